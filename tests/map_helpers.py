@@ -57,3 +57,24 @@ def subpaths(d):
 def marker_points(d):
     """The centres of the point markers of a points path text."""
     return [(float(x) + 4, float(y)) for x, y in re.findall(r"M (\d+\.\d{3}) (\d+\.\d{3}) a4 4 0 1 0 8 0 a4 4 0 1 0 -8 0 ", d)]
+
+
+def filled_at(node, x, y):
+    """Whether a polygon path node paints page point (x, y) under its own fill rule."""
+    winding = 0
+    crossings = 0
+    for ring in subpaths(node.get("d")):
+        for (x0, y0), (x1, y1) in zip(ring, ring[1:]):
+            if (y0 <= y) != (y1 <= y):
+                at = x0 + (y - y0) * (x1 - x0) / (y1 - y0)
+                if at > x:
+                    crossings += 1
+                    winding += 1 if y1 > y0 else -1
+    if node.get("fill-rule") == "evenodd":
+        return crossings % 2 == 1
+    return winding != 0
+
+
+def longest_step(d):
+    """The widest horizontal step between consecutive points of any subpath of a path text."""
+    return max((abs(b[0] - a[0]) for ring in subpaths(d) for a, b in zip(ring, ring[1:])), default=0)

@@ -46,6 +46,17 @@ PathNode schematic_line(std::string id, double x1, double y1, double x2, double 
   return schematic_path(std::move(id), std::move(d), std::move(stroke), kind, transform);
 }
 
+PathNode schematic_polyline(std::string id, const std::vector<std::pair<double, double>>& points, bool closed,
+                            Stroke stroke, std::string_view kind, const Transform& transform) {
+  std::string d;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    d += i == 0 ? "M " : " L ";
+    append_schematic_point(d, points[i].first, points[i].second);
+  }
+  if (closed && !d.empty()) d += " Z";
+  return schematic_path(std::move(id), std::move(d), std::move(stroke), kind, transform);
+}
+
 PathNode schematic_box(std::string id, double x, double y, double hx, double hy, Stroke stroke, std::string_view kind,
                        std::string source_id, const Transform& transform) {
   std::string d = "M ";

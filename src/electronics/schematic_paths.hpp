@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/page.hpp"
 
@@ -24,6 +26,10 @@ PathNode schematic_line(std::string id, double x1, double y1, double x2, double 
 // "M x-hx y-hy h 2hx v 2hy h -2hx Z", filled light grey; `source_id` names the symbol.
 PathNode schematic_box(std::string id, double x, double y, double hx, double hy, Stroke stroke, std::string_view kind,
                        std::string source_id, const Transform& transform);
+
+// A polyline through (x, y) pairs in model units, closed with Z when asked, unfilled.
+PathNode schematic_polyline(std::string id, const std::vector<std::pair<double, double>>& points, bool closed,
+                            Stroke stroke, std::string_view kind, const Transform& transform);
 
 // A junction: the dot of radius `r` about (x, y) as two arcs, filled red.
 PathNode schematic_dot(std::string id, double x, double y, double r, Stroke stroke, std::string_view kind,

@@ -382,12 +382,18 @@ Result<DbfHeader> read_dbf_header(std::span<const std::uint8_t> data) {
               (std::uint64_t{data[7]} << 24);
   h.header_len = le16(data, 8);
   h.record_len = le16(data, 10);
-  if (h.header_len < 65 || h.header_len > 8193 || (h.header_len - 1) % 32 != 0) {
-    return dbase_error("header length does not match 32-byte field descriptors");
+  // The descriptors run from byte 32 to the 0x0D terminator, as many as the header length
+  // holds; writers may pad between the terminator and the first record, which starts at the
+  // header length. A table without fields (header length 33) is valid.
+  if (h.header_len < 33) return dbase_error("header length does not match 32-byte field descriptors");
+  if (h.header_len > data.size()) return dbase_error("field descriptor terminator is missing");
+  std::size_t at = 32;
+  while (at < h.header_len && data[at] != 0x0D) {
+    if (h.header_len - at < 33) return dbase_error("field descriptor terminator is missing");
+    at += 32;
   }
-  if (h.header_len > data.size() || data[h.header_len - 1] != 0x0D)
-    return dbase_error("field descriptor terminator is missing");
-  h.field_count = (h.header_len - 33) / 32;
+  if (at >= h.header_len) return dbase_error("field descriptor terminator is missing");
+  h.field_count = (at - 32) / 32;
   if (h.records > kMaxDbfRecords) {
     return ConvertError::limit("dBASE table declares " + std::to_string(h.records) + " records; maximum is " +
                                std::to_string(kMaxDbfRecords));
@@ -489,7 +495,9 @@ Result<RecordCounts> count_records(std::span<const std::uint8_t> data, const Dbf
 
 Status check_page_count(std::uint64_t active, std::size_t field_count, const ConvertOptions& options) {
   const std::uint64_t row_pages = (std::max<std::uint64_t>(active, 1) + kDbfRowsPerPage - 1) / kDbfRowsPerPage;
-  const std::uint64_t column_pages = (field_count + kDbfColumnsPerPage - 1) / kDbfColumnsPerPage;
+  // A table without fields still gets its one page of the record count.
+  const std::uint64_t column_pages =
+      std::max<std::uint64_t>((field_count + kDbfColumnsPerPage - 1) / kDbfColumnsPerPage, 1);
   const std::uint64_t pages = row_pages * column_pages;  // both bounded: no overflow
   if (options.max_pages == 0 || options.max_pages < pages) {
     return ConvertError::limit("dBASE table requires " + std::to_string(pages) + " output pages; maximum is " +
@@ -522,6 +530,20 @@ Warnings table_notices(const DbfEncoding& encoding, const DbfLayout& layout) {
     notices.push_back("dBASE field type(s) " + shown + " are shown as omitted placeholders");
   }
   return notices;
+}
+
+// A table without fields: one page that gives its record count.
+Status emit_fieldless_table(std::uint64_t active, PageSink& sink) {
+  Table table;
+  table.header.emplace_back("Active records");
+  table.rows.push_back({std::to_string(active)});
+  table.alignments.push_back(ColumnAlignment::Right);
+  Page page = render_table_grid(table);
+  page.number = 1;
+  page.source_format = "dbf";
+  page.title = "dBASE Table";
+  page.description = "dBASE table with no fields and " + std::to_string(active) + " active records";
+  return sink.emit_page(std::move(page));
 }
 
 // The active records as pages of rows; whether a text value had bytes replaced.
@@ -561,6 +583,12 @@ ConvertResult convert_dbf_bytes(const Path& input_path, std::span<const std::uin
   LQ_TRY(check_page_count(counts.active, layout.fields.size(), options));
   LQ_TRY(validate_records(data, header, layout.fields));
   Warnings notices = table_notices(encoding, layout);
+  if (layout.fields.empty()) {
+    notices.emplace_back("dBASE table has no fields; only its record count is shown");
+    LQ_TRY(emit_fieldless_table(counts.active, sink));
+    if (counts.deleted > 0) notices.push_back(std::to_string(counts.deleted) + " deleted dBASE record(s) were omitted");
+    return notices;
+  }
   LQ_ASSIGN_OR_RETURN(const bool replaced, emit_records(data, header, layout.fields, encoding, counts.active, sink));
   if (counts.deleted > 0) notices.push_back(std::to_string(counts.deleted) + " deleted dBASE record(s) were omitted");
   if (replaced) notices.emplace_back("invalid byte sequences in dBASE text fields were replaced with U+FFFD");

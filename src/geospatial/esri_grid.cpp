@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -266,7 +267,7 @@ Result<GridStats> scan_grid_cells(std::string_view text, const GridHeader& heade
                                    " cell values (stopped at " + std::to_string(i) + ")");
     }
     LQ_ASSIGN_OR_RETURN(double value, read_grid_cell(*token, i));
-    if (value == header.nodata_value) {
+    if (std::isnan(value) || value == header.nodata_value) {
       ++stats.nodata_count;
     } else {
       stats.min = std::min(stats.min, value);
@@ -297,6 +298,11 @@ GridCellTokens::GridCellTokens(std::string_view text, std::uint64_t header_lines
 std::optional<std::string_view> GridCellTokens::next() { return next_token(text_, at_); }
 
 Result<double> read_grid_cell(std::string_view token, std::uint64_t index) {
+  // Writers put "nan" (any case, sometimes signed) where a cell has no value: it is read as a
+  // NODATA cell, marked by a NaN that the callers count and draw as NODATA.
+  std::string_view bare = token;
+  if (!bare.empty() && (bare.front() == '-' || bare.front() == '+')) bare.remove_prefix(1);
+  if (equals_ascii_ci(bare, "nan")) return std::numeric_limits<double>::quiet_NaN();
   const std::optional<double> value = parse_grid_number(token);
   if (!value) return ConvertError::invalid("ESRI ASCII Grid cell " + std::to_string(index) + " is not a numeric value");
   if (!std::isfinite(*value) || std::fabs(*value) > kMaxCellValue) {

@@ -56,8 +56,8 @@ class GridCellTokens {
   std::size_t at_ = 0;
 };
 
-// One cell value of the first or second pass, checked as the reader checks it; `index`
-// counts from 0.
+// One cell value of the first or second pass, checked as the reader checks it; "nan" in any
+// case gives a NaN, a NODATA cell. `index` counts from 0.
 Result<double> read_grid_cell(std::string_view token, std::uint64_t index);
 
 // The text of a label or description number: six decimals, trailing zeros and point

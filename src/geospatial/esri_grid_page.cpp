@@ -65,7 +65,7 @@ Result<std::string> encode_grid_png(std::string_view text, const GridHeader& hea
     if (!token) return ConvertError::invalid("ESRI ASCII Grid data ended while encoding cell " + std::to_string(i));
     LQ_ASSIGN_OR_RETURN(double v, read_grid_cell(*token, i));
     std::uint8_t* px = &rgba[static_cast<std::size_t>(i) * 4];
-    if (v == header.nodata_value) continue;  // stays (0, 0, 0, 0)
+    if (std::isnan(v) || v == header.nodata_value) continue;  // stays (0, 0, 0, 0)
     double t = max > min ? (v - min) / (max - min) : 0.5;
     t = std::clamp(t, 0.0, 1.0);
     const Rgb8 c = ramp_color(t);

@@ -71,6 +71,10 @@ struct MapAccumulator {
   bool antimeridian_jumps = false;     // consecutive longitudes more than 180 degrees apart
   bool latitudes_clamped = false;      // a latitude beyond the Web Mercator clamp
   bool longitudes_normalised = false;  // a longitude beyond 180 degrees was brought back
+  // Set by the renderer before the walk: a planar map takes any finite position as x and y,
+  // and the walk refuses more positions than `max_positions`.
+  bool planar = false;
+  std::uint64_t max_positions = kMaxGeoJsonPositions;
 };
 
 // Walks a whole value (FeatureCollection, Feature or bare geometry) into the accumulator.
@@ -106,6 +110,22 @@ Status prescan_geojson_text(std::string_view text);
 // converter's warnings. On any failure nothing is emitted; a sink error comes back unchanged.
 ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
                                  std::string_view kind_label, Warnings notices, PageSink& sink);
+
+// How a reader asks for its map to be drawn, beyond the defaults of render_geojson_map.
+struct MapRenderOptions {
+  // Draw the positions as planar x and y with an identity projection, for data that carries
+  // no longitude/latitude (pre-projected topologies, shapefiles in metres without a .prj);
+  // the projection notice then says so. `y_down` puts y downwards, as screen coordinates are.
+  bool planar = false;
+  bool y_down = false;
+  // The walk's position cap; readers whose input bytes bound their positions may raise it.
+  std::uint64_t max_positions = kMaxGeoJsonPositions;
+};
+
+// render_geojson_map with reader options.
+ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
+                                      std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
+                                      PageSink& sink);
 
 // The projection of the renderer, for readers and tests that place things as the page does:
 // x = longitude in radians, y = ln(tan(pi/4 + latitude/2)) with the latitude clamped to

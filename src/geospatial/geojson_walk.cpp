@@ -111,6 +111,29 @@ Result<const GeoJsonValue*> require_coordinates_member(const GeoJsonValue& geome
   return coordinates;
 }
 
+namespace {
+
+Status check_position_count(const MapAccumulator& acc) {
+  if (acc.position_count > acc.max_positions) {
+    return ConvertError::limit("GeoJSON contains more than " + std::to_string(acc.max_positions) +
+                               " coordinate positions");
+  }
+  return {};
+}
+
+// A position of a planar map: any finite x and y, drawn unprojected.
+Result<GeoPosition> count_planar_position(const GeoJsonValue& value, double x, double y, MapAccumulator& acc) {
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
+  }
+  if (value.elements.size() > 2) acc.extra_ordinates = true;
+  saturating_increment(acc.position_count);
+  LQ_TRY(check_position_count(acc));
+  return GeoPosition{x, y};
+}
+
+}  // namespace
+
 Result<GeoPosition> read_geojson_position(const GeoJsonValue& value, MapAccumulator& acc) {
   if (!value.is_array() || value.elements.size() < 2) {
     return ConvertError::invalid("GeoJSON position must contain longitude and latitude");
@@ -121,6 +144,7 @@ Result<GeoPosition> read_geojson_position(const GeoJsonValue& value, MapAccumula
   if (!lat_value.is_number()) return ConvertError::invalid("GeoJSON latitude must be numeric");
   double lon = json_number_value(lon_value);
   const double lat = json_number_value(lat_value);
+  if (acc.planar) return count_planar_position(value, lon, lat, acc);
   if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lat) > 90) {
     return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
   }
@@ -134,10 +158,7 @@ Result<GeoPosition> read_geojson_position(const GeoJsonValue& value, MapAccumula
   if (value.elements.size() > 2) acc.extra_ordinates = true;
   if (std::fabs(lat) > kWebMercatorMaxLatitude) acc.latitudes_clamped = true;
   saturating_increment(acc.position_count);
-  if (acc.position_count > kMaxGeoJsonPositions) {
-    return ConvertError::limit("GeoJSON contains more than " + std::to_string(kMaxGeoJsonPositions) +
-                               " coordinate positions");
-  }
+  LQ_TRY(check_position_count(acc));
   return GeoPosition{lon, lat};
 }
 

@@ -242,6 +242,17 @@ Result<std::optional<FeatureLayer>> read_feature_layer_entry(const GpkgConnectio
   return std::optional<FeatureLayer>(std::move(layer));
 }
 
+// True when one type is the other with "MULTI" in front (POLYGON and MULTIPOLYGON).
+bool is_multi_form_of(std::string_view type, std::string_view declared) {
+  const auto multi_of = [](std::string_view multi, std::string_view single) {
+    return multi.size() == single.size() + 5 && equals_ascii_ci(multi.substr(0, 5), "MULTI") &&
+           equals_ascii_ci(multi.substr(5), single) &&
+           (equals_ascii_ci(single, "POINT") || equals_ascii_ci(single, "LINESTRING") ||
+            equals_ascii_ci(single, "POLYGON"));
+  };
+  return multi_of(type, declared) || multi_of(declared, type);
+}
+
 // Catalogue order: names compared ignoring ASCII case, ties broken by the exact bytes so
 // that the page order is the same on every run.
 bool catalogue_before(const std::string& a, const std::string& b) {
@@ -327,6 +338,13 @@ Result<std::optional<GeoJsonValue>> read_feature_layer(const GpkgConnection& db,
         decode_gpkg_geometry_blob(*blob, layer.srs_id, layer.web_mercator, tally, layer.crs ? &*layer.crs : nullptr));
     if (!geometry) continue;
     if (!any_type && !equals_ascii_ci(geometry->type_name, layer.geometry_type_name)) {
+      // Writers put MultiPolygons into layers declared POLYGON (and single geometries into
+      // MULTI layers); readers take both forms of the declared type.
+      if (is_multi_form_of(geometry->type_name, layer.geometry_type_name)) {
+        tally.saw_multi_form = true;
+        features.push_back(geojson_feature(std::move(*geometry->value)));
+        continue;
+      }
       return invalid_geopackage("GeoPackage geometry does not match the declared " + layer.geometry_type_name +
                                 " type in table '" + layer.table_name + "'");
     }
@@ -409,6 +427,10 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
     if (tally.saw_zm) {
       page_notices.emplace_back(
           "GeoPackage Z and M ordinates were read and validated where applicable, then omitted from the 2D preview");
+    }
+    if (tally.saw_multi_form) {
+      page_notices.emplace_back(
+          "GeoPackage geometries in the multi or single form of their layer's declared type were drawn as they are");
     }
     if (tally.saw_empty) {
       page_notices.emplace_back("null and empty GeoPackage geometries were omitted");

@@ -30,6 +30,7 @@ struct FeatureScanTally {
   bool saw_zm = false;
   bool saw_empty = false;
   bool saw_null = false;
+  bool saw_multi_form = false;  // a geometry in the multi (or single) form of its layer's type
 };
 
 // "invalid GeoPackage: {message}".

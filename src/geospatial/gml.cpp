@@ -1,8 +1,11 @@
 // The GML reader: every GML geometry met by a walk over the whole document becomes one
-// Feature, drawn by the map renderer. Coordinates are never transformed; a fixed set of
-// longitude/latitude reference systems is accepted, axes are swapped where the reference
-// system puts latitude first, and every other srsName is refused.
+// Feature, drawn by the map renderer. WGS 84 and a fixed set of EPSG geographic systems are
+// drawn as they are (axes swapped where the system puts latitude first), the EPSG UTM grids
+// are inverse-projected on their ellipsoid, and every other srsName is refused.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +18,7 @@
 #include "geospatial/gml.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/map_xml.hpp"
+#include "geospatial/wkt_crs.hpp"
 
 namespace lq {
 
@@ -43,6 +47,15 @@ struct GmlScanState {
   bool xlink_present = false;
   bool unsupported_members = false;
   bool extension_elements = false;
+  // The EPSG systems other than WGS 84 that were converted, each named once, in order.
+  std::vector<std::string> converted_crs;
+  bool grid_inverse_projected = false;
+};
+
+// How the ordinates of one position list become longitude/latitude.
+struct GmlAxes {
+  bool latitude_first = false;
+  std::optional<WktCrs> projection;  // a Transverse Mercator grid, easting first
 };
 
 using GmlPositions = std::vector<GeoJsonValue>;
@@ -108,20 +121,112 @@ bool ends_with_epsg_code(std::string_view s, std::string_view code) {
   return false;
 }
 
-// True when the first ordinate is the latitude; a name outside the accepted systems fails.
-Result<bool> gml_latitude_first(const SrsContext& ctx, GmlScanState& state) {
+// The EPSG code an srsName ends with ("EPSG:4258", ".../def/crs/EPSG/0/4258",
+// "urn:ogc:def:crs:EPSG::4258", "...epsg.xml#4258"), or nothing.
+std::optional<std::uint64_t> trailing_epsg_code(std::string_view lower) {
+  if (lower.find("epsg") == std::string_view::npos) return std::nullopt;
+  std::size_t digits = lower.size();
+  while (digits > 0 && is_ascii_digit(lower[digits - 1])) --digits;
+  if (digits == lower.size() || digits == 0 || lower.size() - digits > 6) return std::nullopt;
+  const char sep = lower[digits - 1];
+  if (sep != '/' && sep != '#' && sep != ':') return std::nullopt;
+  return parse_gml_unsigned(lower.substr(digits));
+}
+
+// Geographic EPSG systems drawn as they are (no datum shift at preview scale).
+std::optional<std::string_view> geographic_epsg_name(std::uint64_t code) {
+  switch (code) {
+    case 4258: return "ETRS89";
+    case 4269: return "NAD83";
+    case 4267: return "NAD27";
+    case 4283: return "GDA94";
+    case 7844: return "GDA2020";
+    case 4230: return "ED50";
+    case 4277: return "OSGB 1936";
+    case 4617: return "NAD83(CSRS)";
+    case 4612: return "JGD2000";
+    case 6668: return "JGD2011";
+    case 4322: return "WGS 72";
+    case 4171: return "RGF93";
+    case 4314: return "DHDN";
+    case 4490: return "CGCS2000";
+    default: return std::nullopt;
+  }
+}
+
+// The UTM zones of WGS 84 (326zz north, 327zz south), ETRS89 (258zz) and NAD83 (269zz) and
+// NAD27 (267zz) as Transverse Mercator grids on their ellipsoids.
+std::optional<WktCrs> utm_epsg_crs(std::uint64_t code) {
+  const std::uint64_t zone = code % 100;
+  const std::uint64_t family = code / 100;
+  double a = 6378137;
+  double inverse_f = 298.257223563;
+  bool south = false;
+  std::string name;
+  if (family == 326 || family == 327) {
+    if (zone < 1 || zone > 60) return std::nullopt;
+    south = family == 327;
+    name = "WGS 84 / UTM zone " + std::to_string(zone) + (south ? "S" : "N");
+  } else if (family == 258 && zone >= 28 && zone <= 38) {
+    inverse_f = 298.257222101;
+    name = "ETRS89 / UTM zone " + std::to_string(zone) + "N";
+  } else if (family == 269 && zone >= 1 && zone <= 23) {
+    inverse_f = 298.257222101;
+    name = "NAD83 / UTM zone " + std::to_string(zone) + "N";
+  } else if (family == 267 && zone >= 1 && zone <= 22) {
+    a = 6378206.4;
+    inverse_f = 294.978698213898;
+    name = "NAD27 / UTM zone " + std::to_string(zone) + "N";
+  } else {
+    return std::nullopt;
+  }
+  WktCrs crs;
+  crs.kind = WktCrs::Kind::TransverseMercator;
+  crs.name = std::move(name);
+  TransverseMercatorParams& p = crs.projection;
+  p.semi_major = a;
+  p.flattening = 1 / inverse_f;
+  p.central_meridian = (static_cast<double>(zone) * 6 - 183) * std::numbers::pi / 180;
+  p.scale_factor = 0.9996;
+  p.false_easting = 500000;
+  p.false_northing = south ? 10000000 : 0;
+  return crs;
+}
+
+void note_converted_crs(GmlScanState& state, std::string notice) {
+  if (std::find(state.converted_crs.begin(), state.converted_crs.end(), notice) == state.converted_crs.end()) {
+    state.converted_crs.push_back(std::move(notice));
+  }
+}
+
+// How a position list's ordinates are read; a name outside the accepted systems fails.
+// EPSG geographic systems put latitude first, as EPSG:4326 does; UTM grids easting first.
+Result<GmlAxes> gml_axes(const SrsContext& ctx, GmlScanState& state) {
+  GmlAxes axes;
   if (!ctx.srs_name) {
     state.no_srs_name = true;
-    return false;
+    return axes;
   }
   const std::string s = ascii_lower(*ctx.srs_name);
-  if (s.find("crs84") != std::string::npos) return false;
-  if (s == "epsg:4326") return true;
-  if (s == "crs:84") return false;
-  if (s.size() >= 5) {
-    if (ends_with_epsg_code(s, "4326")) return true;
-    if (s == "epsg:4979") return true;
-    if (ends_with_epsg_code(s, "4979")) return true;
+  if (s.find("crs84") != std::string::npos || s == "crs:84") return axes;
+  axes.latitude_first = true;
+  if (s == "epsg:4326" || s == "epsg:4979") return axes;
+  if (s.size() >= 5 && (ends_with_epsg_code(s, "4326") || ends_with_epsg_code(s, "4979"))) return axes;
+  if (const std::optional<std::uint64_t> code = trailing_epsg_code(s)) {
+    if (const std::optional<std::string_view> name = geographic_epsg_name(*code)) {
+      note_converted_crs(state, "GML CRS EPSG:" + std::to_string(*code) + " (" + std::string(*name) +
+                                    ") longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied");
+      return axes;
+    }
+    if (std::optional<WktCrs> grid = utm_epsg_crs(*code)) {
+      note_converted_crs(state, "GML CRS EPSG:" + std::to_string(*code) + " (" + grid->name +
+                                    ") Transverse Mercator coordinates were inverse-projected to longitude/latitude "
+                                    "on their own ellipsoid; no datum shift to WGS 84 was applied");
+      axes.latitude_first = false;
+      axes.projection = std::move(grid);
+      state.grid_inverse_projected = true;
+      return axes;
+    }
   }
   return ConvertError::unsupported("GML CRS '" + *ctx.srs_name +
                                    "' cannot be projected without a coordinate transformation");
@@ -141,17 +246,22 @@ Result<double> parse_gml_ordinate(std::string_view token) {
                                "GML coordinate ordinate is not finite");
 }
 
-Result<GeoJsonValue> make_gml_position(double first, double second, bool latitude_first, GmlScanState& state) {
+Result<GeoJsonValue> make_gml_position(double first, double second, const GmlAxes& axes, GmlScanState& state) {
   geo::saturating_increment(state.position_count);
   if (state.position_count > kMaxGmlPositions) {
     return ConvertError::limit("GML exceeds " + std::to_string(kMaxGmlPositions) + " positions");
   }
-  return latitude_first ? geojson_position(second, first) : geojson_position(first, second);
+  if (axes.projection) {
+    const GeoPosition p = wkt_crs_to_lon_lat(*axes.projection, first, second);
+    // A grid position that is no place on the ellipsoid is refused as out of range by the map.
+    return geojson_position(std::isfinite(p.lon) ? p.lon : 1e9, std::isfinite(p.lat) ? p.lat : 1e9);
+  }
+  return axes.latitude_first ? geojson_position(second, first) : geojson_position(first, second);
 }
 
 // A posList, pos, lowerCorner or upperCorner text: white-space separated ordinates taken
 // `dimension` at a time.
-Result<GmlPositions> parse_gml_ordinate_list(std::string_view text, std::uint64_t dimension, bool latitude_first,
+Result<GmlPositions> parse_gml_ordinate_list(std::string_view text, std::uint64_t dimension, const GmlAxes& axes,
                                              GmlScanState& state) {
   GmlPositions out;
   std::array<double, 4> group{};
@@ -166,7 +276,7 @@ Result<GmlPositions> parse_gml_ordinate_list(std::string_view text, std::uint64_
     group[filled++] = *value;
     if (filled == dimension) {
       filled = 0;
-      Result<GeoJsonValue> position = make_gml_position(group[0], group[1], latitude_first, state);
+      Result<GeoJsonValue> position = make_gml_position(group[0], group[1], axes, state);
       if (!position.ok()) {
         status = std::move(position).error();
         return false;
@@ -186,7 +296,7 @@ Result<GmlPositions> parse_gml_ordinate_list(std::string_view text, std::uint64_
 bool all_white_space(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 // A coordinates text: tuples separated by white space, ordinates by commas.
-Result<GmlPositions> parse_gml_coordinates(const XmlElement& e, std::uint64_t dimension, bool latitude_first,
+Result<GmlPositions> parse_gml_coordinates(const XmlElement& e, std::uint64_t dimension, const GmlAxes& axes,
                                            GmlScanState& state) {
   const auto decimal = xml::element_attr(e, "decimal");
   const auto cs = xml::element_attr(e, "cs");
@@ -222,7 +332,7 @@ Result<GmlPositions> parse_gml_coordinates(const XmlElement& e, std::uint64_t di
                                      " ordinates but srsDimension is " + std::to_string(dimension));
       return false;
     }
-    Result<GeoJsonValue> position = make_gml_position(ordinates[0], ordinates[1], latitude_first, state);
+    Result<GeoJsonValue> position = make_gml_position(ordinates[0], ordinates[1], axes, state);
     if (!position.ok()) {
       status = std::move(position).error();
       return false;
@@ -268,15 +378,15 @@ Result<GmlPositions> read_gml_positions(const XmlElement& e, const SrsContext& c
     return ConvertError::invalid("GML " + e.name + " has no supported pos/posList/coordinates element");
   GmlPositions out;
   for (const PositionSource& source : sources) {
-    LQ_ASSIGN_OR_RETURN(const bool latitude_first, gml_latitude_first(source.context, state));
+    LQ_ASSIGN_OR_RETURN(const GmlAxes axes, gml_axes(source.context, state));
     const std::uint64_t dimension = gml_dimension(source.context);
     if (dimension > 2) state.extra_ordinates = true;
     const XmlElement& s = *source.element;
     GmlPositions positions;
     if (s.name == "coordinates") {
-      LQ_ASSIGN_OR_RETURN(positions, parse_gml_coordinates(s, dimension, latitude_first, state));
+      LQ_ASSIGN_OR_RETURN(positions, parse_gml_coordinates(s, dimension, axes, state));
     } else {
-      LQ_ASSIGN_OR_RETURN(positions, parse_gml_ordinate_list(s.text, dimension, latitude_first, state));
+      LQ_ASSIGN_OR_RETURN(positions, parse_gml_ordinate_list(s.text, dimension, axes, state));
       if (s.name == "posList") {
         if (auto count = xml::element_attr(s, "count")) {
           const std::optional<std::uint64_t> n = parse_gml_unsigned(*count);
@@ -484,9 +594,14 @@ ConvertResult convert_gml_text(std::string_view text, const ConvertOptions& opti
   if (features.empty()) return ConvertError::invalid("GML document contains no supported linear geometry");
   scan_gml_metadata(root, state);
   Warnings notices;
-  notices.emplace_back(
-      "GML geometry is projected with Web Mercator; coordinates outside WGS 84 are rejected and no reprojection is "
-      "attempted");
+  if (state.grid_inverse_projected) {
+    notices.emplace_back("GML geometry is projected with Web Mercator; coordinates outside WGS 84 are rejected");
+  } else {
+    notices.emplace_back(
+        "GML geometry is projected with Web Mercator; coordinates outside WGS 84 are rejected and no reprojection is "
+        "attempted");
+  }
+  for (std::string& notice : state.converted_crs) notices.push_back(std::move(notice));
   if (state.no_srs_name) {
     notices.emplace_back("GML has no recognized srsName; coordinates are assumed to use CRS84 longitude/latitude");
   }

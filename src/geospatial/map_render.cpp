@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "core/page.hpp"
 #include "geospatial/geojson_map.hpp"
+#include "geospatial/map_cut.hpp"
 
 namespace lq {
 
@@ -45,6 +46,7 @@ struct MapFit {
 using MapProjection = ProjectedPoint (*)(GeoPosition);
 
 ProjectedPoint project_planar(GeoPosition position) { return {position.lon, position.lat}; }
+ProjectedPoint project_planar_y_down(GeoPosition position) { return {position.lon, -position.lat}; }
 
 struct ProjectedBounds {
   double min_x = std::numeric_limits<double>::infinity();
@@ -146,7 +148,7 @@ PathNode map_node(const std::string& id, std::string_view suffix, std::string_vi
   return node;
 }
 
-void append_flag_notices(const MapAccumulator& acc, bool planar, Warnings& notices) {
+void append_flag_notices(const MapAccumulator& acc, bool planar, bool cut, Warnings& notices) {
   if (acc.metadata_hidden)
     notices.emplace_back("feature properties, identifiers, bbox, and foreign metadata are not shown");
   if (acc.extra_ordinates) notices.emplace_back("GeoJSON altitude and additional coordinate dimensions were ignored");
@@ -155,8 +157,8 @@ void append_flag_notices(const MapAccumulator& acc, bool planar, Warnings& notic
     notices.emplace_back("GeoJSON polygon rings with fewer than three positions were omitted");
   }
   // A planar preview has no antimeridian and clamps no latitude.
-  if (acc.antimeridian_jumps && !planar)
-    notices.emplace_back("segments crossing the antimeridian are drawn as straight projected lines");
+  if (acc.antimeridian_jumps && !planar && cut)
+    notices.emplace_back("lines and polygon rings crossing the antimeridian were cut at \u00B1180\u00B0");
   if (acc.latitudes_clamped && !planar)
     notices.emplace_back("latitudes beyond \u00B185.051129\u00B0 were clamped for Web Mercator");
   if (acc.longitudes_normalised) {
@@ -175,23 +177,45 @@ ProjectedPoint project_web_mercator(GeoPosition position) {
 
 ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
                                  std::string_view kind_label, Warnings notices, PageSink& sink) {
+  MapRenderOptions options;
+  options.planar = kind_label == kPlanarLabel;
+  return render_geojson_map_with(value, format_id, title, kind_label, std::move(notices), options, sink);
+}
+
+ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
+                                      std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
+                                      PageSink& sink) {
   MapAccumulator acc;
+  // OpenDRIVE has already mapped its metres into degree range, and the walk checks it there.
+  acc.planar = options.planar && kind_label != kPlanarLabel;
+  acc.max_positions = options.max_positions;
   LQ_TRY(collect_map_geometry(value, acc));
   if (acc.position_count == 0) {
     return ConvertError::invalid(std::string(kind_label) + " contains no renderable geometry positions");
   }
-  const bool planar = kind_label == kPlanarLabel;
-  const MapProjection project = planar ? project_planar : project_web_mercator;
-  if (planar) {
+  const bool planar = options.planar;
+  const MapProjection project = !planar          ? project_web_mercator
+                                : options.y_down ? project_planar_y_down
+                                                 : project_planar;
+  if (kind_label == kPlanarLabel) {
     notices.emplace_back(
         "OpenDRIVE local metre coordinates are normalized for a planar preview; Web Mercator and geographic CRS "
         "transforms are not applied");
+  } else if (planar) {
+    notices.push_back(std::string(kind_label) +
+                      " coordinates lie outside longitude/latitude bounds and were drawn as planar units without a "
+                      "CRS" +
+                      (options.y_down ? ", y pointing down" : ", y pointing up"));
   } else {
     notices.push_back(std::string(kind_label) +
                       " longitude/latitude is projected with Web Mercator; altitude and custom CRS transforms are not "
                       "applied");
   }
-  append_flag_notices(acc, planar, notices);
+  // Overlapping polygons must not cancel each other's fill: rings are oriented for the
+  // nonzero rule, and on a geographic map what crosses the antimeridian is cut there.
+  geo::orient_polygon_rings(acc);
+  const bool cut = !planar && geo::cut_at_antimeridian(acc);
+  append_flag_notices(acc, planar, cut, notices);
   const std::string id = ascii_lower(format_id);
 
   const ProjectedBounds bounds = projected_map_bounds(acc, project);
@@ -229,7 +253,7 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
                      " positions";
   for (const std::string& notice : notices) add_warning_str(page, notice);
   if (!polygons_d.empty()) {
-    page.nodes.emplace_back(map_node(id, "polygons", "polygon", std::move(polygons_d), "evenodd",
+    page.nodes.emplace_back(map_node(id, "polygons", "polygon", std::move(polygons_d), "nonzero",
                                      solid_paint("#BFDBFE", 1), map_stroke("#2563EB", 1.5)));
   }
   if (!lines_d.empty()) {

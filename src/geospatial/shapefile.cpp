@@ -1,7 +1,8 @@
 // The Shapefile reader: the SHP file is validated completely and strictly, each non-null
 // record becomes one Feature, then the sidecars beside it (prj, dbf, shx) are checked and
-// the map renderer draws the collection. Coordinates are never transformed: the reader takes
-// WGS 84 longitude/latitude only. Sidecars are looked up only in the input's own folder,
+// the map renderer draws the collection. The .prj's system is read from its WKT: geographic
+// systems on any datum and Transverse Mercator grids become longitude/latitude (no datum
+// shift); other projections are refused, naming their method. Sidecars are looked up only in the input's own folder,
 // under the input's stem, and read only when they resolve inside that folder.
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/shapefile.hpp"
+#include "geospatial/wkt_crs.hpp"
 
 namespace lq {
 
@@ -84,6 +86,23 @@ Status check_shapefile_bounds(double x, double y) {
   return ConvertError::invalid("Shapefile coordinate is outside WGS 84 longitude/latitude bounds");
 }
 
+// A stored position as longitude/latitude: through the .prj's system when there is one, and
+// checked against the degree bounds after that. Without a .prj, positions beyond those
+// bounds are kept and mark the file as planar.
+Result<ShapePoint> shape_position(double x, double y, ShpFrame& frame) {
+  if (frame.crs != nullptr) {
+    const GeoPosition p = wkt_crs_to_lon_lat(*frame.crs, x, y);
+    x = p.lon;
+    y = p.lat;
+  }
+  if (frame.planar_allowed && frame.crs == nullptr && !(std::fabs(x) <= 180 && std::fabs(y) <= 90)) {
+    frame.outside_degrees = true;
+    return ShapePoint{x, y};
+  }
+  LQ_TRY(check_shapefile_bounds(x, y));
+  return ShapePoint{x, y};
+}
+
 enum class ShapeFamily { Null, Point, MultiPoint, Poly, Unknown };
 
 ShapeFamily shape_family(std::int32_t type) {
@@ -130,17 +149,25 @@ Result<std::size_t> validate_zm_blocks(std::span<const std::uint8_t> content, st
     }
     return offset;
   }
-  if (is_m_type(type)) return read_ordinate_block(content, offset, count, false, "measure");
+  if (is_m_type(type)) {
+    LQ_ASSIGN_OR_RETURN(offset, read_ordinate_block(content, offset, count, false, "measure"));
+    // Some writers give M records a second whole ordinate block (Z and M both); it is read,
+    // checked and dropped like the first. Any other leftover stays an error.
+    if (content.size() - offset == 16 + 8 * count) {
+      LQ_ASSIGN_OR_RETURN(offset, read_ordinate_block(content, offset, count, false, "measure"));
+    }
+    return offset;
+  }
   return offset;
 }
 
 Result<std::optional<GeoJsonValue>> read_point_record(std::span<const std::uint8_t> c, std::int32_t type,
-                                                      ShapefileStats& stats) {
+                                                      ShapefileStats& stats, ShpFrame& frame) {
   const std::size_t min_len = type == 1 ? 20 : 28;
   if (c.size() < min_len) return shapefile_error("truncated Point record");
-  LQ_ASSIGN_OR_RETURN(const double x, read_le_f64(c, 4));
-  LQ_ASSIGN_OR_RETURN(const double y, read_le_f64(c, 12));
-  LQ_TRY(check_shapefile_bounds(x, y));
+  LQ_ASSIGN_OR_RETURN(const double raw_x, read_le_f64(c, 4));
+  LQ_ASSIGN_OR_RETURN(const double raw_y, read_le_f64(c, 12));
+  LQ_ASSIGN_OR_RETURN(const ShapePoint at, shape_position(raw_x, raw_y, frame));
   LQ_TRY(add_shape_positions(stats, 1));
   if (type == 1) {
     if (c.size() != 20) return shapefile_error("Point record has trailing bytes");
@@ -157,17 +184,18 @@ Result<std::optional<GeoJsonValue>> read_point_record(std::span<const std::uint8
     }
     if (c.size() != 28 && c.size() != 36) return shapefile_error("PointZ record has an invalid length");
   }
-  return std::optional<GeoJsonValue>(geojson_geometry("Point", geojson_position(x, y)));
+  return std::optional<GeoJsonValue>(geojson_geometry("Point", geojson_position(at.x, at.y)));
 }
 
-Result<std::vector<ShapePoint>> read_points(std::span<const std::uint8_t> c, std::size_t offset, std::size_t count) {
+Result<std::vector<ShapePoint>> read_points(std::span<const std::uint8_t> c, std::size_t offset, std::size_t count,
+                                            ShpFrame& frame) {
   std::vector<ShapePoint> points;
   points.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     LQ_ASSIGN_OR_RETURN(const double x, read_le_f64(c, offset + 16 * i));
     LQ_ASSIGN_OR_RETURN(const double y, read_le_f64(c, offset + 16 * i + 8));
-    LQ_TRY(check_shapefile_bounds(x, y));
-    points.push_back({x, y});
+    LQ_ASSIGN_OR_RETURN(const ShapePoint at, shape_position(x, y, frame));
+    points.push_back(at);
   }
   return points;
 }
@@ -180,7 +208,7 @@ GeoJsonValue positions_value(std::span<const ShapePoint> points) {
 }
 
 Result<std::optional<GeoJsonValue>> read_multipoint_record(std::span<const std::uint8_t> c, std::int32_t type,
-                                                           ShapefileStats& stats) {
+                                                           ShapefileStats& stats, ShpFrame& frame) {
   if (c.size() < 40) return shapefile_error("truncated MultiPoint header");
   LQ_ASSIGN_OR_RETURN(const std::int32_t n, read_le_i32(c, 36));
   LQ_TRY(check_shape_count(n, static_cast<std::int64_t>(kMaxShpPositions), "point"));
@@ -188,14 +216,14 @@ Result<std::optional<GeoJsonValue>> read_multipoint_record(std::span<const std::
   if (count == 0) stats.degenerate_parts = true;
   if (c.size() < 40 + 16 * count) return shapefile_error("MultiPoint coordinate array is truncated");
   LQ_TRY(add_shape_positions(stats, count));
-  LQ_ASSIGN_OR_RETURN(std::vector<ShapePoint> points, read_points(c, 40, count));
+  LQ_ASSIGN_OR_RETURN(std::vector<ShapePoint> points, read_points(c, 40, count, frame));
   LQ_ASSIGN_OR_RETURN(const std::size_t end, validate_zm_blocks(c, 40 + 16 * count, count, type));
   if (end != c.size()) return shapefile_error("MultiPoint record has trailing bytes");
   return std::optional<GeoJsonValue>(geojson_geometry("MultiPoint", positions_value(points)));
 }
 
 Result<std::optional<GeoJsonValue>> read_poly_record(std::span<const std::uint8_t> c, std::int32_t type,
-                                                     ShapefileStats& stats) {
+                                                     ShapefileStats& stats, ShpFrame& frame) {
   if (c.size() < 44) return shapefile_error("truncated PolyLine/Polygon header");
   LQ_ASSIGN_OR_RETURN(const std::int32_t p, read_le_i32(c, 36));
   LQ_ASSIGN_OR_RETURN(const std::int32_t n, read_le_i32(c, 40));
@@ -218,7 +246,7 @@ Result<std::optional<GeoJsonValue>> read_poly_record(std::span<const std::uint8_
     if (!in_order) return shapefile_error("part indexes must start at zero and increase within the point array");
   }
   const std::size_t points_at = 44 + 4 * parts;
-  LQ_ASSIGN_OR_RETURN(std::vector<ShapePoint> points, read_points(c, points_at, count));
+  LQ_ASSIGN_OR_RETURN(std::vector<ShapePoint> points, read_points(c, points_at, count, frame));
   LQ_ASSIGN_OR_RETURN(const std::size_t end, validate_zm_blocks(c, points_at + 16 * count, count, type));
   if (end != c.size()) return shapefile_error("PolyLine/Polygon record has trailing bytes");
   if (is_polygon_type(type)) return assemble_polygon_rings(indexes, points, stats);
@@ -287,7 +315,7 @@ Result<std::optional<SidecarFile>> find_shapefile_sidecar(const Path& input, std
   return std::optional<SidecarFile>{};
 }
 
-Result<ShapefileValue> walk_shp(std::span<const std::uint8_t> shp, std::int32_t header_type) {
+Result<ShapefileValue> walk_shp(std::span<const std::uint8_t> shp, std::int32_t header_type, ShpFrame& frame) {
   ShapefileStats stats;
   std::vector<GeoJsonValue> features;
   std::size_t offset = 100;
@@ -322,9 +350,9 @@ Result<ShapefileValue> walk_shp(std::span<const std::uint8_t> shp, std::int32_t 
       if (is_z_type(type) || is_m_type(type)) stats.zm_omitted = true;
       const ShapeFamily family = shape_family(type);
       Result<std::optional<GeoJsonValue>> parsed =
-          family == ShapeFamily::Point        ? read_point_record(content, type, stats)
-          : family == ShapeFamily::MultiPoint ? read_multipoint_record(content, type, stats)
-                                              : read_poly_record(content, type, stats);
+          family == ShapeFamily::Point        ? read_point_record(content, type, stats, frame)
+          : family == ShapeFamily::MultiPoint ? read_multipoint_record(content, type, stats, frame)
+                                              : read_poly_record(content, type, stats, frame);
       if (!parsed.ok()) return std::move(parsed).error();
       geometry = std::move(parsed).value();
     }
@@ -350,13 +378,15 @@ Result<ShapefileValue> walk_shp(std::span<const std::uint8_t> shp, std::int32_t 
 }
 
 ConvertResult render_shapefile(ShapefileValue value, PageSink& sink) {
-  return render_geojson_map(value.collection, "shapefile", "Shapefile Map Preview", "Shapefile",
-                            std::move(value.notices), sink);
+  MapRenderOptions options;
+  options.planar = value.planar;
+  return render_geojson_map_with(value.collection, "shapefile", "Shapefile Map Preview", "Shapefile",
+                                 std::move(value.notices), options, sink);
 }
 
 }  // namespace
 
-Result<ShapefileValue> read_shp_records(std::span<const std::uint8_t> shp) {
+Result<ShapefileValue> read_shp_records(std::span<const std::uint8_t> shp, ShpFrame& frame) {
   if (shp.size() < 100) return shapefile_error("file is shorter than its 100-byte header");
   LQ_ASSIGN_OR_RETURN(const std::int32_t code, read_be_i32(shp, 0));
   if (code != 9994) return shapefile_error("file code is not 9994");
@@ -372,7 +402,9 @@ Result<ShapefileValue> read_shp_records(std::span<const std::uint8_t> shp) {
   if (shape_family(type) == ShapeFamily::Unknown) {
     return ConvertError::unsupported("Shapefile shape type " + std::to_string(type) + " is unsupported");
   }
-  return walk_shp(shp, type);
+  LQ_ASSIGN_OR_RETURN(ShapefileValue value, walk_shp(shp, type, frame));
+  value.planar = frame.outside_degrees;
+  return value;
 }
 
 bool is_wgs84_geographic_prj(std::string_view text) {
@@ -394,6 +426,32 @@ bool is_wgs84_geographic_prj(std::string_view text) {
   const bool epsg = has(squeezed, "\"epsg\",\"4326\"") || has(squeezed, "\"epsg\",4326]") || has(squeezed, "epsg:4326");
   if (has(lower, "wgs_1984") || has(lower, "wgs 84")) return geographic && degree && !projected;
   return !projected && degree && geographic && (epsg || has(lower, "wgs84"));
+}
+
+Result<std::optional<WktCrs>> read_prj_crs(std::string_view text, Warnings& notices) {
+  // WGS 84 in degrees is drawn as it is, without a notice.
+  if (is_wgs84_geographic_prj(text)) return std::optional<WktCrs>{};
+  std::optional<WktCrs> crs = read_wkt_crs(text);
+  if (!crs) {
+    const std::string method = read_wkt_projection_method(text);
+    if (!method.empty()) {
+      return ConvertError::unsupported("Shapefile projection method '" + method +
+                                       "' cannot be converted for map preview; reproject to longitude/latitude first");
+    }
+    return ConvertError::unsupported(
+        "Shapefile projection is not a recognized degree-based WGS 84 geographic CRS; reproject to "
+        "longitude/latitude first");
+  }
+  const std::string name = crs->name.empty() ? std::string("unnamed") : crs->name;
+  if (crs->kind == WktCrs::Kind::TransverseMercator) {
+    notices.push_back("Shapefile CRS '" + name +
+                      "' Transverse Mercator coordinates were inverse-projected to longitude/latitude on their own "
+                      "ellipsoid; no datum shift to WGS 84 was applied");
+  } else {
+    notices.push_back("Shapefile CRS '" + name +
+                      "' longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied");
+  }
+  return crs;
 }
 
 Result<std::uint64_t> count_shp_records(std::span<const std::uint8_t> shp) {
@@ -441,31 +499,40 @@ Status check_shx_index(std::span<const std::uint8_t> shx, std::span<const std::u
   return {};
 }
 
+std::string missing_prj_notice(const ShapefileValue& value) {
+  if (value.planar) return "Shapefile .prj file is missing; coordinates are drawn as planar units";
+  return "Shapefile .prj file is missing; coordinates are assumed to be WGS 84 longitude/latitude";
+}
+
 ConvertResult convert_shp_bytes(std::span<const std::uint8_t> shp, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(ShapefileValue value, read_shp_records(shp));
-  value.notices.emplace_back("Shapefile .prj file is missing; coordinates are assumed to be WGS 84 longitude/latitude");
+  ShpFrame frame;
+  frame.planar_allowed = true;
+  LQ_ASSIGN_OR_RETURN(ShapefileValue value, read_shp_records(shp, frame));
+  value.notices.push_back(missing_prj_notice(value));
   return render_shapefile(std::move(value), sink);
 }
 
 ConvertResult convert_shapefile(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min<std::uint64_t>(options.max_input_bytes, kMaxShpInputBytes);
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> shp, read_input_bounded(input_path, cap, "Shapefile input"));
-  LQ_ASSIGN_OR_RETURN(ShapefileValue value, read_shp_records(shp));
 
   LQ_ASSIGN_OR_RETURN(const std::optional<SidecarFile> prj,
                       find_shapefile_sidecar(input_path, "prj", kMaxSidecarBytes, "Shapefile projection"));
+  Warnings crs_notices;
+  std::optional<WktCrs> crs;
   if (!prj) {
-    value.notices.emplace_back(
-        "Shapefile .prj file is missing; coordinates are assumed to be WGS 84 longitude/latitude");
+    crs_notices.emplace_back("Shapefile .prj file is missing; coordinates are assumed to be WGS 84 longitude/latitude");
   } else {
     const std::string_view text(reinterpret_cast<const char*>(prj->bytes.data()), prj->bytes.size());
     if (!is_valid_utf8(text)) return ConvertError::invalid("Shapefile .prj is not UTF-8/ASCII WKT");
-    if (!is_wgs84_geographic_prj(text)) {
-      return ConvertError::unsupported(
-          "Shapefile projection is not a recognized degree-based WGS 84 geographic CRS; reproject to "
-          "longitude/latitude first");
-    }
+    LQ_ASSIGN_OR_RETURN(crs, read_prj_crs(text, crs_notices));
   }
+  ShpFrame frame;
+  frame.crs = crs ? &*crs : nullptr;
+  frame.planar_allowed = !prj;
+  LQ_ASSIGN_OR_RETURN(ShapefileValue value, read_shp_records(shp, frame));
+  if (!prj) crs_notices = {missing_prj_notice(value)};
+  value.notices.insert(value.notices.end(), crs_notices.begin(), crs_notices.end());
   LQ_ASSIGN_OR_RETURN(const std::optional<SidecarFile> dbf,
                       find_shapefile_sidecar(input_path, "dbf", 0, "Shapefile attributes"));
   if (dbf) value.notices.emplace_back("Shapefile DBF attribute fields are not displayed");

@@ -11,6 +11,7 @@
 
 #include "core/converter.hpp"
 #include "geospatial/geojson_map.hpp"
+#include "geospatial/wkt_crs.hpp"
 
 namespace lq {
 
@@ -44,8 +45,23 @@ Status check_shx_index(std::span<const std::uint8_t> shx, std::span<const std::u
 struct ShapefileValue {
   GeoJsonValue collection;
   Warnings notices;
+  bool planar = false;  // drawn as planar units: no .prj and positions beyond degree bounds
 };
-Result<ShapefileValue> read_shp_records(std::span<const std::uint8_t> shp);
+
+// How stored positions become map positions: through the .prj's system when there is one;
+// without a .prj (`planar_allowed`), positions beyond degree bounds are kept and set
+// `outside_degrees`, and the file is drawn in a planar frame.
+struct ShpFrame {
+  const WktCrs* crs = nullptr;
+  bool planar_allowed = false;
+  bool outside_degrees = false;
+};
+Result<ShapefileValue> read_shp_records(std::span<const std::uint8_t> shp, ShpFrame& frame);
+
+// The system of a .prj text: nothing for WGS 84 in degrees (drawn as it is), a geographic or
+// Transverse Mercator system with its notice appended, or an Unsupported error that names
+// the projection method when there is one.
+Result<std::optional<WktCrs>> read_prj_crs(std::string_view text, Warnings& notices);
 
 // The SHP bytes drawn without sidecars (the fuzz target's entry): as convert_shapefile with
 // no sidecar present.

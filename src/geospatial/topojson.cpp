@@ -45,8 +45,8 @@ Result<std::pair<double, double>> read_transform_pair(const JsonValue* value, st
 
 Status count_expanded(TopoCounters& counters) {
   geo::saturating_increment(counters.expanded_positions);
-  if (counters.expanded_positions > kMaxExpandedPositions) {
-    return ConvertError::limit("TopoJSON expands to more than " + std::to_string(kMaxExpandedPositions) + " positions");
+  if (counters.expanded_positions > counters.expanded_cap) {
+    return ConvertError::limit("TopoJSON expands to more than " + std::to_string(counters.expanded_cap) + " positions");
   }
   return {};
 }
@@ -69,6 +69,7 @@ Result<GeoJsonValue> read_topojson_point(const JsonValue* value, Topology& topo)
     }
   }
   LQ_TRY(count_expanded(topo.counters));
+  if (outside_degree_bounds(x, y)) topo.counters.outside_degrees = true;
   return geojson_position(x, y);
 }
 
@@ -284,6 +285,8 @@ ConvertResult convert_topojson_text(std::string_view text, PageSink& sink) {
   Topology topo;
   LQ_TRY(read_topology_transform(root, topo.transform));
   LQ_TRY(decode_topology_arcs(root, topo));
+  topo.counters.expanded_cap =
+      std::max(kMaxExpandedPositions, kExpansionPerDecodedPosition * topo.counters.decoded_arc_positions);
   // The arcs are the bulk of a topology's text; their tree is not read again once decoded.
   for (JsonMember& m : root.members) {
     if (m.name == "arcs") std::vector<JsonValue>().swap(m.value.elements);
@@ -293,13 +296,22 @@ ConvertResult convert_topojson_text(std::string_view text, PageSink& sink) {
   parsed.value.reset();
   topo.arcs = {};
 
+  // A topology whose positions cannot be longitude/latitude is pre-projected (screen
+  // coordinates, as d3 draws them: y down, north up).
+  MapRenderOptions options;
+  options.planar = topo.counters.outside_degrees;
+  options.y_down = options.planar;
+  options.max_positions = std::max(kMaxGeoJsonPositions, topo.counters.expanded_cap);
   Warnings notices;
   notices.emplace_back("TopoJSON object properties, identifiers, bounding boxes, and topology metadata are omitted");
-  notices.emplace_back(
-      "TopoJSON coordinates are treated as WGS 84 longitude/latitude; no CRS metadata or reprojection is available");
+  if (!options.planar) {
+    notices.emplace_back(
+        "TopoJSON coordinates are treated as WGS 84 longitude/latitude; no CRS metadata or reprojection is available");
+  }
   if (topo.counters.extra_ordinates) notices.emplace_back("TopoJSON coordinate ordinates beyond x/y were omitted");
   const GeoJsonValue collection = geojson_feature_collection(std::move(features));
-  return render_geojson_map(collection, "topojson", "TopoJSON Map Preview", "TopoJSON", std::move(notices), sink);
+  return render_geojson_map_with(collection, "topojson", "TopoJSON Map Preview", "TopoJSON", std::move(notices),
+                                 options, sink);
 }
 
 ConvertResult convert_topojson(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

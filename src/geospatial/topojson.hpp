@@ -3,6 +3,7 @@
 // that every geometry referring to them copies from.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +20,12 @@ inline constexpr std::size_t kMaxObjects = 100000;                // "TopoJSON e
 inline constexpr std::size_t kMaxFeatures = 100000;               // "... root objects"
 inline constexpr std::uint64_t kMaxGeometries = 200000;           // "TopoJSON exceeds 200000 geometries"
 inline constexpr unsigned kMaxCollectionDepth = 16;
-inline constexpr std::uint64_t kMaxExpandedPositions = 500000;  // "... expands to more than 500000 positions"
+// The expanded positions allowed: this many, or kExpansionPerDecodedPosition times the
+// decoded arc positions when that is more (a border shared by two countries and a coastline
+// shared with the land object are each drawn more than once), so that memory stays linear in
+// the decoded arcs. "TopoJSON expands to more than {cap} positions".
+inline constexpr std::uint64_t kMaxExpandedPositions = 500000;
+inline constexpr std::uint64_t kExpansionPerDecodedPosition = 3;
 
 struct TopoTransform {
   bool quantized = false;
@@ -33,7 +39,13 @@ struct TopoCounters {
   std::uint64_t expanded_positions = 0;
   std::uint64_t geometries = 0;
   bool extra_ordinates = false;
+  bool outside_degrees = false;  // a decoded position lies beyond longitude/latitude bounds
+  // Set once the arcs are decoded: the expanded-position cap of this topology.
+  std::uint64_t expanded_cap = kMaxExpandedPositions;
 };
+
+// True for a position that cannot be longitude/latitude (the map's walk would refuse it).
+inline bool outside_degree_bounds(double x, double y) { return !(std::fabs(x) <= 540 && std::fabs(y) <= 90); }
 
 struct TopoPoint {
   double x = 0;

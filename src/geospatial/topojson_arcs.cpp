@@ -58,6 +58,7 @@ Result<DecodedArc> decode_topojson_arc(const JsonValue& arc, std::uint64_t index
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
       return topojson_error(name + " transforms to a non-finite coordinate");
     }
+    if (outside_degree_bounds(point.x, point.y)) counters.outside_degrees = true;
     decoded.push_back(point);
   }
   return decoded;

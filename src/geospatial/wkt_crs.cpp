@@ -381,6 +381,17 @@ std::optional<WktCrs> read_wkt_crs(std::string_view wkt) {
   return std::nullopt;
 }
 
+std::string read_wkt_projection_method(std::string_view wkt) {
+  if (wkt.size() > kMaxWktCrsBytes) return {};
+  WktTree tree;
+  if (!tree.parse(wkt)) return {};
+  const WktNode& root = tree.root();
+  const WktNode* conversion = tree.child(root, {"CONVERSION"});
+  const WktNode* method =
+      conversion != nullptr ? tree.child(*conversion, {"METHOD", "PROJECTION"}) : tree.child(root, {"PROJECTION"});
+  return method == nullptr ? std::string() : first_text(*method);
+}
+
 GeoPosition wkt_crs_to_lon_lat(const WktCrs& crs, double x, double y) {
   if (crs.kind == WktCrs::Kind::TransverseMercator) return inverse_transverse_mercator(crs.projection, x, y);
   return GeoPosition{x * crs.degrees_per_unit + crs.prime_meridian, y * crs.degrees_per_unit};

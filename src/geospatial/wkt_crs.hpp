@@ -41,6 +41,10 @@ struct WktCrs {
 // Mercator, is malformed, or is longer than kMaxWktCrsBytes.
 std::optional<WktCrs> read_wkt_crs(std::string_view wkt);
 
+// The projection method a projected definition names (PROJECTION in WKT 1, METHOD in WKT 2)
+// as written, or an empty text when the definition names none or does not parse.
+std::string read_wkt_projection_method(std::string_view wkt);
+
 // Longitude and latitude in degrees of one stored position (x east, y north).
 GeoPosition wkt_crs_to_lon_lat(const WktCrs& crs, double x, double y);
 

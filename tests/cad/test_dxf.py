@@ -17,16 +17,28 @@ def one_page(tmp_path, pairs, name="drawing.dxf", **kw):
     return report, pages[0]
 
 
+def fit(box):
+    """(scale, margin) of the page fit: the larger side plus 5 % on each side is 1200 points."""
+    span = max(box[2] - box[0], box[3] - box[1]) or 1
+    return 1200 / (1.1 * span), 0.05 * span
+
+
+def page_xy(box, x, y):
+    s, m = fit(box)
+    return [s * (m + x - box[0]), s * (m + box[3] - y)]
+
+
 def test_line_fits_the_page_and_flips_y(tmp_path):
     report, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 100, 50)))
     page = report["pages"][0]
-    assert (page["width_points"], page["height_points"]) == (1200, 700)
+    assert page["width_points"] == 1200 and page["height_points"] == pytest.approx(1200 * 60 / 110)
     assert report["source_format"] == "dxf"
     assert "<title>CAD Drawing</title>" in svg
     (d, attrs), = paths(svg)
-    assert d == "M 100 600 L 1100 100"
-    # 0.25 mm at scale 10, capped at 8 points; round caps and joins, miter limit 4
-    assert 'stroke-width="7.08661"' in attrs and 'stroke-linecap="round"' in attrs
+    box = (0, 0, 100, 50)
+    assert numbers(d) == pytest.approx(page_xy(box, 0, 0) + page_xy(box, 100, 50), abs=1e-4)
+    # 0.25 mm is 0.71 points on the sheet, raised to 0.75; round caps and joins, miter limit 4
+    assert 'stroke-width="0.75"' in attrs and 'stroke-linecap="round"' in attrs
     assert 'stroke-miterlimit="4"' in attrs
 
 
@@ -94,7 +106,7 @@ def test_layer_groups_sort_by_bytes_and_ids_are_sanitised(tmp_path):
     ("Continuous", [], None),
     ("DASHDOT", [], "6 3"),
     ("CENTER2", [], "12 3 3 3"),
-    ("MINE", [("MINE", [5, -2.5, 0])], "50 25 1"),  # page scale 10, each at least 1
+    ("MINE", [("MINE", [5, -2.5, 0])], "54.54545 27.27273 1"),  # page scale 1200 / 110, each at least 1
     ("EMPTY", [("EMPTY", [])], None),
 ])
 def test_dash_arrays(tmp_path, linetype, table, dashes):
@@ -116,8 +128,8 @@ def test_lineweight_scales_and_clamps(tmp_path):
     entities = dx.line(0, 0, 1000, 1000, layer="W") + dx.line(0, 0, 1000, 0, layer="W", lineweight=200)
     _, svg = one_page(tmp_path, dx.drawing(entities, tables=tables))
     widths = re.findall(r'stroke-width="([^"]*)"', svg)
-    # scale 1200 / 1100: 0.25 mm -> 0.75 (raised), 2 mm -> 6.18
-    assert widths == ["0.77309", "6.18468"]
+    # widths on the sheet, whatever the scale: 0.25 mm -> 0.75 (raised), 2 mm -> 5.67
+    assert widths == ["0.75", "5.66929"]
 
 
 @pytest.mark.parametrize("start,end", [(0, None), (45, 45), (10, 370)])
@@ -131,7 +143,10 @@ def test_arc_of_a_whole_turn_is_two_half_arcs(tmp_path, start, end):
 def test_arc_without_end_angle_runs_to_360(tmp_path):
     _, svg = one_page(tmp_path, dx.drawing(dx.arc(0, 0, 10, 45)))
     d, = path_data(svg)
-    assert re.fullmatch(r"M \S+ \S+ A 100 100 0 1 0 300 200", d)
+    # radius 10 at scale 1200 / 22: the arc from 45 degrees ends at 0 degrees, (10, 0)
+    r = 1200 / 22 * 10
+    assert re.fullmatch(r"M \S+ \S+ A %s %s 0 1 0 \S+ \S+" % (re.escape("%.5f" % r), re.escape("%.5f" % r)), d)
+    assert numbers(d)[-2:] == pytest.approx(page_xy((-10, -10, 10, 10), 10, 0), abs=1e-4)
 
 
 def test_arc_across_zero_and_its_bounds(tmp_path):
@@ -196,7 +211,9 @@ def test_solid_corner_order_and_point(tmp_path):
     solid, point = paths(svg)
     # first, second, fourth, third: a square, not a bow tie
     xs_ys = numbers(solid[0])
-    assert xs_ys == [100, 200, 200, 200, 200, 100, 100, 100]
+    box = (0, 0, 10, 10)
+    corners = page_xy(box, 0, 0) + page_xy(box, 10, 0) + page_xy(box, 10, 10) + page_xy(box, 0, 10)
+    assert xs_ys == pytest.approx(corners, abs=1e-4)
     assert 'fill="#FF0000"' in solid[1]
     assert point[0].count(" A ") == 2 and 'fill="#000000"' in point[1]
 
@@ -216,7 +233,9 @@ def test_hatch_polyline_boundary_is_filled(tmp_path):
              (20, 10), (42, 0), (97, 0), (75, 0), (76, 1), (98, 1), (10, 5), (20, 5)]
     _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 10, 10)))
     hatch = paths(svg)[0]
-    assert numbers(hatch[0]) == [100, 200, 200, 200, 100, 100]  # the seed point is not a vertex
+    box = (0, 0, 10, 10)
+    # the seed point is not a vertex
+    assert numbers(hatch[0]) == pytest.approx(page_xy(box, 0, 0) + page_xy(box, 10, 0) + page_xy(box, 0, 10), abs=1e-4)
     assert hatch[0].endswith(" Z") and 'fill="#FF0000"' in hatch[1]
 
 
@@ -308,7 +327,9 @@ def test_case_folded_insert_takes_part_in_the_bounds(tmp_path):
     door = dx.block("Door", dx.line(0, 0, 100, 50))
     report, svg = one_page(tmp_path, blocks_drawing([door], dx.insert("DOOR")))
     assert report["warnings"] == []
-    assert path_data(svg) == ["M 100 600 L 1100 100"]
+    d, = path_data(svg)
+    box = (0, 0, 100, 50)
+    assert numbers(d) == pytest.approx(page_xy(box, 0, 0) + page_xy(box, 100, 50), abs=1e-4)
 
 
 def test_dimension_block_or_text(tmp_path):
@@ -322,7 +343,7 @@ def test_dimension_block_or_text(tmp_path):
 
 
 def test_unknown_kinds_are_skipped_and_the_rest_drawn(tmp_path):
-    pairs = [(0, "3DFACE"), (8, "0"), (10, 0), (20, 0)] + dx.line(0, 0, 1, 1) + [(0, "LINE "), (10, 5)]
+    pairs = [(0, "3DSOLID"), (8, "0"), (10, 0), (20, 0)] + dx.line(0, 0, 1, 1) + [(0, "LINE "), (10, 5)]
     _, svg = one_page(tmp_path, dx.drawing(pairs))
     assert len(path_data(svg)) == 1
 
@@ -338,7 +359,7 @@ def test_empty_drawing_uses_the_default_viewport(tmp_path):
 def test_huge_and_non_finite_coordinates_stay_off_the_page_size(tmp_path, value):
     report, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 10, 10) + dx.line(value, value, 0, 0)))
     page = report["pages"][0]
-    assert page["width_points"] == 400 and page["height_points"] == 400  # the extent of the finite line
+    assert page["width_points"] == 1200 and page["height_points"] == 1200  # the extent of the finite line
     assert all(len(v) < 20 for v in re.findall(r"[\d.]+", " ".join(path_data(svg))))
 
 
@@ -375,3 +396,124 @@ def test_invalid_utf8_in_text_is_not_an_os_error(tmp_path):
     data = dx.ascii_dxf(dx.drawing([(0, "MTEXT"), (8, "0"), (1, "X")] + dx.line(0, 0, 1, 1))).replace(b"1\nX", b"1\n\xff\xfe")
     report, pages = convert(tmp_path, "latin.dxf", data)
     assert texts(pages[0]) == ["ÿþ"]
+
+
+def test_a_small_symbol_fills_its_page_with_thin_strokes(tmp_path):
+    # One 10 x 10 square of four LINEs: it fills most of the page, and its strokes (0.25 mm
+    # on the sheet) are under 2 % of its side, not a sixth of it.
+    square = dx.line(0, 0, 10, 0) + dx.line(10, 0, 10, 10) + dx.line(10, 10, 0, 10) + dx.line(0, 10, 0, 0)
+    report, svg = one_page(tmp_path, dx.drawing(square))
+    page = report["pages"][0]
+    xs = [v for d in path_data(svg) for v in numbers(d)[0::2]]
+    side = max(xs) - min(xs)
+    assert side > 0.8 * page["width_points"]
+    widths = [float(w) for w in re.findall(r'stroke-width="([^"]*)"', svg)]
+    assert len(widths) == 4 and max(widths) < 0.02 * side
+
+
+def face3d(corners, flags=None):
+    pairs = [(0, "3DFACE"), (8, "0")]
+    for i, (x, y, z) in enumerate(corners):
+        pairs += [(10 + i, x), (20 + i, y), (30 + i, z)]
+    return pairs + ([(70, flags)] if flags is not None else [])
+
+
+def subpaths_of(d):
+    return [numbers(part) for part in d.split("M")[1:]]
+
+
+@pytest.mark.parametrize("corners, flags, edges", [
+    # four corners at different Z: a closed outline of four edges projected on XY
+    ([(0, 0, 0), (10, 0, 5), (10, 10, -3), (0, 10, 8)], None, [[(0, 0), (10, 0), (10, 10), (0, 10), (0, 0)]]),
+    # three corners: the fourth is the third, a triangle
+    ([(0, 0, 1), (10, 0, 2), (0, 10, 3)], None, [[(0, 0), (10, 0), (0, 10), (0, 10), (0, 0)]]),
+    # edges 2 and 4 invisible (bits 2 and 8): the first and third edges only
+    ([(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)], 10, [[(0, 0), (10, 0)], [(10, 10), (0, 10)]]),
+])
+def test_3dface_edges_are_drawn_projected_on_xy(tmp_path, corners, flags, edges):
+    report, svg = one_page(tmp_path, dx.drawing(face3d(corners, flags)))
+    assert "no valid 2D visible bounds" not in " ".join(report["warnings"])
+    d, = path_data(svg)
+    box = (0, 0, 10, 10)
+    expected = [[v for x, y in edge for v in page_xy(box, x, y)] for edge in edges]
+    assert [pytest.approx(e, abs=1e-4) for e in expected] == subpaths_of(d)
+
+
+def ellipse(cx, cy, major, ratio, start=None, end=None, extrusion_z=None):
+    pairs = [(0, "ELLIPSE"), (8, "0"), (10, cx), (20, cy), (30, 0), (11, major[0]), (21, major[1]), (31, 0)]
+    if extrusion_z is not None:
+        pairs += [(210, 0), (220, 0), (230, extrusion_z)]
+    pairs += [(40, ratio)]
+    if start is not None:
+        pairs += [(41, start), (42, end)]
+    return pairs
+
+
+FRAME = sum(([(0, "POINT"), (8, "0"), (10, x), (20, y)]
+             for x, y in [(-20, -20), (20, 20)]), [])
+HALF_PI = math.pi / 2
+
+
+@pytest.mark.parametrize("major, start, end, extrusion_z, first, last, clockwise", [
+    # the first quarter runs counter-clockwise from the major axis to the minor one
+    ((10, 0), 0, HALF_PI, None, (10, 0), (0, 5), False),
+    ((10, 0), math.pi, 3 * HALF_PI, None, (-10, 0), (0, -5), False),
+    # extrusion (0, 0, -1): clockwise as seen from +Z, into the fourth quadrant
+    ((10, 0), 0, HALF_PI, -1, (10, 0), (0, -5), True),
+    # major axis (0, 10): the minor axis is the extrusion x the major, (-5, 0)
+    ((0, 10), 0, HALF_PI, None, (0, 10), (-5, 0), False),
+])
+def test_ellipse_quarters_land_in_their_own_quadrant(tmp_path, major, start, end, extrusion_z, first, last, clockwise):
+    _, svg = one_page(tmp_path, dx.drawing(ellipse(0, 0, major, 0.5, start, end, extrusion_z) + FRAME))
+    d = [p for p in path_data(svg) if " A " in p][0]
+    m = re.fullmatch(r"M (\S+) (\S+) A \S+ \S+ \S+ (\d) (\d) (\S+) (\S+)", d)
+    assert m, d
+    box = (-20, -20, 20, 20)
+    assert [float(m.group(1)), float(m.group(2))] == pytest.approx(page_xy(box, *first), abs=1e-3)
+    assert [float(m.group(5)), float(m.group(6))] == pytest.approx(page_xy(box, *last), abs=1e-3)
+    assert m.group(3) == "0"  # a quarter is the small arc
+    # On the page (y down) counter-clockwise in the drawing is sweep 0.
+    assert m.group(4) == ("1" if clockwise else "0")
+
+
+def test_a_whole_ellipse_is_two_half_arcs_and_only_the_arc_is_bounded(tmp_path):
+    _, svg = one_page(tmp_path, dx.drawing(ellipse(0, 0, (10, 0), 0.5)))
+    d, = path_data(svg)
+    assert d.count(" A ") == 2 and d.endswith(" Z")
+    # A quarter alone fills the page by its own box (10 x 5), not by the whole ellipse.
+    report, svg = one_page(tmp_path, dx.drawing(ellipse(0, 0, (10, 0), 0.5, 0, HALF_PI)), name="quarter.dxf")
+    page = report["pages"][0]
+    assert page["width_points"] == 1200 and page["height_points"] == pytest.approx(1200 * 6 / 11, rel=1e-3)
+
+
+def dimension(kind, points, text="<>", rotation=None):
+    pairs = [(0, "DIMENSION"), (8, "0"), (70, kind), (1, text)]
+    for code, (x, y) in points.items():
+        pairs += [(code, x), (code + 10, y)]
+    return pairs + ([(50, rotation)] if rotation is not None else [])
+
+
+def test_linear_dimension_without_a_block_is_drawn_from_its_points(tmp_path):
+    # From (0, 0) to (10, 0) with its line at y = 5, and no BLOCKS section.
+    report, svg = one_page(tmp_path, dx.drawing(dimension(0, {13: (0, 0), 14: (10, 0), 10: (10, 5)})))
+    assert texts(svg) == ["10"]
+    ds = path_data(svg)
+    box = (0, 0, 10, 5)
+    lines = [numbers(d) for d in ds if d.count(" L") == 1]
+    arrows = [d for d in ds if d.endswith(" Z")]
+    # two extension lines up to y = 5 and the dimension line along it
+    expected = [page_xy(box, 0, 0) + page_xy(box, 0, 5), page_xy(box, 10, 0) + page_xy(box, 10, 5),
+                page_xy(box, 0, 5) + page_xy(box, 10, 5)]
+    assert [pytest.approx(e, abs=1e-3) for e in expected] == lines
+    assert len(arrows) == 2
+
+
+@pytest.mark.parametrize("kind, points, text, shown", [
+    (1, {13: (0, 0), 14: (3, 4), 10: (-4, 3)}, "<>", "5"),            # aligned: the true length
+    (4, {10: (0, 0), 15: (6, 8)}, "", "R10"),                           # radius: centre to curve
+    (3, {10: (-3, 0), 15: (3, 0)}, "<> mm", "\u00d86 mm"),              # diameter, text around the value
+])
+def test_other_dimension_kinds_without_a_block(tmp_path, kind, points, text, shown):
+    _, svg = one_page(tmp_path, dx.drawing(dimension(kind, points, text)))
+    assert texts(svg) == [shown]
+    assert len(path_data(svg)) >= 2  # a line and at least one arrowhead

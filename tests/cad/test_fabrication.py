@@ -422,3 +422,123 @@ def test_gerber_macro_expression_depth_is_bounded(tmp_path):
     body = b"%FSLAX23Y23*%\n%AMDEEP*\n1,1," + deep + b",0,0*%\n%ADD10DEEP*%\nD10*X0Y0D03*\nM02*\n"
     with pytest.raises(ValueError, match="Gerber aperture macro expression nesting exceeds 64"):
         convert(tmp_path, "d.gbr", body)
+
+
+# G-code parameters, expressions and O-word control flow (RS-274/NGC)
+
+def cut_segments(svg):
+    """The cutting moves as ((x0, y0), (x1, y1)) page points."""
+    out = []
+    for d in path_data(svg)[1:]:
+        v = numbers(d)
+        out.append(((v[0], v[1]), (v[-2], v[-1])))
+    return out
+
+
+@pytest.mark.parametrize("program, twin", [
+    # a parameter and a bracket expression in word values: two segments
+    ("#1=10\nG1 X#1 Y[#1*2] F100\nG1 X0 Y0\n", "G1 X10 Y20 F100\nG1 X0 Y0\n"),
+    # a while loop over a parameter
+    ("#1=0\no100 while [#1 LT 3]\nG1 X[#1*10] Y[#1*5]\n#1=[#1+1]\no100 endwhile\nG1 X0 Y30\n",
+     "G1 X0 Y0\nG1 X10 Y5\nG1 X20 Y10\nG1 X0 Y30\n"),
+    # a subroutine called with an argument
+    ("o200 sub\nG1 X#1 Y[#1/2]\nG1 X0 Y0\no200 endsub\nG0 X0 Y0\no200 call [10]\n",
+     "G0 X0 Y0\nG1 X10 Y5\nG1 X0 Y0\n"),
+    # if / elseif / else, named parameters, repeat with break, do-while, functions
+    ("#<side>=4\no1 if [#<side> GT 5]\nG1 X100\no1 elseif [#<side> EQ 4]\nG1 X[#<side>*2] Y[SQRT[16]]\n"
+     "o1 else\nG1 X200\no1 endif\n", "G1 X8 Y4\n"),
+    ("#2=0\no3 repeat [5]\n#2=[#2+1]\no4 if [#2 GT 2]\no3 break\no4 endif\nG1 X#2 Y[#2 MOD 2]\no3 endrepeat\n"
+     "G1 X[ROUND[ATAN[1]/[1]]] Y[ABS[-3]]\n", "G1 X1 Y1\nG1 X2 Y0\nG1 X45 Y3\n"),
+    ("#1=1\no5 do\nG1 X[#1**2] Y[FIX[#1*1.5]]\n#1=[#1+1]\no5 while [#1 LE 3]\n", "G1 X1 Y1\nG1 X4 Y3\nG1 X9 Y4\n"),
+])
+def test_gcode_parameters_expressions_and_owords(tmp_path, program, twin):
+    report, (svg,) = convert(tmp_path, "p.ngc", program.encode())
+    _, (ref,) = convert(tmp_path, "t.ngc", twin.encode())
+    assert report["warnings"] == []
+    assert cut_segments(svg) == cut_segments(ref) and len(cut_segments(svg)) > 0
+
+
+def test_gcode_moves_that_cannot_be_evaluated_are_counted(tmp_path):
+    report, _ = convert(tmp_path, "p.ngc", b"G1 X#<undefined> Y1\nG1 X[1/0] Y2\n")
+    assert report["warnings"] == ["2 moves use parameters or expressions that were not evaluated"]
+
+
+def test_gcode_endless_loop_stops_at_the_step_budget(tmp_path):
+    report, (svg,) = convert(tmp_path, "p.ngc", b"G1 X1 Y1\no1 while [1]\n#1=[#1+1]\no1 endwhile\nG1 X5 Y5\n")
+    assert report["warnings"] == ["G-code program flow exceeded 5000000 steps; the rest of the program was not evaluated"]
+    assert len(cut_segments(svg)) == 1
+
+
+def test_gcode_unmatched_owords_are_skipped(tmp_path):
+    report, (svg,) = convert(tmp_path, "p.ngc", b"o1 while [1]\no2 endif\nG1 X1 Y1\n")
+    assert report["warnings"] == ["2 G-code O-words without a matching block were skipped"]
+    assert len(cut_segments(svg)) == 1
+
+
+def macro_layer(primitive, extra=b""):
+    return (b"%FSLAX26Y26*%%MOMM*%%AMM*" + primitive + b"*%%ADD10M*%" + extra + b"D10*X0Y0D03*M02*")
+
+
+def test_gerber_moire_primitive_draws_its_rings_and_crosshair(tmp_path):
+    # Outer diameter 5, rings 0.5 thick with 0.5 gaps, at most 2 rings, crosshair 0.1 x 6.
+    report, (svg,) = convert(tmp_path, "m.gbr", macro_layer(b"6,0,0,5,0.5,0.5,2,0.1,6,0"))
+    assert report["warnings"] == []
+    fills = re.findall(r'<path id="" [^>]*fill="(#[0-9a-f]+)" fill-opacity', svg)
+    # two rings (exposed disc, cleared inside) and two exposed bars
+    assert fills == ["#e8be38", "#143d22", "#e8be38", "#143d22", "#e8be38", "#e8be38"]
+    radii = [numbers(d)[2] for d in path_data(svg)[1:5]]
+    assert [r / radii[0] for r in radii] == pytest.approx([1, 4 / 5, 3 / 5, 2 / 5], rel=1e-3)
+
+
+@pytest.mark.parametrize("rotation, box", [(0, (2, 1)), (90, (1, 2))])
+def test_gerber_lower_left_line_primitive_is_a_rotated_rectangle(tmp_path, rotation, box):
+    # 22: exposure, width 2, height 1, lower-left corner (0, 0), rotation about the origin.
+    _, (svg,) = convert(tmp_path, "r%d.gbr" % rotation, macro_layer(b"22,1,2,1,0,0,%d" % rotation))
+    rect = path_data(svg)[1]
+    xs, ys = numbers(rect)[0::2], numbers(rect)[1::2]
+    width, height = max(xs) - min(xs), max(ys) - min(ys)
+    assert width / height == pytest.approx(box[0] / box[1], rel=1e-3)
+
+
+def test_gerber_primitives_and_macros_not_drawn_are_named(tmp_path):
+    report, _ = convert(tmp_path, "u.gbr", b"%FSLAX26Y26*%%MOMM*%%AMM*9,1,2*%%ADD10M*%%ADD11NOPE*%"
+                                          b"%ADD12R,1X1*%D12*X0Y0D03*M02*")
+    assert report["warnings"] == ["Gerber aperture macro primitive(s) 9 are not drawn",
+                                  "Gerber apertures name undefined aperture macro(s) 'NOPE'; they are not drawn"]
+
+
+# HP-GL curves, wedges and line types
+
+def test_hpgl_bezier_is_drawn_through_its_end_point(tmp_path):
+    report, (svg,) = convert(tmp_path, "bz.hpgl", b"IN;SP1;PU0,0;PD;BZ100,100,200,-100,300,0;")
+    assert report["warnings"] == []
+    (d,) = path_data(svg)
+    pts = list(zip(numbers(d)[0::2], numbers(d)[1::2]))
+    assert len(pts) == 17
+    ys = [y for _, y in pts]
+    # the curve rises above its chord and then falls below it, ending level with its start
+    assert min(ys) < pts[0][1] < max(ys) and pts[-1][1] == pytest.approx(pts[0][1])
+
+
+@pytest.mark.parametrize("command, filled", [(b"EW200,0,90;", False), (b"WG200,0,90;", True)])
+def test_hpgl_wedges(tmp_path, command, filled):
+    report, (svg,) = convert(tmp_path, "w.hpgl", b"IN;SP1;PU500,500;" + command)
+    assert report["warnings"] == []
+    (d, attrs), = paths(svg)
+    pts = list(zip(numbers(d)[0::2], numbers(d)[1::2]))
+    # a quarter pie: from the centre, along the arc, back to the centre
+    assert pts[0] == pts[-1] and len(pts) > 10
+    assert ('fill="#000000"' in attrs) == filled
+
+
+@pytest.mark.parametrize("lt, dashes", [(b"LT2;", 2), (b"LT4,5;", 4), (b"LT;", 0)])
+def test_hpgl_line_types_are_dash_arrays(tmp_path, lt, dashes):
+    _, (svg,) = convert(tmp_path, "l.hpgl", b"IN;SP1;" + lt + b"PU0,0;PD1000,0;")
+    (_, attrs), = paths(svg)
+    found = re.search(r'stroke-dasharray="([^"]*)"', attrs)
+    assert (len(found.group(1).replace(",", " ").split()) if found else 0) == dashes
+
+
+def test_hpgl_commands_not_drawn_are_named(tmp_path):
+    report, _ = convert(tmp_path, "s.hpgl", b"IN;DF;IP0,0,100,100;SC0,10,0,10;SP1;PU0,0;PD10,10;FT3;")
+    assert report["warnings"] == ["HP-GL command(s) IP, SC, FT are not drawn and were skipped"]

@@ -10,7 +10,8 @@ from cad.cad_helpers import convert, numbers
 
 GENERAL = ["KiCad PCB is a bounded 2D artwork preview; it does not run DRC, resolve project rules, or "
            "reconstruct 3D models",
-           "Images, custom pads, text boxes, complex curves, and text variables are omitted or approximated"]
+           "Images, custom pads, text boxes, and complex curves are omitted or approximated; text variables the "
+           "file does not define are shown as written"]
 
 
 def board(tmp_path, body, name="b.kicad_pcb", layers=True):
@@ -170,3 +171,61 @@ def test_item_limit(tmp_path):
     body = "(footprint R (layer F.Cu) (at 0 0) " + pad * 7813 + ")"
     with pytest.raises(ValueError, match="KiCad PCB geometry exceeds 250000 rendered items"):
         board(tmp_path, body)
+
+
+def page_texts(svg):
+    return [re.sub(r"<[^>]+>", "", m.group(1)).strip() for m in re.finditer(r"<text[^>]*>(.*?)</text>", svg, re.S)]
+
+
+@pytest.mark.parametrize("fields", [
+    # KiCad 6: fp_text reference and value
+    '(fp_text reference "R7" (at 0 -1.5) (layer "F.SilkS")) (fp_text value "4k7" (at 0 1.5) (layer "F.Fab"))',
+    # KiCad 7 and later: Reference and Value properties
+    '(property "Reference" "R7" (at 0 -1.5) (layer "F.SilkS")) (property "Value" "4k7" (at 0 1.5) (layer "F.Fab"))',
+])
+def test_footprint_text_variables_are_substituted(tmp_path, fields):
+    body = ('(footprint "Resistor_SMD:R_0603" (layer "F.Cu") (at 10 10) ' + fields +
+            ' (fp_text user "${REFERENCE}" (at 0 0) (layer "F.Fab")) (fp_text user "${VALUE}" (at 0 0.8) (layer "F.Fab"))'
+            ' (fp_text user "${FOOTPRINT_NAME} ${UNKNOWN}" (at 0 2.5) (layer "F.Fab"))'
+            ' (pad "1" smd rect (at -0.8 0) (size 0.8 0.9) (layers "F.Cu")))')
+    _, (svg,) = board(tmp_path, body)
+    texts = page_texts(svg)
+    assert texts.count("R7") == 2 and texts.count("4k7") == 2
+    # an unknown variable stays as written
+    assert "R_0603 ${UNKNOWN}" in texts and sum("${" in t for t in texts) == 1
+
+
+def test_board_title_block_variables_are_substituted(tmp_path):
+    body = ('(title_block (title "Amp") (rev "B") (comment 2 "checked")) (property "BUILD" "42")'
+            ' (gr_text "${TITLE} rev ${REVISION} ${COMMENT2} ${BUILD}" (at 5 5) (layer "F.SilkS"))'
+            ' (gr_line (start 0 0) (end 10 10) (layer "Edge.Cuts") (width 0.1))')
+    _, (svg,) = board(tmp_path, body)
+    assert "Amp rev B checked 42" in page_texts(svg)
+
+
+R0603 = {
+    "footprint": '(footprint "R_0603_1608Metric" (version 20211014) (generator pcbnew) (layer "F.Cu")'
+                 ' (attr smd) (fp_text reference "REF**" (at 0 -1.43) (layer "F.SilkS"))'
+                 ' (fp_text value "R_0603" (at 0 1.43) (layer "F.Fab"))'
+                 ' (fp_line (start -0.8 -0.4125) (end 0.8 -0.4125) (layer "F.Fab") (width 0.1))'
+                 ' (pad "1" smd roundrect (at -0.825 0) (size 0.8 0.95) (layers "F.Cu" "F.Paste" "F.Mask")'
+                 ' (roundrect_rratio 0.25))'
+                 ' (pad "2" smd roundrect (at 0.825 0) (size 0.8 0.95) (layers "F.Cu" "F.Paste" "F.Mask")'
+                 ' (roundrect_rratio 0.25)))',
+    "module": '(module R_0603 (layer F.Cu) (tedit 5B301BBD) (attr smd)'
+              ' (fp_text reference REF** (at 0 -1.43) (layer F.SilkS) (effects (font (size 1 1) (thickness 0.15))))'
+              ' (fp_text value R_0603 (at 0 1.43) (layer F.Fab) (effects (font (size 1 1) (thickness 0.15))))'
+              ' (pad 1 smd rect (at -0.825 0) (size 0.8 0.95) (layers F.Cu F.Paste F.Mask))'
+              ' (pad 2 smd rect (at 0.825 0) (size 0.8 0.95) (layers F.Cu F.Paste F.Mask)))',
+}
+
+
+@pytest.mark.parametrize("head", ["footprint", "module"])
+def test_a_footprint_file_is_a_one_footprint_board(tmp_path, head):
+    # Detection sends .kicad_pcb names to the board converter, which takes a footprint root
+    # as a board of that one footprint at the origin.
+    report, (svg,) = convert(tmp_path, "fp.kicad_pcb", R0603[head].encode())
+    assert "KiCad footprint is drawn as a one-footprint board at the origin" in report["warnings"]
+    pads = [attrs for _, _, attrs in items(svg) if "pcb:pad" in attrs]
+    assert len(pads) == 2
+    assert "REF**" in page_texts(svg) and "R_0603" in page_texts(svg)

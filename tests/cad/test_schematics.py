@@ -7,7 +7,8 @@ import pytest
 
 from cad.cad_helpers import convert
 
-OMITTED = "embedded library definitions, pin connectivity, images, 3D models and ERC/DRC metadata were omitted"
+OMITTED = "pin connectivity, images, 3D models and ERC/DRC metadata were omitted"
+BOXES = "1 KiCad symbols without an embedded library definition are drawn as boxes"
 
 
 def nodes(svg, prefix):
@@ -58,13 +59,14 @@ $EndSCHEMATC
 
 
 def test_modern_schematic_circuit(tmp_path):
-    report, (svg,) = convert(tmp_path, "c.kicad_sch", MODERN)
-    assert report["warnings"] == [OMITTED]
+    # The library holds no Device:R here, so the instance keeps its placeholder box.
+    report, (svg,) = convert(tmp_path, "c.kicad_sch", MODERN.replace(b'(symbol "Device:R" (polyline', b'(symbol "Device:C" (polyline'))
+    assert report["warnings"] == [OMITTED, BOXES]
     assert nodes(svg, "kicad-sch-modern-") == [
         "kicad-sch-modern-wire-0", "kicad-sch-modern-wire-1", "kicad-sch-modern-symbol-0",
         "kicad-sch-modern-ref-0", "kicad-sch-modern-value-0", "kicad-sch-modern-label-0",
         "kicad-sch-modern-junction-0"]
-    # lib_symbols is not drawn: its text at (500, 500) would widen the page.
+    # lib_symbols is not drawn for itself: its text at (500, 500) would widen the page.
     assert "lib</tspan>" not in svg
     assert path(svg, "kicad-sch-modern-symbol-0") == "M 47 48 h 6 v 4 h -6 Z"
     assert transform(svg, "kicad-sch-modern-wire-0")[0] == 10
@@ -271,3 +273,51 @@ def test_spice_pages(tmp_path):
     body = b"t\n" + b"".join(b"R%d n%d 0 1k\n" % (i, i) for i in range(250)) + b".end\n"
     report, pages = convert(tmp_path, "p.cir", body)
     assert len(pages) == 3 and all("<title>SPICE netlist</title>" in p for p in pages)
+
+
+SYMBOLS = b"""(kicad_sch (version 20211123) (generator eeschema)
+  (lib_symbols
+    (symbol "Device:R" (pin_numbers hide) (pin_names (offset 0))
+      (property "Reference" "R" (id 0) (at 2.032 0 90))
+      (symbol "R_0_1" (rectangle (start -1.016 -2.54) (end 1.016 2.54) (stroke (width 0.254)) (fill (type none))))
+      (symbol "R_1_1"
+        (pin passive line (at 0 3.81 270) (length 1.27) (name "~") (number "1"))
+        (pin passive line (at 0 -3.81 90) (length 1.27) (name "~") (number "2"))))
+    (symbol "power:GND" (power)
+      (symbol "GND_0_1" (polyline (pts (xy 0 0) (xy 0 -1.27) (xy 1.27 -1.27) (xy 0 -2.54) (xy -1.27 -1.27) (xy 0 -1.27))))
+      (symbol "GND_1_1" (pin power_in line (at 0 0 270) (length 0) hide (name "GND") (number "1")))))
+  (symbol (lib_id "Device:R") (at 100 100 0) (unit 1)
+    (property "Reference" "R1" (id 0) (at 102.87 99.06 0) (effects (font (size 1.27 1.27)) (justify left)))
+    (property "Value" "10k" (id 1) (at 102.87 101.6 0) (effects (font (size 1.27 1.27)) (justify left)))
+    (property "Footprint" "Resistor_SMD:R_0603" (id 2) (at 100 100 0) (effects (font (size 1.27 1.27)) hide)))
+  (symbol (lib_id "power:GND") (at 100 110 0) (unit 1)
+    (property "Reference" "#PWR01" (id 0) (at 100 116.35 0) (effects (font (size 1.27 1.27)) hide))
+    (property "Value" "GND" (id 1) (at 100 114.3 0) (effects (font (size 1.27 1.27)))))
+  (wire (pts (xy 100 105.41) (xy 100 110))))"""
+
+
+def test_symbols_are_drawn_from_the_embedded_library(tmp_path):
+    report, (svg,) = convert(tmp_path, "s.kicad_sch", SYMBOLS)
+    assert report["warnings"] == [OMITTED]
+    texts = re.findall(r"<tspan[^>]*>([^<]*)</tspan>", svg)
+    assert "R1" in texts and "10k" in texts and "GND" in texts
+    assert "#PWR01" not in texts and "Resistor_SMD:R_0603" not in texts
+    r_shapes = [path(svg, i) for i in nodes(svg, "kicad-sch-modern-symbol-0-")]
+    # the rectangle (2.032 x 5.08 about the instance, library y up) and the two pins
+    assert len(r_shapes) == 3
+    rect = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", r_shapes[0])]
+    assert sorted(set(rect[0::2])) == pytest.approx([98.984, 101.016])
+    assert sorted(set(rect[1::2])) == pytest.approx([97.46, 102.54])
+    pin_ends = sorted(float(v) for d in r_shapes[1:] for v in re.findall(r"-?\d+(?:\.\d+)?", d)[1::2])
+    # pin 1 at library y 3.81 is above the body on the sheet (y 96.19), pin 2 below (103.81)
+    assert pin_ends == pytest.approx([96.19, 97.46, 102.54, 103.81])
+    # the hidden GND pin draws nothing; the GND symbol is its polyline only
+    assert len(nodes(svg, "kicad-sch-modern-symbol-1-")) == 1
+
+
+@pytest.mark.parametrize("at, mirror, top_pin", [("(at 100 100 90)", "", (96.19, 100)), ("(at 100 100 0)", "(mirror x)", (100, 103.81))])
+def test_symbol_rotation_and_mirroring(tmp_path, at, mirror, top_pin):
+    text = SYMBOLS.replace(b"(at 100 100 0) (unit 1)", (at + " " + mirror + " (unit 1)").encode(), 1)
+    _, (svg,) = convert(tmp_path, "r.kicad_sch", text)
+    pin1 = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", path(svg, "kicad-sch-modern-symbol-0-1"))]
+    assert (pin1[0], pin1[1]) == pytest.approx(top_pin, abs=1e-6)

@@ -60,3 +60,25 @@ def dbf(fields, records, version=0x03, ldid=0x57, deleted=(), eof=True):
         for (name, kind, width), value in zip(fields, values):
             body += value.ljust(width, b" ")[:width]
     return head + body + (b"\x1a" if eof else b"")
+
+
+def transverse_mercator(lon, lat, a, inv_f, lon0, k0=0.9996, fe=500000.0, fn=0.0):
+    """Forward Transverse Mercator (the ellipsoidal series), metres from degrees."""
+    import math
+    f = 1 / inv_f
+    e2 = f * (2 - f)
+    ep2 = e2 / (1 - e2)
+    phi, lam = math.radians(lat), math.radians(lon - lon0)
+    n = a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
+    t = math.tan(phi) ** 2
+    c = ep2 * math.cos(phi) ** 2
+    big_a = lam * math.cos(phi)
+    m = a * ((1 - e2 / 4 - 3 * e2 ** 2 / 64 - 5 * e2 ** 3 / 256) * phi
+             - (3 * e2 / 8 + 3 * e2 ** 2 / 32 + 45 * e2 ** 3 / 1024) * math.sin(2 * phi)
+             + (15 * e2 ** 2 / 256 + 45 * e2 ** 3 / 1024) * math.sin(4 * phi)
+             - (35 * e2 ** 3 / 3072) * math.sin(6 * phi))
+    x = fe + k0 * n * (big_a + (1 - t + c) * big_a ** 3 / 6
+                       + (5 - 18 * t + t * t + 72 * c - 58 * ep2) * big_a ** 5 / 120)
+    y = fn + k0 * (m + n * math.tan(phi) * (big_a ** 2 / 2 + (5 - t + 9 * c + 4 * c * c) * big_a ** 4 / 24
+                                            + (61 - 58 * t + t * t + 600 * c - 330 * ep2) * big_a ** 6 / 720))
+    return x, y

@@ -165,3 +165,37 @@ def test_paging_and_deleted_records(tmp_path):
 
     message = fails(tmp_path / "max", dbf([("N", "N", 5)], rows[:101]), max_pages=1)
     assert message == "dBASE table requires 2 output pages; maximum is 1"
+
+
+def with_padding(table, pad):
+    """The table with `pad` zero bytes between the descriptor terminator and the first record."""
+    import struct
+    header_len = struct.unpack_from("<H", table, 8)[0]
+    head = table[:header_len] + b"\0" * pad
+    return head[:8] + struct.pack("<H", header_len + pad) + head[10:] + table[header_len:]
+
+
+def texts_of(page):
+    return ["".join(t.itertext()).strip() for t in ET.fromstring(page).iter(SVG + "text")]
+
+
+def test_a_table_of_300_fields_is_read_past_255_descriptors(tmp_path):
+    fields = [("F%d" % i, "C", 10) for i in range(300)]
+    report, pages = run(tmp_path, dbf(fields, [[b"v%d" % i for i in range(300)]]))
+    # 300 columns in groups of 32: ten pages, the last with fields 289-300.
+    assert len(pages) == 10
+    assert "F299" in texts_of(pages[-1]) and "v299" in texts_of(pages[-1])
+
+
+def test_a_table_without_fields_gives_a_page_of_its_record_count(tmp_path):
+    report, [page] = run(tmp_path, dbf([], [[], [], []]))
+    assert "dBASE table has no fields; only its record count is shown" in report["warnings"]
+    assert "3" in texts_of(page)
+    assert "dBASE table with no fields and 3 active records" in page
+
+
+def test_padding_after_the_terminator_is_skipped(tmp_path):
+    table = dbf([("NAME", "C", 4)], [[b"ab"], [b"cd"]])
+    _, [page] = run(tmp_path / "padded", with_padding(table, 2))
+    _, [plain] = run(tmp_path / "plain", table)
+    assert texts_of(page) == texts_of(plain) and "cd" in texts_of(page)

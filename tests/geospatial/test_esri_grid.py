@@ -162,3 +162,19 @@ def test_line_limits_and_max_pages(tmp_path):
     assert error_of(tmp_path, "l.asc", long_line) == "safety limit exceeded: ESRI ASCII Grid line exceeds 1048576 bytes"
     assert (error_of(tmp_path, "p.asc", grid("1 2"), max_pages=0) ==
             "safety limit exceeded: ESRI ASCII Grid conversion requires one output page, but max_pages is zero")
+
+
+@pytest.mark.parametrize("missing", ["nan", "NaN", "-nan", "NAN"])
+def test_nan_cells_are_nodata(tmp_path, missing):
+    # As GDAL writes missing cells: a 3 x 3 grid whose first cell is nan.
+    report, root = grid_page(tmp_path, grid(f"{missing} 1 2\n3 4 5\n6 7 8"))
+    _, png = raster(root)
+    assert png.getpixel((0, 0)) == (0, 0, 0, 0)
+    assert png.getpixel((1, 0))[3] == 255
+    assert "1 NODATA_VALUE cells were rendered transparent" in report["warnings"]
+    assert root.find(SVG + "desc").text.endswith("values 1 to 8")
+
+
+def test_infinite_cells_stay_an_error(tmp_path):
+    assert error_of(tmp_path, "g.asc", grid("inf 1\n2 3")) == (
+        "invalid input: ESRI ASCII Grid cell 0 is non-finite or outside \u00b11e30")

@@ -6,13 +6,13 @@ import math
 
 import pytest
 
-from map_helpers import PROJECTION, error_of, map_page, marker_points, page_warnings, subpaths
+from map_helpers import PROJECTION, error_of, filled_at, longest_step, map_page, marker_points, page_warnings, subpaths
 
 METADATA = "feature properties, identifiers, bbox, and foreign metadata are not shown"
 ALTITUDE = "GeoJSON altitude and additional coordinate dimensions were ignored"
 CLOSED = "open GeoJSON polygon rings were closed for preview"
 SHORT = "GeoJSON polygon rings with fewer than three positions were omitted"
-ANTIMERIDIAN = "segments crossing the antimeridian are drawn as straight projected lines"
+ANTIMERIDIAN = "lines and polygon rings crossing the antimeridian were cut at \u00b1180\u00b0"
 CLAMPED = "latitudes beyond \u00b185.051129\u00b0 were clamped for Web Mercator"
 NORMALISED = ("longitudes beyond \u00b1180\u00b0 (antimeridian-unwrapped geometry, e.g. the Aleutian Islands) "
               "were normalized into WGS 84 bounds")
@@ -81,7 +81,7 @@ def test_node_order_styles_and_no_miter_limit_below_one(tmp_path):
     assert list(nodes) == ["geojson-polygons", "geojson-lines", "geojson-points"]
     polygons = nodes["geojson-polygons"]
     assert (polygons.get("fill-rule"), polygons.get("fill"), polygons.get("stroke"),
-            polygons.get("stroke-width")) == ("evenodd", "#BFDBFE", "#2563EB", "1.5")
+            polygons.get("stroke-width")) == ("nonzero", "#BFDBFE", "#2563EB", "1.5")
     assert polygons.get("data-semantic-role") == "geojson:polygon"
     for el in root.iter("{http://www.w3.org/2000/svg}path"):
         limit = el.get("stroke-miterlimit")
@@ -222,3 +222,39 @@ def test_reader_cap_of_32_mib(tmp_path):
     text = geojson(point(1, 2)).ljust(33554433)
     assert (error_of(tmp_path, "huge.geojson", text) ==
             "safety limit exceeded: GeoJSON input exceeds maximum bytes (33554432)")
+
+
+def test_lines_and_rings_crossing_the_antimeridian_are_cut_at_the_edges(tmp_path):
+    # A line from 179° to -179° and a square from 178° to -178°; two points at ±170° keep the
+    # world extent. No drawn segment spans the map: the line becomes two pieces and the square
+    # two closed parts, each meeting the ±180° edge.
+    value = collection(
+        feature({"type": "LineString", "coordinates": [[179, 0], [-179, 0]]}),
+        feature({"type": "Polygon", "coordinates": [[[178, 10], [-178, 10], [-178, 20], [178, 20], [178, 10]]]}),
+        feature({"type": "MultiPoint", "coordinates": [[-170, 30], [170, -30]]}))
+    report, _, nodes = map_page(tmp_path, "am.geojson", geojson(value))
+    assert ANTIMERIDIAN in report["warnings"]
+    lines = subpaths(nodes["geojson-lines"].get("d"))
+    rings = subpaths(nodes["geojson-polygons"].get("d"))
+    assert len(lines) == 2 and len(rings) == 2
+    assert longest_step(nodes["geojson-lines"].get("d")) < 100
+    assert longest_step(nodes["geojson-polygons"].get("d")) < 100
+    xs = sorted(x for ring in rings + lines for x, _ in ring)
+    # The parts reach the frame's edges, where ±180° lies.
+    points = marker_points(nodes["geojson-points"].get("d"))
+    assert xs[0] < min(x for x, _ in points) and xs[-1] > max(x for x, _ in points)
+    assert all(ring[0] == ring[-1] for ring in rings)
+
+
+def test_a_ring_around_a_pole_closes_along_its_extreme_latitude(tmp_path):
+    # A polar cap as world maps hold it: a ring once around the South Pole at -70° with its
+    # edge at -80°. It is filled as one part, and the only segment across the map is its
+    # closing edge along the bottom of the drawing.
+    ring = [[lon, -70] for lon in range(-180, 181, 30)] + [[180, -80], [-180, -80], [-180, -70]]
+    _, _, nodes = map_page(tmp_path, "pole.geojson", geojson({"type": "Polygon", "coordinates": [ring]}))
+    node = nodes["geojson-polygons"]
+    [part] = subpaths(node.get("d"))
+    bottom = max(y for _, y in part)
+    for a, b in zip(part, part[1:]):
+        assert abs(b[0] - a[0]) < 300 or a[1] == b[1] == bottom
+    assert filled_at(node, 600, (min(y for _, y in part) + bottom) / 2)

@@ -184,10 +184,32 @@ def test_web_mercator_layer_is_inverse_projected(tmp_path):
     assert "EPSG:3857 coordinate is outside the Web Mercator world bounds" in fails(edge)
 
 
-def test_declared_type_must_match(tmp_path):
-    blob = gpkg_blob(wkb_multi(4, [wkb_point(1, 2)]))
-    msg = fails(single_layer(tmp_path, [blob], "POINT"))
+MULTI_FORM = "GeoPackage geometries in the multi or single form of their layer's declared type were drawn as they are"
+
+
+def test_declared_type_must_match_up_to_its_multi_form(tmp_path):
+    msg = fails(single_layer(tmp_path, [gpkg_blob(wkb_line([(1, 2), (3, 4)]))], "POINT", name="l.gpkg"))
     assert msg.endswith("GeoPackage geometry does not match the declared POINT type in table 't'")
+    msg = fails(single_layer(tmp_path, [gpkg_blob(wkb_multi(5, [wkb_line([(1, 2), (3, 4)])]))], "POLYGON",
+                             name="ml.gpkg"))
+    assert msg.endswith("GeoPackage geometry does not match the declared POLYGON type in table 't'")
+
+
+@pytest.mark.parametrize("declared, blobs", [
+    # As GDAL writes polygon shapefiles with multipart countries: MultiPolygons in a POLYGON layer.
+    ("POLYGON", [wkb_polygon([[(0, 0), (4, 0), (4, 4), (0, 0)]]),
+                 wkb_multi(6, [wkb_polygon([[(10, 0), (14, 0), (14, 4), (10, 0)]]),
+                               wkb_polygon([[(20, 0), (24, 0), (24, 4), (20, 0)]])])]),
+    ("MULTIPOLYGON", [wkb_polygon([[(0, 0), (4, 0), (4, 4), (0, 0)]])]),
+    ("POINT", [wkb_multi(4, [wkb_point(1, 2)])]),
+])
+def test_the_multi_form_of_the_declared_type_is_drawn_with_a_notice(tmp_path, declared, blobs):
+    report, [page] = run(single_layer(tmp_path, [gpkg_blob(b) for b in blobs], declared))
+    assert MULTI_FORM in page_warnings(page)
+    drawn = nodes_of(page)
+    if "POLYGON" in declared:
+        rings = subpaths(drawn["geopackage-polygons"].get("d"))
+        assert len(rings) == (3 if len(blobs) == 2 else 1)
 
 
 def test_quoted_names_and_lower_case_type(tmp_path):

@@ -72,7 +72,8 @@ def test_srs_name_is_inherited_and_overridden(tmp_path):
     assert paths == geojson_paths(tmp_path, {"type": "MultiPoint", "coordinates": [[20, 10], [10, 20]]})
 
 
-@pytest.mark.parametrize("srs", ["EPSG:3857", "", "4326", "EPSG:25832", "urn:ogc:def:crs:EPSG::3857"])
+@pytest.mark.parametrize("srs", ["EPSG:3857", "", "4326", "EPSG:2154", "EPSG:25827", "EPSG:32661",
+                                 "urn:ogc:def:crs:EPSG::3857", "EPSG:x4258"])
 def test_other_reference_systems_are_refused(tmp_path, srs):
     assert error_of(tmp_path, "m.gml", point("1 2", f' srsName="{srs}"')) == (
         f"unsupported input: GML CRS '{srs}' cannot be projected without a coordinate transformation")
@@ -220,3 +221,35 @@ def test_xml_faults_name_gml(tmp_path):
         "invalid input: GML XML")
     assert "GML document type declarations are not supported" in error_of(
         tmp_path, "m.gml", f'<!DOCTYPE x [<!ENTITY a SYSTEM "a.ent">]><gml:Point xmlns:gml="{GML}"/>')
+
+
+def two_points(srs, a, b):
+    return doc(f'<gml:pointMember><gml:Point srsName="{srs}"><gml:pos>{a}</gml:pos></gml:Point></gml:pointMember>'
+               f'<gml:pointMember><gml:Point srsName="{srs}"><gml:pos>{b}</gml:pos></gml:Point></gml:pointMember>')
+
+
+@pytest.mark.parametrize("code, name", [(4258, "ETRS89"), (4269, "NAD83"), (4267, "NAD27"), (4283, "GDA94")])
+@pytest.mark.parametrize("form", ["http://www.opengis.net/def/crs/EPSG/0/%d", "urn:ogc:def:crs:EPSG::%d",
+                                  "EPSG:%d"])
+def test_geographic_epsg_systems_draw_the_page_of_their_wgs84_twin(tmp_path, code, name, form):
+    # Latitude first, as for EPSG:4326.
+    report, paths = page(tmp_path, two_points(form % code, "52.5 13.4", "48.1 11.6"))
+    _, twin = page(tmp_path, two_points(form % 4326, "52.5 13.4", "48.1 11.6"))
+    assert paths == twin
+    assert ("GML CRS EPSG:%d (%s) longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied"
+            % (code, name)) in report["warnings"]
+
+
+def test_utm_grids_are_inverse_projected(tmp_path):
+    # ETRS89 / UTM zone 33N, easting first: the same page as the longitude/latitude twin.
+    from geospatial.shp_helpers import transverse_mercator
+    a = transverse_mercator(13.4, 52.5, 6378137.0, 298.257222101, 15.0)
+    b = transverse_mercator(11.6, 48.1, 6378137.0, 298.257222101, 15.0)
+    report, paths = page(tmp_path, two_points("http://www.opengis.net/def/crs/EPSG/0/25833",
+                                               "%r %r" % a, "%r %r" % b))
+    _, twin = page(tmp_path, two_points("EPSG:4326", "52.5 13.4", "48.1 11.6"))
+    from map_helpers import marker_points
+    ours = [v for p in marker_points(paths["points"]) for v in p]
+    theirs = [v for p in marker_points(twin["points"]) for v in p]
+    assert len(ours) == len(theirs) and max(abs(x - y) for x, y in zip(ours, theirs)) < 1
+    assert any(w.startswith("GML CRS EPSG:25833 (ETRS89 / UTM zone 33N) Transverse Mercator") for w in report["warnings"])

@@ -10,7 +10,7 @@ import pytest
 
 from lanternquill import _native
 
-from geospatial.shp_helpers import multipoint_content, point_content, poly_content, shp, square
+from geospatial.shp_helpers import multipoint_content, point_content, poly_content, shp, square, transverse_mercator
 from map_helpers import page_warnings, subpaths, SVG
 import xml.etree.ElementTree as ET
 
@@ -112,7 +112,6 @@ CASES = [
     (shp(1, [point_content(1, 2), point_content(3, 4)], numbers=[1, 3])[0],
      "invalid Shapefile: record number 3 is not the expected 2"),
     (shp(1, [point_content(1, 2) + b"\0\0"])[0], "invalid Shapefile: Point record has trailing bytes"),
-    (shp(1, [point_content(200, 2)])[0], "Shapefile coordinate is outside WGS 84 longitude/latitude bounds"),
     (shp(1, [point_content(float("nan"), 2)])[0], "invalid Shapefile: coordinate is not finite"),
     (shp(11, [point_content(1, 2, 11, struct.pack("<di", 0, 0))])[0],
      "invalid Shapefile: PointZ record has an invalid length"),
@@ -160,7 +159,8 @@ def test_pointz_lengths_and_bounds(tmp_path):
         data, _ = shp(11, [point_content(180.0, -90.0, 11, extra)])
         run(tmp_path / str(len(extra)), data)
     data, _ = shp(1, [point_content(180.0000001, 0)])
-    assert fails(tmp_path, data) == "Shapefile coordinate is outside WGS 84 longitude/latitude bounds"
+    assert fails(tmp_path / "prj", data, {"prj": WGS84_PRJ}) == (
+        "Shapefile coordinate is outside WGS 84 longitude/latitude bounds")
 
 
 def test_multipoint_with_no_points_is_an_empty_feature(tmp_path):
@@ -282,3 +282,103 @@ def test_a_large_outer_ring_with_many_holes_finishes_quickly(tmp_path):
     assert len(subpaths(polygon.get("d"))) == 61
     warnings = page_warnings(ET.fromstring(pages[0]))
     assert not any("without a containing outer ring" in w for w in warnings)
+
+
+# One polygon near New York stored in five systems, as GDAL writes their .prj files.
+WGS84_SPHEROID = 'SPHEROID["WGS_1984",6378137.0,298.257223563]'
+GRS80_SPHEROID = 'SPHEROID["GRS_1980",6378137.0,298.257222101]'
+CLARKE_SPHEROID = 'SPHEROID["Clarke_1866",6378206.4,294.9786982]'
+UTM18 = ('PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],'
+         'PARAMETER["Central_Meridian",-75.0],PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],'
+         'UNIT["Meter",1.0]]')
+CRS_PRJ = {
+    4326: None,
+    4267: 'GEOGCS["GCS_North_American_1927",DATUM["D_North_American_1927",%s],PRIMEM["Greenwich",0.0],'
+          'UNIT["Degree",0.0174532925199433]]' % CLARKE_SPHEROID,
+    4269: 'GEOGCS["GCS_North_American_1983",DATUM["D_North_American_1983",%s],PRIMEM["Greenwich",0.0],'
+          'UNIT["Degree",0.0174532925199433]]' % GRS80_SPHEROID,
+    32618: 'PROJCS["WGS_1984_UTM_Zone_18N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",%s],PRIMEM["Greenwich",0.0],'
+           'UNIT["Degree",0.0174532925199433]],%s' % (WGS84_SPHEROID, UTM18),
+    26918: 'PROJCS["NAD_1983_UTM_Zone_18N",GEOGCS["GCS_North_American_1983",DATUM["D_North_American_1983",%s],'
+           'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],%s' % (GRS80_SPHEROID, UTM18),
+}
+TRACT = [(-74.3, 40.5), (-74.3, 40.9), (-73.7, 40.9), (-73.7, 40.5), (-74.3, 40.5)]
+
+
+def page_points(page):
+    _, found = nodes(page)
+    return [p for ring in subpaths(found["shapefile-polygons"].get("d")) for p in ring]
+
+
+@pytest.mark.parametrize("epsg", [4326, 4267, 4269, 32618, 26918])
+def test_a_polygon_in_any_supported_crs_gives_the_page_of_its_longitude_latitude(tmp_path, epsg):
+    prj = CRS_PRJ[epsg]
+    ring = TRACT
+    if epsg in (32618, 26918):
+        a, inv_f = (6378137.0, 298.257223563) if epsg == 32618 else (6378137.0, 298.257222101)
+        ring = [transverse_mercator(lon, lat, a, inv_f, -75.0) for lon, lat in TRACT]
+    data, _ = shp(5, [poly_content([ring])])
+    _, twin = run(tmp_path / "wgs84", shp(5, [poly_content([TRACT])])[0], {"prj": WGS84_PRJ})
+    report, pages = run(tmp_path / str(epsg), data, {"prj": prj or WGS84_PRJ})
+    ours, theirs = page_points(pages[0]), page_points(twin[0])
+    assert len(ours) == len(theirs)
+    assert max(max(abs(a[0] - b[0]), abs(a[1] - b[1])) for a, b in zip(ours, theirs)) < 1
+    if prj is not None:
+        name = prj.split('"')[1]
+        assert any(("Shapefile CRS '%s'" % name) in w for w in report["warnings"])
+
+
+def test_a_projection_other_than_transverse_mercator_is_refused_by_its_method(tmp_path):
+    prj = CRS_PRJ[32618].replace("Transverse_Mercator", "Lambert_Conformal_Conic")
+    data, _ = shp(5, [poly_content([TRACT])])
+    assert fails(tmp_path, data, {"prj": prj}) == (
+        "Shapefile projection method 'Lambert_Conformal_Conic' cannot be converted for map preview; "
+        "reproject to longitude/latitude first")
+
+
+def ordinate_block(values):
+    return struct.pack("<2d", min(values), max(values)) + struct.pack("<%dd" % len(values), *values)
+
+
+ZM = "Shapefile Z and measure ordinates were validated and omitted from the 2D preview"
+
+
+@pytest.mark.parametrize("tail, message", [
+    (ordinate_block([5, 6]) + ordinate_block([1, 2]), None),
+    (ordinate_block([5, 6]) + ordinate_block([1, 2]) + b"\0" * 8, "PolyLine/Polygon record has trailing bytes"),
+    (ordinate_block([5, 6]) + ordinate_block([1, 2])[:24], "PolyLine/Polygon record has trailing bytes"),
+    (ordinate_block([5, 6]) + ordinate_block([1, float("inf")]), "measure ordinate is infinite"),
+])
+def test_a_polylinem_record_with_z_and_m_blocks_is_read(tmp_path, tail, message):
+    # Shape type 23 holding two whole ordinate blocks after its points, as some writers give
+    # PolyLineM records that carry both Z and M.
+    data, index = shp(23, [poly_content([[(1, 2), (3, 4)]], shape_type=23, zm=tail)])
+    if message is not None:
+        assert fails(tmp_path, data, {"shx": index}) == "invalid Shapefile: " + message
+        return
+    report, pages = run(tmp_path, data, {"shx": index})
+    _, found = nodes(pages[0])
+    assert len(subpaths(found["shapefile-lines"].get("d"))[0]) == 2
+    assert ZM in report["warnings"]
+
+
+PLANAR = "Shapefile coordinates lie outside longitude/latitude bounds and were drawn as planar units without a CRS, y pointing up"
+
+
+def test_metres_without_a_prj_are_drawn_as_planar_units(tmp_path):
+    # A national-grid square in metres and no .prj: drawn in a planar frame, north up.
+    ring = [(500000, 6000000), (500000, 6001000), (501000, 6001000), (501000, 6000000), (500000, 6000000)]
+    data, index = shp(5, [poly_content([ring]), poly_content([[(x + 2000, y) for x, y in ring]])])
+    report, pages = run(tmp_path, data, {"shx": index})
+    assert PLANAR in report["warnings"]
+    assert "Shapefile .prj file is missing; coordinates are drawn as planar units" in report["warnings"]
+    _, found = nodes(pages[0])
+    rings = subpaths(found["shapefile-polygons"].get("d"))
+    # Two squares, equal in size, side by side along x, square on the page (no Mercator stretch).
+    widths = [max(x for x, _ in r) - min(x for x, _ in r) for r in rings]
+    heights = [max(y for _, y in r) - min(y for _, y in r) for r in rings]
+    assert len(rings) == 2 and abs(widths[0] - heights[0]) < 0.01 and abs(widths[0] - widths[1]) < 0.01
+    assert min(x for x, _ in rings[1]) > max(x for x, _ in rings[0])
+    # The same square with a WGS 84 .prj stays refused.
+    assert fails(tmp_path / "prj", data, {"prj": WGS84_PRJ}) == (
+        "Shapefile coordinate is outside WGS 84 longitude/latitude bounds")

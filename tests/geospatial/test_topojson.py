@@ -5,7 +5,7 @@ import json
 
 import pytest
 
-from map_helpers import PROJECTION, error_of, map_page, marker_points, subpaths
+from map_helpers import PROJECTION, error_of, filled_at, map_page, marker_points, subpaths
 
 NOTICES = ["TopoJSON object properties, identifiers, bounding boxes, and topology metadata are omitted",
            "TopoJSON coordinates are treated as WGS 84 longitude/latitude; no CRS metadata or reprojection is available"]
@@ -51,13 +51,45 @@ def test_stitched_arcs_share_their_endpoint_once_and_reverse(tmp_path):
     assert back == line[::-1]
 
 
-def test_reversed_ring_is_the_same_ring_backwards(tmp_path):
+def test_reversed_ring_is_the_same_ring(tmp_path):
+    # The arc walked backwards gives the same ring, which the page draws in the orientation its
+    # fill needs (outer rings one way, holes the other), whichever way the topology ran it.
     loop = [[[0, 0], [4, 0], [4, 4], [0, 0]]]
     _, _, f = map_page(tmp_path, "f.json", topology({"a": {"type": "Polygon", "arcs": [[0]]}}, loop))
     _, _, b = map_page(tmp_path, "b.json", topology({"a": {"type": "Polygon", "arcs": [[-1]]}}, loop))
     [ring_f] = subpaths(f["topojson-polygons"].get("d"))
     [ring_b] = subpaths(b["topojson-polygons"].get("d"))
-    assert ring_b == ring_f[::-1]
+    assert sorted(ring_b) == sorted(ring_f)
+    assert ring_b == ring_f or ring_b == ring_f[::-1]
+
+
+def test_overlapping_objects_keep_their_fill_and_holes_stay_holes(tmp_path):
+    # A square with a smaller square inside it (two objects, as countries over land), and a
+    # third polygon with a hole: the inner square is painted, the hole is not.
+    arcs = [[[0, 0], [10, 0], [10, 10], [0, 10], [0, 0]],
+            [[3, 3], [6, 3], [6, 6], [3, 6], [3, 3]],
+            [[20, 0], [30, 0], [30, 10], [20, 10], [20, 0]],
+            [[23, 3], [23, 6], [26, 6], [26, 3], [23, 3]]]
+    objects = {"land": {"type": "Polygon", "arcs": [[0]]},
+               "country": {"type": "Polygon", "arcs": [[1]]},
+               "lake_shore": {"type": "Polygon", "arcs": [[2], [3]]}}
+    _, _, nodes = map_page(tmp_path, "o.json", topology(objects, arcs))
+    node = nodes["topojson-polygons"]
+    rings = subpaths(node.get("d"))
+    xs = sorted({x for ring in rings for x, _ in ring})
+    ys = sorted({y for ring in rings for _, y in ring})
+
+    def page_point(lon, lat):
+        # The page is linear in longitude; latitudes this small are near enough linear too.
+        px = xs[0] + (xs[-1] - xs[0]) * lon / 30
+        py = ys[-1] - (ys[-1] - ys[0]) * lat / 10
+        return px, py
+
+    assert filled_at(node, *page_point(1.5, 1.5))    # the land only
+    assert filled_at(node, *page_point(4.5, 4.5))    # the country over the land
+    assert filled_at(node, *page_point(21.5, 1.5))   # the holed polygon
+    assert not filled_at(node, *page_point(24.5, 4.5))  # its hole
+    assert not filled_at(node, *page_point(15, 5))   # between them
 
 
 def test_features_follow_the_object_names_in_byte_order(tmp_path):
@@ -139,8 +171,6 @@ ARC0 = [[[0, 0], [1, 1]]]
      INVALID + "arc 0 transforms to a non-finite coordinate"),
     (topology({"a": {"type": "Point", "coordinates": [1e308, 0]}}, transform={"scale": [10, 1], "translate": [0, 0]}),
      INVALID + "TopoJSON point transforms to a non-finite coordinate"),
-    (topology({"a": {"type": "Point", "coordinates": [500000, 0]}}),
-     "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
 ])
 def test_errors(tmp_path, text, message):
     assert error_of(tmp_path, "e.json", text).startswith(message)
@@ -181,3 +211,45 @@ def test_an_arc_used_many_times_is_bounded_by_the_expanded_positions(tmp_path):
 def test_arc_count_limit(tmp_path):
     text = topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0, 0], [0, 0]]] * 200001)
     assert error_of(tmp_path, "arcs.json", text) == "safety limit exceeded: TopoJSON exceeds 200000 arcs"
+
+
+PLANAR = "TopoJSON coordinates lie outside longitude/latitude bounds and were drawn as planar units without a CRS, y pointing down"
+
+
+def test_a_pre_projected_topology_is_drawn_in_a_planar_frame_y_down(tmp_path):
+    # Quantized screen coordinates of a 975 x 610 frame, as pre-projected US topologies hold:
+    # the frame's outline and a mark near its top-left corner.
+    arcs = [[[0, 0], [975, 0], [0, 610], [-975, 0], [0, -610]], [[10, 10], [40, 0], [0, 30], [-40, 0], [0, -30]]]
+    objects = {"frame": {"type": "Polygon", "arcs": [[0]]}, "mark": {"type": "Polygon", "arcs": [[1]]}}
+    report, _, nodes = map_page(tmp_path, "albers.json", topology(objects, arcs, UNIT))
+    assert PLANAR in report["warnings"]
+    assert not any("WGS 84 longitude/latitude" in w for w in report["warnings"])
+    frame, mark = subpaths(nodes["topojson-polygons"].get("d"))
+    xs = [x for x, _ in frame]
+    ys = [y for _, y in frame]
+    # Drawn unprojected: the frame keeps its 975:610 aspect ratio.
+    assert (max(xs) - min(xs)) / (max(ys) - min(ys)) == pytest.approx(975 / 610, rel=1e-4)
+    # y down: the mark at small y sits at the top of the page.
+    assert max(y for _, y in mark) < min(ys) + (max(ys) - min(ys)) * 0.1
+
+
+def test_a_large_arc_shared_by_two_polygons_converts(tmp_path):
+    # One closed arc of 260,000 quantized positions (about 2 MB) used by two polygons: the
+    # expanded positions (520,000) pass the 500,000 of a plain cap, as any topology under the
+    # reader's byte cap must.
+    import math
+    n = 260000
+    ring, last = [], (0, 0)
+    for k in range(n - 1):
+        a = 2 * math.pi * k / (n - 1)
+        p = (round(5000 * math.cos(a)) + 5000, round(5000 * math.sin(a)) + 5000)
+        ring.append([p[0] - last[0], p[1] - last[1]])
+        last = p
+    first = ring[0]
+    ring.append([first[0] - last[0], first[1] - last[1]])  # back to the start: a closed arc
+    objects = {"a": {"type": "Polygon", "arcs": [[0]]}, "b": {"type": "Polygon", "arcs": [[-1]]}}
+    text = topology(objects, [ring], {"scale": [0.001, 0.001], "translate": [0, 0]})
+    assert len(text) > 1_500_000
+    _, root, nodes = map_page(tmp_path, "big.json", text)
+    assert len(subpaths(nodes["topojson-polygons"].get("d"))) == 2
+    assert root.find("{http://www.w3.org/2000/svg}desc").text.endswith("520000 positions")

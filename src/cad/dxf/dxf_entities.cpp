@@ -108,6 +108,7 @@ void apply_ellipse(DxfEllipse& e, const DxfGroupPair& p) {
     case 40: e.ratio = real_or(p.value, 1); break;
     case 41: e.start_param = real_or(p.value, 0); break;
     case 42: e.end_param = real_or(p.value, 2 * std::numbers::pi); break;
+    case 230: e.extrusion_z = real_or(p.value, 1); break;
     default: break;
   }
 }
@@ -116,6 +117,16 @@ void apply_solid(DxfSolid& e, const DxfGroupPair& p) {
   if (apply_style(e, p, false, false)) return;
   if (p.code >= 10 && p.code <= 13) e.corners[p.code - 10].x = real_or(p.value, 0);
   if (p.code >= 20 && p.code <= 23) e.corners[p.code - 20].y = real_or(p.value, 0);
+}
+
+void apply_face3d(DxfFace3D& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, true, true)) return;
+  if (p.code >= 10 && p.code <= 13) e.corners[p.code - 10].x = real_or(p.value, 0);
+  if (p.code >= 20 && p.code <= 23) e.corners[p.code - 20].y = real_or(p.value, 0);
+  if (p.code == 13 || p.code == 23) e.has_fourth = true;
+  if (p.code == 70) {
+    if (const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX)) e.invisible_edges = *flags & 15;
+  }
 }
 
 void apply_mtext(DxfMText& e, const DxfGroupPair& p) {
@@ -138,6 +149,19 @@ void apply_dimension(DxfDimension& e, const DxfGroupPair& p) {
     case 2: e.block_name = p.value; break;
     case 10: e.x = real_or(p.value, 0); break;
     case 20: e.y = real_or(p.value, 0); break;
+    case 11: e.text_point = DxfPoint{real_or(p.value, 0), e.text_point ? e.text_point->y : 0}; break;
+    case 21: e.text_point = DxfPoint{e.text_point ? e.text_point->x : 0, real_or(p.value, 0)}; break;
+    case 13: e.p13.x = real_or(p.value, 0); break;
+    case 23: e.p13.y = real_or(p.value, 0); break;
+    case 14: e.p14.x = real_or(p.value, 0); break;
+    case 24: e.p14.y = real_or(p.value, 0); break;
+    case 15: e.p15.x = real_or(p.value, 0); break;
+    case 25: e.p15.y = real_or(p.value, 0); break;
+    case 50: e.rotation = real_or(p.value, 0); break;
+    case 70:
+      if (const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX))
+        e.type = static_cast<int>(*flags & 7);
+      break;
     default: break;
   }
 }
@@ -305,6 +329,20 @@ PairResult skip_entity(DxfPairReader& reader) {
 
 }  // namespace
 
+namespace {
+
+PairResult read_face3d(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  PairResult next = read_record(reader, target, DxfFace3D{}, apply_face3d);
+  if (next && !target.empty()) {
+    if (auto* face = std::get_if<DxfFace3D>(&target.back().v); face != nullptr && !face->has_fourth) {
+      face->corners[3] = face->corners[2];
+    }
+  }
+  return next;
+}
+
+}  // namespace
+
 PairResult parse_dxf_entity(DxfPairReader& reader, std::string_view type_name, std::vector<DxfEntity>& target) {
   if (target.size() >= kDxfMaxEntities) {
     return ConvertError::limit("DXF exceeds safety limit of " + std::to_string(kDxfMaxEntities) + " entities");
@@ -319,6 +357,7 @@ PairResult parse_dxf_entity(DxfPairReader& reader, std::string_view type_name, s
   if (n == "LWPOLYLINE") return parse_lwpolyline(reader, target);
   if (n == "SPLINE") return parse_spline(reader, target);
   if (n == "SOLID" || n == "TRACE") return read_record(reader, target, DxfSolid{}, apply_solid);
+  if (n == "3DFACE") return read_face3d(reader, target);
   if (n == "TEXT") return parse_text(reader, target);
   if (n == "MTEXT") return read_record(reader, target, DxfMText{}, apply_mtext);
   if (n == "INSERT") return parse_insert(reader, target);
@@ -385,3 +424,23 @@ PairResult parse_dxf_blocks_section(DxfPairReader& reader, MaybePair first, DxfD
 }
 
 }  // namespace lq::dxf
+
+namespace lq {
+
+DxfPoint dxf_ellipse_point(const DxfEllipse& e, double t) {
+  const double turn = e.extrusion_z < 0 ? -1.0 : 1.0;
+  const double nx = -e.major_y * e.ratio * turn;
+  const double ny = e.major_x * e.ratio * turn;
+  return {e.cx + std::cos(t) * e.major_x + std::sin(t) * nx, e.cy + std::cos(t) * e.major_y + std::sin(t) * ny};
+}
+
+std::pair<double, double> dxf_ellipse_sweep(const DxfEllipse& e) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  double sweep = std::fmod(e.end_param - e.start_param, kTurn);
+  if (!std::isfinite(sweep)) return {0, kTurn};
+  if (sweep < 0) sweep += kTurn;
+  if (!(sweep > 1e-9)) sweep = kTurn;
+  return {e.start_param, sweep};
+}
+
+}  // namespace lq

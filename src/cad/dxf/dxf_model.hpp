@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -74,7 +75,17 @@ struct DxfArc : DxfEntityStyle {
 struct DxfEllipse : DxfEntityStyle {
   double cx = 0, cy = 0, major_x = 1, major_y = 0, ratio = 1, start_param = 0;
   double end_param = 6.283185307179586;
+  // The Z of the extrusion direction (230): the parameters run counter-clockwise about it,
+  // so clockwise as seen from +Z when it is negative.
+  double extrusion_z = 1;
 };
+
+// The point of an ellipse at parameter `t` in drawing units: centre + cos t x major +
+// sin t x minor, the minor axis being the extrusion x the major axis, scaled by the ratio.
+DxfPoint dxf_ellipse_point(const DxfEllipse& e, double t);
+// The parameter range drawn, from the start to the end parameter going forwards: (start,
+// sweep) with 0 < sweep <= 2 pi.
+std::pair<double, double> dxf_ellipse_sweep(const DxfEllipse& e);
 struct DxfPolyline : DxfEntityStyle {
   std::vector<DxfVertex> vertices;
   bool closed = false;
@@ -85,6 +96,14 @@ struct DxfSpline : DxfEntityStyle {
 };
 struct DxfSolid : DxfEntityStyle {
   DxfPoint corners[4];  // in DXF order: (10, 20), (11, 21), (12, 22), (13, 23)
+};
+// A 3DFACE drawn as its edges projected on XY. The fourth corner defaults to the third (a
+// triangle); bits 1, 2, 4 and 8 of `invisible_edges` hide the edges that start at corners
+// 1 to 4.
+struct DxfFace3D : DxfEntityStyle {
+  DxfPoint corners[4];
+  bool has_fourth = false;
+  int invisible_edges = 0;
 };
 struct DxfText : DxfEntityStyle {
   std::string text;
@@ -114,7 +133,14 @@ struct DxfHatch : DxfEntityStyle {
 struct DxfDimension : DxfEntityStyle {
   std::string text;
   std::optional<std::string> block_name;
-  double x = 0, y = 0;
+  double x = 0, y = 0;  // 10/20: the definition point on the dimension line
+  // The definition itself, drawn when the dimension's block is missing: the type (group 70,
+  // low three bits), the text point (11/21), the extension line origins (13/23, 14/24), the
+  // point on the curve of radius and diameter dimensions (15/25) and the rotation (50).
+  int type = 0;
+  std::optional<DxfPoint> text_point;
+  DxfPoint p13, p14, p15;
+  double rotation = 0;
 };
 struct DxfLeader : DxfEntityStyle {
   std::vector<DxfPoint> points;
@@ -122,7 +148,7 @@ struct DxfLeader : DxfEntityStyle {
 
 struct DxfEntity {
   std::variant<DxfLine, DxfPointEntity, DxfCircle, DxfArc, DxfEllipse, DxfPolyline, DxfSpline, DxfSolid, DxfText,
-               DxfMText, DxfInsert, DxfHatch, DxfDimension, DxfLeader>
+               DxfMText, DxfInsert, DxfHatch, DxfDimension, DxfLeader, DxfFace3D>
       v;
 };
 

@@ -66,13 +66,12 @@ struct BoundsWalk {
           } else if constexpr (std::is_same_v<E, DxfArc>) {
             arc(e, t);
           } else if constexpr (std::is_same_v<E, DxfEllipse>) {
-            const double l = std::hypot(e.major_x, e.major_y);
-            bounds.add_box(t, e.cx - l, e.cy - l, e.cx + l, e.cy + l);
+            ellipse(e, t);
           } else if constexpr (std::is_same_v<E, DxfPolyline>) {
             for (const DxfVertex& v : e.vertices) bounds.add(t, v.x, v.y);
           } else if constexpr (std::is_same_v<E, DxfSpline>) {
             for (const DxfPoint& p : e.control_points) bounds.add(t, p.x, p.y);
-          } else if constexpr (std::is_same_v<E, DxfSolid>) {
+          } else if constexpr (std::is_same_v<E, DxfSolid> || std::is_same_v<E, DxfFace3D>) {
             for (const DxfPoint& p : e.corners) bounds.add(t, p.x, p.y);
           } else if constexpr (std::is_same_v<E, DxfText> || std::is_same_v<E, DxfMText>) {
             bounds.add(t, e.x, e.y), bounds.add(t, e.x + 2 * e.height, e.y + e.height);
@@ -81,13 +80,33 @@ struct BoundsWalk {
             if (const DxfBlock* b = find_dxf_block(lookup, e.block_name)) block(*b, insert_transform(*b, e, t), depth);
           } else if constexpr (std::is_same_v<E, DxfDimension>) {
             bounds.add(t, e.x, e.y);
-            if (depth >= kDxfBlockDepthLimit || !e.block_name || is_expanding(expanding, *e.block_name)) return;
-            if (const DxfBlock* b = find_dxf_block(lookup, *e.block_name)) block(*b, t, depth);
+            const DxfBlock* b = depth >= kDxfBlockDepthLimit || !e.block_name || is_expanding(expanding, *e.block_name)
+                                    ? nullptr
+                                    : find_dxf_block(lookup, *e.block_name);
+            if (b != nullptr && !b->entities.empty()) {
+              block(*b, t, depth);
+              return;
+            }
+            // Drawn from its definition points: they bound it too.
+            if (e.type == 0 || e.type == 1) bounds.add(t, e.p13.x, e.p13.y), bounds.add(t, e.p14.x, e.p14.y);
+            if (e.type == 3 || e.type == 4) bounds.add(t, e.p15.x, e.p15.y);
+            if (e.text_point) bounds.add(t, e.text_point->x, e.text_point->y);
           } else if constexpr (std::is_same_v<E, DxfLeader>) {
             for (const DxfPoint& p : e.points) bounds.add(t, p.x, p.y);
           }
         },
         entity.v);
+  }
+
+  // Only the drawn part of an ellipse: its end points and points along it, close enough
+  // that the box misses the curve by well under a line width.
+  void ellipse(const DxfEllipse& e, const Transform& t) {
+    constexpr int kSteps = 64;
+    const auto [start, sweep] = dxf_ellipse_sweep(e);
+    for (int i = 0; i <= kSteps; ++i) {
+      const DxfPoint p = dxf_ellipse_point(e, start + sweep * i / kSteps);
+      bounds.add(t, p.x, p.y);
+    }
   }
 
   void arc(const DxfArc& e, const Transform& t) {
@@ -152,12 +171,17 @@ Page build_dxf_page(const DxfDrawing& drawing, Warnings& warnings) {
     bounds = {0, 0, 800, 600};
     warnings.emplace_back(kDxfNoBoundsWarning);
   }
-  const double w = std::max(std::max(bounds.max_x - bounds.min_x, 0.0), 1.0);
-  const double h = std::max(std::max(bounds.max_y - bounds.min_y, 0.0), 1.0);
-  double m = 0.05 * std::max(w, h);
-  if (!(m > 10)) m = 10;
-  const double page_w = w + 2 * m, page_h = h + 2 * m;
-  const double s = std::clamp(1200.0 / std::max(page_w, page_h), 0.001, 10.0);
+  // The extent fills the page: its larger side plus a margin of 5 % of it on each side is
+  // 1200 points, however small or large the drawing is (a symbol of a few units is drawn as
+  // large as a sheet). A drawing without extent (one point) is given one unit.
+  const double w = std::max(bounds.max_x - bounds.min_x, 0.0);
+  const double h = std::max(bounds.max_y - bounds.min_y, 0.0);
+  double span = std::max(w, h);
+  if (!(span > 0)) span = 1;
+  const double m = 0.05 * span;
+  const double page_w = std::max(w, span * 1e-6) + 2 * m, page_h = std::max(h, span * 1e-6) + 2 * m;
+  double s = 1200.0 / std::max(page_w, page_h);
+  if (!std::isfinite(s) || s < 0.001) s = 0.001;
   Page page = new_page(1, "dxf", std::max(page_w * s, 400.0), std::max(page_h * s, 400.0));
   page.title = "CAD Drawing";
   const PageView view{s, m, bounds.min_x, bounds.max_y};

@@ -55,7 +55,8 @@ void append_pt(std::string& d, PagePt p) {
 template <class E>
 std::optional<double> own_lineweight(const E& e) {
   if constexpr (std::is_same_v<E, DxfLine> || std::is_same_v<E, DxfCircle> || std::is_same_v<E, DxfArc> ||
-                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline> || std::is_same_v<E, DxfSpline>) {
+                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline> || std::is_same_v<E, DxfSpline> ||
+                std::is_same_v<E, DxfFace3D>) {
     return e.lineweight_mm;
   }
   return std::nullopt;
@@ -64,7 +65,7 @@ std::optional<double> own_lineweight(const E& e) {
 template <class E>
 std::optional<std::string> own_linetype(const E& e) {
   if constexpr (std::is_same_v<E, DxfLine> || std::is_same_v<E, DxfCircle> || std::is_same_v<E, DxfArc> ||
-                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline>) {
+                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline> || std::is_same_v<E, DxfFace3D>) {
     // BYLAYER and BYBLOCK name no pattern of their own: the layer's applies.
     if (e.linetype && *e.linetype != "BYLAYER" && *e.linetype != "BYBLOCK") return e.linetype;
   }
@@ -79,7 +80,9 @@ template <class E>
 double stroke_width(const E& e, const RenderContext& ctx) {
   std::optional<double> mm = own_lineweight(e);
   if (!mm) mm = ctx.layer.lineweight_mm;
-  const double w = mm.value_or(0.25) * 72.0 / 25.4 * ctx.length_scale;
+  // A line weight is a width on the sheet: in points on the fitted page, whatever the
+  // drawing's scale, as plotters draw it.
+  const double w = mm.value_or(0.25) * 72.0 / 25.4;
   return std::min(8.0, std::max(0.75, std::isfinite(w) ? w : 0.75));
 }
 
@@ -131,8 +134,30 @@ PathNode filled_path(std::string d, std::string color) {
 
 // Outline width of hatch loops and leaders: the layer's line weight or 0.25 mm.
 double outline_width(const RenderContext& ctx) {
-  const double w = (ctx.layer.lineweight_mm ? *ctx.layer.lineweight_mm * 72.0 / 25.4 : 18.0 / 25.4) * ctx.length_scale;
+  const double w = ctx.layer.lineweight_mm ? *ctx.layer.lineweight_mm * 72.0 / 25.4 : 18.0 / 25.4;
   return std::min(8.0, std::max(0.75, std::isfinite(w) ? w : 0.75));
+}
+
+// The visible edges of a 3DFACE, projected on XY, as subpaths.
+std::string face3d_data(const RenderContext& ctx, const DxfFace3D& e) {
+  std::string d;
+  bool open = false;
+  for (int i = 0; i < 4; ++i) {
+    if ((e.invisible_edges & (1 << i)) != 0) {
+      open = false;
+      continue;
+    }
+    const DxfPoint& a = e.corners[i];
+    const DxfPoint& b = e.corners[(i + 1) % 4];
+    if (!open) {
+      d += d.empty() ? "M" : " M";
+      append_pt(d, page_point(ctx, a.x, a.y));
+    }
+    d += " L";
+    append_pt(d, page_point(ctx, b.x, b.y));
+    open = true;
+  }
+  return d;
 }
 
 std::string line_data(const RenderContext& ctx, double x1, double y1, double x2, double y2) {
@@ -167,23 +192,27 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
   else
     mx = 1, my = 0;
   const PagePt c = page_point(ctx, e.cx, e.cy);
+  // The parameters run counter-clockwise in the drawing frame (y up), which is clockwise
+  // turned on the page (y down): the minor axis counter-clockwise of the major is (-my, mx)
+  // in the drawing and (-my, -mx) on the page. A negative extrusion or a mirroring block
+  // turns the direction over.
+  const bool clockwise = (e.extrusion_z < 0) != mirrored(t);
+  const double turn = clockwise ? -1.0 : 1.0;
   const PagePt u{mx * rx, -my * rx};
-  const PagePt v{my * ry, mx * ry};  // minor axis, counter-clockwise of the major in the drawing frame
+  const PagePt v{-my * ry * turn, -mx * ry * turn};
   const double phi = -std::atan2(my, mx) * kDegrees;
-  double t0 = e.start_param, t1 = e.end_param;
-  if (mirrored(t)) t0 = -e.end_param, t1 = -e.start_param;
-  double dt = std::fmod(t1 - t0, 2 * std::numbers::pi);
-  if (!(dt > 1e-9)) dt += 2 * std::numbers::pi;
+  const auto [t0, dt] = dxf_ellipse_sweep(e);
   std::string d = "M";
   const auto arc_to = [&](bool large, PagePt p) {
     d += " A";
     append_pt(d, {rx, ry});
     d += ' ';
     append_cad_number(d, phi);
-    d += large ? " 1 0" : " 0 0";
+    d += large ? " 1" : " 0";
+    d += clockwise ? " 1" : " 0";
     append_pt(d, p);
   };
-  if (!std::isfinite(dt) || dt >= 2 * std::numbers::pi - 1e-9) {
+  if (dt >= 2 * std::numbers::pi - 1e-9) {
     const PagePt s{c.x - u.x, c.y - u.y}, en{c.x + u.x, c.y + u.y};
     append_pt(d, s);
     arc_to(true, en);
@@ -293,18 +322,99 @@ void render_insert(const DxfInsert& e, RenderContext& ctx) {
   render_block(*block, ctx, insert_transform(*block, e, ctx.block), std::isfinite(ls) ? ls : ctx.length_scale);
 }
 
+// A filled arrowhead with its tip at `tip`, pointing along the unit vector (ux, uy), in
+// drawing units.
+void push_arrowhead(const DxfDimension& e, RenderContext& ctx, DxfPoint tip, double ux, double uy, double size) {
+  const double bx = tip.x - ux * size, by = tip.y - uy * size;
+  const double nx = -uy * size / 3, ny = ux * size / 3;
+  std::string d = "M";
+  append_pt(d, page_point(ctx, tip.x, tip.y));
+  d += " L";
+  append_pt(d, page_point(ctx, bx + nx, by + ny));
+  d += " L";
+  append_pt(d, page_point(ctx, bx - nx, by - ny));
+  d += " Z";
+  ctx.nodes.emplace_back(filled_path(std::move(d), resolved_color(e, ctx)));
+}
+
+// The measurement text: group 1, with "<>" (or an empty text) standing for the value.
+std::string dimension_text(const DxfDimension& e, double measured, std::string_view prefix) {
+  std::string value(prefix);
+  append_cad_number(value, std::round(measured * 100) / 100);
+  if (e.text.empty()) return value;
+  std::string text = clean_dxf_text(e.text);
+  const std::size_t at = text.find("<>");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+// A dimension drawn from its definition points, for a dimension whose block is absent or
+// empty: linear (rotated) and aligned ones with extension lines, the dimension line and its
+// arrowheads; radius and diameter ones as a line to the curve; angular and ordinate ones
+// only as their text.
+void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
+  double measured = 0;
+  std::optional<DxfPoint> text_at = e.text_point;
+  const auto stroke_line = [&](DxfPoint a, DxfPoint b) { push_stroked(e, ctx, line_data(ctx, a.x, a.y, b.x, b.y)); };
+  const auto arrows = [&](DxfPoint a, DxfPoint b, bool both) {
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(len > 0) || !std::isfinite(len)) return;
+    const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+    const double size = std::min(2.5, 0.15 * len);
+    push_arrowhead(e, ctx, b, ux, uy, size);
+    if (both) push_arrowhead(e, ctx, a, -ux, -uy, size);
+  };
+  const DxfPoint def{e.x, e.y};
+  std::string_view prefix;
+  // A definition without the points its type needs draws only its own text, as written.
+  const bool linear = (e.type == 0 || e.type == 1) && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
+  const bool round = (e.type == 3 || e.type == 4) && (e.p15.x != def.x || e.p15.y != def.y);
+  if (linear) {
+    double ux = std::cos(e.rotation / kDegrees), uy = std::sin(e.rotation / kDegrees);
+    if (e.type == 1) {
+      const double len = std::hypot(e.p14.x - e.p13.x, e.p14.y - e.p13.y);
+      if (!(len > 0)) return;
+      ux = (e.p14.x - e.p13.x) / len, uy = (e.p14.y - e.p13.y) / len;
+    }
+    // The dimension line passes through the definition point along (ux, uy); the
+    // extension lines run from their origins to it.
+    const auto onto_line = [&](DxfPoint p) {
+      const double t = (p.x - def.x) * ux + (p.y - def.y) * uy;
+      return DxfPoint{def.x + ux * t, def.y + uy * t};
+    };
+    const DxfPoint a = onto_line(e.p13), b = onto_line(e.p14);
+    measured = std::fabs((e.p14.x - e.p13.x) * ux + (e.p14.y - e.p13.y) * uy);
+    stroke_line(e.p13, a);
+    stroke_line(e.p14, b);
+    stroke_line(a, b);
+    arrows(a, b, true);
+    if (!text_at) text_at = DxfPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  } else if (round) {
+    // Diameter: 15 and 10 are opposite points on the curve; radius: 10 is the centre.
+    measured = std::hypot(e.p15.x - def.x, e.p15.y - def.y);
+    stroke_line(def, e.p15);
+    arrows(def, e.p15, e.type == 3);
+    prefix = e.type == 3 ? "\u00D8" : "R";
+    if (!text_at) text_at = DxfPoint{(def.x + e.p15.x) / 2, (def.y + e.p15.y) / 2};
+  } else {
+    if (e.text.empty() || e.text == "<>") return;
+  }
+  std::string text = dimension_text(e, measured, prefix);
+  if (text.empty()) return;
+  const DxfPoint at = text_at.value_or(def);
+  ctx.nodes.emplace_back(
+      text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, at.x, at.y), 9, TextAnchor::Middle, 0));
+}
+
 void render_dimension(const DxfDimension& e, RenderContext& ctx) {
   if (ctx.depth < kDxfBlockDepthLimit && e.block_name && !is_expanding(ctx.expanding, *e.block_name)) {
-    if (const DxfBlock* block = find_dxf_block(ctx.lookup, *e.block_name)) {
+    if (const DxfBlock* block = find_dxf_block(ctx.lookup, *e.block_name);
+        block != nullptr && !block->entities.empty()) {
       render_block(*block, ctx, ctx.block, ctx.length_scale);
       return;
     }
   }
-  if (e.text.empty() || e.text == "<>") return;
-  std::string text = clean_dxf_text(e.text);
-  if (text.empty()) return;
-  ctx.nodes.emplace_back(
-      text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), 9, TextAnchor::Middle, 0));
+  render_dimension_definition(e, ctx);
 }
 
 // One edge of a hatch edge loop as path data and its end points on the page.
@@ -329,15 +439,10 @@ std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ct
           if (mirrored(ctx.block)) std::swap(s, en);
           return EdgePath{std::move(d), s, en};
         } else if constexpr (std::is_same_v<E, DxfEllipse>) {
-          const double ux = e.major_x, uy = e.major_y;
-          const double vx = -uy * e.ratio, vy = ux * e.ratio;
-          const auto at = [&](double p) {
-            return page_point(ctx, e.cx + std::cos(p) * ux + std::sin(p) * vx,
-                              e.cy + std::cos(p) * uy + std::sin(p) * vy);
-          };
-          PagePt s = at(e.start_param), en = at(e.end_param);
-          if (mirrored(ctx.block)) std::swap(s, en);
-          return EdgePath{ellipse_data(ctx, e), s, en};
+          // The path runs from the start parameter to the end one, mirrored or not.
+          const DxfPoint a = dxf_ellipse_point(e, e.start_param);
+          const DxfPoint b = dxf_ellipse_point(e, e.end_param);
+          return EdgePath{ellipse_data(ctx, e), page_point(ctx, a.x, a.y), page_point(ctx, b.x, b.y)};
         } else if constexpr (std::is_same_v<E, DxfSpline>) {
           if (e.control_points.size() < 2) return std::nullopt;
           const DxfPoint& a = e.control_points.front();
@@ -488,6 +593,9 @@ void render_dxf_entity(const DxfEntity& entity, RenderContext& ctx) {
           }
           d += " Z";
           ctx.nodes.emplace_back(filled_path(std::move(d), resolved_color(e, ctx)));
+        } else if constexpr (std::is_same_v<E, DxfFace3D>) {
+          std::string d = face3d_data(ctx, e);
+          if (!d.empty()) push_stroked(e, ctx, std::move(d));
         } else if constexpr (std::is_same_v<E, DxfText> || std::is_same_v<E, DxfMText>) {
           render_text(e, ctx);
         } else if constexpr (std::is_same_v<E, DxfInsert>) {

@@ -12,6 +12,8 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "cad/cad_lines.hpp"
+#include "cad/gcode/gcode_expr.hpp"
+#include "cad/gcode/gcode_program.hpp"
 #include "core/page.hpp"
 #include "svg/svg_numbers.hpp"
 
@@ -47,24 +49,6 @@ struct MachineState {
   }
 };
 
-// The line without "(...)" comments and without everything after ';'.
-std::string strip_gcode_comments(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
-  bool in_comment = false;
-  for (const char c : line) {
-    if (c == ';') break;
-    if (c == '(') {
-      in_comment = true;
-    } else if (c == ')') {
-      in_comment = false;
-    } else if (!in_comment) {
-      out += c;
-    }
-  }
-  return out;
-}
-
 int round_g_number(double value) {
   if (std::isnan(value)) return 0;
   const double r = std::round(value);
@@ -74,30 +58,83 @@ int round_g_number(double value) {
 struct LineWords {
   std::optional<double> x, y, z, i, j, r;
   bool position_setting = false;
+  bool axis_words = false;   // the line names an axis or arc word
+  bool unevaluated = false;  // a word's value could not be evaluated
 };
 
-void read_gcode_line(std::string_view text, MachineState& state, LineWords& words) {
+// True when a known function name and its bracket start at `at` (a word value may be one).
+bool function_at(std::string_view text, std::size_t at) {
+  for (const std::string_view name :
+       {"atan", "abs", "acos", "asin", "cos", "sin", "tan", "exp", "fix", "fup", "round", "ln", "sqrt", "exists"}) {
+    if (text.substr(at).starts_with(name) && at + name.size() < text.size() && text[at + name.size()] == '[') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One normalised line: its words with their values (numbers, parameters or expressions),
+// and its parameter settings, which take effect after the whole line is read.
+void read_gcode_line(std::string_view text, MachineState& state, LineWords& words, gcode::GcodeParameters& params) {
+  struct Setting {
+    std::optional<std::int64_t> index;
+    std::string name;
+    double value;
+  };
+  std::vector<Setting> settings;
   std::size_t at = 0;
   const std::size_t n = text.size();
-  std::string value;
   while (at < n) {
-    if (!is_ascii_letter(text[at])) {
+    const char c = text[at];
+    if (c == '#') {
+      // A parameter setting: #index=value or #<name>=value.
+      ++at;
+      Setting setting{std::nullopt, {}, 0};
+      if (at < n && text[at] == '<') {
+        std::optional<std::string> name = gcode::read_gcode_name(text, at);
+        if (!name) break;
+        setting.name = std::move(*name);
+      } else {
+        const std::optional<double> index = gcode::read_gcode_real(text, at, params);
+        if (!index || !(std::fabs(*index) < 1e9)) {
+          words.unevaluated = true;
+          break;
+        }
+        setting.index = std::llround(*index);
+      }
+      if (at >= n || text[at] != '=') break;
+      ++at;
+      const std::optional<double> value = gcode::read_gcode_real(text, at, params);
+      if (!value) {
+        words.unevaluated = true;
+        break;
+      }
+      setting.value = *value;
+      settings.push_back(std::move(setting));
+      continue;
+    }
+    if (!is_ascii_letter(c)) {
       ++at;
       continue;
     }
-    const char letter = ascii_upper(text[at++]);
-    value.clear();
-    while (at < n) {
-      const char c = text[at];
-      if (is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-        value += c;
-      } else if (!(c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ')) {
+    const char letter = ascii_upper(c);
+    ++at;
+    if (at >= n || (is_ascii_letter(text[at]) && !function_at(text, at))) continue;  // a word without a value
+    const bool axis =
+        letter == 'X' || letter == 'Y' || letter == 'Z' || letter == 'I' || letter == 'J' || letter == 'R';
+    if (axis) words.axis_words = true;
+    const std::size_t value_at = at;
+    const std::optional<double> v = gcode::read_gcode_real(text, at, params);
+    if (!v || !std::isfinite(*v)) {
+      if (text[value_at] == '#' || text[value_at] == '[' || is_ascii_letter(text[value_at]) ||
+          ((text[value_at] == '-' || text[value_at] == '+') && value_at + 1 < n &&
+           (text[value_at + 1] == '#' || text[value_at + 1] == '['))) {
+        words.unevaluated = true;
         break;
       }
-      ++at;
+      if (at == value_at) ++at;
+      continue;
     }
-    const std::optional<double> v = parse_cad_number(value);
-    if (!v) continue;
     switch (letter) {
       case 'F': state.feed = *v * state.unit_scale; break;
       case 'G': {
@@ -124,6 +161,13 @@ void read_gcode_line(std::string_view text, MachineState& state, LineWords& word
       case 'Y': words.y = *v * state.unit_scale; break;
       case 'Z': words.z = *v * state.unit_scale; break;
       default: break;
+    }
+  }
+  for (const Setting& setting : settings) {
+    if (setting.index) {
+      params.set_numbered(*setting.index, setting.value);
+    } else {
+      params.set_named(setting.name, setting.value);
     }
   }
 }
@@ -196,11 +240,14 @@ Stroke gcode_stroke(const char* colour, double width) {
   return s;
 }
 
-Page build_gcode_page(const MachineState& state, Warnings& warnings) {
+Page build_gcode_page(const MachineState& state, Warnings& warnings, bool moves_unevaluated) {
   double min_x = state.min_x, min_y = state.min_y, max_x = state.max_x, max_y = state.max_y;
   const bool x_extent = max_x > min_x, y_extent = max_y > min_y;
   if (state.moves.empty() || (!x_extent && !y_extent)) {
-    add_warning_to_list(warnings, "G-code contains no planar XY tool movements; using default canvas bounds");
+    // Moves that could not be evaluated are already counted in their own notice.
+    if (!moves_unevaluated) {
+      add_warning_to_list(warnings, "G-code contains no planar XY tool movements; using default canvas bounds");
+    }
     min_x = min_y = 0, max_x = max_y = 100;
   } else {
     // A path that runs along one axis keeps its real range; the flat axis is padded
@@ -287,6 +334,8 @@ Page build_gcode_page(const MachineState& state, Warnings& warnings) {
 ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageSink& sink) {
   MachineState state;
   Warnings warnings;
+  // The program is held as normalised lines: O-word loops and calls jump backwards.
+  std::vector<std::string> program;
   {
     InputFile input = std::move(file);
     CadLineReader lines(input, options.max_input_bytes, "G-code input exceeds maximum bytes limit of ");
@@ -295,19 +344,46 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
       Result<bool> more = lines.next(raw);
       if (!more) return std::move(more).error();
       if (!*more) break;
-      const std::string text = strip_gcode_comments(utf8_or_latin1(raw));
-      const std::string_view trimmed = trim_unicode_white_space(text);
-      if (trimmed.empty()) continue;
-      LineWords words;
-      read_gcode_line(trimmed, state, words);
-      apply_gcode_line(state, words);
-      if (!words.position_setting && state.moves.size() >= kGcodeMaxMoves) {
-        add_warning_to_list(warnings, "G-code moves limit reached; subsequent moves truncated");
-        break;
-      }
+      std::string text = gcode::normalise_gcode_line(utf8_or_latin1(raw));
+      if (!text.empty()) program.push_back(std::move(text));
     }
   }
-  Page page = build_gcode_page(state, warnings);
+  gcode::GcodeParameters params;
+  std::uint64_t unevaluated_moves = 0;
+  bool moves_limit = false;
+  const gcode::GcodeRunStats run =
+      gcode::run_gcode_program(program, params, [&](std::string_view text, gcode::GcodeParameters& p) {
+        LineWords words;
+        read_gcode_line(text, state, words, p);
+        if (words.unevaluated) {
+          if (words.axis_words) ++unevaluated_moves;
+          return true;
+        }
+        apply_gcode_line(state, words);
+        if (!words.position_setting && state.moves.size() >= kGcodeMaxMoves) {
+          moves_limit = true;
+          return false;
+        }
+        return true;
+      });
+  if (moves_limit) add_warning_to_list(warnings, "G-code moves limit reached; subsequent moves truncated");
+  if (run.budget_exhausted) {
+    add_warning_to_list(warnings, "G-code program flow exceeded " + std::to_string(gcode::kGcodeMaxSteps) +
+                                      " steps; the rest of the program was not evaluated");
+  }
+  if (run.unmatched > 0) {
+    add_warning_to_list(warnings,
+                        std::to_string(run.unmatched) + " G-code O-words without a matching block were skipped");
+  }
+  if (run.unevaluated > 0) {
+    add_warning_to_list(warnings, std::to_string(run.unevaluated) +
+                                      " G-code O-word conditions or calls could not be evaluated and were skipped");
+  }
+  if (unevaluated_moves > 0) {
+    add_warning_to_list(
+        warnings, std::to_string(unevaluated_moves) + " moves use parameters or expressions that were not evaluated");
+  }
+  Page page = build_gcode_page(state, warnings, unevaluated_moves > 0);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
   return warnings;
 }

@@ -1,6 +1,7 @@
 // CNC programs: the planar tool path of G0 to G3 with units, distance modes and G92, drawn
-// as dashed rapid traverses and solid cutting moves on a dark workspace. Nothing is
-// simulated; Z and the feed are tracked only.
+// as dashed rapid traverses and solid cutting moves on a dark workspace. Word values may be
+// RS-274/NGC parameters and expressions, and O-word subroutines, conditionals and loops are
+// followed within a step budget (gcode_program.hpp). Z and the feed are tracked only.
 #pragma once
 
 #include <cstdint>

@@ -184,11 +184,56 @@ void thermal_primitive(const Modifiers& arg, double unit, GerberMacroShape& shap
   shape.r = std::fabs(arg(4)) * unit / 2;
 }
 
+// lower-left line (the older form of 21): exposure, width, height, x, y of the lower-left
+// corner, rotation
+void lower_left_line_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape) {
+  const double w = arg(2), h = arg(3), x = arg(4), y = arg(5);
+  set_polygon(shape, {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, arg(6), unit);
+}
+
+// moire: cx, cy, outer diameter, ring thickness, gap, ring count, crosshair thickness,
+// crosshair length, rotation (no exposure: always dark). Each ring is an exposed disc with
+// its inside cleared, from the outside in, then the two crosshair bars; everything but the
+// last bar goes into `shapes`.
+void moire_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape,
+                     std::vector<GerberMacroShape>& shapes) {
+  constexpr int kMaxMoireRings = 1000;
+  const double rotation = arg(9);
+  const auto c = rotate_macro_point(arg(1) * unit, arg(2) * unit, rotation);
+  const double thickness = std::fabs(arg(4)), gap = std::fabs(arg(5));
+  const int rings = static_cast<int>(std::clamp(arg(6), 0.0, static_cast<double>(kMaxMoireRings)));
+  double outer = std::fabs(arg(3));
+  for (int k = 0; k < rings && outer > 0; ++k) {
+    GerberMacroShape disc;
+    disc.exposure = true;
+    disc.is_circle = true;
+    disc.cx = c.first, disc.cy = c.second, disc.r = outer * unit / 2;
+    shapes.push_back(disc);
+    const double inner = outer - 2 * thickness;
+    if (inner > 0) {
+      disc.exposure = false;
+      disc.r = inner * unit / 2;
+      shapes.push_back(disc);
+    }
+    outer = inner - 2 * gap;
+    if (!(thickness > 0) && !(gap > 0)) break;
+  }
+  const double ht = arg(7) / 2, hl = arg(8) / 2, cx = arg(1), cy = arg(2);
+  GerberMacroShape bar;
+  bar.exposure = true;
+  set_polygon(bar, {{cx - hl, cy - ht}, {cx + hl, cy - ht}, {cx + hl, cy + ht}, {cx - hl, cy + ht}}, rotation, unit);
+  shapes.push_back(std::move(bar));
+  shape.exposure = true;
+  set_polygon(shape, {{cx - ht, cy - hl}, {cx + ht, cy - hl}, {cx + ht, cy + hl}, {cx - ht, cy + hl}}, rotation, unit);
+}
+
 // The shape of one primitive by its code; false for a code not drawn or a primitive that
 // draws nothing.
 bool build_primitive(int code, const Modifiers& arg, double unit, GerberMacroShape& shape,
                      std::vector<GerberMacroShape>& shapes) {
   switch (code) {
+    case 6: moire_primitive(arg, unit, shape, shapes); return true;
+    case 22: lower_left_line_primitive(arg, unit, shape); return true;
     case 1: circle_primitive(arg, unit, shape); return true;
     case 2:
     case 20: return vector_line_primitive(arg, unit, shape);
@@ -196,6 +241,21 @@ bool build_primitive(int code, const Modifiers& arg, double unit, GerberMacroSha
     case 4: return outline_primitive(arg, unit, shape);
     case 5: regular_polygon_primitive(arg, unit, shape); return true;
     case 7: thermal_primitive(arg, unit, shape, shapes); return true;
+    default: return false;
+  }
+}
+
+bool is_drawn_primitive(int code) {
+  switch (code) {
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 20:
+    case 21:
+    case 22: return true;
     default: return false;
   }
 }
@@ -256,7 +316,8 @@ Result<std::optional<double>> evaluate_macro_expression(std::string_view text, c
 }
 
 Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, const std::vector<double>& parameters,
-                                                  double unit, std::uint64_t& shape_budget) {
+                                                  double unit, std::uint64_t& shape_budget,
+                                                  std::vector<int>& skipped_codes) {
   std::vector<double> variables = parameters;
   std::vector<GerberMacroShape> shapes;
   for (const std::string& raw : macro.blocks) {
@@ -276,7 +337,14 @@ Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, cons
     const Modifiers arg(m);
     GerberMacroShape shape;
     shape.exposure = arg(1) != 0;
-    if (build_primitive(static_cast<int>(m[0]), arg, unit, shape, shapes)) shapes.push_back(std::move(shape));
+    const int code = static_cast<int>(m[0]);
+    if (!is_drawn_primitive(code)) {
+      if (skipped_codes.size() < 64 &&
+          std::find(skipped_codes.begin(), skipped_codes.end(), code) == skipped_codes.end())
+        skipped_codes.push_back(code);
+      continue;
+    }
+    if (build_primitive(code, arg, unit, shape, shapes)) shapes.push_back(std::move(shape));
   }
   GerberMacroAperture aperture;
   set_macro_bounds(shapes, aperture);

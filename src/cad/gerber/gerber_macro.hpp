@@ -1,5 +1,6 @@
 // Aperture macros of Gerber layers: the AM definition (variables, arithmetic and the
-// standard primitives: circle, vector and centre lines, outline, polygon, thermal) and
+// standard primitives: circle, vector, centre and lower-left lines, outline, polygon, moire,
+// thermal) and
 // its evaluation for the parameters of an AD that names it.
 #pragma once
 
@@ -23,9 +24,11 @@ struct GerberMacro {
 };
 
 // Evaluates the macro for the AD parameters (in file units; `unit` converts lengths to
-// millimetres). `shape_budget` counts the shapes of all macro apertures of one layer.
+// millimetres). `shape_budget` counts the shapes of all macro apertures of one layer;
+// primitive codes that are not drawn are added once each to `skipped_codes` (at most 64).
 Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, const std::vector<double>& parameters,
-                                                  double unit, std::uint64_t& shape_budget);
+                                                  double unit, std::uint64_t& shape_budget,
+                                                  std::vector<int>& skipped_codes);
 
 // An arithmetic expression of a macro over its variables ($1 ...): + - x X / and
 // parentheses; nothing when it does not read.

@@ -42,6 +42,10 @@ struct GerberState {
   std::uint64_t command_count = 0;
   std::unordered_map<std::string, GerberMacro> macros;
   std::uint64_t macro_shape_budget = kGerberMaxMacroShapes;
+  // What the page leaves out: macro primitives of codes not drawn, and apertures naming a
+  // macro that is not defined.
+  std::vector<int> skipped_primitives;
+  std::vector<std::string> missing_macros;
   std::uint64_t flashed_macro_shapes = 0;
   std::vector<GerberPrimitive> primitives;
   // The open step-and-repeat block: where its primitives begin, its copies and steps, and
@@ -97,9 +101,31 @@ std::uint64_t truncate_vertex_count(double v) {
   return static_cast<std::uint64_t>(v);
 }
 
+Warnings macro_notices(GerberState& state) {
+  Warnings notices;
+  if (!state.skipped_primitives.empty()) {
+    std::sort(state.skipped_primitives.begin(), state.skipped_primitives.end());
+    std::string codes;
+    for (const int code : state.skipped_primitives) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+    notices.push_back("Gerber aperture macro primitive(s) " + codes + " are not drawn");
+  }
+  if (!state.missing_macros.empty()) {
+    std::string names;
+    for (const std::string& name : state.missing_macros) names += (names.empty() ? "'" : ", '") + name + "'";
+    notices.push_back("Gerber apertures name undefined aperture macro(s) " + names + "; they are not drawn");
+  }
+  return notices;
+}
+
 Status read_macro_aperture(std::uint32_t number, std::string_view name, std::string_view rest, GerberState& state) {
   const auto macro = state.macros.find(std::string(name));
-  if (macro == state.macros.end()) return ok_status();
+  if (macro == state.macros.end()) {
+    if (state.missing_macros.size() < 16 &&
+        std::find(state.missing_macros.begin(), state.missing_macros.end(), name) == state.missing_macros.end()) {
+      state.missing_macros.emplace_back(name);
+    }
+    return ok_status();
+  }
   std::vector<double> parameters;
   std::size_t begin = 0;
   for (std::size_t k = 0; k <= rest.size(); ++k) {
@@ -109,7 +135,8 @@ Status read_macro_aperture(std::uint32_t number, std::string_view name, std::str
     }
   }
   LQ_ASSIGN_OR_RETURN(GerberMacroAperture aperture,
-                      evaluate_gerber_macro(macro->second, parameters, state.unit(), state.macro_shape_budget));
+                      evaluate_gerber_macro(macro->second, parameters, state.unit(), state.macro_shape_budget,
+                                            state.skipped_primitives));
   state.apertures[number] = std::move(aperture);
   return ok_status();
 }
@@ -632,7 +659,7 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
   }
   LQ_TRY(close_repeat(state));
   apply_negative_image(state);
-  return render_gerber_layer(state.primitives, state.bounds, {}, sink);
+  return render_gerber_layer(state.primitives, state.bounds, macro_notices(state), sink);
 }
 
 ConvertResult convert_gerber(InputFile file, std::uint64_t max_input_bytes, PageSink& sink) {

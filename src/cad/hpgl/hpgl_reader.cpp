@@ -33,15 +33,30 @@ struct HpglPoint {
   double x = 0, y = 0;
 };
 
+// A line type of LT: its pattern number (0 for solid) and pattern length in percent of the
+// plot's diagonal.
+struct HpglLineType {
+  int pattern = 0;
+  double length_percent = 4;
+};
+
 struct PenPath {
   std::vector<HpglPoint> points;
   double width = 0.35;
+  HpglLineType line_type;
 };
 
 struct HpglCircle {
   double center_x = 0, center_y = 0, radius = 0;
   std::size_t pen = 1;
   double width = 0.35;
+  HpglLineType line_type;
+};
+
+// A filled wedge (WG), as its outline polygon.
+struct HpglPolygon {
+  std::vector<HpglPoint> points;
+  std::size_t pen = 1;
 };
 
 struct HpglFill {
@@ -78,13 +93,17 @@ struct PlotterState {
   std::array<std::vector<PenPath>, kHpglPens> pen_paths;
   std::vector<HpglCircle> circles;
   std::vector<HpglFill> fills;
+  std::vector<HpglPolygon> polygons;
   std::vector<HpglLabel> labels;
+  HpglLineType line_type;
+  // Commands met that the plot does not draw, once each in the order met (at most 32).
+  std::vector<std::string> skipped;
   HpglBounds bounds;
   std::uint64_t statement_count = 0;
 
   void close_polyline() {
     if (open_polyline.empty()) return;
-    pen_paths[pen].push_back({std::move(open_polyline), pen_width});
+    pen_paths[pen].push_back({std::move(open_polyline), pen_width, line_type});
     open_polyline.clear();
   }
   void start_polyline_here() {
@@ -196,8 +215,94 @@ std::string label_text(std::string_view raw) {
   return out;
 }
 
+// BZ and BR: cubic Bezier curves from the pen position, three points each (the end point
+// last), followed as 16 straight pieces; the pen moves whether it is up or down.
+void hpgl_bezier(const std::vector<double>& n, bool relative, PlotterState& state) {
+  constexpr int kPieces = 16;
+  if (state.pen_down) state.start_polyline_here();
+  for (std::size_t k = 0; k + 5 < n.size(); k += 6) {
+    const double x0 = state.x, y0 = state.y;
+    const double ox = relative ? x0 : 0, oy = relative ? y0 : 0;
+    const double x1 = ox + n[k], y1 = oy + n[k + 1], x2 = ox + n[k + 2], y2 = oy + n[k + 3];
+    const double x3 = ox + n[k + 4], y3 = oy + n[k + 5];
+    for (int i = 1; i <= kPieces; ++i) {
+      const double t = static_cast<double>(i) / kPieces, u = 1 - t;
+      const double px = u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;
+      const double py = u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
+      state.bounds.add(px, py);
+      if (state.pen_down) state.open_polyline.push_back({px, py});
+    }
+    state.x = x3, state.y = y3;
+  }
+}
+
+// EW and WG: a wedge of a circle about the pen position, radius, start angle and sweep in
+// degrees (counter-clockwise from +x); its outline runs from the centre along the arc and
+// back. The pen does not move.
+std::vector<HpglPoint> hpgl_wedge(const std::vector<double>& n, PlotterState& state) {
+  if (n.size() < 3 || !std::isfinite(n[0]) || !std::isfinite(n[1]) || !std::isfinite(n[2])) return {};
+  const double r = n[0];
+  const double sweep = std::clamp(n[2], -360.0, 360.0);
+  const int segments = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / 5.0)));
+  std::vector<HpglPoint> pts;
+  pts.reserve(static_cast<std::size_t>(segments) + 3);
+  pts.push_back({state.x, state.y});
+  for (int i = 0; i <= segments; ++i) {
+    const double a = (n[1] + sweep * i / segments) * std::numbers::pi / 180.0;
+    pts.push_back({state.x + r * std::cos(a), state.y + r * std::sin(a)});
+  }
+  pts.push_back({state.x, state.y});
+  for (const HpglPoint& p : pts) state.bounds.add(p.x, p.y);
+  return pts;
+}
+
+// Commands that set up the plotter or query it and change nothing on paper.
+bool is_quiet_command(std::string_view name) {
+  static constexpr std::string_view kQuiet[] = {"BP", "CO", "DF", "EC", "FS", "NP", "PG", "PS", "QL", "VS"};
+  for (const std::string_view q : kQuiet) {
+    if (name == q) return true;
+  }
+  return name.size() == 2 && name[0] == 'O';  // output (query) instructions
+}
+
+void note_skipped(std::string_view name, PlotterState& state) {
+  if (is_quiet_command(name) || state.skipped.size() >= 32) return;
+  if (std::find(state.skipped.begin(), state.skipped.end(), name) == state.skipped.end()) {
+    state.skipped.emplace_back(name);
+  }
+}
+
 void apply_command(std::string_view name, std::string_view params, PlotterState& state) {
   const auto numbers = [&] { return hpgl_numbers(params); };
+  if (name == "BZ" || name == "BR") {
+    hpgl_bezier(numbers(), name == "BR", state);
+    return;
+  }
+  if (name == "EW") {
+    std::vector<HpglPoint> pts = hpgl_wedge(numbers(), state);
+    if (!pts.empty()) state.pen_paths[state.pen].push_back({std::move(pts), state.pen_width, state.line_type});
+    return;
+  }
+  if (name == "WG") {
+    std::vector<HpglPoint> pts = hpgl_wedge(numbers(), state);
+    if (!pts.empty()) state.polygons.push_back({std::move(pts), state.pen});
+    return;
+  }
+  if (name == "LT") {
+    // LT alone is solid; LT type[,length[,mode]] a pattern (negative types are the
+    // adaptive forms of the same patterns).
+    state.close_polyline();
+    if (state.pen_down) state.start_polyline_here();
+    const std::vector<double> n = numbers();
+    state.line_type = {};
+    if (!n.empty() && std::isfinite(n[0])) {
+      state.line_type.pattern = static_cast<int>(std::clamp(std::trunc(std::fabs(n[0])), 0.0, 8.0));
+      if (n[0] == 0) state.line_type.pattern = 0;
+      if (n.size() > 1 && n[1] > 0 && n[1] <= 100) state.line_type.length_percent = n[1];
+      if (state.line_type.pattern == 0 && n[0] != 0) state.line_type.pattern = 1;
+    }
+    return;
+  }
   if (name == "IN") {
     state.x = 0, state.y = 0, state.pen = 1, state.relative = false, state.pen_down = false;
   } else if (name == "SP") {
@@ -227,7 +332,7 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
       const double r = n[0];
       state.bounds.add(state.x - r, state.y - r);
       state.bounds.add(state.x + r, state.y + r);
-      state.circles.push_back({state.x, state.y, r, state.pen, state.pen_width});
+      state.circles.push_back({state.x, state.y, r, state.pen, state.pen_width, state.line_type});
     }
   } else if (name == "AA" || name == "AR") {
     hpgl_arc(numbers(), name == "AR", state);
@@ -237,7 +342,9 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
     const double cx = name == "ER" ? state.x + n[0] : n[0];
     const double cy = name == "ER" ? state.y + n[1] : n[1];
     state.pen_paths[state.pen].push_back(
-        {{{state.x, state.y}, {cx, state.y}, {cx, cy}, {state.x, cy}, {state.x, state.y}}, state.pen_width});
+        {{{state.x, state.y}, {cx, state.y}, {cx, cy}, {state.x, cy}, {state.x, state.y}},
+         state.pen_width,
+         state.line_type});
     state.bounds.add(state.x, state.y);
     state.bounds.add(cx, cy);
   } else if (name == "RA" || name == "RR") {
@@ -251,7 +358,34 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
     state.bounds.add(fill.min_x, fill.min_y);
     state.bounds.add(fill.max_x, fill.max_y);
     state.fills.push_back(fill);
+  } else if (name != "LB" && name != "DT" && name != "SM" && name != "PE") {
+    note_skipped(name, state);
   }
+}
+
+// The dash array of a line type, in page points for a pattern of `length` points: the
+// on/off percentages of the HP-GL/2 patterns 1 to 8. A dot is a short stroke that the round
+// cap draws as a dot.
+std::vector<double> hpgl_dashes(const HpglLineType& type, double length) {
+  static constexpr std::array<std::array<double, 8>, 8> kPatterns = {{
+      {0, 100},
+      {50, 50},
+      {70, 30},
+      {80, 10, 0, 10},
+      {70, 10, 10, 10},
+      {50, 10, 10, 10, 10, 10},
+      {70, 10, 0, 10, 0, 10},
+      {50, 10, 0, 10, 10, 10, 0, 10},
+  }};
+  if (type.pattern < 1 || type.pattern > 8 || !(length > 0)) return {};
+  std::vector<double> out;
+  const auto& pattern = kPatterns[static_cast<std::size_t>(type.pattern - 1)];
+  for (std::size_t k = 0; k < pattern.size(); k += 2) {
+    if (pattern[k] == 0 && pattern[k + 1] == 0) break;
+    out.push_back(std::max(pattern[k] / 100 * length, 0.01));
+    out.push_back(std::max(pattern[k + 1] / 100 * length, 0.01));
+  }
+  return out;
 }
 
 Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
@@ -269,6 +403,8 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
   page.title = "HP-GL Plot";
   const auto map_x = [&](double px) { return (px - b.min_x + margin) * scale; };
   const auto map_y = [&](double py) { return (b.max_y - py + margin) * scale; };
+  // One percent of the plot's diagonal on the page: the unit of LT pattern lengths.
+  const double pattern_unit = std::hypot(total_w, total_h) * scale / 100;
   // Pen widths are millimetres on paper; the plot's own scale does not change them.
   const auto stroke_for = [&](std::size_t pen, double width_mm) {
     Stroke s;
@@ -293,6 +429,7 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
         append_cad_number(d, map_y(path.points[i].y));
       }
       node.stroke = stroke_for(pen, path.width);
+      node.stroke.dash_array = hpgl_dashes(path.line_type, pattern_unit * path.line_type.length_percent);
       group.nodes.emplace_back(std::move(node));
     }
     if (group.nodes.empty()) continue;
@@ -304,6 +441,7 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
     PathNode node;
     node.d = circle_path_data(map_x(c.center_x), map_y(c.center_y), c.radius * scale);
     node.stroke = stroke_for(c.pen, c.width);
+    node.stroke.dash_array = hpgl_dashes(c.line_type, pattern_unit * c.line_type.length_percent);
     page.nodes.emplace_back(std::move(node));
   }
   for (const HpglFill& f : state.fills) {
@@ -324,6 +462,25 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
     node.fill = solid_paint(kHpglPenPalette[f.pen]);
     node.stroke = no_stroke();
     page.nodes.emplace_back(std::move(node));
+  }
+  for (const HpglPolygon& polygon : state.polygons) {
+    PathNode node;
+    std::string& d = node.d;
+    for (std::size_t i = 0; i < polygon.points.size(); ++i) {
+      d += i == 0 ? "M " : " L ";
+      append_cad_number(d, map_x(polygon.points[i].x));
+      d += ' ';
+      append_cad_number(d, map_y(polygon.points[i].y));
+    }
+    d += " Z";
+    node.fill = solid_paint(kHpglPenPalette[polygon.pen]);
+    node.stroke = no_stroke();
+    page.nodes.emplace_back(std::move(node));
+  }
+  if (!state.skipped.empty()) {
+    std::string names;
+    for (const std::string& name : state.skipped) names += (names.empty() ? "" : ", ") + name;
+    add_warning_to_list(warnings, "HP-GL command(s) " + names + " are not drawn and were skipped");
   }
   for (HpglLabel& label : state.labels) {
     TextNode node;

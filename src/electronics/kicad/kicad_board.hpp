@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/page.hpp"
@@ -37,7 +38,12 @@ struct PcbText {
   double x = 0, y = 0, size = 1.2;
 };
 
+// Text variables by name, as ${NAME} refers to them: a footprint's fields, or the board's
+// title block and properties.
+using TextVariables = std::vector<std::pair<std::string, std::string>>;
+
 struct BoardScene {
+  TextVariables variables;  // the board's own, read before anything is drawn
   std::vector<PcbItem> items;
   std::vector<PcbText> texts;
   std::vector<std::string> notices;
@@ -67,7 +73,17 @@ struct ItemStyle {
 struct FootprintPlacement {
   double x = 0, y = 0, angle = 0;
   bool mirrored = false;
+  const TextVariables* variables = nullptr;  // the footprint's fields
 };
+
+// The text with each ${NAME} replaced by the footprint's variable of that name, else the
+// board's; a name neither defines stays as written. A result longer than `cap` bytes keeps
+// the text as written.
+std::string substitute_text_variables(std::string_view text, const TextVariables* footprint, const TextVariables& board,
+                                      std::size_t cap);
+// The board's variables: its title block (TITLE, ISSUE_DATE, REVISION, COMPANY, COMMENT1..9)
+// and its (property name value) entries.
+TextVariables read_board_variables(const SexprTree& tree, SexprIndex board);
 
 KicadPoint place_footprint_point(const FootprintPlacement& placement, double px, double py);
 
@@ -92,7 +108,9 @@ Status read_graphic_shape(const SexprTree& tree, SexprIndex node, std::string_vi
                           const std::optional<FootprintPlacement>& placement);
 Status read_board_text(const SexprTree& tree, SexprIndex node, BoardScene& scene,
                        const std::optional<FootprintPlacement>& placement);
-Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene);
+// A footprint of a board, or with `at_origin` the footprint of a footprint file, placed at
+// the origin unrotated.
+Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene, bool at_origin = false);
 
 std::vector<std::string> copper_layer_names(const std::vector<std::string>& layers);
 std::vector<KicadPoint> rounded_rect_points(double w, double h, double ratio);

@@ -21,7 +21,77 @@ std::size_t scalar_count(std::string_view text, std::size_t cap) {
   return n;
 }
 
+const std::string* find_variable(const TextVariables* vars, std::string_view name) {
+  if (vars == nullptr) return nullptr;
+  for (const auto& [k, v] : *vars) {
+    if (k == name) return &v;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::string substitute_text_variables(std::string_view text, const TextVariables* footprint, const TextVariables& board,
+                                      std::size_t cap) {
+  if (text.find("${") == std::string_view::npos) return std::string(text);
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find("${", at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find('}', open + 2);
+    if (close == std::string_view::npos) break;
+    out.append(text, at, open - at);
+    const std::string_view name = text.substr(open + 2, close - open - 2);
+    const std::string* value = find_variable(footprint, name);
+    if (value == nullptr) value = find_variable(&board, name);
+    if (value != nullptr) {
+      out += *value;
+    } else {
+      out.append(text, open, close + 1 - open);
+    }
+    at = close + 1;
+    if (out.size() > cap) return std::string(text);
+  }
+  out.append(text, at, std::string_view::npos);
+  return out.size() > cap ? std::string(text) : out;
+}
+
+TextVariables read_board_variables(const SexprTree& tree, SexprIndex board) {
+  TextVariables vars;
+  for_each_sexpr_arg(tree, board, [&](SexprIndex child) {
+    const std::optional<SexprText> head = sexpr_head_text(tree, child);
+    if (!head || vars.size() >= 256) return;
+    if (*head == "property") {
+      const std::optional<SexprText> name = sexpr_arg_text(tree, child, 0);
+      const std::optional<SexprText> value = sexpr_arg_text(tree, child, 1);
+      if (name && value) vars.emplace_back(std::string(name->view()), std::string(value->view()));
+    } else if (*head == "title_block") {
+      for_each_sexpr_arg(tree, child, [&](SexprIndex field) {
+        const std::optional<SexprText> key = sexpr_head_text(tree, field);
+        if (!key) return;
+        const std::string_view k = key->view();
+        if (k == "comment") {
+          const std::optional<double> n = sexpr_arg_number(tree, field, 0);
+          const std::optional<SexprText> value = sexpr_arg_text(tree, field, 1);
+          if (n && *n >= 1 && *n <= 9 && value) {
+            vars.emplace_back("COMMENT" + std::to_string(static_cast<int>(*n)), std::string(value->view()));
+          }
+          return;
+        }
+        const std::optional<SexprText> value = sexpr_arg_text(tree, field, 0);
+        if (!value) return;
+        const char* name = k == "title"     ? "TITLE"
+                           : k == "date"    ? "ISSUE_DATE"
+                           : k == "rev"     ? "REVISION"
+                           : k == "company" ? "COMPANY"
+                                            : nullptr;
+        if (name != nullptr) vars.emplace_back(name, std::string(value->view()));
+      });
+    }
+  });
+  return vars;
+}
 
 Status read_board_text(const SexprTree& tree, SexprIndex node, BoardScene& scene,
                        const std::optional<FootprintPlacement>& placement) {
@@ -59,7 +129,9 @@ Status read_board_text(const SexprTree& tree, SexprIndex node, BoardScene& scene
       sexpr_find_child(tree, sexpr_find_child(tree, sexpr_find_child(tree, node, "effects"), "font"), "size");
   const std::optional<double> sa = sexpr_arg_number(tree, size_node, 0), sb = sexpr_arg_number(tree, size_node, 1);
   double size = sa && sb ? *sb : 1.2;
-  const std::string_view value = text->view();
+  const std::string substituted = substitute_text_variables(text->view(), placement ? placement->variables : nullptr,
+                                                            scene.variables, kSexprMaxAtomBytes);
+  const std::string_view value = substituted;
   if (trim_unicode_white_space(value).empty()) return ok_status();
   if (value.size() > kSexprMaxAtomBytes) {
     add_board_notice(scene, "KiCad PCB text item exceeded the per-item limit and was omitted");

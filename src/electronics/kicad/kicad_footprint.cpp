@@ -148,11 +148,43 @@ std::vector<KicadPoint> rounded_rect_points(double w, double h, double ratio) {
   return out;
 }
 
-Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene) {
+// A footprint's text variables: REFERENCE and VALUE (from fp_text reference/value or the
+// Reference and Value properties), its other properties by name, FOOTPRINT_LIBRARY and
+// FOOTPRINT_NAME from its library id, and LAYER.
+TextVariables footprint_variables(const SexprTree& tree, SexprIndex node, const std::string& layer) {
+  TextVariables vars;
+  for_each_sexpr_arg(tree, node, [&](SexprIndex child) {
+    const std::optional<SexprText> head = sexpr_head_text(tree, child);
+    if (!head || vars.size() >= 256) return;
+    const std::optional<SexprText> a = sexpr_arg_text(tree, child, 0);
+    const std::optional<SexprText> b = sexpr_arg_text(tree, child, 1);
+    if (!a || !b) return;
+    if (*head == "fp_text") {
+      if (*a == "reference") vars.emplace_back("REFERENCE", std::string(b->view()));
+      if (*a == "value") vars.emplace_back("VALUE", std::string(b->view()));
+    } else if (*head == "property") {
+      if (*a == "Reference") vars.emplace_back("REFERENCE", std::string(b->view()));
+      if (*a == "Value") vars.emplace_back("VALUE", std::string(b->view()));
+      vars.emplace_back(std::string(a->view()), std::string(b->view()));
+    }
+  });
+  if (const std::optional<SexprText> id = sexpr_arg_text(tree, node, 0)) {
+    const std::string_view v = id->view();
+    const std::size_t colon = v.find(':');
+    vars.emplace_back("FOOTPRINT_LIBRARY", std::string(colon == std::string_view::npos ? "" : v.substr(0, colon)));
+    vars.emplace_back("FOOTPRINT_NAME", std::string(colon == std::string_view::npos ? v : v.substr(colon + 1)));
+  }
+  vars.emplace_back("LAYER", layer);
+  return vars;
+}
+
+Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene, bool at_origin) {
   const SexprIndex at = sexpr_find_child(tree, node, "at");
-  const std::optional<double> x = sexpr_arg_number(tree, at, 0), y = sexpr_arg_number(tree, at, 1);
+  std::optional<double> x = sexpr_arg_number(tree, at, 0), y = sexpr_arg_number(tree, at, 1);
+  // A footprint file places its footprint at the origin (it has no position of its own).
+  if (at_origin) x = 0, y = 0;
   if (!x || !y) return ConvertError::invalid("KiCad footprint has no valid at position");
-  const double angle = sexpr_arg_number(tree, at, 2).value_or(0);
+  const double angle = at_origin ? 0 : sexpr_arg_number(tree, at, 2).value_or(0);
   const std::optional<SexprText> layer_text = sexpr_child_value(tree, node, "layer");
   const std::string layer = layer_text ? std::string(layer_text->view()) : "F.Cu";
   bool omitted = false;
@@ -169,7 +201,8 @@ Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene)
     return ok_status();
   }
   const bool mirrored = layer.starts_with("B.") || (layer.size() >= 12 && layer.starts_with("bottom_side."));
-  const FootprintPlacement placement{*x, *y, angle, mirrored};
+  const TextVariables variables = footprint_variables(tree, node, layer);
+  const FootprintPlacement placement{*x, *y, angle, mirrored, &variables};
   std::optional<ConvertError> failure;
   for_each_sexpr_arg(tree, node, [&](SexprIndex child) {
     if (failure) return;

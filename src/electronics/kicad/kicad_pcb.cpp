@@ -61,6 +61,27 @@ Status walk_board(const SexprTree& tree, SexprIndex board, BoardScene& scene, st
   return ok_status();
 }
 
+// A footprint file ((footprint ...) or the older (module ...)): a board of that one
+// footprint at the origin, drawn by the board page.
+ConvertResult convert_footprint_tree(const SexprTree& tree, SexprIndex footprint, PageSink& sink) {
+  BoardScene scene;
+  LQ_TRY(read_footprint(tree, footprint, scene, true));
+  if (!scene.has_extent || (scene.items.empty() && scene.texts.empty())) {
+    return ConvertError::unsupported("KiCad footprint has no supported visible geometry");
+  }
+  std::string title = "KiCad footprint preview";
+  if (const std::optional<SexprText> name = sexpr_arg_text(tree, footprint, 0)) {
+    if (!trim_unicode_white_space(name->view()).empty() && name->view().size() <= 512) {
+      title = "KiCad footprint " + std::string(name->view());
+    }
+  }
+  add_board_notice(scene, "KiCad footprint is drawn as a one-footprint board at the origin");
+  Page page = compose_board_page(scene, std::move(title));
+  for (const std::string& notice : scene.notices) add_warning_str(page, notice);
+  if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
+  return std::move(scene.notices);
+}
+
 }  // namespace
 
 ConvertResult convert_kicad_pcb_text(std::string_view text, PageSink& sink) {
@@ -71,10 +92,15 @@ ConvertResult convert_kicad_pcb_text(std::string_view text, PageSink& sink) {
   const SexprIndex first = tree.node(0).first_child;
   if (first == kSexprNone) return ConvertError::invalid("KiCad PCB has no board expression");
   const std::optional<SexprText> head = sexpr_head_text(tree, first);
+  if (tree.node(first).is_list && head && (*head == "footprint" || *head == "module") &&
+      tree.node(first).next_sibling == kSexprNone) {
+    return convert_footprint_tree(tree, first, sink);
+  }
   if (!tree.node(first).is_list || !head || !(*head == "kicad_pcb") || tree.node(first).next_sibling != kSexprNone) {
     return ConvertError::invalid("KiCad PCB must contain one kicad_pcb root expression");
   }
   BoardScene scene;
+  scene.variables = read_board_variables(tree, first);
   std::string title = "KiCad PCB preview";
   bool has_layers = false;
   LQ_TRY(walk_board(tree, first, scene, title, has_layers));
@@ -86,7 +112,8 @@ ConvertResult convert_kicad_pcb_text(std::string_view text, PageSink& sink) {
                    "KiCad PCB is a bounded 2D artwork preview; it does not run DRC, resolve project rules, or "
                    "reconstruct 3D models");
   add_board_notice(scene,
-                   "Images, custom pads, text boxes, complex curves, and text variables are omitted or approximated");
+                   "Images, custom pads, text boxes, and complex curves are omitted or approximated; text "
+                   "variables the file does not define are shown as written");
   Page page = compose_board_page(scene, std::move(title));
   for (const std::string& notice : scene.notices) add_warning_str(page, notice);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();

@@ -12,6 +12,7 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/kicad/kicad_sexpr.hpp"
+#include "electronics/kicad_sch_modern/kicad_sch_symbols.hpp"
 #include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_scene.hpp"
 #include "electronics/schematic_text.hpp"
@@ -28,6 +29,7 @@ constexpr double kSchMaxCoordinate = 100000000;
 struct KicadSchSymbol {
   std::string lib_id, reference, value;
   double x = 0, y = 0;
+  SexprIndex node = kSexprNone;
 };
 struct KicadSchSegment {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -120,6 +122,7 @@ Status push_kicad_sch_segments(const SexprTree& tree, SexprIndex node, KicadSchI
 
 Status read_symbol_instance(const SexprTree& tree, SexprIndex node, KicadSchItems& items) {
   KicadSchSymbol symbol;
+  symbol.node = node;
   if (const std::optional<SexprText> lib = sexpr_child_value(tree, node, "lib_id")) symbol.lib_id = lib->view();
   const SexprIndex at = sexpr_find_child(tree, node, "at");
   if (at == kSexprNone) return ConvertError::invalid("KiCad symbol has no at position");
@@ -224,11 +227,43 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
   if (items.symbols.empty() && items.segments.empty() && items.labels.empty()) {
     return ConvertError::invalid("KiCad schematic contains no drawable items");
   }
-  items.warnings.emplace_back(
-      "embedded library definitions, pin connectivity, images, 3D models and ERC/DRC metadata were omitted");
+  // Each instance is drawn from its library symbol where the schematic embeds one; the rest
+  // keep their placeholder box.
+  const auto library = kicad_sch::read_lib_symbols(tree, root);
+  std::vector<std::optional<kicad_sch::DrawnSymbol>> drawn(items.symbols.size());
+  std::size_t shape_budget = kicad_sch::kSchSymbolMaxShapes;
+  std::size_t boxes = 0;
+  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
+    const auto found = library.find(items.symbols[i].lib_id);
+    kicad_sch::DrawnSymbol symbol;
+    if (found != library.end() &&
+        kicad_sch::draw_symbol_instance(tree, items.symbols[i].node, found->second, symbol, shape_budget)) {
+      kicad_sch::symbol_property_texts(tree, items.symbols[i].node, symbol.texts);
+      std::size_t bytes = 0;
+      for (const auto& t : symbol.texts) bytes += t.text.size();
+      LQ_TRY(add_text_bytes(items, bytes));
+      drawn[i] = std::move(symbol);
+    } else {
+      ++boxes;
+    }
+  }
+  items.warnings.emplace_back("pin connectivity, images, 3D models and ERC/DRC metadata were omitted");
+  if (boxes > 0) {
+    items.warnings.push_back(std::to_string(boxes) +
+                             " KiCad symbols without an embedded library definition are drawn as boxes");
+  }
   SchematicExtent extent;
   for (const auto& s : items.segments) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
-  for (const auto& s : items.symbols) extent.add_box(s.x, s.y, 3, 2);
+  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
+    if (!drawn[i]) {
+      extent.add_box(items.symbols[i].x, items.symbols[i].y, 3, 2);
+      continue;
+    }
+    for (const auto& shape : drawn[i]->shapes) {
+      for (const auto& [x, y] : shape.points) extent.add(x, y);
+    }
+    for (const auto& t : drawn[i]->texts) extent.add(t.x, t.y);
+  }
   for (const auto& l : items.labels) extent.add(l.x, l.y);
   LQ_ASSIGN_OR_RETURN(SchematicScene scene,
                       begin_schematic_scene(extent, {.label = "KiCad schematic",
@@ -252,6 +287,23 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
   }
   for (std::size_t i = 0; i < items.symbols.size(); ++i) {
     const KicadSchSymbol& sym = items.symbols[i];
+    if (drawn[i]) {
+      const std::string index = std::to_string(i);
+      for (std::size_t k = 0; k < drawn[i]->shapes.size(); ++k) {
+        const kicad_sch::SymbolShape& shape = drawn[i]->shapes[k];
+        PathNode node = schematic_polyline(
+            "kicad-sch-modern-symbol-" + index + "-" + std::to_string(k), shape.points, shape.closed,
+            schematic_stroke("#991b1b", 0.254, LineCap::Round, LineJoin::Round), "kicad_schematic_symbol", transform);
+        if (shape.filled) node.fill = solid_paint("#991b1b");
+        page.nodes.emplace_back(std::move(node));
+      }
+      for (std::size_t k = 0; k < drawn[i]->texts.size(); ++k) {
+        const kicad_sch::SymbolText& t = drawn[i]->texts[k];
+        push_schematic_text(page, "kicad-sch-modern-text-" + index + "-" + std::to_string(k), t.text, transform, t.x,
+                            t.y, t.size, "kicad_schematic_text", true);
+      }
+      continue;
+    }
     page.nodes.emplace_back(schematic_box("kicad-sch-modern-symbol-" + std::to_string(i), sym.x, sym.y, 3, 2,
                                           schematic_stroke("#111827", 0.3, LineCap::Butt, LineJoin::Round),
                                           "kicad_schematic_symbol", sym.lib_id, transform));

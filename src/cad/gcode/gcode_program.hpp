@@ -1,0 +1,36 @@
+// The control flow of RS-274/NGC programs: O-word subroutines (sub/endsub, call, return),
+// conditionals (if/elseif/else/endif) and loops (while/endwhile, do/while, repeat/endrepeat,
+// break, continue), run over the program's normalised lines (lower case, no white space, no
+// comments) within a step budget. The blocks are matched once, in one pass with a stack,
+// before anything runs; an O-word whose block does not match is skipped and counted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/gcode/gcode_expr.hpp"
+
+namespace lq::gcode {
+
+inline constexpr std::uint64_t kGcodeMaxSteps = 5000000;  // lines executed, loops included
+inline constexpr std::size_t kGcodeMaxCallDepth = 64;
+
+struct GcodeRunStats {
+  bool budget_exhausted = false;  // the step budget ended the run
+  std::uint64_t unmatched = 0;    // O-words without a matching block, skipped
+  std::uint64_t unevaluated = 0;  // O-word conditions or calls that could not be evaluated
+};
+
+// Runs the program: every line that is not an O-word goes to `line` in execution order
+// with the parameters of that moment; `line` returns false to stop the run.
+GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodeParameters& params,
+                                const std::function<bool(std::string_view, GcodeParameters&)>& line);
+
+// A normalised line: lower case, comments ("(...)" and from ";") and white space removed.
+std::string normalise_gcode_line(std::string_view raw);
+
+}  // namespace lq::gcode
