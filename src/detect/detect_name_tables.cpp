@@ -364,6 +364,7 @@ constexpr std::array kPlainExtensions = std::to_array<NameRule>({
     {"pho", kTagGerber},
     {"sol", kTagGerber},
     {"sts", kTagGerber},
+    {"kicad_mod", kTagKicadPcb},
     {"kicad_pcb", kTagKicadPcb},
     {"kicad_sch", kTagKicadSch},
     {"gl2", kTagHpgl},

@@ -220,11 +220,12 @@ R0603 = {
 }
 
 
+@pytest.mark.parametrize("name", ["fp.kicad_mod", "fp.kicad_pcb"])
 @pytest.mark.parametrize("head", ["footprint", "module"])
-def test_a_footprint_file_is_a_one_footprint_board(tmp_path, head):
-    # Detection sends .kicad_pcb names to the board converter, which takes a footprint root
-    # as a board of that one footprint at the origin.
-    report, (svg,) = convert(tmp_path, "fp.kicad_pcb", R0603[head].encode())
+def test_a_footprint_file_is_a_one_footprint_board(tmp_path, head, name):
+    # Detection sends .kicad_mod and .kicad_pcb names to the board converter, which takes a
+    # footprint root as a board of that one footprint at the origin.
+    report, (svg,) = convert(tmp_path, name, R0603[head].encode())
     assert "KiCad footprint is drawn as a one-footprint board at the origin" in report["warnings"]
     pads = [attrs for _, _, attrs in items(svg) if "pcb:pad" in attrs]
     assert len(pads) == 2
