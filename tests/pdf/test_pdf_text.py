@@ -338,6 +338,27 @@ def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
     assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 31 50)"
 
 
+@pytest.mark.parametrize("names, shown, label", [
+    # Bitmap fonts name their glyphs "a" and the code: not Dingbats in a font that is not one.
+    (["a84", "a104", "a101"], b"(The) Tj", "The"),
+    (["uni0054", "u0068", "e"], b"(The) Tj", "The"),
+    (["T", "h", "e"], b"(The) Tj", "The"),
+])
+def test_type3_glyph_names_give_the_text(tmp_path, names, shown, label):
+    pdf = PdfBuilder()
+    codes = [84, 104, 101]
+    procs = {name: pdf.stream(b"500 0 0 0 400 700 d1 0 0 400 700 re f") for name in names}
+    char_procs = " ".join(f"/{name} {ref(n)}" for name, n in procs.items())
+    differences = " ".join(f"{code} /{name}" for code, name in sorted(zip(codes, names)))
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 400 700] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Differences [{differences}] >> "
+        "/FirstChar 84 /LastChar 104 /Widths [" + " ".join("500" for _ in range(21)) + "] >>")
+    svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
+    assert warnings == []
+    assert [g.get("aria-label") for g in groups(svg)] == [label]
+
+
 def test_type3_advance_is_the_width_mapped_by_the_font_matrix(tmp_path):
     """Widths of a Type3 font are in glyph space: with FontMatrix 0.01 a width of 500 is 5
     text-space units, 50 pt at size 10 (not 5 pt as widths in thousandths would give)."""
