@@ -29,6 +29,7 @@ enum class GraphNodeShape : std::uint8_t {
   Circle = 2,
   Diamond = 3,
   Cylinder = 4,
+  Octagon = 5,
 };
 
 inline constexpr std::uint32_t kNoGraphCluster = 0xFFFFFFFFu;
@@ -42,6 +43,8 @@ struct GraphNode {
   double width = 130;
   double height = 46;
   GraphNodeShape shape = GraphNodeShape::Rectangle;
+  // Outlines drawn one inside the other, 4 apart (a double circle has two); at least one.
+  std::uint8_t peripheries = 1;
   // Colours as "#rrggbb"; absent ones take the fixed look.
   std::optional<std::string> stroke_color = std::nullopt;
   std::optional<std::string> fill_color = std::nullopt;

@@ -188,6 +188,11 @@ struct EdgeRoute {
 // earlier band runs the same way backwards: from the source's near side to the target's
 // far side. An edge within a band joins neighbours side to side and arcs through the gap
 // before the band otherwise; a self-loop is a loop beside its node.
-EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to);
+//
+// `lane` parts edges that join the same two nodes: the curve between neighbouring bands
+// bows that far across the order axis at its middle (its label spot with it), an edge
+// within a band runs that far off the band's middle or its arc, a self-loop grows by it.
+EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to,
+                     double lane = 0);
 
 }  // namespace lq::diagram
