@@ -54,6 +54,21 @@ struct GraphNode {
   bool outlined = true;
   // Index into Graph::clusters of the innermost cluster holding the node.
   std::uint32_t cluster = kNoGraphCluster;
+  // A class box: the label is the class name, and each compartment (attributes, then
+  // methods) is drawn below it under a rule of its own, one entry per line. Empty for
+  // every other node.
+  std::vector<std::vector<std::string>> compartments = {};
+};
+
+// What an edge end is drawn with: `Default` is an arrowhead at the target of a directed
+// edge (none for an undirected one) and nothing at the source.
+enum class GraphEdgeMark : std::uint8_t {
+  Default = 0,
+  None = 1,
+  Arrow = 2,           // filled arrowhead
+  HollowTriangle = 3,  // inheritance, realisation
+  FilledDiamond = 4,   // composition
+  HollowDiamond = 5,   // aggregation
 };
 
 struct GraphEdge {
@@ -66,6 +81,9 @@ struct GraphEdge {
   // Laid out but not drawn.
   bool invisible = false;
   std::optional<std::string> color = std::nullopt;  // "#rrggbb"
+  GraphEdgeMark head = GraphEdgeMark::Default;      // at `to`
+  GraphEdgeMark tail = GraphEdgeMark::Default;      // at `from`
+  bool dashed = false;
 };
 
 // A labelled frame drawn around its nodes; clusters nest through `parent`, and a parent

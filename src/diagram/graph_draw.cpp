@@ -300,6 +300,74 @@ std::string arrowhead(const diagram::GraphLayout& layout, diagram::AxisPoint tip
   return polygon({{a.x, a.y}, {b.x, b.y}, {c.x, c.y}});
 }
 
+// The outline of an edge mark with its tip at `tip`, pointing along `along`: a triangle
+// 12 long and 12 wide, or a diamond 16 long and 9 wide.
+std::string mark_outline(const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
+                         diagram::AxisPoint along) {
+  const diagram::AxisPoint across{along.r, -along.o};
+  const auto at = [&](double back, double side) {
+    const auto p = layout.to_page(tip.o - back * along.o + side * across.o, tip.r - back * along.r + side * across.r);
+    return Pt{p.x, p.y};
+  };
+  if (mark == GraphEdgeMark::HollowTriangle) return polygon({at(0, 0), at(12, -6), at(12, 6)});
+  return polygon({at(0, 0), at(8, -4.5), at(16, 0), at(8, 4.5)});
+}
+
+// Where the route leaves its source, and the direction pointing back into the source.
+std::pair<diagram::AxisPoint, diagram::AxisPoint> route_start(const diagram::EdgeRoute& route) {
+  if (route.steps.empty()) return {{}, {0, -1}};
+  const diagram::AxisPoint start = route.steps.front().points[0];
+  for (std::size_t i = 1; i < route.steps.size(); ++i) {
+    const diagram::AxisPoint next = route.steps[i].points[0];
+    const double length = std::hypot(next.o - start.o, next.r - start.r);
+    if (length > 1e-9) return {start, {(start.o - next.o) / length, (start.r - next.r) / length}};
+  }
+  return {start, {0, -1}};
+}
+
+// Draws one end's mark: an arrowhead or a filled diamond in the edge colour, a hollow
+// triangle or diamond white inside.
+void draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
+                    diagram::AxisPoint along, const std::string& color) {
+  switch (mark) {
+    case GraphEdgeMark::Default:
+    case GraphEdgeMark::None: return;
+    case GraphEdgeMark::Arrow:
+      page.nodes.emplace_back(diagram::path_node(arrowhead(layout, tip, along), solid_paint(color), Stroke{}));
+      return;
+    case GraphEdgeMark::FilledDiamond:
+      page.nodes.emplace_back(diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint(color), Stroke{}));
+      return;
+    case GraphEdgeMark::HollowTriangle:
+    case GraphEdgeMark::HollowDiamond: {
+      PathNode outline = diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint("#ffffff"),
+                                            diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round));
+      outline.id = "edge-mark";
+      page.nodes.emplace_back(std::move(outline));
+      return;
+    }
+  }
+}
+
+// A class box's name row, rules and member lines over its outline.
+void draw_class_box(Page& page, const GraphNode& node, const diagram::PageBox& b, const Stroke& stroke) {
+  page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + 19, TextAnchor::Middle, node.label, kFont,
+                                             diagram::kNodeFontSize, true, kNodeLabelColor));
+  double y = b.y + diagram::kClassNameRow;
+  for (const std::vector<std::string>& lines : node.compartments) {
+    page.nodes.emplace_back(
+        diagram::path_node(PathText().cmd('M').pt(b.x, y).cmd('L').pt(b.x + b.w, y).take(), PaintNone{}, stroke));
+    y += diagram::kClassPadding;
+    for (const std::string& line : lines) {
+      page.nodes.emplace_back(diagram::text_node(b.x + diagram::kLabelPadding, y + 12, TextAnchor::Start, line, kFont,
+                                                 diagram::kMemberFontSize, false, kNodeLabelColor));
+      y += diagram::kClassLine;
+    }
+    if (lines.empty()) y += diagram::kClassLine / 2;
+    y += diagram::kClassPadding;
+  }
+}
+
 // Places an edge label at the first of its spots (each tried above, right of, left of and
 // below the path; an edge bowed to one side tries that side first) where it overlaps no node
 // and no label placed before; where every spot is taken, at the first free one of a few
@@ -392,10 +460,17 @@ Result<Page> render_graph_diagram(const Graph& graph) {
     if (from == diagram::kNoNode || edge.invisible) continue;
     const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lanes[e]);
     const std::string color = edge.color.value_or(std::string(kEdgeColor));
-    page.nodes.emplace_back(diagram::path_node(route_path(layout, route), PaintNone{},
-                                               diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round)));
-    if (graph.directed && !edge.undirected) {
-      page.nodes.emplace_back(diagram::path_node(arrowhead(layout, route.tip, route.along), solid_paint(color), Stroke{}));
+    Stroke line = diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round);
+    if (edge.dashed) line.dash_array = {6, 4};
+    page.nodes.emplace_back(diagram::path_node(route_path(layout, route), PaintNone{}, std::move(line)));
+    GraphEdgeMark head = edge.head;
+    if (head == GraphEdgeMark::Default) {
+      head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
+    }
+    draw_edge_mark(page, layout, head, route.tip, route.along, color);
+    if (edge.tail != GraphEdgeMark::Default && edge.tail != GraphEdgeMark::None) {
+      const auto [start, back] = route_start(route);
+      draw_edge_mark(page, layout, edge.tail, start, back, color);
     }
     if (edge.label)
       page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lanes[e], kEdgeLabelColor, space));
@@ -420,6 +495,10 @@ Result<Page> render_graph_diagram(const Graph& graph) {
         const diagram::PageBox inner{b.x + inset, b.y + inset, b.w - 2 * inset, b.h - 2 * inset};
         page.nodes.emplace_back(
             diagram::path_node(node_outline(node.shape, inner, circle_fits, true), PaintNone{}, stroke));
+      }
+      if (!node.compartments.empty()) {
+        draw_class_box(page, node, b, stroke);
+        continue;
       }
     }
     page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,

@@ -47,6 +47,16 @@ inline constexpr std::uint32_t kMaxClusterDepth = 32;
 
 inline constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
 
+// A class box: the name row, and per compartment a rule, its lines (at least room for one
+// half line when empty) and padding, in the member font size.
+inline constexpr double kClassNameRow = 28;
+inline constexpr double kClassLine = 16;
+inline constexpr double kClassPadding = 6;
+inline constexpr double kMemberFontSize = 12;
+
+// The height a class box needs for its compartments (0 for a node without any).
+double class_box_height(const GraphNode& node);
+
 // The width of a text in points at the given font size, by the shared character estimate.
 double label_width(std::string_view text, double font_size);
 

@@ -79,6 +79,15 @@ double GraphLayout::free_o(std::uint32_t band, double o) const {
   return o - before <= after - o ? before : after;
 }
 
+double class_box_height(const GraphNode& node) {
+  if (node.compartments.empty()) return 0;
+  double height = kClassNameRow;
+  for (const std::vector<std::string>& lines : node.compartments) {
+    height += 2 * kClassPadding + kClassLine * std::max<double>(0.5, static_cast<double>(lines.size()));
+  }
+  return std::ceil(height);
+}
+
 namespace {
 
 // The size of a node's box on the page: 130 x 46, or wider when the label needs it (the
@@ -90,6 +99,14 @@ std::pair<double, double> node_size(const GraphNode& node, bool sideways) {
   double width = text + 2 * kLabelPadding;
   if (node.shape == GraphNodeShape::Diamond) width = 1.4 * text + 2 * kLabelPadding;
   if (node.shape == GraphNodeShape::Circle) width = 1.1 * text + 2 * kLabelPadding;
+  if (!node.compartments.empty()) {
+    // A class box is as wide as its widest member and as tall as its compartments.
+    for (const std::vector<std::string>& lines : node.compartments) {
+      for (const std::string& line : lines)
+        width = std::max(width, label_width(line, kMemberFontSize) + 2 * kLabelPadding);
+    }
+    return {std::max(kBoxWidth, std::ceil(width)), std::max(kBoxHeight, class_box_height(node))};
+  }
   return {std::max(kBoxWidth, std::ceil(width)), kBoxHeight};
 }
 

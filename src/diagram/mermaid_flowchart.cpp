@@ -312,6 +312,17 @@ class FlowchartBuilder {
     Graph graph;
     graph.nodes.reserve(table_.size());
     for (auto& [id, entry] : table_) {
+      if (class_mode_) {
+        // A class box: attributes, then methods (the members with a parameter list).
+        std::vector<std::vector<std::string>> compartments(2);
+        for (std::string& member : entry.members) {
+          compartments[member.find('(') != std::string::npos ? 1 : 0].push_back(std::move(member));
+        }
+        GraphNode node{id, std::move(entry.label), 0, 0, 120, 44, entry.shape};
+        node.compartments = std::move(compartments);
+        graph.nodes.push_back(std::move(node));
+        continue;
+      }
       for (const std::string& member : entry.members) entry.label.append("\n").append(member);
       graph.nodes.push_back({id, std::move(entry.label), 0, 0, 120, 44, entry.shape});
     }
@@ -333,8 +344,9 @@ class FlowchartBuilder {
   struct ClassRelation {
     std::size_t start = 0;
     std::size_t end = 0;
-    bool head_left = false;
-    bool head_right = false;
+    GraphEdgeMark left = GraphEdgeMark::None;   // at the class before the operator
+    GraphEdgeMark right = GraphEdgeMark::None;  // at the class after it
+    bool dashed = false;                        // ".." rather than "--"
   };
 
   // A class name with its generic part ("List~int~" is the class List, shown List<int>),
@@ -381,25 +393,32 @@ class FlowchartBuilder {
       if (line[i] == '"') quoted = !quoted;
       if (quoted || line[i] == '"') continue;
       if (!((line[i] == '-' && line[i + 1] == '-') || (line[i] == '.' && line[i + 1] == '.'))) continue;
-      ClassRelation r{i, i + 2, false, false};
+      ClassRelation r{i, i + 2};
+      r.dashed = line[i] == '.';
+      const auto mark_of = [](char c) {
+        return c == '<' || c == '>' ? GraphEdgeMark::Arrow
+               : c == '*'           ? GraphEdgeMark::FilledDiamond
+                                    : GraphEdgeMark::HollowDiamond;
+      };
       if (i >= 2 && line.substr(i - 2, 2) == "<|") {
         r.start = i - 2;
-        r.head_left = true;
+        r.left = GraphEdgeMark::HollowTriangle;
       } else if (i >= 1 && (line[i - 1] == '<' || line[i - 1] == '*' || line[i - 1] == 'o')) {
         if (line[i - 1] != 'o' || i == 1 || line[i - 2] == ' ') {
           r.start = i - 1;
-          r.head_left = line[i - 1] == '<';
+          r.left = mark_of(line[i - 1]);
         }
       }
       const std::string_view after = line.substr(i + 2);
       if (starts_with(after, "|>")) {
         r.end = i + 4;
-        r.head_right = true;
+        r.right = GraphEdgeMark::HollowTriangle;
       } else if (!after.empty() && (after[0] == '>' || after[0] == '*')) {
         r.end = i + 3;
-        r.head_right = after[0] == '>';
+        r.right = mark_of(after[0]);
       } else if (!after.empty() && after[0] == 'o' && (after.size() == 1 || after[1] == ' ')) {
         r.end = i + 3;
+        r.right = GraphEdgeMark::HollowDiamond;
       }
       return r;
     }
@@ -421,15 +440,16 @@ class FlowchartBuilder {
     LQ_TRY(add_node(std::move(left)));
     LQ_TRY(add_node(std::move(right)));
     if (a.empty() || b.empty()) return ok_status();
-    // The edge points at the end that carries the arrowhead; a plain line, a composition or
-    // an aggregation has none.
-    if (r.head_left && !r.head_right) {
-      LQ_TRY(add_edge(b, a, std::move(label)));
-    } else {
-      LQ_TRY(add_edge(a, b, std::move(label)));
-      if (!r.head_left && !r.head_right) edges_.back().undirected = true;
-      if (r.head_left && r.head_right) LQ_TRY(add_edge(b, a, std::nullopt));
-    }
+    // The edge runs from the class written first (drawn above) to the other, each end with
+    // the mark its side of the operator gives: a hollow triangle at the parent of "<|--", a
+    // filled diamond at the whole of "*--", a hollow one at that of "o--", arrowheads for
+    // "<" and ">"; ".." is dashed.
+    LQ_TRY(add_edge(a, b, std::move(label)));
+    GraphEdge& edge = edges_.back();
+    edge.tail = r.left;
+    edge.head = r.right;
+    edge.dashed = r.dashed;
+    if (r.left == GraphEdgeMark::None && r.right == GraphEdgeMark::None) edge.undirected = true;
     return ok_status();
   }
 

@@ -2,9 +2,11 @@
 instead of being drawn as boxes of raw source lines, class members stay inside their class
 box, mindmap icons are no nodes, and a colon inside a node's text does not split the node."""
 
+import re
+
 import pytest
 
-from graph_helpers import error_of, page_of
+from graph_helpers import SVG, error_of, page_of, text_of
 
 
 @pytest.mark.parametrize("text,kind", [
@@ -48,13 +50,91 @@ def test_class_members_go_inside_their_class(tmp_path):
             "  classI -- classJ\n  class List~int~\n")
     _, page = page_of(tmp_path, "c.mmd", text)
     labels = page.node_labels()
-    # One box per class, its members as lines of its label; no member is a node of its own.
-    assert labels == ["Animal\n+int age\n+isMammal()", "Customer", "Duck\n+String beakColor\n+swim()",
-                      "List<int>", "Shape", "Ticket", "classI", "classJ", "classK", "classL"]
+    # One box per class; no member is a node of its own.
+    assert labels == ["Animal", "Customer", "Duck", "List<int>", "Shape", "Ticket", "classI", "classJ", "classK",
+                      "classL"]
+    # Each member is a line of its own inside its box: attributes first, then methods.
+    assert member_lines(page) == ["+int age", "+isMammal()", "+String beakColor", "+swim()"]
     assert page.edge_labels() == ["buys", "Dependency"]
-    # Inheritance points at the parent; the plain link has no arrowhead.
-    assert len(page.edge_curves()) == 4
-    assert len(page.arrowheads()) == 3
+    # Inheritance is a hollow triangle at the parent; the plain link has no arrowhead.
+    assert len([d for d in page.edge_curves() if not d.count(" L ") == 1]) == 4
+    assert len(page.arrowheads()) == 2
+    assert len(hollow_marks(page)) == 1
+
+
+def member_lines(page):
+    return [text_of(t) for t in page.texts if any(s.get("font-size") == "12" for s in t.iter(SVG + "tspan"))]
+
+
+def hollow_marks(page):
+    return [p for p in page.paths if p.get("id") == "edge-mark"]
+
+
+def class_box(page, name):
+    """The outline and the rules of a class box, by its name."""
+    index = page.node_labels().index(name)
+    return page.outlines()[index]
+
+
+def test_class_box_has_a_name_row_and_two_compartments(tmp_path):
+    text = "classDiagram\n  class Animal {\n    +int age\n    +eat()\n  }\n  Animal <|-- Duck\n"
+    _, page = page_of(tmp_path, "c.mmd", text)
+    assert page.node_labels() == ["Animal", "Duck"]
+    name = [t for t in page.texts if text_of(t) == "Animal"][0]
+    assert name.find(SVG + "tspan").get("font-weight") == "700"
+    assert member_lines(page) == ["+int age", "+eat()"]
+    # The rules under the name and under the attributes run across the box, members between them.
+    rules = [p.get("d") for p in page.paths if p.get("fill") == "none" and p.get("d").count(" L ") == 1
+             and p.get("d").split(" L ")[0].split(",")[1] == p.get("d").split(" L ")[1].split(",")[1]]
+    rule_ys = sorted({float(d.split(",")[1].split(" ")[0]) for d in rules})
+    assert len(rule_ys) == 4  # two per class box
+    ys = {text_of(t): float(t.get("y")) for t in page.texts}
+    assert rule_ys[0] < ys["+int age"] < rule_ys[1] < ys["+eat()"]
+
+
+@pytest.mark.parametrize("relation, tail, head, dashed", [
+    # The mark of each side of the operator, at the class on that side.
+    ("A <|-- B", "hollow-triangle", None, False),
+    ("A --|> B", None, "hollow-triangle", False),
+    ("A *-- B", "filled-diamond", None, False),
+    ("A o-- B", "hollow-diamond", None, False),
+    ("A --* B", None, "filled-diamond", False),
+    ("A ..> B", None, "arrow", True),
+    ("A ..|> B", None, "hollow-triangle", True),
+    ("A --> B", None, "arrow", False),
+    ("A <-- B", "arrow", None, False),
+    ("A -- B", None, None, False),
+    ("A .. B", None, None, True),
+])
+def test_class_relations_draw_their_ends(tmp_path, relation, tail, head, dashed):
+    _, page = page_of(tmp_path, "c.mmd", f"classDiagram\n  {relation}\n")
+    boxes = {label: box_of(d) for label, d in zip(page.node_labels(), page.outlines())}
+    # A, written first, is drawn above B.
+    assert boxes["A"][3] < boxes["B"][1]
+    curves = [p for p in page.paths if p.get("fill") == "none" and p.get("d").count(" C ") >= 1]
+    assert len(curves) == 1
+    assert (curves[0].get("stroke-dasharray") is not None) == dashed
+    marks = []
+    for p in page.paths:
+        d = p.get("d")
+        points = len(d.split(" L "))
+        if p.get("id") == "edge-mark":
+            kind = "hollow-triangle" if points == 3 else "hollow-diamond"
+        elif p.get("stroke") == "none" and p.get("fill") not in (None, "none"):
+            kind = "arrow" if points == 3 else "filled-diamond"
+        else:
+            continue
+        tip_y = min(box_of(d)[1], box_of(d)[3], key=lambda y: min(abs(y - boxes["A"][3]), abs(y - boxes["B"][1])))
+        end = "tail" if abs(tip_y - boxes["A"][3]) < abs(tip_y - boxes["B"][1]) else "head"
+        marks.append((end, kind))
+    expected = ([("tail", tail)] if tail else []) + ([("head", head)] if head else [])
+    assert sorted(marks) == sorted(expected)
+
+
+def box_of(d):
+    values = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", d)]
+    xs, ys = values[0::2], values[1::2]
+    return min(xs), min(ys), max(xs), max(ys)
 
 
 def test_mindmap_nests_by_indentation_and_icons_are_no_nodes(tmp_path):
