@@ -78,6 +78,67 @@ Result<std::string> svg_to_dot(std::string_view svg) {
 
 namespace {
 
+// A label on one line: line breaks and tabs as spaces.
+std::string one_line(std::string_view label) {
+  std::string out(label);
+  for (char& c : out) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> svg_to_mermaid_statements(std::string_view svg, std::string_view ids) {
+  LQ_TRY(check_svg_utf8(svg));
+  const std::vector<std::string> labels = collect_svg_text_labels(svg);
+  std::string out;
+  const auto id = [&](std::size_t i) { return std::string(ids) + "n" + std::to_string(i); };
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    out += "  " + id(i) + "[\"";
+    // Inside a quoted label only the entity codes stand for these characters: a quote would
+    // end the label, and the others would be read as codes or markup.
+    for (char c : one_line(labels[i])) {
+      switch (c) {
+        case '"': out += "#quot;"; break;
+        case '#': out += "#35;"; break;
+        case '<': out += "#lt;"; break;
+        case '>': out += "#gt;"; break;
+        case '&': out += "#amp;"; break;
+        default: out += c; break;
+      }
+    }
+    out += "\"]\n";
+  }
+  for (std::size_t i = 0; i + 1 < labels.size(); ++i) out += "  " + id(i) + " --> " + id(i + 1) + "\n";
+  return out;
+}
+
+Result<std::string> svg_to_plantuml(std::string_view svg) {
+  LQ_TRY(check_svg_utf8(svg));
+  const std::vector<std::string> labels = collect_svg_text_labels(svg);
+  std::string out = "@startuml\n";
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    out += "rectangle \"";
+    // A quote would end the name: it is written as its character reference.
+    for (char c : one_line(labels[i])) {
+      if (c == '"') {
+        out += "&#34;";
+      } else {
+        out += c;
+      }
+    }
+    out += "\" as n" + std::to_string(i) + "\n";
+  }
+  for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
+    out += "n" + std::to_string(i) + " --> n" + std::to_string(i + 1) + "\n";
+  }
+  out += "@enduml\n";
+  return out;
+}
+
+namespace {
+
 // Private-use characters that fonts of office documents use for list bullets and marks
 // (the Symbol and Wingdings code points moved to U+F000 + code): their meaning, as LaTeX.
 struct PrivateUseMark {

@@ -1,6 +1,6 @@
 // What is read from a page's `text` elements, for the table and chart readers, the
 // component writers and the reverse conversion: the labels, the UTF-8 check, the TeX
-// escape, and the text writers DOT (also for the mermaid target) and LaTeX. A page that
+// escape, and the text writers DOT, Mermaid, PlantUML and LaTeX. A page that
 // carries its embedded source gives that source back unchanged; otherwise the texts of the
 // page are written, escaped for the target language so that page text can never become
 // DOT or TeX syntax.
@@ -29,6 +29,17 @@ Status check_svg_utf8(std::string_view svg);
 void append_text_reference(std::string_view name, std::string& out);
 
 Result<std::string> svg_to_dot(std::string_view svg);
+
+// The page's texts as a Mermaid flowchart's statements, chained in document order: one node
+// line per text (`n0["label"]`, the label's quote, "#", "<", ">" and "&" written as Mermaid
+// entity codes, line breaks as spaces) and one `-->` line per link. `ids` prefixes the
+// node ids so that the pages of one file keep theirs apart; no header line is written.
+Result<std::string> svg_to_mermaid_statements(std::string_view svg, std::string_view ids);
+
+// The page's texts as one PlantUML document: "@startuml", a `rectangle "label" as n0` line
+// per text (quotes written as "&#34;", line breaks as spaces), a `-->` line per link in
+// document order, "@enduml".
+Result<std::string> svg_to_plantuml(std::string_view svg);
 // `dropped_private_use`, when given, counts the private-use characters left out.
 Result<std::string> svg_to_latex(std::string_view svg, std::uint64_t* dropped_private_use = nullptr);
 

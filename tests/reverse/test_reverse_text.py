@@ -58,7 +58,7 @@ class TestDot:
 
     @pytest.mark.parametrize("name", ["g.dot", "g.mmd"])
     def test_no_text_and_embedded_source(self, tmp_path, name):
-        assert run(tmp_path, svg_page(), name)[1] == b"digraph G {\n}\n"
+        assert run(tmp_path, svg_page(), name)[1] == (b"digraph G {\n}\n" if name == "g.dot" else b"flowchart TD\n")
         (tmp_path / name).unlink()
         # A Mermaid source is Mermaid: it is given back to a Mermaid file only; a DOT file
         # gets the graph drawn from the page.
@@ -70,6 +70,49 @@ class TestDot:
         else:
             assert data == b'digraph G {\n  node [shape=box, style=rounded];\n  n0 [label="ignored"];\n}\n'
             assert report["warnings"][1:] == []
+
+
+class TestMermaidAndPlantuml:
+    PAGE = texts((0, 0, "Start"), (0, 0, 'say "hi" &amp; #1 &lt;b&gt;'), (0, 0, "End"))
+
+    @pytest.mark.parametrize("name", ["g.mmd", "g.mermaid"])
+    def test_mermaid_files_hold_a_flowchart(self, tmp_path, name):
+        _, data = run(tmp_path, svg_page(body=self.PAGE), name)
+        assert data.decode() == ('flowchart TD\n  n0["Start"]\n  n1["say #quot;hi#quot; #amp; #35;1 #lt;b#gt;"]\n'
+                                 '  n2["End"]\n  n0 --> n1\n  n1 --> n2\n')
+
+    @pytest.mark.parametrize("name", ["g.puml", "g.pu", "g.wsd", "g.plantuml"])
+    def test_plantuml_files_hold_a_plantuml_document(self, tmp_path, name):
+        _, data = run(tmp_path, svg_page(body=self.PAGE), name)
+        assert data.decode() == ('@startuml\nrectangle "Start" as n0\nrectangle "say &#34;hi&#34; & #1 <b>" as n1\n'
+                                 'rectangle "End" as n2\nn0 --> n1\nn1 --> n2\n@enduml\n')
+
+    def test_pages_of_one_mermaid_file_share_one_flowchart(self, tmp_path):
+        folder = tmp_path / "two"
+        folder.mkdir()
+        write(folder / "1.svg", svg_page(body=texts((0, 0, "a"), (0, 0, "b"))))
+        write(folder / "2.svg", svg_page(body=texts((0, 0, "c"))))
+        reverse(folder, tmp_path / "two.mmd")
+        assert (tmp_path / "two.mmd").read_text() == ('flowchart TD\n  n0["a"]\n  n1["b"]\n  n0 --> n1\n'
+                                                      '  p2n0["c"]\n')
+
+    @pytest.mark.parametrize("fmt, source, name, copied", [
+        # A source goes only to a file of its own language.
+        ("mermaid", "flowchart TD\n A --> B\n", "g.mmd", True),
+        ("mermaid", "flowchart TD\n A --> B\n", "g.puml", False),
+        ("mermaid", "flowchart TD\n A --> B\n", "g.dot", False),
+        ("dot", "digraph { a -> b }", "g.gv", True),
+        ("dot", "digraph { a -> b }", "g.mmd", False),
+        ("plantuml", "@startuml\na -> b\n@enduml\n", "g.puml", True),
+        ("plantuml", "@startuml\na -> b\n@enduml\n", "g.mmd", False),
+    ])
+    def test_embedded_sources_go_to_their_own_language(self, tmp_path, fmt, source, name, copied):
+        _, data = run(tmp_path, with_source(source, fmt), name)
+        if copied:
+            assert data.decode() == source
+        else:
+            first = {".mmd": "flowchart TD\n", ".puml": "@startuml\n", ".dot": "digraph G {"}[name[1:]]
+            assert data.decode().startswith(first) and "ignored" in data.decode()
 
 
 class TestLatex:
