@@ -15,10 +15,23 @@
 
 namespace lq {
 
-// The trimmed, non-empty character data of every element named exactly `text` (also from
-// its child elements), in document order: character data, CDATA sections, and the
-// predefined entities and character references resolved (comments add nothing). Reading
-// ends quietly at the first XML fault.
+// One text of a page and where it stands: its x and y mapped by its own transform.
+struct SvgTextItem {
+  std::string text;
+  double x = 0;
+  double y = 0;
+};
+
+// The texts of a page in document order: the trimmed, non-empty character data of every
+// element named exactly `text` (also from its child elements; character data, CDATA
+// sections, and the predefined entities and character references resolved, comments adding
+// nothing), and the `aria-label` of every other element of the text role
+// (data-semantic-role="text": text drawn as glyph outlines, glyph procedure groups), whose
+// content then adds nothing more. An outlined text stands where its own transform, or that
+// of its first child with one, puts its origin. Reading ends quietly at the first XML fault.
+std::vector<SvgTextItem> collect_svg_text_items(std::string_view svg);
+
+// The texts of collect_svg_text_items without their places.
 std::vector<std::string> collect_svg_text_labels(std::string_view svg);
 
 // "SVG is not valid UTF-8: " and the decoder's description, when the bytes are not UTF-8.

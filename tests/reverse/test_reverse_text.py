@@ -312,3 +312,60 @@ class TestOwnPagesRestoreTheirSource:
             # what is drawn on the page, in its own language.
             assert data != text.encode()
             assert data.startswith({".dot": b"digraph G {", ".md": b"| ", ".tex": b"name"}[out[out.index("."):]])
+
+
+class TestOutlinedText:
+    """Pages whose text is drawn as glyph outlines (an embedded font of a family nobody has)
+    keep it as the aria-label of text-role paths: the text targets read it there."""
+
+    def pages(self, tmp_path):
+        import json
+        import pathlib
+        from pdf_builder import PdfBuilder, ref
+        dejavu = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+        if not dejavu.exists():
+            pytest.skip("DejaVuSans.ttf is not installed (scripts/debian-packages.txt)")
+        pdf = PdfBuilder()
+        program = pdf.stream(dejavu.read_bytes())
+        descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QZXWVU+Lanternish /Flags 32 "
+                             f"/FontFile2 {ref(program)} >>")
+        font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /QZXWVU+Lanternish /FirstChar 32 "
+                       f"/LastChar 126 /Widths [{' '.join(['600'] * 95)}] /Encoding /WinAnsiEncoding "
+                       f"/FontDescriptor {ref(descriptor)} >>")
+        for text in (b"Quarterly report", b"Revenue grew strongly"):
+            pdf.page(b"BT /F1 20 Tf 20 60 Td (" + text + b") Tj 0 -30 Td (Page end) Tj ET", media_box=(0, 0, 400, 100),
+                     resources=f"<< /Font << /F1 {ref(font)} >> >>")
+        source = tmp_path / "doc.pdf"
+        source.write_bytes(pdf.build())
+        report = json.loads(_native._convert_json(str(source), str(tmp_path / "pages")))
+        first = (tmp_path / "pages" / report["pages"][0]["svg"]).read_text()
+        assert "<text" not in first and 'aria-label="Quarterly report"' in first
+        return tmp_path / "pages"
+
+    @pytest.mark.parametrize("name", ["x.md", "x.tex", "x.csv", "x.dot", "x.mmd", "x.puml"])
+    def test_text_targets_read_outlined_text(self, tmp_path, name):
+        pages = self.pages(tmp_path)
+        reverse(pages, tmp_path / name)
+        data = (tmp_path / name).read_text()
+        assert "Quarterly report" in data and "Revenue grew strongly" in data and "Page end" in data
+
+    def test_outlined_text_stands_where_it_is_drawn(self, tmp_path):
+        pages = self.pages(tmp_path)
+        reverse(pages / "page-0001.svg", tmp_path / "x.md")
+        # Two lines of text: two rows of the table, in reading order.
+        rows = (tmp_path / "x.md").read_text().splitlines()
+        assert "Quarterly report" in rows[0] and "Page end" in rows[2]
+
+    @pytest.mark.parametrize("body, labels", [
+        # A glyph procedure group: its label once, its glyphs adding nothing.
+        ('<g data-semantic-role="text" aria-label="The"><path transform="matrix(1 0 0 1 5 20)" d="M0 0h1"/>'
+         '<path aria-label="x" data-semantic-role="text" d="M0 0h1"/></g><text x="0" y="40">after</text>',
+         ["The", "after"]),
+        # A label without the text role, or a blank one, is no text; a text keeps its content.
+        ('<path aria-label="logo" d="M0 0h1"/><path data-semantic-role="text" aria-label="  " d="M0 0h1"/>'
+         '<text x="0" y="10" data-semantic-role="text" aria-label="ignored">shown</text>', ["shown"]),
+    ])
+    def test_which_elements_count_as_text(self, tmp_path, body, labels):
+        _, data = run(tmp_path, svg_page(body=body), "g.dot")
+        found = [line.split('label="')[1].split('"')[0] for line in data.decode().splitlines() if "label=" in line]
+        assert found == labels
