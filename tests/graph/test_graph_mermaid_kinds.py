@@ -194,8 +194,43 @@ def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):
             "  state Active {\n    [*] --> Playing\n    --\n    [*] --> Screen\n  }\n  Active --> [*]\n")
     _, page = page_of(tmp_path, "s.mmd", text)
     labels = page.node_labels()
-    # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one.
+    # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one,
+    # and an end is a node of its own: two starts (filled dots, no label) and one end.
     assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input\nidles here", "check",
-                                     "\u25cf", "\u25cf"])
+                                     "", "", "\u25cf"])
     outlines = page.outlines()
     assert outlines[labels.index("check")].count(" L ") == 3  # the choice is a diamond
+
+
+def test_shape_data_gives_the_node_its_shape_and_label(tmp_path):
+    _, page = page_of(tmp_path, "f.mmd", 'flowchart TD\n  A@{ shape: cyl, label: "DB, main" }\n  A --> B\n')
+    assert page.node_labels() == ["DB, main", "B"]
+    assert page.outlines()[0].count(" C ") >= 4  # the cylinder's caps
+
+
+def test_state_start_and_end_are_separate_dots(tmp_path):
+    _, page = page_of(tmp_path, "s.mmd", "stateDiagram-v2\n  [*] --> A\n  A --> [*]\n")
+    rings = [p for p in page.paths if p.get("stroke") == "#2563eb"]
+    # A's box, the start's dot (filled dark), the end's outer and inner rings.
+    assert len(rings) == 4
+    assert "#1e293b" in [p.get("fill") for p in rings]
+    assert len([p for p in page.paths if p.get("stroke") == "#4b5563" and p.get("fill") == "none"]) == 2
+
+
+@pytest.mark.parametrize("head, wide", [("flowchart LR", True), ("flowchart TD", False), ("graph RL", True),
+                                        ("flowchart BT", False)])
+def test_flowchart_direction_and_subgraph_frames(tmp_path, head, wide):
+    text = f"{head}\n  subgraph one[First]\n    A --> B\n  end\n  B --> C\n"
+    _, page = page_of(tmp_path, "f.mmd", text)
+    assert (page.width > page.height) == wide
+    frames = page.frames()
+    assert len(frames) == 1
+    assert "First" in page.text_values()
+    # The frame holds A and B, not C.
+    fx0, fy0, fx1, fy1 = box_of(frames[0].get("d"))
+    boxes = {label: box_of(d) for label, d in zip(page.node_labels(), page.outlines())}
+    for label in ("A", "B"):
+        x0, y0, x1, y1 = boxes[label]
+        assert fx0 <= x0 and x1 <= fx1 and fy0 <= y0 and y1 <= fy1
+    x0, y0, x1, y1 = boxes["C"]
+    assert x1 <= fx0 or fx1 <= x0 or y1 <= fy0 or fy1 <= y0
