@@ -501,8 +501,24 @@ Result<Page> render_graph_diagram(const Graph& graph) {
         continue;
       }
     }
-    page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,
-                                               kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
+    const std::size_t lines = diagram::label_line_count(node.label);
+    if (lines == 1) {
+      page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,
+                                                 kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
+      continue;
+    }
+    // One text per line, the lines centred on the box together.
+    double y = b.y + b.h / 2 - diagram::kNodeLineHeight * static_cast<double>(lines - 1) / 2 + 4.5;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = node.label.find('\n', start);
+      page.nodes.emplace_back(
+          diagram::text_node(b.x + b.w / 2, y, TextAnchor::Middle,
+                             node.label.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                             kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
+      if (end == std::string::npos) break;
+      start = end + 1;
+      y += diagram::kNodeLineHeight;
+    }
   }
   return page;
 }

@@ -57,6 +57,12 @@ inline constexpr double kMemberFontSize = 12;
 // The height a class box needs for its compartments (0 for a node without any).
 double class_box_height(const GraphNode& node);
 
+// Node labels break at "\n": the lines of a label, the width of its widest line, and the
+// room of one line.
+inline constexpr double kNodeLineHeight = 16;
+std::size_t label_line_count(std::string_view label);
+double widest_label_line(std::string_view label, double font_size);
+
 // The width of a text in points at the given font size, by the shared character estimate.
 double label_width(std::string_view text, double font_size);
 

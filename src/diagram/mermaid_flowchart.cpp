@@ -600,6 +600,8 @@ class NoteText {
 
 }  // namespace
 
+static ParsedNode parse_mermaid_node_text(std::string_view text);
+
 std::optional<ArrowMatch> find_mermaid_arrow(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -657,17 +659,53 @@ std::optional<ParsedNode> node_with_shape_data(std::string_view text) {
   return node;
 }
 
+// A label with its "<br>", "<br/>" and "<br />" (any letter case) as line breaks.
+std::string with_line_breaks(std::string label) {
+  std::string out;
+  out.reserve(label.size());
+  for (std::size_t i = 0; i < label.size();) {
+    if (label[i] == '<' && i + 3 < label.size() && (label[i + 1] == 'b' || label[i + 1] == 'B') &&
+        (label[i + 2] == 'r' || label[i + 2] == 'R')) {
+      std::size_t j = i + 3;
+      while (j < label.size() && label[j] == ' ') ++j;
+      if (j < label.size() && label[j] == '/') ++j;
+      if (j < label.size() && label[j] == '>') {
+        out += '\n';
+        i = j + 1;
+        continue;
+      }
+    }
+    out += label[i++];
+  }
+  return out;
+}
+
 ParsedNode parse_mermaid_node(std::string_view text) {
+  ParsedNode node = parse_mermaid_node_text(text);
+  if (node.label.find('<') != std::string::npos) node.label = with_line_breaks(std::move(node.label));
+  return node;
+}
+
+static ParsedNode parse_mermaid_node_text(std::string_view text) {
   if (trim(text) == "[*]") return {"[*]", "\u25CF", GraphNodeShape::Circle};
   if (auto node = node_with_shape_data(text)) return std::move(*node);
+  // The shape is the bracket that opens first (the longest at that place): a ">" or "("
+  // inside the label ("A[one<br/>two]") opens nothing.
+  const BracketPair* chosen = nullptr;
+  std::size_t chosen_open = std::string_view::npos;
   for (const BracketPair& pair : kBrackets) {
     const std::size_t open = text.find(pair.open);
-    if (open == std::string_view::npos) continue;
+    if (open == std::string_view::npos || open >= chosen_open) continue;
     const std::size_t close = text.rfind(pair.close);
     if (close == std::string_view::npos || close < open + pair.open.size()) continue;
-    const std::size_t inner = open + pair.open.size();
-    return {std::string(trim(text.substr(0, open))), std::string(strip_quotes(trim(text.substr(inner, close - inner)))),
-            pair.shape};
+    chosen = &pair;
+    chosen_open = open;
+  }
+  if (chosen != nullptr) {
+    const std::size_t inner = chosen_open + chosen->open.size();
+    const std::size_t close = text.rfind(chosen->close);
+    return {std::string(trim(text.substr(0, chosen_open))),
+            std::string(strip_quotes(trim(text.substr(inner, close - inner)))), chosen->shape};
   }
   // A ":::look" after a plain id sets the node's look and is not part of its name.
   if (const std::size_t look = text.find(":::"); look != std::string_view::npos && look > 0) {

@@ -196,10 +196,13 @@ def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):
     labels = page.node_labels()
     # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one,
     # and an end is a node of its own: two starts (filled dots, no label) and one end.
-    assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input\nidles here", "check",
+    # A description is a line of its own under the state's name.
+    assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input", "idles here", "check",
                                      "", "", "\u25cf"])
-    outlines = page.outlines()
-    assert outlines[labels.index("check")].count(" L ") == 3  # the choice is a diamond
+    check = [t for t in page.texts if text_of(t) == "check"][0]
+    x, y = float(check.get("x")), float(check.get("y"))
+    around = [d for d in page.outlines() if box_of(d)[0] <= x <= box_of(d)[2] and box_of(d)[1] <= y <= box_of(d)[3]]
+    assert around[0].count(" L ") == 3  # the choice is a diamond
 
 
 def test_shape_data_gives_the_node_its_shape_and_label(tmp_path):
@@ -234,3 +237,17 @@ def test_flowchart_direction_and_subgraph_frames(tmp_path, head, wide):
         assert fx0 <= x0 and x1 <= fx1 and fy0 <= y0 and y1 <= fy1
     x0, y0, x1, y1 = boxes["C"]
     assert x1 <= fx0 or fx1 <= x0 or y1 <= fy0 or fy1 <= y0
+
+
+@pytest.mark.parametrize("text, lines", [
+    ("flowchart TD\n  A[one<br/>two] --> B\n", ["one", "two"]),
+    ("flowchart TD\n  A[\"one<br>two<BR />three\"]\n", ["one", "two", "three"]),
+    ("mindmap\n  root((a<br/>b))\n", ["a", "b"]),
+])
+def test_line_breaks_in_labels(tmp_path, text, lines):
+    _, page = page_of(tmp_path, "f.mmd", text)
+    labels = page.node_labels()
+    assert labels[:len(lines)] == lines
+    assert not any("<br" in label.lower() for label in page.text_values())
+    ys = [float(t.get("y")) for t in page.texts if text_of(t) in lines]
+    assert ys == sorted(ys) and len(set(ys)) == len(lines)
