@@ -251,3 +251,17 @@ def test_line_breaks_in_labels(tmp_path, text, lines):
     assert not any("<br" in label.lower() for label in page.text_values())
     ys = [float(t.get("y")) for t in page.texts if text_of(t) in lines]
     assert ys == sorted(ys) and len(set(ys)) == len(lines)
+
+
+def test_sequence_activation_marks_are_no_participants(tmp_path):
+    _, page = page_of(tmp_path, "s.mmd", "sequenceDiagram\n  Alice->>+John: Hi\n  John-->>-Alice: Bye\n")
+    names = [t for t in page.text_values() if t not in ("Hi", "Bye")]
+    # Alice and John, each in the top and the bottom band; no "+John" or "-Alice".
+    assert sorted(set(names)) == ["Alice", "John"]
+    bars = [p for p in page.paths if p.get("fill") == "#e2e8f0"]
+    assert len(bars) == 1
+    x0, y0, x1, y1 = box_of(bars[0].get("d"))
+    assert x1 - x0 == 10 and y1 > y0
+    # The bar stands on John's lifeline, from Hi down to Bye.
+    john = [float(t.get("x")) for t in page.texts if text_of(t) == "John"][0]
+    assert x0 < john < x1
