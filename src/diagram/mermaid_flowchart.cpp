@@ -321,7 +321,10 @@ class FlowchartBuilder {
   Status state_statement(std::string_view line) {
     if (line == "--") return ok_status();
     if (line == "}") {
-      if (!composites_.empty()) composites_.pop_back();
+      if (!composites_.empty()) {
+        composites_.pop_back();
+        close_subgraph();
+      }
       return ok_status();
     }
     if (starts_with(line, "state ")) {
@@ -346,13 +349,16 @@ class FlowchartBuilder {
         rest = trim(rest.substr(0, marker));
       }
       const std::string id = std::string(diagram::clean_node_text(rest));
-      LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
       if (opens && !id.empty()) {
         if (composites_.size() >= diagram::kMaxTextDiagramNesting) {
           return diagram::nesting_limit_error(kTextDiagramLabel);
         }
+        // A composite state is a frame around its inner states; its own box, where its
+        // transitions meet it, stands inside the frame.
         composites_.push_back(id);
+        LQ_TRY(open_subgraph(label.empty() ? std::string_view(id) : label));
       }
+      LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
       return ok_status();
     }
     if (!find_mermaid_arrow(line)) {

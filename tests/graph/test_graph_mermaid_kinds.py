@@ -265,3 +265,14 @@ def test_sequence_activation_marks_are_no_participants(tmp_path):
     # The bar stands on John's lifeline, from Hi down to Bye.
     john = [float(t.get("x")) for t in page.texts if text_of(t) == "John"][0]
     assert x0 < john < x1
+
+
+def test_composite_state_is_a_frame_around_its_inner_states(tmp_path):
+    text = "stateDiagram-v2\n  [*] --> F\n  state F {\n    [*] --> P\n    P --> Q\n  }\n  F --> [*]\n"
+    _, page = page_of(tmp_path, "s.mmd", text)
+    frames = page.frames()
+    assert len(frames) == 1 and "F" in page.text_values()
+    fx0, fy0, fx1, fy1 = box_of(frames[0].get("d"))
+    for label in ("P", "Q"):
+        t = [e for e in page.texts if text_of(e) == label][0]
+        assert fx0 < float(t.get("x")) < fx1 and fy0 < float(t.get("y")) < fy1
