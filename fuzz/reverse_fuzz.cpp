@@ -53,11 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   page.svg = std::string(svg);
   if (auto diagrams = lq::read_embedded_diagram_source(svg); diagrams.ok()) page.diagrams = std::move(*diagrams);
   const bool accepted = lq::sanitize_svg_document(svg, 0).ok();
-  // What the sanitizer accepts it also cleans, and the cleaned document passes again with
+  // What the sanitizer accepts it also cleans; what it refuses only for SVG font files the
+  // cleaning drops. The cleaned document is accepted as it stands and passes again with
   // nothing left to drop.
   auto clean = lq::sanitize_svg_input(svg);
-  if (clean.ok() != accepted) __builtin_trap();
+  if (accepted && !clean.ok()) __builtin_trap();
+  if (clean.ok() && !accepted && clean->fonts == 0) __builtin_trap();
   if (clean.ok()) {
+    if (!lq::sanitize_svg_document(clean->svg, 0).ok()) __builtin_trap();
     auto again = lq::sanitize_svg_input(clean->svg);
     if (!again.ok() || again->links + again->inert + again->fonts != 0) __builtin_trap();
   }

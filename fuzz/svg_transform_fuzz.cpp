@@ -24,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lq::fuzz::check(dropped->svg.size() == svg.size());
     (void)lq::sanitize_svg_document(dropped->svg, 0);
   }
+  if (auto dropped = lq::drop_switch_foreign_objects(svg)) {
+    lq::fuzz::check(dropped->svg.size() == svg.size() && dropped->count > 0);
+    (void)lq::sanitize_svg_document(dropped->svg, 0);
+    lq::SvgReadLimits small;
+    small.max_events = 100000;
+    (void)lq::read_svg_geometry(dropped->svg, small);
+  }
 
   lq::TransformOptions options;
   options.minify = (switches & 0x01) != 0;

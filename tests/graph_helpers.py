@@ -68,10 +68,10 @@ class PageView:
         return [p.get("d") for p in self.paths if p.get("fill") == "none" and p.get("stroke") not in (None, "none")]
 
     def outlines(self):
-        """Node outlines: stroked and filled paths other than cluster frames."""
+        """Node outlines: stroked and filled paths other than cluster frames and hollow edge marks."""
         return [p.get("d") for p in self.paths
                 if p.get("fill") not in (None, "none") and p.get("stroke") not in (None, "none")
-                and not (p.get("id") or "").startswith("cluster")]
+                and not (p.get("id") or "").startswith(("cluster", "edge-mark"))]
 
     def frames(self):
         """Cluster frames, in drawing order."""

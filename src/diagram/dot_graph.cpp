@@ -42,6 +42,7 @@ struct NodeRecord {
   std::optional<std::string> color;
   std::optional<std::string> fill;
   std::optional<std::string> style;
+  std::optional<std::string> peripheries;
   std::uint32_t cluster = kNoGraphCluster;
 };
 
@@ -91,8 +92,24 @@ GraphNodeShape dot_shape(const NodeRecord& node) {
   if (s == "ellipse" || s == "circle" || s == "oval" || s == "doublecircle" || s == "point" || s == "egg")
     return GraphNodeShape::Circle;
   if (s == "diamond" || s == "Mdiamond") return GraphNodeShape::Diamond;
+  if (s == "octagon" || s == "doubleoctagon" || s == "tripleoctagon") return GraphNodeShape::Octagon;
   if (s == "cylinder") return GraphNodeShape::Cylinder;
   return rounded ? GraphNodeShape::RoundedRectangle : GraphNodeShape::Rectangle;
+}
+
+// The outlines a node is drawn with: its `peripheries` attribute (0 to 3, 0 as 1), else
+// those of its shape (doublecircle and doubleoctagon two, tripleoctagon three).
+std::uint8_t dot_peripheries(const NodeRecord& node) {
+  if (node.peripheries) {
+    std::uint8_t n = 0;
+    const std::string& text = *node.peripheries;
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') n = static_cast<std::uint8_t>(text[0] - '0');
+    return std::max<std::uint8_t>(n, 1);
+  }
+  if (!node.shape) return 1;
+  if (*node.shape == "doublecircle" || *node.shape == "doubleoctagon") return 2;
+  if (*node.shape == "tripleoctagon") return 3;
+  return 1;
 }
 
 // Shapes that draw the label alone.
@@ -323,12 +340,14 @@ class DotReader {
       node.color.reset();
       node.fill.reset();
       node.style.reset();
+      node.peripheries.reset();
     }
     if (const auto it = attrs.find("label"); it != attrs.end()) node.label = it->second;
     if (const auto it = attrs.find("shape"); it != attrs.end()) node.shape = it->second;
     if (const auto it = attrs.find("color"); it != attrs.end()) node.color = it->second;
     if (const auto it = attrs.find("fillcolor"); it != attrs.end()) node.fill = it->second;
     if (const auto it = attrs.find("style"); it != attrs.end()) node.style = it->second;
+    if (const auto it = attrs.find("peripheries"); it != attrs.end()) node.peripheries = it->second;
   }
 
   static void apply_edge_attrs(EdgeLook& look, const Attrs& attrs) {
@@ -561,6 +580,7 @@ class DotReader {
       out.fill_color = filled_color(node.style, node.fill, node.color);
       out.invisible = has_style(node.style, "invis");
       out.outlined = !outline_free(node);
+      out.peripheries = dot_peripheries(node);
       out.cluster = node.cluster;
       graph.nodes.push_back(std::move(out));
     }

@@ -29,6 +29,7 @@ enum class GraphNodeShape : std::uint8_t {
   Circle = 2,
   Diamond = 3,
   Cylinder = 4,
+  Octagon = 5,
 };
 
 inline constexpr std::uint32_t kNoGraphCluster = 0xFFFFFFFFu;
@@ -42,6 +43,8 @@ struct GraphNode {
   double width = 130;
   double height = 46;
   GraphNodeShape shape = GraphNodeShape::Rectangle;
+  // Outlines drawn one inside the other, 4 apart (a double circle has two); at least one.
+  std::uint8_t peripheries = 1;
   // Colours as "#rrggbb"; absent ones take the fixed look.
   std::optional<std::string> stroke_color = std::nullopt;
   std::optional<std::string> fill_color = std::nullopt;
@@ -51,6 +54,21 @@ struct GraphNode {
   bool outlined = true;
   // Index into Graph::clusters of the innermost cluster holding the node.
   std::uint32_t cluster = kNoGraphCluster;
+  // A class box: the label is the class name, and each compartment (attributes, then
+  // methods) is drawn below it under a rule of its own, one entry per line. Empty for
+  // every other node.
+  std::vector<std::vector<std::string>> compartments = {};
+};
+
+// What an edge end is drawn with: `Default` is an arrowhead at the target of a directed
+// edge (none for an undirected one) and nothing at the source.
+enum class GraphEdgeMark : std::uint8_t {
+  Default = 0,
+  None = 1,
+  Arrow = 2,           // filled arrowhead
+  HollowTriangle = 3,  // inheritance, realisation
+  FilledDiamond = 4,   // composition
+  HollowDiamond = 5,   // aggregation
 };
 
 struct GraphEdge {
@@ -63,6 +81,9 @@ struct GraphEdge {
   // Laid out but not drawn.
   bool invisible = false;
   std::optional<std::string> color = std::nullopt;  // "#rrggbb"
+  GraphEdgeMark head = GraphEdgeMark::Default;      // at `to`
+  GraphEdgeMark tail = GraphEdgeMark::Default;      // at `from`
+  bool dashed = false;
 };
 
 // A labelled frame drawn around its nodes; clusters nest through `parent`, and a parent

@@ -33,6 +33,8 @@ constexpr std::string_view kClusterLabelColor = "#334155";
 // same as a share of the radius.
 constexpr double kCircleK = 12.7025492454;
 constexpr double kEllipseK = 0.5522847498;
+// Room between the outlines of a node drawn with several (a double circle).
+constexpr double kPeripheryGap = 4;
 
 struct Pt {
   double x;
@@ -76,8 +78,8 @@ class PathText {
 
 // The outline of a node in its box. Boxes of 130 x 46 give the fixed patterns; wider boxes
 // stretch them (the circle becomes an ellipse filling the box once its label is wider than
-// the circle).
-std::string node_outline(GraphNodeShape shape, const diagram::PageBox& box, bool circle_fits) {
+// the circle). An `inner` outline is one of the further rings inside a node's first.
+std::string node_outline(GraphNodeShape shape, const diagram::PageBox& box, bool circle_fits, bool inner = false) {
   const double x = box.x;
   const double y = box.y;
   const double r = x + box.w;
@@ -87,6 +89,17 @@ std::string node_outline(GraphNodeShape shape, const diagram::PageBox& box, bool
   switch (shape) {
     case GraphNodeShape::Rectangle: return polygon({{x, y}, {r, y}, {r, b}, {x, b}});
     case GraphNodeShape::Diamond: return polygon({{cx, y}, {r, cy}, {cx, b}, {x, cy}});
+    case GraphNodeShape::Octagon: {
+      const double cut = std::min(box.w, box.h) * 0.29;
+      return polygon({{x + cut, y},
+                      {r - cut, y},
+                      {r, y + cut},
+                      {r, b - cut},
+                      {r - cut, b},
+                      {x + cut, b},
+                      {x, b - cut},
+                      {x, y + cut}});
+    }
     case GraphNodeShape::RoundedRectangle:
       return PathText()
           .cmd('M')
@@ -115,8 +128,9 @@ std::string node_outline(GraphNodeShape shape, const diagram::PageBox& box, bool
     case GraphNodeShape::Circle: {
       const double ry = box.h / 2;
       const double rx = circle_fits ? ry : box.w / 2;
-      const double kx = circle_fits ? kCircleK : rx * kEllipseK;
-      const double ky = circle_fits ? kCircleK : ry * kEllipseK;
+      // The quarter-circle control of the fixed radius; an inner ring's of its own radius.
+      const double kx = circle_fits && !inner ? kCircleK : rx * kEllipseK;
+      const double ky = circle_fits && !inner ? kCircleK : ry * kEllipseK;
       return PathText()
           .cmd('M')
           .pt(cx, cy - ry)
@@ -227,6 +241,42 @@ class LabelSpace {
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
 };
 
+// Steps of one label height tried above and below an edge's first spot when its own spots
+// are taken.
+constexpr int kLabelSteps = 6;
+
+// Room between the curves of edges that join the same two nodes.
+constexpr double kLaneGap = 22;
+
+// The lane of each edge: edges that join the same two nodes (either way) are spread
+// `kLaneGap` apart, centred on the straight course; a lone edge keeps lane 0.
+std::vector<double> edge_lanes(const diagram::GraphLayout& layout, const Graph& graph) {
+  std::vector<double> lanes(graph.edges.size(), 0);
+  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> groups;  // count, next index
+  const auto key = [&](std::size_t e) {
+    const auto [from, to] = layout.edge_ends[e];
+    const std::uint64_t lo = std::min(from, to);
+    const std::uint64_t hi = std::max(from, to);
+    return (lo << 32) | hi;
+  };
+  const auto drawn = [&](std::size_t e) {
+    return layout.edge_ends[e].first != diagram::kNoNode && !graph.edges[e].invisible;
+  };
+  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+    if (drawn(e)) ++groups[key(e)].first;
+  }
+  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+    if (!drawn(e)) continue;
+    auto& [count, next] = groups[key(e)];
+    if (count < 2) continue;
+    const auto [from, to] = layout.edge_ends[e];
+    const std::uint32_t index = next++;
+    // A self-loop grows outwards; other edges spread to both sides.
+    lanes[e] = from == to ? kLaneGap * index : kLaneGap * (index - (count - 1) / 2.0);
+  }
+  return lanes;
+}
+
 // Path data of a route mapped onto the page.
 std::string route_path(const diagram::GraphLayout& layout, const diagram::EdgeRoute& route) {
   PathText path;
@@ -250,11 +300,80 @@ std::string arrowhead(const diagram::GraphLayout& layout, diagram::AxisPoint tip
   return polygon({{a.x, a.y}, {b.x, b.y}, {c.x, c.y}});
 }
 
+// The outline of an edge mark with its tip at `tip`, pointing along `along`: a triangle
+// 12 long and 12 wide, or a diamond 16 long and 9 wide.
+std::string mark_outline(const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
+                         diagram::AxisPoint along) {
+  const diagram::AxisPoint across{along.r, -along.o};
+  const auto at = [&](double back, double side) {
+    const auto p = layout.to_page(tip.o - back * along.o + side * across.o, tip.r - back * along.r + side * across.r);
+    return Pt{p.x, p.y};
+  };
+  if (mark == GraphEdgeMark::HollowTriangle) return polygon({at(0, 0), at(12, -6), at(12, 6)});
+  return polygon({at(0, 0), at(8, -4.5), at(16, 0), at(8, 4.5)});
+}
+
+// Where the route leaves its source, and the direction pointing back into the source.
+std::pair<diagram::AxisPoint, diagram::AxisPoint> route_start(const diagram::EdgeRoute& route) {
+  if (route.steps.empty()) return {{}, {0, -1}};
+  const diagram::AxisPoint start = route.steps.front().points[0];
+  for (std::size_t i = 1; i < route.steps.size(); ++i) {
+    const diagram::AxisPoint next = route.steps[i].points[0];
+    const double length = std::hypot(next.o - start.o, next.r - start.r);
+    if (length > 1e-9) return {start, {(start.o - next.o) / length, (start.r - next.r) / length}};
+  }
+  return {start, {0, -1}};
+}
+
+// Draws one end's mark: an arrowhead or a filled diamond in the edge colour, a hollow
+// triangle or diamond white inside.
+void draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
+                    diagram::AxisPoint along, const std::string& color) {
+  switch (mark) {
+    case GraphEdgeMark::Default:
+    case GraphEdgeMark::None: return;
+    case GraphEdgeMark::Arrow:
+      page.nodes.emplace_back(diagram::path_node(arrowhead(layout, tip, along), solid_paint(color), Stroke{}));
+      return;
+    case GraphEdgeMark::FilledDiamond:
+      page.nodes.emplace_back(diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint(color), Stroke{}));
+      return;
+    case GraphEdgeMark::HollowTriangle:
+    case GraphEdgeMark::HollowDiamond: {
+      PathNode outline = diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint("#ffffff"),
+                                            diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round));
+      outline.id = "edge-mark";
+      page.nodes.emplace_back(std::move(outline));
+      return;
+    }
+  }
+}
+
+// A class box's name row, rules and member lines over its outline.
+void draw_class_box(Page& page, const GraphNode& node, const diagram::PageBox& b, const Stroke& stroke) {
+  page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + 19, TextAnchor::Middle, node.label, kFont,
+                                             diagram::kNodeFontSize, true, kNodeLabelColor));
+  double y = b.y + diagram::kClassNameRow;
+  for (const std::vector<std::string>& lines : node.compartments) {
+    page.nodes.emplace_back(
+        diagram::path_node(PathText().cmd('M').pt(b.x, y).cmd('L').pt(b.x + b.w, y).take(), PaintNone{}, stroke));
+    y += diagram::kClassPadding;
+    for (const std::string& line : lines) {
+      page.nodes.emplace_back(diagram::text_node(b.x + diagram::kLabelPadding, y + 12, TextAnchor::Start, line, kFont,
+                                                 diagram::kMemberFontSize, false, kNodeLabelColor));
+      y += diagram::kClassLine;
+    }
+    if (lines.empty()) y += diagram::kClassLine / 2;
+    y += diagram::kClassPadding;
+  }
+}
+
 // Places an edge label at the first of its spots (each tried above, right of, left of and
-// below the path) where it overlaps no node and no label placed before; where every spot is
-// taken it goes at the first.
+// below the path; an edge bowed to one side tries that side first) where it overlaps no node
+// and no label placed before; where every spot is taken, at the first free one of a few
+// steps further above or below the first spot, else at the first.
 TextNode place_edge_label(const diagram::GraphLayout& layout, const diagram::EdgeRoute& route, const std::string& text,
-                          std::string_view color, LabelSpace& space) {
+                          double lane, std::string_view color, LabelSpace& space) {
   const double w = diagram::label_width(text, diagram::kEdgeFontSize);
   struct Candidate {
     double x, y;
@@ -263,10 +382,27 @@ TextNode place_edge_label(const diagram::GraphLayout& layout, const diagram::Edg
   std::vector<Candidate> candidates;
   for (const diagram::AxisPoint& spot : route.label_spots) {
     const auto p = layout.to_page(spot.o, spot.r);
-    candidates.push_back({p.x, p.y - 4, TextAnchor::Middle});
-    candidates.push_back({p.x + 6, p.y + 4, TextAnchor::Start});
-    candidates.push_back({p.x - 6, p.y + 4, TextAnchor::End});
-    candidates.push_back({p.x, p.y + 13, TextAnchor::Middle});
+    // The side the bow leaves on the page, whatever the graph's direction.
+    const auto beyond = layout.to_page(spot.o + lane, spot.r);
+    const double side = beyond.x - p.x;
+    const Candidate above{p.x, p.y - 4, TextAnchor::Middle};
+    const Candidate right{p.x + 6, p.y + 4, TextAnchor::Start};
+    const Candidate left{p.x - 6, p.y + 4, TextAnchor::End};
+    const Candidate below{p.x, p.y + 13, TextAnchor::Middle};
+    if (side > 0) {
+      candidates.insert(candidates.end(), {right, above, left, below});
+    } else if (side < 0) {
+      candidates.insert(candidates.end(), {left, above, right, below});
+    } else {
+      candidates.insert(candidates.end(), {above, right, left, below});
+    }
+  }
+  if (!route.label_spots.empty()) {
+    const auto p = layout.to_page(route.label_spots.front().o, route.label_spots.front().r);
+    for (int step = 1; step <= kLabelSteps; ++step) {
+      candidates.push_back({p.x, p.y - 4 - 13 * step, TextAnchor::Middle});
+      candidates.push_back({p.x, p.y + 13 + 13 * step, TextAnchor::Middle});
+    }
   }
   const auto rect_of = [&](const Candidate& c) {
     const double left = c.anchor == TextAnchor::Middle ? c.x - w / 2 : c.anchor == TextAnchor::Start ? c.x : c.x - w;
@@ -317,18 +453,27 @@ Result<Page> render_graph_diagram(const Graph& graph) {
     const diagram::PageBox& b = layout.boxes[i];
     space.add({b.x, b.y, b.x + b.w, b.y + b.h});
   }
+  const std::vector<double> lanes = edge_lanes(layout, graph);
   for (std::size_t e = 0; e < graph.edges.size(); ++e) {
     const GraphEdge& edge = graph.edges[e];
     const auto [from, to] = layout.edge_ends[e];
     if (from == diagram::kNoNode || edge.invisible) continue;
-    const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to);
+    const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lanes[e]);
     const std::string color = edge.color.value_or(std::string(kEdgeColor));
-    page.nodes.emplace_back(diagram::path_node(route_path(layout, route), PaintNone{},
-                                               diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round)));
-    if (graph.directed && !edge.undirected) {
-      page.nodes.emplace_back(diagram::path_node(arrowhead(layout, route.tip, route.along), solid_paint(color), Stroke{}));
+    Stroke line = diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round);
+    if (edge.dashed) line.dash_array = {6, 4};
+    page.nodes.emplace_back(diagram::path_node(route_path(layout, route), PaintNone{}, std::move(line)));
+    GraphEdgeMark head = edge.head;
+    if (head == GraphEdgeMark::Default) {
+      head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
     }
-    if (edge.label) page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, kEdgeLabelColor, space));
+    draw_edge_mark(page, layout, head, route.tip, route.along, color);
+    if (edge.tail != GraphEdgeMark::Default && edge.tail != GraphEdgeMark::None) {
+      const auto [start, back] = route_start(route);
+      draw_edge_mark(page, layout, edge.tail, start, back, color);
+    }
+    if (edge.label)
+      page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lanes[e], kEdgeLabelColor, space));
   }
 
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
@@ -338,13 +483,42 @@ Result<Page> render_graph_diagram(const Graph& graph) {
     const diagram::PageBox& b = layout.boxes[c];
     if (node.outlined) {
       const bool circle_fits = diagram::label_width(node.label, diagram::kNodeFontSize) + 8 <= b.h;
-      page.nodes.emplace_back(diagram::path_node(
-          node_outline(node.shape, b, circle_fits), solid_paint(node.fill_color.value_or(std::string(kNodeFill))),
-          diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5, LineCap::Round,
-                                LineJoin::Round)));
+      const Stroke stroke = diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5,
+                                                  LineCap::Round, LineJoin::Round);
+      page.nodes.emplace_back(diagram::path_node(node_outline(node.shape, b, circle_fits),
+                                                 solid_paint(node.fill_color.value_or(std::string(kNodeFill))),
+                                                 stroke));
+      // Further outlines inside the first, each 4 in from the one around it.
+      for (std::uint8_t ring = 1; ring < node.peripheries; ++ring) {
+        const double inset = kPeripheryGap * ring;
+        if (2 * inset >= std::min(b.w, b.h)) break;
+        const diagram::PageBox inner{b.x + inset, b.y + inset, b.w - 2 * inset, b.h - 2 * inset};
+        page.nodes.emplace_back(
+            diagram::path_node(node_outline(node.shape, inner, circle_fits, true), PaintNone{}, stroke));
+      }
+      if (!node.compartments.empty()) {
+        draw_class_box(page, node, b, stroke);
+        continue;
+      }
     }
-    page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,
-                                               kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
+    const std::size_t lines = diagram::label_line_count(node.label);
+    if (lines == 1) {
+      page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,
+                                                 kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
+      continue;
+    }
+    // One text per line, the lines centred on the box together.
+    double y = b.y + b.h / 2 - diagram::kNodeLineHeight * static_cast<double>(lines - 1) / 2 + 4.5;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = node.label.find('\n', start);
+      page.nodes.emplace_back(
+          diagram::text_node(b.x + b.w / 2, y, TextAnchor::Middle,
+                             node.label.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                             kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
+      if (end == std::string::npos) break;
+      start = end + 1;
+      y += diagram::kNodeLineHeight;
+    }
   }
   return page;
 }

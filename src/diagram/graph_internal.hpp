@@ -47,6 +47,22 @@ inline constexpr std::uint32_t kMaxClusterDepth = 32;
 
 inline constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
 
+// A class box: the name row, and per compartment a rule, its lines (at least room for one
+// half line when empty) and padding, in the member font size.
+inline constexpr double kClassNameRow = 28;
+inline constexpr double kClassLine = 16;
+inline constexpr double kClassPadding = 6;
+inline constexpr double kMemberFontSize = 12;
+
+// The height a class box needs for its compartments (0 for a node without any).
+double class_box_height(const GraphNode& node);
+
+// Node labels break at "\n": the lines of a label, the width of its widest line, and the
+// room of one line.
+inline constexpr double kNodeLineHeight = 16;
+std::size_t label_line_count(std::string_view label);
+double widest_label_line(std::string_view label, double font_size);
+
 // The width of a text in points at the given font size, by the shared character estimate.
 double label_width(std::string_view text, double font_size);
 
@@ -188,6 +204,11 @@ struct EdgeRoute {
 // earlier band runs the same way backwards: from the source's near side to the target's
 // far side. An edge within a band joins neighbours side to side and arcs through the gap
 // before the band otherwise; a self-loop is a loop beside its node.
-EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to);
+//
+// `lane` parts edges that join the same two nodes: the curve between neighbouring bands
+// bows that far across the order axis at its middle (its label spot with it), an edge
+// within a band runs that far off the band's middle or its arc, a self-loop grows by it.
+EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to,
+                     double lane = 0);
 
 }  // namespace lq::diagram

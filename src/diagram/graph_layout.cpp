@@ -79,17 +79,58 @@ double GraphLayout::free_o(std::uint32_t band, double o) const {
   return o - before <= after - o ? before : after;
 }
 
+std::size_t label_line_count(std::string_view label) {
+  return 1 + static_cast<std::size_t>(std::count(label.begin(), label.end(), '\n'));
+}
+
+double widest_label_line(std::string_view label, double font_size) {
+  double widest = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = label.find('\n', start);
+    widest = std::max(widest,
+                      label_width(label.substr(start, end == std::string_view::npos ? end : end - start), font_size));
+    if (end == std::string_view::npos) return widest;
+    start = end + 1;
+  }
+}
+
+double class_box_height(const GraphNode& node) {
+  if (node.compartments.empty()) return 0;
+  double height = kClassNameRow;
+  for (const std::vector<std::string>& lines : node.compartments) {
+    height += 2 * kClassPadding + kClassLine * std::max<double>(0.5, static_cast<double>(lines.size()));
+  }
+  return std::ceil(height);
+}
+
 namespace {
 
 // The size of a node's box on the page: 130 x 46, or wider when the label needs it (the
 // inner width of a diamond or an ellipse at the label's height is less than the box's).
 // Left to right, a circle that holds its label is as wide as it is, so that edges meet it.
 std::pair<double, double> node_size(const GraphNode& node, bool sideways) {
-  const double text = label_width(node.label, kNodeFontSize);
+  const std::size_t lines = label_line_count(node.label);
+  const double text = lines > 1 ? widest_label_line(node.label, kNodeFontSize) : label_width(node.label, kNodeFontSize);
+  if (lines > 1 && node.compartments.empty()) {
+    // A label of several lines: as tall as its lines need, as wide as its widest.
+    double width = text + 2 * kLabelPadding;
+    if (node.shape == GraphNodeShape::Diamond) width = 1.4 * text + 2 * kLabelPadding;
+    if (node.shape == GraphNodeShape::Circle) width = 1.1 * text + 2 * kLabelPadding;
+    const double height = static_cast<double>(lines) * kNodeLineHeight + 2 * kLabelPadding;
+    return {std::max(kBoxWidth, std::ceil(width)), std::max(kBoxHeight, std::ceil(height))};
+  }
   if (sideways && node.shape == GraphNodeShape::Circle && text + 8 <= kBoxHeight) return {kBoxHeight, kBoxHeight};
   double width = text + 2 * kLabelPadding;
   if (node.shape == GraphNodeShape::Diamond) width = 1.4 * text + 2 * kLabelPadding;
   if (node.shape == GraphNodeShape::Circle) width = 1.1 * text + 2 * kLabelPadding;
+  if (!node.compartments.empty()) {
+    // A class box is as wide as its widest member and as tall as its compartments.
+    for (const std::vector<std::string>& lines : node.compartments) {
+      for (const std::string& line : lines)
+        width = std::max(width, label_width(line, kMemberFontSize) + 2 * kLabelPadding);
+    }
+    return {std::max(kBoxWidth, std::ceil(width)), std::max(kBoxHeight, class_box_height(node))};
+  }
   return {std::max(kBoxWidth, std::ceil(width)), kBoxHeight};
 }
 

@@ -1,6 +1,7 @@
 // Edge routing of the graph renderer, on the layout's two axes: the drawing maps the
 // route onto the page for the graph's direction.
 #include <algorithm>
+#include <cmath>
 
 #include "diagram/graph_internal.hpp"
 
@@ -72,28 +73,30 @@ bool neighbours(const GraphLayout& layout, std::uint32_t a, std::uint32_t b) {
   return i - j == 1 || j - i == 1;
 }
 
-EdgeRoute self_loop(const GraphLayout& layout, std::uint32_t edge, std::uint32_t node) {
+EdgeRoute self_loop(const GraphLayout& layout, std::uint32_t edge, std::uint32_t node, double lane) {
   Router path(layout, edge);
   const double side = layout.node_o[node] + layout.node_half[node];
   const double mid = (layout.node_r0[node] + layout.node_r1[node]) / 2;
+  const double reach = 28 + std::fabs(lane);
   path.move(side, mid - 8);
-  path.curve({side + 28, mid - 22}, {side + 28, mid + 22}, {side + 4, mid + 8});
+  path.curve({side + reach, mid - 22}, {side + reach, mid + 22}, {side + 4, mid + 8});
   // The label goes above the loop, or beside it.
-  path.spot({side + 14, mid - 22});
-  path.spot({side + 26, mid + 4});
+  path.spot({side + reach / 2, mid - 22});
+  path.spot({side + reach - 2, mid + 4});
   EdgeRoute route = path.take({side, mid + 8});
   route.along = {-1, 0};
   return route;
 }
 
-EdgeRoute flat_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to) {
+EdgeRoute flat_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to, double lane) {
   Router path(layout, edge);
   const double so = layout.node_o[from];
   const double eo = layout.node_o[to];
   if (neighbours(layout, from, to)) {
     // Straight across the gap between the two, at the band's middle.
     const double sign = eo >= so ? 1 : -1;
-    const double mid = (layout.node_r0[from] + layout.node_r1[from]) / 2;
+    const double half = (layout.node_r1[from] - layout.node_r0[from]) / 2 - 4;
+    const double mid = (layout.node_r0[from] + layout.node_r1[from]) / 2 + std::clamp(lane, -half, half);
     const double start = so + sign * layout.node_half[from];
     const double end = eo - sign * layout.node_half[to];
     path.move(start, mid);
@@ -105,7 +108,7 @@ EdgeRoute flat_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t
   }
   if (layout.flat_below[edge]) {
     // An arc through the gap after the band, from far side to far side.
-    const double bottom = layout.bands[layout.band_of[from]].r1 + 28;
+    const double bottom = layout.bands[layout.band_of[from]].r1 + 28 + std::fabs(lane);
     path.move(so, layout.node_r1[from]);
     path.curve({so, bottom}, {eo, bottom}, {eo, layout.node_r1[to] + 4});
     path.spot({(so + eo) / 2, bottom - 7});
@@ -114,7 +117,7 @@ EdgeRoute flat_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t
     return route;
   }
   // An arc through the gap before the band, from near side to near side.
-  const double top = layout.bands[layout.band_of[from]].r0 - 28;
+  const double top = layout.bands[layout.band_of[from]].r0 - 28 - std::fabs(lane);
   path.move(so, layout.node_r0[from]);
   path.curve({so, top}, {eo, top}, {eo, layout.node_r0[to] - 4});
   path.spot({(so + eo) / 2, top + 7});
@@ -123,38 +126,51 @@ EdgeRoute flat_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t
 
 }  // namespace
 
-EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to) {
+EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to, double lane) {
   const std::uint32_t ks = layout.band_of[from];
   const std::uint32_t kt = layout.band_of[to];
-  if (from == to) return self_loop(layout, edge, from);
-  if (ks == kt) return flat_edge(layout, edge, from, to);
+  if (from == to) return self_loop(layout, edge, from, lane);
+  if (ks == kt) return flat_edge(layout, edge, from, to, lane);
   const bool down = kt > ks;
   const double dir = down ? 1 : -1;
   const std::vector<Band>& bands = layout.bands;
   // Travel enters a band on its near side and leaves it on its far side.
   const auto near = [&](std::uint32_t b) { return down ? bands[b].r0 : bands[b].r1; };
   const auto far = [&](std::uint32_t b) { return down ? bands[b].r1 : bands[b].r0; };
-  const double so = layout.node_o[from];
+  const bool single = kt == ks + 1 || ks == kt + 1;
+  // Edges of one pair between neighbouring bands also leave and reach their nodes apart.
+  const auto spread = [&](std::uint32_t node) {
+    const double room = std::max(0.0, layout.node_half[node] - 8);
+    return single ? std::clamp(lane / 2, -room, room) : 0.0;
+  };
+  const double so = layout.node_o[from] + spread(from);
   const double sr = down ? layout.node_r1[from] : layout.node_r0[from];
-  const double eo = layout.node_o[to];
+  const double eo = layout.node_o[to] + spread(to);
   const double er = down ? layout.node_r0[to] : layout.node_r1[to];
   Router path(layout, edge);
   path.move(so, sr);
   // Out of the source's band first where the source is thinner than its band.
   path.line(so, far(ks));
   // Into the target: straight on where the target is thinner than its band.
+  // A cubic whose two controls stand `bow` across reaches 3/4 of it at its middle; one that
+  // ends at the target meets it at a slant, which the arrowhead follows.
+  const double bow = (lane - spread(from) / 2 - spread(to) / 2) * 4 / 3;
+  AxisPoint along{0, dir};
   const auto arrive = [&](bool single) {
     const bool thin = (er - near(kt)) * dir > 0;
     if (single) {
       const double m = (far(ks) + near(kt)) / 2;
-      path.curve({so, m}, {eo, m}, {eo, thin ? near(kt) : er - 4 * dir});
+      const double length = std::hypot(bow, er - m);
+      if (!thin && bow != 0 && length > 0) along = {-bow / length, (er - m) / length};
+      const AxisPoint end = thin ? AxisPoint{eo, near(kt)} : AxisPoint{eo - 4 * along.o, er - 4 * along.r};
+      path.curve({so + bow, m}, {eo + bow, m}, end);
     } else {
       path.s_curve(eo, thin ? near(kt) : er - 4 * dir);
     }
     if (thin) path.line(eo, er - 4 * dir);
   };
-  if (kt == ks + 1 || ks == kt + 1) {
-    path.spot({(so + eo) / 2, (far(ks) + near(kt)) / 2});
+  if (single) {
+    path.spot({(so + eo) / 2 + bow * 3 / 4, (far(ks) + near(kt)) / 2});
     arrive(true);
   } else {
     // The bands to cross, in travel order, each with the position of its crossing.
@@ -177,7 +193,7 @@ EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_
     arrive(false);
   }
   EdgeRoute route = path.take({eo, er});
-  route.along = {0, dir};
+  route.along = along;
   return route;
 }
 

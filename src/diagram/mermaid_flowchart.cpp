@@ -78,6 +78,8 @@ struct NodeEntry {
   GraphNodeShape shape;
   // Class members, drawn inside the class box below its name, one line each.
   std::vector<std::string> members;
+  std::uint32_t cluster = kNoGraphCluster;  // the subgraph the node was first named in
+  bool end_state = false;                   // a state diagram's end: a ringed dot
 };
 
 struct BracketPair {
@@ -98,6 +100,28 @@ constexpr std::array<BracketPair, 10> kBrackets = {{
     {"{", "}", GraphNodeShape::Diamond},
     {"(", ")", GraphNodeShape::RoundedRectangle},
 }};
+
+// Subgraphs beyond this many are read as plain groups of statements.
+constexpr std::size_t kMaxMermaidSubgraphs = 100000;
+constexpr std::string_view kStateDotColor = "#1e293b";
+
+// The direction word of a "flowchart LR" or "graph TD" head, or of a "direction BT" line.
+std::optional<GraphRankDirection> direction_word(std::string_view word) {
+  if (word == "TD" || word == "TB") return GraphRankDirection::TopToBottom;
+  if (word == "LR") return GraphRankDirection::LeftToRight;
+  if (word == "RL") return GraphRankDirection::RightToLeft;
+  if (word == "BT") return GraphRankDirection::BottomToTop;
+  return std::nullopt;
+}
+
+// The direction a head or direction line sets: its second word.
+std::optional<GraphRankDirection> line_direction(std::string_view line) {
+  const std::size_t space = line.find_first_of(" \t");
+  if (space == std::string_view::npos) return std::nullopt;
+  std::string_view word = trim(line.substr(space + 1));
+  if (const std::size_t end = word.find_first_of(" \t;"); end != std::string_view::npos) word = word.substr(0, end);
+  return direction_word(word);
+}
 
 bool skipped_line(std::string_view line) {
   if (line.size() == 1) return false;
@@ -154,9 +178,40 @@ class FlowchartBuilder {
     if (node.id.empty() || table_.count(node.id) != 0) return ok_status();
     if (class_mode_) node.shape = GraphNodeShape::Rectangle;
     if (table_.size() >= kMaxGraphNodes) return graph_nodes_limit_error(kTextDiagramLabel);
-    table_.emplace(std::move(node.id), NodeEntry{std::move(node.label), node.shape, {}});
+    const bool end_state = node.id.starts_with("[*] end");
+    table_.emplace(std::move(node.id), NodeEntry{std::move(node.label),
+                                                 node.shape,
+                                                 {},
+                                                 open_clusters_.empty() ? kNoGraphCluster : open_clusters_.back(),
+                                                 end_state});
     return ok_status();
   }
+
+  // "subgraph id[Label]", "subgraph id", "subgraph Label words": a frame around the nodes
+  // first named before its "end".
+  Status open_subgraph(std::string_view rest) {
+    rest = trim(rest);
+    std::string label;
+    if (const std::size_t open = rest.find('['); open != std::string_view::npos && rest.back() == ']') {
+      label = std::string(strip_quotes(trim(rest.substr(open + 1, rest.size() - open - 2))));
+    } else {
+      label = std::string(strip_quotes(rest));
+    }
+    if (clusters_.size() >= kMaxMermaidSubgraphs) {
+      open_clusters_.push_back(open_clusters_.empty() ? kNoGraphCluster : open_clusters_.back());
+      return ok_status();
+    }
+    GraphCluster cluster;
+    cluster.label = std::move(label);
+    cluster.parent = open_clusters_.empty() ? kNoGraphCluster : open_clusters_.back();
+    clusters_.push_back(std::move(cluster));
+    open_clusters_.push_back(static_cast<std::uint32_t>(clusters_.size() - 1));
+    return ok_status();
+  }
+  void close_subgraph() {
+    if (!open_clusters_.empty()) open_clusters_.pop_back();
+  }
+  void set_direction(GraphRankDirection direction) { direction_ = direction; }
   Status add_edge(std::string from, std::string to, std::optional<std::string> label) {
     if (edges_.size() >= kMaxGraphEdges) return graph_edges_limit_error(kTextDiagramLabel);
     edges_.push_back({std::move(from), std::move(to), std::move(label), false});
@@ -184,7 +239,7 @@ class FlowchartBuilder {
         const std::string_view candidate = strip_quotes(trim(left.substr(dd + 2)));
         if (!candidate.empty()) first = std::string(candidate);
       }
-      ParsedNode source = scoped(parse_mermaid_node(source_text));
+      ParsedNode source = scoped(parse_mermaid_node(source_text), false);
       if (!right.empty() && right[0] == '|') {
         const std::size_t bar = right.find('|', 1);
         if (bar != std::string_view::npos) {
@@ -202,7 +257,7 @@ class FlowchartBuilder {
         if (!candidate.empty()) third = std::string(candidate);
       }
       std::optional<std::string> label = second ? std::move(second) : first ? std::move(first) : std::move(third);
-      ParsedNode target = scoped(parse_mermaid_node(target_text));
+      ParsedNode target = scoped(parse_mermaid_node(target_text), true);
       std::string from = source.id;
       std::string to = target.id;
       LQ_TRY(add_node(std::move(source)));
@@ -266,7 +321,10 @@ class FlowchartBuilder {
   Status state_statement(std::string_view line) {
     if (line == "--") return ok_status();
     if (line == "}") {
-      if (!composites_.empty()) composites_.pop_back();
+      if (!composites_.empty()) {
+        composites_.pop_back();
+        close_subgraph();
+      }
       return ok_status();
     }
     if (starts_with(line, "state ")) {
@@ -291,13 +349,16 @@ class FlowchartBuilder {
         rest = trim(rest.substr(0, marker));
       }
       const std::string id = std::string(diagram::clean_node_text(rest));
-      LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
       if (opens && !id.empty()) {
         if (composites_.size() >= diagram::kMaxTextDiagramNesting) {
           return diagram::nesting_limit_error(kTextDiagramLabel);
         }
+        // A composite state is a frame around its inner states; its own box, where its
+        // transitions meet it, stands inside the frame.
         composites_.push_back(id);
+        LQ_TRY(open_subgraph(label.empty() ? std::string_view(id) : label));
       }
+      LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
       return ok_status();
     }
     if (!find_mermaid_arrow(line)) {
@@ -312,29 +373,57 @@ class FlowchartBuilder {
     Graph graph;
     graph.nodes.reserve(table_.size());
     for (auto& [id, entry] : table_) {
+      if (class_mode_) {
+        // A class box: attributes, then methods (the members with a parameter list).
+        std::vector<std::vector<std::string>> compartments(2);
+        for (std::string& member : entry.members) {
+          compartments[member.find('(') != std::string::npos ? 1 : 0].push_back(std::move(member));
+        }
+        GraphNode node{id, std::move(entry.label), 0, 0, 120, 44, entry.shape};
+        node.compartments = std::move(compartments);
+        graph.nodes.push_back(std::move(node));
+        continue;
+      }
       for (const std::string& member : entry.members) entry.label.append("\n").append(member);
-      graph.nodes.push_back({id, std::move(entry.label), 0, 0, 120, 44, entry.shape});
+      GraphNode node{id, std::move(entry.label), 0, 0, 120, 44, entry.shape};
+      node.cluster = entry.cluster;
+      if (id.starts_with("[*] ")) {
+        // A state diagram's start is a filled dot; its end a dot in a ring.
+        if (entry.end_state) {
+          node.peripheries = 2;
+        } else {
+          node.label.clear();
+          node.fill_color = std::string(kStateDotColor);
+        }
+      }
+      graph.nodes.push_back(std::move(node));
     }
     std::sort(graph.nodes.begin(), graph.nodes.end(),
               [](const GraphNode& a, const GraphNode& b) { return a.id < b.id; });
     graph.edges = std::move(edges_);
     graph.source_text = std::string(source);
     graph.directed = true;
+    graph.rank_direction = direction_;
+    graph.clusters = std::move(clusters_);
     return graph;
   }
 
  private:
-  // "[*]" inside a composite state is that composite's own start or end.
-  ParsedNode scoped(ParsedNode node) const {
-    if (node.id == "[*]" && !composites_.empty()) node.id += " " + composites_.back();
+  // "[*]" is a start where a transition leaves it and an end where one arrives: two nodes,
+  // and inside a composite state that composite's own.
+  ParsedNode scoped(ParsedNode node, bool target) const {
+    if (node.id != "[*]") return node;
+    node.id += target ? " end" : " start";
+    if (!composites_.empty()) node.id += " " + composites_.back();
     return node;
   }
 
   struct ClassRelation {
     std::size_t start = 0;
     std::size_t end = 0;
-    bool head_left = false;
-    bool head_right = false;
+    GraphEdgeMark left = GraphEdgeMark::None;   // at the class before the operator
+    GraphEdgeMark right = GraphEdgeMark::None;  // at the class after it
+    bool dashed = false;                        // ".." rather than "--"
   };
 
   // A class name with its generic part ("List~int~" is the class List, shown List<int>),
@@ -381,25 +470,32 @@ class FlowchartBuilder {
       if (line[i] == '"') quoted = !quoted;
       if (quoted || line[i] == '"') continue;
       if (!((line[i] == '-' && line[i + 1] == '-') || (line[i] == '.' && line[i + 1] == '.'))) continue;
-      ClassRelation r{i, i + 2, false, false};
+      ClassRelation r{i, i + 2};
+      r.dashed = line[i] == '.';
+      const auto mark_of = [](char c) {
+        return c == '<' || c == '>' ? GraphEdgeMark::Arrow
+               : c == '*'           ? GraphEdgeMark::FilledDiamond
+                                    : GraphEdgeMark::HollowDiamond;
+      };
       if (i >= 2 && line.substr(i - 2, 2) == "<|") {
         r.start = i - 2;
-        r.head_left = true;
+        r.left = GraphEdgeMark::HollowTriangle;
       } else if (i >= 1 && (line[i - 1] == '<' || line[i - 1] == '*' || line[i - 1] == 'o')) {
         if (line[i - 1] != 'o' || i == 1 || line[i - 2] == ' ') {
           r.start = i - 1;
-          r.head_left = line[i - 1] == '<';
+          r.left = mark_of(line[i - 1]);
         }
       }
       const std::string_view after = line.substr(i + 2);
       if (starts_with(after, "|>")) {
         r.end = i + 4;
-        r.head_right = true;
+        r.right = GraphEdgeMark::HollowTriangle;
       } else if (!after.empty() && (after[0] == '>' || after[0] == '*')) {
         r.end = i + 3;
-        r.head_right = after[0] == '>';
+        r.right = mark_of(after[0]);
       } else if (!after.empty() && after[0] == 'o' && (after.size() == 1 || after[1] == ' ')) {
         r.end = i + 3;
+        r.right = GraphEdgeMark::HollowDiamond;
       }
       return r;
     }
@@ -421,20 +517,24 @@ class FlowchartBuilder {
     LQ_TRY(add_node(std::move(left)));
     LQ_TRY(add_node(std::move(right)));
     if (a.empty() || b.empty()) return ok_status();
-    // The edge points at the end that carries the arrowhead; a plain line, a composition or
-    // an aggregation has none.
-    if (r.head_left && !r.head_right) {
-      LQ_TRY(add_edge(b, a, std::move(label)));
-    } else {
-      LQ_TRY(add_edge(a, b, std::move(label)));
-      if (!r.head_left && !r.head_right) edges_.back().undirected = true;
-      if (r.head_left && r.head_right) LQ_TRY(add_edge(b, a, std::nullopt));
-    }
+    // The edge runs from the class written first (drawn above) to the other, each end with
+    // the mark its side of the operator gives: a hollow triangle at the parent of "<|--", a
+    // filled diamond at the whole of "*--", a hollow one at that of "o--", arrowheads for
+    // "<" and ">"; ".." is dashed.
+    LQ_TRY(add_edge(a, b, std::move(label)));
+    GraphEdge& edge = edges_.back();
+    edge.tail = r.left;
+    edge.head = r.right;
+    edge.dashed = r.dashed;
+    if (r.left == GraphEdgeMark::None && r.right == GraphEdgeMark::None) edge.undirected = true;
     return ok_status();
   }
 
   std::unordered_map<std::string, NodeEntry> table_;
   std::vector<GraphEdge> edges_;
+  std::vector<GraphCluster> clusters_;
+  std::vector<std::uint32_t> open_clusters_;
+  GraphRankDirection direction_ = GraphRankDirection::TopToBottom;
   bool class_mode_ = false;
   std::optional<std::string> open_class_;
   std::vector<std::string> composites_;
@@ -506,6 +606,8 @@ class NoteText {
 
 }  // namespace
 
+static ParsedNode parse_mermaid_node_text(std::string_view text);
+
 std::optional<ArrowMatch> find_mermaid_arrow(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -518,16 +620,98 @@ std::optional<ArrowMatch> find_mermaid_arrow(std::string_view text) {
   return std::nullopt;
 }
 
+// The node of "A@{ shape: cyl, label: \"DB\" }": the id before "@{", the label and shape
+// its data gives (the id and a rounded box without them).
+std::optional<ParsedNode> node_with_shape_data(std::string_view text) {
+  const std::size_t at = text.find("@{");
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t close = text.rfind('}');
+  if (close == std::string_view::npos || close < at + 2) return std::nullopt;
+  ParsedNode node{diagram::clean_node_text(text.substr(0, at)), {}, GraphNodeShape::RoundedRectangle};
+  node.label = node.id;
+  std::string_view body = text.substr(at + 2, close - at - 2);
+  while (!body.empty()) {
+    // One "key: value" pair; a quoted value may hold commas.
+    const std::size_t colon = body.find(':');
+    if (colon == std::string_view::npos) break;
+    const std::string_view key = trim(body.substr(0, colon));
+    std::string_view rest = trim(body.substr(colon + 1));
+    std::string_view value;
+    if (!rest.empty() && rest.front() == '"') {
+      const std::size_t end = rest.find('"', 1);
+      value = end == std::string_view::npos ? rest.substr(1) : rest.substr(1, end - 1);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      const std::size_t comma = rest.find(',');
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    } else {
+      const std::size_t comma = rest.find(',');
+      value = trim(comma == std::string_view::npos ? rest : rest.substr(0, comma));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    if (key == "label") node.label = std::string(value);
+    if (key == "shape") {
+      if (value == "cyl" || value == "cylinder" || value == "db" || value == "database") {
+        node.shape = GraphNodeShape::Cylinder;
+      } else if (value == "circle" || value == "circ" || value == "dbl-circ" || value == "double-circle") {
+        node.shape = GraphNodeShape::Circle;
+      } else if (value == "diam" || value == "diamond" || value == "decision" || value == "question") {
+        node.shape = GraphNodeShape::Diamond;
+      } else if (value == "rect" || value == "rectangle" || value == "proc" || value == "process") {
+        node.shape = GraphNodeShape::Rectangle;
+      }
+    }
+    body = rest;
+  }
+  return node;
+}
+
+// A label with its "<br>", "<br/>" and "<br />" (any letter case) as line breaks.
+std::string with_line_breaks(std::string label) {
+  std::string out;
+  out.reserve(label.size());
+  for (std::size_t i = 0; i < label.size();) {
+    if (label[i] == '<' && i + 3 < label.size() && (label[i + 1] == 'b' || label[i + 1] == 'B') &&
+        (label[i + 2] == 'r' || label[i + 2] == 'R')) {
+      std::size_t j = i + 3;
+      while (j < label.size() && label[j] == ' ') ++j;
+      if (j < label.size() && label[j] == '/') ++j;
+      if (j < label.size() && label[j] == '>') {
+        out += '\n';
+        i = j + 1;
+        continue;
+      }
+    }
+    out += label[i++];
+  }
+  return out;
+}
+
 ParsedNode parse_mermaid_node(std::string_view text) {
+  ParsedNode node = parse_mermaid_node_text(text);
+  if (node.label.find('<') != std::string::npos) node.label = with_line_breaks(std::move(node.label));
+  return node;
+}
+
+static ParsedNode parse_mermaid_node_text(std::string_view text) {
   if (trim(text) == "[*]") return {"[*]", "\u25CF", GraphNodeShape::Circle};
+  if (auto node = node_with_shape_data(text)) return std::move(*node);
+  // The shape is the bracket that opens first (the longest at that place): a ">" or "("
+  // inside the label ("A[one<br/>two]") opens nothing.
+  const BracketPair* chosen = nullptr;
+  std::size_t chosen_open = std::string_view::npos;
   for (const BracketPair& pair : kBrackets) {
     const std::size_t open = text.find(pair.open);
-    if (open == std::string_view::npos) continue;
+    if (open == std::string_view::npos || open >= chosen_open) continue;
     const std::size_t close = text.rfind(pair.close);
     if (close == std::string_view::npos || close < open + pair.open.size()) continue;
-    const std::size_t inner = open + pair.open.size();
-    return {std::string(trim(text.substr(0, open))), std::string(strip_quotes(trim(text.substr(inner, close - inner)))),
-            pair.shape};
+    chosen = &pair;
+    chosen_open = open;
+  }
+  if (chosen != nullptr) {
+    const std::size_t inner = chosen_open + chosen->open.size();
+    const std::size_t close = text.rfind(chosen->close);
+    return {std::string(trim(text.substr(0, chosen_open))),
+            std::string(strip_quotes(trim(text.substr(inner, close - inner)))), chosen->shape};
   }
   // A ":::look" after a plain id sets the node's look and is not part of its name.
   if (const std::size_t look = text.find(":::"); look != std::string_view::npos && look > 0) {
@@ -546,15 +730,23 @@ Result<Graph> parse_mermaid_flowchart(std::string_view text) {
   NoteText note;
   // Subgraphs are not drawn as boxes, but they nest under the same bound as everywhere else.
   std::size_t subgraph_depth = 0;
+  bool first_statement = true;
   TextLines lines(text.substr(head.body_offset));
   while (const std::optional<std::string_view> raw = lines.next()) {
     const std::string_view line = trim(*raw);
     if (head.kind != MermaidKind::Other && note.swallows(line)) continue;
     if (line == "subgraph" || starts_with(line, "subgraph ")) {
       if (++subgraph_depth > diagram::kMaxTextDiagramNesting) return diagram::nesting_limit_error(kTextDiagramLabel);
+      if (head.kind != MermaidKind::Class) LQ_TRY(builder.open_subgraph(line.substr(8)));
     } else if (line == "end" && subgraph_depth > 0) {
       --subgraph_depth;
+      builder.close_subgraph();
     }
+    // The head's direction, and a state diagram's or the outermost "direction" line.
+    if (first_statement || (starts_with(line, "direction ") && subgraph_depth == 0)) {
+      if (auto direction = line_direction(line)) builder.set_direction(*direction);
+    }
+    if (!line.empty() && !starts_with(line, "%%")) first_statement = false;
     if (line.empty() || skipped_line(line)) continue;
     if (head.kind != MermaidKind::Other && setting_line(line, class_mode)) continue;
     if (class_mode) {

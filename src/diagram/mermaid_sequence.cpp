@@ -67,12 +67,21 @@ class SequenceBuilder {
         receiver = trim(after.substr(0, colon));
         text = trim(after.substr(colon + 1));
       }
+      // "+" and "-" after the arrow activate the receiver and end the sender's activation.
+      bool activates = false;
+      bool deactivates = false;
+      if (!receiver.empty() && (receiver.front() == '+' || receiver.front() == '-')) {
+        activates = receiver.front() == '+';
+        deactivates = receiver.front() == '-';
+        receiver = trim(receiver.substr(1));
+      }
       const std::string sender_label = label_of(sender);
       const std::string receiver_label = label_of(receiver);
       LQ_TRY(ensure(sender, sender_label, false));
       LQ_TRY(ensure(receiver, receiver_label, false));
       if (diagram_.messages.size() >= kMaxSequenceMessages) return sequence_messages_limit_error(kTextDiagramLabel);
-      diagram_.messages.push_back({sender_label, receiver_label, std::string(text), arrow.dashed});
+      diagram_.messages.push_back(
+          {sender_label, receiver_label, std::string(text), arrow.dashed, activates, deactivates});
       return ok_status();
     }
     return ok_status();

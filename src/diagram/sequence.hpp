@@ -26,6 +26,10 @@ struct SequenceMessage {
   std::string to;
   std::string text;
   bool dashed = false;
+  // Activations this message changes: it starts one on its receiver ("->>+"), or ends the
+  // innermost one of its sender ("-->>-"). Drawn as a bar over the lifeline.
+  bool activates_receiver = false;
+  bool deactivates_sender = false;
 };
 
 struct SequenceDiagram {

@@ -20,6 +20,8 @@ constexpr double kTopBand = 28;
 constexpr double kLifelineTop = 92;
 constexpr double kFirstMessage = 140;
 constexpr double kMessagePitch = 48;
+// Half the width of an activation bar on a lifeline.
+constexpr double kBarHalf = 5;
 
 // Sequence path data has one decimal.
 diagram::PathBuilder SeqPath() { return diagram::PathBuilder(1); }
@@ -139,6 +141,46 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
         diagram::path_node(line(centres[j], kLifelineTop, centres[j], bottom_band), PaintNone{}, lifeline));
     draw_sequence_participant(page.nodes, people[j], centres[j], widths[j], kTopBand);
     draw_sequence_participant(page.nodes, people[j], centres[j], widths[j], bottom_band);
+  }
+
+  // Activation bars, drawn over the lifelines before the messages: per participant centre,
+  // the rows where its open activations began (bounded by the messages).
+  std::unordered_map<double, std::vector<double>> open_bars;
+  const auto bar = [&](double cx, double top, double bottom) {
+    page.nodes.emplace_back(diagram::path_node(SeqPath()
+                                                   .raw("M ")
+                                                   .pt(cx - kBarHalf, top)
+                                                   .raw(" H ")
+                                                   .num(cx + kBarHalf)
+                                                   .raw(" V ")
+                                                   .num(bottom)
+                                                   .raw(" H ")
+                                                   .num(cx - kBarHalf)
+                                                   .raw(" Z")
+                                                   .take(),
+                                               solid_paint("#e2e8f0"), seq_stroke("#64748b", 1)));
+  };
+  {
+    double row = kFirstMessage;
+    for (const SequenceMessage& message : diagram.messages) {
+      const auto from = centre_of.find(message.from);
+      const auto to = centre_of.find(message.to);
+      if (from != centre_of.end() && to != centre_of.end()) {
+        if (message.deactivates_sender) {
+          std::vector<double>& bars = open_bars[from->second];
+          if (!bars.empty()) {
+            bar(from->second, bars.back(), row);
+            bars.pop_back();
+          }
+        }
+        if (message.activates_receiver) open_bars[to->second].push_back(row);
+      }
+      row += kMessagePitch;
+    }
+    // What is still open runs to the last row.
+    for (auto& [cx, bars] : open_bars) {
+      for (const double top : bars) bar(cx, top, row - kMessagePitch / 2);
+    }
   }
 
   double y = kFirstMessage;

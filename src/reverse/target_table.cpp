@@ -83,12 +83,26 @@ Status write_dot(const ReverseOutput& output) {
 }
 
 // The mermaid target's extensions name two languages; a page keeps its source only when it
-// is in the one the file name asks for. Drawn content is a DOT graph for both.
+// is in the one the file name asks for. Drawn content is written in that language: PlantUML
+// one document per page, Mermaid one flowchart for the file (a file holds one diagram),
+// each page's nodes under ids of their own.
 Status write_mermaid(const ReverseOutput& output) {
   const std::string ext = lower_path_extension(output.output_path);
   const bool plantuml = ext == "pu" || ext == "wsd" || ext == "puml" || ext == "plantuml";
-  return write_sources_or_drawn(output, {plantuml ? detect_tags::kTagPlantuml : detect_tags::kTagMermaid},
-                                [](std::string_view svg) { return svg_to_dot(svg); });
+  if (plantuml) {
+    return write_sources_or_drawn(output, {detect_tags::kTagPlantuml},
+                                  [](std::string_view svg) { return svg_to_plantuml(svg); });
+  }
+  std::size_t page = 0;
+  bool header = false;
+  return write_sources_or_drawn(output, {detect_tags::kTagMermaid}, [&](std::string_view svg) -> Result<std::string> {
+    const std::string ids = page == 0 ? std::string() : "p" + std::to_string(page + 1);
+    ++page;
+    LQ_ASSIGN_OR_RETURN(std::string statements, svg_to_mermaid_statements(svg, ids));
+    if (header) return statements;
+    header = true;
+    return "flowchart TD\n" + statements;
+  });
 }
 
 // The pages' tables, one blank line between two of them: Markdown reads tables that touch

@@ -25,4 +25,19 @@ std::optional<DroppedSvgLinks> drop_drawio_svg_links(std::string_view svg);
 // "{n} SVG link(s) were dropped; links are not followed".
 std::string dropped_svg_links_warning(std::uint64_t links);
 
+// Diagram editors export HTML labels as a `foreignObject` inside a `switch`, with a plain
+// `text` after it for viewers that draw no HTML. The document with every `foreignObject`
+// that is a child of a `switch` blanked out (spaces of the same length, so that every other
+// byte keeps its offset), so that the switch draws its fallback; a `foreignObject` anywhere
+// else stays for the sanitizer to refuse. Nothing when there is none, or when the markup
+// cannot be read (the sanitizer reports it).
+struct DroppedForeignObjects {
+  std::string svg;
+  std::uint64_t count = 0;
+};
+std::optional<DroppedForeignObjects> drop_switch_foreign_objects(std::string_view svg);
+
+// "{n} SVG foreignObject element(s) were dropped; the text fallback of their switch is drawn".
+std::string dropped_foreign_objects_warning(std::uint64_t count);
+
 }  // namespace lq

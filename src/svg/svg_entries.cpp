@@ -28,6 +28,11 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
     text = std::move(dropped->svg);
     dropped_links = dropped->links;
   }
+  std::uint64_t dropped_foreign = 0;
+  if (auto dropped = drop_switch_foreign_objects(text)) {
+    text = std::move(dropped->svg);
+    dropped_foreign = dropped->count;
+  }
   LQ_TRY(sanitize_svg_document(text, 0));
   if (auto fault = xml::find_utf8_fault(text)) {
     return ConvertError::invalid("SVG is not valid UTF-8: " + xml::utf8_fault_text(*fault));
@@ -37,6 +42,7 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
   LQ_ASSIGN_OR_RETURN(const SvgGeometry geometry, read_svg_geometry(text, limits));
   Page page = build_svg_input_page(geometry, std::move(text));
   if (dropped_links > 0) add_warning(page, dropped_svg_links_warning(dropped_links));
+  if (dropped_foreign > 0) add_warning(page, dropped_foreign_objects_warning(dropped_foreign));
   // The page's notices are the conversion's too.
   Warnings warnings = page.warnings;
   LQ_TRY(sink.emit_page(std::move(page)));

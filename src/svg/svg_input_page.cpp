@@ -137,7 +137,9 @@ Node text_node(const SvgText& text, const std::string& n) {
   node.id = "svg-text-" + n;
   node.x = text.x;
   node.y = text.y;
-  node.anchor = TextAnchor::Start;
+  node.anchor = text.anchor == SvgTextAnchor::Middle ? TextAnchor::Middle
+                : text.anchor == SvgTextAnchor::End  ? TextAnchor::End
+                                                     : TextAnchor::Start;
   node.transform = kIdentity;
   node.opacity = 1;
   node.stroke = stroke_of(std::nullopt);

@@ -420,6 +420,17 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
     // This system's own pages carry their embedded source document here.
     if (name == "content") continue;
     if (name == "href") {
+      // An SVG font that loads a font file is dropped as a style sheet's font rule is: the
+      // text is drawn in the family's other faces. Where the bytes are used as they stand
+      // (no drops), the reference rule holds.
+      if (element == "font-face-uri" && drops != nullptr) {
+        const std::string_view trimmed = trim_unicode_white_space(value);
+        if (!trimmed.empty() && trimmed[0] != '#' && !is_script_url(trimmed)) {
+          drops->edits.push_back({item->attr.offset - 1, item->attr.offset + item->attr.raw.size(), {}});
+          ++drops->fonts;
+          continue;
+        }
+      }
       if (listed(kFetchingElements, element)) {
         LQ_TRY(check_reference(value, depth));
       } else {

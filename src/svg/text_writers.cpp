@@ -1,7 +1,13 @@
 #include "svg/text_writers.hpp"
 
+#include <cmath>
+#include <optional>
+#include <utility>
+
 #include "base/text_utf8.hpp"
+#include "svg/geometry/svg_transform.hpp"
 #include "svg/svg_metadata.hpp"
+#include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
 
@@ -12,21 +18,106 @@ void append_text_reference(std::string_view name, std::string& out) {
   if (!xml::append_reference(name, resolved) && is_valid_utf8(resolved)) out += resolved;
 }
 
-std::vector<std::string> collect_svg_text_labels(std::string_view svg) {
-  std::vector<std::string> labels;
+namespace {
+
+struct TextTagFacts {
+  std::optional<std::string> label;  // aria-label of an element of the text role
+  std::optional<Transform> transform;
+  std::optional<double> x, y;
+};
+
+double coordinate(std::string_view raw) {
+  if (!is_valid_utf8(raw)) return 0;
+  const double value = xml::parse_decimal_f64(raw).value_or(0);
+  return std::isfinite(value) ? value : 0;
+}
+
+TextTagFacts read_text_tag(const xml::XmlTag& tag) {
+  TextTagFacts facts;
+  bool text_role = false;
+  std::optional<std::string> label;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string_view key = item->attr.key;
+    if (key == "x") facts.x = coordinate(item->attr.raw_value);
+    if (key == "y") facts.y = coordinate(item->attr.raw_value);
+    if (key == "transform" && is_valid_utf8(item->attr.raw_value)) {
+      facts.transform = parse_svg_transform(utf8_lossy(item->attr.raw_value));
+    }
+    if (key == "data-semantic-role") text_role = item->attr.raw_value == "text";
+    if (key == "aria-label") {
+      auto value = item->attr.value();
+      if (value.ok() && is_valid_utf8(*value)) label = std::move(*value);
+    }
+  }
+  if (text_role && label) {
+    const std::string_view trimmed = trim_unicode_white_space(*label);
+    if (!trimmed.empty()) facts.label = std::string(trimmed);
+  }
+  return facts;
+}
+
+// Where the element's origin stands: its x and y (those of the text before when it gives
+// none, as the table reader has always read them) mapped by its own transform.
+std::pair<double, double> placed(const TextTagFacts& facts, double& x, double& y) {
+  if (facts.x) x = *facts.x;
+  if (facts.y) y = *facts.y;
+  return facts.transform ? svg_matrix_apply(*facts.transform, x, y) : std::pair{x, y};
+}
+
+}  // namespace
+
+std::vector<SvgTextItem> collect_svg_text_items(std::string_view svg) {
+  std::vector<SvgTextItem> items;
   xml::XmlReader reader(svg);
   bool collecting = false;
   std::string buffer;
+  double x = 0, y = 0;  // the last x and y a text element gave
+  std::pair<double, double> text_place;
+  // An outlined text being passed over: the depth of its element, 0 for none, and whether
+  // its place is still to come from a child.
+  std::size_t labelled_depth = 0;
+  bool place_pending = false;
   for (;;) {
     auto event = reader.next();
     if (!event.ok() || event->kind == xml::XmlEventKind::Eof) break;
     switch (event->kind) {
       case xml::XmlEventKind::Start:
-        if (event->tag.name == "text") {
+      case xml::XmlEventKind::Empty: {
+        const bool empty = event->kind == xml::XmlEventKind::Empty;
+        if (labelled_depth != 0) {
+          if (place_pending) {
+            const TextTagFacts facts = read_text_tag(event->tag);
+            if (facts.transform) {
+              double ox = 0, oy = 0;
+              const auto [px, py] = placed(facts, ox, oy);
+              items.back().x = px;
+              items.back().y = py;
+              place_pending = false;
+            }
+          }
+          break;
+        }
+        if (event->tag.name == "text" && !empty) {
+          const TextTagFacts facts = read_text_tag(event->tag);
+          text_place = placed(facts, x, y);
           buffer.clear();
           collecting = true;
+          break;
+        }
+        if (collecting) break;
+        TextTagFacts facts = read_text_tag(event->tag);
+        if (!facts.label) break;
+        double ox = 0, oy = 0;
+        const auto [px, py] = placed(facts, ox, oy);
+        items.push_back({std::move(*facts.label), px, py});
+        if (!empty) {
+          labelled_depth = reader.depth();
+          place_pending = !facts.transform || *facts.transform == kIdentity;
         }
         break;
+      }
       case xml::XmlEventKind::Text:
       case xml::XmlEventKind::CData:
         if (collecting && is_valid_utf8(event->content)) buffer += event->content;
@@ -37,15 +128,25 @@ std::vector<std::string> collect_svg_text_labels(std::string_view svg) {
         if (collecting) append_text_reference(event->content, buffer);
         break;
       case xml::XmlEventKind::End:
+        if (labelled_depth != 0) {
+          if (reader.depth() < labelled_depth) labelled_depth = 0;
+          break;
+        }
         if (event->tag.name == "text" && collecting) {
           const std::string_view trimmed = trim_unicode_white_space(buffer);
-          if (!trimmed.empty()) labels.emplace_back(trimmed);
+          if (!trimmed.empty()) items.push_back({std::string(trimmed), text_place.first, text_place.second});
           collecting = false;
         }
         break;
       default: break;
     }
   }
+  return items;
+}
+
+std::vector<std::string> collect_svg_text_labels(std::string_view svg) {
+  std::vector<std::string> labels;
+  for (SvgTextItem& item : collect_svg_text_items(svg)) labels.push_back(std::move(item.text));
   return labels;
 }
 
@@ -73,6 +174,67 @@ Result<std::string> svg_to_dot(std::string_view svg) {
     out += "  n" + std::to_string(i) + " -> n" + std::to_string(i + 1) + ";\n";
   }
   out += "}\n";
+  return out;
+}
+
+namespace {
+
+// A label on one line: line breaks and tabs as spaces.
+std::string one_line(std::string_view label) {
+  std::string out(label);
+  for (char& c : out) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> svg_to_mermaid_statements(std::string_view svg, std::string_view ids) {
+  LQ_TRY(check_svg_utf8(svg));
+  const std::vector<std::string> labels = collect_svg_text_labels(svg);
+  std::string out;
+  const auto id = [&](std::size_t i) { return std::string(ids) + "n" + std::to_string(i); };
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    out += "  " + id(i) + "[\"";
+    // Inside a quoted label only the entity codes stand for these characters: a quote would
+    // end the label, and the others would be read as codes or markup.
+    for (char c : one_line(labels[i])) {
+      switch (c) {
+        case '"': out += "#quot;"; break;
+        case '#': out += "#35;"; break;
+        case '<': out += "#lt;"; break;
+        case '>': out += "#gt;"; break;
+        case '&': out += "#amp;"; break;
+        default: out += c; break;
+      }
+    }
+    out += "\"]\n";
+  }
+  for (std::size_t i = 0; i + 1 < labels.size(); ++i) out += "  " + id(i) + " --> " + id(i + 1) + "\n";
+  return out;
+}
+
+Result<std::string> svg_to_plantuml(std::string_view svg) {
+  LQ_TRY(check_svg_utf8(svg));
+  const std::vector<std::string> labels = collect_svg_text_labels(svg);
+  std::string out = "@startuml\n";
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    out += "rectangle \"";
+    // A quote would end the name: it is written as its character reference.
+    for (char c : one_line(labels[i])) {
+      if (c == '"') {
+        out += "&#34;";
+      } else {
+        out += c;
+      }
+    }
+    out += "\" as n" + std::to_string(i) + "\n";
+  }
+  for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
+    out += "n" + std::to_string(i) + " --> n" + std::to_string(i + 1) + "\n";
+  }
+  out += "@enduml\n";
   return out;
 }
 

@@ -24,42 +24,9 @@ struct Cell {
   double y = 0;
 };
 
-// A coordinate attribute: the number, or 0 when it does not parse. A not-a-number value
-// counts as 0 too, so that the cells can always be ordered.
-void read_coordinate(const xml::XmlAttribute& attr, double& target) {
-  if (!is_valid_utf8(attr.raw_value)) return;
-  const double value = xml::parse_decimal_f64(attr.raw_value).value_or(0);
-  target = std::isnan(value) ? 0 : value;
-}
-
 std::vector<Cell> collect_cells(std::string_view svg) {
   std::vector<Cell> cells;
-  xml::XmlReader reader(svg);
-  bool collecting = false;
-  std::string buffer;
-  double x = 0, y = 0;
-  for (;;) {
-    auto event = reader.next();
-    if (!event.ok() || event->kind == xml::XmlEventKind::Eof) break;
-    if (event->kind == xml::XmlEventKind::Start && event->tag.name == "text") {
-      buffer.clear();
-      collecting = true;
-      xml::XmlAttrIter it = event->tag.attrs(false);
-      while (auto item = it.next()) {
-        if (!item->ok()) continue;
-        if (item->attr.key == "x") read_coordinate(item->attr, x);
-        if (item->attr.key == "y") read_coordinate(item->attr, y);
-      }
-    } else if ((event->kind == xml::XmlEventKind::Text || event->kind == xml::XmlEventKind::CData) && collecting) {
-      if (is_valid_utf8(event->content)) buffer += event->content;
-    } else if (event->kind == xml::XmlEventKind::Reference && collecting) {
-      append_text_reference(event->content, buffer);
-    } else if (event->kind == xml::XmlEventKind::End && event->tag.name == "text" && collecting) {
-      const std::string_view trimmed = trim_unicode_white_space(buffer);
-      if (!trimmed.empty()) cells.push_back({std::string(trimmed), x, y});
-      collecting = false;
-    }
-  }
+  for (SvgTextItem& item : collect_svg_text_items(svg)) cells.push_back({std::move(item.text), item.x, item.y});
   return cells;
 }
 

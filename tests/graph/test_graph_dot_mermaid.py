@@ -134,7 +134,7 @@ def test_mermaid_flowchart_shapes_and_labels(tmp_path):
     ("A ===> B", 1, ["A", "B"]),
     ("A -..-> B", 1, ["A", "B"]),
     ("A --> B --> C", 2, ["A", "B", "C"]),
-    ("[*] --> Idle", 1, ["Idle", "\u25cf"]),
+    ("[*] --> Idle", 1, ["Idle", ""]),  # a start: a filled dot without a label
     ("-- x --> B", 0, ["B"]),
     ("A --x B", 0, ["A --x B"]),
 ])

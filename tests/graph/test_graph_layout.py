@@ -240,6 +240,25 @@ def test_node_shapes(tmp_path, shape, curves, lines):
     assert (d.count(" C "), d.count(" L ")) == (curves, lines)
 
 
+@pytest.mark.parametrize("node, rings", [
+    ("d [shape=doublecircle]", 2),
+    ("d [shape=doubleoctagon]", 2),
+    ("d [shape=tripleoctagon]", 3),
+    ("d [shape=octagon]", 1),
+    ("d [shape=circle peripheries=2]", 2),
+    ("d [shape=doublecircle peripheries=1]", 1),
+])
+def test_nodes_with_several_outlines_draw_them_one_inside_the_other(tmp_path, node, rings):
+    _, page = page_of(tmp_path, "g.dot", f"digraph G {{ {node}; a -> d; }}")
+    outlines = [p for p in page.paths if p.get("stroke") == "#2563eb"]
+    assert len(outlines) == 1 + rings  # the box of a, then the rings of d
+    boxes = [box(p.get("d")) for p in outlines[1:]]
+    for outer, inner in zip(boxes, boxes[1:]):
+        assert [round(v, 2) for v in (inner[0] - outer[0], inner[1] - outer[1], outer[2] - inner[2],
+                                      outer[3] - inner[3])] == [4, 4, 4, 4]
+    assert all(p.get("fill") == "none" for p in outlines[2:])
+
+
 def test_plaintext_nodes_have_no_outline(tmp_path):
     _, page = page_of(tmp_path, "g.dot", "digraph { a [shape=plaintext]; b [shape=none]; a -> b }")
     assert page.outlines() == []
@@ -252,11 +271,7 @@ def test_edge_colour(tmp_path):
     assert [p.get("fill") for p in page.arrowheads()] == ["#ff0000", "#00ff00"]
 
 
-def test_edge_labels_do_not_collide(tmp_path):
-    # Five labelled edges from one node meet in the same gap; two parallel edges share a path.
-    text = ("digraph { " + " ".join(f'r -> c{i} [label="label number {i}"];' for i in range(5)) +
-            ' a -> b [label="first of two"]; a -> b [label="second of two"] }')
-    _, page = page_of(tmp_path, "g.dot", text)
+def edge_label_rects(page):
     rects = []
     for t in page.texts:
         spans = list(t.iter("{http://www.w3.org/2000/svg}tspan"))
@@ -267,13 +282,40 @@ def test_edge_labels_do_not_collide(tmp_path):
         anchor = t.get("text-anchor")
         left = x - w / 2 if anchor == "middle" else x if anchor == "start" else x - w
         rects.append((left, y - 8, left + w, y + 2))
-    assert len(rects) == 7
+    return rects
+
+
+def assert_labels_apart(page, count):
+    rects = edge_label_rects(page)
+    assert len(rects) == count
     for i, a in enumerate(rects):
         for b in rects[i + 1:]:
             assert a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1], (a, b)
         for n in page.outlines():
             x0, y0, x1, y1 = box(n)
             assert a[2] <= x0 or x1 <= a[0] or a[3] <= y0 or y1 <= a[1]
+
+
+def test_edge_labels_do_not_collide(tmp_path):
+    # Five labelled edges from one node meet in the same gap; two parallel edges.
+    text = ("digraph { " + " ".join(f'r -> c{i} [label="label number {i}"];' for i in range(5)) +
+            ' a -> b [label="first of two"]; a -> b [label="second of two"] }')
+    _, page = page_of(tmp_path, "g.dot", text)
+    assert_labels_apart(page, 7)
+
+
+@pytest.mark.parametrize("text, count", [
+    ('digraph G { x -> y [label="S(a)"]; x -> y [label="S(b)"]; y -> x [label="back"]; }', 3),
+    ('digraph G { rankdir=LR; x -> y [label="S(a)"]; x -> y [label="S(b)"]; y -> x [label="back"]; }', 3),
+    ('digraph G { x -> y [label="one"]; y -> x [label="two"]; }', 2),
+    ('digraph G { x -> x [label="loop one"]; x -> x [label="loop two"]; }', 2),
+    ('digraph G { {rank=same; x; y} x -> y [label="p"]; x -> y [label="q"]; }', 2),
+])
+def test_parallel_and_opposite_edges_take_their_own_curves_and_label_places(tmp_path, text, count):
+    _, page = page_of(tmp_path, "g.dot", text)
+    assert_labels_apart(page, count)
+    curves = page.edge_curves()
+    assert len(curves) == count and len(set(curves)) == count
 
 
 # ---- Compressed input

@@ -2,9 +2,11 @@
 instead of being drawn as boxes of raw source lines, class members stay inside their class
 box, mindmap icons are no nodes, and a colon inside a node's text does not split the node."""
 
+import re
+
 import pytest
 
-from graph_helpers import error_of, page_of
+from graph_helpers import SVG, error_of, page_of, text_of
 
 
 @pytest.mark.parametrize("text,kind", [
@@ -48,13 +50,91 @@ def test_class_members_go_inside_their_class(tmp_path):
             "  classI -- classJ\n  class List~int~\n")
     _, page = page_of(tmp_path, "c.mmd", text)
     labels = page.node_labels()
-    # One box per class, its members as lines of its label; no member is a node of its own.
-    assert labels == ["Animal\n+int age\n+isMammal()", "Customer", "Duck\n+String beakColor\n+swim()",
-                      "List<int>", "Shape", "Ticket", "classI", "classJ", "classK", "classL"]
+    # One box per class; no member is a node of its own.
+    assert labels == ["Animal", "Customer", "Duck", "List<int>", "Shape", "Ticket", "classI", "classJ", "classK",
+                      "classL"]
+    # Each member is a line of its own inside its box: attributes first, then methods.
+    assert member_lines(page) == ["+int age", "+isMammal()", "+String beakColor", "+swim()"]
     assert page.edge_labels() == ["buys", "Dependency"]
-    # Inheritance points at the parent; the plain link has no arrowhead.
-    assert len(page.edge_curves()) == 4
-    assert len(page.arrowheads()) == 3
+    # Inheritance is a hollow triangle at the parent; the plain link has no arrowhead.
+    assert len([d for d in page.edge_curves() if not d.count(" L ") == 1]) == 4
+    assert len(page.arrowheads()) == 2
+    assert len(hollow_marks(page)) == 1
+
+
+def member_lines(page):
+    return [text_of(t) for t in page.texts if any(s.get("font-size") == "12" for s in t.iter(SVG + "tspan"))]
+
+
+def hollow_marks(page):
+    return [p for p in page.paths if p.get("id") == "edge-mark"]
+
+
+def class_box(page, name):
+    """The outline and the rules of a class box, by its name."""
+    index = page.node_labels().index(name)
+    return page.outlines()[index]
+
+
+def test_class_box_has_a_name_row_and_two_compartments(tmp_path):
+    text = "classDiagram\n  class Animal {\n    +int age\n    +eat()\n  }\n  Animal <|-- Duck\n"
+    _, page = page_of(tmp_path, "c.mmd", text)
+    assert page.node_labels() == ["Animal", "Duck"]
+    name = [t for t in page.texts if text_of(t) == "Animal"][0]
+    assert name.find(SVG + "tspan").get("font-weight") == "700"
+    assert member_lines(page) == ["+int age", "+eat()"]
+    # The rules under the name and under the attributes run across the box, members between them.
+    rules = [p.get("d") for p in page.paths if p.get("fill") == "none" and p.get("d").count(" L ") == 1
+             and p.get("d").split(" L ")[0].split(",")[1] == p.get("d").split(" L ")[1].split(",")[1]]
+    rule_ys = sorted({float(d.split(",")[1].split(" ")[0]) for d in rules})
+    assert len(rule_ys) == 4  # two per class box
+    ys = {text_of(t): float(t.get("y")) for t in page.texts}
+    assert rule_ys[0] < ys["+int age"] < rule_ys[1] < ys["+eat()"]
+
+
+@pytest.mark.parametrize("relation, tail, head, dashed", [
+    # The mark of each side of the operator, at the class on that side.
+    ("A <|-- B", "hollow-triangle", None, False),
+    ("A --|> B", None, "hollow-triangle", False),
+    ("A *-- B", "filled-diamond", None, False),
+    ("A o-- B", "hollow-diamond", None, False),
+    ("A --* B", None, "filled-diamond", False),
+    ("A ..> B", None, "arrow", True),
+    ("A ..|> B", None, "hollow-triangle", True),
+    ("A --> B", None, "arrow", False),
+    ("A <-- B", "arrow", None, False),
+    ("A -- B", None, None, False),
+    ("A .. B", None, None, True),
+])
+def test_class_relations_draw_their_ends(tmp_path, relation, tail, head, dashed):
+    _, page = page_of(tmp_path, "c.mmd", f"classDiagram\n  {relation}\n")
+    boxes = {label: box_of(d) for label, d in zip(page.node_labels(), page.outlines())}
+    # A, written first, is drawn above B.
+    assert boxes["A"][3] < boxes["B"][1]
+    curves = [p for p in page.paths if p.get("fill") == "none" and p.get("d").count(" C ") >= 1]
+    assert len(curves) == 1
+    assert (curves[0].get("stroke-dasharray") is not None) == dashed
+    marks = []
+    for p in page.paths:
+        d = p.get("d")
+        points = len(d.split(" L "))
+        if p.get("id") == "edge-mark":
+            kind = "hollow-triangle" if points == 3 else "hollow-diamond"
+        elif p.get("stroke") == "none" and p.get("fill") not in (None, "none"):
+            kind = "arrow" if points == 3 else "filled-diamond"
+        else:
+            continue
+        tip_y = min(box_of(d)[1], box_of(d)[3], key=lambda y: min(abs(y - boxes["A"][3]), abs(y - boxes["B"][1])))
+        end = "tail" if abs(tip_y - boxes["A"][3]) < abs(tip_y - boxes["B"][1]) else "head"
+        marks.append((end, kind))
+    expected = ([("tail", tail)] if tail else []) + ([("head", head)] if head else [])
+    assert sorted(marks) == sorted(expected)
+
+
+def box_of(d):
+    values = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", d)]
+    xs, ys = values[0::2], values[1::2]
+    return min(xs), min(ys), max(xs), max(ys)
 
 
 def test_mindmap_nests_by_indentation_and_icons_are_no_nodes(tmp_path):
@@ -114,8 +194,85 @@ def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):
             "  state Active {\n    [*] --> Playing\n    --\n    [*] --> Screen\n  }\n  Active --> [*]\n")
     _, page = page_of(tmp_path, "s.mmd", text)
     labels = page.node_labels()
-    # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one.
-    assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input\nidles here", "check",
-                                     "\u25cf", "\u25cf"])
-    outlines = page.outlines()
-    assert outlines[labels.index("check")].count(" L ") == 3  # the choice is a diamond
+    # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one,
+    # and an end is a node of its own: two starts (filled dots, no label) and one end.
+    # A description is a line of its own under the state's name.
+    assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input", "idles here", "check",
+                                     "", "", "\u25cf"])
+    check = [t for t in page.texts if text_of(t) == "check"][0]
+    x, y = float(check.get("x")), float(check.get("y"))
+    around = [d for d in page.outlines() if box_of(d)[0] <= x <= box_of(d)[2] and box_of(d)[1] <= y <= box_of(d)[3]]
+    assert around[0].count(" L ") == 3  # the choice is a diamond
+
+
+def test_shape_data_gives_the_node_its_shape_and_label(tmp_path):
+    _, page = page_of(tmp_path, "f.mmd", 'flowchart TD\n  A@{ shape: cyl, label: "DB, main" }\n  A --> B\n')
+    assert page.node_labels() == ["DB, main", "B"]
+    assert page.outlines()[0].count(" C ") >= 4  # the cylinder's caps
+
+
+def test_state_start_and_end_are_separate_dots(tmp_path):
+    _, page = page_of(tmp_path, "s.mmd", "stateDiagram-v2\n  [*] --> A\n  A --> [*]\n")
+    rings = [p for p in page.paths if p.get("stroke") == "#2563eb"]
+    # A's box, the start's dot (filled dark), the end's outer and inner rings.
+    assert len(rings) == 4
+    assert "#1e293b" in [p.get("fill") for p in rings]
+    assert len([p for p in page.paths if p.get("stroke") == "#4b5563" and p.get("fill") == "none"]) == 2
+
+
+@pytest.mark.parametrize("head, wide", [("flowchart LR", True), ("flowchart TD", False), ("graph RL", True),
+                                        ("flowchart BT", False)])
+def test_flowchart_direction_and_subgraph_frames(tmp_path, head, wide):
+    text = f"{head}\n  subgraph one[First]\n    A --> B\n  end\n  B --> C\n"
+    _, page = page_of(tmp_path, "f.mmd", text)
+    assert (page.width > page.height) == wide
+    frames = page.frames()
+    assert len(frames) == 1
+    assert "First" in page.text_values()
+    # The frame holds A and B, not C.
+    fx0, fy0, fx1, fy1 = box_of(frames[0].get("d"))
+    boxes = {label: box_of(d) for label, d in zip(page.node_labels(), page.outlines())}
+    for label in ("A", "B"):
+        x0, y0, x1, y1 = boxes[label]
+        assert fx0 <= x0 and x1 <= fx1 and fy0 <= y0 and y1 <= fy1
+    x0, y0, x1, y1 = boxes["C"]
+    assert x1 <= fx0 or fx1 <= x0 or y1 <= fy0 or fy1 <= y0
+
+
+@pytest.mark.parametrize("text, lines", [
+    ("flowchart TD\n  A[one<br/>two] --> B\n", ["one", "two"]),
+    ("flowchart TD\n  A[\"one<br>two<BR />three\"]\n", ["one", "two", "three"]),
+    ("mindmap\n  root((a<br/>b))\n", ["a", "b"]),
+])
+def test_line_breaks_in_labels(tmp_path, text, lines):
+    _, page = page_of(tmp_path, "f.mmd", text)
+    labels = page.node_labels()
+    assert labels[:len(lines)] == lines
+    assert not any("<br" in label.lower() for label in page.text_values())
+    ys = [float(t.get("y")) for t in page.texts if text_of(t) in lines]
+    assert ys == sorted(ys) and len(set(ys)) == len(lines)
+
+
+def test_sequence_activation_marks_are_no_participants(tmp_path):
+    _, page = page_of(tmp_path, "s.mmd", "sequenceDiagram\n  Alice->>+John: Hi\n  John-->>-Alice: Bye\n")
+    names = [t for t in page.text_values() if t not in ("Hi", "Bye")]
+    # Alice and John, each in the top and the bottom band; no "+John" or "-Alice".
+    assert sorted(set(names)) == ["Alice", "John"]
+    bars = [p for p in page.paths if p.get("fill") == "#e2e8f0"]
+    assert len(bars) == 1
+    x0, y0, x1, y1 = box_of(bars[0].get("d"))
+    assert x1 - x0 == 10 and y1 > y0
+    # The bar stands on John's lifeline, from Hi down to Bye.
+    john = [float(t.get("x")) for t in page.texts if text_of(t) == "John"][0]
+    assert x0 < john < x1
+
+
+def test_composite_state_is_a_frame_around_its_inner_states(tmp_path):
+    text = "stateDiagram-v2\n  [*] --> F\n  state F {\n    [*] --> P\n    P --> Q\n  }\n  F --> [*]\n"
+    _, page = page_of(tmp_path, "s.mmd", text)
+    frames = page.frames()
+    assert len(frames) == 1 and "F" in page.text_values()
+    fx0, fy0, fx1, fy1 = box_of(frames[0].get("d"))
+    for label in ("P", "Q"):
+        t = [e for e in page.texts if text_of(e) == label][0]
+        assert fx0 < float(t.get("x")) < fx1 and fy0 < float(t.get("y")) < fy1

@@ -74,3 +74,22 @@ def test_non_sequence_texts_are_not_sequence_diagrams(tmp_path, text):
 def test_crafted_hints_read_in_one_pass(tmp_path, text):
     _, page = page_of(tmp_path, "x.puml", text)
     assert page.node_labels()
+
+
+@pytest.mark.parametrize("body, nodes, edges", [
+    # C4: the label arguments of element and relation macros, never their ids or raw text.
+    ('Person(pbc, "Personal Banking Customer")\nContainer(wa, "Web Application", "Java")\n'
+     'Rel(pbc, wa, "Views account balances")\nLay_R(pbc, wa)\n',
+     ["Personal Banking Customer", "Web Application - Java"], ["Views account balances"]),
+    ('System(a, "Alpha")\nSystem_Ext(b, "Beta, external")\nRel_Back(a, b, "calls")\nBiRel(a, b)\n',
+     ["Alpha", "Beta, external"], ["calls"]),
+    # Event storming elements are macros of the same shape.
+    ('DomainEvent(placed, "Order placed")\nPolicy(ship, "Ship when paid")\nRel(placed, ship, "triggers")\n',
+     ["Order placed", "Ship when paid"], ["triggers"]),
+])
+def test_c4_and_event_storming_macros_give_labelled_nodes_and_links(tmp_path, body, nodes, edges):
+    text = "@startuml\n!include <C4/C4_Container>\n" + body + "@enduml\n"
+    _, page = page_of(tmp_path, "c4.puml", text)
+    assert sorted(page.node_labels()) == sorted(nodes)
+    assert page.edge_labels() == edges
+    assert not any("(" in t and ")" in t for t in page.text_values())

@@ -251,6 +251,49 @@ def test_family_kind_comes_from_the_descriptor_flags(tmp_path, flags, family):
     assert (run["font-family"], run["font-weight"]) == (family, "700")
 
 
+@pytest.mark.parametrize("base, descriptor, weight, style", [
+    # The style part of the PostScript name, alone or run together.
+    ("Arial-BoldMT", "/Flags 32", "700", "normal"),
+    ("ABCDEF+Arial-BoldMT", "/Flags 32", "700", "normal"),
+    ("Arial-ItalicMT", "/Flags 96 /ItalicAngle -12", "400", "italic"),
+    ("Arial-BoldItalicMT", "/Flags 32", "700", "italic"),
+    ("MHei-Bold", "/Flags 32", "700", "normal"),
+    ("ABCDEF+Frutiger-BdIt", "/Flags 32", "700", "italic"),
+    ("ABCDEF+Frutiger-Cn", "/Flags 32", "400", "normal"),
+    ("ABCDEF+Frutiger-SemiboldIt", "/Flags 32", "700", "italic"),
+    # What the descriptor says: ForceBold, Italic, ItalicAngle, FontWeight.
+    ("MyFont", "/Flags 262176", "700", "normal"),
+    ("MyFont", "/Flags 96 /ItalicAngle -12", "400", "italic"),
+    ("MyFont", "/Flags 32 /ItalicAngle -9.5", "400", "italic"),
+    ("MyFont", "/Flags 32 /FontWeight 700", "700", "normal"),
+    ("MyFont", "/Flags 32 /FontWeight 400", "400", "normal"),
+    ("Helvetica-Bold", None, "700", "normal"),
+    ("Helvetica", None, "400", "normal"),
+])
+def test_weight_and_slant_come_from_the_name_and_descriptor(tmp_path, base, descriptor, weight, style):
+    pdf = PdfBuilder()
+    entries = ""
+    if descriptor is not None:
+        number = pdf.add(f"<< /Type /FontDescriptor /FontName /{base} {descriptor} >>")
+        entries = f" /FontDescriptor {ref(number)}"
+    font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} /Encoding /WinAnsiEncoding{entries} >>")
+    svg, _ = text_page(tmp_path, b"BT /F1 24 Tf 20 50 Td (Bold heading) Tj ET", fonts={"F1": font}, pdf=pdf)
+    run = texts(svg)[0]["run"]
+    assert (run["font-weight"], run["font-style"]) == (weight, style)
+
+
+def test_an_embedded_subset_of_a_known_family_keeps_its_weight(tmp_path):
+    pdf = PdfBuilder()
+    program = pdf.stream(b"not a font program")
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /ABCDEF+HelveticaNeueLTStd-BdCn /Flags 32 "
+                         f"/FontFile2 {ref(program)} >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+HelveticaNeueLTStd-BdCn "
+                   f"/Encoding /WinAnsiEncoding /FontDescriptor {ref(descriptor)} >>")
+    svg, _ = text_page(tmp_path, b"BT /F1 24 Tf 20 50 Td (1040) Tj ET", fonts={"F1": font}, pdf=pdf)
+    run = texts(svg)[0]["run"]
+    assert (run["font-family"], run["font-weight"]) == ("HelveticaNeueLTStd, sans-serif", "700")
+
+
 def test_custom_embedded_font_falls_back_to_text_with_its_reason(tmp_path):
     pdf = PdfBuilder()
     program = pdf.stream(b"not a font program")
@@ -293,6 +336,27 @@ def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
     assert [p.get("fill") for p in paths] == ["#FF0000", "#FF0000"]  # colour-less glyphs take the fill
     # The next string starts after the whole first string (5 + 6).
     assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 31 50)"
+
+
+@pytest.mark.parametrize("names, shown, label", [
+    # Bitmap fonts name their glyphs "a" and the code: not Dingbats in a font that is not one.
+    (["a84", "a104", "a101"], b"(The) Tj", "The"),
+    (["uni0054", "u0068", "e"], b"(The) Tj", "The"),
+    (["T", "h", "e"], b"(The) Tj", "The"),
+])
+def test_type3_glyph_names_give_the_text(tmp_path, names, shown, label):
+    pdf = PdfBuilder()
+    codes = [84, 104, 101]
+    procs = {name: pdf.stream(b"500 0 0 0 400 700 d1 0 0 400 700 re f") for name in names}
+    char_procs = " ".join(f"/{name} {ref(n)}" for name, n in procs.items())
+    differences = " ".join(f"{code} /{name}" for code, name in sorted(zip(codes, names)))
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 400 700] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Differences [{differences}] >> "
+        "/FirstChar 84 /LastChar 104 /Widths [" + " ".join("500" for _ in range(21)) + "] >>")
+    svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
+    assert warnings == []
+    assert [g.get("aria-label") for g in groups(svg)] == [label]
 
 
 def test_type3_advance_is_the_width_mapped_by_the_font_matrix(tmp_path):

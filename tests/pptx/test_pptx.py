@@ -420,3 +420,36 @@ def test_autofit_scales_text_and_line_spacing(tmp_path):
     assert first.find(SVG + "tspan").get("font-size") == "10"
     assert float(first.get("y")) == pytest.approx(0.8 * 10 * 0.8)
     assert float(second.get("y")) - float(first.get("y")) == pytest.approx(10 * 0.8)
+
+
+DARK_MASTER_MAP = ('<p:clrMap bg1="dk1" tx1="lt1" bg2="dk2" tx2="lt2" accent1="accent1" accent2="accent2" '
+                   'accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" hlink="hlink" '
+                   'folHlink="folHlink"/>')
+LIGHT_OVERRIDE = ('<p:clrMapOvr><a:overrideClrMapping bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" '
+                  'accent2="accent2" accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" '
+                  'hlink="hlink" folHlink="folHlink"/></p:clrMapOvr>')
+SCHEME_BG = '<p:bgPr><a:solidFill><a:schemeClr val="bg1"/></a:solidFill><a:effectLst/></p:bgPr>'
+
+
+def background_fill(page):
+    node = [e for e in page.iter() if (e.get("id") or "").endswith("-background")][0]
+    return node.get("fill")
+
+
+@pytest.mark.parametrize("layout_override, slide_override, fill", [
+    # The master's map alone: bg1 is dk1, the dark background.
+    (False, False, "#000000"),
+    # A layout's or a slide's override maps bg1 back to lt1: the inherited master background
+    # follows it, as the slide's shapes do.
+    (True, False, "#FFFFFF"),
+    (False, True, "#FFFFFF"),
+    (True, True, "#FFFFFF"),
+])
+def test_inherited_background_follows_the_colour_map_override(tmp_path, layout_override, slide_override, fill):
+    master = slide_xml("", root="sldMaster", background=SCHEME_BG, extra=DARK_MASTER_MAP)
+    layout = slide_xml("", root="sldLayout", extra=LIGHT_OVERRIDE if layout_override else "")
+    text = sp("Text", frame=xfrm(36, 36, 300, 60), text=["Dark text"], fill="")
+    slide = slide_xml(text, extra=LIGHT_OVERRIDE if slide_override else "")
+    data = build_pptx([slide], layouts=[layout], masters=[master], theme=theme_xml())
+    _, [page] = convert(tmp_path, data)
+    assert background_fill(page) == fill

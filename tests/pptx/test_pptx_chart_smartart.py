@@ -209,3 +209,46 @@ def test_a_chart_past_its_limits_is_left_out_and_the_slide_keeps_the_rest(tmp_pa
                                   "chart point count 10000000 exceeds chart event limit 5000000"]
     assert not chart_ids(pages[0], "pptx-chart-1-1-")
     assert chart_ids(pages[0], "pptx-chart-1-2-")
+
+
+def connector_line(path_size="", cy=12700, tail='<a:tailEnd type="arrow"/>'):
+    """The line a cached drawing draws between two boxes: a custGeom path in EMU inside its
+    own 581660 x cy extent."""
+    return ('<dsp:sp modelId="{L}"><dsp:nvSpPr><dsp:cNvPr id="0" name=""/><dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr>'
+            f'<a:xfrm><a:off x="1270000" y="381000"/><a:ext cx="581660" cy="{cy}"/></a:xfrm>'
+            '<a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/><a:rect l="0" t="0" r="0" b="0"/><a:pathLst>'
+            f'<a:path{path_size}><a:moveTo><a:pt x="0" y="{cy // 2}"/></a:moveTo><a:lnTo><a:pt x="581660" '
+            f'y="{cy // 2}"/></a:lnTo></a:path></a:pathLst></a:custGeom><a:noFill/>'
+            f'<a:ln w="12700"><a:solidFill><a:srgbClr val="4472C4"/></a:solidFill>{tail}</a:ln></dsp:spPr>'
+            '<dsp:style><a:lnRef idx="2"><a:scrgbClr r="0" g="0" b="0"/></a:lnRef><a:fillRef idx="0">'
+            '<a:scrgbClr r="0" g="0" b="0"/></a:fillRef><a:effectRef idx="0"><a:scrgbClr r="0" g="0" b="0"/>'
+            '</a:effectRef><a:fontRef idx="minor"/></dsp:style></dsp:sp>')
+
+
+def line_numbers(d):
+    return [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", d)]
+
+
+@pytest.mark.parametrize("path_size, cy", [
+    ("", 12700),                                 # no w and h: the path is in the shape's own EMU
+    (' w="581660" h="12700"', 12700),
+    ("", 0),                                     # a line of no height is drawn too
+])
+def test_smartart_connector_lines_span_their_shape_and_draw_their_ends(tmp_path, path_size, cy):
+    shapes = (drawing_shape("Node A", (0, 10, 100, 50), "Alpha") + connector_line(path_size, cy)
+              + drawing_shape("Node B", (146, 10, 100, 50), "Beta"))
+    parts = smartart_parts(shapes=shapes)
+    _, pages = convert(tmp_path, deck(smartart_frame(box=(0, 0, 300, 200)), DATA_RELS, parts))
+    page = pages[0]
+    line = by_id(page, "pptx-smartart-1-1-2")
+    assert line is not None
+    numbers = line_numbers(line.get("d"))
+    xs = numbers[0::2]
+    y = 30 + cy / 12700 / 2
+    assert min(xs) == pytest.approx(100, abs=0.01) and max(xs) == pytest.approx(145.8, abs=0.01)
+    assert all(v == pytest.approx(y, abs=0.01) for v in numbers[1::2])
+    # The tail end is an arrowhead at the far end.
+    tail = by_id(page, "pptx-smartart-1-1-2-tail")
+    assert tail is not None and "#4472C4" in (tail.get("fill"), tail.get("stroke"))
+    tip_x = max(line_numbers(tail.get("d"))[0::2])
+    assert tip_x == pytest.approx(145.8, abs=0.01)

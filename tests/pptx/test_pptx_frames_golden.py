@@ -38,7 +38,21 @@ def frames_deck():
     return build_pptx([slide_xml(shapes)], theme=theme_xml(), slide_rels={0: slide_rels}, extra_parts=parts)
 
 
-CASES = {"tables": tables_deck, "frames": frames_deck}
+def smartart_line_deck():
+    """A cached SmartArt drawing: two boxes joined by a custom line whose path has no size
+    (so it is in the line's own EMU extent) and an arrow at its end, and a line of no height."""
+    from test_pptx_chart_smartart import connector_line
+    shapes = smartart_frame(box=(40, 60, 300, 200))
+    slide_rels = [("rId20", "diagramData", "../diagrams/data1.xml"),
+                  ("rId30", "diagramDrawing", "../diagrams/drawing1.xml")]
+    drawing = (drawing_shape("Step 1", (0, 10, 100, 50), "Plan") + connector_line()
+               + drawing_shape("Step 2", (146, 10, 100, 50), "Build", fill="ED7D31")
+               + connector_line(cy=0, tail='<a:tailEnd type="triangle"/>').replace('y="381000"', 'y="1016000"'))
+    parts = {"ppt/diagrams/data1.xml": data_model_xml("rId30"), "ppt/diagrams/drawing1.xml": drawing_xml(drawing)}
+    return build_pptx([slide_xml(shapes)], theme=theme_xml(), slide_rels={0: slide_rels}, extra_parts=parts)
+
+
+CASES = {"tables": tables_deck, "frames": frames_deck, "smartart_line": smartart_line_deck}
 
 
 @pytest.mark.parametrize("case", sorted(CASES))

@@ -125,11 +125,15 @@ def pt(x, y):
     return f'<a:pt x="{x}" y="{y}"/>'
 
 
-SQUARE = (f"<a:path><a:moveTo>{pt(0, 0)}</a:moveTo><a:lnTo>{pt(21600, 0)}</a:lnTo>"
+SQUARE = (f'<a:path w="21600" h="21600"><a:moveTo>{pt(0, 0)}</a:moveTo><a:lnTo>{pt(21600, 0)}</a:lnTo>'
           f"<a:lnTo>{pt(21600, 21600)}</a:lnTo><a:close/></a:path>")
+# Without w and h a path is in the shape's own extent in EMU (100 x 50 points here).
+SQUARE_IN_EMU = (f"<a:path><a:moveTo>{pt(0, 0)}</a:moveTo><a:lnTo>{pt(1270000, 0)}</a:lnTo>"
+                 f"<a:lnTo>{pt(1270000, 635000)}</a:lnTo><a:close/></a:path>")
 
 CUSTOM = [
     ("square", custom(SQUARE), (10, 20, 100, 50), "M 10 20 L 110 20 L 110 70 Z"),
+    ("square without a path size", custom(SQUARE_IN_EMU), (10, 20, 100, 50), "M 10 20 L 110 20 L 110 70 Z"),
     ("two paths", custom(f'<a:path w="10" h="10"><a:moveTo>{pt(0, 0)}</a:moveTo><a:lnTo>{pt(1, 1)}</a:lnTo></a:path>'
                          f'<a:path w="10" h="10"><a:moveTo>{pt(2, 2)}</a:moveTo><a:lnTo>{pt(3, 3)}</a:lnTo></a:path>'),
      (0, 0, 10, 10), "M 0 0 L 1 1 M 2 2 L 3 3"),

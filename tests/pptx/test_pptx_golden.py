@@ -94,7 +94,30 @@ def dark_lists_deck():
     return build_pptx([slide], layouts=[layout], masters=[master], theme=theme)
 
 
-CASES = {"layers": title_deck, "shapes": shapes_deck, "dark_lists": dark_lists_deck}
+def overridden_background_deck():
+    """A dark master (bg1 to dk1, tx1 to lt1, its background bg1) whose layout maps the
+    colours back (bg1 to lt1, tx1 to dk1): the inherited background is light, under dark
+    text and a bg1-filled box."""
+    override = ('<p:clrMapOvr><a:overrideClrMapping bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" '
+                'accent2="accent2" accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" '
+                'hlink="hlink" folHlink="folHlink"/></p:clrMapOvr>')
+    master = slide_xml("", root="sldMaster", extra=DARK_MAP,
+                       background='<p:bgPr><a:solidFill><a:schemeClr val="bg1"/></a:solidFill><a:effectLst/></p:bgPr>')
+    layout = slide_xml("", root="sldLayout", extra=override)
+    text = ('<a:p><a:r><a:rPr sz="2800"><a:solidFill><a:schemeClr val="tx1"/></a:solidFill></a:rPr>'
+            '<a:t>Dark text on the light background</a:t></a:r></a:p>')
+    slide = slide_xml(
+        sp("Heading", frame=xfrm(36, 36, 600, 60), text=[text])
+        + sp("Box", frame=xfrm(36, 140, 200, 100), fill='<a:solidFill><a:schemeClr val="bg1"/></a:solidFill>',
+             line='<a:ln w="12700"><a:solidFill><a:schemeClr val="tx1"/></a:solidFill></a:ln>'))
+    theme = theme_xml({"dk1": "1B1F2A", "lt1": "F4F4F0", "dk2": "2E3440", "lt2": "D8DEE9", "accent1": "5E81AC",
+                       "accent2": "EBCB8B", "accent3": "A3BE8C", "accent4": "B48EAD", "accent5": "88C0D0",
+                       "accent6": "BF616A", "hlink": "81A1C1", "folHlink": "B48EAD"})
+    return build_pptx([slide], layouts=[layout], masters=[master], theme=theme)
+
+
+CASES = {"layers": title_deck, "shapes": shapes_deck, "dark_lists": dark_lists_deck,
+         "overridden_background": overridden_background_deck}
 
 
 @pytest.mark.parametrize("case", sorted(CASES))

@@ -106,3 +106,20 @@ class TestDataWriters:
         svg = page('<path d=" "/><path d="M0 0L1 1"/><g><path id="b" d="M2 2&#10;Z"/></g>'
                    '<svg:path xmlns:svg="http://www.w3.org/2000/svg" d="M9 9"/>')
         assert code(tmp_path, svg, "x.path") == "M0 0L1 1\nM2 2&#10;Z"
+
+    @pytest.mark.parametrize("body, expected", [
+        # Definitions draw nothing where they stand.
+        ('<defs><path id="p" d="M0 0 H7777 V7777 H0 Z"/></defs><path d="M1 1"/>', "M1 1"),
+        ('<mask id="m"><path d="M2 2"/></mask><clipPath id="c"><path d="M3 3"/></clipPath><path d="M1 1"/>', "M1 1"),
+        ('<pattern id="t"><path d="M4 4"/></pattern><marker id="k"><path d="M5 5"/></marker>'
+         '<symbol id="s"><path d="M6 6"/></symbol><path d="M1 1"/>', "M1 1"),
+        ('<defs><g id="g"><mask id="m"><path d="M2 2"/></mask><path d="M3 3"/></g></defs><path d="M1 1"/>', "M1 1"),
+        # What a use draws from them is drawn, where the use stands.
+        ('<defs><path id="p" d="M7 7"/></defs><path d="M1 1"/><use href="#p"/>', "M1 1\nM7 7"),
+        ('<use xlink:href="#s" xmlns:xlink="http://www.w3.org/1999/xlink"/><symbol id="s"><path d="M6 6"/>'
+         '<path d="M8 8"/></symbol>', "M6 6\nM8 8"),
+        ('<defs><g id="g"><path d="M2 2"/></g><path id="q" d="M3 3"/></defs><use href="#g"/><use href="#nothing"/>',
+         "M2 2"),
+    ])
+    def test_path_data_lists_only_what_draws(self, tmp_path, body, expected):
+        assert code(tmp_path, page(body), "x.path") == expected

@@ -58,7 +58,7 @@ class TestDot:
 
     @pytest.mark.parametrize("name", ["g.dot", "g.mmd"])
     def test_no_text_and_embedded_source(self, tmp_path, name):
-        assert run(tmp_path, svg_page(), name)[1] == b"digraph G {\n}\n"
+        assert run(tmp_path, svg_page(), name)[1] == (b"digraph G {\n}\n" if name == "g.dot" else b"flowchart TD\n")
         (tmp_path / name).unlink()
         # A Mermaid source is Mermaid: it is given back to a Mermaid file only; a DOT file
         # gets the graph drawn from the page.
@@ -70,6 +70,49 @@ class TestDot:
         else:
             assert data == b'digraph G {\n  node [shape=box, style=rounded];\n  n0 [label="ignored"];\n}\n'
             assert report["warnings"][1:] == []
+
+
+class TestMermaidAndPlantuml:
+    PAGE = texts((0, 0, "Start"), (0, 0, 'say "hi" &amp; #1 &lt;b&gt;'), (0, 0, "End"))
+
+    @pytest.mark.parametrize("name", ["g.mmd", "g.mermaid"])
+    def test_mermaid_files_hold_a_flowchart(self, tmp_path, name):
+        _, data = run(tmp_path, svg_page(body=self.PAGE), name)
+        assert data.decode() == ('flowchart TD\n  n0["Start"]\n  n1["say #quot;hi#quot; #amp; #35;1 #lt;b#gt;"]\n'
+                                 '  n2["End"]\n  n0 --> n1\n  n1 --> n2\n')
+
+    @pytest.mark.parametrize("name", ["g.puml", "g.pu", "g.wsd", "g.plantuml"])
+    def test_plantuml_files_hold_a_plantuml_document(self, tmp_path, name):
+        _, data = run(tmp_path, svg_page(body=self.PAGE), name)
+        assert data.decode() == ('@startuml\nrectangle "Start" as n0\nrectangle "say &#34;hi&#34; & #1 <b>" as n1\n'
+                                 'rectangle "End" as n2\nn0 --> n1\nn1 --> n2\n@enduml\n')
+
+    def test_pages_of_one_mermaid_file_share_one_flowchart(self, tmp_path):
+        folder = tmp_path / "two"
+        folder.mkdir()
+        write(folder / "1.svg", svg_page(body=texts((0, 0, "a"), (0, 0, "b"))))
+        write(folder / "2.svg", svg_page(body=texts((0, 0, "c"))))
+        reverse(folder, tmp_path / "two.mmd")
+        assert (tmp_path / "two.mmd").read_text() == ('flowchart TD\n  n0["a"]\n  n1["b"]\n  n0 --> n1\n'
+                                                      '  p2n0["c"]\n')
+
+    @pytest.mark.parametrize("fmt, source, name, copied", [
+        # A source goes only to a file of its own language.
+        ("mermaid", "flowchart TD\n A --> B\n", "g.mmd", True),
+        ("mermaid", "flowchart TD\n A --> B\n", "g.puml", False),
+        ("mermaid", "flowchart TD\n A --> B\n", "g.dot", False),
+        ("dot", "digraph { a -> b }", "g.gv", True),
+        ("dot", "digraph { a -> b }", "g.mmd", False),
+        ("plantuml", "@startuml\na -> b\n@enduml\n", "g.puml", True),
+        ("plantuml", "@startuml\na -> b\n@enduml\n", "g.mmd", False),
+    ])
+    def test_embedded_sources_go_to_their_own_language(self, tmp_path, fmt, source, name, copied):
+        _, data = run(tmp_path, with_source(source, fmt), name)
+        if copied:
+            assert data.decode() == source
+        else:
+            first = {".mmd": "flowchart TD\n", ".puml": "@startuml\n", ".dot": "digraph G {"}[name[1:]]
+            assert data.decode().startswith(first) and "ignored" in data.decode()
 
 
 class TestLatex:
@@ -269,3 +312,60 @@ class TestOwnPagesRestoreTheirSource:
             # what is drawn on the page, in its own language.
             assert data != text.encode()
             assert data.startswith({".dot": b"digraph G {", ".md": b"| ", ".tex": b"name"}[out[out.index("."):]])
+
+
+class TestOutlinedText:
+    """Pages whose text is drawn as glyph outlines (an embedded font of a family nobody has)
+    keep it as the aria-label of text-role paths: the text targets read it there."""
+
+    def pages(self, tmp_path):
+        import json
+        import pathlib
+        from pdf_builder import PdfBuilder, ref
+        dejavu = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+        if not dejavu.exists():
+            pytest.skip("DejaVuSans.ttf is not installed (scripts/debian-packages.txt)")
+        pdf = PdfBuilder()
+        program = pdf.stream(dejavu.read_bytes())
+        descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QZXWVU+Lanternish /Flags 32 "
+                             f"/FontFile2 {ref(program)} >>")
+        font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /QZXWVU+Lanternish /FirstChar 32 "
+                       f"/LastChar 126 /Widths [{' '.join(['600'] * 95)}] /Encoding /WinAnsiEncoding "
+                       f"/FontDescriptor {ref(descriptor)} >>")
+        for text in (b"Quarterly report", b"Revenue grew strongly"):
+            pdf.page(b"BT /F1 20 Tf 20 60 Td (" + text + b") Tj 0 -30 Td (Page end) Tj ET", media_box=(0, 0, 400, 100),
+                     resources=f"<< /Font << /F1 {ref(font)} >> >>")
+        source = tmp_path / "doc.pdf"
+        source.write_bytes(pdf.build())
+        report = json.loads(_native._convert_json(str(source), str(tmp_path / "pages")))
+        first = (tmp_path / "pages" / report["pages"][0]["svg"]).read_text()
+        assert "<text" not in first and 'aria-label="Quarterly report"' in first
+        return tmp_path / "pages"
+
+    @pytest.mark.parametrize("name", ["x.md", "x.tex", "x.csv", "x.dot", "x.mmd", "x.puml"])
+    def test_text_targets_read_outlined_text(self, tmp_path, name):
+        pages = self.pages(tmp_path)
+        reverse(pages, tmp_path / name)
+        data = (tmp_path / name).read_text()
+        assert "Quarterly report" in data and "Revenue grew strongly" in data and "Page end" in data
+
+    def test_outlined_text_stands_where_it_is_drawn(self, tmp_path):
+        pages = self.pages(tmp_path)
+        reverse(pages / "page-0001.svg", tmp_path / "x.md")
+        # Two lines of text: two rows of the table, in reading order.
+        rows = (tmp_path / "x.md").read_text().splitlines()
+        assert "Quarterly report" in rows[0] and "Page end" in rows[2]
+
+    @pytest.mark.parametrize("body, labels", [
+        # A glyph procedure group: its label once, its glyphs adding nothing.
+        ('<g data-semantic-role="text" aria-label="The"><path transform="matrix(1 0 0 1 5 20)" d="M0 0h1"/>'
+         '<path aria-label="x" data-semantic-role="text" d="M0 0h1"/></g><text x="0" y="40">after</text>',
+         ["The", "after"]),
+        # A label without the text role, or a blank one, is no text; a text keeps its content.
+        ('<path aria-label="logo" d="M0 0h1"/><path data-semantic-role="text" aria-label="  " d="M0 0h1"/>'
+         '<text x="0" y="10" data-semantic-role="text" aria-label="ignored">shown</text>', ["shown"]),
+    ])
+    def test_which_elements_count_as_text(self, tmp_path, body, labels):
+        _, data = run(tmp_path, svg_page(body=body), "g.dot")
+        found = [line.split('label="')[1].split('"')[0] for line in data.decode().splitlines() if "label=" in line]
+        assert found == labels

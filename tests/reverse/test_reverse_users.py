@@ -138,7 +138,32 @@ def test_an_unfinished_font_rule_is_dropped_to_the_end_of_the_sheet(tmp_path, cs
     assert "1 SVG font rule(s) that load font files were dropped; fonts are not fetched" in report["warnings"]
 
 
+@pytest.mark.parametrize("uri", ["../resources/SVGFreeSans.svg#ascii", "https://fonts.example/f.svg#a",
+                                 "data:font/woff2;base64,AAAA"])
+@pytest.mark.parametrize("name", ["x.png", "x.pdf", "x.html"])
+def test_svg_font_references_are_dropped_with_a_warning(tmp_path, uri, name):
+    body = (f'<defs><font-face font-family="X"><font-face-src><font-face-uri xlink:href="{uri}"/>'
+            f'<font-face-uri href="{uri}"/></font-face-src></font-face></defs><rect width="5" height="5"/>')
+    source = write(tmp_path / "page.svg", svg_page(body=body, extra=' xmlns:xlink="http://www.w3.org/1999/xlink"'))
+    report = reverse(source, tmp_path / name)
+    assert (tmp_path / name).stat().st_size > 0
+    assert report["warnings"][-1] == "2 SVG font rule(s) that load font files were dropped; fonts are not fetched"
+    if name == "x.html":
+        assert uri not in (tmp_path / name).read_text()
+
+
+def test_svg_font_reference_of_the_issue_recipe(tmp_path):
+    svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><font-face font-family="X">'
+           '<font-face-src><font-face-uri href="../resources/SVGFreeSans.svg#ascii"/></font-face-src></font-face>'
+           '</defs><rect width="5" height="5"/></svg>')
+    report = reverse(write(tmp_path / "in.svg", svg), tmp_path / "x.png")
+    assert (tmp_path / "x.png").read_bytes().startswith(b"\x89PNG")
+    assert "1 SVG font rule(s) that load font files were dropped; fonts are not fetched" in report["warnings"]
+
+
 @pytest.mark.parametrize("body, message", [
+    ('<font-face><font-face-src><font-face-uri href="javascript:alert(1)"/></font-face-src></font-face>',
+     "external or active SVG reference is not allowed: javascript:alert(1)"),
     ('<a href="javascript:alert(1)"><rect width="1" height="1"/></a>',
      "external or active SVG reference is not allowed: javascript:alert(1)"),
     ('<rect onclick="x()" width="1" height="1"/>', "SVG event attribute onclick is not allowed"),

@@ -235,3 +235,68 @@ def test_out_of_range_numbers_never_reach_the_page(tmp_path, body, root, kept, n
     assert report["pages"][0]["warnings"] == notices
     metadata = json.loads(doc.getElementsByTagName("metadata")[0].firstChild.data)
     assert metadata["warnings"] == notices
+
+
+# ---- Diagram editor exports: HTML labels in a switch
+
+def texts_of(svg):
+    """(text, x, anchor) of every text element of a page."""
+    found = []
+    for m in re.finditer(r'<text [^>]*x="([^"]*)"[^>]*text-anchor="([^"]*)"[^>]*>\s*<tspan[^>]*>([^<]*)</tspan>', svg):
+        found.append((m.group(3), float(m.group(1)), m.group(2)))
+    return found
+
+
+def drawio_export(content=True):
+    model = ('&lt;mxfile host=&quot;app.diagrams.net&quot;&gt;&lt;diagram id=&quot;d&quot; name=&quot;P&quot;&gt;'
+             '&lt;/diagram&gt;&lt;/mxfile&gt;')
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="161px" '
+        'height="101px" viewBox="-0.5 -0.5 161 101"' + (f' content="{model}"' if content else '') + '>'
+        '<defs/><g><rect x="20" y="20" width="120" height="60" fill="rgb(255, 255, 255)" stroke="rgb(0, 0, 0)"/>'
+        '<g transform="translate(-0.5 -0.5)"><switch><foreignObject pointer-events="none" width="100%" '
+        'height="100%" requiredFeatures="http://www.w3.org/TR/SVG11/feature#Extensibility">'
+        '<div xmlns="http://www.w3.org/1999/xhtml" style="display: flex;"><div>Hello <b>world</b></div></div>'
+        '</foreignObject><text x="80" y="54" fill="rgb(0, 0, 0)" font-family="Helvetica" font-size="12px" '
+        'text-anchor="middle">Hello world</text></switch></g></g>'
+        '<switch><g requiredFeatures="http://www.w3.org/TR/SVG11/feature#Extensibility"/>'
+        '<a transform="translate(0,-5)" xlink:href="https://www.drawio.com/doc/faq/svg-export-text-problems" '
+        'target="_blank"><text text-anchor="middle" font-size="10px" x="50%" y="100%">Text is not SVG - cannot '
+        'display</text></a></switch></svg>').encode()
+
+
+@pytest.mark.parametrize("content", [True, False])
+def test_html_labels_of_an_editor_export_draw_their_text_fallback(tmp_path, content):
+    report, pages = convert(tmp_path, "export.svg", drawio_export(content))
+    # The HTML label is dropped, its text fallback drawn where it stands; the second switch
+    # draws its first child (an empty group), not the "cannot display" note.
+    assert [(t, x, a) for t, x, a in texts_of(pages[0])] == [("Hello world", 79.5, "middle")]
+    warnings = report["pages"][0]["warnings"]
+    assert "1 SVG foreignObject element(s) were dropped; the text fallback of their switch is drawn" in warnings
+    assert "<div" not in pages[0].split('content="')[0]
+
+
+@pytest.mark.parametrize("body, drawn", [
+    ('<switch><text x="1" y="9">first</text><text x="1" y="19">second</text></switch>', ["first"]),
+    ('<switch><g><text x="1" y="9">a</text><text x="1" y="19">b</text></g><text x="1" y="29">c</text></switch>',
+     ["a", "b"]),
+    ('<switch><switch><text x="1" y="9">in</text><text x="1" y="9">no</text></switch>'
+     '<text x="1" y="19">out</text></switch><text x="1" y="29">after</text>', ["in", "after"]),
+    ('<switch><rect width="1" height="1"/><text x="1" y="9">no</text></switch>', []),
+    ('<text x="1" y="9" text-anchor="end">e</text><text x="1" y="19" text-anchor="start">s</text>', ["e", "s"]),
+])
+def test_a_switch_draws_its_first_child(tmp_path, body, drawn):
+    svg = f'<svg xmlns="http://www.w3.org/2000/svg" width="50" height="50">{body}</svg>'.encode()
+    _, pages = convert(tmp_path, "s.svg", svg)
+    assert [t for t, _, _ in texts_of(pages[0])] == drawn
+
+
+def test_a_foreign_object_outside_a_switch_is_still_refused(tmp_path):
+    svg = (b'<svg xmlns="http://www.w3.org/2000/svg" width="50" height="50"><foreignObject width="9" height="9">'
+           b'<div xmlns="http://www.w3.org/1999/xhtml">x</div></foreignObject></svg>')
+    source = tmp_path / "f.svg"
+    source.write_bytes(svg)
+    (tmp_path / "out").mkdir()
+    with pytest.raises(ValueError, match="active SVG element <foreignobject> is not allowed"):
+        _native._convert_json(str(source), str(tmp_path / "out"))

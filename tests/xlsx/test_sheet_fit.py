@@ -37,15 +37,18 @@ def cols(*widths):
 
 
 # (column width in characters, None for the default 48 points; stored value; what the
-# cell shows)
+# cell shows). Numbers are fitted at the digit width of a viewer's fallback sans-serif face,
+# so that none pushes the first digits out of the cell.
 GENERAL_CASES = [
-    (None, "20.0166666666667", "20.01667"),    # was cut on the left to "66666666667"
+    (None, "20.0166666666667", "20.0167"),     # was cut on the left to "66666666667"
     (None, "0.30000000000000004", "0.3"),
     (None, "1234.5", "1234.5"),
-    (None, "123456789012345", "1.23E+14"),   # too many integer digits: scientific
-    (None, "0.0000123456789", "1.23E-05"),    # more digits in scientific than in 0.000012
-    (None, "-20.0166666666667", "-20.0167"),
-    (5, "1234.5", "1235"),
+    (None, "123456789012345", "1.2E+14"),    # too many integer digits: scientific
+    (None, "0.0000123456789", "1.2E-05"),     # more digits in scientific than in 0.000012
+    (None, "-20.0166666666667", "-20.017"),
+    (14.29, "20.0166666666667", "20.0166667"),
+    (7, "1234.5", "1235"),
+    (5, "1234.5", "##"),                        # not even the integer part fits
     (40, "20.0166666666667", "20.0166666666667"),
     (0.5, "123456", "#"),                       # nothing fits: the cell shows '#'
 ]
@@ -56,6 +59,13 @@ def test_general_number_rounds_to_the_digits_that_fit(tmp_path, width, value, sh
     data = package([sheet_xml(row(1, cell("A1", value)), before=cols(width) if width else "")])
     _, pages = convert(tmp_path, data)
     assert texts(pages[0])[(1, 1)] == shown
+
+
+def test_cell_text_is_never_squeezed(tmp_path):
+    data = package([sheet_xml(row(3, cell("B3", "20.0166666666667"), cell("C3", "A long text", t="str")),
+                              before=cols(8.43, 14.29))])
+    _, pages = convert(tmp_path, data)
+    assert "textLength" not in pages[0] and "lengthAdjust" not in pages[0]
 
 
 def test_formatted_number_too_wide_for_its_cell_shows_hashes(tmp_path):

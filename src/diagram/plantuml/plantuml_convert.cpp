@@ -57,7 +57,7 @@ ConvertError nothing_drawn(const PreparedPlantuml& p, ConvertError fallback) {
 
 Result<Page> render_plantuml(std::string_view text) {
   const PreparedPlantuml p = prepare_plantuml_text(text);
-  const bool macro_elements = p.macro_calls && p.includes;
+  const bool macro_elements = (p.macro_calls && p.includes) || p.expanded_macros;
   if (!macro_elements && !p.direction_hints && is_plantuml_sequence_text(p.text)) {
     Result<SequenceDiagram> diagram = parse_plantuml_sequence_diagram(p.text);
     if (!diagram.ok()) return nothing_drawn(p, diagram.error());

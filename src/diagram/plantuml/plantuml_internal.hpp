@@ -23,6 +23,7 @@ struct PreparedPlantuml {
   bool definitions = false;    // procedures, functions, defines or sprites were set aside
   bool includes = false;       // "!include" or include(...) lines
   bool macro_calls = false;    // lines that call a macro: "Person(a, "A")"
+  bool expanded_macros = false;  // element and relation macros of an included library were read
   bool direction_hints = false;  // some link carried a direction word, which sequence diagrams have not
 };
 

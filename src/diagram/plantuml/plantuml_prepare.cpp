@@ -5,7 +5,9 @@
 // and style hints ("-left->", "-[#red]->" become "-->"), which would otherwise end up in a
 // participant's name; hidden links are layout only and are dropped. What was set aside is
 // counted, so that a text that draws nothing but through them is refused by name.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/text_lines.hpp"
@@ -36,6 +38,82 @@ bool macro_call_line(std::string_view line) {
     }
   }
   return true;
+}
+
+// The arguments of a macro call "Name(a, "b c", d)": split at commas outside double quotes,
+// trimmed, quotes kept; nothing when the call has no closing parenthesis.
+std::optional<std::vector<std::string>> macro_arguments(std::string_view line, std::string_view& name,
+                                                        std::string_view& after) {
+  const std::size_t open = line.find('(');
+  name = trim(line.substr(0, open));
+  std::vector<std::string> args;
+  std::string current;
+  bool quoted = false;
+  for (std::size_t i = open + 1; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+      current += c;
+    } else if (!quoted && (c == ',' || c == ')')) {
+      args.emplace_back(trim(current));
+      current.clear();
+      if (c == ')') {
+        after = trim(line.substr(i + 1));
+        return args;
+      }
+    } else {
+      current += c;
+    }
+  }
+  return std::nullopt;
+}
+
+bool plain_alias(std::string_view alias) {
+  if (alias.empty() || !ident_start(alias[0])) return false;
+  for (char c : alias) {
+    if (!ident_char(c)) return false;
+  }
+  return true;
+}
+
+// A label inside a statement's double quotes: its own quotes dropped.
+std::string quoted_label(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c != '"') out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// The statement an element or relation macro of the common diagram libraries (C4, event
+// storming) stands for, when the text includes a library: "Person(a, "A", ...)" is the
+// element a labelled A, "Rel(a, b, "uses")" a link from a to b labelled uses (Rel_Back the
+// other way, layout-only Lay_ links nothing), a boundary "X_Boundary(b, "B") {" a package.
+// Nothing for any other call.
+std::optional<std::string> expanded_macro(std::string_view line) {
+  std::string_view name;
+  std::string_view after;
+  const auto args = macro_arguments(line, name, after);
+  if (!args || args->empty() || !plain_alias((*args)[0])) return std::nullopt;
+  if (name.starts_with("Lay_")) return std::string();
+  if (name.starts_with("Rel") || name.starts_with("BiRel")) {
+    if (args->size() < 2 || !plain_alias((*args)[1])) return std::nullopt;
+    const bool back = name.starts_with("Rel_Back");
+    std::string out = back ? (*args)[1] + " --> " + (*args)[0] : (*args)[0] + " --> " + (*args)[1];
+    if (args->size() >= 3 && !(*args)[2].empty()) {
+      const std::string label = quoted_label((*args)[2]);
+      out += " : " + label.substr(1, label.size() - 2);
+    }
+    return out;
+  }
+  if (args->size() < 2 || (*args)[1].empty()) return std::nullopt;
+  if (name.ends_with("Boundary") && after == "{") return "package " + quoted_label((*args)[1]) + " {";
+  std::string label = (*args)[1];
+  if (args->size() >= 3 && !(*args)[2].empty() && (*args)[2].find('=') == std::string::npos) {
+    label += " - " + (*args)[2];
+  }
+  return "rectangle " + quoted_label(label) + " as " + (*args)[0];
 }
 
 bool opens_definition(std::string_view line) {
@@ -159,6 +237,13 @@ PreparedPlantuml prepare_plantuml_text(std::string_view text) {
     }
     if (macro_call_line(line)) {
       p.macro_calls = true;
+      if (p.includes) {
+        if (auto statement = expanded_macro(line)) {
+          p.expanded_macros = true;
+          if (!statement->empty()) p.text.append(*statement).push_back('\n');
+          continue;
+        }
+      }
       if (line.back() == '[') in_description = true;
       continue;
     }

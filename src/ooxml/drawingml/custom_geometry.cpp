@@ -172,6 +172,35 @@ std::optional<std::pair<double, double>> resolve_geometry_point(double pw, doubl
   return std::pair{box.x + box.width * (*x / pw), box.y + box.height * (*y / ph)};
 }
 
+std::optional<std::vector<std::pair<double, double>>> custom_geometry_polyline(
+    const GeometryBox& box, const GeometryGuides& guides, const std::vector<CustomGeometryPath>& paths) {
+  const CustomGeometryPath* only = nullptr;
+  for (const auto& path : paths) {
+    if (path.commands.empty()) continue;
+    if (only != nullptr) return std::nullopt;
+    only = &path;
+  }
+  if (only == nullptr || only->commands.front().kind != PathCommandKind::MoveTo) return std::nullopt;
+  GuideResolver r;
+  r.guides = &guides;
+  r.w = (std::isnan(only->w) || only->w < 1) ? 1.0 : only->w;
+  r.h = (std::isnan(only->h) || only->h < 1) ? 1.0 : only->h;
+  std::vector<std::pair<double, double>> points;
+  for (std::size_t i = 0; i < only->commands.size(); ++i) {
+    const PathCommand& cmd = only->commands[i];
+    if ((i == 0) != (cmd.kind == PathCommandKind::MoveTo)) return std::nullopt;
+    if (cmd.kind != PathCommandKind::MoveTo && cmd.kind != PathCommandKind::LineTo) return std::nullopt;
+    for (const auto& pt : cmd.points) {
+      const auto p = resolve_geometry_point(r.w, r.h, box, pt, r);
+      if (!p) return std::nullopt;
+      points.push_back(*p);
+      if (cmd.kind == PathCommandKind::MoveTo) break;
+    }
+  }
+  if (points.size() < 2) return std::nullopt;
+  return points;
+}
+
 std::optional<std::string> custom_geometry_path(const GeometryBox& box, const GeometryGuides& guides,
                                                 const std::vector<CustomGeometryPath>& paths) {
   std::string out;

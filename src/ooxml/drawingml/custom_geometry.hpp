@@ -77,4 +77,9 @@ std::optional<std::pair<double, double>> resolve_geometry_point(double pw, doubl
 std::optional<std::string> custom_geometry_path(const GeometryBox& box, const GeometryGuides& guides,
                                                 const std::vector<CustomGeometryPath>& paths);
 
+// The page points of a geometry that is one open polyline (a single path of one moveTo and
+// lnTo points, nothing closed or curved), where line ends can be drawn; nothing otherwise.
+std::optional<std::vector<std::pair<double, double>>> custom_geometry_polyline(
+    const GeometryBox& box, const GeometryGuides& guides, const std::vector<CustomGeometryPath>& paths);
+
 }  // namespace lq::dml

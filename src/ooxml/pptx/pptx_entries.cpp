@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "ooxml/pptx/graphic_frames.hpp"
 #include "ooxml/pptx/internal.hpp"
@@ -176,6 +178,15 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   PlaceholderMap master_map, layout_map;
   MasterTextStyles text_styles;
   std::optional<Page> master_layer, layout_layer;
+  // What a layer's background needs to be drawn again under the slide's colour map.
+  struct LayerPart {
+    std::vector<std::uint8_t> xml;
+    RelationshipMap rels;
+    std::string part;
+    ColourMap colour_map;
+    const PlaceholderMap* placeholders = nullptr;
+  };
+  std::optional<LayerPart> master_part_kept, layout_part_kept;
   bool layout_shows_master = true;
   PresentationTheme slide_theme = theme_;
   // The theme as each part's colour map makes it: the master's p:clrMap, and the layout's
@@ -235,6 +246,9 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
                                             context(*master_part, master_rels, "master", empty_map, master_theme)));
       drop_placeholder_nodes(master);
       master_layer = std::move(master);
+      if (xml_mentions_element(as_text(master_xml), "bg")) {
+        master_part_kept = LayerPart{master_xml, master_rels, *master_part, colour_map, &empty_map};
+      }
     }
     LQ_ASSIGN_OR_RETURN(layout_theme, mapped_theme(as_text(layout_xml), "layout", *layout_part));
     LQ_ASSIGN_OR_RETURN(layout_map, read_placeholder_map(layout_xml, master_map, budget, &layout_theme));
@@ -243,12 +257,29 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
                                           context(*layout_part, layout_rels, "layout", master_map, layout_theme)));
     drop_placeholder_nodes(layout);
     layout_layer = std::move(layout);
+    if (xml_mentions_element(as_text(layout_xml), "bg")) {
+      layout_part_kept = LayerPart{layout_xml, layout_rels, *layout_part, colour_map, &master_map};
+    }
   }
   LQ_ASSIGN_OR_RETURN(part_theme, mapped_theme(as_text(slide_xml), "slide", *slide_part));
   LQ_ASSIGN_OR_RETURN(Page slide, render_slide_part(as_text(slide_xml), n, width, height,
                                                     context(*slide_part, slide_rels, "slide", layout_map, part_theme)));
   LQ_TRY(draw_graphic_frames(slide, as_text(slide_xml), n, part_theme, text_styles, slide_rels, *slide_part, package_,
                              options_, pictures_));
+  // An inherited background takes its scheme colours through the map the slide's shapes
+  // use (the slide's override, else the layout's, else the master's): a layer whose own map
+  // differs draws its background again under the slide's.
+  for (auto [kept, layer, role] : {std::tuple{&master_part_kept, &master_layer, "master"},
+                                   std::tuple{&layout_part_kept, &layout_layer, "layout"}}) {
+    if (!*kept || !*layer || (*kept)->colour_map == colour_map) continue;
+    const LayerPart& lp = **kept;
+    LQ_ASSIGN_OR_RETURN(Page again, render_slide_part(as_text(lp.xml), n, width, height,
+                                                      context(lp.part, lp.rels, role, *lp.placeholders, part_theme)));
+    std::optional<Node> background = take_background(again);
+    if (!background) continue;
+    (void)take_background(**layer);
+    (*layer)->nodes.insert((*layer)->nodes.begin(), std::move(*background));
+  }
   Page page = compose_slide_layers(std::move(master_layer), std::move(layout_layer), std::move(slide),
                                    layout_shows_master, read_show_master_shapes(as_text(slide_xml)));
   warnings_.insert(warnings_.end(), page.warnings.begin(), page.warnings.end());

@@ -187,9 +187,12 @@ bool alternate_choice_supported(const xml::XmlTag& choice) {
 Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ctx) {
   // A line or connector preset is drawn however thin its frame (a horizontal line has no
   // height), whether it stands in a p:cxnSp or a p:sp.
-  const bool line_like = s.kind == ShapeKind::Connector ||
-                         (!s.custom_geometry && s.kind == ShapeKind::Shape &&
-                          dml::connector_geometry(s.preset_geometry, dml::GeometryBox{0, 0, 1, 1}, {}).has_value());
+  // A custom line of no height or width (a diagram's straight connector) is drawn too.
+  const bool line_like =
+      s.kind == ShapeKind::Connector ||
+      (!s.custom_geometry && s.kind == ShapeKind::Shape &&
+       dml::connector_geometry(s.preset_geometry, dml::GeometryBox{0, 0, 1, 1}, {}).has_value()) ||
+      (s.custom_geometry && (s.width > 0 || s.height > 0) && !std::holds_alternative<PaintNone>(s.line.paint));
   if ((s.width <= 0 || s.height <= 0) && !line_like) {
     if (ctx.role != "slide" || !has_visible_text(s)) return ok_status();
     const std::string& type = s.placeholder_type;
@@ -229,7 +232,14 @@ Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ct
     const std::size_t heads_from = page.nodes.size();
     std::string d;
     const dml::GeometryBox box{s.x, s.y, s.width, s.height};
-    if (s.custom_geometry) {
+    std::optional<std::vector<dml::PathPoint>> polyline;
+    if (s.custom_geometry && has_line && has_line_ends(s)) {
+      polyline = dml::custom_geometry_polyline(box, s.custom_guides, s.custom_paths);
+    }
+    if (polyline) {
+      // An open custom line takes its line ends as a connector does.
+      d = connector_with_ends(page, s, dml::ConnectorGeometry{false, std::move(*polyline)}, geometry_transform, meta);
+    } else if (s.custom_geometry) {
       auto custom = dml::custom_geometry_path(box, s.custom_guides, s.custom_paths);
       if (custom) {
         d = std::move(*custom);

@@ -128,8 +128,10 @@ bool apply_geometry_element(const xml::XmlTag& tag, std::string_view name, const
     if (!ancestors.has("pathLst")) return false;
     if (shape) {
       dml::CustomGeometryPath path;
-      path.w = number_attr(tag, "w").value_or(21600);
-      path.h = number_attr(tag, "h").value_or(21600);
+      // Without w and h the path is in the shape's own extent, in EMU.
+      const auto own = [](double points) { return points > 0 && std::isfinite(points) ? points * 12700.0 : 21600.0; };
+      path.w = number_attr(tag, "w").value_or(own(shape->width));
+      path.h = number_attr(tag, "h").value_or(own(shape->height));
       shape->custom_paths.push_back(std::move(path));
     }
     return true;

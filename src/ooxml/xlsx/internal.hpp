@@ -200,6 +200,11 @@ std::optional<double> read_number(std::string_view text);
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
 // The estimated width in points of a one-line text at a font size.
 double estimate_text_width(std::string_view text, double font_size);
+// How much wider than the estimate a number may be drawn: a viewer without the sheet's font
+// sets digits in its own sans-serif face, whose digits run up to 0.6362 em against the
+// estimate's 0.56. A number is fitted to its cell at this width, so that no viewer pushes
+// its first digits out of the cell (no text is squeezed to fit).
+inline constexpr double kFallbackDigitWidth = 0.6362 / 0.56;
 // A General number as a cell of `width` points shows it: the stored value's text (15
 // significant digits), else rounded to the decimals that fit, else in scientific notation
 // with the mantissa digits that fit, else a run of '#' filling the width.

@@ -591,8 +591,7 @@ std::string fit_general_number(std::string_view value_text, double width, double
     d = to_decimal(value);
   }
   round_digits(d, 15);
-  // Spreadsheet fonts set digits a little narrower than the estimate's average.
-  auto fits = [&](const std::string& t) { return estimate_text_width(t, font_size) * 0.92 <= width; };
+  auto fits = [&](const std::string& t) { return estimate_text_width(t, font_size) * kFallbackDigitWidth <= width; };
   std::string text = d.digits.empty() ? "0" : decimal_text(d);
   if (fits(text)) return text;
   // The fixed form with the most decimals that fits (while the value still shows as a
@@ -624,7 +623,9 @@ std::string fit_general_number(std::string_view value_text, double width, double
 }
 
 std::string hash_fill(double width, double font_size) {
-  const double hash = estimate_char_advance(U'#') * font_size * 0.92;
+  // At the width a viewer's fallback sans-serif face sets '#' in (0.84 em), so that the
+  // run stays inside its cell whatever font draws it.
+  const double hash = std::max(estimate_char_advance(U'#'), 0.84) * font_size;
   const double n = hash > 0 ? std::floor(width / hash) : 1;
   return std::string(static_cast<std::size_t>(std::clamp(n, 1.0, 255.0)), '#');
 }

@@ -317,7 +317,7 @@ std::string shown_cell_text(const XlsxStyles& styles, const XlsxCell& cell, cons
   if (!numeric || cell.display_text == "TRUE" || cell.display_text == "FALSE") return cell.display_text;
   const double room = box_width - 2.0;
   const double width = estimate_text_width(cell.display_text, font.size);
-  if (width * 0.92 <= room) return cell.display_text;
+  if (width * kFallbackDigitWidth <= room) return cell.display_text;
   if (is_general_format(styles, format) && read_number(cell.display_text)) {
     return fit_general_number(cell.value_text, room, font.size);
   }
@@ -470,13 +470,6 @@ void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& i
   text.y = b.y + (b.h + 0.72 * font.size) * 0.5;
   text.clip_id = column_clip(sink, clip_first, clip_last);
   TextRun& run = text.runs.emplace_back();
-  if (numeric) {
-    // A number close to its cell's width is held to the width the fit was judged by, so
-    // a viewer's wider fallback font cannot push its first digits out of the cell.
-    const double room = b.w - 2.0;
-    const double estimate = estimate_text_width(shown, font.size);
-    if (estimate > room * 0.8) run.target_advance = std::min(estimate * 0.92, room);
-  }
   run.text = std::move(shown);
   run.font_family = font.family;
   run.font_size = font.size;

@@ -99,6 +99,21 @@ std::string standard_font_key(std::string_view raw) {
 
 enum class BuiltIn { Standard, Symbol, ZapfDingbats };
 
+// The text of a glyph named "a" and a decimal code from 32 to 255 (no leading zero): the
+// Latin-1 character of that code, none for the C1 controls.
+std::optional<std::string> numbered_glyph_text(std::string_view name) {
+  if (name.size() < 3 || name.size() > 4 || name[0] != 'a' || name[1] == '0') return std::nullopt;
+  std::uint32_t code = 0;
+  for (char c : name.substr(1)) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    code = code * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (code < 32 || code > 255 || (code >= 127 && code < 160)) return std::nullopt;
+  std::string out;
+  append_utf8(out, static_cast<char32_t>(code));
+  return out;
+}
+
 BuiltIn built_in_encoding(std::string_view raw_base_name) {
   std::string key = standard_font_key(raw_base_name);
   if (key.starts_with("symbol")) return BuiltIn::Symbol;
@@ -351,7 +366,13 @@ ToUnicodeMap fallback_simple_font_text(const PdfObject& font, const GlyphNameMap
     names = build_glyph_names(encoding);
   }
   for (const auto& [code, name] : names) {
-    if (auto text = glyph_name_to_unicode(name)) map.emplace(std::string(1, static_cast<char>(code)), std::move(*text));
+    std::optional<std::string> text;
+    // The Dingbats names "a1" to "a191" mean Dingbats only in a Dingbats font; elsewhere
+    // "a" and a decimal number is the character of that code (bitmap fonts name their
+    // glyphs so: "a84" is "T").
+    if (built_in != BuiltIn::ZapfDingbats) text = numbered_glyph_text(name);
+    if (!text) text = glyph_name_to_unicode(name);
+    if (text) map.emplace(std::string(1, static_cast<char>(code)), std::move(*text));
   }
   return map;
 }

@@ -210,6 +210,46 @@ void read_font_names(PdfFont& f, const PdfObject& font, std::string& raw_base, s
   f.italic = contains(lower, "italic") || contains(lower, "oblique");
 }
 
+// The style part of a PostScript name: what follows its last "-" or "," once the subset tag
+// is off ("Arial-BoldMT" → "BoldMT", "HelveticaNeueLTStd-BdCn" → "BdCn"); empty without one.
+std::string style_part_of(std::string_view name) {
+  if (auto plus = name.find('+'); plus != std::string_view::npos) name.remove_prefix(plus + 1);
+  const std::size_t split = name.find_last_of("-,");
+  if (split == std::string_view::npos) return {};
+  return ascii_lower(name.substr(split + 1));
+}
+
+// Weight and slant words of a style part, alone or run together ("BoldItalicMT", "BdCn",
+// "SemiboldIt", "BlackOblique"); width words ("Cn", "Cond", "Narrow") say neither.
+void read_style_part(std::string_view style, PdfFont& f) {
+  if (style.empty()) return;
+  if (contains(style, "bold") || contains(style, "black") || contains(style, "heavy") || contains(style, "demi") ||
+      contains(style, "semibd") || style.starts_with("bd") || style.starts_with("blk") || style.starts_with("hv")) {
+    f.bold = true;
+  }
+  std::string_view slant = style;
+  if (slant.ends_with("mt")) slant.remove_suffix(2);
+  if (contains(slant, "italic") || contains(slant, "oblique") || slant.ends_with("it") || slant == "ital") {
+    f.italic = true;
+  }
+}
+
+// Style the descriptor states: Flags bit 19 ForceBold or a FontWeight of 600 and more make
+// the font bold, Flags bit 7 Italic or a non-zero ItalicAngle make it italic.
+void read_descriptor_style(const PdfObject& descriptor, PdfFont& f) {
+  if (!descriptor.is_dict()) return;
+  if (std::optional<std::int64_t> flags = descriptor.get("Flags").as_int()) {
+    if ((*flags & (std::int64_t{1} << 18)) != 0) f.bold = true;
+    if ((*flags & (std::int64_t{1} << 6)) != 0) f.italic = true;
+  }
+  if (std::optional<double> angle = descriptor.get("ItalicAngle").as_number()) {
+    if (std::isfinite(*angle) && std::fabs(*angle) > 1e-9) f.italic = true;
+  }
+  if (std::optional<double> weight = descriptor.get("FontWeight").as_number()) {
+    if (*weight >= 600) f.bold = true;
+  }
+}
+
 // The CSS family list of a BaseFont: its display family and the generic family of its
 // kind, which the descriptor's flags give when they say it (FixedPitch 1, Serif 2).
 std::string css_family_list_of(const std::string& raw_base, const PdfObject& descriptor) {
@@ -335,6 +375,10 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   const std::string_view program_key =
       descriptor.is_dict() ? load_embedded_font_program(f, descriptor, lower, limit) : std::string_view();
   if (!raw_base.empty()) f.css_families = css_family_list_of(raw_base, descriptor);
+  // The family keeps no style words where the name's are known ("Arial-BoldMT" is "Arial"),
+  // so the style comes from the name's style part and the descriptor as well.
+  read_style_part(style_part_of(raw_base), f);
+  read_descriptor_style(descriptor, f);
 
   // 8: glyph names.
   PdfObject encoding = font.get("Encoding");

@@ -68,6 +68,8 @@ struct SvgPolyline {
   std::optional<SvgColor> fill;
 };
 
+enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
+
 struct SvgText {
   SvgLayer layer;
   // The character data inside the element, CDATA sections and predefined or numeric
@@ -77,6 +79,8 @@ struct SvgText {
   double x = 0, y = 0;
   double font_size = 12;  // as written, not scaled
   std::optional<SvgColor> fill;
+  // The text-anchor attribute of the element: where (x, y) stands on the text.
+  SvgTextAnchor anchor = SvgTextAnchor::Start;
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;

@@ -38,6 +38,8 @@ bool is_definition_element(std::string_view raw_name) {
          name == "symbol";
 }
 
+bool is_switch_element(std::string_view raw_name) { return raw_name.size() == 6 && ascii_lower(raw_name) == "switch"; }
+
 bool is_use_element(std::string_view raw_name) { return raw_name.size() == 3 && ascii_lower(raw_name) == "use"; }
 
 bool is_symbol_element(std::string_view raw_name) {
@@ -90,6 +92,7 @@ struct ShapeAttributes {
   std::optional<SvgColor> fill;
   std::optional<double> stroke_width;
   std::optional<double> font_size;
+  SvgTextAnchor anchor = SvgTextAnchor::Start;
   Transform transform = kIdentity;
   std::optional<std::string> data;  // d or points
 };
@@ -138,6 +141,11 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
       a.stroke_width = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultStrokeWidth);
     } else if (key == "font-size" && element == Element::Text) {
       a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
+    } else if (key == "text-anchor" && element == Element::Text) {
+      const std::string anchor = ascii_lower(trim_unicode_white_space(value));
+      a.anchor = anchor == "middle" ? SvgTextAnchor::Middle
+                 : anchor == "end"  ? SvgTextAnchor::End
+                                    : SvgTextAnchor::Start;
     } else if (key == "transform") {
       a.transform = parse_svg_transform(value);
     } else if (key == "style") {
@@ -161,6 +169,7 @@ struct TextRecord {
   double font_size = kDefaultFontSize;
   std::optional<SvgColor> fill;
   Transform matrix = kIdentity;
+  SvgTextAnchor anchor = SvgTextAnchor::Start;
 };
 
 class SvgGeometryReader {
@@ -182,6 +191,8 @@ class SvgGeometryReader {
   Status read_events(xml::XmlReader& reader, std::size_t depth_offset, bool instance) {
     std::size_t hidden_at = 0;  // the depth of the definition element being passed over, 0: none
     bool at_root = instance;
+    // Open switch elements: their depth, and whether their child to draw was met.
+    std::vector<std::pair<std::size_t, bool>> switches;
     for (;;) {
       auto next = reader.next();
       // Malformed XML ends the reading; what was read so far is the result.
@@ -204,6 +215,17 @@ class SvgGeometryReader {
             if (!empty) hidden_at = reader.depth();
             break;
           }
+          // A switch draws its first child element only (no test attribute is evaluated:
+          // the first child is what a viewer with every feature draws).
+          const std::size_t own_depth = reader.depth() + (empty ? 1 : 0);
+          if (!switches.empty() && switches.back().first + 1 == own_depth) {
+            if (switches.back().second) {
+              if (!empty) hidden_at = reader.depth();
+              break;
+            }
+            switches.back().second = true;
+          }
+          if (!empty && is_switch_element(ev.tag.name)) switches.emplace_back(reader.depth(), false);
           if (is_use_element(ev.tag.name)) {
             LQ_TRY(add_instance(ev.tag, depth_offset + reader.depth()));
             break;
@@ -216,6 +238,7 @@ class SvgGeometryReader {
             if (reader.depth() < hidden_at) hidden_at = 0;
             break;
           }
+          if (!switches.empty() && reader.depth() < switches.back().first) switches.pop_back();
           LQ_TRY(end_element(element_of(ev.tag.name)));
           break;
         case xml::XmlEventKind::Text:
@@ -373,7 +396,8 @@ class SvgGeometryReader {
       if (!text.empty()) {
         LQ_TRY(take_points(1));
         const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
-        geometry_.entities.push_back(SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill});
+        geometry_.entities.push_back(
+            SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill, record.anchor});
       }
     }
     return ok_status();
@@ -428,7 +452,8 @@ class SvgGeometryReader {
                               a.numbers[1],
                               a.font_size.value_or(kDefaultFontSize),
                               a.fill,
-                              svg_matrix_multiply(matrix_, a.transform)};
+                              svg_matrix_multiply(matrix_, a.transform),
+                              a.anchor};
   }
 
   Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,

@@ -345,17 +345,19 @@ namespace lq::xlsx {
 namespace {
 
 // General numbers in a width: the stored digits, fewer decimals, scientific notation, or
-// '#'s, whichever keeps the most significant digits and fits.
+// '#'s, whichever keeps the most significant digits and fits at a fallback face's digit
+// width (0.6362 em at 11 pt: 7 points a digit).
 TEST(XlsxGeneralFit, RoundsToTheDigitsThatFit) {
   struct Case {
     const char* value;
     double width;
     const char* shown;
   };
-  for (const Case& c : {Case{"20.0166666666667", 46, "20.01667"}, Case{"20.0166666666667", 200, "20.0166666666667"},
-                        Case{"0.30000000000000004", 46, "0.3"}, Case{"123456789012345", 46, "1.23E+14"},
-                        Case{"0.0000123456789", 46, "1.23E-05"}, Case{"-0.5", 46, "-0.5"}, Case{"99.96", 20, "100"},
-                        Case{"1234.5", 24, "1235"}, Case{"123456", 3, "#"}, Case{"abc", 10, "abc"}}) {
+  for (const Case& c : {Case{"20.0166666666667", 46, "20.0167"}, Case{"20.0166666666667", 200, "20.0166666666667"},
+                        Case{"0.30000000000000004", 46, "0.3"}, Case{"123456789012345", 46, "1.2E+14"},
+                        Case{"0.0000123456789", 46, "1.2E-05"}, Case{"-0.5", 46, "-0.5"}, Case{"99.96", 22, "100"},
+                        Case{"99.96", 20, "##"}, Case{"1234.5", 28, "1235"}, Case{"1234.5", 24, "##"},
+                        Case{"123456", 3, "#"}, Case{"abc", 10, "abc"}}) {
     EXPECT_EQ(fit_general_number(c.value, c.width, 11), c.shown) << c.value << " in " << c.width;
   }
 }

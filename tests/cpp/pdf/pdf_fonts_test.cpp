@@ -406,8 +406,11 @@ TEST(PdfFontLoad, FamilyAndStyle) {
     bool italic;
   };
   const Row rows[] = {
-      {"/ABCDEF+Arial-BoldMT", "Arial", false, false},
-      {"/Arial-BoldMT", "Arial", false, false},
+      // The family drops the style words; the style part of the name still makes it bold.
+      {"/ABCDEF+Arial-BoldMT", "Arial", true, false},
+      {"/Arial-BoldMT", "Arial", true, false},
+      {"/Arial-ItalicMT", "Arial", false, true},
+      {"/ABCDEF+HelveticaNeueLTStd-BdCn", "HelveticaNeueLTStd BdCn", true, false},
       {"/Calibri-Bold", "Calibri Bold", true, false},
       {"/Foo+Bar+Baz", "Bar+Baz", false, false},
       {"/TimesNewRoman,BoldItalic", "TimesNewRoman BoldItalic", true, true},
