@@ -2,7 +2,8 @@
 // scanner, and the interpreter with its graphics state. The interpreter is our own: it runs
 // procedures, dictionaries, loops and the path, colour and transform operators of the
 // program under an operation budget, stack bounds and a memory bound; it opens no file,
-// runs nothing outside the program and draws text and images not at all (each is reported).
+// runs nothing outside the program, draws text in generic faces and images not at all (which
+// is reported).
 #pragma once
 
 #include <array>
@@ -118,6 +119,7 @@ struct GraphicsState {
   std::string path;  // device space, SVG path data
   bool path_has_segments = false;
   std::optional<std::pair<double, double>> current;  // device space
+  DictRef font;                                      // setfont's; none before the first
 };
 
 struct Interpreter;
@@ -138,6 +140,7 @@ struct Interpreter {
   std::uint64_t operations = 0;
   std::uint64_t memory = 0;
   std::uint64_t path_count = 0;
+  std::uint64_t text_count = 0;
   std::uint64_t max_pages = 0;
   std::vector<Page> finished_pages;
   Page current_page;
@@ -179,8 +182,15 @@ Result<Object> pop_any(Interpreter& in, std::string_view op);
 Status push(Interpreter& in, Object object);
 void warn(Interpreter& in, std::string_view text);
 
-// Graphics operators (ps_graphics.cpp); each returns true when it knew the operator.
+// Graphics operators (ps_graphics.cpp), and the font and text operators they hand on
+// (ps_text.cpp); each returns true when it knew the operator.
 Result<bool> run_graphics_operator(Interpreter& in, Op op);
+Result<bool> run_text_operator(Interpreter& in, Op op);
+
+// Matrices: `a` then `b`; the inverse, none when singular; as a six-number array object.
+Matrix matrix_multiply(const Matrix& a, const Matrix& b);
+std::optional<Matrix> matrix_invert(const Matrix& m);
+Object matrix_object(const Matrix& m);
 Status finish_page(Interpreter& in);
 bool is_blank_path(const std::string& path);
 Page blank_page(const Interpreter& in, std::uint64_t number);

@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
+#include "pdf/standard_fonts.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {
@@ -1104,9 +1105,15 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const char* name : {"FontDirectory", "errordict", "$error", "statusdict", "internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
-  for (const char* name : {"StandardEncoding", "ISOLatin1Encoding"}) {
-    auto names = std::make_shared<std::vector<Object>>(256, Object{Name{".notdef", false}});
-    in.systemdict->entries[name] = Object{ArrayObj{names, false}};
+  for (const bool latin1 : {false, true}) {
+    auto names = std::make_shared<std::vector<Object>>();
+    names->reserve(256);
+    for (unsigned code = 0; code < 256; ++code) {
+      const auto byte = static_cast<std::uint8_t>(code);
+      names->push_back(Object{
+          Name{std::string(latin1 ? latin1_encoding_glyph_name(byte) : standard_encoding_glyph_name(byte)), false}});
+    }
+    in.systemdict->entries[latin1 ? "ISOLatin1Encoding" : "StandardEncoding"] = Object{ArrayObj{names, false}};
   }
   in.dicts = {in.systemdict, in.userdict};
   in.gs.ctm = {1, 0, 0, -1, -setup.llx, setup.height + setup.lly};

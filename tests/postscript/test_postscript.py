@@ -179,3 +179,93 @@ def test_budgets(tmp_path, program, message):
 
 def test_not_utf8(tmp_path):
     assert "PostScript input is not ASCII/UTF-8" in error_of(tmp_path, BOX.encode() + b"\xff\xfe moveto\n")
+
+
+def texts(page):
+    return [e for e in page.iter(SVG + "text") if (e.get("id") or "").startswith("eps-text-")]
+
+
+def run_text(node):
+    return "".join(t.text or "" for t in node.iter(SVG + "tspan"))
+
+
+def test_shown_text_is_drawn_at_the_current_point_in_the_set_font(tmp_path):
+    text = "%!PS\n/Helvetica findfont 24 scalefont setfont\n72 700 moveto (Hello PostScript) show\nshowpage\n"
+    report, pages, _ = convert(tmp_path, text, name="text.ps")
+    assert report["page_count"] == 1 and report["warnings"] == []
+    (node,) = texts(pages[0])
+    run = node.find(SVG + "tspan")
+    assert run_text(node) == "Hello PostScript"
+    assert (node.get("x"), node.get("y")) == ("72", "92")
+    assert run.get("font-size") == "24" and run.get("font-family").startswith("Helvetica")
+    # The advance of the standard Helvetica widths: 7113/1000 em at 24 pt.
+    assert run.get("textLength") == "170.712"
+
+
+# Each show operator: the string drawn, and where the next show starts (the current point
+# moved by the font's widths plus the operator's own spacing).
+@pytest.mark.parametrize("program, first, next_x", [
+    ("(AB) show", "AB", "27.34"),                       # Helvetica A 667 + B 667 at 10 pt, from 14
+    ("1 0 (AB) ashow", "AB", "29.34"),
+    ("5 0 32 (A B) widthshow", "A B", "35.12"),         # A 667, space 278 + 5, B 667
+    ("5 0 32 1 0 (A B) awidthshow", "A B", "38.12"),
+    ("{ pop pop } (AB) kshow", "AB", "27.34"),
+    ("(AB) [3 4] xshow", "AB", "21"),
+    ("(AB) [3 0 4 0] xyshow", "AB", "21"),
+    ("/A glyphshow", "A", "20.67"),
+])
+def test_show_operators(tmp_path, program, first, next_x):
+    text = BOX + f"/Helvetica findfont 10 scalefont setfont 14 50 moveto {program} (Z) show\n"
+    _, pages, _ = convert(tmp_path, text)
+    nodes = texts(pages[0])
+    assert run_text(nodes[0]) == first
+    assert run_text(nodes[1]) == "Z"
+    assert f"{float(nodes[1].get('x')):.2f}".rstrip("0").rstrip(".") == next_x.rstrip("0").rstrip(".")
+
+
+def test_stringwidth_measures_with_the_font_so_centring_lands(tmp_path):
+    text = BOX + ("/Times-Bold findfont 20 scalefont setfont\n"
+                  "(Title) dup stringwidth pop 2 div 100 exch sub 50 moveto show\n")
+    _, pages, _ = convert(tmp_path, text)
+    (node,) = texts(pages[0])
+    run = node.find(SVG + "tspan")
+    assert run.get("font-weight") == "700" and "serif" in run.get("font-family")
+    # Times-Bold "Title": T 667 i 278 t 333 l 278 e 444 = 2000/1000 em = 40 pt, centred on 100.
+    assert node.get("x") == "80" and run.get("textLength") == "40"
+
+
+def test_selectfont_reencoded_fonts_slant_and_rotation(tmp_path):
+    text = BOX + ("/Times-Italic findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+                  "/Encoding ISOLatin1Encoding def currentdict end /TI@0 exch definefont pop\n"
+                  "/TI@0 findfont 12 scalefont setfont 10 10 moveto (caf\\351) show\n"
+                  "/Courier 8 selectfont gsave 100 50 translate 90 rotate 0 0 moveto (up) show grestore\n")
+    _, pages, _ = convert(tmp_path, text)
+    latin, rotated = texts(pages[0])
+    assert run_text(latin) == "café" and latin.find(SVG + "tspan").get("font-style") == "italic"
+    assert rotated.find(SVG + "tspan").get("font-family").endswith("monospace")
+    assert rotated.get("transform") == "matrix(0 -1 1 0 100 50)"
+
+
+def test_a_page_of_text_alone_is_a_page(tmp_path):
+    text = BOX + ("/Helvetica findfont 12 scalefont setfont 10 10 moveto (first page) show showpage\n"
+                  "0 0 moveto 50 50 lineto stroke showpage\n")
+    report, pages, _ = convert(tmp_path, text)
+    assert report["page_count"] == 2
+    assert run_text(texts(pages[0])[0]) == "first page" and len(paths(pages[1])) == 1
+
+
+def test_show_without_a_current_point_stops_the_program(tmp_path):
+    message = error_of(tmp_path, BOX + "/Helvetica findfont 12 scalefont setfont (x) show\n")
+    assert "PostScript show has no current point" in message
+
+
+def test_page_size_ignores_the_box_of_an_embedded_picture(tmp_path):
+    text = ("%!PS-Adobe-3.0\n%%DocumentMedia: Default 595 842 0 () ()\n%%BoundingBox: (atend)\n%%EndComments\n"
+            "72 72 moveto 500 72 lineto stroke\n"
+            "%%BeginDocument: logo.eps\n%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 205 170\n"
+            "0 0 moveto 205 170 lineto stroke\n%%EndDocument\nshowpage\n%%Trailer\n")
+    _, pages, _ = convert(tmp_path, text, name="manual.ps")
+    assert (pages[0].get("width"), pages[0].get("height")) == ("595pt", "842pt")
+    trailer = text.replace("%%Trailer\n", "%%Trailer\n%%BoundingBox: 0 0 400 300\n")
+    _, pages, _ = convert(tmp_path / "b", trailer, name="manual.ps")
+    assert pages[0].get("width") == "400pt"
