@@ -75,8 +75,10 @@ struct DictObj {
 struct OperatorObj {
   Op op;
 };
-// The state that save returns and restore takes; nothing but a marker here.
-struct SaveObj {};
+// The state that save returns and restore takes: the number of its snapshot.
+struct SaveObj {
+  std::uint64_t id = 0;
+};
 
 struct Object {
   std::variant<Null, bool, double, Name, StringObj, ArrayObj, DictObj, OperatorObj, Mark, SaveObj> v;
@@ -144,6 +146,16 @@ struct Interpreter {
   std::uint64_t max_pages = 0;
   std::vector<Page> finished_pages;
   Page current_page;
+  // What save took and restore brings back: the definitions of userdict and the graphics
+  // state with the depth of its stack (other dictionaries and objects keep their changes).
+  struct SaveSnapshot {
+    std::uint64_t id = 0;
+    std::unordered_map<std::string, Object> userdict;
+    GraphicsState gs;
+    std::size_t gstack_depth = 0;
+  };
+  std::vector<SaveSnapshot> saves;
+  std::uint64_t next_save_id = 1;
   std::vector<std::string> warnings;
   // Set by an image operator whose samples follow in the program text as hexadecimal data.
   std::uint64_t inline_image_bytes = 0;

@@ -330,6 +330,33 @@ Status op_close_mark(Machine& m, Op op, std::string_view name) {
 }
 
 // Forall over an array, a string or a dictionary.
+// save snapshots userdict and the graphics state; restore of that save brings them back
+// and forgets the saves made after it (so a page's definitions, such as an included
+// picture's "/showpage {} def", end with the page). A save already restored is ignored.
+Status op_save(Machine& m, Op, std::string_view) {
+  Interpreter& in = m.in;
+  if (in.saves.size() >= kMaxGraphicsDepth) return ConvertError::limit("PostScript save nests too deeply");
+  LQ_TRY(charge_memory(in, 64 * (in.userdict->entries.size() + 1) + in.gs.path.size() + sizeof(GraphicsState)));
+  const std::uint64_t id = in.next_save_id++;
+  in.saves.push_back(Interpreter::SaveSnapshot{id, in.userdict->entries, in.gs, in.gstack.size()});
+  return push(in, Object{SaveObj{id}});
+}
+
+Status op_restore(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  const auto* save = std::get_if<SaveObj>(&o.v);
+  if (!save) return type_error(name);
+  const auto found = std::find_if(in.saves.begin(), in.saves.end(),
+                                  [&](const Interpreter::SaveSnapshot& s) { return s.id == save->id; });
+  if (found == in.saves.end()) return ok_status();
+  in.userdict->entries = std::move(found->userdict);
+  in.gs = std::move(found->gs);
+  if (in.gstack.size() > found->gstack_depth) in.gstack.resize(found->gstack_depth);
+  in.saves.erase(found, in.saves.end());
+  return ok_status();
+}
+
 Status op_forall(Machine& m, Op, std::string_view name) {
   Interpreter& in = m.in;
   LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
@@ -847,8 +874,8 @@ Status run_operator(Machine& m, Op op) {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       return push(in, Object{Name{type_name(o), true}});
     }
-    case Op::Save: return push(in, Object{SaveObj{}});
-    case Op::Restore: return pop_any(in, name).ok() ? ok_status() : type_error(name);
+    case Op::Save: return op_save(m, op, name);
+    case Op::Restore: return op_restore(m, op, name);
     case Op::Print:
     case Op::Equals:
     case Op::EqualsEquals: return pop_any(in, name).ok() ? ok_status() : type_error(name);

@@ -269,3 +269,13 @@ def test_page_size_ignores_the_box_of_an_embedded_picture(tmp_path):
     trailer = text.replace("%%Trailer\n", "%%Trailer\n%%BoundingBox: 0 0 400 300\n")
     _, pages, _ = convert(tmp_path / "b", trailer, name="manual.ps")
     assert pages[0].get("width") == "400pt"
+
+
+def test_restore_ends_definitions_and_graphics_state_made_after_save(tmp_path):
+    # An included picture's "/showpage {} def" and a page's scale end with their save.
+    text = BOX + ("/BP { /level0 save def 2 2 scale } def /EP { level0 restore showpage } def\n"
+                  "BP /showpage { } def 0 0 moveto 5 5 lineto stroke EP\n"
+                  "BP 0 0 moveto 5 5 lineto stroke EP\n")
+    report, pages, _ = convert(tmp_path, text)
+    assert report["page_count"] == 2
+    assert [paths(p)[0].get("d") for p in pages] == ["M 0.00,100.00 L 10.00,90.00 "] * 2
