@@ -112,6 +112,7 @@ struct GraphicsState {
   Matrix ctm = {1, 0, 0, 1, 0, 0};
   Paint fill = PaintSolid{"#000000", 1};
   Paint stroke = PaintSolid{"#000000", 1};
+  std::array<double, 3> rgb = {0, 0, 0};  // the colour last set, for currentrgbcolor and currentgray
   double line_width = 1;
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;
@@ -125,6 +126,20 @@ struct GraphicsState {
 };
 
 struct Interpreter;
+
+// The last text node drawn, which the next string on its baseline may join (ps_text.cpp).
+struct OpenText {
+  std::uint64_t page = 0;
+  std::size_t node = 0;
+  Transform t{};  // text space to device
+  std::string family;
+  bool bold = false, italic = false;
+  double size = 0;
+  std::string fill;
+  double fill_opacity = 1;
+  double end_x = 0;                   // text space
+  std::vector<double> first_offsets;  // its characters' places, for the join that needs them
+};
 
 struct PageSetup {
   double llx = 0, lly = 0;
@@ -143,6 +158,7 @@ struct Interpreter {
   std::uint64_t memory = 0;
   std::uint64_t path_count = 0;
   std::uint64_t text_count = 0;
+  std::optional<OpenText> open_text;
   std::uint64_t max_pages = 0;
   std::vector<Page> finished_pages;
   Page current_page;

@@ -98,6 +98,8 @@ std::string color_text(double r, double g, double b) {
 
 void set_color(Interpreter& in, double r, double g, double b) {
   const std::string color = color_text(r, g, b);
+  in.gs.rgb = {std::clamp(r, 0.0, 1.0), std::clamp(g, 0.0, 1.0), std::clamp(b, 0.0, 1.0)};
+  for (double& v : in.gs.rgb) v = std::isfinite(v) ? v : 0;
   in.gs.fill = PaintSolid{color, 1};
   in.gs.stroke = PaintSolid{color, 1};
 }
@@ -447,9 +449,9 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       if (c.size() >= 3) set_color(in, c[0], c[1], c[2]);
       return true;
     }
-    case Op::CurrentGray: LQ_TRY(push(in, Object{0.0})); return true;
+    case Op::CurrentGray: LQ_TRY(push(in, Object{0.3 * gs.rgb[0] + 0.59 * gs.rgb[1] + 0.11 * gs.rgb[2]})); return true;
     case Op::CurrentRgbcolor:
-      for (int i = 0; i < 3; ++i) LQ_TRY(push(in, Object{0.0}));
+      for (double v : gs.rgb) LQ_TRY(push(in, Object{v}));
       return true;
     case Op::Setlinewidth: {
       double v = 1.0;

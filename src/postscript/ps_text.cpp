@@ -237,6 +237,52 @@ Status current_point_check(const Interpreter& in, std::string_view op) {
   return ok_status();
 }
 
+// A text node that the next string may join: the page and node it is, how it is set, and
+// where its last character ends along its baseline (text space).
+bool same_setting(const OpenText& open, const Transform& t, const TextRun& run) {
+  const auto* fill = std::get_if<PaintSolid>(&run.fill);
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(open.t[i] - t[i]) > 1e-9) return false;
+  }
+  return fill && open.fill == fill->color && open.fill_opacity == fill->opacity && open.family == run.font_family &&
+         open.bold == run.bold && open.italic == run.italic && std::fabs(open.size - run.font_size) < 1e-9;
+}
+
+// Joins a string to the text node before it when it continues that node's baseline: a
+// program that kerns or positions each word draws one string per fragment ("Ve", "rs",
+// "ion"), and a reader copying the page wants the words whole. A gap of at most a tenth of
+// an em joins the fragments; a wider one, up to two em, is a word space. Every character
+// keeps its exact place through its own offset.
+bool join_open_text(Interpreter& in, const Transform& t, const TextRun& run, const std::vector<double>& offsets,
+                    double length) {
+  if (!in.open_text) return false;
+  OpenText& open = *in.open_text;
+  if (open.page != in.current_page.number || open.node + 1 != in.current_page.nodes.size()) return false;
+  if (!same_setting(open, t, run)) return false;
+  auto* node = std::get_if<TextNode>(&in.current_page.nodes.back().v);
+  if (!node || node->runs.size() != 1) return false;
+  const auto inverse = matrix_invert({t[0], t[1], t[2], t[3], 0, 0});
+  if (!inverse) return false;
+  const auto [x, y] = apply_linear(*inverse, t[4] - open.t[4], t[5] - open.t[5]);
+  const double gap = x - open.end_x;
+  if (std::fabs(y) > 0.01 || gap < -0.1 * run.font_size || gap > 2 * run.font_size) return false;
+  TextRun& joined = node->runs.front();
+  if (joined.glyph_x_offsets.empty()) {
+    joined.glyph_x_offsets = open.first_offsets;
+    joined.target_advance.reset();
+    node->x = node->y = 0;
+    node->transform = open.t;
+  }
+  if (gap > 0.1 * run.font_size) {
+    joined.text += ' ';
+    joined.glyph_x_offsets.push_back(open.end_x);
+  }
+  joined.text += run.text;
+  for (double offset : offsets) joined.glyph_x_offsets.push_back(x + offset);
+  open.end_x = x + length;
+  return true;
+}
+
 // Draws the placed string at the current point and moves the point past it.
 Status draw_placed(Interpreter& in, const Placed& placed) {
   GraphicsState& gs = in.gs;
@@ -258,16 +304,11 @@ Status draw_placed(Interpreter& in, const Placed& placed) {
   if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
-  in.text_count += 1;
-  if (in.text_count > kMaxTextRuns)
-    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
   LQ_TRY(charge_memory(in, text.size() + 16 * placed.glyphs.size() + 256));
   // Text space (x along the baseline, y down, one unit per point of the font size) to device.
   const Transform t = {m[0] / size, m[1] / size, -m[2] / size, -m[3] / size, origin.first, origin.second};
   const auto inverse = matrix_invert({t[0], t[1], t[2], t[3], 0, 0});
   if (!inverse) return ok_status();
-  TextNode node;
-  node.id = "eps-text-" + std::to_string(in.text_count);
   TextRun run;
   run.text = text;
   run.font_family = face.family;
@@ -275,29 +316,51 @@ Status draw_placed(Interpreter& in, const Placed& placed) {
   run.bold = face.bold;
   run.italic = face.italic;
   run.fill = gs.fill;
-  const bool upright =
-      std::fabs(t[0] - 1) < 1e-9 && std::fabs(t[3] - 1) < 1e-9 && std::fabs(t[1]) < 1e-9 && std::fabs(t[2]) < 1e-9;
   const auto to_text_space = [&](std::pair<double, double> user) {
     const auto [dx, dy] = apply_linear(gs.ctm, user.first, user.second);
     return apply_linear(*inverse, dx, dy);
   };
   bool on_baseline = true;
-  for (const auto& o : placed.origins) on_baseline = on_baseline && std::fabs(to_text_space(o).second) < 0.01;
-  if (placed.spaced && on_baseline) {
-    for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
-      // One offset per character of the text; a glyph without text takes none.
-      const double x = to_text_space(placed.origins[i]).first;
-      for (std::size_t k = count_scalar_values(placed.glyphs[i].text); k > 0; --k) run.glyph_x_offsets.push_back(x);
-    }
-  } else {
-    const double length = to_text_space(placed.advance).first;
-    if (length > 0) run.target_advance = length;
+  std::vector<double> offsets;  // one per character of the text; a glyph without text has none
+  for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
+    const auto [x, y] = to_text_space(placed.origins[i]);
+    on_baseline = on_baseline && std::fabs(y) < 0.01;
+    for (std::size_t k = count_scalar_values(placed.glyphs[i].text); k > 0; --k) offsets.push_back(x);
   }
+  const double length = to_text_space(placed.advance).first;
+  if (on_baseline && join_open_text(in, t, run, offsets, length)) return ok_status();
+  in.text_count += 1;
+  if (in.text_count > kMaxTextRuns)
+    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
+  if (placed.spaced && on_baseline) {
+    run.glyph_x_offsets = offsets;
+  } else if (length > 0) {
+    run.target_advance = length;
+  }
+  TextNode node;
+  node.id = "eps-text-" + std::to_string(in.text_count);
+  const bool upright =
+      std::fabs(t[0] - 1) < 1e-9 && std::fabs(t[3] - 1) < 1e-9 && std::fabs(t[1]) < 1e-9 && std::fabs(t[2]) < 1e-9;
   if (upright && run.glyph_x_offsets.empty()) {
     node.x = origin.first;
     node.y = origin.second;
   } else {
     node.transform = t;
+  }
+  in.open_text.reset();
+  const auto* fill = std::get_if<PaintSolid>(&run.fill);
+  if (on_baseline && fill) {
+    in.open_text = OpenText{in.current_page.number,
+                            in.current_page.nodes.size(),
+                            t,
+                            run.font_family,
+                            run.bold,
+                            run.italic,
+                            size,
+                            fill->color,
+                            fill->opacity,
+                            length,
+                            std::move(offsets)};
   }
   node.runs.push_back(std::move(run));
   node.meta.kind = "eps:text";

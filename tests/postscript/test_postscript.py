@@ -205,22 +205,40 @@ def test_shown_text_is_drawn_at_the_current_point_in_the_set_font(tmp_path):
 # Each show operator: the string drawn, and where the next show starts (the current point
 # moved by the font's widths plus the operator's own spacing).
 @pytest.mark.parametrize("program, first, next_x", [
-    ("(AB) show", "AB", "27.34"),                       # Helvetica A 667 + B 667 at 10 pt, from 14
-    ("1 0 (AB) ashow", "AB", "29.34"),
-    ("5 0 32 (A B) widthshow", "A B", "35.12"),         # A 667, space 278 + 5, B 667
-    ("5 0 32 1 0 (A B) awidthshow", "A B", "38.12"),
-    ("{ pop pop } (AB) kshow", "AB", "27.34"),
-    ("(AB) [3 4] xshow", "AB", "21"),
-    ("(AB) [3 0 4 0] xyshow", "AB", "21"),
-    ("/A glyphshow", "A", "20.67"),
+    ("(AB) show", "AB", 27.34),                       # Helvetica A 667 + B 667 at 10 pt, from 14
+    ("1 0 (AB) ashow", "AB", 29.34),
+    ("5 0 32 (A B) widthshow", "A B", 35.12),         # A 667, space 278 + 5, B 667
+    ("5 0 32 1 0 (A B) awidthshow", "A B", 38.12),
+    ("{ pop pop } (AB) kshow", "AB", 27.34),
+    ("(AB) [3 4] xshow", "AB", 21),
+    ("(AB) [3 0 4 0] xyshow", "AB", 21),
+    ("/A glyphshow", "A", 20.67),
 ])
 def test_show_operators(tmp_path, program, first, next_x):
+    # The Z shown next continues the baseline, so it joins the same text node.
     text = BOX + f"/Helvetica findfont 10 scalefont setfont 14 50 moveto {program} (Z) show\n"
     _, pages, _ = convert(tmp_path, text)
-    nodes = texts(pages[0])
-    assert run_text(nodes[0]) == first
-    assert run_text(nodes[1]) == "Z"
-    assert f"{float(nodes[1].get('x')):.2f}".rstrip("0").rstrip(".") == next_x.rstrip("0").rstrip(".")
+    (node,) = texts(pages[0])
+    assert run_text(node) == first + "Z"
+    assert char_places(node)[-1] == pytest.approx(("Z", next_x), abs=0.01)
+
+
+def char_places(node):
+    """(character, x on the page) of a node whose characters each carry their place."""
+    shift = float(node.get("transform").split("(")[1].split()[4])
+    return [(t.text, shift + float(t.get("x"))) for t in node.iter(SVG + "tspan") if t.get("x") is not None]
+
+
+def test_fragments_on_one_baseline_join_into_words(tmp_path):
+    # Kerned fragments join; a gap of a word space becomes a space; a new line stays apart.
+    text = BOX + ("/Times-Roman findfont 10 scalefont setfont\n"
+                  "10 50 moveto (Ve) show 21.5 50 moveto (rsion) show 48 50 moveto (one) show\n"
+                  "10 38 moveto (next line) show\n")
+    _, pages, _ = convert(tmp_path, text)
+    first, second = texts(pages[0])
+    assert run_text(first) == "Version one" and run_text(second) == "next line"
+    places = dict(char_places(first)[:3])
+    assert places["V"] == pytest.approx(10) and places["r"] == pytest.approx(21.5)
 
 
 def test_stringwidth_measures_with_the_font_so_centring_lands(tmp_path):
@@ -279,3 +297,12 @@ def test_restore_ends_definitions_and_graphics_state_made_after_save(tmp_path):
     report, pages, _ = convert(tmp_path, text)
     assert report["page_count"] == 2
     assert [paths(p)[0].get("d") for p in pages] == ["M 0.00,100.00 L 10.00,90.00 "] * 2
+
+
+def test_current_colour_reads_back_what_was_set(tmp_path):
+    text = BOX + ("/Helvetica findfont 10 scalefont setfont 0.5 0.25 1 setrgbcolor\n"
+                  "currentrgbcolor /b exch def /g exch def /r exch def 10 10 moveto\n"
+                  "r 100 mul cvi 4 string cvs show ( ) show g 100 mul cvi 4 string cvs show ( ) show\n"
+                  "b 100 mul cvi 4 string cvs show ( ) show currentgray 100 mul cvi 4 string cvs show\n")
+    _, pages, _ = convert(tmp_path, text)
+    assert run_text(texts(pages[0])[0]) == "50 25 100 40"
