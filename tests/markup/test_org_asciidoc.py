@@ -43,6 +43,17 @@ def test_org_inline(tmp_path, text, expected):
     assert " ".join(pages.text_of("p")) == expected
 
 
+@pytest.mark.parametrize("comment", ["# a comment line", "   # indented comment", "#", "# -*- mode: org; coding: utf-8-unix -*-"])
+def test_org_comment_lines_draw_nothing(tmp_path, comment):
+    pages = org(tmp_path, f"#+TITLE: T\n{comment}\nBody text.\nmore # not a comment\n")
+    assert pages.texts() == [("heading", "T"), ("p", "Body text. more # not a comment")]
+
+
+def test_org_comment_line_ends_a_paragraph(tmp_path):
+    pages = org(tmp_path, "#+TITLE: T\nfirst part\n# between\nsecond part\n")
+    assert pages.text_of("p") == ["first part", "second part"]
+
+
 def test_org_table_padding_and_notices(tmp_path):
     pages = org(tmp_path, "| a | b |\n|---+---|\n| 1 |\n#+TBLFM: $2=$1\n#+CALL: f()\n#+INCLUDE: \"x.org\"\n"
                           "#+FOO: bar\n#+BEGIN_EXPORT html\n<b>x</b>\n#+END_EXPORT\ntext\n")
