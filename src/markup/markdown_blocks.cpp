@@ -225,9 +225,20 @@ class BlockGrammar {
     std::size_t p = 0;
     if (joined.find("![") != std::string::npos) {
       for (const MarkdownImageMatch& match : find_markdown_images(joined)) {
-        push_paragraph(std::string_view(joined).substr(p, match.start - p));
+        if (match.start < p) continue;
+        // A linked image ("[![build](badge.svg)](https://ci)") is the image: the link's
+        // brackets and target go with it.
+        std::size_t start = match.start, end = match.end;
+        if (start > p && joined[start - 1] == '[' && std::string_view(joined).substr(end).starts_with("](")) {
+          const std::size_t close = joined.find(')', end + 2);
+          if (close != std::string::npos) {
+            start -= 1;
+            end = close + 1;
+          }
+        }
+        push_paragraph(std::string_view(joined).substr(p, start - p));
         place_image(match, false);
-        p = match.end;
+        p = end;
       }
     }
     push_paragraph(std::string_view(joined).substr(p));

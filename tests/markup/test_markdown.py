@@ -37,7 +37,7 @@ def test_blocks_of_a_document(tmp_path):
     ("snake_case_name and a/b/c and 2*3*4", "snake_case_name and a/b/c and 2*3*4"),
     ("word*, next", "word, next"),
     ("[site](page.html) text and [a][b]", "site text and [a][b]"),
-    ("&lt;&gt;&amp;&quot; &hellip; &copy;", "<>&\" &hellip; ©"),
+    ("&lt;&gt;&amp;&quot; &hellip; &copy; &amp", "<>&\" \u2026 © &amp"),
     ("\\*not emphasis\\* \\d", "*not emphasis* \\d"),
     ("<span class=\"x\">t</span> <a.b> <https://Example.org/A>", "t <a.b> https://Example.org/A"),
     ("~~gone~~ ~x `code`", "gone ~x code"),
@@ -135,6 +135,28 @@ def test_line_limits(tmp_path):
     many.write_bytes(b"\n" * 1000001)
     with pytest.raises(ValueError, match="Markdown input exceeds 1000000 lines"):
         _native._convert_json(str(many), str(tmp_path / "o"))
+
+
+# Markup that real files leave on the page: linked badges, HTML tags with any attributes,
+# and character references beyond the short table.
+@pytest.mark.parametrize("text, expected", [
+    ("[![build](badge.svg)](https://ci.example.org) text after", ["[Image omitted: build]", "text after"]),
+    ('<img src="x.png" alt="pic">', ["[Image omitted: pic]"]),
+    ('<img width="647" alt="A wide &amp; long shot" src="https://example.org/a/very/long/path.png?x=1">',
+     ["[Image omitted: A wide & long shot]"]),
+    ('Inline <kbd>Ctrl</kbd> <a href="https://example.org">link</a>.', ["Inline Ctrl link."]),
+    ("<a title='x > y' href=\"a.b/c\">quoted</a> <!-- a comment --> done", ["quoted done"]),
+    ("A &#8212; B &#35; C &AElig; &#x41; &frac34; &#0; &bogus;", ["A \u2014 B # C \u00c6 A \u00be \ufffd &bogus;"]),
+])
+def test_markup_left_on_the_page(tmp_path, text, expected):
+    pages = md(tmp_path, text + "\n")
+    assert pages.text_of("p") == expected
+    assert not any("](" in t or "<" in t for t in pages.text_of("p"))
+
+
+def test_a_linked_image_in_a_list_item_keeps_its_text(tmp_path):
+    pages = md(tmp_path, "- [![build](badge.svg)](https://ci.example.org) passing\n- [[nested] text](x)\n")
+    assert pages.text_of("li") == ["\u2022 build passing", "\u2022 [nested] text"]
 
 
 def test_only_stars_gives_one_empty_paragraph(tmp_path):
