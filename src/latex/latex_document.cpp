@@ -344,7 +344,7 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     }
     return {};
   }
-  if (contains(c, "\\end{document}")) {
+  if (!st.code && contains(c, "\\end{document}")) {  // verbatim text may quote it
     stop = true;
     return {};
   }
@@ -406,7 +406,7 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
 Result<MarkdownBlocks> convert_latex_document(std::string_view text, const ImageMap& images,
                                               const std::vector<std::string>& dirs) {
   LatexWalkState st;
-  st.body = !contains(text, "\\begin{document}");
+  st.body = !classify_latex_source(text).has_document_environment;
   st.title = front_matter_field(text, "\\title");
   st.author = front_matter_field(text, "\\author");
   st.date = front_matter_field(text, "\\date");
