@@ -230,3 +230,18 @@ def test_latin1_documents_are_read(tmp_path, declaration, encoded):
     assert [t for _, t in pages.texts()] == ["R\u00e9sum\u00e9", "Caf\u00e9 na\u00efve \u00fcber."]
     notice = "LaTeX input is not UTF-8 and declares no input encoding; it was read as Latin-1"
     assert (notice in pages.warnings) == (declaration == "")
+
+
+def test_superscript_sits_at_the_raise_above_the_page_baseline(tmp_path):
+    # x at the page baseline 60; the script 0.45 x 22 = 9.9 above it, at 0.7 x 22, after x.
+    root = convert(tmp_path, "x^2", "sup.tex").root()
+    texts = {t.find(SVG + "tspan").text: t for t in root.iter(SVG + "text")}
+    assert (texts["x"].get("x"), texts["x"].get("y")) == ("40", "60")
+    assert (texts["2"].get("x"), texts["2"].get("y")) == ("55.2", "50.1")
+    assert texts["2"].find(SVG + "tspan").get("font-size") == "15.4"
+
+
+def test_a_tall_formula_stays_inside_its_page(tmp_path):
+    root = convert(tmp_path, "\\frac{\\frac{\\frac{a}{b}}{c}}{d}", "tall.tex").root()
+    tops = [float(t.get("y")) - float(t.find(SVG + "tspan").get("font-size")) * 0.8 for t in root.iter(SVG + "text")]
+    assert min(tops) >= 19.9
