@@ -25,7 +25,7 @@ def test_blocks_of_a_document(tmp_path):
     assert ("p", "####### x") in texts
     assert ("li", "☑ done") in texts and ("li", "☐ open") in texts and ("li", "• [x]") in texts
     assert ("li", "  1. nested") in texts and ("li", "[1] note") in texts
-    assert ("p", "a b") in texts and ("p", "c") in texts
+    assert ("li", "\u2502 a b") in texts and ("p", "c") in texts  # the quote set off by its bar
     assert ("li", "• - -") in texts
     code = pages.text_of("code")
     assert code == ["  keep  indent"]
@@ -177,3 +177,30 @@ def test_image_limit_counts_stand_alone_and_inline_together(tmp_path):
     assert len(pages.images()) == 10000
     assert "Markdown image blocks exceeded the supported limit; remaining images were omitted" in pages.warnings
     assert "Markdown image references exceeded the supported limit; remaining images were omitted" in pages.warnings
+
+
+def test_indented_code_quotes_and_continued_items(tmp_path):
+    pages = md(tmp_path, "Para one.\n\n    indented code line\n      keeps its indent\n\n> quoted text here\n"
+                         "> # Quoted heading\n> - quoted item\n\n- item start\n  continued line\n- second\n"
+                         "lazy line\n\n  After a blank line, still the item.\n\n  ```\n  fenced in item\n  ```\n\n"
+                         "After the list.\n")
+    assert pages.texts() == [
+        ("p", "Para one."),
+        ("code", "indented code line"), ("code", "  keeps its indent"),
+        ("li", "\u2502 quoted text here"), ("heading", "Quoted heading"), ("li", "\u2502 \u2022 quoted item"),
+        ("li", "\u2022 item start continued line"), ("li", "\u2022 second lazy line"),
+        ("li", "    After a blank line, still the item."),
+        ("code", "fenced in item"),
+        ("p", "After the list."),
+    ]
+
+
+@pytest.mark.parametrize("text, expected", [
+    # Inside a list an indented line is the item's, never code.
+    ("- item\n\n      more of the item\n", [("li", "\u2022 item"), ("li", "    more of the item")]),
+    # Quotes nest; four spaces inside a quote are its code.
+    (">> inner\n", [("li", "\u2502 \u2502 inner")]),
+    (">     quoted code\n", [("code", "quoted code")]),
+])
+def test_block_structure_cases(tmp_path, text, expected):
+    assert md(tmp_path, text).texts() == expected
