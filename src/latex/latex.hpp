@@ -41,6 +41,9 @@ std::optional<std::uint32_t> parse_latex_length(std::string_view value);
 // The directories of the first \graphicspath of the text.
 std::vector<std::string> latex_graphics_dirs(std::string_view text);
 
+// The name of the first "\begin{" or "\end{" (`opener`) of a line when it is 1 to 128 bytes.
+std::optional<std::string_view> latex_environment_name(std::string_view line, std::string_view opener);
+
 // What a .tex file holds (latex_source.cpp), judged outside comments and verbatim text: a
 // document when it has a preamble or document environment, sectioning commands, an
 // environment other than a math one, two paragraphs or a run of words; else a formula.

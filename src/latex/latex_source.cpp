@@ -34,16 +34,6 @@ bool one_of(std::string_view name, std::span<const std::string_view> names) {
   return false;
 }
 
-// The name of the first "\begin{name}" or "\end{name}" of a line.
-std::optional<std::string_view> environment_of(std::string_view line, std::string_view command) {
-  const std::size_t at = line.find(command);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::size_t start = at + command.size();
-  const std::size_t close = line.find('}', start);
-  if (close == std::string_view::npos) return std::nullopt;
-  return line.substr(start, close - start);
-}
-
 // A line with four or more words of letters at brace depth 0 outside "$" math.
 bool has_words(std::string_view line) {
   int depth = 0;
@@ -108,7 +98,7 @@ LatexSourceKind classify_latex_source(std::string_view text) {
       const std::size_t after = at + command.size();
       if (after < line.size() && (line[after] == '{' || line[after] == '*' || line[after] == '[')) kind.document = true;
     }
-    if (const std::optional<std::string_view> name = environment_of(line, "\\begin{")) {
+    if (const std::optional<std::string_view> name = latex_environment_name(line, "\\begin{")) {
       if (one_of(*name, kVerbatimEnvironments)) {
         verbatim = std::string(*name);
         kind.document = true;
