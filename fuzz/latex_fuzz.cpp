@@ -1,5 +1,6 @@
-// Runs the LaTeX document converter and the inline-text reader over arbitrary text and lays
-// the blocks out with every page written.
+// Runs the source decoding (declared encodings, the Latin-1 fallback), the document-or-formula
+// decision, the LaTeX document converter and the inline-text reader over arbitrary bytes and
+// lays the blocks out with every page written.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,8 +10,11 @@
 #include "latex/latex.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (!lq::is_valid_utf8(input)) return 0;
+  const lq::LatexSourceText source = lq::decode_latex_source({data, size});
+  if (source.error) return 0;
+  lq::fuzz::check(lq::is_valid_utf8(source.text));
+  const std::string_view input = source.text;
+  (void)lq::classify_latex_source(input);
   lq::fuzz::check(lq::is_valid_utf8(lq::latex_inline_text(input.substr(0, 4096), 0)));
   (void)lq::parse_latex_length(input.substr(0, 64));
   const lq::ImageMap images;

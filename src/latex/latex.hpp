@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,28 @@ std::optional<std::uint32_t> parse_latex_length(std::string_view value);
 
 // The directories of the first \graphicspath of the text.
 std::vector<std::string> latex_graphics_dirs(std::string_view text);
+
+// The name of the first "\begin{" or "\end{" (`opener`) of a line when it is 1 to 128 bytes.
+std::optional<std::string_view> latex_environment_name(std::string_view line, std::string_view opener);
+
+// What a .tex file holds (latex_source.cpp), judged outside comments and verbatim text: a
+// document when it has a preamble or document environment, sectioning commands, an
+// environment other than a math one, two paragraphs or a run of words; else a formula.
+struct LatexSourceKind {
+  bool document = false;
+  bool has_document_environment = false;  // a \begin{document} outside comments and verbatim
+};
+LatexSourceKind classify_latex_source(std::string_view text);
+
+// The text of a .tex file's bytes in the encoding it declares with inputenc (utf8, latin1,
+// latin9, cp1252); undeclared bytes that are not UTF-8 read as Latin-1 with a warning.
+// `error` is set when bytes declared UTF-8 are not.
+struct LatexSourceText {
+  std::string text;
+  std::optional<std::string> warning;
+  std::optional<std::string> error;
+};
+LatexSourceText decode_latex_source(std::span<const std::uint8_t> bytes);
 
 // The blocks and warnings of a document body; only the line, nesting and text limits fail.
 Result<MarkdownBlocks> convert_latex_document(std::string_view text, const ImageMap& images,

@@ -15,11 +15,26 @@
 
 namespace lq {
 namespace {
+constexpr std::size_t kMaxEnvironmentName = 128;
+}  // namespace
+
+// The name of the first "\begin{" or "\end{" of the line when it is 1 to 128 bytes.
+std::optional<std::string_view> latex_environment_name(std::string_view c, std::string_view opener) {
+  const std::size_t at = c.find(opener);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t start = at + opener.size();
+  const std::size_t close = c.find('}', start);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::size_t length = close - start;
+  if (length < 1 || length > kMaxEnvironmentName) return std::nullopt;
+  return c.substr(start, length);
+}
+
+namespace {
 
 constexpr std::size_t kMaxLatexCommandLine = 32768;
 constexpr std::uint64_t kMaxLatexNesting = 64;
 constexpr std::uint64_t kMaxLatexRenderedText = 67108864;
-constexpr std::size_t kMaxEnvironmentName = 128;
 
 constexpr std::string_view kDisplayMathNotice =
     "LaTeX display equations are shown as inert text; no TeX math evaluation is performed";
@@ -37,18 +52,6 @@ bool closes(std::string_view c, std::string_view name) {
   std::string needle = "\\end{";
   needle.append(name).push_back('}');
   return contains(c, needle);
-}
-
-// The name of the first "\begin{" or "\end{" of the line when it is 1 to 128 bytes.
-std::optional<std::string_view> environment_name(std::string_view c, std::string_view opener) {
-  const std::size_t at = c.find(opener);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::size_t start = at + opener.size();
-  const std::size_t close = c.find('}', start);
-  if (close == std::string_view::npos) return std::nullopt;
-  const std::size_t length = close - start;
-  if (length < 1 || length > kMaxEnvironmentName) return std::nullopt;
-  return c.substr(start, length);
 }
 
 // The brace group after the first occurrence of the command, ASCII white space skipped.
@@ -275,11 +278,11 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
       list.item_pending = text.empty();
       list.item.reset();
       if (!text.empty()) add_latex_list_item(st, std::move(text));
-    } else if (const auto name = environment_name(c, "\\begin{")) {
+    } else if (const auto name = latex_environment_name(c, "\\begin{")) {
       // A list, code or table inside an item opens as it would outside; other environments
       // give their notice. The begin line shows nothing.
       LQ_TRY(begin_environment(st, *name));
-    } else if (const auto end_name = environment_name(c, "\\end{")) {
+    } else if (const auto end_name = latex_environment_name(c, "\\end{")) {
       if (st.nesting > 0) --st.nesting;
       if ((*end_name == "figure" || *end_name == "table") && st.floats > 0) --st.floats;
     } else if (!c.empty()) {
@@ -344,15 +347,15 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     }
     return {};
   }
-  if (contains(c, "\\end{document}")) {
+  if (!st.code && contains(c, "\\end{document}")) {  // verbatim text may quote it
     stop = true;
     return {};
   }
   if (!st.front_emitted) push_latex_front_matter(st);
   LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c));
   if (taken) return {};
-  if (const auto name = environment_name(c, "\\begin{")) return begin_environment(st, *name);
-  if (const auto name = environment_name(c, "\\end{")) {
+  if (const auto name = latex_environment_name(c, "\\begin{")) return begin_environment(st, *name);
+  if (const auto name = latex_environment_name(c, "\\end{")) {
     if (st.nesting > 0) --st.nesting;
     if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
     return {};
@@ -406,7 +409,7 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
 Result<MarkdownBlocks> convert_latex_document(std::string_view text, const ImageMap& images,
                                               const std::vector<std::string>& dirs) {
   LatexWalkState st;
-  st.body = !contains(text, "\\begin{document}");
+  st.body = !classify_latex_source(text).has_document_environment;
   st.title = front_matter_field(text, "\\title");
   st.author = front_matter_field(text, "\\author");
   st.date = front_matter_field(text, "\\date");

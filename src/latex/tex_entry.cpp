@@ -106,17 +106,16 @@ LatexImageRefs collect_latex_image_refs(std::string_view text, const std::vector
 ConvertResult convert_tex(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, options.max_input_bytes, "LaTeX math input"));
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (std::optional<std::string> fault = utf8_error_text(text)) {
-    return ConvertError::invalid("math file is not valid UTF-8: " + *fault);
-  }
-  const bool document =
-      contains(text, "\\documentclass") || contains(text, "\\begin{document}") || contains(text, "\\end{document}");
-  if (!document) {
+  const LatexSourceText source = decode_latex_source(bytes);
+  if (source.error) return ConvertError::invalid(*source.error);
+  const std::string_view text = source.text;
+  if (!classify_latex_source(text).document) {
     const std::string_view formula = unwrap_formula(text);
     LQ_ASSIGN_OR_RETURN(const MathNode tree, parse_tex_math(formula, 0));
     LQ_TRY(sink.emit_page(build_math_page(tree, formula)));
-    return Warnings{};
+    Warnings warnings;
+    if (source.warning) warnings.push_back(*source.warning);
+    return warnings;
   }
   LQ_TRY(check_latex_limits(text));
   LQ_ASSIGN_OR_RETURN(const Path base_dir, canonical_input_dir(input_path));
@@ -125,6 +124,7 @@ ConvertResult convert_tex(const Path& input_path, const ConvertOptions& options,
   LQ_ASSIGN_OR_RETURN(LocalImages images, embed_local_image(base_dir, refs.refs, refs.overflow));
   LQ_ASSIGN_OR_RETURN(MarkdownBlocks converted, convert_latex_document(text, images.images, dirs));
   Warnings warnings = std::move(images.warnings);
+  if (source.warning) add_warning_to_list(warnings, *source.warning);
   for (const std::string& w : converted.warnings) add_warning_to_list(warnings, w);
   if (!images.images.empty()) add_warning_to_list(warnings, kIncludeGraphicsNotice);
   if (converted.blocks.empty()) return ConvertError::invalid("LaTeX document contains no renderable content");

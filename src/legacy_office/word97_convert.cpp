@@ -33,14 +33,15 @@ constexpr std::string_view kWordOmissionNotice =
     "are omitted, and macros are never executed";
 // The notice of a document whose other stories were shown after its main text.
 constexpr std::string_view kWordStoriesNotice =
-    "Tables are flattened to text with cell separators; footnotes, endnotes, text boxes, headers, and footers are "
-    "shown once after the main text; images, comments, and embedded objects are omitted, and macros are never "
+    "Tables are flattened to text with cell separators; footnotes, endnotes, and text boxes are shown once after "
+    "the main text; headers, footers, images, comments, and embedded objects are omitted, and macros are never "
     "executed";
 
 // The stories after the main one, by their index in the FIB's story counts, in the order
-// they are shown: footnotes, endnotes, text boxes, then headers and footers and their text
-// boxes. Comments are not printed text and stay out.
-constexpr std::size_t kShownStories[] = {0, 3, 4, 1, 5};
+// they are shown: footnotes, endnotes, then text boxes. Comments are not printed text, and
+// headers and footers (with their text boxes) belong to the page edges, never to the body:
+// they stay out.
+constexpr std::size_t kShownStories[] = {0, 3, 4};
 
 // The numbers automatic note marks show: footnotes count 1, 2, 3, endnotes i, ii, iii, as
 // a new document numbers them.
@@ -91,6 +92,23 @@ NoteMarks note_marks(const CompoundFile& file, const WordFib& fib) {
 }
 
 // The paragraphs of one further story that hold text.
+// The main story through the piece table of the table stream the FIB names; `clx` keeps
+// the CLX for the other stories.
+Result<std::string> read_main_through_pieces(const CompoundFile& file, Bytes word_document, const WordFib& fib,
+                                             std::optional<std::string_view> code_page, std::vector<std::uint8_t>& clx,
+                                             std::vector<std::string>& warnings) {
+  const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+  if (!file.is_stream(table_name)) {
+    return ConvertError::invalid("legacy Word FIB selects a missing " + std::string(table_name) + " stream");
+  }
+  LQ_ASSIGN_OR_RETURN(clx, read_word_table_range(file, table_name, fib.fc_clx, fib.lcb_clx));
+  std::vector<std::string> piece_warnings;
+  LQ_ASSIGN_OR_RETURN(std::string text, read_word_piece_table_text(word_document, fib.cb_mac, fib.ccp_text, clx,
+                                                                   code_page, piece_warnings));
+  for (const std::string& w : piece_warnings) add_warning_to_list(warnings, w);
+  return text;
+}
+
 Result<std::vector<DocumentBlock>> story_blocks(std::string_view text, std::vector<std::string>& warnings,
                                                 const std::vector<std::string>* marks) {
   LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings, marks));
@@ -149,16 +167,23 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
   const std::optional<std::string_view> code_page = word_code_page_for_lid(fib.lid, fib.far_east);
   std::string text;
   std::vector<std::uint8_t> clx;
-  if (fib.complex) {
-    if (fib.lcb_clx == 0) return ConvertError::invalid("complex legacy Word document has no piece table");
-    const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
-    if (!file->is_stream(table_name)) {
-      return ConvertError::invalid("legacy Word FIB selects a missing " + std::string(table_name) + " stream");
+  // The text is read through the piece table whenever the FIB points at one: Word saves
+  // most files with fComplex clear yet with a piece table, and their fcMin..fcMac range need
+  // not match the CP counts. Only a file without one reads the simple range; a non-complex
+  // file whose piece table does not read falls back to it.
+  bool pieces = false;
+  if (fib.complex && fib.lcb_clx == 0) return ConvertError::invalid("complex legacy Word document has no piece table");
+  if (fib.lcb_clx > 0) {
+    Result<std::string> through_pieces = read_main_through_pieces(*file, word_document, fib, code_page, clx, warnings);
+    if (through_pieces.ok()) {
+      text = std::move(*through_pieces);
+      pieces = true;
+    } else if (fib.complex) {
+      return std::move(through_pieces).error();
     }
-    LQ_ASSIGN_OR_RETURN(clx, read_word_table_range(*file, table_name, fib.fc_clx, fib.lcb_clx));
-    LQ_ASSIGN_OR_RETURN(text,
-                        read_word_piece_table_text(word_document, fib.cb_mac, fib.ccp_text, clx, code_page, warnings));
-  } else {
+  }
+  if (!pieces) {
+    clx.clear();
     LQ_ASSIGN_OR_RETURN(text, read_word_simple_text(word_document, fib, code_page, warnings));
   }
   if (text.size() > kMaxWordTextBytes) {
@@ -183,7 +208,7 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     const std::uint64_t begin = story_start[k];
     const std::uint64_t end = begin + fib.story_cps[k];
     std::string story;
-    if (fib.complex) {
+    if (pieces) {
       LQ_ASSIGN_OR_RETURN(story,
                           read_word_piece_table_range(word_document, fib.cb_mac, begin, end, clx, code_page, warnings));
     } else {

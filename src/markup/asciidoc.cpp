@@ -1,7 +1,8 @@
 // The "asciidoc" format: its converter entry and block grammar. A line-oriented subset is
 // read (sections, paragraphs, admonitions, lists, listing and literal blocks, example,
-// sidebar and quote blocks, tables, breaks and block images); comments and attribute
-// entries are not content and are dropped, and every other line is paragraph text.
+// sidebar and quote blocks, tables, breaks and block images) after the line pass of
+// asciidoc_attributes.cpp; comments are not content and are dropped, and every other line
+// is paragraph text.
 #include "markup/markup.hpp"
 
 #include <array>
@@ -338,15 +339,13 @@ MarkdownBlocks parse_asciidoc_blocks(std::string_view text, const std::optional<
 ConvertResult convert_asciidoc(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, options.max_input_bytes, "AsciiDoc input"));
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("AsciiDoc file is not valid UTF-8: " + *fault);
   }
   LQ_ASSIGN_OR_RETURN(const Path base_dir, canonical_input_dir(input_path));
-  const std::vector<std::string_view> lines = collect_lines(text);
-
   std::optional<std::string> images_dir;
-  for (const std::string_view line : lines) {
+  for (const std::string_view line : collect_lines(text)) {
     const std::string_view t = trim_unicode_white_space(line);
     if (t.size() < 11 || !t.starts_with(":imagesdir:")) continue;
     const std::string_view value = trim_unicode_white_space(t.substr(11));
@@ -354,6 +353,10 @@ ConvertResult convert_asciidoc(const Path& input_path, const ConvertOptions& opt
     images_dir = std::string(value);
     break;
   }
+
+  const AsciiDocSource source = preprocess_asciidoc(text);
+  text = source.text;
+  const std::vector<std::string_view> lines = collect_lines(text);
 
   // The pre-scan skips listing, literal and comment blocks and comment lines.
   std::vector<std::string> references;
@@ -386,6 +389,7 @@ ConvertResult convert_asciidoc(const Path& input_path, const ConvertOptions& opt
   }
   LQ_ASSIGN_OR_RETURN(LocalImages images, embed_local_image(base_dir, references, overflow));
   Warnings warnings = std::move(images.warnings);
+  for (const std::string& w : source.warnings) add_warning_to_list(warnings, w);
   if (!images.images.empty()) add_warning_to_list(warnings, kAsciiDocImageNotice);
 
   MarkdownBlocks parsed = parse_asciidoc_blocks(text, images_dir, images.images);

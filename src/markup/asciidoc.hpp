@@ -6,8 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lq {
+
+// The document after the line pass (asciidoc_attributes.cpp): attribute entries and
+// conditional directives removed, the lines a condition drops left out, "{name}" references
+// outside verbatim blocks replaced, and the header's author and revision lines set apart.
+// Linear; the expansion is bounded.
+struct AsciiDocSource {
+  std::string text;
+  std::vector<std::string> warnings;
+};
+AsciiDocSource preprocess_asciidoc(std::string_view text);
 
 // A parsed "image::target[attributes]" line.
 struct AsciiDocBlockImage {

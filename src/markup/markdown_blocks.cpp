@@ -61,16 +61,54 @@ bool is_delimiter_row(const std::vector<std::string>& cells) {
   return true;
 }
 
+// The width of a line's leading spaces and tabs, a tab reaching the next multiple of 4.
+std::size_t indent_width(std::string_view line) {
+  std::size_t width = 0;
+  for (const char c : line) {
+    if (c == ' ') {
+      ++width;
+    } else if (c == '\t') {
+      width = (width / 4 + 1) * 4;
+    } else {
+      break;
+    }
+  }
+  return width;
+}
+
+// The line without its first `columns` columns of indentation (a tab that straddles the cut
+// goes whole).
+std::string_view drop_indent(std::string_view line, std::size_t columns) {
+  std::size_t width = 0, i = 0;
+  while (i < line.size() && width < columns && (line[i] == ' ' || line[i] == '\t')) {
+    width = line[i] == '\t' ? (width / 4 + 1) * 4 : width + 1;
+    ++i;
+  }
+  return line.substr(i);
+}
+
+// Block quotes nest this deep; deeper quote markers are text.
+constexpr int kMaxQuoteDepth = 16;
+// The mark that sets a quoted paragraph off: a bar and the indentation after it.
+constexpr std::string_view kQuoteMark = "\xE2\x94\x82 ";
+
 class BlockGrammar {
  public:
-  BlockGrammar(std::string_view text, const ImageMap& images)
-      : text_(text), lines_(collect_lines(text)), images_(images) {}
+  BlockGrammar(std::string_view text, const ImageMap& images, int depth = 0)
+      : text_(text), lines_(collect_lines(text)), images_(images), depth_(depth) {}
 
   MarkdownBlocks run() {
     std::size_t i = 0;
     while (i < lines_.size()) {
       const std::string_view t = trim_unicode_white_space(lines_[i]);
-      i = t.empty() ? i + 1 : take(i, t);
+      if (t.empty()) {
+        ++i;
+      } else if (!in_list_ && indent_width(lines_[i]) >= 4) {
+        i = indented_code(i);
+      } else {
+        if (indent_width(lines_[i]) < 2 && !is_list_line(t)) in_list_ = false;
+        i = take(i, t);
+      }
     }
     if (out_.blocks.empty()) {
       const std::string_view whole = trim_unicode_white_space(text_);
@@ -110,8 +148,101 @@ class BlockGrammar {
     }
     if (t.starts_with('>')) return quote(i, t);
     if (t.starts_with('|')) return table(i);
-    if (list_item(lines_[i], t)) return i + 1;
+    if (list_item(lines_[i], t)) {
+      in_list_ = true;
+      return list_continuation(i + 1, indent_width(lines_[i]));
+    }
     return paragraph(i, t);
+  }
+
+  static bool is_list_line(std::string_view t) {
+    if (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ ")) return true;
+    const std::size_t dot = t.find(". ");
+    return dot != std::string_view::npos && dot > 0 && markup::is_ascii_digits(t.substr(0, dot));
+  }
+
+  // An indented code block: the lines indented four columns or more, blank lines between
+  // them included, each without its first four columns.
+  std::size_t indented_code(std::size_t i) {
+    std::vector<std::string_view> body;
+    std::size_t j = i, last = i;
+    for (; j < lines_.size(); ++j) {
+      const bool blank = trim_unicode_white_space(lines_[j]).empty();
+      if (!blank && indent_width(lines_[j]) < 4) break;
+      body.push_back(blank ? std::string_view() : drop_indent(lines_[j], 4));
+      if (!blank) last = j;
+    }
+    body.resize(last - i + 1);
+    std::string text;
+    for (std::size_t k = 0; k < body.size(); ++k) {
+      if (k > 0) text.push_back('\n');
+      text.append(body[k]);
+    }
+    push(DocumentBlock::CodeBlock{std::move(text)});
+    return last + 1;
+  }
+
+  // The lines after a list item that belong to it: indented or lazy continuation lines join
+  // its text; after a blank line, fences and paragraphs indented under the item stay in it
+  // (drawn indented below it). The item's own indentation is `indent`.
+  std::size_t list_continuation(std::size_t j, std::size_t indent) {
+    const auto item_text = [&]() -> std::string* {
+      auto* item = std::get_if<DocumentBlock::ListItem>(&out_.blocks.back().v);
+      return item ? &item->text : nullptr;
+    };
+    bool after_blank = false;
+    while (j < lines_.size()) {
+      const std::string_view raw = lines_[j];
+      const std::string_view t = trim_unicode_white_space(raw);
+      if (t.empty()) {
+        after_blank = true;
+        ++j;
+        continue;
+      }
+      const bool under = indent_width(raw) >= indent + 2;
+      if (is_list_line(t) || (!under && (after_blank || stops_paragraph(t) || is_rule_line(t)))) break;
+      if (after_blank) {
+        if (starts_fence(t)) {
+          j = fenced_code(j, t.substr(0, 3));
+          // The fence's lines lose the indentation that puts them under the item.
+          if (auto* code = std::get_if<DocumentBlock::CodeBlock>(&out_.blocks.back().v)) {
+            std::string dedented;
+            bool first = true;
+            for (const std::string_view line : collect_lines(code->text)) {
+              if (!first) dedented.push_back('\n');
+              first = false;
+              dedented.append(drop_indent(line, indent + 2));
+            }
+            code->text = std::move(dedented);
+          }
+        } else {
+          const std::size_t k = paragraph_end(j);
+          std::vector<std::string_view> pieces;
+          for (std::size_t m = j; m < k; ++m) pieces.push_back(trim_unicode_white_space(lines_[m]));
+          push(DocumentBlock::ListItem{std::string(indent + 2, ' ') + "  ",
+                                       markdown_inline_text(markup::join_with_spaces(pieces))});
+          j = k;
+        }
+        after_blank = false;
+        continue;
+      }
+      if (std::string* text = item_text()) {
+        text->push_back(' ');
+        text->append(markdown_inline_text(t));
+      }
+      ++j;
+    }
+    return j;
+  }
+
+  std::size_t paragraph_end(std::size_t j) const {
+    ++j;
+    while (j < lines_.size()) {
+      const std::string_view t = trim_unicode_white_space(lines_[j]);
+      if (stops_paragraph(t) || is_list_line(t)) break;
+      ++j;
+    }
+    return j;
   }
 
   std::size_t fenced_code(std::size_t i, std::string_view fence) {
@@ -120,16 +251,37 @@ class BlockGrammar {
     return body.next;
   }
 
-  std::size_t quote(std::size_t i, std::string_view t) {
-    std::vector<std::string_view> pieces{trim_unicode_white_space(t.substr(1))};
-    std::size_t j = i + 1;
+  // A block quote: its lines without their ">" (and one space after it), lazy continuation
+  // lines included, read as Markdown blocks of their own; its paragraphs and list items are
+  // set off by a quote bar, its headings and code stay what they are.
+  std::size_t quote(std::size_t i, std::string_view) {
+    std::string inner;
+    std::size_t j = i;
     for (; j < lines_.size(); ++j) {
       std::string_view tj = trim_unicode_white_space(lines_[j]);
       if (tj.empty()) break;
-      if (tj.starts_with('>')) tj = trim_unicode_white_space(tj.substr(1));
-      pieces.push_back(tj);
+      if (tj.starts_with('>')) {
+        tj = tj.substr(1);
+        if (tj.starts_with(' ')) tj.remove_prefix(1);
+      }
+      inner.append(tj);
+      inner.push_back('\n');
     }
-    push(DocumentBlock::Paragraph{markdown_inline_text(markup::join_with_spaces(pieces))});
+    if (depth_ >= kMaxQuoteDepth) {
+      push(DocumentBlock::Paragraph{markdown_inline_text(markup::join_with_spaces(collect_lines(inner)))});
+      return j;
+    }
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, depth_ + 1).run();
+    for (const std::string& w : quoted.warnings) warn(w);
+    for (DocumentBlock& block : quoted.blocks) {
+      if (auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
+        push(DocumentBlock::ListItem{std::string(kQuoteMark), std::move(p->text)});
+      } else if (auto* item = std::get_if<DocumentBlock::ListItem>(&block.v)) {
+        push(DocumentBlock::ListItem{std::string(kQuoteMark) + item->marker, std::move(item->text)});
+      } else {
+        out_.blocks.push_back(std::move(block));
+      }
+    }
     return j;
   }
 
@@ -225,9 +377,20 @@ class BlockGrammar {
     std::size_t p = 0;
     if (joined.find("![") != std::string::npos) {
       for (const MarkdownImageMatch& match : find_markdown_images(joined)) {
-        push_paragraph(std::string_view(joined).substr(p, match.start - p));
+        if (match.start < p) continue;
+        // A linked image ("[![build](badge.svg)](https://ci)") is the image: the link's
+        // brackets and target go with it.
+        std::size_t start = match.start, end = match.end;
+        if (start > p && joined[start - 1] == '[' && std::string_view(joined).substr(end).starts_with("](")) {
+          const std::size_t close = joined.find(')', end + 2);
+          if (close != std::string::npos) {
+            start -= 1;
+            end = close + 1;
+          }
+        }
+        push_paragraph(std::string_view(joined).substr(p, start - p));
         place_image(match, false);
-        p = match.end;
+        p = end;
       }
     }
     push_paragraph(std::string_view(joined).substr(p));
@@ -258,6 +421,8 @@ class BlockGrammar {
   std::string_view text_;
   std::vector<std::string_view> lines_;
   const ImageMap& images_;
+  int depth_ = 0;
+  bool in_list_ = false;  // an indented line continues a list item, not a code block
   MarkdownBlocks out_;
   std::uint64_t placed_ = 0;
 };

@@ -23,6 +23,10 @@
 namespace lq {
 namespace {
 
+// A comment line (trimmed): "#" alone or followed by white space; it draws nothing, at the
+// margin or indented, and ends the paragraph before it.
+bool is_org_comment(std::string_view t) { return t == "#" || t.starts_with("# ") || t.starts_with("#\t"); }
+
 constexpr std::uint64_t kMaxOrgBytes = 67108864;
 constexpr std::uint64_t kMaxOrgLines = 200000;
 constexpr std::uint64_t kMaxOrgLineBytes = 1048576;
@@ -213,7 +217,7 @@ class OrgGrammar {
 
   std::size_t step(std::size_t i) {
     const std::string_view t = trim_unicode_white_space(lines_[i]);
-    if (t.empty()) return i + 1;
+    if (t.empty() || is_org_comment(t)) return i + 1;
     if (starts_with_ascii_ci(t, "#+TITLE:")) {
       push(DocumentBlock::Heading{std::string(trim_unicode_white_space(org_inline_text(t.substr(8)))), 1});
       reset();
@@ -416,8 +420,8 @@ class OrgGrammar {
   }
 
   bool stops_paragraph(std::string_view t) const {
-    return t.empty() || t.starts_with("#+") || is_org_heading(t) || org_list_item(t) || is_org_table_line(t) ||
-           is_org_rule(t) || org_file_link_target(t);
+    return t.empty() || t.starts_with("#+") || is_org_comment(t) || is_org_heading(t) || org_list_item(t) ||
+           is_org_table_line(t) || is_org_rule(t) || org_file_link_target(t);
   }
 
   std::size_t paragraph(std::size_t i) {

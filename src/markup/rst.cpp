@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "base/read_input.hpp"
@@ -37,16 +38,17 @@ bool is_rst_adornment(std::string_view line) {
   return true;
 }
 
-// A trimmed line ".. name:: argument" whose name is ASCII letters, digits, '-' and '_'.
+// A trimmed line ".. name:: argument" whose name is ASCII letters, digits, '-' and '_', with
+// single colons inside for a domain's directives ("py:function").
 bool is_rst_directive_line(std::string_view trimmed) {
   if (trimmed.size() < 3 || !trimmed.starts_with(".. ")) return false;
   const std::string_view rest = trimmed.substr(3);
   const std::size_t sep = rest.find("::");
   if (sep == std::string_view::npos) return false;
   const std::string_view name = trim_unicode_white_space(rest.substr(0, sep));
-  if (name.empty()) return false;
+  if (name.empty() || name.front() == ':' || name.back() == ':') return false;
   for (const char c : name) {
-    if (!is_ascii_alnum(c) && c != '-' && c != '_') return false;
+    if (!is_ascii_alnum(c) && c != '-' && c != '_' && c != ':') return false;
   }
   return true;
 }
@@ -132,6 +134,36 @@ std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block
     }
   }
   while (!block.empty() && block.back().empty()) block.pop_back();
+  return {block, i};
+}
+
+// A directive's body as the indented block from `start`, its lines keeping their
+// indentation relative to the least indented one, so that the body reads as blocks of its
+// own (a literal block inside an admonition stays one). A line indented with tabs where
+// the others use spaces loses all its leading white space.
+std::pair<std::vector<std::string_view>, std::size_t> collect_rst_directive_body(const Lines& lines, std::size_t start,
+                                                                                 std::size_t outer) {
+  std::size_t i = start;
+  while (i < lines.size() && is_blank(lines[i])) ++i;
+  std::vector<std::string_view> block;
+  std::size_t least = SIZE_MAX;
+  for (; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (is_blank(line)) {
+      block.emplace_back();
+    } else if ((line.front() == ' ' || line.front() == '\t') && rst_indent(line) > outer) {
+      block.push_back(line);
+      least = std::min(least, rst_indent(line));
+    } else {
+      break;
+    }
+  }
+  while (!block.empty() && block.back().empty()) block.pop_back();
+  for (std::string_view& line : block) {
+    if (line.empty()) continue;
+    const bool spaces = line.size() >= least && line.substr(0, least).find_first_not_of(' ') == std::string_view::npos;
+    line = spaces ? line.substr(least) : trim_start_unicode_white_space(line);
+  }
   return {block, i};
 }
 
@@ -557,9 +589,29 @@ bool is_overline_at(const Lines& lines, std::size_t i) {
   return is_rst_adornment(under) && under.size() >= t.size();
 }
 
+// Directive bodies are walked as documents of their own this deep; deeper ones are text.
+constexpr int kMaxRstBodyDepth = 16;
+
+// What a directive's name asks for: its body shown as blocks, nothing at all (it only sets
+// context for other tools), or (any other name) its body's text without the directive line.
+constexpr std::string_view kRstTitledDirectives[] = {"topic", "sidebar", "rubric"};
+constexpr std::string_view kRstProseDirectives[] = {"epigraph", "highlights", "pull-quote", "container", "compound",
+                                                    "only",     "glossary",   "centered",   "hlist",     "class"};
+constexpr std::string_view kRstContextDirectives[] = {
+    "currentmodule", "module",       "highlight", "default-role", "index",          "toctree",         "meta",
+    "contents",      "sectnum",      "role",      "title",        "tabularcolumns", "sectionauthor",   "moduleauthor",
+    "codeauthor",    "target-notes", "header",    "footer",       "py:module",      "py:currentmodule"};
+constexpr std::string_view kRstAdmonitions[] = {"note",   "tip",   "hint",      "warning",   "caution",
+                                                "danger", "error", "important", "attention", "admonition"};
+
+bool one_of(std::string_view name, std::span<const std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 class RstWalker {
  public:
-  RstWalker(const Lines& lines, const ImageMap& images) : lines_(lines), images_(images) {}
+  RstWalker(const Lines& lines, const ImageMap& images, int depth = 0)
+      : lines_(lines), images_(images), depth_(depth) {}
 
   MarkdownBlocks run() {
     std::size_t i = 0;
@@ -601,7 +653,7 @@ class RstWalker {
     }
     const std::size_t indent = rst_indent(lines_[i]);
     if (const std::optional<RstDirective> directive = parse_rst_directive_line(t)) {
-      auto [body, next] = collect_rst_indented_block(lines_, i + 1, indent);
+      auto [body, next] = collect_rst_directive_body(lines_, i + 1, indent);
       handle_directive(t, *directive, body);
       return next;
     }
@@ -646,8 +698,11 @@ class RstWalker {
     while (joined.ends_with(':')) joined.pop_back();
     const std::string_view lead = trim_unicode_white_space(joined);
     if (!lead.empty()) add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(lead) + ":"}});
+    // The literal block is indented past the line that ends in "::" (a definition's body may
+    // stand deeper than its term, which began the paragraph).
+    const std::size_t outer = rst_indent(lines_[j - 1]);
     while (j < lines_.size() && is_blank(lines_[j])) ++j;
-    auto [block, next] = collect_rst_indented_block(lines_, j, rst_indent(lines_[i]));
+    auto [block, next] = collect_rst_indented_block(lines_, j, outer);
     if (!block.empty()) add(DocumentBlock{DocumentBlock::CodeBlock{join_lines(block, '\n')}});
     return next;
   }
@@ -666,28 +721,82 @@ class RstWalker {
       add(DocumentBlock{DocumentBlock::CodeBlock{join_lines(strip_rst_option_lines(body), '\n')}});
       return;
     }
-    static constexpr std::string_view kAdmonitions[] = {"note",   "tip",   "hint",      "warning",  "caution",
-                                                        "danger", "error", "important", "attention"};
-    if (std::find(std::begin(kAdmonitions), std::end(kAdmonitions), name) != std::end(kAdmonitions)) {
-      std::string text = join_lines(strip_rst_option_lines(body), ' ');
-      if (!d.argument.empty()) text = std::string(d.argument) + " " + text;
-      std::string label(name);
-      for (char& c : label) c = ascii_upper(c);
-      add(DocumentBlock{
-          DocumentBlock::Paragraph{"[" + label + "] " + render_rst_inline(trim_unicode_white_space(text))}});
-      return;
-    }
     if (name == "raw" || name == "include") {
       warn("reStructuredText " + std::string(name) + " directive was not evaluated");
       return;
     }
-    std::string code(line);
-    for (const std::string_view b : body) {
-      code.push_back('\n');
-      code.append(b);
+    if (one_of(name, kRstAdmonitions)) return admonition(d, body);
+    if (one_of(name, kRstContextDirectives) || name.starts_with("auto") ||
+        name.find(":auto") != std::string_view::npos) {
+      warn(kRstUnsupported);
+      return;
     }
-    add(DocumentBlock{DocumentBlock::CodeBlock{std::move(code)}});
+    if (one_of(name, kRstTitledDirectives)) {
+      if (!d.argument.empty()) add(DocumentBlock{DocumentBlock::Heading{render_rst_inline(d.argument), 5}});
+      return body_blocks(line, body, {});
+    }
+    if (name == "versionadded" || name == "versionchanged" || name == "deprecated" || name == "seealso") {
+      const std::string lead = name == "versionadded"     ? "New in version " + std::string(d.argument) + ":"
+                               : name == "versionchanged" ? "Changed in version " + std::string(d.argument) + ":"
+                               : name == "deprecated"     ? "Deprecated since version " + std::string(d.argument) + ":"
+                                                          : std::string("See also:");
+      return labelled_body(line, name == "seealso" ? d.argument : std::string_view(), body, lead + " ");
+    }
+    if (one_of(name, kRstProseDirectives)) return body_blocks(line, body, {});
     warn(kRstUnsupported);
+    body_blocks(line, body, {});
+  }
+
+  // An admonition: its label before the first paragraph of its content, which begins on
+  // the directive line (a generic "admonition" takes its title as the label).
+  void admonition(const RstDirective& d, const std::vector<std::string_view>& body) {
+    std::string label;
+    if (d.name == "admonition") {
+      label = "[" + render_rst_inline(d.argument) + "] ";
+      return labelled_body({}, {}, body, label);
+    }
+    label = "[" + std::string(d.name) + "] ";
+    for (char& c : label) c = ascii_upper(c);
+    labelled_body({}, d.argument, body, label);
+  }
+
+  // The body's blocks with `label` before the first paragraph (or as one of its own when
+  // the body starts otherwise); `first` is content from the directive line.
+  void labelled_body(std::string_view line, std::string_view first, const std::vector<std::string_view>& body,
+                     const std::string& label) {
+    const std::size_t at = out_.blocks.size();
+    body_blocks(line, body, first);
+    if (at < out_.blocks.size()) {
+      if (auto* p = std::get_if<DocumentBlock::Paragraph>(&out_.blocks[at].v)) {
+        p->text = label + p->text;
+        return;
+      }
+    }
+    out_.blocks.insert(out_.blocks.begin() + static_cast<std::ptrdiff_t>(at),
+                       DocumentBlock{DocumentBlock::Paragraph{std::string(trim_unicode_white_space(label))}});
+  }
+
+  // The body, options dropped, read as reStructuredText blocks (to a bounded depth, past it
+  // as one paragraph); `first` is a line before it.
+  void body_blocks(std::string_view, const std::vector<std::string_view>& body, std::string_view first) {
+    std::vector<std::string_view> content;
+    if (!first.empty()) content.push_back(first);
+    bool options = true;
+    for (const std::string_view b : body) {
+      // Options are the field lines at the top of the body.
+      if (options && trim_start_unicode_white_space(b).starts_with(':')) continue;
+      if (options && b.empty() && content.empty()) continue;
+      options = false;
+      content.push_back(b);
+    }
+    if (depth_ >= kMaxRstBodyDepth) {
+      const std::string text(trim_unicode_white_space(join_lines(content, ' ')));
+      if (!text.empty()) add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(text)}});
+      return;
+    }
+    MarkdownBlocks inner = RstWalker(content, images_, depth_ + 1).run();
+    for (DocumentBlock& block : inner.blocks) add(std::move(block));
+    for (const std::string& w : inner.warnings) warn(w);
   }
 
   // A footnote or citation is shown where it stands, as its label in brackets (as written)
@@ -723,6 +832,7 @@ class RstWalker {
 
   const Lines& lines_;
   const ImageMap& images_;
+  int depth_ = 0;
   std::vector<char> adornments_;
   MarkdownBlocks out_;
 };

@@ -344,8 +344,9 @@ MathBox layout_math_svg(const MathNode& node, std::vector<Node>& nodes, double x
 Page build_math_page(const MathNode& node, std::string_view source_text) {
   MathLayout layout;
   const MathBox box = layout.measure(node, 22);
-  // The baseline sits low enough for the tallest formula to stay inside the page.
-  const double baseline = 40 + std::max(box.ascent, 20.0);
+  // The baseline sits at 60, or lower for a formula taller than 40 points, so that its top
+  // keeps 20 points of the page above it.
+  const double baseline = std::max(60.0, box.ascent + 20);
   std::vector<Node> nodes;
   layout.draw(node, nodes, 40, baseline, 22);
   Page page =

@@ -1,5 +1,6 @@
 // Drawing a closed presentation or drawing shape: its outline path (or its picture and an
 // outline), then one text node per line of its text, without wrapping or measuring.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -51,8 +52,28 @@ std::string ellipse_path(double cx, double cy, double rx, double ry) {
   return d;
 }
 
+std::string outline_path(const std::vector<SvgSubpath>& outline) {
+  std::string d;
+  for (const SvgSubpath& sub : outline) {
+    if (sub.points.empty()) continue;
+    d += d.empty() ? "M" : " M";
+    append_point(d, sub.points.front().first, sub.points.front().second);
+    for (std::size_t i = 1; i < sub.points.size(); ++i) {
+      d += " L";
+      append_point(d, sub.points[i].first, sub.points[i].second);
+    }
+    if (sub.closed) d += " Z";
+  }
+  return d;
+}
+
+bool has_open_subpath(const std::vector<SvgSubpath>& outline) {
+  return std::any_of(outline.begin(), outline.end(), [](const SvgSubpath& s) { return !s.closed; });
+}
+
 std::string shape_path(const OdpShape& shape) {
-  if (shape.element == "ellipse") {
+  if (!shape.outline.empty()) return outline_path(shape.outline);
+  if (shape.element == "ellipse" || shape.geometry == "ellipse") {
     return ellipse_path(shape.x + shape.width / 2, shape.y + shape.height / 2, shape.width / 2, shape.height / 2);
   }
   if (shape.element == "circle") {
@@ -132,9 +153,19 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
   if (shape.text_style_name) merge_odp_style_props(props, resolve_odp_style(*shape.text_style_name, tables.paragraph));
   Paint fill = props.fill.value_or(PaintNone{});
   Stroke stroke = props.stroke.value_or(no_stroke());
-  if (shape.element == "custom-shape") {
+  // A custom shape whose geometry is unknown draws its text over an outline that paints
+  // nothing; a polyline, an open path and a connector are lines.
+  if (shape.element == "custom-shape" && shape.geometry.empty()) {
     fill = PaintNone{};
     stroke = no_stroke();
+  }
+  if (shape.element == "polyline" || (shape.element == "path" && has_open_subpath(shape.outline))) {
+    if (shape.element == "polyline") fill = PaintNone{};
+    if (!is_painted(stroke) && std::holds_alternative<PaintNone>(fill)) {
+      stroke = Stroke{};
+      stroke.paint = PaintSolid{"#1f2937", 1};
+      stroke.width = 1;
+    }
   }
   if (shape.is_line) {
     fill = PaintNone{};

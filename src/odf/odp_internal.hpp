@@ -16,6 +16,7 @@
 #include "core/page_sink.hpp"
 #include "odf/internal.hpp"
 #include "odf/odt_internal.hpp"
+#include "svg/reader/path_data.hpp"
 #include "xml/xml_attributes.hpp"
 #include "zip/opc_package.hpp"
 
@@ -65,6 +66,12 @@ struct OdpShape {
   double x = 0, y = 0, width = 0, height = 0;
   double x2 = 0, y2 = 0;
   bool is_line = false;
+  // Polygons, polylines, paths and custom shapes: the outline in page coordinates (mapped
+  // from the element's view box into its box), open subpaths drawn unfilled.
+  std::vector<SvgSubpath> outline;
+  // A custom shape's geometry: "rectangle" or "ellipse" for those presets, "outline" for
+  // an enhanced path read into `outline`, empty while none is known.
+  std::string geometry;
   std::string text;
   std::optional<std::string> image;  // data URI
   std::uint64_t number = 0;
@@ -141,6 +148,11 @@ void store_odp_list_style(OdpStyleTables& tables, OdpPendingListStyle& pending);
 bool is_odp_shape_element(std::string_view local);
 // The shape of an element, nothing for a non-positive size, or a geometry error.
 Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const xml::XmlTag& tag, std::uint64_t number);
+// A custom shape's draw:enhanced-geometry: a preset type drawn as such, or an enhanced
+// path whose coordinates are plain numbers (paths built from modifiers and equations stay
+// undrawn). Sets `shape.geometry` when the outline is known.
+void read_odp_enhanced_geometry(const xml::XmlTag& tag, OdpShape& shape);
+
 bool odp_styles_missing(const OdpShape& shape, const OdpStyleTables& tables);
 // The shape's nodes in painting order: its path (or image and outline), then its text lines.
 std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& tables);

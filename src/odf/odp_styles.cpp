@@ -1,5 +1,6 @@
 // Presentation and drawing styles: lengths, the text and graphic property sets, style
 // inheritance, page layouts and master pages, and the shape record read from an element.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -181,14 +182,111 @@ std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleT
 
 bool is_odp_shape_element(std::string_view local) {
   return local == "rect" || local == "ellipse" || local == "circle" || local == "line" || local == "frame" ||
-         local == "text-box";
+         local == "text-box" || local == "polygon" || local == "polyline" || local == "path" || local == "connector";
+}
+
+namespace {
+
+// The points an outline may hold, per shape.
+constexpr std::uint64_t kMaxOutlinePoints = 100000;
+
+struct ViewBox {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<ViewBox> read_view_box(const xml::XmlTag& tag) {
+  const std::optional<std::string> text = xml::attr_local(tag, "viewBox");
+  if (!text) return std::nullopt;
+  std::vector<double> v;
+  std::string_view rest = *text;
+  for (PathToken t = next_path_token(rest); t.kind != PathToken::Kind::End; t = next_path_token(rest)) {
+    if (t.kind != PathToken::Kind::Number) return std::nullopt;
+    v.push_back(t.number);
+    if (v.size() > 4) return std::nullopt;
+  }
+  if (v.size() != 4 || !(v[2] > 0) || !(v[3] > 0)) return std::nullopt;
+  return ViewBox{v[0], v[1], v[2], v[3]};
+}
+
+// Maps the subpaths from the view box (or, without one, from the outline's own extent)
+// into the shape's box.
+void map_outline(std::vector<SvgSubpath>& outline, const std::optional<ViewBox>& box, OdpShape& shape) {
+  ViewBox from;
+  if (box) {
+    from = *box;
+  } else {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const SvgSubpath& sub : outline) {
+      for (const auto& [x, y] : sub.points) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    }
+    if (!(x1 >= x0)) return;
+    from = {x0, y0, std::max(x1 - x0, 1e-9), std::max(y1 - y0, 1e-9)};
+  }
+  const double sx = shape.width / from.width, sy = shape.height / from.height;
+  for (SvgSubpath& sub : outline) {
+    for (auto& [x, y] : sub.points) {
+      x = shape.x + (x - from.x) * sx;
+      y = shape.y + (y - from.y) * sy;
+    }
+  }
+  shape.outline = std::move(outline);
+}
+
+// "x,y x,y ..." as one subpath.
+std::optional<SvgSubpath> read_points(std::string_view text) {
+  SvgSubpath sub;
+  std::vector<double> numbers;
+  for (PathToken t = next_path_token(text); t.kind != PathToken::Kind::End; t = next_path_token(text)) {
+    if (t.kind != PathToken::Kind::Number) return std::nullopt;
+    numbers.push_back(t.number);
+    if (numbers.size() > 2 * kMaxOutlinePoints) return std::nullopt;
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) sub.points.emplace_back(numbers[i], numbers[i + 1]);
+  if (sub.points.size() < 2) return std::nullopt;
+  return sub;
+}
+
+}  // namespace
+
+void read_odp_enhanced_geometry(const xml::XmlTag& tag, OdpShape& shape) {
+  const std::string type = xml::attr_local(tag, "type").value_or(std::string());
+  if (type == "rectangle" || type == "round-rectangle" || type == "flowchart-process") {
+    shape.geometry = "rectangle";
+    return;
+  }
+  if (type == "ellipse" || type == "circle" || type == "flowchart-connector") {
+    shape.geometry = "ellipse";
+    return;
+  }
+  const std::optional<std::string> path = xml::attr_local(tag, "enhanced-path");
+  if (!path || path->find_first_of("?$") != std::string::npos) return;
+  // Enhanced paths share SVG's letters for the commands drawn here; N ends a subpath and F
+  // and S only switch fill and stroke off, and the arc letters are not SVG's: those paths
+  // stay undrawn.
+  std::string d;
+  for (const char c : *path) {
+    if (c == 'N' || c == 'F' || c == 'S') {
+      d += ' ';
+    } else if (c == 'A' || c == 'B' || c == 'W' || c == 'V' || c == 'T' || c == 'U' || c == 'X' || c == 'Y' ||
+               c == 'G' || c == 'Q') {
+      return;
+    } else {
+      d += c;
+    }
+  }
+  std::optional<std::vector<SvgSubpath>> outline = parse_svg_path_data_bounded(d, kMaxOutlinePoints);
+  if (!outline || outline->empty()) return;
+  map_outline(*outline, read_view_box(tag), shape);
+  shape.geometry = "outline";
 }
 
 Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const xml::XmlTag& tag,
                                                 std::uint64_t number) {
   OdpShape shape;
   shape.element = element;
-  if (element == "line") {
+  if (element == "line" || element == "connector") {
     LQ_ASSIGN_OR_RETURN(shape.x, read_odp_length_attr(tag, "x1", 0));
     LQ_ASSIGN_OR_RETURN(shape.y, read_odp_length_attr(tag, "y1", 0));
     LQ_ASSIGN_OR_RETURN(shape.width, read_odp_length_attr(tag, "width", 0));
@@ -201,7 +299,24 @@ Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const 
     LQ_ASSIGN_OR_RETURN(shape.y, read_odp_length_attr(tag, "y", 0));
     LQ_ASSIGN_OR_RETURN(shape.width, read_odp_length_attr(tag, "width", 0));
     LQ_ASSIGN_OR_RETURN(shape.height, read_odp_length_attr(tag, "height", 0));
-    if (shape.width <= 0 || shape.height <= 0) return std::optional<OdpShape>{};
+    const bool outline = element == "polygon" || element == "polyline" || element == "path";
+    if (outline ? (shape.width < 0 || shape.height < 0 || (shape.width == 0 && shape.height == 0))
+                : (shape.width <= 0 || shape.height <= 0)) {
+      return std::optional<OdpShape>{};
+    }
+    if (outline) {
+      std::optional<std::vector<SvgSubpath>> subpaths;
+      if (element == "path") {
+        subpaths = parse_svg_path_data_bounded(xml::attr_local(tag, "d").value_or(std::string()), kMaxOutlinePoints);
+      } else if (std::optional<SvgSubpath> points = read_points(xml::attr_local(tag, "points").value_or(""))) {
+        points->closed = element == "polygon";
+        if (points->closed) points->points.push_back(points->points.front());
+        subpaths = std::vector<SvgSubpath>{std::move(*points)};
+      }
+      if (!subpaths || subpaths->empty()) return std::optional<OdpShape>{};
+      map_outline(*subpaths, read_view_box(tag), shape);
+      if (shape.outline.empty()) return std::optional<OdpShape>{};
+    }
   }
   shape.name = xml::attr_local(tag, "name").value_or(std::string());
   shape.style_name = xml::attr_local(tag, "style-name");

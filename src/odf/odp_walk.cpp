@@ -10,6 +10,8 @@
 namespace lq::odf {
 namespace {
 
+constexpr std::string_view kCustomNotice = "ODP custom paths, connectors, and polygons are not reconstructed";
+
 constexpr std::uint64_t kMaxOdpShapes = 200000;
 constexpr std::uint64_t kMaxOdpTextBytes = 33554432;
 constexpr std::uint64_t kMaxOdpTextLines = 200000;
@@ -229,6 +231,10 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
       warn(kInlineOmittedWarning);
     } else if (local == "image" && !in_notes()) {
       LQ_TRY(embed_package_picture(tag));
+    } else if (local == "enhanced-geometry" && shape_ && shape_->element == "custom-shape") {
+      read_odp_enhanced_geometry(tag, *shape_);
+    } else if (local == "custom-shape" && !in_notes()) {
+      warn_once(custom_warned_, kCustomNotice);  // nothing says what it looks like
     } else if (!in_notes() && is_odp_shape_element(local)) {
       LQ_TRY(shape_start(tag, local, true));
     } else if (shape_) {
@@ -252,9 +258,8 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
     if (local == "g") {
       warn_once(groups_warned_,
                 "ODP grouped-shape transforms are approximated; child shapes use their local coordinates");
-    } else if (local == "path" || local == "polygon" || local == "polyline" || local == "connector" ||
-               local == "custom-shape") {
-      warn_once(custom_warned_, "ODP custom paths, connectors, and polygons are not reconstructed");
+    } else if (local == "enhanced-geometry" && shape_ && shape_->element == "custom-shape") {
+      read_odp_enhanced_geometry(tag, *shape_);
     } else if (local == "table" || local == "chart" || local == "object" || local == "object-ole") {
       warn_once(objects_warned_, "ODP embedded charts, tables, and OLE objects are omitted");
     } else if (local == "image") {
@@ -286,6 +291,8 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
   // like a shape's, drawn in the shape's box over an outline that paints nothing.
   if (drawing() && !in_notes() && !shape_ && (is_odp_shape_element(local) || local == "custom-shape")) {
     LQ_TRY(shape_start(tag, local, false));
+    // A custom shape without a box draws nothing at all.
+    if (local == "custom-shape" && !shape_) warn_once(custom_warned_, kCustomNotice);
   }
   if (stack_.size() >= kMaxOdfDepth) {
     return ConvertError::limit(odf_limit_text("ODP XML nesting exceeds ", kMaxOdfDepth, " elements"));
@@ -378,6 +385,7 @@ Status OdpWalker::on_text(std::string_view text, bool binary) {
 void OdpWalker::finish_shape() {
   OdpShape shape = std::move(*shape_);
   shape_.reset();
+  if (shape.element == "custom-shape" && shape.geometry.empty()) warn_once(custom_warned_, kCustomNotice);
   list_numbers_.reset();
   if (!master_) {
     for (Node& node : emit_odp_shape(shape, *a_.tables)) page_->nodes.push_back(std::move(node));

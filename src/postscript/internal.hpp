@@ -2,7 +2,8 @@
 // scanner, and the interpreter with its graphics state. The interpreter is our own: it runs
 // procedures, dictionaries, loops and the path, colour and transform operators of the
 // program under an operation budget, stack bounds and a memory bound; it opens no file,
-// runs nothing outside the program and draws text and images not at all (each is reported).
+// runs nothing outside the program, draws text in generic faces and images not at all (which
+// is reported).
 #pragma once
 
 #include <array>
@@ -74,8 +75,10 @@ struct DictObj {
 struct OperatorObj {
   Op op;
 };
-// The state that save returns and restore takes; nothing but a marker here.
-struct SaveObj {};
+// The state that save returns and restore takes: the number of its snapshot.
+struct SaveObj {
+  std::uint64_t id = 0;
+};
 
 struct Object {
   std::variant<Null, bool, double, Name, StringObj, ArrayObj, DictObj, OperatorObj, Mark, SaveObj> v;
@@ -109,6 +112,7 @@ struct GraphicsState {
   Matrix ctm = {1, 0, 0, 1, 0, 0};
   Paint fill = PaintSolid{"#000000", 1};
   Paint stroke = PaintSolid{"#000000", 1};
+  std::array<double, 3> rgb = {0, 0, 0};  // the colour last set, for currentrgbcolor and currentgray
   double line_width = 1;
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;
@@ -118,9 +122,24 @@ struct GraphicsState {
   std::string path;  // device space, SVG path data
   bool path_has_segments = false;
   std::optional<std::pair<double, double>> current;  // device space
+  DictRef font;                                      // setfont's; none before the first
 };
 
 struct Interpreter;
+
+// The last text node drawn, which the next string on its baseline may join (ps_text.cpp).
+struct OpenText {
+  std::uint64_t page = 0;
+  std::size_t node = 0;
+  Transform t{};  // text space to device
+  std::string family;
+  bool bold = false, italic = false;
+  double size = 0;
+  std::string fill;
+  double fill_opacity = 1;
+  double end_x = 0;                   // text space
+  std::vector<double> first_offsets;  // its characters' places, for the join that needs them
+};
 
 struct PageSetup {
   double llx = 0, lly = 0;
@@ -138,9 +157,21 @@ struct Interpreter {
   std::uint64_t operations = 0;
   std::uint64_t memory = 0;
   std::uint64_t path_count = 0;
+  std::uint64_t text_count = 0;
+  std::optional<OpenText> open_text;
   std::uint64_t max_pages = 0;
   std::vector<Page> finished_pages;
   Page current_page;
+  // What save took and restore brings back: the definitions of userdict and the graphics
+  // state with the depth of its stack (other dictionaries and objects keep their changes).
+  struct SaveSnapshot {
+    std::uint64_t id = 0;
+    std::unordered_map<std::string, Object> userdict;
+    GraphicsState gs;
+    std::size_t gstack_depth = 0;
+  };
+  std::vector<SaveSnapshot> saves;
+  std::uint64_t next_save_id = 1;
   std::vector<std::string> warnings;
   // Set by an image operator whose samples follow in the program text as hexadecimal data.
   std::uint64_t inline_image_bytes = 0;
@@ -179,8 +210,15 @@ Result<Object> pop_any(Interpreter& in, std::string_view op);
 Status push(Interpreter& in, Object object);
 void warn(Interpreter& in, std::string_view text);
 
-// Graphics operators (ps_graphics.cpp); each returns true when it knew the operator.
+// Graphics operators (ps_graphics.cpp), and the font and text operators they hand on
+// (ps_text.cpp); each returns true when it knew the operator.
 Result<bool> run_graphics_operator(Interpreter& in, Op op);
+Result<bool> run_text_operator(Interpreter& in, Op op);
+
+// Matrices: `a` then `b`; the inverse, none when singular; as a six-number array object.
+Matrix matrix_multiply(const Matrix& a, const Matrix& b);
+std::optional<Matrix> matrix_invert(const Matrix& m);
+Object matrix_object(const Matrix& m);
 Status finish_page(Interpreter& in);
 bool is_blank_path(const std::string& path);
 Page blank_page(const Interpreter& in, std::uint64_t number);

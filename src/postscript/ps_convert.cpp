@@ -1,5 +1,5 @@
 // The PostScript and EPS converter entry: the program read as UTF-8 text, the page size from
-// the first usable bounding-box comment (else the document's media comment, a page device
+// the document's own first usable bounding-box comment (else its media comment, a page device
 // request or US Letter), the program run into pages, then the pages emitted in order.
 #include <algorithm>
 #include <cmath>
@@ -43,24 +43,44 @@ std::optional<std::pair<double, double>> media_size(std::string_view line) {
   return std::pair{numbers[0], numbers[1]};
 }
 
-std::optional<EpsBoundingBox> find_bounding_box(std::string_view text) {
+namespace {
+
+// Calls `visit` with each comment line of the document's own ("%%" at its first byte, one
+// trailing "\r" removed), skipping the documents embedded between "%%BeginDocument" and
+// "%%EndDocument" (an included EPS picture keeps its own box, which is not the page's),
+// until `visit` answers true.
+template <typename Visit>
+void for_each_own_comment(std::string_view text, Visit visit) {
+  std::size_t embedded = 0;
   for (bool last = false; !last;) {
     const std::size_t lf = text.find('\n');
     last = lf == std::string_view::npos;
     std::string_view line = text.substr(0, lf);
-    if (!last) {
-      text.remove_prefix(lf + 1);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-    }
-    if (line.starts_with("%%")) {
-      if (auto box = box_of_line(line)) return box;
+    if (!last) text.remove_prefix(lf + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.starts_with("%%")) continue;
+    if (line.starts_with("%%BeginDocument")) {
+      embedded += 1;
+    } else if (line.starts_with("%%EndDocument")) {
+      if (embedded > 0) embedded -= 1;
+    } else if (embedded == 0 && visit(line)) {
+      return;
     }
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<EpsBoundingBox> find_bounding_box(std::string_view text) {
+  std::optional<EpsBoundingBox> found;
+  for_each_own_comment(text, [&found](std::string_view line) { return (found = box_of_line(line)).has_value(); });
+  return found;
 }
 
 namespace {
 
+// The page: the document's own bounding box (an "(atend)" box is the trailer's), else its
+// media comment, else what a page device request asks for, else US Letter.
 PageSetup page_setup(std::string_view text) {
   PageSetup setup;
   if (const auto box = find_bounding_box(text)) {
@@ -71,18 +91,13 @@ PageSetup page_setup(std::string_view text) {
     setup.fixed = true;
     return setup;
   }
-  for (bool last = false; !last;) {
-    const std::size_t lf = text.find('\n');
-    last = lf == std::string_view::npos;
-    std::string_view line = text.substr(0, lf);
-    if (!last) text.remove_prefix(lf + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (auto size = media_size(line)) {
-      setup.width = std::min(kMaxPageSide, size->first);
-      setup.height = std::min(kMaxPageSide, size->second);
-      break;
-    }
-  }
+  for_each_own_comment(text, [&setup](std::string_view line) {
+    const auto size = media_size(line);
+    if (!size) return false;
+    setup.width = std::min(kMaxPageSide, size->first);
+    setup.height = std::min(kMaxPageSide, size->second);
+    return true;
+  });
   return setup;
 }
 

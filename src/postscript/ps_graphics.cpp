@@ -1,6 +1,7 @@
 // The graphics operators: the current path in device space through the current
 // transformation matrix, painting into path nodes, colours, line settings, the graphics
-// state stack and pages. Text, images and clipping are not drawn; each is reported once.
+// state stack and pages (the text operators are ps_text.cpp's). Images and clipping are not
+// drawn; each is reported once.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,21 +11,12 @@
 
 namespace lq::postscript {
 
-namespace {
-
-constexpr std::string_view kTextWarning = "PostScript text operators are omitted";
-constexpr std::string_view kImageWarning = "PostScript images are omitted";
-
-std::pair<double, double> apply(const Matrix& m, double x, double y) {
-  return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
-}
-
-Matrix multiply(const Matrix& a, const Matrix& b) {  // a then b
+Matrix matrix_multiply(const Matrix& a, const Matrix& b) {  // a then b
   return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3],        a[2] * b[0] + a[3] * b[2],
           a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
 }
 
-std::optional<Matrix> invert(const Matrix& m) {
+std::optional<Matrix> matrix_invert(const Matrix& m) {
   const double det = m[0] * m[3] - m[1] * m[2];
   if (det == 0 || !std::isfinite(det)) return std::nullopt;
   return Matrix{m[3] / det,
@@ -33,6 +25,20 @@ std::optional<Matrix> invert(const Matrix& m) {
                 m[0] / det,
                 (m[2] * m[5] - m[3] * m[4]) / det,
                 (m[1] * m[4] - m[0] * m[5]) / det};
+}
+
+Object matrix_object(const Matrix& m) {
+  auto items = std::make_shared<std::vector<Object>>();
+  for (double v : m) items->push_back(Object{v});
+  return Object{ArrayObj{items, false}};
+}
+
+namespace {
+
+constexpr std::string_view kImageWarning = "PostScript images are omitted";
+
+std::pair<double, double> apply(const Matrix& m, double x, double y) {
+  return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
 }
 
 Status append_point(Interpreter& in, std::pair<double, double> p) {
@@ -73,7 +79,7 @@ Result<std::pair<double, double>> pop_point(Interpreter& in, std::string_view op
 // The current point in user space.
 Result<std::pair<double, double>> user_current(Interpreter& in, std::string_view op) {
   if (!in.gs.current) return ConvertError::invalid("PostScript " + std::string(op) + " has no current point");
-  const auto inverse = invert(in.gs.ctm);
+  const auto inverse = matrix_invert(in.gs.ctm);
   if (!inverse) return ConvertError::invalid("PostScript transformation matrix is not invertible");
   return apply(*inverse, in.gs.current->first, in.gs.current->second);
 }
@@ -92,6 +98,8 @@ std::string color_text(double r, double g, double b) {
 
 void set_color(Interpreter& in, double r, double g, double b) {
   const std::string color = color_text(r, g, b);
+  in.gs.rgb = {std::clamp(r, 0.0, 1.0), std::clamp(g, 0.0, 1.0), std::clamp(b, 0.0, 1.0)};
+  for (double& v : in.gs.rgb) v = std::isfinite(v) ? v : 0;
   in.gs.fill = PaintSolid{color, 1};
   in.gs.stroke = PaintSolid{color, 1};
 }
@@ -180,12 +188,6 @@ Result<Matrix> pop_matrix(Interpreter& in, std::string_view op) {
   return m;
 }
 
-Object matrix_object(const Matrix& m) {
-  auto items = std::make_shared<std::vector<Object>>();
-  for (double v : m) items->push_back(Object{v});
-  return Object{ArrayObj{items, false}};
-}
-
 // translate, scale and rotate with an optional matrix operand: with one, the matrix is
 // filled and pushed instead of the CTM changing.
 Status transform_op(Interpreter& in, Op op) {
@@ -210,7 +212,7 @@ Status transform_op(Interpreter& in, Op op) {
     for (int i = 0; i < 6; ++i) (*a->items)[i] = Object{t[i]};
     return push(in, *target);
   }
-  in.gs.ctm = multiply(t, in.gs.ctm);
+  in.gs.ctm = matrix_multiply(t, in.gs.ctm);
   return ok_status();
 }
 
@@ -222,7 +224,7 @@ Status point_transform(Interpreter& in, Op op) {
   LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "transform"));
   LQ_ASSIGN_OR_RETURN(double x, pop_number(in, "transform"));
   if (op == Op::Itransform || op == Op::Idtransform) {
-    const auto inverse = invert(m);
+    const auto inverse = matrix_invert(m);
     if (!inverse) return ConvertError::invalid("PostScript transformation matrix is not invertible");
     m = *inverse;
   }
@@ -249,46 +251,6 @@ Status page_device(Interpreter& in) {
   in.current_page.height = in.setup.height;
   in.gs.ctm = {1, 0, 0, -1, 0, in.setup.height};
   return ok_status();
-}
-
-Status text_op(Interpreter& in, Op op) {
-  warn(in, kTextWarning);
-  switch (op) {
-    case Op::Show:
-    case Op::Glyphshow: return pop_n(in, 1, "show");
-    case Op::Ashow: return pop_n(in, 3, "ashow");
-    case Op::Widthshow: return pop_n(in, 4, "widthshow");
-    case Op::Awidthshow: return pop_n(in, 6, "awidthshow");
-    case Op::Kshow:
-    case Op::Xshow:
-    case Op::Xyshow:
-    case Op::Yshow: return pop_n(in, 2, "show");
-    case Op::Charpath: return pop_n(in, 2, "charpath");
-    case Op::Stringwidth:
-      LQ_TRY(pop_n(in, 1, "stringwidth"));
-      LQ_TRY(push(in, Object{0.0}));
-      return push(in, Object{0.0});
-    default: return ok_status();
-  }
-}
-
-// A font dictionary with the entries programs commonly read; no glyph is ever drawn.
-Object font_object(const Interpreter& in) {
-  auto dict = std::make_shared<DictBody>();
-  dict->entries["FontMatrix"] = matrix_object({0.001, 0, 0, 0.001, 0, 0});
-  auto box = std::make_shared<std::vector<Object>>(
-      std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
-  dict->entries["FontBBox"] = Object{ArrayObj{box, false}};
-  dict->entries["FontType"] = Object{1.0};
-  dict->entries["PaintType"] = Object{0.0};
-  dict->entries["FontName"] = Object{Name{"Font", false}};
-  for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
-    dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
-  }
-  if (auto found = in.systemdict->entries.find("StandardEncoding"); found != in.systemdict->entries.end()) {
-    dict->entries["Encoding"] = found->second;
-  }
-  return Object{DictObj{dict}};
 }
 
 // The operands of an image operator are consumed; when its samples come from a procedure
@@ -487,9 +449,9 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       if (c.size() >= 3) set_color(in, c[0], c[1], c[2]);
       return true;
     }
-    case Op::CurrentGray: LQ_TRY(push(in, Object{0.0})); return true;
+    case Op::CurrentGray: LQ_TRY(push(in, Object{0.3 * gs.rgb[0] + 0.59 * gs.rgb[1] + 0.11 * gs.rgb[2]})); return true;
     case Op::CurrentRgbcolor:
-      for (int i = 0; i < 3; ++i) LQ_TRY(push(in, Object{0.0}));
+      for (double v : gs.rgb) LQ_TRY(push(in, Object{v}));
       return true;
     case Op::Setlinewidth: {
       double v = 1.0;
@@ -534,7 +496,7 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
     case Op::Rotate: LQ_TRY(transform_op(in, op)); return true;
     case Op::Concat: {
       LQ_ASSIGN_OR_RETURN(Matrix m, pop_matrix(in, "concat"));
-      gs.ctm = multiply(m, gs.ctm);
+      gs.ctm = matrix_multiply(m, gs.ctm);
       return true;
     }
     case Op::MatrixOp: LQ_TRY(push(in, matrix_object({1, 0, 0, 1, 0, 0}))); return true;
@@ -586,36 +548,10 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       for (double v : {0.0, 0.0, in.setup.width, in.setup.height}) LQ_TRY(push(in, Object{v}));
       return true;
     case Op::Setpagedevice: LQ_TRY(page_device(in)); return true;
-    case Op::Show:
-    case Op::Ashow:
-    case Op::Widthshow:
-    case Op::Awidthshow:
-    case Op::Kshow:
-    case Op::Xshow:
-    case Op::Xyshow:
-    case Op::Yshow:
-    case Op::Glyphshow:
-    case Op::Charpath:
-    case Op::Stringwidth: LQ_TRY(text_op(in, op)); return true;
-    case Op::Findfont:
-      LQ_TRY(pop_n(in, 1, "findfont"));
-      LQ_TRY(push(in, font_object(in)));
-      return true;
-    case Op::Scalefont:
-    case Op::Makefont: LQ_TRY(pop_n(in, 1, "scalefont")); return true;
-    case Op::Setfont: LQ_TRY(pop_n(in, 1, "setfont")); return true;
-    case Op::Selectfont: LQ_TRY(pop_n(in, 2, "selectfont")); return true;
-    case Op::Definefont: {
-      LQ_ASSIGN_OR_RETURN(Object font, pop_any(in, "definefont"));
-      LQ_TRY(pop_n(in, 1, "definefont"));
-      LQ_TRY(push(in, std::move(font)));
-      return true;
-    }
-    case Op::CurrentFont: LQ_TRY(push(in, font_object(in))); return true;
     case Op::Image:
     case Op::Imagemask:
     case Op::Colorimage: LQ_TRY(image_op(in, op)); return true;
-    default: return false;
+    default: return run_text_operator(in, op);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
+#include "pdf/standard_fonts.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {
@@ -329,6 +330,33 @@ Status op_close_mark(Machine& m, Op op, std::string_view name) {
 }
 
 // Forall over an array, a string or a dictionary.
+// save snapshots userdict and the graphics state; restore of that save brings them back
+// and forgets the saves made after it (so a page's definitions, such as an included
+// picture's "/showpage {} def", end with the page). A save already restored is ignored.
+Status op_save(Machine& m, Op, std::string_view) {
+  Interpreter& in = m.in;
+  if (in.saves.size() >= kMaxGraphicsDepth) return ConvertError::limit("PostScript save nests too deeply");
+  LQ_TRY(charge_memory(in, 64 * (in.userdict->entries.size() + 1) + in.gs.path.size() + sizeof(GraphicsState)));
+  const std::uint64_t id = in.next_save_id++;
+  in.saves.push_back(Interpreter::SaveSnapshot{id, in.userdict->entries, in.gs, in.gstack.size()});
+  return push(in, Object{SaveObj{id}});
+}
+
+Status op_restore(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  const auto* save = std::get_if<SaveObj>(&o.v);
+  if (!save) return type_error(name);
+  const auto found = std::find_if(in.saves.begin(), in.saves.end(),
+                                  [&](const Interpreter::SaveSnapshot& s) { return s.id == save->id; });
+  if (found == in.saves.end()) return ok_status();
+  in.userdict->entries = std::move(found->userdict);
+  in.gs = std::move(found->gs);
+  if (in.gstack.size() > found->gstack_depth) in.gstack.resize(found->gstack_depth);
+  in.saves.erase(found, in.saves.end());
+  return ok_status();
+}
+
 Status op_forall(Machine& m, Op, std::string_view name) {
   Interpreter& in = m.in;
   LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
@@ -846,8 +874,8 @@ Status run_operator(Machine& m, Op op) {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       return push(in, Object{Name{type_name(o), true}});
     }
-    case Op::Save: return push(in, Object{SaveObj{}});
-    case Op::Restore: return pop_any(in, name).ok() ? ok_status() : type_error(name);
+    case Op::Save: return op_save(m, op, name);
+    case Op::Restore: return op_restore(m, op, name);
     case Op::Print:
     case Op::Equals:
     case Op::EqualsEquals: return pop_any(in, name).ok() ? ok_status() : type_error(name);
@@ -1104,9 +1132,15 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const char* name : {"FontDirectory", "errordict", "$error", "statusdict", "internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
-  for (const char* name : {"StandardEncoding", "ISOLatin1Encoding"}) {
-    auto names = std::make_shared<std::vector<Object>>(256, Object{Name{".notdef", false}});
-    in.systemdict->entries[name] = Object{ArrayObj{names, false}};
+  for (const bool latin1 : {false, true}) {
+    auto names = std::make_shared<std::vector<Object>>();
+    names->reserve(256);
+    for (unsigned code = 0; code < 256; ++code) {
+      const auto byte = static_cast<std::uint8_t>(code);
+      names->push_back(Object{
+          Name{std::string(latin1 ? latin1_encoding_glyph_name(byte) : standard_encoding_glyph_name(byte)), false}});
+    }
+    in.systemdict->entries[latin1 ? "ISOLatin1Encoding" : "StandardEncoding"] = Object{ArrayObj{names, false}};
   }
   in.dicts = {in.systemdict, in.userdict};
   in.gs.ctm = {1, 0, 0, -1, -setup.llx, setup.height + setup.lly};

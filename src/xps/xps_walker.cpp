@@ -113,6 +113,9 @@ Status close_xps_canvas(XpsPageState& state) {
   return push_xps_node(state, Node(std::move(group)));
 }
 
+constexpr std::string_view kEndedEarlyWarning =
+    "XPS FixedPage ended before its closing tags; the elements still open were closed";
+
 Status end_xps_element(XpsPageState& state, std::string_view name) {
   if (state.skip_depth > 0) {
     state.skip_depth -= 1;
@@ -233,6 +236,18 @@ Result<WalkedPage> walk_xps_fixed_page(std::string_view text, std::uint64_t page
     LQ_TRY(counter.step());
   }
   if (!state) return ConvertError::invalid("XPS part is not a FixedPage");
+  // A page part that ends before its closing tags (as real files cut short do): what is
+  // still open is closed, innermost first, and what was read is drawn.
+  if (!state->element_stack.empty()) add_warning_to_list(state->warnings, kEndedEarlyWarning);
+  state->skip_depth = 0;
+  while (!state->element_stack.empty()) {
+    const std::string name = state->element_stack.back();
+    if (name == "FixedPage") {
+      state->element_stack.pop_back();
+      continue;
+    }
+    LQ_TRY(end_xps_element(*state, name));
+  }
   if (state->canvas_stack.size() > 1) return ConvertError::invalid("incomplete XPS FixedPage");
   XpsCanvas root = std::move(state->canvas_stack.back());
   state->canvas_stack.clear();

@@ -11,7 +11,8 @@ import pytest
 from cfb_builder import CompoundFile
 from legacy_pages import (all_lines, convert, convert_error, convert_oversized, page_warnings, source_format,
                           title)
-from word97_builder import FIB_FLAGS, TEXT_AT, complex_doc, container, doc_file, fib, piece_table, simple_doc
+from word97_builder import (FIB_FLAGS, TEXT_AT, complex_doc, container, doc_file, encode, fib, piece_table,
+                            simple_doc)
 
 FLOW = ("Legacy Word character text is flowed onto A4 pages; original styles, pagination, and exact layout are not "
         "reconstructed")
@@ -97,24 +98,23 @@ def test_piece_table_mixes_8_bit_and_utf16_pieces(tmp_path):
     assert shown(pages) == ["Caf\u00e9 \u0416\u0443\u043a \U0001F600 end"]
 
 
-STORIES = ("Tables are flattened to text with cell separators; footnotes, endnotes, text boxes, headers, and footers "
-           "are shown once after the main text; images, comments, and embedded objects are omitted, and macros are "
+STORIES = ("Tables are flattened to text with cell separators; footnotes, endnotes, and text boxes are shown once "
+           "after the main text; headers, footers, images, comments, and embedded objects are omitted, and macros are "
            "never executed")
 
 
 # The stories after the main one, in CP order: footnotes, headers and footers, comments,
 # endnotes, text boxes, header text boxes (each story text ends with its paragraph mark).
+# Headers and footers belong to the page edges and comments are not printed: neither is
+# ever drawn into the body.
 @pytest.mark.parametrize("stories, expected", [
     ({0: "\x02 The footnote\r"}, ["main", "The footnote"]),
     ({3: "\x02 The endnote\r", 0: "\x02 Foot\r"}, ["main", "Foot", "The endnote"]),
     ({4: "Boxed text\r\r"}, ["main", "Boxed text"]),
-    # The header story opens with its separators (control marks only), then the headers.
-    ({1: "\x03\r\x04\r\r\r\r\rPage header\rPage footer\r", 5: "Header box\r"},
-     ["main", "Page header", "Page footer", "Header box"]),
-    # Comments are not printed.
+    ({1: "\x03\r\x04\r\r\r\r\rPage header\rPage footer\r", 5: "Header box\r"}, ["main"]),
     ({2: "A comment\r"}, ["main"]),
     ({0: "Note\r", 1: "Head\r", 2: "Comment\r", 3: "End\r", 4: "Box\r", 5: "HBox\r"},
-     ["main", "Note", "End", "Box", "Head", "HBox"]),
+     ["main", "Note", "End", "Box"]),
 ])
 @pytest.mark.parametrize("simple", [False, True])
 def test_footnotes_endnotes_text_boxes_and_headers_follow_the_main_story(tmp_path, stories, expected, simple):
@@ -331,3 +331,30 @@ def test_over_the_size_cap_names_the_word_limit(tmp_path):
 def test_detected_as_doc_by_content(tmp_path):
     report, _ = convert(tmp_path, doc_file(runs=[("text\r", True)]), name="no_extension")
     assert report["source_format"] == "doc"
+
+
+
+# Word saves most files with fComplex clear but with a piece table, and a fcMin..fcMac range
+# that does not match the CP counts (here 0x31 bytes of padding past the text): the text is
+# read through the piece table whenever the FIB points at one.
+@pytest.mark.parametrize("compressed", [True, False])
+@pytest.mark.parametrize("which_table", [True, False])
+def test_non_complex_files_with_a_piece_table_read_it(tmp_path, compressed, which_table):
+    text = "Annual Report Draft\rSecond paragraph\r"
+    stream, table = complex_doc([(text, compressed)], which_table=which_table)
+    data = bytearray(stream)
+    flags = struct.unpack_from("<H", data, 10)[0] & ~FIB_FLAGS["complex"]
+    struct.pack_into("<H", data, 10, flags)
+    fc_min = struct.unpack_from("<I", data, 24)[0]
+    struct.pack_into("<I", data, 28, fc_min + len(encode(text, compressed)) + 0x31)
+    data += b"\0" * 0x40
+    cb_mac_at = 32 + 2 + 2 * 14 + 2  # cbMac: the first FibRgLw value
+    struct.pack_into("<I", data, cb_mac_at, len(data))
+    _, pages = convert(tmp_path, container(bytes(data), table, "1Table" if which_table else "0Table"))
+    assert [line for line in shown(pages) if line] == ["Annual Report Draft", "Second paragraph"]
+
+
+def test_header_story_in_a_later_piece_stays_out_of_the_body(tmp_path):
+    data = doc_file(runs=[("Main story\r", True), ("HDR\r", True), ("\r", True)], ccp_text=11, stories=(0, 4, 0, 0, 0, 0))
+    _, pages = convert(tmp_path, data)
+    assert [line for line in shown(pages) if line] == ["Main story"]

@@ -25,7 +25,7 @@ def test_blocks_of_a_document(tmp_path):
     assert ("p", "####### x") in texts
     assert ("li", "☑ done") in texts and ("li", "☐ open") in texts and ("li", "• [x]") in texts
     assert ("li", "  1. nested") in texts and ("li", "[1] note") in texts
-    assert ("p", "a b") in texts and ("p", "c") in texts
+    assert ("li", "\u2502 a b") in texts and ("p", "c") in texts  # the quote set off by its bar
     assert ("li", "• - -") in texts
     code = pages.text_of("code")
     assert code == ["  keep  indent"]
@@ -37,7 +37,7 @@ def test_blocks_of_a_document(tmp_path):
     ("snake_case_name and a/b/c and 2*3*4", "snake_case_name and a/b/c and 2*3*4"),
     ("word*, next", "word, next"),
     ("[site](page.html) text and [a][b]", "site text and [a][b]"),
-    ("&lt;&gt;&amp;&quot; &hellip; &copy;", "<>&\" &hellip; ©"),
+    ("&lt;&gt;&amp;&quot; &hellip; &copy; &amp", "<>&\" \u2026 © &amp"),
     ("\\*not emphasis\\* \\d", "*not emphasis* \\d"),
     ("<span class=\"x\">t</span> <a.b> <https://Example.org/A>", "t <a.b> https://Example.org/A"),
     ("~~gone~~ ~x `code`", "gone ~x code"),
@@ -137,6 +137,28 @@ def test_line_limits(tmp_path):
         _native._convert_json(str(many), str(tmp_path / "o"))
 
 
+# Markup that real files leave on the page: linked badges, HTML tags with any attributes,
+# and character references beyond the short table.
+@pytest.mark.parametrize("text, expected", [
+    ("[![build](badge.svg)](https://ci.example.org) text after", ["[Image omitted: build]", "text after"]),
+    ('<img src="x.png" alt="pic">', ["[Image omitted: pic]"]),
+    ('<img width="647" alt="A wide &amp; long shot" src="https://example.org/a/very/long/path.png?x=1">',
+     ["[Image omitted: A wide & long shot]"]),
+    ('Inline <kbd>Ctrl</kbd> <a href="https://example.org">link</a>.', ["Inline Ctrl link."]),
+    ("<a title='x > y' href=\"a.b/c\">quoted</a> <!-- a comment --> done", ["quoted done"]),
+    ("A &#8212; B &#35; C &AElig; &#x41; &frac34; &#0; &bogus;", ["A \u2014 B # C \u00c6 A \u00be \ufffd &bogus;"]),
+])
+def test_markup_left_on_the_page(tmp_path, text, expected):
+    pages = md(tmp_path, text + "\n")
+    assert pages.text_of("p") == expected
+    assert not any("](" in t or "<" in t for t in pages.text_of("p"))
+
+
+def test_a_linked_image_in_a_list_item_keeps_its_text(tmp_path):
+    pages = md(tmp_path, "- [![build](badge.svg)](https://ci.example.org) passing\n- [[nested] text](x)\n")
+    assert pages.text_of("li") == ["\u2022 build passing", "\u2022 [nested] text"]
+
+
 def test_only_stars_gives_one_empty_paragraph(tmp_path):
     pages = md(tmp_path, "**\n")
     assert pages.report["page_count"] == 1
@@ -155,3 +177,30 @@ def test_image_limit_counts_stand_alone_and_inline_together(tmp_path):
     assert len(pages.images()) == 10000
     assert "Markdown image blocks exceeded the supported limit; remaining images were omitted" in pages.warnings
     assert "Markdown image references exceeded the supported limit; remaining images were omitted" in pages.warnings
+
+
+def test_indented_code_quotes_and_continued_items(tmp_path):
+    pages = md(tmp_path, "Para one.\n\n    indented code line\n      keeps its indent\n\n> quoted text here\n"
+                         "> # Quoted heading\n> - quoted item\n\n- item start\n  continued line\n- second\n"
+                         "lazy line\n\n  After a blank line, still the item.\n\n  ```\n  fenced in item\n  ```\n\n"
+                         "After the list.\n")
+    assert pages.texts() == [
+        ("p", "Para one."),
+        ("code", "indented code line"), ("code", "  keeps its indent"),
+        ("li", "\u2502 quoted text here"), ("heading", "Quoted heading"), ("li", "\u2502 \u2022 quoted item"),
+        ("li", "\u2022 item start continued line"), ("li", "\u2022 second lazy line"),
+        ("li", "    After a blank line, still the item."),
+        ("code", "fenced in item"),
+        ("p", "After the list."),
+    ]
+
+
+@pytest.mark.parametrize("text, expected", [
+    # Inside a list an indented line is the item's, never code.
+    ("- item\n\n      more of the item\n", [("li", "\u2022 item"), ("li", "    more of the item")]),
+    # Quotes nest; four spaces inside a quote are its code.
+    (">> inner\n", [("li", "\u2502 \u2502 inner")]),
+    (">     quoted code\n", [("code", "quoted code")]),
+])
+def test_block_structure_cases(tmp_path, text, expected):
+    assert md(tmp_path, text).texts() == expected

@@ -43,6 +43,17 @@ def test_org_inline(tmp_path, text, expected):
     assert " ".join(pages.text_of("p")) == expected
 
 
+@pytest.mark.parametrize("comment", ["# a comment line", "   # indented comment", "#", "# -*- mode: org; coding: utf-8-unix -*-"])
+def test_org_comment_lines_draw_nothing(tmp_path, comment):
+    pages = org(tmp_path, f"#+TITLE: T\n{comment}\nBody text.\nmore # not a comment\n")
+    assert pages.texts() == [("heading", "T"), ("p", "Body text. more # not a comment")]
+
+
+def test_org_comment_line_ends_a_paragraph(tmp_path):
+    pages = org(tmp_path, "#+TITLE: T\nfirst part\n# between\nsecond part\n")
+    assert pages.text_of("p") == ["first part", "second part"]
+
+
 def test_org_table_padding_and_notices(tmp_path):
     pages = org(tmp_path, "| a | b |\n|---+---|\n| 1 |\n#+TBLFM: $2=$1\n#+CALL: f()\n#+INCLUDE: \"x.org\"\n"
                           "#+FOO: bar\n#+BEGIN_EXPORT html\n<b>x</b>\n#+END_EXPORT\ntext\n")
@@ -72,6 +83,51 @@ def test_org_is_detected_by_its_title_line(tmp_path):
 
 
 # ---- AsciiDoc ------------------------------------------------------------------------
+
+def test_asciidoc_header_and_attribute_references(tmp_path):
+    pages = adoc(tmp_path, "= Title\nJane Doe\n:url-site: https://example.org\n:idprefix:\n:toc: left\n\n"
+                           "See {url-site}[the site] for more.\n")
+    assert pages.texts() == [("heading", "Title"), ("p", "Jane Doe"), ("p", "See the site for more.")]
+    assert pages.warnings == [] or all("attribute" not in w for w in pages.warnings)
+
+
+def test_asciidoc_header_author_and_revision_lines_stay_apart(tmp_path):
+    pages = adoc(tmp_path, "// leading comment\n:product: Widget\n= The {product} Guide\nJane Doe <jane@example.org>\n"
+                           "v2.0, 2024-01-01\n:toc:\n\nBody.\n")
+    assert pages.texts() == [("heading", "The Widget Guide"), ("p", "Jane Doe <jane@example.org>"),
+                             ("p", "v2.0, 2024-01-01"), ("p", "Body.")]
+
+
+@pytest.mark.parametrize("body, expected", [
+    (":flag:\nifdef::flag[]\nkept\nendif::[]\nifndef::flag[]\ndropped\nendif::flag[]\n", ["kept"]),
+    ("ifdef::nothing[]\ndropped\nifdef::other[]\ndeeper\nendif::[]\nstill dropped\nendif::[]\nafter\n", ["after"]),
+    (":a:\nifdef::a,b[]\nany\nendif::[]\nifdef::a+b[]\nall\nendif::[]\nifdef::a[one line]\n", ["any", "one line"]),
+    (":level: 3\nifeval::[{level} > 2]\nhigh\nendif::[]\nifeval::[\"{level}\" == \"1\"]\nlow\nendif::[]\n", ["high"]),
+    (":name: Ann\n:!name:\nHi {name} and \\{name} {plus}x\n", ["Hi {name} and {name} +x"]),
+])
+def test_asciidoc_conditionals_and_attributes(tmp_path, body, expected):
+    pages = adoc(tmp_path, "Intro.\n\n" + body.replace("\n", "\n\n"))
+    assert pages.text_of("p")[1:] == expected
+
+
+def test_asciidoc_listing_blocks_keep_references_and_entries_as_written(tmp_path):
+    pages = adoc(tmp_path, ":v: 1\n\n----\n:not-an-entry: x\nversion {v}\n----\n\nversion {v}\n")
+    assert pages.text_of("code") == [":not-an-entry: x", "version {v}"]
+    assert pages.text_of("p") == ["version 1"]
+
+
+def test_asciidoc_blocks_asking_for_attribute_substitution_get_it(tmp_path):
+    pages = adoc(tmp_path, ":v: 2.0\nifndef::env-github[:icons: font]\n\n[source,subs=attributes+]\n----\ngem {v}\n----\n\n"
+                           "{icons}\n")
+    assert pages.text_of("code") == ["gem 2.0"]
+    assert pages.text_of("p")[-1] == "font"
+
+
+def test_asciidoc_undefined_reference_stays_with_one_warning(tmp_path):
+    pages = adoc(tmp_path, "A {missing} and {missing} again.\n")
+    assert pages.text_of("p") == ["A {missing} and {missing} again."]
+    assert pages.warnings.count("AsciiDoc attribute reference is undefined and was kept as written") == 1
+
 
 def test_asciidoc_comments_and_attribute_entries_are_not_content(tmp_path):
     pages = adoc(tmp_path, "= Title\n:toc:\n:author: Someone\n\n// reviewer: SECRET-ONE\nBody *text*\n"

@@ -88,11 +88,38 @@ def test_directives(tmp_path):
     pages = convert(tmp_path, text, "d.rst")
     t = [x for _, x in pages.texts()]
     assert t[0] == "[NOTE] Be careful really."
-    assert ".. youtube:: x" in t and ":width: 3" in t
+    # An unknown directive keeps its body's text, never the directive line or its options.
+    assert not any("youtube" in x or ":width:" in x for x in t)
     assert "print(1)" in t and ":linenos:" not in t
     assert "[Image omitted: Logo]" in t
     assert "intro.html" not in " ".join(t) and "continued" not in " ".join(t)
     assert pages.warnings == [OUTSIDE, "reStructuredText raw directive was not evaluated", UNSUPPORTED, IMAGE_OMITTED]
+
+
+# Each kind of directive: prose bodies shown as blocks (with their titles and labels),
+# context directives showing nothing, and any other directive its body without its line.
+@pytest.mark.parametrize("source, expected, unsupported", [
+    (".. topic:: Summary\n\n   The body of the topic.\n",
+     [("heading", "Summary"), ("p", "The body of the topic.")], False),
+    (".. sidebar:: Aside\n   :subtitle: x\n\n   Side text.\n", [("heading", "Aside"), ("p", "Side text.")], False),
+    (".. currentmodule:: mypkg.core\n\n.. toctree::\n   :maxdepth: 2\n\n   intro\n\n.. automodule:: mypkg\n   :members:\n\n"
+     ".. index:: single: x\n\nText.\n", [("p", "Text.")], True),
+    (".. versionadded:: 2.1\n   The *new* thing.\n", [("p", "New in version 2.1: The new thing.")], False),
+    (".. deprecated:: 3.0\n\n   Use other.\n", [("p", "Deprecated since version 3.0: Use other.")], False),
+    (".. seealso:: Module :mod:`os`\n", [("p", "See also: Module os")], False),
+    (".. container:: box\n\n   - one\n   - two\n", [("li", "\u2022 one"), ("li", "\u2022 two")], False),
+    (".. warning::\n\n   Run this::\n\n      $ make html\n\n   Then continue.\n",
+     [("p", "[WARNING] Run this:"), ("code", "$ make html"), ("p", "Then continue.")], False),
+    (".. admonition:: And, by the way...\n\n   You can make up your own.\n",
+     [("p", "[And, by the way...] You can make up your own.")], False),
+    (".. py:function:: spam(eggs)\n\n   Spam the eggs.\n", [("p", "Spam the eggs.")], True),
+    (".. note::\n\n   .. note:: Nested.\n", [("p", "[NOTE] [NOTE] Nested.")], False),
+])
+def test_directive_kinds(tmp_path, source, expected, unsupported):
+    pages = convert(tmp_path, source, "k.rst")
+    assert [(k, t) for k, t in pages.texts() if k in ("heading", "p", "li", "code")] == expected
+    assert not any(t.lstrip().startswith("..") for _, t in pages.texts())
+    assert (UNSUPPORTED in pages.warnings) == unsupported
 
 
 def test_image_and_figure(tmp_path):
@@ -143,6 +170,9 @@ def test_errors(tmp_path):
     ("- item\n\n  .. _target: http://x.invalid\n\n  Item text kept.\n\nAfter.\n",
      [("li", "\u2022 item"), ("p", "Item text kept."), ("p", "After.")]),
     ("  .. note:: Indented\n\n  Not in the note.\n", [("p", "[NOTE] Indented"), ("p", "Not in the note.")]),
+    # A literal block in a definition's body ends where the body's text goes on.
+    ("Term:\n  Body with a command ::\n\n    code here\n\n  in the `x`_ text.\n",
+     [("p", "Term: Body with a command:"), ("code", "code here"), ("p", "in the x text.")]),
     # A literal block inside an item ends where the item's text goes on.
     ("- item\n\n  Example::\n\n      code\n\n  More item text.\n",
      [("li", "\u2022 item"), ("p", "Example:"), ("code", "code"), ("p", "More item text.")]),

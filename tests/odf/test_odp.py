@@ -222,3 +222,52 @@ def test_numbered_lists_on_slides_show_their_numbers(tmp_path, lists, expected):
             f'svg:width="20cm" svg:height="10cm"><draw:text-box>{lists}</draw:text-box></draw:frame></draw:page>')
     _, svgs = convert(tmp_path, deck(page, styles, automatic=NUMBERED), "deck.odp")
     assert [t[3] for t in text_nodes(svgs[0])] == expected
+
+
+CUSTOM = "ODP custom paths, connectors, and polygons are not reconstructed"
+SHAPES = ('<draw:rect svg:x="1cm" svg:y="1cm" svg:width="3cm" svg:height="2cm" draw:fill-color="#ff0000"/>'
+          '<draw:polygon svg:x="5cm" svg:y="1cm" svg:width="3cm" svg:height="2cm" svg:viewBox="0 0 3000 2000" '
+          'draw:points="0,2000 3000,2000 1500,0"/>'
+          '<draw:polyline svg:x="9cm" svg:y="1cm" svg:width="3cm" svg:height="2cm" svg:viewBox="0 0 3000 2000" '
+          'draw:points="0,0 1500,2000 3000,0"/>'
+          '<draw:path svg:x="13cm" svg:y="1cm" svg:width="3cm" svg:height="2cm" svg:viewBox="0 0 3000 2000" '
+          'svg:d="M0 0 L3000 0 L1500 2000 Z"/>')
+
+
+# Polygons, polylines and paths are drawn from their points and path data mapped from their
+# view box into their box; a custom shape from its preset or its enhanced path.
+@pytest.mark.parametrize("kind, name", [("drawing", "shapes.odg"), ("presentation", "shapes.odp")])
+def test_polygons_polylines_and_paths_are_drawn(tmp_path, kind, name):
+    report, svgs = convert(tmp_path, deck(f"<draw:page>{SHAPES}</draw:page>", kind=kind), name)
+    shapes = [p for p in svgs[0].iter(SVG + "path") if (p.get("id") or "").startswith("odp-shape-")]
+    assert len(shapes) == 4
+    cm = 72 / 2.54
+    polygon = shapes[1].get("d").split()
+    # The first point (0, 2000) of the view box is the box's bottom left corner.
+    assert polygon[0] == "M" and float(polygon[1]) == pytest.approx(5 * cm, abs=0.01)
+    assert float(polygon[2]) == pytest.approx(3 * cm, abs=0.01) and polygon[-1] == "Z"
+    assert shapes[2].get("fill") == "none" and shapes[2].get("stroke") != "none"
+    assert shapes[3].get("d").endswith("Z")
+    assert CUSTOM not in report["warnings"]
+
+
+@pytest.mark.parametrize("geometry, drawn", [
+    ('<draw:enhanced-geometry draw:type="ellipse" svg:viewBox="0 0 21600 21600"/>', True),
+    ('<draw:enhanced-geometry draw:type="rectangle"/>', True),
+    ('<draw:enhanced-geometry svg:viewBox="0 0 10 10" draw:enhanced-path="M 0 0 L 10 0 10 10 Z N"/>', True),
+    ('<draw:enhanced-geometry svg:viewBox="0 0 10 10" draw:enhanced-path="M 0 0 L ?f0 0 Z N"/>', False),
+    ('', False),
+])
+def test_custom_shapes_are_drawn_or_reported(tmp_path, geometry, drawn):
+    page = ('<draw:page><draw:custom-shape svg:x="1in" svg:y="1in" svg:width="2in" svg:height="1in" '
+            f'draw:fill-color="#00ff00">{geometry}</draw:custom-shape></draw:page>')
+    report, svgs = convert(tmp_path, deck(page, kind="drawing"), "c.odg")
+    shape = paths(svgs[0])["odp-shape-1"]
+    assert (shape.get("fill") != "none") == drawn
+    assert (CUSTOM in report["warnings"]) == (not drawn)
+
+
+def test_a_self_closing_custom_shape_is_reported(tmp_path):
+    page = '<draw:page><draw:custom-shape svg:x="1in" svg:y="1in" svg:width="2in" svg:height="1in"/></draw:page>'
+    report, _ = convert(tmp_path, deck(page), "deck.odp")
+    assert CUSTOM in report["warnings"]

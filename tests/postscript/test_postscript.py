@@ -179,3 +179,130 @@ def test_budgets(tmp_path, program, message):
 
 def test_not_utf8(tmp_path):
     assert "PostScript input is not ASCII/UTF-8" in error_of(tmp_path, BOX.encode() + b"\xff\xfe moveto\n")
+
+
+def texts(page):
+    return [e for e in page.iter(SVG + "text") if (e.get("id") or "").startswith("eps-text-")]
+
+
+def run_text(node):
+    return "".join(t.text or "" for t in node.iter(SVG + "tspan"))
+
+
+def test_shown_text_is_drawn_at_the_current_point_in_the_set_font(tmp_path):
+    text = "%!PS\n/Helvetica findfont 24 scalefont setfont\n72 700 moveto (Hello PostScript) show\nshowpage\n"
+    report, pages, _ = convert(tmp_path, text, name="text.ps")
+    assert report["page_count"] == 1 and report["warnings"] == []
+    (node,) = texts(pages[0])
+    run = node.find(SVG + "tspan")
+    assert run_text(node) == "Hello PostScript"
+    assert (node.get("x"), node.get("y")) == ("72", "92")
+    assert run.get("font-size") == "24" and run.get("font-family").startswith("Helvetica")
+    # The advance of the standard Helvetica widths: 7113/1000 em at 24 pt.
+    assert run.get("textLength") == "170.712"
+
+
+# Each show operator: the string drawn, and where the next show starts (the current point
+# moved by the font's widths plus the operator's own spacing).
+@pytest.mark.parametrize("program, first, next_x", [
+    ("(AB) show", "AB", 27.34),                       # Helvetica A 667 + B 667 at 10 pt, from 14
+    ("1 0 (AB) ashow", "AB", 29.34),
+    ("5 0 32 (A B) widthshow", "A B", 35.12),         # A 667, space 278 + 5, B 667
+    ("5 0 32 1 0 (A B) awidthshow", "A B", 38.12),
+    ("{ pop pop } (AB) kshow", "AB", 27.34),
+    ("(AB) [3 4] xshow", "AB", 21),
+    ("(AB) [3 0 4 0] xyshow", "AB", 21),
+    ("/A glyphshow", "A", 20.67),
+])
+def test_show_operators(tmp_path, program, first, next_x):
+    # The Z shown next continues the baseline, so it joins the same text node.
+    text = BOX + f"/Helvetica findfont 10 scalefont setfont 14 50 moveto {program} (Z) show\n"
+    _, pages, _ = convert(tmp_path, text)
+    (node,) = texts(pages[0])
+    assert run_text(node) == first + "Z"
+    assert char_places(node)[-1] == pytest.approx(("Z", next_x), abs=0.01)
+
+
+def char_places(node):
+    """(character, x on the page) of a node whose characters each carry their place."""
+    shift = float(node.get("transform").split("(")[1].split()[4])
+    return [(t.text, shift + float(t.get("x"))) for t in node.iter(SVG + "tspan") if t.get("x") is not None]
+
+
+def test_fragments_on_one_baseline_join_into_words(tmp_path):
+    # Kerned fragments join; a gap of a word space becomes a space; a new line stays apart.
+    text = BOX + ("/Times-Roman findfont 10 scalefont setfont\n"
+                  "10 50 moveto (Ve) show 21.5 50 moveto (rsion) show 48 50 moveto (one) show\n"
+                  "10 38 moveto (next line) show\n")
+    _, pages, _ = convert(tmp_path, text)
+    first, second = texts(pages[0])
+    assert run_text(first) == "Version one" and run_text(second) == "next line"
+    places = dict(char_places(first)[:3])
+    assert places["V"] == pytest.approx(10) and places["r"] == pytest.approx(21.5)
+
+
+def test_stringwidth_measures_with_the_font_so_centring_lands(tmp_path):
+    text = BOX + ("/Times-Bold findfont 20 scalefont setfont\n"
+                  "(Title) dup stringwidth pop 2 div 100 exch sub 50 moveto show\n")
+    _, pages, _ = convert(tmp_path, text)
+    (node,) = texts(pages[0])
+    run = node.find(SVG + "tspan")
+    assert run.get("font-weight") == "700" and "serif" in run.get("font-family")
+    # Times-Bold "Title": T 667 i 278 t 333 l 278 e 444 = 2000/1000 em = 40 pt, centred on 100.
+    assert node.get("x") == "80" and run.get("textLength") == "40"
+
+
+def test_selectfont_reencoded_fonts_slant_and_rotation(tmp_path):
+    text = BOX + ("/Times-Italic findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+                  "/Encoding ISOLatin1Encoding def currentdict end /TI@0 exch definefont pop\n"
+                  "/TI@0 findfont 12 scalefont setfont 10 10 moveto (caf\\351) show\n"
+                  "/Courier 8 selectfont gsave 100 50 translate 90 rotate 0 0 moveto (up) show grestore\n")
+    _, pages, _ = convert(tmp_path, text)
+    latin, rotated = texts(pages[0])
+    assert run_text(latin) == "café" and latin.find(SVG + "tspan").get("font-style") == "italic"
+    assert rotated.find(SVG + "tspan").get("font-family").endswith("monospace")
+    assert rotated.get("transform") == "matrix(0 -1 1 0 100 50)"
+
+
+def test_a_page_of_text_alone_is_a_page(tmp_path):
+    text = BOX + ("/Helvetica findfont 12 scalefont setfont 10 10 moveto (first page) show showpage\n"
+                  "0 0 moveto 50 50 lineto stroke showpage\n")
+    report, pages, _ = convert(tmp_path, text)
+    assert report["page_count"] == 2
+    assert run_text(texts(pages[0])[0]) == "first page" and len(paths(pages[1])) == 1
+
+
+def test_show_without_a_current_point_stops_the_program(tmp_path):
+    message = error_of(tmp_path, BOX + "/Helvetica findfont 12 scalefont setfont (x) show\n")
+    assert "PostScript show has no current point" in message
+
+
+def test_page_size_ignores_the_box_of_an_embedded_picture(tmp_path):
+    text = ("%!PS-Adobe-3.0\n%%DocumentMedia: Default 595 842 0 () ()\n%%BoundingBox: (atend)\n%%EndComments\n"
+            "72 72 moveto 500 72 lineto stroke\n"
+            "%%BeginDocument: logo.eps\n%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 205 170\n"
+            "0 0 moveto 205 170 lineto stroke\n%%EndDocument\nshowpage\n%%Trailer\n")
+    _, pages, _ = convert(tmp_path, text, name="manual.ps")
+    assert (pages[0].get("width"), pages[0].get("height")) == ("595pt", "842pt")
+    trailer = text.replace("%%Trailer\n", "%%Trailer\n%%BoundingBox: 0 0 400 300\n")
+    _, pages, _ = convert(tmp_path / "b", trailer, name="manual.ps")
+    assert pages[0].get("width") == "400pt"
+
+
+def test_restore_ends_definitions_and_graphics_state_made_after_save(tmp_path):
+    # An included picture's "/showpage {} def" and a page's scale end with their save.
+    text = BOX + ("/BP { /level0 save def 2 2 scale } def /EP { level0 restore showpage } def\n"
+                  "BP /showpage { } def 0 0 moveto 5 5 lineto stroke EP\n"
+                  "BP 0 0 moveto 5 5 lineto stroke EP\n")
+    report, pages, _ = convert(tmp_path, text)
+    assert report["page_count"] == 2
+    assert [paths(p)[0].get("d") for p in pages] == ["M 0.00,100.00 L 10.00,90.00 "] * 2
+
+
+def test_current_colour_reads_back_what_was_set(tmp_path):
+    text = BOX + ("/Helvetica findfont 10 scalefont setfont 0.5 0.25 1 setrgbcolor\n"
+                  "currentrgbcolor /b exch def /g exch def /r exch def 10 10 moveto\n"
+                  "r 100 mul cvi 4 string cvs show ( ) show g 100 mul cvi 4 string cvs show ( ) show\n"
+                  "b 100 mul cvi 4 string cvs show ( ) show currentgray 100 mul cvi 4 string cvs show\n")
+    _, pages, _ = convert(tmp_path, text)
+    assert run_text(texts(pages[0])[0]) == "50 25 100 40"

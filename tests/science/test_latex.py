@@ -126,8 +126,9 @@ def test_images(tmp_path):
 def test_document_refusals(tmp_path):
     with pytest.raises(ValueError, match="LaTeX document contains no renderable content"):
         convert(tmp_path, "\\end{document}", "only.tex")
-    with pytest.raises(ValueError, match="math file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 0"):
-        convert(tmp_path, b"\xff", "bad.tex")
+    with pytest.raises(ValueError, match="LaTeX file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 48"):
+        convert(tmp_path, b"\\usepackage[utf8]{inputenc}\n\\begin{document}\nCaf\xe9\n\\end{document}\n" + b"\xff",
+                "bad.tex")
     nested = "\\begin{document}\n" + "\\begin{center}\n" * 65 + "\\end{document}\n"
     with pytest.raises(ValueError, match="LaTeX environment nesting exceeds 64"):
         convert(tmp_path, nested, "nest.tex")
@@ -184,3 +185,63 @@ BODY = "\\begin{document}\n%s\n\\end{document}\n"
 def test_lists_links_and_notes(tmp_path, body, expected):
     pages = convert(tmp_path, BODY % body, "doc.tex")
     assert [(k, t) for k, t in pages.texts() if k in ("li", "p", "code", "heading")] == expected
+
+
+# Chapters of a book have no preamble: they are documents, not one formula; only a file that
+# is a formula (no paragraphs, sections or text environments) is drawn as math.
+@pytest.mark.parametrize("text, math", [
+    ("\\section{Intro}\nHello world.\n", False),
+    ("\\chapter*{Preface}\nText.\n", False),
+    ("First paragraph.\n\nSecond paragraph.\n", False),
+    ("\\begin{itemize}\n\\item one\n\\end{itemize}\n", False),
+    ("This chapter explains how the method works in practice.\n", False),
+    ("% \\section{commented out}\nx^2 + y^2\n", True),
+    ("\\begin{align}\na &= b \\\\\nc &= d\n\\end{align}\n", True),
+    ("\\frac{a}{b} + \\text{for all x in the set}\n", True),
+])
+def test_chapter_files_are_documents(tmp_path, text, math):
+    pages = convert(tmp_path, text, "chapter.tex")
+    assert (pages.root().get("data-source-format") == "latex_math") == math
+
+
+def test_chapter_heading_and_sentence(tmp_path):
+    pages = convert(tmp_path, "\\section{Intro}\nHello world.\n", "chapter.tex")
+    assert [t for _, t in pages.texts()] == ["Intro", "Hello world."]
+
+
+def test_document_markers_in_verbatim_do_not_cut_the_chapter(tmp_path):
+    text = ("\\section{Writing}\nA first paragraph.\n\n\\begin{verbatim}\n\\documentclass{article}\n"
+            "\\begin{document}\nHi\n\\end{document}\n\\end{verbatim}\n\nLast words.\n")
+    texts = [t for _, t in convert(tmp_path, text, "chapter.tex").texts()]
+    assert texts[:2] == ["Writing", "A first paragraph."] and texts[-1] == "Last words."
+    assert "\\begin{document}" in texts
+
+
+@pytest.mark.parametrize("declaration, encoded", [
+    ("\\usepackage[latin1]{inputenc}\n", "latin-1"),
+    ("\\usepackage[T1]{fontenc}\n\\usepackage[latin9]{inputenc}\n", "iso-8859-15"),
+    ("\\usepackage[cp1252]{inputenc}\n", "cp1252"),
+    ("", "latin-1"),
+])
+def test_latin1_documents_are_read(tmp_path, declaration, encoded):
+    text = ("\\documentclass{article}\n" + declaration + "\\begin{document}\n\\section{R\u00e9sum\u00e9}\n"
+            "Caf\u00e9 na\u00efve \u00fcber.\n\\end{document}\n")
+    pages = convert(tmp_path, text.encode(encoded), "latin.tex")
+    assert [t for _, t in pages.texts()] == ["R\u00e9sum\u00e9", "Caf\u00e9 na\u00efve \u00fcber."]
+    notice = "LaTeX input is not UTF-8 and declares no input encoding; it was read as Latin-1"
+    assert (notice in pages.warnings) == (declaration == "")
+
+
+def test_superscript_sits_at_the_raise_above_the_page_baseline(tmp_path):
+    # x at the page baseline 60; the script 0.45 x 22 = 9.9 above it, at 0.7 x 22, after x.
+    root = convert(tmp_path, "x^2", "sup.tex").root()
+    texts = {t.find(SVG + "tspan").text: t for t in root.iter(SVG + "text")}
+    assert (texts["x"].get("x"), texts["x"].get("y")) == ("40", "60")
+    assert (texts["2"].get("x"), texts["2"].get("y")) == ("55.2", "50.1")
+    assert texts["2"].find(SVG + "tspan").get("font-size") == "15.4"
+
+
+def test_a_tall_formula_stays_inside_its_page(tmp_path):
+    root = convert(tmp_path, "\\frac{\\frac{\\frac{a}{b}}{c}}{d}", "tall.tex").root()
+    tops = [float(t.get("y")) - float(t.find(SVG + "tspan").get("font-size")) * 0.8 for t in root.iter(SVG + "text")]
+    assert min(tops) >= 19.9

@@ -173,9 +173,22 @@ def test_structure_refusals(tmp_path, body, message):
     assert message in error_of(tmp_path, build_xps([fixed_page(body)]))
 
 
-def test_unfinished_page_is_incomplete(tmp_path):
-    page = fixed_page().replace("</FixedPage>", "<Canvas>")
-    assert "incomplete XPS FixedPage" in error_of(tmp_path, build_xps([page]))
+ENDED_EARLY = "XPS FixedPage ended before its closing tags; the elements still open were closed"
+
+
+# A page part cut short before its closing tags is the page it would have been, with one
+# warning: what is open is closed and what was read is drawn.
+@pytest.mark.parametrize("cut", ["</Canvas></FixedPage>", "</FixedPage>", "</Path></Canvas></FixedPage>"])
+def test_page_without_its_closing_tags_is_drawn(tmp_path, cut):
+    body = ('<Canvas><Path Data="M 0,0 L 100,0 100,100 Z" Fill="#FF0000"/>'
+            '<Path Data="M 0,0 L 50,50" Stroke="#0000FF" StrokeThickness="2"></Path></Canvas>')
+    whole = fixed_page(body, width=816, height=1056)
+    report, complete = convert(tmp_path / "whole", build_xps([whole]))
+    cut_report, cut_pages = convert(tmp_path / "cut", build_xps([whole[: whole.rindex(cut)]]))
+    drawing = lambda page: ET.tostring(by_id(page, "xps-page-scale"), encoding="unicode")
+    assert drawing(cut_pages[0]) == drawing(complete[0]) and drawing(complete[0]).count("<ns0:path") == 2
+    assert (cut_pages[0].get("width"), cut_pages[0].get("height")) == ("612pt", "792pt")
+    assert ENDED_EARLY in warnings(cut_report) and ENDED_EARLY not in warnings(report)
 
 
 def test_second_fixed_page_and_non_page(tmp_path):

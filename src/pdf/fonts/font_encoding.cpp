@@ -6,6 +6,7 @@
 #include "base/text_utf8.hpp"
 #include "pdf/fonts/font_tables.hpp"
 #include "pdf/internal.hpp"
+#include "pdf/standard_fonts.hpp"
 
 namespace lq::pdf {
 
@@ -377,44 +378,84 @@ ToUnicodeMap fallback_simple_font_text(const PdfObject& font, const GlyphNameMap
   return map;
 }
 
-WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names) {
-  WidthMap widths;
-  std::string key = standard_font_key(raw_base_name);
-  if (key.empty()) return widths;
-  bool bold = key.find("bold") != std::string::npos;
-  bool italic = key.find("italic") != std::string::npos || key.find("oblique") != std::string::npos;
+namespace {
+
+// The metric set of a standard face by its key, or none; Courier has one width for all.
+struct StandardFace {
   bool courier = false;
   StandardMetricSet set{};
-  if (key.starts_with("courier")) {
-    courier = true;
-  } else if (key.starts_with("symbol")) {
-    set = StandardMetricSet::Symbol;
-  } else if (key.starts_with("zapfdingbats") || key.starts_with("dingbats")) {
-    set = StandardMetricSet::ZapfDingbats;
-  } else if (key.starts_with("helvetica") || key.starts_with("arial")) {
-    set = bold ? StandardMetricSet::HelveticaBold : StandardMetricSet::Helvetica;
-  } else if (key.starts_with("times")) {
-    set = bold ? (italic ? StandardMetricSet::TimesBoldItalic : StandardMetricSet::TimesBold)
-               : (italic ? StandardMetricSet::TimesItalic : StandardMetricSet::TimesRoman);
-  } else {
-    return widths;
+};
+
+std::optional<StandardFace> standard_face(const std::string& key) {
+  if (key.empty()) return std::nullopt;
+  const bool bold = key.find("bold") != std::string::npos;
+  const bool italic = key.find("italic") != std::string::npos || key.find("oblique") != std::string::npos;
+  if (key.starts_with("courier")) return StandardFace{true, {}};
+  if (key.starts_with("symbol")) return StandardFace{false, StandardMetricSet::Symbol};
+  if (key.starts_with("zapfdingbats") || key.starts_with("dingbats"))
+    return StandardFace{false, StandardMetricSet::ZapfDingbats};
+  if (key.starts_with("helvetica") || key.starts_with("arial"))
+    return StandardFace{false, bold ? StandardMetricSet::HelveticaBold : StandardMetricSet::Helvetica};
+  if (key.starts_with("times")) {
+    return StandardFace{false, bold ? (italic ? StandardMetricSet::TimesBoldItalic : StandardMetricSet::TimesBold)
+                                    : (italic ? StandardMetricSet::TimesItalic : StandardMetricSet::TimesRoman)};
   }
-  std::span<const GlyphWidth> metrics = courier ? std::span<const GlyphWidth>{} : standard_metrics(set);
+  return std::nullopt;
+}
+
+std::optional<double> face_glyph_width(const StandardFace& face, std::string_view name) {
+  if (name == kNotdef) return std::nullopt;
+  if (face.courier) return 600;
+  const std::span<const GlyphWidth> metrics = standard_metrics(face.set);
+  auto m = std::lower_bound(metrics.begin(), metrics.end(), name,
+                            [](const GlyphWidth& g, std::string_view n) { return g.name < n; });
+  if (m != metrics.end() && m->name == name) return m->width;
+  return std::nullopt;
+}
+
+}  // namespace
+
+WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names) {
+  WidthMap widths;
+  const auto face = standard_face(standard_font_key(raw_base_name));
+  if (!face) return widths;
   for (std::size_t c = 0; c < 256; ++c) {
     auto code = static_cast<std::uint8_t>(c);
     auto it = glyph_names.find(code);
     std::string_view name =
         it != glyph_names.end() ? std::string_view(it->second) : base_encoding_glyph(BaseEncoding::Standard, code);
-    if (name == kNotdef) continue;
-    if (courier) {
-      widths[code] = 600;
-      continue;
-    }
-    auto m = std::lower_bound(metrics.begin(), metrics.end(), name,
-                              [](const GlyphWidth& g, std::string_view n) { return g.name < n; });
-    if (m != metrics.end() && m->name == name) widths[code] = m->width;
+    if (auto width = face_glyph_width(*face, name)) widths[code] = *width;
   }
   return widths;
 }
 
 }  // namespace lq::pdf
+
+namespace lq {
+
+std::string_view standard_encoding_glyph_name(std::uint8_t code) {
+  return pdf::base_encoding_glyph(pdf::BaseEncoding::Standard, code);
+}
+
+// ISOLatin1Encoding: the printable ASCII names (with the typographic quotes at 0x27 and
+// 0x60), the accents at 0x90 to 0x9F, and the Latin-1 names from 0xA0, which WinAnsi shares.
+std::string_view latin1_encoding_glyph_name(std::uint8_t code) {
+  static constexpr std::string_view kAccents[16] = {
+      "dotlessi", "grave",   "acute", "circumflex", "tilde",   "macron",       "breve",  "dotaccent",
+      "dieresis", ".notdef", "ring",  "cedilla",    ".notdef", "hungarumlaut", "ogonek", "caron"};
+  if (code == 0x27) return "quoteright";
+  if (code == 0x60) return "quoteleft";
+  if (code >= 0x90 && code <= 0x9F) return kAccents[code - 0x90];
+  if ((code >= 0x20 && code <= 0x7E) || code >= 0xA0) return pdf::base_encoding_glyph(pdf::BaseEncoding::WinAnsi, code);
+  return pdf::kNotdef;
+}
+
+std::optional<double> standard_font_glyph_width(std::string_view base_name, std::string_view glyph) {
+  const auto face = pdf::standard_face(pdf::standard_font_key(base_name));
+  if (!face) return std::nullopt;
+  return pdf::face_glyph_width(*face, glyph);
+}
+
+std::optional<std::string> glyph_name_text(std::string_view glyph) { return pdf::glyph_name_to_unicode(glyph); }
+
+}  // namespace lq

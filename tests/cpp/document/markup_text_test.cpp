@@ -94,7 +94,12 @@ TEST(MarkdownInline, Cases) {
       {"<a.b>", "<a.b>"},
       {"&lt;&gt;&amp;&quot;", "<>&\""},
       {"&nbsp;", " "},
-      {"&hellip; &amp", "&hellip; &amp"},
+      // Named references beyond the short table and numeric ones decode; "&amp" without
+      // its semicolon stays.
+      {"&hellip; &amp", "\xE2\x80\xA6 &amp"},
+      {"&#35;&#x41;&#0;", "#A\xEF\xBF\xBD"},
+      {"<a href=\"https://x.org/a.b\" title='x > y'>t</a>", "t"},
+      {"[![b](b.svg)](https://ci)", "b"},
       {"\\*not emphasis\\*", "*not emphasis*"},
       {"\\d", "\\d"},
       {"end\\", "end\\"},

@@ -1,0 +1,551 @@
+// The font and text operators: fonts are dictionaries with a name, a font matrix and an
+// encoding (no glyph program is read); the show operators draw their string as one text
+// node at the current point, in the generic family of the font's name with its weight and
+// slant, and move the current point by the standard metrics of the face, so that
+// stringwidth and the next show land where the program expects.
+#include <algorithm>
+#include <cmath>
+
+#include "base/char_advance.hpp"
+#include "base/font_family.hpp"
+#include "base/text_utf8.hpp"
+#include "pdf/standard_fonts.hpp"
+#include "postscript/internal.hpp"
+#include "svg/svg_escape.hpp"
+
+namespace lq::postscript {
+
+namespace {
+
+constexpr std::string_view kTextWarning = "PostScript text operators are omitted";
+constexpr std::string_view kKshowWarning = "PostScript kshow procedures are not run between characters";
+constexpr std::uint64_t kMaxTextRuns = 500000;
+constexpr double kMaxFontSize = 20000;
+constexpr std::string_view kDefaultFont = "Helvetica";
+
+std::optional<Matrix> matrix_of(const Object& o) {
+  const auto* a = std::get_if<ArrayObj>(&o.v);
+  if (!a || a->items->size() != 6) return std::nullopt;
+  Matrix m{};
+  for (int i = 0; i < 6; ++i) {
+    if (!(*a->items)[i].is_number()) return std::nullopt;
+    m[i] = std::get<double>((*a->items)[i].v);
+  }
+  return m;
+}
+
+std::string name_text(const Object& o) {
+  if (const auto* n = std::get_if<Name>(&o.v)) return n->text;
+  if (const auto* s = std::get_if<StringObj>(&o.v)) return *s->text;
+  return {};
+}
+
+// A new font dictionary for a font name: the entries programs commonly read, StandardEncoding.
+Object new_font(const Interpreter& in, std::string_view name) {
+  auto dict = std::make_shared<DictBody>();
+  dict->entries["FontMatrix"] = matrix_object({0.001, 0, 0, 0.001, 0, 0});
+  auto box = std::make_shared<std::vector<Object>>(
+      std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
+  dict->entries["FontBBox"] = Object{ArrayObj{box, false}};
+  dict->entries["FontType"] = Object{1.0};
+  dict->entries["PaintType"] = Object{0.0};
+  dict->entries["FontName"] = Object{Name{std::string(name), false}};
+  for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
+    dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
+  }
+  if (auto found = in.systemdict->entries.find("StandardEncoding"); found != in.systemdict->entries.end()) {
+    dict->entries["Encoding"] = found->second;
+  }
+  return Object{DictObj{dict}};
+}
+
+DictRef font_directory(const Interpreter& in) {
+  const auto found = in.systemdict->entries.find("FontDirectory");
+  if (found == in.systemdict->entries.end()) return nullptr;
+  const auto* d = std::get_if<DictObj>(&found->second.v);
+  return d ? d->dict : nullptr;
+}
+
+// findfont: a font the program defined under that name, else a new one of that name.
+Object find_font(const Interpreter& in, const Object& key) {
+  if (const DictRef dir = font_directory(in)) {
+    const auto found = dir->entries.find(dict_key(key));
+    if (found != dir->entries.end() && std::holds_alternative<DictObj>(found->second.v)) return found->second;
+  }
+  return new_font(in, name_text(key));
+}
+
+// A copy of a font whose matrix is followed by `m` (scalefont, makefont).
+Result<Object> transformed_font(Interpreter& in, const Object& font, const Matrix& m) {
+  const auto* d = std::get_if<DictObj>(&font.v);
+  if (!d) return type_error("scalefont");
+  auto copy = std::make_shared<DictBody>(*d->dict);
+  LQ_TRY(charge_memory(in, 64 * (copy->entries.size() + 1)));
+  Matrix fm{0.001, 0, 0, 0.001, 0, 0};
+  if (auto found = copy->entries.find("FontMatrix"); found != copy->entries.end()) {
+    if (auto own = matrix_of(found->second)) fm = *own;
+  }
+  copy->entries["FontMatrix"] = matrix_object(matrix_multiply(fm, m));
+  return Object{DictObj{copy}};
+}
+
+// The font in use: the graphics state's, else a 12-point Helvetica.
+struct FontView {
+  Matrix matrix{0.012, 0, 0, 0.012, 0, 0};
+  std::string name{kDefaultFont};
+  const std::vector<Object>* encoding = nullptr;
+};
+
+FontView current_font(const Interpreter& in) {
+  FontView view;
+  if (!in.gs.font) return view;
+  const auto& entries = in.gs.font->entries;
+  if (auto found = entries.find("FontMatrix"); found != entries.end()) {
+    if (auto m = matrix_of(found->second)) view.matrix = *m;
+  }
+  if (auto found = entries.find("FontName"); found != entries.end()) {
+    if (std::string name = name_text(found->second); !name.empty()) view.name = std::move(name);
+  }
+  if (auto found = entries.find("Encoding"); found != entries.end()) {
+    if (const auto* a = std::get_if<ArrayObj>(&found->second.v)) view.encoding = a->items.get();
+  }
+  return view;
+}
+
+// How a font name is drawn and measured: the family list, weight and slant its name says,
+// and the standard face whose widths stand for it (Times for serif faces, Helvetica for
+// sans-serif ones, Courier for monospace, Symbol and ZapfDingbats for themselves).
+struct FaceChoice {
+  std::string family;
+  bool bold = false;
+  bool italic = false;
+  std::string metric_face;
+  double width_scale = 1;
+};
+
+FaceChoice choose_face(std::string_view font_name) {
+  // Programs define re-encoded copies under decorated names ("Times-Roman@0", "/F1").
+  const std::string_view base = font_name.substr(0, font_name.find('@'));
+  const PostScriptFontName parsed = parse_postscript_font_name(base);
+  FaceChoice face;
+  face.bold = parsed.bold;
+  face.italic = parsed.italic;
+  face.family = css_font_family_list(parsed.family);
+  const std::optional<FontKind> kind = font_kind_of(parsed.family);
+  std::string key;
+  for (char c : base) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (key.starts_with("symbol")) {
+    face.metric_face = "Symbol";
+  } else if (key.starts_with("zapfdingbats")) {
+    face.metric_face = "ZapfDingbats";
+  } else if (kind == FontKind::monospace) {
+    face.metric_face = "Courier";
+  } else if (kind == FontKind::serif) {
+    face.metric_face = std::string("Times-") +
+                       (face.bold ? (face.italic ? "BoldItalic" : "Bold") : (face.italic ? "Italic" : "Roman"));
+  } else {
+    face.metric_face = face.bold ? "Helvetica-Bold" : "Helvetica";
+    if (key.find("narrow") != std::string::npos) face.width_scale = 0.82;
+  }
+  return face;
+}
+
+// One character of a shown string: its text and its advance in 1/1000 em.
+struct Glyph {
+  std::string text;
+  double width = 0;
+};
+
+Glyph glyph_of_name(const FaceChoice& face, std::string_view glyph, std::uint8_t code) {
+  Glyph out;
+  if (auto text = glyph_name_text(glyph)) {
+    out.text = std::move(*text);
+  } else if (code >= 0x20 && code != 0x7F) {
+    append_utf8(out.text, code);  // an unknown name reads as the code's Latin-1 character
+  }
+  if (auto width = standard_font_glyph_width(face.metric_face, glyph)) {
+    out.width = *width * face.width_scale;
+  } else {
+    const char32_t c = out.text.empty() ? U' ' : decode_utf8_at(out.text, 0).scalar;
+    out.width = estimate_char_advance(c) * 1000 * face.width_scale;
+  }
+  return out;
+}
+
+Glyph glyph_of_code(const FontView& font, const FaceChoice& face, std::uint8_t code) {
+  std::string_view glyph = standard_encoding_glyph_name(code);
+  if (font.encoding && code < font.encoding->size()) {
+    if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) glyph = n->text;
+  }
+  return glyph_of_name(face, glyph, code);
+}
+
+// The extra displacement of one character (ashow, widthshow, xshow...), in user space.
+struct ShowSpacing {
+  double ax = 0, ay = 0;  // after every character
+  double cx = 0, cy = 0;  // after each occurrence of `c`
+  int c = -1;
+  const std::vector<double>* displacements = nullptr;  // xshow, yshow, xyshow: replace the widths
+  int displacement_kind = 0;                           // 1 x, 2 y, 3 both
+};
+
+std::pair<double, double> apply_linear(const Matrix& m, double x, double y) {
+  return {m[0] * x + m[2] * y, m[1] * x + m[3] * y};
+}
+
+struct Placed {
+  std::vector<Glyph> glyphs;
+  std::vector<std::pair<double, double>> origins;  // user space, relative to the start
+  std::pair<double, double> advance{0, 0};         // user space
+  bool spaced = false;                             // not the font's own advances
+};
+
+Placed place_string(const Interpreter& in, std::string_view bytes, const ShowSpacing& spacing) {
+  const FontView font = current_font(in);
+  const FaceChoice face = choose_face(font.name);
+  Placed out;
+  out.spaced = spacing.ax != 0 || spacing.ay != 0 || spacing.c >= 0 || spacing.displacements;
+  double x = 0, y = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto code = static_cast<std::uint8_t>(bytes[i]);
+    Glyph glyph = glyph_of_code(font, face, code);
+    out.origins.emplace_back(x, y);
+    auto [dx, dy] = apply_linear(font.matrix, glyph.width, 0);
+    if (spacing.displacements) {
+      const std::vector<double>& d = *spacing.displacements;
+      const std::size_t per = spacing.displacement_kind == 3 ? 2 : 1;
+      const std::size_t at = i * per;
+      dx = spacing.displacement_kind == 2 ? 0 : (at < d.size() ? d[at] : 0);
+      dy = spacing.displacement_kind == 1 ? 0 : (at + per - 1 < d.size() ? d[at + per - 1] : 0);
+    }
+    dx += spacing.ax;
+    dy += spacing.ay;
+    if (spacing.c == code) {
+      dx += spacing.cx;
+      dy += spacing.cy;
+    }
+    x += dx;
+    y += dy;
+    out.glyphs.push_back(std::move(glyph));
+  }
+  out.advance = {x, y};
+  return out;
+}
+
+Status current_point_check(const Interpreter& in, std::string_view op) {
+  if (!in.gs.current) return ConvertError::invalid("PostScript " + std::string(op) + " has no current point");
+  return ok_status();
+}
+
+// A text node that the next string may join: the page and node it is, how it is set, and
+// where its last character ends along its baseline (text space).
+bool same_setting(const OpenText& open, const Transform& t, const TextRun& run) {
+  const auto* fill = std::get_if<PaintSolid>(&run.fill);
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(open.t[i] - t[i]) > 1e-9) return false;
+  }
+  return fill && open.fill == fill->color && open.fill_opacity == fill->opacity && open.family == run.font_family &&
+         open.bold == run.bold && open.italic == run.italic && std::fabs(open.size - run.font_size) < 1e-9;
+}
+
+// Joins a string to the text node before it when it continues that node's baseline: a
+// program that kerns or positions each word draws one string per fragment ("Ve", "rs",
+// "ion"), and a reader copying the page wants the words whole. A gap of at most a tenth of
+// an em joins the fragments; a wider one, up to two em, is a word space. Every character
+// keeps its exact place through its own offset.
+bool join_open_text(Interpreter& in, const Transform& t, const TextRun& run, const std::vector<double>& offsets,
+                    double length) {
+  if (!in.open_text) return false;
+  OpenText& open = *in.open_text;
+  if (open.page != in.current_page.number || open.node + 1 != in.current_page.nodes.size()) return false;
+  if (!same_setting(open, t, run)) return false;
+  auto* node = std::get_if<TextNode>(&in.current_page.nodes.back().v);
+  if (!node || node->runs.size() != 1) return false;
+  const auto inverse = matrix_invert({t[0], t[1], t[2], t[3], 0, 0});
+  if (!inverse) return false;
+  const auto [x, y] = apply_linear(*inverse, t[4] - open.t[4], t[5] - open.t[5]);
+  const double gap = x - open.end_x;
+  if (std::fabs(y) > 0.01 || gap < -0.1 * run.font_size || gap > 2 * run.font_size) return false;
+  TextRun& joined = node->runs.front();
+  if (joined.glyph_x_offsets.empty()) {
+    joined.glyph_x_offsets = open.first_offsets;
+    joined.target_advance.reset();
+    node->x = node->y = 0;
+    node->transform = open.t;
+  }
+  if (gap > 0.1 * run.font_size) {
+    joined.text += ' ';
+    joined.glyph_x_offsets.push_back(open.end_x);
+  }
+  joined.text += run.text;
+  for (double offset : offsets) joined.glyph_x_offsets.push_back(x + offset);
+  open.end_x = x + length;
+  return true;
+}
+
+// Draws the placed string at the current point and moves the point past it.
+Status draw_placed(Interpreter& in, const Placed& placed) {
+  GraphicsState& gs = in.gs;
+  const FontView font = current_font(in);
+  const FaceChoice face = choose_face(font.name);
+  const std::pair<double, double> origin = *gs.current;
+  const auto [adx, ady] = apply_linear(gs.ctm, placed.advance.first, placed.advance.second);
+  gs.current = std::pair{origin.first + adx, origin.second + ady};
+  std::string text;
+  for (const Glyph& g : placed.glyphs) text += g.text;
+  if (placed.glyphs.empty() || text.find_first_not_of(' ') == std::string::npos) return ok_status();
+  // Em space to device: the font matrix (scaled to one unit per em), then the CTM.
+  Matrix em = font.matrix;
+  for (int i = 0; i < 4; ++i) em[i] *= 1000;
+  em[4] = em[5] = 0;
+  const Matrix m = matrix_multiply(em, gs.ctm);
+  const double size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+  if (!std::isfinite(size) || size < 0.01 || size > kMaxFontSize) return ok_status();
+  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+    return ConvertError::limit("PostScript exceeded max_pages");
+  }
+  LQ_TRY(charge_memory(in, text.size() + 16 * placed.glyphs.size() + 256));
+  // Text space (x along the baseline, y down, one unit per point of the font size) to device.
+  const Transform t = {m[0] / size, m[1] / size, -m[2] / size, -m[3] / size, origin.first, origin.second};
+  const auto inverse = matrix_invert({t[0], t[1], t[2], t[3], 0, 0});
+  if (!inverse) return ok_status();
+  TextRun run;
+  run.text = text;
+  run.font_family = face.family;
+  run.font_size = size;
+  run.bold = face.bold;
+  run.italic = face.italic;
+  run.fill = gs.fill;
+  const auto to_text_space = [&](std::pair<double, double> user) {
+    const auto [dx, dy] = apply_linear(gs.ctm, user.first, user.second);
+    return apply_linear(*inverse, dx, dy);
+  };
+  bool on_baseline = true;
+  std::vector<double> offsets;  // one per character of the text; a glyph without text has none
+  for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
+    const auto [x, y] = to_text_space(placed.origins[i]);
+    on_baseline = on_baseline && std::fabs(y) < 0.01;
+    for (std::size_t k = count_scalar_values(placed.glyphs[i].text); k > 0; --k) offsets.push_back(x);
+  }
+  const double length = to_text_space(placed.advance).first;
+  if (on_baseline && join_open_text(in, t, run, offsets, length)) return ok_status();
+  in.text_count += 1;
+  if (in.text_count > kMaxTextRuns)
+    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
+  if (placed.spaced && on_baseline) {
+    run.glyph_x_offsets = offsets;
+  } else if (length > 0) {
+    run.target_advance = length;
+  }
+  TextNode node;
+  node.id = "eps-text-" + std::to_string(in.text_count);
+  const bool upright =
+      std::fabs(t[0] - 1) < 1e-9 && std::fabs(t[3] - 1) < 1e-9 && std::fabs(t[1]) < 1e-9 && std::fabs(t[2]) < 1e-9;
+  if (upright && run.glyph_x_offsets.empty()) {
+    node.x = origin.first;
+    node.y = origin.second;
+  } else {
+    node.transform = t;
+  }
+  in.open_text.reset();
+  const auto* fill = std::get_if<PaintSolid>(&run.fill);
+  if (on_baseline && fill) {
+    in.open_text = OpenText{in.current_page.number,
+                            in.current_page.nodes.size(),
+                            t,
+                            run.font_family,
+                            run.bold,
+                            run.italic,
+                            size,
+                            fill->color,
+                            fill->opacity,
+                            length,
+                            std::move(offsets)};
+  }
+  node.runs.push_back(std::move(run));
+  node.meta.kind = "eps:text";
+  in.current_page.nodes.emplace_back(std::move(node));
+  return ok_status();
+}
+
+Result<std::string> pop_string(Interpreter& in, std::string_view op) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
+  const auto* s = std::get_if<StringObj>(&o.v);
+  if (!s) return type_error(op);
+  return *s->text;
+}
+
+Result<std::vector<double>> pop_numbers(Interpreter& in, std::string_view op) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
+  std::vector<double> out;
+  if (const auto* a = std::get_if<ArrayObj>(&o.v)) {
+    for (const Object& item : *a->items) {
+      if (item.is_number()) out.push_back(std::get<double>(item.v));
+    }
+    return out;
+  }
+  if (std::holds_alternative<StringObj>(o.v)) return out;  // encoded number strings: the font's widths stand
+  return type_error(op);
+}
+
+Status show(Interpreter& in, Op op) {
+  ShowSpacing spacing;
+  std::string bytes;
+  std::vector<double> displacements;
+  switch (op) {
+    case Op::Show: {
+      LQ_ASSIGN_OR_RETURN(bytes, pop_string(in, "show"));
+      break;
+    }
+    case Op::Ashow: {
+      LQ_ASSIGN_OR_RETURN(bytes, pop_string(in, "ashow"));
+      LQ_ASSIGN_OR_RETURN(spacing.ay, pop_number(in, "ashow"));
+      LQ_ASSIGN_OR_RETURN(spacing.ax, pop_number(in, "ashow"));
+      break;
+    }
+    case Op::Widthshow:
+    case Op::Awidthshow: {
+      LQ_ASSIGN_OR_RETURN(bytes, pop_string(in, "widthshow"));
+      if (op == Op::Awidthshow) {
+        LQ_ASSIGN_OR_RETURN(spacing.ay, pop_number(in, "awidthshow"));
+        LQ_ASSIGN_OR_RETURN(spacing.ax, pop_number(in, "awidthshow"));
+      }
+      LQ_ASSIGN_OR_RETURN(double c, pop_number(in, "widthshow"));
+      LQ_ASSIGN_OR_RETURN(spacing.cy, pop_number(in, "widthshow"));
+      LQ_ASSIGN_OR_RETURN(spacing.cx, pop_number(in, "widthshow"));
+      spacing.c = static_cast<int>(std::clamp(c, -1.0, 255.0));
+      break;
+    }
+    case Op::Kshow: {
+      LQ_ASSIGN_OR_RETURN(bytes, pop_string(in, "kshow"));
+      LQ_ASSIGN_OR_RETURN(Object proc, pop_any(in, "kshow"));
+      warn(in, kKshowWarning);
+      break;
+    }
+    case Op::Xshow:
+    case Op::Yshow:
+    case Op::Xyshow: {
+      LQ_ASSIGN_OR_RETURN(displacements, pop_numbers(in, "xshow"));
+      LQ_ASSIGN_OR_RETURN(bytes, pop_string(in, "xshow"));
+      if (!displacements.empty()) {
+        spacing.displacements = &displacements;
+        spacing.displacement_kind = op == Op::Xshow ? 1 : op == Op::Yshow ? 2 : 3;
+      }
+      break;
+    }
+    default: return ok_status();
+  }
+  LQ_TRY(current_point_check(in, "show"));
+  return draw_placed(in, place_string(in, bytes, spacing));
+}
+
+Status glyph_show(Interpreter& in) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "glyphshow"));
+  LQ_TRY(current_point_check(in, "glyphshow"));
+  const FontView font = current_font(in);
+  const FaceChoice face = choose_face(font.name);
+  Placed placed;
+  placed.glyphs.push_back(glyph_of_name(face, name_text(o), 0));
+  placed.origins.emplace_back(0, 0);
+  placed.advance = apply_linear(font.matrix, placed.glyphs.back().width, 0);
+  return draw_placed(in, placed);
+}
+
+Status select_font(Interpreter& in) {
+  LQ_ASSIGN_OR_RETURN(Object scale, pop_any(in, "selectfont"));
+  LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "selectfont"));
+  Matrix m{};
+  if (scale.is_number()) {
+    const double s = std::get<double>(scale.v);
+    m = {s, 0, 0, s, 0, 0};
+  } else if (auto own = matrix_of(scale)) {
+    m = *own;
+  } else {
+    return type_error("selectfont");
+  }
+  const Object font = std::holds_alternative<DictObj>(key.v) ? key : find_font(in, key);
+  LQ_ASSIGN_OR_RETURN(Object scaled, transformed_font(in, font, m));
+  in.gs.font = std::get<DictObj>(scaled.v).dict;
+  return ok_status();
+}
+
+}  // namespace
+
+Result<bool> run_text_operator(Interpreter& in, Op op) {
+  switch (op) {
+    case Op::Show:
+    case Op::Ashow:
+    case Op::Widthshow:
+    case Op::Awidthshow:
+    case Op::Kshow:
+    case Op::Xshow:
+    case Op::Xyshow:
+    case Op::Yshow: LQ_TRY(show(in, op)); return true;
+    case Op::Glyphshow: LQ_TRY(glyph_show(in)); return true;
+    case Op::Charpath: {
+      warn(in, kTextWarning);
+      LQ_TRY(pop_any(in, "charpath"));
+      LQ_TRY(pop_any(in, "charpath"));
+      return true;
+    }
+    case Op::Stringwidth: {
+      LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "stringwidth"));
+      const Placed placed = place_string(in, bytes, {});
+      LQ_TRY(push(in, Object{placed.advance.first}));
+      LQ_TRY(push(in, Object{placed.advance.second}));
+      return true;
+    }
+    case Op::Findfont: {
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "findfont"));
+      LQ_TRY(push(in, find_font(in, key)));
+      return true;
+    }
+    case Op::Scalefont:
+    case Op::Makefont: {
+      Matrix m{};
+      if (op == Op::Scalefont) {
+        LQ_ASSIGN_OR_RETURN(double s, pop_number(in, "scalefont"));
+        m = {s, 0, 0, s, 0, 0};
+      } else {
+        LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "makefont"));
+        const auto own = matrix_of(o);
+        if (!own) return type_error("makefont");
+        m = *own;
+      }
+      LQ_ASSIGN_OR_RETURN(Object font, pop_any(in, "scalefont"));
+      LQ_ASSIGN_OR_RETURN(Object scaled, transformed_font(in, font, m));
+      LQ_TRY(push(in, std::move(scaled)));
+      return true;
+    }
+    case Op::Setfont: {
+      LQ_ASSIGN_OR_RETURN(Object font, pop_any(in, "setfont"));
+      const auto* d = std::get_if<DictObj>(&font.v);
+      if (!d) return type_error("setfont");
+      in.gs.font = d->dict;
+      return true;
+    }
+    case Op::Selectfont: LQ_TRY(select_font(in)); return true;
+    case Op::Definefont: {
+      LQ_ASSIGN_OR_RETURN(Object font, pop_any(in, "definefont"));
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "definefont"));
+      if (!std::holds_alternative<DictObj>(font.v)) return type_error("definefont");
+      if (const DictRef dir = font_directory(in)) {
+        dir->entries[dict_key(key)] = font;
+        note_stored_into(in, dir);
+      }
+      LQ_TRY(push(in, std::move(font)));
+      return true;
+    }
+    case Op::CurrentFont:
+      if (in.gs.font) {
+        LQ_TRY(push(in, Object{DictObj{in.gs.font}}));
+      } else {
+        LQ_ASSIGN_OR_RETURN(Object scaled, transformed_font(in, new_font(in, kDefaultFont), {12, 0, 0, 12, 0, 0}));
+        LQ_TRY(push(in, std::move(scaled)));
+      }
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace lq::postscript
