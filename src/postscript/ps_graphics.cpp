@@ -181,7 +181,7 @@ Result<Matrix> pop_matrix(Interpreter& in, std::string_view op) {
 }
 
 Object matrix_object(const Matrix& m) {
-  auto items = std::make_shared<std::vector<Object>>();
+  auto items = std::make_shared<ArrayBody>();
   for (double v : m) items->push_back(Object{v});
   return Object{ArrayObj{items, false}};
 }
@@ -276,8 +276,8 @@ Status text_op(Interpreter& in, Op op) {
 Object font_object(const Interpreter& in) {
   auto dict = std::make_shared<DictBody>();
   dict->entries["FontMatrix"] = matrix_object({0.001, 0, 0, 0.001, 0, 0});
-  auto box = std::make_shared<std::vector<Object>>(
-      std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
+  auto box =
+      std::make_shared<ArrayBody>(std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
   dict->entries["FontBBox"] = Object{ArrayObj{box, false}};
   dict->entries["FontType"] = Object{1.0};
   dict->entries["PaintType"] = Object{0.0};
