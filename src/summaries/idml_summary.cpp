@@ -163,7 +163,7 @@ ConvertResult convert_idml_bytes(std::vector<std::uint8_t> bytes, const ConvertO
   auto opened = open_zip_archive_bytes(std::move(bytes), kIdmlMaxEntries);
   if (!opened.ok()) {
     if (opened.error().kind == ErrorKind::LimitExceeded) return too_many();
-    return ConvertError::invalid("invalid IDML ZIP package: " + convert_error_message(opened.error()));
+    return in_context("invalid IDML ZIP package", opened.error());
   }
   const ZipArchive& archive = *opened;
   if (archive.entry_count() > kIdmlMaxEntries) return too_many();
