@@ -660,8 +660,8 @@ std::optional<TiffFault> TiffDecoder::next_directory() {
   st.reset();
   if (st.next_directory != 0) {
     if (!st.visited.insert(st.next_directory).second) {
-      return make_fault(TiffFaultKind::Format, "the directory at offset " + std::to_string(st.next_directory) +
-                                                   " was read before; the directories form a loop");
+      return make_fault(TiffFaultKind::Loop, "the directory at offset " + std::to_string(st.next_directory) +
+                                                 " was read before; the directories form a loop");
     }
     auto checked = check_directory(st, st.next_directory);
     if (auto* f = std::get_if<TiffFault>(&checked)) return std::move(*f);
@@ -677,7 +677,8 @@ ConvertError map_tiff_error(const TiffFault& fault, std::string_view label) {
     case TiffFaultKind::Limits: return ConvertError::limit(std::string(label) + ": decoder limits exceeded");
     case TiffFaultKind::Unsupported: return ConvertError::unsupported(std::string(label) + ": " + fault.message);
     case TiffFaultKind::Format:
-    case TiffFaultKind::Io: break;
+    case TiffFaultKind::Io:
+    case TiffFaultKind::Loop: break;
   }
   return ConvertError::invalid(std::string(label) + ": " + fault.message);
 }
