@@ -1,0 +1,57 @@
+"""Headers the DICOM toolkit would read in another form than our structural pass once reached
+its assertions, which end the whole process (SIGABRT): the pass now refuses them first. Each
+case converts in a child interpreter, which must exit normally with the clean error."""
+
+import json
+import struct
+import subprocess
+import sys
+
+import pytest
+
+from dicom_fixture_writer import el, image
+
+PIXEL_SQ = (struct.pack("<HH", 0x7FE0, 0x0010) + b"SQ\0\0" + struct.pack("<I", 12) +
+            struct.pack("<HHI", 0xFFFE, 0xE000, 4) + b"\0\1\2\3")
+
+CHILD = """
+import json, sys
+from lanternquill import _native
+try:
+    _native._convert_json(sys.argv[1], sys.argv[2])
+    print(json.dumps("converted"))
+except Exception as error:
+    print(json.dumps(f"{type(error).__name__}: {error}"))
+"""
+
+
+@pytest.mark.parametrize("data, message", [
+    # (0028,0104) as UV with the short two-byte length form (UV takes the four-byte form).
+    (image(2, 2, b"\0\1\2\3", extra_after=b"\x28\x00\x04\x01UV" + struct.pack("<H", 8) + b"\1" * 8),
+     "ValueError: invalid input: invalid DICOM data set structure: a data element value exceeds its item or the "
+     "data set"),
+    # The same element as SV.
+    (image(2, 2, b"\0\1\2\3", extra_after=b"\x28\x00\x04\x01SV" + struct.pack("<H", 8) + b"\1" * 8),
+     "ValueError: invalid input: invalid DICOM data set structure: a data element value exceeds its item or the "
+     "data set"),
+    (image(2, 2, b"", pixel_element=PIXEL_SQ),
+     "ValueError: invalid input: invalid DICOM data set structure: Pixel Data has the value representation SQ"),
+    (image(2, 2, b"", pixel_element=el(0x7FE0, 0x10, "UT", b"\0\1\2\3")),
+     "ValueError: invalid input: invalid DICOM data set structure: Pixel Data has the value representation UT"),
+], ids=["uv-short", "sv-short", "pixel-sq", "pixel-ut"])
+def test_toolkit_never_meets_a_header_it_reads_otherwise(tmp_path, data, message):
+    source = tmp_path / "x.dcm"
+    source.write_bytes(data)
+    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-500:]
+    assert json.loads(done.stdout) == message
+
+
+def test_long_form_uv_still_reads(tmp_path):
+    uv = b"\x28\x00\x04\x01UV\0\0" + struct.pack("<I", 8) + b"\1" * 8
+    source = tmp_path / "x.dcm"
+    source.write_bytes(image(2, 2, b"\0\1\2\3", extra_after=uv))
+    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0 and json.loads(done.stdout) == "converted", done.stdout + done.stderr[-300:]
