@@ -233,6 +233,26 @@ def test_malformed_headers(tmp_path, data, message):
     assert error_of(tmp_path, "x.tif", data).startswith(message)
 
 
+def with_size(width, height):
+    data = bytearray(tiff_bytes([Image([[1]], photometric=1)]))
+    first = struct.unpack_from("<I", data, 4)[0]
+    for i in range(struct.unpack_from("<H", data, first)[0]):
+        at = first + 2 + 12 * i
+        tag = struct.unpack_from("<H", data, at)[0]
+        if tag in (256, 257):
+            struct.pack_into("<HHII", data, at, tag, LONG, 1, width if tag == 256 else height)
+    return bytes(data)
+
+
+# The decoder library's own texts ("Cannot handle zero number of strips") once reached users.
+@pytest.mark.parametrize("data, message", [
+    (with_size(2**32 - 1, 2**32 - 1), "invalid input: TIFF header: image has no strips"),
+    (b"II*\0\x08\0\0\0\x01\0", "invalid input: TIFF header: the file structure is damaged"),
+])
+def test_decoder_faults_in_our_words(tmp_path, data, message):
+    assert error_of(tmp_path, "x.tif", data) == message
+
+
 def test_truncated_image_data(tmp_path):
     data = tiff_bytes([Image([[v % 256 for v in range(64)]] * 64, photometric=1, compression=8)])
     broken = data[:12] + b"\xff" * 40 + data[52:]  # inside the one Deflate strip
