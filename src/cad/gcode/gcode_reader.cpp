@@ -12,6 +12,7 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "cad/cad_lines.hpp"
+#include "core/conversion_budget.hpp"
 #include "core/page.hpp"
 #include "svg/svg_numbers.hpp"
 
@@ -39,6 +40,9 @@ struct MachineState {
   double unit_scale = 1.0;
   double feed = 1000.0;
   std::vector<ToolMove> moves;
+  // The toolpath page's memory: each move is charged as it is recorded, as a record and as
+  // the node it will draw (an arc's path data is longer).
+  ConversionBudget page_budget;
   double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 
   void extend(double px, double py) {
@@ -128,12 +132,22 @@ void read_gcode_line(std::string_view text, MachineState& state, LineWords& word
   }
 }
 
-void apply_gcode_line(MachineState& state, const LineWords& w) {
+Status record_move(MachineState& state, const ToolMove& move) {
+  const std::uint64_t bytes = sizeof(ToolMove) + sizeof(Node) + (move.kind == ToolMoveKind::Arc ? 96 : 48);
+  if (!charge_page_model(state.page_budget, bytes)) {
+    return ConvertError::limit("G-code toolpath holds more than " + std::to_string(kMaxPageModelBytes) +
+                               " bytes of moves and drawn nodes");
+  }
+  state.moves.push_back(move);
+  return ok_status();
+}
+
+Status apply_gcode_line(MachineState& state, const LineWords& w) {
   if (w.position_setting) {
     if (w.x) state.x = *w.x;
     if (w.y) state.y = *w.y;
     if (w.z) state.z = *w.z;
-    return;
+    return ok_status();
   }
   const double tx = w.x ? (state.relative ? state.x + *w.x : *w.x) : state.x;
   const double ty = w.y ? (state.relative ? state.y + *w.y : *w.y) : state.y;
@@ -161,7 +175,7 @@ void apply_gcode_line(MachineState& state, const LineWords& w) {
     move.end = {tx, ty};
     move.center = centre;
     move.z = tz;
-    state.moves.push_back(move);
+    LQ_TRY(record_move(state, move));
     const double radius = std::hypot(state.x - centre.x, state.y - centre.y);
     state.extend(centre.x - radius, centre.y - radius);
     state.extend(centre.x + radius, centre.y + radius);
@@ -174,10 +188,11 @@ void apply_gcode_line(MachineState& state, const LineWords& w) {
       move.end = {tx, ty};
       move.z = tz;
       move.feed = state.feed;
-      state.moves.push_back(move);
+      LQ_TRY(record_move(state, move));
     }
   }
   state.x = tx, state.y = ty, state.z = tz;
+  return ok_status();
 }
 
 void append_gcode_point(std::string& d, double x, double y) {
@@ -300,7 +315,7 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
       if (trimmed.empty()) continue;
       LineWords words;
       read_gcode_line(trimmed, state, words);
-      apply_gcode_line(state, words);
+      LQ_TRY(apply_gcode_line(state, words));
       if (!words.position_setting && state.moves.size() >= kGcodeMaxMoves) {
         add_warning_to_list(warnings, "G-code moves limit reached; subsequent moves truncated");
         break;
