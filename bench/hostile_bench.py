@@ -27,8 +27,10 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "imaging"))
 
 import chart_builder  # noqa: E402
+import dicom_fixture_writer  # noqa: E402
 import pdf_builder  # noqa: E402
 
 CHILD = r"""
@@ -249,6 +251,16 @@ def postscript_deep_chain():
         "convert"
 
 
+def dicomdir_record(extra):
+    # A DICOMDIR whose one record carries a header the toolkit would read at its declared
+    # length: a UV element in the short length form (0x01010101 bytes when read in the long
+    # form), or a value declared at 3.75 GiB that holds four bytes.
+    def make():
+        return "DICOMDIR", dicom_fixture_writer.dicomdir([{"type": "PATIENT", "file_id": None, "extra": extra}]), \
+            "convert"
+    return make
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -275,6 +287,8 @@ RECIPES = {
     "gv-gz-spaces": gzip_spaces("g.gv.gz", b"digraph G { a -> b; ", b"}"),
     "svgz-spaces": gzip_spaces("s.svgz", b'<svg xmlns="http://www.w3.org/2000/svg">', b"</svg>"),
     "postscript-deep-chain": postscript_deep_chain,
+    "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
+    "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
 }
 
 

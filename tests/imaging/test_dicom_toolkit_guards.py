@@ -9,10 +9,12 @@ import sys
 
 import pytest
 
-from dicom_fixture_writer import el, image
+from dicom_fixture_writer import dicomdir, el, image
 
 PIXEL_SQ = (struct.pack("<HH", 0x7FE0, 0x0010) + b"SQ\0\0" + struct.pack("<I", 12) +
             struct.pack("<HHI", 0xFFFE, 0xE000, 4) + b"\0\1\2\3")
+
+STRUCTURE = "ValueError: invalid input: invalid DICOM data set structure: "
 
 CHILD = """
 import json, sys
@@ -55,3 +57,26 @@ def test_long_form_uv_still_reads(tmp_path):
     done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
                           text=True, timeout=120)
     assert done.returncode == 0 and json.loads(done.stdout) == "converted", done.stdout + done.stderr[-300:]
+
+
+def record_with(extra):
+    return dicomdir([{"type": "PATIENT", "file_id": None, "extra": extra}])
+
+
+@pytest.mark.parametrize("data, message", [
+    # A UV element in a record with the short length form: read in the four-byte form, its
+    # length is 0x01010101, which the toolkit once allocated before its assertion stopped it.
+    (record_with(b"\x28\x00\x04\x01UV" + struct.pack("<H", 8) + b"\1" * 8),
+     "a data element value exceeds its item or the data set"),
+    # A value declared at 3.75 GiB holding four bytes.
+    (record_with(b"\x11\x00\x10\x00OB\0\0" + struct.pack("<I", 0xF0000000) + b"\0" * 4),
+     "a data element value exceeds its item or the data set"),
+    (record_with(PIXEL_SQ), "Pixel Data has the value representation SQ"),
+], ids=["uv-short", "huge-length", "pixel-sq"])
+def test_dicomdir_record_headers_are_checked_before_the_toolkit(tmp_path, data, message):
+    source = tmp_path / "DICOMDIR"
+    source.write_bytes(data)
+    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-500:]
+    assert json.loads(done.stdout) == STRUCTURE + message
