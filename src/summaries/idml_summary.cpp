@@ -121,7 +121,7 @@ Status read_xml_parts(const ZipArchive& archive, const std::vector<std::string>&
     }
     bump(summary.xml_part_count);
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    LQ_ASSIGN_OR_RETURN(xml::XmlElement root, parse_xml_tree(text, limits, "IDML XML"));
+    LQ_ASSIGN_OR_RETURN(xml::XmlElement root, parse_xml_tree(text, limits, "IDML"));
     count_idml_elements(root, summary);
   }
   return ok_status();
