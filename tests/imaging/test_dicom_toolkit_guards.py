@@ -27,6 +27,14 @@ except Exception as error:
 """
 
 
+def convert_in_child(tmp_path, source):
+    """The outcome of converting `source` in a child interpreter, which must exit normally."""
+    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-500:]
+    return json.loads(done.stdout)
+
+
 @pytest.mark.parametrize("data, message", [
     # (0028,0104) as UV with the short two-byte length form (UV takes the four-byte form).
     (image(2, 2, b"\0\1\2\3", extra_after=b"\x28\x00\x04\x01UV" + struct.pack("<H", 8) + b"\1" * 8),
@@ -44,19 +52,14 @@ except Exception as error:
 def test_toolkit_never_meets_a_header_it_reads_otherwise(tmp_path, data, message):
     source = tmp_path / "x.dcm"
     source.write_bytes(data)
-    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
-                          text=True, timeout=120)
-    assert done.returncode == 0, done.stderr[-500:]
-    assert json.loads(done.stdout) == message
+    assert convert_in_child(tmp_path, source) == message
 
 
 def test_long_form_uv_still_reads(tmp_path):
     uv = b"\x28\x00\x04\x01UV\0\0" + struct.pack("<I", 8) + b"\1" * 8
     source = tmp_path / "x.dcm"
     source.write_bytes(image(2, 2, b"\0\1\2\3", extra_after=uv))
-    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
-                          text=True, timeout=120)
-    assert done.returncode == 0 and json.loads(done.stdout) == "converted", done.stdout + done.stderr[-300:]
+    assert convert_in_child(tmp_path, source) == "converted"
 
 
 def record_with(extra):
@@ -76,7 +79,4 @@ def record_with(extra):
 def test_dicomdir_record_headers_are_checked_before_the_toolkit(tmp_path, data, message):
     source = tmp_path / "DICOMDIR"
     source.write_bytes(data)
-    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(tmp_path / "out")], capture_output=True,
-                          text=True, timeout=120)
-    assert done.returncode == 0, done.stderr[-500:]
-    assert json.loads(done.stdout) == STRUCTURE + message
+    assert convert_in_child(tmp_path, source) == STRUCTURE + message
