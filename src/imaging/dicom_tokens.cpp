@@ -90,6 +90,11 @@ bool DicomTokenReader::next(DicomToken& token, std::string& error) {
     const std::uint16_t element = u16(pos_ + 2, little);
     if (group == 0xFFFE) {
       const std::uint32_t length = u32(pos_ + 4, little);
+      // A delimiter's length is zero; the toolkit reads one inside pixel data as a fragment of
+      // that length (and allocates it), so any other is refused wherever a delimiter stands.
+      if ((element == 0xE00D || element == 0xE0DD) && length != 0) {
+        return fail(error, "a sequence or item delimiter has a length other than zero");
+      }
       pos_ += 8;
       if (element == 0xE00D && stack_.empty()) continue;  // a stray item delimiter
       return read_item_tag(token, error, element, length);

@@ -9,10 +9,13 @@ import sys
 
 import pytest
 
-from dicom_fixture_writer import dicomdir, el, image
+from dicom_fixture_writer import dicomdir, el, encapsulated_pixels, image
 
 PIXEL_SQ = (struct.pack("<HH", 0x7FE0, 0x0010) + b"SQ\0\0" + struct.pack("<I", 12) +
             struct.pack("<HHI", 0xFFFE, 0xE000, 4) + b"\0\1\2\3")
+
+# One RLE frame of a 2 by 2 image: one segment, a literal run of four bytes.
+RLE_FRAME = struct.pack("<16I", 1, 64, *[0] * 14) + b"\x03\0\1\2\3\0"
 
 STRUCTURE = "ValueError: invalid input: invalid DICOM data set structure: "
 
@@ -48,7 +51,13 @@ def convert_in_child(tmp_path, source):
      "ValueError: invalid input: invalid DICOM data set structure: Pixel Data has the value representation SQ"),
     (image(2, 2, b"", pixel_element=el(0x7FE0, 0x10, "UT", b"\0\1\2\3")),
      "ValueError: invalid input: invalid DICOM data set structure: Pixel Data has the value representation UT"),
-], ids=["uv-short", "sv-short", "pixel-sq", "pixel-ut"])
+    # An encapsulated Pixel Data whose sequence delimiter declares 0xFF000000 bytes: the toolkit
+    # read it as a fragment of that length and allocated it.
+    (image(2, 2, b"", transfer_syntax="1.2.840.10008.1.2.5",
+           pixel_element=encapsulated_pixels([RLE_FRAME])[:-4] + struct.pack("<I", 0xFF000000) + b"\0" * 4),
+     "ValueError: invalid input: invalid DICOM data set structure: a sequence or item delimiter has a length other "
+     "than zero"),
+], ids=["uv-short", "sv-short", "pixel-sq", "pixel-ut", "delimiter-length"])
 def test_toolkit_never_meets_a_header_it_reads_otherwise(tmp_path, data, message):
     source = tmp_path / "x.dcm"
     source.write_bytes(data)
