@@ -27,8 +27,10 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "imaging"))
 
 import chart_builder  # noqa: E402
+import dicom_fixture_writer  # noqa: E402
 import pdf_builder  # noqa: E402
 
 CHILD = r"""
@@ -221,6 +223,44 @@ def wkt_deep():
     return "deep.wkt", b"GEOMETRYCOLLECTION (" * depth + b"POINT (1 2)" + b")" * depth, "convert"
 
 
+def mail_long_subject():
+    return "subject.eml", ("From: a@b\nSubject: " + "\n ".join(["x " * 500] * 1000) + "\n\nbody\n").encode(), "convert"
+
+
+def gerber_step_repeat():
+    return "sr.gbr", b"%FSLAX26Y26*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n%SRX1000Y1000I1J1*%\nX0Y0D03*\n%SR*%\nM02*\n", "convert"
+
+
+def gcode_moves():
+    return "moves.gcode", ("G21\n" + "".join(f"G1 X{i % 1000} Y{i // 1000}\n" for i in range(1000000))).encode(), "convert"
+
+
+def gzip_spaces(name, head, tail):
+    def make():
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        parts = [packer.compress(head)]
+        block = b" " * (1 << 20)
+        parts += [packer.compress(block) for _ in range(1024)]
+        parts += [packer.compress(tail), packer.flush()]
+        return name, b"".join(parts), "convert"
+    return make
+
+
+def postscript_deep_chain():
+    return "deep.ps", b"%!PS-Adobe-3.0\n72 72 moveto 200 200 lineto stroke\n[] 1 1 150000 { pop [ exch ] } for pop showpage\n", \
+        "convert"
+
+
+def dicomdir_record(extra):
+    # A DICOMDIR whose one record carries a header the toolkit would read at its declared
+    # length: a UV element in the short length form (0x01010101 bytes when read in the long
+    # form), or a value declared at 3.75 GiB that holds four bytes.
+    def make():
+        return "DICOMDIR", dicom_fixture_writer.dicomdir([{"type": "PATIENT", "file_id": None, "extra": extra}]), \
+            "convert"
+    return make
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -241,6 +281,14 @@ RECIPES = {
     "topojson-shared-arc": topojson_shared_arc,
     "geojson-deep": geojson_deep,
     "wkt-deep": wkt_deep,
+    "mail-long-subject": mail_long_subject,
+    "gerber-step-repeat": gerber_step_repeat,
+    "gcode-moves": gcode_moves,
+    "gv-gz-spaces": gzip_spaces("g.gv.gz", b"digraph G { a -> b; ", b"}"),
+    "svgz-spaces": gzip_spaces("s.svgz", b'<svg xmlns="http://www.w3.org/2000/svg">', b"</svg>"),
+    "postscript-deep-chain": postscript_deep_chain,
+    "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
+    "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
 }
 
 

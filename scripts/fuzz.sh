@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds one fuzz target with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-fuzz/ and runs it for a while.
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-fuzz/ (all of them in one program, build-fuzz/lq_fuzz, which LQ_FUZZ_TARGET points
+# at one target) and runs one target, or each in turn, for a while.
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]     e.g. scripts/fuzz.sh csv_fuzz 600
+#   scripts/fuzz.sh --all SECONDS [libFuzzer options...]       every target in turn, SECONDS each;
+#                                                              exits non-zero if any found a fault
 #   scripts/fuzz.sh --list                                     the targets
 #
 # The run starts from the committed seeds (fuzz/corpus/TARGET), the generated ones
@@ -23,8 +26,22 @@ if [[ "${1:-}" == --list ]]; then
   exit 0
 fi
 if (( $# < 2 )); then
-  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]   (scripts/fuzz.sh --list)" >&2
+  echo "usage: scripts/fuzz.sh TARGET|--all SECONDS [libFuzzer options...]   (scripts/fuzz.sh --list)" >&2
   exit 2
+fi
+if [[ "$1" == --all ]]; then
+  shift
+  failed=()
+  for src in fuzz/*_fuzz.cpp; do
+    name=$(basename "$src" .cpp)
+    "$0" "$name" "$@" || failed+=("$name")
+  done
+  if (( ${#failed[@]} )); then
+    echo "== fuzzing found faults in: ${failed[*]}"
+    exit 1
+  fi
+  echo "== every target ran clean"
+  exit 0
 fi
 target=$1
 seconds=$2
@@ -44,7 +61,7 @@ mkdir -p "$tree"
     CC=clang CXX=clang++ cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_WERROR=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF
   fi
-  ninja -C "$tree" -j "${LQ_JOBS:-4}" "$target"
+  ninja -C "$tree" -j "${LQ_JOBS:-4}" lq_fuzz
   python3 fuzz/make_seeds.py "$tree/fuzz-seeds"
 } 9> "$tree/.fuzz-build.lock"
 corpus=$tree/corpus/$target
@@ -61,4 +78,4 @@ options=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "== fuzzing $target for $seconds s from ${seeds[*]}"
-exec "$tree/$target" "${options[@]}" "$@" "${seeds[@]}"
+LQ_FUZZ_TARGET=$target exec "$tree/lq_fuzz" "${options[@]}" "$@" "${seeds[@]}"

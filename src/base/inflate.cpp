@@ -68,6 +68,19 @@ std::string Inflater::message() const {
 
 namespace {
 
+// Grows the output geometrically, but never past the cap, and straight to the cap once the
+// next step would pass half of it: the last copy is then of at most half the cap, so the peak
+// memory of a stream that fills its cap (a bomb) is about the cap, not twice it. A cap beyond
+// any real input (a caller asking for everything) only doubles.
+template <typename Out>
+void reserve_toward_cap(Out& out, std::size_t needed, std::uint64_t cap) {
+  if (out.capacity() >= needed) return;
+  std::size_t next = std::max(needed, out.capacity() * 2);
+  constexpr std::uint64_t kLargestReservedCap = std::uint64_t{1} << 33;
+  if (cap <= kLargestReservedCap && next > cap / 2) next = std::max(needed, static_cast<std::size_t>(cap));
+  out.reserve(next);
+}
+
 template <typename Out>
 InflateOutcome inflate_into(const InflateInput& input, const InflateOptions& options, Out& out) {
   Inflater inflater(options.format);
@@ -88,6 +101,7 @@ InflateOutcome inflate_into(const InflateInput& input, const InflateOptions& opt
         static_cast<std::size_t>(std::min<std::uint64_t>(options.max_output - out.size(), kOutputChunk));
     const std::size_t old = out.size();
     const std::size_t before = pending.size();
+    reserve_toward_cap(out, old + want, options.max_output);
     out.resize(old + want);
     const InflateStep step =
         inflater.step(pending, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out.data()) + old, want));

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "ascii.hpp"
@@ -19,6 +21,40 @@ namespace lq {
 namespace {
 
 constexpr int kProgressInstructions = 1000;
+
+// Our own words for a failure of the library, chosen by its error code: the library's own
+// texts name its internals ("database disk image is malformed") and are not shown.
+std::string sqlite_failure_text(sqlite3* db) {
+  if (db == nullptr) return "out of memory";
+  const std::string_view library_text = sqlite3_errmsg(db);
+  switch (sqlite3_errcode(db) & 0xFF) {
+    case SQLITE_CORRUPT:
+      if (library_text.find("too many columns") != std::string_view::npos) return "a table has too many columns";
+      if (library_text.starts_with("malformed database schema")) return "damaged schema";
+      return "damaged page structure";
+    case SQLITE_NOTADB: return "the file is not an SQLite database";
+    case SQLITE_NOMEM: return "out of memory";
+    case SQLITE_TOOBIG: return "a value is too large";
+    case SQLITE_INTERRUPT: return "the query was stopped at its work budget";
+    case SQLITE_AUTH: return "the query reaches outside the table it previews";
+    case SQLITE_IOERR: return "the file cannot be read";
+    case SQLITE_CANTOPEN: return "the file cannot be opened";
+    case SQLITE_FULL: return "no room for temporary data";
+    case SQLITE_RANGE:
+    case SQLITE_MISMATCH: return "a value has an unexpected type or range";
+    default: break;
+  }
+  if (library_text.find("too many columns") != std::string_view::npos) return "a table has too many columns";
+  if (library_text.starts_with("malformed database schema")) return "damaged schema";
+  for (const std::string_view kind : {"table", "column"}) {
+    const std::string lead = "no such " + std::string(kind) + ": ";
+    if (library_text.starts_with(lead)) {
+      const std::string_view name = library_text.substr(lead.size(), 128);
+      return std::string(kind) + " " + std::string(name) + " is missing";
+    }
+  }
+  return "the query failed (SQLite error " + std::to_string(sqlite3_errcode(db)) + ")";
+}
 
 bool is_uri_plain(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
@@ -109,9 +145,7 @@ SqliteConnection::~SqliteConnection() {
   }
 }
 
-std::string SqliteConnection::error_text() const {
-  return db_ != nullptr ? std::string(sqlite3_errmsg(db_)) : std::string("out of memory");
-}
+std::string SqliteConnection::error_text() const { return sqlite_failure_text(db_); }
 
 Status SqliteConnection::open(const Path& input_path, bool has_wal, const SqliteProfile& profile,
                               void* authorizer_context) {
@@ -177,9 +211,8 @@ Status SqliteConnection::configure(const SqliteProfile& profile, void* authorize
     const std::string pragmas(profile.setup_pragmas);
     const int rc = sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-      std::string text = message != nullptr ? message : error_text();
       sqlite3_free(message);
-      return wording(text);
+      return wording(error_text());
     }
   }
   return {};
@@ -189,7 +222,7 @@ SqliteStatement::~SqliteStatement() {
   if (stmt_ != nullptr) sqlite3_finalize(stmt_);
 }
 
-ConvertError SqliteStatement::failure() const { return wording_(sqlite3_errmsg(db_)); }
+ConvertError SqliteStatement::failure() const { return wording_(sqlite_failure_text(db_)); }
 
 Result<SqliteStatement> SqliteStatement::prepare(const SqliteConnection& connection, std::string_view sql,
                                                  SqliteErrorWording wording) {

@@ -37,4 +37,11 @@ std::string os_error_text(int err) {
 
 ConvertError ConvertError::from_errno(int err) { return {ErrorKind::Io, os_error_text(err), err}; }
 
+ConvertError in_context(std::string_view context, const ConvertError& inner) {
+  std::string text(context);
+  text += ": ";
+  if (inner.kind == ErrorKind::LimitExceeded) return ConvertError::limit(text + inner.message);
+  return ConvertError::invalid(text + convert_error_message(inner));
+}
+
 }  // namespace lq

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -46,6 +47,12 @@ struct ConvertError {
 // The display text: the variant's prefix followed directly by the payload's text.
 std::string convert_error_message(const ConvertError& error);
 const char* convert_error_prefix(ErrorKind kind);
+
+// The error of a step as the reader that took it reports it, with `context` naming what the
+// step was for ("failed to open EPUB archive"). A limit stays a limit, so that a caller that
+// retries with larger limits sees it: "safety limit exceeded: <context>: <limit's message>".
+// Any other error becomes invalid input: "<context>: <the error's whole text>".
+ConvertError in_context(std::string_view context, const ConvertError& inner);
 
 // The text of an OS error number as Io errors show it: "<description> (os error N)".
 std::string os_error_text(int err);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/temp_file.hpp"
+#include "core/title_cap.hpp"
 #include "core/warning_cap.hpp"
 #include "svg/page_writer.hpp"
 
@@ -191,6 +192,7 @@ Status DirectoryPageSink::pipeline_failure() {
 Status DirectoryPageSink::emit_page(Page page) {
   if (emitted_ >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
   cap_warnings(page.warnings, kMaxPageWarnings);
+  cap_title(page.title);
   const std::uint64_t ir_bytes = page_json_size(page);
   if (emitted_ > 0 && ir_bytes <= kMaxBatchBytes && start_pipeline()) {
     // After a failed page the sink takes no more: the converter is on its way out.

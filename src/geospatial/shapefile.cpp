@@ -5,6 +5,7 @@
 // shift); other projections are refused, naming their method. Sidecars are looked up only in the input's own folder,
 // under the input's stem, and read only when they resolve inside that folder.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -294,9 +295,18 @@ Result<std::optional<SidecarFile>> find_shapefile_sidecar(const Path& input, std
     std::error_code ec;
     const std::filesystem::file_status st = std::filesystem::status(candidate, ec);
     if (st.type() == std::filesystem::file_type::not_found) continue;
-    if (ec) return ConvertError::io(candidate.string() + ": " + ec.message(), ec.value());
+    // A sidecar is named by its file name alone, and a failure in words of our own: the
+    // folder's path and the system's text stay out of messages.
+    if (ec) {
+      const int code = ec.value();
+      const char* why = code == ELOOP          ? "its symbolic links form a loop"
+                        : code == EACCES       ? "permission is denied"
+                        : code == ENAMETOOLONG ? "its path is too long"
+                                               : "its status cannot be read";
+      return ConvertError::io("Shapefile sidecar " + name + " cannot be read: " + why, code);
+    }
     if (st.type() != std::filesystem::file_type::regular) {
-      return ConvertError::invalid(candidate.string() + " sidecar is not a regular file");
+      return ConvertError::invalid("Shapefile sidecar " + name + " is not a regular file");
     }
     // Only a file that resolves inside the input's folder is read: a link leading out of it
     // is treated as no sidecar at all.

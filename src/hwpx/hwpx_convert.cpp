@@ -66,7 +66,7 @@ Result<Warnings> convert_hwpx_bytes(std::vector<std::uint8_t> bytes, const Conve
     if (opened.error().kind == ErrorKind::LimitExceeded) {
       return ConvertError::limit("HWPX package contains more than " + std::to_string(kMaxEntries) + " entries");
     }
-    return ConvertError::invalid("invalid HWPX ZIP package: " + convert_error_message(opened.error()));
+    return in_context("invalid HWPX ZIP package", opened.error());
   }
   const OpcPackage& package = *opened;
   const ZipArchive& archive = package.archive();

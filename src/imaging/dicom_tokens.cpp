@@ -10,8 +10,12 @@ namespace lq {
 
 namespace {
 
+// The value representations whose explicit-VR header has two reserved bytes and a 32-bit
+// length; the toolkit reads these (SV and UV among them) in that form whatever the file holds,
+// so a header read here in another form would be read differently there.
 bool vr_has_long_length(const char vr[2]) {
-  static constexpr std::string_view kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "UC", "UN", "UR", "UT"};
+  static constexpr std::string_view kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
+                                               "SV", "UC", "UN", "UR", "UT", "UV"};
   const std::string_view code(vr, 2);
   for (std::string_view v : kLong)
     if (v == code) return true;
@@ -86,6 +90,11 @@ bool DicomTokenReader::next(DicomToken& token, std::string& error) {
     const std::uint16_t element = u16(pos_ + 2, little);
     if (group == 0xFFFE) {
       const std::uint32_t length = u32(pos_ + 4, little);
+      // A delimiter's length is zero; the toolkit reads one inside pixel data as a fragment of
+      // that length (and allocates it), so any other is refused wherever a delimiter stands.
+      if ((element == 0xE00D || element == 0xE0DD) && length != 0) {
+        return fail(error, "a sequence or item delimiter has a length other than zero");
+      }
       pos_ += 8;
       if (element == 0xE00D && stack_.empty()) continue;  // a stray item delimiter
       return read_item_tag(token, error, element, length);
@@ -185,6 +194,12 @@ bool DicomTokenReader::read_element(DicomToken& token, std::string& error, std::
   if (pos_ > limit()) return fail(error, "a data element header crosses the end of its item");
   token.position = pos_;
   const bool pixel_data = group == 0x7FE0 && element == 0x0010;
+  // Pixel Data is OB or OW (or an encapsulated sequence, which is OB of undefined length); the
+  // toolkit stops the process on any other value representation there.
+  if (pixel_data && explicit_vr) {
+    const std::string_view vr(token.vr, 2);
+    if (vr != "OB" && vr != "OW") return fail(error, "Pixel Data has the value representation " + std::string(vr));
+  }
   if (pixel_data && token.length == kDicomUndefinedLength) {
     Container pixels;
     pixels.frame = Frame::PixelSequence;

@@ -63,6 +63,10 @@ Result<BmpHeader> read_bmp_header(std::span<const std::uint8_t> bytes) {
   cur.seek(46);
   h.colors_used = cur.u32le();
   if (width <= 0 || h.height == 0) return ConvertError::invalid("invalid BMP dimensions");
+  // Refused before any arithmetic on it: the palette ramp divides by 2^bpp - 1.
+  if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32) {
+    return ConvertError::unsupported("unsupported BMP bpp: " + std::to_string(h.bpp));
+  }
   // Bit fields are a layout of uncompressed pixels, not a compression.
   h.bitfields = compression == kBiBitfields && (h.bpp == 16 || h.bpp == 32);
   if (compression != kBiRgb && !h.bitfields) return ConvertError::unsupported("compressed BMP not supported");

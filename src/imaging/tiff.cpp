@@ -204,7 +204,15 @@ ConvertResult convert_tiff_source(TiffByteSource& source, const ConvertOptions& 
     LQ_TRY(render_tiff_page(std::move(image), uri_total, sink));
 
     if (!decoder.more_directories()) return Warnings{};
-    if (auto fault = decoder.next_directory()) return map_tiff_error(*fault, "next TIFF image directory");
+    if (auto fault = decoder.next_directory()) {
+      // A chain that loops back ends the page list: the pages read stay, as a PDF page tree
+      // that loops keeps the pages it reached.
+      if (fault->kind == TiffFaultKind::Loop) {
+        return Warnings{"TIFF image directories loop back after page " + std::to_string(n) +
+                        "; the pages before the loop are kept"};
+      }
+      return map_tiff_error(*fault, "next TIFF image directory");
+    }
     if (n < UINT64_MAX) ++n;
     if (n > options.max_pages) return too_many_directories(options.max_pages);
   }

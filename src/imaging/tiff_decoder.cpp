@@ -199,6 +199,39 @@ TiffFaultKind classify(std::string_view message) {
 
 TiffFault make_fault(TiffFaultKind kind, std::string message) { return TiffFault{kind, std::move(message)}; }
 
+// Our own words for a libtiff message, whose text names the library's internals ("Cannot
+// handle zero number of strips"); a message of no known meaning is told by its kind.
+std::string tiff_words(std::string_view message, TiffFaultKind kind) {
+  struct Meaning {
+    std::string_view part;
+    std::string_view words;
+  };
+  static constexpr Meaning kMeanings[] = {
+      {"zero number of strips", "image has no strips"},
+      {"zero strip size", "image strips have no size"},
+      {"zero number of tiles", "image has no tiles"},
+      {"Not a TIFF", "not a TIFF file"},
+      {"Cannot read TIFF header", "the file header is cut short"},
+      {"directory count", "the image directory's entry count is damaged"},
+      {"Cannot read TIFF directory", "the image directory is cut short"},
+      {"Read error", "image data is cut short"},
+      {"Seek error", "image data is cut short"},
+      {"Not enough data", "image data is cut short"},
+      {"Corrupted", "compressed image data is damaged"},
+      {"Decoding error", "compressed image data is damaged"},
+      {"not configured", "its compression is not supported"},
+      {"image width", "image width is out of range"},
+      {"image length", "image height is out of range"},
+  };
+  for (const Meaning& m : kMeanings)
+    if (contains(message, m.part)) return std::string(m.words);
+  switch (kind) {
+    case TiffFaultKind::Limits: return "decoder limits exceeded";
+    case TiffFaultKind::Unsupported: return "a feature of the file is not supported";
+    default: return "the file structure is damaged";
+  }
+}
+
 std::uint64_t tiff_type_size(std::uint16_t type) {
   switch (type) {
     case 1:  // BYTE
@@ -257,7 +290,8 @@ constexpr std::uint32_t kTagNoData = 42113;
 TiffFault TiffDecoder::State::fault(std::string_view fallback) const {
   if (io_failed) return make_fault(TiffFaultKind::Io, message.empty() ? std::string(fallback) : message);
   if (message.empty()) return make_fault(TiffFaultKind::Format, std::string(fallback));
-  return make_fault(classify(message), message);
+  const TiffFaultKind kind = classify(message);
+  return make_fault(kind, tiff_words(message, kind));
 }
 
 namespace {
@@ -660,8 +694,8 @@ std::optional<TiffFault> TiffDecoder::next_directory() {
   st.reset();
   if (st.next_directory != 0) {
     if (!st.visited.insert(st.next_directory).second) {
-      return make_fault(TiffFaultKind::Format, "the directory at offset " + std::to_string(st.next_directory) +
-                                                   " was read before; the directories form a loop");
+      return make_fault(TiffFaultKind::Loop, "the directory at offset " + std::to_string(st.next_directory) +
+                                                 " was read before; the directories form a loop");
     }
     auto checked = check_directory(st, st.next_directory);
     if (auto* f = std::get_if<TiffFault>(&checked)) return std::move(*f);
@@ -677,7 +711,8 @@ ConvertError map_tiff_error(const TiffFault& fault, std::string_view label) {
     case TiffFaultKind::Limits: return ConvertError::limit(std::string(label) + ": decoder limits exceeded");
     case TiffFaultKind::Unsupported: return ConvertError::unsupported(std::string(label) + ": " + fault.message);
     case TiffFaultKind::Format:
-    case TiffFaultKind::Io: break;
+    case TiffFaultKind::Io:
+    case TiffFaultKind::Loop: break;
   }
   return ConvertError::invalid(std::string(label) + ": " + fault.message);
 }

@@ -78,7 +78,8 @@ class TiffMemorySource final : public TiffByteSource {
   std::uint64_t position_ = 0;
 };
 
-enum class TiffFaultKind { Limits, Unsupported, Format, Io };
+// Loop: the next directory is one read before (the chain of directories ends in a cycle).
+enum class TiffFaultKind { Limits, Unsupported, Format, Io, Loop };
 
 // A decoder error: its kind and the decoder's own text.
 struct TiffFault {

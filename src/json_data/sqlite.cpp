@@ -43,7 +43,7 @@ constexpr SqliteLimit kSqlitePreviewLimits[] = {
 };
 
 ConvertError sqlite_query_error(std::string_view sqlite_text) {
-  return ConvertError::invalid("SQLite preview query failed: " + std::string(sqlite_text));
+  return ConvertError::invalid("invalid SQLite database: " + std::string(sqlite_text));
 }
 
 // What the authorizer lets the statement being prepared read: the schema, and the one table

@@ -252,8 +252,7 @@ Result<std::vector<DocumentBlock>> epub_cover_blocks(const OpcPackage& package, 
 
 ConvertResult convert_epub(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   auto opened = open_opc_package(input_path, options.max_zip_entry_bytes);
-  if (!opened.ok())
-    return ConvertError::invalid("failed to open EPUB archive: " + convert_error_message(opened.error()));
+  if (!opened.ok()) return in_context("failed to open EPUB archive", opened.error());
   return mail::convert_epub_package(*opened, options, sink);
 }
 

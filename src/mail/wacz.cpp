@@ -62,11 +62,11 @@ bool is_blank_page_line(std::string_view line) {
 }
 
 // Reads one named entry of the package under the given cap; every failure (a missing entry,
-// an entry over the cap, a damaged entry) becomes InvalidInput with the prefix.
+// a damaged entry) becomes InvalidInput in that context, and an entry over the cap a limit.
 Result<std::string> read_wacz_entry(const OpcPackage& package, std::string_view name, std::uint64_t cap,
                                     std::string_view prefix) {
   auto bytes = read_package_entry(package, name, std::min(cap, package.max_entry_bytes()));
-  if (!bytes.ok()) return ConvertError::invalid(std::string(prefix) + convert_error_message(bytes.error()));
+  if (!bytes.ok()) return in_context(prefix, bytes.error());
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
@@ -149,18 +149,18 @@ ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const Co
     return ConvertError::unsupported(std::string(kCompoundFileMessage));
   }
   auto opened = open_opc_package_bytes(std::move(bytes), std::min(options.max_zip_entry_bytes, kMaxWaczEntry));
-  if (!opened.ok()) return ConvertError::invalid("invalid WACZ ZIP package: " + convert_error_message(opened.error()));
+  if (!opened.ok()) return in_context("invalid WACZ ZIP package", opened.error());
   const OpcPackage& package = *opened;
 
   LQ_ASSIGN_OR_RETURN(const std::string manifest_text,
-                      read_wacz_entry(package, "datapackage.json", kMaxWaczManifest, "WACZ manifest is unreadable: "));
+                      read_wacz_entry(package, "datapackage.json", kMaxWaczManifest, "WACZ manifest is unreadable"));
   if (const std::optional<std::string> fault = utf8_error_text(manifest_text)) {
     return ConvertError::invalid("WACZ manifest must be UTF-8 JSON: " + *fault);
   }
   LQ_ASSIGN_OR_RETURN(const JsonValue manifest,
                       parse_json_under_budget(manifest_text, kWaczManifestBudget, "invalid WACZ datapackage.json: "));
   LQ_ASSIGN_OR_RETURN(const std::string page_list, read_wacz_entry(package, "pages/pages.jsonl", kMaxWaczPageList,
-                                                                   "WACZ pages metadata is unreadable: "));
+                                                                   "WACZ pages metadata is unreadable"));
   LQ_ASSIGN_OR_RETURN(WaczPages pages, parse_wacz_pages(page_list));
   if (pages.pages == 0) return ConvertError::invalid("WACZ pages/pages.jsonl contains no page records");
 

@@ -36,7 +36,7 @@ ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions&
                             "ODT style XML must not contain a document type declaration"));
   }
   LQ_TRY(parse_odt_styles(sheet, input.content, options.max_xml_events,
-                          "OpenDocument content must not contain a document type declaration"));
+                          "OpenDocument content must not contain a document type declaration", OdtStylePart::Content));
   LQ_ASSIGN_OR_RETURN(OdtBody body, walk_odt_body(input.content, options.max_xml_events,
                                                   input.package ? &*input.package : nullptr, sheet, input.legacy_body));
   // The first master page's headers stand before the body and its footers after it, once:

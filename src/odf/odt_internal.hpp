@@ -86,11 +86,16 @@ struct ResolvedProps {
   bool fallback = false;
 };
 
+// The part a style scan reads: styles.xml, or the content document (content.xml, or a flat
+// file's one document), whose automatic styles are scanned before its body is walked.
+enum class OdtStylePart { Styles, Content };
+
 // One scan of a style text into the sheet. `doctype_message` is the refusal of a document
 // type declaration: the style text's own, or the content's when the text is content.xml,
 // so that a content document meets the content's message in the first scan that sees it.
+// The nesting limit is told in the words of `part` for the same reason.
 Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
-                        std::string_view doctype_message);
+                        std::string_view doctype_message, OdtStylePart part = OdtStylePart::Styles);
 
 ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
 ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);

@@ -248,7 +248,8 @@ OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet) 
 }
 
 Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
-                        std::string_view doctype_message) {
+                        std::string_view doctype_message, OdtStylePart part) {
+  const bool content = part == OdtStylePart::Content;
   xml::XmlReader reader(text);
   std::vector<std::string_view> stack;
   std::optional<PendingStyle> pending;
@@ -308,7 +309,8 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
         }
         if (!empty) {
           if (stack.size() >= kMaxOdfDepth) {
-            return ConvertError::limit(odf_limit_text("ODT style XML nesting exceeds ", kMaxOdfDepth, " elements"));
+            return ConvertError::limit(odf_limit_text(
+                content ? "ODT XML nesting exceeds " : "ODT style XML nesting exceeds ", kMaxOdfDepth, " elements"));
           }
           stack.push_back(local);
         }

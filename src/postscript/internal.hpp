@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -44,7 +45,8 @@ std::optional<std::pair<double, double>> media_size(std::string_view line);
 // ---- objects ----
 
 struct Object;
-using ArrayRef = std::shared_ptr<std::vector<Object>>;
+struct ArrayBody;
+using ArrayRef = std::shared_ptr<ArrayBody>;
 using StringRef = std::shared_ptr<std::string>;
 struct DictBody;
 using DictRef = std::shared_ptr<DictBody>;
@@ -83,11 +85,41 @@ struct SaveObj {
 struct Object {
   std::variant<Null, bool, double, Name, StringObj, ArrayObj, DictObj, OperatorObj, Mark, SaveObj> v;
   bool is_number() const { return std::holds_alternative<double>(v); }
+
+  Object() = default;
+  // An object is made from any of its kinds.
+  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<T>, Object>>>
+  Object(T&& value) : v(std::forward<T>(value)) {}
+  Object(const Object&) = default;
+  Object(Object&&) noexcept = default;
+  Object& operator=(const Object&) = default;
+  Object& operator=(Object&&) noexcept = default;
+  // The last reference to an array or dictionary hands its composite members to a work list
+  // that is emptied in a loop, so freeing a chain nested a million deep (which a program can
+  // build without ever storing into an object) takes no deeper C stack than freeing one.
+  ~Object();
+};
+
+// Composite objects nest at most this deep (an array holding a dictionary holding an array
+// is three deep), checked where a program builds or stores into one.
+inline constexpr std::uint32_t kMaxCompositeDepth = 1000;
+
+struct ArrayBody : std::vector<Object> {
+  using std::vector<Object>::vector;
+  explicit ArrayBody(std::vector<Object>&& items) : std::vector<Object>(std::move(items)) {}
+  std::uint32_t depth = 1;  // of the deepest composite member plus one, as far as stores show it
 };
 
 struct DictBody {
   std::unordered_map<std::string, Object> entries;
+  std::uint32_t depth = 1;
 };
+
+// How deep an object nests (0 for a simple object), and the depth a container of `members`
+// takes; a container deeper than kMaxCompositeDepth is refused with the limit's message.
+std::uint32_t composite_depth(const Object& object);
+Status nest_into(std::uint32_t& container_depth, std::uint32_t member_depth);
+Status set_depth_from_members(ArrayBody& array);
 
 // The key under which an object is stored in a dictionary: names and strings by their text,
 // numbers and other objects by a fixed spelling.
@@ -181,7 +213,7 @@ struct Interpreter {
   // made. Every reference cycle a program builds runs through one of them (an object made
   // from others can only point at older ones), so emptying them when the interpreter ends
   // frees the cycles, reachable or long dropped.
-  std::unordered_map<const void*, std::weak_ptr<std::vector<Object>>> stored_into_arrays;
+  std::unordered_map<const void*, std::weak_ptr<ArrayBody>> stored_into_arrays;
   std::unordered_map<const void*, std::weak_ptr<DictBody>> stored_into_dicts;
   std::size_t stored_into_sweep_at = 1024;
 

@@ -28,7 +28,7 @@ std::optional<Matrix> matrix_invert(const Matrix& m) {
 }
 
 Object matrix_object(const Matrix& m) {
-  auto items = std::make_shared<std::vector<Object>>();
+  auto items = std::make_shared<ArrayBody>();
   for (double v : m) items->push_back(Object{v});
   return Object{ArrayObj{items, false}};
 }

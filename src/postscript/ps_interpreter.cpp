@@ -99,6 +99,15 @@ Result<std::int64_t> pop_int(Interpreter& in, std::string_view op) {
   return static_cast<std::int64_t>(v);
 }
 
+// A number as the 64-bit integer an integer operator takes; outside that range (and for NaN
+// and the infinities) it is the operator's range check.
+Result<std::int64_t> integer_operand(double v, std::string_view op) {
+  if (!std::isfinite(v) || v < -9.2233720368547758e18 || v >= 9.2233720368547758e18) {
+    return ConvertError::invalid("PostScript " + std::string(op) + " operand is outside the integer range");
+  }
+  return static_cast<std::int64_t>(v);
+}
+
 std::optional<Object> lookup(const Interpreter& in, const std::string& key) {
   for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
     const auto found = (*it)->entries.find(key);
@@ -114,7 +123,10 @@ DictRef new_dict(Interpreter& in) {
 
 Status store(Interpreter& in, const DictRef& dict, std::string key, Object value) {
   LQ_TRY(charge_memory(in, key.size() + sizeof(Object)));
-  if (is_composite(value)) note_stored_into(in, dict);
+  if (is_composite(value)) {
+    LQ_TRY(nest_into(dict->depth, composite_depth(value)));
+    note_stored_into(in, dict);
+  }
   dict->entries[std::move(key)] = std::move(value);
   return ok_status();
 }
@@ -296,6 +308,7 @@ Status op_copy(Machine& m, Op, std::string_view name) {
     auto* d = std::get_if<ArrayObj>(&dst.v);
     auto* s = std::get_if<ArrayObj>(&src.v);
     if (d && s && d->items->size() >= s->items->size()) {
+      LQ_TRY(nest_into(d->items->depth, s->items->depth - 1));
       note_stored_into(in, d->items);
       std::copy(s->items->begin(), s->items->end(), d->items->begin());
       return push(in, dst);
@@ -321,11 +334,17 @@ Status op_close_mark(Machine& m, Op op, std::string_view name) {
   st.resize(mark - 1);
   if (op == Op::ClearToMark) return ok_status();
   LQ_TRY(charge_memory(in, items.size() * sizeof(Object)));
-  if (op == Op::ArrayClose)
-    return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::move(items)), false}});
+  if (op == Op::ArrayClose) {
+    auto array = std::make_shared<ArrayBody>(std::move(items));
+    LQ_TRY(set_depth_from_members(*array));
+    return push(in, Object{ArrayObj{std::move(array), false}});
+  }
   if (items.size() % 2 != 0) return ConvertError::invalid("PostScript >> has an odd number of operands");
   DictRef dict = new_dict(in);
-  for (std::size_t i = 0; i < items.size(); i += 2) dict->entries[dict_key(items[i])] = std::move(items[i + 1]);
+  for (std::size_t i = 0; i < items.size(); i += 2) {
+    LQ_TRY(nest_into(dict->depth, composite_depth(items[i + 1])));
+    dict->entries[dict_key(items[i])] = std::move(items[i + 1]);
+  }
   return push(in, Object{DictObj{dict}});
 }
 
@@ -416,7 +435,10 @@ Status op_put(Machine& m, Op, std::string_view name) {
   if (auto* a = std::get_if<ArrayObj>(&o.v)) {
     if (index < 0 || index >= double(a->items->size()))
       return ConvertError::invalid("PostScript put index is out of range");
-    if (is_composite(value)) note_stored_into(in, a->items);
+    if (is_composite(value)) {
+      LQ_TRY(nest_into(a->items->depth, composite_depth(value)));
+      note_stored_into(in, a->items);
+    }
     (*a->items)[std::size_t(index)] = std::move(value);
     return ok_status();
   }
@@ -424,7 +446,8 @@ Status op_put(Machine& m, Op, std::string_view name) {
     if (index < 0 || index >= double(s->text->size()) || !value.is_number()) {
       return ConvertError::invalid("PostScript put index is out of range");
     }
-    (*s->text)[std::size_t(index)] = static_cast<char>(std::int64_t(std::get<double>(value.v)) & 0xFF);
+    LQ_ASSIGN_OR_RETURN(const std::int64_t code, integer_operand(std::get<double>(value.v), name));
+    (*s->text)[std::size_t(index)] = static_cast<char>(code & 0xFF);
     return ok_status();
   }
   return type_error(name);
@@ -439,7 +462,7 @@ Status op_get_interval(Machine& m, Op, std::string_view name) {
   const auto fits = [&](std::size_t size) { return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size; };
   if (auto* a = std::get_if<ArrayObj>(&o.v); a && fits(a->items->size())) {
     LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object)));
-    auto items = std::make_shared<std::vector<Object>>(a->items->begin() + start, a->items->begin() + start + count);
+    auto items = std::make_shared<ArrayBody>(a->items->begin() + start, a->items->begin() + start + count);
     return push(in, Object{ArrayObj{items, a->executable}});
   }
   if (auto* s = std::get_if<StringObj>(&o.v); s && fits(s->text->size())) {
@@ -466,6 +489,7 @@ Status op_put_interval(Machine& m, Op, std::string_view name) {
   auto* da = std::get_if<ArrayObj>(&dst.v);
   auto* sa = std::get_if<ArrayObj>(&src.v);
   if (da && sa && start >= 0 && std::uint64_t(start) + sa->items->size() <= da->items->size()) {
+    LQ_TRY(nest_into(da->items->depth, sa->items->depth - 1));
     note_stored_into(in, da->items);
     std::copy(sa->items->begin(), sa->items->end(), da->items->begin() + start);
     return ok_status();
@@ -645,7 +669,8 @@ Status run_operator(Machine& m, Op op) {
         return push(in, Object{op == Op::And ? (*x && *y) : op == Op::Or ? (*x || *y) : (*x != *y)});
       }
       if (a.is_number() && b.is_number()) {
-        const auto x = std::int64_t(std::get<double>(a.v)), y = std::int64_t(std::get<double>(b.v));
+        LQ_ASSIGN_OR_RETURN(const std::int64_t x, integer_operand(std::get<double>(a.v), name));
+        LQ_ASSIGN_OR_RETURN(const std::int64_t y, integer_operand(std::get<double>(b.v), name));
         return push(in, Object{double(op == Op::And ? (x & y) : op == Op::Or ? (x | y) : (x ^ y))});
       }
       return type_error(name);
@@ -653,7 +678,10 @@ Status run_operator(Machine& m, Op op) {
     case Op::Not: {
       LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
       if (auto* x = std::get_if<bool>(&a.v)) return push(in, Object{!*x});
-      if (a.is_number()) return push(in, Object{double(~std::int64_t(std::get<double>(a.v)))});
+      if (a.is_number()) {
+        LQ_ASSIGN_OR_RETURN(const std::int64_t x, integer_operand(std::get<double>(a.v), name));
+        return push(in, Object{double(~x)});
+      }
       return type_error(name);
     }
     case Op::True: return push(in, Object{true});
@@ -791,8 +819,9 @@ Status run_operator(Machine& m, Op op) {
       if (!a || a->items->size() < in.dicts.size()) return type_error(name);
       note_stored_into(in, a->items);
       for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
-      auto items =
-          std::make_shared<std::vector<Object>>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
+      LQ_TRY(set_depth_from_members(*a->items));
+      auto items = std::make_shared<ArrayBody>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
+      LQ_TRY(set_depth_from_members(*items));
       return push(in, Object{ArrayObj{items, false}});
     }
     case Op::UserDict: return push(in, Object{DictObj{in.userdict}});
@@ -809,7 +838,7 @@ Status run_operator(Machine& m, Op op) {
       if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");
       if (op == Op::ArrayMake) {
         LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
-        return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::size_t(n)), false}});
+        return push(in, Object{ArrayObj{std::make_shared<ArrayBody>(std::size_t(n)), false}});
       }
       LQ_TRY(charge_memory(in, std::uint64_t(n)));
       return push(in, Object{StringObj{std::make_shared<std::string>(std::size_t(n), '\0'), false}});
@@ -841,6 +870,7 @@ Status run_operator(Machine& m, Op op) {
       note_stored_into(in, a->items);
       for (std::size_t i = 0; i < n; ++i) (*a->items)[i] = st[st.size() - n + i];
       st.resize(st.size() - n);
+      LQ_TRY(set_depth_from_members(*a->items));
       return push(in, o);
     }
     case Op::GetInterval: return op_get_interval(m, op, name);
@@ -1047,9 +1077,9 @@ Result<double> pop_number(Interpreter& in, std::string_view op) {
 
 Result<Object> pop_any(Interpreter& in, std::string_view op) {
   if (in.operands.empty()) return type_error(op);
-  Object o = std::move(in.operands.back());
+  Result<Object> top(std::move(in.operands.back()));
   in.operands.pop_back();
-  return o;
+  return top;
 }
 
 Status push(Interpreter& in, Object object) {
@@ -1133,7 +1163,7 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
   for (const bool latin1 : {false, true}) {
-    auto names = std::make_shared<std::vector<Object>>();
+    auto names = std::make_shared<ArrayBody>();
     names->reserve(256);
     for (unsigned code = 0; code < 256; ++code) {
       const auto byte = static_cast<std::uint8_t>(code);

@@ -181,7 +181,7 @@ Result<TokenScan> next_token(std::string_view text, std::size_t& at) {
     LQ_ASSIGN_OR_RETURN(Piece piece, next_piece(text, at));
     if (piece.brace == Brace::Open) {
       if (open.size() >= kMaxProcedureNesting) return ConvertError::limit("PostScript procedures nest too deeply");
-      open.push_back(std::make_shared<std::vector<Object>>());
+      open.push_back(std::make_shared<ArrayBody>());
       continue;
     }
     std::optional<Object> object;

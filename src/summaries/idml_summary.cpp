@@ -121,7 +121,7 @@ Status read_xml_parts(const ZipArchive& archive, const std::vector<std::string>&
     }
     bump(summary.xml_part_count);
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    LQ_ASSIGN_OR_RETURN(xml::XmlElement root, parse_xml_tree(text, limits, "IDML XML"));
+    LQ_ASSIGN_OR_RETURN(xml::XmlElement root, parse_xml_tree(text, limits, "IDML"));
     count_idml_elements(root, summary);
   }
   return ok_status();
@@ -163,7 +163,7 @@ ConvertResult convert_idml_bytes(std::vector<std::uint8_t> bytes, const ConvertO
   auto opened = open_zip_archive_bytes(std::move(bytes), kIdmlMaxEntries);
   if (!opened.ok()) {
     if (opened.error().kind == ErrorKind::LimitExceeded) return too_many();
-    return ConvertError::invalid("invalid IDML ZIP package: " + convert_error_message(opened.error()));
+    return in_context("invalid IDML ZIP package", opened.error());
   }
   const ZipArchive& archive = *opened;
   if (archive.entry_count() > kIdmlMaxEntries) return too_many();

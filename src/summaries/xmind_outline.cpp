@@ -187,7 +187,7 @@ ConvertResult convert_xmind(const Path& input_path, const ConvertOptions& option
     if (opened.error().kind == ErrorKind::LimitExceeded) {
       return ConvertError::limit("XMind package contains more than " + std::to_string(kXmindMaxEntries) + " entries");
     }
-    return ConvertError::invalid("invalid XMind ZIP package: " + convert_error_message(opened.error()));
+    return in_context("invalid XMind ZIP package", opened.error());
   }
   const ZipArchive& archive = *opened;
   if (archive.entry_count() > kXmindMaxEntries) {

@@ -236,7 +236,7 @@ ConvertResult convert_vsdx(const Path& input_path, const ConvertOptions& options
   auto package =
       open_opc_package(input_path, std::min<std::uint64_t>(options.max_zip_entry_bytes, visio::kMaxPartBytes));
   if (!package.ok()) {
-    return ConvertError::invalid("failed to open Visio package: " + convert_error_message(package.error()));
+    return in_context("failed to open Visio package", package.error());
   }
   return visio::convert_vsdx_package(*package, options, sink);
 }

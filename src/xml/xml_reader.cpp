@@ -94,8 +94,21 @@ std::string xml_location_text(std::string_view input, std::size_t offset) {
   return " at line " + std::to_string(loc.line) + " column " + std::to_string(loc.column);
 }
 
+namespace {
+
+// A UTF-16 document: its byte order mark, or a '<' with a zero byte beside it.
+bool is_utf16_xml(std::string_view input) {
+  if (input.size() < 2) return false;
+  const auto b0 = static_cast<unsigned char>(input[0]), b1 = static_cast<unsigned char>(input[1]);
+  return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || (b0 == '<' && b1 == 0) || (b0 == 0 && b1 == '<');
+}
+
+}  // namespace
+
 XmlReader::XmlReader(std::string_view input, XmlReaderOptions options) : input_(input), options_(options) {
   if (input_.substr(0, kBom.size()) == kBom) pos_ = kBom.size();
+  // Read as UTF-8 such a file is a tag of letters and zero bytes; say what it is instead.
+  if (is_utf16_xml(input_)) error_ = ConvertError::unsupported("the document is XML in UTF-16, which is not read");
 }
 
 std::size_t XmlReader::offset_of(std::string_view slice) const {

@@ -238,7 +238,7 @@ Status convert_page(XpsRun& run, const XpsPageContent& entry, std::uint64_t docu
 Result<Warnings> convert_xps_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
   auto rels = read_root_rels(package, options.max_xml_events);
   if (!rels.ok()) {
-    return ConvertError::invalid("XPS package relationships are invalid: " + convert_error_message(rels.error()));
+    return in_context("XPS package relationships are invalid", rels.error());
   }
   XpsRun run{package, options, sink, 0, 0, 0, 0, {}};
   if (auto index = package.archive().find(kRootRelsPart)) {
@@ -283,7 +283,7 @@ ConvertResult convert_xps(const Path& input_path, const ConvertOptions& options,
   }
   auto package = open_opc_package(input_path, options.max_zip_entry_bytes);
   if (!package.ok()) {
-    return ConvertError::invalid("failed to open XPS package: " + convert_error_message(package.error()));
+    return in_context("failed to open XPS package", package.error());
   }
   return xps::convert_xps_package(*package, options, sink);
 }

@@ -5,6 +5,7 @@ import re
 
 import pytest
 
+import lanternquill
 from lanternquill import _native
 from cad.cad_helpers import convert, groups, numbers, path_data, paths, texts
 
@@ -347,6 +348,21 @@ def test_gerber_step_and_repeat_is_bounded(tmp_path):
     body = gerber(b"%SRX1000Y1001I1J1*%\n%ADD10C,0.1*%\nD10*X0Y0D03*")
     with pytest.raises(ValueError, match="Gerber step and repeat exceeds 1000000 primitives"):
         convert(tmp_path, "big.gbr", body)
+
+
+@pytest.mark.parametrize("name, data, message", [
+    # A million flashes from one stepped block, and a million G-code moves: each page would
+    # hold about a gigabyte of nodes, so they are refused as they are expanded or recorded.
+    ("sr.gbr", b"%FSLAX26Y26*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n%SRX1000Y1000I1J1*%\nX0Y0D03*\n%SR*%\nM02*\n",
+     "Gerber layer holds more than 268435456 bytes of primitives and drawn nodes"),
+    ("moves.gcode", ("G21\n" + "".join(f"G1 X{i % 1000} Y{i // 1000}\n" for i in range(1000000))).encode(),
+     "G-code toolpath holds more than 268435456 bytes of moves and drawn nodes"),
+])
+def test_expanded_primitives_are_charged_to_the_page_memory(tmp_path, name, data, message):
+    source = tmp_path / name
+    source.write_bytes(data)
+    with pytest.raises(lanternquill.LimitExceeded, match=re.escape(message)):
+        lanternquill.convert(source, tmp_path / "out")
 
 
 def test_gerber_command_limit(tmp_path):

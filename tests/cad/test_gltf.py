@@ -154,7 +154,7 @@ def test_glb_binary_chunk_rules(tmp_path):
     (lambda d: d["accessors"][0].update(count=4),
      "invalid input: glTF mesh 0 primitive 0: invalid input: glTF POSITION accessor exceeds its bufferView"),
     (lambda d: d["accessors"][0].update(byteOffset=2**64 - 4),
-     "invalid input: glTF mesh 0 primitive 0: safety limit exceeded: glTF POSITION accessor offset overflowed"),
+     "safety limit exceeded: glTF mesh 0 primitive 0: glTF POSITION accessor offset overflowed"),
     (lambda d: d["meshes"][0]["primitives"][0]["attributes"].update(POSITION=5),
      "invalid input: glTF mesh 0 primitive 0: invalid input: glTF POSITION accessor 5 is missing"),
     (lambda d: d.pop("meshes"), "unsupported input: glTF asset has no mesh array"),

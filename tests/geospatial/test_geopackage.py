@@ -247,7 +247,7 @@ def catalogue_case(tmp_path, edit):
      "invalid GeoPackage: SQLite read failed: column value is not INTEGER"),
     (lambda g: g.db.execute("UPDATE gpkg_spatial_ref_sys SET organization_coordsys_id=4294967296 WHERE srs_id=4326"),
      "invalid GeoPackage: SQLite read failed: integer column value is out of range"),
-    (lambda g: g.db.execute("DROP TABLE gpkg_contents"), "invalid GeoPackage: SQLite read failed: no such table"),
+    (lambda g: g.db.execute("DROP TABLE gpkg_contents"), "invalid GeoPackage: SQLite read failed: table gpkg_contents is missing"),
     (lambda g: g.db.execute("PRAGMA user_version=10199"),
      "GeoPackage user_version 10199 is not a supported 1.x version (expected 10200\u201319999)"),
     (lambda g: g.db.execute("PRAGMA user_version=20000"), "GeoPackage user_version 20000 is not a supported 1.x version"),

@@ -195,10 +195,21 @@ def test_sidecar_letter_case_forms(tmp_path):
     assert "not a recognized" in fails(tmp_path / "upper", data, {"PRJ": bad_prj})
     _, pages = run(tmp_path / "odd", data, {"pRj": bad_prj})
     assert NO_PRJ in page_warnings(ET.fromstring(pages[0]))
-    (tmp_path / "dir").mkdir()
-    (tmp_path / "dir" / "x.prj").mkdir()
-    message = fails(tmp_path / "dir", data)
-    assert message.endswith("x.prj sidecar is not a regular file")
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda folder: (folder / "x.dbf").mkdir(), "invalid input: Shapefile sidecar x.dbf is not a regular file"),
+    (lambda folder: os.symlink(folder / "x.dbf", folder / "x.dbf"),
+     "I/O error: Shapefile sidecar x.dbf cannot be read: its symbolic links form a loop"),
+], ids=["directory", "symlink-loop"])
+def test_a_refused_sidecar_is_named_by_its_file_name_only(tmp_path, make, message):
+    data, _ = shp(1, [point_content(1, 2)])
+    folder = tmp_path / "maps"
+    folder.mkdir()
+    make(folder)
+    with pytest.raises((ValueError, OSError)) as caught:
+        run(folder, data)
+    assert str(caught.value) == message
 
 
 def test_a_sidecar_link_out_of_the_folder_is_not_followed(tmp_path):

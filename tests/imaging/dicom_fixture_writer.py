@@ -100,7 +100,8 @@ def image(rows, columns, pixels, *, samples=1, bits=8, stored=None, photometric=
 
 def dicomdir(records, root=0):
     """A DICOMDIR whose records are dicts: type, file_id (list of components or None), next and
-    lower (indices of other records or None), active (default True). `root` is the index of
+    lower (indices of other records or None), active (default True), extra (bytes of further
+    elements appended to the record, default none). `root` is the index of
     the first record of the root entity. The offsets are the file offsets of the records'
     Item tags, computed from the layout."""
 
@@ -111,7 +112,7 @@ def dicomdir(records, root=0):
         body += ul(4, 0x1420, at("lower")) + el(4, 0x1430, "CS", rec["type"])
         if rec.get("file_id") is not None:
             body += el(4, 0x1500, "CS", "\\".join(rec["file_id"]))
-        return item(body)
+        return item(body + rec.get("extra", b""))
 
     meta = file_meta(MEDIA_DIRECTORY, EXPLICIT_LE)
     offsets = [0] * len(records)

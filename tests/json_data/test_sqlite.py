@@ -171,5 +171,37 @@ def test_not_a_database(tmp_path):
     db.write_bytes(b"SQLite format 3\0" + b"\xff" * 200)
     with pytest.raises(ValueError) as info:
         run(db)
-    assert str(info.value).startswith(("invalid input: SQLite preview query failed: ",
-                                       "invalid input: cannot open SQLite database read-only: "))
+    assert str(info.value) in ("invalid input: invalid SQLite database: the file is not an SQLite database",
+                               "invalid input: invalid SQLite database: damaged page structure")
+
+
+def page_size_65536_on_4k(db):
+    con = sqlite3.connect(db)
+    con.execute("create table t(a)")
+    con.execute("insert into t values(1)")
+    con.commit()
+    con.close()
+    data = bytearray(db.read_bytes())
+    data[16:18] = b"\x00\x01"
+    db.write_bytes(bytes(data))
+
+
+def two_thousand_columns(db):
+    con = sqlite3.connect(db)
+    con.execute("create table w(" + ",".join(f"c{i}" for i in range(2000)) + ")")
+    con.commit()
+    con.close()
+
+
+# The library's own texts ("database disk image is malformed", "malformed database schema (w) -
+# too many columns on w") once reached users; these are the reader's own words.
+@pytest.mark.parametrize("make, message", [
+    (page_size_65536_on_4k, "invalid input: invalid SQLite database: damaged page structure"),
+    (two_thousand_columns, "invalid input: invalid SQLite database: a table has too many columns"),
+])
+def test_library_failures_in_our_words(tmp_path, make, message):
+    db = tmp_path / "x.sqlite"
+    make(db)
+    with pytest.raises(ValueError) as info:
+        run(db)
+    assert str(info.value) == message

@@ -178,11 +178,11 @@ def test_page_line_over_its_limit_names_its_line(tmp_path):
     assert str(err.value) == "safety limit exceeded: WACZ page metadata line 3 exceeds 1048576 bytes"
 
 
-def test_entries_over_the_zip_entry_option_are_unreadable(tmp_path):
+def test_entries_over_the_zip_entry_option_are_limits(tmp_path):
     data = package(manifest={"description": "d" * 5000})
     with pytest.raises(ValueError) as err:
         convert(tmp_path, data, "a.wacz", max_zip_entry_bytes=1000)
-    assert str(err.value).startswith("invalid input: WACZ manifest is unreadable: ")
+    assert str(err.value).startswith("safety limit exceeded: WACZ manifest is unreadable: ZIP entry ")
 
 
 def test_input_over_max_input_bytes(tmp_path):

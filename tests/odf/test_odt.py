@@ -215,3 +215,14 @@ def test_flat_size_cap_and_event_budget(tmp_path):
     packaged = odt("<text:p>x</text:p>", styles=styles_xml())
     assert "ODT style XML exceeds 0 parser events" in failure(tmp_path / "c", packaged, "doc.odt", max_xml_events=0)
     assert "ODT style XML exceeds 0 parser events" in failure(tmp_path / "d", data, "doc.fodt", max_xml_events=0)
+
+
+@pytest.mark.parametrize("deep, message", [
+    # Nesting in the content document is the content's limit, whichever scan meets it first.
+    (lambda d: odt("<text:span>" * d + "</text:span>" * d), "ODT XML nesting exceeds 256 elements"),
+    (lambda d: odt("<text:p>x</text:p>",
+                   styles=styles_xml().replace("<office:styles>", "<office:styles>" + "<x>" * d + "</x>" * d)),
+     "ODT style XML nesting exceeds 256 elements"),
+], ids=["content", "styles"])
+def test_nesting_limit_names_its_part(tmp_path, deep, message):
+    assert failure(tmp_path, deep(300), "doc.odt") == "safety limit exceeded: " + message

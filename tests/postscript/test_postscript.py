@@ -177,6 +177,49 @@ def test_budgets(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")
 
 
+# Composites nested a hundred thousand deep once overflowed the C stack when they were freed
+# (each reference freeing the next); building them past the depth bound is refused instead.
+@pytest.mark.parametrize("program", [
+    "[] 1 1 150000 { pop [ exch ] } for pop",
+    "<< >> 1 1 1000000 { pop << /k 3 -1 roll >> } for pop",
+    "[] 1 1 1000000 { pop [ exch ] cvx } for pop",
+    "[null] 1 1 5000 { pop [null] dup 0 4 -1 roll put } for pop",
+    "[null] 1 1 5000 { pop 1 array dup 3 -1 roll 0 exch put } for pop",
+    "[] 1 1 5000 { pop 1 array astore } for pop",
+])
+def test_deep_composites_are_refused_at_the_depth_bound(tmp_path, program):
+    message = error_of(tmp_path, BOX + "0 0 moveto 5 5 lineto stroke\n" + program + "\nshowpage\n")
+    assert message == "safety limit exceeded: PostScript composite objects nest deeper than 1000"
+
+
+def test_a_deep_chain_built_by_put_is_freed_without_recursion(tmp_path):
+    # Each new array is stored into the last one, so only the container written to knows it
+    # grew; dropping the head of the 300,000-long chain mid-program once overflowed the stack.
+    program = ("/a [null] def /c a def 1 1 300000 { pop [null] dup c exch 0 exch put /c exch def } for "
+               "/a null def /c null def 0 0 moveto 5 5 lineto stroke\n")
+    _, pages, _ = convert(tmp_path, BOX + program)
+    assert len(paths(pages[0])) == 1
+
+
+def test_composites_below_the_depth_bound_convert(tmp_path):
+    _, pages, _ = convert(tmp_path, BOX + "[] 1 1 998 { pop [ exch ] } for pop 0 0 moveto 5 5 lineto stroke\n")
+    assert len(paths(pages[0])) == 1
+
+
+# Integer operators once converted any number to a 64-bit integer (undefined behaviour past
+# its range); a number outside it stops the program with the operator's range check. (The
+# arithmetic operators already refuse to make an infinity or a NaN.)
+@pytest.mark.parametrize("operand", ["1e300", "-1e300", "9.3e18", "-9.3e18"])
+@pytest.mark.parametrize("program", ["{x} 1 and", "{x} 1 or", "{x} 1 xor", "1 {x} and", "{x} not",
+                                     "(ab) 0 {x} put"])
+def test_integer_operators_range_check_their_operands(tmp_path, operand, program):
+    text = BOX + "0 0 moveto 5 5 lineto stroke\n" + program.replace("{x}", operand) + "\n"
+    report, pages, _ = convert(tmp_path, text)
+    assert len(paths(pages[0])) == 1
+    stop = [w for w in report["warnings"] if w.startswith("PostScript program stopped at an error:")]
+    assert stop and stop[0].endswith("operand is outside the integer range"), report["warnings"]
+
+
 def test_not_utf8(tmp_path):
     assert "PostScript input is not ASCII/UTF-8" in error_of(tmp_path, BOX.encode() + b"\xff\xfe moveto\n")
 

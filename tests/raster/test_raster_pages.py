@@ -3,6 +3,7 @@ image to luminance, the dark pixels (below 128) come back as rectangles on a pag
 per pixel, and the decoder notices and refusals reach the report."""
 
 import shutil
+import struct
 import subprocess
 
 import pytest
@@ -107,6 +108,13 @@ def test_rectangles_grow_only_over_equal_runs(tmp_path):
     ("x.gif", rb.gif((2, 1), [BLACK], [{"rows": [[0, 0]], "left": 1}]), ValueError,
      "invalid input: GIF frame extends beyond its logical screen"),
     ("x.bmp", rb.bmp([[BLACK]], compression=1), ValueError, "unsupported input: compressed BMP not supported"),
+    # A bit count of 0 once reached the palette ramp's division by 2^bpp - 1 (SIGFPE).
+    ("bpp0.bmp", b"BM" + struct.pack("<IHHI", 58, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 0, 0, 4,
+                                                                         2835, 2835, 0, 0) + b"\0" * 4,
+     ValueError, "unsupported input: unsupported BMP bpp: 0"),
+    ("bpp3.bmp", b"BM" + struct.pack("<IHHI", 58, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 3, 0, 4,
+                                                                         2835, 2835, 0, 0) + b"\0" * 4,
+     ValueError, "unsupported input: unsupported BMP bpp: 3"),
     ("x.pgm", b"P2 2 1 3 1 9", ValueError, "invalid input: Netpbm sample exceeds maxval"),
     ("x.ppm", b"P6 1 1 255\n\xff\x00", ValueError, "invalid input: Netpbm PPM payload is truncated"),
     ("x.pgm", b"P5 5000 4001 255\n", ValueError,

@@ -87,7 +87,10 @@ def test_counts_entries_and_elements(tmp_path):
     ([("designmap.xml", DESIGNMAP), ("Stories/../../x.xml", "<x/>")],
      "IDML entry path escapes package root: Stories/../../x.xml"),
     ([("designmap.xml", DESIGNMAP), ("Stories/s.xml", "<a><b></a>")], "mismatched end tag"),
-    ([("designmap.xml", '<!DOCTYPE d [<!ENTITY e SYSTEM "e.ent">]><d>&e;</d>')], "IDML XML"),
+    ([("designmap.xml", '<!DOCTYPE d [<!ENTITY e SYSTEM "e.ent">]><d>&e;</d>')],
+     "IDML document type declarations are not supported"),
+    ([("designmap.xml", '<!DOCTYPE d [<!ENTITY e "' + "x" * 4097 + '">]><d>&e;</d>')],
+     "safety limit exceeded: IDML XML entity replacement text exceeds 4096 bytes"),
 ])
 def test_refusals(tmp_path, entries, message):
     assert message in error_of(tmp_path, package(entries))

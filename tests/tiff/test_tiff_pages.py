@@ -2,6 +2,7 @@
 8-bit PNG of its page, the orientation applied by the image's transform at the physical
 size, the warnings and the budgets of the directory walk, the refusals in their words."""
 
+import json
 import struct
 
 import pytest
@@ -232,6 +233,26 @@ def test_malformed_headers(tmp_path, data, message):
     assert error_of(tmp_path, "x.tif", data).startswith(message)
 
 
+def with_size(width, height):
+    data = bytearray(tiff_bytes([Image([[1]], photometric=1)]))
+    first = struct.unpack_from("<I", data, 4)[0]
+    for i in range(struct.unpack_from("<H", data, first)[0]):
+        at = first + 2 + 12 * i
+        tag = struct.unpack_from("<H", data, at)[0]
+        if tag in (256, 257):
+            struct.pack_into("<HHII", data, at, tag, LONG, 1, width if tag == 256 else height)
+    return bytes(data)
+
+
+# The decoder library's own texts ("Cannot handle zero number of strips") once reached users.
+@pytest.mark.parametrize("data, message", [
+    (with_size(2**32 - 1, 2**32 - 1), "invalid input: TIFF header: image has no strips"),
+    (b"II*\0\x08\0\0\0\x01\0", "invalid input: TIFF header: the file structure is damaged"),
+])
+def test_decoder_faults_in_our_words(tmp_path, data, message):
+    assert error_of(tmp_path, "x.tif", data) == message
+
+
 def test_truncated_image_data(tmp_path):
     data = tiff_bytes([Image([[v % 256 for v in range(64)]] * 64, photometric=1, compression=8)])
     broken = data[:12] + b"\xff" * 40 + data[52:]  # inside the one Deflate strip
@@ -239,13 +260,23 @@ def test_truncated_image_data(tmp_path):
     assert text.startswith("invalid input: TIFF image data: "), text
 
 
-def test_directory_loop_stops_at_the_page_budget_or_the_loop(tmp_path):
-    data = bytearray(tiff_bytes([Image([[1]], photometric=1)]))
-    first = struct.unpack_from("<I", data, 4)[0]
-    count = struct.unpack_from("<H", data, first)[0]
-    struct.pack_into("<I", data, first + 2 + 12 * count, first)  # the directory names itself next
-    text = error_of(tmp_path, "x.tif", bytes(data))
-    assert text.startswith("invalid input: next TIFF image directory: "), text
+# A directory chain that loops back once raised after writing page 1, leaving it without a
+# report; the list now ends at the loop with a warning and a normal report of the pages read.
+@pytest.mark.parametrize("pages, loop_to", [(1, 0), (2, 0), (2, 1)])
+def test_directory_loop_ends_the_page_list_with_a_warning(tmp_path, pages, loop_to):
+    data = bytearray(tiff_bytes([Image([[1]], photometric=1)] * pages))
+    offsets = [struct.unpack_from("<I", data, 4)[0]]
+    for _ in range(pages - 1):
+        count = struct.unpack_from("<H", data, offsets[-1])[0]
+        offsets.append(struct.unpack_from("<I", data, offsets[-1] + 2 + 12 * count)[0])
+    last = offsets[-1]
+    count = struct.unpack_from("<H", data, last)[0]
+    struct.pack_into("<I", data, last + 2 + 12 * count, offsets[loop_to])  # the last names an earlier one next
+    report, roots = convert_tiff(tmp_path, bytes(data))
+    assert len(roots) == pages and report["page_count"] == pages
+    assert report["warnings"] == [f"TIFF image directories loop back after page {pages}; the pages before the "
+                                  "loop are kept"]
+    assert json.loads((tmp_path / "out-x.tif" / "conversion.json").read_text())["page_count"] == pages
 
 
 # --- pages, geometry and orientation ----------------------------------------------------

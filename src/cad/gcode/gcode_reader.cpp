@@ -14,6 +14,7 @@
 #include "cad/cad_lines.hpp"
 #include "cad/gcode/gcode_expr.hpp"
 #include "cad/gcode/gcode_program.hpp"
+#include "core/conversion_budget.hpp"
 #include "core/page.hpp"
 #include "svg/svg_numbers.hpp"
 
@@ -41,6 +42,9 @@ struct MachineState {
   double unit_scale = 1.0;
   double feed = 1000.0;
   std::vector<ToolMove> moves;
+  // The toolpath page's memory: each move is charged as it is recorded, as a record and as
+  // the node it will draw (an arc's path data is longer).
+  ConversionBudget page_budget;
   double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 
   void extend(double px, double py) {
@@ -172,12 +176,22 @@ void read_gcode_line(std::string_view text, MachineState& state, LineWords& word
   }
 }
 
-void apply_gcode_line(MachineState& state, const LineWords& w) {
+Status record_move(MachineState& state, const ToolMove& move) {
+  const std::uint64_t bytes = sizeof(ToolMove) + sizeof(Node) + (move.kind == ToolMoveKind::Arc ? 96 : 48);
+  if (!charge_page_model(state.page_budget, bytes)) {
+    return ConvertError::limit("G-code toolpath holds more than " + std::to_string(kMaxPageModelBytes) +
+                               " bytes of moves and drawn nodes");
+  }
+  state.moves.push_back(move);
+  return ok_status();
+}
+
+Status apply_gcode_line(MachineState& state, const LineWords& w) {
   if (w.position_setting) {
     if (w.x) state.x = *w.x;
     if (w.y) state.y = *w.y;
     if (w.z) state.z = *w.z;
-    return;
+    return ok_status();
   }
   const double tx = w.x ? (state.relative ? state.x + *w.x : *w.x) : state.x;
   const double ty = w.y ? (state.relative ? state.y + *w.y : *w.y) : state.y;
@@ -205,7 +219,7 @@ void apply_gcode_line(MachineState& state, const LineWords& w) {
     move.end = {tx, ty};
     move.center = centre;
     move.z = tz;
-    state.moves.push_back(move);
+    LQ_TRY(record_move(state, move));
     const double radius = std::hypot(state.x - centre.x, state.y - centre.y);
     state.extend(centre.x - radius, centre.y - radius);
     state.extend(centre.x + radius, centre.y + radius);
@@ -218,10 +232,11 @@ void apply_gcode_line(MachineState& state, const LineWords& w) {
       move.end = {tx, ty};
       move.z = tz;
       move.feed = state.feed;
-      state.moves.push_back(move);
+      LQ_TRY(record_move(state, move));
     }
   }
   state.x = tx, state.y = ty, state.z = tz;
+  return ok_status();
 }
 
 void append_gcode_point(std::string& d, double x, double y) {
@@ -351,6 +366,8 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
   gcode::GcodeParameters params;
   std::uint64_t unevaluated_moves = 0;
   bool moves_limit = false;
+  // A move past the page memory budget stops the program; its limit ends the conversion.
+  Status recorded = ok_status();
   const gcode::GcodeRunStats run =
       gcode::run_gcode_program(program, params, [&](std::string_view text, gcode::GcodeParameters& p) {
         LineWords words;
@@ -359,13 +376,15 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
           if (words.axis_words) ++unevaluated_moves;
           return true;
         }
-        apply_gcode_line(state, words);
+        recorded = apply_gcode_line(state, words);
+        if (!recorded.ok()) return false;
         if (!words.position_setting && state.moves.size() >= kGcodeMaxMoves) {
           moves_limit = true;
           return false;
         }
         return true;
       });
+  LQ_TRY(recorded);
   if (moves_limit) add_warning_to_list(warnings, "G-code moves limit reached; subsequent moves truncated");
   if (run.budget_exhausted) {
     add_warning_to_list(warnings, "G-code program flow exceeded " + std::to_string(gcode::kGcodeMaxSteps) +

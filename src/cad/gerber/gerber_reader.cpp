@@ -17,6 +17,8 @@
 #include "base/text_utf8.hpp"
 #include "cad/gerber/gerber_macro.hpp"
 #include "cad/gerber/gerber_model.hpp"
+#include "core/conversion_budget.hpp"
+#include "core/page.hpp"
 
 namespace lq {
 
@@ -48,6 +50,10 @@ struct GerberState {
   std::vector<std::string> missing_macros;
   std::uint64_t flashed_macro_shapes = 0;
   std::vector<GerberPrimitive> primitives;
+  // The layer page's memory: every primitive is charged, as a record and as the nodes it
+  // will draw, up to `charged`, and a stepped block for all its copies before they are made.
+  ConversionBudget page_budget;
+  std::size_t charged = 0;
   // The open step-and-repeat block: where its primitives begin, its copies and steps, and
   // the bounds drawn before it (the block's own bounds grow in `bounds` meanwhile).
   struct Repeat {
@@ -223,6 +229,48 @@ void translate(GerberPrimitive& primitive, double dx, double dy) {
       primitive);
 }
 
+// What a primitive holds as a record and as the nodes the layer page draws for it: one node
+// and its path data, a second for a hole, one per shape of a macro aperture, and the
+// vertices of a region.
+std::uint64_t primitive_page_bytes(const GerberPrimitive& primitive) {
+  constexpr std::uint64_t kNodeBytes = sizeof(Node) + 48;
+  constexpr std::uint64_t kVertexBytes = sizeof(GerberRegionVertex) + 24;
+  std::uint64_t bytes = sizeof(GerberPrimitive) + kNodeBytes;
+  if (const auto* flash = std::get_if<GerberFlash>(&primitive)) {
+    if (const auto* macro = std::get_if<GerberMacroAperture>(&flash->aperture)) {
+      if (macro->shapes) {
+        for (const GerberMacroShape& shape : *macro->shapes) bytes += kNodeBytes + shape.points.size() * 24;
+      }
+    } else {
+      const bool hole = std::visit(
+          [](const auto& a) {
+            if constexpr (requires { a.hole; }) return a.hole.has_value();
+            return false;
+          },
+          flash->aperture);
+      if (hole) bytes += kNodeBytes;
+    }
+  } else if (const auto* region = std::get_if<GerberRegion>(&primitive)) {
+    for (const auto& contour : region->contours) bytes += sizeof(contour) + contour.size() * kVertexBytes;
+  }
+  return bytes;
+}
+
+ConvertError gerber_page_memory_error() {
+  return ConvertError::limit("Gerber layer holds more than " + std::to_string(kMaxPageModelBytes) +
+                             " bytes of primitives and drawn nodes");
+}
+
+// Charges the primitives recorded since the last charge.
+Status charge_recorded_primitives(GerberState& state) {
+  std::uint64_t bytes = 0;
+  for (; state.charged < state.primitives.size(); ++state.charged) {
+    bytes += primitive_page_bytes(state.primitives[state.charged]);
+  }
+  if (!charge_page_model(state.page_budget, bytes)) return gerber_page_memory_error();
+  return ok_status();
+}
+
 // Closes the open step-and-repeat block: its primitives are drawn again at every step of
 // the grid, and the layer's bounds take in the whole grid.
 Status close_repeat(GerberState& state) {
@@ -242,6 +290,13 @@ Status close_repeat(GerberState& state) {
       (copies - 1) * block > kGerberMaxCommands - state.primitives.size()) {
     return ConvertError::limit("Gerber step and repeat exceeds " + std::to_string(kGerberMaxCommands) + " primitives");
   }
+  LQ_TRY(charge_recorded_primitives(state));
+  std::uint64_t block_bytes = 0;
+  for (std::size_t k = 0; k < block; ++k) block_bytes += primitive_page_bytes(state.primitives[r.first + k]);
+  if (block_bytes > kMaxPageModelBytes / (copies - 1) ||
+      !charge_page_model(state.page_budget, (copies - 1) * block_bytes)) {
+    return gerber_page_memory_error();
+  }
   state.primitives.reserve(state.primitives.size() + (copies - 1) * block);
   for (std::uint64_t row = 0; row < r.y_copies; ++row) {
     for (std::uint64_t column = 0; column < r.x_copies; ++column) {
@@ -254,6 +309,7 @@ Status close_repeat(GerberState& state) {
       }
     }
   }
+  state.charged = state.primitives.size();
   const double last_dx = static_cast<double>(r.x_copies - 1) * r.x_step;
   const double last_dy = static_cast<double>(r.y_copies - 1) * r.y_step;
   for (const double x : {inner.min_x, inner.max_x, inner.min_x + last_dx, inner.max_x + last_dx}) {
@@ -659,6 +715,7 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
   }
   LQ_TRY(close_repeat(state));
   apply_negative_image(state);
+  LQ_TRY(charge_recorded_primitives(state));
   return render_gerber_layer(state.primitives, state.bounds, macro_notices(state), sink);
 }
 

@@ -208,7 +208,7 @@ Result<std::optional<GltfPrimitive>> read_primitive(const JsonValue& primitive, 
       add_warning_to_list(notices, "glTF primitive skipped: " + error.message);
       return std::nullopt;
     }
-    return ConvertError::invalid(mesh_label(m, p) + ": " + convert_error_message(error));
+    return in_context(mesh_label(m, p), error);
   }
   std::vector<std::uint64_t> indices;
   if (data->indices) {

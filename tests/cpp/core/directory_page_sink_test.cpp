@@ -58,7 +58,7 @@ TEST(DirectoryPageSink, HoldsPagesToTheOutputBudget) {
     Status last = ok_status();
     for (std::uint64_t n = 1; n <= 3 && last.ok(); ++n) {
       Page page = new_page(n, "test", 10, 20);
-      page.title = std::string(800, 't');  // about a kilobyte of SVG a page
+      page.description = std::string(800, 't');  // about a kilobyte of SVG a page
       last = sink.emit_page(std::move(page));
     }
     // A page written by the sink's writer thread fails at the next emit or at finish.
@@ -110,7 +110,7 @@ TEST(DirectoryPageSink, ReportsTheFirstFailureInPageOrder) {
     Status failed = ok_status();
     for (std::uint64_t n : {1, 2, 2, 3, 4, 5}) {
       Page page = new_page(n, "test", 10, 20);
-      page.title = std::string(800, 't');  // about a kilobyte of SVG a page: page 4 is over
+      page.description = std::string(800, 't');  // about a kilobyte of SVG a page: page 4 is over
       failed = sink.emit_page(std::move(page));
       if (!failed.ok()) break;
     }
