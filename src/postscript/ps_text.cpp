@@ -44,8 +44,8 @@ std::string name_text(const Object& o) {
 Object new_font(const Interpreter& in, std::string_view name) {
   auto dict = std::make_shared<DictBody>();
   dict->entries["FontMatrix"] = matrix_object({0.001, 0, 0, 0.001, 0, 0});
-  auto box = std::make_shared<ArrayBody>(
-      std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
+  auto box =
+      std::make_shared<ArrayBody>(std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
   dict->entries["FontBBox"] = Object{ArrayObj{box, false}};
   dict->entries["FontType"] = Object{1.0};
   dict->entries["PaintType"] = Object{0.0};
