@@ -57,7 +57,12 @@ def convert_in_child(tmp_path, source):
            pixel_element=encapsulated_pixels([RLE_FRAME])[:-4] + struct.pack("<I", 0xFF000000) + b"\0" * 4),
      "ValueError: invalid input: invalid DICOM data set structure: a sequence or item delimiter has a length other "
      "than zero"),
-], ids=["uv-short", "sv-short", "pixel-sq", "pixel-ut", "delimiter-length"])
+    # A JPEG 2000 codestream under the JPEG-LS transfer syntax: the toolkit's JPEG-LS codec
+    # kept its copy of the frame it could not decode.
+    (image(2, 2, b"", transfer_syntax="1.2.840.10008.1.2.4.80",
+           pixel_element=encapsulated_pixels([b"\xff\x4f\xff\x51\0\x29"])),
+     "ValueError: unsupported input: DICOM pixel data cannot be decoded: the first frame is not a JPEG-LS codestream"),
+], ids=["uv-short", "sv-short", "pixel-sq", "pixel-ut", "delimiter-length", "jpeg-ls-not-jpeg-ls"])
 def test_toolkit_never_meets_a_header_it_reads_otherwise(tmp_path, data, message):
     source = tmp_path / "x.dcm"
     source.write_bytes(data)
