@@ -208,6 +208,9 @@ bool holds_sequence(const gdcm::DataElement& de) {
 
 Result<DicomObject> DicomObject::open(std::span<const std::uint8_t> data_set, std::string_view sop_class,
                                       std::string_view transfer_syntax, const std::string& error_prefix) {
+  // The toolkit reads on past the File Meta Information for a first element and stops the
+  // process on an assertion when there is none.
+  if (data_set.empty()) return ConvertError::invalid(error_prefix + "the data set is empty");
   quiet_toolkit();
   try {
     const std::vector<std::uint8_t> meta = canonical_file_meta(sop_class, transfer_syntax);

@@ -327,6 +327,18 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
     out.planar_configuration = 0;
   } else
     try {
+      // A JPEG-LS frame begins with a start-of-image marker. The toolkit's JPEG-LS codec keeps
+      // (leaks) its copy of a frame it cannot decode, so one that is plainly not JPEG-LS (a
+      // JPEG 2000 codestream under the wrong transfer syntax, say) never reaches it.
+      if (ts == gdcm::TransferSyntax::JPEGLSLossless || ts == gdcm::TransferSyntax::JPEGLSNearLossless) {
+        const gdcm::SequenceOfFragments& fragments = *pixels->GetSequenceOfFragments();
+        const gdcm::ByteValue* first =
+            fragments.GetNumberOfFragments() > 0 ? fragments.GetFragment(0).GetByteValue() : nullptr;
+        if (first == nullptr || first->GetLength() < 2 || static_cast<unsigned char>(first->GetPointer()[0]) != 0xFF ||
+            static_cast<unsigned char>(first->GetPointer()[1]) != 0xD8) {
+          return fail("the first frame is not a JPEG-LS codestream");
+        }
+      }
       gdcm::Image image;
       image.SetNumberOfDimensions(a.number_of_frames > 1 ? 3 : 2);
       image.SetDimension(0, a.columns);

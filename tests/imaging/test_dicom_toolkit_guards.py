@@ -9,7 +9,8 @@ import sys
 
 import pytest
 
-from dicom_fixture_writer import dicomdir, el, encapsulated_pixels, image
+from dicom_fixture_writer import (BASIC_TEXT_SR, ENCAPSULATED_PDF, EXPLICIT_LE, dicomdir, el, encapsulated_pixels,
+                                  file_meta, image)
 
 PIXEL_SQ = (struct.pack("<HH", 0x7FE0, 0x0010) + b"SQ\0\0" + struct.pack("<I", 12) +
             struct.pack("<HHI", 0xFFFE, 0xE000, 4) + b"\0\1\2\3")
@@ -57,7 +58,17 @@ def convert_in_child(tmp_path, source):
            pixel_element=encapsulated_pixels([RLE_FRAME])[:-4] + struct.pack("<I", 0xFF000000) + b"\0" * 4),
      "ValueError: invalid input: invalid DICOM data set structure: a sequence or item delimiter has a length other "
      "than zero"),
-], ids=["uv-short", "sv-short", "pixel-sq", "pixel-ut", "delimiter-length"])
+    # A JPEG 2000 codestream under the JPEG-LS transfer syntax: the toolkit's JPEG-LS codec
+    # kept its copy of the frame it could not decode.
+    (image(2, 2, b"", transfer_syntax="1.2.840.10008.1.2.4.80",
+           pixel_element=encapsulated_pixels([b"\xff\x4f\xff\x51\0\x29"])),
+     "ValueError: unsupported input: DICOM pixel data cannot be decoded: the first frame is not a JPEG-LS codestream"),
+    # File Meta Information and nothing after it: the toolkit looked for a first element past
+    # the end and stopped the process.
+    (file_meta(ENCAPSULATED_PDF, EXPLICIT_LE), "ValueError: invalid input: invalid DICOM file: the data set is empty"),
+    (file_meta(BASIC_TEXT_SR, EXPLICIT_LE), "ValueError: invalid input: invalid DICOM file: the data set is empty"),
+], ids=["uv-short", "sv-short", "pixel-sq", "pixel-ut", "delimiter-length", "jpeg-ls-not-jpeg-ls", "empty-pdf",
+        "empty-sr"])
 def test_toolkit_never_meets_a_header_it_reads_otherwise(tmp_path, data, message):
     source = tmp_path / "x.dcm"
     source.write_bytes(data)
