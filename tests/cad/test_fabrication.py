@@ -351,18 +351,26 @@ def test_gerber_step_and_repeat_is_bounded(tmp_path):
 
 
 @pytest.mark.parametrize("name, data, message", [
-    # A million flashes from one stepped block, and a million G-code moves: each page would
-    # hold about a gigabyte of nodes, so they are refused as they are expanded or recorded.
+    # A million flashes from one stepped block: the page would hold about a gigabyte of
+    # nodes, so the layer is refused as the block is expanded.
     ("sr.gbr", b"%FSLAX26Y26*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n%SRX1000Y1000I1J1*%\nX0Y0D03*\n%SR*%\nM02*\n",
      "Gerber layer holds more than 268435456 bytes of primitives and drawn nodes"),
-    ("moves.gcode", ("G21\n" + "".join(f"G1 X{i % 1000} Y{i // 1000}\n" for i in range(1000000))).encode(),
-     "G-code toolpath holds more than 268435456 bytes of moves and drawn nodes"),
 ])
 def test_expanded_primitives_are_charged_to_the_page_memory(tmp_path, name, data, message):
     source = tmp_path / name
     source.write_bytes(data)
     with pytest.raises(lanternquill.LimitExceeded, match=re.escape(message)):
         lanternquill.convert(source, tmp_path / "out")
+
+
+def test_gcode_moves_past_the_page_memory_end_the_toolpath(tmp_path):
+    # A million moves once made a quarter-gigabyte page; the moves are charged as they are
+    # recorded, and those past the page budget are left out with the move cap's warning.
+    source = tmp_path / "moves.gcode"
+    source.write_bytes(("G21\n" + "".join(f"G1 X{i % 1000} Y{i // 1000}\n" for i in range(1000000))).encode())
+    report = lanternquill.convert(source, tmp_path / "out")
+    assert "G-code moves limit reached; subsequent moves truncated" in report.warnings
+    assert (tmp_path / "out" / "page-0001.svg").stat().st_size < 100_000_000
 
 
 def test_gerber_command_limit(tmp_path):

@@ -366,7 +366,8 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
   gcode::GcodeParameters params;
   std::uint64_t unevaluated_moves = 0;
   bool moves_limit = false;
-  // A move past the page memory budget stops the program; its limit ends the conversion.
+  // A move past the page memory budget ends the toolpath there, as the move cap does: the
+  // moves recorded are drawn and the warning says the rest was left out.
   Status recorded = ok_status();
   const gcode::GcodeRunStats run =
       gcode::run_gcode_program(program, params, [&](std::string_view text, gcode::GcodeParameters& p) {
@@ -377,7 +378,13 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
           return true;
         }
         recorded = apply_gcode_line(state, words);
-        if (!recorded.ok()) return false;
+        if (!recorded.ok()) {
+          if (recorded.error().kind == ErrorKind::LimitExceeded) {
+            recorded = ok_status();
+            moves_limit = true;
+          }
+          return false;
+        }
         if (!words.position_setting && state.moves.size() >= kGcodeMaxMoves) {
           moves_limit = true;
           return false;
