@@ -244,7 +244,9 @@ Status read_fits_image(std::span<const std::uint8_t> bytes, const FitsHdu& hdu, 
   for (std::int64_t i = 1; i <= hdu.naxis; ++i) {
     const std::string key = "NAXIS" + std::to_string(i);
     LQ_ASSIGN_OR_RETURN(const std::int64_t len, fits_integer_keyword(hdu.header, key));
-    if (len < 1 || len > kFitsMaxAxis) return ConvertError::limit("FITS " + key + " exceeds 8192");
+    if (len < 1)
+      return ConvertError::invalid("FITS " + key + " is " + std::to_string(len) + "; an axis has at least 1 element");
+    if (len > kFitsMaxAxis) return ConvertError::limit("FITS " + key + " exceeds 8192");
     axes[i - 1] = static_cast<std::uint64_t>(len);
   }
   const std::uint64_t planes = axes[2] * axes[3];

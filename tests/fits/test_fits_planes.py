@@ -107,7 +107,11 @@ def test_end_card_in_second_block_and_gzip(tmp_path):
      "invalid input: FITS NAXIS1 is invalid"),
     (fits([0], (1,)).replace(card("NAXIS", 1), card("NAXIS", 0)), {},
      "invalid input: FITS file holds no image HDU with data"),
-    (fits([0], (1, 1)).replace(card("NAXIS2", 1), card("NAXIS2", 0)), {}, "safety limit exceeded: FITS NAXIS2 exceeds 8192"),
+    # An axis below 1 once read as "exceeds 8192".
+    (fits([0], (1, 1)).replace(card("NAXIS2", 1), card("NAXIS2", 0)), {},
+     "invalid input: FITS NAXIS2 is 0; an axis has at least 1 element"),
+    (fits([0], (1, 1)).replace(card("NAXIS1", 1), card("NAXIS1", -1)), {},
+     "invalid input: FITS NAXIS1 is -1; an axis has at least 1 element"),
     (fits([0] * 4, (1, 1, 4)), {"max_pages": 3}, "safety limit exceeded: FITS contains 4 image planes but max_pages is 3"),
     (fits([0], (1,), bitpix=16).replace(card("BITPIX", 16), card("BITPIX", 12)), {},
      "unsupported input: FITS BITPIX 12 is unsupported"),
