@@ -19,7 +19,7 @@ def convert(tmp_path, name, data):
 
 @pytest.mark.parametrize("name, data, source_format, notice, shown", [
     ("compose.yml", "- name: task\n  debug: {msg: hi}\n", "yaml", "not a Docker Compose file; shown as YAML", "task"),
-    ("test-50k.xml", '<root><record id="r1"/><record id="r2"/></root>', "xml", "not a JUnit report file; shown as XML",
+    ("run.junit.xml", '<root><record id="r1"/><record id="r2"/></root>', "xml", "not a JUnit report file; shown as XML",
      "record"),
 ])
 def test_shape_refusals_fall_back_to_the_generic_view(tmp_path, name, data, source_format, notice, shown):
