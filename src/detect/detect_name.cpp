@@ -248,11 +248,25 @@ std::optional<FormatTag> chart_or_drawing_text(const ArmInput& in) {
 // An API description whose "openapi" or "swagger" member stands past the head (a minified
 // or key-sorted document with its schemas first) is found by a bounded scan of the root
 // object's members; nothing else in the json arm looks that far.
+// The scan runs only when the head's members are those an API description has before its
+// version in key order, so other large JSON documents cost no more than their head.
 constexpr std::size_t kJsonKeyScanBytes = std::size_t{1} << 20;
+constexpr std::string_view kApiMembersBeforeVersion[] = {
+    "basePath", "components",          "consumes", "definitions", "externalDocs", "host",
+    "info",     "parameters",          "paths",    "produces",    "responses",    "schemes",
+    "security", "securityDefinitions", "servers",  "tags"};
+bool has_api_member(std::span<const std::string_view> keys) {
+  return std::any_of(keys.begin(), keys.end(), [](std::string_view key) {
+    return std::find(std::begin(kApiMembersBeforeVersion), std::end(kApiMembersBeforeVersion), key) !=
+           std::end(kApiMembersBeforeVersion);
+  });
+}
 std::optional<FormatTag> api_description_by_members(const ArmInput& in) {
   if (json_names_api_version(detect::as_chars(in.head))) return kTagOpenapi;
   const std::optional<std::uint64_t> size = in.input.size();
-  if (!size || *size <= in.head.size() || json_top_level_keys(detect::as_chars(in.head)).empty()) return std::nullopt;
+  if (!size || *size <= in.head.size() || !has_api_member(json_top_level_keys(detect::as_chars(in.head)))) {
+    return std::nullopt;
+  }
   const Result<std::vector<std::uint8_t>> prefix = in.input.prefix(kJsonKeyScanBytes);
   if (prefix.ok() && json_names_api_version(detect::as_chars(*prefix))) return kTagOpenapi;
   return std::nullopt;
