@@ -1,7 +1,7 @@
-// Runs the HTML reader over arbitrary text the way the HTML converter does, without the
-// file system: tag normalisation, escaping of stray ampersands, the image-source scan and
-// the base-href lookup, then the reader into blocks with a few embedded images on offer
-// (with and without the image budget) and the block renderer, every page written by the
+// Runs the HTML reader over arbitrary bytes the way the HTML converter does, without the
+// file system: the charset step, tag normalisation, escaping of stray ampersands, the
+// image-source scan and the base-href lookup, then the reader into blocks with a few
+// embedded images on offer (with and without the image budget) and the block renderer, every page written by the
 // page writer. The first byte chooses the event budget, so the budget's refusals are
 // reached too. Every input must end in pages or an error without faults.
 #include <cstddef>
@@ -37,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   // Mostly the converter's own budget; sometimes one small enough to run out.
   const std::uint64_t max_events = data[0] < 224 ? 5000000 : data[0] - 223u;
-  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  // The converter's charset step first, as it decodes the file's bytes.
+  const lq::html::DecodedHtml decoded =
+      lq::html::decode_html_bytes(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::string_view text = decoded.text;
 
   auto tagged = lq::html::normalize_html_tags(text, kByteLimit);
   if (tagged.ok()) {

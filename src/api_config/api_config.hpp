@@ -28,6 +28,8 @@ bool sniff_kubernetes(std::span<const std::uint8_t> head);
 bool sniff_kubernetes_json(std::span<const std::uint8_t> head);
 bool sniff_openapi(std::span<const std::uint8_t> head);
 bool sniff_openapi_json(std::span<const std::uint8_t> head);
+// Whether the root object of a JSON text (whole or cut) has an "openapi" or "swagger" member.
+bool json_names_api_version(std::string_view json_text);
 bool sniff_plist(std::span<const std::uint8_t> head);
 bool sniff_postman(std::span<const std::uint8_t> head);
 bool sniff_protobuf(std::span<const std::uint8_t> head);

@@ -6,14 +6,17 @@
 // checked.
 #include "api_config/api_config.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "api_config/internal.hpp"
 #include "api_config/summary_helpers.hpp"
 #include "api_config/yaml_loader.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "detect/json_prefix.hpp"
 #include "detect/sniff_head.hpp"
 #include "detect/sniff_text.hpp"
 
@@ -260,8 +263,12 @@ bool sniff_jsonschema(HeadBytes head) {
   // An API description holds schemas under "definitions" or "components" and has a
   // title, but its "openapi" or "swagger" key makes it the API description.
   if (sniff_openapi_json(head)) return false;
-  const bool dialect = h.has("\"$schema\"") && (h.has("json-schema.org") || h.has("draft-"));
-  const bool shape = (h.has("\"properties\"") || h.has("\"$defs\"") || h.has("\"definitions\"")) && h.has("\"title\"");
+  // The members of the root object decide, so a GeoJSON feed whose features carry
+  // "properties" and whose "metadata" carries a "title" is no schema.
+  const std::vector<std::string_view> keys = json_top_level_keys(h.rest());
+  const auto has_key = [&](std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+  const bool dialect = has_key("$schema") && (h.has("json-schema.org") || h.has("draft-"));
+  const bool shape = (has_key("properties") || has_key("$defs") || has_key("definitions")) && has_key("title");
   return dialect || shape;
 }
 

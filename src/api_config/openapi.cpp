@@ -14,6 +14,7 @@
 #include "base/ascii.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "detect/json_prefix.hpp"
 #include "detect/sniff_head.hpp"
 #include "detect/sniff_text.hpp"
 
@@ -148,11 +149,16 @@ Result<OpenApiSummary> scan_openapi_yaml(std::string_view text) {
 
 }  // namespace
 
+bool json_names_api_version(std::string_view json_text) {
+  return json_has_top_level_key(json_text, "openapi") || json_has_top_level_key(json_text, "swagger");
+}
+
 bool sniff_openapi_json(HeadBytes head) {
   const DecodedHead h = decode_head(head);
   if (!h.rest_starts_with('{')) return false;
-  // The lines are those of the rest, so the line holding the opening brace is the first.
-  return early_line_starts_with(h.rest(), 80, "\"openapi\"", "\"swagger\"");
+  // A member of the root object, wherever it stands in the head: minified and key-sorted
+  // documents count, and a schema that merely describes a "swagger" property does not.
+  return json_names_api_version(h.rest());
 }
 
 bool sniff_openapi(HeadBytes head) {

@@ -42,4 +42,11 @@ class LegacyTextDecoder {
   std::shared_ptr<Converter> converter_;
 };
 
+// Bytes in a MIME or web character set decoded to UTF-8: Latin-1 is read as Windows-1252,
+// as the web reads it; an empty, ASCII or unknown-8bit label reads as UTF-8, or as
+// Windows-1252 when the bytes are not UTF-8; a label neither this decoder nor the C
+// library knows reads as UTF-8 with replacement. `replaced` is raised when a sequence was
+// replaced.
+std::string decode_charset(std::string_view bytes, std::string_view charset, bool* replaced = nullptr);
+
 }  // namespace lq

@@ -81,10 +81,12 @@ Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint
   return read_fd_bounded(fd, max_bytes, label);
 }
 
-Result<std::vector<std::uint8_t>> read_head(const Path& path) {
+Result<std::vector<std::uint8_t>> read_head(const Path& path) { return read_prefix(path, kHeadBytes); }
+
+Result<std::vector<std::uint8_t>> read_prefix(const Path& path, std::size_t max_bytes) {
   LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
   FdCloser closer{fd};
-  std::vector<std::uint8_t> buf(kHeadBytes);
+  std::vector<std::uint8_t> buf(max_bytes);
   LQ_ASSIGN_OR_RETURN(const std::size_t got, read_full(fd, buf));
   buf.resize(got);
   return buf;

@@ -20,6 +20,9 @@ Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint
 // The first min(file length, 4096) bytes of the file.
 Result<std::vector<std::uint8_t>> read_head(const Path& path);
 
+// The first min(file length, max_bytes) bytes of the file.
+Result<std::vector<std::uint8_t>> read_prefix(const Path& path, std::size_t max_bytes);
+
 // Opens a path read-only for input reading. The open never blocks: a FIFO swapped in for a
 // checked file opens without waiting for a writer (the descriptor is switched back to
 // blocking reads afterwards). Io errors carry the system's error.

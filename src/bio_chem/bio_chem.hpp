@@ -47,6 +47,9 @@ bool sniff_stockholm(std::span<const std::uint8_t> head);
 bool sniff_sylk(std::span<const std::uint8_t> head);
 bool sniff_uniprot(std::span<const std::uint8_t> head);
 bool sniff_vcf(std::span<const std::uint8_t> head);
+// Genomic VCF records without a header: the first line has the eight fixed tab-separated
+// fields, with a whole-number position and non-empty REF and ALT.
+bool sniff_vcf_records(std::span<const std::uint8_t> head);
 bool sniff_wig(std::span<const std::uint8_t> head);
 
 ConvertResult convert_dif(const Path& input_path, const ConvertOptions& options, PageSink& sink);

@@ -31,6 +31,21 @@ bool sniff_vcf(std::span<const std::uint8_t> head) {
   return found;
 }
 
+bool sniff_vcf_records(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  bool found = false;
+  for_each_line(text, [&](std::string_view line) {
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return true;
+    const std::vector<std::string_view> fields = bio_chem::split_tab_fields(line);
+    found = fields.size() >= 8 && !fields[0].empty() && bio_chem::parse_record_unsigned(fields[1]).has_value() &&
+            !fields[3].empty() && !fields[4].empty();
+    return false;
+  });
+  return found;
+}
+
 namespace vcf_reader {
 namespace {
 
@@ -84,6 +99,7 @@ ConvertResult convert_vcf_text(std::string_view text, const ConvertOptions& opti
 
   Table table;
   bool have_header = false;
+  bool assumed_header = false;
   bool meta = false;
   bool file_format = false;
   bool fasta = false;
@@ -115,8 +131,17 @@ ConvertResult convert_vcf_text(std::string_view text, const ConvertOptions& opti
       have_header = true;
       continue;
     }
-    if (!have_header) return ConvertError::invalid("VCF data appears before #CHROM header");
     const std::vector<std::string_view> fields = bio_chem::split_tab_fields(line);
+    if (!have_header) {
+      // Records without any header: the fixed columns, then FORMAT and one column per sample.
+      if (meta || fields.size() < 8 || fields.size() > kMaxVcfColumns)
+        return ConvertError::invalid("VCF data appears before #CHROM header");
+      table.header.assign(std::begin(kFixedColumns), std::end(kFixedColumns));
+      if (fields.size() > 8) table.header.emplace_back("FORMAT");
+      for (std::size_t i = 9; i < fields.size(); ++i) table.header.push_back("sample " + std::to_string(i - 8));
+      have_header = true;
+      assumed_header = true;
+    }
     if (fields.size() != table.header.size())
       return ConvertError::invalid(vcf_line_message(
           number,
@@ -135,7 +160,10 @@ ConvertResult convert_vcf_text(std::string_view text, const ConvertOptions& opti
   if (meta)
     warnings.emplace_back("VCF metadata directives were ignored; reference URLs and descriptions were not loaded");
   if (fasta) warnings.emplace_back("embedded VCF ##FASTA sequence data was omitted");
-  if (!file_format) warnings.emplace_back("VCF ##fileformat directive was missing; the tabular header was accepted");
+  if (assumed_header)
+    warnings.emplace_back("VCF header was missing; the records were read under the fixed VCF columns");
+  else if (!file_format)
+    warnings.emplace_back("VCF ##fileformat directive was missing; the tabular header was accepted");
   table.alignments.assign(table.header.size(), ColumnAlignment::Left);
   table.alignments[1] = ColumnAlignment::Right;
   table.alignments[5] = ColumnAlignment::Right;

@@ -9,7 +9,6 @@
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
 #include "core/temp_file.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 namespace {
@@ -40,11 +39,14 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
   const std::uint64_t limit = std::min(options.max_input_bytes, kMaxHtmlBytes);
   Path base_dir;
   std::string normalized;
+  html::DecodedHtml decoded =
+      html::decode_html_bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::vector<std::uint8_t>().swap(bytes);
+  if (decoded.text.size() > limit) {
+    return ConvertError::limit(std::string(kInputLabel) + " exceeds maximum bytes (" + std::to_string(limit) + ")");
+  }
   {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (std::optional<std::string> fault = utf8_error_text(text)) {
-      return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
-    }
+    const std::string_view text = decoded.text;
     LQ_ASSIGN_OR_RETURN(base_dir, canonical_parent(input_path));
     // Each normalised copy is freed as soon as the next one exists: the scan and the reader
     // both read the one normalised text.
@@ -59,16 +61,16 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
     // fails here; tag soup is then read again as a browser reads it, and the input freed.
     Result<ImageSourceScan> scan = scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources);
     if (!scan.ok() && html::is_html_syntax_refusal(scan.error())) {
-      const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      LQ_ASSIGN_OR_RETURN(const std::string repaired, html::repair_html(text, limit));
+      LQ_ASSIGN_OR_RETURN(const std::string repaired, html::repair_html(decoded.text, limit));
       LQ_ASSIGN_OR_RETURN(normalized, html::normalize_html(repaired, limit));
       scan = scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources);
     }
-    std::vector<std::uint8_t>().swap(bytes);
+    std::string().swap(decoded.text);
     if (!scan.ok()) return std::move(scan).error();
     LQ_ASSIGN_OR_RETURN(images, embed_local_image(base_dir, scan->sources, scan->truncated));
   }
   warnings = std::move(images.warnings);
+  if (decoded.notice) add_warning_to_list(warnings, *decoded.notice);
   if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);
 
   LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks, html::normalized_html_to_blocks(normalized, options.max_xml_events,

@@ -21,10 +21,12 @@ std::optional<std::uint64_t> DetectInput::size() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-Result<std::vector<std::uint8_t>> DetectInput::head() const {
-  if (!memory_) return read_head(path_);
-  const std::span<const std::uint8_t> head = bytes_.first(std::min(bytes_.size(), kHeadBytes));
-  return std::vector<std::uint8_t>(head.begin(), head.end());
+Result<std::vector<std::uint8_t>> DetectInput::head() const { return prefix(kHeadBytes); }
+
+Result<std::vector<std::uint8_t>> DetectInput::prefix(std::size_t max_bytes) const {
+  if (!memory_) return read_prefix(path_, max_bytes);
+  const std::span<const std::uint8_t> prefix = bytes_.first(std::min(bytes_.size(), max_bytes));
+  return std::vector<std::uint8_t>(prefix.begin(), prefix.end());
 }
 
 Result<std::optional<std::shared_ptr<const ZipSource>>> DetectInput::zip_source() const {

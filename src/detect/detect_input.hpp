@@ -48,6 +48,8 @@ class DetectInput {
 
   // The first min(size, 4096) bytes (read_head); Io errors of the file are passed on.
   Result<std::vector<std::uint8_t>> head() const;
+  // The first min(size, max_bytes) bytes, for a bounded scan past the head.
+  Result<std::vector<std::uint8_t>> prefix(std::size_t max_bytes) const;
 
   // The input as a ZIP byte source: an Io error when the file cannot be opened; nothing when
   // it opened but its size cannot be read.

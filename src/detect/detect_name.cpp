@@ -18,6 +18,7 @@
 #include "json_prefix.hpp"
 #include "sniff_text.hpp"
 #include "xml/xml_tree.hpp"
+#include "xml_vocab_kit/xml_vocab_support.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {
@@ -29,6 +30,8 @@ using detect::Bytes;
 constexpr std::string_view kVsdMessage = "VSD input is not a legacy Visio Compound File Binary document";
 
 // ---- name rules -------------------------------------------------------------------------
+
+bool is_test_report_name(std::string_view name) { return name.starts_with("test-") && name.ends_with(".xml"); }
 
 std::optional<FormatTag> match_suffix(std::string_view name, std::span<const detect::NameRule> rules) {
   for (const detect::NameRule& rule : rules) {
@@ -43,7 +46,7 @@ std::optional<FormatTag> match_name_rules(std::string_view name) {
   for (const detect::NameRule& rule : detect::exact_names()) {
     if (name == rule.text) return rule.tag;
   }
-  if (name.starts_with("test-") && name.ends_with(".xml")) return kTagJunit;
+  if (is_test_report_name(name)) return kTagJunit;
   return match_suffix(name, detect::name_suffixes_after_junit());
 }
 
@@ -144,11 +147,26 @@ constexpr HeadRule kYamlRules[] = {
     {sniff_jsonschema_yaml, kTagJsonschema},   {sniff_openapi, kTagOpenapi},
 };
 
-constexpr HeadRule kGmlRules[] = {{root_is_city_model, kTagCitygml}, {sniff_graphgml, kTagGraphgml}};
+// A Gerber layer saved as .gml (a mill or glue layer) shows its %FS / G04 head.
+constexpr HeadRule kGmlRules[] = {
+    {root_is_city_model, kTagCitygml}, {sniff_graphgml, kTagGraphgml}, {gerber_evidence, kTagGerber}};
 constexpr HeadRule kGeojsonRules[] = {{sniff_geojsonseq, kTagGeojsonseq}};
 constexpr HeadRule kFeedRules[] = {{sniff_georss, kTagGeorss}};
 constexpr HeadRule kIfcRules[] = {{sniff_ifcxml, kTagIfcxml}};
-constexpr HeadRule kVcfRules[] = {{sniff_vcf, kTagVcf}};
+// Genomic VCF by its header or, headerless, by its tab-separated records; a vCard shows its
+// BEGIN:VCARD line. Only a file with none of these is left to the vCard reader's message.
+constexpr HeadRule kVcfRules[] = {{sniff_vcf, kTagVcf}, {sniff_vcard, kTagVcard}, {sniff_vcf_records, kTagVcf}};
+// A Swiss-Prot entry opens with its ID line; anything else stays a SPICE netlist.
+constexpr HeadRule kSpRules[] = {{sniff_uniprot, kTagUniprot}};
+// An OpenFOAM field named after its model constant (nut.k) has a FoamFile header.
+constexpr HeadRule kKRules[] = {{sniff_openfoam_field, kTagOpenfoamField}};
+// NeuroML is XML; a channel configuration or namelist named .nml is not, and is left to
+// content sniffing.
+bool begins_like_markup(Bytes head) {
+  const std::string_view text = trim_unicode_white_space(detect::as_chars(head));
+  return text.starts_with("\xEF\xBB\xBF<") || text.starts_with('<');
+}
+constexpr HeadRule kNmlRules[] = {{sniff_neuroml, kTagNeuroml}, {begins_like_markup, kTagNeuroml}};
 constexpr HeadRule kDicomRules[] = {{sniff_dicomdir, kTagDicomdir}, {sniff_dicom_sr, kTagDicomSr}};
 constexpr HeadRule kAscRules[] = {{sniff_esri_ascii_grid, kTagEsriAsciiGrid}, {sniff_ltspice_asc, kTagLtspiceAsc}};
 constexpr HeadRule kDatRules[] = {{sniff_uniprot, kTagUniprot}, {sniff_tecplot, kTagTecplot}};
@@ -211,12 +229,46 @@ std::optional<FormatTag> reqif_name(const ArmInput& in) {
   return std::nullopt;
 }
 
+// What content sniffing does not place is shown as text, as a .txt file is.
+std::optional<FormatTag> sniffed_or_text(const ArmInput& in) {
+  if (Result<FormatTag> sniffed = sniff_format(in.input); sniffed.ok()) return *sniffed;
+  if (is_valid_utf8(detect::as_chars(in.head))) return kTagMarkdown;
+  return std::nullopt;
+}
+
 // The json arm's last two tests look at the head as text (decoded with replacement, not
 // trimmed).
 std::optional<FormatTag> chart_or_drawing_text(const ArmInput& in) {
   const std::string text = head_text(in.head);
   if (sniff_chart(text)) return kTagChart;
   if (sniff_excalidraw(text)) return kTagExcalidraw;
+  return std::nullopt;
+}
+
+// An API description whose "openapi" or "swagger" member stands past the head (a minified
+// or key-sorted document with its schemas first) is found by a bounded scan of the root
+// object's members; nothing else in the json arm looks that far.
+// The scan runs only when the head's members are those an API description has before its
+// version in key order, so other large JSON documents cost no more than their head.
+constexpr std::size_t kJsonKeyScanBytes = std::size_t{1} << 20;
+constexpr std::string_view kApiMembersBeforeVersion[] = {
+    "basePath", "components",          "consumes", "definitions", "externalDocs", "host",
+    "info",     "parameters",          "paths",    "produces",    "responses",    "schemes",
+    "security", "securityDefinitions", "servers",  "tags"};
+bool has_api_member(std::span<const std::string_view> keys) {
+  return std::any_of(keys.begin(), keys.end(), [](std::string_view key) {
+    return std::find(std::begin(kApiMembersBeforeVersion), std::end(kApiMembersBeforeVersion), key) !=
+           std::end(kApiMembersBeforeVersion);
+  });
+}
+std::optional<FormatTag> api_description_by_members(const ArmInput& in) {
+  if (json_names_api_version(detect::as_chars(in.head))) return kTagOpenapi;
+  const std::optional<std::uint64_t> size = in.input.size();
+  if (!size || *size <= in.head.size() || !has_api_member(json_top_level_keys(detect::as_chars(in.head)))) {
+    return std::nullopt;
+  }
+  const Result<std::vector<std::uint8_t>> prefix = in.input.prefix(kJsonKeyScanBytes);
+  if (prefix.ok() && json_names_api_version(detect::as_chars(*prefix))) return kTagOpenapi;
   return std::nullopt;
 }
 
@@ -232,7 +284,7 @@ constexpr HeadRule kOffRules[] = {{sniff_off, kTagOff}};
 
 const ContentArm kContentArms[] = {
     {"xml", kXmlRules, std::nullopt, reqif_name},
-    {"json", kJsonRules, kTagJson, nullptr, chart_or_drawing_text},
+    {"json", kJsonRules, kTagJson, api_description_by_members, chart_or_drawing_text},
     {"yaml", kYamlRules, kTagYaml},
     {"yml", kYamlRules, kTagYaml},
     {"gml", kGmlRules, kTagGml},
@@ -242,6 +294,9 @@ const ContentArm kContentArms[] = {
     {"rss", kFeedRules, kTagFeed},
     {"ifc", kIfcRules, kTagIfc},
     {"vcf", kVcfRules, kTagVcard},
+    {"sp", kSpRules, kTagSpice, nullptr, nullptr, true},
+    {"k", kKRules, kTagLsdyna, nullptr, nullptr, true},
+    {"nml", kNmlRules, std::nullopt, nullptr, sniffed_or_text},
     {"dcm", kDicomRules, kTagDicom},
     {"dicom", kDicomRules, kTagDicom},
     {"asc", kAscRules, kTagAsciidoc},
@@ -308,6 +363,12 @@ Result<FormatTag> detect_by_extension(std::string_view extension, const DetectIn
   return sniff_format(input);
 }
 
+bool shows_other_root_than_junit(const DetectInput& input) {
+  const Result<std::vector<std::uint8_t>> head = input.head();
+  if (!head.ok() || sniff_junit(*head)) return false;
+  return vocab_sniff::first_element(*head, {.resolve_namespaces = false, .doctype_ends = true}).has_value();
+}
+
 }  // namespace
 
 Result<FormatTag> detect_format(const DetectInput& input) {
@@ -326,7 +387,12 @@ Result<FormatTag> detect_format(const DetectInput& input) {
   std::optional<std::string> name;
   if (tail.file_name && is_valid_utf8(*tail.file_name)) name = ascii_lower(*tail.file_name);
   if (name) {
-    if (auto tag = match_name_rules(*name)) return *tag;
+    if (auto tag = match_name_rules(*name)) {
+      // A test-*.xml file is a JUnit report unless its head shows another root element (a
+      // data file named test-50k.xml): then the xml arm's content tests judge it.
+      if (!is_test_report_name(*name) || *tag != kTagJunit || !shows_other_root_than_junit(input)) return *tag;
+      if (auto after = match_suffix(*name, detect::name_suffixes_after_junit())) return *after;
+    }
   }
 
   if (!extension || extension->empty()) return sniff_format(input);

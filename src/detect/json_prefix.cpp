@@ -206,4 +206,52 @@ std::string_view skip_byte_order_marks(std::string_view text) {
 
 bool is_json_text_prefix(std::string_view text) { return PrefixChecker(skip_byte_order_marks(text)).run(); }
 
+std::vector<std::string_view> json_top_level_keys(std::string_view whole, std::size_t max_keys) {
+  std::vector<std::string_view> keys;
+  const std::string_view text = skip_byte_order_marks(whole);
+  std::size_t i = 0;
+  const auto skip_white = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  };
+  skip_white();
+  if (i >= text.size() || text[i] != '{') return keys;
+  ++i;
+  std::size_t depth = 1;    // of the containers open at i
+  bool expect_name = true;  // at depth 1, the next string is a member name
+  while (i < text.size() && keys.size() < max_keys) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t start = ++i;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      if (i >= text.size()) break;  // cut inside a string
+      const std::string_view string = text.substr(start, i - start);
+      ++i;
+      if (depth == 1 && expect_name) {
+        skip_white();
+        if (i >= text.size() || text[i] != ':') break;
+        keys.push_back(string);
+        expect_name = false;
+        ++i;
+      }
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) break;
+    } else if (c == ',' && depth == 1) {
+      expect_name = true;
+    }
+    ++i;
+  }
+  return keys;
+}
+
+bool json_has_top_level_key(std::string_view text, std::string_view key) {
+  for (const std::string_view name : json_top_level_keys(text)) {
+    if (name == key) return true;
+  }
+  return false;
+}
+
 }  // namespace lq

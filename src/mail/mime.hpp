@@ -24,6 +24,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/legacy_text.hpp"
+
 namespace lq::mime {
 
 inline constexpr std::size_t kMaxMimeParts = 20001;
@@ -107,9 +109,8 @@ std::string decode_rfc2047_text(std::string_view raw);
 std::optional<MailDateTime> parse_mail_date(std::string_view raw);
 AddressList parse_address_list(std::string_view raw);
 ContentType parse_content_type(std::string_view raw);
-// Bytes in a MIME character set decoded to UTF-8 (unknown sets read as UTF-8 with
-// replacement); `replaced` is raised when a sequence was replaced.
-std::string decode_charset(std::string_view bytes, std::string_view charset, bool* replaced = nullptr);
+// Bytes in a MIME character set decoded to UTF-8 (base/legacy_text.hpp).
+using ::lq::decode_charset;
 // Bytes decoded by an encoding label of the web's encoding standard; nothing for a label
 // it does not define. `replaced` is raised when malformed input was met.
 std::optional<std::string> decode_web_label(std::string_view bytes, std::string_view label, bool& replaced);

@@ -23,19 +23,6 @@ int base64_digit(char c) {
   return -1;
 }
 
-// A label iconv may be asked for: letters, digits and "-_.:", at most 40 bytes.
-bool is_plain_charset_label(std::string_view label) {
-  if (label.empty() || label.size() > 40) return false;
-  for (const char c : label) {
-    if (!is_ascii_alnum(c) && c != '-' && c != '_' && c != '.' && c != ':') return false;
-  }
-  return true;
-}
-
-struct IconvCloser {
-  void operator()(void* d) const { iconv_close(static_cast<iconv_t>(d)); }
-};
-
 // The entities that mail HTML uses for text; others stay as written.
 void append_entity(std::string& out, std::string_view name) {
   if (name == "amp") {
@@ -125,50 +112,6 @@ std::string decode_quoted_printable(std::string_view text, bool& problem) {
     problem = true;
     out.push_back(c);
   }
-  return out;
-}
-
-std::string decode_charset(std::string_view bytes, std::string_view charset, bool* replaced) {
-  const std::string label = ascii_lower(trim_ascii_white_space(charset));
-  bool bad = false;
-  std::string out;
-  const auto as_utf8 = [&] {
-    if (is_valid_utf8(bytes)) return std::string(bytes);
-    bad = true;
-    return utf8_lossy(bytes);
-  };
-  if (label.empty() || label == "utf-8" || label == "utf8" || label == "us-ascii" || label == "ascii" ||
-      label == "unknown-8bit" || label == "x-unknown") {
-    if (label.starts_with("utf") || is_valid_utf8(bytes)) {
-      out = as_utf8();
-    } else if (auto d = LegacyTextDecoder::open("windows-1252")) {
-      d->decode_append({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out);
-    } else {
-      out = as_utf8();
-    }
-  } else {
-    // The web reads Latin-1 as Windows-1252.
-    const std::string_view web =
-        label == "iso-8859-1" || label == "latin1" || label == "iso8859-1" || label == "iso_8859-1" || label == "cp1252"
-            ? std::string_view("windows-1252")
-            : std::string_view(label);
-    const std::span<const std::uint8_t> data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-    if (auto d = LegacyTextDecoder::open(web)) {
-      bad = d->decode_append(data, out);
-    } else if (is_plain_charset_label(label)) {
-      const iconv_t cd = iconv_open("UTF-8", label.c_str());
-      if (cd != reinterpret_cast<iconv_t>(-1)) {
-        const std::unique_ptr<void, IconvCloser> owner(cd);
-        bad = iconv_decode_append(cd, data, out);
-        if (!is_valid_utf8(out)) out = utf8_lossy(out);
-      } else {
-        out = as_utf8();
-      }
-    } else {
-      out = as_utf8();
-    }
-  }
-  if (replaced != nullptr) *replaced = *replaced || bad;
   return out;
 }
 

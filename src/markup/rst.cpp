@@ -900,6 +900,9 @@ bool sniff_rst(std::span<const std::uint8_t> head) {
     if (!t.empty()) lines.push_back(t);
   }
   if (lines.empty()) return false;
+  // Markup (an XML declaration, or a comment whose banner lines look like adornments) opens
+  // with a tag; a reStructuredText document never does.
+  if (lines.front().starts_with('<') || lines.front().starts_with("\xEF\xBB\xBF<")) return false;
   if (is_rst_directive_line(lines.front())) return true;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const std::string_view a = lines[i];

@@ -138,13 +138,16 @@ bool sniff_tecplot(std::span<const std::uint8_t> head) {
   const std::string text = ascii_upper(raw);
   bool header = false;
   bool zone = false;
+  bool after_zone = false;  // the line before was a ZONE line, which may continue here
+  const auto names_size = [](std::string_view t) {
+    return contains(t, "N=") || contains(t, "I=") || names_zone_key(t, "N") || names_zone_key(t, "NODES") ||
+           names_zone_key(t, "I");
+  };
   any_line(text, [&](std::string_view line) {
     const std::string_view t = trim_start_unicode_white_space(line);
     if (t.starts_with("TITLE") || t.starts_with("VARIABLES")) header = true;
-    if (t.starts_with("ZONE") && (contains(t, "N=") || contains(t, "I=") || names_zone_key(t, "N") ||
-                                  names_zone_key(t, "NODES") || names_zone_key(t, "I"))) {
-      zone = true;
-    }
+    if ((t.starts_with("ZONE") || after_zone) && names_size(t)) zone = true;
+    after_zone = t.starts_with("ZONE");
     return header && zone;
   });
   return header && zone;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lq {
 namespace {
@@ -74,6 +76,19 @@ TEST(JsonPrefix, DeepNestingIsFollowedWithoutLimitOnTheStack) {
   EXPECT_TRUE(is_json_text_prefix(std::string(4000, '[')));
   EXPECT_TRUE(is_json_text_prefix(std::string(300, '[') + std::string(300, ']')));
   EXPECT_FALSE(is_json_text_prefix(std::string(10, '[') + "x"));
+}
+
+TEST(JsonTopLevelKeys, NamesTheRootMembersOnly) {
+  using Keys = std::vector<std::string_view>;
+  EXPECT_EQ(json_top_level_keys(R"({"b":{"x":1,"y":[{"z":2}]},"a":"s,\":t","c":[1,{"d":3}]})"), (Keys{"b", "a", "c"}));
+  EXPECT_EQ(json_top_level_keys("\xEF\xBB\xBF \n{ \"k\" : 1 }"), (Keys{"k"}));
+  // A cut document gives the members met before the cut.
+  EXPECT_EQ(json_top_level_keys(R"({"a":1,"b":{"c":"unterminated)"), (Keys{"a", "b"}));
+  EXPECT_EQ(json_top_level_keys(R"({"a":1,"b)"), (Keys{"a"}));
+  EXPECT_EQ(json_top_level_keys(R"(["a",{"b":1}])"), Keys{});
+  EXPECT_EQ(json_top_level_keys(R"({"a":1} {"b":2})"), (Keys{"a"}));
+  EXPECT_EQ(json_top_level_keys(R"({"a":1,"b":2,"c":3})", 2), (Keys{"a", "b"}));
+  EXPECT_EQ(json_top_level_keys("{\"a\\"), Keys{});
 }
 
 }  // namespace

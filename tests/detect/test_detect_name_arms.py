@@ -586,8 +586,10 @@ NAME_RULE_CASES = [
     ("junit", "junit.xml", JUNIT_HEAD),
     # Maven Surefire names its reports TEST-<class>.xml.
     ("junit", "TEST-com.example.AppTest.xml", JUNIT_HEAD),
-    # The JUnit prefix comes after table A and before table B.
-    ("junit", "test-run.iso19115.xml", ISO19115_HEAD),
+    # The JUnit prefix comes after table A and before table B; a test-*.xml whose head shows
+    # another root element is judged by table B and the xml arm instead.
+    ("junit", "test-run.iso19115.xml", JUNIT_HEAD),
+    ("iso19115", "test-run.iso19115.xml", ISO19115_HEAD),
     ("tmx", "test-run.tmx.xml", data_of(XML_ARM_CASES, "tmx")),
     ("coverage", "coverage.xml", data_of(XML_ARM_CASES, "coverage")),
     ("cyclonedx", "bom.json", data_of(JSON_ARM_CASES, "cyclonedx")),

@@ -19,8 +19,11 @@ def convert(tmp_path, name, data):
 
 @pytest.mark.parametrize("name, data, source_format, notice, shown", [
     ("compose.yml", "- name: task\n  debug: {msg: hi}\n", "yaml", "not a Docker Compose file; shown as YAML", "task"),
-    ("test-50k.xml", '<root><record id="r1"/><record id="r2"/></root>', "xml", "not a JUnit report file; shown as XML",
+    ("run.junit.xml", '<root><record id="r1"/><record id="r2"/></root>', "xml", "not a JUnit report file; shown as XML",
      "record"),
+    # An example document with a record-like "type" taken for an Avro schema.
+    ("example.avsc", '{"type":"record","name":"Example","fields":[{"name":"parameters"}]}', "json",
+     "not an Avro schema file; shown as JSON", "parameters"),
 ])
 def test_shape_refusals_fall_back_to_the_generic_view(tmp_path, name, data, source_format, notice, shown):
     report, pages = convert(tmp_path, name, data)
@@ -29,7 +32,11 @@ def test_shape_refusals_fall_back_to_the_generic_view(tmp_path, name, data, sour
     assert shown in pages
 
 
-def test_a_syntax_error_stays_an_error(tmp_path):
-    with pytest.raises(ValueError, match="invalid YAML input"):
-        convert(tmp_path, "compose.yaml", "services: [\n")
+@pytest.mark.parametrize("name, data, message", [
+    ("compose.yaml", "services: [\n", "invalid YAML input"),
+    ("broken.avsc", '{"type":"record","name":"x","fields":[', "Avro"),
+])
+def test_a_syntax_error_stays_an_error(tmp_path, name, data, message):
+    with pytest.raises(ValueError, match=message):
+        convert(tmp_path, name, data)
     assert not any((tmp_path / "out").iterdir())

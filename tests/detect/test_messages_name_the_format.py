@@ -15,7 +15,7 @@ CASES = [
      'not a Gmsh mesh (no $MeshFormat section) and not a VTK legacy file (no "# vtk DataFile Version" line)'),
     ("GNUstep.plist", b'{ NSGlobalDomain = { NSFont = "Helvetica"; }; }\n',
      "property list is in the OpenStep text form, which is not read"),
-    ("channels.nml", b"channel 1 = spindle\n", "NeuroML input is not XML: text stands where the root element should"),
+    ("channels.neuroml", b"channel 1 = spindle\n", "NeuroML input is not XML: text stands where the root element should"),
 ]
 
 

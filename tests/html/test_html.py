@@ -188,10 +188,11 @@ class TestPagination:
 
 
 class TestErrors:
-    def test_not_utf8(self, tmp_path):
-        with pytest.raises(ValueError, match="^invalid input: HTML file is not valid UTF-8: "
-                                             "invalid utf-8 sequence of 1 bytes from index 3$"):
-            convert(tmp_path, b"<p>\xff</p>")
+    def test_not_utf8_is_read_as_windows_1252(self, tmp_path):
+        # A browser shows the byte as Windows-1252; so does the reader, with a notice.
+        report, pages = convert(tmp_path, b"<p>\xff</p>")
+        assert "\u00ff" in "".join(pages[0].itertext())
+        assert report["pages"][0]["warnings"] == ["HTML file is not valid UTF-8; it was read as Windows-1252"]
 
     def test_malformed_document_is_read_as_tag_soup(self, tmp_path):
         # A browser shows it; so does the reader (tests/html/test_tag_soup.py has the forms).

@@ -55,8 +55,11 @@ def test_long_path_is_cut(convert):
 
 
 @pytest.mark.parametrize("size", [-1, 16.0])
-def test_fixed_size_must_be_unsigned(fails, size):
-    assert "size" in fails(json.dumps({"type": "fixed", "name": "h", "size": size}), "s.avsc")
+def test_fixed_size_must_be_unsigned(convert, size):
+    # Refused for its shape, the schema is shown in the generic JSON view with the notice.
+    result = convert(json.dumps({"type": "fixed", "name": "h", "size": size}), "s.avsc")
+    assert result.report["source_format"] == "json"
+    assert result.report["warnings"][0] == "not an Avro schema file; shown as JSON"
 
 
 @pytest.mark.parametrize("text, message", [

@@ -186,6 +186,7 @@ std::optional<GenericView> generic_view_of(FormatTag tag) {
     case kTagCompose: return GenericView{kTagYaml, "Docker Compose", "YAML"};
     case kTagJsonschema: return GenericView{kTagJson, "JSON Schema", "JSON"};
     case kTagJunit: return GenericView{kTagXml, "JUnit report", "XML"};
+    case kTagAvro: return GenericView{kTagJson, "Avro schema", "JSON"};
     default: return std::nullopt;
   }
 }
@@ -282,8 +283,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
       if (generic_pages) remove_tree_pages(output_directory);
       return std::move(done).error();
     }
-    warnings.insert(warnings.begin(),
-                    "not a " + std::string(generic->vocabulary) + " file; shown as " + std::string(generic->syntax));
+    const bool vowel = generic->vocabulary.find_first_of("AEIOU") == 0;
+    warnings.insert(warnings.begin(), std::string(vowel ? "not an " : "not a ") + std::string(generic->vocabulary) +
+                                          " file; shown as " + std::string(generic->syntax));
     tag = generic->tag;
   }
   if (decompressed) warnings.insert(warnings.begin(), std::string(kDecompressedNotice));

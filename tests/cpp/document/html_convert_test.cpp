@@ -210,8 +210,6 @@ TEST(HtmlConvert, InputErrors) {
   };
   const Case cases[] = {
       {"too large", "<p>12345</p>", 5, ErrorKind::LimitExceeded, "HTML input exceeds maximum bytes (5)"},
-      {"not UTF-8", std::string("<p>\xFF</p>"), 1 << 20, ErrorKind::InvalidInput,
-       "HTML file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 3"},
       {"unterminated comment", "<p>a</p><!-- x", 1 << 20, ErrorKind::InvalidInput, "HTML comment is not terminated"},
       {"nothing to draw", "<html><head><title>t</title></head><body> </body></html>", 1 << 20, ErrorKind::InvalidInput,
        "HTML contains no renderable content"},
