@@ -2,6 +2,7 @@
 signature (netCDF-4) or a "CDF" head is never taken for a G-code program."""
 
 import json
+import os
 import subprocess
 import shutil
 
@@ -36,6 +37,10 @@ def test_nc_files_go_by_their_content(tmp_path, name, data, expected):
 @pytest.mark.skipif(shutil.which("ncgen") is None, reason="ncgen (netcdf-bin) is not installed")
 def test_a_netcdf4_file_is_drawn_as_hdf5_not_gcode(tmp_path):
     (tmp_path / "t.cdl").write_text(CDL)
-    subprocess.run(["ncgen", "-k", "nc4", "-o", str(tmp_path / "t4.nc"), str(tmp_path / "t.cdl")], check=True)
+    # The sanitizer run preloads its runtime into every child; the system's ncgen is not built
+    # for it (it hangs there), so it runs without.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    subprocess.run(["ncgen", "-k", "nc4", "-o", str(tmp_path / "t4.nc"), str(tmp_path / "t.cdl")], check=True,
+                   env=env, timeout=120)
     report = json.loads(_native._convert_json(str(tmp_path / "t4.nc"), str(tmp_path / "out")))
     assert report["source_format"] == "hdf5"
