@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/process_library.hpp"
+
 namespace lq {
 
 namespace {
@@ -29,12 +31,8 @@ LoadedToolkit load_toolkit() {
   const std::size_t slash = path.rfind('/');
   path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kToolkitFile;
   // Never closed: the toolkit keeps its dictionary for the life of the process.
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    loaded.fault = why != nullptr ? why : path + " cannot be loaded";
-    return loaded;
-  }
+  void* library = open_process_library(path, loaded.fault);
+  if (library == nullptr) return loaded;
   auto* entry = reinterpret_cast<const DicomToolkit* (*)()>(dlsym(library, "lq_dicom_toolkit"));
   const DicomToolkit* table = entry != nullptr ? entry() : nullptr;
   if (table == nullptr || table->layout != kDicomToolkitLayout) {

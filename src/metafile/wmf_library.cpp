@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/process_library.hpp"
 #include "metafile/metafile_internal.hpp"
 
 namespace lq::metafile {
@@ -90,33 +91,23 @@ struct WmfLibrary {
   std::string fault;  // why the library is unavailable; empty when every name was found
 };
 
-template <typename F>
-void look_up(void* library, const char* name, F& function, std::string& fault) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  if (function == nullptr && fault.empty()) fault = std::string(kConverterLibrary) + " has no " + name;
-}
-
 WmfLibrary load_library() {
   WmfLibrary w;
   // Never closed: loaded once for the life of the process. Its own dependencies (the player
   // library) hold part of the names.
-  void* library = dlopen(kConverterLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    w.fault = why != nullptr ? why : std::string(kConverterLibrary) + " cannot be loaded";
-    return w;
-  }
-  look_up(library, "wmf_svg_function", w.svg_function, w.fault);
-  look_up(library, "wmf_api_create", w.api_create, w.fault);
-  look_up(library, "wmf_api_destroy", w.api_destroy, w.fault);
-  look_up(library, "wmf_mem_open", w.mem_open, w.fault);
-  look_up(library, "wmf_mem_close", w.mem_close, w.fault);
-  look_up(library, "wmf_scan", w.scan, w.fault);
-  look_up(library, "wmf_stream_create", w.stream_create, w.fault);
-  look_up(library, "wmf_stream_destroy", w.stream_destroy, w.fault);
-  look_up(library, "wmf_display_size", w.display_size, w.fault);
-  look_up(library, "wmf_play", w.play, w.fault);
-  look_up(library, "wmf_free", w.free, w.fault);
+  void* library = open_process_library(kConverterLibrary, w.fault);
+  if (library == nullptr) return w;
+  look_up_symbol(library, kConverterLibrary, "wmf_svg_function", w.svg_function, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_api_create", w.api_create, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_api_destroy", w.api_destroy, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_mem_open", w.mem_open, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_mem_close", w.mem_close, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_scan", w.scan, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_stream_create", w.stream_create, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_stream_destroy", w.stream_destroy, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_display_size", w.display_size, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_play", w.play, w.fault);
+  look_up_symbol(library, kConverterLibrary, "wmf_free", w.free, w.fault);
   return w;
 }
 

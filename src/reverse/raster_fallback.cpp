@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/process_library.hpp"
 #include "reverse/embedded_images.hpp"
 
 namespace lq {
@@ -62,36 +63,28 @@ struct SvgRenderer {
   std::string fault;  // why the renderer is unavailable; empty when every name was found
 };
 
-template <typename F>
-void look_up(void* library, const char* name, F& function, std::string& fault) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  if (function == nullptr && fault.empty()) fault = std::string(kSvgRendererLibrary) + " has no " + name;
-}
-
 SvgRenderer load_svg_renderer() {
   SvgRenderer r;
   // Never closed: the renderer's own libraries keep state for the life of the process.
-  void* library = dlopen(kSvgRendererLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    r.fault = why != nullptr ? why : std::string(kSvgRendererLibrary) + " cannot be loaded";
-    return r;
-  }
-  look_up(library, "rsvg_handle_new_from_data", r.handle_new_from_data, r.fault);
-  look_up(library, "rsvg_handle_get_intrinsic_size_in_pixels", r.handle_get_intrinsic_size_in_pixels, r.fault);
-  look_up(library, "rsvg_handle_get_intrinsic_dimensions", r.handle_get_intrinsic_dimensions, r.fault);
-  look_up(library, "rsvg_handle_render_document", r.handle_render_document, r.fault);
-  look_up(library, "g_error_free", r.error_free, r.fault);
-  look_up(library, "g_object_unref", r.object_unref, r.fault);
-  look_up(library, "cairo_image_surface_create", r.image_surface_create, r.fault);
-  look_up(library, "cairo_surface_status", r.surface_status, r.fault);
-  look_up(library, "cairo_surface_flush", r.surface_flush, r.fault);
-  look_up(library, "cairo_surface_destroy", r.surface_destroy, r.fault);
-  look_up(library, "cairo_image_surface_get_data", r.image_surface_get_data, r.fault);
-  look_up(library, "cairo_image_surface_get_stride", r.image_surface_get_stride, r.fault);
-  look_up(library, "cairo_create", r.create, r.fault);
-  look_up(library, "cairo_scale", r.scale, r.fault);
-  look_up(library, "cairo_destroy", r.destroy, r.fault);
+  void* library = open_process_library(kSvgRendererLibrary, r.fault);
+  if (library == nullptr) return r;
+  look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_new_from_data", r.handle_new_from_data, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_get_intrinsic_size_in_pixels",
+                 r.handle_get_intrinsic_size_in_pixels, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_get_intrinsic_dimensions",
+                 r.handle_get_intrinsic_dimensions, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_render_document", r.handle_render_document, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "g_error_free", r.error_free, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "g_object_unref", r.object_unref, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_image_surface_create", r.image_surface_create, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_surface_status", r.surface_status, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_surface_flush", r.surface_flush, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_surface_destroy", r.surface_destroy, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_image_surface_get_data", r.image_surface_get_data, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_image_surface_get_stride", r.image_surface_get_stride, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_create", r.create, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_scale", r.scale, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "cairo_destroy", r.destroy, r.fault);
   return r;
 }
 
