@@ -55,9 +55,8 @@ std::string rfc3339(const mime::MailDateTime& d) {
 
 enum class Flowed : std::uint8_t { No, Yes, DeletedSpaces };
 
-Flowed flowed_text_mode(const mime::MimeMessage& m) {
-  if (m.text_body.empty() || m.text_body[0] >= m.parts.size()) return Flowed::No;
-  const mime::ContentType* ct = m.parts[m.text_body[0]].content_type();
+Flowed flowed_text_mode(const mime::MimePart& part) {
+  const mime::ContentType* ct = part.content_type();
   if (ct == nullptr || !ct->is("text", "plain")) return Flowed::No;
   const std::string* format = ct->attribute("format");
   if (format == nullptr || !equals_ascii_ci(*format, "flowed")) return Flowed::No;
@@ -243,55 +242,65 @@ Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOption
     images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
     for (const std::string& w : images.warnings) notices.push_back(w);
   }
+  // The body is every part of the chosen body list, in order, as RFC 8621 lists them to be
+  // shown one after another: the HTML list when it holds an HTML part (a plain-text part
+  // beside it in a mixed message shown as written), else the plain-text list. An alternative
+  // contributes one part to each list, so only a mixed message shows more than one. The
+  // decoded body cap holds for all the parts shown together.
   std::unordered_set<std::string> used_keys;
-  bool plain_path = false;
-  const mime::MimePart* html_part = candidates.empty() ? nullptr : &m.parts[candidates[0]];
-  if (html_part != nullptr && (html_part->kind == mime::BodyKind::Html || html_part->kind == mime::BodyKind::Text)) {
-    const std::string html = sanitize_mail_text(
-        html_part->kind == mime::BodyKind::Html ? html_part->text : mime::mime_text_to_html(html_part->text));
+  const bool plain_path = candidates.empty();
+  const std::vector<std::uint32_t>& shown = plain_path ? m.text_body : m.html_body;
+  if (!plain_path) {
     // Only a plain-text alternative that was really set aside earns the notice; a lone HTML
-    // body is listed as its own text body too.
+    // body is listed as its own text body too, and a text part shown beside it is not set aside.
     const bool plain_set_aside = std::any_of(m.text_body.begin(), m.text_body.end(), [&](std::uint32_t i) {
-      return i < m.parts.size() && !is_html_part(m.parts[i]);
+      return i < m.parts.size() && !is_html_part(m.parts[i]) &&
+             std::find(m.html_body.begin(), m.html_body.end(), i) == m.html_body.end();
     });
     if (plain_set_aside)
       notices.emplace_back("HTML e-mail alternative is shown; plain-text alternatives are not included");
-    if (html.size() > kMaxMailBodyBytes) return ConvertError::limit("decoded mail HTML body exceeds 33554432 bytes");
-    LQ_ASSIGN_OR_RETURN(HtmlBlocks converted, html_to_blocks(html, options.max_xml_events, kMaxMailNormalizedHtml,
-                                                             images.images, true, std::nullopt));
-    const bool empty = converted.blocks.empty();
-    for (DocumentBlock& b : converted.blocks) blocks.push_back(std::move(b));
-    for (const std::string& w : converted.warnings) add_warning_to_list(notices, w);
-    used_keys = std::move(converted.used_image_keys);
-    if (contains_ascii_ci(html, "<style") && std::none_of(notices.begin(), notices.end(), [](const std::string& n) {
-          return n.find("CSS styling") != std::string::npos;
-        })) {
-      notices.emplace_back("e-mail CSS styling is not applied");
+  }
+  std::uint64_t body_bytes = 0;
+  bool any_text = false;
+  bool any_part = false;
+  bool styled = false;
+  for (const std::uint32_t index : shown) {
+    if (index >= m.parts.size()) continue;
+    const mime::MimePart& part = m.parts[index];
+    if (part.kind != mime::BodyKind::Text && part.kind != mime::BodyKind::Html) continue;
+    any_part = true;
+    if (!plain_path && is_html_part(part)) {
+      const std::string html =
+          sanitize_mail_text(part.kind == mime::BodyKind::Html ? part.text : mime::mime_text_to_html(part.text));
+      body_bytes += html.size();
+      if (body_bytes > kMaxMailBodyBytes) return ConvertError::limit("decoded mail HTML body exceeds 33554432 bytes");
+      LQ_ASSIGN_OR_RETURN(HtmlBlocks converted, html_to_blocks(html, options.max_xml_events, kMaxMailNormalizedHtml,
+                                                               images.images, true, std::nullopt));
+      any_text = any_text || !converted.blocks.empty();
+      for (DocumentBlock& b : converted.blocks) blocks.push_back(std::move(b));
+      for (const std::string& w : converted.warnings) add_warning_to_list(notices, w);
+      used_keys.merge(converted.used_image_keys);
+      styled = styled || contains_ascii_ci(html, "<style");
+      continue;
     }
-    if (empty) notices.emplace_back(kNoBodyNotice);
-  } else {
-    plain_path = true;
-    const mime::MimePart* part =
-        m.text_body.empty() || m.text_body[0] >= m.parts.size() ? nullptr : &m.parts[m.text_body[0]];
-    if (part == nullptr || (part->kind != mime::BodyKind::Text && part->kind != mime::BodyKind::Html)) {
-      notices.emplace_back(kNoBodyNotice);
+    const std::string text =
+        sanitize_mail_text(part.kind == mime::BodyKind::Html ? mime::mime_html_to_text(part.text) : part.text);
+    body_bytes += text.size();
+    if (body_bytes > kMaxMailBodyBytes) return ConvertError::limit("decoded mail body exceeds 33554432 bytes");
+    const Flowed mode = flowed_text_mode(part);
+    if (mode == Flowed::No) {
+      plain_text_as_written(blocks, text);
     } else {
-      const std::string text =
-          sanitize_mail_text(part->kind == mime::BodyKind::Html ? mime::mime_html_to_text(part->text) : part->text);
-      if (text.size() > kMaxMailBodyBytes) return ConvertError::limit("decoded mail body exceeds 33554432 bytes");
-      const Flowed mode = flowed_text_mode(m);
-      if (mode == Flowed::No) {
-        plain_text_as_written(blocks, text);
-      } else {
-        unwrap_flowed_text(blocks, text, mode == Flowed::DeletedSpaces);
-        notices.emplace_back("RFC 3676 flowed plain text was unwrapped for preview");
-      }
-      if (trim_unicode_white_space(text).empty()) notices.emplace_back(kNoBodyNotice);
+      unwrap_flowed_text(blocks, text, mode == Flowed::DeletedSpaces);
+      add_warning_to_list(notices, "RFC 3676 flowed plain text was unwrapped for preview");
     }
+    any_text = any_text || !trim_unicode_white_space(text).empty();
   }
-  if (candidates.size() > 1 || (plain_path && m.text_body.size() >= 2)) {
-    notices.emplace_back("only the first available mail HTML or text body part is displayed");
+  if (styled && std::none_of(notices.begin(), notices.end(),
+                             [](const std::string& n) { return n.find("CSS styling") != std::string::npos; })) {
+    notices.emplace_back("e-mail CSS styling is not applied");
   }
+  if (!any_part || !any_text) notices.emplace_back(kNoBodyNotice);
   const std::unordered_set<std::uint32_t> used_parts =
       plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(used_keys, images.label_parts);
   const std::uint64_t used = used_parts.size();

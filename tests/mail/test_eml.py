@@ -126,12 +126,44 @@ def test_attachments_are_named(tmp_path, headers, body, shown):
                    for p in (tmp_path / "out-m-eml").iterdir())
 
 
-def test_two_plain_parts_show_the_first(tmp_path):
-    message = ("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nfirst\n"
-               "--b\nContent-Type: text/plain\n\nsecond\n--b--\n")
+def mixed(*parts):
+    return ("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n"
+            + "".join(f"--b\n{headers}\n\n{body}\n" for headers, body in parts) + "--b--\n")
+
+
+PLAIN = "Content-Type: text/plain"
+HTML = "Content-Type: text/html"
+
+
+# Every inline text part of a mixed message is read, in message order, as mail readers show
+# them; an alternative inside it still shows one of its versions.
+@pytest.mark.parametrize("message, shown, hidden", [
+    (mixed((PLAIN, "first"), (PLAIN, "second")), ["first", "second"], []),
+    # Plain, HTML and base64 plain parts side by side.
+    (mixed((PLAIN, "This is a 7bit encoded message."), (HTML, "<p>An HTML part.</p>"),
+           (PLAIN + "\nContent-Transfer-Encoding: base64", base64.b64encode(b"A Base64 part.").decode()),
+           (PLAIN + "; format=flowed", "A flowed \npart.")),
+     ["This is a 7bit encoded message.", "An HTML part.", "A Base64 part.", "A flowed part."], []),
+    (mixed((HTML, "<p>one</p>"), (HTML, "<p>two</p>")), ["one", "two"], []),
+    (mixed(("Content-Type: multipart/alternative; boundary=a",
+            "--a\nContent-Type: text/plain\n\nplain version\n--a\nContent-Type: text/html\n\n<p>html version</p>\n--a--"),
+           (PLAIN, "after the alternative")),
+     ["html version", "after the alternative"], ["plain version"]),
+], ids=["two plain parts", "plain, html, base64 and flowed parts", "two html parts", "alternative then plain"])
+def test_mixed_message_shows_every_body_part(tmp_path, message, shown, hidden):
     result = convert(tmp_path, message, "m.eml")
-    assert "first" in result.lines() and "second" not in result.lines()
-    assert "only the first available mail HTML or text body part is displayed" in result.warnings
+    lines = result.lines()
+    assert [line for line in lines if line in shown + hidden] == shown
+    assert "only the first available mail HTML or text body part is displayed" not in result.warnings
+    assert "mail message has no supported HTML or text body" not in result.warnings
+    assert not any("omitted" in line for line in lines)
+
+
+def test_body_parts_share_the_decoded_body_cap(tmp_path):
+    # Two parts of 17 MiB each: each alone is under the 32 MiB cap of the decoded body.
+    big = ("x" * 1023 + "\n") * (17 * 1024)
+    with pytest.raises(Exception, match="decoded mail body exceeds 33554432 bytes"):
+        convert(tmp_path, mixed((PLAIN, big), (PLAIN, big)), "m.eml")
 
 
 def test_unclosed_multipart_keeps_what_it_read(tmp_path):
