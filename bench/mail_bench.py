@@ -16,7 +16,12 @@ Peers, chosen by the format our detection gives the file:
 - feeds: `feedparser` (Debian python3-feedparser): feed title, entry titles and summaries;
 - WARC: `warcio index` (npm warcio, installed beside the files): type, URI, date, status;
 - vCards and WACZ have no converting peer; their recall is measured against the property
-  values and the page-list values read straight from the file.
+  values and the page-list values read straight from the file, and calendars and vCards also
+  against python3-vobject's values.
+
+It also counts what a user counts (mbox messages, attachments, feed entries, events and
+cards, as Python's mailbox and email, feedparser and python3-vobject read them) and how many
+of them our pages show by their label (subject, file name, title, summary, name).
 """
 
 import argparse
@@ -129,7 +134,11 @@ def peer_mu(path, work):
 
 
 def peer_mshow(path, work):
-    return peer_cmd(["mshow", str(path)]).stdout
+    # mshow reads its sequence file first and prints nothing without one.
+    (work / "seq").touch()
+    env = dict(os.environ, MBLAZE=str(work))
+    return subprocess.run(["mshow", str(path)], capture_output=True, text=True, timeout=120,
+                          errors="replace", env=env).stdout
 
 
 def peer_ripmime(path, work):
@@ -245,6 +254,62 @@ def peer_feed_titles(path, work):
     return " ".join(html_text(t) for t in titles)
 
 
+def vobject_components(path):
+    """The components python3-vobject reads from a calendar or contact file, or None when it
+    cannot read the file."""
+    import vobject
+    try:
+        return list(vobject.readComponents(path.read_text(encoding="utf-8", errors="replace")))
+    except Exception:  # noqa: BLE001 - a file the peer refuses has no reference
+        return None
+
+
+def vobject_items(path):
+    """(kind, label) of every event, to-do, journal and card that python3-vobject reads."""
+    items = []
+    for component in vobject_components(path) or []:
+        name = component.name.upper()
+        if name == "VCARD":
+            label = component.fn.value if hasattr(component, "fn") else ""
+            items.append(("cards", str(label)))
+        elif name in ("VEVENT", "VTODO", "VJOURNAL"):
+            items.append(("events", str(component.summary.value) if hasattr(component, "summary") else ""))
+        else:
+            for child in component.getChildren():
+                if child.name.upper() in ("VEVENT", "VTODO", "VJOURNAL"):
+                    label = child.summary.value if hasattr(child, "summary") else ""
+                    items.append(("events", str(label)))
+    return items
+
+
+def peer_vobject(path, work):
+    texts = []
+    for component in vobject_components(path) or []:
+        for child in [component, *component.getChildren()]:
+            for key in ("fn", "email", "tel", "org", "summary", "location", "description"):
+                if hasattr(child, key):
+                    value = getattr(child, key).value
+                    texts.append(" ".join(value) if isinstance(value, list) else str(value))
+    return " ".join(texts)
+
+
+def peer_items(fmt, path):
+    """(kind, label) of what a user counts in the file, as the peers read it: messages of a
+    mailbox, attachments of a message, entries of a feed, events and cards. The label is
+    looked for on our pages; an empty label counts as found when the file converted."""
+    if fmt == "mbox":
+        return [("messages", str(m.get("subject", "") or "")) for m in mailbox.mbox(str(path))]
+    if fmt == "eml":
+        message = email.message_from_bytes(path.read_bytes(), policy=email.policy.default)
+        return [("attachments", a.get_filename() or "") for a in message.iter_attachments()]
+    if fmt == "feed":
+        import feedparser
+        return [("entries", html_text(e.get("title", ""))) for e in feedparser.parse(path.read_bytes()).entries]
+    if fmt in ("ical", "vcard"):
+        return vobject_items(path)
+    return []
+
+
 WARC_FIELDS = ["warc-type", "warc-target-uri", "http:status", "warc-date"]
 
 
@@ -283,10 +348,10 @@ PEERS = {
     "mhtml": [("python email (html part)", reference_mhtml), ("soffice", peer_soffice)],
     "mobi": [("mobitool", peer_mobi)],
     "epub": [("ebook-convert", peer_epub)],
-    "ical": [("khal printics", peer_ics)],
+    "ical": [("khal printics", peer_ics), ("python3-vobject", peer_vobject)],
     "feed": [("feedparser titles", peer_feed_titles), ("feedparser with summaries", peer_feed)],
     "warc": [("warcio index", peer_warcio)],
-    "vcard": [("file values", values_vcf)],
+    "vcard": [("file values", values_vcf), ("python3-vobject", peer_vobject)],
     "wacz": [("file values", values_wacz)],
 }
 # Peers whose text is not comparable: their speed counts, their recall is not scored.
@@ -319,6 +384,7 @@ def main():
     totals = {}  # (format, peer) -> [files, pages, ours_s, peer_s, scores]
     worst = []
     flat_scores = {}
+    counts = {}  # (format, kind) -> [found on our pages, peer's count, files with misses]
     scratch = pathlib.Path("/tmp/mail54") if pathlib.Path("/tmp/mail54").exists() else None
     for path in files:
         work = pathlib.Path(tempfile.mkdtemp(prefix="mail-bench-", dir=scratch))
@@ -330,6 +396,19 @@ def main():
                 failures[message] = failures.get(message, 0) + 1
                 continue
             converted += 1
+            try:
+                items = peer_items(fmt, path)
+            except Exception:  # noqa: BLE001 - a file the peer cannot read has no count
+                items = []
+            flat_ours = " ".join(ours.split())
+            for kind, label in items:
+                c = counts.setdefault((fmt, kind), [0, 0, []])
+                c[1] += 1
+                label = " ".join(label.split())
+                if not label or label in flat_ours:
+                    c[0] += 1
+                else:
+                    c[2].append(path.name)
             for i, (name, peer) in enumerate(PEERS.get(fmt, [("-", None)])):
                 t = totals.setdefault((fmt, name), [0, 0, 0.0, 0.0, []])
                 t[0] += 1
@@ -378,6 +457,10 @@ def main():
     for (fmt, name), scores in sorted(flat_scores.items()):
         print(f"{fmt:7} {name:26} recall with line breaks ignored: mean {sum(scores) / len(scores):.3f}, "
               f"min {min(scores):.3f}")
+    print("items the peers count, found by their label on our pages:")
+    for (fmt, kind), (found, total, missed) in sorted(counts.items()):
+        where = f"; missed in {', '.join(sorted(set(missed))[:4])}" if missed else ""
+        print(f"  {fmt:7} {kind:12} {found}/{total}{where}")
     print("worst recall (first peer):")
     for score, fmt, path in sorted(worst, key=lambda r: r[0])[:args.worst]:
         print(f"  {score:.3f} {fmt:6} {path.relative_to(ROOT)}")

@@ -86,7 +86,13 @@ def mail_figures(folder, worst):
                 continue
             counts[1] += 1
             if field == "Subject":
-                counts[0] += int(bool(lines) and " ".join(str(value).split()) == " ".join(lines[0].split()))
+                # The heading wraps: its lines run up to the first address or date row.
+                heading = []
+                for line in lines:
+                    if line.startswith(("From: ", "To: ", "Cc: ", "Date: ")):
+                        break
+                    heading.append(line)
+                counts[0] += int(" ".join(str(value).split()) == " ".join(" ".join(heading).split()))
             else:
                 counts[0] += int(any(line.startswith(field + ": ") for line in lines))
         try:
