@@ -129,16 +129,33 @@ def peer_cmd(cmd, capture=True, timeout=120, cwd=None):
     return subprocess.run(cmd, capture_output=capture, text=True, timeout=timeout, errors="replace", cwd=cwd)
 
 
+def without_date_rows(text):
+    # Each reader writes the date its own way (local time, "N years ago"); the words compared
+    # are the addresses, the subject and the body.
+    return "\n".join(line for line in text.splitlines() if not line.startswith("Date: "))
+
+
 def peer_mu(path, work):
-    return peer_cmd(["mu", "view", str(path)]).stdout
+    return without_date_rows(peer_cmd(["mu", "view", str(path)]).stdout)
 
 
 def peer_mshow(path, work):
     # mshow reads its sequence file first and prints nothing without one.
     (work / "seq").touch()
     env = dict(os.environ, MBLAZE=str(work))
-    return subprocess.run(["mshow", str(path)], capture_output=True, text=True, timeout=120,
-                          errors="replace", env=env).stdout
+    out = subprocess.run(["mshow", str(path)], capture_output=True, text=True, timeout=120,
+                         errors="replace", env=env).stdout
+    # It prints each part under a line "--- N: type size=N ---" and an HTML part as its
+    # source: the structure lines are dropped and the HTML parts read as text.
+    texts, html, part = [], False, []
+    for line in without_date_rows(out).splitlines() + ["--- 0: end ---"]:
+        found = re.match(r"(?:--- )+\d+: (\S+)", line)
+        if not found:
+            part.append(line)
+            continue
+        texts.append(html_text("\n".join(part)) if html else "\n".join(part))
+        html, part = found.group(1).lower() == "text/html", []
+    return "\n".join(texts)
 
 
 def peer_ripmime(path, work):
@@ -356,6 +373,24 @@ PEERS = {
 }
 # Peers whose text is not comparable: their speed counts, their recall is not scored.
 SPEED_ONLY = {"soffice"}
+# Peers that give values without the file's order (python3-vobject groups the properties by
+# name): their words are counted wherever they stand on our pages.
+UNORDERED = {"python3-vobject"}
+
+
+def unordered_recall(reference, ours):
+    ref = words(reference)
+    if not ref:
+        return None
+    have = {}
+    for w in words(ours):
+        have[w] = have.get(w, 0) + 1
+    found = 0
+    for w in ref:
+        if have.get(w, 0) > 0:
+            have[w] -= 1
+            found += 1
+    return found / len(ref)
 
 
 def main():
@@ -436,7 +471,7 @@ def main():
                 t[3] += peer_s
                 if name in SPEED_ONLY:
                     continue
-                score = recall(reference, ours)
+                score = (unordered_recall if name in UNORDERED else recall)(reference, ours)
                 if fmt in FLAT and score is not None:
                     flat_scores.setdefault((fmt, name), []).append(flat_recall(reference, ours))
                 if score is not None:

@@ -7,7 +7,8 @@ Python's own readers, in one run:
   default), and whole-word body recall in reading order against Python's body;
 - catalogues (--po DIR): PO files read, against those `msgfmt --statistics` reads;
 - calendars and contacts (--cards DIR: *.ics, *.vcf): files read;
-- BibTeX (--bib DIR): share of files whose pages show no stray TeX accent marks.
+- BibTeX (--bib DIR): share of files whose pages show no stray TeX accent marks, and titles
+  and authors against bibutils' bib2xml and pandoc's BibTeX reader (records, recall, speed).
 
     PYTHONPATH=python /usr/bin/python3 bench/mail_records_bench.py --mail DIR [--po DIR] \\
         [--cards DIR] [--bib DIR] [--worst 5]
@@ -149,6 +150,84 @@ def bib_figures(folder):
     print(f"bib: {clean}/{len(files)} files without stray accent marks")
 
 
+MODS = "{http://www.loc.gov/mods/v3}"
+
+
+def bib2xml_records(path):
+    """(title, author name parts) of each record as bibutils' bib2xml reads it (TeX accents decoded)."""
+    import xml.etree.ElementTree as ET
+    done = subprocess.run(["bib2xml", str(path)], capture_output=True, timeout=120)
+    try:
+        root = ET.fromstring(done.stdout.decode("utf-8", "replace").lstrip("\ufeff"))
+    except ET.ParseError:
+        return []
+    records = []
+    for mods in root.iter(MODS + "mods"):
+        info = mods.find(MODS + "titleInfo")
+        title = " ".join(t.text or "" for t in info if t.tag in (MODS + "title", MODS + "subTitle")) if info is not None else ""
+        # Name parts one by one: our pages show a name as written ("Family, Given").
+        names = [p.text or "" for name in mods.findall(MODS + "name") for p in name.iter(MODS + "namePart")]
+        records.append((title, names))
+    return records
+
+
+def pandoc_records(path):
+    """(title, author name parts) of each record as pandoc's BibTeX reader reads it."""
+    done = subprocess.run(["pandoc", "-f", "bibtex", "-t", "csljson", str(path)], capture_output=True, timeout=120)
+    try:
+        entries = json.loads(done.stdout or b"[]")
+    except json.JSONDecodeError:
+        return []
+    records = []
+    for entry in entries:
+        names = [str(n[k]) for n in entry.get("author", []) for k in ("given", "family", "literal") if n.get(k)]
+        records.append((str(entry.get("title", "")), names))
+    return records
+
+
+def bib_peer_figures(folder, worst):
+    """Titles and authors of every record against bib2xml and pandoc: whole-word recall in
+    reading order of each peer's titles and names in our pages, the record counts, and the
+    seconds of each (whole processes for the peers, the module call for ours)."""
+    import time
+    files = sorted(folder.rglob("*.bib"))
+    for name, reader, tool in (("bib2xml", bib2xml_records, "bib2xml"), ("pandoc", pandoc_records, "pandoc")):
+        if not shutil.which(tool):
+            print(f"bib vs {name}: not installed")
+            continue
+        scores, ours_s, peer_s, peer_records, ours_records, perfect = [], 0.0, 0.0, 0, 0, 0
+        for path in files:
+            start = time.perf_counter()
+            records = reader(path)
+            peer_s += time.perf_counter() - start
+            start = time.perf_counter()
+            lines, _ = page_text(path)
+            ours_s += time.perf_counter() - start
+            if not records:
+                continue
+            peer_records += len(records)
+            ours_records += sum(1 for line in lines or [] if line.startswith("@"))
+            # Each title and each name is looked for on its own, since our pages keep the
+            # file's field order and the peers put the title first.
+            text, found, total = "\n".join(lines or []), 0, 0
+            for title, names in records:
+                for value in [title, *names]:
+                    n = len(WORD.findall(value))
+                    if n:
+                        found += recall(value, text) * n
+                        total += n
+            score = found / total if total else None
+            if score is not None:
+                scores.append((score, path.name))
+                perfect += score == 1.0
+        if scores:
+            mean = sum(s for s, _ in scores) / len(scores)
+            print(f"bib vs {name}: {len(scores)} files, records {ours_records} ours / {peer_records} theirs; "
+                  f"title and author recall mean {mean:.3f}, {perfect}/{len(scores)} at 1.000; "
+                  f"speed {peer_s / ours_s:.2f}x theirs")
+            print("  worst: " + ", ".join(f"{n} {s:.2f}" for s, n in sorted(scores)[:worst]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--mail", type=pathlib.Path)
@@ -165,6 +244,7 @@ def main():
         card_figures(args.cards)
     if args.bib:
         bib_figures(args.bib)
+        bib_peer_figures(args.bib, args.worst)
 
 
 if __name__ == "__main__":
