@@ -20,6 +20,13 @@ void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view 
   if (list == nullptr) return;
   std::string joined;
   for (const mime::AddressGroup& group : list->groups) {
+    // A group is shown by its members; one without members (undisclosed recipients) by
+    // its name, as written.
+    if (group.mailboxes.empty() && group.name && !trim_unicode_white_space(*group.name).empty()) {
+      if (!joined.empty()) joined += ", ";
+      joined += *group.name + ":;";
+      continue;
+    }
     for (const mime::Mailbox& box : group.mailboxes) {
       std::string shown;
       if (box.name && box.address && !equals_ascii_ci(*box.name, *box.address)) {

@@ -341,6 +341,10 @@ def test_damaged_signed_data_keeps_the_attachment(tmp_path):
     ("MAILER DAEMON <>", "From: MAILER DAEMON"),
     ('"christoph@freiraum.xyz" <christoph@freiraum.xyz>', "From: christoph@freiraum.xyz"),
     ("a@x.org (A), b@x.org", "From: A <a@x.org>, b@x.org"),
+    # A group without members is named; one with members shows them.
+    ("IETF-Announce:;", "From: IETF-Announce:;"),
+    ("undisclosed-recipients: ;, c@x.org", "From: undisclosed-recipients:;, c@x.org"),
+    ("team: a@x.org, B <b@x.org>;", "From: a@x.org, B <b@x.org>"),
 ])
 def test_address_rows_keep_rfc822_forms(tmp_path, header, shown):
     result = convert(tmp_path, f"From: {header}\nSubject: s\n\nbody\n", "m.eml")
