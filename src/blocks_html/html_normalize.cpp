@@ -1,6 +1,6 @@
 // The two passes that make ordinary HTML acceptable to the XML pull parser: void elements
-// gain their closing slash, and every '&' that does not begin a well-formed reference is
-// escaped. Each pass is one forward copy of the text under a byte limit.
+// gain their closing slash and names are lowered, and every '&' that does not begin a
+// well-formed reference is escaped. Each pass is one forward copy of the text under a byte limit.
 #include <string>
 
 #include "base/ascii.hpp"
@@ -87,6 +87,42 @@ bool begins_reference(std::string_view text, std::size_t pos) {
   return i > start && i < text.size() && text[i] == ';';
 }
 
+// HTML names ignore ASCII case and the reader compares them in lower case: the element name
+// of a tag from '<' up to its '>' (`end_tag`: "</name"), and in a start tag the attribute
+// names, are lowered; quoted and unquoted values keep their case. Empty when the tag holds
+// no upper-case name letter, so that the copy is left as it is.
+std::string lowered_tag_names(std::string_view tag, bool end_tag) {
+  std::string out;
+  const auto lower = [&](std::size_t at) {
+    if (tag[at] < 'A' || tag[at] > 'Z') return;
+    if (out.empty()) out.assign(tag);
+    out[at] = ascii_lower(tag[at]);
+  };
+  std::size_t i = end_tag ? 2 : 1;
+  for (; i < tag.size() && is_tag_name_char(tag[i]); ++i) lower(i);
+  if (end_tag) return out;
+  while (i < tag.size()) {
+    const char c = tag[i];
+    if (is_ascii_white_space(c) || c == '/') {
+      ++i;
+    } else if (c == '"' || c == '\'' || c == '=') {
+      // A value: quoted up to its closing quote, else up to white space.
+      std::size_t at = c == '=' ? i + 1 : i;
+      while (at < tag.size() && is_ascii_white_space(tag[at])) ++at;
+      if (at < tag.size() && (tag[at] == '"' || tag[at] == '\'')) {
+        const std::size_t close = tag.find(tag[at], at + 1);
+        i = close == std::string_view::npos ? tag.size() : close + 1;
+      } else {
+        while (at < tag.size() && !is_ascii_white_space(tag[at])) ++at;
+        i = at;
+      }
+    } else {
+      for (; i < tag.size() && !is_ascii_white_space(tag[i]) && tag[i] != '=' && tag[i] != '/'; ++i) lower(i);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t limit) {
@@ -125,6 +161,10 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
       if (name_end > i + 2 && after.empty() && is_void_element(ascii_lower(text.substr(i + 2, name_end - i - 2)))) {
         LQ_TRY(out.append(text.substr(copied, i - copied)));
         copied = end + 1;
+      } else if (const std::string lowered = lowered_tag_names(text.substr(i, end - i), true); !lowered.empty()) {
+        LQ_TRY(out.append(text.substr(copied, i - copied)));
+        LQ_TRY(out.append(lowered));
+        copied = end;
       }
       i = end + 1;
       continue;
@@ -145,6 +185,11 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
     if (end == std::string_view::npos) break;
     std::size_t last = end;
     while (last > i && is_ascii_white_space(text[last - 1])) --last;
+    if (const std::string lowered = lowered_tag_names(text.substr(i, end - i), false); !lowered.empty()) {
+      LQ_TRY(out.append(text.substr(copied, i - copied)));
+      LQ_TRY(out.append(lowered));
+      copied = end;
+    }
     if (is_void_element(ascii_lower(text.substr(i + 1, name_end - i - 1))) && text[last - 1] != '/') {
       LQ_TRY(out.append(text.substr(copied, end - copied)));
       LQ_TRY(out.append("/"));

@@ -40,6 +40,19 @@ def test_mis_nested_and_implied_end_tags_give_every_word(tmp_path, name, wrap):
     assert [t for t in shown if t in EXPECTED] == EXPECTED
 
 
+# A well-formed document in upper case needs no repair: its names are read ignoring case all
+# the same (the head left out, paragraphs and list items apart, attribute names matched).
+UPPER = ('<HTML><HEAD><TITLE>Head title</TITLE></HEAD><BODY><P>One</P><P ALIGN="Center">Two</P>'
+         '<UL><LI>a</LI><LI>b</LI></UL><OL START="3"><LI>c</LI></OL></BODY></HTML>')
+
+
+@pytest.mark.parametrize("name, wrap", [("upper.html", lambda b: b), ("upper.eml", mail)], ids=["html", "mail"])
+def test_upper_case_names_keep_the_structure(tmp_path, name, wrap):
+    shown = texts(tmp_path, name, wrap(UPPER))
+    assert shown[shown.index("One"):] == ["One", "Two", "\u2022 a", "\u2022 b", "3. c"]
+    assert not any("Head title" in t for t in shown)
+
+
 @pytest.mark.parametrize("body, words", [
     ("<p>a < b &amp; c & d</p>", ["a < b & c & d"]),
     # As the well-formed forms are drawn: a definition as a list item.

@@ -26,7 +26,7 @@ TEST(HtmlNormalize, VoidElementsGainTheirSlash) {
       {"<br >", "<br />"},
       {"<br />", "<br />"},
       {"<img src=\"a\"/>", "<img src=\"a\"/>"},
-      {"<IMG SRC=\"a\">", "<IMG SRC=\"a\"/>"},
+      {"<IMG SRC=\"a\">", "<img src=\"a\"/>"},
       {"<p>x</p>", "<p>x</p>"},
       {"<img alt=\"a>b\">", "<img alt=\"a>b\"/>"},
       {"<img alt='a\"b'>", "<img alt='a\"b'/>"},
@@ -39,6 +39,21 @@ TEST(HtmlNormalize, VoidElementsGainTheirSlash) {
       {"<?pi <br>?><br>", "<?pi <br>?><br/>"},
       {"<x:br>", "<x:br>"},
       {"<brx>", "<brx>"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(normalized(in), out) << in;
+}
+
+TEST(HtmlNormalize, NamesAreLoweredAndValuesKept) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<P ALIGN=Center>x</P>", "<p align=Center>x</p>"},
+      {"<A HREF=\"Page.HTML\" Title='It Is'>l</A >", "<a href=\"Page.HTML\" title='It Is'>l</a >"},
+      {"<IMG SRC=A.PNG ALT=\"B C\">", "<img src=A.PNG alt=\"B C\"/>"},
+      {"<TD NOWRAP COLSPAN = \"2\">", "<td nowrap colspan = \"2\">"},
+      {"<O:P>", "<o:p>"},
+      {"<p class=\"A\">", "<p class=\"A\">"},
+      {"<!-- <P> --><!DOCTYPE HTML>", "<!-- <P> --><!DOCTYPE HTML>"},
+      {"<![CDATA[<B>]]>", "<![CDATA[<B>]]>"},
+      {"<INPUT VALUE=\"a\" CHECKED>", "<input value=\"a\" checked/>"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalized(in), out) << in;
 }
@@ -61,7 +76,7 @@ TEST(HtmlNormalize, EndTagsOfVoidElementsAreDropped) {
   const std::pair<const char*, const char*> cases[] = {
       {"<br></br>", "<br/>"},
       {"a</br >b", "ab"},
-      {"<IMG src=\"a\"></IMG>", "<IMG src=\"a\"/>"},
+      {"<IMG src=\"a\"></IMG>", "<img src=\"a\"/>"},
       {"<p>x<hr></hr></p>", "<p>x<hr/></p>"},
       {"</p>", "</p>"},
       {"</brx>", "</brx>"},
