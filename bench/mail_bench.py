@@ -316,8 +316,10 @@ def peer_items(fmt, path):
     looked for on our pages; an empty label counts as found when the file converted."""
     if fmt == "mbox":
         return [("messages", str(m.get("subject", "") or "")) for m in mailbox.mbox(str(path))]
-    if fmt == "eml":
-        message = email.message_from_bytes(path.read_bytes(), policy=email.policy.default)
+    if fmt in ("eml", "msg"):
+        raw = path.read_bytes() if fmt == "eml" else subprocess.run(
+            ["perl", "-e", PERL_MSG, str(path)], capture_output=True, timeout=120).stdout
+        message = email.message_from_bytes(raw, policy=email.policy.default)
         return [("attachments", a.get_filename() or "") for a in message.iter_attachments()]
     if fmt == "feed":
         import feedparser
@@ -445,7 +447,7 @@ def main():
                 else:
                     c[2].append(path.name)
             for i, (name, peer) in enumerate(PEERS.get(fmt, [("-", None)])):
-                t = totals.setdefault((fmt, name), [0, 0, 0.0, 0.0, []])
+                t = totals.setdefault((fmt, name), [0, 0, 0.0, 0.0, [], 0, 0])
                 t[0] += 1
                 t[1] += pages
                 t[2] += ours_s
@@ -471,6 +473,8 @@ def main():
                 t[3] += peer_s
                 if name in SPEED_ONLY:
                     continue
+                t[5] += len(words(ours))
+                t[6] += len(words(reference))
                 score = (unordered_recall if name in UNORDERED else recall)(reference, ours)
                 if fmt in FLAT and score is not None:
                     flat_scores.setdefault((fmt, name), []).append(flat_recall(reference, ours))
@@ -483,12 +487,15 @@ def main():
     print(f"{len(files)} files, {converted} converted, {sum(failures.values())} failed")
     for key, n in sorted(failures.items(), key=lambda kv: -kv[1]):
         print(f"  {n} x {key}")
-    print(f"{'format':7} {'peer':26} files  pages  ours_s  peer_s  peer/ours  recall_mean  recall_min  scored")
-    for (fmt, name), (n, pages, ours_s, peer_s, scores) in sorted(totals.items()):
+    print(f"{'format':7} {'peer':26} files  pages  ours_s  peer_s  peer/ours  recall_mean  recall_min  scored"
+          "  words_ours/peer")
+    for (fmt, name), (n, pages, ours_s, peer_s, scores, ours_words, peer_words) in sorted(totals.items()):
         ratio = f"{peer_s / ours_s:9.1f}" if ours_s and peer_s else "        -"
         mean = f"{sum(scores) / len(scores):11.3f}" if scores else "          -"
         low = f"{min(scores):10.3f}" if scores else "         -"
-        print(f"{fmt:7} {name:26} {n:5} {pages:6} {ours_s:7.3f} {peer_s:7.3f} {ratio} {mean} {low} {len(scores):7}")
+        word_ratio = f"{ours_words / peer_words:16.3f}" if peer_words else "               -"
+        print(f"{fmt:7} {name:26} {n:5} {pages:6} {ours_s:7.3f} {peer_s:7.3f} {ratio} {mean} {low} {len(scores):7}"
+              f"{word_ratio}")
     for (fmt, name), scores in sorted(flat_scores.items()):
         print(f"{fmt:7} {name:26} recall with line breaks ignored: mean {sum(scores) / len(scores):.3f}, "
               f"min {min(scores):.3f}")
