@@ -438,7 +438,8 @@ def mobi_seeds():
 
 
 def wacz_seeds():
-    """A package with a manifest, a page list of a header and two pages, and an unopened WARC."""
+    """A package with a manifest, a page list of a header and two pages, and an unopened WARC;
+    one whose page list is blank, and one of the list's header alone."""
     manifest = (b'{"profile": "data-package", "title": "Crawl", "description": "Seed", "resources": ['
                 b'{"path": "pages/pages.jsonl"}, {"path": "archive/data.warc"}, {"path": "x.warc.gz"}]}')
     pages = (b'{"format": "json-pages-1.0", "id": "pages", "title": "All Pages"}\n\n'
@@ -447,7 +448,9 @@ def wacz_seeds():
     return {"crawl.wacz": zip_bytes([("datapackage.json", manifest), ("pages/pages.jsonl", pages),
                                      ("archive/data.warc", b"WARC/1.1\r\nContent-Length: 0\r\n\r\n")]),
             "no-pages.wacz": zip_bytes([("datapackage.json", b"[]"), ("pages/pages.jsonl", b"\n \n")],
-                                       compression=zipfile.ZIP_STORED)}
+                                       compression=zipfile.ZIP_STORED),
+            "header-only.wacz": zip_bytes([("datapackage.json", manifest),
+                                           ("pages/pages.jsonl", pages.split(b"\n", 1)[0] + b"\n")])}
 
 
 def las_seeds():

@@ -147,6 +147,7 @@ struct WaczPages {
   std::uint64_t pages = 0;
   std::uint64_t masked = 0;
   std::optional<std::string> list_title;  // the title of the list's header line
+  bool header = false;                    // the list began with its header line
 };
 
 // The page list of a WACZ package, one JSON object per line: a row per page line, the page

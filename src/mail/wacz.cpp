@@ -106,6 +106,7 @@ Result<mail::WaczPages> mail::parse_wacz_pages(std::string_view bytes) {
     // "title": "All Pages"}): it carries a format and no URL, and is no page.
     if (!seen_object && page.member("format") != nullptr && first_string(page, "url", "originalUrl") == nullptr) {
       seen_object = true;
+      result.header = true;
       if (const std::string* list_title = api_config::string_member(page, "title")) {
         result.list_title = truncate_text_2mib(*list_title);
       }
@@ -162,7 +163,11 @@ ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const Co
   LQ_ASSIGN_OR_RETURN(const std::string page_list, read_wacz_entry(package, "pages/pages.jsonl", kMaxWaczPageList,
                                                                    "WACZ pages metadata is unreadable"));
   LQ_ASSIGN_OR_RETURN(WaczPages pages, parse_wacz_pages(page_list));
-  if (pages.pages == 0) return ConvertError::invalid("WACZ pages/pages.jsonl contains no page records");
+  // A list of its header alone is an archive without pages, shown with a count of 0; a list
+  // without any object line is no page list.
+  if (pages.pages == 0 && !pages.header) {
+    return ConvertError::invalid("WACZ pages/pages.jsonl contains no page records");
+  }
 
   const std::string* title = api_config::string_member(manifest, "title");
   const std::string* description = api_config::string_member(manifest, "description");

@@ -142,6 +142,15 @@ def test_detected_by_content_under_a_zip_name(tmp_path):
 BAD_UTF8 = b'{"title": "\xff"}'
 
 
+def test_a_list_of_its_header_alone_is_an_archive_without_pages(tmp_path):
+    # As a crawl that recorded nothing writes it: a valid package, shown with no page rows.
+    header = {"format": "json-pages-1.0", "id": "pages", "title": "All Pages"}
+    result = convert(tmp_path, package(pages=[header]), "empty.wacz")
+    lines = result.lines()
+    assert "Pages: 0" in lines and "Page list: All Pages" in lines
+    assert "AllPages" not in rows(result)[rows(result).index("Title/time"):]
+
+
 @pytest.mark.parametrize("data, message", [
     (package(pages=b"\n \n\r\n"), "invalid input: WACZ pages/pages.jsonl contains no page records"),
     (package(pages=b"\n\n[1]\n"), "invalid input: WACZ page metadata line 3 is not an object"),
