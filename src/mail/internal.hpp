@@ -175,6 +175,8 @@ inline constexpr std::uint64_t kMaxMailHeaderFields = 100000;
 inline constexpr std::uint64_t kMaxMailParts = 20000;
 inline constexpr std::uint64_t kMaxMailBodyBytes = 33554432;
 inline constexpr std::uint64_t kMaxMailNormalizedHtml = 67108864;
+// The refusal of a message without any header field.
+inline constexpr std::string_view kNoParseableHeaders = "mail message contains no parseable message headers";
 
 Status check_mail_limits(std::string_view bytes);
 

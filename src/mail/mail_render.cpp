@@ -196,7 +196,7 @@ Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOption
                                      std::vector<std::string> notices) {
   LQ_TRY(check_mail_limits(bytes));
   std::optional<mime::MimeMessage> parsed = mime::parse_mime_message(bytes);
-  if (!parsed) return ConvertError::invalid("mail message contains no parseable message headers");
+  if (!parsed) return ConvertError::invalid(std::string(kNoParseableHeaders));
   const mime::MimeMessage& m = *parsed;
   if (m.parts.size() > kMaxMailParts) {
     return ConvertError::limit("mail message contains " + std::to_string(m.parts.size()) +

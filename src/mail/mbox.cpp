@@ -180,6 +180,8 @@ Result<std::vector<MboxMessage>> split_mbox(std::string_view bytes, std::uint64_
   return messages;
 }
 
+constexpr std::string_view kHeaderlessNotice = "mbox messages without message headers are shown as plain text";
+
 }  // namespace
 
 ConvertResult convert_mbox(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -203,8 +205,16 @@ ConvertResult mail::convert_mbox_bytes(std::string_view bytes, const ConvertOpti
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const MboxMessage& message = messages[i];
     const ConvertOptions budget = mail::remaining_page_options(options, emitted);
-    auto result = mail::render_mail_message(bytes.substr(message.begin, message.end - message.begin), budget, "mbox",
-                                            emitted, sink);
+    const std::string_view text = bytes.substr(message.begin, message.end - message.begin);
+    auto result = mail::render_mail_message(text, budget, "mbox", emitted, sink);
+    if (!result.ok() && result.error().kind == ErrorKind::InvalidInput &&
+        result.error().message == mail::kNoParseableHeaders) {
+      // One message without a header field does not cost the mailbox its other messages:
+      // its text is shown as a plain-text body under no headers.
+      result =
+          mail::render_mail_message("Content-Type: text/plain\n\n" + std::string(text), budget, "mbox", emitted, sink);
+      if (result.ok()) add_warning_to_list(warnings, std::string(kHeaderlessNotice));
+    }
     if (!result.ok()) {
       ConvertError error = std::move(result).error();
       // The page budget ran out inside a message: the mailbox and max_pages are the matter.

@@ -52,6 +52,20 @@ def test_repeated_warnings_are_kept_once(tmp_path):
         "RFC 3676 flowed plain text was unwrapped for preview"]
 
 
+def test_a_message_without_headers_keeps_the_others(tmp_path):
+    # As a digest pasted into a mailbox: no header field, so its text is its body.
+    headerless = "Send list submissions to\n\tlist@example.org\n\nToday's topics\n"
+    data = mbox("Subject: first\n\nbody one\n\n", headerless + "\n", "Subject: third\n\nbody three\n")
+    result = convert(tmp_path, data, "box.mbox")
+    lines = [line.strip() for line in result.lines()]
+    assert lines == ["first", "body one", "(no subject)", "Send list submissions to", "list@example.org",
+                     "Today's topics", "third", "body three"]
+    assert "mbox messages without message headers are shown as plain text" in result.warnings
+    # The same bytes on their own are no mail message.
+    with pytest.raises(ValueError, match="mail message contains no parseable message headers"):
+        convert(tmp_path / "eml", headerless, "m.eml")
+
+
 @pytest.mark.parametrize("data, message", [
     ("", "invalid input: mbox contains no RFC 4155 From_ message separators"),
     ("junk\nFrom a Mon Jan 1 00:00:00 2024\nSubject: x\n\n",
