@@ -96,11 +96,11 @@ def main():
         start = time.perf_counter()
         read = python_read(box)
         peer_s = time.perf_counter() - start
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
         print(f"ours: {ours['seconds']:.2f} s, {ours['pages']} pages, peak memory {ours['rss_kb'] / 1024:.0f} MB "
               f"({ours['rss_kb'] * 1024 / size:.1f}x the input)")
         print(f"python mailbox + email: {peer_s:.2f} s for {read} messages; peer/ours {peer_s / ours['seconds']:.2f}"
-              f" (child peak {peak / 1e6:.0f} MB)")
+              f" (peak memory of this process {peak / 1e6:.0f} MB)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
