@@ -106,16 +106,6 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
 
 // ---- HTML normalisation and text helpers -------------------------------------------
 
-// An HTML file's bytes as UTF-8 text, in the character set a browser would use: a UTF-8 or
-// UTF-16 byte-order mark, then the charset a <meta charset> or http-equiv Content-Type
-// declaration in the first 1024 bytes names, then UTF-8, and Windows-1252 for bytes that
-// are not UTF-8. `notice` says when bytes were replaced or the fallback was taken.
-struct DecodedHtml {
-  std::string text;
-  std::optional<std::string> notice;
-};
-DecodedHtml decode_html_bytes(std::string_view bytes);
-
 // Closes void elements ('<br>' becomes '<br/>') and copies comments and CDATA sections
 // unchanged, so that the XML pull parser accepts ordinary well-nested HTML. Fails with
 // LimitExceeded when the text or its copy passes `limit` bytes, InvalidInput for an
