@@ -117,8 +117,17 @@ Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t
 
 // A document the XML pull parser refuses, parsed as a browser parses tag soup (libxml2's
 // HTML parser in recovery mode, network off, no DTD or entity loading) and written back as
-// well-formed XHTML of at most `limit` bytes (LimitExceeded past it).
-Result<std::string> repair_html(std::string_view text, std::uint64_t limit);
+// well-formed XHTML of at most `limit` bytes (LimitExceeded past it). Elements nested deeper
+// than kMaxRepairedDepth are left out of the copy, their text kept in the deepest element
+// written, and `flattened` is raised.
+inline constexpr std::size_t kMaxRepairedDepth = 256;
+inline constexpr std::string_view kFlattenedNotice =
+    "HTML nesting deeper than 256 elements was flattened; the text inside it is kept";
+struct RepairedHtml {
+  std::string text;
+  bool flattened = false;
+};
+Result<RepairedHtml> repair_html(std::string_view text, std::uint64_t limit);
 
 // Whether an error of the HTML reader is a refusal of the document's syntax, which
 // repair_html mends.
