@@ -69,6 +69,9 @@ DecodedHtml decode_html_bytes(std::string_view bytes, bool xml_declaration) {
   const std::string head = ascii_lower(bytes.substr(0, std::min(bytes.size(), kPrescanBytes)));
   std::string label = xml_declaration ? declared_xml_encoding(head) : std::string();
   if (label.empty()) label = declared_charset(head);
+  // A declaration the prescan could read is in an ASCII-compatible encoding: one naming
+  // UTF-16 is wrong about its own bytes, and a browser reads them as UTF-8.
+  if (label == "utf-16" || label == "utf-16le" || label == "utf-16be") label = "utf-8";
   const bool utf8_label = label.empty() || label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8";
   if (!utf8_label && label != "us-ascii" && label != "ascii") {
     bool replaced = false;
