@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,18 +59,21 @@ void write_escaped(std::string& out, std::string_view text, bool attribute) {
   }
 }
 
-// The parser's events written as XHTML as they come, so that no tree is built. Elements
-// nested deeper than kMaxRepairedDepth are not written (their text is, inside the deepest
-// element written), which keeps the copy's nesting bounded however deep the soup goes.
+// The parser's events written as XHTML as they come, so that no tree is built. The parser
+// is stopped at an element nested deeper than kMaxRepairedDepth: its search of the open
+// elements for every end tag would otherwise cost the depth each time, and the rest of the
+// document is carried over as text (see append_rest).
 struct SoupWriter {
+  htmlParserCtxtPtr ctxt = nullptr;
   std::string out;
   std::uint64_t limit = 0;
   bool over = false;
-  bool flattened = false;
+  // Where the parser was stopped: the input offset at the element past the depth limit.
+  std::optional<std::size_t> stopped_at;
   // Whether each open element was written; its start tag is left open ('>' not yet
   // written) while nothing has come inside it, so that an empty one closes as "/>".
   std::vector<bool> written;
-  // The names of the elements written and still open (at most kMaxRepairedDepth).
+  // The names of the elements written and still open.
   std::vector<std::string> names;
   bool start_open = false;
 
@@ -77,22 +81,18 @@ struct SoupWriter {
     if (start_open) out.push_back('>');
     start_open = false;
   }
-  // The edge of an element left out of the copy: a space, so that the words on either side
-  // stay apart as its block would have kept them.
-  void separate() {
-    if (!out.empty() && out.back() != ' ' && out.back() != '>') out.push_back(' ');
-  }
   void check() {
     if (out.size() > limit) over = true;
   }
 
   void start(std::string_view name, const xmlChar** attrs) {
-    if (over) return;
+    if (over || stopped_at) return;
     close_start();
-    if (names.size() >= kMaxRepairedDepth) {
-      flattened = true;
-      written.push_back(false);
-      separate();
+    if (written.size() >= kMaxRepairedDepth) {
+      // The tag's name and attributes are read; its '>' is where the rest begins.
+      stopped_at = static_cast<std::size_t>(ctxt->input->consumed) +
+                   static_cast<std::size_t>(ctxt->input->cur - ctxt->input->base);
+      xmlStopParser(ctxt);
       return;
     }
     std::string tag;
@@ -123,10 +123,7 @@ struct SoupWriter {
     if (over || written.empty()) return;
     const bool was_written = written.back();
     written.pop_back();
-    if (!was_written) {
-      if (names.size() >= kMaxRepairedDepth) separate();
-      return;
-    }
+    if (!was_written) return;
     const std::string tag = std::move(names.back());
     names.pop_back();
     if (start_open) {
@@ -139,12 +136,81 @@ struct SoupWriter {
   }
 
   void text(std::string_view content) {
-    if (over) return;
+    if (over || stopped_at) return;
     close_start();
     write_escaped(out, content, false);
     check();
   }
+
+  void line_break() {
+    close_start();
+    if (!out.ends_with("<br/>")) out += "<br/>";
+  }
+
+  void append_rest(std::string_view rest);
 };
+
+bool is_block_name(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "p",  "div",   "br", "li", "tr", "dt",  "dd", "h1",         "h2",      "h3",      "h4",     "h5",
+      "h6", "table", "ul", "ol", "dl", "pre", "hr", "blockquote", "section", "article", "header", "footer"};
+  for (const std::string_view n : kNames) {
+    if (equals_ascii_ci(name, n)) return true;
+  }
+  return false;
+}
+
+// The offset of the first `needle` (ASCII, lower case) in `text` from `from` on, ignoring
+// ASCII case; npos when there is none.
+std::size_t find_ci(std::string_view text, std::string_view needle, std::size_t from) {
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (equals_ascii_ci(text.substr(i, needle.size()), needle)) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The rest of a document past the depth limit, flattened: its text, references decoded,
+// with a line break for each block-level tag; tags, comments, scripts and styles give no
+// text. One pass over the rest, inside the deepest element written.
+void SoupWriter::append_rest(std::string_view rest) {
+  if (rest.starts_with("/>")) rest.remove_prefix(2);
+  if (rest.starts_with(">")) rest.remove_prefix(1);
+  std::size_t i = 0;
+  while (i < rest.size() && !over) {
+    const std::size_t lt = rest.find('<', i);
+    const std::size_t run_end = lt == std::string_view::npos ? rest.size() : lt;
+    if (run_end > i) {
+      close_start();
+      write_escaped(out, decode_text_references(rest.substr(i, run_end - i)), false);
+      check();
+    }
+    if (lt == std::string_view::npos) break;
+    if (rest.substr(lt).starts_with("<!--")) {
+      const std::size_t close = rest.find("-->", lt + 4);
+      i = close == std::string_view::npos ? rest.size() : close + 3;
+      continue;
+    }
+    const std::size_t gt = rest.find('>', lt);
+    if (gt == std::string_view::npos) {
+      text(rest.substr(lt));
+      break;
+    }
+    std::string_view tag = rest.substr(lt + 1, gt - lt - 1);
+    const bool closing = tag.starts_with('/');
+    if (closing) tag.remove_prefix(1);
+    std::size_t n = 0;
+    while (n < tag.size() && is_ascii_alnum(tag[n])) ++n;
+    const std::string_view name = tag.substr(0, n);
+    i = gt + 1;
+    if (!closing && (equals_ascii_ci(name, "script") || equals_ascii_ci(name, "style"))) {
+      const std::size_t end = find_ci(rest, equals_ascii_ci(name, "script") ? "</script" : "</style", i);
+      i = end == std::string_view::npos ? rest.size() : end;
+      continue;
+    }
+    if (is_block_name(name)) line_break();
+  }
+  check();
+}
 
 SoupWriter& writer_of(void* ctx) { return *static_cast<SoupWriter*>(static_cast<htmlParserCtxtPtr>(ctx)->_private); }
 
@@ -170,11 +236,13 @@ Result<RepairedHtml> repair_html(std::string_view text, std::uint64_t limit) {
   std::call_once(init, [] { xmlInitParser(); });
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return ConvertError::limit("HTML input is too large to parse");
   // No tree is built: the tree builder's depth limit (256) would end the document at the
-  // first element past it and lose the rest, so the writer bounds the nesting it writes.
+  // first element past it and lose the rest without a word; the writer stops there itself
+  // and keeps the rest as text.
   constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
   const std::unique_ptr<htmlParserCtxt, CtxtFree> ctxt(htmlNewParserCtxt());
   if (!ctxt || ctxt->sax == nullptr) return ConvertError::invalid("HTML document could not be parsed");
   SoupWriter writer;
+  writer.ctxt = ctxt.get();
   writer.limit = limit;
   // Only the element and text events: no tree, no DTD, no entity, no comment is handed on.
   htmlSAXHandler* sax = ctxt->sax;
@@ -190,6 +258,10 @@ Result<RepairedHtml> repair_html(std::string_view text, std::uint64_t limit) {
   xmlDoc* doc = htmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", kOptions);
   if (doc != nullptr) xmlFreeDoc(doc);
   if (ctxt->myDoc == doc) ctxt->myDoc = nullptr;
+  if (writer.stopped_at) {
+    writer.stopped_at = std::min(*writer.stopped_at, text.size());
+    writer.append_rest(text.substr(*writer.stopped_at));
+  }
   if (writer.over) {
     return ConvertError::limit("HTML input exceeds normalized size limit of " + std::to_string(limit) + " bytes");
   }
@@ -198,7 +270,7 @@ Result<RepairedHtml> repair_html(std::string_view text, std::uint64_t limit) {
   if (writer.over) {
     return ConvertError::limit("HTML input exceeds normalized size limit of " + std::to_string(limit) + " bytes");
   }
-  return RepairedHtml{std::move(writer.out), writer.flattened};
+  return RepairedHtml{std::move(writer.out), writer.stopped_at.has_value()};
 }
 
 }  // namespace lq::html

@@ -117,9 +117,10 @@ Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t
 
 // A document the XML pull parser refuses, parsed as a browser parses tag soup (libxml2's
 // HTML parser in recovery mode, network off, no DTD or entity loading) and written back as
-// well-formed XHTML of at most `limit` bytes (LimitExceeded past it). Elements nested deeper
-// than kMaxRepairedDepth are left out of the copy, their text kept in the deepest element
-// written, and `flattened` is raised.
+// well-formed XHTML of at most `limit` bytes (LimitExceeded past it). From the first element
+// nested deeper than kMaxRepairedDepth on, the rest of the document is kept as text, with a
+// line break for each block-level tag, in the deepest element written, and `flattened` is
+// raised.
 inline constexpr std::size_t kMaxRepairedDepth = 256;
 inline constexpr std::string_view kFlattenedNotice =
     "HTML nesting deeper than 256 elements was flattened; the text inside it is kept";

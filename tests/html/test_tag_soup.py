@@ -94,3 +94,13 @@ def test_deep_tag_soup_keeps_its_text(tmp_path, name, wrap, levels):
     assert shown.split()[-5:] == ["deep", "inner", "words", "after", "text"]
     notices = [w for page in report["pages"] for w in page["warnings"]]
     assert (FLATTENED in notices) == (levels * 2 > 256)
+
+
+def test_past_the_depth_limit_the_rest_is_kept_as_lines_of_text(tmp_path):
+    # Past the limit the document goes on as text: block tags still break lines, scripts,
+    # styles and comments give nothing, references are decoded.
+    body = ("<p>a < b</p>" + "<div>" * 300 + "<p>first &amp; deep<p>second line<script>var hidden = 1;</script>"
+            "<style>p { color: red }</style><!-- not shown --><li>third</ul>")
+    shown = texts(tmp_path, "rest.html", body)
+    assert shown[-3:] == ["first & deep", "second line", "third"]
+    assert not any("hidden" in t or "color" in t or "shown" in t for t in shown)
