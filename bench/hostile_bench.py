@@ -223,6 +223,13 @@ def wkt_deep():
     return "deep.wkt", b"GEOMETRYCOLLECTION (" * depth + b"POINT (1 2)" + b")" * depth, "convert"
 
 
+def html_soup_deep():
+    # Unclosed elements far past the repair's depth limit, then end tags that match none of
+    # them: each would search every open element.
+    depth = 1_000_000
+    return "soup.html", b"<p>a < b</p>" + b"<b>" * depth + b"x" + b"</i>" * depth, "convert"
+
+
 def mail_long_subject():
     return "subject.eml", ("From: a@b\nSubject: " + "\n ".join(["x " * 500] * 1000) + "\n\nbody\n").encode(), "convert"
 
@@ -281,6 +288,7 @@ RECIPES = {
     "topojson-shared-arc": topojson_shared_arc,
     "geojson-deep": geojson_deep,
     "wkt-deep": wkt_deep,
+    "html-soup-deep": html_soup_deep,
     "mail-long-subject": mail_long_subject,
     "gerber-step-repeat": gerber_step_repeat,
     "gcode-moves": gcode_moves,

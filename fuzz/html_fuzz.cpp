@@ -37,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   // Mostly the converter's own budget; sometimes one small enough to run out.
   const std::uint64_t max_events = data[0] < 224 ? 5000000 : data[0] - 223u;
-  // The converter's charset step first, as it decodes the file's bytes.
-  const lq::html::DecodedHtml decoded =
-      lq::html::decode_html_bytes(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  // The converter's charset step first, as it decodes the file's bytes; an odd first byte
+  // also reads an XML declaration's encoding, as an EPUB chapter is decoded.
+  const lq::html::DecodedHtml decoded = lq::html::decode_html_bytes(
+      std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), (data[0] & 1) != 0);
   const std::string_view text = decoded.text;
 
   auto tagged = lq::html::normalize_html_tags(text, kByteLimit);

@@ -283,6 +283,20 @@ Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_event
                                   const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
                                   const std::optional<std::string>& base_url);
 
+// HTML bytes as UTF-8 text, in the character set a browser would use: a UTF-8 or UTF-16
+// byte-order mark, then (with `xml_declaration`, for XHTML) the encoding of a leading XML
+// declaration, then the charset a <meta charset> or http-equiv Content-Type declaration in
+// the first 1024 bytes names, then UTF-8, and Windows-1252 for bytes that are not UTF-8.
+// `notice` says when bytes were replaced or the fallback was taken. A reader whose transport
+// names a charset (a MIME part's Content-Type) decodes by that instead.
+namespace html {
+struct DecodedHtml {
+  std::string text;
+  std::optional<std::string> notice;
+};
+DecodedHtml decode_html_bytes(std::string_view bytes, bool xml_declaration = false);
+}  // namespace html
+
 // The `img` sources of an already normalised document, at most `max_sources` of them.
 Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text, std::uint64_t max_events,
                                                 std::uint64_t max_sources);

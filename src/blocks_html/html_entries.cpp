@@ -56,13 +56,15 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
 
   std::vector<std::string> warnings;
   LocalImages images;
+  bool flattened = false;
   {
     // The scan reads the whole document first, so a document that the XML parser refuses
     // fails here; tag soup is then read again as a browser reads it, and the input freed.
     Result<ImageSourceScan> scan = scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources);
     if (!scan.ok() && html::is_html_syntax_refusal(scan.error())) {
-      LQ_ASSIGN_OR_RETURN(const std::string repaired, html::repair_html(decoded.text, limit));
-      LQ_ASSIGN_OR_RETURN(normalized, html::normalize_html(repaired, limit));
+      LQ_ASSIGN_OR_RETURN(const html::RepairedHtml repaired, html::repair_html(decoded.text, limit));
+      LQ_ASSIGN_OR_RETURN(normalized, html::normalize_html(repaired.text, limit));
+      flattened = repaired.flattened;
       scan = scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources);
     }
     std::string().swap(decoded.text);
@@ -71,6 +73,7 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
   }
   warnings = std::move(images.warnings);
   if (decoded.notice) add_warning_to_list(warnings, *decoded.notice);
+  if (flattened) add_warning_to_list(warnings, html::kFlattenedNotice);
   if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);
 
   LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks, html::normalized_html_to_blocks(normalized, options.max_xml_events,

@@ -318,9 +318,12 @@ Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_event
   }();
   if (blocks.ok() || !html::is_html_syntax_refusal(blocks.error())) return blocks;
   // Tag soup: read again as a browser reads it.
-  LQ_ASSIGN_OR_RETURN(const std::string repaired, html::repair_html(text, max_bytes));
-  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(repaired, max_bytes));
-  return html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url);
+  LQ_ASSIGN_OR_RETURN(const html::RepairedHtml repaired, html::repair_html(text, max_bytes));
+  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(repaired.text, max_bytes));
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks read,
+                      html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url));
+  if (repaired.flattened) add_warning_to_list(read.warnings, html::kFlattenedNotice);
+  return read;
 }
 
 Result<std::vector<DocumentBlock>> notebook_html_to_blocks(std::string_view text, std::uint64_t max_events) {

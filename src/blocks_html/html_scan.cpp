@@ -37,11 +37,10 @@ Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text
   }
 }
 
-Result<std::optional<std::string>> find_html_base_href(std::string_view text, std::uint64_t max_events) {
-  LQ_ASSIGN_OR_RETURN(std::string tagged, html::normalize_html_tags(text, kBaseScanByteLimit));
-  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::escape_stray_ampersands(tagged, kBaseScanByteLimit));
-  tagged = std::string();
+namespace {
 
+// The first usable base href of the head of an already normalised document.
+Result<std::optional<std::string>> base_href_in(std::string_view normalized, std::uint64_t max_events) {
   bool before_body = true;
   bool head_closed = false;
   std::uint64_t template_depth = 0;
@@ -72,6 +71,20 @@ Result<std::optional<std::string>> find_html_base_href(std::string_view text, st
       }
     }
   }
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> find_html_base_href(std::string_view text, std::uint64_t max_events) {
+  Result<std::optional<std::string>> found = [&]() -> Result<std::optional<std::string>> {
+    LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(text, kBaseScanByteLimit));
+    return base_href_in(normalized, max_events);
+  }();
+  if (found.ok() || !html::is_html_syntax_refusal(found.error())) return found;
+  // Tag soup: the head as a browser reads it, as the reader will read the body.
+  LQ_ASSIGN_OR_RETURN(const html::RepairedHtml repaired, html::repair_html(text, kBaseScanByteLimit));
+  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(repaired.text, kBaseScanByteLimit));
+  return base_href_in(normalized, max_events);
 }
 
 }  // namespace lq

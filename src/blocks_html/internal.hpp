@@ -106,16 +106,6 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
 
 // ---- HTML normalisation and text helpers -------------------------------------------
 
-// An HTML file's bytes as UTF-8 text, in the character set a browser would use: a UTF-8 or
-// UTF-16 byte-order mark, then the charset a <meta charset> or http-equiv Content-Type
-// declaration in the first 1024 bytes names, then UTF-8, and Windows-1252 for bytes that
-// are not UTF-8. `notice` says when bytes were replaced or the fallback was taken.
-struct DecodedHtml {
-  std::string text;
-  std::optional<std::string> notice;
-};
-DecodedHtml decode_html_bytes(std::string_view bytes);
-
 // Closes void elements ('<br>' becomes '<br/>') and copies comments and CDATA sections
 // unchanged, so that the XML pull parser accepts ordinary well-nested HTML. Fails with
 // LimitExceeded when the text or its copy passes `limit` bytes, InvalidInput for an
@@ -127,8 +117,18 @@ Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t
 
 // A document the XML pull parser refuses, parsed as a browser parses tag soup (libxml2's
 // HTML parser in recovery mode, network off, no DTD or entity loading) and written back as
-// well-formed XHTML of at most `limit` bytes (LimitExceeded past it).
-Result<std::string> repair_html(std::string_view text, std::uint64_t limit);
+// well-formed XHTML of at most `limit` bytes (LimitExceeded past it). From the first element
+// nested deeper than kMaxRepairedDepth on, the rest of the document is kept as text, with a
+// line break for each block-level tag, in the deepest element written, and `flattened` is
+// raised.
+inline constexpr std::size_t kMaxRepairedDepth = 256;
+inline constexpr std::string_view kFlattenedNotice =
+    "HTML nesting deeper than 256 elements was flattened; the text inside it is kept";
+struct RepairedHtml {
+  std::string text;
+  bool flattened = false;
+};
+Result<RepairedHtml> repair_html(std::string_view text, std::uint64_t limit);
 
 // Whether an error of the HTML reader is a refusal of the document's syntax, which
 // repair_html mends.

@@ -182,7 +182,9 @@ constexpr HeadRule kNetcdfRules[] = {
 constexpr HeadRule kExodusRules[] = {{detect::is_netcdf_head, kTagExodus}};
 
 bool begins_like_zip(Bytes head) { return detect::begins_with(head, "PK\x03\x04"); }
-constexpr HeadRule kKeyRules[] = {{begins_like_zip, kTagIwork}};
+// A Keynote presentation is a ZIP package, an LS-DYNA deck opens with keyword cards; the
+// data tables other programs keep under the same extension are sniffed or shown as text.
+constexpr HeadRule kKeyRules[] = {{begins_like_zip, kTagIwork}, {sniff_lsdyna_deck, kTagLsdyna}};
 
 // Two extensions that other kinds of file share. A density map (.map) is binary, while a
 // source map beside a script is JSON: JSON goes to content sniffing, anything else stays
@@ -307,7 +309,7 @@ const ContentArm kContentArms[] = {
     {"lcov", kLcovRules, std::nullopt},
     {"nc", kNetcdfRules, kTagGcode},
     {"e", kExodusRules, std::nullopt},
-    {"key", kKeyRules, kTagLsdyna},
+    {"key", kKeyRules, std::nullopt, nullptr, sniffed_or_text},
     {"map", kMapRules, std::nullopt},
     {"mrc", kMrcRules, kTagMrc},
     {"msg", kMsgRules, std::nullopt},

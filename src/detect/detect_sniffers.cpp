@@ -260,6 +260,19 @@ bool sniff_lsdyna(std::span<const std::uint8_t> head) {
   return keyword || (node && element);
 }
 
+bool sniff_lsdyna_deck(std::span<const std::uint8_t> head) {
+  if (sniff_lsdyna(head)) return true;
+  const std::string text = head_text(head);
+  bool keyword = false;
+  for_each_line(text, [&](std::string_view raw) {
+    const std::string_view line = deck_line(raw);
+    if (line.empty() || line.starts_with('$')) return true;
+    keyword = line.size() > 1 && line[0] == '*' && is_ascii_letter(line[1]);
+    return false;
+  });
+  return keyword;
+}
+
 bool sniff_nastran(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
   bool found = false;

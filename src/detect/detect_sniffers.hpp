@@ -25,6 +25,9 @@ bool sniff_medit(std::span<const std::uint8_t> head);
 bool sniff_medit_binary(std::span<const std::uint8_t> head);
 bool sniff_abaqus(std::span<const std::uint8_t> head);
 bool sniff_lsdyna(std::span<const std::uint8_t> head);
+// sniff_lsdyna, or a head whose first card (past blank and '$' comment lines) is a keyword
+// such as "*PART": an include deck need not open with *KEYWORD.
+bool sniff_lsdyna_deck(std::span<const std::uint8_t> head);
 bool sniff_nastran(std::span<const std::uint8_t> head);
 
 }  // namespace lq

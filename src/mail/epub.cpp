@@ -350,11 +350,17 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
       return ConvertError::limit("EPUB spine content exceeds the " + std::to_string(total_limit) +
                                  "-byte total read limit");
     }
-    const std::string_view text = as_text(**entry);
-    if (const std::optional<std::string> fault = utf8_error_text(text)) {
-      warnings.push_back("EPUB spine resource '" + path + "' is not valid UTF-8: " + *fault);
-      continue;
+    // A chapter is decoded as a browser decodes XHTML: its byte-order mark, XML declaration
+    // or <meta charset>, else UTF-8 with a Windows-1252 fallback, told by a notice.
+    html::DecodedHtml decoded = html::decode_html_bytes(as_text(**entry), true);
+    (*entry)->clear();
+    (*entry)->shrink_to_fit();
+    if (decoded.notice) {
+      std::string_view reason = *decoded.notice;
+      if (reason.starts_with("HTML file ")) reason.remove_prefix(10);
+      warnings.push_back("EPUB spine resource '" + path + "' " + std::string(reason));
     }
+    const std::string_view text = decoded.text;
     std::unordered_map<std::string, std::string> source_paths;
     LQ_ASSIGN_OR_RETURN(const auto images, embed_epub_chapter_images(package, path, text, budget, warnings,
                                                                      options.max_xml_events, &source_paths));

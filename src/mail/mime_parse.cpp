@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "mail/mime.hpp"
 
 namespace lq::mime {
@@ -191,7 +192,12 @@ struct PartBuilder {
     } else if (type == "text" || type == "multipart") {
       part.kind = sub == "html" ? BodyKind::Html : BodyKind::Text;
       const std::string* charset = ct != nullptr ? ct->attribute("charset") : nullptr;
-      part.text = decode_charset(part.bytes, charset != nullptr ? std::string_view(*charset) : std::string_view());
+      if ((charset == nullptr || trim_ascii_white_space(*charset).empty()) && part.kind == BodyKind::Html) {
+        // Without a transport charset an HTML body names its own, as a browser reads it.
+        part.text = html::decode_html_bytes(part.bytes).text;
+      } else {
+        part.text = decode_charset(part.bytes, charset != nullptr ? std::string_view(*charset) : std::string_view());
+      }
     } else if (disposition != nullptr && equals_ascii_ci(disposition->type, "inline")) {
       part.kind = BodyKind::InlineBinary;
     } else {

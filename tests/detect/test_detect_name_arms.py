@@ -710,6 +710,8 @@ SMALL_ARM_CASES = [
     ("iwork", "slides.key", zip_bytes([("Index/Document.iwa", b"\0" * 16), ("Metadata/Properties.plist", b"")])),
     ("lsdyna", "crash.key",
      "*KEYWORD\n$ crash deck\n*NODE\n       1             0.0             0.0             0.0\n*END\n"),
+    # An include deck opens with any keyword card, not necessarily *KEYWORD.
+    ("lsdyna", "include.key", "$ included part\n*PART\npart 1\n         1         1         1\n*END\n"),
 ]
 
 

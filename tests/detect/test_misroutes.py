@@ -49,6 +49,10 @@ HEADERLESS_VCF = "1\t12345\trs1\tA\tG\t50\tPASS\tDP=10\n1\t12400\trs2\tC\tT\t60\
 TECPLOT_TWO_LINE_ZONE = ('TITLE="t"\nVARIABLES = "X", "Y"\nZONE T="z"\n'
                          "N=4, E=1, DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL\n0 0\n1 0\n1 1\n0 1\n1 2 3 4\n")
 
+# A data table of a sequence-analysis suite under its .key name: no keyword cards, so no deck.
+SEQUENCE_KEY = ("# Key for the amino acid property tables\n# Code\tName\tMass\n"
+                "A\tAla\t71.0788\nC\tCys\t103.1388\nD\tAsp\t115.0886\n")
+
 NEVER = {"gcode", "spice", "lsdyna", "junit", "rst", "vcard"}
 
 CASES = [
@@ -56,6 +60,7 @@ CASES = [
     ("entry.sp", SWISS_PROT, "uniprot"),
     ("mixtape.gml", GERBER_MILL, "gerber"),
     ("nut.k", FOAM_NUT, "openfoam-field"),
+    ("amino.key", SEQUENCE_KEY, "markdown"),
     ("q.json", QUAKES, "geojson"),
     ("api.json", SWAGGER, "openapi"),
     ("sorted.json", SWAGGER_SORTED, "openapi"),

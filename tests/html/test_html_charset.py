@@ -35,8 +35,11 @@ def convert(tmp_path, data):
     (b'<html><head><meta charset="utf-8"></head><body><p>caf\xe9</p></body></html>', "caf\u00e9", FALLBACK),
     ("\ufeff<html><body><p>\u00fcber</p></body></html>".encode("utf-16-le"), "\u00fcber", None),
     ("\ufeff<p>plain \u00e9t\u00e9</p>".encode("utf-8"), "plain \u00e9t\u00e9", None),
+    # A meta that names UTF-16 in a file the prescan could read is wrong about its bytes.
+    ('<html><head><meta charset="utf-16"></head><body><p>caf\u00e9 plain</p></body></html>'.encode("utf-8"),
+     "caf\u00e9 plain", None),
 ], ids=["meta-1252", "http-equiv-latin1", "shift_jis", "undeclared-fallback", "declared-utf8-fallback",
-        "utf16-bom", "utf8-bom"])
+        "utf16-bom", "utf8-bom", "meta-utf16-is-utf8"])
 def test_the_charset_is_found_as_a_browser_finds_it(tmp_path, data, shown, notice):
     report, text = convert(tmp_path, data)
     assert shown in text

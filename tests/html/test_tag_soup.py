@@ -30,11 +30,19 @@ def mail(body):
             "Content-Type: text/html; charset=utf-8\r\n\r\n" + body + "\r\n")
 
 
+def mhtml(body):
+    return ("From: <Saved by a browser>\r\nSubject: soup\r\nMIME-Version: 1.0\r\n"
+            'Content-Type: multipart/related; boundary="B"; type="text/html"\r\n\r\n'
+            "--B\r\nContent-Type: text/html; charset=utf-8\r\nContent-Location: http://example.org/\r\n\r\n"
+            + body + "\r\n--B--\r\n")
+
+
 EXPECTED = ["First paragraph with bold text", "Second", "\u2022 item one", "\u2022 item two",
             "Mis nested words here end"]
 
 
-@pytest.mark.parametrize("name, wrap", [("soup.html", lambda b: b), ("soup.eml", mail)], ids=["html", "mail"])
+@pytest.mark.parametrize("name, wrap", [("soup.html", lambda b: b), ("soup.eml", mail), ("soup.mht", mhtml)],
+                         ids=["html", "mail", "mhtml"])
 def test_mis_nested_and_implied_end_tags_give_every_word(tmp_path, name, wrap):
     shown = texts(tmp_path, name, wrap(SOUP))
     assert [t for t in shown if t in EXPECTED] == EXPECTED
@@ -79,3 +87,33 @@ def test_tag_soup_fetches_nothing(tmp_path):
             listener.accept()
     finally:
         listener.close()
+
+
+FLATTENED = "HTML nesting deeper than 256 elements was flattened; the text inside it is kept"
+
+
+@pytest.mark.parametrize("name, wrap", [("deep.html", lambda b: b), ("deep.eml", mail), ("deep.mht", mhtml)],
+                         ids=["html", "mail", "mhtml"])
+@pytest.mark.parametrize("levels", [100, 5000])
+def test_deep_tag_soup_keeps_its_text(tmp_path, name, wrap, levels):
+    # Unclosed <div><b> pairs, twice as many elements as levels; a bare '<' makes it soup.
+    body = "<p>a < b</p>" + "<div><b>" * levels + "deep inner words" + "</div>" * 5 + "<p>after text"
+    source = tmp_path / name
+    source.write_text(wrap(body), encoding="utf-8")
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    shown = " ".join("".join(t.itertext()) for page in report["pages"]
+                     for t in ET.fromstring((out / page["svg"]).read_text(encoding="utf-8")).iter(SVG + "text"))
+    assert shown.split()[-5:] == ["deep", "inner", "words", "after", "text"]
+    notices = [w for page in report["pages"] for w in page["warnings"]]
+    assert (FLATTENED in notices) == (levels * 2 > 256)
+
+
+def test_past_the_depth_limit_the_rest_is_kept_as_lines_of_text(tmp_path):
+    # Past the limit the document goes on as text: block tags still break lines, scripts,
+    # styles and comments give nothing, references are decoded.
+    body = ("<p>a < b</p>" + "<div>" * 300 + "<p>first &amp; deep<p>second line<script>var hidden = 1;</script>"
+            "<style>p { color: red }</style><!-- not shown --><li>third</ul>")
+    shown = texts(tmp_path, "rest.html", body)
+    assert shown[-3:] == ["first & deep", "second line", "third"]
+    assert not any("hidden" in t or "color" in t or "shown" in t for t in shown)

@@ -64,12 +64,13 @@ def test_skipped_chapters_leave_notices(tmp_path):
                  "m": ("gone.xhtml", None), "l": ("latin.xhtml", "<p>caf\xe9</p>".encode("latin-1"))},
                 ["nope", "r", "m", "l", "a"], opf_path="content.opf")
     result = convert(tmp_path, data, "book.epub")
-    assert result.lines(1)[0] == "Kept"
+    # A chapter that is not UTF-8 is read as Windows-1252 with a notice, as a browser reads it.
+    assert [result.lines(i + 1)[0] for i in range(len(result.pages))] == ["caf\u00e9", "Kept"]
     assert result.warnings == [
         "EPUB spine item 'nope' has no manifest entry and was skipped",
         "EPUB spine resource 'http://example.org/remote.xhtml' was skipped: remote resources are not fetched",
         "EPUB spine resource 'gone.xhtml' is missing from the package",
-        "EPUB spine resource 'latin.xhtml' is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 6"]
+        "EPUB spine resource 'latin.xhtml' is not valid UTF-8; it was read as Windows-1252"]
 
 
 @pytest.mark.parametrize("opf_path, message", [

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Fetches real files written elsewhere for the shared layers (table block, HTML reader, XML
+# tree, gzip pass of detection) and lays them out for bench/shared_layers_real.py:
+#   sqlite/  proj.db of the PROJ data package
+#   html/    SQLite's HTML documentation and LAPACK's generated reference pages
+#   xml/     docbook-xsl's l10n.xml, iso-codes tables, LibreOffice menubar/toolbar files
+#   gz/      groff's PostScript manuals, asciidoctor READMEs, an org-drill manual, VCFs of a
+#            variant-annotation package and OpenFOAM field files from the tutorials' 0/ folders
+#   nc/      netCDF classic files shipped with scipy's and xarray's tests, and each again as
+#            netCDF-4 through ncgen -k nc4
+# Nothing here is committed.
+#
+#     bench/fetch_shared_layers.sh [DEST]     (default ~/.cache/lanternquill-bench/shared_layers)
+set -euo pipefail
+dest="${1:-${HOME}/.cache/lanternquill-bench/shared_layers}"
+mkdir -p "$dest/deb"
+cd "$dest/deb"
+for p in proj-data sqlite3-doc liblapack-doc docbook-xsl iso-codes libreoffice-common groff asciidoctor \
+  elpa-org-drill r-bioc-variantannotation openfoam-examples python3-scipy python3-xarray; do
+  compgen -G "${p}_*.deb" >/dev/null || apt-get download "$p" >/dev/null 2>&1 || echo "skipped $p"
+done
+for d in *.deb; do [ -d "x-${d%%_*}" ] || dpkg-deb -x "$d" "x-${d%%_*}"; done
+
+cd "$dest"
+rm -rf sqlite html xml gz nc
+mkdir -p sqlite html xml gz nc
+find deb/x-proj-data -name proj.db -exec cp {} sqlite/ \;
+# Every sixth SQLite page and every thirtieth LAPACK page, in name order: about 250 pages.
+find deb/x-sqlite3-doc -name '*.html' | sort | awk 'NR % 6 == 1' | while read -r f; do
+  cp "$f" "html/sqlite-$(basename "$f")"; done
+find deb/x-liblapack-doc -name '*.html' | sort | awk 'NR % 30 == 1' | while read -r f; do
+  cp "$f" "html/lapack-$(basename "$f")"; done
+find deb/x-docbook-xsl -path '*common/l10n.xml' -exec cp {} xml/docbook-l10n.xml \;
+find deb/x-iso-codes -name '*.xml' -exec cp {} xml/ \;
+find deb/x-libreoffice-common -name '*.xml' \( -path '*menubar*' -o -path '*statusbar*' \) | sort | head -20 |
+  while read -r f; do cp "$f" "xml/lo-$(echo "$f" | awk -F/ '{print $(NF-2) "-" $NF}')"; done
+find deb/x-libreoffice-common -name '*.xml' -path '*toolbar*' | sort | head -20 |
+  while read -r f; do cp "$f" "xml/lo-$(echo "$f" | awk -F/ '{print $(NF-2) "-" $NF}')"; done
+find deb/x-groff -name '*.ps.gz' -exec cp {} gz/ \;
+find deb/x-asciidoctor -name '*.adoc.gz' -exec cp {} gz/ \;
+find deb/x-elpa-org-drill -name '*.org.gz' -exec cp {} gz/ \;
+find deb/x-r-bioc-variantannotation -name '*.vcf.gz' -exec cp {} gz/ \;
+# Field files are named by their field alone (U.gz, p.gz): the case folder goes in front.
+find deb/x-openfoam-examples -path '*/0/*.gz' | sort | awk 'NR % 8 == 1' | while read -r f; do
+  case_dir="$(echo "$f" | awk -F/ '{print $(NF-2)}')"
+  mkdir -p "gz/foam-$case_dir"
+  cp "$f" "gz/foam-$case_dir/"
+done
+find deb/x-python3-scipy deb/x-python3-xarray -name '*.nc' | while read -r f; do
+  base="$(basename "$f" .nc)"
+  pkg="$(echo "$f" | cut -d/ -f2 | sed 's/^x-python3-//')"
+  cp "$f" "nc/$pkg-$base.nc"
+  ncdump "$f" > "nc/$pkg-$base.cdl" 2>/dev/null && ncgen -k nc4 -o "nc/$pkg-$base-nc4.nc" "nc/$pkg-$base.cdl" 2>/dev/null ||
+    echo "no netCDF-4 copy of $f"
+  rm -f "nc/$pkg-$base.cdl"
+done
+for d in sqlite html xml gz nc; do echo "$d: $(find "$d" -type f | wc -l) files"; done
