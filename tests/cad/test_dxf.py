@@ -517,3 +517,61 @@ def test_other_dimension_kinds_without_a_block(tmp_path, kind, points, text, sho
     _, svg = one_page(tmp_path, dx.drawing(dimension(kind, points, text)))
     assert texts(svg) == [shown]
     assert len(path_data(svg)) >= 2  # a line and at least one arrowhead
+
+
+def arc_box(cx, cy, r, start, sweep):
+    """The box of an arc: its ends and the quadrant points it passes."""
+    angles = [start, start + sweep] + [q for q in (0, 90, 180, 270, 360, 450, 540, 630)
+                                       if start <= q <= start + sweep]
+    pts = [(cx + r * math.cos(math.radians(a)), cy + r * math.sin(math.radians(a))) for a in angles]
+    return pts
+
+
+R73, R50 = math.sqrt(73), math.sqrt(50)
+
+
+@pytest.mark.parametrize("kind, points, shown, ends, extensions", [
+    # three points: vertex 15, legs through 13 and 14, the arc through 10
+    (5, {15: (0, 0), 13: (10, 0), 14: (0, 10), 10: (5, 5)}, "90\u00b0", (0, R50, 90), 0),
+    (5, {15: (0, 0), 13: (10, 0), 14: (0, 10), 10: (-5, -5)}, "270\u00b0", (90, R50, 270), 0),
+    (5, {15: (0, 0), 13: (2, 0), 14: (0, 2), 10: (5, 5)}, "90\u00b0", (0, R50, 90), 2),   # short legs
+    # two lines, 13-14 and 15-10, the arc through 16: the sector that holds 16
+    (2, {13: (2, 0), 14: (10, 0), 15: (2, 2), 10: (10, 10), 16: (8, 3)}, "45\u00b0", (0, R73, 45), 0),
+    (2, {13: (2, 0), 14: (10, 0), 15: (2, 2), 10: (10, 10), 16: (-8, -3)}, "45\u00b0", (180, R73, 45), 2),
+    (2, {13: (2, 0), 14: (10, 0), 15: (2, 2), 10: (10, 10), 16: (0, 5)}, "135\u00b0", (45, 5, 135), 1),
+])
+def test_angular_dimension_without_a_block_is_an_arc_between_its_legs(tmp_path, kind, points, shown, ends,
+                                                                       extensions):
+    start, r, sweep = ends
+    vertex = (0, 0)
+    legs = [(vertex, points[13]), (vertex, points[14])] if kind == 5 else [(points[13], points[14]),
+                                                                            (points[15], points[10])]
+    pairs = dx.line(*legs[0][0], *legs[0][1]) + dx.line(*legs[1][0], *legs[1][1]) + dimension(kind, points)
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    assert texts(svg) == [shown]
+    # The box: the legs, the definition points and the arc.
+    pts = [p for leg in legs for p in leg] + list(points.values()) + arc_box(0, 0, r, start, sweep)
+    box = (min(p[0] for p in pts), min(p[1] for p in pts), max(p[0] for p in pts), max(p[1] for p in pts))
+    ds = path_data(svg)
+    arcs = [d for d in ds if " A" in d]
+    arrows = [d for d in ds if d.endswith(" Z")]
+    lines = [d for d in ds if d.count(" L") == 1 and not d.endswith(" Z")]
+    assert len(arcs) == 1 and len(lines) == 2 + extensions
+    # One arrowhead's tip at each end of the arc.
+    tips = sorted(numbers(d)[:2] for d in arrows)
+    expected = sorted(page_xy(box, r * math.cos(math.radians(a)), r * math.sin(math.radians(a)))
+                      for a in (start, start + sweep))
+    assert tips == [pytest.approx(e, abs=1e-2) for e in expected]
+
+
+@pytest.mark.parametrize("flags, points, shown", [
+    (70, {10: (0, 0), 13: (7, 3), 14: (7, 12)}, "7"),      # bit 64: the X ordinate
+    (6, {10: (1, 1), 13: (7, 3), 14: (15, 3)}, "2"),       # the Y ordinate, from the origin at 10
+])
+def test_ordinate_dimension_without_a_block_is_a_leader_from_the_feature(tmp_path, flags, points, shown):
+    _, svg = one_page(tmp_path, dx.drawing(dimension(flags, points)))
+    assert texts(svg) == [shown]
+    pts = list(points.values())
+    box = (min(p[0] for p in pts), min(p[1] for p in pts), max(p[0] for p in pts), max(p[1] for p in pts))
+    (d,) = path_data(svg)
+    assert numbers(d) == pytest.approx(page_xy(box, *points[13]) + page_xy(box, *points[14]), abs=1e-3)
