@@ -185,11 +185,22 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
 ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
                                       std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
                                       PageSink& sink) {
+  MapAccumulator acc = map_accumulator_for(kind_label, options);
+  LQ_TRY(collect_map_geometry(value, acc));
+  return render_map_accumulator(std::move(acc), format_id, title, kind_label, std::move(notices), options, sink);
+}
+
+MapAccumulator map_accumulator_for(std::string_view kind_label, const MapRenderOptions& options) {
   MapAccumulator acc;
   // OpenDRIVE has already mapped its metres into degree range, and the walk checks it there.
   acc.planar = options.planar && kind_label != kPlanarLabel;
   acc.max_positions = options.max_positions;
-  LQ_TRY(collect_map_geometry(value, acc));
+  return acc;
+}
+
+ConvertResult render_map_accumulator(MapAccumulator acc, std::string_view format_id, std::string_view title,
+                                     std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
+                                     PageSink& sink) {
   if (acc.position_count == 0) {
     return ConvertError::invalid(std::string(kind_label) + " contains no renderable geometry positions");
   }

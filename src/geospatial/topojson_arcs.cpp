@@ -64,4 +64,37 @@ Result<DecodedArc> decode_topojson_arc(const JsonValue& arc, std::uint64_t index
   return decoded;
 }
 
+Result<DecodedArc> decode_raw_arc(const RawArc& arc, std::uint64_t index, const TopoTransform& transform,
+                                  TopoCounters& counters) {
+  const std::string name = "arc " + std::to_string(index);
+  if (arc.size() < 2) return topojson_error(name + " must contain at least two positions");
+  geo::saturating_add(counters.decoded_arc_positions, arc.size());
+  if (counters.decoded_arc_positions > kMaxDecodedArcPositions) {
+    return ConvertError::limit("TopoJSON exceeds " + std::to_string(kMaxDecodedArcPositions) +
+                               " decoded arc positions");
+  }
+  DecodedArc decoded;
+  decoded.reserve(arc.size());
+  double sum_x = 0;
+  double sum_y = 0;
+  for (const RawPosition& position : arc) {
+    if (position.extra) counters.extra_ordinates = true;
+    TopoPoint point{position.x, position.y};
+    if (transform.quantized) {
+      if (!position.integral) {
+        return topojson_error("quantized TopoJSON arc " + std::to_string(index) + " coordinates must be integers");
+      }
+      sum_x += position.x;
+      sum_y += position.y;
+      point = {sum_x * transform.scale_x + transform.translate_x, sum_y * transform.scale_y + transform.translate_y};
+    }
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+      return topojson_error(name + " transforms to a non-finite coordinate");
+    }
+    if (outside_degree_bounds(point.x, point.y)) counters.outside_degrees = true;
+    decoded.push_back(point);
+  }
+  return decoded;
+}
+
 }  // namespace lq::topojson
