@@ -566,3 +566,24 @@ def test_hpgl_line_types_are_dash_arrays(tmp_path, lt, dashes):
 def test_hpgl_commands_not_drawn_are_named(tmp_path):
     report, _ = convert(tmp_path, "s.hpgl", b"IN;DF;IP0,0,100,100;SC0,10,0,10;SP1;PU0,0;PD10,10;FT3;")
     assert report["warnings"] == ["HP-GL command(s) IP, SC, FT are not drawn and were skipped"]
+
+
+def test_hpgl_labels_take_their_size_and_direction(tmp_path):
+    # SI gives the cap height in centimetres (1 cm is 400 plotter units), DI the direction;
+    # without parameters both return to the default (12 points, along +X).
+    plot = (b"IN;SP1;PU0,0;PD4000,0;PU;SI0.5,1;PA1000,1000;LBBig\x03;DI0,1;PA2000,1000;LBUp\x03;"
+            b"SI;DI;PA3000,1000;LBPlain\x03;")
+    report, (svg,) = convert(tmp_path, "labels.hpgl", plot)
+    assert report["warnings"] == []
+    (line,) = path_data(svg)
+    x1, _, x2, _ = numbers(line)
+    scale = (x2 - x1) / 4000  # page points per plotter unit
+    found = re.findall(r'<text [^>]*?transform="matrix\(([^)]*)\)"[^>]*>\s*<tspan [^>]*font-size="([^"]*)"[^>]*>'
+                       r'([^<]*)<', svg)
+    by_text = {t: ([float(v) for v in m.split()], float(size)) for m, size, t in found}
+    # cap height 400 units, caps being about 0.7 em
+    assert by_text["Big"][1] == pytest.approx(400 * scale / 0.7, rel=1e-4)
+    assert by_text["Up"][1] == by_text["Big"][1] and by_text["Plain"][1] == 12
+    # "Up" runs up the page: +X of the text maps to -y
+    assert by_text["Up"][0][:4] == pytest.approx([0, -1, 1, 0])
+    assert by_text["Big"][0] == [1, 0, 0, 1, 0, 0] and by_text["Plain"][0] == [1, 0, 0, 1, 0, 0]
