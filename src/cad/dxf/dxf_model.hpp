@@ -180,6 +180,7 @@ struct DxfDrawing {
   std::optional<DxfPoint> extmin;  // header $EXTMIN, $EXTMAX and $INSUNITS: kept, not used
   std::optional<DxfPoint> extmax;  // for the page, which is fitted to what is drawn
   std::uint16_t insunits = 0;
+  double dimtxt = 2.5;  // header $DIMTXT: the height of dimension texts, drawing units
   std::vector<DxfEntity> entities;
   std::unordered_map<std::string, DxfLayer> layers;        // by name as written
   std::unordered_map<std::string, DxfLineType> linetypes;  // by upper-cased name
