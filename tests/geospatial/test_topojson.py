@@ -251,8 +251,14 @@ def test_a_large_arc_shared_by_two_polygons_converts(tmp_path):
     text = topology(objects, [ring], {"scale": [0.001, 0.001], "translate": [0, 0]})
     assert len(text) > 1_500_000
     _, root, nodes = map_page(tmp_path, "big.json", text)
-    assert len(subpaths(nodes["topojson-polygons"].get("d"))) == 2
     assert root.find("{http://www.w3.org/2000/svg}desc").text.endswith("520000 positions")
+    # Each polygon's data is over a mebibyte: the polygons are drawn in numbered parts cut
+    # between polygons, each a size XML readers take, styled alike.
+    parts = [nodes[k] for k in ("topojson-polygons", "topojson-polygons-2")]
+    assert set(nodes) == {"topojson-polygons", "topojson-polygons-2"}
+    assert [len(subpaths(p.get("d"))) for p in parts] == [1, 1]
+    assert all(1_048_576 < len(p.get("d")) < 10_000_000 for p in parts)
+    assert parts[0].get("fill") == parts[1].get("fill") and parts[0].get("stroke") == parts[1].get("stroke")
 
 
 def test_a_repeated_arcs_member_keeps_the_last_as_the_json_reader_does(tmp_path):
