@@ -489,8 +489,20 @@ def test_gcode_moves_that_cannot_be_evaluated_are_counted(tmp_path):
 
 def test_gcode_endless_loop_stops_at_the_step_budget(tmp_path):
     report, (svg,) = convert(tmp_path, "p.ngc", b"G1 X1 Y1\no1 while [1]\n#1=[#1+1]\no1 endwhile\nG1 X5 Y5\n")
-    assert report["warnings"] == ["G-code program flow exceeded 5000000 steps; the rest of the program was not evaluated"]
+    assert report["warnings"] == ["G-code program flow exceeded 1000000 repeated steps (loops and subroutine calls); "
+                                  "the rest of the program was not evaluated"]
     assert len(cut_segments(svg)) == 1
+
+
+def test_gcode_lines_run_once_are_not_charged_to_the_step_budget(tmp_path):
+    # A straight program longer than the budget of repeated steps runs to its end; a loop
+    # whose counter never moves (the fuzzed program) stops at the budget.
+    straight = b"".join(b"G1 X%d Y%d\n" % (k % 7, k % 5) for k in range(1_000_050)) + b"G1 X100 Y100\n"
+    report, (svg,) = convert(tmp_path, "long.ngc", straight)
+    assert not any("program flow" in w for w in report["warnings"])
+    loop = b"#1=0\no100 while [#1 LT 3]\nG1 X[#1*10] Y[#1*5]\n>1=[#1+1]\no100 endwhile\nG1 X3 Y3\n"
+    report, _ = convert(tmp_path, "loop.ngc", loop)
+    assert any(w.startswith("G-code program flow exceeded 1000000 repeated steps") for w in report["warnings"])
 
 
 def test_gcode_unmatched_owords_are_skipped(tmp_path):
