@@ -1,7 +1,8 @@
 // Runs the JSON map readers over arbitrary text: the GeoJSON input, the TopoJSON reader, and
 // the GeoJSON text sequence reader in both its framings, each page written by the page
 // writer. Every input must end in one page or an error without faults; a page is always
-// 1200 by 800 points, holds at most the three map nodes, and never a miter limit below 1 or a
+// 1200 by 800 points, holds the three kinds of map nodes (in parts of about 1 MiB each, under
+// the 40 MiB cap of all path data), and never a miter limit below 1 or a
 // coordinate that is not a finite number inside the page.
 #include <cmath>
 #include <cstddef>
@@ -23,7 +24,7 @@ class MapPageSink final : public lq::PageSink {
  public:
   lq::Status emit_page(lq::Page page) override {
     check(page.width == 1200 && page.height == 800 && page.number == 1);
-    check(page.nodes.size() <= 3);
+    check(page.nodes.size() <= 3 + lq::kMaxMapPathBytes / 1048576);
     for (const lq::Node& node : page.nodes) {
       const auto* path = std::get_if<lq::PathNode>(&node.v);
       check(path != nullptr);

@@ -90,6 +90,16 @@ Result<std::optional<GeoPolygon>> read_polygon_rings(const GeoJsonValue& coordin
 Result<GeoPositionList> read_position_list(const GeoJsonValue& coordinates, MapAccumulator& acc);
 // One position [longitude, latitude, ...].
 Result<GeoPosition> read_geojson_position(const GeoJsonValue& value, MapAccumulator& acc);
+// The walk's steps for a reader that holds its positions as numbers rather than as JSON
+// (the TopoJSON reader stitches its arcs straight into position lists), each counting and
+// checking as the walk above does: a Feature entered; a geometry entered at `depth`; one
+// position (`extra` when it had more than two ordinates); a line kept; the rings of one
+// polygon made its polygon (none when no ring is kept).
+Status enter_map_feature(MapAccumulator& acc);
+Status enter_map_geometry(unsigned depth, MapAccumulator& acc);
+Result<GeoPosition> accept_map_position(double x, double y, bool extra, MapAccumulator& acc);
+void keep_map_line(GeoPositionList line, MapAccumulator& acc);
+std::optional<GeoPolygon> polygon_of_rings(std::vector<GeoPositionList> rings, MapAccumulator& acc);
 // True when the value is an object with a member whose key is not among `known`.
 bool has_foreign_member(const GeoJsonValue& object, std::initializer_list<std::string_view> known);
 // The "coordinates" member of a geometry, or "GeoJSON object is missing 'coordinates'".
@@ -126,6 +136,14 @@ struct MapRenderOptions {
 ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
                                       std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
                                       PageSink& sink);
+
+// The same in two steps, for a reader that walks its geometry into the accumulator piece by
+// piece (so that it never holds the whole value): the accumulator the walk starts from, and
+// the page drawn from the filled accumulator.
+MapAccumulator map_accumulator_for(std::string_view kind_label, const MapRenderOptions& options);
+ConvertResult render_map_accumulator(MapAccumulator acc, std::string_view format_id, std::string_view title,
+                                     std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
+                                     PageSink& sink);
 
 // The projection of the renderer, for readers and tests that place things as the page does:
 // x = longitude in radians, y = ln(tan(pi/4 + latitude/2)) with the latitude clamped to

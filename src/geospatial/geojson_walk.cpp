@@ -21,13 +21,6 @@ bool longitude_jump(const GeoPositionList& positions) {
   return false;
 }
 
-// A LineString's positions: kept with two or more, dropped silently otherwise.
-void keep_line(GeoPositionList line, MapAccumulator& acc) {
-  if (line.size() < 2) return;
-  if (longitude_jump(line)) acc.antimeridian_jumps = true;
-  acc.lines.push_back(std::move(line));
-}
-
 Status walk_geometry_members(const GeoJsonValue& geometry, const std::string& type, unsigned depth,
                              MapAccumulator& acc) {
   if (type == "Point") {
@@ -45,7 +38,7 @@ Status walk_geometry_members(const GeoJsonValue& geometry, const std::string& ty
   if (type == "LineString") {
     LQ_ASSIGN_OR_RETURN(const GeoJsonValue* coordinates, require_coordinates_member(geometry));
     LQ_ASSIGN_OR_RETURN(GeoPositionList line, read_position_list(*coordinates, acc));
-    keep_line(std::move(line), acc);
+    keep_map_line(std::move(line), acc);
     return {};
   }
   if (type == "MultiLineString") {
@@ -55,7 +48,7 @@ Status walk_geometry_members(const GeoJsonValue& geometry, const std::string& ty
     }
     for (const GeoJsonValue& member : coordinates->elements) {
       LQ_ASSIGN_OR_RETURN(GeoPositionList line, read_position_list(member, acc));
-      keep_line(std::move(line), acc);
+      keep_map_line(std::move(line), acc);
     }
     return {};
   }
@@ -122,11 +115,11 @@ Status check_position_count(const MapAccumulator& acc) {
 }
 
 // A position of a planar map: any finite x and y, drawn unprojected.
-Result<GeoPosition> count_planar_position(const GeoJsonValue& value, double x, double y, MapAccumulator& acc) {
+Result<GeoPosition> count_planar_position(double x, double y, bool extra, MapAccumulator& acc) {
   if (!std::isfinite(x) || !std::isfinite(y)) {
     return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
   }
-  if (value.elements.size() > 2) acc.extra_ordinates = true;
+  if (extra) acc.extra_ordinates = true;
   saturating_increment(acc.position_count);
   LQ_TRY(check_position_count(acc));
   return GeoPosition{x, y};
@@ -142,9 +135,12 @@ Result<GeoPosition> read_geojson_position(const GeoJsonValue& value, MapAccumula
   const GeoJsonValue& lat_value = value.elements[1];
   if (!lon_value.is_number()) return ConvertError::invalid("GeoJSON longitude must be numeric");
   if (!lat_value.is_number()) return ConvertError::invalid("GeoJSON latitude must be numeric");
-  double lon = json_number_value(lon_value);
-  const double lat = json_number_value(lat_value);
-  if (acc.planar) return count_planar_position(value, lon, lat, acc);
+  return accept_map_position(json_number_value(lon_value), json_number_value(lat_value), value.elements.size() > 2,
+                             acc);
+}
+
+Result<GeoPosition> accept_map_position(double lon, double lat, bool extra, MapAccumulator& acc) {
+  if (acc.planar) return count_planar_position(lon, lat, extra, acc);
   if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lat) > 90) {
     return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
   }
@@ -155,7 +151,7 @@ Result<GeoPosition> read_geojson_position(const GeoJsonValue& value, MapAccumula
     lon = r - 180;
     acc.longitudes_normalised = true;
   }
-  if (value.elements.size() > 2) acc.extra_ordinates = true;
+  if (extra) acc.extra_ordinates = true;
   if (std::fabs(lat) > kWebMercatorMaxLatitude) acc.latitudes_clamped = true;
   saturating_increment(acc.position_count);
   LQ_TRY(check_position_count(acc));
@@ -175,9 +171,23 @@ Result<GeoPositionList> read_position_list(const GeoJsonValue& coordinates, MapA
 
 Result<std::optional<GeoPolygon>> read_polygon_rings(const GeoJsonValue& coordinates, MapAccumulator& acc) {
   if (!coordinates.is_array()) return ConvertError::invalid("GeoJSON Polygon coordinates must be an array");
-  GeoPolygon polygon;
+  std::vector<GeoPositionList> rings;
   for (const GeoJsonValue& ring_value : coordinates.elements) {
     LQ_ASSIGN_OR_RETURN(GeoPositionList ring, read_position_list(ring_value, acc));
+    rings.push_back(std::move(ring));
+  }
+  return polygon_of_rings(std::move(rings), acc);
+}
+
+void keep_map_line(GeoPositionList line, MapAccumulator& acc) {
+  if (line.size() < 2) return;
+  if (longitude_jump(line)) acc.antimeridian_jumps = true;
+  acc.lines.push_back(std::move(line));
+}
+
+std::optional<GeoPolygon> polygon_of_rings(std::vector<GeoPositionList> rings, MapAccumulator& acc) {
+  GeoPolygon polygon;
+  for (GeoPositionList& ring : rings) {
     if (ring.size() <= 2) {
       acc.short_rings_omitted = true;
       continue;
@@ -189,11 +199,11 @@ Result<std::optional<GeoPolygon>> read_polygon_rings(const GeoJsonValue& coordin
     if (longitude_jump(ring)) acc.antimeridian_jumps = true;
     polygon.push_back(std::move(ring));
   }
-  if (polygon.empty()) return std::optional<GeoPolygon>();
-  return std::optional<GeoPolygon>(std::move(polygon));
+  if (polygon.empty()) return std::nullopt;
+  return polygon;
 }
 
-Status walk_geojson_geometry(const GeoJsonValue& geometry, unsigned depth, MapAccumulator& acc) {
+Status enter_map_geometry(unsigned depth, MapAccumulator& acc) {
   if (depth > kMaxGeoJsonCollectionDepth) {
     return ConvertError::limit("GeoJSON GeometryCollection nesting exceeds " +
                                std::to_string(kMaxGeoJsonCollectionDepth));
@@ -202,6 +212,19 @@ Status walk_geojson_geometry(const GeoJsonValue& geometry, unsigned depth, MapAc
   if (acc.geometry_count > kMaxGeoJsonGeometries) {
     return ConvertError::limit("GeoJSON contains more than " + std::to_string(kMaxGeoJsonGeometries) + " geometries");
   }
+  return {};
+}
+
+Status enter_map_feature(MapAccumulator& acc) {
+  saturating_increment(acc.feature_count);
+  if (acc.feature_count > kMaxGeoJsonFeatures) {
+    return ConvertError::limit("GeoJSON has more than " + std::to_string(kMaxGeoJsonFeatures) + " features");
+  }
+  return {};
+}
+
+Status walk_geojson_geometry(const GeoJsonValue& geometry, unsigned depth, MapAccumulator& acc) {
+  LQ_TRY(enter_map_geometry(depth, acc));
   const std::string* type = string_member(geometry, "type");
   if (type == nullptr) return ConvertError::invalid("GeoJSON geometry is missing its type");
   if (geometry.has_member("bbox") || geometry.has_member("crs") ||
@@ -216,10 +239,7 @@ Status walk_geojson_feature(const GeoJsonValue& feature, MapAccumulator& acc) {
   if (type == nullptr || *type != "Feature") {
     return ConvertError::invalid("GeoJSON FeatureCollection contains a non-Feature member");
   }
-  saturating_increment(acc.feature_count);
-  if (acc.feature_count > kMaxGeoJsonFeatures) {
-    return ConvertError::limit("GeoJSON has more than " + std::to_string(kMaxGeoJsonFeatures) + " features");
-  }
+  LQ_TRY(enter_map_feature(acc));
   const GeoJsonValue* properties = feature.member("properties");
   if (properties != nullptr && !properties->is_null() && !(properties->is_object() && properties->members.empty())) {
     acc.metadata_hidden = true;

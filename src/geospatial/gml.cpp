@@ -155,8 +155,23 @@ std::optional<std::string_view> geographic_epsg_name(std::uint64_t code) {
 }
 
 // The UTM zones of WGS 84 (326zz north, 327zz south), ETRS89 (258zz) and NAD83 (269zz) and
-// NAD27 (267zz) as Transverse Mercator grids on their ellipsoids.
+// NAD27 (267zz), and the British National Grid (27700, on Airy 1830), as Transverse Mercator
+// grids on their ellipsoids.
 std::optional<WktCrs> utm_epsg_crs(std::uint64_t code) {
+  if (code == 27700) {
+    WktCrs crs;
+    crs.kind = WktCrs::Kind::TransverseMercator;
+    crs.name = "OSGB36 / British National Grid";
+    TransverseMercatorParams& p = crs.projection;
+    p.semi_major = 6377563.396;
+    p.flattening = 1 / 299.3249646;
+    p.latitude_of_origin = 49 * std::numbers::pi / 180;
+    p.central_meridian = -2 * std::numbers::pi / 180;
+    p.scale_factor = 0.9996012717;
+    p.false_easting = 400000;
+    p.false_northing = -100000;
+    return crs;
+  }
   const std::uint64_t zone = code % 100;
   const std::uint64_t family = code / 100;
   double a = 6378137;

@@ -94,9 +94,10 @@ ConvertResult convert_kmz_bytes(std::vector<std::uint8_t> bytes, const ConvertOp
   }
   if (data->size() != archive.entry(*selected).uncompressed_size) return invalid_size_error();
 
-  Warnings notices;
-  notices.emplace_back(
-      "KMZ reads only the selected KML document; embedded images/models and other archive resources are omitted");
+  // Built with its first notice: g++ 12 warns (a false -Warray-bounds) on an emplace into the
+  // empty list here once inlined beside the map renderer.
+  Warnings notices{
+      "KMZ reads only the selected KML document; embedded images/models and other archive resources are omitted"};
   if (!root_document) notices.emplace_back("KMZ has no root doc.kml; the first KML entry was selected");
   return convert_kml_document(geo::bytes_view(*data), "kmz", "KMZ Map Preview", std::move(notices),
                               geo::map_xml_event_limit(options), sink);

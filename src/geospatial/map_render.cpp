@@ -119,6 +119,19 @@ void append_projected_path(const GeoPositionList& positions, bool closing, const
   if (closing && !positions.empty()) out.append("Z ");
 }
 
+// The path data of one kind of geometry, in parts: `next` is the part the next polygon,
+// line or point goes to (a new one once the last has reached kMapPathPartBytes).
+constexpr std::size_t kMapPathPartBytes = 1048576;
+struct MapPathParts {
+  std::vector<std::string> parts;  // the full ones
+  std::string current;
+  std::size_t bytes = 0;
+  std::string& next() {
+    if (current.size() >= kMapPathPartBytes) parts.push_back(std::exchange(current, std::string()));
+    return current;
+  }
+};
+
 ConvertError paths_too_large() {
   return ConvertError::limit("GeoJSON SVG paths exceed " + std::to_string(kMaxMapPathBytes) + " bytes");
 }
@@ -185,11 +198,22 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
 ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
                                       std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
                                       PageSink& sink) {
+  MapAccumulator acc = map_accumulator_for(kind_label, options);
+  LQ_TRY(collect_map_geometry(value, acc));
+  return render_map_accumulator(std::move(acc), format_id, title, kind_label, std::move(notices), options, sink);
+}
+
+MapAccumulator map_accumulator_for(std::string_view kind_label, const MapRenderOptions& options) {
   MapAccumulator acc;
   // OpenDRIVE has already mapped its metres into degree range, and the walk checks it there.
   acc.planar = options.planar && kind_label != kPlanarLabel;
   acc.max_positions = options.max_positions;
-  LQ_TRY(collect_map_geometry(value, acc));
+  return acc;
+}
+
+ConvertResult render_map_accumulator(MapAccumulator acc, std::string_view format_id, std::string_view title,
+                                     std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
+                                     PageSink& sink) {
   if (acc.position_count == 0) {
     return ConvertError::invalid(std::string(kind_label) + " contains no renderable geometry positions");
   }
@@ -222,29 +246,40 @@ ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_vie
   if (!bounds.finite()) return ConvertError::invalid("GeoJSON produced no finite projected bounds");
   const MapFit fit = fit_bounds(bounds);
 
-  std::string polygons_d;
+  // Each kind's path data in parts of about kMapPathPartBytes, cut only between polygons,
+  // lines and points, so that no attribute outgrows what XML readers take (libxml2 stops at
+  // 10,000,000 bytes) and a hole stays in the path of its polygon.
+  MapPathParts polygons_d, lines_d, points_d;
+  const auto total = [&] { return polygons_d.bytes + lines_d.bytes + points_d.bytes; };
   for (const GeoPolygon& polygon : acc.polygons) {
+    std::string& d = polygons_d.next();
+    const std::size_t before = d.size();
     for (const GeoPositionList& ring : polygon) {
-      append_projected_path(ring, true, fit, project, polygons_d);
-      if (polygons_d.size() > kMaxMapPathBytes) return paths_too_large();
+      append_projected_path(ring, true, fit, project, d);
+      if (polygons_d.bytes + (d.size() - before) > kMaxMapPathBytes) return paths_too_large();
     }
+    polygons_d.bytes += d.size() - before;
   }
-  std::string lines_d;
   for (const GeoPositionList& line : acc.lines) {
-    append_projected_path(line, false, fit, project, lines_d);
-    if (lines_d.size() > kMaxMapPathBytes) return paths_too_large();
+    std::string& d = lines_d.next();
+    const std::size_t before = d.size();
+    append_projected_path(line, false, fit, project, d);
+    lines_d.bytes += d.size() - before;
+    if (lines_d.bytes > kMaxMapPathBytes) return paths_too_large();
   }
-  std::string points_d;
   for (const GeoPosition& position : acc.points) {
     const ProjectedPoint p = project(position);
-    points_d.append("M ");
-    append_coordinate(points_d, fit.page_x(p) - 4);
-    points_d.push_back(' ');
-    append_coordinate(points_d, fit.page_y(p));
-    points_d.append(" a4 4 0 1 0 8 0 a4 4 0 1 0 -8 0 ");
-    if (polygons_d.size() + lines_d.size() + points_d.size() > kMaxMapPathBytes) return paths_too_large();
+    std::string& d = points_d.next();
+    const std::size_t before = d.size();
+    d.append("M ");
+    append_coordinate(d, fit.page_x(p) - 4);
+    d.push_back(' ');
+    append_coordinate(d, fit.page_y(p));
+    d.append(" a4 4 0 1 0 8 0 a4 4 0 1 0 -8 0 ");
+    points_d.bytes += d.size() - before;
+    if (total() > kMaxMapPathBytes) return paths_too_large();
   }
-  if (polygons_d.size() + lines_d.size() + points_d.size() > kMaxMapPathBytes) return paths_too_large();
+  if (total() > kMaxMapPathBytes) return paths_too_large();
 
   Page page = new_page(1, format_id, kPageWidth, kPageHeight);
   page.title = std::string(title);
@@ -252,18 +287,18 @@ ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_vie
                      std::to_string(acc.geometry_count) + " geometries, and " + std::to_string(acc.position_count) +
                      " positions";
   for (const std::string& notice : notices) add_warning_str(page, notice);
-  if (!polygons_d.empty()) {
-    page.nodes.emplace_back(map_node(id, "polygons", "polygon", std::move(polygons_d), "nonzero",
-                                     solid_paint("#BFDBFE", 1), map_stroke("#2563EB", 1.5)));
-  }
-  if (!lines_d.empty()) {
-    page.nodes.emplace_back(
-        map_node(id, "lines", "line", std::move(lines_d), "nonzero", PaintNone{}, map_stroke("#1D4ED8", 2.0)));
-  }
-  if (!points_d.empty()) {
-    page.nodes.emplace_back(map_node(id, "points", "point", std::move(points_d), "nonzero", solid_paint("#DC2626", 1),
-                                     map_stroke("#FFFFFF", 1.0)));
-  }
+  // The first part of each kind keeps the kind's own id; later parts are numbered from 2.
+  const auto emit = [&](MapPathParts& parts, std::string_view suffix, std::string_view kind, const Paint& fill,
+                        const Stroke& stroke) {
+    if (!parts.current.empty()) parts.parts.push_back(std::move(parts.current));
+    for (std::size_t k = 0; k < parts.parts.size(); ++k) {
+      const std::string name = k == 0 ? std::string(suffix) : std::string(suffix) + "-" + std::to_string(k + 1);
+      page.nodes.emplace_back(map_node(id, name, kind, std::move(parts.parts[k]), "nonzero", fill, stroke));
+    }
+  };
+  emit(polygons_d, "polygons", "polygon", solid_paint("#BFDBFE", 1), map_stroke("#2563EB", 1.5));
+  emit(lines_d, "lines", "line", PaintNone{}, map_stroke("#1D4ED8", 2.0));
+  emit(points_d, "points", "point", solid_paint("#DC2626", 1), map_stroke("#FFFFFF", 1.0));
   LQ_TRY(sink.emit_page(std::move(page)));
   return notices;
 }

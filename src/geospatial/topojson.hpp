@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +69,32 @@ Result<double> read_quantized_ordinate(const JsonValue& value, std::uint64_t ind
 // positions budget before any of it is read.
 Result<DecodedArc> decode_topojson_arc(const JsonValue& arc, std::uint64_t index, const TopoTransform& transform,
                                        TopoCounters& counters);
+
+// An arc as the text holds it, kept compact while the text is read (the transform may come
+// after the arcs): each position's x and y, whether both were written as integers, and
+// whether it had further ordinates. Only arcs whose every position is an array of at least
+// two finite numbers are kept so; decode_raw_arc then gives what decode_topojson_arc gives
+// for the same arc.
+struct RawPosition {
+  double x = 0;
+  double y = 0;
+  bool integral = false;
+  bool extra = false;
+};
+using RawArc = std::vector<RawPosition>;
+Result<DecodedArc> decode_raw_arc(const RawArc& arc, std::uint64_t index, const TopoTransform& transform,
+                                  TopoCounters& counters);
+
+// The topology's text read as parse_json reads it, except that the elements of the root's
+// "arcs" array are kept as raw arcs (the array itself stays in the tree, empty), so that the
+// arcs, the bulk of a topology, are never held as a JSON tree. None when the text is not
+// valid JSON or an arc is not of the shape raw arcs keep: the caller then reads the whole
+// tree and reports what it finds.
+struct StreamedTopology {
+  JsonValue root;
+  std::vector<RawArc> arcs;
+  bool arcs_streamed = false;  // the root had one "arcs" member, an array, read as raw arcs
+};
+std::optional<StreamedTopology> stream_topology_text(std::string_view text);
 
 }  // namespace lq::topojson

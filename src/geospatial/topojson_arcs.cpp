@@ -24,22 +24,67 @@ Result<double> read_quantized_ordinate(const JsonValue& value, std::uint64_t ind
   return topojson_error("quantized TopoJSON arc " + std::to_string(index) + " coordinates must be integers");
 }
 
+namespace {
+
+// What both arc readers share: the arc's length checked and counted, then each position
+// placed (delta-decoded and transformed when quantized) and checked.
+class ArcBuilder {
+ public:
+  ArcBuilder(std::uint64_t index, const TopoTransform& transform, TopoCounters& counters)
+      : index_(index), name_("arc " + std::to_string(index)), transform_(transform), counters_(counters) {}
+
+  Status start(std::size_t positions) {
+    if (positions < 2) return topojson_error(name_ + " must contain at least two positions");
+    geo::saturating_add(counters_.decoded_arc_positions, positions);
+    if (counters_.decoded_arc_positions > kMaxDecodedArcPositions) {
+      return ConvertError::limit("TopoJSON exceeds " + std::to_string(kMaxDecodedArcPositions) +
+                                 " decoded arc positions");
+    }
+    decoded_.reserve(positions);
+    return {};
+  }
+
+  // x and y as read; for a quantized arc they must be integers (`integral`).
+  Status add(double x, double y, bool integral) {
+    TopoPoint point{x, y};
+    if (transform_.quantized) {
+      if (!integral) {
+        return topojson_error("quantized TopoJSON arc " + std::to_string(index_) + " coordinates must be integers");
+      }
+      sum_x_ += x;
+      sum_y_ += y;
+      point = {sum_x_ * transform_.scale_x + transform_.translate_x,
+               sum_y_ * transform_.scale_y + transform_.translate_y};
+    }
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+      return topojson_error(name_ + " transforms to a non-finite coordinate");
+    }
+    if (outside_degree_bounds(point.x, point.y)) counters_.outside_degrees = true;
+    decoded_.push_back(point);
+    return {};
+  }
+
+  const std::string& name() const { return name_; }
+  DecodedArc take() { return std::move(decoded_); }
+
+ private:
+  std::uint64_t index_;
+  std::string name_;
+  const TopoTransform& transform_;
+  TopoCounters& counters_;
+  DecodedArc decoded_;
+  double sum_x_ = 0, sum_y_ = 0;
+};
+
+}  // namespace
+
 Result<DecodedArc> decode_topojson_arc(const JsonValue& arc, std::uint64_t index, const TopoTransform& transform,
                                        TopoCounters& counters) {
-  const std::string name = "arc " + std::to_string(index);
-  if (!arc.is_array() || arc.elements.size() < 2) return topojson_error(name + " must contain at least two positions");
-  geo::saturating_add(counters.decoded_arc_positions, arc.elements.size());
-  if (counters.decoded_arc_positions > kMaxDecodedArcPositions) {
-    return ConvertError::limit("TopoJSON exceeds " + std::to_string(kMaxDecodedArcPositions) +
-                               " decoded arc positions");
-  }
-  DecodedArc decoded;
-  decoded.reserve(arc.elements.size());
-  double sum_x = 0;
-  double sum_y = 0;
+  ArcBuilder builder(index, transform, counters);
+  LQ_TRY(builder.start(arc.is_array() ? arc.elements.size() : 0));
   for (const JsonValue& position : arc.elements) {
     if (!position.is_array() || position.elements.size() < 2) {
-      return topojson_error(name + " contains a position with fewer than two ordinates");
+      return topojson_error(builder.name() + " contains a position with fewer than two ordinates");
     }
     LQ_ASSIGN_OR_RETURN(double x, read_topojson_ordinate(position.elements[0], index));
     LQ_ASSIGN_OR_RETURN(double y, read_topojson_ordinate(position.elements[1], index));
@@ -47,21 +92,25 @@ Result<DecodedArc> decode_topojson_arc(const JsonValue& arc, std::uint64_t index
       LQ_TRY(read_topojson_ordinate(position.elements[i], index));
       counters.extra_ordinates = true;
     }
-    TopoPoint point{x, y};
     if (transform.quantized) {
-      LQ_ASSIGN_OR_RETURN(double dx, read_quantized_ordinate(position.elements[0], index));
-      LQ_ASSIGN_OR_RETURN(double dy, read_quantized_ordinate(position.elements[1], index));
-      sum_x += dx;
-      sum_y += dy;
-      point = {sum_x * transform.scale_x + transform.translate_x, sum_y * transform.scale_y + transform.translate_y};
+      // The quantized reader names the first ordinate that is not an integer.
+      LQ_ASSIGN_OR_RETURN(x, read_quantized_ordinate(position.elements[0], index));
+      LQ_ASSIGN_OR_RETURN(y, read_quantized_ordinate(position.elements[1], index));
     }
-    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-      return topojson_error(name + " transforms to a non-finite coordinate");
-    }
-    if (outside_degree_bounds(point.x, point.y)) counters.outside_degrees = true;
-    decoded.push_back(point);
+    LQ_TRY(builder.add(x, y, true));
   }
-  return decoded;
+  return builder.take();
+}
+
+Result<DecodedArc> decode_raw_arc(const RawArc& arc, std::uint64_t index, const TopoTransform& transform,
+                                  TopoCounters& counters) {
+  ArcBuilder builder(index, transform, counters);
+  LQ_TRY(builder.start(arc.size()));
+  for (const RawPosition& position : arc) {
+    if (position.extra) counters.extra_ordinates = true;
+    LQ_TRY(builder.add(position.x, position.y, position.integral));
+  }
+  return builder.take();
 }
 
 }  // namespace lq::topojson

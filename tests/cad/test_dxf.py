@@ -198,7 +198,10 @@ def test_text_alignment_point_rotation_and_size(tmp_path):
     pairs += [(0, "TEXT"), (8, "0"), (10, 1), (20, 2), (11, 50), (72, 0), (40, 0.01), (1, "Lo")]
     _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 100, 100)))
     hi = re.search(r'<text id="" x="([^"]*)" y="([^"]*)"[^>]*transform="matrix\(([^)]*)\)".*?font-size="([^"]*)"', svg, re.S)
-    assert hi.group(4) == "100"
+    # The height on the drawing's own scale, however large: the box runs to the text's
+    # bounds (its alignment point plus two heights across and one up).
+    scale, _ = fit((0, 0, 50 + 2 * 500, 50 + 500))
+    assert float(hi.group(4)) == pytest.approx(500 * scale, rel=1e-5)
     a, b, c, d, e, f = (float(v) for v in hi.group(3).split())
     assert (round(a, 5), round(b, 5)) == (0, -1)  # turned 90 degrees counter-clockwise on the page
     assert 'font-size="6"' in svg
@@ -332,14 +335,18 @@ def test_case_folded_insert_takes_part_in_the_bounds(tmp_path):
     assert numbers(d) == pytest.approx(page_xy(box, 0, 0) + page_xy(box, 100, 50), abs=1e-4)
 
 
-def test_dimension_block_or_text(tmp_path):
+@pytest.mark.parametrize("header, height", [((), 2.5), (((9, "$DIMTXT"), (40, 0.5)), 0.5)])
+def test_dimension_block_or_text(tmp_path, header, height):
     dim_block = dx.block("*D1", dx.line(0, 0, 10, 0))
     entities = [(0, "DIMENSION"), (8, "0"), (2, "*D1"), (10, 5), (20, 0), (1, "<>")]
     entities += [(0, "DIMENSION"), (8, "0"), (10, 5), (20, 5), (1, "12.5")]
     entities += [(0, "DIMENSION"), (8, "0"), (10, 5), (20, 5), (1, "<>")]
-    _, svg = one_page(tmp_path, blocks_drawing([dim_block], entities))
+    _, svg = one_page(tmp_path, dx.drawing(entities, blocks=dim_block, header=header))
     assert len(path_data(svg)) == 1
-    assert texts(svg) == ["12.5"] and 'font-size="9"' in svg and 'text-anchor="middle"' in svg
+    assert texts(svg) == ["12.5"] and 'text-anchor="middle"' in svg
+    # the dimension text height of the drawing ($DIMTXT, 2.5 by default) on its scale
+    (size,) = re.findall(r'font-size="([^"]*)"', svg)
+    assert float(size) == pytest.approx(height * fit((0, 0, 10, 5))[0], rel=1e-5)
 
 
 def test_unknown_kinds_are_skipped_and_the_rest_drawn(tmp_path):
@@ -517,3 +524,75 @@ def test_other_dimension_kinds_without_a_block(tmp_path, kind, points, text, sho
     _, svg = one_page(tmp_path, dx.drawing(dimension(kind, points, text)))
     assert texts(svg) == [shown]
     assert len(path_data(svg)) >= 2  # a line and at least one arrowhead
+
+
+def arc_box(cx, cy, r, start, sweep):
+    """The box of an arc: its ends and the quadrant points it passes."""
+    angles = [start, start + sweep] + [q for q in (0, 90, 180, 270, 360, 450, 540, 630)
+                                       if start <= q <= start + sweep]
+    pts = [(cx + r * math.cos(math.radians(a)), cy + r * math.sin(math.radians(a))) for a in angles]
+    return pts
+
+
+R73, R50 = math.sqrt(73), math.sqrt(50)
+
+
+@pytest.mark.parametrize("kind, points, shown, ends, extensions", [
+    # three points: vertex 15, legs through 13 and 14, the arc through 10
+    (5, {15: (0, 0), 13: (10, 0), 14: (0, 10), 10: (5, 5)}, "90\u00b0", (0, R50, 90), 0),
+    (5, {15: (0, 0), 13: (10, 0), 14: (0, 10), 10: (-5, -5)}, "270\u00b0", (90, R50, 270), 0),
+    (5, {15: (0, 0), 13: (2, 0), 14: (0, 2), 10: (5, 5)}, "90\u00b0", (0, R50, 90), 2),   # short legs
+    # two lines, 13-14 and 15-10, the arc through 16: the sector that holds 16
+    (2, {13: (2, 0), 14: (10, 0), 15: (2, 2), 10: (10, 10), 16: (8, 3)}, "45\u00b0", (0, R73, 45), 0),
+    (2, {13: (2, 0), 14: (10, 0), 15: (2, 2), 10: (10, 10), 16: (-8, -3)}, "45\u00b0", (180, R73, 45), 2),
+    (2, {13: (2, 0), 14: (10, 0), 15: (2, 2), 10: (10, 10), 16: (0, 5)}, "135\u00b0", (45, 5, 135), 1),
+])
+def test_angular_dimension_without_a_block_is_an_arc_between_its_legs(tmp_path, kind, points, shown, ends,
+                                                                       extensions):
+    start, r, sweep = ends
+    vertex = (0, 0)
+    legs = [(vertex, points[13]), (vertex, points[14])] if kind == 5 else [(points[13], points[14]),
+                                                                            (points[15], points[10])]
+    pairs = dx.line(*legs[0][0], *legs[0][1]) + dx.line(*legs[1][0], *legs[1][1]) + dimension(kind, points)
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    assert texts(svg) == [shown]
+    # The box: the legs, the definition points and the arc.
+    pts = [p for leg in legs for p in leg] + list(points.values()) + arc_box(0, 0, r, start, sweep)
+    box = (min(p[0] for p in pts), min(p[1] for p in pts), max(p[0] for p in pts), max(p[1] for p in pts))
+    ds = path_data(svg)
+    arcs = [d for d in ds if " A" in d]
+    arrows = [d for d in ds if d.endswith(" Z")]
+    lines = [d for d in ds if d.count(" L") == 1 and not d.endswith(" Z")]
+    assert len(arcs) == 1 and len(lines) == 2 + extensions
+    # One arrowhead's tip at each end of the arc.
+    tips = sorted(numbers(d)[:2] for d in arrows)
+    expected = sorted(page_xy(box, r * math.cos(math.radians(a)), r * math.sin(math.radians(a)))
+                      for a in (start, start + sweep))
+    assert tips == [pytest.approx(e, abs=1e-2) for e in expected]
+
+
+@pytest.mark.parametrize("flags, points, shown", [
+    (70, {10: (0, 0), 13: (7, 3), 14: (7, 12)}, "7"),      # bit 64: the X ordinate
+    (6, {10: (1, 1), 13: (7, 3), 14: (15, 3)}, "2"),       # the Y ordinate, from the origin at 10
+])
+def test_ordinate_dimension_without_a_block_is_a_leader_from_the_feature(tmp_path, flags, points, shown):
+    _, svg = one_page(tmp_path, dx.drawing(dimension(flags, points)))
+    assert texts(svg) == [shown]
+    pts = list(points.values())
+    box = (min(p[0] for p in pts), min(p[1] for p in pts), max(p[0] for p in pts), max(p[1] for p in pts))
+    (d,) = path_data(svg)
+    assert numbers(d) == pytest.approx(page_xy(box, *points[13]) + page_xy(box, *points[14]), abs=1e-3)
+
+
+@pytest.mark.parametrize("kind, points, degrees", [
+    (1, {13: (0, 0), 14: (3, 4), 10: (-4, 3)}, 53.130102),     # aligned: along its line
+    (1, {13: (3, 4), 14: (0, 0), 10: (-4, 3)}, 53.130102),     # drawn the other way: still readable
+    (0, {13: (0, 0), 14: (0, 10), 10: (5, 5)}, 0),             # rotation 0: a horizontal line
+    (4, {10: (0, 0), 15: (0, -8)}, 90),                         # radius straight down: turned up
+])
+def test_dimension_text_runs_along_its_line_and_stays_readable(tmp_path, kind, points, degrees):
+    _, svg = one_page(tmp_path, dx.drawing(dimension(kind, points)))
+    found = re.search(r'<text [^>]*transform="matrix\(([^)]*)\)"', svg)
+    a, b = (float(v) for v in found.group(1).split()[:2])
+    # counter-clockwise in the drawing is clockwise on the page, whose y runs down
+    assert math.degrees(math.atan2(-b, a)) == pytest.approx(degrees, abs=1e-4)

@@ -489,8 +489,20 @@ def test_gcode_moves_that_cannot_be_evaluated_are_counted(tmp_path):
 
 def test_gcode_endless_loop_stops_at_the_step_budget(tmp_path):
     report, (svg,) = convert(tmp_path, "p.ngc", b"G1 X1 Y1\no1 while [1]\n#1=[#1+1]\no1 endwhile\nG1 X5 Y5\n")
-    assert report["warnings"] == ["G-code program flow exceeded 5000000 steps; the rest of the program was not evaluated"]
+    assert report["warnings"] == ["G-code program flow exceeded 1000000 repeated steps (loops and subroutine calls); "
+                                  "the rest of the program was not evaluated"]
     assert len(cut_segments(svg)) == 1
+
+
+def test_gcode_lines_run_once_are_not_charged_to_the_step_budget(tmp_path):
+    # A straight program longer than the budget of repeated steps runs to its end; a loop
+    # whose counter never moves (the fuzzed program) stops at the budget.
+    straight = b"".join(b"G1 X%d Y%d\n" % (k % 7, k % 5) for k in range(1_000_050)) + b"G1 X100 Y100\n"
+    report, (svg,) = convert(tmp_path, "long.ngc", straight)
+    assert not any("program flow" in w for w in report["warnings"])
+    loop = b"#1=0\no100 while [#1 LT 3]\nG1 X[#1*10] Y[#1*5]\n>1=[#1+1]\no100 endwhile\nG1 X3 Y3\n"
+    report, _ = convert(tmp_path, "loop.ngc", loop)
+    assert any(w.startswith("G-code program flow exceeded 1000000 repeated steps") for w in report["warnings"])
 
 
 def test_gcode_unmatched_owords_are_skipped(tmp_path):
@@ -566,3 +578,24 @@ def test_hpgl_line_types_are_dash_arrays(tmp_path, lt, dashes):
 def test_hpgl_commands_not_drawn_are_named(tmp_path):
     report, _ = convert(tmp_path, "s.hpgl", b"IN;DF;IP0,0,100,100;SC0,10,0,10;SP1;PU0,0;PD10,10;FT3;")
     assert report["warnings"] == ["HP-GL command(s) IP, SC, FT are not drawn and were skipped"]
+
+
+def test_hpgl_labels_take_their_size_and_direction(tmp_path):
+    # SI gives the cap height in centimetres (1 cm is 400 plotter units), DI the direction;
+    # without parameters both return to the default (12 points, along +X).
+    plot = (b"IN;SP1;PU0,0;PD4000,0;PU;SI0.5,1;PA1000,1000;LBBig\x03;DI0,1;PA2000,1000;LBUp\x03;"
+            b"SI;DI;PA3000,1000;LBPlain\x03;")
+    report, (svg,) = convert(tmp_path, "labels.hpgl", plot)
+    assert report["warnings"] == []
+    (line,) = path_data(svg)
+    x1, _, x2, _ = numbers(line)
+    scale = (x2 - x1) / 4000  # page points per plotter unit
+    found = re.findall(r'<text [^>]*?transform="matrix\(([^)]*)\)"[^>]*>\s*<tspan [^>]*font-size="([^"]*)"[^>]*>'
+                       r'([^<]*)<', svg)
+    by_text = {t: ([float(v) for v in m.split()], float(size)) for m, size, t in found}
+    # cap height 400 units, caps being about 0.7 em
+    assert by_text["Big"][1] == pytest.approx(400 * scale / 0.7, rel=1e-4)
+    assert by_text["Up"][1] == by_text["Big"][1] and by_text["Plain"][1] == 12
+    # "Up" runs up the page: +X of the text maps to -y
+    assert by_text["Up"][0][:4] == pytest.approx([0, -1, 1, 0])
+    assert by_text["Big"][0] == [1, 0, 0, 1, 0, 0] and by_text["Plain"][0] == [1, 0, 0, 1, 0, 0]

@@ -230,3 +230,16 @@ def test_a_footprint_file_is_a_one_footprint_board(tmp_path, head, name):
     pads = [attrs for _, _, attrs in items(svg) if "pcb:pad" in attrs]
     assert len(pads) == 2
     assert "REF**" in page_texts(svg) and "R_0603" in page_texts(svg)
+
+
+def test_a_text_wider_than_the_footprint_stays_on_the_page(tmp_path):
+    # The value of a small footprint is far wider than its pads: the page takes in the text
+    # at the advance of the sans-serif face it is drawn in (over half an em a character).
+    text = R0603["footprint"].replace('"R_0603"', '"R_0603_1608Metric"')
+    report, (svg,) = convert(tmp_path, "fp.kicad_mod", text.encode())
+    width = report["pages"][0]["width_points"]
+    found = re.search(r'<text [^>]*x="([^"]*)"[^>]*text-anchor="middle"[^>]*>\s*<tspan [^>]*font-size="([^"]*)"'
+                      r'[^>]*>R_0603_1608Metric<', svg)
+    x, size = float(found.group(1)), float(found.group(2))
+    half = len("R_0603_1608Metric") * 0.55 * size / 2
+    assert x - half >= 0 and x + half <= width

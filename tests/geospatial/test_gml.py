@@ -253,3 +253,22 @@ def test_utm_grids_are_inverse_projected(tmp_path):
     theirs = [v for p in marker_points(twin["points"]) for v in p]
     assert len(ours) == len(theirs) and max(abs(x - y) for x, y in zip(ours, theirs)) < 1
     assert any(w.startswith("GML CRS EPSG:25833 (ETRS89 / UTM zone 33N) Transverse Mercator") for w in report["warnings"])
+
+
+def test_the_british_national_grid_is_inverse_projected(tmp_path):
+    # EPSG:27700, as GDAL writes GML from a shapefile in it: Airy 1830, origin 49N 2W.
+    from geospatial.shp_helpers import transverse_mercator
+    airy = dict(a=6377563.396, inv_f=299.3249646, lon0=-2.0, k0=0.9996012717, fe=400000.0, fn=-100000.0)
+    origin = transverse_mercator(-2.0, 49.0, **airy)[1] - airy["fn"]  # the meridian arc to 49N
+    def grid(lon, lat):
+        x, y = transverse_mercator(lon, lat, **airy)
+        return x, y - origin
+    report, paths = page(tmp_path, two_points("urn:ogc:def:crs:EPSG::27700", "%r %r" % grid(-0.1, 51.5),
+                                              "%r %r" % grid(-3.2, 55.9)))
+    _, twin = page(tmp_path, two_points("EPSG:4326", "51.5 -0.1", "55.9 -3.2"))
+    from map_helpers import marker_points
+    ours = [v for p in marker_points(paths["points"]) for v in p]
+    theirs = [v for p in marker_points(twin["points"]) for v in p]
+    assert len(ours) == len(theirs) and max(abs(x - y) for x, y in zip(ours, theirs)) < 1
+    assert any(w.startswith("GML CRS EPSG:27700 (OSGB36 / British National Grid) Transverse Mercator")
+               for w in report["warnings"])

@@ -251,5 +251,38 @@ def test_a_large_arc_shared_by_two_polygons_converts(tmp_path):
     text = topology(objects, [ring], {"scale": [0.001, 0.001], "translate": [0, 0]})
     assert len(text) > 1_500_000
     _, root, nodes = map_page(tmp_path, "big.json", text)
-    assert len(subpaths(nodes["topojson-polygons"].get("d"))) == 2
     assert root.find("{http://www.w3.org/2000/svg}desc").text.endswith("520000 positions")
+    # Each polygon's data is over a mebibyte: the polygons are drawn in numbered parts cut
+    # between polygons, each a size XML readers take, styled alike.
+    parts = [nodes[k] for k in ("topojson-polygons", "topojson-polygons-2")]
+    assert set(nodes) == {"topojson-polygons", "topojson-polygons-2"}
+    assert [len(subpaths(p.get("d"))) for p in parts] == [1, 1]
+    assert all(1_048_576 < len(p.get("d")) < 10_000_000 for p in parts)
+    assert parts[0].get("fill") == parts[1].get("fill") and parts[0].get("stroke") == parts[1].get("stroke")
+
+
+def test_a_repeated_arcs_member_keeps_the_last_as_the_json_reader_does(tmp_path):
+    objects = json.dumps({"a": {"type": "LineString", "arcs": [0]}})
+    once = '{"type": "Topology", "arcs": [[[0, 0], [1, 1]]], "objects": %s}' % objects
+    twice = '{"type": "Topology", "arcs": [[[0, 0], [9, 2]]], "objects": %s, "arcs": [[[0, 0], [1, 1]]]}' % objects
+    assert lines_of(tmp_path, twice, "twice.json") == lines_of(tmp_path, once, "once.json")
+
+
+@pytest.mark.parametrize("arcs, where", [
+    ('[[[0, 0], [1, 1]], [[0, 0] [1, 1]]]', "line 3 column 37"),   # inside an arc
+    ('[[[0, 0], [1, 1]],\n  [[0, 0], [1, 1]],]', "line 4 column 20"),  # after the last arc
+])
+def test_a_syntax_error_among_the_arcs_is_placed_in_the_whole_text(tmp_path, arcs, where):
+    text = '{"type": "Topology",\n "objects": {"a": {"type": "LineString", "arcs": [0]}},\n "arcs": %s}' % arcs
+    message = error_of(tmp_path, "bad.json", text)
+    assert message.startswith(INVALID + "invalid JSON: ") and message.endswith(where)
+
+
+def test_a_point_outside_degree_bounds_makes_the_frame_planar_before_any_arc_is_drawn(tmp_path):
+    # The arcs lie within degree bounds; only the point, in the last object, does not.
+    objects = {"a": {"type": "LineString", "arcs": [0]}, "z": {"type": "Point", "coordinates": [900, 500]}}
+    report, _, nodes = map_page(tmp_path, "p.json", topology(objects, [[[0, 0], [10, 10]]]))
+    assert PLANAR in report["warnings"]
+    (line,) = subpaths(nodes["topojson-lines"].get("d"))
+    # Planar, y down: the line from (0, 0) to (10, 10) runs down the page.
+    assert line[1][1] > line[0][1]

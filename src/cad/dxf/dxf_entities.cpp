@@ -157,10 +157,12 @@ void apply_dimension(DxfDimension& e, const DxfGroupPair& p) {
     case 24: e.p14.y = real_or(p.value, 0); break;
     case 15: e.p15.x = real_or(p.value, 0); break;
     case 25: e.p15.y = real_or(p.value, 0); break;
+    case 16: e.p16.x = real_or(p.value, 0); break;
+    case 26: e.p16.y = real_or(p.value, 0); break;
     case 50: e.rotation = real_or(p.value, 0); break;
     case 70:
       if (const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX))
-        e.type = static_cast<int>(*flags & 7);
+        e.type = static_cast<int>(*flags & 7), e.ordinate_x = (*flags & 64) != 0;
       break;
     default: break;
   }
@@ -441,6 +443,87 @@ std::pair<double, double> dxf_ellipse_sweep(const DxfEllipse& e) {
   if (sweep < 0) sweep += kTurn;
   if (!(sweep > 1e-9)) sweep = kTurn;
   return {e.start_param, sweep};
+}
+
+namespace {
+
+// The leg from `a` to `b` reaches the arc end `end` when `end` lies on it; otherwise its
+// extension line runs from the nearer end of the leg to `end`.
+std::optional<std::pair<DxfPoint, DxfPoint>> extension_line(DxfPoint a, DxfPoint b, DxfPoint end) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? ((end.x - a.x) * dx + (end.y - a.y) * dy) / len2 : 0;
+  if (t >= 0 && t <= 1) return std::nullopt;
+  return std::pair{t < 0 ? a : b, end};
+}
+
+// Where the lines through (a, b) and (c, d) meet; none when they are parallel.
+std::optional<DxfPoint> line_crossing(DxfPoint a, DxfPoint b, DxfPoint c, DxfPoint d) {
+  const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+  const double cross = rx * sy - ry * sx;
+  const double scale = std::hypot(rx, ry) * std::hypot(sx, sy);
+  if (!(std::fabs(cross) > 1e-12 * scale)) return std::nullopt;
+  const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / cross;
+  return DxfPoint{a.x + t * rx, a.y + t * ry};
+}
+
+}  // namespace
+
+std::optional<DxfAngularDimension> dxf_angular_dimension(const DxfDimension& e) {
+  // The two legs, each from its far point through the vertex side, and the arc point.
+  DxfPoint leg1[2], leg2[2], arc_at;
+  DxfPoint centre;
+  if (e.type == 5) {
+    centre = e.p15, leg1[0] = e.p15, leg1[1] = e.p13, leg2[0] = e.p15, leg2[1] = e.p14, arc_at = {e.x, e.y};
+  } else if (e.type == 2) {
+    leg1[0] = e.p13, leg1[1] = e.p14, leg2[0] = e.p15, leg2[1] = {e.x, e.y}, arc_at = e.p16;
+    const auto c = line_crossing(leg1[0], leg1[1], leg2[0], leg2[1]);
+    if (!c) return std::nullopt;
+    centre = *c;
+  } else {
+    return std::nullopt;
+  }
+  const double radius = std::hypot(arc_at.x - centre.x, arc_at.y - centre.y);
+  if (!(radius > 0) || !std::isfinite(radius)) return std::nullopt;
+  // The rays the legs lie on: both ways along a line of two lines, away from the vertex for
+  // the legs of three points.
+  const auto direction = [](DxfPoint a, DxfPoint b) { return std::atan2(b.y - a.y, b.x - a.x); };
+  const auto norm = [](double a) {
+    a = std::fmod(a, 2 * std::numbers::pi);
+    return a < 0 ? a + 2 * std::numbers::pi : a;
+  };
+  std::vector<double> rays;
+  for (const auto* leg : {leg1, leg2}) {
+    if (leg[0].x == leg[1].x && leg[0].y == leg[1].y) return std::nullopt;
+    rays.push_back(norm(direction(leg[0], leg[1])));
+    if (e.type == 2) rays.push_back(norm(direction(leg[0], leg[1]) + std::numbers::pi));
+  }
+  // The sector holding the arc point: from the nearest ray clockwise of it (or through it)
+  // to the next ray counter-clockwise.
+  const double at = norm(direction(centre, arc_at));
+  double start = 0, before = 7, end = 0, after = 7;
+  for (const double r : rays) {
+    if (const double back = norm(at - r); back < before) before = back, start = r;
+    double ahead = norm(r - at);
+    if (ahead < 1e-12) ahead = 2 * std::numbers::pi;
+    if (ahead < after) after = ahead, end = r;
+  }
+  double sweep = norm(end - start);
+  if (!(sweep > 1e-9)) return std::nullopt;
+  DxfAngularDimension d;
+  d.centre = centre, d.radius = radius;
+  d.start = start * 180 / std::numbers::pi, d.sweep = sweep * 180 / std::numbers::pi;
+  d.arc_start = {centre.x + radius * std::cos(start), centre.y + radius * std::sin(start)};
+  d.arc_end = {centre.x + radius * std::cos(end), centre.y + radius * std::sin(end)};
+  // Each arc end belongs to the leg whose ray it is on.
+  const auto on_leg = [&](const DxfPoint* leg, double ray) {
+    const double a = norm(direction(leg[0], leg[1]));
+    return a == ray || (e.type == 2 && norm(a + std::numbers::pi) == ray);
+  };
+  const DxfPoint* start_leg = on_leg(leg1, start) ? leg1 : leg2;
+  const DxfPoint* end_leg = start_leg == leg1 ? leg2 : leg1;
+  d.extension[0] = extension_line(start_leg[0], start_leg[1], d.arc_start);
+  d.extension[1] = extension_line(end_leg[0], end_leg[1], d.arc_end);
+  return d;
 }
 
 }  // namespace lq

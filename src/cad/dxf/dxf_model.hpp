@@ -137,11 +137,28 @@ struct DxfDimension : DxfEntityStyle {
   // The definition itself, drawn when the dimension's block is missing: the type (group 70,
   // low three bits), the text point (11/21), the extension line origins (13/23, 14/24), the
   // point on the curve of radius and diameter dimensions (15/25) and the rotation (50).
+  // Angular dimensions also use the point on their arc (16/26); ordinate ones measure X
+  // when group 70 has bit 64, otherwise Y.
   int type = 0;
+  bool ordinate_x = false;
   std::optional<DxfPoint> text_point;
-  DxfPoint p13, p14, p15;
+  DxfPoint p13, p14, p15, p16;
   double rotation = 0;
 };
+
+// The geometry of an angular dimension (type 2: the lines 13-14 and 15-10 with the arc
+// through 16; type 5: the vertex 15, the legs through 13 and 14 and the arc through 10):
+// the arc (centre, radius, start and sweep in degrees, counter-clockwise, the sector that
+// holds the arc point) and the two extension lines from the nearer end of each leg to the
+// arc's ends, empty where the arc ends on the leg. None when the points do not define an
+// angle (parallel lines, a leg or the arc of no length).
+struct DxfAngularDimension {
+  DxfPoint centre;
+  double radius = 0, start = 0, sweep = 0;
+  DxfPoint arc_start, arc_end;
+  std::optional<std::pair<DxfPoint, DxfPoint>> extension[2];
+};
+std::optional<DxfAngularDimension> dxf_angular_dimension(const DxfDimension& e);
 struct DxfLeader : DxfEntityStyle {
   std::vector<DxfPoint> points;
 };
@@ -163,6 +180,7 @@ struct DxfDrawing {
   std::optional<DxfPoint> extmin;  // header $EXTMIN, $EXTMAX and $INSUNITS: kept, not used
   std::optional<DxfPoint> extmax;  // for the page, which is fitted to what is drawn
   std::uint16_t insunits = 0;
+  double dimtxt = 2.5;  // header $DIMTXT: the height of dimension texts, drawing units
   std::vector<DxfEntity> entities;
   std::unordered_map<std::string, DxfLayer> layers;        // by name as written
   std::unordered_map<std::string, DxfLineType> linetypes;  // by upper-cased name

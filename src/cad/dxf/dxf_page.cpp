@@ -90,6 +90,15 @@ struct BoundsWalk {
             // Drawn from its definition points: they bound it too.
             if (e.type == 0 || e.type == 1) bounds.add(t, e.p13.x, e.p13.y), bounds.add(t, e.p14.x, e.p14.y);
             if (e.type == 3 || e.type == 4) bounds.add(t, e.p15.x, e.p15.y);
+            if (e.type == 6) bounds.add(t, e.p13.x, e.p13.y), bounds.add(t, e.p14.x, e.p14.y);
+            if (const auto a = dxf_angular_dimension(e)) {
+              DxfArc drawn;
+              drawn.cx = a->centre.x, drawn.cy = a->centre.y, drawn.radius = a->radius;
+              drawn.start_angle = a->start, drawn.end_angle = a->start + a->sweep;
+              arc(drawn, t);
+              for (const auto& line : a->extension)
+                if (line) bounds.add(t, line->first.x, line->first.y);
+            }
             if (e.text_point) bounds.add(t, e.text_point->x, e.text_point->y);
           } else if constexpr (std::is_same_v<E, DxfLeader>) {
             for (const DxfPoint& p : e.points) bounds.add(t, p.x, p.y);

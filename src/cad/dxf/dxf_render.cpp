@@ -289,12 +289,18 @@ TextNode text_node(const RenderContext& ctx, std::string text, std::string color
   return n;
 }
 
+// A text height in drawing units as a font size on the page: the drawing's own scale, at
+// least 6 points so that small print stays legible, at most the page's larger side.
+double text_size(double height, const RenderContext& ctx) {
+  const double size = height * ctx.length_scale;
+  return std::isfinite(size) ? std::clamp(size, 6.0, 1200.0) : 6.0;
+}
+
 template <class E>
 void render_text(const E& e, RenderContext& ctx) {
   std::string text = clean_dxf_text(e.text);
   if (text.empty()) return;
-  const double size =
-      std::min(100.0, std::max(6.0, std::isfinite(e.height * ctx.length_scale) ? e.height * ctx.length_scale : 6.0));
+  const double size = text_size(e.height, ctx);
   double rotation = e.rotation;
   if (ctx.block != kIdentity) rotation = mapped_angle(ctx.block, e.rotation);
   ctx.nodes.emplace_back(text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), size,
@@ -338,9 +344,11 @@ void push_arrowhead(const DxfDimension& e, RenderContext& ctx, DxfPoint tip, dou
 }
 
 // The measurement text: group 1, with "<>" (or an empty text) standing for the value.
-std::string dimension_text(const DxfDimension& e, double measured, std::string_view prefix) {
+std::string dimension_text(const DxfDimension& e, double measured, std::string_view prefix,
+                           std::string_view suffix = {}) {
   std::string value(prefix);
   append_cad_number(value, std::round(measured * 100) / 100);
+  value += suffix;
   if (e.text.empty()) return value;
   std::string text = clean_dxf_text(e.text);
   const std::size_t at = text.find("<>");
@@ -350,8 +358,8 @@ std::string dimension_text(const DxfDimension& e, double measured, std::string_v
 
 // A dimension drawn from its definition points, for a dimension whose block is absent or
 // empty: linear (rotated) and aligned ones with extension lines, the dimension line and its
-// arrowheads; radius and diameter ones as a line to the curve; angular and ordinate ones
-// only as their text.
+// arrowheads; radius and diameter ones as a line to the curve; angular ones as an arc with
+// arrowheads and extension lines; ordinate ones as a leader from the feature.
 void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
   double measured = 0;
   std::optional<DxfPoint> text_at = e.text_point;
@@ -365,11 +373,38 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
     if (both) push_arrowhead(e, ctx, a, -ux, -uy, size);
   };
   const DxfPoint def{e.x, e.y};
-  std::string_view prefix;
+  std::string_view prefix, suffix;
+  double text_angle = 0;  // degrees: the text runs along the dimension line
   // A definition without the points its type needs draws only its own text, as written.
   const bool linear = (e.type == 0 || e.type == 1) && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
   const bool round = (e.type == 3 || e.type == 4) && (e.p15.x != def.x || e.p15.y != def.y);
-  if (linear) {
+  const std::optional<DxfAngularDimension> angular = dxf_angular_dimension(e);
+  const bool ordinate = e.type == 6 && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
+  if (angular) {
+    const DxfAngularDimension& a = *angular;
+    for (const auto& line : a.extension)
+      if (line) stroke_line(line->first, line->second);
+    DxfArc arc;
+    arc.cx = a.centre.x, arc.cy = a.centre.y, arc.radius = a.radius;
+    arc.start_angle = a.start, arc.end_angle = a.start + a.sweep;
+    push_stroked(e, ctx, arc_data(ctx, arc));
+    // Arrowheads at both ends, along the arc's tangents, pointing out of it.
+    const double s = a.start / kDegrees, t = (a.start + a.sweep) / kDegrees;
+    const double size = std::min(2.5, 0.15 * a.radius * a.sweep / kDegrees);
+    push_arrowhead(e, ctx, a.arc_start, std::sin(s), -std::cos(s), size);
+    push_arrowhead(e, ctx, a.arc_end, -std::sin(t), std::cos(t), size);
+    measured = a.sweep;
+    suffix = "\u00B0";
+    const double mid = s + a.sweep / kDegrees / 2;
+    text_angle = mid * kDegrees + 90;
+    if (!text_at) text_at = DxfPoint{a.centre.x + a.radius * std::cos(mid), a.centre.y + a.radius * std::sin(mid)};
+  } else if (ordinate) {
+    // 10/20 is the origin, 13/23 the feature and 14/24 the end of the leader.
+    stroke_line(e.p13, e.p14);
+    measured = e.ordinate_x ? e.p13.x - def.x : e.p13.y - def.y;
+    text_angle = std::atan2(e.p14.y - e.p13.y, e.p14.x - e.p13.x) * kDegrees;
+    if (!text_at) text_at = e.p14;
+  } else if (linear) {
     double ux = std::cos(e.rotation / kDegrees), uy = std::sin(e.rotation / kDegrees);
     if (e.type == 1) {
       const double len = std::hypot(e.p14.x - e.p13.x, e.p14.y - e.p13.y);
@@ -388,6 +423,7 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
     stroke_line(e.p14, b);
     stroke_line(a, b);
     arrows(a, b, true);
+    text_angle = std::atan2(uy, ux) * kDegrees;
     if (!text_at) text_at = DxfPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
   } else if (round) {
     // Diameter: 15 and 10 are opposite points on the curve; radius: 10 is the centre.
@@ -395,15 +431,28 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
     stroke_line(def, e.p15);
     arrows(def, e.p15, e.type == 3);
     prefix = e.type == 3 ? "\u00D8" : "R";
+    text_angle = std::atan2(e.p15.y - def.y, e.p15.x - def.x) * kDegrees;
     if (!text_at) text_at = DxfPoint{(def.x + e.p15.x) / 2, (def.y + e.p15.y) / 2};
   } else {
     if (e.text.empty() || e.text == "<>") return;
   }
-  std::string text = dimension_text(e, measured, prefix);
+  std::string text = dimension_text(e, measured, prefix, suffix);
   if (text.empty()) return;
-  const DxfPoint at = text_at.value_or(def);
-  ctx.nodes.emplace_back(
-      text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, at.x, at.y), 9, TextAnchor::Middle, 0));
+  // Kept readable (never upside down); without a text point of its own the text sits just
+  // above its line. Its height is the drawing's dimension text height.
+  if (!std::isfinite(text_angle)) text_angle = 0;
+  text_angle = std::remainder(text_angle, 360.0);
+  if (text_angle > 90) text_angle -= 180;
+  if (text_angle <= -90) text_angle += 180;
+  const double height = ctx.drawing.dimtxt;
+  DxfPoint at = text_at.value_or(def);
+  if (!e.text_point) {
+    const double up = (text_angle + 90) / kDegrees;
+    at = {at.x + 0.25 * height * std::cos(up), at.y + 0.25 * height * std::sin(up)};
+  }
+  const double rotation = ctx.block != kIdentity ? mapped_angle(ctx.block, text_angle) : text_angle;
+  ctx.nodes.emplace_back(text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, at.x, at.y),
+                                   text_size(height, ctx), TextAnchor::Middle, rotation));
 }
 
 void render_dimension(const DxfDimension& e, RenderContext& ctx) {

@@ -107,6 +107,10 @@ PairResult read_header(DxfPairReader& reader, MaybePair first, DxfDrawing& drawi
     if ((ext_min || ext_max) && p.code == 10) pending_x = real_or(p.value, 0);
     if ((ext_min || ext_max) && p.code == 20)
       (ext_min ? drawing.extmin : drawing.extmax) = DxfPoint{pending_x, real_or(p.value, 0)};
+    if (variable == "$DIMTXT" && p.code == 40) {
+      const double height = real_or(p.value, 0);
+      if (std::isfinite(height) && height > 0) drawing.dimtxt = height;
+    }
     if (variable == "$INSUNITS" && p.code == 70) {
       drawing.insunits = static_cast<std::uint16_t>(parse_dxf_integer(p.value, false, 0, UINT16_MAX).value_or(0));
     }

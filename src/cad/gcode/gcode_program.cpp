@@ -254,10 +254,15 @@ GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodePara
   const auto at = [](std::ptrdiff_t v) { return static_cast<std::size_t>(v); };
   std::uint64_t steps = 0;
   std::size_t pc = 0;
+  std::size_t reached = 0;  // lines before this one have run (or been passed over) once
   while (pc < lines.size()) {
-    if (++steps > kGcodeMaxSteps) {
-      stats.budget_exhausted = true;
-      break;
+    if (pc < reached) {
+      if (++steps > kGcodeMaxSteps) {
+        stats.budget_exhausted = true;
+        break;
+      }
+    } else {
+      reached = pc + 1;
     }
     const OWord& w = b.words[pc];
     const std::string& text = lines[pc];

@@ -16,11 +16,13 @@
 
 namespace lq::gcode {
 
-inline constexpr std::uint64_t kGcodeMaxSteps = 5000000;  // lines executed, loops included
+// Lines executed again (loop iterations, subroutine bodies): each line's first run is bounded
+// by the input's size, repeats by this budget.
+inline constexpr std::uint64_t kGcodeMaxSteps = 1000000;
 inline constexpr std::size_t kGcodeMaxCallDepth = 64;
 
 struct GcodeRunStats {
-  bool budget_exhausted = false;  // the step budget ended the run
+  bool budget_exhausted = false;  // the budget of repeated steps ended the run
   std::uint64_t unmatched = 0;    // O-words without a matching block, skipped
   std::uint64_t unevaluated = 0;  // O-word conditions or calls that could not be evaluated
 };

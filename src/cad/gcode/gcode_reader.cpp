@@ -395,7 +395,8 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
   if (moves_limit) add_warning_to_list(warnings, "G-code moves limit reached; subsequent moves truncated");
   if (run.budget_exhausted) {
     add_warning_to_list(warnings, "G-code program flow exceeded " + std::to_string(gcode::kGcodeMaxSteps) +
-                                      " steps; the rest of the program was not evaluated");
+                                      " repeated steps (loops and subroutine calls); the rest of the program was "
+                                      "not evaluated");
   }
   if (run.unmatched > 0) {
     add_warning_to_list(warnings,

@@ -64,10 +64,14 @@ struct HpglFill {
   std::size_t pen = 1;
 };
 
+// A label's character height in plotter units when SI set one (0: the default 12 points on
+// the page) and its direction in radians counter-clockwise from +X (DI).
 struct HpglLabel {
   std::string text;
   double x = 0, y = 0;
   std::size_t pen = 1;
+  double height = 0;
+  double angle = 0;
 };
 
 struct HpglBounds {
@@ -95,6 +99,9 @@ struct PlotterState {
   std::vector<HpglFill> fills;
   std::vector<HpglPolygon> polygons;
   std::vector<HpglLabel> labels;
+  double label_height = 0;  // SI, plotter units; 0 is the default size
+  double label_width = 0;   // SI, plotter units
+  double label_angle = 0;   // DI, radians
   HpglLineType line_type;
   // Commands met that the plot does not draw, once each in the order met (at most 32).
   std::vector<std::string> skipped;
@@ -305,6 +312,23 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
   }
   if (name == "IN") {
     state.x = 0, state.y = 0, state.pen = 1, state.relative = false, state.pen_down = false;
+    state.label_height = 0, state.label_angle = 0;
+  } else if (name == "SI") {
+    // Absolute character size: width and cap height in centimetres (400 plotter units a
+    // centimetre); without parameters the default size again.
+    const std::vector<double> n = numbers();
+    state.label_height = 0, state.label_width = 0;
+    if (n.size() >= 2 && std::isfinite(n[0]) && std::isfinite(n[1]) && n[1] > 0 && n[1] <= 1000 &&
+        std::fabs(n[0]) <= 1000) {
+      state.label_height = n[1] * 400, state.label_width = std::fabs(n[0]) * 400;
+    }
+  } else if (name == "DI") {
+    // Absolute direction of labels: run and rise; without parameters along +X.
+    const std::vector<double> n = numbers();
+    state.label_angle = 0;
+    if (n.size() >= 2 && std::isfinite(n[0]) && std::isfinite(n[1]) && (n[0] != 0 || n[1] != 0)) {
+      state.label_angle = std::atan2(n[1], n[0]);
+    }
   } else if (name == "SP") {
     const std::vector<double> n = numbers();
     const std::size_t pen = n.empty() ? 0 : hpgl_pen_number(n[0]);
@@ -489,9 +513,15 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
     TextRun run;
     run.text = std::move(label.text);
     run.font_family = "sans-serif";
-    run.font_size = 12;
+    // The cap height SI gives, in page points, as a font size (caps are about 0.7 em).
+    run.font_size = label.height > 0 ? std::clamp(label.height * scale / 0.7, 0.5, 2000.0) : 12;
     run.fill = solid_paint(kHpglPenPalette[label.pen]);
     node.runs.push_back(std::move(run));
+    if (label.angle != 0) {
+      // Counter-clockwise on the plotter is clockwise on the page, whose y runs down.
+      const double c = std::cos(label.angle), s = std::sin(label.angle);
+      node.transform = {c, -s, s, c, node.x - c * node.x - s * node.y, node.y + s * node.x - c * node.y};
+    }
     page.nodes.emplace_back(std::move(node));
   }
   return page;
@@ -535,7 +565,18 @@ ConvertResult convert_hpgl_text(std::string_view bytes, PageSink& sink) {
       std::string label = label_text(raw);
       if (!label.empty()) {
         state.bounds.add(state.x, state.y);
-        state.labels.push_back({std::move(label), state.x, state.y, state.pen});
+        if (state.label_height > 0) {
+          // A sized label bounds its box: characters 1.5 widths apart, along its direction.
+          const auto characters = std::count_if(label.begin(), label.end(), [](char ch) {
+            return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;  // not a continuation byte
+          });
+          const double along = 1.5 * state.label_width * static_cast<double>(characters);
+          const double c = std::cos(state.label_angle), s = std::sin(state.label_angle);
+          state.bounds.add(state.x + along * c, state.y + along * s);
+          state.bounds.add(state.x - state.label_height * s, state.y + state.label_height * c);
+          state.bounds.add(state.x + along * c - state.label_height * s, state.y + along * s + state.label_height * c);
+        }
+        state.labels.push_back({std::move(label), state.x, state.y, state.pen, state.label_height, state.label_angle});
       }
       i = next;
       continue;

@@ -150,7 +150,8 @@ Status read_board_text(const SexprTree& tree, SexprIndex node, BoardScene& scene
   }
   if (!std::isfinite(size) || size < 0 || size > 1000000) size = 1.2;
   size = std::clamp(size, 0.25, 100.0);
-  const double half = static_cast<double>(scalar_count(value, 256)) * size * 0.45 / 2;
+  // About 0.6 em a character, the average advance of the sans-serif face the page uses.
+  const double half = static_cast<double>(scalar_count(value, 256)) * size * 0.6 / 2;
   scene.extend(position.x - half, position.y - size, position.x + half, position.y + size);
   scene.texts.push_back({std::string(value), std::move(layer), position.x, position.y, size});
   return ok_status();
