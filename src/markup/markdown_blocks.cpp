@@ -1,6 +1,8 @@
 // The Markdown block grammar (parse_markdown_blocks): one pass over the lines, each rule
 // consuming at least one line, in the fixed order stand-alone image, fence, ATX heading,
 // rule, quote, table, list item, paragraph (with its setext underline).
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,7 +140,7 @@ class BlockGrammar {
       const std::size_t k = t.find_first_not_of('#') == std::string_view::npos ? t.size() : t.find_first_not_of('#');
       const std::string_view rest = trim_unicode_white_space(t.substr(k));
       if (k <= 6 && !rest.empty()) {
-        push(DocumentBlock::Heading{markdown_inline_text(rest), static_cast<std::uint8_t>(k)});
+        push_heading(rest, static_cast<std::uint8_t>(k));
         return i + 1;
       }
     }
@@ -150,7 +152,9 @@ class BlockGrammar {
     if (t.starts_with('|')) return table(i);
     if (list_item(lines_[i], t)) {
       in_list_ = true;
-      return list_continuation(i + 1, indent_width(lines_[i]));
+      const std::size_t next = list_continuation(i + 1, indent_width(lines_[i]));
+      finish_item();
+      return next;
     }
     return paragraph(i, t);
   }
@@ -186,10 +190,6 @@ class BlockGrammar {
   // its text; after a blank line, fences and paragraphs indented under the item stay in it
   // (drawn indented below it). The item's own indentation is `indent`.
   std::size_t list_continuation(std::size_t j, std::size_t indent) {
-    const auto item_text = [&]() -> std::string* {
-      auto* item = std::get_if<DocumentBlock::ListItem>(&out_.blocks.back().v);
-      return item ? &item->text : nullptr;
-    };
     bool after_blank = false;
     while (j < lines_.size()) {
       const std::string_view raw = lines_[j];
@@ -202,6 +202,7 @@ class BlockGrammar {
       const bool under = indent_width(raw) >= indent + 2;
       if (is_list_line(t) || (!under && (after_blank || stops_paragraph(t) || is_rule_line(t)))) break;
       if (after_blank) {
+        finish_item();
         if (starts_fence(t)) {
           j = fenced_code(j, t.substr(0, 3));
           // The fence's lines lose the indentation that puts them under the item.
@@ -219,16 +220,15 @@ class BlockGrammar {
           const std::size_t k = paragraph_end(j);
           std::vector<std::string_view> pieces;
           for (std::size_t m = j; m < k; ++m) pieces.push_back(trim_unicode_white_space(lines_[m]));
-          push(DocumentBlock::ListItem{std::string(indent + 2, ' ') + "  ",
-                                       markdown_inline_text(markup::join_with_spaces(pieces))});
+          push_item(std::string(indent + 2, ' ') + "  ", markup::join_with_spaces(pieces));
           j = k;
         }
         after_blank = false;
         continue;
       }
-      if (std::string* text = item_text()) {
-        text->push_back(' ');
-        text->append(markdown_inline_text(t));
+      if (open_item_) {
+        open_item_->raw.push_back(' ');
+        open_item_->raw.append(t);
       }
       ++j;
     }
@@ -274,10 +274,17 @@ class BlockGrammar {
     MarkdownBlocks quoted = BlockGrammar(inner, images_, depth_ + 1).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) {
+      auto* rich = std::get_if<DocumentBlock::RichText>(&block.v);
       if (auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
         push(DocumentBlock::ListItem{std::string(kQuoteMark), std::move(p->text)});
       } else if (auto* item = std::get_if<DocumentBlock::ListItem>(&block.v)) {
         push(DocumentBlock::ListItem{std::string(kQuoteMark) + item->marker, std::move(item->text)});
+      } else if (rich && std::holds_alternative<RichTextKind::Paragraph>(rich->kind.v)) {
+        push(DocumentBlock::RichText{std::move(rich->runs),
+                                     RichTextKind{RichTextKind::ListItem{std::string(kQuoteMark)}}});
+      } else if (auto* rich_item = rich ? std::get_if<RichTextKind::ListItem>(&rich->kind.v) : nullptr) {
+        rich_item->marker.insert(0, kQuoteMark);
+        out_.blocks.push_back(std::move(block));
       } else {
         out_.blocks.push_back(std::move(block));
       }
@@ -356,7 +363,7 @@ class BlockGrammar {
     } else {
       return false;
     }
-    push(DocumentBlock::ListItem{std::move(marker), markdown_inline_text(text)});
+    open_item_ = OpenItem{std::move(marker), std::string(text)};
     return true;
   }
 
@@ -366,8 +373,7 @@ class BlockGrammar {
     for (; j < lines_.size(); ++j) {
       const std::string_view tj = trim_unicode_white_space(lines_[j]);
       if (const int level = setext_level(tj); level != 0) {
-        push(DocumentBlock::Heading{markdown_inline_text(markup::join_with_spaces(pieces)),
-                                    static_cast<std::uint8_t>(level)});
+        push_heading(markup::join_with_spaces(pieces), static_cast<std::uint8_t>(level));
         return j + 1;
       }
       if (stops_paragraph(tj)) break;
@@ -397,9 +403,50 @@ class BlockGrammar {
     return j;
   }
 
+  // Whether any run carries a style of its own (emphasis, code or a link).
+  static bool any_style(const std::vector<StyledRun>& runs) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const StyledRun& r) { return r.bold || r.italic || r.font_family || r.fill; });
+  }
+
+  // A block of inline Markdown `raw`: styled runs where the text holds emphasis, code spans
+  // or links, the same text as a plain block otherwise.
+  template <class Plain>
+  void push_inline(std::string_view raw, RichTextKind kind, Plain plain) {
+    std::vector<StyledRun> runs = markdown_inline_runs(raw);
+    if (any_style(runs)) {
+      push(DocumentBlock::RichText{std::move(runs), std::move(kind)});
+      return;
+    }
+    std::string text;
+    for (const StyledRun& run : runs) text.append(run.text);
+    plain(std::move(text));
+  }
+
+  void push_heading(std::string_view raw, std::uint8_t level) {
+    push_inline(raw, RichTextKind{RichTextKind::Heading{level}}, [&](std::string text) {
+      push(DocumentBlock::Heading{std::move(text), level});
+    });
+  }
+
+  void push_item(std::string marker, std::string_view raw) {
+    push_inline(raw, RichTextKind{RichTextKind::ListItem{marker}}, [&](std::string text) {
+      push(DocumentBlock::ListItem{marker, std::move(text)});
+    });
+  }
+
+  // The list item whose text is still being gathered goes out.
+  void finish_item() {
+    if (!open_item_) return;
+    OpenItem item = std::move(*open_item_);
+    open_item_.reset();
+    push_item(std::move(item.marker), item.raw);
+  }
+
   void push_paragraph(std::string_view span) {
-    std::string text = markdown_inline_text(span);
-    if (!trim_unicode_white_space(text).empty()) push(DocumentBlock::Paragraph{std::move(text)});
+    push_inline(span, RichTextKind{RichTextKind::Paragraph{}}, [&](std::string text) {
+      if (!trim_unicode_white_space(text).empty()) push(DocumentBlock::Paragraph{std::move(text)});
+    });
   }
 
   void place_image(const MarkdownImageMatch& match, bool stand_alone) {
@@ -423,6 +470,12 @@ class BlockGrammar {
   const ImageMap& images_;
   int depth_ = 0;
   bool in_list_ = false;  // an indented line continues a list item, not a code block
+  // The list item being read: its marker and its inline text as written so far.
+  struct OpenItem {
+    std::string marker;
+    std::string raw;
+  };
+  std::optional<OpenItem> open_item_;
   MarkdownBlocks out_;
   std::uint64_t placed_ = 0;
 };

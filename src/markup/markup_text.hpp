@@ -84,6 +84,13 @@ Result<std::string> expand_reference_images(std::string_view text, std::uint64_t
 // brackets, ten named entities resolved, backslash escapes honoured. Never fails; linear.
 std::string markdown_inline_text(std::string_view text);
 
+// The same inline Markdown as styled runs: emphasis italic and strong emphasis bold by the
+// delimiter rules of the common Markdown grammar ("foo*bar*" is "foo" and an italic "bar";
+// markers no rule pairs stay as text), code spans literal and monospace, link texts in the
+// link colour; everything else as markdown_inline_text reads it. Unstyled text has every
+// field unset. Never fails; linear apart from a bounded look-back per closing marker.
+std::vector<StyledRun> markdown_inline_runs(std::string_view text);
+
 // The cells of one pipe-table line, each trimmed and passed through markdown_inline_text.
 std::vector<std::string> markdown_table_cells(std::string_view line);
 
