@@ -403,36 +403,14 @@ class BlockGrammar {
     return j;
   }
 
-  // Whether any run carries a style of its own (emphasis, code or a link).
-  static bool any_style(const std::vector<StyledRun>& runs) {
-    return std::any_of(runs.begin(), runs.end(),
-                       [](const StyledRun& r) { return r.bold || r.italic || r.font_family || r.fill; });
-  }
-
-  // A block of inline Markdown `raw`: styled runs where the text holds emphasis, code spans
-  // or links, the same text as a plain block otherwise.
-  template <class Plain>
-  void push_inline(std::string_view raw, RichTextKind kind, Plain plain) {
-    std::vector<StyledRun> runs = markdown_inline_runs(raw);
-    if (any_style(runs)) {
-      push(DocumentBlock::RichText{std::move(runs), std::move(kind)});
-      return;
-    }
-    std::string text;
-    for (const StyledRun& run : runs) text.append(run.text);
-    plain(std::move(text));
-  }
-
   void push_heading(std::string_view raw, std::uint8_t level) {
-    push_inline(raw, RichTextKind{RichTextKind::Heading{level}}, [&](std::string text) {
-      push(DocumentBlock::Heading{std::move(text), level});
-    });
+    out_.blocks.push_back(
+        markup::styled_or_plain_block(markdown_inline_runs(raw), RichTextKind{RichTextKind::Heading{level}}));
   }
 
   void push_item(std::string marker, std::string_view raw) {
-    push_inline(raw, RichTextKind{RichTextKind::ListItem{marker}}, [&](std::string text) {
-      push(DocumentBlock::ListItem{marker, std::move(text)});
-    });
+    out_.blocks.push_back(markup::styled_or_plain_block(markdown_inline_runs(raw),
+                                                        RichTextKind{RichTextKind::ListItem{std::move(marker)}}));
   }
 
   // The list item whose text is still being gathered goes out.
@@ -444,9 +422,11 @@ class BlockGrammar {
   }
 
   void push_paragraph(std::string_view span) {
-    push_inline(span, RichTextKind{RichTextKind::Paragraph{}}, [&](std::string text) {
-      if (!trim_unicode_white_space(text).empty()) push(DocumentBlock::Paragraph{std::move(text)});
-    });
+    DocumentBlock block =
+        markup::styled_or_plain_block(markdown_inline_runs(span), RichTextKind{RichTextKind::Paragraph{}});
+    const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
+    if (p && trim_unicode_white_space(p->text).empty()) return;
+    out_.blocks.push_back(std::move(block));
   }
 
   void place_image(const MarkdownImageMatch& match, bool stand_alone) {

@@ -197,9 +197,6 @@ struct InlineNode {
   bool bold = false;
 };
 
-// The colour of linked text.
-constexpr std::string_view kLinkColor = "#1d4ed8";
-
 // A code span's text: line ends as spaces, and one space taken from each end when both ends
 // hold one and the span is not all spaces.
 std::string code_span_text(std::string_view content) {
@@ -561,7 +558,7 @@ std::vector<StyledRun> markdown_inline_runs(std::string_view text) {
     if (n.italic) style.italic = true;
     if (n.bold) style.bold = true;
     if (n.code) style.font_family = "monospace";
-    if (n.link) style.fill = std::string(kLinkColor);
+    if (n.link) style.fill = std::string(markup::kLinkColor);
     append_styled_text(runs, n.text, style);
   }
   return runs;

@@ -193,5 +193,8 @@ Result<MarkdownBlocks> walk_docbook(std::string_view text, const ImageMap& image
 Result<MarkdownBlocks> parse_rst_blocks(std::string_view text, const ImageMap& images);
 // reStructuredText inline markup removed, its text kept (roles, emphasis, literals, links).
 std::string render_rst_inline(std::string_view text);
+// The same text as styled runs: strong bold, emphasis and title references italic, inline
+// literals and code roles monospace, links in the link colour.
+std::vector<StyledRun> render_rst_inline_runs(std::string_view text);
 
 }  // namespace lq
