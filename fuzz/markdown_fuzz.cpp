@@ -1,7 +1,7 @@
 // Runs the Markdown pieces over arbitrary text: the limit check, the reference expansion
 // under a small cap, the image finder and the pre-scan, the inline pass and the block
-// grammar (with its styled runs), with the blocks laid out and every page written. Every input must end in pages
-// or an error without faults, and the finder's matches must lie inside the text.
+// grammar (with its styled runs, and with TeX math as notebooks read it), with the blocks laid out and every page
+// written. Every input must end in pages or an error without faults, and the finder's matches must lie inside the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const lq::StyledRun& run : lq::markdown_inline_runs(text.substr(0, 4096))) styled_bytes += run.text.size();
   lq::fuzz::check(styled_bytes <= 4 * std::min<std::size_t>(text.size(), 4096) + 64);
   lq::ImageMap images;
+  // Notebook text reads formulas too; both readings must lay out.
+  lq::MarkdownBlocks math_blocks = lq::parse_markdown_blocks_with_math(text.substr(0, 65536), images);
+  {
+    lq::ConvertOptions math_options;
+    math_options.max_pages = 4;
+    lq::fuzz::WritingSink math_sink;
+    (void)lq::render_document_blocks(std::move(math_blocks.blocks), math_sink, math_options);
+  }
   lq::MarkdownBlocks blocks = lq::parse_markdown_blocks(text, images);
   lq::ConvertOptions options;
   options.max_pages = 4;

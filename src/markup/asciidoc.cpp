@@ -105,7 +105,7 @@ class AsciiDocGrammar {
   // A block of inline text, styled where its markup says so, after plain `lead`.
   void styled(std::string_view text, RichTextKind kind, std::string_view lead = {}) {
     std::vector<StyledRun> runs = asciidoc_inline_runs(text);
-    if (!lead.empty()) runs.insert(runs.begin(), StyledRun{{}, {}, {}, {}, {}, std::string(lead)});
+    if (!lead.empty()) runs.insert(runs.begin(), markup::plain_run(std::string(lead)));
     out_.blocks.push_back(markup::styled_or_plain_block(std::move(runs), std::move(kind)));
   }
 

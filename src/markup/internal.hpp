@@ -179,6 +179,13 @@ void with_style(StyledText& out, std::uint8_t flag, Write write) {
   out.set_flags(before);
 }
 
+// A run of unstyled text.
+inline StyledRun plain_run(std::string text) {
+  StyledRun run;
+  run.text = std::move(text);
+  return run;
+}
+
 // A block of inline text: a rich-text block when some run carries a style of its own, else
 // the plain heading, paragraph or list item of the same text.
 DocumentBlock styled_or_plain_block(std::vector<StyledRun> runs, RichTextKind kind);

@@ -12,6 +12,7 @@
 #include "core/page.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
+#include "math/tex_math.hpp"
 
 namespace lq {
 namespace {
@@ -96,8 +97,8 @@ constexpr std::string_view kQuoteMark = "\xE2\x94\x82 ";
 
 class BlockGrammar {
  public:
-  BlockGrammar(std::string_view text, const ImageMap& images, int depth = 0)
-      : text_(text), lines_(collect_lines(text)), images_(images), depth_(depth) {}
+  BlockGrammar(std::string_view text, const ImageMap& images, bool tex_math, int depth = 0)
+      : text_(text), lines_(collect_lines(text)), images_(images), depth_(depth), tex_math_(tex_math) {}
 
   MarkdownBlocks run() {
     std::size_t i = 0;
@@ -271,7 +272,7 @@ class BlockGrammar {
       push(DocumentBlock::Paragraph{markdown_inline_text(markup::join_with_spaces(collect_lines(inner)))});
       return j;
     }
-    MarkdownBlocks quoted = BlockGrammar(inner, images_, depth_ + 1).run();
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_ + 1).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) {
       auto* rich = std::get_if<DocumentBlock::RichText>(&block.v);
@@ -403,14 +404,22 @@ class BlockGrammar {
     return j;
   }
 
+  // The runs of inline text in a block whose text size is `size`.
+  std::vector<StyledRun> runs(std::string_view raw, double size = 11) {
+    bool kept = false;
+    std::vector<StyledRun> out = markdown_inline_runs(raw, MarkdownInlineOptions{tex_math_, size}, &kept);
+    if (kept) warn(kMarkdownMathKeptNotice);
+    return out;
+  }
+
   void push_heading(std::string_view raw, std::uint8_t level) {
-    out_.blocks.push_back(
-        markup::styled_or_plain_block(markdown_inline_runs(raw), RichTextKind{RichTextKind::Heading{level}}));
+    const double size = level == 1 ? 22 : level == 2 ? 17 : level == 3 ? 14 : 12.5;
+    out_.blocks.push_back(markup::styled_or_plain_block(runs(raw, size), RichTextKind{RichTextKind::Heading{level}}));
   }
 
   void push_item(std::string marker, std::string_view raw) {
-    out_.blocks.push_back(markup::styled_or_plain_block(markdown_inline_runs(raw),
-                                                        RichTextKind{RichTextKind::ListItem{std::move(marker)}}));
+    out_.blocks.push_back(
+        markup::styled_or_plain_block(runs(raw), RichTextKind{RichTextKind::ListItem{std::move(marker)}}));
   }
 
   // The list item whose text is still being gathered goes out.
@@ -421,9 +430,31 @@ class BlockGrammar {
     push_item(std::move(item.marker), item.raw);
   }
 
+  // A paragraph's text, with its display formulas ("$$...$$") as blocks of their own when
+  // the text has TeX math.
   void push_paragraph(std::string_view span) {
-    DocumentBlock block =
-        markup::styled_or_plain_block(markdown_inline_runs(span), RichTextKind{RichTextKind::Paragraph{}});
+    if (!tex_math_ || span.find("$$") == std::string_view::npos) return push_text_paragraph(span);
+    std::size_t p = 0;
+    while (p < span.size()) {
+      const std::size_t open = span.find("$$", p);
+      const std::size_t close = open == std::string_view::npos ? open : span.find("$$", open + 2);
+      if (close == std::string_view::npos) break;
+      const std::string_view source = span.substr(open + 2, close - open - 2);
+      if (trim_unicode_white_space(source).empty()) break;
+      Result<MathNode> formula = parse_tex_math(source, 0);
+      if (!formula.ok()) {
+        warn(kMarkdownMathKeptNotice);
+        break;
+      }
+      push_text_paragraph(span.substr(p, open - p));
+      push(DocumentBlock::Math{std::make_shared<const MathNode>(std::move(*formula))});
+      p = close + 2;
+    }
+    push_text_paragraph(span.substr(p));
+  }
+
+  void push_text_paragraph(std::string_view span) {
+    DocumentBlock block = markup::styled_or_plain_block(runs(span), RichTextKind{RichTextKind::Paragraph{}});
     const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
     if (p && trim_unicode_white_space(p->text).empty()) return;
     out_.blocks.push_back(std::move(block));
@@ -449,6 +480,7 @@ class BlockGrammar {
   std::vector<std::string_view> lines_;
   const ImageMap& images_;
   int depth_ = 0;
+  bool tex_math_ = false;
   bool in_list_ = false;  // an indented line continues a list item, not a code block
   // The list item being read: its marker and its inline text as written so far.
   struct OpenItem {
@@ -463,7 +495,11 @@ class BlockGrammar {
 }  // namespace
 
 MarkdownBlocks parse_markdown_blocks(std::string_view text, const ImageMap& images) {
-  return BlockGrammar(text, images).run();
+  return BlockGrammar(text, images, false).run();
+}
+
+MarkdownBlocks parse_markdown_blocks_with_math(std::string_view text, const ImageMap& images) {
+  return BlockGrammar(text, images, true).run();
 }
 
 }  // namespace lq

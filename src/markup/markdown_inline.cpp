@@ -4,6 +4,7 @@
 // (a linked badge image) to a bounded depth, HTML tags are removed whatever their
 // attributes hold (an <img> leaves its alternative text), and character references decode
 // (numeric ones and the named references of HTML).
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "base/html_entities.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
+#include "math/tex_math.hpp"
 #include "table/table.hpp"
 
 namespace lq {
@@ -195,6 +197,94 @@ struct InlineNode {
   bool link = false;
   bool italic = false;
   bool bold = false;
+  // Formula text: its size as a share of the block's, its baseline raised by a share of
+  // the block's size, set in the serif face.
+  double scale = 1;
+  double raise = 0;
+  bool serif = false;
+};
+
+// The function names a formula sets upright.
+constexpr std::string_view kUprightFunctions[] = {"ln",   "sin",  "cos",  "tan",    "log",    "exp",   "lim",
+                                                  "max",  "min",  "det",  "dim",    "ker",    "gcd",   "deg",
+                                                  "sinh", "cosh", "tanh", "arcsin", "arccos", "arctan"};
+
+// A formula on the text line as pieces: letters italic serif, scripts smaller and raised or
+// lowered as the math layout places them, fractions, roots and matrices in linear form.
+class InlineFormula {
+ public:
+  explicit InlineFormula(std::vector<InlineNode>& out) : out_(out) {}
+
+  void add(const MathNode& node, double scale, double raise) {
+    switch (node.kind) {
+      case MathNode::Kind::Text: text(node.text, scale, raise); return;
+      case MathNode::Kind::Superscript:
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise + 0.45 * scale);
+        return;
+      case MathNode::Kind::Subscript:
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise - 0.3 * scale);
+        return;
+      case MathNode::Kind::Fraction:
+        if (node.children.size() == 2) {
+          grouped(node.children[0], scale, raise);
+          symbol("/", scale, raise);
+          grouped(node.children[1], scale, raise);
+        }
+        return;
+      case MathNode::Kind::Sqrt:
+        symbol("\xE2\x88\x9A", scale, raise);
+        for (const MathNode& c : node.children) grouped(c, scale, raise);
+        return;
+      case MathNode::Kind::Matrix: {
+        symbol("(", scale, raise);
+        for (std::size_t r = 0; r < node.rows.size(); ++r) {
+          if (r > 0) symbol("; ", scale, raise);
+          for (std::size_t c = 0; c < node.rows[r].size(); ++c) {
+            if (c > 0) symbol(" ", scale, raise);
+            add(node.rows[r][c], scale, raise);
+          }
+        }
+        symbol(")", scale, raise);
+        return;
+      }
+      case MathNode::Kind::Row:
+        for (const MathNode& c : node.children) add(c, scale, raise);
+        return;
+    }
+  }
+
+ private:
+  // A part of a fraction or root in parentheses unless it is one piece of text.
+  void grouped(const MathNode& node, double scale, double raise) {
+    const bool single =
+        node.kind == MathNode::Kind::Text || (node.kind == MathNode::Kind::Row && node.children.size() == 1 &&
+                                              node.children[0].kind == MathNode::Kind::Text);
+    if (!single) symbol("(", scale, raise);
+    add(node, scale, raise);
+    if (!single) symbol(")", scale, raise);
+  }
+
+  void symbol(std::string_view t, double scale, double raise) { piece(std::string(t), scale, raise, false); }
+
+  void text(const std::string& t, double scale, double raise) {
+    const bool function =
+        std::find(std::begin(kUprightFunctions), std::end(kUprightFunctions), t) != std::end(kUprightFunctions);
+    const bool letters = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_letter(c); });
+    piece(t, scale, raise, letters && !function);
+  }
+
+  void piece(std::string t, double scale, double raise, bool variable) {
+    if (t.empty()) return;
+    InlineNode n;
+    n.text = std::move(t);
+    n.scale = scale;
+    n.raise = raise;
+    n.serif = variable;
+    n.italic = variable;
+    out_.push_back(std::move(n));
+  }
+
+  std::vector<InlineNode>& out_;
 };
 
 // A code span's text: line ends as spaces, and one space taken from each end when both ends
@@ -305,13 +395,15 @@ void resolve_emphasis(std::vector<InlineNode>& nodes) {
 
 class InlineScan {
  public:
-  InlineScan(std::string_view text, int depth, bool styled = false)
+  InlineScan(std::string_view text, int depth, bool styled = false, bool tex_math = false)
       : t_(text),
         depth_(depth),
         styled_(styled),
+        tex_math_(tex_math),
         close_bracket_(text, ']'),
         close_paren_(text, ')'),
-        close_angle_(text, '>') {}
+        close_angle_(text, '>'),
+        close_dollar_(text, '$') {}
 
   std::string run() {
     out_.reserve(t_.size());
@@ -319,6 +411,9 @@ class InlineScan {
     while (j < t_.size()) j = step(j);
     return std::move(out_);
   }
+
+  // Whether a formula that did not read was kept as its source.
+  bool kept_math_source() const { return kept_math_source_; }
 
   // The text as styled pieces with emphasis resolved (the scanner made with `styled`).
   std::vector<InlineNode> nodes() {
@@ -383,6 +478,45 @@ class InlineScan {
     return close.start + close.length;
   }
 
+  // The next "$" at or after `from` that no backslash escapes, or npos. The scan only
+  // moves forward.
+  std::size_t next_dollar(std::size_t from) {
+    std::size_t at = close_dollar_.find(from);
+    while (at != std::string_view::npos && t_[at - 1] == '\\') at = close_dollar_.find(at + 1);
+    return at;
+  }
+
+  // A formula "$...$" (or "$$...$$" on the text line) at j, laid on the line; 0 when it
+  // does not close. A formula the parser refuses stays as its source.
+  std::size_t formula(std::size_t j) {
+    const bool doubled = j + 1 < t_.size() && t_[j + 1] == '$';
+    const std::size_t open = doubled ? j + 2 : j + 1;
+    if (open >= t_.size() || markup::next_is_white_space(t_, open)) return 0;
+    std::size_t close = std::string_view::npos;
+    if (doubled) {
+      close = t_.find("$$", open);
+    } else if (t_[open] != '$') {
+      // The next "$" closes the formula when it follows a non-space and no digit follows it
+      // (so that "$5 and $10" holds no formula); otherwise the "$" is text.
+      close = next_dollar(open + 1);
+      if (close != std::string_view::npos &&
+          (markup::previous_is_white_space(t_, close) || (close + 1 < t_.size() && is_ascii_digit(t_[close + 1])))) {
+        return 0;
+      }
+    }
+    if (close == std::string_view::npos || close <= open) return 0;
+    const std::size_t end = close + (doubled ? 2 : 1);
+    Result<MathNode> parsed = parse_tex_math(t_.substr(open, close - open), 0);
+    if (!parsed.ok()) {
+      kept_math_source_ = true;
+      out_.append(t_.substr(j, end - j));
+      return end;
+    }
+    flush();
+    InlineFormula(nodes_).add(*parsed, 1, 0);
+    return end;
+  }
+
   struct BacktickRun {
     std::size_t start = 0;
     std::size_t length = 0;
@@ -415,7 +549,8 @@ class InlineScan {
     const char c = t_[j];
     switch (c) {
       case '\\':
-        if (j + 1 < t_.size() && kEscapable.find(t_[j + 1]) != std::string_view::npos) {
+        if (j + 1 < t_.size() &&
+            (kEscapable.find(t_[j + 1]) != std::string_view::npos || (tex_math_ && t_[j + 1] == '$'))) {
           out_.push_back(t_[j + 1]);
           return j + 2;
         }
@@ -455,6 +590,11 @@ class InlineScan {
       case '`':
         if (styled_) return code_span(j);
         return j + 1;
+      case '$':
+        if (tex_math_) {
+          if (const std::size_t next = formula(j); next != 0) return next;
+        }
+        break;
       case '~':
         if (j + 1 < t_.size() && t_[j + 1] == '~') return j + 2;
         break;
@@ -535,6 +675,8 @@ class InlineScan {
   std::string_view t_;
   int depth_ = 0;
   bool styled_ = false;
+  bool tex_math_ = false;
+  bool kept_math_source_ = false;
   std::string out_;  // the plain text, or in styled mode the literal text of the next piece
   std::vector<InlineNode> nodes_;
   std::vector<BacktickRun> runs_;  // made on the first backtick
@@ -544,21 +686,29 @@ class InlineScan {
   NextByte close_bracket_;
   NextByte close_paren_;
   NextByte close_angle_;
+  NextByte close_dollar_;
 };
 
 }  // namespace
 
 std::string markdown_inline_text(std::string_view text) { return InlineScan(text, 0).run(); }
 
-std::vector<StyledRun> markdown_inline_runs(std::string_view text) {
+std::vector<StyledRun> markdown_inline_runs(std::string_view text, const MarkdownInlineOptions& options,
+                                            bool* kept_math_source) {
   std::vector<StyledRun> runs;
-  for (InlineNode& n : InlineScan(text, 0, true).nodes()) {
+  InlineScan scan(text, 0, true, options.tex_math);
+  std::vector<InlineNode> nodes = scan.nodes();
+  if (kept_math_source && scan.kept_math_source()) *kept_math_source = true;
+  for (InlineNode& n : nodes) {
     if (n.text.empty()) continue;
     StyledRun style;
     if (n.italic) style.italic = true;
     if (n.bold) style.bold = true;
     if (n.code) style.font_family = "monospace";
+    if (n.serif) style.font_family = "serif";
     if (n.link) style.fill = std::string(markup::kLinkColor);
+    if (n.scale != 1) style.font_size = n.scale * options.base_size;
+    if (n.raise != 0) style.baseline_shift = n.raise * options.base_size;
     append_styled_text(runs, n.text, style);
   }
   return runs;

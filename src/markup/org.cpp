@@ -238,7 +238,7 @@ class OrgGrammar {
   // plain text put before it.
   void styled(std::string_view text, RichTextKind kind, std::string_view lead = {}) {
     std::vector<StyledRun> runs = org_inline_runs(text);
-    if (!lead.empty()) runs.insert(runs.begin(), StyledRun{{}, {}, {}, {}, {}, std::string(lead)});
+    if (!lead.empty()) runs.insert(runs.begin(), markup::plain_run(std::string(lead)));
     out_.blocks.push_back(markup::styled_or_plain_block(std::move(runs), std::move(kind)));
   }
   void heading(std::string_view text, std::uint8_t level) {

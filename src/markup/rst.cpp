@@ -657,8 +657,8 @@ class RstWalker {
   // A block of inline text, styled where its markup says so, between plain `lead` and `tail`.
   void styled(std::string_view text, RichTextKind kind, std::string_view lead = {}, std::string_view tail = {}) {
     std::vector<StyledRun> runs = render_rst_inline_runs(text);
-    if (!lead.empty()) runs.insert(runs.begin(), StyledRun{{}, {}, {}, {}, {}, std::string(lead)});
-    if (!tail.empty()) runs.push_back(StyledRun{{}, {}, {}, {}, {}, std::string(tail)});
+    if (!lead.empty()) runs.insert(runs.begin(), markup::plain_run(std::string(lead)));
+    if (!tail.empty()) runs.push_back(markup::plain_run(std::string(tail)));
     add(markup::styled_or_plain_block(std::move(runs), std::move(kind)));
   }
   void warn(std::string_view text) { add_warning_to_list(out_.warnings, text); }
@@ -813,7 +813,7 @@ class RstWalker {
       }
       auto* rich = std::get_if<DocumentBlock::RichText>(&out_.blocks[at].v);
       if (rich && std::holds_alternative<RichTextKind::Paragraph>(rich->kind.v)) {
-        rich->runs.insert(rich->runs.begin(), StyledRun{{}, {}, {}, {}, {}, label});
+        rich->runs.insert(rich->runs.begin(), markup::plain_run(label));
         return;
       }
     }
