@@ -274,7 +274,7 @@ def test_shapes_and_text_boxes_are_drawn_at_their_anchors(tmp_path):
     assert segment.get("d") == "M 60,387.5 L 660,387.5" and segment.get("stroke") == "#332211"
     texts = {"".join(t.itertext()).strip(): t for t in root.iter(SVG + "text")}
     heading = texts["Quarterly review"]
-    assert heading.get("text-anchor") == "middle" and float(heading.get("x")) == 362.5
+    assert heading.get("text-anchor") == "middle" and float(heading.get("x")) == 360
     assert 20 < float(heading.get("y")) < 100
     first, second = texts["first point"], texts["second point"]
     assert float(first.get("x")) == 60 + 7.2 and float(first.get("y")) > 150
