@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/byte_cursor.hpp"
+#include "base/hex_text.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
@@ -58,13 +59,7 @@ constexpr std::array<std::string_view, 8> kDefaultScheme = {"#FFFFFF", "#000000"
                                                             "#BBE0E3", "#333399", "#009999", "#99CC00"};
 
 std::string hex_color(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out = "#";
-  for (const std::uint8_t v : {r, g, b}) {
-    out.push_back(kDigits[v >> 4]);
-    out.push_back(kDigits[v & 0xF]);
-  }
-  return out;
+  return "#" + upper_hex_digits((static_cast<unsigned long long>(r) << 16) | (g << 8) | b, 6);
 }
 
 // A mapping from a frame's coordinates to page points.

@@ -517,6 +517,22 @@ class InlineScan {
     return end;
   }
 
+  // Whether a code span that opens in [from, bracket) closes after `bracket`, or one that
+  // opens in the target (bracket, paren) closes after `paren`.
+  bool code_span_crosses(std::size_t from, std::size_t bracket, std::size_t paren) {
+    if (t_.substr(from, paren - from).find('`') == std::string_view::npos) return false;
+    if (runs_.empty()) index_backtick_runs();
+    const auto first = std::lower_bound(runs_.begin(), runs_.end(), from,
+                                        [](const BacktickRun& run, std::size_t at) { return run.start < at; });
+    for (auto r = static_cast<std::size_t>(first - runs_.begin()); r < runs_.size() && runs_[r].start < paren; ++r) {
+      if (close_run_[r] == kNoRun) continue;
+      const std::size_t end = runs_[close_run_[r]].start;
+      if ((runs_[r].start < bracket && end > bracket) || (runs_[r].start > bracket && end > paren)) return true;
+      r = close_run_[r];  // the span's inside holds no opener
+    }
+    return false;
+  }
+
   struct BacktickRun {
     std::size_t start = 0;
     std::size_t length = 0;
@@ -617,6 +633,9 @@ class InlineScan {
     if (e == std::string_view::npos || e + 1 >= t_.size() || t_[e + 1] != '(') return 0;
     const std::size_t close = close_paren_.find(e + 2);
     if (close == std::string_view::npos) return 0;
+    // A code span binds tighter than the brackets: one that opens in the text and closes
+    // past its "]" (or in the target) makes this no link.
+    if (styled_ && code_span_crosses(text_start, e, close)) return 0;
     const std::string_view inner = t_.substr(text_start, e - text_start);
     if (!styled_) {
       out_.append(InlineScan(inner, depth_ + 1).run());

@@ -226,6 +226,8 @@ N, I, B, M, L = (False, False, False, False), (True, False, False, False), (Fals
     ("see [the *site*](https://x.org) now", [("see ", N), ("the ", L), ("site", (True, False, False, True)),
                                               (" now", N)]),
     ("*emphasis\nacross lines*", [("emphasis across lines", I)]),
+    # A code span binds tighter than a link's brackets.
+    ("[not a `link](/foo`) here", [("[not a ", N), ("link](/foo", M), (") here", N)]),
 ])
 def test_emphasis_code_and_links_are_styled_runs(tmp_path, text, runs):
     pages = md(tmp_path, text + "\n")
