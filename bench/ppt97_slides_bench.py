@@ -48,7 +48,7 @@ def main():
             inks = []
             for k in range(1, min(3, len(svgs), peer_pages) + 1):
                 mine = work / f"{deck.stem}-{k}.png"
-                run(["rsvg-convert", "-z", str(50 / 72), "-b", "white", str(out / report["pages"][k - 1]["svg"]),
+                run(["rsvg-convert", "--dpi-x", "50", "--dpi-y", "50", "-b", "white", str(out / report["pages"][k - 1]["svg"]),
                      "-o", str(mine)])
                 run(["pdftoppm", "-r", "50", "-f", str(k), "-l", str(k), "-singlefile", "-png", str(pdf),
                      str(work / f"{deck.stem}-peer-{k}")])

@@ -165,6 +165,13 @@ def ppt97_seeds():
             p.group((0, 0, 1000, 1000), (800, 800, 1600, 1600),
                     p.child_shape(1, (0, 0, 500, 500), [(0x0181, 0)])),
         ], 0x00ECC8A0))], slide_size=(5760, 3240)),
+        "master.ppt": p.ppt_file([p.slide("words")], follow=7, master=[
+            p.rec(0x07F0, bytes(range(32)), inst=1),
+            p.placed_drawing([p.placed_shape(1, (3000, 0, 5760, 3240), [(0x0181, 0x08000005)]),
+                              p.placed_shape(202, (0, 0, 800, 800), [], 0x0A00,
+                                             p.cont(0xF011, p.rec(0x0BC3, bytes(8))),
+                                             p.textbox(p.text_header(0), p.chars("prompt")))],
+                             0x08000000)]),
     }
 
 

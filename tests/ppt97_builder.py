@@ -94,8 +94,11 @@ def drawing(*shapes):
     return cont(0x040C, cont(0xF002, cont(0xF003, *shapes)))
 
 
-def slide_container(*children):
-    return cont(0x03EE, rec(0x03EF, b"\0" * 24, ver=2), *children)
+def slide_container(*children, master_id=0, follow=0):
+    """A SlideContainer; its SlideAtom names the master and the flags that take the master's
+    objects (1), colour scheme (2) and background (4)."""
+    atom = b"\0" * 12 + struct.pack("<IIHH", master_id, 0, follow, 0)
+    return cont(0x03EE, rec(0x03EF, atom, ver=2), *children)
 
 
 def slide_persist(persist_ref, slide_id, texts=0):
@@ -139,11 +142,12 @@ def slide(*texts, outline=(), **kw):
 
 
 def document_stream(slides, *, token_edit=None, encrypt_ref=None, extra_doc_children=b"", slide_list=None,
-                    edits=1, slide_size=None):
+                    edits=1, slide_size=None, master=None, follow=0):
     """The PowerPoint Document stream and the offset of its newest UserEditAtom. Persist id 1
     is the DocumentContainer, ids 2.. the slides. With `edits` above 1, each later edit
     repeats the whole directory (all objects are written once, before the first edit)."""
-    slide_bytes = [slide_container(*s.records) for s in slides]
+    master_id = 0x80000000 if master is not None else 0
+    slide_bytes = [slide_container(*s.records, master_id=master_id, follow=follow) for s in slides]
     if slide_list is None:
         entries = b""
         for k, s in enumerate(slides):
@@ -156,12 +160,19 @@ def document_stream(slides, *, token_edit=None, encrypt_ref=None, extra_doc_chil
                     entries += text_header() + chars(t)
         slide_list = cont(0x0FF0, entries, inst=0)
     atom = b"\0" * 40 if slide_size is None else struct.pack("<ii", *slide_size) + b"\0" * 32
+    if master is not None:
+        # The master is written after the slides, with the persist id after theirs.
+        master_ref = 2 + len(slides)
+        extra_doc_children = cont(0x0FF0, rec(0x03F3, struct.pack("<5I", master_ref, 0, 0, master_id, 0)), inst=1) + extra_doc_children
     document = cont(0x03E8, rec(0x03E9, atom, ver=1), slide_list, extra_doc_children)
     out = bytearray(document)
     offsets = [0]
     for data in slide_bytes:
         offsets.append(len(out))
         out += data
+    if master is not None:
+        offsets.append(len(out))
+        out += cont(0x03F8, *master)
     last_edit = 0
     for _ in range(edits):
         dir_at = len(out)

@@ -132,6 +132,8 @@ inline constexpr std::uint64_t kMaxPptRecords = 1000000;
 inline constexpr std::size_t kMaxPptBlocks = 500000;
 
 inline constexpr std::uint16_t kPptSlideContainer = 0x03EE;
+inline constexpr std::uint16_t kPptSlideAtom = 0x03EF;
+inline constexpr std::uint16_t kPptMainMaster = 0x03F8;
 inline constexpr std::uint16_t kPptClientTextbox = 0xF00D;
 inline constexpr std::uint16_t kPptTextHeaderAtom = 0x0F9F;
 inline constexpr std::uint16_t kPptTextCharsAtom = 0x0FA0;
@@ -173,6 +175,8 @@ struct PptPresentation {
   // the atom gives none.
   std::int32_t slide_width = 5760;
   std::int32_t slide_height = 4320;
+  // The persist references of the master slides by master id (the master slide list).
+  std::unordered_map<std::uint32_t, std::uint32_t> master_persist;
 };
 
 // The edit chain, persist directories and presentation slide list of a presentation.
@@ -200,9 +204,11 @@ Status charge_ppt_text(std::uint64_t& total, std::uint64_t bytes);
 // One slide drawn on a page of the given size in points (ppt97_slides.cpp): its background,
 // its shapes at their anchors and the text of its text boxes (its outline texts when the
 // drawing shows none). Text lengths are charged to `text_total`, records to `budget`.
-Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, const PptSlideEntry& slide,
-                            std::uint64_t number, double width, double height, std::uint64_t& budget,
-                            std::uint64_t& text_total, std::vector<std::string>& warnings);
+// `master` is the slide's master container, if it has one, which gives the colour scheme,
+// the background and the shapes (placeholders aside) that the slide's flags take from it.
+Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, std::optional<PptRecordHeader> master,
+                            const PptSlideEntry& slide, std::uint64_t number, double width, double height,
+                            std::uint64_t& budget, std::uint64_t& text_total, std::vector<std::string>& warnings);
 
 // The whole PowerPoint conversion over an input held in memory.
 ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, PageSink& sink);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_cursor.hpp"
 #include "base/compound_file.hpp"
 #include "base/read_input.hpp"
 #include "legacy_office/compound_check.hpp"
@@ -62,6 +63,28 @@ Result<PptRecordHeader> slide_container(Bytes doc, const PptPresentation& presen
   return container;
 }
 
+// The master container a slide's SlideAtom names, when the master list has it and it is a
+// main master or a title master.
+Result<std::optional<PptRecordHeader>> master_container(Bytes doc, const PptPresentation& presentation,
+                                                        const PptRecordHeader& slide, std::uint64_t& budget) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> children,
+                      list_ppt_child_records(doc, slide.body, slide.end, budget));
+  for (const PptRecordHeader& child : children) {
+    if (child.type != kPptSlideAtom || child.end - child.body < 16) continue;
+    const auto found = presentation.master_persist.find(load_u32le(doc, child.body + 12));
+    if (found == presentation.master_persist.end()) return std::optional<PptRecordHeader>();
+    const auto at = presentation.persist_offsets.find(found->second);
+    if (at == presentation.persist_offsets.end()) return std::optional<PptRecordHeader>();
+    Result<PptRecordHeader> master = read_ppt_record_header(doc, at->second, doc.size());
+    if (!master.ok() || (master->type != kPptMainMaster && master->type != kPptSlideContainer) ||
+        master->version != 0xF || master->offset == slide.offset) {
+      return std::optional<PptRecordHeader>();
+    }
+    return std::optional<PptRecordHeader>(*master);
+  }
+  return std::optional<PptRecordHeader>();
+}
+
 }  // namespace
 
 ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, PageSink& sink) {
@@ -92,8 +115,10 @@ ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, Page
     }
     const PptSlideEntry& slide = presentation.slides[k - 1];
     LQ_ASSIGN_OR_RETURN(const PptRecordHeader container, slide_container(document, presentation, slide, k));
+    LQ_ASSIGN_OR_RETURN(const std::optional<PptRecordHeader> master,
+                        master_container(document, presentation, container, budget));
     LQ_ASSIGN_OR_RETURN(Page page,
-                        draw_ppt_slide(document, container, slide, k, width, height, budget, total, warnings));
+                        draw_ppt_slide(document, container, master, slide, k, width, height, budget, total, warnings));
     LQ_TRY(notice.emit_page(std::move(page)));
   }
   return warnings;

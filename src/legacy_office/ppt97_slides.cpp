@@ -28,6 +28,13 @@ constexpr std::uint16_t kFopt = 0xF00B;
 constexpr std::uint16_t kChildAnchor = 0xF00F;
 constexpr std::uint16_t kClientAnchor = 0xF010;
 constexpr std::uint16_t kColorScheme = 0x07F0;
+constexpr std::uint16_t kClientData = 0xF011;
+constexpr std::uint16_t kPlaceholderAtom = 0x0BC3;
+
+// The slide flags of the SlideAtom: what a slide takes from its master.
+constexpr std::uint16_t kFollowObjects = 0x1;
+constexpr std::uint16_t kFollowScheme = 0x2;
+constexpr std::uint16_t kFollowBackground = 0x4;
 
 constexpr std::uint32_t kFlagGroup = 0x1;
 constexpr std::uint32_t kFlagDeleted = 0x8;
@@ -102,6 +109,7 @@ struct ShapeRecords {
   std::optional<Rect> group_frame;
   std::vector<std::pair<std::uint16_t, std::uint32_t>> properties;
   std::optional<PptRecordHeader> textbox;
+  bool placeholder = false;
 
   std::optional<std::uint32_t> property(std::uint16_t id) const {
     for (const auto& [pid, value] : properties) {
@@ -117,39 +125,31 @@ class SlideDrawer {
               std::vector<std::string>& warnings)
       : doc_(doc), slide_(slide), budget_(budget), text_total_(text_total), warnings_(warnings) {}
 
-  Result<Page> draw(const PptRecordHeader& container, std::uint64_t number, double width, double height) {
+  Result<Page> draw(const PptRecordHeader& container, std::optional<PptRecordHeader> master, std::uint64_t number,
+                    double width, double height) {
     page_ = new_page(number, "ppt", width, height);
     body_area_ = Rect{0.08 * width, 0.08 * height, 0.92 * width, 0.92 * height};
     body_cursor_ = body_area_.top;
     LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> children,
                         list_ppt_child_records(doc_, container.body, container.end, budget_));
+    // What the slide takes from its master: its objects, its colour scheme, its background.
+    std::uint16_t follow = 0;
     for (const PptRecordHeader& child : children) {
-      if (child.type == kColorScheme && child.end - child.body >= 32) {
-        for (std::size_t k = 0; k < 8; ++k) {
-          const std::uint64_t at = child.body + 4 * k;
-          scheme_[k] = hex_color(doc_[at], doc_[at + 1], doc_[at + 2]);
-        }
-      }
+      if (child.type == kPptSlideAtom && child.end - child.body >= 22) follow = load_u16le(doc_, child.body + 20);
     }
+    if (!master) follow = 0;
+    DrawingParts from_master;
+    if (master) {
+      LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> master_children,
+                          list_ppt_child_records(doc_, master->body, master->end, budget_));
+      if (follow & kFollowScheme) read_scheme(master_children);
+      LQ_ASSIGN_OR_RETURN(from_master, drawing_parts(master_children));
+    }
+    if (!(follow & kFollowScheme)) read_scheme(children);
     background_ = scheme_[0];
-    std::vector<PptRecordHeader> top_groups;
-    std::vector<PptRecordHeader> loose;
-    for (const PptRecordHeader& child : children) {
-      if (child.type != kPpDrawing) continue;
-      LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> drawing,
-                          list_ppt_child_records(doc_, child.body, child.end, budget_));
-      for (const PptRecordHeader& dg : drawing) {
-        if (dg.type != kDgContainer) continue;
-        LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> parts,
-                            list_ppt_child_records(doc_, dg.body, dg.end, budget_));
-        for (const PptRecordHeader& part : parts) {
-          if (part.type == kSpgrContainer) top_groups.push_back(part);
-          if (part.type == kSpContainer) loose.push_back(part);
-        }
-      }
-    }
-    // The background shape comes first whatever its place among the drawing's parts.
-    for (const PptRecordHeader& sp : loose) {
+    LQ_ASSIGN_OR_RETURN(const DrawingParts own, drawing_parts(children));
+    const DrawingParts& background_parts = (follow & kFollowBackground) ? from_master : own;
+    for (const PptRecordHeader& sp : background_parts.loose) {
       LQ_ASSIGN_OR_RETURN(const ShapeRecords s, read_shape(sp));
       if ((s.flags & kFlagBackground) == 0) continue;
       if (fill_on(s, true)) background_ = color(s.property(kPropFillColor), "#FFFFFF");
@@ -161,6 +161,13 @@ class SlideDrawer {
     back.stroke = no_stroke();
     back.meta.semantic_role = "slide-background";
     page_.nodes.emplace_back(std::move(back));
+    if (follow & kFollowObjects) {
+      // The master's own shapes; its placeholders only stand for the slide's.
+      skip_placeholders_ = true;
+      for (const PptRecordHeader& group : from_master.groups) LQ_TRY(draw_group(group, Frame{}, 0));
+      skip_placeholders_ = false;
+    }
+    const std::vector<PptRecordHeader>& top_groups = own.groups;
     // Every text box of the slide, wherever it stands (the walk refuses nesting past its
     // depth): those the drawing tree does not place are shown in the body area.
     std::vector<PptRecordHeader> boxes;
@@ -177,6 +184,41 @@ class SlideDrawer {
   bool drew_text() const { return any_text_; }
 
  private:
+  struct DrawingParts {
+    std::vector<PptRecordHeader> groups;  // the drawing's shape groups
+    std::vector<PptRecordHeader> loose;   // its shapes outside them (the background among them)
+  };
+
+  // The parts of the drawings among a slide's (or master's) records.
+  Result<DrawingParts> drawing_parts(const std::vector<PptRecordHeader>& children) {
+    DrawingParts out;
+    for (const PptRecordHeader& child : children) {
+      if (child.type != kPpDrawing) continue;
+      LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> drawing,
+                          list_ppt_child_records(doc_, child.body, child.end, budget_));
+      for (const PptRecordHeader& dg : drawing) {
+        if (dg.type != kDgContainer) continue;
+        LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> parts,
+                            list_ppt_child_records(doc_, dg.body, dg.end, budget_));
+        for (const PptRecordHeader& part : parts) {
+          if (part.type == kSpgrContainer) out.groups.push_back(part);
+          if (part.type == kSpContainer) out.loose.push_back(part);
+        }
+      }
+    }
+    return out;
+  }
+
+  void read_scheme(const std::vector<PptRecordHeader>& children) {
+    for (const PptRecordHeader& child : children) {
+      if (child.type != kColorScheme || child.end - child.body < 32) continue;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint64_t at = child.body + 4 * k;
+        scheme_[k] = hex_color(doc_[at], doc_[at + 1], doc_[at + 2]);
+      }
+    }
+  }
+
   Result<ShapeRecords> read_shape(const PptRecordHeader& sp) {
     ShapeRecords s;
     LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> parts,
@@ -210,6 +252,10 @@ class SlideDrawer {
         }
       } else if (p.type == kPptClientTextbox) {
         s.textbox = p;
+      } else if (p.type == kClientData) {
+        LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> data,
+                            list_ppt_child_records(doc_, p.body, p.end, budget_));
+        for (const PptRecordHeader& d : data) s.placeholder = s.placeholder || d.type == kPlaceholderAtom;
       }
     }
     return s;
@@ -321,6 +367,7 @@ class SlideDrawer {
 
   Status draw_shape(const ShapeRecords& s, const Frame& frame) {
     if (s.flags & (kFlagDeleted | kFlagBackground)) return ok_status();
+    if (skip_placeholders_ && s.placeholder) return ok_status();
     const std::optional<Rect> anchor = s.client_anchor ? s.client_anchor : s.child_anchor;
     // A shape without an anchor shows only its text, in the body area.
     const Rect r = anchor ? map_rect(frame, *anchor) : body_area_;
@@ -442,6 +489,7 @@ class SlideDrawer {
   std::vector<std::uint64_t> placed_boxes_;
   Page page_;
   bool any_text_ = false;
+  bool skip_placeholders_ = false;
 };
 
 }  // namespace
@@ -455,11 +503,11 @@ Status charge_ppt_text(std::uint64_t& total, std::uint64_t bytes) {
   return ok_status();
 }
 
-Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, const PptSlideEntry& slide,
-                            std::uint64_t number, double width, double height, std::uint64_t& budget,
-                            std::uint64_t& text_total, std::vector<std::string>& warnings) {
+Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, std::optional<PptRecordHeader> master,
+                            const PptSlideEntry& slide, std::uint64_t number, double width, double height,
+                            std::uint64_t& budget, std::uint64_t& text_total, std::vector<std::string>& warnings) {
   SlideDrawer drawer(doc, slide, budget, text_total, warnings);
-  return drawer.draw(container, number, width, height);
+  return drawer.draw(container, master, number, width, height);
 }
 
 }  // namespace lq::legacy_office

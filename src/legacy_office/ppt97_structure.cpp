@@ -248,6 +248,17 @@ Result<PptPresentation> parse_ppt_structure(Bytes current_user, Bytes doc, std::
     }
   }
   for (const PptRecordHeader& child : children) {
+    // The master slide list: each MasterPersistAtom gives a persist reference and a master id.
+    if (child.type != kSlideListWithText || child.instance != 1) continue;
+    LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> masters,
+                        list_ppt_child_records(doc, child.body, child.end, budget));
+    for (const PptRecordHeader& m : masters) {
+      if (m.type == kSlidePersistAtom && m.end - m.body >= 16) {
+        presentation.master_persist.emplace(load_u32le(doc, m.body + 12), load_u32le(doc, m.body));
+      }
+    }
+  }
+  for (const PptRecordHeader& child : children) {
     if (child.type != kSlideListWithText || child.instance != 0) continue;
     if (slide_list)
       return ConvertError::invalid("legacy PowerPoint DocumentContainer has duplicate presentation slide lists");

@@ -294,3 +294,36 @@ def test_a_slide_without_text_is_a_page(tmp_path):
     report, pages = run(tmp_path, [Slide(placed_drawing([placed_shape(1, (0, 0, 800, 800), [FILL_ON])])),
                                    slide("words")])
     assert report["page_count"] == 2 and lines(pages[0]) == [] and lines(pages[1]) == ["words"]
+
+
+def test_slides_take_background_scheme_and_shapes_from_their_master(tmp_path):
+    # The master: a scheme whose background is dark blue and accent orange, a background
+    # shape in scheme colour 0, a footer bar in the accent colour and a title placeholder
+    # whose prompt text the slide never shows.
+    scheme = rec(0x07F0, b"".join(bytes(c) + b"\0" for c in
+                                  [(0x10, 0x20, 0x60), (255, 255, 255), (0, 0, 0), (255, 255, 255),
+                                   (0, 0, 0), (0xF0, 0x80, 0x10), (0, 0, 0), (0, 0, 0)]), inst=1)
+    placeholder_data = cont(0xF011, rec(0x0BC3, b"\0" * 8))
+    prompt = placed_shape(202, (160, 400, 5360, 800), [FILL_OFF, LINE_OFF], 0x0A00, placeholder_data,
+                          textbox(text_header(0), chars("Click to edit the title")))
+    bar = placed_shape(1, (3000, 0, 5760, 3240), [(0x0181, 0x08000005), FILL_ON, LINE_OFF])
+    background = cont(0x040C, cont(0xF002,
+                                   cont(0xF003, cont(0xF004, rec(0xF009, b"\0" * 16, ver=1),
+                                                     rec(0xF00A, struct.pack("<II", 0, 5), ver=2)),
+                                        bar, prompt),
+                                   placed_shape(1, None, [(0x0181, 0x08000000), FILL_ON], 0x0C00)))
+    body = placed_shape(202, (1200, 480, 2880, 2800), [FILL_OFF, LINE_OFF], 0x0A00,
+                        textbox(text_header(1), chars("slide words")))
+    deck = [Slide(placed_drawing([body]))]
+    report, pages = run(tmp_path, deck, slide_size=(5760, 3240), master=[scheme, background], follow=7)
+    root = ET.fromstring(pages[0])
+    paths = list(root.iter(SVG + "path"))
+    assert next(p for p in paths if p.get("id") == "ppt_background").get("fill") == "#102060"
+    assert any(p.get("fill") == "#F08010" for p in paths)  # the master's bar, in its accent colour
+    assert lines(pages[0]) == ["slide words"]  # white text of the master's scheme, no prompt
+    assert next(t for t in root.iter(SVG + "tspan")).get("fill") == "#FFFFFF"
+    # Without the flags the slide keeps its own (default) look and draws nothing of the master.
+    _, pages = run(tmp_path / "own", deck, slide_size=(5760, 3240), master=[scheme, background], follow=0)
+    root = ET.fromstring(pages[0])
+    assert next(p for p in root.iter(SVG + "path") if p.get("id") == "ppt_background").get("fill") == "#FFFFFF"
+    assert not any(p.get("fill") == "#F08010" for p in root.iter(SVG + "path"))
