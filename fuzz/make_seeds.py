@@ -156,6 +156,22 @@ def ppt97_seeds():
         "deck.ppt": p.ppt_file(slides, edits=2),
         "streams.bin": bytes([len(user)]) + user + doc,
         "bytes.ppt": p.ppt_file([p.Slide(p.drawing(p.shape(p.textbox(p.text_header(), p.byte_text(b"caf\xe9")))))]),
+        "geometry.ppt": p.ppt_file([p.Slide(p.placed_drawing([
+            p.placed_shape(202, (160, 400, 5360, 800), [(0x01BF, 0x00100000)], 0x0A00,
+                           p.textbox(p.text_header(0), p.chars("Title"))),
+            p.placed_shape(1, (1200, 3200, 5280, 2400), [(0x0181, 0x0000FF), (0x01BF, 0x00110011)]),
+            p.placed_shape(3, (2640, 3200, 5280, 3000), [(0x0181, 0x08000005)], small_anchor=True),
+            p.placed_shape(20, (3100, 480, 5280, 3100), [(0x01C0, 0x112233)], 0x0AC0),
+            p.group((0, 0, 1000, 1000), (800, 800, 1600, 1600),
+                    p.child_shape(1, (0, 0, 500, 500), [(0x0181, 0)])),
+        ], 0x00ECC8A0))], slide_size=(5760, 3240)),
+        "master.ppt": p.ppt_file([p.slide("words")], follow=7, master=[
+            p.rec(0x07F0, bytes(range(32)), inst=1),
+            p.placed_drawing([p.placed_shape(1, (3000, 0, 5760, 3240), [(0x0181, 0x08000005)]),
+                              p.placed_shape(202, (0, 0, 800, 800), [], 0x0A00,
+                                             p.cont(0xF011, p.rec(0x0BC3, bytes(8))),
+                                             p.textbox(p.text_header(0), p.chars("prompt")))],
+                             0x08000000)]),
     }
 
 

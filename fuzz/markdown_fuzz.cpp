@@ -1,7 +1,8 @@
 // Runs the Markdown pieces over arbitrary text: the limit check, the reference expansion
 // under a small cap, the image finder and the pre-scan, the inline pass and the block
-// grammar, with the blocks laid out and every page written. Every input must end in pages
-// or an error without faults, and the finder's matches must lie inside the text.
+// grammar (with its styled runs, and with TeX math as notebooks read it), with the blocks laid out and every page
+// written. Every input must end in pages or an error without faults, and the finder's matches must lie inside the text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -22,7 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const lq::MarkdownImageSources sources = lq::collect_markdown_image_sources(text);
   lq::fuzz::check(sources.sources.size() <= lq::kMaxMarkdownImageSources);
   (void)lq::markdown_inline_text(text.substr(0, 4096));
+  // The styled runs carry the same characters less the markers a rule used.
+  std::size_t styled_bytes = 0;
+  for (const lq::StyledRun& run : lq::markdown_inline_runs(text.substr(0, 4096))) styled_bytes += run.text.size();
+  lq::fuzz::check(styled_bytes <= 4 * std::min<std::size_t>(text.size(), 4096) + 64);
   lq::ImageMap images;
+  // Notebook text reads formulas too; both readings must lay out.
+  lq::MarkdownBlocks math_blocks = lq::parse_markdown_blocks_with_math(text.substr(0, 65536), images);
+  {
+    lq::ConvertOptions math_options;
+    math_options.max_pages = 4;
+    lq::fuzz::WritingSink math_sink;
+    (void)lq::render_document_blocks(std::move(math_blocks.blocks), math_sink, math_options);
+  }
   lq::MarkdownBlocks blocks = lq::parse_markdown_blocks(text, images);
   lq::ConvertOptions options;
   options.max_pages = 4;

@@ -47,13 +47,58 @@ def shape(*children):
     return cont(0xF004, rec(0xF00A, b"\0" * 8, ver=2), *children)
 
 
+def placed_shape(shape_type, anchor=None, props=(), flags=0x0A00, *children, small_anchor=False):
+    """A shape of a type (1 rectangle, 3 ellipse, 20 line, 202 text box) with its flags, its
+    drawing properties [(id, value)] and its client anchor (top, left, right, bottom) in
+    master units, in the 8-byte form with `small_anchor`."""
+    parts = [rec(0xF00A, struct.pack("<II", 1024, flags), ver=2, inst=shape_type)]
+    if props:
+        parts.append(rec(0xF00B, b"".join(struct.pack("<HI", pid, value) for pid, value in props), ver=3,
+                         inst=len(props)))
+    if anchor is not None:
+        parts.append(rec(0xF010, struct.pack("<4h" if small_anchor else "<4i", *anchor)))
+    return cont(0xF004, *parts, *children)
+
+
+def group(frame, anchor, *shapes):
+    """A nested group whose children's child anchors (left, top, right, bottom) lie in
+    `frame` and which is placed at `anchor` (a child anchor in its parent)."""
+    own = cont(0xF004, rec(0xF009, struct.pack("<4i", *frame), ver=1), rec(0xF00A, struct.pack("<II", 1, 0x201),
+                                                                           ver=2),
+               rec(0xF00F, struct.pack("<4i", *anchor)))
+    return cont(0xF003, own, *shapes)
+
+
+def child_shape(shape_type, anchor, props=()):
+    """A shape inside a group, placed by a child anchor (left, top, right, bottom)."""
+    parts = [rec(0xF00A, struct.pack("<II", 1024, 0x0A02), ver=2, inst=shape_type)]
+    if props:
+        parts.append(rec(0xF00B, b"".join(struct.pack("<HI", pid, value) for pid, value in props), ver=3,
+                         inst=len(props)))
+    parts.append(rec(0xF00F, struct.pack("<4i", *anchor)))
+    return cont(0xF004, *parts)
+
+
+def placed_drawing(shapes, background=None):
+    """A slide drawing whose group starts with its own group shape, as the application
+    writes it, and an optional background shape (its fill colour as 0xBBGGRR)."""
+    patriarch = cont(0xF004, rec(0xF009, b"\0" * 16, ver=1), rec(0xF00A, struct.pack("<II", 0, 0x5), ver=2))
+    parts = [cont(0xF003, patriarch, *shapes)]
+    if background is not None:
+        parts.append(placed_shape(1, None, [(0x0181, background), (0x01BF, 0x00110011)], 0x0C00))
+    return cont(0x040C, cont(0xF002, *parts))
+
+
 def drawing(*shapes):
     """A slide's PPDrawing: the drawing container and its group of shapes."""
     return cont(0x040C, cont(0xF002, cont(0xF003, *shapes)))
 
 
-def slide_container(*children):
-    return cont(0x03EE, rec(0x03EF, b"\0" * 24, ver=2), *children)
+def slide_container(*children, master_id=0, follow=0):
+    """A SlideContainer; its SlideAtom names the master and the flags that take the master's
+    objects (1), colour scheme (2) and background (4)."""
+    atom = b"\0" * 12 + struct.pack("<IIHH", master_id, 0, follow, 0)
+    return cont(0x03EE, rec(0x03EF, atom, ver=2), *children)
 
 
 def slide_persist(persist_ref, slide_id, texts=0):
@@ -97,11 +142,12 @@ def slide(*texts, outline=(), **kw):
 
 
 def document_stream(slides, *, token_edit=None, encrypt_ref=None, extra_doc_children=b"", slide_list=None,
-                    edits=1):
+                    edits=1, slide_size=None, master=None, follow=0):
     """The PowerPoint Document stream and the offset of its newest UserEditAtom. Persist id 1
     is the DocumentContainer, ids 2.. the slides. With `edits` above 1, each later edit
     repeats the whole directory (all objects are written once, before the first edit)."""
-    slide_bytes = [slide_container(*s.records) for s in slides]
+    master_id = 0x80000000 if master is not None else 0
+    slide_bytes = [slide_container(*s.records, master_id=master_id, follow=follow) for s in slides]
     if slide_list is None:
         entries = b""
         for k, s in enumerate(slides):
@@ -113,12 +159,20 @@ def document_stream(slides, *, token_edit=None, encrypt_ref=None, extra_doc_chil
                 for t in s.outline:
                     entries += text_header() + chars(t)
         slide_list = cont(0x0FF0, entries, inst=0)
-    document = cont(0x03E8, rec(0x03E9, b"\0" * 40, ver=1), slide_list, extra_doc_children)
+    atom = b"\0" * 40 if slide_size is None else struct.pack("<ii", *slide_size) + b"\0" * 32
+    if master is not None:
+        # The master is written after the slides, with the persist id after theirs.
+        master_ref = 2 + len(slides)
+        extra_doc_children = cont(0x0FF0, rec(0x03F3, struct.pack("<5I", master_ref, 0, 0, master_id, 0)), inst=1) + extra_doc_children
+    document = cont(0x03E8, rec(0x03E9, atom, ver=1), slide_list, extra_doc_children)
     out = bytearray(document)
     offsets = [0]
     for data in slide_bytes:
         offsets.append(len(out))
         out += data
+    if master is not None:
+        offsets.append(len(out))
+        out += cont(0x03F8, *master)
     last_edit = 0
     for _ in range(edits):
         dir_at = len(out)

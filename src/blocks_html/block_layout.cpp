@@ -165,6 +165,12 @@ void BlockLayout::add_image(std::string_view prefix, const DocumentBlock::Image&
 
 void BlockLayout::add_notice(std::string text) { add_warning(page_, std::move(text)); }
 
+void BlockLayout::add_node(std::string_view prefix, Node node) {
+  const std::string id = next_id(prefix);
+  std::visit([&](auto& n) { n.id = id; }, node.v);
+  page_.nodes.push_back(std::move(node));
+}
+
 }  // namespace html
 
 Page new_html_page(std::uint64_t page_no) {

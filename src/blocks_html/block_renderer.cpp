@@ -249,6 +249,7 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
     return layout_table_block(layout, b->table, b->wrap_cells);
   }
   if (std::holds_alternative<DocumentBlock::PageBreak>(block.v)) return layout_page_break(layout);
+  if (const auto* b = std::get_if<DocumentBlock::Math>(&block.v)) return layout_math_block(layout, *b);
   return layout_rule(layout);
 }
 

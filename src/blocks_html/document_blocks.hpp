@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@
 
 namespace lq {
 
+struct MathNode;
+
 // ---- text measuring ----------------------------------------------------------------
 
 // One run of rich text. Unset fields take the block's defaults when drawn.
@@ -40,6 +43,8 @@ struct StyledRun {
   std::optional<bool> bold;
   std::optional<bool> italic;
   std::string text;
+  // Points the run's baseline is raised (negative: lowered), as a script's is.
+  std::optional<double> baseline_shift;
 };
 
 // CJK wide characters: measured kWideCharFactor narrow advances and breakable anywhere.
@@ -210,8 +215,13 @@ struct DocumentBlock {
   };
   struct PageBreak {};
   struct Rule {};
+  // A display formula, drawn by the TeX math layout centred on a block of its own (made
+  // smaller, never larger, when it is wider than the text or taller than a page).
+  struct Math {
+    std::shared_ptr<const MathNode> formula;  // never null
+  };
 
-  std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule> v;
+  std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule, Math> v;
 };
 
 // Lays the blocks out and emits every page into `sink` as soon as it is full; only

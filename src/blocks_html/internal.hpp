@@ -82,6 +82,8 @@ class BlockLayout {
                  double height);
   // A notice on the current page (given once per page).
   void add_notice(std::string text);
+  // A node drawn elsewhere (a formula's text or stroke), given the next id.
+  void add_node(std::string_view prefix, Node node);
 
  private:
   std::string next_id(std::string_view prefix) const;
@@ -100,6 +102,9 @@ inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded max
 // limit is tested at every page the table starts, and columns that do not fit side by side
 // at their longest words go on in bands of their own.
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
+
+// The display formula block.
+Status layout_math_block(BlockLayout& layout, const DocumentBlock::Math& block);
 
 // The rich-text block. Sets `drawn` to false when the block is skipped (blank runs).
 Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn);

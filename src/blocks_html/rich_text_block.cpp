@@ -59,7 +59,7 @@ TextRun draw_run(const StyledRun& run, const RichDefaults& d) {
   t.bold = run.bold.value_or(d.bold);
   t.italic = run.italic.value_or(false);
   t.fill = PaintSolid{run.fill.value_or(std::string(d.color)), 1};
-  t.baseline_shift = 0;
+  t.baseline_shift = run.baseline_shift.value_or(0);
   return t;
 }
 

@@ -42,6 +42,8 @@ CharAt char_at(std::string_view text, std::size_t pos) {
 bool style_fields_equal(const StyledRun& a, const StyledRun& b) {
   if (a.font_size.has_value() != b.font_size.has_value()) return false;
   if (a.font_size && !(*a.font_size == *b.font_size)) return false;
+  if (a.baseline_shift.has_value() != b.baseline_shift.has_value()) return false;
+  if (a.baseline_shift && !(*a.baseline_shift == *b.baseline_shift)) return false;
   return a.font_family == b.font_family && a.fill == b.fill && a.bold == b.bold && a.italic == b.italic;
 }
 
@@ -52,6 +54,7 @@ StyledRun style_of(const StyledRun& run) {
   s.fill = run.fill;
   s.bold = run.bold;
   s.italic = run.italic;
+  s.baseline_shift = run.baseline_shift;
   return s;
 }
 

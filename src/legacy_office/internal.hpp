@@ -132,6 +132,8 @@ inline constexpr std::uint64_t kMaxPptRecords = 1000000;
 inline constexpr std::size_t kMaxPptBlocks = 500000;
 
 inline constexpr std::uint16_t kPptSlideContainer = 0x03EE;
+inline constexpr std::uint16_t kPptSlideAtom = 0x03EF;
+inline constexpr std::uint16_t kPptMainMaster = 0x03F8;
 inline constexpr std::uint16_t kPptClientTextbox = 0xF00D;
 inline constexpr std::uint16_t kPptTextHeaderAtom = 0x0F9F;
 inline constexpr std::uint16_t kPptTextCharsAtom = 0x0FA0;
@@ -169,6 +171,12 @@ struct PptSlideEntry {
 struct PptPresentation {
   std::unordered_map<std::uint32_t, std::uint32_t> persist_offsets;
   std::vector<PptSlideEntry> slides;
+  // The slide size of the DocumentAtom in master units (1/576 inch); 10 x 7.5 inches when
+  // the atom gives none.
+  std::int32_t slide_width = 5760;
+  std::int32_t slide_height = 4320;
+  // The persist references of the master slides by master id (the master slide list).
+  std::unordered_map<std::uint32_t, std::uint32_t> master_persist;
 };
 
 // The edit chain, persist directories and presentation slide list of a presentation.
@@ -189,6 +197,18 @@ bool ppt_text_is_visible(std::string_view text);
 
 // Appends the paragraphs of one slide text to the blocks.
 Status ppt_text_to_paragraphs(std::string_view text, std::vector<DocumentBlock>& blocks);
+
+// Adds a kept text's length to the conversion's total (above kMaxPptTextBytes it fails).
+Status charge_ppt_text(std::uint64_t& total, std::uint64_t bytes);
+
+// One slide drawn on a page of the given size in points (ppt97_slides.cpp): its background,
+// its shapes at their anchors and the text of its text boxes (its outline texts when the
+// drawing shows none). Text lengths are charged to `text_total`, records to `budget`.
+// `master` is the slide's master container, if it has one, which gives the colour scheme,
+// the background and the shapes (placeholders aside) that the slide's flags take from it.
+Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, std::optional<PptRecordHeader> master,
+                            const PptSlideEntry& slide, std::uint64_t number, double width, double height,
+                            std::uint64_t& budget, std::uint64_t& text_total, std::vector<std::string>& warnings);
 
 // The whole PowerPoint conversion over an input held in memory.
 ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, PageSink& sink);

@@ -1,12 +1,14 @@
 // The PowerPoint binary presentation converter (97 to 2003): the input is read whole under
 // its byte cap, its compound-file directory checked, the Current User and PowerPoint
 // Document streams read, the edit chain and slide list followed; each slide becomes a
-// heading and the paragraphs of its text boxes (or, for a slide whose drawing holds no
-// text, of its outline texts), flowed onto A4 pages. Encrypted presentations are refused;
-// nothing is executed or opened.
+// page of the presentation's slide size with its shapes at their anchors and the text of
+// its text boxes (or, for a slide whose drawing holds no text, its outline texts). A slide
+// without text is still a page. Encrypted presentations are refused; nothing is executed or
+// opened.
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_cursor.hpp"
 #include "base/compound_file.hpp"
 #include "base/read_input.hpp"
 #include "legacy_office/compound_check.hpp"
@@ -21,11 +23,11 @@ namespace {
 constexpr std::uint64_t kMaxPptInputBytes = 67108864;
 constexpr std::string_view kPptInputLabel = "legacy PowerPoint presentation";
 constexpr std::string_view kTextNotice =
-    "Legacy PowerPoint conversion extracts slide text onto A4 pages; original slide geometry, styling, pagination, "
-    "and visual layout are not reconstructed";
+    "Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, lines and "
+    "text boxes at their anchors; text is set in one size per box kind, and other shape outlines are not drawn";
 constexpr std::string_view kPptOmissionNotice =
-    "Pictures, backgrounds, charts, tables, shapes without text, notes, audio/video, and embedded objects are "
-    "omitted; macros and external content are never opened or executed";
+    "Pictures, charts, tables, notes, audio/video, and embedded objects are omitted; macros and external content "
+    "are never opened or executed";
 
 Result<std::vector<std::uint8_t>> read_ppt_stream(const CompoundFile& file, std::string_view name) {
   const std::string label(name);
@@ -46,20 +48,9 @@ Result<std::vector<std::uint8_t>> read_ppt_stream(const CompoundFile& file, std:
   return std::move(bytes).value();
 }
 
-// Adds a kept text's length to the conversion's total.
-Status charge_text(std::uint64_t& total, std::uint64_t bytes) {
-  total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
-  if (total > kMaxPptTextBytes) {
-    return ConvertError::limit("legacy PowerPoint extracted text exceeds " + std::to_string(kMaxPptTextBytes) +
-                               " bytes");
-  }
-  return ok_status();
-}
-
-// The texts shown for one slide: those of its text boxes, else its outline texts.
-Result<std::vector<std::string>> slide_texts(Bytes doc, const PptPresentation& presentation, const PptSlideEntry& slide,
-                                             std::size_t number, std::uint64_t& budget, std::uint64_t& total,
-                                             std::vector<std::string>& warnings) {
+// The slide container a slide-list entry refers to.
+Result<PptRecordHeader> slide_container(Bytes doc, const PptPresentation& presentation, const PptSlideEntry& slide,
+                                        std::size_t number) {
   const auto at = presentation.persist_offsets.find(slide.persist_id_ref);
   if (at == presentation.persist_offsets.end()) {
     return ConvertError::invalid("legacy PowerPoint slide persist reference is missing");
@@ -69,22 +60,29 @@ Result<std::vector<std::string>> slide_texts(Bytes doc, const PptPresentation& p
     return ConvertError::invalid("legacy PowerPoint slide " + std::to_string(number) +
                                  " persist reference does not identify a SlideContainer");
   }
-  std::vector<PptRecordHeader> boxes;
-  LQ_TRY(walk_ppt_slide_records(doc, container.body, container.end, budget, kPptClientTextbox, boxes));
-  std::vector<std::string> kept;
-  for (const PptRecordHeader& box : boxes) {
-    LQ_ASSIGN_OR_RETURN(std::optional<std::string> text, ppt_textbox_text(doc, box, slide.outline_texts, warnings));
-    if (!text || !ppt_text_is_visible(*text)) continue;
-    LQ_TRY(charge_text(total, text->size()));
-    kept.push_back(std::move(*text));
+  return container;
+}
+
+// The master container a slide's SlideAtom names, when the master list has it and it is a
+// main master or a title master.
+Result<std::optional<PptRecordHeader>> master_container(Bytes doc, const PptPresentation& presentation,
+                                                        const PptRecordHeader& slide, std::uint64_t& budget) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> children,
+                      list_ppt_child_records(doc, slide.body, slide.end, budget));
+  for (const PptRecordHeader& child : children) {
+    if (child.type != kPptSlideAtom || child.end - child.body < 16) continue;
+    const auto found = presentation.master_persist.find(load_u32le(doc, child.body + 12));
+    if (found == presentation.master_persist.end()) return std::optional<PptRecordHeader>();
+    const auto at = presentation.persist_offsets.find(found->second);
+    if (at == presentation.persist_offsets.end()) return std::optional<PptRecordHeader>();
+    Result<PptRecordHeader> master = read_ppt_record_header(doc, at->second, doc.size());
+    if (!master.ok() || (master->type != kPptMainMaster && master->type != kPptSlideContainer) ||
+        master->version != 0xF || master->offset == slide.offset) {
+      return std::optional<PptRecordHeader>();
+    }
+    return std::optional<PptRecordHeader>(*master);
   }
-  if (!kept.empty()) return kept;
-  for (const std::string& text : slide.outline_texts) {
-    if (!ppt_text_is_visible(text)) continue;
-    LQ_TRY(charge_text(total, text.size()));
-    kept.push_back(text);
-  }
-  return kept;
+  return std::optional<PptRecordHeader>();
 }
 
 }  // namespace
@@ -105,26 +103,24 @@ ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, Page
   LQ_ASSIGN_OR_RETURN(const PptPresentation presentation, parse_ppt_structure(current_user, document, warnings));
   if (presentation.slides.empty()) return ConvertError::invalid("legacy PowerPoint presentation contains no slides");
 
-  std::vector<DocumentBlock> blocks;
+  const double width = presentation.slide_width / 8.0;
+  const double height = presentation.slide_height / 8.0;
+  FormatNotice notice(sink, std::string("ppt"), std::string("Legacy PowerPoint slide"), LabelRule::Always, std::nullopt,
+                      warnings);
   std::uint64_t budget = 0;
   std::uint64_t total = 0;
   for (std::size_t k = 1; k <= presentation.slides.size(); ++k) {
-    LQ_ASSIGN_OR_RETURN(const std::vector<std::string> texts,
-                        slide_texts(document, presentation, presentation.slides[k - 1], k, budget, total, warnings));
-    if (k > 1) blocks.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
-    blocks.push_back(DocumentBlock{DocumentBlock::Heading{"Slide " + std::to_string(k), 2}});
-    for (const std::string& text : texts) LQ_TRY(ppt_text_to_paragraphs(text, blocks));
-    if (blocks.size() > kMaxPptBlocks) {
-      return ConvertError::limit("legacy PowerPoint exceeds " + std::to_string(kMaxPptBlocks) + " text blocks");
+    if (k > options.max_pages) {
+      return ConvertError::limit("legacy PowerPoint slides exceed " + std::to_string(options.max_pages) + " pages");
     }
+    const PptSlideEntry& slide = presentation.slides[k - 1];
+    LQ_ASSIGN_OR_RETURN(const PptRecordHeader container, slide_container(document, presentation, slide, k));
+    LQ_ASSIGN_OR_RETURN(const std::optional<PptRecordHeader> master,
+                        master_container(document, presentation, container, budget));
+    LQ_ASSIGN_OR_RETURN(Page page,
+                        draw_ppt_slide(document, container, master, slide, k, width, height, budget, total, warnings));
+    LQ_TRY(notice.emit_page(std::move(page)));
   }
-  if (total == 0) {
-    return ConvertError::unsupported(
-        "legacy PowerPoint contains no extractable slide text; binary drawing and image rendering is not supported");
-  }
-  FormatNotice notice(sink, std::string("ppt"), std::string("Legacy PowerPoint text preview"), LabelRule::Always,
-                      std::nullopt, warnings);
-  LQ_TRY(render_document_blocks(std::move(blocks), notice, options));
   return warnings;
 }
 

@@ -15,6 +15,9 @@ constexpr std::uint16_t kCurrentUserAtom = 0x0FF6;
 constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kPersistDirectoryAtom = 0x1772;
 constexpr std::uint16_t kDocumentContainer = 0x03E8;
+constexpr std::uint16_t kDocumentAtom = 0x03E9;
+constexpr std::int32_t kMinSlideSide = 576;
+constexpr std::int32_t kMaxSlideSide = 32256;
 constexpr std::uint16_t kSlideListWithText = 0x0FF0;
 constexpr std::uint16_t kSlidePersistAtom = 0x03F3;
 constexpr std::uint32_t kPlainToken = 0xE391C05F;
@@ -233,6 +236,28 @@ Result<PptPresentation> parse_ppt_structure(Bytes current_user, Bytes doc, std::
   LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> children,
                       list_ppt_child_records(doc, document.body, document.end, budget));
   std::optional<PptRecordHeader> slide_list;
+  for (const PptRecordHeader& child : children) {
+    // The DocumentAtom's slide size; sizes outside 1 inch to 56 inches keep the default.
+    if (child.type == kDocumentAtom && child.end - child.body >= 8) {
+      const auto w = static_cast<std::int32_t>(load_u32le(doc, child.body));
+      const auto h = static_cast<std::int32_t>(load_u32le(doc, child.body + 4));
+      if (w >= kMinSlideSide && w <= kMaxSlideSide && h >= kMinSlideSide && h <= kMaxSlideSide) {
+        presentation.slide_width = w;
+        presentation.slide_height = h;
+      }
+    }
+  }
+  for (const PptRecordHeader& child : children) {
+    // The master slide list: each MasterPersistAtom gives a persist reference and a master id.
+    if (child.type != kSlideListWithText || child.instance != 1) continue;
+    LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> masters,
+                        list_ppt_child_records(doc, child.body, child.end, budget));
+    for (const PptRecordHeader& m : masters) {
+      if (m.type == kSlidePersistAtom && m.end - m.body >= 16) {
+        presentation.master_persist.emplace(load_u32le(doc, m.body + 12), load_u32le(doc, m.body));
+      }
+    }
+  }
   for (const PptRecordHeader& child : children) {
     if (child.type != kSlideListWithText || child.instance != 0) continue;
     if (slide_list)

@@ -102,6 +102,12 @@ class AsciiDocGrammar {
     out_.blocks.push_back(DocumentBlock{std::move(block)});
   }
   void warn(std::string_view text) { add_warning_to_list(out_.warnings, text); }
+  // A block of inline text, styled where its markup says so, after plain `lead`.
+  void styled(std::string_view text, RichTextKind kind, std::string_view lead = {}) {
+    std::vector<StyledRun> runs = asciidoc_inline_runs(text);
+    if (!lead.empty()) runs.insert(runs.begin(), markup::plain_run(std::string(lead)));
+    out_.blocks.push_back(markup::styled_or_plain_block(std::move(runs), std::move(kind)));
+  }
 
   std::size_t step(std::size_t i) {
     const std::string_view t = trim_unicode_white_space(lines_[i]);
@@ -121,7 +127,7 @@ class AsciiDocGrammar {
       if (const char d = repeated_delimiter(t, "=*_"); d != 0) return compound(i, d);
     }
     if (auto title = asciidoc_section_title(t)) {
-      push(DocumentBlock::Heading{asciidoc_inline_text(title->second), title->first});
+      styled(title->second, RichTextKind{RichTextKind::Heading{title->first}});
       return i + 1;
     }
     if (t == "'''") {
@@ -129,19 +135,19 @@ class AsciiDocGrammar {
       return i + 1;
     }
     if (const Admonition* a = admonition_prefix(t)) {
-      push(DocumentBlock::Paragraph{std::string(a->label) + asciidoc_inline_text(t.substr(a->prefix.size()))});
+      styled(t.substr(a->prefix.size()), RichTextKind{RichTextKind::Paragraph{}}, a->label);
       return i + 1;
     }
     if (t.starts_with("* ") || t.starts_with("- ")) {
-      push(DocumentBlock::ListItem{"\xE2\x80\xA2 ", asciidoc_inline_text(t.substr(2))});
+      styled(t.substr(2), RichTextKind{RichTextKind::ListItem{"\xE2\x80\xA2 "}});
       return i + 1;
     }
     if (t.starts_with("** ")) {
-      push(DocumentBlock::ListItem{"\xE2\x80\xA2 ", asciidoc_inline_text(t.substr(3))});
+      styled(t.substr(3), RichTextKind{RichTextKind::ListItem{"\xE2\x80\xA2 "}});
       return i + 1;
     }
     if (t.starts_with(". ")) {
-      push(DocumentBlock::ListItem{std::to_string(counter_) + ". ", asciidoc_inline_text(t.substr(2))});
+      styled(t.substr(2), RichTextKind{RichTextKind::ListItem{std::to_string(counter_) + ". "}});
       if (counter_ < UINT64_MAX) ++counter_;
       return i + 1;
     }
@@ -204,12 +210,12 @@ class AsciiDocGrammar {
     bool labelled = false;
     auto flush = [&] {
       if (group.empty()) return;
-      std::string text = asciidoc_inline_text(markup::join_with_spaces(group));
+      std::string_view lead;
       if (!label.empty() && !labelled) {
-        text = std::string(label) + text;
+        lead = label;
         labelled = true;
       }
-      push(DocumentBlock::Paragraph{std::move(text)});
+      styled(markup::join_with_spaces(group), RichTextKind{RichTextKind::Paragraph{}}, lead);
       group.clear();
     };
     bool in_comment = false;
@@ -303,7 +309,7 @@ class AsciiDocGrammar {
       if (is_comment_line(t)) continue;
       pieces.push_back(t);
     }
-    push(DocumentBlock::Paragraph{asciidoc_inline_text(markup::join_with_spaces(pieces))});
+    styled(markup::join_with_spaces(pieces), RichTextKind{RichTextKind::Paragraph{}});
     return j;
   }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks_html/document_blocks.hpp"
+
 namespace lq {
 
 // The document after the line pass (asciidoc_attributes.cpp): attribute entries and
@@ -30,8 +32,13 @@ struct AsciiDocBlockImage {
 };
 
 // Display text: links "https://x[text]" and "link:x[text]" keep their text, "*", "_" and
-// "`" are dropped at word edges ("snake_case" and "2*3" keep theirs). Linear.
+// "`" are dropped at word edges ("snake_case" and "2*3" keep theirs), doubled ones ("**",
+// "__", "``") with a doubled one later wherever they stand. Linear.
 std::string asciidoc_inline_text(std::string_view text);
+// The same text as styled runs: "*" spans bold, "_" italic, "`" monospace (a single marker
+// at a word's start with a closing one later, or a doubled pair), link texts in the link
+// colour.
+std::vector<StyledRun> asciidoc_inline_runs(std::string_view text);
 // A trimmed line as a block image macro, or nothing.
 std::optional<AsciiDocBlockImage> parse_asciidoc_block_image(std::string_view line);
 // "300" or "300px" within 1..4096, else nothing.

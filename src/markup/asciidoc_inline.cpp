@@ -3,6 +3,7 @@
 // resolution of image targets against the document's images directory.
 #include "markup/asciidoc.hpp"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,10 +63,51 @@ std::string default_alt_text(std::string_view target) {
 
 }  // namespace
 
-std::string asciidoc_inline_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+constexpr std::string_view kAfterClosingMarker = "\",.!?;:)";
+// Doubled (unconstrained) markers nest this deep; deeper ones are read as single markers.
+constexpr int kMaxUnconstrainedDepth = 4;
+
+std::uint8_t asciidoc_marker_style(char marker) {
+  return marker == '*' ? markup::kBold : marker == '_' ? markup::kItalic : markup::kMonospace;
+}
+
+// Whether a single marker at `at` can close a constrained span: after a non-space and before
+// the end, white space or closing punctuation.
+bool closes_constrained(std::string_view text, std::size_t at) {
+  if (at == 0 || markup::previous_is_white_space(text, at)) return false;
+  return at + 1 == text.size() || markup::next_is_white_space(text, at + 1) ||
+         kAfterClosingMarker.find(text[at + 1]) != std::string_view::npos;
+}
+
+// The inline pass, written as plain text or as styled text. Markers are dropped where they
+// stand at a word's edge; a single marker that opens a word and has a closing one later
+// styles the text between, and a doubled marker with a doubled one later styles the text
+// between wherever it stands.
+template <class Out>
+void asciidoc_inline(std::string_view text, Out& out, int depth) {
+  out.reserve(out.size() + text.size());
   markup::NextByte close_bracket(text, ']');
+  std::array<markup::NextPair, 3> doubled{markup::NextPair(text, "**"), markup::NextPair(text, "__"),
+                                          markup::NextPair(text, "``")};
+  constexpr std::string_view kMarkers = "*_`";
+  // The next closing single marker of each kind at or after a position, found forward once.
+  std::array<std::size_t, 3> closer_at{};
+  std::array<std::size_t, 3> closer_from{};
+  std::array<bool, 3> closer_known{};
+  const auto next_closer = [&](std::size_t m, std::size_t from) {
+    if (closer_known[m] && closer_from[m] <= from && (closer_at[m] == std::string_view::npos || closer_at[m] >= from)) {
+      return closer_at[m];
+    }
+    std::size_t at = text.find(kMarkers[m], from);
+    while (at != std::string_view::npos && !closes_constrained(text, at)) at = text.find(kMarkers[m], at + 1);
+    closer_known[m] = true;
+    closer_from[m] = from;
+    closer_at[m] = at;
+    return at;
+  };
+  std::array<bool, 3> open{};                  // a constrained span of this kind is open
   std::size_t last_space = std::string::npos;  // of `out`
   std::size_t i = 0;
   while (i < text.size()) {
@@ -74,22 +116,41 @@ std::string asciidoc_inline_text(std::string_view text) {
       const std::size_t close = close_bracket.find(i + 1);
       if (close != std::string_view::npos && close > i + 1) {
         const std::size_t target_start = last_space == std::string::npos ? 0 : last_space + 1;
-        const std::string_view target = std::string_view(out).substr(target_start);
+        const std::string_view target = markup::text_view(out).substr(target_start);
         if (target.starts_with("http://") || target.starts_with("https://") || target.starts_with("link:")) {
           out.resize(target_start);
           const std::string_view label = text.substr(i + 1, close - i - 1);
           const std::size_t space = label.rfind(' ');
           if (space != std::string_view::npos) last_space = out.size() + space;
-          out.append(label);
+          markup::with_style(out, markup::kLinked, [&](Out& o) { o.append(label); });
           i = close + 1;
           continue;
         }
       }
     } else if (c == '*' || c == '_' || c == '`') {
+      const std::size_t m = kMarkers.find(c);
+      if (depth < kMaxUnconstrainedDepth && i + 1 < text.size() && text[i + 1] == c && !open[m]) {
+        const std::size_t close = doubled[m].find(i + 2);
+        if (close != std::string_view::npos && close > i + 2) {
+          markup::with_style(out, asciidoc_marker_style(c),
+                             [&](Out& o) { asciidoc_inline(text.substr(i + 2, close - i - 2), o, depth + 1); });
+          last_space = std::string::npos;
+          i = close + 2;
+          continue;
+        }
+      }
       const bool drop = i == 0 || i + 1 == text.size() || markup::previous_is_white_space(text, i) ||
                         markup::next_is_white_space(text, i + 1) ||
-                        std::string_view("\",.!?;:)").find(text[i + 1]) != std::string_view::npos;
+                        kAfterClosingMarker.find(text[i + 1]) != std::string_view::npos;
       if (drop) {
+        if (open[m] && closes_constrained(text, i)) {
+          open[m] = false;
+          markup::set_style_flags(out, markup::style_flags(out) & ~asciidoc_marker_style(c));
+        } else if (!open[m] && i + 1 < text.size() && !markup::next_is_white_space(text, i + 1) &&
+                   next_closer(m, i + 2) != std::string_view::npos) {
+          open[m] = true;
+          markup::set_style_flags(out, markup::style_flags(out) | asciidoc_marker_style(c));
+        }
         ++i;
         continue;
       }
@@ -98,7 +159,23 @@ std::string asciidoc_inline_text(std::string_view text) {
     out.push_back(c);
     ++i;
   }
+  markup::set_style_flags(
+      out, markup::style_flags(out) &
+               ~((open[0] ? markup::kBold : 0) | (open[1] ? markup::kItalic : 0) | (open[2] ? markup::kMonospace : 0)));
+}
+
+}  // namespace
+
+std::string asciidoc_inline_text(std::string_view text) {
+  std::string out;
+  asciidoc_inline(text, out, 0);
   return out;
+}
+
+std::vector<StyledRun> asciidoc_inline_runs(std::string_view text) {
+  markup::StyledText out;
+  asciidoc_inline(text, out, 0);
+  return out.runs();
 }
 
 std::optional<std::uint32_t> parse_asciidoc_dimension(std::string_view value) {

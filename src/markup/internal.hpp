@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
 
 namespace lq::markup {
 
@@ -112,5 +113,81 @@ inline DelimitedBody delimited_body(const std::vector<std::string_view>& lines, 
   body.next = j < lines.size() ? j + 1 : lines.size();
   return body;
 }
+
+// ---- styled inline text ----------------------------------------------------------------
+//
+// The inline passes of the reST, AsciiDoc and Org readers write either plain text (a
+// std::string) or StyledText, which keeps beside every byte the style it was written in, so
+// one pass serves both and the styled text's characters are exactly the plain ones.
+
+// The colour of linked text.
+inline constexpr std::string_view kLinkColor = "#1d4ed8";
+
+enum StyleFlag : std::uint8_t { kItalic = 1, kBold = 2, kMonospace = 4, kLinked = 8 };
+
+class StyledText {
+ public:
+  void reserve(std::size_t n) {
+    text_.reserve(n);
+    style_.reserve(n);
+  }
+  void append(std::string_view s) {
+    text_.append(s);
+    style_.insert(style_.end(), s.size(), flags_);
+  }
+  void push_back(char c) {
+    text_.push_back(c);
+    style_.push_back(flags_);
+  }
+  std::size_t size() const { return text_.size(); }
+  void resize(std::size_t n) {
+    text_.resize(n);
+    style_.resize(n, flags_);
+  }
+  std::string_view view() const { return text_; }
+  std::uint8_t flags() const { return flags_; }
+  void set_flags(std::uint8_t flags) { flags_ = flags; }
+
+  // The text as runs: italic, bold, monospace and the link colour where written so, every
+  // field unset elsewhere.
+  std::vector<StyledRun> runs() const;
+
+ private:
+  std::string text_;
+  std::vector<std::uint8_t> style_;
+  std::uint8_t flags_ = 0;
+};
+
+inline std::string_view text_view(const std::string& out) { return out; }
+// The style being written (plain text has none to keep).
+inline std::uint8_t style_flags(const std::string&) { return 0; }
+inline std::uint8_t style_flags(const StyledText& out) { return out.flags(); }
+inline void set_style_flags(std::string&, std::uint8_t) {}
+inline void set_style_flags(StyledText& out, std::uint8_t flags) { out.set_flags(flags); }
+inline std::string_view text_view(const StyledText& out) { return out.view(); }
+
+// Writes what `write` appends with `flag` added to the current style (plain text ignores it).
+template <class Write>
+void with_style(std::string& out, std::uint8_t, Write write) {
+  write(out);
+}
+template <class Write>
+void with_style(StyledText& out, std::uint8_t flag, Write write) {
+  const std::uint8_t before = out.flags();
+  out.set_flags(before | flag);
+  write(out);
+  out.set_flags(before);
+}
+
+// A run of unstyled text.
+inline StyledRun plain_run(std::string text) {
+  StyledRun run;
+  run.text = std::move(text);
+  return run;
+}
+
+// A block of inline text: a rich-text block when some run carries a style of its own, else
+// the plain heading, paragraph or list item of the same text.
+DocumentBlock styled_or_plain_block(std::vector<StyledRun> runs, RichTextKind kind);
 
 }  // namespace lq::markup

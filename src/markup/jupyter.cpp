@@ -170,7 +170,11 @@ class NotebookReader {
       return ConvertError::limit("Jupyter Markdown content exceeds " + std::to_string(kMaxMarkdownLines) + " lines");
     }
     LQ_TRY(check_markdown_limits(text));
-    return parse_markdown_blocks(text, images).blocks;
+    MarkdownBlocks parsed = parse_markdown_blocks_with_math(text, images);
+    for (const std::string& w : parsed.warnings) {
+      if (w == kMarkdownMathKeptNotice) notice_once(w);
+    }
+    return std::move(parsed.blocks);
   }
 
   ImageMap attachments(const JsonValue& cell) {

@@ -1,6 +1,8 @@
 // The Markdown block grammar (parse_markdown_blocks): one pass over the lines, each rule
 // consuming at least one line, in the fixed order stand-alone image, fence, ATX heading,
 // rule, quote, table, list item, paragraph (with its setext underline).
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/page.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
+#include "math/tex_math.hpp"
 
 namespace lq {
 namespace {
@@ -94,8 +97,8 @@ constexpr std::string_view kQuoteMark = "\xE2\x94\x82 ";
 
 class BlockGrammar {
  public:
-  BlockGrammar(std::string_view text, const ImageMap& images, int depth = 0)
-      : text_(text), lines_(collect_lines(text)), images_(images), depth_(depth) {}
+  BlockGrammar(std::string_view text, const ImageMap& images, bool tex_math, int depth = 0)
+      : text_(text), lines_(collect_lines(text)), images_(images), depth_(depth), tex_math_(tex_math) {}
 
   MarkdownBlocks run() {
     std::size_t i = 0;
@@ -138,7 +141,7 @@ class BlockGrammar {
       const std::size_t k = t.find_first_not_of('#') == std::string_view::npos ? t.size() : t.find_first_not_of('#');
       const std::string_view rest = trim_unicode_white_space(t.substr(k));
       if (k <= 6 && !rest.empty()) {
-        push(DocumentBlock::Heading{markdown_inline_text(rest), static_cast<std::uint8_t>(k)});
+        push_heading(rest, static_cast<std::uint8_t>(k));
         return i + 1;
       }
     }
@@ -150,7 +153,9 @@ class BlockGrammar {
     if (t.starts_with('|')) return table(i);
     if (list_item(lines_[i], t)) {
       in_list_ = true;
-      return list_continuation(i + 1, indent_width(lines_[i]));
+      const std::size_t next = list_continuation(i + 1, indent_width(lines_[i]));
+      finish_item();
+      return next;
     }
     return paragraph(i, t);
   }
@@ -186,10 +191,6 @@ class BlockGrammar {
   // its text; after a blank line, fences and paragraphs indented under the item stay in it
   // (drawn indented below it). The item's own indentation is `indent`.
   std::size_t list_continuation(std::size_t j, std::size_t indent) {
-    const auto item_text = [&]() -> std::string* {
-      auto* item = std::get_if<DocumentBlock::ListItem>(&out_.blocks.back().v);
-      return item ? &item->text : nullptr;
-    };
     bool after_blank = false;
     while (j < lines_.size()) {
       const std::string_view raw = lines_[j];
@@ -202,6 +203,7 @@ class BlockGrammar {
       const bool under = indent_width(raw) >= indent + 2;
       if (is_list_line(t) || (!under && (after_blank || stops_paragraph(t) || is_rule_line(t)))) break;
       if (after_blank) {
+        finish_item();
         if (starts_fence(t)) {
           j = fenced_code(j, t.substr(0, 3));
           // The fence's lines lose the indentation that puts them under the item.
@@ -219,16 +221,15 @@ class BlockGrammar {
           const std::size_t k = paragraph_end(j);
           std::vector<std::string_view> pieces;
           for (std::size_t m = j; m < k; ++m) pieces.push_back(trim_unicode_white_space(lines_[m]));
-          push(DocumentBlock::ListItem{std::string(indent + 2, ' ') + "  ",
-                                       markdown_inline_text(markup::join_with_spaces(pieces))});
+          push_item(std::string(indent + 2, ' ') + "  ", markup::join_with_spaces(pieces));
           j = k;
         }
         after_blank = false;
         continue;
       }
-      if (std::string* text = item_text()) {
-        text->push_back(' ');
-        text->append(markdown_inline_text(t));
+      if (open_item_) {
+        open_item_->raw.push_back(' ');
+        open_item_->raw.append(t);
       }
       ++j;
     }
@@ -271,13 +272,20 @@ class BlockGrammar {
       push(DocumentBlock::Paragraph{markdown_inline_text(markup::join_with_spaces(collect_lines(inner)))});
       return j;
     }
-    MarkdownBlocks quoted = BlockGrammar(inner, images_, depth_ + 1).run();
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_ + 1).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) {
+      auto* rich = std::get_if<DocumentBlock::RichText>(&block.v);
       if (auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
         push(DocumentBlock::ListItem{std::string(kQuoteMark), std::move(p->text)});
       } else if (auto* item = std::get_if<DocumentBlock::ListItem>(&block.v)) {
         push(DocumentBlock::ListItem{std::string(kQuoteMark) + item->marker, std::move(item->text)});
+      } else if (rich && std::holds_alternative<RichTextKind::Paragraph>(rich->kind.v)) {
+        push(DocumentBlock::RichText{std::move(rich->runs),
+                                     RichTextKind{RichTextKind::ListItem{std::string(kQuoteMark)}}});
+      } else if (auto* rich_item = rich ? std::get_if<RichTextKind::ListItem>(&rich->kind.v) : nullptr) {
+        rich_item->marker.insert(0, kQuoteMark);
+        out_.blocks.push_back(std::move(block));
       } else {
         out_.blocks.push_back(std::move(block));
       }
@@ -356,7 +364,7 @@ class BlockGrammar {
     } else {
       return false;
     }
-    push(DocumentBlock::ListItem{std::move(marker), markdown_inline_text(text)});
+    open_item_ = OpenItem{std::move(marker), std::string(text)};
     return true;
   }
 
@@ -366,8 +374,7 @@ class BlockGrammar {
     for (; j < lines_.size(); ++j) {
       const std::string_view tj = trim_unicode_white_space(lines_[j]);
       if (const int level = setext_level(tj); level != 0) {
-        push(DocumentBlock::Heading{markdown_inline_text(markup::join_with_spaces(pieces)),
-                                    static_cast<std::uint8_t>(level)});
+        push_heading(markup::join_with_spaces(pieces), static_cast<std::uint8_t>(level));
         return j + 1;
       }
       if (stops_paragraph(tj)) break;
@@ -397,9 +404,60 @@ class BlockGrammar {
     return j;
   }
 
+  // The runs of inline text in a block whose text size is `size`.
+  std::vector<StyledRun> runs(std::string_view raw, double size = 11) {
+    bool kept = false;
+    std::vector<StyledRun> out = markdown_inline_runs(raw, MarkdownInlineOptions{tex_math_, size}, &kept);
+    if (kept) warn(kMarkdownMathKeptNotice);
+    return out;
+  }
+
+  void push_heading(std::string_view raw, std::uint8_t level) {
+    const double size = level == 1 ? 22 : level == 2 ? 17 : level == 3 ? 14 : 12.5;
+    out_.blocks.push_back(markup::styled_or_plain_block(runs(raw, size), RichTextKind{RichTextKind::Heading{level}}));
+  }
+
+  void push_item(std::string marker, std::string_view raw) {
+    out_.blocks.push_back(
+        markup::styled_or_plain_block(runs(raw), RichTextKind{RichTextKind::ListItem{std::move(marker)}}));
+  }
+
+  // The list item whose text is still being gathered goes out.
+  void finish_item() {
+    if (!open_item_) return;
+    OpenItem item = std::move(*open_item_);
+    open_item_.reset();
+    push_item(std::move(item.marker), item.raw);
+  }
+
+  // A paragraph's text, with its display formulas ("$$...$$") as blocks of their own when
+  // the text has TeX math.
   void push_paragraph(std::string_view span) {
-    std::string text = markdown_inline_text(span);
-    if (!trim_unicode_white_space(text).empty()) push(DocumentBlock::Paragraph{std::move(text)});
+    if (!tex_math_ || span.find("$$") == std::string_view::npos) return push_text_paragraph(span);
+    std::size_t p = 0;
+    while (p < span.size()) {
+      const std::size_t open = span.find("$$", p);
+      const std::size_t close = open == std::string_view::npos ? open : span.find("$$", open + 2);
+      if (close == std::string_view::npos) break;
+      const std::string_view source = span.substr(open + 2, close - open - 2);
+      if (trim_unicode_white_space(source).empty()) break;
+      Result<MathNode> formula = parse_tex_math(source, 0);
+      if (!formula.ok()) {
+        warn(kMarkdownMathKeptNotice);
+        break;
+      }
+      push_text_paragraph(span.substr(p, open - p));
+      push(DocumentBlock::Math{std::make_shared<const MathNode>(std::move(*formula))});
+      p = close + 2;
+    }
+    push_text_paragraph(span.substr(p));
+  }
+
+  void push_text_paragraph(std::string_view span) {
+    DocumentBlock block = markup::styled_or_plain_block(runs(span), RichTextKind{RichTextKind::Paragraph{}});
+    const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
+    if (p && trim_unicode_white_space(p->text).empty()) return;
+    out_.blocks.push_back(std::move(block));
   }
 
   void place_image(const MarkdownImageMatch& match, bool stand_alone) {
@@ -422,7 +480,14 @@ class BlockGrammar {
   std::vector<std::string_view> lines_;
   const ImageMap& images_;
   int depth_ = 0;
+  bool tex_math_ = false;
   bool in_list_ = false;  // an indented line continues a list item, not a code block
+  // The list item being read: its marker and its inline text as written so far.
+  struct OpenItem {
+    std::string marker;
+    std::string raw;
+  };
+  std::optional<OpenItem> open_item_;
   MarkdownBlocks out_;
   std::uint64_t placed_ = 0;
 };
@@ -430,7 +495,11 @@ class BlockGrammar {
 }  // namespace
 
 MarkdownBlocks parse_markdown_blocks(std::string_view text, const ImageMap& images) {
-  return BlockGrammar(text, images).run();
+  return BlockGrammar(text, images, false).run();
+}
+
+MarkdownBlocks parse_markdown_blocks_with_math(std::string_view text, const ImageMap& images) {
+  return BlockGrammar(text, images, true).run();
 }
 
 }  // namespace lq

@@ -4,15 +4,18 @@
 // (a linked badge image) to a bounded depth, HTML tags are removed whatever their
 // attributes hold (an <img> leaves its alternative text), and character references decode
 // (numeric ones and the named references of HTML).
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/ascii.hpp"
 #include "base/html_entities.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
+#include "math/tex_math.hpp"
 #include "table/table.hpp"
 
 namespace lq {
@@ -153,10 +156,254 @@ AngleSpan classify_angle_span(std::string_view content) {
   return AngleSpan::Tag;
 }
 
+// ASCII punctuation, and the general and CJK punctuation blocks and Latin-1 signs beyond it:
+// what the emphasis rules count as punctuation beside a delimiter run.
+bool is_punctuation(char32_t c) {
+  if (c < 0x80)
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+  return (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x205E) ||
+         (c >= 0x3001 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF0F);
+}
+
+// The character before byte `at` and the one at `at`: white space (line ends and the ends of
+// the text count as white space) or punctuation.
+enum class Neighbour { Space, Punctuation, Other };
+
+Neighbour neighbour_before(std::string_view t, std::size_t at) {
+  if (at == 0) return Neighbour::Space;
+  if (markup::previous_is_white_space(t, at)) return Neighbour::Space;
+  std::size_t start = at - 1;
+  while (start > 0 && at - start < 4 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+  const Utf8Step step = decode_utf8_at(t, start);
+  return step.valid && is_punctuation(step.scalar) ? Neighbour::Punctuation : Neighbour::Other;
+}
+
+Neighbour neighbour_at(std::string_view t, std::size_t at) {
+  if (at >= t.size() || markup::next_is_white_space(t, at)) return Neighbour::Space;
+  const Utf8Step step = decode_utf8_at(t, at);
+  return step.valid && is_punctuation(step.scalar) ? Neighbour::Punctuation : Neighbour::Other;
+}
+
+// One piece of styled inline text before emphasis is resolved: literal text, a code span,
+// linked text, or a run of "*" or "_" that may open or close emphasis.
+struct InlineNode {
+  std::string text;
+  char delimiter = 0;      // '*' or '_' for a delimiter run, else 0
+  std::size_t count = 0;   // the run's characters not yet used by a match
+  std::size_t length = 0;  // the run's length as written
+  bool can_open = false;
+  bool can_close = false;
+  bool code = false;
+  bool link = false;
+  bool italic = false;
+  bool bold = false;
+  // Formula text: its size as a share of the block's, its baseline raised by a share of
+  // the block's size, set in the serif face.
+  double scale = 1;
+  double raise = 0;
+  bool serif = false;
+};
+
+// The function names a formula sets upright.
+constexpr std::string_view kUprightFunctions[] = {"ln",   "sin",  "cos",  "tan",    "log",    "exp",   "lim",
+                                                  "max",  "min",  "det",  "dim",    "ker",    "gcd",   "deg",
+                                                  "sinh", "cosh", "tanh", "arcsin", "arccos", "arctan"};
+
+// A formula on the text line as pieces: letters italic serif, scripts smaller and raised or
+// lowered as the math layout places them, fractions, roots and matrices in linear form.
+class InlineFormula {
+ public:
+  explicit InlineFormula(std::vector<InlineNode>& out) : out_(out) {}
+
+  void add(const MathNode& node, double scale, double raise) {
+    switch (node.kind) {
+      case MathNode::Kind::Text: text(node.text, scale, raise); return;
+      case MathNode::Kind::Superscript:
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise + 0.45 * scale);
+        return;
+      case MathNode::Kind::Subscript:
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise - 0.3 * scale);
+        return;
+      case MathNode::Kind::Fraction:
+        if (node.children.size() == 2) {
+          grouped(node.children[0], scale, raise);
+          symbol("/", scale, raise);
+          grouped(node.children[1], scale, raise);
+        }
+        return;
+      case MathNode::Kind::Sqrt:
+        symbol("\xE2\x88\x9A", scale, raise);
+        for (const MathNode& c : node.children) grouped(c, scale, raise);
+        return;
+      case MathNode::Kind::Matrix: {
+        symbol("(", scale, raise);
+        for (std::size_t r = 0; r < node.rows.size(); ++r) {
+          if (r > 0) symbol("; ", scale, raise);
+          for (std::size_t c = 0; c < node.rows[r].size(); ++c) {
+            if (c > 0) symbol(" ", scale, raise);
+            add(node.rows[r][c], scale, raise);
+          }
+        }
+        symbol(")", scale, raise);
+        return;
+      }
+      case MathNode::Kind::Row:
+        for (const MathNode& c : node.children) add(c, scale, raise);
+        return;
+    }
+  }
+
+ private:
+  // A part of a fraction or root in parentheses unless it is one piece of text.
+  void grouped(const MathNode& node, double scale, double raise) {
+    const bool single =
+        node.kind == MathNode::Kind::Text || (node.kind == MathNode::Kind::Row && node.children.size() == 1 &&
+                                              node.children[0].kind == MathNode::Kind::Text);
+    if (!single) symbol("(", scale, raise);
+    add(node, scale, raise);
+    if (!single) symbol(")", scale, raise);
+  }
+
+  void symbol(std::string_view t, double scale, double raise) { piece(std::string(t), scale, raise, false); }
+
+  void text(const std::string& t, double scale, double raise) {
+    const bool function =
+        std::find(std::begin(kUprightFunctions), std::end(kUprightFunctions), t) != std::end(kUprightFunctions);
+    const bool letters = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_letter(c); });
+    piece(t, scale, raise, letters && !function);
+  }
+
+  void piece(std::string t, double scale, double raise, bool variable) {
+    if (t.empty()) return;
+    InlineNode n;
+    n.text = std::move(t);
+    n.scale = scale;
+    n.raise = raise;
+    n.serif = variable;
+    n.italic = variable;
+    out_.push_back(std::move(n));
+  }
+
+  std::vector<InlineNode>& out_;
+};
+
+// A code span's text: line ends as spaces, and one space taken from each end when both ends
+// hold one and the span is not all spaces.
+std::string code_span_text(std::string_view content) {
+  std::string text(content);
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  if (text.size() >= 2 && text.front() == ' ' && text.back() == ' ' &&
+      text.find_first_not_of(' ') != std::string::npos) {
+    text = text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+// Resolves the delimiter runs of `nodes` into emphasis by the rules of the common Markdown
+// grammar (a run closes the nearest opener of its character that the rule of three allows;
+// two characters each give strong emphasis, one gives emphasis) and styles the nodes between
+// each pair; what a run does not use stays as literal text. Linear apart from the look-back
+// for an opener, which never passes below the lowest place a closer of its kind failed at.
+void resolve_emphasis(std::vector<InlineNode>& nodes) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> prev(nodes.size(), kNone), next(nodes.size(), kNone);
+  std::size_t last = kNone, first = kNone;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].delimiter == 0) continue;
+    if (last == kNone) {
+      first = i;
+    } else {
+      next[last] = i;
+    }
+    prev[i] = last;
+    last = i;
+  }
+  const auto unlink = [&](std::size_t d) {
+    if (prev[d] != kNone) next[prev[d]] = next[d];
+    if (next[d] != kNone) prev[next[d]] = prev[d];
+    if (first == d) first = next[d];
+  };
+  // The lowest opener worth trying per closer kind ('*' or '_', whether it can open, its
+  // length modulo 3): below it a closer of that kind found nothing before.
+  std::array<std::size_t, 12> bottom;
+  bottom.fill(kNone);
+  std::vector<int> italic(nodes.size() + 1, 0), bold(nodes.size() + 1, 0);
+  std::size_t current = first;
+  while (current != kNone) {
+    InlineNode& closer = nodes[current];
+    if (!closer.can_close) {
+      current = next[current];
+      continue;
+    }
+    const std::size_t kind = (closer.delimiter == '*' ? 0 : 6) + (closer.can_open ? 3 : 0) + closer.length % 3;
+    std::size_t opener = prev[current];
+    bool found = false;
+    while (opener != kNone && (bottom[kind] == kNone || opener > bottom[kind])) {
+      const InlineNode& o = nodes[opener];
+      if (o.delimiter == closer.delimiter && o.can_open) {
+        const bool odd = (o.can_close || closer.can_open) && (o.length + closer.length) % 3 == 0 &&
+                         !(o.length % 3 == 0 && closer.length % 3 == 0);
+        if (!odd) {
+          found = true;
+          break;
+        }
+      }
+      opener = prev[opener];
+    }
+    if (!found) {
+      bottom[kind] = prev[current];
+      const std::size_t after = next[current];
+      if (!closer.can_open) unlink(current);
+      current = after;
+      continue;
+    }
+    InlineNode& o = nodes[opener];
+    const std::size_t use = closer.count >= 2 && o.count >= 2 ? 2 : 1;
+    std::vector<int>& depth = use == 2 ? bold : italic;
+    ++depth[opener + 1];
+    --depth[current];
+    o.count -= use;
+    closer.count -= use;
+    // The runs between the pair can no longer match anything.
+    for (std::size_t d = next[opener]; d != current && d != kNone;) {
+      const std::size_t after = next[d];
+      unlink(d);
+      d = after;
+    }
+    if (o.count == 0) unlink(opener);
+    if (closer.count == 0) {
+      const std::size_t after = next[current];
+      unlink(current);
+      current = after;
+    }
+  }
+  int in_italic = 0, in_bold = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    in_italic += italic[i];
+    in_bold += bold[i];
+    InlineNode& n = nodes[i];
+    if (n.delimiter != 0) {
+      n.text.assign(n.count, n.delimiter);
+      n.delimiter = 0;
+    }
+    n.italic = n.italic || in_italic > 0;
+    n.bold = n.bold || in_bold > 0;
+  }
+}
+
 class InlineScan {
  public:
-  InlineScan(std::string_view text, int depth)
-      : t_(text), depth_(depth), close_bracket_(text, ']'), close_paren_(text, ')'), close_angle_(text, '>') {}
+  InlineScan(std::string_view text, int depth, bool styled = false, bool tex_math = false)
+      : t_(text),
+        depth_(depth),
+        styled_(styled),
+        tex_math_(tex_math),
+        close_bracket_(text, ']'),
+        close_paren_(text, ')'),
+        close_angle_(text, '>'),
+        close_dollar_(text, '$') {}
 
   std::string run() {
     out_.reserve(t_.size());
@@ -165,12 +412,161 @@ class InlineScan {
     return std::move(out_);
   }
 
+  // Whether a formula that did not read was kept as its source.
+  bool kept_math_source() const { return kept_math_source_; }
+
+  // The text as styled pieces with emphasis resolved (the scanner made with `styled`).
+  std::vector<InlineNode> nodes() {
+    std::size_t j = 0;
+    while (j < t_.size()) j = step(j);
+    flush();
+    resolve_emphasis(nodes_);
+    return std::move(nodes_);
+  }
+
  private:
+  // The literal text gathered since the last piece becomes a piece of its own.
+  void flush() {
+    if (out_.empty()) return;
+    InlineNode n;
+    n.text = std::move(out_);
+    nodes_.push_back(std::move(n));
+    out_.clear();
+  }
+
+  // A run of "*" or "_" at j: whether it may open or close by the flanking rules.
+  std::size_t delimiter_run(std::size_t j) {
+    const char c = t_[j];
+    std::size_t k = j;
+    while (k < t_.size() && t_[k] == c) ++k;
+    const Neighbour before = neighbour_before(t_, j);
+    const Neighbour after = neighbour_at(t_, k);
+    const bool left = after != Neighbour::Space && (after != Neighbour::Punctuation || before != Neighbour::Other);
+    const bool right = before != Neighbour::Space && (before != Neighbour::Punctuation || after != Neighbour::Other);
+    flush();
+    InlineNode n;
+    n.delimiter = c;
+    n.count = n.length = k - j;
+    if (c == '*') {
+      n.can_open = left;
+      n.can_close = right;
+    } else {
+      n.can_open = left && (!right || before == Neighbour::Punctuation);
+      n.can_close = right && (!left || after == Neighbour::Punctuation);
+    }
+    nodes_.push_back(std::move(n));
+    return k;
+  }
+
+  // A code span opened by the backtick run at j: closed by the next run of the same length,
+  // its content literal; an unclosed run is literal text.
+  std::size_t code_span(std::size_t j) {
+    if (runs_.empty()) index_backtick_runs();
+    const auto at = run_at_.find(j);
+    std::size_t k = j;
+    while (k < t_.size() && t_[k] == '`') ++k;
+    if (at == run_at_.end() || close_run_[at->second] == kNoRun) {
+      out_.append(t_.substr(j, k - j));
+      return k;
+    }
+    const BacktickRun& close = runs_[close_run_[at->second]];
+    flush();
+    InlineNode n;
+    n.text = code_span_text(t_.substr(k, close.start - k));
+    n.code = true;
+    nodes_.push_back(std::move(n));
+    return close.start + close.length;
+  }
+
+  // The next "$" at or after `from` that no backslash escapes, or npos. The scan only
+  // moves forward.
+  std::size_t next_dollar(std::size_t from) {
+    std::size_t at = close_dollar_.find(from);
+    while (at != std::string_view::npos && t_[at - 1] == '\\') at = close_dollar_.find(at + 1);
+    return at;
+  }
+
+  // A formula "$...$" (or "$$...$$" on the text line) at j, laid on the line; 0 when it
+  // does not close. A formula the parser refuses stays as its source.
+  std::size_t formula(std::size_t j) {
+    const bool doubled = j + 1 < t_.size() && t_[j + 1] == '$';
+    const std::size_t open = doubled ? j + 2 : j + 1;
+    if (open >= t_.size() || markup::next_is_white_space(t_, open)) return 0;
+    std::size_t close = std::string_view::npos;
+    if (doubled) {
+      close = t_.find("$$", open);
+    } else if (t_[open] != '$') {
+      // The next "$" closes the formula when it follows a non-space and no digit follows it
+      // (so that "$5 and $10" holds no formula); otherwise the "$" is text.
+      close = next_dollar(open + 1);
+      if (close != std::string_view::npos &&
+          (markup::previous_is_white_space(t_, close) || (close + 1 < t_.size() && is_ascii_digit(t_[close + 1])))) {
+        return 0;
+      }
+    }
+    if (close == std::string_view::npos || close <= open) return 0;
+    const std::size_t end = close + (doubled ? 2 : 1);
+    Result<MathNode> parsed = parse_tex_math(t_.substr(open, close - open), 0);
+    if (!parsed.ok()) {
+      kept_math_source_ = true;
+      out_.append(t_.substr(j, end - j));
+      return end;
+    }
+    flush();
+    InlineFormula(nodes_).add(*parsed, 1, 0);
+    return end;
+  }
+
+  // Whether a code span that opens in [from, bracket) closes after `bracket`, or one that
+  // opens in the target (bracket, paren) closes after `paren`.
+  bool code_span_crosses(std::size_t from, std::size_t bracket, std::size_t paren) {
+    if (t_.substr(from, paren - from).find('`') == std::string_view::npos) return false;
+    if (runs_.empty()) index_backtick_runs();
+    const auto first = std::lower_bound(runs_.begin(), runs_.end(), from,
+                                        [](const BacktickRun& run, std::size_t at) { return run.start < at; });
+    for (auto r = static_cast<std::size_t>(first - runs_.begin()); r < runs_.size() && runs_[r].start < paren; ++r) {
+      if (close_run_[r] == kNoRun) continue;
+      const std::size_t end = runs_[close_run_[r]].start;
+      if ((runs_[r].start < bracket && end > bracket) || (runs_[r].start > bracket && end > paren)) return true;
+      r = close_run_[r];  // the span's inside holds no opener
+    }
+    return false;
+  }
+
+  struct BacktickRun {
+    std::size_t start = 0;
+    std::size_t length = 0;
+  };
+  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+
+  // Every backtick run with the next run of its length after it, found once from the end.
+  void index_backtick_runs() {
+    for (std::size_t i = 0; i < t_.size();) {
+      if (t_[i] != '`') {
+        ++i;
+        continue;
+      }
+      std::size_t k = i;
+      while (k < t_.size() && t_[k] == '`') ++k;
+      run_at_.emplace(i, runs_.size());
+      runs_.push_back({i, k - i});
+      i = k;
+    }
+    close_run_.assign(runs_.size(), kNoRun);
+    std::unordered_map<std::size_t, std::size_t> later;
+    for (std::size_t r = runs_.size(); r-- > 0;) {
+      const auto found = later.find(runs_[r].length);
+      if (found != later.end()) close_run_[r] = found->second;
+      later[runs_[r].length] = r;
+    }
+  }
+
   std::size_t step(std::size_t j) {
     const char c = t_[j];
     switch (c) {
       case '\\':
-        if (j + 1 < t_.size() && kEscapable.find(t_[j + 1]) != std::string_view::npos) {
+        if (j + 1 < t_.size() &&
+            (kEscapable.find(t_[j + 1]) != std::string_view::npos || (tex_math_ && t_[j + 1] == '$'))) {
           out_.push_back(t_[j + 1]);
           return j + 2;
         }
@@ -185,7 +581,7 @@ class InlineScan {
             return d + 1;
           }
         }
-        if (const std::size_t next = link_or_image(j, j + 1); next != 0) return next;
+        if (const std::size_t next = link_or_image(j, j + 1, true); next != 0) return next;
         break;
       case '<':
         if (const std::size_t next = angle(j); next != 0) return next;
@@ -200,13 +596,21 @@ class InlineScan {
         break;
       case '*':
       case '_':
+        if (styled_) return delimiter_run(j);
         if (j + 1 < t_.size() && t_[j + 1] == c) return j + 2;
         if (j == 0 || j + 1 == t_.size() || markup::previous_is_white_space(t_, j) ||
             markup::next_is_white_space(t_, j + 1) || kClosingPunctuation.find(t_[j + 1]) != std::string_view::npos) {
           return j + 1;
         }
         break;
-      case '`': return j + 1;
+      case '`':
+        if (styled_) return code_span(j);
+        return j + 1;
+      case '$':
+        if (tex_math_) {
+          if (const std::size_t next = formula(j); next != 0) return next;
+        }
+        break;
       case '~':
         if (j + 1 < t_.size() && t_[j + 1] == '~') return j + 2;
         break;
@@ -219,7 +623,7 @@ class InlineScan {
   // A link or image whose "[" stands at `open` and whose text starts at `text_start`: its
   // text processed once more, its target dropped. 0 when the syntax does not close.
   // The link text may hold brackets of its own, an image above all ("[![build](b.svg)](ci)").
-  std::size_t link_or_image(std::size_t open, std::size_t text_start) {
+  std::size_t link_or_image(std::size_t open, std::size_t text_start, bool link = false) {
     std::size_t e = std::string_view::npos;
     if (depth_ < kMaxLinkDepth) {
       if (brackets_.empty()) brackets_ = match_brackets(t_);
@@ -229,7 +633,19 @@ class InlineScan {
     if (e == std::string_view::npos || e + 1 >= t_.size() || t_[e + 1] != '(') return 0;
     const std::size_t close = close_paren_.find(e + 2);
     if (close == std::string_view::npos) return 0;
-    out_.append(InlineScan(t_.substr(text_start, e - text_start), depth_ + 1).run());
+    // A code span binds tighter than the brackets: one that opens in the text and closes
+    // past its "]" (or in the target) makes this no link.
+    if (styled_ && code_span_crosses(text_start, e, close)) return 0;
+    const std::string_view inner = t_.substr(text_start, e - text_start);
+    if (!styled_) {
+      out_.append(InlineScan(inner, depth_ + 1).run());
+      return close + 1;
+    }
+    flush();
+    for (InlineNode& n : InlineScan(inner, depth_ + 1, true).nodes()) {
+      n.link = n.link || link;
+      nodes_.push_back(std::move(n));
+    }
     return close + 1;
   }
 
@@ -277,16 +693,45 @@ class InlineScan {
 
   std::string_view t_;
   int depth_ = 0;
-  std::string out_;
+  bool styled_ = false;
+  bool tex_math_ = false;
+  bool kept_math_source_ = false;
+  std::string out_;  // the plain text, or in styled mode the literal text of the next piece
+  std::vector<InlineNode> nodes_;
+  std::vector<BacktickRun> runs_;  // made on the first backtick
+  std::unordered_map<std::size_t, std::size_t> run_at_;
+  std::vector<std::size_t> close_run_;
   std::vector<std::size_t> brackets_;  // made on the first link
   NextByte close_bracket_;
   NextByte close_paren_;
   NextByte close_angle_;
+  NextByte close_dollar_;
 };
 
 }  // namespace
 
 std::string markdown_inline_text(std::string_view text) { return InlineScan(text, 0).run(); }
+
+std::vector<StyledRun> markdown_inline_runs(std::string_view text, const MarkdownInlineOptions& options,
+                                            bool* kept_math_source) {
+  std::vector<StyledRun> runs;
+  InlineScan scan(text, 0, true, options.tex_math);
+  std::vector<InlineNode> nodes = scan.nodes();
+  if (kept_math_source && scan.kept_math_source()) *kept_math_source = true;
+  for (InlineNode& n : nodes) {
+    if (n.text.empty()) continue;
+    StyledRun style;
+    if (n.italic) style.italic = true;
+    if (n.bold) style.bold = true;
+    if (n.code) style.font_family = "monospace";
+    if (n.serif) style.font_family = "serif";
+    if (n.link) style.fill = std::string(markup::kLinkColor);
+    if (n.scale != 1) style.font_size = n.scale * options.base_size;
+    if (n.raise != 0) style.baseline_shift = n.raise * options.base_size;
+    append_styled_text(runs, n.text, style);
+  }
+  return runs;
+}
 
 std::vector<std::string> markdown_table_cells(std::string_view line) {
   std::vector<std::string> cells = split_pipe_row(line);

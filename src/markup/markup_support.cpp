@@ -1,5 +1,6 @@
 // The helpers the markup readers share: the base folder of local images, the control-
 // character filter and the image-extension test.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -7,9 +8,48 @@
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "core/temp_file.hpp"
+#include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
 
 namespace lq {
+
+namespace markup {
+
+std::vector<StyledRun> StyledText::runs() const {
+  std::vector<StyledRun> runs;
+  std::size_t start = 0;
+  while (start < text_.size()) {
+    std::size_t end = start + 1;
+    while (end < text_.size() && style_[end] == style_[start]) ++end;
+    const std::uint8_t f = style_[start];
+    StyledRun style;
+    if (f & kItalic) style.italic = true;
+    if (f & kBold) style.bold = true;
+    if (f & kMonospace) style.font_family = "monospace";
+    if (f & kLinked) style.fill = std::string(kLinkColor);
+    append_styled_text(runs, std::string_view(text_).substr(start, end - start), style);
+    start = end;
+  }
+  return runs;
+}
+
+DocumentBlock styled_or_plain_block(std::vector<StyledRun> runs, RichTextKind kind) {
+  const bool styled = std::any_of(runs.begin(), runs.end(), [](const StyledRun& r) {
+    return r.bold || r.italic || r.font_family || r.fill || r.font_size;
+  });
+  if (styled) return DocumentBlock{DocumentBlock::RichText{std::move(runs), std::move(kind)}};
+  std::string text;
+  for (const StyledRun& run : runs) text.append(run.text);
+  if (const auto* h = std::get_if<RichTextKind::Heading>(&kind.v)) {
+    return DocumentBlock{DocumentBlock::Heading{std::move(text), h->level}};
+  }
+  if (auto* item = std::get_if<RichTextKind::ListItem>(&kind.v)) {
+    return DocumentBlock{DocumentBlock::ListItem{std::move(item->marker), std::move(text)}};
+  }
+  return DocumentBlock{DocumentBlock::Paragraph{std::move(text)}};
+}
+
+}  // namespace markup
 
 Result<Path> canonical_input_dir(const Path& input_path) {
   const std::size_t slash = input_path.rfind('/');

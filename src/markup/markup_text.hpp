@@ -84,6 +84,24 @@ Result<std::string> expand_reference_images(std::string_view text, std::uint64_t
 // brackets, ten named entities resolved, backslash escapes honoured. Never fails; linear.
 std::string markdown_inline_text(std::string_view text);
 
+// The same inline Markdown as styled runs: emphasis italic and strong emphasis bold by the
+// delimiter rules of the common Markdown grammar ("foo*bar*" is "foo" and an italic "bar";
+// markers no rule pairs stay as text), code spans literal and monospace, link texts in the
+// link colour; everything else as markdown_inline_text reads it. Unstyled text has every
+// field unset. Never fails; linear apart from a bounded look-back per closing marker.
+//
+// With `tex_math`, "$...$" (an opening "$" before a non-space, a closing one after a
+// non-space and not before a digit) and "$$...$$" are formulas set on the line: letters in
+// italic serif, scripts at 0.7 of the size raised by 0.45 or lowered by 0.3 of it (sizes
+// and shifts from `base_size`, the block's text size), fractions and roots in linear form.
+// A formula the math parser refuses stays as written and sets `*kept_math_source`.
+struct MarkdownInlineOptions {
+  bool tex_math = false;
+  double base_size = 11;
+};
+std::vector<StyledRun> markdown_inline_runs(std::string_view text, const MarkdownInlineOptions& options = {},
+                                            bool* kept_math_source = nullptr);
+
 // The cells of one pipe-table line, each trimmed and passed through markdown_inline_text.
 std::vector<std::string> markdown_table_cells(std::string_view line);
 
@@ -98,6 +116,13 @@ struct MarkdownBlocks {
 // a missing one becomes "[Image omitted: alt]" and a warning. At most 10000 images per call.
 // Never fails; apply check_markdown_limits first, it has no limits of its own.
 MarkdownBlocks parse_markdown_blocks(std::string_view text, const ImageMap& images);
+// The same with TeX math (notebook and Quarto text): inline formulas as
+// markdown_inline_runs sets them, and "$$...$$" in a paragraph as a display formula block
+// of its own; a formula the parser refuses stays as written, with the notice
+// kMarkdownMathKeptNotice.
+MarkdownBlocks parse_markdown_blocks_with_math(std::string_view text, const ImageMap& images);
+inline constexpr std::string_view kMarkdownMathKeptNotice =
+    "TeX math that could not be laid out was kept as its source text";
 
 // ---- shared helpers of the markup readers --------------------------------------------
 
@@ -186,5 +211,8 @@ Result<MarkdownBlocks> walk_docbook(std::string_view text, const ImageMap& image
 Result<MarkdownBlocks> parse_rst_blocks(std::string_view text, const ImageMap& images);
 // reStructuredText inline markup removed, its text kept (roles, emphasis, literals, links).
 std::string render_rst_inline(std::string_view text);
+// The same text as styled runs: strong bold, emphasis and title references italic, inline
+// literals and code roles monospace, links in the link colour.
+std::vector<StyledRun> render_rst_inline_runs(std::string_view text);
 
 }  // namespace lq

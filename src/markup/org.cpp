@@ -124,8 +124,21 @@ bool closes_emphasis(std::string_view text, std::size_t at) {
   return std::string_view("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").find(next) != std::string_view::npos;
 }
 
-std::string org_inline_text(std::string_view text) {
-  std::string out;
+// The style an emphasis marker gives its text: bold, italic, verbatim and code monospace;
+// underline and strike-through are not drawn.
+std::uint8_t org_marker_style(char marker) {
+  switch (marker) {
+    case '*': return markup::kBold;
+    case '/': return markup::kItalic;
+    case '=':
+    case '~': return markup::kMonospace;
+    default: return 0;
+  }
+}
+
+// The inline pass, written as plain text or as styled text.
+template <class Out>
+void org_inline(std::string_view text, Out& out) {
   out.reserve(text.size());
   markup::NextPair link_close(text, "]]");
   // The next valid closing marker of each marker character at or after a position; the
@@ -159,7 +172,7 @@ std::string org_inline_text(std::string_view text) {
         } else if (body.starts_with("file:")) {
           body.remove_prefix(5);
         }
-        out.append(body);
+        markup::with_style(out, markup::kLinked, [&](Out& o) { o.append(body); });
         i = close + 2;
         continue;
       }
@@ -167,7 +180,7 @@ std::string org_inline_text(std::string_view text) {
     if (is_org_marker(c) && opens_emphasis(text, i)) {
       const std::size_t close = next_closer(c, i + 2);
       if (close != std::string_view::npos) {
-        out.append(text.substr(i + 1, close - i - 1));
+        markup::with_style(out, org_marker_style(c), [&](Out& o) { o.append(text.substr(i + 1, close - i - 1)); });
         i = close + 1;
         continue;
       }
@@ -175,7 +188,18 @@ std::string org_inline_text(std::string_view text) {
     out.push_back(c);
     ++i;
   }
+}
+
+std::string org_inline_text(std::string_view text) {
+  std::string out;
+  org_inline(text, out);
   return out;
+}
+
+std::vector<StyledRun> org_inline_runs(std::string_view text) {
+  markup::StyledText out;
+  org_inline(text, out);
+  return out.runs();
 }
 
 Status check_org_text_limits(std::string_view text) {
@@ -210,6 +234,16 @@ class OrgGrammar {
     out_.blocks.push_back(DocumentBlock{std::move(block)});
   }
   void warn(std::string_view text) { add_warning_to_list(out_.warnings, text); }
+  // A block of inline Org text, styled where its emphasis, code or links say so; `lead` is
+  // plain text put before it.
+  void styled(std::string_view text, RichTextKind kind, std::string_view lead = {}) {
+    std::vector<StyledRun> runs = org_inline_runs(text);
+    if (!lead.empty()) runs.insert(runs.begin(), markup::plain_run(std::string(lead)));
+    out_.blocks.push_back(markup::styled_or_plain_block(std::move(runs), std::move(kind)));
+  }
+  void heading(std::string_view text, std::uint8_t level) {
+    styled(trim_unicode_white_space(text), RichTextKind{RichTextKind::Heading{level}});
+  }
   void reset() {
     caption_.reset();
     width_.reset();
@@ -219,7 +253,7 @@ class OrgGrammar {
     const std::string_view t = trim_unicode_white_space(lines_[i]);
     if (t.empty() || is_org_comment(t)) return i + 1;
     if (starts_with_ascii_ci(t, "#+TITLE:")) {
-      push(DocumentBlock::Heading{std::string(trim_unicode_white_space(org_inline_text(t.substr(8)))), 1});
+      heading(t.substr(8), 1);
       reset();
       return i + 1;
     }
@@ -257,13 +291,12 @@ class OrgGrammar {
     }
     if (is_org_heading(t)) {
       const std::size_t stars = t.find(' ');
-      push(DocumentBlock::Heading{std::string(trim_unicode_white_space(org_inline_text(t.substr(stars)))),
-                                  static_cast<std::uint8_t>(stars)});
+      heading(t.substr(stars), static_cast<std::uint8_t>(stars));
       reset();
       return i + 1;
     }
     if (std::optional<OrgListItem> item = org_list_item(t)) {
-      push(DocumentBlock::ListItem{std::move(item->marker), org_inline_text(item->text)});
+      styled(item->text, RichTextKind{RichTextKind::ListItem{std::move(item->marker)}});
       reset();
       return i + 1;
     }
@@ -328,9 +361,9 @@ class OrgGrammar {
     if (block.name == "SRC" || block.name == "EXAMPLE") {
       push(DocumentBlock::CodeBlock{joined('\n')});
     } else if (block.name == "QUOTE" || block.name == "QUOTATION") {
-      if (!body.empty()) push(DocumentBlock::Paragraph{"> " + org_inline_text(joined(' '))});
+      if (!body.empty()) styled(joined(' '), RichTextKind{RichTextKind::Paragraph{}}, "> ");
     } else if (block.name == "VERSE" || block.name == "CENTER") {
-      if (!body.empty()) push(DocumentBlock::Paragraph{org_inline_text(joined(' '))});
+      if (!body.empty()) styled(joined(' '), RichTextKind{RichTextKind::Paragraph{}});
     } else if (block.name == "EXPORT") {
       warn("Org-mode raw/export blocks were omitted and not interpreted");
     } else {
@@ -434,7 +467,7 @@ class OrgGrammar {
     }
     reset();
     if (pieces.empty()) return i + 1;
-    push(DocumentBlock::Paragraph{org_inline_text(markup::join_with_spaces(pieces))});
+    styled(markup::join_with_spaces(pieces), RichTextKind{RichTextKind::Paragraph{}});
     return j;
   }
 

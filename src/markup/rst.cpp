@@ -319,8 +319,25 @@ std::size_t rst_reference_end(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string render_rst_inline(std::string_view text) {
-  std::string out;
+// The style a role gives its text: the emphasis and literal roles theirs, the code-object
+// roles of the documentation tools monospace, the cross-reference roles the link colour.
+std::uint8_t rst_role_style(std::string_view role) {
+  if (const std::size_t colon = role.rfind(':'); colon != std::string_view::npos) role = role.substr(colon + 1);
+  constexpr std::string_view kMonospaceRoles[] = {"literal", "code", "samp",  "file", "command", "program",
+                                                  "func",    "meth", "class", "mod",  "attr",    "data",
+                                                  "exc",     "obj",  "const", "var",  "envvar",  "option"};
+  if (role == "strong") return markup::kBold;
+  if (role == "emphasis" || role == "title-reference" || role == "title" || role == "t") return markup::kItalic;
+  if (std::find(std::begin(kMonospaceRoles), std::end(kMonospaceRoles), role) != std::end(kMonospaceRoles)) {
+    return markup::kMonospace;
+  }
+  if (role == "ref" || role == "doc" || role == "pep" || role == "rfc" || role == "term") return markup::kLinked;
+  return 0;
+}
+
+// The inline pass, written as plain text or as styled text.
+template <class Out>
+void rst_inline(std::string_view text, Out& out) {
   out.reserve(text.size());
   markup::NextPair role_pair(text, ":`");
   markup::NextPair strong(text, "**");
@@ -348,7 +365,9 @@ std::string render_rst_inline(std::string_view text) {
         const std::size_t ws = white.find(i + 1);
         const std::size_t close = tick.find(pair + 2);
         if ((ws == std::string_view::npos || ws >= pair) && close != std::string_view::npos) {
-          out.append(cut_before_target(text.substr(pair + 2, close - pair - 2)));
+          const std::uint8_t style = rst_role_style(text.substr(i + 1, pair - i - 1));
+          markup::with_style(out, style,
+                             [&](Out& o) { o.append(cut_before_target(text.substr(pair + 2, close - pair - 2))); });
           i = close + 1;
           if (i < text.size() && text[i] == '_') ++i;
           if (i < text.size() && text[i] == '_') ++i;
@@ -362,7 +381,7 @@ std::string render_rst_inline(std::string_view text) {
     if (c == '*' && i + 1 < text.size() && text[i + 1] == '*') {
       const std::size_t close = strong.find(i + 2);
       if (close != std::string_view::npos) {
-        out.append(text.substr(i + 2, close - i - 2));
+        markup::with_style(out, markup::kBold, [&](Out& o) { o.append(text.substr(i + 2, close - i - 2)); });
         i = close + 2;
         continue;
       }
@@ -373,7 +392,7 @@ std::string render_rst_inline(std::string_view text) {
     if (c == '`' && i + 1 < text.size() && text[i + 1] == '`') {
       const std::size_t close = literal.find(i + 2);
       if (close != std::string_view::npos) {
-        out.append(text.substr(i + 2, close - i - 2));
+        markup::with_style(out, markup::kMonospace, [&](Out& o) { o.append(text.substr(i + 2, close - i - 2)); });
         i = close + 2;
         continue;
       }
@@ -384,14 +403,17 @@ std::string render_rst_inline(std::string_view text) {
     if (c == '*') {
       const std::size_t close = star.find(i + 1);
       if (close != std::string_view::npos) {
-        out.append(text.substr(i + 1, close - i - 1));
+        markup::with_style(out, markup::kItalic, [&](Out& o) { o.append(text.substr(i + 1, close - i - 1)); });
         i = close + 1;
         continue;
       }
     } else if (c == '`') {
       const std::size_t close = tick.find(i + 1);
       if (close != std::string_view::npos) {
-        out.append(cut_before_target(text.substr(i + 1, close - i - 1)));
+        // Interpreted text is a title reference (italic); followed by "_" it is a link.
+        const bool link = close + 1 < text.size() && text[close + 1] == '_';
+        markup::with_style(out, link ? markup::kLinked : markup::kItalic,
+                           [&](Out& o) { o.append(cut_before_target(text.substr(i + 1, close - i - 1))); });
         i = close + 1;
         // One "_" ends a named reference, two an anonymous one.
         if (i < text.size() && text[i] == '_') ++i;
@@ -408,7 +430,18 @@ std::string render_rst_inline(std::string_view text) {
     out.push_back(c);
     ++i;
   }
+}
+
+std::string render_rst_inline(std::string_view text) {
+  std::string out;
+  rst_inline(text, out);
   return out;
+}
+
+std::vector<StyledRun> render_rst_inline_runs(std::string_view text) {
+  markup::StyledText out;
+  rst_inline(text, out);
+  return out.runs();
 }
 
 namespace {
@@ -621,6 +654,13 @@ class RstWalker {
 
  private:
   void add(DocumentBlock block) { out_.blocks.push_back(std::move(block)); }
+  // A block of inline text, styled where its markup says so, between plain `lead` and `tail`.
+  void styled(std::string_view text, RichTextKind kind, std::string_view lead = {}, std::string_view tail = {}) {
+    std::vector<StyledRun> runs = render_rst_inline_runs(text);
+    if (!lead.empty()) runs.insert(runs.begin(), markup::plain_run(std::string(lead)));
+    if (!tail.empty()) runs.push_back(markup::plain_run(std::string(tail)));
+    add(markup::styled_or_plain_block(std::move(runs), std::move(kind)));
+  }
   void warn(std::string_view text) { add_warning_to_list(out_.warnings, text); }
 
   std::size_t step(std::size_t i) {
@@ -642,13 +682,13 @@ class RstWalker {
       const std::string_view title = trim_unicode_white_space(lines_[i + 1]);
       const std::string_view under = trim_unicode_white_space(lines_[i + 2]);
       if (title.size() <= t.size() && is_rst_adornment(under) && under.size() >= t.size()) {
-        add(DocumentBlock{DocumentBlock::Heading{render_rst_inline(title), adornment_level(adornments_, t.front())}});
+        styled(title, RichTextKind{RichTextKind::Heading{adornment_level(adornments_, t.front())}});
         return i + 3;
       }
     }
     if (is_title_at(lines_, i)) {
       const std::string_view under = trim_unicode_white_space(lines_[i + 1]);
-      add(DocumentBlock{DocumentBlock::Heading{render_rst_inline(t), adornment_level(adornments_, under.front())}});
+      styled(t, RichTextKind{RichTextKind::Heading{adornment_level(adornments_, under.front())}});
       return i + 2;
     }
     const std::size_t indent = rst_indent(lines_[i]);
@@ -664,7 +704,7 @@ class RstWalker {
     }
     if (t.size() >= 3 && t.starts_with(".. ")) return collect_rst_indented_block(lines_, i + 1, indent).second;
     if (const std::optional<RstListItem> item = parse_rst_list_item(t)) {
-      add(DocumentBlock{DocumentBlock::ListItem{item->marker, render_rst_inline(item->text)}});
+      styled(item->text, RichTextKind{RichTextKind::ListItem{item->marker}});
       return i + 1;
     }
     if (is_rst_adornment(t) && t.size() >= 4) {
@@ -692,12 +732,12 @@ class RstWalker {
     if (gathered.empty()) return i + 1;
     std::string joined = join_lines(gathered, ' ');
     if (!joined.ends_with("::")) {
-      add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(joined)}});
+      styled(joined, RichTextKind{RichTextKind::Paragraph{}});
       return j;
     }
     while (joined.ends_with(':')) joined.pop_back();
     const std::string_view lead = trim_unicode_white_space(joined);
-    if (!lead.empty()) add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(lead) + ":"}});
+    if (!lead.empty()) styled(lead, RichTextKind{RichTextKind::Paragraph{}}, {}, ":");
     // The literal block is indented past the line that ends in "::" (a definition's body may
     // stand deeper than its term, which began the paragraph).
     const std::size_t outer = rst_indent(lines_[j - 1]);
@@ -713,7 +753,7 @@ class RstWalker {
       image(d, body);
       if (name == "figure") {
         const std::string caption(trim_unicode_white_space(join_lines(strip_rst_option_lines(body), ' ')));
-        if (!caption.empty()) add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(caption)}});
+        if (!caption.empty()) styled(caption, RichTextKind{RichTextKind::Paragraph{}});
       }
       return;
     }
@@ -732,7 +772,7 @@ class RstWalker {
       return;
     }
     if (one_of(name, kRstTitledDirectives)) {
-      if (!d.argument.empty()) add(DocumentBlock{DocumentBlock::Heading{render_rst_inline(d.argument), 5}});
+      if (!d.argument.empty()) styled(d.argument, RichTextKind{RichTextKind::Heading{5}});
       return body_blocks(line, body, {});
     }
     if (name == "versionadded" || name == "versionchanged" || name == "deprecated" || name == "seealso") {
@@ -771,6 +811,11 @@ class RstWalker {
         p->text = label + p->text;
         return;
       }
+      auto* rich = std::get_if<DocumentBlock::RichText>(&out_.blocks[at].v);
+      if (rich && std::holds_alternative<RichTextKind::Paragraph>(rich->kind.v)) {
+        rich->runs.insert(rich->runs.begin(), markup::plain_run(label));
+        return;
+      }
     }
     out_.blocks.insert(out_.blocks.begin() + static_cast<std::ptrdiff_t>(at),
                        DocumentBlock{DocumentBlock::Paragraph{std::string(trim_unicode_white_space(label))}});
@@ -791,7 +836,7 @@ class RstWalker {
     }
     if (depth_ >= kMaxRstBodyDepth) {
       const std::string text(trim_unicode_white_space(join_lines(content, ' ')));
-      if (!text.empty()) add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(text)}});
+      if (!text.empty()) styled(text, RichTextKind{RichTextKind::Paragraph{}});
       return;
     }
     MarkdownBlocks inner = RstWalker(content, images_, depth_ + 1).run();
@@ -808,7 +853,7 @@ class RstWalker {
       if (!text.empty()) text.push_back(' ');
       text.append(line);
     }
-    add(DocumentBlock{DocumentBlock::Paragraph{"[" + std::string(note.label) + "] " + render_rst_inline(text)}});
+    styled(text, RichTextKind{RichTextKind::Paragraph{}}, "[" + std::string(note.label) + "] ");
   }
 
   void image(const RstDirective& d, const std::vector<std::string_view>& body) {

@@ -7,7 +7,7 @@ import pytest
 
 from cfb_builder import CompoundFile
 from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
-from ppt97_builder import ppt_file, slide
+from ppt97_builder import Slide, chars, placed_drawing, placed_shape, ppt_file, slide, text_header, textbox
 from word97_builder import FIB_FLAGS, doc_file
 
 LEGACY_GOLDEN = GOLDEN / "legacy_office"
@@ -26,7 +26,18 @@ def word_template():
 
 
 def deck():
-    return ppt_file([slide("Welcome", "Agenda\r\u2022 first\r\u2022 second"), slide(outline=["From the outline"])])
+    """A 16:9 deck: a slide with a background, a title and a body text box, a filled
+    rectangle, an ellipse in a scheme colour and a line at their anchors; then a slide
+    known only by its outline text."""
+    off = [(0x01BF, 0x00100000), (0x01FF, 0x00080000)]
+    shapes = [placed_shape(202, (160, 400, 5360, 800), off, 0x0A00, textbox(text_header(0), chars("Welcome"))),
+              placed_shape(202, (1200, 480, 2880, 2800), off, 0x0A00,
+                           textbox(text_header(1), chars("Agenda\r\u2022 first\r\u2022 second"))),
+              placed_shape(1, (1200, 3200, 5280, 2400), [(0x0181, 0x00D07A1E), (0x01BF, 0x00110011)]),
+              placed_shape(3, (2640, 3200, 5280, 3000), [(0x0181, 0x08000005), (0x01BF, 0x00110011)]),
+              placed_shape(20, (3100, 480, 5280, 3100), [(0x01C0, 0x00404040), (0x01CB, 19050)])]
+    return ppt_file([Slide(placed_drawing(shapes, 0x00F4EEE8)), slide(outline=["From the outline"])],
+                    slide_size=(5760, 3240))
 
 
 def visio():

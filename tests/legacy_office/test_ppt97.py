@@ -12,10 +12,11 @@ from ppt97_builder import (ENCRYPTED_TOKEN, Slide, byte_text, chars, cont, curre
                            outline_ref, persist_directory, ppt_file, rec, shape, slide, slide_persist, text_header,
                            textbox, user_edit)
 
-TEXT_NOTICE = ("Legacy PowerPoint conversion extracts slide text onto A4 pages; original slide geometry, styling, "
-               "pagination, and visual layout are not reconstructed")
-OMITTED = ("Pictures, backgrounds, charts, tables, shapes without text, notes, audio/video, and embedded objects are "
-           "omitted; macros and external content are never opened or executed")
+TEXT_NOTICE = ("Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, "
+               "lines and text boxes at their anchors; text is set in one size per box kind, and other shape outlines "
+               "are not drawn")
+OMITTED = ("Pictures, charts, tables, notes, audio/video, and embedded objects are omitted; macros and external "
+           "content are never opened or executed")
 ENCRYPTED = ("unsupported input: encrypted legacy PowerPoint presentations are rejected; access controls are not "
              "bypassed")
 
@@ -32,25 +33,25 @@ def refuse(tmp_path, data):
     return message
 
 
-def test_slides_become_headings_and_paragraphs_on_their_own_pages(tmp_path):
+def test_slides_become_pages_of_their_text(tmp_path):
     report, pages = run(tmp_path, [slide("Title one\rsecond para"), slide(), slide("Third")])
     assert report["page_count"] == 3 and report["source_format"] == "ppt"
-    assert [lines(p) for p in pages] == [["Slide 1", "Title one", "second para"], ["Slide 2"], ["Slide 3", "Third"]]
+    assert [lines(p) for p in pages] == [["Title one", "second para"], [], ["Third"]]
     assert report["warnings"] == [TEXT_NOTICE, OMITTED]
     for page in pages:
-        assert title(page) == "Legacy PowerPoint text preview" and source_format(page) == "ppt"
+        assert title(page) == "Legacy PowerPoint slide" and source_format(page) == "ppt"
         assert page_warnings(page)[:2] == [TEXT_NOTICE, OMITTED]
 
 
 def test_outline_texts_stand_in_only_for_slides_without_text_boxes(tmp_path):
     _, pages = run(tmp_path, [slide(outline=["from outline"]), slide("box text", outline=["hidden outline"])])
-    assert all_lines(pages) == ["Slide 1", "from outline", "Slide 2", "box text"]
+    assert all_lines(pages) == ["from outline", "box text"]
 
 
 def test_outline_reference_picks_the_slides_outline_text(tmp_path):
     box = Slide(drawing(shape(textbox(outline_ref(1)))), outline=["zero", "one"])
     _, pages = run(tmp_path, [box])
-    assert all_lines(pages) == ["Slide 1", "one"]
+    assert all_lines(pages) == ["one"]
 
 
 def test_outline_reference_out_of_range(tmp_path):
@@ -61,12 +62,12 @@ def test_outline_reference_out_of_range(tmp_path):
 def test_text_atom_without_header_is_ignored(tmp_path):
     s = Slide(drawing(shape(textbox(chars("no header"))), shape(textbox(text_header(), chars("kept")))))
     _, pages = run(tmp_path, [s])
-    assert all_lines(pages) == ["Slide 1", "kept"]
+    assert all_lines(pages) == ["kept"]
 
 
 def test_byte_text_is_latin_1_and_nul_fails(tmp_path):
     _, pages = run(tmp_path, [Slide(drawing(shape(textbox(text_header(), byte_text(b"caf\xe9")))))])
-    assert all_lines(pages) == ["Slide 1", "caf\u00e9"]
+    assert all_lines(pages) == ["caf\u00e9"]
     bad = ppt_file([Slide(drawing(shape(textbox(text_header(), byte_text(b"a\0b")))))])
     assert refuse(tmp_path / "nul", bad) == "invalid input: legacy PowerPoint byte text atom contains a NUL byte"
 
@@ -75,13 +76,13 @@ def test_blank_lines_tabs_and_controls(tmp_path):
     _, pages = run(tmp_path, [slide("first\r  \rsec\tond\x0c!")])
     # The blank line is dropped, the tab is four spaces (the renderer flows them as one), the
     # form feed goes without a notice.
-    assert all_lines(pages) == ["Slide 1", "first", "sec ond!"]
+    assert all_lines(pages) == ["first", "sec ond!"]
 
 
-def test_white_space_only_presentation_is_refused(tmp_path):
-    message = refuse(tmp_path, ppt_file([slide(" \r\t")]))
-    assert message == ("unsupported input: legacy PowerPoint contains no extractable slide text; binary drawing and "
-                       "image rendering is not supported")
+def test_a_deck_without_text_is_still_drawn(tmp_path):
+    # A slide of white space only is a page of its own (its background), not a refusal.
+    report, pages = run(tmp_path, [slide(" \r\t")])
+    assert report["page_count"] == 1 and all_lines(pages) == []
 
 
 def test_textbox_with_two_text_atoms(tmp_path):
@@ -93,13 +94,13 @@ def test_textbox_with_two_text_atoms(tmp_path):
 def test_outline_keeps_the_last_text_after_a_header(tmp_path):
     raw = text_header() + chars("first") + chars("second")
     _, pages = run(tmp_path, [Slide(raw_outline=raw)])
-    assert all_lines(pages) == ["Slide 1", "second"]
+    assert all_lines(pages) == ["second"]
 
 
 def test_masters_and_notes_slide_lists_are_ignored(tmp_path):
     notes = cont(0x0FF0, slide_persist(9, 300) + text_header() + chars("notes text"), inst=2)
     _, pages = run(tmp_path, [slide("body")], extra_doc_children=notes)
-    assert all_lines(pages) == ["Slide 1", "body"]
+    assert all_lines(pages) == ["body"]
 
 
 def test_newer_edit_replaces_an_older_persist_offset(tmp_path):
@@ -124,12 +125,12 @@ def test_newer_edit_replaces_an_older_persist_offset(tmp_path):
     edit2 = len(doc)
     doc += user_edit(edit1, dir2)
     _, pages = run(tmp_path, None, doc_stream=(bytes(doc), edit2))
-    assert all_lines(pages) == ["Slide 1", "new text"]
+    assert all_lines(pages) == ["new text"]
 
 
 def test_surrogate_warning(tmp_path):
     report, pages = run(tmp_path, [slide("ab\ud800c")])
-    assert all_lines(pages) == ["Slide 1", "ab\ufffdc"]
+    assert all_lines(pages) == ["ab\ufffdc"]
     assert report["warnings"][2:] == ["legacy PowerPoint contains an invalid UTF-16 surrogate; a replacement "
                                       "character is used"]
 
@@ -154,7 +155,7 @@ def test_structure_refusals(tmp_path, kw, message):
 
 def test_edit_with_zero_encryption_reference_converts(tmp_path):
     _, pages = run(tmp_path, [slide("x")], encrypt_ref=0)
-    assert all_lines(pages) == ["Slide 1", "x"]
+    assert all_lines(pages) == ["x"]
 
 
 def test_edit_offsets_must_decrease(tmp_path):
@@ -203,7 +204,7 @@ def test_nesting_just_inside_the_limit(tmp_path):
     for _ in range(62):
         inner = cont(0xF004, inner)
     _, pages = run(tmp_path, [Slide(inner)])
-    assert all_lines(pages) == ["Slide 1", "deep"]
+    assert all_lines(pages) == ["deep"]
 
 
 def test_missing_streams(tmp_path):
@@ -216,3 +217,113 @@ def test_missing_streams(tmp_path):
 def test_detected_as_ppt_by_content(tmp_path):
     report, _ = convert(tmp_path, ppt_file([slide("x")]), name="no_extension")
     assert report["source_format"] == "ppt"
+
+
+# ---- slide geometry ---------------------------------------------------------------------
+
+import xml.etree.ElementTree as ET
+
+from ppt97_builder import child_shape, group, placed_drawing, placed_shape
+
+SVG = "{http://www.w3.org/2000/svg}"
+FILL_ON = (0x01BF, 0x00110011)
+FILL_OFF = (0x01BF, 0x00100000)
+LINE_OFF = (0x01FF, 0x00080000)
+
+
+def geometry_deck(tmp_path, shapes, background=None, **kw):
+    report, pages = run(tmp_path, [Slide(placed_drawing(shapes, background))], **kw)
+    return report, ET.fromstring(pages[0])
+
+
+def shapes_of(root):
+    return {p.get("id"): p for p in root.iter(SVG + "path")}
+
+
+def test_slide_size_comes_from_the_document_atom(tmp_path):
+    # 5760 x 3240 master units (576 to the inch) is a 16:9 slide of 720 x 405 points.
+    report, root = geometry_deck(tmp_path, [], slide_size=(5760, 3240))
+    page = report["pages"][0]
+    assert (page["width_points"], page["height_points"]) == (720.0, 405.0)
+    # Without a size in the atom the slide is 10 x 7.5 inches, never an A4 page.
+    report, _ = geometry_deck(tmp_path / "default", [])
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (720.0, 540.0)
+
+
+def test_shapes_and_text_boxes_are_drawn_at_their_anchors(tmp_path):
+    title = placed_shape(202, (160, 400, 5360, 800), [FILL_OFF, LINE_OFF], 0x0A00,
+                         textbox(text_header(0), chars("Quarterly review")))
+    body = placed_shape(202, (1200, 480, 2880, 2800), [FILL_OFF, LINE_OFF], 0x0A00,
+                        textbox(text_header(1), chars("first point\rsecond point")))
+    box = placed_shape(1, (1200, 3200, 5280, 2400), [(0x0181, 0x0000FF), FILL_ON, (0x01C0, 0x00FF00),
+                                                     (0x01CB, 25400)])
+    oval = placed_shape(3, (2640, 3200, 5280, 3000), [(0x0181, 0x08000005), FILL_ON], small_anchor=True)
+    line = placed_shape(20, (3100, 480, 5280, 3100), [(0x01C0, 0x112233)])
+    _, root = geometry_deck(tmp_path, [title, body, box, oval, line], background=0x00ECC8A0,
+                            slide_size=(5760, 3240))
+    paths = list(root.iter(SVG + "path"))
+    back = next(p for p in paths if p.get("id") == "ppt_background")
+    assert back.get("fill") == "#A0C8EC"  # the background shape's colour, red byte first
+    rect = next(p for p in paths if p.get("fill") == "#FF0000")
+    assert rect.get("d") == "M 400,150 L 660,150 L 660,300 L 400,300 Z"
+    assert rect.get("stroke") == "#00FF00" and float(rect.get("stroke-width")) == 2
+    ellipse = next(p for p in paths if " A " in (p.get("d") or ""))
+    assert ellipse.get("fill") == "#333399"  # scheme colour 5 (accent) of the default scheme
+    assert ellipse.get("d").startswith("M 400,352.5 A 130 22.5")
+    segment = next(p for p in paths if p.get("d", "").startswith("M 60,387.5"))
+    assert segment.get("d") == "M 60,387.5 L 660,387.5" and segment.get("stroke") == "#332211"
+    texts = {"".join(t.itertext()).strip(): t for t in root.iter(SVG + "text")}
+    heading = texts["Quarterly review"]
+    assert heading.get("text-anchor") == "middle" and float(heading.get("x")) == 360
+    assert 20 < float(heading.get("y")) < 100
+    first, second = texts["first point"], texts["second point"]
+    assert float(first.get("x")) == 60 + 7.2 and float(first.get("y")) > 150
+    assert float(second.get("y")) > float(first.get("y"))
+
+
+def test_group_children_are_mapped_into_the_group_anchor(tmp_path):
+    # The group's frame 0..1000 x 0..1000 is placed at master units 800..1600 (100..200 pt).
+    inner = child_shape(1, (0, 0, 500, 500), [(0x0181, 0x000000), FILL_ON])
+    grouped = group((0, 0, 1000, 1000), (800, 800, 1600, 1600), inner)
+    _, root = geometry_deck(tmp_path, [grouped])
+    black = next(p for p in root.iter(SVG + "path") if p.get("fill") == "#000000")
+    assert black.get("d") == "M 100,100 L 150,100 L 150,150 L 100,150 Z"
+
+
+def test_a_slide_without_text_is_a_page(tmp_path):
+    report, pages = run(tmp_path, [Slide(placed_drawing([placed_shape(1, (0, 0, 800, 800), [FILL_ON])])),
+                                   slide("words")])
+    assert report["page_count"] == 2 and lines(pages[0]) == [] and lines(pages[1]) == ["words"]
+
+
+def test_slides_take_background_scheme_and_shapes_from_their_master(tmp_path):
+    # The master: a scheme whose background is dark blue and accent orange, a background
+    # shape in scheme colour 0, a footer bar in the accent colour and a title placeholder
+    # whose prompt text the slide never shows.
+    scheme = rec(0x07F0, b"".join(bytes(c) + b"\0" for c in
+                                  [(0x10, 0x20, 0x60), (255, 255, 255), (0, 0, 0), (255, 255, 255),
+                                   (0, 0, 0), (0xF0, 0x80, 0x10), (0, 0, 0), (0, 0, 0)]), inst=1)
+    placeholder_data = cont(0xF011, rec(0x0BC3, b"\0" * 8))
+    prompt = placed_shape(202, (160, 400, 5360, 800), [FILL_OFF, LINE_OFF], 0x0A00, placeholder_data,
+                          textbox(text_header(0), chars("Click to edit the title")))
+    bar = placed_shape(1, (3000, 0, 5760, 3240), [(0x0181, 0x08000005), FILL_ON, LINE_OFF])
+    background = cont(0x040C, cont(0xF002,
+                                   cont(0xF003, cont(0xF004, rec(0xF009, b"\0" * 16, ver=1),
+                                                     rec(0xF00A, struct.pack("<II", 0, 5), ver=2)),
+                                        bar, prompt),
+                                   placed_shape(1, None, [(0x0181, 0x08000000), FILL_ON], 0x0C00)))
+    body = placed_shape(202, (1200, 480, 2880, 2800), [FILL_OFF, LINE_OFF], 0x0A00,
+                        textbox(text_header(1), chars("slide words")))
+    deck = [Slide(placed_drawing([body]))]
+    report, pages = run(tmp_path, deck, slide_size=(5760, 3240), master=[scheme, background], follow=7)
+    root = ET.fromstring(pages[0])
+    paths = list(root.iter(SVG + "path"))
+    assert next(p for p in paths if p.get("id") == "ppt_background").get("fill") == "#102060"
+    assert any(p.get("fill") == "#F08010" for p in paths)  # the master's bar, in its accent colour
+    assert lines(pages[0]) == ["slide words"]  # white text of the master's scheme, no prompt
+    assert next(t for t in root.iter(SVG + "tspan")).get("fill") == "#FFFFFF"
+    # Without the flags the slide keeps its own (default) look and draws nothing of the master.
+    _, pages = run(tmp_path / "own", deck, slide_size=(5760, 3240), master=[scheme, background], follow=0)
+    root = ET.fromstring(pages[0])
+    assert next(p for p in root.iter(SVG + "path") if p.get("id") == "ppt_background").get("fill") == "#FFFFFF"
+    assert not any(p.get("fill") == "#F08010" for p in root.iter(SVG + "path"))

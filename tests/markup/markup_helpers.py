@@ -32,6 +32,10 @@ def png_header_only(width, height):
             + chunk(b"IDAT", zlib.compress(b"")) + chunk(b"IEND", b""))
 
 
+# The id prefix of the plain block drawn for each role of a styled-run line.
+ROLE_KINDS = {"paragraph": "p", "heading": "heading", "list": "li"}
+
+
 class Pages:
     """What a conversion made: the report and, per page, its text nodes and images."""
 
@@ -54,6 +58,8 @@ class Pages:
             for node in root.iter(SVG + "text"):
                 node_id = node.get("id", "")
                 kind = node_id.rsplit("_", 2)[0]
+                if kind == "odf_text":  # a line of styled runs counts as the block it is
+                    kind = ROLE_KINDS.get(node.get("data-semantic-role", "").split("-")[0], kind)
                 text = "".join(span.text or "" for span in node.iter(SVG + "tspan"))
                 if kind.startswith(prefix):
                     out.append((kind, text))
@@ -61,6 +67,23 @@ class Pages:
 
     def text_of(self, kind):
         return [text for k, text in self.texts() if k == kind]
+
+    def runs(self, kind=None):
+        """(text, italic, bold, monospace, fill) of every text run of the styled-run lines, or
+        of those of one block kind (p, heading, li)."""
+        out = []
+        for root in self.roots:
+            for node in root.iter(SVG + "text"):
+                if not node.get("id", "").startswith("odf_text"):
+                    continue
+                role = ROLE_KINDS.get(node.get("data-semantic-role", "").split("-")[0])
+                if kind is not None and role != kind:
+                    continue
+                for span in node.iter(SVG + "tspan"):
+                    out.append((span.text or "", span.get("font-style") == "italic",
+                                span.get("font-weight") == "700", span.get("font-family") == "monospace",
+                                span.get("fill")))
+        return out
 
     def all_text(self):
         return "\n".join(text for _, text in self.texts())

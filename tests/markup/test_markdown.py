@@ -34,8 +34,10 @@ def test_blocks_of_a_document(tmp_path):
 
 @pytest.mark.parametrize("text, expected", [
     ("**bold** and _it_", "bold and it"),
-    ("snake_case_name and a/b/c and 2*3*4", "snake_case_name and a/b/c and 2*3*4"),
-    ("word*, next", "word, next"),
+    ("snake_case_name and a/b/c and 2*3", "snake_case_name and a/b/c and 2*3"),
+    # Markers that no emphasis rule pairs stay on the page, as the common grammar reads them.
+    ("word*, next", "word*, next"),
+    ("** not strong ** and * not emphasis *", "** not strong ** and * not emphasis *"),
     ("[site](page.html) text and [a][b]", "site text and [a][b]"),
     ("&lt;&gt;&amp;&quot; &hellip; &copy; &amp", "<>&\" \u2026 © &amp"),
     ("\\*not emphasis\\* \\d", "*not emphasis* \\d"),
@@ -204,3 +206,52 @@ def test_indented_code_quotes_and_continued_items(tmp_path):
 ])
 def test_block_structure_cases(tmp_path, text, expected):
     assert md(tmp_path, text).texts() == expected
+
+
+# (text, kind or None for a whole-text check, runs as (text, italic, bold, monospace, link)).
+N, I, B, M, L = (False, False, False, False), (True, False, False, False), (False, True, False, False), \
+    (False, False, True, False), (False, False, False, True)
+
+
+@pytest.mark.parametrize("text, runs", [
+    ("Some *emphasis* and **strong** and `code span`.",
+     [("Some ", N), ("emphasis", I), (" and ", N), ("strong", B), (" and ", N), ("code span", M), (".", N)]),
+    ("foo*bar*", [("foo", N), ("bar", I)]),
+    ("**foo*bar*baz**", [("foo", B), ("bar", (True, True, False, False)), ("baz", B)]),
+    ("*foo**bar**baz*", [("foo", I), ("bar", (True, True, False, False)), ("baz", I)]),
+    ("__a__ and _b_ and snake_case", [("a", B), (" and ", N), ("b", I), (" and snake_case", N)]),
+    ("***both*** done", [("both", (True, True, False, False)), (" done", N)]),
+    ("2*3*4 and *a **b", [("2", N), ("3", I), ("4 and *a **b", N)]),
+    ("``a ` b`` and `*not em*`", [("a ` b", M), (" and ", N), ("*not em*", M)]),
+    ("see [the *site*](https://x.org) now", [("see ", N), ("the ", L), ("site", (True, False, False, True)),
+                                              (" now", N)]),
+    ("*emphasis\nacross lines*", [("emphasis across lines", I)]),
+    # A code span binds tighter than a link's brackets.
+    ("[not a `link](/foo`) here", [("[not a ", N), ("link](/foo", M), (") here", N)]),
+])
+def test_emphasis_code_and_links_are_styled_runs(tmp_path, text, runs):
+    pages = md(tmp_path, text + "\n")
+    got = [(t, (it, bold, mono, fill == "#1d4ed8")) for t, it, bold, mono, fill in pages.runs("p")]
+    assert got == runs
+
+
+def test_styled_runs_in_headings_items_and_quotes(tmp_path):
+    pages = md(tmp_path, "# Head *one*\n\nSetext **two**\n---\n\n- item **b**\n  continued _i_\n\n"
+                         "> quoted *q*\n> - inner `c`\n")
+    heading = pages.runs("heading")
+    assert ("Head ", False, True, False, "#0f172a") in heading and ("one", True, True, False, "#0f172a") in heading
+    assert ("two", False, True, False, "#0f172a") in heading
+    items = [(t, it, bold, mono) for t, it, bold, mono, _ in pages.runs("li")]
+    # The continued line belongs to the item, its emphasis included; the quote keeps its bar.
+    assert ("b", False, True, False) in items and ("i", True, False, False) in items
+    assert ("\u2502 ", False, False, False) in items and ("q", True, False, False) in items
+    assert ("c", False, False, True) in items
+    assert pages.text_of("li") == ["\u2022 item b continued i", "\u2502 quoted q", "\u2502 \u2022 inner c"]
+    assert "*" not in pages.all_text() and "`" not in pages.all_text()
+
+
+def test_a_line_of_delimiters_stays_linear(tmp_path):
+    # Many openers and closers that never pair: the page is made and keeps every marker.
+    text = "*a _b " * 20000 + "\n"
+    pages = md(tmp_path, text)
+    assert pages.all_text().replace("\n", "").count("*") == 20000

@@ -144,3 +144,62 @@ def test_quarto_without_front_matter(tmp_path):
     pages = convert(tmp_path, "---\ntitle: never closed\n\n# Heading\n", "doc.qmd")
     assert pages.warnings == [CHUNKS, NO_FRONT]
     assert ("heading", "Heading") in pages.texts()
+
+
+def md_cell(source):
+    return {"cell_type": "markdown", "metadata": {}, "source": source}
+
+
+def spans(pages):
+    """(text, size, baseline shift, italic, family) of every text run on the pages."""
+    out = []
+    for root in pages.roots:
+        for span in root.iter("{http://www.w3.org/2000/svg}tspan"):
+            out.append((span.text or "", float(span.get("font-size")), float(span.get("baseline-shift")),
+                        span.get("font-style") == "italic", span.get("font-family")))
+    return out
+
+
+def test_markdown_cell_math_is_laid_out(tmp_path):
+    pages = notebook(tmp_path, [md_cell("Energy $E=mc^2$ and $$\\int_0^1 x\\,dx$$")])
+    runs = spans(pages)
+    assert "$" not in pages.all_text() and "\\int" not in pages.all_text()
+    # Inline: letters italic serif on the text line, the exponent smaller and raised by
+    # 0.45 of the line's size.
+    assert ("E", 11.0, 0.0, True, "serif") in runs and ("mc", 11.0, 0.0, True, "serif") in runs
+    assert ("2", 7.7, 4.95, False, "sans-serif") in runs
+    # Display: the integral sign and its limits drawn by the math layout, below the line.
+    display = [n for root in pages.roots for n in root.iter("{http://www.w3.org/2000/svg}text")
+               if n.get("id", "").startswith("math_")]
+    texts = ["".join(s.text or "" for s in n) for n in display]
+    assert texts[:3] == ["\u222b", "0", "1"]
+    line_y = max(float(n.get("y")) for root in pages.roots for n in root.iter("{http://www.w3.org/2000/svg}text")
+                 if n.get("id", "").startswith("odf_text"))
+    sign = display[0]
+    assert float(sign.get("y")) > line_y and 200 < float(sign.get("x")) < 300  # centred on its own block
+    sizes = {t: float(n.find("{http://www.w3.org/2000/svg}tspan").get("font-size")) for t, n in zip(texts, display)}
+    assert sizes["0"] == pytest.approx(0.7 * sizes["\u222b"])
+    assert pages.warnings == []
+
+
+@pytest.mark.parametrize("source, expected", [
+    ("Costs $5 and $10 today.", "Costs $5 and $10 today."),  # currency is no formula
+    ("A $ sign and an escaped \\$x\\$.", "A $ sign and an escaped $x$."),
+    ("Price $ x$ stays.", "Price $ x$ stays."),
+])
+def test_dollars_that_are_no_formula_stay_text(tmp_path, source, expected):
+    assert notebook(tmp_path, [md_cell(source)]).all_text() == expected
+
+
+def test_a_formula_the_parser_refuses_stays_source_with_a_notice(tmp_path):
+    deep = "x^{" * 300 + "y" + "}" * 300
+    pages = notebook(tmp_path, [md_cell("Deep $" + deep + "$ end and $$" + deep + "$$")])
+    assert ("$" + deep + "$") in pages.all_text().replace("\n", "")
+    assert "TeX math that could not be laid out was kept as its source text" in pages.warnings
+
+
+def test_quarto_text_has_math_too(tmp_path):
+    pages = convert(tmp_path, "---\ntitle: T\n---\n\nArea $\\pi r^2$ here.\n", "doc.qmd")
+    runs = spans(pages)
+    assert ("Area \u03c0", 11.0, 0.0, False, "sans-serif") in runs and ("r", 11.0, 0.0, True, "serif") in runs
+    assert ("2", 7.7, 4.95, False, "sans-serif") in runs and "$" not in pages.all_text()

@@ -142,7 +142,7 @@ def test_asciidoc_comments_and_attribute_entries_are_not_content(tmp_path):
 @pytest.mark.parametrize("text, expected", [
     ("Read *this* now, snake_case_name and a/b/c and 2*3*4", "Read this now, snake_case_name and a/b/c and 2*3*4"),
     ("See link:page.html[the docs]. and https://x.org[site] text[note]", "See the docs. and site text[note]"),
-    ("**bold** a * b c", "*bold* a b c"),
+    ("**bold** a * b c", "bold a b c"),
 ])
 def test_asciidoc_inline(tmp_path, text, expected):
     assert adoc(tmp_path, text + "\n").text_of("p") == [expected]

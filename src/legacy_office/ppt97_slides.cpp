@@ -1,0 +1,513 @@
+// The drawing of one PowerPoint binary slide: a page of the presentation's slide size with
+// the slide's background fill, then its shapes in drawing order at their anchors (groups
+// mapped into their own frames): rectangles, rounded rectangles, ellipses and text boxes
+// filled and outlined by their drawing properties, lines, and the text of every text box
+// wrapped inside its frame. Colours given as colour-scheme indexes take the slide's scheme.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "base/byte_cursor.hpp"
+#include "base/hex_text.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "legacy_office/internal.hpp"
+
+namespace lq::legacy_office {
+namespace {
+
+constexpr std::uint16_t kPpDrawing = 0x040C;
+constexpr std::uint16_t kDgContainer = 0xF002;
+constexpr std::uint16_t kSpgrContainer = 0xF003;
+constexpr std::uint16_t kSpContainer = 0xF004;
+constexpr std::uint16_t kFspgr = 0xF009;
+constexpr std::uint16_t kFsp = 0xF00A;
+constexpr std::uint16_t kFopt = 0xF00B;
+constexpr std::uint16_t kChildAnchor = 0xF00F;
+constexpr std::uint16_t kClientAnchor = 0xF010;
+constexpr std::uint16_t kColorScheme = 0x07F0;
+constexpr std::uint16_t kClientData = 0xF011;
+constexpr std::uint16_t kPlaceholderAtom = 0x0BC3;
+
+// The slide flags of the SlideAtom: what a slide takes from its master.
+constexpr std::uint16_t kFollowObjects = 0x1;
+constexpr std::uint16_t kFollowScheme = 0x2;
+constexpr std::uint16_t kFollowBackground = 0x4;
+
+constexpr std::uint32_t kFlagGroup = 0x1;
+constexpr std::uint32_t kFlagDeleted = 0x8;
+constexpr std::uint32_t kFlagFlipH = 0x40;
+constexpr std::uint32_t kFlagFlipV = 0x80;
+constexpr std::uint32_t kFlagBackground = 0x400;
+
+constexpr std::uint16_t kShapeRectangle = 1;
+constexpr std::uint16_t kShapeRoundRectangle = 2;
+constexpr std::uint16_t kShapeEllipse = 3;
+constexpr std::uint16_t kShapeLine = 20;
+constexpr std::uint16_t kShapeTextBox = 202;
+
+constexpr std::uint16_t kPropFillColor = 0x0181;
+constexpr std::uint16_t kPropFillBooleans = 0x01BF;
+constexpr std::uint16_t kPropLineColor = 0x01C0;
+constexpr std::uint16_t kPropLineWidth = 0x01CB;
+constexpr std::uint16_t kPropLineBooleans = 0x01FF;
+
+constexpr std::uint64_t kMaxGroupDepth = 32;
+constexpr double kEmuPerPoint = 12700;
+constexpr double kTextInsetX = 7.2;
+constexpr double kTextInsetY = 3.6;
+constexpr std::string_view kFontFamily = "Arial, sans-serif";
+
+// The scheme a slide without its own uses: background, text, shadow, title text, fill,
+// accent, accent and hyperlink, accent and followed hyperlink.
+constexpr std::array<std::string_view, 8> kDefaultScheme = {"#FFFFFF", "#000000", "#808080", "#000000",
+                                                            "#BBE0E3", "#333399", "#009999", "#99CC00"};
+
+std::string hex_color(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return "#" + upper_hex_digits((static_cast<unsigned long long>(r) << 16) | (g << 8) | b, 6);
+}
+
+// A mapping from a frame's coordinates to page points.
+struct Frame {
+  double sx = 1.0 / 8;  // master units are 1/576 inch
+  double sy = 1.0 / 8;
+  double tx = 0;
+  double ty = 0;
+};
+
+struct Rect {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Rect map_rect(const Frame& f, const Rect& r) {
+  Rect out{r.left * f.sx + f.tx, r.top * f.sy + f.ty, r.right * f.sx + f.tx, r.bottom * f.sy + f.ty};
+  if (out.right < out.left) std::swap(out.left, out.right);
+  if (out.bottom < out.top) std::swap(out.top, out.bottom);
+  return out;
+}
+
+void append_number(std::string& d, double v) {
+  FixedForm form;
+  form.decimals = 2;
+  append_fixed_number(d, std::isfinite(v) ? v : 0, form);
+}
+
+void append_point(std::string& d, double x, double y) {
+  append_number(d, x);
+  d += ',';
+  append_number(d, y);
+}
+
+// The properties of one shape that its drawing needs.
+struct ShapeRecords {
+  std::uint16_t type = 0;
+  std::uint32_t flags = 0;
+  std::optional<Rect> client_anchor;
+  std::optional<Rect> child_anchor;
+  std::optional<Rect> group_frame;
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> properties;
+  std::optional<PptRecordHeader> textbox;
+  bool placeholder = false;
+
+  std::optional<std::uint32_t> property(std::uint16_t id) const {
+    for (const auto& [pid, value] : properties) {
+      if (pid == id) return value;
+    }
+    return std::nullopt;
+  }
+};
+
+class SlideDrawer {
+ public:
+  SlideDrawer(Bytes doc, const PptSlideEntry& slide, std::uint64_t& budget, std::uint64_t& text_total,
+              std::vector<std::string>& warnings)
+      : doc_(doc), slide_(slide), budget_(budget), text_total_(text_total), warnings_(warnings) {}
+
+  Result<Page> draw(const PptRecordHeader& container, std::optional<PptRecordHeader> master, std::uint64_t number,
+                    double width, double height) {
+    page_ = new_page(number, "ppt", width, height);
+    body_area_ = Rect{0.08 * width, 0.08 * height, 0.92 * width, 0.92 * height};
+    body_cursor_ = body_area_.top;
+    LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> children,
+                        list_ppt_child_records(doc_, container.body, container.end, budget_));
+    // What the slide takes from its master: its objects, its colour scheme, its background.
+    std::uint16_t follow = 0;
+    for (const PptRecordHeader& child : children) {
+      if (child.type == kPptSlideAtom && child.end - child.body >= 22) follow = load_u16le(doc_, child.body + 20);
+    }
+    if (!master) follow = 0;
+    DrawingParts from_master;
+    if (master) {
+      LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> master_children,
+                          list_ppt_child_records(doc_, master->body, master->end, budget_));
+      if (follow & kFollowScheme) read_scheme(master_children);
+      LQ_ASSIGN_OR_RETURN(from_master, drawing_parts(master_children));
+    }
+    if (!(follow & kFollowScheme)) read_scheme(children);
+    background_ = scheme_[0];
+    LQ_ASSIGN_OR_RETURN(const DrawingParts own, drawing_parts(children));
+    const DrawingParts& background_parts = (follow & kFollowBackground) ? from_master : own;
+    for (const PptRecordHeader& sp : background_parts.loose) {
+      LQ_ASSIGN_OR_RETURN(const ShapeRecords s, read_shape(sp));
+      if ((s.flags & kFlagBackground) == 0) continue;
+      if (fill_on(s, true)) background_ = color(s.property(kPropFillColor), "#FFFFFF");
+    }
+    PathNode back;
+    back.id = "ppt_background";
+    back.d = rect_d(Rect{0, 0, width, height});
+    back.fill = PaintSolid{background_, 1};
+    back.stroke = no_stroke();
+    back.meta.semantic_role = "slide-background";
+    page_.nodes.emplace_back(std::move(back));
+    if (follow & kFollowObjects) {
+      // The master's own shapes; its placeholders only stand for the slide's.
+      skip_placeholders_ = true;
+      for (const PptRecordHeader& group : from_master.groups) LQ_TRY(draw_group(group, Frame{}, 0));
+      skip_placeholders_ = false;
+    }
+    const std::vector<PptRecordHeader>& top_groups = own.groups;
+    // Every text box of the slide, wherever it stands (the walk refuses nesting past its
+    // depth): those the drawing tree does not place are shown in the body area.
+    std::vector<PptRecordHeader> boxes;
+    LQ_TRY(walk_ppt_slide_records(doc_, container.body, container.end, budget_, kPptClientTextbox, boxes));
+    for (const PptRecordHeader& group : top_groups) LQ_TRY(draw_group(group, Frame{}, 0));
+    for (const PptRecordHeader& box : boxes) {
+      if (std::find(placed_boxes_.begin(), placed_boxes_.end(), box.offset) != placed_boxes_.end()) continue;
+      LQ_TRY(draw_box_text(box, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}, true));
+    }
+    if (!any_text_ && !slide_.outline_texts.empty()) LQ_TRY(draw_outline_texts());
+    return std::move(page_);
+  }
+
+  bool drew_text() const { return any_text_; }
+
+ private:
+  struct DrawingParts {
+    std::vector<PptRecordHeader> groups;  // the drawing's shape groups
+    std::vector<PptRecordHeader> loose;   // its shapes outside them (the background among them)
+  };
+
+  // The parts of the drawings among a slide's (or master's) records.
+  Result<DrawingParts> drawing_parts(const std::vector<PptRecordHeader>& children) {
+    DrawingParts out;
+    for (const PptRecordHeader& child : children) {
+      if (child.type != kPpDrawing) continue;
+      LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> drawing,
+                          list_ppt_child_records(doc_, child.body, child.end, budget_));
+      for (const PptRecordHeader& dg : drawing) {
+        if (dg.type != kDgContainer) continue;
+        LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> parts,
+                            list_ppt_child_records(doc_, dg.body, dg.end, budget_));
+        for (const PptRecordHeader& part : parts) {
+          if (part.type == kSpgrContainer) out.groups.push_back(part);
+          if (part.type == kSpContainer) out.loose.push_back(part);
+        }
+      }
+    }
+    return out;
+  }
+
+  void read_scheme(const std::vector<PptRecordHeader>& children) {
+    for (const PptRecordHeader& child : children) {
+      if (child.type != kColorScheme || child.end - child.body < 32) continue;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint64_t at = child.body + 4 * k;
+        scheme_[k] = hex_color(doc_[at], doc_[at + 1], doc_[at + 2]);
+      }
+    }
+  }
+
+  Result<ShapeRecords> read_shape(const PptRecordHeader& sp) {
+    ShapeRecords s;
+    LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> parts,
+                        list_ppt_child_records(doc_, sp.body, sp.end, budget_));
+    for (const PptRecordHeader& p : parts) {
+      const std::uint64_t len = p.end - p.body;
+      if (p.type == kFsp && len >= 8) {
+        s.type = p.instance;
+        s.flags = load_u32le(doc_, p.body + 4);
+      } else if (p.type == kFspgr && len >= 16) {
+        s.group_frame = rect_ltrb(p.body);
+      } else if (p.type == kChildAnchor && len >= 16) {
+        s.child_anchor = rect_ltrb(p.body);
+      } else if (p.type == kClientAnchor && len >= 16) {
+        // top, left, right, bottom
+        s.client_anchor = Rect{static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, p.body + 4))),
+                               static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, p.body))),
+                               static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, p.body + 8))),
+                               static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, p.body + 12)))};
+      } else if (p.type == kClientAnchor && len >= 8) {
+        s.client_anchor = Rect{static_cast<double>(static_cast<std::int16_t>(load_u16le(doc_, p.body + 2))),
+                               static_cast<double>(static_cast<std::int16_t>(load_u16le(doc_, p.body))),
+                               static_cast<double>(static_cast<std::int16_t>(load_u16le(doc_, p.body + 4))),
+                               static_cast<double>(static_cast<std::int16_t>(load_u16le(doc_, p.body + 6)))};
+      } else if (p.type == kFopt) {
+        // recInstance properties of 6 bytes each; complex data after them is not read.
+        const std::uint64_t count = std::min<std::uint64_t>(p.instance, len / 6);
+        for (std::uint64_t k = 0; k < count; ++k) {
+          const std::uint16_t id = load_u16le(doc_, p.body + 6 * k) & 0x3FFF;
+          s.properties.emplace_back(id, load_u32le(doc_, p.body + 6 * k + 2));
+        }
+      } else if (p.type == kPptClientTextbox) {
+        s.textbox = p;
+      } else if (p.type == kClientData) {
+        LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> data,
+                            list_ppt_child_records(doc_, p.body, p.end, budget_));
+        for (const PptRecordHeader& d : data) s.placeholder = s.placeholder || d.type == kPlaceholderAtom;
+      }
+    }
+    return s;
+  }
+
+  Rect rect_ltrb(std::uint64_t at) const {
+    return Rect{static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, at))),
+                static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, at + 4))),
+                static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, at + 8))),
+                static_cast<double>(static_cast<std::int32_t>(load_u32le(doc_, at + 12)))};
+  }
+
+  // A drawing colour: red, green, blue and a flags byte, whose scheme flag makes the red
+  // byte an index into the slide's colour scheme.
+  std::string color(std::optional<std::uint32_t> value, std::string_view fallback) const {
+    if (!value) return std::string(fallback);
+    const std::uint8_t r = *value & 0xFF, g = (*value >> 8) & 0xFF, b = (*value >> 16) & 0xFF;
+    const std::uint8_t flags = (*value >> 24) & 0xFF;
+    if (flags & 0x08) return r < 8 ? scheme_[r] : std::string(fallback);
+    if (flags & 0x10) return std::string(fallback);  // a system colour
+    return hex_color(r, g, b);
+  }
+
+  // Whether the shape is filled (or outlined): the property where it is set, else the
+  // default, which text boxes do not have.
+  static bool switch_on(const ShapeRecords& s, std::uint16_t id, std::uint32_t bit, std::uint32_t use_bit,
+                        bool fallback) {
+    const std::optional<std::uint32_t> v = s.property(id);
+    if (v && (*v & use_bit)) return (*v & bit) != 0;
+    return fallback;
+  }
+  static bool fill_on(const ShapeRecords& s, bool fallback) {
+    return switch_on(s, kPropFillBooleans, 0x10, 0x100000, fallback);
+  }
+  static bool line_on(const ShapeRecords& s, bool fallback) {
+    return switch_on(s, kPropLineBooleans, 0x08, 0x80000, fallback);
+  }
+
+  static std::string rect_d(const Rect& r) {
+    std::string d = "M ";
+    append_point(d, r.left, r.top);
+    d += " L ";
+    append_point(d, r.right, r.top);
+    d += " L ";
+    append_point(d, r.right, r.bottom);
+    d += " L ";
+    append_point(d, r.left, r.bottom);
+    d += " Z";
+    return d;
+  }
+
+  static std::string ellipse_d(const Rect& r) {
+    const double rx = (r.right - r.left) / 2, ry = (r.bottom - r.top) / 2;
+    std::string radii;
+    append_number(radii, rx);
+    radii += ' ';
+    append_number(radii, ry);
+    std::string d = "M ";
+    append_point(d, r.left, r.top + ry);
+    d += " A " + radii + " 0 1 0 ";
+    append_point(d, r.right, r.top + ry);
+    d += " A " + radii + " 0 1 0 ";
+    append_point(d, r.left, r.top + ry);
+    d += " Z";
+    return d;
+  }
+
+  Status draw_group(const PptRecordHeader& group, const Frame& frame, std::uint64_t depth) {
+    if (depth > kMaxGroupDepth) {
+      add_warning_to_list(warnings_, "legacy PowerPoint groups nested deeper than 32 levels were not drawn");
+      return ok_status();
+    }
+    LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> parts,
+                        list_ppt_child_records(doc_, group.body, group.end, budget_));
+    Frame inner = frame;
+    bool first = true;
+    for (const PptRecordHeader& part : parts) {
+      if (part.type == kSpContainer && first) {
+        // The group's own shape (it holds the group frame or is flagged a group): its frame
+        // maps the children into its anchor.
+        first = false;
+        LQ_ASSIGN_OR_RETURN(const ShapeRecords own, read_shape(part));
+        if (!own.group_frame && (own.flags & kFlagGroup) == 0) {
+          LQ_TRY(draw_shape(own, inner));
+          continue;
+        }
+        const std::optional<Rect> anchor = own.child_anchor ? own.child_anchor : own.client_anchor;
+        if (anchor && own.group_frame && depth > 0) {
+          const Rect placed = map_rect(frame, *anchor);
+          const Rect& g = *own.group_frame;
+          const double gw = g.right - g.left, gh = g.bottom - g.top;
+          inner.sx = gw != 0 ? (placed.right - placed.left) / gw : frame.sx;
+          inner.sy = gh != 0 ? (placed.bottom - placed.top) / gh : frame.sy;
+          inner.tx = placed.left - g.left * inner.sx;
+          inner.ty = placed.top - g.top * inner.sy;
+        }
+        continue;
+      }
+      first = false;
+      if (part.type == kSpgrContainer) {
+        LQ_TRY(draw_group(part, inner, depth + 1));
+      } else if (part.type == kSpContainer) {
+        LQ_ASSIGN_OR_RETURN(const ShapeRecords s, read_shape(part));
+        LQ_TRY(draw_shape(s, inner));
+      }
+    }
+    return ok_status();
+  }
+
+  Status draw_shape(const ShapeRecords& s, const Frame& frame) {
+    if (s.flags & (kFlagDeleted | kFlagBackground)) return ok_status();
+    if (skip_placeholders_ && s.placeholder) return ok_status();
+    const std::optional<Rect> anchor = s.client_anchor ? s.client_anchor : s.child_anchor;
+    // A shape without an anchor shows only its text, in the body area.
+    const Rect r = anchor ? map_rect(frame, *anchor) : body_area_;
+    if (!anchor) {
+      if (s.textbox) {
+        LQ_TRY(
+            draw_box_text(*s.textbox, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}, true));
+      }
+      return ok_status();
+    }
+    const bool primitive = s.type == kShapeRectangle || s.type == kShapeRoundRectangle || s.type == kShapeEllipse;
+    const bool filled = fill_on(s, primitive);
+    const bool lined = line_on(s, primitive || s.type == kShapeLine);
+    PathNode p;
+    p.id = "ppt_shape_" + std::to_string(page_.nodes.size());
+    p.stroke = no_stroke();
+    if (lined) {
+      p.stroke.paint = PaintSolid{color(s.property(kPropLineColor), scheme_[1]), 1};
+      const std::optional<std::uint32_t> w = s.property(kPropLineWidth);
+      p.stroke.width = w ? std::clamp(*w / kEmuPerPoint, 0.0, 100.0) : 0.75;
+    }
+    if (filled) p.fill = PaintSolid{color(s.property(kPropFillColor), "#FFFFFF"), 1};
+    if (s.type == kShapeLine) {
+      const bool fh = s.flags & kFlagFlipH, fv = s.flags & kFlagFlipV;
+      p.d = "M ";
+      append_point(p.d, fh ? r.right : r.left, fv ? r.bottom : r.top);
+      p.d += " L ";
+      append_point(p.d, fh ? r.left : r.right, fv ? r.top : r.bottom);
+      p.fill = PaintNone{};
+    } else if (s.type == kShapeEllipse) {
+      p.d = ellipse_d(r);
+    } else if (primitive || s.type == kShapeTextBox || filled || lined) {
+      p.d = rect_d(r);
+    }
+    if (!p.d.empty() && (filled || lined)) page_.nodes.emplace_back(std::move(p));
+    if (s.textbox) LQ_TRY(draw_box_text(*s.textbox, r));
+    return ok_status();
+  }
+
+  // The text of a box in its frame; `in_body` stacks it in the body area below the text put
+  // there before.
+  Status draw_box_text(const PptRecordHeader& box, const Rect& r, bool in_body = false) {
+    placed_boxes_.push_back(box.offset);
+    LQ_ASSIGN_OR_RETURN(std::optional<std::string> text, ppt_textbox_text(doc_, box, slide_.outline_texts, warnings_));
+    if (!text || !ppt_text_is_visible(*text)) return ok_status();
+    LQ_ASSIGN_OR_RETURN(const double bottom, draw_text(*text, in_body ? 1 : text_type(box), r));
+    if (in_body) body_cursor_ = bottom;
+    return ok_status();
+  }
+
+  // The text type of a text box (title, body, centred title...), from its header atom.
+  std::uint32_t text_type(const PptRecordHeader& box) {
+    Result<std::vector<PptRecordHeader>> parts = list_ppt_child_records(doc_, box.body, box.end, budget_);
+    if (!parts.ok()) return 4;
+    for (const PptRecordHeader& p : *parts) {
+      if (p.type == kPptTextHeaderAtom && p.end - p.body >= 4) return load_u32le(doc_, p.body);
+    }
+    return 4;
+  }
+
+  // The paragraphs of a text wrapped inside the frame: titles larger and centred. Gives the
+  // bottom of the last line.
+  Result<double> draw_text(std::string_view text, std::uint32_t type, const Rect& r) {
+    LQ_TRY(charge_ppt_text(text_total_, text.size()));
+    any_text_ = true;
+    const bool title = type == 0 || type == 6;
+    const bool centred = title || type == 5;
+    const double size = title ? 32 : 20;
+    const double width = std::max(r.right - r.left - 2 * kTextInsetX, size);
+    std::vector<DocumentBlock> paragraphs;
+    LQ_TRY(ppt_text_to_paragraphs(text, paragraphs));
+    double baseline = r.top + kTextInsetY + 0.9 * size;
+    for (const DocumentBlock& block : paragraphs) {
+      const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
+      if (!p) continue;
+      for (std::string& line : wrap_text_breaking_words(p->text, width, 0.5 * size)) {
+        TextNode t;
+        t.id = "ppt_text_" + std::to_string(page_.nodes.size());
+        t.x = centred ? (r.left + r.right) / 2 : r.left + kTextInsetX;
+        t.y = baseline;
+        t.anchor = centred ? TextAnchor::Middle : TextAnchor::Start;
+        t.stroke = no_stroke();
+        TextRun run;
+        run.text = std::move(line);
+        run.font_family = std::string(kFontFamily);
+        run.font_size = size;
+        run.fill = PaintSolid{title ? scheme_[3] : scheme_[1], 1};
+        t.runs.push_back(std::move(run));
+        t.meta.semantic_role = title ? "slide-title" : "slide-text";
+        page_.nodes.emplace_back(std::move(t));
+        baseline += 1.2 * size;
+      }
+    }
+    return baseline - 0.9 * size + kTextInsetY;
+  }
+
+  // A slide whose drawing holds no text shows its outline texts in the body area.
+  Status draw_outline_texts() {
+    for (const std::string& text : slide_.outline_texts) {
+      if (!ppt_text_is_visible(text)) continue;
+      LQ_ASSIGN_OR_RETURN(body_cursor_,
+                          draw_text(text, 1, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}));
+    }
+    return ok_status();
+  }
+
+  Bytes doc_;
+  const PptSlideEntry& slide_;
+  std::uint64_t& budget_;
+  std::uint64_t& text_total_;
+  std::vector<std::string>& warnings_;
+  std::array<std::string, 8> scheme_{std::string(kDefaultScheme[0]), std::string(kDefaultScheme[1]),
+                                     std::string(kDefaultScheme[2]), std::string(kDefaultScheme[3]),
+                                     std::string(kDefaultScheme[4]), std::string(kDefaultScheme[5]),
+                                     std::string(kDefaultScheme[6]), std::string(kDefaultScheme[7])};
+  std::string background_;
+  Rect body_area_;
+  double body_cursor_ = 0;
+  std::vector<std::uint64_t> placed_boxes_;
+  Page page_;
+  bool any_text_ = false;
+  bool skip_placeholders_ = false;
+};
+
+}  // namespace
+
+Status charge_ppt_text(std::uint64_t& total, std::uint64_t bytes) {
+  total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
+  if (total > kMaxPptTextBytes) {
+    return ConvertError::limit("legacy PowerPoint extracted text exceeds " + std::to_string(kMaxPptTextBytes) +
+                               " bytes");
+  }
+  return ok_status();
+}
+
+Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, std::optional<PptRecordHeader> master,
+                            const PptSlideEntry& slide, std::uint64_t number, double width, double height,
+                            std::uint64_t& budget, std::uint64_t& text_total, std::vector<std::string>& warnings) {
+  SlideDrawer drawer(doc, slide, budget, text_total, warnings);
+  return drawer.draw(container, master, number, width, height);
+}
+
+}  // namespace lq::legacy_office
