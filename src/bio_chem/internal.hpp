@@ -153,8 +153,12 @@ class NamedWarnings {
 struct NewickTree {
   Graph graph;
   std::vector<std::string> warnings;
+  std::size_t next = 0;  // the position after the tree's ';' and the space that follows it
 };
+// The first tree; text after it is named in a warning and not read.
 Result<NewickTree> parse_newick_tree(std::string_view text);
+// The tree that starts at `start`.
+Result<NewickTree> parse_newick_tree_at(std::string_view text, std::size_t start);
 
 // The stored texts of the flat-file records (EMBL, GenBank, UniProt): LimitExceeded
 // "{label} exceeds 65536 bytes" past 65536 bytes, InvalidInput "{label} contains a control
