@@ -345,7 +345,8 @@ ConvertResult convert_newick_text(std::string_view text, const ConvertOptions& o
   std::vector<std::string> warnings;
   std::size_t at = 0;
   std::uint64_t number = 0;
-  std::optional<Page> held;  // each page waits for the next tree, so the last one can take the warnings that end the file
+  std::optional<Page>
+      held;  // each page waits for the next tree, so the last one can take the warnings that end the file
   const auto emit = [&](Page page, const std::vector<std::string>& tail) -> Status {
     for (const std::string& warning : tail) add_warning_str(page, warning);
     return sink.emit_page(std::move(page));
@@ -369,8 +370,8 @@ ConvertResult convert_newick_text(std::string_view text, const ConvertOptions& o
     page.number = number;
     page.source_format = "newick";
     const bool more = tree.next < text.size();
-    page.title = number == 1 && !more ? "Newick phylogenetic tree"
-                                      : "Newick phylogenetic tree " + std::to_string(number);
+    page.title =
+        number == 1 && !more ? "Newick phylogenetic tree" : "Newick phylogenetic tree " + std::to_string(number);
     for (const std::string& warning : tree.warnings) {
       add_warning_str(page, warning);
       add_warning_to_list(warnings, warning);
