@@ -81,9 +81,16 @@ Result<ImagePixelAttributes> read_image_attributes(const DicomObject& ds,
   LQ_ASSIGN_OR_RETURN(a.columns, required_image_u16(ds, 0x0011, "Columns"));
   LQ_ASSIGN_OR_RETURN(a.samples_per_pixel, required_image_u16(ds, 0x0002, "Samples per Pixel"));
   LQ_ASSIGN_OR_RETURN(a.bits_allocated, required_image_u16(ds, 0x0100, "Bits Allocated"));
-  LQ_ASSIGN_OR_RETURN(a.bits_stored, required_image_u16(ds, 0x0101, "Bits Stored"));
-  LQ_ASSIGN_OR_RETURN(a.high_bit, required_image_u16(ds, 0x0102, "High Bit"));
-  LQ_ASSIGN_OR_RETURN(a.pixel_representation, required_image_u16(ds, 0x0103, "Pixel Representation"));
+  // Float samples have no Bits Stored, High Bit or Pixel Representation of their own.
+  a.float_samples = !ds.has(0x7FE0, 0x0010) && (ds.has(0x7FE0, 0x0008) || ds.has(0x7FE0, 0x0009));
+  if (a.float_samples) {
+    a.bits_stored = a.bits_allocated;
+    a.high_bit = a.bits_allocated == 0 ? 0 : static_cast<std::uint16_t>(a.bits_allocated - 1);
+  } else {
+    LQ_ASSIGN_OR_RETURN(a.bits_stored, required_image_u16(ds, 0x0101, "Bits Stored"));
+    LQ_ASSIGN_OR_RETURN(a.high_bit, required_image_u16(ds, 0x0102, "High Bit"));
+    LQ_ASSIGN_OR_RETURN(a.pixel_representation, required_image_u16(ds, 0x0103, "Pixel Representation"));
+  }
   LQ_ASSIGN_OR_RETURN(a.photometric_interpretation,
                       required_text_attribute(ds, 0x0028, 0x0004, "Photometric Interpretation"));
   LQ_ASSIGN_OR_RETURN(a.number_of_frames, read_number_of_frames(ds, malformed_frames));
@@ -100,9 +107,15 @@ Status validate_image(const DicomObject& ds, ImagePixelAttributes& a, std::strin
                                      " is unsupported; only grayscale or RGB images are rendered");
   // 1-bit samples (segmentations) are black and white, packed eight to a byte.
   const bool bitmap = a.bits_allocated == 1 && a.bits_stored == 1 && a.samples_per_pixel == 1;
-  if ((a.bits_allocated != 8 && a.bits_allocated != 16 && a.bits_allocated != 32 && !bitmap) ||
-      a.pixel_representation > 1 || a.bits_stored == 0 || a.bits_stored > a.bits_allocated ||
-      a.high_bit != a.bits_stored - 1)
+  if (a.float_samples) {
+    const bool bits_match = ds.has(0x7FE0, 0x0008) ? a.bits_allocated == 32 : a.bits_allocated == 64;
+    if (!bits_match || a.samples_per_pixel != 1)
+      return ConvertError::unsupported(
+          "DICOM float pixel data is supported as one 32-bit (Float Pixel Data) or 64-bit (Double Float Pixel Data) "
+          "sample per pixel");
+  } else if ((a.bits_allocated != 8 && a.bits_allocated != 16 && a.bits_allocated != 32 && !bitmap) ||
+             a.pixel_representation > 1 || a.bits_stored == 0 || a.bits_stored > a.bits_allocated ||
+             a.high_bit != a.bits_stored - 1)
     return ConvertError::unsupported(
         "DICOM pixel depth or representation is unsupported; expected 1-bit or 8/16/32-bit integer samples");
   if (a.samples_per_pixel == 3) {

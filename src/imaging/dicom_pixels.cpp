@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "base/byte_cursor.hpp"
 #include "base/text_utf8.hpp"
@@ -292,6 +293,53 @@ Status upsample_ybr_422(std::span<const std::uint8_t> value, const ImagePixelAtt
   return ok_status();
 }
 
+// A frame of float samples: rescaled and windowed like integer ones; without a window its
+// finite values are stretched from their minimum to their maximum. NaN and infinities show black.
+FrameImage float_frame_image(const DecodedPixelData& d, std::span<const std::uint8_t> frame, std::uint32_t index) {
+  const ImagePixelAttributes& a = d.attributes;
+  const std::uint64_t pixels = std::uint64_t{a.rows} * a.columns;
+  const bool wide = a.bits_allocated == 64;
+  const auto& [slope, intercept] = d.rescale[d.rescale.size() > index ? index : 0];
+  std::vector<double> values(pixels);
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    double v = 0;
+    if (wide) {
+      std::memcpy(&v, frame.data() + 8 * i, 8);
+    } else {
+      float f = 0;
+      std::memcpy(&f, frame.data() + 4 * i, 4);
+      v = f;
+    }
+    v = slope * v + intercept;
+    values[i] = v;
+    if (std::isfinite(v)) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  double centre = 0, width = 1;
+  std::string_view function = d.voi_function;
+  if (!d.windows.empty()) {
+    std::tie(centre, width) = d.windows[d.windows.size() > index ? index : 0];
+  } else {
+    if (!(lo <= hi)) lo = hi = 0;
+    centre = lo;
+    width = hi > lo ? hi - lo : 1.0;
+    function = "MINMAX";
+  }
+  const bool invert = a.photometric_interpretation == "MONOCHROME1";
+  FrameImage img;
+  img.width = a.columns;
+  img.height = a.rows;
+  img.pixels.resize(pixels);
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    const std::uint8_t y = std::isfinite(values[i]) ? clamp_byte(apply_window(values[i], centre, width, function)) : 0;
+    img.pixels[i] = invert && std::isfinite(values[i]) ? static_cast<std::uint8_t>(255 - y) : y;
+  }
+  return img;
+}
+
 }  // namespace
 
 Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& a) {
@@ -346,13 +394,30 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
       if (k == 0) out.palette_first = first;
     }
   }
+  if (a.float_samples) {
+    // Native little-endian IEEE samples, copied as they are.
+    const gdcm::DataElement* floats = ds.element(0x7FE0, a.bits_allocated == 32 ? 0x0008 : 0x0009);
+    const gdcm::ByteValue* bv = floats != nullptr ? floats->GetByteValue() : nullptr;
+    const std::uint64_t expected = std::uint64_t{a.rows} * a.columns * a.number_of_frames * (a.bits_allocated / 8);
+    const std::uint64_t held =
+        bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
+    if (held < expected)
+      return fail("the float Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
+                  std::to_string(expected));
+    out.samples.assign(bv->GetPointer(), bv->GetPointer() + expected);
+    out.photometric = a.photometric_interpretation;
+  }
   const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
-  if (pixels == nullptr) return fail("the data set has no Pixel Data");
+  if (pixels == nullptr && !a.float_samples) return fail("the data set has no Pixel Data");
   const gdcm::TransferSyntax ts = gdcm::TransferSyntax::GetTSType(std::string(transfer_syntax_uid).c_str());
   if (ts == gdcm::TransferSyntax::TS_END) return fail("the transfer syntax has no decoder");
-  if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
+  if (a.float_samples) {
+    if (ts.IsEncapsulated()) return fail("float pixel data is never encapsulated");
+  } else if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
     return fail("the Pixel Data of a compressed transfer syntax is not encapsulated");
-  if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
+  if (a.float_samples) {
+    // Read above.
+  } else if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
     LQ_TRY(decode_jpeg2000_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
     // The decoder undoes the codestream's reversible or irreversible colour transform.
     const bool transformed = a.photometric_interpretation == "YBR_RCT" || a.photometric_interpretation == "YBR_ICT";
@@ -481,6 +546,7 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
     }
     return img;
   }
+  if (a.float_samples) return float_frame_image(d, frame, index);
   if (a.samples_per_pixel == 1) {
     const auto& [slope, intercept] = d.rescale[d.rescale.size() > index ? index : 0];
     double centre = 0, width = 1;

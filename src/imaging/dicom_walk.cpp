@@ -46,7 +46,9 @@ class DataSetBudget {
     if (entries_ > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements");
     if (t.length == kDicomUndefinedLength)
       return ConvertError::invalid("DICOM element has an undefined primitive length");
-    if (t.group == 0x7FE0 && t.element == 0x0010) return pixel_data_element(t);
+    // Pixel Data, Float Pixel Data and Double Float Pixel Data.
+    if (t.group == 0x7FE0 && (t.element == 0x0010 || t.element == 0x0008 || t.element == 0x0009))
+      return pixel_data_element(t);
     if (t.group == 0x0042 && t.element == 0x0011) {
       LQ_TRY(encapsulated_document(t));
       return false;

@@ -180,8 +180,9 @@ bool parse_link(const std::uint8_t* d, std::size_t n, unsigned o, Link& link, st
   const std::uint64_t name_length = le(d + at, width);
   at += width;
   if (name_length == 0 || name_length > n - at) return false;
-  link.name = utf8_lossy(std::string_view(reinterpret_cast<const char*>(d + at),
-                                          static_cast<std::size_t>(std::min<std::uint64_t>(name_length, kMaxNameBytes))));
+  link.name =
+      utf8_lossy(std::string_view(reinterpret_cast<const char*>(d + at),
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(name_length, kMaxNameBytes))));
   at += static_cast<std::size_t>(name_length);
   if (type == 0) {
     if (at + o > n) return false;
@@ -200,8 +201,8 @@ bool parse_link(const std::uint8_t* d, std::size_t n, unsigned o, Link& link, st
   return true;
 }
 
-void TreeReader::parse_message(unsigned type, unsigned flags, const std::uint8_t* d, std::size_t n,
-                               ObjectInfo& info, std::vector<std::pair<std::uint64_t, std::uint64_t>>& continuations) {
+void TreeReader::parse_message(unsigned type, unsigned flags, const std::uint8_t* d, std::size_t n, ObjectInfo& info,
+                               std::vector<std::pair<std::uint64_t, std::uint64_t>>& continuations) {
   const bool shared = (flags & 0x02) != 0;
   switch (type) {
     case 0x0001:
@@ -338,8 +339,8 @@ bool TreeReader::read_object(std::uint64_t address, ObjectInfo& info, Fault& fau
       skip = 4;
       trim = 4;
     }
-    if (!parse_messages(block->data() + skip, block->size() - skip - trim, version, creation_order, info,
-                        continuations, count, fault))
+    if (!parse_messages(block->data() + skip, block->size() - skip - trim, version, creation_order, info, continuations,
+                        count, fault))
       return false;
   }
   return true;
@@ -406,8 +407,8 @@ bool TreeReader::symbol_table_links(std::uint64_t btree, std::uint64_t heap, std
 // The links of a dense group: the link messages stored back to back in the managed direct
 // blocks of its fractal heap, whose blocks are found through the root's doubling table.
 bool TreeReader::dense_links(std::uint64_t heap, std::vector<Link>& links, Fault& fault) {
-  const std::uint64_t header_size = 4 + 1 + 2 + 2 + 1 + 4 + l_ + o_ + l_ + o_ + 8 * std::uint64_t{l_} + 2 + l_ + l_ +
-                                    2 + 2 + o_ + 2;
+  const std::uint64_t header_size =
+      4 + 1 + 2 + 2 + 1 + 4 + l_ + o_ + l_ + o_ + 8 * std::uint64_t{l_} + 2 + l_ + l_ + 2 + 2 + o_ + 2;
   std::optional<Bytes> h = fetch(heap, header_size, fault);
   if (!h) return false;
   if (std::memcmp(h->data(), "FRHP", 4) != 0) {
@@ -598,14 +599,15 @@ Hdf5Tree TreeReader::run() {
   (void)root_table;  // the root's own header names its symbol table too
   walk("/", root, 0);
   if (tree_.objects.size() >= kMaxObjects)
-    tree_.warnings.push_back("HDF5 file holds more than " + std::to_string(kMaxObjects) +
-                             " objects; the first " + std::to_string(kMaxObjects) + " are listed");
+    tree_.warnings.push_back("HDF5 file holds more than " + std::to_string(kMaxObjects) + " objects; the first " +
+                             std::to_string(kMaxObjects) + " are listed");
   if (budget_hit_)
     tree_.warnings.push_back("HDF5 object tree exceeds " + std::to_string(kMaxReadBytes) +
                              " bytes of metadata; the objects read before are listed");
   std::vector<std::string> unique;
   for (std::string& w : tree_.warnings)
-    if (std::find(unique.begin(), unique.end(), w) == unique.end() && unique.size() < 64) unique.push_back(std::move(w));
+    if (std::find(unique.begin(), unique.end(), w) == unique.end() && unique.size() < 64)
+      unique.push_back(std::move(w));
   tree_.warnings = std::move(unique);
   return std::move(tree_);
 }

@@ -247,6 +247,9 @@ def test_32_bit_and_1_bit_samples(tmp_path):
     report, (page,) = convert(tmp_path, "d.dcm", image(4, 4, struct.pack("<16I", *values), bits=32))
     assert flat(page) == [0, 64, 128, 255] * 4
     assert report["warnings"] == [W1, W2, W3]
+    rgb = struct.pack("<6I", 0xFFFFFFFF, 0, 0, 0, 0x80000000, 0xFFFFFFFF)
+    _, (colour,) = convert(tmp_path, "c.dcm", image(1, 2, rgb, samples=3, bits=32, photometric="RGB"))
+    assert flat(colour) == [255, 0, 0, 0, 128, 255]
     # 8 x 8 bits, the first pixel in the least significant bit: row r has its pixel r set.
     packed = bytes(1 << r for r in range(8))
     _, (bitmap,) = convert(tmp_path, "b.dcm", image(8, 8, packed, bits=1))
@@ -290,3 +293,28 @@ def test_lenient_headers(tmp_path):
     assert flat(page) == [0, 255]
     assert report["warnings"][-1] == ("DICOM data set has no SOP Class UID; the Media Storage SOP Class UID of its "
                                       "File Meta Information was used")
+
+
+def float_image(values, element, vr, fmt, bits, extra_after=b""):
+    """A 1-row MONOCHROME2 image of float samples, which carries no Bits Stored, High Bit or
+    Pixel Representation."""
+    ds = us(0x28, 2, 1) + el(0x28, 4, "CS", "MONOCHROME2") + us(0x28, 0x10, 1) + us(0x28, 0x11, len(values))
+    ds += us(0x28, 0x100, bits) + extra_after
+    return part10(SECONDARY_CAPTURE, ds + el(0x7FE0, element, vr, struct.pack("<%d%s" % (len(values), fmt), *values)))
+
+
+@pytest.mark.parametrize("element, vr, fmt, bits", [(0x0008, "OF", "f", 32), (0x0009, "OD", "d", 64)])
+def test_float_pixel_data(tmp_path, element, vr, fmt, bits):
+    values = [-1.5, 0.0, 1.5, float("nan"), 3.0, float("inf")]
+    report, (page,) = convert(tmp_path, "f.dcm", float_image(values, element, vr, fmt, bits))
+    # Finite values stretch from their minimum to their maximum; NaN and infinity show black.
+    assert flat(page) == [0, 85, 170, 0, 255, 0]
+    assert report["warnings"] == [W1, W2, W3]
+    windowed = float_image(values, element, vr, fmt, bits,
+                           extra_after=el(0x28, 0x1050, "DS", "0") + el(0x28, 0x1051, "DS", "3") +
+                           el(0x28, 0x1056, "CS", "LINEAR_EXACT"))
+    _, (page,) = convert(tmp_path, "w.dcm", windowed)
+    assert flat(page)[:3] == [0, 128, 255]
+    message = error_of(tmp_path, "bad.dcm", float_image(values, element, vr, fmt, 16))
+    assert message == ("unsupported input: DICOM float pixel data is supported as one 32-bit (Float Pixel Data) or "
+                       "64-bit (Double Float Pixel Data) sample per pixel")
