@@ -56,6 +56,13 @@ std::size_t split_tabs(std::string_view text, std::array<std::string_view, N>& o
 // "{label} exceeds maximum bytes ({cap})" past it.
 Result<std::vector<std::uint8_t>> read_record_input(const Path& input_path, const ConvertOptions& options,
                                                     std::uint64_t cap, std::string_view label);
+// The first bytes of a record file for a preview: at most min(max_input_bytes, cap) bytes, and
+// when the file holds more, cut after its last whole line (`cut` is then set).
+struct RecordPrefix {
+  std::vector<std::uint8_t> bytes;
+  bool cut = false;
+};
+Result<RecordPrefix> read_record_prefix(const Path& input_path, const ConvertOptions& options, std::uint64_t cap);
 inline std::string_view bytes_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
