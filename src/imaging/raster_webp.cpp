@@ -70,7 +70,7 @@ Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes) {
     out.raster.channels = 4;
     out.raster.pixels.assign(frame, frame + pixels * 4);
     compact_raster_channels(out.raster);
-    out.warnings.emplace_back("animated WebP was reduced to its first frame for vectorization");
+    out.warnings.emplace_back("animated WebP was reduced to its first frame");
     return out;
   }
   const unsigned channels = features.has_alpha ? 4 : 3;

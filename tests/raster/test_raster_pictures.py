@@ -97,3 +97,12 @@ def test_photo_over_the_pixel_budget_is_decoded_reduced(tmp_path):
     width, height, colour, rows = png_pixels(root)
     assert (width, height, colour) == (3000, 2000, 2)
     assert all(abs(a - b) <= 2 for a, b in zip(rows[1000][3000:3003], (40, 120, 200)))
+
+
+def test_animated_gif_picture_names_its_first_frame(tmp_path):
+    """The picture (not a trace) of an animated GIF is its first frame, and the notice says so
+    without speaking of vectorization."""
+    data = rb.gif((2, 1), [RED, WHITE], [{"rows": [[0, 1]]}, {"rows": [[1, 0]]}])
+    report, roots = convert(tmp_path, "anim.gif", data)
+    assert png_pixels(roots[0])[3] == [bytes([220, 30, 30, 255, 255, 255])]
+    assert report["warnings"] == ["animated GIF was reduced to its first frame"]
