@@ -140,7 +140,7 @@ def tool(name):
 
 def run_tool(*args):
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
-    subprocess.run(list(args), check=True, capture_output=True, env=env, timeout=60)
+    subprocess.run(list(args), check=True, capture_output=True, env=env, timeout=60, stdin=subprocess.DEVNULL)
 
 
 @pytest.mark.parametrize("bitpix", [8, 16, 32, -32])
