@@ -10,9 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::fuzz::with_temp_file(data, size, "input.rinex", [](const std::string& path) {
-    lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
-      return lq::convert_rinex(path, lq::ConvertOptions{}, sink);
-    });
+    lq::fuzz::expect_one_page_or_none(
+        [&](lq::PageSink& sink) { return lq::convert_rinex(path, lq::ConvertOptions{}, sink); });
   });
   return 0;
 }

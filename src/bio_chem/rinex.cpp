@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
@@ -25,20 +26,7 @@ constexpr std::uint64_t kMaxRinexEpochs = 2000000;
 constexpr std::uint64_t kMaxRinexSatelliteRows = 20000000;
 constexpr std::size_t kMaxRinexCellBytes = 512;
 
-std::string ascii_upper_copy(std::string_view line) {
-  std::string upper(line);
-  for (char& c : upper) c = ascii_upper(c);
-  return upper;
-}
-
-// The text cut at the last character boundary at or below 512 bytes, with an ellipsis when
-// it was longer.
-std::string cut_rinex_cell(std::string_view text) {
-  if (text.size() <= kMaxRinexCellBytes) return std::string(text);
-  std::size_t at = kMaxRinexCellBytes;
-  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  return std::string(text.substr(0, at)) + "\u2026";
-}
+std::string cut_rinex_cell(std::string_view text) { return cut_utf8_with_ellipsis(text, kMaxRinexCellBytes); }
 
 void push_rinex_row(std::vector<std::vector<std::string>>& rows, std::string kind, std::string_view value,
                     std::string_view detail) {
@@ -59,7 +47,7 @@ std::uint64_t saturating_increment(std::uint64_t v) { return v == ~std::uint64_t
 
 // One header line: the version and type from its own letter case, the observation-type count.
 void read_header_line(std::string_view line, RinexSummary& s) {
-  const std::string upper = ascii_upper_copy(line);
+  const std::string upper = ascii_upper(line);
   s.header_lines = saturating_increment(s.header_lines);
   if (upper.find("RINEX VERSION / TYPE") != std::string::npos) {
     const bool whole = line.size() < 9 || (line.size() > 9 && (static_cast<unsigned char>(line[9]) & 0xC0) == 0x80);
