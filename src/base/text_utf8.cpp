@@ -200,4 +200,11 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
+std::string cut_utf8_with_ellipsis(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  std::size_t at = max_bytes;
+  while (at > 0 && is_continuation(static_cast<unsigned char>(text[at]))) --at;
+  return std::string(text.substr(0, at)) + "\u2026";
+}
+
 }  // namespace lq

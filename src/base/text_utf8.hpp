@@ -43,6 +43,10 @@ std::optional<std::string> utf8_error_text(std::string_view bytes);
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
 
+// A longer text cut at the last character boundary at or below `max_bytes`, with "…"
+// (U+2026) appended; a text of at most `max_bytes` bytes as it is.
+std::string cut_utf8_with_ellipsis(std::string_view text, std::size_t max_bytes);
+
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t scalar);
 

@@ -60,6 +60,9 @@ constexpr std::size_t kMaxSequenceLines = 5000000;
 constexpr std::size_t kMaxSequenceLineBytes = 1048576;
 constexpr std::size_t kMaxRecordResidues = 10000000;
 constexpr std::size_t kMaxSequenceRecords = 100000;
+// A FASTQ file is shown as a preview: its first records, read from its first bytes only.
+constexpr std::uint64_t kFastqPreviewBytes = 16777216;
+constexpr std::size_t kFastqPreviewRecords = 5000;
 constexpr std::uint64_t kMaxTotalResidues = 100000000;
 constexpr std::size_t kPreviewCharacters = 512;
 
@@ -224,19 +227,27 @@ Status read_fasta(const std::vector<std::string_view>& lines, SequenceReading& r
   return ok_status();
 }
 
-Status read_fastq(const std::vector<std::string_view>& lines, SequenceReading& reading) {
+// `cut`: the lines are the first of a longer file, whose last record may be cut short; it is
+// left out. `more` tells whether records were left out.
+Status read_fastq(const std::vector<std::string_view>& lines, SequenceReading& reading, bool cut, bool& more) {
   std::size_t at = 0;
   std::string residues;
   std::string quality;
+  more = cut;
   for (std::size_t record = 1;; ++record) {
     while (at < lines.size() && is_blank(lines[at])) ++at;
     if (at >= lines.size()) return ok_status();
+    if (reading.table.rows.size() >= kFastqPreviewRecords) {
+      more = true;
+      return ok_status();
+    }
     const std::string_view header = trim_unicode_white_space(lines[at++]);
     if (!header.starts_with('@'))
       return ConvertError::invalid("FASTQ record " + std::to_string(record) + " must start with '@'");
     residues.clear();
     quality.clear();
     while (true) {
+      if (at >= lines.size() && cut) return ok_status();
       if (at >= lines.size())
         return ConvertError::invalid("FASTQ record " + std::to_string(record) + " is missing '+' line");
       const std::string_view line = lines[at++];
@@ -254,6 +265,7 @@ Status read_fastq(const std::vector<std::string_view>& lines, SequenceReading& r
         return ConvertError::invalid("FASTQ quality length exceeds sequence length in record " +
                                      std::to_string(record));
     }
+    if (quality.size() < residues.size() && at >= lines.size() && cut) return ok_status();
     if (quality.size() != residues.size())
       return ConvertError::invalid("FASTQ quality length does not match sequence length in record " +
                                    std::to_string(record));
@@ -268,12 +280,14 @@ Status read_fastq(const std::vector<std::string_view>& lines, SequenceReading& r
 }  // namespace
 }  // namespace fastx_reader
 
-ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool fastq) {
+ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool fastq,
+                                 bool cut) {
   using namespace fastx_reader;
   LQ_TRY(bio_chem::check_utf8(text, "sequence input must be UTF-8/ASCII: "));
   LQ_ASSIGN_OR_RETURN(const std::vector<std::string_view> lines, split_sequence_lines(text));
   SequenceReading reading{Flavour{fastq, fastq ? "FASTQ" : "FASTA"}, Table{}, 0, false, {}};
-  LQ_TRY(fastq ? read_fastq(lines, reading) : read_fasta(lines, reading));
+  bool more = false;
+  LQ_TRY(fastq ? read_fastq(lines, reading, cut, more) : read_fasta(lines, reading));
   const std::string name(reading.flavour.name);
   if (reading.total > kMaxTotalResidues)
     return ConvertError::limit(name + " exceeds " + std::to_string(kMaxTotalResidues) + " bases");
@@ -282,6 +296,10 @@ ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& op
   if (reading.truncated)
     warnings.push_back(name + " sequence text was truncated to " + std::to_string(kPreviewCharacters) +
                        " characters per record");
+  if (more)
+    warnings.push_back("FASTQ preview shows the first " + std::to_string(reading.table.rows.size()) + " records" +
+                       (cut ? " (read from the first " + std::to_string(text.size()) + " bytes)" : std::string()) +
+                       "; the file holds more");
 
   Table& table = reading.table;
   table.header =
@@ -298,6 +316,11 @@ ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& op
 }
 
 ConvertResult convert_fastx(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
+  if (variant) {
+    LQ_ASSIGN_OR_RETURN(const bio_chem::RecordPrefix prefix,
+                        bio_chem::read_record_prefix(input_path, options, fastx_reader::kFastqPreviewBytes));
+    return convert_fastx_text(bio_chem::bytes_text(prefix.bytes), options, sink, true, prefix.cut);
+  }
   LQ_ASSIGN_OR_RETURN(
       const std::vector<std::uint8_t> bytes,
       bio_chem::read_record_input(input_path, options, fastx_reader::kSequenceInputCap, "sequence input"));

@@ -56,6 +56,13 @@ std::size_t split_tabs(std::string_view text, std::array<std::string_view, N>& o
 // "{label} exceeds maximum bytes ({cap})" past it.
 Result<std::vector<std::uint8_t>> read_record_input(const Path& input_path, const ConvertOptions& options,
                                                     std::uint64_t cap, std::string_view label);
+// The first bytes of a record file for a preview: at most min(max_input_bytes, cap) bytes, and
+// when the file holds more, cut after its last whole line (`cut` is then set).
+struct RecordPrefix {
+  std::vector<std::uint8_t> bytes;
+  bool cut = false;
+};
+Result<RecordPrefix> read_record_prefix(const Path& input_path, const ConvertOptions& options, std::uint64_t cap);
 inline std::string_view bytes_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -153,8 +160,12 @@ class NamedWarnings {
 struct NewickTree {
   Graph graph;
   std::vector<std::string> warnings;
+  std::size_t next = 0;  // the position after the tree's ';' and the space that follows it
 };
+// The first tree; text after it is named in a warning and not read.
 Result<NewickTree> parse_newick_tree(std::string_view text);
+// The tree that starts at `start`.
+Result<NewickTree> parse_newick_tree_at(std::string_view text, std::size_t start);
 
 // The stored texts of the flat-file records (EMBL, GenBank, UniProt): LimitExceeded
 // "{label} exceeds 65536 bytes" past 65536 bytes, InvalidInput "{label} contains a control

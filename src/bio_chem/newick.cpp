@@ -1,6 +1,7 @@
 // The "newick" format: its content sniffer and its converter entry.
 #include "bio_chem/bio_chem.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -81,7 +82,7 @@ constexpr std::size_t kMaxNewickNodes = 100000;
 // the reader moves over bytes and decodes only to recognise white space.
 class NewickParser {
  public:
-  explicit NewickParser(std::string_view text) : text_(text) {}
+  NewickParser(std::string_view text, std::size_t start) : text_(text), pos_(start) {}
 
   Result<NewickTree> parse();
 
@@ -281,7 +282,7 @@ Result<NewickTree> NewickParser::parse() {
   ++pos_;
   NewickTree tree;
   LQ_TRY(skip_newick_space());
-  if (!at_end()) tree.warnings.emplace_back("additional Newick trees after the first ';' were ignored");
+  tree.next = pos_;
   graph_.title = "Newick phylogenetic tree";
   graph_.directed = true;
   tree.graph = std::move(graph_);
@@ -294,19 +295,104 @@ Result<NewickTree> NewickParser::parse() {
 
 namespace bio_chem {
 
-Result<NewickTree> parse_newick_tree(std::string_view text) { return newick_reader::NewickParser(text).parse(); }
+Result<NewickTree> parse_newick_tree_at(std::string_view text, std::size_t start) {
+  return newick_reader::NewickParser(text, start).parse();
+}
+
+Result<NewickTree> parse_newick_tree(std::string_view text) {
+  LQ_ASSIGN_OR_RETURN(NewickTree tree, parse_newick_tree_at(text, 0));
+  if (tree.next < text.size()) {
+    tree.warnings.emplace_back("additional Newick trees after the first ';' were ignored");
+    tree.warnings = dedup_strings_hashed(std::move(tree.warnings));
+  }
+  return tree;
+}
 
 }  // namespace bio_chem
 
-ConvertResult convert_newick_text(std::string_view text, const ConvertOptions& /*options*/, PageSink& sink) {
+namespace {
+
+// The trees that end in the text from `from` on: the semicolons outside quoted labels and
+// comments (a cheap count; the trees are not read).
+std::size_t count_tree_ends(std::string_view text, std::size_t from) {
+  std::size_t count = 0, comment = 0;
+  bool quoted = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      quoted = c != '\'';
+    } else if (comment > 0) {
+      if (c == '[') ++comment;
+      if (c == ']') --comment;
+    } else if (c == '\'') {
+      quoted = true;
+    } else if (c == '[') {
+      comment = 1;
+    } else if (c == ';') {
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+// Each tree of the text on its own page, up to the page limit. A tree after the first that
+// cannot be read ends the pages with a warning; the first one's failure is the file's.
+ConvertResult convert_newick_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   LQ_TRY(bio_chem::check_utf8(text, "Newick input must be UTF-8/ASCII: "));
-  LQ_ASSIGN_OR_RETURN(bio_chem::NewickTree tree, bio_chem::parse_newick_tree(bio_chem::drop_byte_order_mark(text)));
-  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(tree.graph));
-  page.source_format = "newick";
-  page.title = "Newick phylogenetic tree";
-  for (const std::string& warning : tree.warnings) add_warning_str(page, warning);
-  LQ_TRY(sink.emit_page(std::move(page)));
-  return std::move(tree.warnings);
+  text = bio_chem::drop_byte_order_mark(text);
+  std::vector<std::string> warnings;
+  std::size_t at = 0;
+  std::uint64_t number = 0;
+  std::optional<Page>
+      held;  // each page waits for the next tree, so the last one can take the warnings that end the file
+  const auto emit = [&](Page page, const std::vector<std::string>& tail) -> Status {
+    for (const std::string& warning : tail) add_warning_str(page, warning);
+    return sink.emit_page(std::move(page));
+  };
+  while (true) {
+    Result<bio_chem::NewickTree> parsed = bio_chem::parse_newick_tree_at(text, at);
+    if (!parsed.ok()) {
+      if (number == 0) return std::move(parsed).error();
+      const std::size_t left = count_tree_ends(text, at);
+      std::vector<std::string> tail{"Newick tree " + std::to_string(number + 1) + " could not be read (" +
+                                    parsed.error().message + "); " +
+                                    (left <= 1 ? std::string("it was left out")
+                                               : "it and the " + std::to_string(left - 1) + " after it were left out")};
+      for (const std::string& w : tail) add_warning_to_list(warnings, w);
+      LQ_TRY(emit(std::move(*held), tail));
+      return warnings;
+    }
+    bio_chem::NewickTree tree = std::move(parsed).value();
+    ++number;
+    LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(tree.graph));
+    page.number = number;
+    page.source_format = "newick";
+    const bool more = tree.next < text.size();
+    page.title =
+        number == 1 && !more ? "Newick phylogenetic tree" : "Newick phylogenetic tree " + std::to_string(number);
+    for (const std::string& warning : tree.warnings) {
+      add_warning_str(page, warning);
+      add_warning_to_list(warnings, warning);
+    }
+    if (held) LQ_TRY(emit(std::move(*held), {}));
+    held = std::move(page);
+    at = tree.next;
+    if (!more) break;
+    if (number >= options.max_pages) {
+      const std::size_t left = std::max<std::size_t>(count_tree_ends(text, at), 1);
+      std::vector<std::string> tail{"Newick file holds " + std::to_string(left) + " more " +
+                                    (left == 1 ? "tree" : "trees") + " after the page limit of " +
+                                    std::to_string(options.max_pages) + "; " + (left == 1 ? "it was" : "they were") +
+                                    " left out"};
+      add_warning_to_list(warnings, tail[0]);
+      LQ_TRY(emit(std::move(*held), tail));
+      return warnings;
+    }
+  }
+  LQ_TRY(emit(std::move(*held), {}));
+  return warnings;
 }
 
 ConvertResult convert_newick(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

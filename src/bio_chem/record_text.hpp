@@ -13,12 +13,14 @@ ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& opti
 ConvertResult convert_wig_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf);
 ConvertResult convert_vcf_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+// `cut`: the text is the first part of a longer file.
+ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool cut = false);
 ConvertResult convert_maf_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dif_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_arff_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool fastq);
+ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool fastq,
+                                 bool cut = false);
 ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& options, PageSink& sink);

@@ -52,10 +52,12 @@ namespace {
 
 using bio_chem::parse_record_unsigned;
 
-constexpr std::uint64_t kSamInputCap = 134217728;
+// A SAM file is shown as a preview: its first records, read from its first bytes only, so
+// that neither memory nor pages grow with the file.
+constexpr std::uint64_t kSamPreviewBytes = 16777216;
 constexpr std::size_t kMaxSamLines = 2000000;
 constexpr std::size_t kMaxSamFields = 256;
-constexpr std::size_t kMaxSamRecords = 100000;
+constexpr std::size_t kSamPreviewRecords = 5000;
 constexpr std::size_t kMaxCigarOperations = 65535;
 constexpr std::size_t kMaxSamFieldBytes = 65536;
 constexpr std::size_t kMaxSamCells = 2000000;
@@ -192,7 +194,7 @@ std::vector<ColumnAlignment> sam_column_alignments(std::size_t columns) {
 }  // namespace
 }  // namespace sam_reader
 
-ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
+ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool cut) {
   using namespace sam_reader;
   LQ_TRY(bio_chem::check_record_text(text, "SAM", kMaxSamLines));
 
@@ -203,6 +205,7 @@ ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& opti
   std::size_t cells = 0;
   TextLines lines(text);
   std::size_t number = 0;
+  bool more = cut;
   while (std::optional<std::string_view> next = lines.next()) {
     ++number;
     std::string_view line = *next;
@@ -221,8 +224,10 @@ ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& opti
     if (fields.size() < 11 || fields.size() > kMaxSamFields)
       return ConvertError::invalid("SAM alignment line " + std::to_string(number) + " must contain 11\u2013" +
                                    std::to_string(kMaxSamFields) + " tab-separated columns");
-    if (records >= kMaxSamRecords)
-      return ConvertError::limit("SAM exceeds " + std::to_string(kMaxSamRecords) + " alignment records");
+    if (records >= kSamPreviewRecords) {
+      more = true;
+      break;
+    }
     if (fields[0].empty()) return ConvertError::invalid(sam_line_message(number, "QNAME is invalid"));
     ++records;
     LQ_TRY(check_alignment(fields, number));
@@ -232,6 +237,11 @@ ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& opti
   }
   if (table.rows.empty()) return ConvertError::invalid("SAM contains no alignment records");
   if (header) bio_chem::push_warning(warnings, "SAM header metadata was ignored for rendering");
+  if (more)
+    bio_chem::push_warning(
+        warnings, "SAM preview shows the first " + std::to_string(records) + " alignment records" +
+                      (cut ? " (read from the first " + std::to_string(text.size()) + " bytes)" : std::string()) +
+                      "; the file holds more");
 
   table.header = bio_chem::owned_strings_from_array(
       {"QNAME", "FLAG", "RNAME", "POS", "MAPQ", "CIGAR", "RNEXT", "PNEXT", "TLEN", "SEQ", "QUAL", "OPTIONAL"});
@@ -244,9 +254,9 @@ ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& opti
 }
 
 ConvertResult convert_sam(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, sam_reader::kSamInputCap, "SAM input"));
-  return convert_sam_text(bio_chem::bytes_text(bytes), options, sink);
+  LQ_ASSIGN_OR_RETURN(const bio_chem::RecordPrefix prefix,
+                      bio_chem::read_record_prefix(input_path, options, sam_reader::kSamPreviewBytes));
+  return convert_sam_text(bio_chem::bytes_text(prefix.bytes), options, sink, prefix.cut);
 }
 
 }  // namespace lq

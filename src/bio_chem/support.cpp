@@ -48,6 +48,19 @@ Result<std::vector<std::uint8_t>> read_record_input(const Path& input_path, cons
   return read_input_bounded(input_path, std::min(options.max_input_bytes, cap), label);
 }
 
+Result<RecordPrefix> read_record_prefix(const Path& input_path, const ConvertOptions& options, std::uint64_t cap) {
+  const std::uint64_t limit = std::min(options.max_input_bytes, cap);
+  RecordPrefix prefix;
+  LQ_ASSIGN_OR_RETURN(prefix.bytes, read_prefix(input_path, static_cast<std::size_t>(limit) + 1));
+  if (prefix.bytes.size() > limit) {
+    prefix.cut = true;
+    prefix.bytes.resize(static_cast<std::size_t>(limit));
+    const auto last = std::find(prefix.bytes.rbegin(), prefix.bytes.rend(), std::uint8_t{'\n'});
+    prefix.bytes.resize(static_cast<std::size_t>(prefix.bytes.rend() - last));
+  }
+  return prefix;
+}
+
 std::size_t count_text_lines(std::string_view text) {
   if (text.empty()) return 0;
   const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

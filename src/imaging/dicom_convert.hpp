@@ -37,6 +37,8 @@ struct ImagePixelAttributes {
   std::string photometric_interpretation;
   std::uint16_t planar_configuration = 0;
   std::uint32_t number_of_frames = 1;
+  // Float Pixel Data (32-bit) or Double Float Pixel Data (64-bit) instead of integer samples.
+  bool float_samples = false;
 };
 
 // The decoded samples of every frame with the display parameters of the data set.

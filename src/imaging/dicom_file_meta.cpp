@@ -42,8 +42,6 @@ constexpr std::array<TransferSyntax, 46> kTransferSyntaxes = {{
     {"1.2.840.10008.1.2.7.3", false, true},     {"1.2.840.10008.1.2.8.1", false, true},
 }};
 
-constexpr std::string_view kDeflatedExplicitLittleEndian = "1.2.840.10008.1.2.1.99";
-
 // The value representations whose explicit header carries a 32-bit length.
 bool has_long_header(const char vr[2]) {
   static constexpr std::array<std::string_view, 11> kLong = {"OB", "OD", "OF", "OL", "OV", "OW",
@@ -134,8 +132,6 @@ Result<DicomFileMeta> read_dicom_file_meta(std::span<const std::uint8_t> bytes) 
   }
   if (!transfer_syntax) return ConvertError::invalid("DICOM Transfer Syntax UID (0002,0010) is missing");
   if (!sop_class) return ConvertError::invalid("DICOM Media Storage SOP Class UID (0002,0002) is missing");
-  if (*transfer_syntax == kDeflatedExplicitLittleEndian)
-    return ConvertError::unsupported("Deflated Explicit VR Little Endian DICOM data sets are unsupported");
   if (find_transfer_syntax(*transfer_syntax) == nullptr)
     return ConvertError::unsupported("DICOM Transfer Syntax " + *transfer_syntax + " is not registered");
   DicomFileMeta meta;

@@ -50,6 +50,11 @@ Result<DicomFileMeta> read_dicom_file_meta(std::span<const std::uint8_t> bytes);
 // Whether the UID names one of the Structured Report storage classes.
 bool is_sr_sop_class(std::string_view uid);
 
+// Deflated Explicit VR Little Endian: the data set after the File Meta group is one raw
+// DEFLATE stream of an explicit-VR little-endian data set.
+inline constexpr std::string_view kDeflatedExplicitLittleEndian = "1.2.840.10008.1.2.1.99";
+inline constexpr std::string_view kExplicitLittleEndian = "1.2.840.10008.1.2.1";
+
 // The Media Storage Directory Storage SOP class of a DICOMDIR.
 inline constexpr std::string_view kMediaStorageDirectoryStorage = "1.2.840.10008.1.3.10";
 

@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "base/byte_cursor.hpp"
 #include "base/text_utf8.hpp"
@@ -185,8 +186,7 @@ Status decode_jpeg2000_frames(const gdcm::SequenceOfFragments& sf, const ImagePi
       for (std::uint32_t k = 0; k < a.samples_per_pixel; ++k) {
         const auto v = static_cast<std::uint32_t>(image->comps[k].data[p]);
         std::uint8_t* at = out + (p * a.samples_per_pixel + k) * bytes;
-        at[0] = static_cast<std::uint8_t>(v);
-        if (bytes == 2) at[1] = static_cast<std::uint8_t>(v >> 8);
+        for (std::uint64_t b = 0; b < bytes; ++b) at[b] = static_cast<std::uint8_t>(v >> (8 * b));
       }
     }
   }
@@ -257,6 +257,89 @@ Status decode_rle_frames(const gdcm::SequenceOfFragments& sf, const ImagePixelAt
   return ok_status();
 }
 
+// Native 1-bit samples (packed eight to a byte, the first pixel in the least significant bit,
+// frames following one another without padding) as one 8-bit sample of 0 or 1 each.
+Status unpack_bitmap(std::span<const std::uint8_t> value, const ImagePixelAttributes& a, std::vector<char>& samples) {
+  const std::uint64_t count = std::uint64_t{a.rows} * a.columns * a.number_of_frames;
+  if (value.size() < (count + 7) / 8)
+    return ConvertError::unsupported("DICOM pixel data cannot be decoded: the Pixel Data holds " +
+                                     std::to_string(value.size()) + " bytes; the attributes require " +
+                                     std::to_string((count + 7) / 8));
+  samples.resize(count);
+  for (std::uint64_t i = 0; i < count; ++i) samples[i] = static_cast<char>((value[i / 8] >> (i % 8)) & 1);
+  return ok_status();
+}
+
+// Native YBR_FULL_422 samples (each pair of pixels on a row stored Y1 Y2 Cb Cr) as three
+// samples per pixel, each pixel of a pair taking the pair's chroma.
+Status upsample_ybr_422(std::span<const std::uint8_t> value, const ImagePixelAttributes& a,
+                        std::vector<char>& samples) {
+  if (a.columns % 2 != 0) return ConvertError::invalid("DICOM YBR_FULL_422 image has an odd number of columns");
+  const std::uint64_t bytes = a.bits_allocated / 8;
+  const std::uint64_t pairs = std::uint64_t{a.rows} * a.columns / 2 * a.number_of_frames;
+  if (value.size() / (4 * bytes) < pairs)
+    return ConvertError::unsupported("DICOM pixel data cannot be decoded: the Pixel Data holds " +
+                                     std::to_string(value.size()) + " bytes; the attributes require " +
+                                     std::to_string(pairs * 4 * bytes));
+  samples.resize(pairs * 6 * bytes);
+  auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
+  for (std::uint64_t p = 0; p < pairs; ++p) {
+    const std::uint8_t* in = value.data() + p * 4 * bytes;
+    std::uint8_t* dst = out + p * 6 * bytes;
+    // Pixel 1: Y1 Cb Cr; pixel 2: Y2 Cb Cr.
+    const std::uint8_t* order[6] = {in, in + 2 * bytes, in + 3 * bytes, in + bytes, in + 2 * bytes, in + 3 * bytes};
+    for (int k = 0; k < 6; ++k) std::memcpy(dst + k * bytes, order[k], bytes);
+  }
+  return ok_status();
+}
+
+// A frame of float samples: rescaled and windowed like integer ones; without a window its
+// finite values are stretched from their minimum to their maximum. NaN and infinities show black.
+FrameImage float_frame_image(const DecodedPixelData& d, std::span<const std::uint8_t> frame, std::uint32_t index) {
+  const ImagePixelAttributes& a = d.attributes;
+  const std::uint64_t pixels = std::uint64_t{a.rows} * a.columns;
+  const bool wide = a.bits_allocated == 64;
+  const auto& [slope, intercept] = d.rescale[d.rescale.size() > index ? index : 0];
+  std::vector<double> values(pixels);
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    double v = 0;
+    if (wide) {
+      std::memcpy(&v, frame.data() + 8 * i, 8);
+    } else {
+      float f = 0;
+      std::memcpy(&f, frame.data() + 4 * i, 4);
+      v = f;
+    }
+    v = slope * v + intercept;
+    values[i] = v;
+    if (std::isfinite(v)) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  double centre = 0, width = 1;
+  std::string_view function = d.voi_function;
+  if (!d.windows.empty()) {
+    std::tie(centre, width) = d.windows[d.windows.size() > index ? index : 0];
+  } else {
+    if (!(lo <= hi)) lo = hi = 0;
+    centre = lo;
+    width = hi > lo ? hi - lo : 1.0;
+    function = "MINMAX";
+  }
+  const bool invert = a.photometric_interpretation == "MONOCHROME1";
+  FrameImage img;
+  img.width = a.columns;
+  img.height = a.rows;
+  img.pixels.resize(pixels);
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    const std::uint8_t y = std::isfinite(values[i]) ? clamp_byte(apply_window(values[i], centre, width, function)) : 0;
+    img.pixels[i] = invert && std::isfinite(values[i]) ? static_cast<std::uint8_t>(255 - y) : y;
+  }
+  return img;
+}
+
 }  // namespace
 
 Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& a) {
@@ -311,17 +394,55 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
       if (k == 0) out.palette_first = first;
     }
   }
+  if (a.float_samples) {
+    // Native little-endian IEEE samples, copied as they are.
+    const gdcm::DataElement* floats = ds.element(0x7FE0, a.bits_allocated == 32 ? 0x0008 : 0x0009);
+    const gdcm::ByteValue* bv = floats != nullptr ? floats->GetByteValue() : nullptr;
+    const std::uint64_t expected = std::uint64_t{a.rows} * a.columns * a.number_of_frames * (a.bits_allocated / 8);
+    const std::uint64_t held =
+        bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
+    if (held < expected)
+      return fail("the float Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
+                  std::to_string(expected));
+    out.samples.assign(bv->GetPointer(), bv->GetPointer() + expected);
+    out.photometric = a.photometric_interpretation;
+  }
   const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
-  if (pixels == nullptr) return fail("the data set has no Pixel Data");
+  if (pixels == nullptr && !a.float_samples) return fail("the data set has no Pixel Data");
   const gdcm::TransferSyntax ts = gdcm::TransferSyntax::GetTSType(std::string(transfer_syntax_uid).c_str());
   if (ts == gdcm::TransferSyntax::TS_END) return fail("the transfer syntax has no decoder");
-  if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
+  if (a.float_samples) {
+    if (ts.IsEncapsulated()) return fail("float pixel data is never encapsulated");
+  } else if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
     return fail("the Pixel Data of a compressed transfer syntax is not encapsulated");
-  if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
+  if (a.float_samples) {
+    // Read above.
+  } else if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
     LQ_TRY(decode_jpeg2000_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
-    out.photometric = a.photometric_interpretation;
+    // The decoder undoes the codestream's reversible or irreversible colour transform.
+    const bool transformed = a.photometric_interpretation == "YBR_RCT" || a.photometric_interpretation == "YBR_ICT";
+    out.photometric = transformed ? "RGB" : a.photometric_interpretation;
     out.planar_configuration = 0;
-  } else if (ts == gdcm::TransferSyntax::RLELossless && (a.bits_allocated == 8 || a.bits_allocated == 16)) {
+  } else if (!ts.IsEncapsulated() && (a.bits_allocated == 1 || a.photometric_interpretation == "YBR_FULL_422")) {
+    const gdcm::ByteValue* bv = pixels->GetByteValue();
+    const std::span<const std::uint8_t> value =
+        bv == nullptr || bv->GetPointer() == nullptr
+            ? std::span<const std::uint8_t>()
+            : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bv->GetPointer()), bv->GetLength());
+    if (a.bits_allocated == 1) {
+      LQ_TRY(unpack_bitmap(value, a, out.samples));
+      out.attributes.bits_allocated = 8;
+      out.photometric = a.photometric_interpretation;
+    } else {
+      LQ_TRY(upsample_ybr_422(value, a, out.samples));
+      out.photometric = "YBR_FULL";
+      out.attributes.photometric_interpretation = "YBR_FULL";
+    }
+    out.planar_configuration = 0;
+  } else if (a.bits_allocated == 1) {
+    return fail("1-bit samples are read from native Pixel Data only");
+  } else if (ts == gdcm::TransferSyntax::RLELossless &&
+             (a.bits_allocated == 8 || a.bits_allocated == 16 || a.bits_allocated == 32)) {
     LQ_TRY(decode_rle_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
     out.photometric = a.photometric_interpretation;
     out.planar_configuration = 0;
@@ -404,7 +525,8 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
   const std::span<const std::uint8_t> frame(
       reinterpret_cast<const std::uint8_t*>(d.samples.data()) + frame_bytes * index, frame_bytes);
   const auto raw = [&](std::uint64_t i) -> std::uint32_t {
-    return bytes_per_sample == 1 ? frame[i] : load_u16le(frame, 2 * i);
+    if (bytes_per_sample == 1) return frame[i];
+    return bytes_per_sample == 2 ? load_u16le(frame, 2 * i) : load_u32le(frame, 4 * i);
   };
   FrameImage img;
   img.width = a.columns;
@@ -424,9 +546,9 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
     }
     return img;
   }
+  if (a.float_samples) return float_frame_image(d, frame, index);
   if (a.samples_per_pixel == 1) {
     const auto& [slope, intercept] = d.rescale[d.rescale.size() > index ? index : 0];
-    const std::uint64_t levels = std::uint64_t{1} << a.bits_stored;
     double centre = 0, width = 1;
     if (!d.windows.empty()) {
       std::tie(centre, width) = d.windows[d.windows.size() > index ? index : 0];
@@ -440,18 +562,29 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
       if (pixels == 0) lo = hi = 0;
       centre = lo;
       width = std::max(hi - lo, 1.0);
+      // A bitmap shows its 0 black and its 1 white, whatever one frame holds.
+      if (a.bits_stored == 1) {
+        centre = std::min(intercept, slope + intercept);
+        width = std::max(std::abs(slope), 1e-9);
+      }
     }
     const std::string_view function = d.windows.empty() ? std::string_view("MINMAX") : d.voi_function;
     const bool invert = a.photometric_interpretation == "MONOCHROME1";
+    const auto display = [&](std::uint32_t v) {
+      const double x = slope * static_cast<double>(stored_value(v, a)) + intercept;
+      const std::uint8_t y = clamp_byte(apply_window(x, centre, width, function));
+      return invert ? static_cast<std::uint8_t>(255 - y) : y;
+    };
+    img.pixels.resize(pixels);
+    if (a.bits_stored > 16) {
+      for (std::uint64_t i = 0; i < pixels; ++i) img.pixels[i] = display(raw(i));
+      return img;
+    }
     // One table over every stored value (at most 65536 entries) instead of the formulas per pixel.
+    const std::uint64_t levels = std::uint64_t{1} << a.bits_stored;
     std::vector<std::uint8_t> table(levels);
     const std::uint32_t mask = static_cast<std::uint32_t>(levels - 1);
-    for (std::uint64_t v = 0; v < levels; ++v) {
-      const double x = slope * static_cast<double>(stored_value(static_cast<std::uint32_t>(v), a)) + intercept;
-      const std::uint8_t y = clamp_byte(apply_window(x, centre, width, function));
-      table[v] = invert ? static_cast<std::uint8_t>(255 - y) : y;
-    }
-    img.pixels.resize(pixels);
+    for (std::uint64_t v = 0; v < levels; ++v) table[v] = display(static_cast<std::uint32_t>(v));
     for (std::uint64_t i = 0; i < pixels; ++i) img.pixels[i] = table[raw(i) & mask];
     return img;
   }
@@ -464,7 +597,7 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
     double s[3];
     for (int k = 0; k < 3; ++k) {
       const std::uint64_t at = planar ? k * pixels + i : 3 * i + k;
-      const std::uint32_t v = raw(at) & static_cast<std::uint32_t>(max);
+      const std::uint32_t v = raw(at) & static_cast<std::uint32_t>(max);  // max is below 2^32
       s[k] = bytes_per_sample == 1 && a.bits_stored == 8 ? v : v * 255.0 / max;
     }
     if (ybr) {

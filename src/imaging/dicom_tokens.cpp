@@ -22,8 +22,7 @@ bool vr_has_long_length(const char vr[2]) {
   return false;
 }
 
-// The value representations of the standard; any other code is refused, so that the toolkit
-// never meets an element it cannot classify.
+// The value representations of the standard.
 bool vr_is_known(const char vr[2]) {
   static constexpr std::string_view kKnown[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT",
                                                 "OB", "OD", "OF", "OL", "OV", "OW", "PN", "SH", "SL", "SQ", "SS", "ST",
@@ -176,7 +175,13 @@ bool DicomTokenReader::read_element(DicomToken& token, std::string& error, std::
   if (explicit_vr) {
     token.vr[0] = static_cast<char>(bytes_[pos_ + 4]);
     token.vr[1] = static_cast<char>(bytes_[pos_ + 5]);
-    if (!vr_is_known(token.vr)) return fail(error, "a data element has an unknown value representation");
+    if (!vr_is_known(token.vr)) {
+      // Read as UN, as the standard asks of a VR a reader does not know; the caller rewrites
+      // the code to UN before the toolkit reads the data set.
+      unknown_vrs_.push_back(pos_ + 4);
+      token.vr[0] = 'U';
+      token.vr[1] = 'N';
+    }
     if (vr_has_long_length(token.vr)) {
       if (bytes_.size() - pos_ < 12) return fail(error, "truncated data element header");
       token.length = u32(pos_ + 8, little);

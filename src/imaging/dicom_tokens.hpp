@@ -46,6 +46,9 @@ class DicomTokenReader {
   // The next token: true with `token` set; false at the end of the data (error empty) or on
   // a structural fault (error set to its description; the reader then stays at that fault).
   bool next(DicomToken& token, std::string& error);
+  // The offsets of the VR codes of the explicit-VR elements read so far whose code is none of
+  // the standard's: each was read as UN (reserved bytes and a 32-bit length).
+  const std::vector<std::uint64_t>& unknown_vr_offsets() const { return unknown_vrs_; }
 
  private:
   enum class Frame : std::uint8_t { Sequence, Item, PixelSequence };
@@ -71,6 +74,7 @@ class DicomTokenReader {
   std::vector<Container> stack_;
   std::vector<DicomToken> pending_;  // tokens due before the next read, last first
   std::string fault_;
+  std::vector<std::uint64_t> unknown_vrs_;
 };
 
 }  // namespace lq

@@ -27,7 +27,7 @@ bool dicom_dictionary_sequence(std::uint16_t group, std::uint16_t element);
 
 // Changed whenever the table or a type it passes changes; the module refuses a library built
 // for another layout.
-inline constexpr std::uint32_t kDicomToolkitLayout = 1;
+inline constexpr std::uint32_t kDicomToolkitLayout = 2;
 
 struct DicomToolkit {
   std::uint32_t layout;

@@ -46,7 +46,9 @@ class DataSetBudget {
     if (entries_ > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements");
     if (t.length == kDicomUndefinedLength)
       return ConvertError::invalid("DICOM element has an undefined primitive length");
-    if (t.group == 0x7FE0 && t.element == 0x0010) return pixel_data_element(t);
+    // Pixel Data, Float Pixel Data and Double Float Pixel Data.
+    if (t.group == 0x7FE0 && (t.element == 0x0010 || t.element == 0x0008 || t.element == 0x0009))
+      return pixel_data_element(t);
     if (t.group == 0x0042 && t.element == 0x0011) {
       LQ_TRY(encapsulated_document(t));
       return false;
@@ -92,7 +94,10 @@ class DataSetBudget {
           return ConvertError::invalid("invalid DICOM data set structure: " +
                                        (error.empty() ? std::string("the Pixel Data sequence is not closed") : error));
         if (t.kind == DicomTokenKind::SequenceEnd) break;
+        if (t.kind == DicomTokenKind::OffsetTable) walk_.pixel_offset_entries = t.count;
+        if (t.kind == DicomTokenKind::ItemValue) ++walk_.pixel_fragments;
       }
+      walk_.pixel_data_encapsulated = true;
       walk_.pixel_data_end = t.position;
       return true;
     }
@@ -149,6 +154,7 @@ class DataSetBudget {
       if (mode_.allow_encapsulated_document)
         return ConvertError::invalid("DICOM Encapsulated PDF Storage unexpectedly contains Pixel Data");
       walk_.pixel_data_end = t.position + t.length;
+      walk_.pixel_data_length = t.length;
       return true;
     }
     nested_pixels_bytes_ = sat_add(nested_pixels_bytes_, t.length);
@@ -189,13 +195,13 @@ Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, 
   std::uint64_t tokens = 0;
   DicomToken t;
   std::string error;
-  for (;;) {
+  bool done = false;
+  while (!done) {
     const bool got = reader.next(t, error);
     if (!got && error.empty()) break;
     tokens = sat_add(tokens, 1);
     if (tokens > kMaxTokens) return ConvertError::limit("DICOM data set exceeds 500000 structural tokens");
     if (!got) return ConvertError::invalid("invalid DICOM data set structure: " + error);
-    bool done = false;
     switch (t.kind) {
       case DicomTokenKind::ElementHeader: {
         LQ_ASSIGN_OR_RETURN(done, budget.element_header(t));
@@ -213,10 +219,19 @@ Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, 
       case DicomTokenKind::ItemEnd: budget.item_end(); break;
       case DicomTokenKind::SequenceEnd: budget.sequence_end(); break;
     }
-    if (done) return walk;
   }
-  if (mode.require_pixel_data) return ConvertError::unsupported("DICOM data set does not contain a Pixel Data element");
+  if (!done && mode.require_pixel_data)
+    return ConvertError::unsupported("DICOM data set does not contain a Pixel Data element");
+  walk.unknown_vr_offsets = reader.unknown_vr_offsets();
   return walk;
+}
+
+void rewrite_unknown_vrs(std::span<std::uint8_t> data_set, const DataSetWalk& walk) {
+  for (const std::uint64_t at : walk.unknown_vr_offsets) {
+    if (at + 2 > data_set.size()) continue;
+    data_set[at] = 'U';
+    data_set[at + 1] = 'N';
+  }
 }
 
 }  // namespace lq

@@ -32,7 +32,19 @@ struct DataSetWalk {
   // The end of the top-level Pixel Data element, when the walk stopped there: what follows it
   // (padding, signatures) is neither walked nor handed to the toolkit.
   std::optional<std::uint64_t> pixel_data_end;
+  // What the top-level Pixel Data holds: its value length when native, else its fragments and
+  // the entries of its Basic Offset Table.
+  std::uint64_t pixel_data_length = 0;
+  std::uint64_t pixel_fragments = 0;
+  std::uint64_t pixel_offset_entries = 0;
+  bool pixel_data_encapsulated = false;
+  // Offsets in the data set of the VR codes that are none of the standard's: they were read as
+  // UN, and the caller writes "UN" there before the toolkit reads the bytes.
+  std::vector<std::uint64_t> unknown_vr_offsets;
 };
+
+// Writes "UN" over each unknown VR code the walk found.
+void rewrite_unknown_vrs(std::span<std::uint8_t> data_set, const DataSetWalk& walk);
 
 // "Tag(0xGGGG, 0xEEEE)" in upper-case hexadecimal.
 std::string dicom_tag_text(std::uint16_t group, std::uint16_t element);

@@ -221,6 +221,10 @@ ConvertResult convert_dicomdir_bytes(std::span<const std::uint8_t> bytes, int fo
     return ConvertError::unsupported("DICOMDIR requires Explicit VR Little Endian according to PS3.10");
   const std::span<const std::uint8_t> data_set = bytes.subspan(static_cast<std::size_t>(meta.data_set_offset));
   LQ_ASSIGN_OR_RETURN(DataSetWalk walk, walk_dicom_data_set(data_set, meta.transfer_syntax_uid, DataSetWalkMode{}));
+  // The directory's bytes are not copied to rewrite an unknown VR code as UN, as an image's are.
+  if (!walk.unknown_vr_offsets.empty())
+    return ConvertError::invalid(
+        "invalid DICOM data set structure: a data element has an unknown value representation");
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint32_t> offsets,
                       scan_directory_record_offsets(data_set, meta.data_set_offset, meta.transfer_syntax_uid));
   LQ_ASSIGN_OR_RETURN(

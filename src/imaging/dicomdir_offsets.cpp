@@ -14,7 +14,7 @@ Result<std::vector<std::uint32_t>> scan_directory_record_offsets(std::span<const
   const TransferSyntax* syntax = find_transfer_syntax(transfer_syntax_uid);
   if (syntax == nullptr)
     return ConvertError::unsupported("unregistered DICOM transfer syntax " + std::string(transfer_syntax_uid));
-  if (transfer_syntax_uid == "1.2.840.10008.1.2.1.99")
+  if (transfer_syntax_uid == kDeflatedExplicitLittleEndian)
     return ConvertError::invalid("invalid DICOMDIR data set: deflated data sets are not read");
   DicomTokenReader reader(data_set, syntax->big_endian, syntax->explicit_vr);
   std::vector<std::uint32_t> offsets;

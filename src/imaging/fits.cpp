@@ -14,31 +14,15 @@
 #include "base/byte_cursor.hpp"
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "imaging/fits_tiles.hpp"
 #include "imaging/imaging.hpp"
 #include "imaging/plane_document.hpp"
 
 namespace lq {
-namespace {
 
-constexpr std::size_t kBlock = 2880;
+namespace fits_cards {
+
 constexpr std::size_t kCard = 80;
-constexpr std::uint64_t kFitsMaxInput = 134217728;
-constexpr std::int64_t kFitsMaxAxis = 8192;
-constexpr std::uint64_t kFitsMaxPlanes = 1000;
-constexpr std::uint64_t kFitsMaxValues = 300000000;
-
-constexpr PlaneDocumentTexts kFitsTexts = {
-    "FITS",
-    ".fits.gz",
-    "FITS image plane ",
-    "FITS grayscale plane ",
-    "FITS plane PNG exceeds 16777216 bytes",
-    "FITS image data URI bytes exceed 536870912",
-    "FITS tables, WCS, provenance, and instrument metadata are omitted",
-    "FITS image planes are rendered as grayscale PNG images",
-    true,
-    true,
-};
 
 std::string_view trim_blanks(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -103,6 +87,43 @@ std::optional<double> fits_float_keyword(std::string_view header, std::string_vi
   if (end != text.c_str() + text.size()) return std::nullopt;
   return v;
 }
+
+std::string fits_string_value(std::string_view header, std::string_view keyword) {
+  std::string value = find_fits_card(header, keyword).value_or("");
+  if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+  return std::string(trim_blanks(value));
+}
+
+}  // namespace fits_cards
+
+namespace {
+
+using fits_cards::find_fits_card;
+using fits_cards::fits_float_keyword;
+using fits_cards::fits_integer_keyword;
+using fits_cards::fits_string_value;
+using fits_cards::trim_blanks;
+
+constexpr std::size_t kBlock = 2880;
+constexpr std::size_t kCard = 80;
+constexpr std::uint64_t kFitsMaxInput = 134217728;
+constexpr std::int64_t kFitsMaxAxis = 8192;
+constexpr std::uint64_t kFitsMaxPlanes = 1000;
+constexpr std::uint64_t kFitsMaxValues = 300000000;
+constexpr std::uint64_t kFitsMaxTileValues = 33554432;
+
+constexpr PlaneDocumentTexts kFitsTexts = {
+    "FITS",
+    ".fits.gz",
+    "FITS image plane ",
+    "FITS grayscale plane ",
+    "FITS plane PNG exceeds 16777216 bytes",
+    "FITS image data URI bytes exceed 536870912",
+    "FITS tables, WCS, provenance, and instrument metadata are omitted",
+    "FITS image planes are rendered as grayscale PNG images",
+    true,
+    true,
+};
 
 Result<std::vector<double>> decode_fits_samples(std::span<const std::uint8_t> data, std::int64_t bitpix, double bscale,
                                                 double bzero) {
@@ -169,12 +190,6 @@ struct FitsHdu {
   std::string xtension;  // empty for the primary HDU
   bool tile_compressed = false;
 };
-
-std::string fits_string_value(std::string_view header, std::string_view keyword) {
-  std::string value = find_fits_card(header, keyword).value_or("");
-  if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
-  return std::string(trim_blanks(value));
-}
 
 // The HDU at `begin`: its header and the keywords every HDU has.
 Result<FitsHdu> read_fits_hdu(std::string_view all, std::size_t begin, bool primary) {
@@ -284,6 +299,34 @@ Status read_fits_image(std::span<const std::uint8_t> bytes, const FitsHdu& hdu, 
   return ok_status();
 }
 
+// A tile-compressed image HDU (its data of `length` bytes), decompressed and added to
+// `images` like an image extension.
+Status read_fits_tiles(std::span<const std::uint8_t> bytes, const FitsHdu& hdu, std::uint64_t length,
+                       std::uint64_t index, const ConvertOptions& options, FitsImages& images) {
+  // Decompressed values are held as doubles: a tighter budget than stored images have.
+  const std::uint64_t budget = std::min<std::uint64_t>(kFitsMaxValues - images.values, kFitsMaxTileValues);
+  LQ_ASSIGN_OR_RETURN(FitsTileImage tiles,
+                      read_fits_tile_image(hdu.header, bytes.subspan(hdu.data_begin, length), kFitsMaxAxis, budget));
+  std::uint64_t axes[4] = {1, 1, 1, 1};
+  for (std::size_t i = 0; i < tiles.axes.size(); ++i) axes[i] = tiles.axes[i];
+  const std::uint64_t planes = axes[2] * axes[3];
+  if (images.planes + planes > kFitsMaxPlanes || images.planes + planes > options.max_pages) {
+    return ConvertError::limit("FITS contains " + std::to_string(images.planes + planes) +
+                               " image planes but max_pages is " + std::to_string(options.max_pages));
+  }
+  images.planes += planes;
+  images.values += tiles.values.size();
+  images.volumes.push_back(std::move(tiles.values));
+  PlaneSet set;
+  set.width = static_cast<std::uint32_t>(axes[0]);
+  set.height = static_cast<std::uint32_t>(axes[1]);
+  set.planes = planes;
+  const std::string name = fits_string_value(hdu.header, "EXTNAME");
+  set.title_suffix = name.empty() ? " (extension " + std::to_string(index) + ")" : " (" + name + ")";
+  images.sets.push_back(std::move(set));
+  return ok_status();
+}
+
 }  // namespace
 
 ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
@@ -297,6 +340,7 @@ ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const Conv
   FitsImages images;
   Warnings warnings;
   std::uint64_t compressed = 0;
+  std::string tile_fault;
   std::uint64_t at = 0;
   for (std::uint64_t index = 0; at < bytes.size() && (index == 0 || all.substr(at, 8) == "XTENSION"); ++index) {
     if (index >= kFitsMaxHdus) {
@@ -319,8 +363,16 @@ ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const Conv
                            " was not drawn: " + convert_error_message(drawn.error()));
       }
     }
-    if (hdu.tile_compressed) ++compressed;
     const auto length = fits_data_length(hdu, bytes.size() - hdu.data_begin);
+    if (hdu.tile_compressed && length) {
+      Status drawn = read_fits_tiles(bytes, hdu, *length, index, options, images);
+      if (!drawn.ok()) {
+        ++compressed;
+        tile_fault = drawn.error().message;
+        warnings.push_back("FITS tile-compressed image extension " + std::to_string(index) +
+                           " was not drawn: " + convert_error_message(drawn.error()));
+      }
+    }
     if (!length) {
       if (index > 0)
         warnings.push_back("FITS extension HDU " + std::to_string(index) +
@@ -332,12 +384,11 @@ ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const Conv
   }
   if (images.sets.empty()) {
     if (compressed > 0)
-      return ConvertError::unsupported("FITS file holds only tile-compressed images, which are not supported");
+      return ConvertError::unsupported("FITS file holds only tile-compressed images that could not be drawn: " +
+                                       tile_fault);
     return ConvertError::invalid("FITS file holds no image HDU with data");
   }
   for (std::size_t i = 0; i < images.sets.size(); ++i) images.sets[i].values = images.volumes[i];
-  if (compressed > 0)
-    warnings.push_back("FITS tile-compressed image HDUs (" + std::to_string(compressed) + ") were not drawn");
   return render_plane_sets(images.sets, kFitsTexts, std::move(warnings), options, sink);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fd_read.hpp"
 #include "base/read_input.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "imaging/imaging.hpp"
@@ -59,7 +60,7 @@ Result<bool> sniff_hdf5(InputFile& file, std::uint64_t size) {
 }
 
 ConvertResult render_hdf5_summary(const Hdf5Superblock& superblock, std::uint64_t file_length, const Hdf5Labels& labels,
-                                  const ConvertOptions& options, PageSink& sink) {
+                                  const ConvertOptions& options, PageSink& sink, const Hdf5ReadAt& read) {
   Table table;
   table.header = {"Metric", "Value"};
   table.alignments = {ColumnAlignment::Left, ColumnAlignment::Right};
@@ -81,6 +82,21 @@ ConvertResult render_hdf5_summary(const Hdf5Superblock& superblock, std::uint64_
   blocks.push_back(DocumentBlock{DocumentBlock::Heading{std::string(labels.kind_label), 1}});
   blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(labels.notice)}});
   blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+  if (labels.read_tree && read && superblock.supported) {
+    Hdf5Tree tree = read_hdf5_tree(read, file_length, superblock);
+    if (!tree.objects.empty()) {
+      Table objects;
+      objects.header = {"Path", "Kind", "Shape", "Type", "Attributes"};
+      objects.alignments = {ColumnAlignment::Left, ColumnAlignment::Left, ColumnAlignment::Left, ColumnAlignment::Left,
+                            ColumnAlignment::Left};
+      for (Hdf5Object& o : tree.objects)
+        objects.rows.push_back(
+            {std::move(o.path), std::move(o.kind), std::move(o.shape), std::move(o.type), std::move(o.attributes)});
+      blocks.push_back(DocumentBlock{DocumentBlock::Heading{"Objects", 2}});
+      blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(objects)}});
+    }
+    for (std::string& w : tree.warnings) warnings.push_back(std::move(w));
+  }
   Hdf5Notice stamp(sink, labels, warnings);
   LQ_TRY(render_document_blocks(std::move(blocks), stamp, options));
   std::sort(warnings.begin(), warnings.end());
@@ -107,8 +123,12 @@ ConvertResult convert_hdf5(const Path& input_path, const ConvertOptions& options
     return ConvertError::invalid(std::string(format_id) +
                                  " input does not contain an HDF5 signature at a permitted offset");
   }
-  const Hdf5Labels labels{format_id, kind_label, notice_a, notice_b};
-  return render_hdf5_summary(*found, length, labels, options, sink);
+  const Hdf5Labels labels{format_id, kind_label, notice_a, notice_b, format_id == "hdf5"};
+  const Hdf5ReadAt read = [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
+    const Result<std::size_t> got = pread_full(file.fd(), offset, out);
+    return got.ok() && *got == out.size();
+  };
+  return render_hdf5_summary(*found, length, labels, options, sink, read);
 }
 
 }  // namespace lq

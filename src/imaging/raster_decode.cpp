@@ -46,6 +46,67 @@ Result<std::uint64_t> check_raster_dimensions(std::uint64_t width, std::uint64_t
   return pixels;
 }
 
+std::uint64_t raster_reduction_factor(std::uint64_t width, std::uint64_t height) {
+  std::uint64_t f = 1;
+  while ((width + f - 1) / f * ((height + f - 1) / f) > kRasterMaxPixels) ++f;
+  return f;
+}
+
+std::string raster_reduced_notice(std::string_view format, std::uint64_t width, std::uint64_t height,
+                                  std::uint64_t reduced_width, std::uint64_t reduced_height) {
+  return std::string(format) + " image of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels was decoded at " + std::to_string(reduced_width) + " x " + std::to_string(reduced_height) +
+         " to fit the " + std::to_string(kRasterMaxPixels) + "-pixel budget";
+}
+
+RasterRowReducer::RasterRowReducer(std::uint64_t width, std::uint64_t height, unsigned channels, std::uint64_t factor)
+    : width_(width), height_(height), factor_(factor), channels_(channels) {
+  out_.width = (width + factor - 1) / factor;
+  out_.height = (height + factor - 1) / factor;
+  out_.channels = channels;
+  out_.full_width = width;
+  out_.full_height = height;
+  out_.pixels.reserve(out_.width * out_.height * channels);
+  sums_.assign(out_.width * (channels + 1), 0);
+}
+
+void RasterRowReducer::add_row(const std::uint8_t* row) {
+  const bool alpha = channels_ == 2 || channels_ == 4;
+  const unsigned colours = alpha ? channels_ - 1 : channels_;
+  for (std::uint64_t x = 0; x < width_; ++x) {
+    const std::uint8_t* p = row + x * channels_;
+    std::uint64_t* s = sums_.data() + (x / factor_) * (channels_ + 1);
+    const std::uint64_t weight = alpha ? p[colours] : 1;
+    for (unsigned c = 0; c < colours; ++c) s[c] += std::uint64_t{p[c]} * (alpha ? weight : 1);
+    if (alpha) s[colours] += weight;
+    s[channels_] += 1;  // the pixels of the block
+  }
+  if (++rows_in_block_ == factor_) flush();
+}
+
+void RasterRowReducer::flush() {
+  if (rows_in_block_ == 0) return;
+  const bool alpha = channels_ == 2 || channels_ == 4;
+  const unsigned colours = alpha ? channels_ - 1 : channels_;
+  for (std::uint64_t x = 0; x < out_.width; ++x) {
+    const std::uint64_t* s = sums_.data() + x * (channels_ + 1);
+    const std::uint64_t count = std::max<std::uint64_t>(s[channels_], 1);
+    const std::uint64_t divisor = alpha ? std::max<std::uint64_t>(s[colours], 1) : count;
+    for (unsigned c = 0; c < colours; ++c)
+      out_.pixels.push_back(static_cast<std::uint8_t>((s[c] + divisor / 2) / divisor));
+    if (alpha) out_.pixels.push_back(static_cast<std::uint8_t>((s[colours] + count / 2) / count));
+  }
+  std::fill(sums_.begin(), sums_.end(), 0);
+  rows_in_block_ = 0;
+}
+
+RasterImage RasterRowReducer::finish() {
+  flush();
+  out_.pixels.resize(out_.width * out_.height * channels_, 0);
+  (void)height_;
+  return std::move(out_);
+}
+
 std::vector<std::uint8_t> raster_luma(const RasterImage& image) {
   const std::size_t n = image.width * image.height;
   std::vector<std::uint8_t> out(n, 255);

@@ -146,7 +146,7 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
   if (next.image && DGifGetImageDesc(gif.get()) == GIF_ERROR) {
     return ConvertError::invalid("GIF next-frame metadata error: " + gif_error(gif->Error));
   }
-  if (next.image) out.warnings.emplace_back("animated GIF was reduced to its first frame for vectorization");
+  if (next.image) out.warnings.emplace_back("animated GIF was reduced to its first frame");
   if (left != 0 || top != 0 || frame_w != screen_w || frame_h != screen_h) {
     out.warnings.emplace_back("partial first GIF frame was composited over a transparent canvas");
   }

@@ -145,9 +145,7 @@ Result<DecodedRaster> decode_jpeg(std::span<const std::uint8_t> bytes) {
       if (std::uint64_t(w) * std::uint64_t(h) <= kRasterMaxPixels) {
         decoded_w = w;
         decoded_h = h;
-        reduced = "JPEG image of " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels was decoded at " + std::to_string(w) + " x " + std::to_string(h) + " to fit the " +
-                  std::to_string(kRasterMaxPixels) + "-pixel budget";
+        reduced = raster_reduced_notice("JPEG", width, height, w, h);
         break;
       }
     }

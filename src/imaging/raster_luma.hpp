@@ -43,6 +43,35 @@ struct DecodedRaster {
 // product above 20000000 (tested in that order, so the product never overflows).
 Result<std::uint64_t> check_raster_dimensions(std::uint64_t width, std::uint64_t height);
 
+// The smallest whole factor f for which ceil(w / f) x ceil(h / f) fits the pixel budget: the
+// factor a picture over the budget is reduced by on each side (1 when it fits).
+std::uint64_t raster_reduction_factor(std::uint64_t width, std::uint64_t height);
+
+// The notice of a picture decoded reduced: "{format} image of W x H pixels was decoded at w x h
+// to fit the 20000000-pixel budget".
+std::string raster_reduced_notice(std::string_view format, std::uint64_t width, std::uint64_t height,
+                                  std::uint64_t reduced_width, std::uint64_t reduced_height);
+
+// Reduces a picture by a whole factor as its rows arrive, each output pixel the average of
+// the factor x factor block it covers (colour weighted by alpha when there is alpha), so that
+// only one row of sums is held beside the output.
+class RasterRowReducer {
+ public:
+  RasterRowReducer(std::uint64_t width, std::uint64_t height, unsigned channels, std::uint64_t factor);
+  // One full-width row of `channels` 8-bit samples per pixel, top row first.
+  void add_row(const std::uint8_t* row);
+  // The reduced picture, drawn at the full size.
+  RasterImage finish();
+
+ private:
+  void flush();
+  std::uint64_t width_, height_, factor_;
+  unsigned channels_;
+  std::uint64_t rows_in_block_ = 0;
+  std::vector<std::uint64_t> sums_;
+  RasterImage out_;
+};
+
 constexpr std::uint8_t rgb_to_luma(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b) / 1000u);
 }

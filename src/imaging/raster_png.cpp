@@ -21,6 +21,26 @@ struct SpngFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
+Result<DecodedRaster> decode_png_reduced(spng_ctx* ctx, const spng_ihdr& ihdr, std::uint64_t factor) {
+  if (int rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+      rc != 0) {
+    return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+  }
+  RasterRowReducer reducer(ihdr.width, ihdr.height, 4, factor);
+  std::vector<std::uint8_t> row(std::size_t{ihdr.width} * 4);
+  for (std::uint32_t y = 0; y < ihdr.height; ++y) {
+    const int rc = spng_decode_row(ctx, row.data(), row.size());
+    if (rc != 0 && !(rc == SPNG_EOI && y + 1 == ihdr.height))
+      return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+    reducer.add_row(row.data());
+  }
+  DecodedRaster out;
+  out.raster = reducer.finish();
+  out.warnings.push_back(raster_reduced_notice("PNG", ihdr.width, ihdr.height, out.raster.width, out.raster.height));
+  compact_raster_channels(out.raster);
+  return out;
+}
+
 }  // namespace
 
 Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
@@ -35,6 +55,13 @@ Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   spng_ihdr ihdr{};
   if (int rc = spng_get_ihdr(ctx.get(), &ihdr); rc != 0) {
     return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
+  }
+  // A non-interlaced picture over the pixel budget is decoded row by row and reduced as its
+  // rows arrive (an interlaced one keeps the budget's refusal); the side limit still refuses.
+  if (ihdr.interlace_method == 0 && ihdr.width > 0 && ihdr.height > 0 && ihdr.width <= kRasterMaxSide &&
+      ihdr.height <= kRasterMaxSide) {
+    const std::uint64_t factor = raster_reduction_factor(ihdr.width, ihdr.height);
+    if (factor > 1) return decode_png_reduced(ctx.get(), ihdr, factor);
   }
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(ihdr.width, ihdr.height));
   std::size_t frame_size = 0;

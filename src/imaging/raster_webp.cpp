@@ -33,6 +33,38 @@ struct AnimFree {
   void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
 };
 
+Result<DecodedRaster> decode_webp_reduced(std::span<const std::uint8_t> bytes, const WebPBitstreamFeatures& features,
+                                          std::uint64_t factor) {
+  const std::uint64_t w = (static_cast<std::uint64_t>(features.width) + factor - 1) / factor;
+  const std::uint64_t h = (static_cast<std::uint64_t>(features.height) + factor - 1) / factor;
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(w, h));
+  const unsigned channels = features.has_alpha ? 4 : 3;
+  WebPDecoderConfig config;
+  if (WebPInitDecoderConfig(&config) == 0) return ConvertError::invalid("WebP decode error: version mismatch");
+  config.options.use_scaling = 1;
+  config.options.scaled_width = static_cast<int>(w);
+  config.options.scaled_height = static_cast<int>(h);
+  std::vector<std::uint8_t> decoded(pixels * channels);
+  config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = decoded.data();
+  config.output.u.RGBA.stride = static_cast<int>(w * channels);
+  config.output.u.RGBA.size = decoded.size();
+  const VP8StatusCode rc = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (rc != VP8_STATUS_OK) return ConvertError::invalid("WebP decode error: " + vp8_status(rc));
+  DecodedRaster out;
+  out.raster.width = w;
+  out.raster.height = h;
+  out.raster.channels = channels;
+  out.raster.pixels = std::move(decoded);
+  out.raster.full_width = static_cast<std::uint64_t>(features.width);
+  out.raster.full_height = static_cast<std::uint64_t>(features.height);
+  out.warnings.push_back(raster_reduced_notice("WebP", out.raster.full_width, out.raster.full_height, w, h));
+  compact_raster_channels(out.raster);
+  return out;
+}
+
 }  // namespace
 
 Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes) {
@@ -50,6 +82,12 @@ Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes) {
     width = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH);
     height = WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT);
     WebPDemuxDelete(demux);
+  }
+  // A still picture over the pixel budget is decoded reduced by the decoder's own scaling and
+  // drawn at its full size; the side limit still refuses.
+  if (!features.has_animation && width > 0 && height > 0 && width <= kRasterMaxSide && height <= kRasterMaxSide) {
+    const std::uint64_t factor = raster_reduction_factor(width, height);
+    if (factor > 1) return decode_webp_reduced(bytes, features, factor);
   }
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(width, height));
   DecodedRaster out;
@@ -70,7 +108,7 @@ Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes) {
     out.raster.channels = 4;
     out.raster.pixels.assign(frame, frame + pixels * 4);
     compact_raster_channels(out.raster);
-    out.warnings.emplace_back("animated WebP was reduced to its first frame for vectorization");
+    out.warnings.emplace_back("animated WebP was reduced to its first frame");
     return out;
   }
   const unsigned channels = features.has_alpha ? 4 : 3;

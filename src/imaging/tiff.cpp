@@ -199,6 +199,7 @@ ConvertResult convert_tiff_source(TiffByteSource& source, const ConvertOptions& 
     image.color = png_color(model);
     image.bit_depth = model.bit_depth;
     image.graded = graded;
+    image.float_colour = !graded && (buffer.element == TiffElement::F32 || buffer.element == TiffElement::F64);
     image.bands = leading ? stored.samples : 0;
     image.cmyk = model.kind == TiffModelKind::CMYK || model.kind == TiffModelKind::CMYKA;
     LQ_TRY(render_tiff_page(std::move(image), uri_total, sink));

@@ -88,6 +88,8 @@ Status render_tiff_page(TiffPageImage image, std::uint64_t& uri_total, PageSink&
   if (image.graded)
     add_warning(page,
                 page_label + " signed or floating-point samples were scaled from their value range to 8-bit gray");
+  else if (image.float_colour)
+    add_warning(page, page_label + " floating-point samples were scaled from their value range to 8 bits per channel");
   else if (image.bit_depth >= 9)
     add_warning(page, page_label + " sample channels were reduced from " + std::to_string(image.bit_depth) +
                           "-bit to 8-bit PNG");

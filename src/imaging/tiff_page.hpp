@@ -21,6 +21,7 @@ struct TiffPageImage {
   std::uint32_t bit_depth = 8;        // bits per sample as stored
   bool cmyk = false;
   bool graded = false;      // signed or floating-point samples scaled from their value range
+  bool float_colour = false;  // floating-point colour samples scaled from their value range
   std::uint32_t bands = 0;  // of a multiband image drawn from its leading bands, their count
   bool icc = false;
   std::uint32_t orientation = 1;  // 1 to 8

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/byte_cursor.hpp"
 #include "imaging/tiff_graded.hpp"
@@ -44,9 +47,11 @@ inline std::uint8_t scale_packed(std::uint32_t v, std::uint32_t mask) {
   return static_cast<std::uint8_t>((v * 255 + mask / 2) / mask);
 }
 
-ConvertError buffer_type_error(std::uint32_t bits) {
+ConvertError buffer_type_error(std::uint32_t bits, TiffElement element = TiffElement::U8) {
+  const bool floating = element == TiffElement::F16 || element == TiffElement::F32 || element == TiffElement::F64;
   return ConvertError::unsupported("TIFF " + std::to_string(bits) +
-                                   "-bit integer samples use an unsupported decoder buffer type");
+                                   (floating ? "-bit floating-point" : "-bit integer") +
+                                   " samples use an unsupported decoder buffer type");
 }
 
 // The unscaled value of one sample and the largest value of its width: the positions and
@@ -83,7 +88,7 @@ Result<RawSample> read_raw_sample(const TiffSampleBuffer& buffer, const TiffSamp
   const auto at = element_at ? checked_add(*row_offset, *element_at) : std::nullopt;
   if (!at) return ConvertError::limit("TIFF sample offset overflowed");
   const std::size_t width = tiff_element_size(buffer.element);
-  if (!is_unsigned(buffer.element) || width != g.bytes_per_sample) return buffer_type_error(g.bits);
+  if (!is_unsigned(buffer.element) || width != g.bytes_per_sample) return buffer_type_error(g.bits, buffer.element);
   if (width > 1 && *row_offset % width != 0)
     return ConvertError::invalid("TIFF " + std::to_string(width * 8) + "-bit sample is misaligned");
   if (*at > size || size - *at < width) return ConvertError::invalid("TIFF sample buffer ended early");
@@ -346,6 +351,76 @@ std::uint32_t tiff_input_channels(const TiffColorModel& model) {
   return model.kind == TiffModelKind::YCbCr ? 3 : model.samples;
 }
 
+namespace {
+
+// Floating-point samples of 32 or 64 bits as 8-bit ones, scaled over their finite range: the
+// colour channels (the first one, or the first three of RGB and CMYK) share one range so that
+// hues stay as they are, each further channel (alpha) has its own. NaN draws as 0, -inf as
+// the low end and +inf as the high end.
+Result<std::pair<TiffSampleBuffer, TiffSampleGeometry>> float_samples_as_bytes(const TiffSampleBuffer& buffer,
+                                                                               const TiffSampleGeometry& g,
+                                                                               const TiffColorModel& model,
+                                                                               std::uint32_t w, std::uint32_t h) {
+  const bool wide = buffer.element == TiffElement::F64;
+  const std::uint64_t size = wide ? 8 : 4;
+  if (g.bytes_per_sample != size || g.channels == 0 || g.channels > kMaxChannels)
+    return buffer_type_error(g.bits, buffer.element);
+  const std::uint32_t colour = model.kind == TiffModelKind::Gray || model.kind == TiffModelKind::GrayA
+                                   ? 1
+                                   : std::min<std::uint32_t>(model.kind == TiffModelKind::CMYK ? 4 : 3, g.channels);
+  const auto group = [&](std::uint32_t c) { return c < colour ? 0u : c; };
+  const auto value = [&](std::uint64_t x, std::uint64_t y, std::uint32_t c) -> std::optional<double> {
+    const std::uint64_t plane = g.planes >= 2 ? c : 0;
+    const std::uint64_t index = g.planes >= 2 ? x : x * g.channels + c;
+    const auto at = checked_add(checked_mul(plane, g.plane_stride).value_or(~std::uint64_t{0}),
+                                checked_add(checked_mul(y, g.row_stride).value_or(~std::uint64_t{0}),
+                                            checked_mul(index, size).value_or(~std::uint64_t{0}))
+                                    .value_or(~std::uint64_t{0}));
+    if (!at || *at > buffer.bytes.size() || buffer.bytes.size() - *at < size) return std::nullopt;
+    const std::uint8_t* p = buffer.bytes.data() + *at;
+    return wide ? load_native<double>(p) : static_cast<double>(load_native<float>(p));
+  };
+  std::array<double, kMaxChannels> lo{}, hi{};
+  lo.fill(std::numeric_limits<double>::infinity());
+  hi.fill(-std::numeric_limits<double>::infinity());
+  for (std::uint64_t y = 0; y < h; ++y)
+    for (std::uint64_t x = 0; x < w; ++x)
+      for (std::uint32_t c = 0; c < g.channels; ++c) {
+        const std::optional<double> v = value(x, y, c);
+        if (!v) return ConvertError::invalid("TIFF sample buffer ended early");
+        if (!std::isfinite(*v)) continue;
+        lo[group(c)] = std::min(lo[group(c)], *v);
+        hi[group(c)] = std::max(hi[group(c)], *v);
+      }
+  TiffSampleGeometry out = g;
+  out.bits = 8;
+  out.bytes_per_sample = 1;
+  out.packed = false;
+  out.row_stride = g.planes >= 2 ? w : std::uint64_t{w} * g.channels;
+  out.plane_stride = out.row_stride * h;
+  TiffSampleBuffer bytes;
+  bytes.element = TiffElement::U8;
+  bytes.bytes.assign(static_cast<std::size_t>(out.plane_stride * g.planes), 0);
+  for (std::uint64_t y = 0; y < h; ++y)
+    for (std::uint64_t x = 0; x < w; ++x)
+      for (std::uint32_t c = 0; c < g.channels; ++c) {
+        const double v = *value(x, y, c);
+        const double low = lo[group(c)], high = hi[group(c)];
+        std::uint8_t b = 0;
+        if (v == std::numeric_limits<double>::infinity()) {
+          b = 255;
+        } else if (std::isfinite(v) && high > low) {
+          b = static_cast<std::uint8_t>(std::lround((v - low) / (high - low) * 255.0));
+        }
+        const std::uint64_t at =
+            (g.planes >= 2 ? c * out.plane_stride : 0) + y * out.row_stride + (g.planes >= 2 ? x : x * g.channels + c);
+        bytes.bytes[static_cast<std::size_t>(at)] = b;
+      }
+  return std::make_pair(std::move(bytes), out);
+}
+
+}  // namespace
+
 Result<std::vector<std::uint8_t>> reduce_tiff_directory(const TiffSampleBuffer& buffer, const TiffSampleLayout& layout,
                                                         const TiffColorModel& model, std::uint32_t w, std::uint32_t h,
                                                         const TiffPalette* palette, std::optional<double> no_data) {
@@ -366,6 +441,13 @@ Result<std::vector<std::uint8_t>> reduce_tiff_directory(const TiffSampleBuffer& 
   if (!raw) return ConvertError::limit("TIFF PNG size overflowed");
   if (*raw > kMaxPngRawBytes) {
     return ConvertError::limit("TIFF PNG output requires " + std::to_string(*raw) + " bytes; maximum is 100663296");
+  }
+  const bool floating = buffer.element == TiffElement::F32 || buffer.element == TiffElement::F64;
+  if (floating && !tiff_samples_graded(model, buffer.element) && model.kind != TiffModelKind::Palette) {
+    LQ_ASSIGN_OR_RETURN(auto scaled, float_samples_as_bytes(buffer, g, model, w, h));
+    TiffColorModel bytes_model = model;
+    bytes_model.bit_depth = 8;
+    return reduce_tiff_samples(scaled.first, scaled.second, bytes_model, w, h, palette, no_data);
   }
   return reduce_tiff_samples(buffer, g, model, w, h, palette, no_data);
 }

@@ -23,9 +23,37 @@ def test_newick_nodes_edges_and_labels(tmp_path):
 
 
 def test_newick_quoted_labels_root_name_and_second_tree(tmp_path):
-    report, (page,) = convert(tmp_path, "q.nwk", "('it''s a'  ,snake_case)Root:1.5;\n(X,Y);\n")
-    assert report["warnings"] == ["additional Newick trees after the first ';' were ignored"]
-    assert node_labels(page) == sorted(["it's a", "snake_case", "Root"])
+    report, (first, second) = convert(tmp_path, "q.nwk", "('it''s a'  ,snake_case)Root:1.5;\n(X,Y);\n")
+    assert report["warnings"] == []
+    assert node_labels(first) == sorted(["it's a", "snake_case", "Root"])
+    assert node_labels(second) == ["", "X", "Y"]
+    assert [title(first), title(second)] == ["Newick phylogenetic tree 1", "Newick phylogenetic tree 2"]
+
+
+TREE = "((a:0.1,b:0.2):0.00634369057289599098,c:0.3);"
+
+
+@pytest.mark.parametrize("text, options, pages, warning", [
+    # Each tree of the file on its own page; ';' inside quotes and comments ends no tree.
+    ("\n".join([TREE, "(('x;y',b)[;],c);", TREE]), {}, 3, None),
+    # Past the page limit the rest is counted, not read.
+    ("\n".join([TREE] * 5), {"max_pages": 2}, 2,
+     "Newick file holds 3 more trees after the page limit of 2; they were left out"),
+    # A later tree that cannot be read ends the pages; the ones before it stay.
+    ("\n".join([TREE, "(a,);", TREE]), {}, 1,
+     "Newick tree 2 could not be read (Newick internal node contains an empty child); it and the 1 after it were "
+     "left out"),
+])
+def test_newick_file_of_several_trees(tmp_path, text, options, pages, warning):
+    report, roots = convert(tmp_path, "many.nwk", text, **options)
+    assert len(roots) == pages
+    assert report["warnings"] == ([] if warning is None else [warning])
+    assert [title(r) for r in roots] == ["Newick phylogenetic tree %d" % (i + 1) for i in range(pages)]
+    assert "0.00634369" in node_labels(roots[0])
+    if warning is not None:
+        assert page_warnings(roots[-1])[-1] == warning
+    if pages == 3:
+        assert "x;y" in node_labels(roots[1])
 
 
 def test_newick_with_byte_order_mark_converts(tmp_path):

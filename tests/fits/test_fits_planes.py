@@ -1,6 +1,11 @@
 """FITS primary images end to end: header cards, axes and planes, value scaling over the
 whole volume, the two notices, gzip by name and the refusals."""
 
+import os
+import random
+import shutil
+import subprocess
+
 import pytest
 
 from fits.fits_case_helpers import card, convert, fits, headings, planes
@@ -124,3 +129,55 @@ def test_refusals(tmp_path, data, options, message):
     with pytest.raises((ValueError, OSError)) as caught:
         convert(tmp_path, "x.fits", data, **options)
     assert str(caught.value) == message
+
+
+def tool(name):
+    found = shutil.which(name)
+    if found is None:
+        pytest.skip(name + " is not installed (Debian libcfitsio-bin)")
+    return found
+
+
+def run_tool(*args):
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    subprocess.run(list(args), check=True, capture_output=True, env=env, timeout=60, stdin=subprocess.DEVNULL)
+
+
+@pytest.mark.parametrize("bitpix", [8, 16, 32, -32])
+@pytest.mark.parametrize("method", ["-r", "-g", "-g2"], ids=["RICE_1", "GZIP_1", "GZIP_2"])
+def test_tile_compressed_images_equal_their_decompressed_files(tmp_path, bitpix, method):
+    """An image compressed by fpack (Rice, gzip, shuffled gzip; floats quantized with dither)
+    is drawn exactly as the file the same library's funpack restores, and an integer image as
+    its original."""
+    fpack, funpack = tool("fpack"), tool("funpack")
+    rng = random.Random(7)
+    if bitpix < 0:
+        values = [100 + rng.gauss(0, 5) for _ in range(64 * 48)]
+        values[5] = 60000.0
+    else:
+        values = [rng.randrange(0, 256) if bitpix == 8 else rng.randrange(-3000, 3000) * (1000 if bitpix == 32 else 1)
+                  for _ in range(64 * 48)]
+    original = tmp_path / "o.fits"
+    original.write_bytes(fits(values, [64, 48], bitpix))
+    packed, restored = tmp_path / "p.fits", tmp_path / "r.fits"
+    run_tool(fpack, method, "-O", str(packed), str(original))
+    run_tool(funpack, "-O", str(restored), str(packed))
+    report, pages = convert(tmp_path / "p", "p.fits", packed.read_bytes())
+    _, reference = convert(tmp_path / "r", "r.fits", restored.read_bytes())
+    assert report["warnings"] == NOTICES
+    assert [headings(p) for p in pages] == [["FITS image plane 1 (COMPRESSED_IMAGE)"]]
+    assert planes(pages[0]) == planes(reference[0])
+    if bitpix > 0:
+        _, plain = convert(tmp_path / "o", "o.fits", original.read_bytes())
+        assert planes(pages[0]) == planes(plain[0])
+
+
+def test_unsupported_tile_compression_is_named(tmp_path):
+    fpack = tool("fpack")
+    original = tmp_path / "o.fits"
+    original.write_bytes(fits([float(v % 50) for v in range(64 * 64)], [64, 64], -32))
+    packed = tmp_path / "h.fits"
+    run_tool(fpack, "-h", "-O", str(packed), str(original))
+    with pytest.raises(ValueError, match="^unsupported input: FITS file holds only tile-compressed images that could "
+                                         "not be drawn: FITS tile compression HCOMPRESS_1 is not supported$"):
+        convert(tmp_path / "c", "h.fits", packed.read_bytes())

@@ -2,10 +2,12 @@
 window, MONOCHROME1, palette, planar colour), warnings, the budgeted walk and the messages."""
 
 import struct
+import zlib
 
 import pytest
 
-from dicom_fixture_writer import CT_IMAGE, RLE_LOSSLESS, el, encapsulated_pixels, image, part10, rle_frame, seq, us
+from dicom_fixture_writer import (CT_IMAGE, RLE_LOSSLESS, SECONDARY_CAPTURE, el, encapsulated_pixels, file_meta, image,
+                                  part10, rle_frame, seq, us)
 from imaging_case_helpers import SVG, convert, error_of, image_node, opj_compress, page_warnings, png_pixels
 
 W1 = ("DICOM patient/study metadata is not written to SVG; burned-in pixel annotations are not removed, so this "
@@ -170,16 +172,15 @@ ERROR_CASES = [
     ("samples4", image(1, 1, b"\0" * 4, samples=4), {},
      "unsupported input: DICOM Samples per Pixel 4 is unsupported; only grayscale or RGB images are rendered"),
     ("bits12", image(1, 1, b"\0\0", bits=12), {},
-     "unsupported input: DICOM pixel depth or representation is unsupported; expected 8/16-bit integer samples"),
+     "unsupported input: DICOM pixel depth or representation is unsupported; expected 1-bit or 8/16/32-bit integer "
+     "samples"),
+    ("bits1-rgb", image(1, 1, b"\0", bits=1, samples=3, photometric="RGB"), {},
+     "unsupported input: DICOM pixel depth or representation is unsupported; expected 1-bit or 8/16/32-bit integer "
+     "samples"),
     ("lower-case", image(1, 1, b"\0", photometric="monochrome2"), {},
      "unsupported input: DICOM Photometric Interpretation 'monochrome2' is unsupported"),
     ("rgb-one-sample", image(1, 1, b"\0", photometric="RGB"), {},
      "invalid input: DICOM Samples per Pixel and Photometric Interpretation disagree"),
-    ("frames-real", image(1, 1, b"\0", frames="3.0"), {},
-     "invalid input: DICOM Number of Frames is invalid: '3.0' is not a whole number"),
-    ("frames-empty", image(1, 1, b"\0", frames=""), {}, "invalid input: DICOM Number of Frames is invalid: the value is empty"),
-    ("frames-large", image(1, 1, b"\0", frames="99999999999"), {},
-     "invalid input: DICOM Number of Frames is invalid: '99999999999' is too large"),
     ("frames-2000", image(1, 1, b"\0", frames="2000"), {},
      "safety limit exceeded: DICOM Number of Frames 2000 is outside the supported range: it must be between 1 and 1024"),
     ("frames-0", image(1, 1, b"\0", frames="0"), {},
@@ -191,8 +192,8 @@ ERROR_CASES = [
     ("htj2k", image(1, 1, b"", transfer_syntax="1.2.840.10008.1.2.4.201", pixel_element=encapsulated_pixels([b"x"])), {},
      "unsupported input: DICOM JPEG 2000 Part 2 and High-Throughput JPEG 2000 transfer syntaxes are not supported "
      "(1.2.840.10008.1.2.4.201)"),
-    ("deflated", part10("1.2.3", b"", transfer_syntax="1.2.840.10008.1.2.1.99"), {},
-     "unsupported input: Deflated Explicit VR Little Endian DICOM data sets are unsupported"),
+    ("deflated-garbage", part10("1.2.3", b"\xff" * 8, transfer_syntax="1.2.840.10008.1.2.1.99"), {},
+     "invalid input: DICOM deflated data set cannot be inflated: the stream is not valid DEFLATE data"),
     ("short-pixels", image(4, 4, b"\0" * 6), {},
      "unsupported input: DICOM pixel data cannot be decoded: the Pixel Data holds 6 bytes; the attributes require 16"),
     ("nesting", image(1, 1, b"\0", extra=nested(33)), {}, "safety limit exceeded: DICOM sequence nesting exceeds 64"),
@@ -208,10 +209,7 @@ def test_error_messages(tmp_path, name, data, options, message):
     assert error_of(tmp_path, name + ".dcm", data, **options) == message
 
 
-def test_missing_sop_class_and_planar_configuration(tmp_path):
-    data = part10("1.2.840.10008.5.1.4.1.1.7", us(0x28, 2, 1) + el(0x7FE0, 0x10, "OB", b"\0\0"), sop_in_data_set=False)
-    assert error_of(tmp_path, "s.dcm", data) == ("invalid input: DICOM SOP Class UID (0x0008,0x0016) is missing: "
-                                                 "No such data element with tag (0008,0016)")
+def test_planar_configuration_missing(tmp_path):
     rgb = image(1, 1, b"\0\0\0", photometric="RGB").replace(us(0x28, 2, 1), us(0x28, 2, 3))
     assert error_of(tmp_path, "r.dcm", rgb) == ("invalid input: DICOM Planar Configuration (0x0028,0x0006) is missing: "
                                                 "No such data element with tag (0028,0006)")
@@ -220,3 +218,103 @@ def test_missing_sop_class_and_planar_configuration(tmp_path):
 def test_nested_depth_of_64_passes(tmp_path):
     _, pages = convert(tmp_path, "n.dcm", image(1, 1, b"\0", extra=nested(32)))
     assert len(pages) == 1
+
+
+def deflated(data):
+    """The file with its data set deflated (raw DEFLATE) under the deflated transfer syntax."""
+    data_set = data[144 + struct.unpack_from("<I", data, 140)[0]:]
+    meta = file_meta(SECONDARY_CAPTURE, "1.2.840.10008.1.2.1.99")
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return meta + packer.compress(data_set) + packer.flush()
+
+
+def unknown_vr(group, element, value):
+    """An explicit-VR element whose VR code is none of the standard's, in the long header form."""
+    return struct.pack("<HH", group, element) + b"XX\0\0" + struct.pack("<I", len(value)) + value
+
+
+def test_deflated_data_set_is_inflated(tmp_path):
+    plain = image(2, 2, bytes([0, 85, 170, 255]))
+    report, (page,) = convert(tmp_path, "z.dcm", deflated(plain))
+    assert flat(page) == [0, 85, 170, 255]
+    assert report["warnings"] == [W1, W2]
+    cut = deflated(plain)[:-6]
+    assert error_of(tmp_path, "cut.dcm", cut) == "invalid input: DICOM deflated data set cannot be inflated: the stream is cut short"
+
+
+def test_32_bit_and_1_bit_samples(tmp_path):
+    values = [0, 1000000, 2000000, 4000000] * 4
+    report, (page,) = convert(tmp_path, "d.dcm", image(4, 4, struct.pack("<16I", *values), bits=32))
+    assert flat(page) == [0, 64, 128, 255] * 4
+    assert report["warnings"] == [W1, W2, W3]
+    rgb = struct.pack("<6I", 0xFFFFFFFF, 0, 0, 0, 0x80000000, 0xFFFFFFFF)
+    _, (colour,) = convert(tmp_path, "c.dcm", image(1, 2, rgb, samples=3, bits=32, photometric="RGB"))
+    assert flat(colour) == [255, 0, 0, 0, 128, 255]
+    # 8 x 8 bits, the first pixel in the least significant bit: row r has its pixel r set.
+    packed = bytes(1 << r for r in range(8))
+    _, (bitmap,) = convert(tmp_path, "b.dcm", image(8, 8, packed, bits=1))
+    assert flat(bitmap) == [255 if c == r else 0 for r in range(8) for c in range(8)]
+    # A frame of ones alone is white, not a constant black frame.
+    _, (ones,) = convert(tmp_path, "o.dcm", image(1, 8, b"\xff", bits=1))
+    assert flat(ones) == [255] * 8
+
+
+def test_ybr_full_422_native_is_upsampled(tmp_path):
+    # One pair: a red pixel and a lighter one of the same chroma.
+    _, (page,) = convert(tmp_path, "y.dcm", image(1, 2, bytes([76, 176, 85, 255]), samples=3,
+                                                  photometric="YBR_FULL_422"))
+    assert flat(page) == [254, 0, 0, 255, 100, 100]
+    message = error_of(tmp_path, "odd.dcm", image(1, 3, bytes(6), samples=3, photometric="YBR_FULL_422"))
+    assert message == "invalid input: DICOM YBR_FULL_422 image has an odd number of columns"
+
+
+def test_ybr_rct_jpeg2000_is_decoded_as_colour(tmp_path):
+    rgb = [250, 10, 10, 10, 250, 10, 10, 10, 250, 128, 64, 32]
+    stream = opj_compress(tmp_path, "c.j2k", 2, 2, rgb, channels=3, args=("-mct", "1"))
+    _, (page,) = convert(tmp_path, "rct.dcm", image(2, 2, b"", samples=3, photometric="YBR_RCT",
+                                                    transfer_syntax="1.2.840.10008.1.2.4.90",
+                                                    pixel_element=encapsulated_pixels([stream])))
+    assert flat(page) == rgb
+    message = error_of(tmp_path, "native.dcm", image(1, 1, b"\0\0\0", samples=3, photometric="YBR_RCT"))
+    assert message == "unsupported input: DICOM Photometric Interpretation 'YBR_RCT' is unsupported"
+
+
+def test_lenient_headers(tmp_path):
+    odd = unknown_vr(0x0018, 0x0050, b"1.5 ")
+    report, (page,) = convert(tmp_path, "vr.dcm", image(1, 2, bytes([0, 255]), extra=odd))
+    assert flat(page) == [0, 255]
+    assert report["warnings"][-1] == "DICOM data set has 1 element of an unknown value representation; it was read as UN"
+    report, pages = convert(tmp_path, "nf.dcm", image(1, 2, bytes([0, 255, 255, 0]), frames="1A"))
+    assert [flat(p) for p in pages] == [[0, 255], [255, 0]]
+    assert report["warnings"][-1] == ("DICOM Number of Frames '1A' is not a whole number; the 2 frames the Pixel Data "
+                                      "holds were read")
+    data = image(1, 2, bytes([0, 255])).replace(el(8, 0x16, "UI", "1.2.840.10008.5.1.4.1.1.7"), b"")
+    report, (page,) = convert(tmp_path, "nosop.dcm", data)
+    assert flat(page) == [0, 255]
+    assert report["warnings"][-1] == ("DICOM data set has no SOP Class UID; the Media Storage SOP Class UID of its "
+                                      "File Meta Information was used")
+
+
+def float_image(values, element, vr, fmt, bits, extra_after=b""):
+    """A 1-row MONOCHROME2 image of float samples, which carries no Bits Stored, High Bit or
+    Pixel Representation."""
+    ds = us(0x28, 2, 1) + el(0x28, 4, "CS", "MONOCHROME2") + us(0x28, 0x10, 1) + us(0x28, 0x11, len(values))
+    ds += us(0x28, 0x100, bits) + extra_after
+    return part10(SECONDARY_CAPTURE, ds + el(0x7FE0, element, vr, struct.pack("<%d%s" % (len(values), fmt), *values)))
+
+
+@pytest.mark.parametrize("element, vr, fmt, bits", [(0x0008, "OF", "f", 32), (0x0009, "OD", "d", 64)])
+def test_float_pixel_data(tmp_path, element, vr, fmt, bits):
+    values = [-1.5, 0.0, 1.5, float("nan"), 3.0, float("inf")]
+    report, (page,) = convert(tmp_path, "f.dcm", float_image(values, element, vr, fmt, bits))
+    # Finite values stretch from their minimum to their maximum; NaN and infinity show black.
+    assert flat(page) == [0, 85, 170, 0, 255, 0]
+    assert report["warnings"] == [W1, W2, W3]
+    windowed = float_image(values, element, vr, fmt, bits,
+                           extra_after=el(0x28, 0x1050, "DS", "0") + el(0x28, 0x1051, "DS", "3") +
+                           el(0x28, 0x1056, "CS", "LINEAR_EXACT"))
+    _, (page,) = convert(tmp_path, "w.dcm", windowed)
+    assert flat(page)[:3] == [0, 128, 255]
+    message = error_of(tmp_path, "bad.dcm", float_image(values, element, vr, fmt, 16))
+    assert message == ("unsupported input: DICOM float pixel data is supported as one 32-bit (Float Pixel Data) or "
+                       "64-bit (Double Float Pixel Data) sample per pixel")

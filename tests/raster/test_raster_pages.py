@@ -64,7 +64,7 @@ def test_gif_partial_animated_frame(tmp_path):
     pal = [BLACK, WHITE]
     data = rb.gif((4, 2), pal, [{"rows": [[0, 0], [0, 1]]}, {"rows": [[0]], "left": 3}])
     report, svg = convert(tmp_path, "anim.gif", data)
-    expected = ["animated GIF was reduced to its first frame for vectorization",
+    expected = ["animated GIF was reduced to its first frame",
                 "partial first GIF frame was composited over a transparent canvas"]
     assert report["warnings"] == expected
     assert report["pages"][0]["warnings"] == expected

@@ -97,3 +97,35 @@ def test_photo_over_the_pixel_budget_is_decoded_reduced(tmp_path):
     width, height, colour, rows = png_pixels(root)
     assert (width, height, colour) == (3000, 2000, 2)
     assert all(abs(a - b) <= 2 for a, b in zip(rows[1000][3000:3003], (40, 120, 200)))
+
+
+def test_animated_gif_picture_names_its_first_frame(tmp_path):
+    """The picture (not a trace) of an animated GIF is its first frame, and the notice says so
+    without speaking of vectorization."""
+    data = rb.gif((2, 1), [RED, WHITE], [{"rows": [[0, 1]]}, {"rows": [[1, 0]]}])
+    report, roots = convert(tmp_path, "anim.gif", data)
+    assert png_pixels(roots[0])[3] == [bytes([220, 30, 30, 255, 255, 255])]
+    assert report["warnings"] == ["animated GIF was reduced to its first frame"]
+
+
+@pytest.mark.parametrize("name, fmt", [("big.png", "PNG"), ("big.webp", "WebP")])
+def test_non_jpeg_picture_over_the_pixel_budget_is_decoded_reduced(tmp_path, name, fmt):
+    """A 6000 x 4000 PNG or WebP (once refused) is reduced to 3000 x 2000 (PNG by averaging each
+    2 x 2 block as its rows arrive, WebP by the decoder's scaling) and drawn at its full size."""
+    pil = pytest.importorskip("PIL.Image")
+    source = tmp_path / ("src-" + name)
+    picture = pil.new("RGB", (6000, 4000), (40, 120, 200))
+    picture.paste((220, 30, 30), (0, 0, 3001, 4000))  # column 3000 splits a 2 x 2 block
+    picture.save(source, **({"lossless": True} if fmt == "WebP" else {}))
+    report, roots = convert(tmp_path, name, source.read_bytes())
+    assert report["warnings"] == ["%s image of 6000 x 4000 pixels was decoded at 3000 x 2000 to fit the "
+                                  "20000000-pixel budget" % fmt]
+    root = roots[0]
+    assert (root.get("width"), root.get("height")) == ("6000pt", "4000pt")
+    width, height, colour, rows = png_pixels(root)
+    assert (width, height, colour) == (3000, 2000, 2)
+    row = rows[1000]
+    assert all(abs(a - b) <= 2 for a, b in zip(row[0:3], (220, 30, 30)))
+    assert all(abs(a - b) <= 2 for a, b in zip(row[3 * 2999:3 * 3000], (40, 120, 200)))
+    if fmt == "PNG":  # the block over columns 3000 and 3001 holds one red and one blue column
+        assert list(row[3 * 1500:3 * 1501]) == [130, 75, 115]

@@ -135,3 +135,16 @@ def test_graded_page_keeps_the_icc_notice(tmp_path):
     _, (page,) = convert_tiff(tmp_path, [Image([[-1, 1]], bits=16, sample_format=2,
                                                tags={34675: (UNDEFINED, b"\0" * 132)})])
     assert page_warnings(page) == [GRADED, "TIFF page 1 embeds an ICC profile that was not applied"]
+
+
+@pytest.mark.parametrize("bits, planar", [(32, False), (64, False), (64, True)])
+def test_floating_point_colour_is_scaled_over_its_range(tmp_path, bits, planar):
+    """RGB float samples (once refused as '64-bit integer samples') share one range across their
+    channels, so hues stay; NaN draws as 0; each of several pages has its own range."""
+    first = Image([[(0.0, 0.5, 1.0), (1.0, NAN, 0.25)]], photometric=2, bits=bits, sample_format=3, planar=planar)
+    second = Image([[(-2.0, 2.0, 0.0)]], photometric=2, bits=bits, sample_format=3, planar=planar)
+    report, pages = convert_tiff(tmp_path, [first, second])
+    assert [flat(p) for p in pages] == [[0, 128, 255, 255, 0, 64], [0, 255, 128]]
+    assert page_warnings(pages[0]) == ["TIFF page 1 floating-point samples were scaled from their value range to 8 "
+                                       "bits per channel"]
+    assert report["warnings"] == []

@@ -200,11 +200,9 @@ SAMPLE_TYPE_REFUSALS = [
     (Image([[1, 2]], photometric=1, bits=4, sample_format=2), "packed TIFF samples were not decoded as 8-bit values"),
     (Image([[(1, 2)]], photometric=1, bits=8, sample_format=2), "8-bit TIFF samples were not decoded into a byte buffer"),
     (Image([[0.5, 1.0]], photometric=1, bits=16, sample_format=3),
-     "TIFF 16-bit integer samples use an unsupported decoder buffer type"),
+     "TIFF 16-bit floating-point samples use an unsupported decoder buffer type"),
     (Image([[(1, 2, 3)]], photometric=2, bits=16, sample_format=2),
      "TIFF 16-bit integer samples use an unsupported decoder buffer type"),
-    (Image([[(1.0, 0.5, 0.25)]], photometric=2, bits=32, sample_format=3),
-     "TIFF 32-bit integer samples use an unsupported decoder buffer type"),
     (Image([[(1, 2, 3, 4)]], photometric=5, bits=8, sample_format=2),
      "TIFF 8-bit integer samples use an unsupported decoder buffer type"),
     (Image([[(1, 2, 3)]], photometric=2, bits=8, sample_format=2, planar=True),
@@ -214,8 +212,9 @@ SAMPLE_TYPE_REFUSALS = [
 
 @pytest.mark.parametrize("image, message", SAMPLE_TYPE_REFUSALS, ids=range(len(SAMPLE_TYPE_REFUSALS)))
 def test_signed_and_float_samples_are_refused(tmp_path, image, message):
-    """Beyond one gray sample of a signed or 32/64-bit float type (graded from its range:
-    test_tiff_graded.py), signed and floating-point samples keep their refusals."""
+    """Beyond one gray sample of a signed or 32/64-bit float type and 32/64-bit float colour
+    (scaled from their range: test_tiff_graded.py), signed and floating-point samples keep
+    their refusals, named as the samples they are."""
     assert error_of(tmp_path, "x.tif", tiff_bytes([image])) == "unsupported input: " + message
 
 

@@ -66,8 +66,9 @@ ConvertResult texts_vcalendar(const Path& p, const ConvertOptions& o, PageSink& 
 }
 ConvertResult texts_hdf5(const Path& p, const ConvertOptions& o, PageSink& s) {
   return convert_hdf5(p, o, s, "hdf5", "HDF5 scientific dataset",
-                      "HDF5 superblock metadata is rendered as bounded inert rows; groups, datasets, attributes, "
-                      "links and data filters are not traversed",
+                      "HDF5 superblock metadata and the object tree (groups and datasets by path, with their "
+                      "shapes, element types and attribute names) are rendered as bounded inert rows; dataset "
+                      "values and data filters are not read",
                       "HDF5 dataset values, compression filters, virtual datasets, external links and "
                       "user-defined callbacks are never loaded or executed");
 }

@@ -86,9 +86,11 @@ TEST(ImagingSniff, DicomSrAndDicomdir) {
   EXPECT_FALSE(sniff_dicomdir(meta_with(kCtImage, kExplicitLE)));
   // Key Object Selection is not a Structured Report class here.
   EXPECT_FALSE(sniff_dicom_sr(meta_with("1.2.840.10008.5.1.4.1.1.88.59", kExplicitLE)));
-  // An unregistered or deflated transfer syntax makes the File Meta read fail.
+  // An unregistered transfer syntax makes the File Meta read fail; a deflated one is read (the
+  // converters inflate the data set, and the DICOMDIR converter names its own syntax rule).
   EXPECT_FALSE(sniff_dicom_sr(meta_with(kBasicTextSr, "1.2.3")));
-  EXPECT_FALSE(sniff_dicomdir(meta_with(kDicomdirClass, "1.2.840.10008.1.2.1.99")));
+  EXPECT_TRUE(sniff_dicom_sr(meta_with(kBasicTextSr, "1.2.840.10008.1.2.1.99")));
+  EXPECT_TRUE(sniff_dicomdir(meta_with(kDicomdirClass, "1.2.840.10008.1.2.1.99")));
   // A File Meta group that extends past the head.
   EXPECT_FALSE(sniff_dicomdir(dicom_head({element(0x0002, 0x0002, "UI", kDicomdirClass),
                                           element(0x0002, 0x0010, "UI", kExplicitLE)},
@@ -138,8 +140,6 @@ TEST(ImagingSniff, DicomFileMetaReader) {
        "DICOM Transfer Syntax UID must use UI value representation"},
       {dicom_head({element(0x0002, 0x0002, "UI", kCtImage), element(0x0002, 0x0010, "UI", "1.2.3")}),
        ErrorKind::Unsupported, "DICOM Transfer Syntax 1.2.3 is not registered"},
-      {dicom_head({element(0x0002, 0x0002, "UI", kCtImage), element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1.99")}),
-       ErrorKind::Unsupported, "Deflated Explicit VR Little Endian DICOM data sets are unsupported"},
       {dicom_head({element(0x0008, 0x0016, "UI", kCtImage)}), ErrorKind::InvalidInput,
        "DICOM File Meta Information has an invalid group or length"},
       {dicom_head({element(0x0002, 0x0002, "UI", kCtImage)}, -1), ErrorKind::InvalidInput,
