@@ -141,6 +141,9 @@ Result<std::span<const std::string_view>> find_gmsh_section(std::span<const std:
 // Drawn primitives kept while reading; the renderer draws an even sample of at most two million.
 inline constexpr std::size_t kGmshMaxCells = 5000000;
 ConvertError gmsh_cell_cap_error();
+// Elements read from one $Elements section of any version (the reading stays linear in the
+// file; what they draw is held to kGmshMaxCells).
+inline constexpr std::uint64_t kGmshMaxElements = 4000000;
 
 // A signed decimal integer: an optional sign, then digits; overflow is no number.
 std::optional<std::int64_t> parse_gmsh_i64(std::string_view token);

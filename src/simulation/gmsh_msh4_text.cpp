@@ -144,8 +144,11 @@ Status read_msh4_text_elements(std::span<const std::string_view> lines, const Ms
     min_tag = *lo;
     max_tag = *hi;
   }
-  if (*blocks > kMsh4CountLimit || *count > kMsh4CountLimit) {
+  if (*blocks > kMsh4CountLimit) {
     return ConvertError::limit(version.label() + " element or block count exceeds " + std::to_string(kMsh4CountLimit));
+  }
+  if (*count > kGmshMaxElements) {
+    return ConvertError::limit(version.label() + " element count exceeds " + std::to_string(kGmshMaxElements));
   }
   if (version.v41 && *count != 0 && min_tag - 1 >= max_tag) {
     return ConvertError::invalid("invalid Gmsh element tag range");

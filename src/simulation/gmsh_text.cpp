@@ -83,7 +83,6 @@ ConvertError gmsh_cell_cap_error() {
 namespace {
 
 constexpr std::uint64_t kMaxNodes = 1000000;
-constexpr std::uint64_t kMaxElements = 1000000;
 
 Result<std::uint64_t> parse_gmsh_count_line(std::optional<std::string_view> line, std::string_view label) {
   if (!line) return ConvertError::invalid("missing Gmsh " + std::string(label));
@@ -149,7 +148,10 @@ Status read_text_view(std::span<const std::string_view> lines, std::size_t start
                              " components was skipped");
     return {};
   }
-  if (e > 1000000) return ConvertError::limit("Gmsh " + kind + " data exceeds the bounded entry/value limit");
+  // A view holds at most one entry per node or element.
+  if (static_cast<std::uint64_t>(e) > kGmshMaxElements) {
+    return ConvertError::limit("Gmsh " + kind + " data exceeds the bounded entry/value limit");
+  }
   if (taken) {
     views.warnings.push_back("additional Gmsh " + kind + " view was ignored; only the first view is rendered");
     return {};
@@ -302,7 +304,9 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
       if (at >= lines.size()) return ConvertError::invalid("Gmsh $Elements is missing its count");
       const std::optional<std::uint64_t> count = parse_count_token(lines[at]);
       if (!count) return ConvertError::invalid("invalid Gmsh element count");
-      if (*count > kMaxElements) return ConvertError::limit("Gmsh element count exceeds 1000000");
+      if (*count > kGmshMaxElements) {
+        return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kGmshMaxElements));
+      }
       GmshTagSet tags;
       tags.reserve(static_cast<std::size_t>(*count));
       std::vector<std::uint64_t> nodes;
