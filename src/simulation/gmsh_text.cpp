@@ -76,10 +76,6 @@ double gmsh_record_scalar(double so_far, double value, std::uint64_t components,
   return first ? std::fabs(value) : std::hypot(so_far, value);
 }
 
-ConvertError gmsh_cell_cap_error() {
-  return ConvertError::limit("Gmsh rendered primitive count exceeds " + std::to_string(kGmshMaxCells));
-}
-
 namespace {
 
 constexpr std::uint64_t kMaxNodes = 1000000;
@@ -265,6 +261,7 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
                                  const std::unordered_map<std::uint64_t, double>& element_scalars) {
   Mesh mesh;
   mesh.name = "Gmsh FEA Mesh";
+  mesh.cells.thin_past(kGmshMaxCells);
   std::size_t i = 0;
   while (i < lines.size()) {
     const std::string_view line = lines[i];
@@ -351,9 +348,6 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
         }
         const auto scalar = element_scalars.find(*tag);
         const std::span<const std::uint64_t> corners(nodes.data(), static_cast<std::size_t>(shape->corner_count));
-        if (mesh.cells.size() + cell_edge_count(shape->shape, corners.size()) > kGmshMaxCells) {
-          return gmsh_cell_cap_error();
-        }
         append_cell_edges(mesh.cells, shape->shape, corners,
                           scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
       }

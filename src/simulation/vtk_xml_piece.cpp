@@ -12,8 +12,8 @@ namespace lq {
 namespace {
 
 constexpr std::uint64_t kPiecePoints = 1000000;
-// Cells read per piece and drawn cells kept per mesh: the renderer draws an even sample of
-// at most two million of them.
+// Cells read per piece, and drawn cells kept per mesh: past those the cell table keeps an
+// even sample, of which the renderer draws at most two million.
 constexpr std::uint64_t kPieceCells = 4000000;
 constexpr std::size_t kPiecePrimitives = 5000000;
 // Drawn cells of a structured extent, which a short file declares: they are generated, not read.
@@ -47,9 +47,6 @@ std::optional<std::int64_t> parse_i64(std::string_view token) {
 Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
                          std::span<const std::uint64_t> indices, std::optional<double> scalar) {
   if (indices.size() < 2) return {};
-  if (mesh.cells.size() >= kPiecePrimitives) {
-    return ConvertError::limit("VTK XML rendered primitive count exceeds " + std::to_string(kPiecePrimitives));
-  }
   std::uint64_t ids[kInlineIds];
   std::vector<std::uint64_t> long_ids;
   std::uint64_t* out = ids;
@@ -404,6 +401,7 @@ Status add_unstructured_cells(PieceCells& out) {
 Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
                          const std::optional<VtkImageGeometry>& geometry, std::optional<VtkExtent> whole_extent,
                          Mesh& mesh) {
+  mesh.cells.thin_past(kPiecePrimitives);
   const std::string type(dataset_type);
   const bool structured = is_structured(type);
   std::array<std::uint64_t, 3> dims{};

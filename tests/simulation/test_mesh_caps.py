@@ -1,6 +1,7 @@
 """Meshes of more than a million elements or cells are read and drawn (the drawn cells of
-one colour joined into paths, and above two million drawn cells an even sample), in every
-Gmsh layout and in VTK XML; the caps that bound memory still hold above that."""
+one colour joined into paths, above two million drawn cells an even sample, and past the
+five million a reader keeps, an even sample kept while reading), in every Gmsh layout and
+in VTK XML; the element and cell caps that bound memory still hold above that."""
 
 import base64
 import re
@@ -141,13 +142,18 @@ def test_mesh_of_1_3_million_triangles_is_drawn_whole(tmp_path, layout):
     assert subpaths(svg) == 1302498 and elements(svg) <= 1000000
 
 
-@pytest.mark.parametrize("layout", ["zlib VTU", "binary MSH 4.1"])
-def test_tetrahedra_past_two_million_drawn_edges_are_drawn_as_a_sample(tmp_path, layout):
+@pytest.mark.parametrize("layout,cubes", [
     # 348,000 tetrahedra, 2,088,000 drawn edges: the VTK XML reader refused this at 2,000,000.
+    ("zlib VTU", 58000), ("binary MSH 4.1", 58000),
+    # 840,000 tetrahedra, 5,040,000 drawn edges: past the five million drawn cells a reader
+    # keeps, which every reader refused until its table kept an even sample instead.
+    ("zlib VTU", 140000), ("binary MSH 4.1", 140000), ("text MSH 4.1", 140000)])
+def test_tetrahedra_past_two_million_drawn_edges_are_drawn_as_a_sample(tmp_path, layout, cubes):
     name, write = WRITERS[layout]
-    points, tets = cube_row_tetrahedra()
+    points, tets = cube_row_tetrahedra(cubes)
     report, pages = convert(tmp_path, name, write(points, tets, 10))
-    assert "mesh was evenly sampled from 2088000 drawn cells to 2000000 preview cells" in report["warnings"]
+    notice = f"mesh was evenly sampled from {36 * cubes} drawn cells to 2000000 preview cells"
+    assert notice in report["warnings"]
     assert subpaths(pages[0]) == 2000000 and elements(pages[0]) <= 1000000
 
 
