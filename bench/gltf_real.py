@@ -17,9 +17,10 @@ import re
 import statistics
 import subprocess
 import tempfile
-import time
 
 from lanternquill import _native
+from mesh3_real import assimp_import
+from mesh3_real import ours as our_time
 
 FACE = re.compile(r'<path id="" d="[^"]*"[^>]*fill="#[0-9a-f]{6}"')
 
@@ -46,18 +47,6 @@ def peer_faces(path):
         target = pathlib.Path(out) / "peer.obj"
         subprocess.run(["assimp", "export", str(path), str(target)], capture_output=True, check=True)
         return sum(1 for line in target.read_text(errors="replace").splitlines() if line.startswith("f "))
-
-
-def our_time(path):
-    with tempfile.TemporaryDirectory() as out:
-        started = time.perf_counter()
-        _native._convert_json(str(path), out)
-        return time.perf_counter() - started
-
-
-def assimp_import(path):
-    text = subprocess.run(["assimp", "info", str(path)], capture_output=True, text=True).stdout
-    return float(re.search(r"import took approx\. ([\d.e-]+) seconds", text).group(1))
 
 
 def main():

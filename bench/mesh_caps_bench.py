@@ -18,9 +18,9 @@ import shutil
 import statistics
 import subprocess
 import tempfile
-import time
 
 from lanternquill import _native
+from mesh3_real import meshio_read, ours
 
 GEOMETRY = {
     # 0.1: 919,357 elements (a minute of meshing); 0.07: about 2.7 million.
@@ -48,20 +48,6 @@ def mesh_files(root, quick):
                 meshio.write(str(vtu), meshio.read(str(text)), compression="zlib")
             files += [text, binary, vtu]
     return files
-
-
-def ours(path):
-    with tempfile.TemporaryDirectory() as out:
-        started = time.perf_counter()
-        _native._convert_json(str(path), out)
-        return time.perf_counter() - started
-
-
-def meshio_read(path):
-    import meshio
-    started = time.perf_counter()
-    meshio.read(str(path))
-    return time.perf_counter() - started
 
 
 def page_of(path):
