@@ -217,8 +217,11 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     min_tag = *lo;
     max_tag = *hi;
   }
-  if (*blocks > kBlockCountLimit || *count > kBlockCountLimit) {
+  if (*blocks > kBlockCountLimit) {
     return ConvertError::limit(version + " element or block count exceeds " + std::to_string(kBlockCountLimit));
+  }
+  if (*count > kGmshMaxElements) {
+    return ConvertError::limit(version + " element count exceeds " + std::to_string(kGmshMaxElements));
   }
   if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
   elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
@@ -334,8 +337,8 @@ Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPoint
 Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements) {
   Result<std::uint64_t> count = read_gmsh_count_line(cursor, "element");
   if (!count) return std::move(count).error();
-  if (*count > kBlockCountLimit) {
-    return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kBlockCountLimit));
+  if (*count > kGmshMaxElements) {
+    return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kGmshMaxElements));
   }
   elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
   GmshTagSet seen;

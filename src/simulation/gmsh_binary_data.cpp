@@ -13,7 +13,8 @@ namespace lq {
 namespace {
 
 constexpr std::uint64_t kViewTagLimit = 64;
-constexpr std::uint64_t kViewEntryLimit = 1000000;
+// A view holds at most one entry per node or element.
+constexpr std::uint64_t kViewEntryLimit = kGmshMaxElements;
 constexpr std::uint64_t kViewValueLimit = 16000000;
 constexpr std::int64_t kViewComponentLimit = 256;
 

@@ -221,7 +221,12 @@ Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
     cell_total += cell_edge_count(element.shape, element.corners.size());
     id_total += cell_edge_id_count(element.shape, element.corners.size());
   });
-  if (cell_total > kGmshMaxCells) return gmsh_cell_cap_error();
+  if (cell_total > kGmshMaxCells) {
+    // An even sample is kept: room for the budget at the mean ids per cell, rounded up.
+    id_total = (id_total / cell_total + 1) * kGmshMaxCells;
+    cell_total = kGmshMaxCells;
+  }
+  cells.thin_past(kGmshMaxCells);
   cells.reserve(cell_total, id_total);
   elements.for_each([&](const GmshElementList::Element& element) {
     const auto scalar = element_scalars.find(element.tag);

@@ -137,10 +137,12 @@ Result<double> next_gmsh_real(GmshTokenStream& tokens, std::string_view label);
 Result<std::span<const std::string_view>> find_gmsh_section(std::span<const std::string_view> lines,
                                                             std::string_view name);
 
-// The cap on drawn cells of one Gmsh mesh, and its message.
-// Drawn primitives kept while reading; the renderer draws an even sample of at most two million.
+// Drawn cells kept while reading one Gmsh mesh: past them the cell table keeps an even
+// sample, of which the renderer draws at most two million.
 inline constexpr std::size_t kGmshMaxCells = 5000000;
-ConvertError gmsh_cell_cap_error();
+// Elements read from one $Elements section of any version (the reading stays linear in the
+// file; what they draw is sampled within kGmshMaxCells).
+inline constexpr std::uint64_t kGmshMaxElements = 4000000;
 
 // A signed decimal integer: an optional sign, then digits; overflow is no number.
 std::optional<std::int64_t> parse_gmsh_i64(std::string_view token);

@@ -144,8 +144,11 @@ Status read_msh4_text_elements(std::span<const std::string_view> lines, const Ms
     min_tag = *lo;
     max_tag = *hi;
   }
-  if (*blocks > kMsh4CountLimit || *count > kMsh4CountLimit) {
+  if (*blocks > kMsh4CountLimit) {
     return ConvertError::limit(version.label() + " element or block count exceeds " + std::to_string(kMsh4CountLimit));
+  }
+  if (*count > kGmshMaxElements) {
+    return ConvertError::limit(version.label() + " element count exceeds " + std::to_string(kGmshMaxElements));
   }
   if (version.v41 && *count != 0 && min_tag - 1 >= max_tag) {
     return ConvertError::invalid("invalid Gmsh element tag range");
@@ -190,7 +193,6 @@ Status read_msh4_text_elements(std::span<const std::string_view> lines, const Ms
         nodes.push_back(*node);
       }
       const std::span<const std::uint64_t> corners(nodes.data(), static_cast<std::size_t>(shape->corner_count));
-      if (cells.size() + cell_edge_count(shape->shape, corners.size()) > kGmshMaxCells) return gmsh_cell_cap_error();
       const auto scalar = element_scalars.find(*tag);
       append_cell_edges(cells, shape->shape, corners,
                         scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
@@ -208,6 +210,7 @@ Result<Mesh> read_msh4_text_mesh(std::span<const std::string_view> lines, const 
   if (!points) return std::move(points).error();
   Mesh mesh;
   mesh.points = std::move(*points);
+  mesh.cells.thin_past(kGmshMaxCells);
   if (Status s = read_msh4_text_elements(lines, version, mesh.points, element_scalars, mesh.cells); !s) {
     return std::move(s).error();
   }

@@ -76,14 +76,9 @@ double gmsh_record_scalar(double so_far, double value, std::uint64_t components,
   return first ? std::fabs(value) : std::hypot(so_far, value);
 }
 
-ConvertError gmsh_cell_cap_error() {
-  return ConvertError::limit("Gmsh rendered primitive count exceeds " + std::to_string(kGmshMaxCells));
-}
-
 namespace {
 
 constexpr std::uint64_t kMaxNodes = 1000000;
-constexpr std::uint64_t kMaxElements = 1000000;
 
 Result<std::uint64_t> parse_gmsh_count_line(std::optional<std::string_view> line, std::string_view label) {
   if (!line) return ConvertError::invalid("missing Gmsh " + std::string(label));
@@ -149,7 +144,10 @@ Status read_text_view(std::span<const std::string_view> lines, std::size_t start
                              " components was skipped");
     return {};
   }
-  if (e > 1000000) return ConvertError::limit("Gmsh " + kind + " data exceeds the bounded entry/value limit");
+  // A view holds at most one entry per node or element.
+  if (static_cast<std::uint64_t>(e) > kGmshMaxElements) {
+    return ConvertError::limit("Gmsh " + kind + " data exceeds the bounded entry/value limit");
+  }
   if (taken) {
     views.warnings.push_back("additional Gmsh " + kind + " view was ignored; only the first view is rendered");
     return {};
@@ -263,6 +261,7 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
                                  const std::unordered_map<std::uint64_t, double>& element_scalars) {
   Mesh mesh;
   mesh.name = "Gmsh FEA Mesh";
+  mesh.cells.thin_past(kGmshMaxCells);
   std::size_t i = 0;
   while (i < lines.size()) {
     const std::string_view line = lines[i];
@@ -302,7 +301,9 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
       if (at >= lines.size()) return ConvertError::invalid("Gmsh $Elements is missing its count");
       const std::optional<std::uint64_t> count = parse_count_token(lines[at]);
       if (!count) return ConvertError::invalid("invalid Gmsh element count");
-      if (*count > kMaxElements) return ConvertError::limit("Gmsh element count exceeds 1000000");
+      if (*count > kGmshMaxElements) {
+        return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kGmshMaxElements));
+      }
       GmshTagSet tags;
       tags.reserve(static_cast<std::size_t>(*count));
       std::vector<std::uint64_t> nodes;
@@ -347,9 +348,6 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
         }
         const auto scalar = element_scalars.find(*tag);
         const std::span<const std::uint64_t> corners(nodes.data(), static_cast<std::size_t>(shape->corner_count));
-        if (mesh.cells.size() + cell_edge_count(shape->shape, corners.size()) > kGmshMaxCells) {
-          return gmsh_cell_cap_error();
-        }
         append_cell_edges(mesh.cells, shape->shape, corners,
                           scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
       }

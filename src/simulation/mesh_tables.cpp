@@ -148,6 +148,7 @@ void MeshCells::hold_scalars() {
 }
 
 void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar) {
+  if (budget_ != 0 && pushed_++ % stride_ != 0) return;
   ids_.insert(ids_.end(), ids.begin(), ids.end());
   if (scalar) hold_scalars();
   ends_.push_back(ids_.size());
@@ -155,6 +156,41 @@ void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<doub
     scalars_.push_back(scalar.value_or(0));
     has_scalar_.push_back(scalar ? 1 : 0);
   }
+  if (budget_ != 0 && ends_.size() >= budget_) halve();
+}
+
+void MeshCells::thin_past(std::size_t budget) {
+  if (budget_ != 0 || budget == 0) return;
+  budget_ = budget;
+  pushed_ = ends_.size();
+  if (ends_.size() >= budget_) halve();
+}
+
+void MeshCells::halve() {
+  // Kept cells are those pushed at multiples of the stride; the even ones among them are
+  // those at multiples of twice the stride.
+  std::size_t kept = 0, kept_ids = 0, begin = 0;
+  const bool scalars = !has_scalar_.empty();
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    const std::size_t end = ends_[i];
+    if (i % 2 == 0) {
+      for (std::size_t k = begin; k < end; ++k) ids_[kept_ids++] = ids_[k];
+      ends_[kept] = kept_ids;
+      if (scalars) {
+        scalars_[kept] = scalars_[i];
+        has_scalar_[kept] = has_scalar_[i];
+      }
+      ++kept;
+    }
+    begin = end;
+  }
+  ids_.resize(kept_ids);
+  ends_.resize(kept);
+  if (scalars) {
+    scalars_.resize(kept);
+    has_scalar_.resize(kept);
+  }
+  stride_ *= 2;
 }
 
 void MeshCells::clear() {
@@ -162,6 +198,9 @@ void MeshCells::clear() {
   ends_.clear();
   scalars_.clear();
   has_scalar_.clear();
+  budget_ = 0;
+  pushed_ = 0;
+  stride_ = 1;
 }
 
 void MeshCells::append(const MeshCells& other) {

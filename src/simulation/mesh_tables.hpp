@@ -133,6 +133,12 @@ class MeshCells {
   void append(const MeshCells& other);
   // Empties the table, keeping its storage.
   void clear();
+  // From now on the table keeps an even sample of at most `budget` cells: when it is full,
+  // every second cell is dropped, and from then on only every second (then fourth, ...) cell
+  // pushed is kept. A second call leaves the first budget in place.
+  void thin_past(std::size_t budget);
+  // The cells pushed in all, kept or not (size() when none was dropped).
+  std::uint64_t pushed() const { return budget_ == 0 ? ends_.size() : pushed_; }
 
   MeshCellView operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
@@ -148,6 +154,11 @@ class MeshCells {
   // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
   // entry per cell.
   void hold_scalars();
+  // Keeps the cells at even positions and doubles the stride.
+  void halve();
+  std::size_t budget_ = 0;
+  std::uint64_t pushed_ = 0;
+  std::uint64_t stride_ = 1;
   std::vector<double> scalars_;
   std::vector<std::uint8_t> has_scalar_;
 };

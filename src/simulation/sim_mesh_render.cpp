@@ -492,10 +492,18 @@ void add_colour_bar(Page& page, double page_w, double page_h, double m0, double 
 // Cells drawn: a mesh of more (as far as its reader's caps allow) is drawn as an even sample.
 constexpr std::size_t kMeshDrawnCells = 2000000;
 
-// Keeps an even sample of `budget` cells, in their order, and says so in the mesh's warnings.
+// Keeps an even sample of `budget` cells, in their order, and says so in the mesh's warnings
+// (naming the cells the reader pushed, when its table kept a sample of them already).
 void sample_cells(Mesh& mesh, std::size_t budget) {
   const std::size_t count = mesh.cells.size();
-  if (count <= budget) return;
+  const std::uint64_t pushed = mesh.cells.pushed();
+  if (count <= budget) {
+    if (pushed > count) {
+      mesh.warnings.push_back("mesh was evenly sampled from " + std::to_string(pushed) + " drawn cells to " +
+                              std::to_string(count) + " preview cells");
+    }
+    return;
+  }
   MeshCells kept;
   kept.reserve(budget, mesh.cells.id_count() / count * budget + budget);
   for (std::size_t k = 0; k < budget; ++k) {
@@ -504,7 +512,7 @@ void sample_cells(Mesh& mesh, std::size_t budget) {
     kept.push_back(cell.node_ids, cell.scalar);
   }
   mesh.cells = std::move(kept);
-  mesh.warnings.push_back("mesh was evenly sampled from " + std::to_string(count) + " drawn cells to " +
+  mesh.warnings.push_back("mesh was evenly sampled from " + std::to_string(pushed) + " drawn cells to " +
                           std::to_string(budget) + " preview cells");
 }
 

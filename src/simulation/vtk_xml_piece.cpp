@@ -12,8 +12,12 @@ namespace lq {
 namespace {
 
 constexpr std::uint64_t kPiecePoints = 1000000;
-constexpr std::uint64_t kPieceCells = 1000000;
-constexpr std::size_t kPiecePrimitives = 2000000;
+// Cells read per piece, and drawn cells kept per mesh: past those the cell table keeps an
+// even sample, of which the renderer draws at most two million.
+constexpr std::uint64_t kPieceCells = 4000000;
+constexpr std::size_t kPiecePrimitives = 5000000;
+// Drawn cells of a structured extent, which a short file declares: they are generated, not read.
+constexpr std::uint64_t kStructuredPrimitives = 2000000;
 // Cells of up to this many ids are shifted on the stack.
 constexpr std::size_t kInlineIds = 16;
 
@@ -43,9 +47,6 @@ std::optional<std::int64_t> parse_i64(std::string_view token) {
 Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
                          std::span<const std::uint64_t> indices, std::optional<double> scalar) {
   if (indices.size() < 2) return {};
-  if (mesh.cells.size() >= kPiecePrimitives) {
-    return ConvertError::limit("VTK XML rendered primitive count exceeds 2000000");
-  }
   std::uint64_t ids[kInlineIds];
   std::vector<std::uint64_t> long_ids;
   std::uint64_t* out = ids;
@@ -255,7 +256,7 @@ Status add_structured_cells(PieceCells& out, const std::string& type, const std:
     cells = std::max<std::uint64_t>(dims[0] - 1, 1) * std::max<std::uint64_t>(dims[1] - 1, 1) *
             std::max<std::uint64_t>(dims[2] - 1, 1);
   }
-  if (active.size() == 3 && 12 * cells > kPiecePrimitives) {
+  if (active.size() == 3 && 12 * cells > kStructuredPrimitives) {
     return ConvertError::limit("VTK XML ImageData exceeds 2000000 rendered primitives");
   }
   if (piece.cell_scalars && piece.cell_scalars->size() != cells) {
@@ -315,7 +316,9 @@ Status add_poly_section(PieceCells& out, const std::string& section, std::uint64
   if (off_it == piece.poly_offsets.end() && !conn.empty()) {
     return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
   }
-  if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML " + section + " cell count exceeds 1000000");
+  if (offs.size() > kPieceCells) {
+    return ConvertError::limit("VTK XML " + section + " cell count exceeds " + std::to_string(kPieceCells));
+  }
   if (conn.empty() != offs.empty() || (has_declared && declared != offs.size())) {
     return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
   }
@@ -337,7 +340,9 @@ Status add_poly_section(PieceCells& out, const std::string& section, std::uint64
     if (!status) return status;
     previous = end;
     ++running;
-    if (running > kPieceCells) return ConvertError::limit("VTK XML PolyData cell count exceeds 1000000");
+    if (running > kPieceCells) {
+      return ConvertError::limit("VTK XML PolyData cell count exceeds " + std::to_string(kPieceCells));
+    }
   }
   if (previous != conn.size()) {
     return ConvertError::invalid("VTK XML " + section + " connectivity has trailing indices");
@@ -364,7 +369,9 @@ Status add_unstructured_cells(PieceCells& out) {
   const std::vector<std::uint64_t>& conn = *piece.connectivity;
   const std::vector<std::uint64_t>& offs = *piece.offsets;
   const std::vector<std::uint64_t>& types = *piece.types;
-  if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML cell count exceeds 1000000");
+  if (offs.size() > kPieceCells) {
+    return ConvertError::limit("VTK XML cell count exceeds " + std::to_string(kPieceCells));
+  }
   if (types.size() != offs.size() || (piece.number_of_cells && *piece.number_of_cells != offs.size())) {
     return ConvertError::invalid("VTK XML cell arrays do not match NumberOfCells");
   }
@@ -394,6 +401,7 @@ Status add_unstructured_cells(PieceCells& out) {
 Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
                          const std::optional<VtkImageGeometry>& geometry, std::optional<VtkExtent> whole_extent,
                          Mesh& mesh) {
+  mesh.cells.thin_past(kPiecePrimitives);
   const std::string type(dataset_type);
   const bool structured = is_structured(type);
   std::array<std::uint64_t, 3> dims{};

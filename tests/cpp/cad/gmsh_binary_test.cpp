@@ -1,4 +1,4 @@
-// The binary Gmsh cursor (field widths, line limits, end markers) and the cell cap of the
+// The binary Gmsh cursor (field widths, line limits, end markers) and the cell budget of the
 // element assembly, which counts drawn cells rather than elements.
 #include <gtest/gtest.h>
 
@@ -54,20 +54,24 @@ TEST(GmshBinaryCursor, EndMarkerTakesLineBreaksOrTheMarkerItself) {
             "Gmsh binary $EndNodes section is missing its line break");
 }
 
-TEST(GmshAssembly, CellCapCountsDrawnEdgesOfSolidElements) {
-  // A hexahedron draws 12 edges: 416666 of them stay under 5000000 cells, one more crosses
-  // (the renderer draws an even sample of at most two million of them).
+TEST(GmshAssembly, CellBudgetCountsDrawnEdgesOfSolidElements) {
+  // A hexahedron draws 12 edges: 416666 of them stay under 5000000 kept cells; one more
+  // crosses, and the table keeps an even sample of the edges (the renderer draws at most
+  // two million of them).
   GmshElementList elements;
   const std::vector<std::uint64_t> hexahedron = {1, 2, 3, 4, 5, 6, 7, 8};
   for (int i = 0; i < 416666; ++i) elements.push_back(1, 12, hexahedron);
   Result<MeshCells> cells = gmsh_elements_to_cells(elements, {});
   ASSERT_TRUE(cells);
   EXPECT_EQ(cells->size(), 4999992u);
+  EXPECT_EQ(cells->pushed(), 4999992u);
   elements.push_back(1, 12, hexahedron);
   Result<MeshCells> over = gmsh_elements_to_cells(elements, {});
-  ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().message, "Gmsh rendered primitive count exceeds 5000000");
-  EXPECT_EQ(over.error().kind, ErrorKind::LimitExceeded);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->pushed(), 5000004u);
+  // Halved once at five million: every second edge, 2500002 of them.
+  EXPECT_EQ(over->size(), 2500002u);
+  EXPECT_EQ(over->id_count(), 2 * over->size());
 }
 
 TEST(GmshAssembly, ElementScalarsFollowTheirTags) {

@@ -194,5 +194,31 @@ TEST(MeshCells, ScalarsAppearWithTheFirstCellThatHasOne) {
   EXPECT_EQ(c[3].node_ids.size(), 2u);
 }
 
+TEST(MeshCells, PastItsBudgetKeepsAnEvenSampleWithItsIdsAndScalars) {
+  // Budget 4, cells 0..9 pushed: full at 0 1 2 3 (halved to 0 2, stride 2), full again at
+  // 0 2 4 6 (halved to 0 4, stride 4), then 8 joins.
+  MeshCells cells;
+  cells.push_back({100, 100}, std::nullopt);
+  cells.thin_past(4);
+  cells.thin_past(2);  // the first budget holds
+  for (std::uint64_t i = 1; i < 10; ++i) {
+    std::vector<std::uint64_t> ids(static_cast<std::size_t>(i % 3 + 2), 100 + i);
+    cells.push_back(ids, i % 2 == 0 ? std::optional<double>(static_cast<double>(i)) : std::nullopt);
+  }
+  EXPECT_EQ(cells.pushed(), 10u);
+  ASSERT_EQ(cells.size(), 3u);
+  const std::uint64_t kept[] = {0, 4, 8};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::uint64_t i = kept[k];
+    EXPECT_EQ(cells[k].node_ids.size(), i == 0 ? 2u : i % 3 + 2) << k;
+    EXPECT_EQ(cells[k].node_ids.back(), 100 + i) << k;
+    EXPECT_EQ(cells[k].scalar, i == 0 ? std::nullopt : std::optional<double>(static_cast<double>(i))) << k;
+  }
+  EXPECT_EQ(cells.id_count(), 2u + 3u + 4u);
+  cells.clear();
+  cells.push_back({1, 2}, std::nullopt);
+  EXPECT_EQ(cells.pushed(), 1u);
+}
+
 }  // namespace
 }  // namespace lq
