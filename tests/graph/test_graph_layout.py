@@ -72,15 +72,34 @@ def boxes_by_label(page):
 # ---- Crossings
 
 
-@pytest.mark.parametrize("text", [
-    # Small graphs whose breadth-first order alone drew 12, 8 and 6 crossings.
-    "digraph { a -> b; a -> f; a -> h; b -> c; b -> d; b -> e; b -> h; c -> d; c -> f; c -> g; d -> e; f -> g; }",
-    "digraph { a -> b; a -> d; b -> c; b -> e; b -> g; c -> d; c -> f; d -> e; d -> f; e -> g; f -> h; }",
-    "digraph { a -> b; a -> e; a -> g; b -> c; b -> d; c -> e; c -> f; d -> g; e -> f; }",
+@pytest.mark.parametrize("text, expected", [
+    # Small graphs whose breadth-first order alone drew 12, 8 and 6 crossings. With every
+    # edge running down, the second keeps one crossing that no order of its layers avoids
+    # (a drawing by dot has it too).
+    ("digraph { a -> b; a -> f; a -> h; b -> c; b -> d; b -> e; b -> h; c -> d; c -> f; c -> g; d -> e; f -> g; }", 0),
+    ("digraph { a -> b; a -> d; b -> c; b -> e; b -> g; c -> d; c -> f; d -> e; d -> f; e -> g; f -> h; }", 1),
+    # Only a swap of two items whose crossings tie leads to the order without any.
+    ("digraph { a -> b; a -> e; a -> g; b -> c; b -> d; c -> e; c -> f; d -> g; e -> f; }", 0),
 ])
-def test_ordering_removes_avoidable_crossings(tmp_path, text):
+def test_ordering_removes_avoidable_crossings(tmp_path, text, expected):
     _, page = page_of(tmp_path, "g.dot", text)
-    assert crossings(page.edge_curves()) == 0
+    assert crossings(page.edge_curves()) == expected
+
+
+@pytest.mark.parametrize("text, ranks", [
+    # A node sits one layer below its lowest parent, so every edge runs down: b is a child
+    # of a and of c, and comes below both (breadth first put it beside c).
+    ("digraph { a -> b; a -> c; c -> b; }", {"a": 0, "c": 1, "b": 2}),
+    # A source whose only child sits deep moves down to just above it.
+    ("digraph { a -> b; b -> c; c -> d; x -> d; }", {"a": 0, "b": 1, "c": 2, "x": 2, "d": 3}),
+    # The edge that closes a cycle is set aside: the rest rank as a chain.
+    ("digraph { a -> b; b -> c; c -> a; }", {"a": 0, "b": 1, "c": 2}),
+])
+def test_nodes_rank_below_all_their_parents(tmp_path, text, ranks):
+    _, page = page_of(tmp_path, "g.dot", text)
+    tops = {label: box(d)[1] for label, d in zip(page.node_labels(), page.outlines())}
+    levels = sorted(set(tops.values()))
+    assert {label: levels.index(top) for label, top in tops.items()} == ranks
 
 
 def test_small_graphs_keep_their_fixed_places(tmp_path):
