@@ -361,3 +361,30 @@ def test_gzip_compressed_graph_reads_like_the_plain_text(tmp_path):
 ], ids=["past-the-bound", "cut-short", "text", "binary"])
 def test_compressed_input_errors(tmp_path, name, data, message):
     assert message in error_of(tmp_path, name, data, max_input_bytes=4096)
+
+
+# ---- Page size
+
+
+@pytest.mark.parametrize("size, expected", [
+    # The chain a -> b -> c -> d is 300 x 444; size is in inches (72 points).
+    ("", (300, 444)),
+    ('size="2,2"', (300 * 144 / 444, 144)),      # scaled down into 144 x 144, proportions kept
+    ('size="3"', (300 * 216 / 444, 216)),        # one number limits both sides
+    ('size="10,10"', (300, 444)),                # a larger limit leaves a smaller drawing as it is
+    ('size="10,10!"', (300 * 720 / 444, 720)),   # unless it ends in "!"
+    ('size="0,2"', (300, 444)),                  # a side that is not positive: no limit
+    ('size="wide"', (300, 444)),
+])
+def test_the_size_attribute_limits_the_page(tmp_path, size, expected):
+    _, page = page_of(tmp_path, "g.dot", f"digraph {{ {size}; a -> b -> c -> d; }}")
+    assert (page.width, page.height) == pytest.approx(expected, abs=0.01)
+    groups = [g for g in page.root.iter("{http://www.w3.org/2000/svg}g") if g.get("id") == "graph-scaled"]
+    if expected == (300, 444):
+        assert groups == []
+    else:
+        # Everything drawn is scaled together in one group.
+        [group] = groups
+        a, b, c, d, e, f = (float(v) for v in NUMBER.findall(group.get("transform")))
+        assert (a, b, c, d, e, f) == pytest.approx((expected[1] / 444, 0, 0, expected[1] / 444, 0, 0), abs=1e-6)
+        assert len(page.node_labels()) == 4 and len(page.edge_curves()) == 3
