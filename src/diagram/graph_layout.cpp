@@ -502,6 +502,10 @@ class Layouter {
     return (x.extent + y.extent) / 2 + gap;
   }
 
+  // The rule measures the drawing's depth with a fixed gap between layers, wider than the
+  // drawn one, so that long layers are cut only where the page would be far wider than deep.
+  static constexpr double kWrapLayerGap = 60;
+
   void choose_rows() {
     double widest = 0;
     double area = 0;
@@ -510,9 +514,9 @@ class Layouter {
       double width = layer.empty() ? 0 : (grid_.items[layer.front()].extent + grid_.items[layer.back()].extent) / 2;
       for (std::size_t j = 1; j < layer.size(); ++j) width += separation(layer[j - 1], layer[j]);
       widest = std::max(widest, width);
-      area += width * (thickness + kLayerGap);
+      area += width * (thickness + kWrapLayerGap);
     }
-    const double depth = static_cast<double>(grid_.layers.size()) * (thickness + kLayerGap);
+    const double depth = static_cast<double>(grid_.layers.size()) * (thickness + kWrapLayerGap);
     constexpr double kMinRowWidth = 6000;
     constexpr double kAspect = 2;
     wrapped_ = false;

@@ -103,9 +103,9 @@ def test_nodes_rank_below_all_their_parents(tmp_path, text, ranks):
 
 
 def test_small_graphs_keep_their_fixed_places(tmp_path):
-    # A chain and a fan-out keep the centred grid of 130 x 46 boxes.
+    # A chain and a fan-out keep the centred grid of 130 x 46 boxes, layers 36 apart.
     _, page = page_of(tmp_path, "g.dot", "digraph { r -> a; r -> b; r -> c }")
-    assert (page.width, page.height) == (550, 232)
+    assert (page.width, page.height) == (550, 208)
     assert [box(d)[0] for d in page.outlines()] == [40, 210, 380, 210]
 
 
@@ -367,24 +367,24 @@ def test_compressed_input_errors(tmp_path, name, data, message):
 
 
 @pytest.mark.parametrize("size, expected", [
-    # The chain a -> b -> c -> d is 300 x 444; size is in inches (72 points).
-    ("", (300, 444)),
-    ('size="2,2"', (300 * 144 / 444, 144)),      # scaled down into 144 x 144, proportions kept
-    ('size="3"', (300 * 216 / 444, 216)),        # one number limits both sides
-    ('size="10,10"', (300, 444)),                # a larger limit leaves a smaller drawing as it is
-    ('size="10,10!"', (300 * 720 / 444, 720)),   # unless it ends in "!"
-    ('size="0,2"', (300, 444)),                  # a side that is not positive: no limit
-    ('size="wide"', (300, 444)),
+    # The chain a -> b -> c -> d is 300 x 372; size is in inches (72 points).
+    ("", (300, 372)),
+    ('size="2,2"', (300 * 144 / 372, 144)),      # scaled down into 144 x 144, proportions kept
+    ('size="3"', (300 * 216 / 372, 216)),        # one number limits both sides
+    ('size="10,10"', (300, 372)),                # a larger limit leaves a smaller drawing as it is
+    ('size="10,10!"', (300 * 720 / 372, 720)),   # unless it ends in "!"
+    ('size="0,2"', (300, 372)),                  # a side that is not positive: no limit
+    ('size="wide"', (300, 372)),
 ])
 def test_the_size_attribute_limits_the_page(tmp_path, size, expected):
     _, page = page_of(tmp_path, "g.dot", f"digraph {{ {size}; a -> b -> c -> d; }}")
     assert (page.width, page.height) == pytest.approx(expected, abs=0.01)
     groups = [g for g in page.root.iter("{http://www.w3.org/2000/svg}g") if g.get("id") == "graph-scaled"]
-    if expected == (300, 444):
+    if expected == (300, 372):
         assert groups == []
     else:
         # Everything drawn is scaled together in one group.
         [group] = groups
         a, b, c, d, e, f = (float(v) for v in NUMBER.findall(group.get("transform")))
-        assert (a, b, c, d, e, f) == pytest.approx((expected[1] / 444, 0, 0, expected[1] / 444, 0, 0), abs=1e-6)
+        assert (a, b, c, d, e, f) == pytest.approx((expected[1] / 372, 0, 0, expected[1] / 372, 0, 0), abs=1e-6)
         assert len(page.node_labels()) == 4 and len(page.edge_curves()) == 3
