@@ -330,26 +330,31 @@ def test_family_kind_comes_from_the_descriptor_flags(tmp_path, flags, family):
     assert (run["font-family"], run["font-weight"]) == (family, "700")
 
 
-@pytest.mark.parametrize("base, descriptor, weight, style", [
+@pytest.mark.parametrize("base, descriptor, weight, style, stretch", [
     # The style part of the PostScript name, alone or run together.
-    ("Arial-BoldMT", "/Flags 32", "700", "normal"),
-    ("ABCDEF+Arial-BoldMT", "/Flags 32", "700", "normal"),
-    ("Arial-ItalicMT", "/Flags 96 /ItalicAngle -12", "400", "italic"),
-    ("Arial-BoldItalicMT", "/Flags 32", "700", "italic"),
-    ("MHei-Bold", "/Flags 32", "700", "normal"),
-    ("ABCDEF+Frutiger-BdIt", "/Flags 32", "700", "italic"),
-    ("ABCDEF+Frutiger-Cn", "/Flags 32", "400", "normal"),
-    ("ABCDEF+Frutiger-SemiboldIt", "/Flags 32", "700", "italic"),
-    # What the descriptor says: ForceBold, Italic, ItalicAngle, FontWeight.
-    ("MyFont", "/Flags 262176", "700", "normal"),
-    ("MyFont", "/Flags 96 /ItalicAngle -12", "400", "italic"),
-    ("MyFont", "/Flags 32 /ItalicAngle -9.5", "400", "italic"),
-    ("MyFont", "/Flags 32 /FontWeight 700", "700", "normal"),
-    ("MyFont", "/Flags 32 /FontWeight 400", "400", "normal"),
-    ("Helvetica-Bold", None, "700", "normal"),
-    ("Helvetica", None, "400", "normal"),
+    ("Arial-BoldMT", "/Flags 32", "700", "normal", None),
+    ("ABCDEF+Arial-BoldMT", "/Flags 32", "700", "normal", None),
+    ("Arial-ItalicMT", "/Flags 96 /ItalicAngle -12", "400", "italic", None),
+    ("Arial-BoldItalicMT", "/Flags 32", "700", "italic", None),
+    ("MHei-Bold", "/Flags 32", "700", "normal", None),
+    ("ABCDEF+Frutiger-BdIt", "/Flags 32", "700", "italic", None),
+    ("ABCDEF+Frutiger-Cn", "/Flags 32", "400", "normal", "condensed"),
+    ("ABCDEF+HelveticaNeueLTStd-BdCn", "/Flags 32", "700", "normal", "condensed"),
+    ("Univers-CondensedBold", "/Flags 32", "700", "normal", "condensed"),
+    ("ArialNarrow", "/Flags 32", "400", "normal", "condensed"),
+    ("ABCDEF+Frutiger-SemiboldIt", "/Flags 32", "700", "italic", None),
+    # What the descriptor says: ForceBold, Italic, ItalicAngle, FontWeight, FontStretch.
+    ("MyFont", "/Flags 262176", "700", "normal", None),
+    ("MyFont", "/Flags 96 /ItalicAngle -12", "400", "italic", None),
+    ("MyFont", "/Flags 32 /ItalicAngle -9.5", "400", "italic", None),
+    ("MyFont", "/Flags 32 /FontWeight 700", "700", "normal", None),
+    ("MyFont", "/Flags 32 /FontWeight 400", "400", "normal", None),
+    ("MyFont", "/Flags 32 /FontStretch /SemiCondensed", "400", "normal", "condensed"),
+    ("MyFont", "/Flags 32 /FontStretch /Normal", "400", "normal", None),
+    ("Helvetica-Bold", None, "700", "normal", None),
+    ("Helvetica", None, "400", "normal", None),
 ])
-def test_weight_and_slant_come_from_the_name_and_descriptor(tmp_path, base, descriptor, weight, style):
+def test_weight_and_slant_come_from_the_name_and_descriptor(tmp_path, base, descriptor, weight, style, stretch):
     pdf = PdfBuilder()
     entries = ""
     if descriptor is not None:
@@ -358,7 +363,7 @@ def test_weight_and_slant_come_from_the_name_and_descriptor(tmp_path, base, desc
     font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} /Encoding /WinAnsiEncoding{entries} >>")
     svg, _ = text_page(tmp_path, b"BT /F1 24 Tf 20 50 Td (Bold heading) Tj ET", fonts={"F1": font}, pdf=pdf)
     run = texts(svg)[0]["run"]
-    assert (run["font-weight"], run["font-style"]) == (weight, style)
+    assert (run["font-weight"], run["font-style"], run.get("font-stretch")) == (weight, style, stretch)
 
 
 def test_an_embedded_subset_of_a_known_family_keeps_its_weight(tmp_path):

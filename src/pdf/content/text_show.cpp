@@ -531,6 +531,7 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   run.baseline_shift = 0;
   run.bold = font != nullptr && font->bold;
   run.italic = font != nullptr && font->italic;
+  run.condensed = font != nullptr && font->condensed;
   run.fill = mode_fills(mode) ? ctx.gs.fill_paint : Paint{PaintNone{}};
   double width = 0;
   std::size_t codes = bytes.size();
