@@ -7,7 +7,10 @@ Recipes (each conversion in its own process, peak RSS from VmHWM):
   installed), converted with max_pages 1000: the time and memory to refuse it, beside
   `qpdf --show-npages`;
 - per page: 500, 1,000 and 2,000 such pages converted whole at jobs=1: the growth of the peak
-  per page.
+  per page;
+- import and a shared page: the peak of importing the module alone, of refusing the 3,000
+  pages at max_pages 10, and of converting 10, 100 and 1,000 pages that share one content
+  stream of text (pages in object streams) at jobs=1, each beside the import's peak.
 
 Run: PYTHONPATH=python:tests python3 bench/pdf_page_count_bench.py [--baseline DIR]
 """
@@ -31,6 +34,18 @@ def annotated(pages, links):
         annots = [f"<< /Type /Annot /Subtype /Link /Rect [{i} 0 {i + 5} 5] /Border [0 0 0] "
                   f"/A << /S /URI /URI (http://example.org/{p}/{i}) >> >>" for i in range(links)]
         pdf.annotated_page(annots, contents=ref(content), media_box=(0, 0, 200, 100))
+    return pdf.build(object_streams=100)
+
+
+def shared_text(pages):
+    """Pages in object streams that all show one content stream of 45 lines of text."""
+    pdf = PdfBuilder()
+    lines = b" ".join(b"0 -14 Td (Line %d of the shared page text with several words in it) Tj" % i
+                      for i in range(45))
+    content = pdf.stream(b"BT /F1 11 Tf 72 740 Td " + lines + b" ET 72 60 m 540 60 l S", compress=True)
+    font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
+    for _ in range(pages):
+        pdf.page(None, contents=ref(content), resources=f"<< /Font << /F1 {ref(font)} >> >>")
     return pdf.build(object_streams=100)
 
 
@@ -89,6 +104,28 @@ def main():
             start = time.perf_counter()
             pages = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True).stdout.strip()
             print(f"  {os.path.basename(path):28} qpdf  {time.perf_counter() - start:6.2f} s  --show-npages {pages}")
+
+    print("\nimport and shared-page documents at jobs=1 (peak, and above the import's):")
+    for name, module in builds:
+        prefix = [] if module is None else ["env", f"PYTHONPATH={module}"]
+        code = ("import lanternquill\n"
+                "print([l for l in open('/proc/self/status') if l.startswith('VmHWM:')][0].strip())")
+        _, imported, _ = measure(prefix + [sys.executable, "-c", code])
+        print(f"  {name:5} import {imported:7.1f} MiB")
+        out = tempfile.mkdtemp(dir=work)
+        seconds, peak, text = measure(ours(big, out, 10, module))
+        print(f"  {name:5} refuse 3000 at max_pages 10 {max(seconds - startup, 0):6.2f} s {peak:7.1f} MiB "
+              f"(+{peak - imported:.1f})  {text.splitlines()[0][:40] if text else '?'}")
+        for pages in (10, 100, 1000):
+            path = os.path.join(work, f"shared-{pages}.pdf")
+            if not os.path.exists(path):
+                with open(path, "wb") as f:
+                    f.write(shared_text(pages))
+            out = tempfile.mkdtemp(dir=work)
+            seconds, peak, _ = measure(ours(path, out, 100000, module))
+            shutil.rmtree(out, ignore_errors=True)
+            print(f"  {name:5} {pages:5} shared pages {max(seconds - startup, 0):6.2f} s {peak:7.1f} MiB "
+                  f"(+{peak - imported:.1f})")
 
     print("\nwhole conversion at jobs=1, peak by page count:")
     for name, module in builds:

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the content stream of one page: the content syntax (comments, inline
 // images, the object parser) and the interpreter with every operator it knows, under the
 // page's limits. The page is wrapped in a fixed document with a few resources so that
-// names used by the content can resolve.
+// names used by the content can resolve (F1 a font the file does not embed).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +24,8 @@ std::string document_around(const std::uint8_t* data, std::size_t size) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /X1 5 0 R "
-      "/X2 6 0 R >> /ExtGState << /G1 << /ca 0.5 /BM /Multiply >> >> /Properties << /P1 << /Type /OCMD >> >> >> >>",
+      "/X2 6 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /G1 << /ca "
+      "0.5 /BM /Multiply >> >> /Properties << /P1 << /Type /OCMD >> >> >> >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
       // X1 draws X2 twice, X2 draws X1: a cycle once nested.
       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /X2 6 0 R >> >> /Length 15 "

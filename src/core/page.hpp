@@ -115,6 +115,7 @@ struct TextRun {
   double font_size = 12;
   bool bold = false;
   bool italic = false;
+  bool condensed = false;  // a narrow cut of the family (font-stretch="condensed")
   Paint fill = PaintSolid{"#000000", 1};
   double baseline_shift = 0;
   std::vector<double> glyph_x_offsets;

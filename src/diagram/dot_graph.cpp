@@ -9,10 +9,12 @@
 // `label`, `color`, `fillcolor`/`bgcolor` and `style=filled`), and on nodes and edges
 // `label`, `shape`, `color`, `fillcolor` and `style` (filled, rounded, invis).
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "diagram/dot_tokens.hpp"
 #include "diagram/internal.hpp"
@@ -356,8 +358,28 @@ class DotReader {
     if (const auto it = attrs.find("style"); it != attrs.end()) look.style = it->second;
   }
 
-  // A graph attribute (`key=value` or `graph [...]`) of the current scope: the direction at
-  // the top level, the look of the cluster that the scope opens.
+  // `size`: "W,H" or "W" (both sides) in inches, "!" after it to scale a smaller drawing
+  // up; none for anything else or a side that is not positive.
+  static std::optional<GraphPageLimit> page_limit_of(std::string_view value) {
+    GraphPageLimit limit;
+    std::string_view text = trim_ascii_white_space(value);
+    if (!text.empty() && text.back() == '!') {
+      limit.fill = true;
+      text = trim_ascii_white_space(text.substr(0, text.size() - 1));
+    }
+    const std::size_t comma = text.find(',');
+    const std::optional<double> w = parse_f64_text(std::string(trim_ascii_white_space(text.substr(0, comma))));
+    const std::optional<double> h = comma == std::string_view::npos
+                                        ? w
+                                        : parse_f64_text(std::string(trim_ascii_white_space(text.substr(comma + 1))));
+    if (!w || !h || !(*w > 0) || !(*h > 0) || !std::isfinite(*w) || !std::isfinite(*h)) return std::nullopt;
+    limit.width = *w * 72;
+    limit.height = *h * 72;
+    return limit;
+  }
+
+  // A graph attribute (`key=value` or `graph [...]`) of the current scope: the direction and
+  // the page size at the top level, the look of the cluster that the scope opens.
   void graph_attribute(const std::string& key, const std::string& value) {
     const Scope& scope = scopes_.back();
     if (scopes_.size() == 1) {
@@ -367,6 +389,7 @@ class DotReader {
         if (equals_ascii_ci(value, "BT")) rank_direction_ = GraphRankDirection::BottomToTop;
         if (equals_ascii_ci(value, "TB")) rank_direction_ = GraphRankDirection::TopToBottom;
       }
+      if (key == "size") page_limit_ = page_limit_of(value);
       return;
     }
     if (!scope.opens_cluster) return;
@@ -592,6 +615,7 @@ class DotReader {
     }
     graph.edges = std::move(edges_);
     graph.rank_direction = rank_direction_;
+    graph.page_limit = page_limit_;
     graph.clusters.reserve(clusters_.size());
     for (ClusterRecord& record : clusters_) {
       GraphCluster cluster;
@@ -620,6 +644,7 @@ class DotReader {
   std::vector<EdgeLook> edge_looks_;
   std::string graph_name_;
   GraphRankDirection rank_direction_ = GraphRankDirection::TopToBottom;
+  std::optional<GraphPageLimit> page_limit_;
   struct ClusterRecord {
     std::uint32_t parent = kNoGraphCluster;
     std::optional<std::string> label;

@@ -103,6 +103,15 @@ enum class GraphRankDirection : std::uint8_t {
   RightToLeft = 3,
 };
 
+// The largest page a graph may fill (DOT's `size`, in points): a larger drawing is scaled
+// down to fit inside it, keeping its proportions; with `fill`, a smaller one is scaled up
+// until one side meets it.
+struct GraphPageLimit {
+  double width = 0;
+  double height = 0;
+  bool fill = false;
+};
+
 struct Graph {
   std::vector<GraphNode> nodes;
   std::vector<GraphEdge> edges;
@@ -111,6 +120,7 @@ struct Graph {
   bool directed = true;
   GraphRankDirection rank_direction = GraphRankDirection::TopToBottom;
   std::vector<GraphCluster> clusters;
+  std::optional<GraphPageLimit> page_limit;
 };
 
 // Caps of one graph, checked by the renderer and by the readers as they build: without

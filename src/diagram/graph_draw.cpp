@@ -421,6 +421,28 @@ TextNode place_edge_label(const diagram::GraphLayout& layout, const diagram::Edg
 
 }  // namespace
 
+namespace {
+
+// Scales the drawing into the graph's page limit: down when it is larger, up with `fill`
+// when it is smaller; the drawing goes into one group under the scale. The scale is kept
+// within 1/100 and 100 so that a page never shrinks to nothing.
+void fit_page_limit(Page& page, const GraphPageLimit& limit) {
+  if (!(page.width > 0) || !(page.height > 0)) return;
+  double scale = std::min(limit.width / page.width, limit.height / page.height);
+  if (!std::isfinite(scale) || (scale >= 1 && !limit.fill)) return;
+  scale = std::clamp(scale, 0.01, 100.0);
+  GroupNode group;
+  group.id = "graph-scaled";
+  group.transform = {scale, 0, 0, scale, 0, 0};
+  group.nodes = std::move(page.nodes);
+  page.nodes.clear();
+  page.nodes.emplace_back(std::move(group));
+  page.width *= scale;
+  page.height *= scale;
+}
+
+}  // namespace
+
 Result<Page> render_graph_diagram(const Graph& graph) {
   if (graph.nodes.size() > kMaxGraphNodes) return graph_nodes_limit_error("graph diagram");
   if (graph.edges.size() > kMaxGraphEdges) return graph_edges_limit_error("graph diagram");
@@ -520,6 +542,7 @@ Result<Page> render_graph_diagram(const Graph& graph) {
       y += diagram::kNodeLineHeight;
     }
   }
+  if (graph.page_limit) fit_page_limit(page, *graph.page_limit);
   return page;
 }
 

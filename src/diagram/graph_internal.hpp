@@ -21,7 +21,8 @@ inline constexpr double kBoxWidth = 130;
 inline constexpr double kBoxHeight = 46;
 inline constexpr double kBoxGap = 40;
 inline constexpr double kTop = 40;
-inline constexpr double kLayerGap = 60;
+// Between layers: near the half inch that common graph tools leave between ranks.
+inline constexpr double kLayerGap = 36;
 inline constexpr double kSideMargin = 40;
 inline constexpr double kMinPageWidth = 300;
 inline constexpr double kBottomMargin = 40;

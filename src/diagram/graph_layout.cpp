@@ -222,41 +222,94 @@ class Layouter {
     }
   }
 
-  // Breadth-first layers: the sources (or the first node when every node is on a cycle),
-  // then the unplaced successors of each layer in order; an empty next layer takes the
-  // first unplaced node.
+  // Layers by rank. The edges that close a cycle are set aside: those a depth-first walk
+  // meets going back to a node on its path, walking from the sources in node order (from
+  // the first node when every node is on a cycle), then from every node not yet reached.
+  // On the other edges each node ranks one below its lowest predecessor (longest path from
+  // the sources); then, from the last node back, a node with more edges out than in moves
+  // down to just above its nearest successor, which shortens more edges than it lengthens.
+  // Every edge left runs downwards; the layers list their nodes in the order the ranking
+  // reached them.
   void build_layers() {
     const std::size_t n = graph_.nodes.size();
-    std::vector<char> placed(n, 0);
     layers_.assign(1, {});
     layer_of_.assign(n, 0);
-    std::size_t placed_count = 0;
-    const auto place = [&](std::uint32_t c, std::vector<std::uint32_t>& layer) {
-      placed[c] = 1;
-      layer_of_[c] = static_cast<std::uint32_t>(layers_.size() - 1);
-      layer.push_back(c);
-      ++placed_count;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t c = layout_.canonical[i];
-      if (in_degree_[c] == 0 && !placed[c]) place(c, layers_[0]);
-    }
-    if (layers_[0].empty() && n > 0) place(0, layers_[0]);
-    std::size_t unplaced_cursor = 0;
-    while (placed_count < distinct_) {
-      layers_.emplace_back();
-      std::vector<std::uint32_t> next;
-      for (const std::uint32_t id : layers_[layers_.size() - 2]) {
-        for (std::uint32_t s = out_start_[id]; s < out_start_[id + 1]; ++s) {
-          if (!placed[successors_[s]]) place(successors_[s], next);
+    if (distinct_ == 0) return;
+    const auto canonical = [&](std::size_t i) { return layout_.canonical[i] == i; };
+    std::vector<char> state(n, 0);  // 0 not reached, 1 on the walk's path, 2 done
+    std::vector<char> back(successors_.size(), 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> path;  // node, next successor slot
+    const auto walk = [&](std::uint32_t root) {
+      if (state[root] != 0) return;
+      state[root] = 1;
+      path.emplace_back(root, out_start_[root]);
+      while (!path.empty()) {
+        const std::uint32_t v = path.back().first;
+        const std::uint32_t slot = path.back().second;
+        if (slot == out_start_[v + 1]) {
+          state[v] = 2;
+          path.pop_back();
+          continue;
+        }
+        ++path.back().second;
+        const std::uint32_t w = successors_[slot];
+        if (state[w] == 1) {
+          back[slot] = 1;
+        } else if (state[w] == 0) {
+          state[w] = 1;
+          path.emplace_back(w, out_start_[w]);
         }
       }
-      if (next.empty()) {
-        // Placed nodes stay placed, so the first unplaced node is never before the cursor.
-        while (placed[layout_.canonical[unplaced_cursor]]) ++unplaced_cursor;
-        place(layout_.canonical[unplaced_cursor], next);
+    };
+    bool any_source = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (canonical(i) && in_degree_[i] == 0) {
+        any_source = true;
+        walk(static_cast<std::uint32_t>(i));
       }
-      layers_.back() = std::move(next);
+    }
+    if (!any_source) walk(layout_.canonical[0]);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (canonical(i)) walk(static_cast<std::uint32_t>(i));
+    }
+    // Longest path over the edges kept, in the order nodes become free.
+    std::vector<std::uint32_t> ins(n, 0), outs(n, 0);
+    for (std::uint32_t v = 0; v < n; ++v) {
+      for (std::uint32_t slot = out_start_[v]; slot < out_start_[v + 1]; ++slot) {
+        if (back[slot] != 0) continue;
+        ++ins[successors_[slot]];
+        ++outs[v];
+      }
+    }
+    std::vector<std::uint32_t> rank(n, 0), waiting(ins), order;
+    order.reserve(distinct_);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (canonical(i) && waiting[i] == 0) order.push_back(static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const std::uint32_t v = order[at];
+      for (std::uint32_t slot = out_start_[v]; slot < out_start_[v + 1]; ++slot) {
+        if (back[slot] != 0) continue;
+        const std::uint32_t w = successors_[slot];
+        rank[w] = std::max(rank[w], rank[v] + 1);
+        if (--waiting[w] == 0) order.push_back(w);
+      }
+    }
+    for (std::size_t at = order.size(); at-- > 0;) {
+      const std::uint32_t v = order[at];
+      if (outs[v] <= ins[v]) continue;
+      std::uint32_t nearest = std::numeric_limits<std::uint32_t>::max();
+      for (std::uint32_t slot = out_start_[v]; slot < out_start_[v + 1]; ++slot) {
+        if (back[slot] == 0) nearest = std::min(nearest, rank[successors_[slot]]);
+      }
+      if (nearest != std::numeric_limits<std::uint32_t>::max() && nearest > rank[v] + 1) rank[v] = nearest - 1;
+    }
+    std::uint32_t deepest = 0;
+    for (const std::uint32_t v : order) deepest = std::max(deepest, rank[v]);
+    layers_.assign(deepest + 1, {});
+    for (const std::uint32_t v : order) {
+      layer_of_[v] = rank[v];
+      layers_[rank[v]].push_back(v);
     }
   }
 
@@ -449,6 +502,10 @@ class Layouter {
     return (x.extent + y.extent) / 2 + gap;
   }
 
+  // The rule measures the drawing's depth with a fixed gap between layers, wider than the
+  // drawn one, so that long layers are cut only where the page would be far wider than deep.
+  static constexpr double kWrapLayerGap = 60;
+
   void choose_rows() {
     double widest = 0;
     double area = 0;
@@ -457,9 +514,9 @@ class Layouter {
       double width = layer.empty() ? 0 : (grid_.items[layer.front()].extent + grid_.items[layer.back()].extent) / 2;
       for (std::size_t j = 1; j < layer.size(); ++j) width += separation(layer[j - 1], layer[j]);
       widest = std::max(widest, width);
-      area += width * (thickness + kLayerGap);
+      area += width * (thickness + kWrapLayerGap);
     }
-    const double depth = static_cast<double>(grid_.layers.size()) * (thickness + kLayerGap);
+    const double depth = static_cast<double>(grid_.layers.size()) * (thickness + kWrapLayerGap);
     constexpr double kMinRowWidth = 6000;
     constexpr double kAspect = 2;
     wrapped_ = false;

@@ -67,6 +67,17 @@ class Orderer {
     if (!large && best_crossings > 0) {
       depth_first_order();
       const std::uint64_t crossings = search();
+      if (crossings < best_crossings) {
+        best_crossings = crossings;
+        best = grid_.layers;
+      }
+    }
+    // And from the mirror of the best order so far, whose sweeps break ties and meet local
+    // orders from the other side.
+    if (!large && best_crossings > 0) {
+      grid_.layers = best;
+      for (auto& layer : grid_.layers) std::reverse(layer.begin(), layer.end());
+      const std::uint64_t crossings = search();
       if (crossings < best_crossings) best = grid_.layers;
     }
     grid_.layers = std::move(best);
@@ -102,11 +113,11 @@ class Orderer {
       const std::size_t count = grid_.layers.size();
       for (std::size_t step = 1; step < count; ++step) {
         std::vector<std::uint32_t>& layer = grid_.layers[down ? step : count - 1 - step];
-        for (const std::uint32_t item : layer) key_[item] = barycentre(item, down);
+        for (const std::uint32_t item : layer) key_[item] = round % 4 < 2 ? barycentre(item, down) : median(item, down);
         sort_layer(layer);
         for (std::uint32_t j = 0; j < layer.size(); ++j) pos_[layer[j]] = j;
       }
-      transpose();
+      transpose(round % 2 == 1);
       const std::uint64_t crossings = count_crossings(grid_);
       if (crossings < best_crossings) {
         best_crossings = crossings;
@@ -177,8 +188,10 @@ class Orderer {
   }
 
   // Swaps neighbouring items of a layer (of one cluster) while that lowers the crossings of
-  // their links on both sides; a bounded number of passes.
-  void transpose() {
+  // their links on both sides; a bounded number of passes. With `ties`, a swap that keeps
+  // their crossings (other than none) is made too, which moves an order off a plateau that
+  // the sweeps alone do not leave; the sweeps keep the best order seen either way.
+  void transpose(bool ties) {
     std::vector<std::uint32_t> ua, ub, da, db;
     for (int pass = 0; pass < swap_passes_; ++pass) {
       bool improved = false;
@@ -193,7 +206,7 @@ class Orderer {
           sorted_ends(v, false, db);
           const std::uint64_t keep = inversions(ua, ub) + inversions(da, db);
           const std::uint64_t swap = inversions(ub, ua) + inversions(db, da);
-          if (swap < keep) {
+          if (swap < keep || (ties && swap == keep && keep > 0)) {
             std::swap(layer[j], layer[j + 1]);
             pos_[layer[j]] = static_cast<std::uint32_t>(j);
             pos_[layer[j + 1]] = static_cast<std::uint32_t>(j + 1);
@@ -222,6 +235,18 @@ class Orderer {
     }
     for (std::uint32_t l = grid_.flat_start[item]; l < grid_.flat_start[item + 1]; ++l) sum += pos_[grid_.flat[l]];
     return sum / (links + flats);
+  }
+
+  // The median position of the item's neighbours above (going down) or below (the mean of
+  // the two middle ones for an even count); partners in its own layer and items without
+  // neighbours on that side take the barycentre.
+  double median(std::uint32_t item, bool from_above) {
+    const auto& start = from_above ? grid_.up_start : grid_.down_start;
+    const std::uint32_t links = start[item + 1] - start[item];
+    if (links == 0 || grid_.flat_start[item + 1] != grid_.flat_start[item]) return barycentre(item, from_above);
+    sorted_ends(item, from_above, scratch_);
+    const std::size_t mid = scratch_.size() / 2;
+    return scratch_.size() % 2 == 1 ? scratch_[mid] : (scratch_[mid - 1] + scratch_[mid]) / 2.0;
   }
 
   // Both sides at once, for the cluster keys.
@@ -304,6 +329,7 @@ class Orderer {
   std::vector<double> cluster_key_;
   std::vector<std::uint32_t> chains_;
   std::vector<std::uint32_t> chain_start_;
+  std::vector<std::uint32_t> scratch_;
 };
 
 }  // namespace

@@ -357,6 +357,10 @@ class FlowchartBuilder {
         // transitions meet it, stands inside the frame.
         composites_.push_back(id);
         LQ_TRY(open_subgraph(label.empty() ? std::string_view(id) : label));
+        // A transition may have named the state before its block: its box moves into the frame.
+        if (auto it = table_.find(id); it != table_.end() && !open_clusters_.empty()) {
+          it->second.cluster = open_clusters_.back();
+        }
       }
       LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
       return ok_status();

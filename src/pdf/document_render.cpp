@@ -70,9 +70,21 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
     return ConvertError::unsupported("encrypted PDFs are rejected; access controls are not bypassed");
   }
   const bool was_encrypted = document->is_encrypted();
-  LQ_ASSIGN_OR_RETURN(std::vector<PdfPageRef> pages, document->page_list());
+  // A page tree that declares more pages than allowed is listed only until it shows more
+  // than the limit: the pages past them (and the object streams they share with their
+  // annotations) are never read for the refusal, which names the declared count. A tree
+  // whose Count claims more than it holds is listed whole that way and goes on.
+  std::optional<std::size_t> stop_after;
+  const std::optional<std::int64_t> declared = document->catalog().get("Pages").get("Count").as_int();
+  if (declared && *declared > 0 && static_cast<std::uint64_t>(*declared) > options.max_pages &&
+      options.max_pages < std::numeric_limits<std::size_t>::max()) {
+    stop_after = options.max_pages + 1;
+  }
+  LQ_ASSIGN_OR_RETURN(std::vector<PdfPageRef> pages, document->page_list(stop_after));
   if (pages.size() > options.max_pages) {
-    return ConvertError::limit("PDF contains " + std::to_string(pages.size()) + " pages; maximum is " +
+    const std::uint64_t count =
+        stop_after ? std::max<std::uint64_t>(static_cast<std::uint64_t>(*declared), pages.size()) : pages.size();
+    return ConvertError::limit("PDF contains " + std::to_string(count) + " pages; maximum is " +
                                std::to_string(options.max_pages));
   }
   if (pages.empty()) return dedup_strings(std::move(warnings));

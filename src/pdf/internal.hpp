@@ -665,6 +665,13 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
 // What the font record's parsed program cache holds so far, roughly (its recorded and
 // decoded glyphs grow as strings are outlined): 0 before the first outline.
 std::uint64_t parsed_program_bytes(const PdfFont& font);
+// The string's glyph outlines from the sans face built into the module, for a font whose
+// own program is not at hand: each code's text picks the face's glyph by Unicode, placed at
+// the code's pen position and narrowed or widened to the code's width (within half to twice
+// the face's own), as outline_pdf_text places them. Fails when a visible character has no
+// glyph in the face or the face cannot be opened.
+PdfGlyphOutline outline_substitute_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                        const GlyphPlacement& placement = {});
 
 // One element of a ready-made glyph outline, in glyph space.
 struct GlyphPathElement {
@@ -713,6 +720,11 @@ class GlyphPathPen {
   void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
   void close();
   void set_shift(double shift) { shift_ = shift; }
+  // Scales the x of the glyphs drawn next about their own origin (1: as they are).
+  void set_x_scale(double x_scale) {
+    x_scale_ = x_scale;
+    moved_ = scale_ != 1 || rise_ != 0 || x_scale_ != 1;
+  }
   bool moves_glyphs() const { return moved_; }
   double divisor() const { return divisor_; }
   // A segment of a pen that does not move glyphs, whose y coordinates come as their texts
@@ -731,6 +743,7 @@ class GlyphPathPen {
   bool moved_ = false;
   double scale_ = 1;
   double rise_ = 0;
+  double x_scale_ = 1;
 };
 using glyph_path_pen = GlyphPathPen;
 

@@ -149,6 +149,7 @@ struct PdfFont {
   std::optional<Bytes> cid_to_gid;            // decoded CIDToGIDMap stream of the descendant
   bool bold = false;
   bool italic = false;
+  bool condensed = false;          // the name or the descriptor's FontStretch says a narrow cut
   bool custom_font = false;        // embeds a program and names no well-known family
   bool composite = false;          // Subtype Type0
   bool identity_encoding = false;  // Type0 with Encoding /Identity-H or /Identity-V

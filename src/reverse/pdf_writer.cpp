@@ -58,6 +58,17 @@ Result<DecodedPng> decode_fallback_png(const std::string& png) {
   return out;
 }
 
+Result<ReversePage::PdfImage> compressed_image(const DecodedPng& decoded) {
+  ReversePage::PdfImage image;
+  image.width = decoded.width;
+  image.height = decoded.height;
+  LQ_ASSIGN_OR_RETURN(image.rgb, zlib_compress(decoded.rgb, kImageCompression));
+  if (decoded.translucent) {
+    LQ_ASSIGN_OR_RETURN(image.alpha, zlib_compress(decoded.alpha, kImageCompression));
+  }
+  return image;
+}
+
 // The shortest text that reads back as the same single-precision value, never with an
 // exponent.
 std::string float_text(double value) {
@@ -82,6 +93,25 @@ std::string stream_object(const std::string& dictionary_head, const std::string&
 
 }  // namespace
 
+Result<ReversePage::PdfImage> pdf_page_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                             std::uint32_t height) {
+  if (rgba.size() != 4ull * width * height) return ConvertError::invalid("PDF page raster has the wrong size");
+  DecodedPng planes;
+  planes.width = width;
+  planes.height = height;
+  const std::size_t pixels = rgba.size() / 4;
+  planes.rgb.resize(pixels * 3);
+  planes.alpha.resize(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    planes.rgb[3 * i] = static_cast<char>(rgba[4 * i]);
+    planes.rgb[3 * i + 1] = static_cast<char>(rgba[4 * i + 1]);
+    planes.rgb[3 * i + 2] = static_cast<char>(rgba[4 * i + 2]);
+    planes.alpha[i] = static_cast<char>(rgba[4 * i + 3]);
+    if (rgba[4 * i + 3] < 255) planes.translucent = true;
+  }
+  return compressed_image(planes);
+}
+
 Status write_pdf_pages(const std::vector<ReversePage>& pages, ByteTarget& out) {
   // objects[i] is the body of object i + 1.
   std::vector<std::string> objects(1);
@@ -89,22 +119,25 @@ Status write_pdf_pages(const std::vector<ReversePage>& pages, ByteTarget& out) {
   for (const ReversePage& page : pages) {
     const double w = page.width > 0 ? page.width : kLetterWidth;
     const double h = page.height > 0 ? page.height : kLetterHeight;
-    if (page.png.empty()) return ConvertError::invalid("missing raster fallback for PDF page");
-    LQ_ASSIGN_OR_RETURN(DecodedPng image, decode_fallback_png(page.png));
-    LQ_ASSIGN_OR_RETURN(std::string color, zlib_compress(image.rgb, kImageCompression));
-    image.rgb = {};
+    ReversePage::PdfImage image;
+    if (page.pdf_image) {
+      image = *page.pdf_image;
+    } else {
+      if (page.png.empty()) return ConvertError::invalid("missing raster fallback for PDF page");
+      LQ_ASSIGN_OR_RETURN(DecodedPng decoded, decode_fallback_png(page.png));
+      LQ_ASSIGN_OR_RETURN(image, compressed_image(decoded));
+    }
     const std::string size = "/Width " + std::to_string(image.width) + " /Height " + std::to_string(image.height);
     std::string image_head =
         "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode ";
-    if (image.translucent) {
-      LQ_ASSIGN_OR_RETURN(std::string alpha, zlib_compress(image.alpha, kImageCompression));
+    if (!image.alpha.empty()) {
       objects.push_back(stream_object("/Type /XObject /Subtype /Image " + size +
                                           " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode ",
-                                      alpha));
+                                      image.alpha));
       image_head += "/SMask " + ref(objects.size()) + " ";
     }
-    image.alpha = {};
-    objects.push_back(stream_object(image_head, color));
+    objects.push_back(stream_object(image_head, image.rgb));
+    image = {};
     const std::size_t image_object = objects.size();
     objects.push_back(stream_object("", "q " + two_decimals(w) + " 0 0 " + two_decimals(h) + " 0 0 cm /Im1 Do Q\n"));
     const std::size_t content_object = objects.size();

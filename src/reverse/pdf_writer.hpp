@@ -11,9 +11,16 @@
 
 namespace lq {
 
-// Writes the whole document into `out`. InvalidInput for a page without or with a broken
-// PNG fallback; Io when writing fails. What was written before an error stays written: the
-// caller discards the file.
+// The PDF image of a page from its straight-alpha RGBA pixels (width x height): the colour
+// and alpha planes compressed as the writer stores them, the alpha plane only when some
+// pixel is not opaque. Made as each page is read, so that pages wait in their compressed
+// form.
+Result<ReversePage::PdfImage> pdf_page_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                             std::uint32_t height);
+
+// Writes the whole document into `out` (a page's pdf_image, else its PNG fallback). InvalidInput for a page without or
+// with a broken PNG fallback; Io when writing fails. What was written before an error stays written: the caller
+// discards the file.
 Status write_pdf_pages(const std::vector<ReversePage>& pages, ByteTarget& out);
 
 }  // namespace lq

@@ -414,6 +414,7 @@ void SvgNodeWriter::write_text_run(const TextRun& run, std::size_t level) {
   put_attr_number(out_, "font-size", run.font_size, p);
   put_attr(out_, "font-weight", run.bold ? "700" : "400");
   put_attr(out_, "font-style", run.italic ? "italic" : "normal");
+  if (run.condensed) put_attr(out_, "font-stretch", "condensed");
   put_attr_number(out_, "baseline-shift", run.baseline_shift, p);
   if (run.target_advance && std::isfinite(*run.target_advance) && *run.target_advance > 0 &&
       run.glyph_x_offsets.empty()) {

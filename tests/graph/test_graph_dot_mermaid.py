@@ -12,17 +12,17 @@ def test_chain_layout_and_first_edge(tmp_path):
     report, page = page_of(tmp_path, "g.dot", "digraph G { a -> b -> c }")
     assert report["source_format"] == "dot"
     assert page.format == "diagram"
-    assert (page.width, page.height) == (300, 338)
+    assert (page.width, page.height) == (300, 290)
     assert page.edge_curves() == [
-        "M 150.00,86.00 C 150.00,116.00 150.00,116.00 150.00,142.00",
-        "M 150.00,192.00 C 150.00,222.00 150.00,222.00 150.00,248.00",
+        "M 150.00,86.00 C 150.00,104.00 150.00,104.00 150.00,118.00",
+        "M 150.00,168.00 C 150.00,186.00 150.00,186.00 150.00,200.00",
     ]
     assert [p.get("d") for p in page.arrowheads()] == [
-        "M 150.00,146.00 L 146.00,139.00 L 154.00,139.00 Z",
-        "M 150.00,252.00 L 146.00,245.00 L 154.00,245.00 Z",
+        "M 150.00,122.00 L 146.00,115.00 L 154.00,115.00 Z",
+        "M 150.00,204.00 L 146.00,197.00 L 154.00,197.00 Z",
     ]
     assert page.node_labels() == ["a", "b", "c"]
-    # Rounded boxes at x = 85 in layers at y = 40, 146 and 252.
+    # Rounded boxes at x = 85 in layers at y = 40, 122 and 204 (36 apart).
     assert page.outlines()[0].startswith("M 93.00,40.00 L 207.00,40.00 Q 215.00,40.00 215.00,48.00")
     assert report["pages"][0]["node_count"] == 10
     # The whole input is the page's embedded source.

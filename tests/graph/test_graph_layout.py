@@ -72,21 +72,40 @@ def boxes_by_label(page):
 # ---- Crossings
 
 
-@pytest.mark.parametrize("text", [
-    # Small graphs whose breadth-first order alone drew 12, 8 and 6 crossings.
-    "digraph { a -> b; a -> f; a -> h; b -> c; b -> d; b -> e; b -> h; c -> d; c -> f; c -> g; d -> e; f -> g; }",
-    "digraph { a -> b; a -> d; b -> c; b -> e; b -> g; c -> d; c -> f; d -> e; d -> f; e -> g; f -> h; }",
-    "digraph { a -> b; a -> e; a -> g; b -> c; b -> d; c -> e; c -> f; d -> g; e -> f; }",
+@pytest.mark.parametrize("text, expected", [
+    # Small graphs whose breadth-first order alone drew 12, 8 and 6 crossings. With every
+    # edge running down, the second keeps one crossing that no order of its layers avoids
+    # (a drawing by dot has it too).
+    ("digraph { a -> b; a -> f; a -> h; b -> c; b -> d; b -> e; b -> h; c -> d; c -> f; c -> g; d -> e; f -> g; }", 0),
+    ("digraph { a -> b; a -> d; b -> c; b -> e; b -> g; c -> d; c -> f; d -> e; d -> f; e -> g; f -> h; }", 1),
+    # Only a swap of two items whose crossings tie leads to the order without any.
+    ("digraph { a -> b; a -> e; a -> g; b -> c; b -> d; c -> e; c -> f; d -> g; e -> f; }", 0),
 ])
-def test_ordering_removes_avoidable_crossings(tmp_path, text):
+def test_ordering_removes_avoidable_crossings(tmp_path, text, expected):
     _, page = page_of(tmp_path, "g.dot", text)
-    assert crossings(page.edge_curves()) == 0
+    assert crossings(page.edge_curves()) == expected
+
+
+@pytest.mark.parametrize("text, ranks", [
+    # A node sits one layer below its lowest parent, so every edge runs down: b is a child
+    # of a and of c, and comes below both (breadth first put it beside c).
+    ("digraph { a -> b; a -> c; c -> b; }", {"a": 0, "c": 1, "b": 2}),
+    # A source whose only child sits deep moves down to just above it.
+    ("digraph { a -> b; b -> c; c -> d; x -> d; }", {"a": 0, "b": 1, "c": 2, "x": 2, "d": 3}),
+    # The edge that closes a cycle is set aside: the rest rank as a chain.
+    ("digraph { a -> b; b -> c; c -> a; }", {"a": 0, "b": 1, "c": 2}),
+])
+def test_nodes_rank_below_all_their_parents(tmp_path, text, ranks):
+    _, page = page_of(tmp_path, "g.dot", text)
+    tops = {label: box(d)[1] for label, d in zip(page.node_labels(), page.outlines())}
+    levels = sorted(set(tops.values()))
+    assert {label: levels.index(top) for label, top in tops.items()} == ranks
 
 
 def test_small_graphs_keep_their_fixed_places(tmp_path):
-    # A chain and a fan-out keep the centred grid of 130 x 46 boxes.
+    # A chain and a fan-out keep the centred grid of 130 x 46 boxes, layers 36 apart.
     _, page = page_of(tmp_path, "g.dot", "digraph { r -> a; r -> b; r -> c }")
-    assert (page.width, page.height) == (550, 232)
+    assert (page.width, page.height) == (550, 208)
     assert [box(d)[0] for d in page.outlines()] == [40, 210, 380, 210]
 
 
@@ -342,3 +361,30 @@ def test_gzip_compressed_graph_reads_like_the_plain_text(tmp_path):
 ], ids=["past-the-bound", "cut-short", "text", "binary"])
 def test_compressed_input_errors(tmp_path, name, data, message):
     assert message in error_of(tmp_path, name, data, max_input_bytes=4096)
+
+
+# ---- Page size
+
+
+@pytest.mark.parametrize("size, expected", [
+    # The chain a -> b -> c -> d is 300 x 372; size is in inches (72 points).
+    ("", (300, 372)),
+    ('size="2,2"', (300 * 144 / 372, 144)),      # scaled down into 144 x 144, proportions kept
+    ('size="3"', (300 * 216 / 372, 216)),        # one number limits both sides
+    ('size="10,10"', (300, 372)),                # a larger limit leaves a smaller drawing as it is
+    ('size="10,10!"', (300 * 720 / 372, 720)),   # unless it ends in "!"
+    ('size="0,2"', (300, 372)),                  # a side that is not positive: no limit
+    ('size="wide"', (300, 372)),
+])
+def test_the_size_attribute_limits_the_page(tmp_path, size, expected):
+    _, page = page_of(tmp_path, "g.dot", f"digraph {{ {size}; a -> b -> c -> d; }}")
+    assert (page.width, page.height) == pytest.approx(expected, abs=0.01)
+    groups = [g for g in page.root.iter("{http://www.w3.org/2000/svg}g") if g.get("id") == "graph-scaled"]
+    if expected == (300, 372):
+        assert groups == []
+    else:
+        # Everything drawn is scaled together in one group.
+        [group] = groups
+        a, b, c, d, e, f = (float(v) for v in NUMBER.findall(group.get("transform")))
+        assert (a, b, c, d, e, f) == pytest.approx((expected[1] / 372, 0, 0, expected[1] / 372, 0, 0), abs=1e-6)
+        assert len(page.node_labels()) == 4 and len(page.edge_curves()) == 3

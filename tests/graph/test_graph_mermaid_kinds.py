@@ -276,3 +276,8 @@ def test_composite_state_is_a_frame_around_its_inner_states(tmp_path):
     for label in ("P", "Q"):
         t = [e for e in page.texts if text_of(e) == label][0]
         assert fx0 < float(t.get("x")) < fx1 and fy0 < float(t.get("y")) < fy1
+    # The state's own box, which the outer transitions meet, stands inside the frame too,
+    # though the first transition named it before its block (the frame's label is the other F).
+    boxes = [e for e in page.texts if text_of(e) == "F" and fy0 + 20 < float(e.get("y"))]
+    assert len(boxes) == 1
+    assert fx0 < float(boxes[0].get("x")) < fx1 and float(boxes[0].get("y")) < fy1

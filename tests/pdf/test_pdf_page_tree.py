@@ -171,6 +171,44 @@ def test_object_stream_pages_over_the_limit_are_refused_with_their_count(tmp_pat
     assert list(out.glob("page-*.svg")) == []
 
 
+def declared(count, widths, cycle_after):
+    """A root declaring `count` pages over pages of `widths`, and (with `cycle_after`) a node
+    after that many pages whose Kids lead back to itself."""
+    def build(pdf, root):
+        kids = [ref(page(pdf, w, root)) for w in widths]
+        if cycle_after is not None:
+            loop = pdf.reserve()
+            node(pdf, loop, [ref(loop)], root)
+            kids.insert(cycle_after, ref(loop))
+        node(pdf, root, kids, extra=f"/Count {count} ")
+    return build
+
+
+@pytest.mark.parametrize("object_streams", [None, 3], ids=["plain", "object-streams"])
+def test_a_tree_declaring_too_many_pages_is_refused_from_its_first_pages(tmp_path, object_streams):
+    """Only the pages up to one past the limit are listed for the refusal: a fault further
+    down the tree is never reached, and the message names the declared count."""
+    data = document(declared(3000, range(11, 31), cycle_after=15), object_streams)
+    with pytest.raises(Exception) as info:
+        run(tmp_path, data, max_pages=10)
+    assert str(info.value) == "safety limit exceeded: PDF contains 3000 pages; maximum is 10"
+
+
+@pytest.mark.parametrize("count, widths, refusal", [
+    (50, [11, 12, 13], None),                   # a Count claiming more than the tree holds
+    (5, list(range(11, 25)), "PDF contains 14 pages; maximum is 10"),  # claiming fewer
+])
+def test_the_pages_the_tree_holds_count_where_its_count_is_wrong(tmp_path, count, widths, refusal):
+    data = document(declared(count, widths, cycle_after=None), 3)
+    if refusal is None:
+        report, _ = run(tmp_path, data, max_pages=10)
+        assert [p["width_points"] for p in report["pages"]] == widths
+    else:
+        with pytest.raises(Exception) as info:
+            run(tmp_path, data, max_pages=10)
+        assert str(info.value) == "safety limit exceeded: " + refusal
+
+
 def test_a_long_annotated_document_gives_the_same_pages_for_any_jobs(tmp_path):
     # 240 pages of 40 drawn links: the workers go through more objects than one document
     # is kept for, so each starts over with a fresh one at some page (at different pages

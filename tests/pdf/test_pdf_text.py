@@ -4,6 +4,9 @@ modes, missing fonts, composite fonts without ToUnicode maps, custom embedded fo
 Type3 glyph procedures. Pages are built with tests/pdf_builder.py and read back as SVG."""
 
 import json
+import os
+import shutil
+import subprocess
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -127,9 +130,6 @@ def test_text_node_fields(tmp_path):
     (1, "none", "#00FF00", False),
     (2, "#FF0000", "#00FF00", False),
     (3, "none", "none", False),     # invisible but searchable
-    (4, "#FF0000", "none", True),
-    (5, "none", "#00FF00", True),
-    (6, "#FF0000", "#00FF00", True),
     (9, "none", "none", True),      # not a PDF mode: neither fills nor strokes
 ])
 def test_rendering_modes_fill_stroke_and_warn(tmp_path, mode, fill, stroke, warned):
@@ -142,32 +142,111 @@ def test_rendering_modes_fill_stroke_and_warn(tmp_path, mode, fill, stroke, warn
     assert warnings == ([CLIP_MODE.format(mode)] if warned else [])
 
 
-def test_mode_7_draws_nothing_but_advances(tmp_path):
-    svg, warnings = text_page(tmp_path, b"BT /F1 10 Tf 20 50 Td 7 Tr (A) Tj 0 Tr (B) Tj ET")
-    assert [(t["id"], t["text"], t["transform"]) for t in texts(svg)] == [("pdf-text-1-2", "B", "matrix(1 0 0 1 26.67 50)")]
-    assert warnings == [CLIP_MODE.format(7)]
+def outline_paths(svg):
+    return [p for p in ET.fromstring(svg).iter(SVG + "path") if (p.get("id") or "").startswith("pdf-text-outline-")]
 
 
-@pytest.mark.parametrize("mode, texts_drawn", [(7, 0), (4, 1)])
-def test_clip_modes_without_outlines_clip_to_the_glyph_boxes(tmp_path, mode, texts_drawn):
-    """A fill after a clip-mode string in a font without outlines is clipped to the
-    string's glyph boxes (one per non-blank glyph), never left to fill its whole box."""
-    content = (b"BT /F1 10 Tf 20 50 Td %d Tr (AB C) Tj ET 0 0 1 rg 0 0 200 100 re f" % mode)
-    svg, warnings = text_page(tmp_path, content)
-    assert warnings == [CLIP_MODE.format(mode)]
-    assert len(texts(svg)) == texts_drawn
+def clip_of(svg, fill):
+    """The clip shapes under which the path filled with `fill` is painted."""
     root = ET.fromstring(svg)
     parents = {child: parent for parent in root.iter() for child in parent}
-    [filled] = [p for p in root.iter(SVG + "path") if p.get("fill") == "#0000FF"]
+    [filled] = [p for p in root.iter(SVG + "path") if p.get("fill") == fill]
     clip_ref = filled.get("clip-path") or parents[filled].get("clip-path") or ""
     assert clip_ref.startswith("url(#")
     clip = next(c for c in root.iter(SVG + "clipPath") if c.get("id") == clip_ref[5:-1])
-    [shape] = clip.findall(SVG + "path")
-    # Glyph boxes in em units under the text transform: A at 0, B at 0.667, C at 1.611
-    # (the space gives no box), each from 0.25 em below the baseline to 0.95 em above.
+    return clip.findall(SVG + "path")
+
+
+@pytest.mark.parametrize("mode, fill, stroke", [
+    (4, "#FF0000", "none"), (5, "none", "#00FF00"), (6, "#FF0000", "#00FF00"), (7, None, None)])
+def test_clip_modes_draw_and_clip_through_glyph_outlines(tmp_path, mode, fill, stroke):
+    """A font the file does not embed is outlined in the built-in sans face for clip modes:
+    4 to 6 fill and/or stroke those outlines, 7 draws nothing, and every one clips what
+    follows to the same outlines, with no warning; the string still advances."""
+    content = (b"BT /F1 10 Tf 20 50 Td 1 0 0 rg 0 1 0 RG 2 w %d Tr (AB) Tj 0 Tr (C) Tj ET "
+               b"0 0 1 rg 0 0 200 100 re f" % mode)
+    svg, warnings = text_page(tmp_path, content)
+    assert warnings == []
+    [shape] = clip_of(svg, "#0000FF")
     assert shape.get("transform") == "matrix(10 0 0 -10 20 50)"
-    assert shape.get("d") == ("M 0 -0.25 H 0.667 V 0.95 H 0 Z M 0.667 -0.25 H 1.334 V 0.95 H 0.667 Z "
-                              "M 1.612 -0.25 H 2.334 V 0.95 H 1.612 Z")
+    drawn = outline_paths(svg)
+    if mode == 7:
+        assert drawn == []
+    else:
+        [path] = drawn
+        assert (path.get("fill"), path.get("stroke")) == (fill, stroke)
+        assert path.get("d") == shape.get("d")
+        assert path.get("aria-label") == "AB"
+    # A and B of the face fill the advance of A and B in Helvetica (0.667 em each) ...
+    xs = [float(v) for v in shape.get("d").replace("M", " ").replace("L", " ").replace("Q", " ").replace("C", " ")
+          .replace("Z", " ").split()[0::2]]
+    assert 0 <= min(xs) < 0.1 and 1.2 < max(xs) <= 1.334
+    # ... and C follows at 20 + 13.34.
+    [after] = texts(svg)
+    assert (after["text"], after["transform"]) == ("C", "matrix(1 0 0 1 33.34 50)")
+
+
+def raster(tmp_path, svg, width, height):
+    """The page drawn by rsvg-convert on white, as rows of RGB tuples."""
+    image = pytest.importorskip("PIL.Image")
+    if not shutil.which("rsvg-convert"):
+        pytest.skip("rsvg-convert is not installed")
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    page, png = tmp_path / "page.svg", tmp_path / "page.png"
+    page.write_text(svg, encoding="utf-8")
+    subprocess.run(["rsvg-convert", "-b", "white", "-w", str(width), "-h", str(height), "-o", str(png), str(page)],
+                   check=True, env=env)
+    with image.open(png) as picture:
+        return picture.convert("RGB")
+
+
+def gradient_text_pdf(mode_ops):
+    pdf = PdfBuilder()
+    shading = ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 160 0] /Function "
+               "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >> >>")
+    content = b"q BT /F1 60 Tf " + mode_ops + b" 20 25 Td (Fpdf) Tj ET /Sh0 sh Q"
+    pdf.page(content, media_box=(0, 0, 300, 100),
+             resources=f"<< /Font << /F1 {HELVETICA} >> /Shading << /Sh0 {shading} >> >>")
+    return pdf.build()
+
+
+@pytest.mark.parametrize("mode_ops", [b"7 Tr", b"1 0 0 RG 5 Tr"])
+def test_a_gradient_behind_clipped_text_shows_the_letters(tmp_path, mode_ops):
+    """Helvetica at 60 pt in a clip mode, then an axial shading: the gradient shows in the
+    letters "Fpdf" and nowhere else, not in their glyph boxes (the counter of the p, the room
+    above it and the gap under the arm of the F stay white)."""
+    svg, warnings = convert(tmp_path, gradient_text_pdf(mode_ops))
+    assert warnings == []
+    picture = raster(tmp_path, svg, 300, 100)
+    # Baseline at y 75 of the picture; the pens of F, p, d and f at x 20, 56.7, 90 and 123.4.
+    def inked(x, y):
+        return min(picture.getpixel((x, y))) < 200
+    assert inked(27, 50) and inked(27, 72)             # the stem of the F
+    assert inked(63, 60) and inked(116, 60)            # the stems of the p and the d
+    assert not inked(74, 59)                           # the counter of the p
+    assert not inked(74, 38)                           # above the p, inside its glyph box
+    assert not inked(45, 65)                           # under the middle arm of the F
+    box = [(x, y) for x in range(20, 140) for y in range(33, 88)]
+    share = sum(inked(x, y) for x, y in box) / len(box)
+    assert 0.15 < share < 0.6
+    if mode_ops.startswith(b"1 0 0 RG"):
+        [path] = outline_paths(svg)
+        assert (path.get("fill"), path.get("stroke")) == ("none", "#FF0000")
+
+
+def test_clip_modes_of_characters_the_face_lacks_clip_to_the_glyph_boxes(tmp_path):
+    """Greek letters of Symbol, which the built-in face does not hold: the string clips to
+    its glyph boxes (one per non-blank glyph) with the warning, never to nothing at all."""
+    symbol = "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"
+    content = b"BT /F1 10 Tf 20 50 Td 7 Tr (ab c) Tj ET 0 0 1 rg 0 0 200 100 re f"
+    svg, warnings = text_page(tmp_path, content, fonts={"F1": symbol})
+    assert warnings == [CLIP_MODE.format(7)]
+    [shape] = clip_of(svg, "#0000FF")
+    # Half an em per code without widths (the space gives no box), 0.25 em below the
+    # baseline to 0.95 em above.
+    assert shape.get("transform") == "matrix(10 0 0 -10 20 50)"
+    assert shape.get("d") == ("M 0 -0.25 H 0.5 V 0.95 H 0 Z M 0.5 -0.25 H 1 V 0.95 H 0.5 Z "
+                              "M 1.25 -0.25 H 1.75 V 0.95 H 1.25 Z")
 
 
 def test_stroke_width_and_dashes_are_divided_by_the_text_scale(tmp_path):
@@ -251,26 +330,31 @@ def test_family_kind_comes_from_the_descriptor_flags(tmp_path, flags, family):
     assert (run["font-family"], run["font-weight"]) == (family, "700")
 
 
-@pytest.mark.parametrize("base, descriptor, weight, style", [
+@pytest.mark.parametrize("base, descriptor, weight, style, stretch", [
     # The style part of the PostScript name, alone or run together.
-    ("Arial-BoldMT", "/Flags 32", "700", "normal"),
-    ("ABCDEF+Arial-BoldMT", "/Flags 32", "700", "normal"),
-    ("Arial-ItalicMT", "/Flags 96 /ItalicAngle -12", "400", "italic"),
-    ("Arial-BoldItalicMT", "/Flags 32", "700", "italic"),
-    ("MHei-Bold", "/Flags 32", "700", "normal"),
-    ("ABCDEF+Frutiger-BdIt", "/Flags 32", "700", "italic"),
-    ("ABCDEF+Frutiger-Cn", "/Flags 32", "400", "normal"),
-    ("ABCDEF+Frutiger-SemiboldIt", "/Flags 32", "700", "italic"),
-    # What the descriptor says: ForceBold, Italic, ItalicAngle, FontWeight.
-    ("MyFont", "/Flags 262176", "700", "normal"),
-    ("MyFont", "/Flags 96 /ItalicAngle -12", "400", "italic"),
-    ("MyFont", "/Flags 32 /ItalicAngle -9.5", "400", "italic"),
-    ("MyFont", "/Flags 32 /FontWeight 700", "700", "normal"),
-    ("MyFont", "/Flags 32 /FontWeight 400", "400", "normal"),
-    ("Helvetica-Bold", None, "700", "normal"),
-    ("Helvetica", None, "400", "normal"),
+    ("Arial-BoldMT", "/Flags 32", "700", "normal", None),
+    ("ABCDEF+Arial-BoldMT", "/Flags 32", "700", "normal", None),
+    ("Arial-ItalicMT", "/Flags 96 /ItalicAngle -12", "400", "italic", None),
+    ("Arial-BoldItalicMT", "/Flags 32", "700", "italic", None),
+    ("MHei-Bold", "/Flags 32", "700", "normal", None),
+    ("ABCDEF+Frutiger-BdIt", "/Flags 32", "700", "italic", None),
+    ("ABCDEF+Frutiger-Cn", "/Flags 32", "400", "normal", "condensed"),
+    ("ABCDEF+HelveticaNeueLTStd-BdCn", "/Flags 32", "700", "normal", "condensed"),
+    ("Univers-CondensedBold", "/Flags 32", "700", "normal", "condensed"),
+    ("ArialNarrow", "/Flags 32", "400", "normal", "condensed"),
+    ("ABCDEF+Frutiger-SemiboldIt", "/Flags 32", "700", "italic", None),
+    # What the descriptor says: ForceBold, Italic, ItalicAngle, FontWeight, FontStretch.
+    ("MyFont", "/Flags 262176", "700", "normal", None),
+    ("MyFont", "/Flags 96 /ItalicAngle -12", "400", "italic", None),
+    ("MyFont", "/Flags 32 /ItalicAngle -9.5", "400", "italic", None),
+    ("MyFont", "/Flags 32 /FontWeight 700", "700", "normal", None),
+    ("MyFont", "/Flags 32 /FontWeight 400", "400", "normal", None),
+    ("MyFont", "/Flags 32 /FontStretch /SemiCondensed", "400", "normal", "condensed"),
+    ("MyFont", "/Flags 32 /FontStretch /Normal", "400", "normal", None),
+    ("Helvetica-Bold", None, "700", "normal", None),
+    ("Helvetica", None, "400", "normal", None),
 ])
-def test_weight_and_slant_come_from_the_name_and_descriptor(tmp_path, base, descriptor, weight, style):
+def test_weight_and_slant_come_from_the_name_and_descriptor(tmp_path, base, descriptor, weight, style, stretch):
     pdf = PdfBuilder()
     entries = ""
     if descriptor is not None:
@@ -279,7 +363,7 @@ def test_weight_and_slant_come_from_the_name_and_descriptor(tmp_path, base, desc
     font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} /Encoding /WinAnsiEncoding{entries} >>")
     svg, _ = text_page(tmp_path, b"BT /F1 24 Tf 20 50 Td (Bold heading) Tj ET", fonts={"F1": font}, pdf=pdf)
     run = texts(svg)[0]["run"]
-    assert (run["font-weight"], run["font-style"]) == (weight, style)
+    assert (run["font-weight"], run["font-style"], run.get("font-stretch")) == (weight, style, stretch)
 
 
 def test_an_embedded_subset_of_a_known_family_keeps_its_weight(tmp_path):
@@ -521,14 +605,14 @@ def kerned_paragraph_pdf():
 
 
 def clipped_text_pdf():
-    """Text in clip mode 7 in a font without outlines, then a gradient painted through it:
-    the gradient shows inside the glyph boxes of "Fpdf 1.7" only."""
+    """Text in clip mode 7 in a font the file does not embed, then a gradient painted
+    through it: the gradient shows inside the letters of "Fpdf 1.7" only."""
     pdf = PdfBuilder()
     bold = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>")
     shading = ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 280 0] /Function "
                "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.3 1] /N 1 >> >>")
     content = (b"0.9 g 0 0 300 120 re f q BT /F1 48 Tf 7 Tr 20 40 Td (Fpdf 1.7) Tj ET /Sh sh Q "
-               b"BT /F1 12 Tf 0 g 20 15 Td (clipped to the glyph boxes) Tj ET")
+               b"BT /F1 12 Tf 0 g 20 15 Td (clipped to the letters) Tj ET")
     pdf.page(content, media_box=(0, 0, 300, 120),
              resources=f"<< /Font << /F1 {ref(bold)} >> /Shading << /Sh {shading} >> >>")
     return pdf.build()

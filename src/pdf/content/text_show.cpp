@@ -485,6 +485,20 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
                                  failure.value_or("glyph outline recovery is pending"));
     }
   }
+  // Clip modes without the font's own outlines draw and clip through the built-in sans face.
+  if (mode >= 4 && mode <= 7 && font != nullptr && !families.symbol_text) {
+    const GlyphPlacement placement = ctx.text_run_origin ? ctx.text_run_origin->placement : GlyphPlacement{};
+    PdfGlyphOutline outline =
+        outline_substitute_text(*font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
+    if (!outline.failure) {
+      if (!outline.path_data.empty()) {
+        emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, false, bytes, decoded.text);
+      } else {
+        advance_pdf_text(ctx, bytes, decoded.text);
+      }
+      return ok_status();
+    }
+  }
   if (mode >= 4) {
     add_warning(*ctx.page,
                 "PDF text rendering mode " + std::to_string(mode) + " requires an unavailable glyph-outline clip");
@@ -517,6 +531,7 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   run.baseline_shift = 0;
   run.bold = font != nullptr && font->bold;
   run.italic = font != nullptr && font->italic;
+  run.condensed = font != nullptr && font->condensed;
   run.fill = mode_fills(mode) ? ctx.gs.fill_paint : Paint{PaintNone{}};
   double width = 0;
   std::size_t codes = bytes.size();

@@ -208,6 +208,7 @@ void read_font_names(PdfFont& f, const PdfObject& font, std::string& raw_base, s
   lower = ascii_lower(f.family);
   f.bold = contains(lower, "bold") || contains(lower, "black");
   f.italic = contains(lower, "italic") || contains(lower, "oblique");
+  f.condensed = contains(lower, "narrow") || contains(lower, "condensed") || contains(lower, "compressed");
 }
 
 // The style part of a PostScript name: what follows its last "-" or "," once the subset tag
@@ -219,13 +220,17 @@ std::string style_part_of(std::string_view name) {
   return ascii_lower(name.substr(split + 1));
 }
 
-// Weight and slant words of a style part, alone or run together ("BoldItalicMT", "BdCn",
-// "SemiboldIt", "BlackOblique"); width words ("Cn", "Cond", "Narrow") say neither.
+// Weight, slant and width words of a style part, alone or run together ("BoldItalicMT",
+// "BdCn", "SemiboldIt", "BlackOblique"); the width words ("Cn", "Cond", "Narrow",
+// "Compressed") make it condensed and say neither weight nor slant.
 void read_style_part(std::string_view style, PdfFont& f) {
   if (style.empty()) return;
   if (contains(style, "bold") || contains(style, "black") || contains(style, "heavy") || contains(style, "demi") ||
       contains(style, "semibd") || style.starts_with("bd") || style.starts_with("blk") || style.starts_with("hv")) {
     f.bold = true;
+  }
+  if (contains(style, "cn") || contains(style, "cond") || contains(style, "narrow") || contains(style, "compressed")) {
+    f.condensed = true;
   }
   std::string_view slant = style;
   if (slant.ends_with("mt")) slant.remove_suffix(2);
@@ -235,7 +240,8 @@ void read_style_part(std::string_view style, PdfFont& f) {
 }
 
 // Style the descriptor states: Flags bit 19 ForceBold or a FontWeight of 600 and more make
-// the font bold, Flags bit 7 Italic or a non-zero ItalicAngle make it italic.
+// the font bold, Flags bit 7 Italic or a non-zero ItalicAngle make it italic, a FontStretch
+// of UltraCondensed to SemiCondensed makes it condensed.
 void read_descriptor_style(const PdfObject& descriptor, PdfFont& f) {
   if (!descriptor.is_dict()) return;
   if (std::optional<std::int64_t> flags = descriptor.get("Flags").as_int()) {
@@ -247,6 +253,9 @@ void read_descriptor_style(const PdfObject& descriptor, PdfFont& f) {
   }
   if (std::optional<double> weight = descriptor.get("FontWeight").as_number()) {
     if (*weight >= 600) f.bold = true;
+  }
+  if (std::optional<std::string> stretch = descriptor.get("FontStretch").as_name()) {
+    if (ascii_lower(*stretch).ends_with("condensed")) f.condensed = true;
   }
 }
 

@@ -11,6 +11,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_FONT_FORMATS_H
 #include FT_TYPE1_TABLES_H
+#include FT_ADVANCES_H
 
 #include "pdf/fonts/glyph_program.hpp"
 
@@ -163,6 +164,12 @@ std::optional<Bytes> FreeTypeFace::table(std::uint32_t tag) const {
 std::uint32_t FreeTypeFace::unicode_glyph(std::uint32_t code_point) const {
   if (!unicode_charmap_) return 0;
   return FT_Get_Char_Index(face_, code_point);
+}
+
+std::optional<double> FreeTypeFace::advance(std::uint32_t glyph) const {
+  FT_Fixed advance = 0;
+  if (glyph >= glyph_count() || FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return std::nullopt;
+  return static_cast<double>(advance);
 }
 
 std::optional<std::string> FreeTypeFace::glyph_name(std::uint32_t glyph) const {

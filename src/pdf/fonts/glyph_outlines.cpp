@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -484,6 +485,67 @@ std::uint64_t parsed_program_bytes(const PdfFont& font) {
   std::uint64_t bytes = program->cff_glyphs.bytes();
   if (program->face) bytes += program->face->recorded_bytes();
   return bytes;
+}
+
+namespace {
+
+// The built-in sans face of the calling thread, opened on first use (faces are used on the
+// thread that opened them); none when it cannot be opened.
+const FreeTypeFace* substitute_face() {
+  thread_local bool tried = false;
+  thread_local std::unique_ptr<FreeTypeFace> face;
+  if (!tried) {
+    tried = true;
+    const std::span<const std::uint8_t> bytes = substitute_sans_face_bytes();
+    face = FreeTypeFace::open(std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
+    if (face && !face->has_unicode_charmap()) face.reset();
+  }
+  return face.get();
+}
+
+// Bounds of the horizontal scale that fits a substitute glyph to the width of the code.
+constexpr double kMinSubstituteScale = 0.5;
+constexpr double kMaxSubstituteScale = 2.0;
+
+}  // namespace
+
+PdfGlyphOutline outline_substitute_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                        const GlyphPlacement& placement) {
+  const FreeTypeFace* face = substitute_face();
+  if (face == nullptr) return failed("substitute font outlines are unavailable");
+  const double units_per_em = face->units_per_em();
+  std::string path;
+  path.reserve(kOutlineBytesPerCode * bytes.size());
+  GlyphPathPen pen(path, units_per_em, 0, placement);
+  CodeWalk walk(font, bytes, pdf_text_code_length(font), tfs, tc, tw, placement);
+  while (walk.next()) {
+    const DecodedPdfText& decoded = walk.decoded();
+    const std::vector<char32_t> chars = code_points(decoded.text);
+    std::vector<std::uint32_t> glyphs;
+    double face_width = 0;
+    for (const char32_t c : chars) {
+      if (is_unicode_white_space(c)) continue;
+      const std::uint32_t glyph = face->unicode_glyph(static_cast<std::uint32_t>(c));
+      if (glyph == 0) return failed("Unicode character has no glyph in the substitute font");
+      glyphs.push_back(glyph);
+      face_width += face->advance(glyph).value_or(0) / units_per_em;
+    }
+    if (glyphs.empty()) continue;
+    // The code's own width, which the glyphs (a ligature's letters side by side) fill.
+    const double width = pdf_code_width(font, walk.code()) / 1000.0;
+    double x_scale = 1;
+    if (width > 0 && face_width > 0) {
+      x_scale = std::clamp(width / face_width, kMinSubstituteScale, kMaxSubstituteScale);
+    }
+    pen.set_x_scale(x_scale);
+    double offset = 0;
+    for (const std::uint32_t glyph : glyphs) {
+      pen.set_shift(walk.pen() + offset * placement.scale);
+      if (face->draw(glyph, pen) != GlyphDrawStatus::Ok) return failed("substitute font glyph outline is unavailable");
+      offset += face->advance(glyph).value_or(0) / units_per_em * x_scale;
+    }
+  }
+  return PdfGlyphOutline{std::move(path), std::nullopt};
 }
 
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,

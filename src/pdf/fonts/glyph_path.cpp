@@ -21,7 +21,7 @@ void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
   for (auto it = xy.begin(); it + 1 < xy.end(); it += 2) {
     *p++ = ' ';
     if (moved_) {
-      p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ * scale_ + shift_);
+      p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ * scale_ * x_scale_ + shift_);
       *p++ = ' ';
       p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_ * scale_ + rise_);
       continue;

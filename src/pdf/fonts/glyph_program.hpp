@@ -53,6 +53,8 @@ class FreeTypeFace {
   // none).
   bool has_unicode_charmap() const { return unicode_charmap_; }
   std::uint32_t unicode_glyph(std::uint32_t code_point) const;
+  // A glyph's horizontal advance in font units (none: no such glyph).
+  std::optional<double> advance(std::uint32_t glyph) const;
   // Glyph names (fonts with names only).
   std::optional<std::string> glyph_name(std::uint32_t glyph) const;
   std::optional<std::uint32_t> glyph_by_name(const std::string& name) const;
@@ -97,6 +99,10 @@ class FreeTypeFace {
   FT_FaceRec_* face_ = nullptr;
   bool unicode_charmap_ = false;
 };
+
+// The bytes of the sans face built into the module (data/substitute-sans.ttf, compiled in by
+// the build), whose outlines stand in for fonts a PDF does not embed.
+std::span<const std::uint8_t> substitute_sans_face_bytes();
 
 // ---------------------------------------------------------------------------------------
 // CFF font sets (bare CFF, the CFF table of an OpenType font).

@@ -398,7 +398,8 @@ bool is_null_entry(ObjectReader& reader, const std::optional<ValueSummary>& entr
 
 }  // namespace
 
-Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSource& source) {
+Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSource& source,
+                                                              std::optional<std::size_t> stop_after) {
   using Answer = std::optional<std::vector<PdfPageRef>>;
   ObjectReader reader(source);
   std::optional<ObjectSummary> catalog = reader.read(source.root);
@@ -436,6 +437,7 @@ Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSour
 
   std::vector<PdfPageRef> pages;
   while (!stack.empty()) {
+    if (stop_after && pages.size() >= *stop_after) break;
     Frame& frame = stack.back();
     if (frame.next >= frame.kids.size()) {
       stack.pop_back();

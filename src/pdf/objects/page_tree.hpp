@@ -47,10 +47,13 @@ struct PageTreeSource {
 };
 
 // Upper bound of the decoded object streams kept at once by one walk.
-inline constexpr std::uint64_t kPageTreeStreamCacheBytes = 32u << 20;
+inline constexpr std::uint64_t kPageTreeStreamCacheBytes = 8u << 20;
 
 // The pages in order, or nothing when the library must walk this tree; a node reached
 // twice is the error "invalid PDF: page tree contains a cycle (object N)", N the node listed again.
-Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSource& source);
+// With `stop_after`, the walk ends once it has listed that many pages (the first pages of a
+// longer tree), reading nothing of the tree beyond them.
+Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSource& source,
+                                                              std::optional<std::size_t> stop_after = std::nullopt);
 
 }  // namespace lq::pdf

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_set>
 
@@ -165,47 +166,50 @@ std::size_t header_offset(std::span<const std::uint8_t> file) {
 
 }  // namespace
 
-Result<std::optional<std::vector<PdfPageRef>>> PdfDocument::own_page_list() {
+Result<std::optional<std::vector<PdfPageRef>>> PdfDocument::own_page_list(std::optional<std::size_t> stop_after) {
   using Answer = std::optional<std::vector<PdfPageRef>>;
   PageTreeSource source;
-  // (number << 16 | generation, place), in ascending order as the library's table is.
-  std::vector<std::pair<std::uint64_t, XrefPlace>> table;
+  // The library's table (a copy is what it gives) is the walk's index as it stands: a
+  // table of our own beside it would add to the peak of a long document's listing.
+  std::map<QPDFObjGen, QPDFXRefEntry> xref;
+  const std::uint64_t base = header_offset(*bytes_);
+  auto place_of = [base](const QPDFXRefEntry& entry) -> std::optional<XrefPlace> {
+    XrefPlace place;
+    if (entry.getType() == 1) {
+      if (entry.getOffset() < 0) return std::nullopt;
+      place.offset = base + static_cast<std::uint64_t>(entry.getOffset());
+    } else if (entry.getType() == 2) {
+      if (entry.getObjStreamNumber() <= 0) return std::nullopt;
+      place.kind = XrefPlace::Kind::InStream;
+      place.stream_number = static_cast<std::uint32_t>(entry.getObjStreamNumber());
+    } else {
+      return std::nullopt;
+    }
+    return place;
+  };
   try {
     QPDFObjectHandle root = impl_->qpdf.getTrailer().getKey("/Root");
     if (!root.isIndirect()) return Answer{};
     QPDFObjGen og = root.getObjGen();
     if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) return Answer{};
     source.root = PdfObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
-    const std::uint64_t base = header_offset(*bytes_);
-    const std::map<QPDFObjGen, QPDFXRefEntry> xref = impl_->qpdf.getXRefTable();
-    table.reserve(xref.size());
-    for (const auto& [id, entry] : xref) {
-      if (id.getObj() <= 0 || id.getGen() < 0 || id.getGen() > 65535) continue;
-      XrefPlace place;
-      if (entry.getType() == 1) {
-        if (entry.getOffset() < 0) continue;
-        place.offset = base + static_cast<std::uint64_t>(entry.getOffset());
-      } else if (entry.getType() == 2) {
-        if (entry.getObjStreamNumber() <= 0) continue;
-        place.kind = XrefPlace::Kind::InStream;
-        place.stream_number = static_cast<std::uint32_t>(entry.getObjStreamNumber());
-      } else {
-        continue;
-      }
-      table.emplace_back((std::uint64_t(id.getObj()) << 16) | std::uint64_t(id.getGen()), place);
-    }
+    xref = impl_->qpdf.getXRefTable();
   } catch (...) {
     return Answer{};
   }
-  xref_entries_ = table.size();
+  std::size_t entries = 0;
+  for (const auto& [id, entry] : xref) {
+    if (id.getObj() > 0 && id.getGen() >= 0 && id.getGen() <= 65535 && place_of(entry)) ++entries;
+  }
+  xref_entries_ = entries;
   source.file = *bytes_;
-  source.locate = [&table](PdfObjectId id) -> std::optional<XrefPlace> {
-    const std::uint64_t key = (std::uint64_t{id.number} << 16) | id.generation;
-    auto it =
-        std::lower_bound(table.begin(), table.end(), key,
-                         [](const std::pair<std::uint64_t, XrefPlace>& e, std::uint64_t k) { return e.first < k; });
-    if (it == table.end() || it->first != key) return std::nullopt;
-    return it->second;
+  source.locate = [&xref, &place_of](PdfObjectId id) -> std::optional<XrefPlace> {
+    if (id.number == 0 || id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+      return std::nullopt;
+    }
+    auto it = xref.find(QPDFObjGen(static_cast<int>(id.number), static_cast<int>(id.generation)));
+    if (it == xref.end()) return std::nullopt;
+    return place_of(it->second);
   };
   source.object_stream = [this](std::uint32_t number) -> std::optional<ObjectStreamData> {
     PdfObject stream = object(PdfObjectId{number, 0});
@@ -218,11 +222,11 @@ Result<std::optional<std::vector<PdfPageRef>>> PdfDocument::own_page_list() {
     return ObjectStreamData{std::move(decoded.bytes()), static_cast<std::uint64_t>(*count),
                             static_cast<std::uint64_t>(*first)};
   };
-  return walk_page_tree(source);
+  return walk_page_tree(source, stop_after);
 }
 
-Result<std::vector<PdfPageRef>> PdfDocument::page_list() {
-  LQ_ASSIGN_OR_RETURN(std::optional<std::vector<PdfPageRef>> own, own_page_list());
+Result<std::vector<PdfPageRef>> PdfDocument::page_list(std::optional<std::size_t> stop_after) {
+  LQ_ASSIGN_OR_RETURN(std::optional<std::vector<PdfPageRef>> own, own_page_list(stop_after));
   if (own) {
     own_page_list_ = true;
     return std::move(*own);

@@ -245,8 +245,9 @@ class PdfDocument {
   PdfObject catalog() const;  // the trailer's Root
   bool is_encrypted() const;  // the library's encryption state
   // Pages in order: our own walk of the page tree (page_tree.hpp), or the library's where
-  // ours leaves the tree to it; failure: Pdf error.
-  Result<std::vector<PdfPageRef>> page_list();
+  // ours leaves the tree to it; failure: Pdf error. With `stop_after`, our walk lists no
+  // more than that many pages (the library's lists them all).
+  Result<std::vector<PdfPageRef>> page_list(std::optional<std::size_t> stop_after = std::nullopt);
   // True when page_list came from our own walk: its ids are objects of the file, so a
   // fresh load of the same bytes holds every page of the list.
   bool page_list_is_own() const { return own_page_list_; }
@@ -287,7 +288,7 @@ class PdfDocument {
 
  private:
   PdfDocument() = default;
-  Result<std::optional<std::vector<PdfPageRef>>> own_page_list();
+  Result<std::optional<std::vector<PdfPageRef>>> own_page_list(std::optional<std::size_t> stop_after);
   friend struct PdfObjectAccess;
   struct Impl;
   std::unique_ptr<Impl> impl_;

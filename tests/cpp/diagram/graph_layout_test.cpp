@@ -93,10 +93,10 @@ TEST(GraphLayout, DirectionsMapTheAxes) {
     const auto [ax, ay] = centre(layout.boxes[0]);
     const auto [bx, by] = centre(layout.boxes[1]);
     switch (direction) {
-      case GraphRankDirection::TopToBottom: EXPECT_TRUE(ax == bx && by - ay == 106); break;
-      case GraphRankDirection::BottomToTop: EXPECT_TRUE(ax == bx && ay - by == 106); break;
-      case GraphRankDirection::LeftToRight: EXPECT_TRUE(ay == by && bx - ax == 190); break;
-      case GraphRankDirection::RightToLeft: EXPECT_TRUE(ay == by && ax - bx == 190); break;
+      case GraphRankDirection::TopToBottom: EXPECT_TRUE(ax == bx && by - ay == 82); break;
+      case GraphRankDirection::BottomToTop: EXPECT_TRUE(ax == bx && ay - by == 82); break;
+      case GraphRankDirection::LeftToRight: EXPECT_TRUE(ay == by && bx - ax == 166); break;
+      case GraphRankDirection::RightToLeft: EXPECT_TRUE(ay == by && ax - bx == 166); break;
     }
     // Every box lies on the page with its margin.
     for (const diagram::PageBox& b : layout.boxes) {

@@ -25,7 +25,7 @@ std::vector<int> layers_of(const Graph& g) {
   const diagram::GraphLayout layout = diagram::layout_graph(g);
   std::vector<int> out;
   for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-    out.push_back(static_cast<int>((layout.boxes[layout.canonical[i]].y - 40) / 106));
+    out.push_back(static_cast<int>((layout.boxes[layout.canonical[i]].y - 40) / 82));
   }
   return out;
 }
@@ -35,17 +35,17 @@ TEST(GraphLayout, LayersFollowTheRules) {
   const Graph chain = make_graph({"a", "b", "c"}, {{"a", "b"}, {"b", "c"}});
   const diagram::GraphLayout layout = diagram::layout_graph(chain);
   EXPECT_EQ(layout.width, 300);
-  EXPECT_EQ(layout.height, 338);
+  EXPECT_EQ(layout.height, 290);  // layers 46 high and 36 apart
   EXPECT_EQ(layout.boxes[0].x, 85);
-  // A node with parents in different layers sits below the earlier one.
-  EXPECT_EQ(layers_of(make_graph({"a", "b", "c"}, {{"a", "b"}, {"b", "c"}, {"a", "c"}})), (std::vector<int>{0, 1, 1}));
-  // A pure cycle starts at the first node.
+  // A node with parents in different layers sits below the lower one.
+  EXPECT_EQ(layers_of(make_graph({"a", "b", "c"}, {{"a", "b"}, {"b", "c"}, {"a", "c"}})), (std::vector<int>{0, 1, 2}));
+  // A pure cycle starts at the first node; the edge back to it is set aside.
   EXPECT_EQ(layers_of(make_graph({"a", "b", "c"}, {{"a", "b"}, {"b", "c"}, {"c", "a"}})), (std::vector<int>{0, 1, 2}));
-  // Sources of two components share layer 0; b <-> c hangs below the isolated source a.
-  EXPECT_EQ(layers_of(make_graph({"a", "b", "c"}, {{"b", "c"}, {"c", "b"}})), (std::vector<int>{0, 1, 2}));
+  // Sources of two components share layer 0; the cycle b <-> c starts there too.
+  EXPECT_EQ(layers_of(make_graph({"a", "b", "c"}, {{"b", "c"}, {"c", "b"}})), (std::vector<int>{0, 0, 1}));
   EXPECT_EQ(layers_of(make_graph({"a", "x", "b", "y"}, {{"a", "b"}, {"x", "y"}})), (std::vector<int>{0, 0, 1, 1}));
-  // An edge to a missing node counts for nothing; a self-loop makes its node no source.
-  EXPECT_EQ(layers_of(make_graph({"a", "b"}, {{"a", "zz"}, {"b", "b"}})), (std::vector<int>{0, 1}));
+  // An edge to a missing node counts for nothing, nor does a self-loop for the ranks.
+  EXPECT_EQ(layers_of(make_graph({"a", "b"}, {{"a", "zz"}, {"b", "b"}})), (std::vector<int>{0, 0}));
 }
 
 TEST(GraphLayout, WideLayerAndEmptyGraph) {
@@ -66,7 +66,7 @@ TEST(GraphLayout, RepeatedIdsShareOneBox) {
   const Graph g = make_graph({"a", "a", "b"}, {{"a", "b"}});
   const Result<Page> page = render_graph_diagram(g);
   ASSERT_TRUE(page.ok());
-  EXPECT_EQ(page->height, 106 * 2 + 20);
+  EXPECT_EQ(page->height, 82 * 2 + 44);
   EXPECT_EQ(page->nodes.size(), 2u + 6u);
 }
 
