@@ -513,7 +513,10 @@ def dicomdir_seeds():
     w = _dicom_writer()
     records = [{"type": "PATIENT", "lower": 1}, {"type": "STUDY", "lower": 2}, {"type": "SERIES", "lower": 3},
                {"type": "IMAGE", "file_id": ["IMG", "A"], "next": 4}, {"type": "IMAGE", "file_id": ["B"]}]
-    return {"media-set": w.dicomdir(records), "one-record": w.dicomdir([{"type": "PATIENT"}])}
+    looped = [dict(r) for r in records]
+    looped[4]["next"] = 3  # the second image links back to the first
+    return {"media-set": w.dicomdir(records), "one-record": w.dicomdir([{"type": "PATIENT"}]),
+            "record-loop": w.dicomdir(looped)}
 
 
 TARGETS = {
