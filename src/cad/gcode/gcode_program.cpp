@@ -253,14 +253,20 @@ GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodePara
   std::vector<Repeat> repeats;
   const auto at = [](std::ptrdiff_t v) { return static_cast<std::size_t>(v); };
   std::uint64_t steps = 0;
+  // Lines run before: running one again costs a step per kGcodeRepeatBytesPerStep bytes more,
+  // since its evaluation reads the whole line, so a loop over long lines is held to the
+  // budget's time as well as a loop over short ones. A program without loops pays a step a line.
+  std::vector<bool> ran(lines.size(), false);
   std::size_t pc = 0;
   while (pc < lines.size()) {
-    if (++steps > kGcodeMaxSteps) {
+    const std::string& text = lines[pc];
+    steps += 1 + (ran[pc] ? text.size() / kGcodeRepeatBytesPerStep : 0);
+    ran[pc] = true;
+    if (steps > kGcodeMaxSteps) {
       stats.budget_exhausted = true;
       break;
     }
     const OWord& w = b.words[pc];
-    const std::string& text = lines[pc];
     switch (w.kind) {
       case OKind::None:
         if (!line(text, params)) return stats;

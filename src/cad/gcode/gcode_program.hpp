@@ -16,7 +16,10 @@
 
 namespace lq::gcode {
 
-inline constexpr std::uint64_t kGcodeMaxSteps = 5000000;  // lines executed, loops included
+// A step for every line executed, loops included, and for a line run again one more for each
+// kGcodeRepeatBytesPerStep bytes of it.
+inline constexpr std::uint64_t kGcodeMaxSteps = 5000000;
+inline constexpr std::size_t kGcodeRepeatBytesPerStep = 4;
 inline constexpr std::size_t kGcodeMaxCallDepth = 64;
 
 struct GcodeRunStats {
