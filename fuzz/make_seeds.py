@@ -494,6 +494,13 @@ def las_seeds():
 # the seeds need no encoder at build time).
 _J2K_4X4 = bytes.fromhex(
     "ff4fff510029000000000004000000040000000000000000000000040000000400000000000000000001070101ff52000c00000001000004040001ff5c00044040ff640025000143726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a00000000001d0001ff93df8060120f849642e1ba6df1cfbd07ffd9")
+# Lossless JPEG-LS: a 4 x 4 grey frame, and a 5 x 5 RGB frame coded as three scans.
+_JLS_GREY = bytes.fromhex(
+    "ffd8fff7000b080004000401011100ffda000801010000000080000a0000527000001d600003140000180ee4036000001d648468ffd9")
+_JLS_RGB = bytes.fromhex(
+    "ffd8fff70011080005000503011100021100031100ffda00080101000000008000a00056ed400000770000ce1b0001804728078000003b"
+    "9dba72833d0b7d80ffda000801020000000000000200015b80015a800000ee4000001dcf8000616fd4a389b7e3b386cdc0ffda00080103"
+    "00000000000001a90002b76a0005000001dc9000000770000c2dfcf5417e6cfa70d7f160ffd9")
 _JP2_RGB = bytes.fromhex(
     "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000002d6a703268000000166968647200000003000000050003070700000000000f636f6c7201000000000010000000ab6a703263ff4fff51002f000000000005000000030000000000000000000000050000000300000000000000000003070101070101070101ff52000c00000001010004040001ff5c00044040ff640025000143726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a0000000000330001ff93cfb444056a03157ca7a0f9c889dd88662a2e434fc0f84302346cdf804019c5a4a6cd800944ffd9")
 
@@ -522,6 +529,11 @@ def dicom_seeds():
         + w.el(8, 0x16, "UI", w.SECONDARY_CAPTURE, implicit=True) + w.el(0x7FE0, 0x10, "OB", b"\0\0", implicit=True),
         "j2k.dcm": w.image(4, 4, b"", transfer_syntax="1.2.840.10008.1.2.4.90",
                            pixel_element=w.encapsulated_pixels([_J2K_4X4])),
+        "jpeg-ls.dcm": w.image(4, 4, b"", transfer_syntax="1.2.840.10008.1.2.4.80",
+                               pixel_element=w.encapsulated_pixels([_JLS_GREY])),
+        "jpeg-ls-rgb.dcm": w.image(5, 5, b"", samples=3, photometric="RGB", planar=1,
+                                   transfer_syntax="1.2.840.10008.1.2.4.81",
+                                   pixel_element=w.encapsulated_pixels([_JLS_RGB])),
         "sr.dcm": w.part10(w.BASIC_TEXT_SR, w.seq(0x40, 0xA730, [sr_item])),
         "pdf.dcm": w.part10(w.ENCAPSULATED_PDF, w.el(0x42, 0x11, "OB", b"%PDF-1.4\n%%EOF")
                             + w.el(0x42, 0x12, "LO", "application/pdf")),
@@ -532,7 +544,10 @@ def dicomdir_seeds():
     w = _dicom_writer()
     records = [{"type": "PATIENT", "lower": 1}, {"type": "STUDY", "lower": 2}, {"type": "SERIES", "lower": 3},
                {"type": "IMAGE", "file_id": ["IMG", "A"], "next": 4}, {"type": "IMAGE", "file_id": ["B"]}]
-    return {"media-set": w.dicomdir(records), "one-record": w.dicomdir([{"type": "PATIENT"}])}
+    looped = [dict(r) for r in records]
+    looped[4]["next"] = 3  # the second image links back to the first
+    return {"media-set": w.dicomdir(records), "one-record": w.dicomdir([{"type": "PATIENT"}]),
+            "record-loop": w.dicomdir(looped)}
 
 
 TARGETS = {

@@ -1,7 +1,8 @@
 // Runs the gettext PO converter over arbitrary bytes (entries, strings with every escape,
 // continuations, notes, obsolete and orphaned lines), with every page written by the page
 // writer, and the sniffer over the same head. Every input must end in pages or an error
-// without faults; a success carries at most the three catalog warnings.
+// without faults; a success carries at most the three catalog warnings and the notice of
+// bytes invalid in a declared legacy charset.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lq::fuzz::WritingSink sink;
   const lq::ConvertResult result = lq::convert_po_bytes(std::span(data, size), options, sink);
   if (result.ok()) {
-    lq::fuzz::check(result->size() <= 3);
+    lq::fuzz::check(result->size() <= 4);
     lq::fuzz::check(sink.pages >= 1);
   }
   return 0;

@@ -1,5 +1,6 @@
 // DICOM pixel decoding: JPEG 2000 frames checked against the Image Pixel attributes before
-// any decoding, the Pixel Data decoded by the toolkit's codecs, and each frame turned into an
+// any decoding, JPEG 2000, JPEG-LS and RLE frames decoded into our own buffers, the other
+// Pixel Data decoded by the toolkit's codecs, and each frame turned into an
 // 8-bit display image with our own display steps (Modality rescale, VOI window, MONOCHROME1
 // inversion, palette lookup, YCbCr to RGB), then encoded as PNG.
 #include <gdcmDataElement.h>
@@ -9,6 +10,8 @@
 #include <gdcmPixelFormat.h>
 #include <gdcmSequenceOfFragments.h>
 #include <gdcmTransferSyntax.h>
+
+#include <charls/charls.h>
 
 #include <algorithm>
 #include <charconv>
@@ -340,6 +343,79 @@ FrameImage float_frame_image(const DecodedPixelData& d, std::span<const std::uin
   return img;
 }
 
+// A JPEG-LS decoder, destroyed with its scope.
+struct JpeglsDecoder {
+  charls_jpegls_decoder* decoder = charls_jpegls_decoder_create();
+  JpeglsDecoder() = default;
+  JpeglsDecoder(const JpeglsDecoder&) = delete;
+  JpeglsDecoder& operator=(const JpeglsDecoder&) = delete;
+  ~JpeglsDecoder() { charls_jpegls_decoder_destroy(decoder); }
+};
+
+// The JPEG-LS frames of an image, each checked against the attributes from its header and
+// then decoded into a buffer of ours, into interleaved little-endian stored samples. (The
+// toolkit's JPEG-LS path kept its copy of every frame it failed to decode, so damaged
+// frames never go there.) The decoded size is the attributes' size, bounded before.
+Status decode_jpegls_frames(const gdcm::SequenceOfFragments& sf, const ImagePixelAttributes& a,
+                            std::vector<char>& samples) {
+  const auto fail = [](std::string reason) {
+    return ConvertError::unsupported("DICOM pixel data cannot be decoded: " + reason);
+  };
+  using charls::jpegls_errc;
+  const std::uint64_t pixels = std::uint64_t{a.rows} * a.columns;
+  const unsigned bytes = a.bits_allocated / 8;
+  const std::uint64_t frame_bytes = pixels * a.samples_per_pixel * bytes;
+  samples.assign(frame_bytes * a.number_of_frames, 0);
+  for (std::uint32_t i = 0; i < a.number_of_frames; ++i) {
+    const std::string frame = "frame " + std::to_string(i + 1);
+    std::optional<std::vector<std::uint8_t>> data = frame_data(sf, a.number_of_frames, i);
+    if (!data) return fail(frame + " has no data");
+    if (data->size() < 2 || (*data)[0] != 0xFF || (*data)[1] != 0xD8)
+      return fail(frame + " is not a JPEG-LS codestream");
+    JpeglsDecoder d;
+    if (d.decoder == nullptr) return fail("the JPEG-LS decoder could not be created");
+    charls_frame_info info{};
+    charls_interleave_mode interleave = charls::interleave_mode::none;
+    if (charls_jpegls_decoder_set_source_buffer(d.decoder, data->data(), data->size()) != jpegls_errc::success ||
+        charls_jpegls_decoder_read_header(d.decoder) != jpegls_errc::success ||
+        charls_jpegls_decoder_get_frame_info(d.decoder, &info) != jpegls_errc::success ||
+        charls_jpegls_decoder_get_interleave_mode(d.decoder, &interleave) != jpegls_errc::success)
+      return fail(frame + " has no valid JPEG-LS header");
+    if (info.width != a.columns || info.height != a.rows)
+      return fail(frame + " dimensions " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+                  " do not match declared " + std::to_string(a.columns) + "x" + std::to_string(a.rows));
+    if (info.component_count < 0 || static_cast<std::uint32_t>(info.component_count) != a.samples_per_pixel)
+      return fail(frame + " has " + std::to_string(info.component_count) + " JPEG-LS components; expected " +
+                  std::to_string(a.samples_per_pixel));
+    if (info.bits_per_sample < 2 || info.bits_per_sample > static_cast<std::int32_t>(a.bits_allocated))
+      return fail(frame + " has " + std::to_string(info.bits_per_sample) + "-bit JPEG-LS samples in " +
+                  std::to_string(a.bits_allocated) + " allocated bits");
+    const unsigned coded = info.bits_per_sample <= 8 ? 1 : 2;
+    std::size_t size = 0;
+    if (charls_jpegls_decoder_get_destination_size(d.decoder, 0, &size) != jpegls_errc::success ||
+        size != pixels * a.samples_per_pixel * coded)
+      return fail(frame + " does not decode to the declared size");
+    std::vector<std::uint8_t> decoded(size);
+    const jpegls_errc decoded_status = charls_jpegls_decoder_decode_to_buffer(d.decoder, decoded.data(), size, 0);
+    if (decoded_status == jpegls_errc::source_buffer_too_small) return fail(frame + " JPEG-LS data is cut short");
+    if (decoded_status != jpegls_errc::success) return fail(frame + " JPEG-LS data is damaged");
+    // Without interleaving the components come one plane after another; by line or by
+    // sample, the decoder gives them pixel by pixel.
+    const bool planes = interleave == charls::interleave_mode::none && a.samples_per_pixel > 1;
+    auto* out = reinterpret_cast<std::uint8_t*>(samples.data()) + frame_bytes * i;
+    for (std::uint64_t p = 0; p < pixels; ++p) {
+      for (std::uint32_t k = 0; k < a.samples_per_pixel; ++k) {
+        const std::uint64_t at = planes ? k * pixels + p : p * a.samples_per_pixel + k;
+        const std::uint32_t v = coded == 1 ? decoded[at] : load_u16le(decoded, 2 * at);
+        std::uint8_t* dst = out + (p * a.samples_per_pixel + k) * bytes;
+        dst[0] = static_cast<std::uint8_t>(v);
+        if (bytes == 2) dst[1] = static_cast<std::uint8_t>(v >> 8);
+      }
+    }
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& a) {
@@ -441,6 +517,10 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
     out.planar_configuration = 0;
   } else if (a.bits_allocated == 1) {
     return fail("1-bit samples are read from native Pixel Data only");
+  } else if (ts == gdcm::TransferSyntax::JPEGLSLossless || ts == gdcm::TransferSyntax::JPEGLSNearLossless) {
+    LQ_TRY(decode_jpegls_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
+    out.photometric = a.photometric_interpretation;
+    out.planar_configuration = 0;
   } else if (ts == gdcm::TransferSyntax::RLELossless &&
              (a.bits_allocated == 8 || a.bits_allocated == 16 || a.bits_allocated == 32)) {
     LQ_TRY(decode_rle_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
@@ -448,18 +528,6 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
     out.planar_configuration = 0;
   } else
     try {
-      // A JPEG-LS frame begins with a start-of-image marker. The toolkit's JPEG-LS codec keeps
-      // (leaks) its copy of a frame it cannot decode, so one that is plainly not JPEG-LS (a
-      // JPEG 2000 codestream under the wrong transfer syntax, say) never reaches it.
-      if (ts == gdcm::TransferSyntax::JPEGLSLossless || ts == gdcm::TransferSyntax::JPEGLSNearLossless) {
-        const gdcm::SequenceOfFragments& fragments = *pixels->GetSequenceOfFragments();
-        const gdcm::ByteValue* first =
-            fragments.GetNumberOfFragments() > 0 ? fragments.GetFragment(0).GetByteValue() : nullptr;
-        if (first == nullptr || first->GetLength() < 2 || static_cast<unsigned char>(first->GetPointer()[0]) != 0xFF ||
-            static_cast<unsigned char>(first->GetPointer()[1]) != 0xD8) {
-          return fail("the first frame is not a JPEG-LS codestream");
-        }
-      }
       gdcm::Image image;
       image.SetNumberOfDimensions(a.number_of_frames > 1 ? 3 : 2);
       image.SetDimension(0, a.columns);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -41,6 +42,9 @@ constexpr std::uint64_t kDicomdirInputCap = 134217728;
 constexpr std::uint64_t kReferencedInputCap = 134217728;
 constexpr std::uint64_t kMaxRecords = 100000;
 constexpr std::uint64_t kMaxImageRecords = 20000;
+constexpr std::string_view kLoopWarning =
+    "DICOMDIR directory records link back to a record read before; the loop is not followed and the records read "
+    "are kept";
 constexpr std::uint64_t kMaxReferencedBytes = 536870912;
 
 struct DirectoryRecord {
@@ -133,6 +137,8 @@ Result<std::optional<OpenedFile>> resolve_dicomdir_file_id(int folder, const std
 struct OrderedImages {
   std::vector<std::size_t> images;
   std::uint64_t unlinked = 0;
+  // A next or lower link reached a record walked before (a loop, or a second link to it).
+  bool looped = false;
 };
 
 bool is_image_record(const DirectoryRecord& r) { return r.active && r.type == "IMAGE" && r.file_id.has_value(); }
@@ -153,8 +159,14 @@ Result<OrderedImages> order_dicomdir_images(const std::vector<DirectoryRecord>& 
     if (found == by_offset.end())
       return ConvertError::invalid("DICOMDIR directory pointer " + std::to_string(o) +
                                    " does not identify a directory record");
-    if (!visited.insert(o).second)
-      return ConvertError::invalid("DICOMDIR record pointer graph contains a cycle or duplicate link");
+    // A link back to a record walked before ends that chain: the records walked stay, each
+    // once, and the walk goes on with the entries below (as a TIFF directory chain that
+    // loops keeps its pages). Every record is walked at most once, so the walk ends.
+    if (!visited.insert(o).second) {
+      out.looped = true;
+      stack.pop_back();
+      continue;
+    }
     const DirectoryRecord& r = records[found->second];
     if (is_image_record(r)) {
       out.images.push_back(found->second);
@@ -279,6 +291,7 @@ ConvertResult convert_dicomdir_bytes(std::span<const std::uint8_t> bytes, int fo
       "DICOMDIR File IDs are resolved within the DICOMDIR folder; paths that leave the file set are refused"};
   if (ordered.unlinked > 0)
     warnings.push_back(std::to_string(ordered.unlinked) + " unlinked DICOMDIR directory record(s) were omitted");
+  if (ordered.looped) warnings.emplace_back(kLoopWarning);
   DicomdirNotice notice(sink, warnings);
   std::uint64_t missing = 0, duplicates = 0, total = 0;
   std::set<std::pair<dev_t, ino_t>> seen;

@@ -93,7 +93,8 @@ enum class OdtStylePart { Styles, Content };
 // One scan of a style text into the sheet. `doctype_message` is the refusal of a document
 // type declaration: the style text's own, or the content's when the text is content.xml,
 // so that a content document meets the content's message in the first scan that sees it.
-// The nesting limit is told in the words of `part` for the same reason.
+// The event and nesting limits are told in the words of `part` for the same reason: the
+// content document reaches its event budget here first, before the body walk counts it again.
 Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
                         std::string_view doctype_message, OdtStylePart part = OdtStylePart::Styles);
 

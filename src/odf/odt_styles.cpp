@@ -257,7 +257,8 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events) {
-      return ConvertError::limit(odf_limit_text("ODT style XML exceeds ", max_events, " parser events"));
+      return ConvertError::limit(odf_limit_text(content ? "ODT content.xml exceeds " : "ODT style XML exceeds ",
+                                                max_events, " parser events"));
     }
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     ++events;

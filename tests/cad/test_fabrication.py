@@ -487,8 +487,15 @@ def test_gcode_moves_that_cannot_be_evaluated_are_counted(tmp_path):
     assert report["warnings"] == ["2 moves use parameters or expressions that were not evaluated"]
 
 
-def test_gcode_endless_loop_stops_at_the_step_budget(tmp_path):
-    report, (svg,) = convert(tmp_path, "p.ngc", b"G1 X1 Y1\no1 while [1]\n#1=[#1+1]\no1 endwhile\nG1 X5 Y5\n")
+@pytest.mark.parametrize("loop", [
+    b"#1=[#1+1]\n",
+    # A long line run again and again: each pass reads all of it, so its passes are charged by
+    # its length (once about 5 million passes of 8 KB, minutes of work for 8 KB of input).
+    b"#1=[" + b"+".join([b"1"] * 4000) + b"]\n",
+    b"G1 X[" + b"+".join([b"0"] * 4000) + b"+1] Y1\n",
+], ids=["short-line", "long-parameter-line", "long-move-line"])
+def test_gcode_endless_loop_stops_at_the_step_budget(tmp_path, loop):
+    report, (svg,) = convert(tmp_path, "p.ngc", b"G1 X1 Y1\no1 while [1]\n" + loop + b"o1 endwhile\nG1 X5 Y5\n")
     assert report["warnings"] == ["G-code program flow exceeded 1000000 repeated steps (loops and subroutine calls); "
                                   "the rest of the program was not evaluated"]
     assert len(cut_segments(svg)) == 1

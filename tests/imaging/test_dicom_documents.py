@@ -1,5 +1,6 @@
 """DICOM Structured Reports, encapsulated PDF and DICOMDIR media sets end to end."""
 
+import json
 import os
 
 import pytest
@@ -206,7 +207,50 @@ def test_dicomdir_unlinked_duplicate_and_nothing_readable(tmp_path):
     assert result["warnings"][-1] == "1 duplicate DICOMDIR File ID reference(s) were omitted"
     with pytest.raises(ValueError, match="DICOMDIR contains no readable referenced image frames"):
         run_dicomdir(media_set(tmp_path / "none", hierarchy([["GONE"]]), {}))
-    cycle = hierarchy([["A"]])
-    cycle[3]["next"] = 2
-    with pytest.raises(ValueError, match="DICOMDIR record pointer graph contains a cycle or duplicate link"):
-        run_dicomdir(media_set(tmp_path / "cycle", cycle, {"A": small(1)}))
+
+
+LOOP_WARNING = ("DICOMDIR directory records link back to a record read before; the loop is not followed and the "
+                "records read are kept")
+
+
+def loop_back(records):
+    records[4]["next"] = 3  # image B's next record is image A again
+    return records
+
+
+def lower_to_parent(records):
+    records[3]["lower"] = 0  # image A's lower-level entity is the patient
+    return records
+
+
+def second_link(records):
+    records[5]["lower"] = 3  # the second series links the first series' images as well as its own
+    records[5]["next"] = None
+    return records
+
+
+def image_refs(pages):
+    return [p.find(SVG + "image").get("href") or p.find(SVG + "image").get("{http://www.w3.org/1999/xlink}href")
+            for p in pages]
+
+
+@pytest.mark.parametrize("build, shown, unlinked", [
+    (loop_back, "ABC", 0),
+    (lower_to_parent, "ABC", 0),
+    (second_link, "AB", 1),
+], ids=["next-loops-back", "lower-loops-to-root", "second-link"])
+def test_dicomdir_record_loop_ends_with_a_warning_and_the_records_read(tmp_path, build, shown, unlinked):
+    # Patient 0, study 1, series 2 with images A (3) and B (4), series 5 with image C (6).
+    files = {"A": small(1), "B": small(2), "C": small(3)}
+    _, sound = run_dicomdir(media_set(tmp_path / "sound", hierarchy([["A", "B"], ["C"]]), files))
+    expected = dict(zip("ABC", image_refs(sound)))
+    result, pages = run_dicomdir(media_set(tmp_path / "loop", build(hierarchy([["A", "B"], ["C"]])), files))
+    assert image_refs(pages) == [expected[name] for name in shown]
+    assert [p.find(SVG + "title").text for p in pages] == [f"DICOMDIR Image {n}" for n in range(1, len(shown) + 1)]
+    assert result["warnings"].count(LOOP_WARNING) == 1
+    assert (f"{unlinked} unlinked DICOMDIR directory record(s) were omitted" in result["warnings"]) == (unlinked > 0)
+    for page in pages:
+        assert LOOP_WARNING in page_warnings(page)
+    # The report stands beside the pages, as for any finished conversion.
+    report = tmp_path / "loop" / "out" / "conversion.json"
+    assert report.is_file() and len(json.loads(report.read_text())["pages"]) == len(shown)

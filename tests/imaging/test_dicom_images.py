@@ -112,6 +112,52 @@ def test_rle_frame_of_the_wrong_segment_count_is_refused(tmp_path):
                        "expected 3")
 
 
+JPEG_LS = "1.2.840.10008.1.2.4.80"
+# Lossless JPEG-LS codestreams (written by an encoder) of the images built beside them below:
+# a 4 x 4 grey image; the same size at 12 of 16 bits, with a preset-parameters segment; a
+# 5 x 5 RGB image coded without interleaving (three scans, one per component).
+JLS_GREY = bytes.fromhex("ffd8fff7000b080004000401011100ffda000801010000000080000a0000527000001d600003140000180ee40360"
+                         "00001d648468ffd9")
+JLS_GREY16 = bytes.fromhex("ffd8fff7000b100004000401011100fff8000d01ffff0012004301140040ffda0008010100000000931531"
+                           "530c38c26326201ce44eb8010013150e30988073d800ffd9")
+JLS_RGB = bytes.fromhex("ffd8fff70011080005000503011100021100031100ffda00080101000000008000a00056ed400000770000ce1b"
+                        "0001804728078000003b9dba72833d0b7d80ffda000801020000000000000200015b80015a800000ee4000001dcf"
+                        "8000616fd4a389b7e3b386cdc0ffda0008010300000000000001a90002b76a0005000001dc9000000770000c2dfcf5"
+                        "417e6cfa70d7f160ffd9")
+
+
+@pytest.mark.parametrize("frame, size, pixels, attributes", [
+    (JLS_GREY, 4, bytes((i * 37) % 256 for i in range(16)), {}),
+    (JLS_GREY16, 4, b"".join(struct.pack("<H", (i * 611) % 4096) for i in range(16)), {"bits": 16, "stored": 12}),
+    (JLS_RGB, 5, bytes((i * 29) % 256 for i in range(75)), {"samples": 3, "photometric": "RGB", "planar": 1}),
+    (JLS_GREY, 4, bytes((i * 37) % 256 for i in range(16)) * 2, {"frames": "2"}),
+], ids=["grey", "grey-12-bit", "rgb-planes", "two-frames"])
+def test_jpeg_ls_frames_equal_their_uncompressed_images(tmp_path, frame, size, pixels, attributes):
+    _, expected = convert(tmp_path, "plain.dcm", image(size, size, pixels, **attributes))
+    frames = int(attributes.get("frames", 1))
+    _, pages = convert(tmp_path, "jls.dcm", image(size, size, b"", transfer_syntax=JPEG_LS,
+                                                  pixel_element=encapsulated_pixels([frame] * frames), **attributes))
+    assert len(pages) == frames
+    assert [png_pixels(p) for p in pages] == [png_pixels(p) for p in expected]
+
+
+GREY_HEADER = JLS_GREY[:25]  # start of image, frame header and scan header
+
+
+@pytest.mark.parametrize("fragments, rows, frames, reason", [
+    ([b"\xff\x4f\xff\x51\0\x29"], 4, None, "frame 1 is not a JPEG-LS codestream"),
+    ([b"\xff\xd8" + b"\x55" * 6000], 4, None, "frame 1 has no valid JPEG-LS header"),
+    ([GREY_HEADER + b"\xff\x00" * 3000 + b"\xff\xd9"], 4, None, "frame 1 JPEG-LS data is damaged"),
+    ([GREY_HEADER + b"\xff\xd9"], 4, None, "frame 1 JPEG-LS data is damaged"),
+    ([JLS_GREY], 5, None, "frame 1 dimensions 4x4 do not match declared 4x5"),
+    ([JLS_RGB], 5, None, "frame 1 dimensions 5x5 do not match declared 4x5"),
+    ([JLS_GREY, JLS_GREY[:-2]], 4, "2", "frame 2 JPEG-LS data is cut short"),
+], ids=["jpeg-2000", "no-header", "bad-scan", "empty-scan", "other-size", "other-components", "second-frame-cut"])
+def test_damaged_jpeg_ls_frames_are_refused_by_frame(tmp_path, fragments, rows, frames, reason):
+    data = image(rows, 4, b"", frames=frames, transfer_syntax=JPEG_LS, pixel_element=encapsulated_pixels(fragments))
+    assert error_of(tmp_path, "d.dcm", data) == "unsupported input: DICOM pixel data cannot be decoded: " + reason
+
+
 def test_oversized_private_element_is_skipped_with_a_notice(tmp_path):
     blob = el(0x0009, 0x0010, "LO", "VENDOR") + el(0x0009, 0x1010, "OB", b"\0" * (9 * 1024 * 1024))
     report, (page,) = convert(tmp_path, "v.dcm", image(1, 2, bytes([0, 255]), extra=blob))

@@ -58,11 +58,11 @@ def convert_in_child(tmp_path, source):
            pixel_element=encapsulated_pixels([RLE_FRAME])[:-4] + struct.pack("<I", 0xFF000000) + b"\0" * 4),
      "ValueError: invalid input: invalid DICOM data set structure: a sequence or item delimiter has a length other "
      "than zero"),
-    # A JPEG 2000 codestream under the JPEG-LS transfer syntax: the toolkit's JPEG-LS codec
-    # kept its copy of the frame it could not decode.
+    # A JPEG 2000 codestream under the JPEG-LS transfer syntax (the toolkit's JPEG-LS codec
+    # kept its copy of the frame it could not decode; JPEG-LS frames no longer go there).
     (image(2, 2, b"", transfer_syntax="1.2.840.10008.1.2.4.80",
            pixel_element=encapsulated_pixels([b"\xff\x4f\xff\x51\0\x29"])),
-     "ValueError: unsupported input: DICOM pixel data cannot be decoded: the first frame is not a JPEG-LS codestream"),
+     "ValueError: unsupported input: DICOM pixel data cannot be decoded: frame 1 is not a JPEG-LS codestream"),
     # File Meta Information and nothing after it: the toolkit looked for a first element past
     # the end and stopped the process.
     (file_meta(ENCAPSULATED_PDF, EXPLICIT_LE), "ValueError: invalid input: invalid DICOM file: the data set is empty"),

@@ -214,7 +214,22 @@ def test_flat_size_cap_and_event_budget(tmp_path):
     # One byte less is refused by the driver's own input check before the reader runs.
     packaged = odt("<text:p>x</text:p>", styles=styles_xml())
     assert "ODT style XML exceeds 0 parser events" in failure(tmp_path / "c", packaged, "doc.odt", max_xml_events=0)
-    assert "ODT style XML exceeds 0 parser events" in failure(tmp_path / "d", data, "doc.fodt", max_xml_events=0)
+    # A flat file's one document is its content document.
+    assert "ODT content.xml exceeds 0 parser events" in failure(tmp_path / "d", data, "doc.fodt", max_xml_events=0)
+
+
+@pytest.mark.parametrize("data, name, message", [
+    # styles.xml fits the budget; the content document is scanned for its automatic styles
+    # before the body walk and meets the budget there: the limit names the content.
+    (odt("<text:p>x</text:p>" * 100, styles=styles_xml()), "doc.odt", "ODT content.xml exceeds 60 parser events"),
+    (odt("<text:p>x</text:p>" * 100), "doc.odt", "ODT content.xml exceeds 60 parser events"),
+    (flat("text", "<text:p>x</text:p>" * 100), "doc.fodt", "ODT content.xml exceeds 60 parser events"),
+    # A styles.xml over the budget is still the style part's limit.
+    (odt("<text:p>x</text:p>", styles=styles_xml(styles="<x/>" * 100)), "doc.odt",
+     "ODT style XML exceeds 60 parser events"),
+], ids=["content-after-styles", "content-alone", "flat", "styles"])
+def test_event_limit_names_its_part(tmp_path, data, name, message):
+    assert failure(tmp_path, data, name, max_xml_events=60) == "safety limit exceeded: " + message
 
 
 @pytest.mark.parametrize("deep, message", [

@@ -253,11 +253,16 @@ GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodePara
   std::vector<Repeat> repeats;
   const auto at = [](std::ptrdiff_t v) { return static_cast<std::size_t>(v); };
   std::uint64_t steps = 0;
+  // Running a line again costs a step per kGcodeRepeatBytesPerStep bytes more, since its
+  // evaluation reads the whole line, so a loop over long lines is held to the budget's time as
+  // well as a loop over short ones.
   std::size_t pc = 0;
   std::size_t reached = 0;  // lines before this one have run (or been passed over) once
   while (pc < lines.size()) {
+    const std::string& text = lines[pc];
     if (pc < reached) {
-      if (++steps > kGcodeMaxSteps) {
+      steps += 1 + text.size() / kGcodeRepeatBytesPerStep;
+      if (steps > kGcodeMaxSteps) {
         stats.budget_exhausted = true;
         break;
       }
@@ -265,7 +270,6 @@ GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodePara
       reached = pc + 1;
     }
     const OWord& w = b.words[pc];
-    const std::string& text = lines[pc];
     switch (w.kind) {
       case OKind::None:
         if (!line(text, params)) return stats;

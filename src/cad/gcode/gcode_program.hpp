@@ -17,8 +17,10 @@
 namespace lq::gcode {
 
 // Lines executed again (loop iterations, subroutine bodies): each line's first run is bounded
-// by the input's size, repeats by this budget.
+// by the input's size, repeats by this budget, a repeated line costing a step and one more for
+// each kGcodeRepeatBytesPerStep bytes of it.
 inline constexpr std::uint64_t kGcodeMaxSteps = 1000000;
+inline constexpr std::size_t kGcodeRepeatBytesPerStep = 4;
 inline constexpr std::size_t kGcodeMaxCallDepth = 64;
 
 struct GcodeRunStats {
