@@ -323,6 +323,12 @@ DecodedHtml decode_html_bytes(std::string_view bytes, bool xml_declaration = fal
 Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text, std::uint64_t max_events,
                                                 std::uint64_t max_sources);
 
+// The `img` sources of a document (not yet normalised) as html_to_blocks reads it: the
+// normalised text is scanned, and a document that the tokenizer refuses is read again as tag
+// soup (repair_html), each copy bounded by `max_bytes` (LimitExceeded past it).
+Result<ImageSourceScan> find_html_image_sources(std::string_view text, std::uint64_t max_events,
+                                                std::uint64_t max_bytes, std::uint64_t max_sources);
+
 // The first usable `base` href of the document head, or nothing.
 Result<std::optional<std::string>> find_html_base_href(std::string_view text, std::uint64_t max_events);
 
