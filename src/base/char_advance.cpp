@@ -56,4 +56,6 @@ double estimate_char_advance(char32_t c) {
   return 0.58;
 }
 
+double estimate_bold_char_advance(char32_t c) { return estimate_char_advance(c) * kBoldAdvanceScale; }
+
 }  // namespace lq

@@ -53,6 +53,26 @@ bool is_wide_char(char32_t c);
 // The fifteen closing punctuation marks that never begin a line.
 bool is_closing_punctuation(char32_t c);
 
+// The widths a text is measured at. Plain type counts every narrow character one `advance`
+// wide and a wide one kWideCharFactor advances. Bold type (a `bold_size` above 0, its font
+// size) is measured character by character at its bold width from the shared estimate
+// (estimate_bold_char_advance), since bold glyphs run wider than one plain advance and a bold
+// header measured at plain widths overruns its cell; `advance` then stands only for the
+// character counts that size a column.
+struct TextWidths {
+  // Plain type: a width in a text measure is one advance per narrow character.
+  TextWidths(double plain_advance) : advance(plain_advance) {}  // NOLINT(google-explicit-constructor)
+  TextWidths(double plain_advance, double bold_font_size) : advance(plain_advance), bold_size(bold_font_size) {}
+
+  bool is_bold() const { return bold_size > 0; }
+  double of(char32_t c) const;
+  // The widths of the same type at `scale` of its size.
+  TextWidths scaled(double scale) const { return {advance * scale, bold_size * scale}; }
+
+  double advance;
+  double bold_size = 0;
+};
+
 // Breaks plain text into lines no wider than `max_width`; `advance` is the width of one
 // narrow character. Newlines always break; words are never split. Never empty.
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
@@ -61,7 +81,7 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width, doub
 // needs: after its hyphens and slashes first, and between characters only where a piece
 // without them is still too wide (then `*cut_word` is set). No line is wider than
 // `max_width` unless it is one character.
-std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance,
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
                                                   bool* cut_word = nullptr);
 
 // The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
@@ -73,7 +93,7 @@ std::vector<std::string> wrap_text_breaking_words(std::string_view text, double 
 // valid but unspecified state. An owner that does not hold exactly `text` is ignored.
 class LineWrapper {
  public:
-  LineWrapper(std::string_view text, double max_width, double advance, std::string* owner = nullptr);
+  LineWrapper(std::string_view text, double max_width, const TextWidths& widths, std::string* owner = nullptr);
 
   // The next line; nothing once every line was returned.
   std::optional<std::string> next();
@@ -103,7 +123,9 @@ class LineWrapper {
 
   std::string_view text_;
   double max_width_;
+  TextWidths widths_;
   double advance_;
+  double space_width_;
   std::string* owner_;
   std::size_t next_piece_ = 0;  // where the piece after the current one begins
   std::string_view piece_;      // the current line of the text
@@ -125,7 +147,7 @@ class LineWrapper {
 
 // The text unchanged when it fits `max_width`, else its longest prefix that fits together
 // with a trailing "…" (which may stand alone).
-std::string fit_text(std::string_view text, double max_width, double advance);
+std::string fit_text(std::string_view text, double max_width, const TextWidths& widths);
 
 // Whether two runs have the same style (every field but `text`); a NaN size equals nothing.
 bool same_style(const StyledRun& a, const StyledRun& b);
@@ -310,6 +332,12 @@ DecodedHtml decode_html_bytes(std::string_view bytes, bool xml_declaration = fal
 // The `img` sources of an already normalised document, at most `max_sources` of them.
 Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text, std::uint64_t max_events,
                                                 std::uint64_t max_sources);
+
+// The `img` sources of a document (not yet normalised) as html_to_blocks reads it: the
+// normalised text is scanned, and a document that the tokenizer refuses is read again as tag
+// soup (repair_html), each copy bounded by `max_bytes` (LimitExceeded past it).
+Result<ImageSourceScan> find_html_image_sources(std::string_view text, std::uint64_t max_events,
+                                                std::uint64_t max_bytes, std::uint64_t max_sources);
 
 // The first usable `base` href of the document head, or nothing.
 Result<std::optional<std::string>> find_html_base_href(std::string_view text, std::uint64_t max_events);

@@ -1,5 +1,6 @@
 // Two read-only passes over an HTML document: the list of its image sources (taken before
-// the images are embedded) and the base URI of its head.
+// the images are embedded), of normalised text or of a document read as the reader reads it,
+// and the base URI of its head.
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
@@ -35,6 +36,19 @@ Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text
       scan.truncated = true;
     }
   }
+}
+
+Result<ImageSourceScan> find_html_image_sources(std::string_view text, std::uint64_t max_events,
+                                                std::uint64_t max_bytes, std::uint64_t max_sources) {
+  Result<ImageSourceScan> found = [&]() -> Result<ImageSourceScan> {
+    LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(text, max_bytes));
+    return scan_html_image_sources(normalized, max_events, max_sources);
+  }();
+  if (found.ok() || !html::is_html_syntax_refusal(found.error())) return found;
+  // Tag soup: the images as the reader will find them.
+  LQ_ASSIGN_OR_RETURN(const html::RepairedHtml repaired, html::repair_html(text, max_bytes));
+  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(repaired.text, max_bytes));
+  return scan_html_image_sources(normalized, max_events, max_sources);
 }
 
 namespace {

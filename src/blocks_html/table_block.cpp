@@ -30,6 +30,9 @@ constexpr double kHeaderSize = 10;
 constexpr double kHeaderAdvance = 0.6 * kHeaderSize;
 constexpr double kCellSize = 9.5;
 constexpr double kCellAdvance = 0.58 * kCellSize;
+// Headers are drawn bold and measured at their bold widths; cells are plain.
+const TextWidths kHeaderWidths{kHeaderAdvance, kHeaderSize};
+const TextWidths kCellWidths{kCellAdvance};
 
 constexpr double kHeaderLineStep = 12.5;
 constexpr double kCellLineStep = 12;
@@ -95,38 +98,38 @@ std::vector<Column> column_layout(const Table& table) {
 
 // Whether every header and cell text fits its column of the one-line layout uncut.
 bool one_line_fits(const Table& table, const std::vector<Column>& columns) {
-  const auto fits = [&columns](const std::vector<std::string>& row, double advance) {
+  const auto fits = [&columns](const std::vector<std::string>& row, const TextWidths& widths) {
     for (std::size_t c = 0; c < row.size(); ++c) {
       const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
       double width = 0;
       for (std::size_t i = 0; i < row[c].size() && width <= room;) {
         const Utf8Step step = decode_utf8_at(row[c], i);
         i += step.length;
-        width += step.valid && is_wide_char(step.scalar) ? kWideCharFactor * advance : advance;
+        width += widths.of(step.valid ? step.scalar : U'\uFFFD');
       }
       if (width > room) return false;
     }
     return true;
   };
-  if (!fits(table.header, kHeaderAdvance)) return false;
+  if (!fits(table.header, kHeaderWidths)) return false;
   for (const auto& row : table.rows) {
-    if (!fits(row, kCellAdvance)) return false;
+    if (!fits(row, kCellWidths)) return false;
   }
   return true;
 }
 
 // The widest line of a cell text when it is not wrapped, and the widest pieces of it that
-// must stand on one line, in character advances (a wide character counts as wrap_text
-// counts it): `word`, its widest whole word, and `part`, its widest part of a word between
-// hyphens and slashes, after which a long word may break. A word (or part) wider than a line
-// of `line_units` breaks anyway and counts as kBrokenWordChars at most.
+// must stand on one line, measured by `widths` as the wrapping measures them: `word`, its
+// widest whole word, and `part`, its widest part of a word between hyphens and slashes,
+// after which a long word may break. A word (or part) wider than a line of `line_width`
+// breaks anyway and counts as kBrokenWordChars advances at most.
 struct CellExtent {
   double line = 0;
   double word = 0;
   double part = 0;
 };
 
-CellExtent cell_extent(std::string_view text, double line_units) {
+CellExtent cell_extent(std::string_view text, const TextWidths& widths, double line_width) {
   CellExtent extent;
   double line = 0;
   double word = 0;
@@ -135,9 +138,9 @@ CellExtent cell_extent(std::string_view text, double line_units) {
   const auto end_word = [&] {
     // A word wider than a line breaks anyway; it asks for room for a few characters a
     // line, so that it does not break into slivers.
-    const double broken = std::min(double(kBrokenWordChars), word);
-    extent.word = std::max(extent.word, word <= line_units ? word : broken);
-    extent.part = std::max(extent.part, widest_part <= line_units ? widest_part : broken);
+    const double broken = std::min(double(kBrokenWordChars) * widths.advance, word);
+    extent.word = std::max(extent.word, word <= line_width ? word : broken);
+    extent.part = std::max(extent.part, widest_part <= line_width ? widest_part : broken);
     word = 0;
     part = 0;
     widest_part = 0;
@@ -152,7 +155,7 @@ CellExtent cell_extent(std::string_view text, double line_units) {
       continue;
     }
     const bool wide = is_wide_char(c);
-    const double units = wide ? kWideCharFactor : 1;
+    const double units = widths.of(c);
     line += units;
     extent.line = std::max(extent.line, line);
     if (is_unicode_white_space(c)) {
@@ -182,8 +185,8 @@ struct ColumnNeeds {
   std::vector<double> wanted;
 };
 
-// The extents of every column in character advances, the header's and the body's apart
-// (they are set at different advances), measured once for every scale of type tried.
+// The extents of every column at the normal size of its type, the header's and the body's
+// apart (they are set in different type), measured once for every scale of type tried.
 struct ColumnExtents {
   std::vector<CellExtent> header;
   std::vector<CellExtent> body;
@@ -192,17 +195,16 @@ struct ColumnExtents {
 ColumnExtents column_extents(const Table& table) {
   const std::size_t count = column_count(table);
   ColumnExtents extents{std::vector<CellExtent>(count), std::vector<CellExtent>(count)};
-  const auto measure = [](const std::vector<std::string>& row, double advance, std::vector<CellExtent>& out) {
-    const double line_units = (kContentWidth - 2 * kCellInset) / advance;
+  const auto measure = [](const std::vector<std::string>& row, const TextWidths& widths, std::vector<CellExtent>& out) {
     for (std::size_t c = 0; c < row.size(); ++c) {
-      const CellExtent extent = cell_extent(row[c], line_units);
+      const CellExtent extent = cell_extent(row[c], widths, kContentWidth - 2 * kCellInset);
       out[c].line = std::max(out[c].line, extent.line);
       out[c].word = std::max(out[c].word, extent.word);
       out[c].part = std::max(out[c].part, extent.part);
     }
   };
-  measure(table.header, kHeaderAdvance, extents.header);
-  for (const auto& row : table.rows) measure(row, kCellAdvance, extents.body);
+  measure(table.header, kHeaderWidths, extents.header);
+  for (const auto& row : table.rows) measure(row, kCellWidths, extents.body);
   return extents;
 }
 
@@ -214,12 +216,13 @@ ColumnNeeds column_needs(const ColumnExtents& extents, double scale, bool by_par
   const double pad = 2 * kCellInset;
   const auto measure = [&](const std::vector<CellExtent>& row, double advance) {
     for (std::size_t c = 0; c < count; ++c) {
-      needs.least[c] = std::max(needs.least[c], (by_parts ? row[c].part : row[c].word) * advance + pad);
-      needs.wanted[c] = std::max(needs.wanted[c], std::min(row[c].line, double(kWrapColumnChars)) * advance + pad);
+      needs.least[c] = std::max(needs.least[c], (by_parts ? row[c].part : row[c].word) * scale + pad);
+      needs.wanted[c] =
+          std::max(needs.wanted[c], std::min(row[c].line, double(kWrapColumnChars) * advance) * scale + pad);
     }
   };
-  measure(extents.header, kHeaderAdvance * scale);
-  measure(extents.body, kCellAdvance * scale);
+  measure(extents.header, kHeaderAdvance);
+  measure(extents.body, kCellAdvance);
   for (std::size_t c = 0; c < count; ++c) needs.wanted[c] = std::max(needs.wanted[c], needs.least[c]);
   return needs;
 }
@@ -315,7 +318,7 @@ void draw_table_header_row(BlockLayout& layout, const Table& table, const std::v
     const auto [x, anchor] = text_anchor(columns[c]);
     const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
     std::vector<TextRun> runs;
-    runs.push_back(styled_text_run(fit_text(table.header[c], room, kHeaderAdvance), style));
+    runs.push_back(styled_text_run(fit_text(table.header[c], room, kHeaderWidths), style));
     layout.add_text("tbl_hdr_txt", x, top + kTextBaselineFactor * kHeaderHeight, std::move(runs), "table-header",
                     anchor);
   }
@@ -348,7 +351,7 @@ Status layout_one_line_table(BlockLayout& layout, const Table& table, const std:
       const auto [x, anchor] = text_anchor(columns[c]);
       const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
       std::vector<TextRun> runs;
-      runs.push_back(styled_text_run(fit_text(row[c], room, kCellAdvance), style));
+      runs.push_back(styled_text_run(fit_text(row[c], room, kCellWidths), style));
       layout.add_text("tbl_cell", x, layout.y + kTextBaselineFactor * kRowHeight, std::move(runs), "table-cell",
                       anchor);
     }
@@ -365,7 +368,7 @@ Status layout_one_line_table(BlockLayout& layout, const Table& table, const std:
 struct RowKind {
   double height;  // of a one-line row
   double line_step;
-  double advance;
+  TextWidths widths;
   TextStyle text;
   std::string_view bg_prefix;
   std::string_view text_prefix;
@@ -376,14 +379,14 @@ struct RowKind {
 
 const RowKind kHeaderKind{kHeaderHeight,
                           kHeaderLineStep,
-                          kHeaderAdvance,
+                          kHeaderWidths,
                           TextStyle{kSansSerif, kHeaderSize, kHeadingColor, true},
                           "tbl_hdr_bg",
                           "tbl_hdr_txt",
                           "table-header",
                           "#cbd5e1",
                           1};
-const RowKind kBodyKind{kRowHeight,   kCellLineStep, kCellAdvance, TextStyle{kSansSerif, kCellSize, kBodyColor, false},
+const RowKind kBodyKind{kRowHeight,   kCellLineStep, kCellWidths,  TextStyle{kSansSerif, kCellSize, kBodyColor, false},
                         "tbl_row_bg", "tbl_cell",    "table-cell", "#e2e8f0",
                         0.75};
 
@@ -391,7 +394,7 @@ const RowKind kBodyKind{kRowHeight,   kCellLineStep, kCellAdvance, TextStyle{kSa
 RowKind scaled(const RowKind& kind, double scale) {
   RowKind out = kind;
   out.line_step *= scale;
-  out.advance *= scale;
+  out.widths = kind.widths.scaled(scale);
   out.text.size *= scale;
   return out;
 }
@@ -435,7 +438,7 @@ CellLines wrap_row(const std::vector<std::string>& row, const std::vector<Column
   cells.reserve(row.size());
   for (std::size_t c = 0; c < row.size(); ++c) {
     const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
-    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.advance, cut_word));
+    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.widths, cut_word));
   }
   return cells;
 }
@@ -502,7 +505,7 @@ class WrappedTable {
         std::vector<std::string> lines = repeated_header_[c].lines();
         const double room = std::max(columns_[c].width - 2 * kCellInset, kMinCellTextWidth);
         lines[kMaxRepeatedHeaderLines - 1] = fit_text(
-            lines[kMaxRepeatedHeaderLines - 1] + " " + lines[kMaxRepeatedHeaderLines], room, header_kind_.advance);
+            lines[kMaxRepeatedHeaderLines - 1] + " " + lines[kMaxRepeatedHeaderLines], room, header_kind_.widths);
         lines.resize(kMaxRepeatedHeaderLines);
         repeated_header_[c] = WrappedCell(lines);
       }

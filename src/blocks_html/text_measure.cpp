@@ -1,5 +1,6 @@
 // Text measuring and line breaking for the block renderer. Widths are estimates from two
-// character classes (narrow, and wide CJK at 1.8 narrow advances); no font is loaded.
+// character classes (narrow, and wide CJK at 1.8 narrow advances), bold type from the shared
+// per-character estimate; no font is loaded.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/char_advance.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
@@ -22,6 +24,7 @@ constexpr double kStyledBoldFactor = 1.05;
 constexpr double kMinStyledSize = 1;
 constexpr double kMaxStyledSize = 512;
 constexpr std::string_view kEllipsis = "\u2026";
+constexpr char32_t kEllipsisChar = U'\u2026';
 
 double plain_advance(char32_t c, double advance) { return is_wide_char(c) ? kWideCharFactor * advance : advance; }
 
@@ -66,18 +69,24 @@ bool is_wide_char(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+double TextWidths::of(char32_t c) const {
+  return is_bold() ? estimate_bold_char_advance(c) * bold_size : plain_advance(c, advance);
+}
+
 bool is_closing_punctuation(char32_t c) {
   static constexpr char32_t kClosing[] = {0x2026, 0x3001, 0x3002, 0x300D, 0x300F, 0x30FB, 0xFF01, 0xFF09,
                                           0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D};
   return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
 }
 
-LineWrapper::LineWrapper(std::string_view text, double max_width, double advance, std::string* owner)
+LineWrapper::LineWrapper(std::string_view text, double max_width, const TextWidths& widths, std::string* owner)
     : text_(text),
       max_width_(max_width),
-      advance_(advance),
+      widths_(widths),
+      advance_(widths.advance),
+      space_width_(widths.of(U' ')),
       owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr),
-      sums_(narrow_sums(advance)) {}
+      sums_(widths.is_bold() ? nullptr : narrow_sums(widths.advance)) {}
 
 // The sums 0, a, a + a, ... of one advance `a`, each the one before plus `a`, exactly as a
 // width summed character by character comes out. A thread keeps the sums of the first few
@@ -144,22 +153,24 @@ bool LineWrapper::next_token(Token& tok) {
   const CharAt first = char_at(piece_, pos_);
   if (is_wide_char(first.c)) {
     pos_ += first.len;
-    tok.width = kWideCharFactor * advance_;
+    tok.width = widths_.of(first.c);
     char32_t last = first.c;
     while (pos_ < piece_.size()) {
       const CharAt ch = char_at(piece_, pos_);
       if (!is_closing_punctuation(ch.c)) break;
-      tok.width += plain_advance(ch.c, advance_);
+      tok.width += widths_.of(ch.c);
       last = ch.c;
       pos_ += ch.len;
     }
     tok.first_wide = true;
     tok.last_wide = is_wide_char(last);
   } else {
-    // A word never holds a wide character, so it neither begins nor ends with one. Every
-    // character of it is one advance wide: the characters are counted and the width taken
-    // from the running sums.
+    // A word never holds a wide character, so it neither begins nor ends with one. In plain
+    // type every character of it is one advance wide: the characters are counted and the
+    // width taken from the running sums. Bold type sums the widths of its characters.
+    const bool bold = widths_.is_bold();
     std::size_t chars = 0;
+    double bold_width = 0;
     const char* const data = piece_.data();
     const std::size_t size = piece_.size();
     while (pos_ < size) {
@@ -168,15 +179,17 @@ bool LineWrapper::next_token(Token& tok) {
       if (b < 0x80) {
         if (b == ' ' || (b >= 0x09 && b <= 0x0D)) break;
         ++chars;
+        if (bold) bold_width += widths_.of(b);
         ++pos_;
         continue;
       }
       const CharAt ch = char_at(piece_, pos_);
       if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
       ++chars;
+      if (bold) bold_width += widths_.of(ch.c);
       pos_ += ch.len;
     }
-    tok.width = narrow_width(chars);
+    tok.width = bold ? bold_width : narrow_width(chars);
     tok.first_wide = false;
     tok.last_wide = false;
   }
@@ -249,7 +262,7 @@ std::optional<std::string> LineWrapper::next() {
       continue;
     }
     const bool space_due = !line_last_wide_ && !tok.first_wide;
-    const double space = space_due ? advance_ : 0;
+    const double space = space_due ? space_width_ : 0;
     if (width_ + space + tok.width <= max_width_) {
       append_token(tok, space_due);
       width_ += space + tok.width;
@@ -284,7 +297,8 @@ constexpr double kWidthSlack = 1e-6;
 // slashes where it has them, the pieces packed greedily; a piece that is still too wide is
 // cut between characters, every cut holding at least one character. Returns whether a cut
 // between characters was made.
-bool break_long_token(std::string_view token, double max_width, double advance, std::vector<std::string>& lines) {
+bool break_long_token(std::string_view token, double max_width, const TextWidths& widths,
+                      std::vector<std::string>& lines) {
   max_width += kWidthSlack;
   bool cut = false;
   std::size_t line_begin = 0;  // the open line is token[line_begin, seg_begin)
@@ -304,7 +318,7 @@ bool break_long_token(std::string_view token, double max_width, double advance, 
       double used = 0;
       for (std::size_t i = seg_begin; i < seg_end;) {
         const CharAt ch = char_at(token, i);
-        const double width = plain_advance(ch.c, advance);
+        const double width = widths.of(ch.c);
         if (i > begin && used + width > max_width) {
           lines.emplace_back(token.substr(begin, i - begin));
           begin = i;
@@ -323,7 +337,7 @@ bool break_long_token(std::string_view token, double max_width, double advance, 
   };
   for (std::size_t i = 0; i < token.size();) {
     const CharAt ch = char_at(token, i);
-    seg_width += plain_advance(ch.c, advance);
+    seg_width += widths.of(ch.c);
     i += ch.len;
     if (breaks_after(ch.c) && i < token.size()) close_segment(i);
   }
@@ -334,42 +348,42 @@ bool break_long_token(std::string_view token, double max_width, double advance, 
 
 }  // namespace
 
-std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance,
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
                                                   bool* cut_word) {
   std::vector<std::string> lines;
-  LineWrapper wrapper(text, max_width + kWidthSlack, advance);
+  LineWrapper wrapper(text, max_width + kWidthSlack, widths);
   while (std::optional<std::string> line = wrapper.next()) {
     // Only a line of one token can be too wide.
     double width = 0;
     for (std::size_t i = 0; i < line->size() && width <= max_width + kWidthSlack;) {
       const CharAt ch = char_at(*line, i);
-      width += plain_advance(ch.c, advance);
+      width += widths.of(ch.c);
       i += ch.len;
     }
     if (width <= max_width + kWidthSlack) {
       lines.push_back(std::move(*line));
       continue;
     }
-    if (break_long_token(*line, max_width, advance, lines) && cut_word) *cut_word = true;
+    if (break_long_token(*line, max_width, widths, lines) && cut_word) *cut_word = true;
   }
   return lines;
 }
 
-std::string fit_text(std::string_view text, double max_width, double advance) {
+std::string fit_text(std::string_view text, double max_width, const TextWidths& widths) {
   double total = 0;
   for (std::size_t i = 0; i < text.size();) {
     const CharAt ch = char_at(text, i);
-    total += plain_advance(ch.c, advance);
+    total += widths.of(ch.c);
     i += ch.len;
   }
   if (text.empty() ? max_width >= 0 : total <= max_width) return std::string(text);
 
-  const double room = std::max(max_width - advance, 0.0);
+  const double room = std::max(max_width - widths.of(kEllipsisChar), 0.0);
   double used = 0;
   std::size_t keep = 0;
   for (std::size_t i = 0; i < text.size();) {
     const CharAt ch = char_at(text, i);
-    const double next = used + plain_advance(ch.c, advance);
+    const double next = used + widths.of(ch.c);
     if (next > room) break;
     used = next;
     i += ch.len;

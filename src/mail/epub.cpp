@@ -117,15 +117,17 @@ bool charge_epub_image_totals(std::uint32_t width, std::uint32_t height, std::ui
   return true;
 }
 
-// `source_paths`, when given, receives the package path of each embedded source.
+// The chapter's images are found as the HTML reader will read the chapter, tag soup
+// included, its copies bounded by `max_bytes`. `source_paths`, when given, receives the
+// package path of each embedded source.
 Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images(
     const OpcPackage& package, std::string_view chapter, std::string_view text, EpubImageBudget& budget,
-    std::vector<std::string>& warnings, std::uint64_t max_events,
+    std::vector<std::string>& warnings, std::uint64_t max_events, std::uint64_t max_bytes,
     std::unordered_map<std::string, std::string>* source_paths = nullptr) {
   std::unordered_map<std::string, EmbeddedImage> map;
   const std::uint64_t room =
       budget.image_references <= kMaxEpubImageRefs ? kMaxEpubImageRefs - budget.image_references : 0;
-  auto scan = scan_html_image_sources(text, max_events, room);
+  auto scan = find_html_image_sources(text, max_events, max_bytes, room);
   ImageSourceScan sources;
   if (!scan.ok()) {
     if (scan.error().kind == ErrorKind::LimitExceeded) {
@@ -240,8 +242,8 @@ Result<std::vector<DocumentBlock>> epub_cover_blocks(const OpcPackage& package, 
                                                      std::vector<std::string>& warnings,
                                                      const ConvertOptions& options) {
   const std::string html = "<html><body><img src=\"" + escape_xml_text(href, true) + "\" alt=\"Cover\"/></body></html>";
-  LQ_ASSIGN_OR_RETURN(const auto images,
-                      embed_epub_chapter_images(package, package_path, html, budget, warnings, options.max_xml_events));
+  LQ_ASSIGN_OR_RETURN(const auto images, embed_epub_chapter_images(package, package_path, html, budget, warnings,
+                                                                   options.max_xml_events, kMaxEpubHtml));
   if (images.empty()) return std::vector<DocumentBlock>();
   LQ_ASSIGN_OR_RETURN(HtmlBlocks converted,
                       html_to_blocks(html, options.max_xml_events, kMaxEpubHtml, images, false, std::nullopt));
@@ -362,8 +364,9 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
     }
     const std::string_view text = decoded.text;
     std::unordered_map<std::string, std::string> source_paths;
-    LQ_ASSIGN_OR_RETURN(const auto images, embed_epub_chapter_images(package, path, text, budget, warnings,
-                                                                     options.max_xml_events, &source_paths));
+    LQ_ASSIGN_OR_RETURN(const auto images,
+                        embed_epub_chapter_images(package, path, text, budget, warnings, options.max_xml_events,
+                                                  html_limit, &source_paths));
     auto converted = html_to_blocks(text, options.max_xml_events, html_limit, images, false, std::nullopt);
     if (!converted.ok()) {
       if (converted.error().kind == ErrorKind::LimitExceeded) {

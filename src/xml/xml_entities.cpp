@@ -45,13 +45,18 @@ std::size_t skip_space(std::string_view text, std::size_t p) {
 
 }  // namespace
 
+std::string xml_message_subject(std::string_view label) {
+  if (label == "XML" || label.ends_with(" XML")) return std::string(label);
+  return concat({label, " XML"});
+}
+
 ConvertError XmlEntities::unsupported_error() const {
   return ConvertError::invalid(concat({label_, " document type declarations are not supported"}));
 }
 
 ConvertError XmlEntities::expansion_error() const {
   return ConvertError::limit(
-      concat({label_, " XML entity expansion exceeds ", std::to_string(kMaxXmlEntityExpansionBytes), " bytes"}));
+      concat({subject_, " entity expansion exceeds ", std::to_string(kMaxXmlEntityExpansionBytes), " bytes"}));
 }
 
 Status XmlEntities::count_expansion(std::uint64_t bytes) {
@@ -66,7 +71,7 @@ Status XmlEntities::count_expansion(std::uint64_t bytes) {
 Status XmlEntities::declare(std::string_view body) {
   if (++declarations_ > kMaxXmlEntityDeclarations) {
     return ConvertError::limit(
-        concat({label_, " XML declares more than ", std::to_string(kMaxXmlEntityDeclarations), " entities"}));
+        concat({subject_, " declares more than ", std::to_string(kMaxXmlEntityDeclarations), " entities"}));
   }
   // S Name S literal S?; a '%' before the name makes a parameter entity.
   std::size_t p = skip_space(body, 0);
@@ -90,13 +95,13 @@ Status XmlEntities::declare(std::string_view body) {
 
 Status XmlEntities::read_literal(std::string_view literal, std::string& out) {
   if (auto fault = utf8_error_text(literal))
-    return ConvertError::invalid(concat({"invalid ", label_, " XML entity: ", *fault}));
+    return ConvertError::invalid(concat({"invalid ", subject_, " entity: ", *fault}));
   const auto too_long = [this] {
     return ConvertError::limit(concat(
-        {label_, " XML entity replacement text exceeds ", std::to_string(kMaxXmlEntityReplacementBytes), " bytes"}));
+        {subject_, " entity replacement text exceeds ", std::to_string(kMaxXmlEntityReplacementBytes), " bytes"}));
   };
   const auto markup = [this] {
-    return ConvertError::invalid(concat({label_, " XML entities that hold markup are not supported"}));
+    return ConvertError::invalid(concat({subject_, " entities that hold markup are not supported"}));
   };
   const auto bad_reference = [this](std::string_view description) {
     return ConvertError::invalid(concat({"invalid XML reference in ", label_, ": ", description}));

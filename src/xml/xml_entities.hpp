@@ -33,10 +33,15 @@ inline constexpr std::size_t kMaxXmlEntityDeclarations = 1024;
 inline constexpr std::size_t kMaxXmlEntityReplacementBytes = 4096;
 inline constexpr std::uint64_t kMaxXmlEntityExpansionBytes = 8u << 20;
 
+// What the XML messages of a caller's format name: "{label} XML", or the label alone when it
+// already ends in the word XML (the generic reader's "XML", "FHIR XML"), so that no message
+// reads "XML XML".
+std::string xml_message_subject(std::string_view label);
+
 class XmlEntities final : public XmlEntityResolver {
  public:
   // `label` names the caller's format in every message; it must outlive the table.
-  explicit XmlEntities(std::string_view label) : label_(label) {}
+  explicit XmlEntities(std::string_view label) : label_(label), subject_(xml_message_subject(label)) {}
   XmlEntities(const XmlEntities&) = delete;
   XmlEntities& operator=(const XmlEntities&) = delete;
   ~XmlEntities() = default;
@@ -63,6 +68,7 @@ class XmlEntities final : public XmlEntityResolver {
   Status read_literal(std::string_view literal, std::string& out);
 
   std::string_view label_;
+  std::string subject_;  // xml_message_subject of the label
   std::unordered_map<std::string, std::string, KeyedStringHash, std::equal_to<>> entries_;
   std::size_t declarations_ = 0;
   std::uint64_t expanded_bytes_ = 0;

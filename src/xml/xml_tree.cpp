@@ -42,7 +42,7 @@ std::optional<std::string_view> declared_prefix(std::string_view key) {
 class TreeBuilder {
  public:
   TreeBuilder(const XmlReader& reader, const XmlLimits& limits, std::string_view label)
-      : reader_(reader), limits_(limits), label_(label), entities_(label) {}
+      : reader_(reader), limits_(limits), label_(label), subject_(xml_message_subject(label)), entities_(label) {}
 
   Status start_element(const XmlEvent& ev, bool empty);
   Status end_element();
@@ -65,12 +65,14 @@ class TreeBuilder {
   Status read_attributes(const XmlTag& tag, XmlElement& element);
   Status attach_xml_element(XmlElement element);
   ConvertError invalid(std::string_view what, std::string_view error) const {
-    return ConvertError::invalid(concat({"invalid ", label_, " XML ", what, ": ", error}));
+    return ConvertError::invalid(concat({"invalid ", subject_, " ", what, ": ", error}));
   }
 
   const XmlReader& reader_;
   const XmlLimits& limits_;
   std::string_view label_;
+  // What the messages name: "{label} XML" (xml_message_subject).
+  std::string subject_;
   std::vector<XmlElement> open_;
   // Finished children of all open elements, innermost last; open element i owns the run
   // that starts at first_child_[i]. A closing element takes its run in one exactly sized
@@ -91,8 +93,8 @@ class TreeBuilder {
 Status TreeBuilder::count_text(std::uint64_t bytes) {
   text_bytes_ = saturating_add(text_bytes_, bytes);
   if (text_bytes_ > limits_.max_text_bytes) {
-    return ConvertError::limit(concat(
-        {label_, " XML text/attributes exceed ", std::to_string(limits_.max_text_bytes), " bytes"}));
+    return ConvertError::limit(
+        concat({subject_, " text/attributes exceed ", std::to_string(limits_.max_text_bytes), " bytes"}));
   }
   return ok_status();
 }
@@ -108,7 +110,7 @@ Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element
     case XmlNsState::Unbound: return ok_status();
     case XmlNsState::Unknown:
       return ConvertError::invalid(
-          concat({label_, " XML uses an undeclared namespace prefix '", utf8_lossy(ns.prefix), "'"}));
+          concat({subject_, " uses an undeclared namespace prefix '", utf8_lossy(ns.prefix), "'"}));
     case XmlNsState::Bound:
       // A URI written without references is a view of the input, whose bytes never change:
       // once checked, the same view is not checked again for the elements in its scope.
@@ -152,7 +154,7 @@ Status TreeBuilder::read_attributes(const XmlTag& tag, XmlElement& element) {
 
 Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
   if (saturating_add(nodes_, 1) > limits_.max_nodes || open_.size() >= limits_.max_depth) {
-    return ConvertError::limit(concat({label_, " XML node/depth limit exceeded"}));
+    return ConvertError::limit(concat({subject_, " node/depth limit exceeded"}));
   }
   ++nodes_;
   const std::string_view local = local_name(ev.tag.name);
@@ -183,13 +185,13 @@ Status TreeBuilder::attach_xml_element(XmlElement element) {
     pending_children_.push_back(std::move(element));
     return ok_status();
   }
-  if (root_) return ConvertError::invalid(concat({label_, " XML has multiple root elements"}));
+  if (root_) return ConvertError::invalid(concat({subject_, " has multiple root elements"}));
   root_ = std::move(element);
   return ok_status();
 }
 
 Status TreeBuilder::end_element() {
-  if (open_.empty()) return ConvertError::invalid(concat({label_, " XML has an unmatched closing tag"}));
+  if (open_.empty()) return ConvertError::invalid(concat({subject_, " has an unmatched closing tag"}));
   XmlElement& done = open_.back();
   const auto first = pending_children_.begin() + static_cast<std::ptrdiff_t>(first_child_.back());
   first_child_.pop_back();
@@ -258,8 +260,8 @@ Status TreeBuilder::add_reference(const XmlEvent& ev) {
 }
 
 Result<XmlElement> TreeBuilder::finish() {
-  if (!open_.empty()) return ConvertError::invalid(concat({label_, " XML ended with unclosed elements"}));
-  if (!root_) return ConvertError::invalid(concat({label_, " XML document is empty"}));
+  if (!open_.empty()) return ConvertError::invalid(concat({subject_, " ended with unclosed elements"}));
+  if (!root_) return ConvertError::invalid(concat({subject_, " document is empty"}));
   return std::move(*root_);
 }
 

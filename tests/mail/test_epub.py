@@ -155,3 +155,18 @@ def test_missing_cover_adds_only_a_notice(tmp_path):
     result = convert(tmp_path, data, "book.epub")
     assert len(result.pages) == 1 and result.images() == []
     assert result.warnings == ["missing EPUB image parts were omitted"]
+
+
+@pytest.mark.parametrize("body", [
+    # Mis-nested and unclosed elements and a bare '<' around a closed image tag.
+    '<p>Mis <b>nested <i>words</b> here</i> and a < b<p><img src="../images/a.png" alt="a"/> after',
+    # An HTML image tag that is never closed, inside implied list item ends.
+    '<ul><li>one<li>two <img src="../images/a.png" alt="a"></ul><p>after',
+], ids=["misnested", "unclosed-img"])
+def test_tag_soup_chapter_keeps_its_images(tmp_path, body):
+    soup = f'<html><body><h1>Soup</h1>{body}</body></html>'
+    data = epub({"a": ("text/a.xhtml", soup)}, ["a"], extra=[("OEBPS/images/a.png", tiny_png(4, 3))])
+    result = convert(tmp_path, data, "book.epub")
+    assert len(result.images()) == 1
+    assert "after" in " ".join(result.lines(1))
+    assert not [w for w in result.warnings if "could not be scanned" in w or "could not be parsed" in w]

@@ -52,12 +52,12 @@ def laughs(levels):
 
 
 def test_billion_laughs_fails_with_a_limit_error(fails):
-    assert fails(laughs(9), "lolz.xml") == "safety limit exceeded: XML XML entity replacement text exceeds 4096 bytes"
+    assert fails(laughs(9), "lolz.xml") == "safety limit exceeded: XML entity replacement text exceeds 4096 bytes"
 
 
 def test_one_long_entity_used_many_times_fails_with_a_limit_error(fails):
     doc = f'<!DOCTYPE a [<!ENTITY e "{"x" * 4096}">]><a>{"&e;" * 2049}</a>'
-    assert fails(doc, "a.xml") == "safety limit exceeded: XML XML entity expansion exceeds 8388608 bytes"
+    assert fails(doc, "a.xml") == "safety limit exceeded: XML entity expansion exceeds 8388608 bytes"
 
 
 @pytest.mark.parametrize("subset, message", [

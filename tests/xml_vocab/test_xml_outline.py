@@ -83,3 +83,14 @@ def test_raised_max_xml_events_lifts_the_outline_caps(convert, fails):
     assert fails(events, "ev.xml").endswith("exceeds 400000 XML events; raise max_xml_events to read more")
     assert fails("<a>" + "<b/>" * 200000 + "</a>", "nodes.xml").endswith(
         "node/depth limit exceeded; raise max_xml_events to read more")
+
+
+@pytest.mark.parametrize("text, name, message", [
+    ('<a b="&#0;"/>', "bad.xml", "invalid input: invalid XML attribute value: character reference '&#0;'"),
+    ('<p:a xmlns:q="urn:q"/>', "bad.xml", "invalid input: XML uses an undeclared namespace prefix 'p'"),
+    ('<!DOCTYPE a [<!ENTITY e "<b/>">]><a>&e;</a>', "bad.xml", "invalid input: XML entities that hold markup are not"),
+    # A format's own label is still followed by the word.
+    ('<a b="&#0;"/>', "bad.gpx", "invalid input: invalid GPX XML attribute value: character reference '&#0;'"),
+])
+def test_messages_name_xml_once(fails, text, name, message):
+    assert fails(text, name).startswith(message)

@@ -82,7 +82,7 @@ TEST(XmlGraphReaders, TextBudgets) {
   const std::string fhir = "<Patient xmlns='http://hl7.org/fhir'>" + text + "</Patient>";
   const ConvertResult fhir_result = xml_kit::convert_xml_summary_bytes(fhir_xml_reader(), fhir, {}, sink);
   ASSERT_FALSE(fhir_result.ok());
-  EXPECT_EQ(fhir_result.error().message, "FHIR XML XML text/attributes exceed 33554432 bytes");
+  EXPECT_EQ(fhir_result.error().message, "FHIR XML text/attributes exceed 33554432 bytes");
   const std::string more(std::size_t{49} << 20, 'a');
   const ConvertResult over = xml_kit::convert_xml_summary_bytes(rdf_xml_reader(), open + more + close, {}, sink);
   ASSERT_FALSE(over.ok());
