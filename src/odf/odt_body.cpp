@@ -301,6 +301,8 @@ Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
                          : (list_depth_ > outer_lists ? OdtParagraphKind::ListItem : OdtParagraphKind::Paragraph);
   if (builder.kind == OdtParagraphKind::ListItem) {
     LQ_ASSIGN_OR_RETURN(builder.marker, next_list_marker(style));
+    // The bullet or number is set off from the item's text, as every other reader's is.
+    if (!builder.marker.empty() && builder.marker.back() != ' ') builder.marker += ' ';
   }
   if (!heading && !nested_.empty() && !note_label_.empty()) {
     label = note_label_ + ' ';

@@ -283,7 +283,14 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
     write_stroke_attrs(out_, text->stroke, gradient_refs_, p);
     write_node_meta_attrs(out_, meta, text->id);
     out_.put(">\n");
-    for (const TextRun& run : text->runs) write_text_run(run, level + 1);
+    // The runs of one line follow each other with nothing between them: white space between
+    // two runs belongs to the text element, which a viewer collapses to a space, so an
+    // indented run would put a space at every change of style.
+    if (!text->runs.empty()) {
+      put_indent(out_, level + 1);
+      for (const TextRun& run : text->runs) write_text_run(run);
+      out_.put('\n');
+    }
     put_indent(out_, level);
     out_.put("</text>\n");
   } else if (const auto* set = std::get_if<PathSetNode>(&node.v)) {
@@ -400,9 +407,8 @@ void SvgNodeWriter::write_path_set_point_items(const PathSetNode& set, const Pat
   }
 }
 
-void SvgNodeWriter::write_text_run(const TextRun& run, std::size_t level) {
+void SvgNodeWriter::write_text_run(const TextRun& run) {
   const unsigned p = precision_;
-  put_indent(out_, level);
   out_.put("<tspan xml:space=\"preserve\"");
   // Every list ends in a generic family, so that a viewer without the named face keeps its
   // kind instead of falling back to a default face (often a serif).
@@ -438,7 +444,7 @@ void SvgNodeWriter::write_text_run(const TextRun& run, std::size_t level) {
   } else {
     put_xml_escaped(out_, run.text, false);
   }
-  out_.put("</tspan>\n");
+  out_.put("</tspan>");
 }
 
 Status write_svg_node(OutBuffer& out, const Node& node, std::size_t depth, std::uint64_t& gradient_refs,

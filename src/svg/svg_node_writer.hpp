@@ -86,7 +86,7 @@ class SvgNodeWriter {
   // the stack, any other node is closed again.
   void open_node(const Node& node, std::size_t depth);
   void close_wrappers(std::size_t depth, std::size_t chain, bool wrapper);
-  void write_text_run(const TextRun& run, std::size_t level);
+  void write_text_run(const TextRun& run);
   void write_path_set_items(const PathSetNode& set, std::size_t level);
   void write_path_set_point_items(const PathSetNode& set, const PathSetPoints& points,
                                   const std::vector<std::string>& tails, std::size_t level);

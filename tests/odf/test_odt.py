@@ -30,7 +30,7 @@ def test_headings_paragraphs_and_list_items(tmp_path):
             '</text:list></text:list-item></text:list><text:p>After</text:p>')
     report, pages = convert(tmp_path, odt(body), "doc.odt")
     assert roles(pages) == [("heading-6", "Deep"), ("heading-1", "Zero"), ("heading-1", "Word"),
-                            ("heading-3", "Three"), ("paragraph", "Plain text"), ("list-item", "\u2022Nested"),
+                            ("heading-3", "Three"), ("paragraph", "Plain text"), ("list-item", "\u2022 Nested"),
                             ("paragraph", "After")]
     assert report["warnings"] == [NOTICE]
 

@@ -64,7 +64,7 @@ STYLED = ' text:style-name="L1"'
                 (2, "number", 'style:num-format=""')),
      items(("A", ["B"]), attrs=STYLED), ["1. A", "B"]),
     # Without a list style each item shows the usual bullet, as before.
-    ("", items("A", ("B", ["C"])), ["\u2022A", "\u2022B", "\u2022C"]),
+    ("", items("A", ("B", ["C"])), ["\u2022 A", "\u2022 B", "\u2022 C"]),
 ])
 def test_list_items_are_labelled_by_their_list_style(tmp_path, automatic, body, expected):
     _, pages = convert(tmp_path, package("text", body, automatic), "doc.odt")
