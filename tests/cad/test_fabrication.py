@@ -599,3 +599,42 @@ def test_hpgl_labels_take_their_size_and_direction(tmp_path):
     # "Up" runs up the page: +X of the text maps to -y
     assert by_text["Up"][0][:4] == pytest.approx([0, -1, 1, 0])
     assert by_text["Big"][0] == [1, 0, 0, 1, 0, 0] and by_text["Plain"][0] == [1, 0, 0, 1, 0, 0]
+
+
+@pytest.mark.parametrize("data, twin", [
+    # No unit line and a tool table of drills under 0.3: inches, Excellon's default.
+    (b"%\nT1C0.028\nX002250Y002300\nX010000Y002300\nM30\n", b"M48\nINCH\nT1C0.028\n%\nT1\nX0.225Y0.23\nX1.0Y0.23\nM30\n"),
+    # A tool defined before the unit line is taken in the units that line names.
+    (b"M48\nT1C.864\n%\nM71\nT1\nX40500Y6270\nX0Y0\nM30\n", b"M48\nMETRIC\nT1C0.864\n%\nT1\nX40.5Y6.27\nX0Y0\nM30\n"),
+    # Incremental mode adds each position to the last.
+    (b"M48\nMETRIC\nICI,ON\nT1C1.0\n%\nT1\nX10.0Y5.0\nX10.0\nM30\n", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX10.0Y5.0\nX20.0\nM30\n"),
+    (b"M48\nMETRIC\nT1C1.0\n%\nG91\nT1\nX10.0Y5.0\nY-5.0\nM30\n", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX10.0Y5.0\nX10.0Y0\nM30\n"),
+])
+def test_excellon_units_without_a_header_and_incremental_positions(tmp_path, data, twin):
+    _, (svg,) = convert(tmp_path, "a.drl", data)
+    _, (ref,) = convert(tmp_path, "b.drl", twin)
+    assert path_data(svg) == path_data(ref)
+
+
+def slot_ends(d):
+    """The two end centres of a slot outline (its sides run from p1 + n to p2 + n and back)."""
+    v = numbers(d)
+    return (round((v[0] + v[11]) / 2, 1), round((v[1] + v[12]) / 2, 1)), (round((v[2] + v[9]) / 2, 1), round((v[3] + v[10]) / 2, 1))
+
+
+def test_excellon_routed_and_g85_slots(tmp_path):
+    # Route mode: G00 travels, M15 puts the tool down, each G01 move cuts a slot, M16 lifts it.
+    routed = (b"M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG00X10000Y10000\nM15\nG01X20000\nY20000\nM16\n"
+              b"G00X0Y0\nG05\nX0Y20000\nM30\n")
+    _, (svg,) = convert(tmp_path, "r.drl", routed)
+    ds = path_data(svg)[1:]
+    assert len(ds) == 6  # two slots and one hole, each a ring and a bore
+    (a1, a2), (b1, b2) = slot_ends(ds[1]), slot_ends(ds[3])
+    assert a1[1] == a2[1] and a2[0] > a1[0]  # along x
+    assert b1[0] == b2[0] == a2[0] and b2[1] < b1[1]  # then up the page
+    assert ds[5].count(" A ") == 2 and " L " not in ds[5]  # the drilled hole after G05
+    # A G85 line drills one slot between its two positions.
+    _, (g85,) = convert(tmp_path, "s.drl", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y2.0G85X3.0Y2.0\nM30\n")
+    (bore,) = path_data(g85)[2::2]
+    p1, p2 = slot_ends(bore)
+    assert p1[1] == p2[1] and p2[0] > p1[0] and " L " in bore
