@@ -107,7 +107,8 @@ void define_tool(std::string_view line, DrillState& state) {
 void settle_units(DrillState& state) {
   if (state.units_known) return;
   state.units_known = true;
-  for (auto [number, diameter] : state.pending_tools) state.tools[number] = state.form.metric ? diameter : diameter * 25.4;
+  for (auto [number, diameter] : state.pending_tools)
+    state.tools[number] = state.form.metric ? diameter : diameter * 25.4;
   state.pending_tools.clear();
 }
 
@@ -116,9 +117,8 @@ void settle_units(DrillState& state) {
 // millimetres) is read so; a table with a larger drill, or none, stays in millimetres.
 void guess_units(DrillState& state) {
   if (state.units_known) return;
-  const bool inch = !state.pending_tools.empty() &&
-                    std::all_of(state.pending_tools.begin(), state.pending_tools.end(),
-                                [](const auto& tool) { return tool.second < 0.3; });
+  const bool inch = !state.pending_tools.empty() && std::all_of(state.pending_tools.begin(), state.pending_tools.end(),
+                                                                [](const auto& tool) { return tool.second < 0.3; });
   state.form.metric = !inch;
   settle_units(state);
 }
