@@ -577,7 +577,7 @@ def test_hpgl_line_types_are_dash_arrays(tmp_path, lt, dashes):
 
 def test_hpgl_commands_not_drawn_are_named(tmp_path):
     report, _ = convert(tmp_path, "s.hpgl", b"IN;DF;IP0,0,100,100;SC0,10,0,10;SP1;PU0,0;PD10,10;FT3;")
-    assert report["warnings"] == ["HP-GL command(s) IP, SC, FT are not drawn and were skipped"]
+    assert report["warnings"] == ["HP-GL command(s) FT are not drawn and were skipped"]
 
 
 def test_hpgl_labels_take_their_size_and_direction(tmp_path):
@@ -638,3 +638,41 @@ def test_excellon_routed_and_g85_slots(tmp_path):
     (bore,) = path_data(g85)[2::2]
     p1, p2 = slot_ends(bore)
     assert p1[1] == p2[1] and p2[0] > p1[0] and " L " in bore
+
+
+@pytest.mark.parametrize("scaled, plotter", [
+    # Type 0: (xmin, ymin) on P1 and (xmax, ymax) on P2, each axis on its own.
+    (b"IP0,0,4000,2000;SC0,100,0,100;PU0,0;PD100,0,100,100;PU;SC;PU0,0;PD0,-500;",
+     b"PU0,0;PD4000,0,4000,2000;PU;PU0,0;PD0,-500;"),
+    # Type 1: one factor, the smaller, and the user window centred in the spare room...
+    (b"IP0,0,4000,2000;SC0,100,0,100,1;PU0,0;PD100,100;PU;SC;PU0,0;PD4000,0;",
+     b"PU1000,0;PD3000,2000;PU;PU0,0;PD4000,0;"),
+    # ... or placed by its left and bottom percentages.
+    (b"IP0,0,4000,2000;SC0,100,0,100,1,0,0;PU0,0;PD100,100;PU;SC;PU0,0;PD4000,0;",
+     b"PU0,0;PD2000,2000;PU;PU0,0;PD4000,0;"),
+    # Type 2: (xmin, ymin) on P1 and the factors as given; IP with one point moves P1 alone.
+    (b"IP500,500;SC0,10,0,20,2;PU1,1;PD2,1,2,3;PU;SC;PU0,0;PD0,10;",
+     b"PU510,520;PD520,520,520,560;PU;PU0,0;PD0,10;"),
+    # Relative moves and relative rectangles are scaled without the offset.
+    (b"IP0,0,1000,1000;SC0,10,0,10;PU1,1;PD;PR5,0,0,5;PU;ER2,2;SC;PU0,0;PD0,-50;",
+     b"PU100,100;PD;PR500,0,0,500;PU;ER200,200;PU0,0;PD0,-50;"),
+    # An IP after SC maps the same user units onto the new points; IN ends the scaling.
+    (b"SC0,10,0,10;IP0,0,100,100;PU0,0;PD10,10;IN;PU0,0;PD0,-30;",
+     b"PU0,0;PD100,100;PU0,0;PD0,-30;"),
+])
+def test_hpgl_scaling_points_and_user_units(tmp_path, scaled, plotter):
+    report, (svg,) = convert(tmp_path, "a.hpgl", b"IN;SP1;" + scaled)
+    _, (ref,) = convert(tmp_path, "b.hpgl", b"IN;SP1;" + plotter)
+    assert report["warnings"] == []
+    assert path_data(svg) == path_data(ref)
+
+
+def test_hpgl_circles_and_arcs_in_anisotropic_user_units_are_ellipses(tmp_path):
+    # 200 user units span 4000 plotter units across and 2000 up: the circle is twice as wide
+    # as it is high, and a quarter arc of radius 100 ends 2000 across and 1000 up from its start.
+    report, (svg,) = convert(tmp_path, "c.hpgl", b"IN;SP1;IP0,0,4000,2000;SC-100,100,-100,100;PU0,0;CI100;")
+    assert size(report) == (1200, pytest.approx(1200 * 2400 / 4400, abs=0.01))
+    _, (arc,) = convert(tmp_path, "d.hpgl", b"IN;SP1;IP0,0,4000,2000;SC-100,100,-100,100;PU0,-100;PD;AA0,0,90;PU;")
+    v = numbers(path_data(arc)[0])
+    (x0, y0), (x1, y1) = v[:2], v[-2:]
+    assert (x1 - x0) == pytest.approx(2 * (y0 - y1), rel=1e-3)
