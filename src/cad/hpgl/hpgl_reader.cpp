@@ -358,7 +358,8 @@ void set_user_units(const std::vector<double>& n, HpglScaling& sc) {
 }
 
 // Pairs of user units as plotter units: positions, or moves when `relative`.
-std::vector<double> to_plotter(std::vector<double> n, bool relative, const HpglScaling& sc, std::size_t pairs = std::numeric_limits<std::size_t>::max()) {
+std::vector<double> to_plotter(std::vector<double> n, bool relative, const HpglScaling& sc,
+                               std::size_t pairs = std::numeric_limits<std::size_t>::max()) {
   for (std::size_t k = 0; k + 1 < n.size() && k / 2 < pairs; k += 2) {
     if (relative) {
       n[k] *= sc.factor_x, n[k + 1] *= sc.factor_y;
