@@ -474,6 +474,9 @@ def cut_segments(svg):
     ("#2=0\no3 repeat [5]\n#2=[#2+1]\no4 if [#2 GT 2]\no3 break\no4 endif\nG1 X#2 Y[#2 MOD 2]\no3 endrepeat\n"
      "G1 X[ROUND[ATAN[1]/[1]]] Y[ABS[-3]]\n", "G1 X1 Y1\nG1 X2 Y0\nG1 X45 Y3\n"),
     ("#1=1\no5 do\nG1 X[#1**2] Y[FIX[#1*1.5]]\n#1=[#1+1]\no5 while [#1 LE 3]\n", "G1 X1 Y1\nG1 X4 Y3\nG1 X9 Y4\n"),
+    # precedence and left-to-right order of the operators
+    ("G1 X[1+2*3] Y[20-4-3]\nG1 X[2**3*2-1] Y[2*3 GT 5 AND 1]\nG1 X[12/2/3+7 MOD 4] Y[1-2+3]\n",
+     "G1 X7 Y13\nG1 X15 Y1\nG1 X5 Y2\n"),
 ])
 def test_gcode_parameters_expressions_and_owords(tmp_path, program, twin):
     report, (svg,) = convert(tmp_path, "p.ngc", program.encode())
