@@ -15,20 +15,24 @@ path or bytes plus keyword options and return JSON text. Failures raise a
 """
 
 from lanternquill._native import _convert_json, _preview_json, _reverse_json, _transform_svg
-from lanternquill._api import (
-    FormatInfo,
-    InputLike,
-    Page,
-    PathLike,
-    Report,
-    ReverseReport,
-    convert,
-    detect,
-    formats,
-    preview,
-    reverse,
-    transform,
-)
+# Set by type checkers; importing typing here would cost the start it saves.
+TYPE_CHECKING = False
+
+if TYPE_CHECKING:
+    from lanternquill._api import (
+        FormatInfo,
+        InputLike,
+        Page,
+        PathLike,
+        Report,
+        ReverseReport,
+        convert,
+        detect,
+        formats,
+        preview,
+        reverse,
+        transform,
+    )
 from lanternquill.errors import (
     ConversionError,
     FileError,
@@ -65,3 +69,22 @@ __all__ = [
     "_reverse_json",
     "_transform_svg",
 ]
+
+# The typed API is loaded on first use: its imports (dataclasses, pathlib, typing) double the
+# start of a process that only wants the native module, as a one-file command does.
+_API_NAMES = frozenset({"FormatInfo", "InputLike", "Page", "PathLike", "Report", "ReverseReport", "convert",
+                        "detect", "formats", "preview", "reverse", "transform"})
+
+
+def __getattr__(name: str) -> object:
+    if name in _API_NAMES:
+        from lanternquill import _api
+
+        value = getattr(_api, name)
+        globals()[name] = value
+        return value
+    raise AttributeError(f"module 'lanternquill' has no attribute {name!r}")
+
+
+def __dir__() -> list[str]:
+    return sorted(set(globals()) | _API_NAMES)

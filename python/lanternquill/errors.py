@@ -16,7 +16,13 @@ Unsupported unsupported
 
 from __future__ import annotations
 
-from typing import Callable, TypeVar
+# Set by type checkers: the names below are for annotations only, and importing typing
+# would cost a process that only wants the native module a third of its start.
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Callable, TypeVar
+
+    _R = TypeVar("_R")
 
 __all__ = [
     "ConversionError",
@@ -135,9 +141,6 @@ def translate(error: BaseException) -> BaseException:
     for note in getattr(error, "__notes__", ()):
         mapped.add_note(note)
     return mapped
-
-
-_R = TypeVar("_R")
 
 
 def call_translated(function: Callable[[], _R]) -> _R:

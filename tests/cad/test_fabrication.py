@@ -474,6 +474,9 @@ def cut_segments(svg):
     ("#2=0\no3 repeat [5]\n#2=[#2+1]\no4 if [#2 GT 2]\no3 break\no4 endif\nG1 X#2 Y[#2 MOD 2]\no3 endrepeat\n"
      "G1 X[ROUND[ATAN[1]/[1]]] Y[ABS[-3]]\n", "G1 X1 Y1\nG1 X2 Y0\nG1 X45 Y3\n"),
     ("#1=1\no5 do\nG1 X[#1**2] Y[FIX[#1*1.5]]\n#1=[#1+1]\no5 while [#1 LE 3]\n", "G1 X1 Y1\nG1 X4 Y3\nG1 X9 Y4\n"),
+    # precedence and left-to-right order of the operators
+    ("G1 X[1+2*3] Y[20-4-3]\nG1 X[2**3*2-1] Y[2*3 GT 5 AND 1]\nG1 X[12/2/3+7 MOD 4] Y[1-2+3]\n",
+     "G1 X7 Y13\nG1 X15 Y1\nG1 X5 Y2\n"),
 ])
 def test_gcode_parameters_expressions_and_owords(tmp_path, program, twin):
     report, (svg,) = convert(tmp_path, "p.ngc", program.encode())
@@ -584,7 +587,7 @@ def test_hpgl_line_types_are_dash_arrays(tmp_path, lt, dashes):
 
 def test_hpgl_commands_not_drawn_are_named(tmp_path):
     report, _ = convert(tmp_path, "s.hpgl", b"IN;DF;IP0,0,100,100;SC0,10,0,10;SP1;PU0,0;PD10,10;FT3;")
-    assert report["warnings"] == ["HP-GL command(s) IP, SC, FT are not drawn and were skipped"]
+    assert report["warnings"] == ["HP-GL command(s) FT are not drawn and were skipped"]
 
 
 def test_hpgl_labels_take_their_size_and_direction(tmp_path):
@@ -606,3 +609,80 @@ def test_hpgl_labels_take_their_size_and_direction(tmp_path):
     # "Up" runs up the page: +X of the text maps to -y
     assert by_text["Up"][0][:4] == pytest.approx([0, -1, 1, 0])
     assert by_text["Big"][0] == [1, 0, 0, 1, 0, 0] and by_text["Plain"][0] == [1, 0, 0, 1, 0, 0]
+
+
+@pytest.mark.parametrize("data, twin", [
+    # No unit line and a tool table of drills under 0.3: inches, Excellon's default.
+    (b"%\nT1C0.028\nX002250Y002300\nX010000Y002300\nM30\n", b"M48\nINCH\nT1C0.028\n%\nT1\nX0.225Y0.23\nX1.0Y0.23\nM30\n"),
+    # A tool defined before the unit line is taken in the units that line names.
+    (b"M48\nT1C.864\n%\nM71\nT1\nX40500Y6270\nX0Y0\nM30\n", b"M48\nMETRIC\nT1C0.864\n%\nT1\nX40.5Y6.27\nX0Y0\nM30\n"),
+    # Incremental mode adds each position to the last.
+    (b"M48\nMETRIC\nICI,ON\nT1C1.0\n%\nT1\nX10.0Y5.0\nX10.0\nM30\n", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX10.0Y5.0\nX20.0\nM30\n"),
+    (b"M48\nMETRIC\nT1C1.0\n%\nG91\nT1\nX10.0Y5.0\nY-5.0\nM30\n", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX10.0Y5.0\nX10.0Y0\nM30\n"),
+])
+def test_excellon_units_without_a_header_and_incremental_positions(tmp_path, data, twin):
+    _, (svg,) = convert(tmp_path, "a.drl", data)
+    _, (ref,) = convert(tmp_path, "b.drl", twin)
+    assert path_data(svg) == path_data(ref)
+
+
+def slot_ends(d):
+    """The two end centres of a slot outline (its sides run from p1 + n to p2 + n and back)."""
+    v = numbers(d)
+    return (round((v[0] + v[11]) / 2, 1), round((v[1] + v[12]) / 2, 1)), (round((v[2] + v[9]) / 2, 1), round((v[3] + v[10]) / 2, 1))
+
+
+def test_excellon_routed_and_g85_slots(tmp_path):
+    # Route mode: G00 travels, M15 puts the tool down, each G01 move cuts a slot, M16 lifts it.
+    routed = (b"M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG00X10000Y10000\nM15\nG01X20000\nY20000\nM16\n"
+              b"G00X0Y0\nG05\nX0Y20000\nM30\n")
+    _, (svg,) = convert(tmp_path, "r.drl", routed)
+    ds = path_data(svg)[1:]
+    assert len(ds) == 6  # two slots and one hole, each a ring and a bore
+    (a1, a2), (b1, b2) = slot_ends(ds[1]), slot_ends(ds[3])
+    assert a1[1] == a2[1] and a2[0] > a1[0]  # along x
+    assert b1[0] == b2[0] == a2[0] and b2[1] < b1[1]  # then up the page
+    assert ds[5].count(" A ") == 2 and " L " not in ds[5]  # the drilled hole after G05
+    # A G85 line drills one slot between its two positions.
+    _, (g85,) = convert(tmp_path, "s.drl", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y2.0G85X3.0Y2.0\nM30\n")
+    (bore,) = path_data(g85)[2::2]
+    p1, p2 = slot_ends(bore)
+    assert p1[1] == p2[1] and p2[0] > p1[0] and " L " in bore
+
+
+@pytest.mark.parametrize("scaled, plotter", [
+    # Type 0: (xmin, ymin) on P1 and (xmax, ymax) on P2, each axis on its own.
+    (b"IP0,0,4000,2000;SC0,100,0,100;PU0,0;PD100,0,100,100;PU;SC;PU0,0;PD0,-500;",
+     b"PU0,0;PD4000,0,4000,2000;PU;PU0,0;PD0,-500;"),
+    # Type 1: one factor, the smaller, and the user window centred in the spare room...
+    (b"IP0,0,4000,2000;SC0,100,0,100,1;PU0,0;PD100,100;PU;SC;PU0,0;PD4000,0;",
+     b"PU1000,0;PD3000,2000;PU;PU0,0;PD4000,0;"),
+    # ... or placed by its left and bottom percentages.
+    (b"IP0,0,4000,2000;SC0,100,0,100,1,0,0;PU0,0;PD100,100;PU;SC;PU0,0;PD4000,0;",
+     b"PU0,0;PD2000,2000;PU;PU0,0;PD4000,0;"),
+    # Type 2: (xmin, ymin) on P1 and the factors as given; IP with one point moves P1 alone.
+    (b"IP500,500;SC0,10,0,20,2;PU1,1;PD2,1,2,3;PU;SC;PU0,0;PD0,10;",
+     b"PU510,520;PD520,520,520,560;PU;PU0,0;PD0,10;"),
+    # Relative moves and relative rectangles are scaled without the offset.
+    (b"IP0,0,1000,1000;SC0,10,0,10;PU1,1;PD;PR5,0,0,5;PU;ER2,2;SC;PU0,0;PD0,-50;",
+     b"PU100,100;PD;PR500,0,0,500;PU;ER200,200;PU0,0;PD0,-50;"),
+    # An IP after SC maps the same user units onto the new points; IN ends the scaling.
+    (b"SC0,10,0,10;IP0,0,100,100;PU0,0;PD10,10;IN;PU0,0;PD0,-30;",
+     b"PU0,0;PD100,100;PU0,0;PD0,-30;"),
+])
+def test_hpgl_scaling_points_and_user_units(tmp_path, scaled, plotter):
+    report, (svg,) = convert(tmp_path, "a.hpgl", b"IN;SP1;" + scaled)
+    _, (ref,) = convert(tmp_path, "b.hpgl", b"IN;SP1;" + plotter)
+    assert report["warnings"] == []
+    assert path_data(svg) == path_data(ref)
+
+
+def test_hpgl_circles_and_arcs_in_anisotropic_user_units_are_ellipses(tmp_path):
+    # 200 user units span 4000 plotter units across and 2000 up: the circle is twice as wide
+    # as it is high, and a quarter arc of radius 100 ends 2000 across and 1000 up from its start.
+    report, (svg,) = convert(tmp_path, "c.hpgl", b"IN;SP1;IP0,0,4000,2000;SC-100,100,-100,100;PU0,0;CI100;")
+    assert size(report) == (1200, pytest.approx(1200 * 2400 / 4400, abs=0.01))
+    _, (arc,) = convert(tmp_path, "d.hpgl", b"IN;SP1;IP0,0,4000,2000;SC-100,100,-100,100;PU0,-100;PD;AA0,0,90;PU;")
+    v = numbers(path_data(arc)[0])
+    (x0, y0), (x1, y1) = v[:2], v[-2:]
+    assert (x1 - x0) == pytest.approx(2 * (y0 - y1), rel=1e-3)

@@ -82,3 +82,21 @@ def test_a_package_without_the_toolkit_library_refuses_dicom_files_and_converts_
     assert count == "1"
     assert "the DICOM toolkit is not available: " in message and "lq_dicom.so" in message
     assert not (tmp_path / "dcm").exists() or not any((tmp_path / "dcm").iterdir())
+
+
+def test_the_typed_api_and_its_modules_load_on_first_use():
+    # A one-file command that imports only the native module does not pay for the typed API
+    # (dataclasses, pathlib, typing and the API module itself), which is there when asked for.
+    script = textwrap.dedent("""
+        import sys
+        from lanternquill import _native
+        heavy = ("lanternquill._api", "dataclasses", "pathlib", "typing", "inspect")
+        print(" ".join(m for m in heavy if m in sys.modules) or "-")
+        import lanternquill
+        from lanternquill import Report, convert
+        print(lanternquill.convert is convert, Report.__module__, "convert" in dir(lanternquill))
+    """)
+    env = dict(os.environ, PYTHONPATH=str(PACKAGE_ROOT))
+    done = subprocess.run([sys.executable, "-S", "-c", script], capture_output=True, text=True, env=env, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["-", "True lanternquill._api True"]

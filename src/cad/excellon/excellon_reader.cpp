@@ -19,8 +19,11 @@ namespace lq {
 
 namespace {
 
+// A hit, or a slot from (x, y) to (x2, y2) when `slot` is set (a routed cut or a G85).
 struct DrillHole {
   double x = 0, y = 0, diameter = 0;
+  bool slot = false;
+  double x2 = 0, y2 = 0;
 };
 
 struct DrillState {
@@ -28,8 +31,16 @@ struct DrillState {
   std::unordered_map<std::uint64_t, double> tools;
   std::uint64_t current_tool = 1;
   double x = 0, y = 0;
+  // No unit line yet: tool diameters wait in `pending_tools` (as written) until the units
+  // are known, from a unit line or, at the first hit, from the diameters themselves.
+  bool units_known = false;
+  std::vector<std::pair<std::uint64_t, double>> pending_tools;
+  bool incremental = false;
+  // Route mode (G00 until G05) with the tool down (M15) until it retracts (M16, M17).
+  bool routing = false, tool_down = false;
   std::vector<DrillHole> holes;
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+  bool routed_arcs = false;
   Warnings warnings;
 };
 
@@ -84,8 +95,32 @@ void define_tool(std::string_view line, DrillState& state) {
   }
   std::optional<double> diameter = parse_cad_number(text.substr(0, run));
   if (!diameter) return;
+  if (!state.units_known) {
+    state.pending_tools.emplace_back(*number, *diameter);
+    return;
+  }
   if (!state.form.metric) *diameter *= 25.4;
   state.tools[*number] = *diameter;
+}
+
+// The units are known from here on; tools defined before are taken in them.
+void settle_units(DrillState& state) {
+  if (state.units_known) return;
+  state.units_known = true;
+  for (auto [number, diameter] : state.pending_tools)
+    state.tools[number] = state.form.metric ? diameter : diameter * 25.4;
+  state.pending_tools.clear();
+}
+
+// A file that names no unit before its first hit: Excellon's own default is inches, and
+// a tool table whose drills are all under 0.3 (7.6 mm as inches, a rare micro-via as
+// millimetres) is read so; a table with a larger drill, or none, stays in millimetres.
+void guess_units(DrillState& state) {
+  if (state.units_known) return;
+  const bool inch = !state.pending_tools.empty() && std::all_of(state.pending_tools.begin(), state.pending_tools.end(),
+                                                                [](const auto& tool) { return tool.second < 0.3; });
+  state.form.metric = !inch;
+  settle_units(state);
 }
 
 void select_tool(std::string_view line, DrillState& state) {
@@ -101,21 +136,54 @@ std::string_view field_after(std::string_view line, char letter, std::string_vie
   return line.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
 }
 
+void add_hole(DrillState& state, DrillHole hole) {
+  const auto tool = state.tools.find(state.current_tool);
+  hole.diameter = tool == state.tools.end() ? 0.8 : tool->second;
+  const double r = hole.diameter / 2;
+  state.min_x = std::fmin(state.min_x, std::fmin(hole.x, hole.slot ? hole.x2 : hole.x) - r);
+  state.min_y = std::fmin(state.min_y, std::fmin(hole.y, hole.slot ? hole.y2 : hole.y) - r);
+  state.max_x = std::fmax(state.max_x, std::fmax(hole.x, hole.slot ? hole.x2 : hole.x) + r);
+  state.max_y = std::fmax(state.max_y, std::fmax(hole.y, hole.slot ? hole.y2 : hole.y) + r);
+  state.holes.push_back(hole);
+}
+
+// The X and Y of one coordinate group move the position (added to it in incremental mode).
+void read_position(std::string_view group, DrillState& state) {
+  if (group.find('X') != std::string_view::npos) {
+    if (const auto v = decode_excellon_coordinate(field_after(group, 'X', "GMY"), state.form)) {
+      state.x = state.incremental ? state.x + *v : *v;
+    }
+  }
+  if (group.find('Y') != std::string_view::npos) {
+    if (const auto v = decode_excellon_coordinate(field_after(group, 'Y', "GMX"), state.form)) {
+      state.y = state.incremental ? state.y + *v : *v;
+    }
+  }
+}
+
 void drill_hit(std::string_view line, DrillState& state) {
   line = strip_trailing_stars(line);
-  if (line.find('X') != std::string_view::npos) {
-    if (const auto v = decode_excellon_coordinate(field_after(line, 'X', "GMY"), state.form)) state.x = *v;
+  guess_units(state);
+  const double from_x = state.x, from_y = state.y;
+  // X1Y2G85X3Y4: a slot drilled from the first position to the second.
+  if (const std::size_t g85 = line.find("G85"); g85 != std::string_view::npos) {
+    read_position(line.substr(0, g85), state);
+    const double x1 = state.x, y1 = state.y;
+    read_position(line.substr(g85 + 3), state);
+    add_hole(state, {x1, y1, 0, true, state.x, state.y});
+    return;
   }
-  if (line.find('Y') != std::string_view::npos) {
-    if (const auto v = decode_excellon_coordinate(field_after(line, 'Y', "GMX"), state.form)) state.y = *v;
+  read_position(line, state);
+  if (!state.routing) {
+    add_hole(state, {state.x, state.y});
+    return;
   }
-  const auto tool = state.tools.find(state.current_tool);
-  const double diameter = tool == state.tools.end() ? 0.8 : tool->second;
-  state.holes.push_back({state.x, state.y, diameter});
-  state.min_x = std::fmin(state.min_x, state.x - diameter / 2);
-  state.min_y = std::fmin(state.min_y, state.y - diameter / 2);
-  state.max_x = std::fmax(state.max_x, state.x + diameter / 2);
-  state.max_y = std::fmax(state.max_y, state.y + diameter / 2);
+  // Route mode: G00 and moves with the tool up only travel; with the tool down each move
+  // cuts a slot (an arc, G02/G03, is cut as the straight slot to its end).
+  if (state.tool_down && !line.starts_with("G00") && !line.starts_with("G0X") && !line.starts_with("G0Y")) {
+    if (line.starts_with("G02") || line.starts_with("G03")) state.routed_arcs = true;
+    add_hole(state, {from_x, from_y, 0, true, state.x, state.y});
+  }
 }
 
 // False when reading stops.
@@ -124,11 +192,13 @@ bool read_drill_line(std::string_view line, DrillState& state) {
   if ((line.size() >= 4 && line.starts_with("INCH")) || line.find("M72") != std::string_view::npos) {
     state.form.metric = false;
     if (line.starts_with("INCH")) read_unit_header(line, state.form);
+    settle_units(state);
     return true;
   }
   if ((line.size() >= 6 && line.starts_with("METRIC")) || line.find("M71") != std::string_view::npos) {
     state.form.metric = true;
     if (line.starts_with("METRIC")) read_unit_header(line, state.form);
+    settle_units(state);
     return true;
   }
   if (line == "M30" || line == "M00") return false;
@@ -144,6 +214,21 @@ bool read_drill_line(std::string_view line, DrillState& state) {
   }
   // A zero set (G93X0Y0) moves the origin; it drills nothing.
   if (line.starts_with("G93")) return true;
+  if (line.starts_with("ICI")) {
+    state.incremental = line.find("ON") != std::string_view::npos;
+    return true;
+  }
+  if (line.starts_with("G90") || line.starts_with("G91")) state.incremental = line.starts_with("G91");
+  if (line.starts_with("G05") || line.starts_with("G81")) state.routing = state.tool_down = false;
+  if (line.starts_with("G00")) state.routing = true;
+  if (line.starts_with("M15")) {
+    state.tool_down = true;
+    return true;
+  }
+  if (line.starts_with("M16") || line.starts_with("M17")) {
+    state.tool_down = false;
+    return true;
+  }
   if (line.find('X') != std::string_view::npos || line.find('Y') != std::string_view::npos) {
     drill_hit(line, state);
     if (state.holes.size() >= kExcellonMaxHoles) {
@@ -189,8 +274,12 @@ Page build_drill_page(DrillState& state) {
   group.nodes.reserve(state.holes.size() * 2);
   for (const DrillHole& hole : state.holes) {
     const double px = (hole.x - min_x + m) * s, py = (max_y - hole.y + m) * s, r = s * hole.diameter / 2;
-    group.nodes.emplace_back(drill_disc(excellon_circle_path(px, py, 1.5 * r), "#e8be38"));
-    PathNode bore = drill_disc(excellon_circle_path(px, py, r), "#0c2014");
+    const double qx = (hole.x2 - min_x + m) * s, qy = (max_y - hole.y2 + m) * s;
+    const auto outline = [&](double radius) {
+      return hole.slot ? excellon_slot_path(px, py, qx, qy, radius) : excellon_circle_path(px, py, radius);
+    };
+    group.nodes.emplace_back(drill_disc(outline(1.5 * r), "#e8be38"));
+    PathNode bore = drill_disc(outline(r), "#0c2014");
     bore.stroke.paint = solid_paint("#000000");
     bore.stroke.width = 0.5;
     bore.stroke.line_cap = LineCap::Round;
@@ -229,6 +318,18 @@ std::optional<double> decode_excellon_coordinate(std::string_view text, const Ex
   return (negative ? -value : value) * unit;
 }
 
+std::string excellon_slot_path(double x1, double y1, double x2, double y2, double r) {
+  const double length = std::hypot(x2 - x1, y2 - y1);
+  if (!(length > 0)) return excellon_circle_path(x1, y1, r);
+  // The normal of the slot's line, r long: the two sides, joined by half circles at the ends.
+  const double nx = -(y2 - y1) / length * r, ny = (x2 - x1) / length * r;
+  const std::string rs = format_decimal3(r);
+  return "M " + format_decimal3(x1 + nx) + " " + format_decimal3(y1 + ny) + " L " + format_decimal3(x2 + nx) + " " +
+         format_decimal3(y2 + ny) + " A " + rs + " " + rs + " 0 0 0 " + format_decimal3(x2 - nx) + " " +
+         format_decimal3(y2 - ny) + " L " + format_decimal3(x1 - nx) + " " + format_decimal3(y1 - ny) + " A " + rs +
+         " " + rs + " 0 0 0 " + format_decimal3(x1 + nx) + " " + format_decimal3(y1 + ny) + " Z";
+}
+
 std::string excellon_circle_path(double cx, double cy, double r) {
   const std::string rs = format_decimal3(r);
   return "M " + format_decimal3(cx - r) + " " + format_decimal3(cy) + " A " + rs + " " + rs + " 0 1 0 " +
@@ -250,6 +351,7 @@ ConvertResult convert_excellon(InputFile file, const ConvertOptions& options, Pa
       if (!read_drill_line(trim_unicode_white_space(text), state)) break;
     }
   }
+  if (state.routed_arcs) add_warning_to_list(state.warnings, "Excellon routed arcs are drawn as straight slots");
   Page page = build_drill_page(state);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
   return std::move(state.warnings);

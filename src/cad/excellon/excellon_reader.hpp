@@ -25,6 +25,8 @@ struct ExcellonNumberForm {
 
 std::optional<double> decode_excellon_coordinate(std::string_view text, const ExcellonNumberForm& form);
 std::string excellon_circle_path(double cx, double cy, double r);
+// A slot of radius r from (x1, y1) to (x2, y2): its two sides joined by half circles.
+std::string excellon_slot_path(double x1, double y1, double x2, double y2, double r);
 
 ConvertResult convert_excellon(InputFile file, const ConvertOptions& options, PageSink& sink);
 

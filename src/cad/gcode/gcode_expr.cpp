@@ -3,6 +3,7 @@
 // kGcodeMaxExprDepth, so a line cannot nest the reader deeper than that.
 #include "cad/gcode/gcode_expr.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -92,7 +93,12 @@ std::optional<double> read_number(std::string_view text, std::size_t& at) {
     at = start;
     return std::nullopt;
   }
-  return std::strtod(std::string(text.substr(start, at - start)).c_str(), nullptr);
+  double value = 0;
+  // Digits beyond the range of a double read as infinite, which no later step accepts.
+  if (std::from_chars(text.data() + start, text.data() + at, value).ec == std::errc::result_out_of_range) {
+    return HUGE_VAL;
+  }
+  return value;
 }
 
 std::optional<double> read_expression(std::string_view text, std::size_t& at, const GcodeParameters& params, int depth);
@@ -159,6 +165,24 @@ constexpr Operator kOperators[] = {{"**", 4}, {"*", 3},  {"/", 3},   {"mod", 3},
                                    {"lt", 1}, {"le", 1}, {"and", 0}, {"or", 0},  {"xor", 0}};
 
 const Operator* operator_at(std::string_view text, std::size_t at) {
+  // Most operands end at a bracket or the end of the line: only the letters and signs that
+  // begin an operator are compared against the table (the reader asks at every level).
+  if (at >= text.size()) return nullptr;
+  switch (text[at]) {
+    case '*':
+    case '/':
+    case '+':
+    case '-':
+    case 'm':
+    case 'e':
+    case 'n':
+    case 'g':
+    case 'l':
+    case 'a':
+    case 'o':
+    case 'x': break;
+    default: return nullptr;
+  }
   for (const Operator& op : kOperators) {
     if (starts_with_at(text, at, op.text)) return &op;
   }
@@ -189,18 +213,17 @@ std::optional<double> combine(std::string_view op, double a, double b) {
   return std::nullopt;
 }
 
-// Precedence climbing over the operators of one bracket; operands are real values. The
-// loop's recursion is by level (at most five) and by depth (bounded).
+// Precedence climbing over the operators of one bracket; operands are real values. Every
+// operator is left-associative; the right operand of one of level L takes only operators
+// above L, so the recursion is at most five deep per bracket (and brackets are bounded).
 std::optional<double> read_level(std::string_view text, std::size_t& at, const GcodeParameters& params, int depth,
                                  int level) {
-  std::optional<double> left =
-      level > 4 ? read_gcode_real(text, at, params, depth) : read_level(text, at, params, depth, level + 1);
-  if (level > 4) return left;
+  std::optional<double> left = read_gcode_real(text, at, params, depth);
   while (left) {
     const Operator* op = operator_at(text, at);
-    if (op == nullptr || op->level != level) break;
+    if (op == nullptr || op->level < level) break;
     at += op->text.size();
-    const std::optional<double> right = read_level(text, at, params, depth, level + 1);
+    const std::optional<double> right = read_level(text, at, params, depth, op->level + 1);
     if (!right) return std::nullopt;
     left = combine(op->text, *left, *right);
   }

@@ -87,8 +87,25 @@ struct HpglBounds {
   }
 };
 
+// The scaling points P1 and P2 (IP) and the user units of SC over them. Without IP they
+// are the corners of an A0 sheet, portrait, at 40 plotter units a millimetre.
+struct HpglScaling {
+  static constexpr double kSheetWidth = 33600, kSheetHeight = 47520;
+  HpglPoint p1{0, 0}, p2{kSheetWidth, kSheetHeight};
+  // The last SC's numbers (xmin, xmax or x factor, ymin, ymax or y factor, type, left,
+  // bottom), kept so that an IP after it maps the same user units onto the new points.
+  std::optional<std::array<double, 7>> user;
+  // Plotter = offset + user * factor, on each axis; the identity while SC is off.
+  double factor_x = 1, factor_y = 1, offset_x = 0, offset_y = 0;
+
+  HpglPoint plotter(double ux, double uy) const { return {offset_x + ux * factor_x, offset_y + uy * factor_y}; }
+  // A length along X in user units (a radius) as plotter units.
+  double length(double u) const { return u * std::fabs(factor_x); }
+};
+
 struct PlotterState {
   double x = 0, y = 0;
+  HpglScaling scaling;
   std::size_t pen = 1;
   double pen_width = 0.35;
   bool relative = false;
@@ -181,23 +198,27 @@ void hpgl_move_pen(const std::vector<double>& numbers, bool relative, PlotterSta
   }
 }
 
+// AA and AR, in user units (an arc in anisotropic units is drawn as the plotter draws it,
+// a part of an ellipse).
 void hpgl_arc(const std::vector<double>& numbers, bool relative_centre, PlotterState& state) {
   if (numbers.size() < 3) return;
-  const double cx = relative_centre ? state.x + numbers[0] : numbers[0];
-  const double cy = relative_centre ? state.y + numbers[1] : numbers[1];
+  const HpglScaling& sc = state.scaling;
+  const double ux = (state.x - sc.offset_x) / sc.factor_x, uy = (state.y - sc.offset_y) / sc.factor_y;
+  const double cx = relative_centre ? ux + numbers[0] : numbers[0];
+  const double cy = relative_centre ? uy + numbers[1] : numbers[1];
   const double sweep = numbers[2];
   if (std::isnan(sweep)) return;
-  const double start = std::atan2(state.y - cy, state.x - cx);
-  const double radius = std::hypot(state.x - cx, state.y - cy);
+  const double start = std::atan2(uy - cy, ux - cx);
+  const double radius = std::hypot(ux - cx, uy - cy);
   const double wanted = std::ceil(std::fabs(sweep) / 5.0);
   const int segments = static_cast<int>(std::clamp(std::isfinite(wanted) ? wanted : 72.0, 8.0, 72.0));
   if (state.pen_down) state.start_polyline_here();
   for (int i = 1; i <= segments; ++i) {
     const double angle = start + (static_cast<double>(i) / segments) * sweep * std::numbers::pi / 180.0;
-    const double px = cx + radius * std::cos(angle), py = cy + radius * std::sin(angle);
-    state.bounds.add(px, py);
-    if (state.pen_down) state.open_polyline.push_back({px, py});
-    state.x = px, state.y = py;
+    const HpglPoint p = sc.plotter(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+    state.bounds.add(p.x, p.y);
+    if (state.pen_down) state.open_polyline.push_back(p);
+    state.x = p.x, state.y = p.y;
   }
 }
 
@@ -279,19 +300,108 @@ void note_skipped(std::string_view name, PlotterState& state) {
   }
 }
 
-void apply_command(std::string_view name, std::string_view params, PlotterState& state) {
-  const auto numbers = [&] { return hpgl_numbers(params); };
-  if (name == "BZ" || name == "BR") {
-    hpgl_bezier(numbers(), name == "BR", state);
+// Derives the mapping of user units from SC's numbers and the scaling points: type 0 maps
+// (xmin, ymin) to P1 and (xmax, ymax) to P2; type 1 does so with one factor for both axes,
+// the smaller, and places the user window in the spare room by its left and bottom
+// percentages (50 each by default); type 2 puts (xmin, ymin) at P1 with the factors given.
+void derive_scaling(HpglScaling& sc) {
+  sc.factor_x = sc.factor_y = 1, sc.offset_x = sc.offset_y = 0;
+  if (!sc.user) return;
+  const auto& [xmin, xmax, ymin, ymax, type, left, bottom] = *sc.user;
+  const double dx = sc.p2.x - sc.p1.x, dy = sc.p2.y - sc.p1.y;
+  double fx = 0, fy = 0, spare_x = 0, spare_y = 0;
+  if (type == 2) {
+    fx = xmax, fy = ymax;
+  } else {
+    if (xmax == xmin || ymax == ymin) return;
+    fx = dx / (xmax - xmin), fy = dy / (ymax - ymin);
+    if (type == 1) {
+      const double f = std::min(std::fabs(fx), std::fabs(fy));
+      fx = std::copysign(f, fx), fy = std::copysign(f, fy);
+      spare_x = (std::fabs(dx) - std::fabs(xmax - xmin) * f) * (left / 100) * (dx < 0 ? -1 : 1);
+      spare_y = (std::fabs(dy) - std::fabs(ymax - ymin) * f) * (bottom / 100) * (dy < 0 ? -1 : 1);
+    }
+  }
+  if (!std::isfinite(fx) || !std::isfinite(fy) || fx == 0 || fy == 0) return;
+  sc.factor_x = fx, sc.factor_y = fy;
+  sc.offset_x = sc.p1.x + spare_x - xmin * fx, sc.offset_y = sc.p1.y + spare_y - ymin * fy;
+}
+
+// IP: both scaling points, or P1 alone with P2 keeping its offset; none restores the sheet.
+void set_scaling_points(const std::vector<double>& n, HpglScaling& sc) {
+  if (!std::all_of(n.begin(), n.end(), [](double v) { return std::isfinite(v); })) return;
+  if (n.size() >= 4) {
+    sc.p1 = {n[0], n[1]}, sc.p2 = {n[2], n[3]};
+  } else if (n.size() >= 2) {
+    sc.p2 = {sc.p2.x + n[0] - sc.p1.x, sc.p2.y + n[1] - sc.p1.y}, sc.p1 = {n[0], n[1]};
+  } else if (n.empty()) {
+    sc.p1 = {0, 0}, sc.p2 = {HpglScaling::kSheetWidth, HpglScaling::kSheetHeight};
+  } else {
     return;
   }
+  derive_scaling(sc);
+}
+
+// SC: user units over the scaling points; no numbers turn scaling off.
+void set_user_units(const std::vector<double>& n, HpglScaling& sc) {
+  if (n.empty()) {
+    sc.user.reset();
+  } else if (n.size() >= 4 && std::all_of(n.begin(), n.end(), [](double v) { return std::isfinite(v); })) {
+    const double type = n.size() >= 5 ? n[4] : 0;
+    if (type != 0 && type != 1 && type != 2) return;
+    const bool placed = type == 1 && n.size() >= 7 && n[5] >= 0 && n[5] <= 100 && n[6] >= 0 && n[6] <= 100;
+    sc.user = {n[0], n[1], n[2], n[3], type, placed ? n[5] : 50, placed ? n[6] : 50};
+  } else {
+    return;
+  }
+  derive_scaling(sc);
+}
+
+// Pairs of user units as plotter units: positions, or moves when `relative`.
+std::vector<double> to_plotter(std::vector<double> n, bool relative, const HpglScaling& sc,
+                               std::size_t pairs = std::numeric_limits<std::size_t>::max()) {
+  for (std::size_t k = 0; k + 1 < n.size() && k / 2 < pairs; k += 2) {
+    if (relative) {
+      n[k] *= sc.factor_x, n[k + 1] *= sc.factor_y;
+    } else {
+      const HpglPoint p = sc.plotter(n[k], n[k + 1]);
+      n[k] = p.x, n[k + 1] = p.y;
+    }
+  }
+  return n;
+}
+
+void apply_command(std::string_view name, std::string_view params, PlotterState& state) {
+  const HpglScaling& sc = state.scaling;
+  // The numbers with their first `pairs` pairs taken from user units.
+  const auto user = [&](bool relative, std::size_t pairs = std::numeric_limits<std::size_t>::max()) {
+    return to_plotter(hpgl_numbers(params), relative, sc, pairs);
+  };
+  const auto numbers = [&] { return hpgl_numbers(params); };
+  if (name == "IP" || name == "SC") {
+    if (name == "IP") {
+      set_scaling_points(numbers(), state.scaling);
+    } else {
+      set_user_units(numbers(), state.scaling);
+    }
+    return;
+  }
+  if (name == "BZ" || name == "BR") {
+    hpgl_bezier(user(name == "BR"), name == "BR", state);
+    return;
+  }
+  const auto wedge_numbers = [&] {
+    std::vector<double> n = numbers();
+    if (!n.empty()) n[0] = sc.length(n[0]);
+    return n;
+  };
   if (name == "EW") {
-    std::vector<HpglPoint> pts = hpgl_wedge(numbers(), state);
+    std::vector<HpglPoint> pts = hpgl_wedge(wedge_numbers(), state);
     if (!pts.empty()) state.pen_paths[state.pen].push_back({std::move(pts), state.pen_width, state.line_type});
     return;
   }
   if (name == "WG") {
-    std::vector<HpglPoint> pts = hpgl_wedge(numbers(), state);
+    std::vector<HpglPoint> pts = hpgl_wedge(wedge_numbers(), state);
     if (!pts.empty()) state.polygons.push_back({std::move(pts), state.pen});
     return;
   }
@@ -312,6 +422,7 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
   }
   if (name == "IN") {
     state.x = 0, state.y = 0, state.pen = 1, state.relative = false, state.pen_down = false;
+    state.scaling = {};
     state.label_height = 0, state.label_angle = 0;
   } else if (name == "SI") {
     // Absolute character size: width and cap height in centimetres (400 plotter units a
@@ -337,23 +448,35 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
     const std::vector<double> n = numbers();
     if (!n.empty() && n[0] > 0 && std::isfinite(n[0])) state.pen_width = n[0];
   } else if (name == "PA") {
-    hpgl_move_pen(numbers(), false, state, state.pen_down);
+    hpgl_move_pen(user(false), false, state, state.pen_down);
     state.relative = false;
   } else if (name == "PR") {
-    hpgl_move_pen(numbers(), true, state, state.pen_down);
+    hpgl_move_pen(user(true), true, state, state.pen_down);
     state.relative = true;
   } else if (name == "PU") {
     state.close_polyline();
-    hpgl_move_pen(numbers(), state.relative, state, false);
+    hpgl_move_pen(user(state.relative), state.relative, state, false);
     state.pen_down = false;
   } else if (name == "PD") {
     state.start_polyline_here();
-    hpgl_move_pen(numbers(), state.relative, state, true);
+    hpgl_move_pen(user(state.relative), state.relative, state, true);
     state.pen_down = true;
   } else if (name == "CI") {
     const std::vector<double> n = numbers();
     if (!n.empty() && n[0] > 0 && std::isfinite(n[0])) {
-      const double r = n[0];
+      if (std::fabs(sc.factor_x) != std::fabs(sc.factor_y)) {
+        // In anisotropic user units the circle is an ellipse, drawn in 5-degree chords.
+        PenPath ellipse{{}, state.pen_width, state.line_type};
+        for (int i = 0; i <= 72; ++i) {
+          const double a = i * std::numbers::pi / 36;
+          const HpglPoint p{state.x + n[0] * sc.factor_x * std::cos(a), state.y + n[0] * sc.factor_y * std::sin(a)};
+          state.bounds.add(p.x, p.y);
+          ellipse.points.push_back(p);
+        }
+        state.pen_paths[state.pen].push_back(std::move(ellipse));
+        return;
+      }
+      const double r = sc.length(n[0]);
       state.bounds.add(state.x - r, state.y - r);
       state.bounds.add(state.x + r, state.y + r);
       state.circles.push_back({state.x, state.y, r, state.pen, state.pen_width, state.line_type});
@@ -361,7 +484,7 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
   } else if (name == "AA" || name == "AR") {
     hpgl_arc(numbers(), name == "AR", state);
   } else if (name == "EA" || name == "ER") {
-    const std::vector<double> n = numbers();
+    const std::vector<double> n = user(name == "ER", 1);
     if (n.size() < 2) return;
     const double cx = name == "ER" ? state.x + n[0] : n[0];
     const double cy = name == "ER" ? state.y + n[1] : n[1];
@@ -372,7 +495,7 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
     state.bounds.add(state.x, state.y);
     state.bounds.add(cx, cy);
   } else if (name == "RA" || name == "RR") {
-    const std::vector<double> n = numbers();
+    const std::vector<double> n = user(name == "RR", 1);
     if (n.size() < 2) return;
     const double cx = name == "RR" ? state.x + n[0] : n[0];
     const double cy = name == "RR" ? state.y + n[1] : n[1];
