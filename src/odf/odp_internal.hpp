@@ -47,7 +47,6 @@ struct OdpStyleTables;
 
 enum class OdpPropertySet : std::uint8_t { Text, Graphic };
 
-std::optional<double> parse_odp_length(std::string_view text);
 OdpStyleProps parse_odp_style_props(const xml::XmlTag& tag, OdpPropertySet set);
 OdpStyleProps resolve_odp_style(const std::string& name, const OdpStyleTable& table);
 // Stores a finished style record; LimitExceeded past 100000 names in its table.

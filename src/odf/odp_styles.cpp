@@ -40,7 +40,7 @@ void read_text_set(const xml::XmlTag& tag, OdpStyleProps& props) {
     if (!family->empty()) props.font_family = std::move(*family);
   }
   if (const auto size = xml::attr_local(tag, "font-size")) {
-    const std::optional<double> points = parse_odp_length(*size);
+    const std::optional<double> points = parse_odf_length(*size);
     if (points && *points >= 1 && *points <= 512) props.font_size = points;
   }
   if (const auto color = xml::attr_local(tag, "color")) props.text_color = xml::attr_hex_color(*color, "#111827");
@@ -62,7 +62,7 @@ void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
   } else if (const auto color = xml::attr_local(tag, "stroke-color")) {
     double width = 1;
     if (const auto text = xml::attr_local(tag, "stroke-width")) {
-      const std::optional<double> parsed = parse_odp_length(*text);
+      const std::optional<double> parsed = parse_odf_length(*text);
       if (parsed && *parsed >= 0 && *parsed <= 512) width = *parsed;
     }
     props.stroke = round_stroke(xml::attr_hex_color(*color, "#1f2937"), width);
@@ -72,7 +72,7 @@ void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
 Result<double> read_odp_length_attr(const xml::XmlTag& tag, std::string_view name, double default_value) {
   double value = default_value;
   if (const auto text = xml::attr_local(tag, name)) {
-    const std::optional<double> parsed = parse_odp_length(*text);
+    const std::optional<double> parsed = parse_odf_length(*text);
     if (!parsed) {
       return ConvertError::invalid("ODP shape geometry " + std::string(name) + " has an invalid unit or number");
     }
@@ -86,7 +86,7 @@ Result<double> read_odp_length_attr(const xml::XmlTag& tag, std::string_view nam
 
 }  // namespace
 
-std::optional<double> parse_odp_length(std::string_view text) {
+std::optional<double> parse_odf_length(std::string_view text) {
   const std::string lower = ascii_lower(trim_unicode_white_space(text));
   std::string_view number = lower;
   double factor = 1;
@@ -291,7 +291,7 @@ std::optional<Transform> transform_step(std::string_view name, const std::vector
     std::array<double, 2> v{};
     for (std::size_t i = 0; i < n; ++i) {
       const std::optional<double> value =
-          name == "translate" ? parse_odp_length(args[i]) : xml::parse_decimal_f64(args[i]);
+          name == "translate" ? parse_odf_length(args[i]) : xml::parse_decimal_f64(args[i]);
       if (!value || !std::isfinite(*value)) return std::nullopt;
       v[i] = *value;
     }
@@ -302,7 +302,7 @@ std::optional<Transform> transform_step(std::string_view name, const std::vector
     if (n != 6) return std::nullopt;
     Transform m{};
     for (std::size_t i = 0; i < 6; ++i) {
-      const std::optional<double> value = i < 4 ? xml::parse_decimal_f64(args[i]) : parse_odp_length(args[i]);
+      const std::optional<double> value = i < 4 ? xml::parse_decimal_f64(args[i]) : parse_odf_length(args[i]);
       if (!value || !std::isfinite(*value)) return std::nullopt;
       m[i] = *value;
     }
