@@ -1,5 +1,6 @@
 // The layout state of the block renderer: the current page, paging and the node builders
 // that give every node its role-prefixed id and the fixed style of the block documents.
+#include <cmath>
 #include <cstdio>
 
 #include "base/text_numbers.hpp"
@@ -83,23 +84,23 @@ namespace {
 // page's node list is not moved node by node as it grows.
 constexpr std::size_t kPageNodesReserved = 48;
 
-Page new_layout_page(std::uint64_t page_no) {
-  Page page = new_html_page(page_no);
+Page new_layout_page(std::uint64_t page_no, const PageGeometry& geometry) {
+  Page page = new_html_page(page_no, geometry);
   page.nodes.reserve(kPageNodesReserved);
   return page;
 }
 
 }  // namespace
 
-BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages)
-    : sink_(sink), max_pages_(max_pages), page_(new_layout_page(1)) {}
+BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry)
+    : y(geometry.top), sink_(sink), max_pages_(max_pages), geometry_(geometry), page_(new_layout_page(1, geometry)) {}
 
 Status BlockLayout::break_page() {
   Page done = std::move(page_);
   LQ_TRY(sink_.emit_page(std::move(done)));
   ++page_no_;
-  page_ = new_layout_page(page_no_);
-  y = kContentTop;
+  page_ = new_layout_page(page_no_, geometry_);
+  y = geometry_.top;
   return {};
 }
 
@@ -173,15 +174,25 @@ void BlockLayout::add_node(std::string_view prefix, Node node) {
 
 }  // namespace html
 
-Page new_html_page(std::uint64_t page_no) {
-  Page page = new_page(page_no, html::kPageSourceFormat, html::kPageWidth, html::kPageHeight);
+PageGeometry checked_page_geometry(const PageGeometry& g) {
+  const auto side = [](double v) { return std::isfinite(v) && v > 0 && v <= kMaxPageSide; };
+  const auto margin = [](double v) { return std::isfinite(v) && v >= 0 && v <= kMaxPageSide; };
+  if (!side(g.width) || !side(g.height) || !margin(g.left) || !margin(g.right) || !margin(g.top) || !margin(g.bottom) ||
+      g.content_width() < kMinTextArea || g.content_bottom() - g.top < kMinTextArea) {
+    return PageGeometry{};
+  }
+  return g;
+}
+
+Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry) {
+  Page page = new_page(page_no, html::kPageSourceFormat, geometry.width, geometry.height);
   // "M 0,0 h 595.00 v 842.00 h -595.00 Z": the origin is written as plain zeros.
   std::string d = "M 0,0 h ";
-  html::append_fixed2(d, html::kPageWidth);
+  html::append_fixed2(d, geometry.width);
   d += " v ";
-  html::append_fixed2(d, html::kPageHeight);
+  html::append_fixed2(d, geometry.height);
   d += " h -";
-  html::append_fixed2(d, html::kPageWidth);
+  html::append_fixed2(d, geometry.width);
   d += " Z";
   PathNode bg = html::path_node("page_bg_" + std::to_string(page_no), std::move(d));
   bg.fill = PaintSolid{std::string(html::kPageBackground), 1};

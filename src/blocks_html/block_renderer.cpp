@@ -1,6 +1,7 @@
 // The block-document renderer: lays headings, paragraphs, list items, code, images, rules,
-// page breaks, tables and rich text out top to bottom on A4 pages in one fixed style and
-// emits each page as soon as the next line or box would cross the bottom margin.
+// page breaks, tables and rich text out top to bottom on pages of the given geometry in one
+// fixed style and emits each page as soon as the next line or box would cross the bottom
+// margin.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -59,20 +60,22 @@ HeadingMetrics heading_metrics(std::uint8_t level) {
 
 // `owner`, when given, is the block's own text, which the block gives up.
 Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block, std::string* owner) {
+  const PageGeometry& page = layout.geometry();
   const HeadingMetrics m = heading_metrics(block.level);
-  if (layout.y > kContentTop && layout.y + m.before + m.line_height + m.after + kHeadingKeepWithNext > kContentBottom) {
+  if (layout.y > page.top &&
+      layout.y + m.before + m.line_height + m.after + kHeadingKeepWithNext > page.content_bottom()) {
     LQ_TRY(layout.break_page());
   } else {
     layout.y += m.before;
   }
   const TextStyle style{kSansSerif, m.size, kHeadingColor, true};
   const std::string role = "heading-" + std::to_string(block.level);
-  LineWrapper lines(block.text, kContentWidth, 0.65 * m.size, owner);
+  LineWrapper lines(block.text, page.content_width(), 0.65 * m.size, owner);
   while (std::optional<std::string> line = lines.next()) {
-    if (layout.y + m.line_height > kContentBottom) LQ_TRY(layout.break_page());
+    if (layout.y + m.line_height > page.content_bottom()) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
     runs.push_back(styled_text_run(std::move(*line), style));
-    layout.add_text("heading", kContentLeft, layout.y + kBaselineFactor * m.size, std::move(runs), role);
+    layout.add_text("heading", page.left, layout.y + kBaselineFactor * m.size, std::move(runs), role);
     layout.y += m.line_height;
   }
   layout.y += m.after;
@@ -80,13 +83,14 @@ Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block, 
 }
 
 Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block, std::string* owner) {
+  const PageGeometry& page = layout.geometry();
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
-  LineWrapper lines(block.text, kContentWidth, kBodyAdvance, owner);
+  LineWrapper lines(block.text, page.content_width(), kBodyAdvance, owner);
   while (std::optional<std::string> line = lines.next()) {
-    if (layout.y + kParagraphLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+    if (layout.y + kParagraphLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
     runs.push_back(styled_text_run(std::move(*line), style));
-    layout.add_text("p", kContentLeft, layout.y + kBaselineFactor * kBodySize, std::move(runs), "paragraph");
+    layout.add_text("p", page.left, layout.y + kBaselineFactor * kBodySize, std::move(runs), "paragraph");
     layout.y += kParagraphLineHeight;
   }
   layout.y += kParagraphSpaceAfter;
@@ -94,14 +98,15 @@ Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& blo
 }
 
 Status layout_list_item(BlockLayout& layout, const DocumentBlock::ListItem& block) {
+  const PageGeometry& page = layout.geometry();
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
-  if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+  if (layout.y + kListLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
   bool first = true;
-  LineWrapper lines(block.text, kContentWidth - kListIndent, kBodyAdvance);
+  LineWrapper lines(block.text, page.content_width() - kListIndent, kBodyAdvance);
   while (std::optional<std::string> line = lines.next()) {
-    if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+    if (layout.y + kListLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
     std::string text = first ? block.marker + *line : std::move(*line);
-    const double x = first ? kContentLeft : kContentLeft + kListIndent;
+    const double x = first ? page.left : page.left + kListIndent;
     std::vector<TextRun> runs;
     runs.push_back(styled_text_run(std::move(text), style));
     layout.add_text("li", x, layout.y + kBaselineFactor * kBodySize, std::move(runs), "list-item");
@@ -168,20 +173,21 @@ class CodeLines {
 };
 
 Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& block) {
+  const PageGeometry& page = layout.geometry();
   CodeLines lines(block.text);
   const TextStyle style{kMonospace, kCodeSize, kHeadingColor, false};
   while (!lines.done()) {
-    if (layout.y > kContentTop && kContentBottom - layout.y < kCodeMinRoom) LQ_TRY(layout.break_page());
-    const double capacity = std::floor((kContentBottom - layout.y - kCodeBoxPadding) / kCodeLineHeight);
+    if (layout.y > page.top && page.content_bottom() - layout.y < kCodeMinRoom) LQ_TRY(layout.break_page());
+    const double capacity = std::floor((page.content_bottom() - layout.y - kCodeBoxPadding) / kCodeLineHeight);
     const std::size_t fits = capacity >= 1 ? static_cast<std::size_t>(capacity) : 1;
     const std::size_t count = lines.count_up_to(fits);
     const double height = kCodeLineHeight * static_cast<double>(count) + kCodeBoxPadding;
-    layout.add_box("code_bg", kContentLeft, layout.y, kContentWidth, height, "#f8fafc", "#e2e8f0", 1);
+    layout.add_box("code_bg", page.left, layout.y, page.content_width(), height, "#f8fafc", "#e2e8f0", 1);
     for (std::size_t j = 0; j < count; ++j) {
       std::vector<TextRun> runs;
       runs.push_back(styled_text_run(lines.take(), style));
       const double baseline = layout.y + kCodeBoxPadding / 2 + kCodeLineHeight * static_cast<double>(j) + 8.5;
-      layout.add_text("code", kContentLeft + kCodeTextInset, baseline, std::move(runs), "code");
+      layout.add_text("code", page.left + kCodeTextInset, baseline, std::move(runs), "code");
     }
     layout.y += height + kCodeSpaceAfter;
     if (!lines.done()) LQ_TRY(layout.break_page());
@@ -190,16 +196,17 @@ Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& bl
 }
 
 Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
+  const PageGeometry& page = layout.geometry();
   const double width = block.width;
   const double height = block.height;
-  const double scale = std::min({kContentWidth / width, kImageMaxHeight / height, 1.0});
+  const double scale = std::min({page.content_width() / width, kImageMaxHeight / height, 1.0});
   const double w = width * scale;
   const double h = height * scale;
-  if (layout.y > kContentTop && layout.y + h > kContentBottom) {
+  if (layout.y > page.top && layout.y + h > page.content_bottom()) {
     if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
     LQ_TRY(layout.break_page());
   }
-  layout.add_image("document_image", block, kContentLeft + (kContentWidth - w) / 2, layout.y, w, h);
+  layout.add_image("document_image", block, page.left + (page.content_width() - w) / 2, layout.y, w, h);
   layout.y += h + kImageSpaceAfter;
   return {};
 }
@@ -211,9 +218,10 @@ Status layout_page_break(BlockLayout& layout) {
 }
 
 Status layout_rule(BlockLayout& layout) {
+  const PageGeometry& page = layout.geometry();
   layout.y += kRuleSpace;
-  if (layout.y + kRuleSpace > kContentBottom) LQ_TRY(layout.break_page());
-  layout.add_rule("hr", kContentLeft, layout.y, kContentWidth, "#cbd5e1", 1);
+  if (layout.y + kRuleSpace > page.content_bottom()) LQ_TRY(layout.break_page());
+  layout.add_rule("hr", page.left, layout.y, page.content_width(), "#cbd5e1", 1);
   layout.y += kRuleSpaceAfter;
   return {};
 }
@@ -254,9 +262,9 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
 }
 
 template <typename Blocks>
-Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options) {
+Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options, const PageGeometry& geometry) {
   if (blocks.empty()) return ConvertError::invalid(std::string(kNoContent));
-  BlockLayout layout(sink, options.max_pages);
+  BlockLayout layout(sink, options.max_pages, checked_page_geometry(geometry));
   for (auto& block : blocks) {
     bool counted = true;
     LQ_TRY(layout_block(layout, block, counted));
@@ -270,12 +278,14 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
 }  // namespace
 }  // namespace html
 
-Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options) {
-  return html::render_blocks(blocks, sink, options);
+Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options,
+                              const PageGeometry& geometry) {
+  return html::render_blocks(blocks, sink, options, geometry);
 }
 
-Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options) {
-  return html::render_blocks(blocks, sink, options);
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
+                              const PageGeometry& geometry) {
+  return html::render_blocks(blocks, sink, options, geometry);
 }
 
 }  // namespace lq

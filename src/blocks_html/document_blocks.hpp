@@ -1,7 +1,8 @@
 // The block-document API. Document converters read their input into a flat list of
 // DocumentBlocks and hand it to render_document_blocks, which lays the blocks out top to
-// bottom on A4 pages (595 x 842 points, 54-point margins) and emits each finished page into
-// the caller's sink. Text is measured by estimate (two character classes, no fonts).
+// bottom on pages of the given geometry (A4, 595 x 842 points with 54-point margins, unless
+// the document says otherwise) and emits each finished page into the caller's sink. Text is measured by estimate (two
+// character classes, no fonts).
 //
 // The same header offers the HTML reader (html_to_blocks and its scans), the embedding of
 // local PNG and JPEG files as data URIs, and the image-header probe, which the mail, e-book
@@ -246,18 +247,41 @@ struct DocumentBlock {
   std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule, Math> v;
 };
 
+// The size of the pages and the margins around their text area, in points.
+struct PageGeometry {
+  double width = 595;
+  double height = 842;
+  double left = 54;
+  double top = 54;
+  double right = 54;
+  double bottom = 54;
+
+  double content_width() const { return width - left - right; }
+  double content_bottom() const { return height - bottom; }
+};
+
+// Pages up to this size (200 inches a side) with text areas of at least this width and
+// height (half an inch) are laid out as given; a geometry outside them is replaced by A4.
+inline constexpr double kMaxPageSide = 14400;
+inline constexpr double kMinTextArea = 36;
+// The geometry when it is a sane page, else the A4 default.
+PageGeometry checked_page_geometry(const PageGeometry& geometry);
+
 // Lays the blocks out and emits every page into `sink` as soon as it is full; only
 // options.max_pages is read. Fails with InvalidInput "HTML contains no renderable content"
 // for an empty list, LimitExceeded when the pages would pass max_pages, or the sink's error.
 // Pages already emitted stay emitted. A last page holding only its background is dropped.
-Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options);
+Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options,
+                              const PageGeometry& geometry = {});
 // The same pages from blocks the caller gives up: each block is released as soon as it is
 // laid out, and a heading or paragraph text that makes a single line moves into its node
 // instead of being copied.
-Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options);
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
+                              const PageGeometry& geometry = {});
 
-// An empty A4 page of source format "html-page" holding only its white background.
-Page new_html_page(std::uint64_t page_no);
+// An empty page of source format "html-page" holding only its white background (A4
+// unless a geometry is given).
+Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry = {});
 
 // ---- local images ------------------------------------------------------------------
 

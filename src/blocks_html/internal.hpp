@@ -22,15 +22,6 @@
 
 namespace lq::html {
 
-// ---- page geometry -----------------------------------------------------------------
-
-inline constexpr double kPageWidth = 595;
-inline constexpr double kPageHeight = 842;
-inline constexpr double kContentLeft = 54;
-inline constexpr double kContentTop = 54;
-inline constexpr double kContentWidth = 487;
-inline constexpr double kContentBottom = 788;
-
 inline constexpr std::string_view kSansSerif = "sans-serif";
 inline constexpr std::string_view kMonospace = "monospace";
 inline constexpr std::string_view kHeadingColor = "#0f172a";
@@ -50,16 +41,17 @@ struct TextStyle {
 // A text run of the style: solid fill of opacity 1, upright, no shift or glyph offsets.
 TextRun styled_text_run(std::string text, const TextStyle& style);
 
-// The layout state of one render call: the current page, its number and the top of the next
-// line box. Node ids are "{prefix}_{page}_{index}", the index being the node count of the
+// The layout state of one render call: the page geometry, the current page, its number and
+// the top of the next line box. Node ids are "{prefix}_{page}_{index}", the index being the node count of the
 // page when the node is added (the background is node 0).
 class BlockLayout {
  public:
-  BlockLayout(PageSink& sink, std::uint64_t max_pages);
+  BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry);
 
+  const PageGeometry& geometry() const { return geometry_; }
   std::uint64_t page_no() const { return page_no_; }
   std::uint64_t max_pages() const { return max_pages_; }
-  double y = kContentTop;
+  double y = 0;
   // Tables laid out so far, so that a notice can name its table ("table 2").
   std::uint64_t tables = 0;
 
@@ -90,6 +82,7 @@ class BlockLayout {
 
   PageSink& sink_;
   std::uint64_t max_pages_;
+  PageGeometry geometry_;
   std::uint64_t page_no_ = 1;
   Page page_;
 };

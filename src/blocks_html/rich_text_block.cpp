@@ -66,19 +66,20 @@ TextRun draw_run(const StyledRun& run, const RichDefaults& d) {
 }  // namespace
 
 Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn) {
+  const PageGeometry& page = layout.geometry();
   drawn = std::any_of(block.runs.begin(), block.runs.end(),
                       [](const StyledRun& r) { return !trim_unicode_white_space(r.text).empty(); });
   if (!drawn) return {};
   const RichDefaults d = defaults_for(block.kind);
 
   const double y1 = layout.y + d.before;
-  if (d.heading && layout.y > kContentTop && y1 + d.line_height + d.after + kHeadingKeepWithNext > kContentBottom) {
+  if (d.heading && layout.y > page.top && y1 + d.line_height + d.after + kHeadingKeepWithNext > page.content_bottom()) {
     LQ_TRY(layout.break_page());
   } else {
     layout.y = y1;
   }
 
-  RichLineBuilder builder(kContentWidth - d.indent, d.size);
+  RichLineBuilder builder(page.content_width() - d.indent, d.size);
   for (const StyledRun& run : block.runs) builder.push_run(run);
   const std::vector<std::vector<StyledRun>> lines = builder.finish_lines();
 
@@ -86,12 +87,12 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
     double size = d.size;
     for (const StyledRun& run : lines[i]) size = std::max(size, run.font_size.value_or(d.size));
     const double line_height = std::max(kLineHeightFactor * size, d.line_height);
-    if (layout.y + line_height > kContentBottom) LQ_TRY(layout.break_page());
+    if (layout.y + line_height > page.content_bottom()) LQ_TRY(layout.break_page());
 
     std::vector<TextRun> runs;
     if (i == 0 && d.marker) runs.push_back(styled_text_run(*d.marker, TextStyle{kSansSerif, d.size, d.color, d.bold}));
     for (const StyledRun& run : lines[i]) runs.push_back(draw_run(run, d));
-    const double x = (i > 0 && d.marker) ? kContentLeft + d.indent : kContentLeft;
+    const double x = (i > 0 && d.marker) ? page.left + d.indent : page.left;
     layout.add_text("odf_text", x, layout.y + kBaselineFactor * size, std::move(runs), d.role);
     layout.y += line_height;
   }

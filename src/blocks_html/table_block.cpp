@@ -62,12 +62,12 @@ std::size_t column_count(const Table& table) {
 }
 
 // Lays the columns side by side from their widths, scaled to the content width.
-std::vector<Column> place_columns(const Table& table, const std::vector<double>& widths) {
+std::vector<Column> place_columns(const PageGeometry& page, const Table& table, const std::vector<double>& widths) {
   double raw_sum = 0;
   for (double w : widths) raw_sum += w;
-  const double scale = kContentWidth / std::max(raw_sum, 1.0);
+  const double scale = page.content_width() / std::max(raw_sum, 1.0);
   std::vector<Column> columns(widths.size());
-  double x = kContentLeft;
+  double x = page.left;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     columns[c].width = widths[c] * scale;
     columns[c].left = x;
@@ -78,7 +78,7 @@ std::vector<Column> place_columns(const Table& table, const std::vector<double>&
 }
 
 // A column's share of the width follows its longest cell text.
-std::vector<Column> column_layout(const Table& table) {
+std::vector<Column> column_layout(const PageGeometry& page, const Table& table) {
   const std::size_t count = column_count(table);
   std::vector<std::size_t> chars(count, kMinColumnChars);
   for (std::size_t c = 0; c < table.header.size(); ++c) chars[c] = std::max(chars[c], char_count(table.header[c]));
@@ -91,9 +91,9 @@ std::vector<Column> column_layout(const Table& table) {
 
   std::vector<double> widths(count);
   for (std::size_t c = 0; c < count; ++c) {
-    widths[c] = std::max(static_cast<double>(chars[c]) / total * kContentWidth, kMinColumnWidth);
+    widths[c] = std::max(static_cast<double>(chars[c]) / total * page.content_width(), kMinColumnWidth);
   }
-  return place_columns(table, widths);
+  return place_columns(page, table, widths);
 }
 
 // Whether every header and cell text fits its column of the one-line layout uncut.
@@ -192,12 +192,13 @@ struct ColumnExtents {
   std::vector<CellExtent> body;
 };
 
-ColumnExtents column_extents(const Table& table) {
+ColumnExtents column_extents(const PageGeometry& page, const Table& table) {
   const std::size_t count = column_count(table);
   ColumnExtents extents{std::vector<CellExtent>(count), std::vector<CellExtent>(count)};
-  const auto measure = [](const std::vector<std::string>& row, const TextWidths& widths, std::vector<CellExtent>& out) {
+  const auto measure = [&page](const std::vector<std::string>& row, const TextWidths& widths,
+                               std::vector<CellExtent>& out) {
     for (std::size_t c = 0; c < row.size(); ++c) {
-      const CellExtent extent = cell_extent(row[c], widths, kContentWidth - 2 * kCellInset);
+      const CellExtent extent = cell_extent(row[c], widths, page.content_width() - 2 * kCellInset);
       out[c].line = std::max(out[c].line, extent.line);
       out[c].word = std::max(out[c].word, extent.word);
       out[c].part = std::max(out[c].part, extent.part);
@@ -231,8 +232,8 @@ ColumnNeeds column_needs(const ColumnExtents& extents, double scale, bool by_par
 // first gets its least width, then the rest of the width goes to the columns whose texts
 // want more, in proportion to what they want. The texts then wrap in their columns, so that
 // words are cut only when one is longer than a whole column.
-std::vector<Column> wrapped_column_layout(const Table& table, double scale, bool by_parts) {
-  const ColumnNeeds needs = column_needs(column_extents(table), scale, by_parts);
+std::vector<Column> wrapped_column_layout(const PageGeometry& page, const Table& table, double scale, bool by_parts) {
+  const ColumnNeeds needs = column_needs(column_extents(page, table), scale, by_parts);
   const std::size_t count = needs.least.size();
   double least_sum = 0;
   double wanted_sum = 0;
@@ -241,33 +242,33 @@ std::vector<Column> wrapped_column_layout(const Table& table, double scale, bool
     wanted_sum += needs.wanted[c];
   }
   std::vector<double> widths(count);
-  if (least_sum >= kContentWidth) {
+  if (least_sum >= page.content_width()) {
     widths = needs.least;  // scaled down to the content width when placed
-  } else if (wanted_sum <= kContentWidth) {
+  } else if (wanted_sum <= page.content_width()) {
     // Everything fits on one line: the spare width is spread in proportion to the texts.
-    for (std::size_t c = 0; c < count; ++c) widths[c] = needs.wanted[c] / wanted_sum * kContentWidth;
+    for (std::size_t c = 0; c < count; ++c) widths[c] = needs.wanted[c] / wanted_sum * page.content_width();
   } else {
-    const double spare = kContentWidth - least_sum;
+    const double spare = page.content_width() - least_sum;
     const double more = wanted_sum - least_sum;
     for (std::size_t c = 0; c < count; ++c) {
       widths[c] = needs.least[c] + spare * (needs.wanted[c] - needs.least[c]) / more;
     }
   }
-  return place_columns(table, widths);
+  return place_columns(page, table, widths);
 }
 
 // The columns of a table split into bands that fit side by side at their least widths, as
 // a spreadsheet prints a sheet wider than its page: each band holds neighbouring columns,
 // and every band after the first begins with the first column again when that leaves room
 // for a column more. A column as wide as the page is a band of its own.
-std::vector<std::vector<std::size_t>> column_bands(const std::vector<double>& least) {
+std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, const std::vector<double>& least) {
   std::vector<std::vector<std::size_t>> bands(1);
   double used = 0;
   for (std::size_t c = 0; c < least.size(); ++c) {
-    if (!bands.back().empty() && used + least[c] > kContentWidth) {
+    if (!bands.back().empty() && used + least[c] > page.content_width()) {
       bands.emplace_back();
       used = 0;
-      if (least[0] + least[c] <= kContentWidth) {
+      if (least[0] + least[c] <= page.content_width()) {
         bands.back().push_back(0);
         used = least[0];
       }
@@ -312,7 +313,8 @@ std::pair<double, TextAnchor> text_anchor(const Column& column) {
 
 void draw_table_header_row(BlockLayout& layout, const Table& table, const std::vector<Column>& columns) {
   const double top = layout.y;
-  layout.add_box("tbl_hdr_bg", kContentLeft, top, kContentWidth, kHeaderHeight, "#f1f5f9", "#cbd5e1", 1);
+  layout.add_box("tbl_hdr_bg", layout.geometry().left, top, layout.geometry().content_width(), kHeaderHeight, "#f1f5f9",
+                 "#cbd5e1", 1);
   const TextStyle style{kSansSerif, kHeaderSize, kHeadingColor, true};
   for (std::size_t c = 0; c < table.header.size(); ++c) {
     const auto [x, anchor] = text_anchor(columns[c]);
@@ -329,7 +331,7 @@ Status layout_one_line_table(BlockLayout& layout, const Table& table, const std:
 
   layout.y += kSpaceBefore;
   // The header height counts even without a header, so a first row never sits alone.
-  if (layout.y + kHeaderHeight + kRowHeight > kContentBottom) LQ_TRY(layout.break_page());
+  if (layout.y + kHeaderHeight + kRowHeight > layout.geometry().content_bottom()) LQ_TRY(layout.break_page());
   if (has_header) {
     draw_table_header_row(layout, table, columns);
     layout.y += kHeaderHeight;
@@ -337,7 +339,7 @@ Status layout_one_line_table(BlockLayout& layout, const Table& table, const std:
 
   const TextStyle style{kSansSerif, kCellSize, kBodyColor, false};
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    if (layout.y + kRowHeight > kContentBottom) {
+    if (layout.y + kRowHeight > layout.geometry().content_bottom()) {
       LQ_TRY(layout.break_page());
       if (has_header) {
         draw_table_header_row(layout, table, columns);
@@ -345,7 +347,8 @@ Status layout_one_line_table(BlockLayout& layout, const Table& table, const std:
       }
     }
     const std::string_view fill = r % 2 == 0 ? "#ffffff" : "#f8fafc";
-    layout.add_box("tbl_row_bg", kContentLeft, layout.y, kContentWidth, kRowHeight, fill, "#e2e8f0", 0.75);
+    layout.add_box("tbl_row_bg", layout.geometry().left, layout.y, layout.geometry().content_width(), kRowHeight, fill,
+                   "#e2e8f0", 0.75);
     const auto& row = table.rows[r];
     for (std::size_t c = 0; c < row.size(); ++c) {
       const auto [x, anchor] = text_anchor(columns[c]);
@@ -454,9 +457,9 @@ double row_height(const RowKind& kind, std::size_t lines) {
 }
 
 // How many lines of a row fit between `top` and the bottom margin (0 when not even one).
-std::size_t lines_fitting(const RowKind& kind, double top) {
-  if (top + kind.height > kContentBottom) return 0;
-  return 1 + static_cast<std::size_t>(std::floor((kContentBottom - top - kind.height) / kind.line_step));
+std::size_t lines_fitting(const PageGeometry& page, const RowKind& kind, double top) {
+  if (top + kind.height > page.content_bottom()) return 0;
+  return 1 + static_cast<std::size_t>(std::floor((page.content_bottom() - top - kind.height) / kind.line_step));
 }
 
 // Draws lines [first, first + count) of every cell as one row box at `layout.y` and moves
@@ -464,7 +467,8 @@ std::size_t lines_fitting(const RowKind& kind, double top) {
 void draw_row_lines(BlockLayout& layout, const CellLines& cells, const std::vector<Column>& columns,
                     const RowKind& kind, std::string_view fill, std::size_t first, std::size_t count) {
   const double height = row_height(kind, count);
-  layout.add_box(kind.bg_prefix, kContentLeft, layout.y, kContentWidth, height, fill, kind.stroke, kind.stroke_width);
+  layout.add_box(kind.bg_prefix, layout.geometry().left, layout.y, layout.geometry().content_width(), height, fill,
+                 kind.stroke, kind.stroke_width);
   const double baseline = layout.y + kTextBaselineFactor * kind.height;
   for (std::size_t c = 0; c < cells.size(); ++c) {
     const auto [x, anchor] = text_anchor(columns[c]);
@@ -485,7 +489,7 @@ class WrappedTable {
   WrappedTable(BlockLayout& layout, const Table& table, double scale, bool by_parts)
       : layout_(layout),
         table_(table),
-        columns_(wrapped_column_layout(table, scale, by_parts)),
+        columns_(wrapped_column_layout(layout.geometry(), table, scale, by_parts)),
         header_kind_(scaled(kHeaderKind, scale)),
         body_kind_(scaled(kBodyKind, scale)) {}
 
@@ -520,9 +524,11 @@ class WrappedTable {
     double first_row = kRowHeight;
     if (!table_.rows.empty()) {
       first_row = row_height(body_kind_, line_count(wrap_row(table_.rows[0], columns_, body_kind_)));
-      if (kContentTop + header_height + first_row > kContentBottom) first_row = kRowHeight;
+      if (layout_.geometry().top + header_height + first_row > layout_.geometry().content_bottom())
+        first_row = kRowHeight;
     }
-    if (layout_.y + header_height + first_row > kContentBottom && !layout_.page_is_blank()) LQ_TRY(break_page(false));
+    if (layout_.y + header_height + first_row > layout_.geometry().content_bottom() && !layout_.page_is_blank())
+      LQ_TRY(break_page(false));
     if (has_header) LQ_TRY(draw_row(header, header_kind_, "#f1f5f9", false));
     for (std::size_t r = 0; r < table_.rows.size(); ++r) {
       const CellLines cells = wrap_row(table_.rows[r], columns_, body_kind_, &cut_word_);
@@ -549,14 +555,14 @@ class WrappedTable {
   // header drawn again on each.
   Status draw_row(const CellLines& cells, const RowKind& kind, std::string_view fill, bool repeat_header) {
     const std::size_t total = line_count(cells);
-    const double fresh_top = kContentTop + (repeat_header ? repeated_height_ : 0);
+    const double fresh_top = layout_.geometry().top + (repeat_header ? repeated_height_ : 0);
     std::size_t drawn = 0;
     while (drawn < total) {
       const std::size_t left = total - drawn;
-      std::size_t room = lines_fitting(kind, layout_.y);
-      if (room < left && (room == 0 || (drawn == 0 && lines_fitting(kind, fresh_top) >= left))) {
+      std::size_t room = lines_fitting(layout_.geometry(), kind, layout_.y);
+      if (room < left && (room == 0 || (drawn == 0 && lines_fitting(layout_.geometry(), kind, fresh_top) >= left))) {
         LQ_TRY(break_page(repeat_header));
-        room = std::max<std::size_t>(lines_fitting(kind, layout_.y), 1);
+        room = std::max<std::size_t>(lines_fitting(layout_.geometry(), kind, layout_.y), 1);
       }
       const std::size_t count = std::min(room, left);
       draw_row_lines(layout_, cells, columns_, kind, fill, drawn, count);
@@ -599,7 +605,7 @@ std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const 
       if (scale < kSmallestTypeScale - 1e-9) break;
       double sum = 0;
       for (double w : column_needs(extents, scale, by_parts).least) sum += w;
-      if (sum <= kContentWidth) return run_wrapped(layout, table, number, scale, by_parts);
+      if (sum <= layout.geometry().content_width()) return run_wrapped(layout, table, number, scale, by_parts);
     }
   }
   return std::nullopt;
@@ -608,19 +614,19 @@ std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const 
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells) {
   const std::uint64_t number = ++layout.tables;
   if (!wrap_cells) {
-    const std::vector<Column> columns = column_layout(table);
+    const std::vector<Column> columns = column_layout(layout.geometry(), table);
     if (one_line_fits(table, columns)) return layout_one_line_table(layout, table, columns);
   }
-  const ColumnExtents extents = column_extents(table);
+  const ColumnExtents extents = column_extents(layout.geometry(), table);
   if (std::optional<Status> drawn = run_fitted(layout, table, extents, number)) return std::move(*drawn);
-  const auto bands = column_bands(column_needs(extents, 1, true).least);
+  const auto bands = column_bands(layout.geometry(), column_needs(extents, 1, true).least);
   for (std::size_t i = 0; i < bands.size(); ++i) {
     if (i > 0) {
       if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kPagesExceeded));
       LQ_TRY(layout.break_page());
     }
     const Table part = column_band(table, bands[i]);
-    const std::optional<Status> drawn = run_fitted(layout, part, column_extents(part), number);
+    const std::optional<Status> drawn = run_fitted(layout, part, column_extents(layout.geometry(), part), number);
     if (drawn) {
       LQ_TRY(*drawn);
     } else {

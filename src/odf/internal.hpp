@@ -20,6 +20,10 @@
 
 namespace lq::odf {
 
+// An ODF length in points: a number with one of the units pt, px, in, cm, mm or pc, or
+// none (points). Nothing for any other text.
+std::optional<double> parse_odf_length(std::string_view text);
+
 // At most this many elements may be open at once in any OpenDocument XML pass.
 inline constexpr std::size_t kMaxOdfDepth = 256;
 

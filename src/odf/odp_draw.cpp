@@ -186,6 +186,7 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
     path.d = d;
     path.fill = std::move(fill);
     path.stroke = stroke;
+    path.transform = shape.transform;
     path.meta = drawing_meta("office:drawing", shape.name, "office:shape");
     nodes.emplace_back(std::move(path));
   } else {
@@ -196,6 +197,7 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
     image.y = shape.y;
     image.width = shape.width;
     image.height = shape.height;
+    image.transform = shape.transform;
     image.meta = drawing_meta("office:drawing", shape.name, "office:image");
     nodes.emplace_back(std::move(image));
     if (is_painted(stroke)) {
@@ -204,6 +206,7 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
       outline.d = d;
       outline.fill = PaintNone{};
       outline.stroke = stroke;
+      outline.transform = shape.transform;
       outline.meta = drawing_meta("office:drawing", shape.name, "office:shape-outline");
       nodes.emplace_back(std::move(outline));
     }
@@ -217,6 +220,7 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
     text.x = shape.x + 6;
     text.y = shape.y + size + 5 + static_cast<double>(i) * size * 1.25;
     text.stroke = no_stroke();
+    text.transform = shape.transform;
     TextRun run;
     run.text = lines[i];
     run.font_family = props.font_family.value_or(std::string(kDefaultFontFamily));

@@ -47,7 +47,6 @@ struct OdpStyleTables;
 
 enum class OdpPropertySet : std::uint8_t { Text, Graphic };
 
-std::optional<double> parse_odp_length(std::string_view text);
 OdpStyleProps parse_odp_style_props(const xml::XmlTag& tag, OdpPropertySet set);
 OdpStyleProps resolve_odp_style(const std::string& name, const OdpStyleTable& table);
 // Stores a finished style record; LimitExceeded past 100000 names in its table.
@@ -76,6 +75,8 @@ struct OdpShape {
   std::optional<std::string> image;  // data URI
   std::uint64_t number = 0;
   std::uint64_t paragraph_depth = 0;
+  // draw:transform, placing the shape (its box at x, y) and its text on the page.
+  Transform transform = kIdentity;
 };
 
 // What a drawing-page style says about the master's objects on its pages. Unset flags show
@@ -146,6 +147,10 @@ struct OdpPendingListStyle {
 void store_odp_list_style(OdpStyleTables& tables, OdpPendingListStyle& pending);
 
 bool is_odp_shape_element(std::string_view local);
+// A draw:transform list: rotate, translate, scale, skewX, skewY and matrix, applied in the
+// order written (angles in radians unless they carry a unit). Nothing when any function is
+// unreadable or the result is out of range; the shape then stands untransformed.
+std::optional<Transform> parse_odp_draw_transform(std::string_view text);
 // The shape of an element, nothing for a non-positive size, or a geometry error.
 Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const xml::XmlTag& tag, std::uint64_t number);
 // A custom shape's draw:enhanced-geometry: a preset type drawn as such, or an enhanced

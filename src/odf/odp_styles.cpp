@@ -2,11 +2,13 @@
 // inheritance, page layouts and master pages, and the shape record read from an element.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "odf/odp_internal.hpp"
+#include "svg/geometry/svg_transform.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::odf {
@@ -38,7 +40,7 @@ void read_text_set(const xml::XmlTag& tag, OdpStyleProps& props) {
     if (!family->empty()) props.font_family = std::move(*family);
   }
   if (const auto size = xml::attr_local(tag, "font-size")) {
-    const std::optional<double> points = parse_odp_length(*size);
+    const std::optional<double> points = parse_odf_length(*size);
     if (points && *points >= 1 && *points <= 512) props.font_size = points;
   }
   if (const auto color = xml::attr_local(tag, "color")) props.text_color = xml::attr_hex_color(*color, "#111827");
@@ -60,7 +62,7 @@ void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
   } else if (const auto color = xml::attr_local(tag, "stroke-color")) {
     double width = 1;
     if (const auto text = xml::attr_local(tag, "stroke-width")) {
-      const std::optional<double> parsed = parse_odp_length(*text);
+      const std::optional<double> parsed = parse_odf_length(*text);
       if (parsed && *parsed >= 0 && *parsed <= 512) width = *parsed;
     }
     props.stroke = round_stroke(xml::attr_hex_color(*color, "#1f2937"), width);
@@ -70,7 +72,7 @@ void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
 Result<double> read_odp_length_attr(const xml::XmlTag& tag, std::string_view name, double default_value) {
   double value = default_value;
   if (const auto text = xml::attr_local(tag, name)) {
-    const std::optional<double> parsed = parse_odp_length(*text);
+    const std::optional<double> parsed = parse_odf_length(*text);
     if (!parsed) {
       return ConvertError::invalid("ODP shape geometry " + std::string(name) + " has an invalid unit or number");
     }
@@ -84,7 +86,7 @@ Result<double> read_odp_length_attr(const xml::XmlTag& tag, std::string_view nam
 
 }  // namespace
 
-std::optional<double> parse_odp_length(std::string_view text) {
+std::optional<double> parse_odf_length(std::string_view text) {
   const std::string lower = ascii_lower(trim_unicode_white_space(text));
   std::string_view number = lower;
   double factor = 1;
@@ -248,7 +250,100 @@ std::optional<SvgSubpath> read_points(std::string_view text) {
   return sub;
 }
 
+// An angle of a transform function: radians, as the office suite writes them, unless a
+// unit says degrees or grads.
+std::optional<double> read_angle(std::string_view text) {
+  const std::string lower = ascii_lower(text);
+  std::string_view number = lower;
+  double factor = 1;
+  for (const auto& [unit, scale] : {std::pair<std::string_view, double>{"grad", std::numbers::pi / 200},
+                                    {"deg", std::numbers::pi / 180},
+                                    {"rad", 1.0}}) {
+    if (number.ends_with(unit)) {
+      number.remove_suffix(unit.size());
+      factor = scale;
+      break;
+    }
+  }
+  const std::optional<double> value = xml::parse_decimal_f64(trim_unicode_white_space(number));
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return *value * factor;
+}
+
+// The matrix of one transform function with its arguments, nothing when they do not fit it.
+std::optional<Transform> transform_step(std::string_view name, const std::vector<std::string_view>& args) {
+  const std::size_t n = args.size();
+  if (name == "rotate" || name == "skewx" || name == "skewy") {
+    if (n != 1) return std::nullopt;
+    const std::optional<double> angle = read_angle(args[0]);
+    if (!angle) return std::nullopt;
+    // Positive angles turn counter-clockwise on the page, and skews lean the same way.
+    if (name == "rotate") {
+      const double c = std::cos(*angle), s = std::sin(*angle);
+      return Transform{c, -s, s, c, 0, 0};
+    }
+    const double t = std::tan(*angle);
+    if (!std::isfinite(t) || std::fabs(t) > 1e6) return std::nullopt;
+    return name == "skewx" ? Transform{1, 0, -t, 1, 0, 0} : Transform{1, -t, 0, 1, 0, 0};
+  }
+  if (name == "translate" || name == "scale") {
+    if (n < 1 || n > 2) return std::nullopt;
+    std::array<double, 2> v{};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::optional<double> value =
+          name == "translate" ? parse_odf_length(args[i]) : xml::parse_decimal_f64(args[i]);
+      if (!value || !std::isfinite(*value)) return std::nullopt;
+      v[i] = *value;
+    }
+    if (name == "translate") return Transform{1, 0, 0, 1, v[0], n == 2 ? v[1] : 0};
+    return Transform{v[0], 0, 0, n == 2 ? v[1] : v[0], 0, 0};
+  }
+  if (name == "matrix") {
+    if (n != 6) return std::nullopt;
+    Transform m{};
+    for (std::size_t i = 0; i < 6; ++i) {
+      const std::optional<double> value = i < 4 ? xml::parse_decimal_f64(args[i]) : parse_odf_length(args[i]);
+      if (!value || !std::isfinite(*value)) return std::nullopt;
+      m[i] = *value;
+    }
+    return m;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<Transform> parse_odp_draw_transform(std::string_view text) {
+  constexpr std::size_t kMaxFunctions = 64;
+  Transform result = kIdentity;
+  std::string_view rest = trim_unicode_white_space(text);
+  for (std::size_t count = 0; !rest.empty(); ++count) {
+    if (count >= kMaxFunctions) return std::nullopt;
+    const std::size_t open = rest.find('(');
+    const std::size_t close = rest.find(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    const std::string name = ascii_lower(trim_unicode_white_space(rest.substr(0, open)));
+    std::vector<std::string_view> args;
+    std::string_view list = rest.substr(open + 1, close - open - 1);
+    while (!list.empty()) {
+      const std::size_t cut = list.find_first_of(", \t\r\n");
+      const std::string_view piece = list.substr(0, cut);
+      if (!piece.empty()) args.push_back(piece);
+      if (cut == std::string_view::npos || args.size() > 6) break;
+      list.remove_prefix(cut + 1);
+    }
+    const std::optional<Transform> step = transform_step(name, args);
+    if (!step) return std::nullopt;
+    // The functions apply to the shape in the order they are written.
+    result = svg_matrix_multiply(*step, result);
+    rest = trim_unicode_white_space(rest.substr(close + 1));
+    if (!rest.empty() && rest.front() == ',') rest = trim_unicode_white_space(rest.substr(1));
+  }
+  for (const double value : result) {
+    if (!std::isfinite(value) || std::fabs(value) > kMaxOdpCoordinate) return std::nullopt;
+  }
+  return result;
+}
 
 void read_odp_enhanced_geometry(const xml::XmlTag& tag, OdpShape& shape) {
   const std::string type = xml::attr_local(tag, "type").value_or(std::string());
@@ -317,6 +412,9 @@ Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const 
       map_outline(*subpaths, read_view_box(tag), shape);
       if (shape.outline.empty()) return std::optional<OdpShape>{};
     }
+  }
+  if (const std::optional<std::string> transform = xml::attr_local(tag, "transform")) {
+    if (std::optional<Transform> matrix = parse_odp_draw_transform(*transform)) shape.transform = *matrix;
   }
   shape.name = xml::attr_local(tag, "name").value_or(std::string());
   shape.style_name = xml::attr_local(tag, "style-name");

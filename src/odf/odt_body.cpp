@@ -288,6 +288,10 @@ Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
     LQ_ASSIGN_OR_RETURN(label, count_heading(tag, outline_level));
   }
   LQ_ASSIGN_OR_RETURN(const std::optional<std::string> style, read_style_name(tag));
+  if (!out_.paragraph_seen) {
+    out_.paragraph_seen = true;
+    out_.first_paragraph_style = style;
+  }
   ResolvedProps resolved = resolve_paragraph_style(sheet_, style);
   if (resolved.fallback) {
     record_once(

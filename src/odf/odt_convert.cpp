@@ -64,7 +64,8 @@ ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions&
   warnings.reserve(body.warnings.size() + 1);
   warnings.emplace_back(kOdtNotice);
   for (std::string& warning : body.warnings) warnings.push_back(std::move(warning));
-  LQ_TRY(render_document_blocks(std::move(body.blocks), sink, options));
+  const PageGeometry geometry = odt_body_page_geometry(sheet, body.first_paragraph_style);
+  LQ_TRY(render_document_blocks(std::move(body.blocks), sink, options, geometry));
   return warnings;
 }
 

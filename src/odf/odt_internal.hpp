@@ -76,6 +76,13 @@ struct OdtStyleSheet {
   std::unordered_map<std::string, std::string> font_faces;
   std::array<OdtOutlineLevel, kOdtOutlineLevels> outline;
   std::unordered_map<std::string, OdtListStyle> list_styles;
+  // Page layouts by name (their page size and margins; what a layout leaves out stays A4's),
+  // the layout of each master page, the first master page in document order, and the master
+  // page each paragraph style starts (style:master-page-name on the style itself).
+  std::unordered_map<std::string, PageGeometry> page_layouts;
+  std::unordered_map<std::string, std::string> master_layouts;
+  std::optional<std::string> first_master;
+  std::unordered_map<std::string, std::string> paragraph_masters;
   std::uint64_t style_count = 0;
   bool has_unrendered_character_props = false;
   bool has_paragraph_layout_props = false;
@@ -99,6 +106,11 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
                         std::string_view doctype_message, OdtStylePart part = OdtStylePart::Styles);
 
 ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+
+// The page geometry of the body: the page layout of the master page that the body's first
+// paragraph style starts, else of the master page "Standard", else of the first master
+// page; A4 when none of them has a layout.
+PageGeometry odt_body_page_geometry(const OdtStyleSheet& sheet, const std::optional<std::string>& first_style);
 ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
 
 // The text properties of one text-properties tag; may set has_unrendered_character_props.
@@ -153,6 +165,9 @@ const OdtListStyle* paragraph_list_style(const OdtStyleSheet& sheet, const std::
 struct OdtBody {
   std::vector<DocumentBlock> blocks;
   std::vector<std::string> warnings;
+  // The style of the body's first paragraph or heading, which may start a master page.
+  std::optional<std::string> first_paragraph_style;
+  bool paragraph_seen = false;
 };
 
 // What a walk reads: the office text body, or the headers or the footers of the first

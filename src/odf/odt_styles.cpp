@@ -103,8 +103,15 @@ struct PendingStyle {
   std::optional<std::string> name;
   std::optional<std::string> parent;
   std::optional<std::string> list_style;
+  std::optional<std::string> master_page;
   std::size_t depth = 0;
   OdtTextProps props;
+};
+
+struct PendingPageLayout {
+  std::string name;
+  std::size_t depth = 0;
+  PageGeometry geometry;
 };
 
 struct PendingListStyle {
@@ -139,6 +146,13 @@ Status commit_odt_style(OdtStyleSheet& sheet, PendingStyle& style) {
   }
   if (!style.name) return ok_status();
   auto& map = style.is_paragraph ? sheet.paragraph_styles : sheet.text_styles;
+  if (style.is_paragraph) {
+    if (style.master_page) {
+      sheet.paragraph_masters[*style.name] = std::move(*style.master_page);
+    } else {
+      sheet.paragraph_masters.erase(*style.name);
+    }
+  }
   auto found = map.find(*style.name);
   OdtStyle entry{std::move(style.props), std::move(style.parent), std::move(style.list_style)};
   if (found == map.end()) {
@@ -170,6 +184,34 @@ Status record_font_face(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
 }
 
 bool has_any_attribute(const xml::XmlTag& tag) { return !trim_xml_white_space(tag.attributes).empty(); }
+
+// The page size and margins of a page layout's properties; a length that is missing or
+// unreadable leaves the value before it (the margin shorthand, then A4's).
+void read_page_layout_properties(const xml::XmlTag& tag, PageGeometry& geometry) {
+  const auto read = [&tag](std::string_view name, double& target) {
+    if (const auto text = xml::attr_local(tag, name)) {
+      if (const std::optional<double> value = parse_odf_length(*text)) target = *value;
+    }
+  };
+  read("page-width", geometry.width);
+  read("page-height", geometry.height);
+  for (double* margin : {&geometry.left, &geometry.top, &geometry.right, &geometry.bottom}) read("margin", *margin);
+  read("margin-left", geometry.left);
+  read("margin-top", geometry.top);
+  read("margin-right", geometry.right);
+  read("margin-bottom", geometry.bottom);
+}
+
+Status record_master_page(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(tag, "name"));
+  if (!name) return ok_status();
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> layout, read_identifier(tag, "page-layout-name"));
+  if (!sheet.first_master) sheet.first_master = *name;
+  if (!layout) return ok_status();
+  if (!sheet.master_layouts.contains(*name)) LQ_TRY(count_style(sheet));
+  sheet.master_layouts[*name] = std::move(*layout);
+  return ok_status();
+}
 
 // The chain from `name` through parents (at most 32 styles), merged farthest first.
 bool apply_style_chain(const std::string& name, const std::unordered_map<std::string, OdtStyle>& map,
@@ -254,6 +296,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
   std::vector<std::string_view> stack;
   std::optional<PendingStyle> pending;
   std::optional<PendingListStyle> pending_list;
+  std::optional<PendingPageLayout> pending_layout;
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events) {
@@ -277,6 +320,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
             LQ_ASSIGN_OR_RETURN(style.parent, read_identifier(event.tag, "parent-style-name"));
             if (style.is_paragraph) {
               LQ_ASSIGN_OR_RETURN(style.list_style, read_identifier(event.tag, "list-style-name"));
+              LQ_ASSIGN_OR_RETURN(style.master_page, read_identifier(event.tag, "master-page-name"));
             }
             style.depth = stack.size() + 1;
             if (empty) {
@@ -303,6 +347,13 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
                     local == "list-level-style-image") &&
                    pending_list && stack.size() == pending_list->depth) {
           record_list_level(pending_list->style, event.tag, local);
+        } else if (local == "page-layout" && !pending && !pending_layout) {
+          LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(event.tag, "name"));
+          if (name && !empty) pending_layout = PendingPageLayout{*name, stack.size() + 1, {}};
+        } else if (local == "page-layout-properties" && pending_layout && stack.size() == pending_layout->depth) {
+          read_page_layout_properties(event.tag, pending_layout->geometry);
+        } else if (local == "master-page") {
+          LQ_TRY(record_master_page(sheet, event.tag));
         } else if (local == "font-face") {
           LQ_TRY(record_font_face(sheet, event.tag));
         } else if (local == "outline-level-style" && !stack.empty() && stack.back() == "outline-style") {
@@ -324,6 +375,11 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
           pending.reset();
           LQ_TRY(commit_odt_style(sheet, style));
         }
+        if (local == "page-layout" && pending_layout && stack.size() == pending_layout->depth) {
+          if (!sheet.page_layouts.contains(pending_layout->name)) LQ_TRY(count_style(sheet));
+          sheet.page_layouts[pending_layout->name] = pending_layout->geometry;
+          pending_layout.reset();
+        }
         if (local == "list-style" && pending_list && stack.size() == pending_list->depth) {
           PendingListStyle list = std::move(*pending_list);
           pending_list.reset();
@@ -337,7 +393,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
       }
       case xml::XmlEventKind::DocType: return ConvertError::invalid(std::string(doctype_message));
       case xml::XmlEventKind::Eof:
-        if (pending || pending_list || !stack.empty())
+        if (pending || pending_list || pending_layout || !stack.empty())
           return ConvertError::invalid("ODT style XML ended with an incomplete element");
         return ok_status();
       default: break;
@@ -352,6 +408,27 @@ ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::opt
   if (name) result.fallback = apply_style_chain(*name, sheet.paragraph_styles, result.props);
   map_font_face(sheet, result.props);
   return result;
+}
+
+PageGeometry odt_body_page_geometry(const OdtStyleSheet& sheet, const std::optional<std::string>& first_style) {
+  const auto layout_of = [&sheet](const std::string& master) -> std::optional<PageGeometry> {
+    const auto layout = sheet.master_layouts.find(master);
+    if (layout == sheet.master_layouts.end()) return std::nullopt;
+    const auto found = sheet.page_layouts.find(layout->second);
+    if (found == sheet.page_layouts.end()) return std::nullopt;
+    return found->second;
+  };
+  if (first_style) {
+    const auto master = sheet.paragraph_masters.find(*first_style);
+    if (master != sheet.paragraph_masters.end()) {
+      if (auto geometry = layout_of(master->second)) return *geometry;
+    }
+  }
+  if (auto geometry = layout_of("Standard")) return *geometry;
+  if (sheet.first_master) {
+    if (auto geometry = layout_of(*sheet.first_master)) return *geometry;
+  }
+  return PageGeometry{};
 }
 
 ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {

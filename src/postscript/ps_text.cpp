@@ -197,7 +197,10 @@ struct Placed {
   std::vector<Glyph> glyphs;
   std::vector<std::pair<double, double>> origins;  // user space, relative to the start
   std::pair<double, double> advance{0, 0};         // user space
-  bool spaced = false;                             // not the font's own advances
+  // Where the last character's own width ends, without the spacing added after it (user
+  // space): the next string continues the word from there.
+  std::pair<double, double> end{0, 0};
+  bool spaced = false;  // not the font's own advances
 };
 
 Placed place_string(const Interpreter& in, std::string_view bytes, const ShowSpacing& spacing) {
@@ -218,6 +221,7 @@ Placed place_string(const Interpreter& in, std::string_view bytes, const ShowSpa
       dx = spacing.displacement_kind == 2 ? 0 : (at < d.size() ? d[at] : 0);
       dy = spacing.displacement_kind == 1 ? 0 : (at + per - 1 < d.size() ? d[at + per - 1] : 0);
     }
+    out.end = {x + dx, y + dy};
     dx += spacing.ax;
     dy += spacing.ay;
     if (spacing.c == code) {
@@ -250,11 +254,13 @@ bool same_setting(const OpenText& open, const Transform& t, const TextRun& run) 
 
 // Joins a string to the text node before it when it continues that node's baseline: a
 // program that kerns or positions each word draws one string per fragment ("Ve", "rs",
-// "ion"), and a reader copying the page wants the words whole. A gap of at most a tenth of
-// an em joins the fragments; a wider one, up to two em, is a word space. Every character
+// "ion"), and a reader copying the page wants the words whole. The gap is measured from
+// the end of the last character's own width, so letter spacing a program adds after it
+// (and takes back before the next fragment) does not count. A gap of at most a tenth of an
+// em joins the fragments; a wider one, up to two em, is a word space. Every character
 // keeps its exact place through its own offset.
 bool join_open_text(Interpreter& in, const Transform& t, const TextRun& run, const std::vector<double>& offsets,
-                    double length) {
+                    double end) {
   if (!in.open_text) return false;
   OpenText& open = *in.open_text;
   if (open.page != in.current_page.number || open.node + 1 != in.current_page.nodes.size()) return false;
@@ -279,7 +285,7 @@ bool join_open_text(Interpreter& in, const Transform& t, const TextRun& run, con
   }
   joined.text += run.text;
   for (double offset : offsets) joined.glyph_x_offsets.push_back(x + offset);
-  open.end_x = x + length;
+  open.end_x = x + end;
   return true;
 }
 
@@ -328,7 +334,8 @@ Status draw_placed(Interpreter& in, const Placed& placed) {
     for (std::size_t k = count_scalar_values(placed.glyphs[i].text); k > 0; --k) offsets.push_back(x);
   }
   const double length = to_text_space(placed.advance).first;
-  if (on_baseline && join_open_text(in, t, run, offsets, length)) return ok_status();
+  const double end = to_text_space(placed.end).first;
+  if (on_baseline && join_open_text(in, t, run, offsets, end)) return ok_status();
   in.text_count += 1;
   if (in.text_count > kMaxTextRuns)
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
@@ -359,7 +366,7 @@ Status draw_placed(Interpreter& in, const Placed& placed) {
                             size,
                             fill->color,
                             fill->opacity,
-                            length,
+                            end,
                             std::move(offsets)};
   }
   node.runs.push_back(std::move(run));
@@ -448,6 +455,7 @@ Status glyph_show(Interpreter& in) {
   placed.glyphs.push_back(glyph_of_name(face, name_text(o), 0));
   placed.origins.emplace_back(0, 0);
   placed.advance = apply_linear(font.matrix, placed.glyphs.back().width, 0);
+  placed.end = placed.advance;
   return draw_placed(in, placed);
 }
 

@@ -271,3 +271,61 @@ def test_a_self_closing_custom_shape_is_reported(tmp_path):
     page = '<draw:page><draw:custom-shape svg:x="1in" svg:y="1in" svg:width="2in" svg:height="1in"/></draw:page>'
     report, _ = convert(tmp_path, deck(page), "deck.odp")
     assert CUSTOM in report["warnings"]
+
+
+def placed(node, x, y):
+    """(x, y) in points carried through the node's SVG transform (matrix or none)."""
+    text = node.get("transform")
+    if not text:
+        return x, y
+    assert text.startswith("matrix(")
+    a, b, c, d, e, f = (float(v) for v in text[7:-1].replace(",", " ").split())
+    return a * x + c * y + e, b * x + d * y + f
+
+
+CM = 72 / 2.54
+TAN = 0.5463024898437905  # tan(0.5)
+
+
+# The office suite's own pages put each shape where these expectations say (measured on its
+# PDF): functions apply in the order written, rotate turns counter-clockwise by radians,
+# skews lean the same way, and svg:x/svg:y place the box before the transform.
+@pytest.mark.parametrize("box, transform, corner, expected", [
+    ("", "rotate (0.5235987756) translate (5cm 5cm)", (6, 0), (5 + 6 * 0.8660254, 5 - 3)),
+    ("", "translate (5cm 5cm) rotate (0.5235987756)", (0, 0), (5 * 0.8660254 + 2.5, 5 * 0.8660254 - 2.5)),
+    ('svg:x="2cm" svg:y="1cm" ', "rotate (0.5235987756) translate (5cm 5cm)", (2, 1),
+     (5 + 2 * 0.8660254 + 0.5, 5 - 1 + 0.8660254)),
+    ("", "skewX (0.5) translate (5cm 5cm)", (0, 2), (5 - 2 * TAN, 7)),
+    ("", "skewY (0.5) translate (5cm 8cm)", (6, 0), (11, 8 - 6 * TAN)),
+    ("", "scale (2 0.5) translate (5cm 5cm)", (6, 2), (17, 6)),
+    ("", "rotate (90deg) translate (5cm 5cm)", (6, 0), (5, -1)),
+    ("", "matrix (1 0 0 1 2cm 3cm)", (6, 2), (8, 5)),
+    # An unreadable list leaves the shape where its box says.
+    ("", "rotate (x) translate (5cm 5cm)", (6, 2), (6, 2)),
+    ("", "translate (5cm 5cm", (6, 2), (6, 2)),
+])
+def test_draw_transforms_place_shapes_as_written(tmp_path, box, transform, corner, expected):
+    rect = f'<draw:rect {box}svg:width="6cm" svg:height="2cm" draw:transform="{transform}"/>'
+    _, svgs = convert(tmp_path, deck(f"<draw:page>{rect}</draw:page>", kind="drawing"), "t.odg")
+    path = paths(svgs[0])["odp-shape-1"]
+    x, y = placed(path, corner[0] * CM, corner[1] * CM)
+    assert (x / CM, y / CM) == (pytest.approx(expected[0], abs=0.01), pytest.approx(expected[1], abs=0.01))
+
+
+# Every kind of shape takes its transform, and a text frame's lines turn with it.
+@pytest.mark.parametrize("element", [
+    '<draw:polygon svg:width="3cm" svg:height="2cm" svg:viewBox="0 0 3000 2000" draw:points="0,0 3000,0 0,2000" {t}/>',
+    '<draw:path svg:width="3cm" svg:height="2cm" svg:viewBox="0 0 3000 2000" svg:d="M0 0 L3000 0 L0 2000 Z" {t}/>',
+    '<draw:connector svg:x1="0cm" svg:y1="0cm" svg:x2="3cm" svg:y2="2cm" {t}/>',
+    '<draw:custom-shape svg:width="3cm" svg:height="2cm" {t}><text:p>Turned</text:p>'
+    '<draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape>',
+    '<draw:frame svg:width="3cm" svg:height="2cm" {t}><draw:text-box><text:p>Turned</text:p></draw:text-box></draw:frame>',
+])
+def test_draw_transforms_apply_to_every_shape_and_its_text(tmp_path, element):
+    shape = element.format(t='draw:transform="rotate (1.5707963268) translate (4cm 6cm)"')
+    _, svgs = convert(tmp_path, deck(f"<draw:page>{shape}</draw:page>", kind="drawing"), "t.odg")
+    path = paths(svgs[0])["odp-shape-1"]
+    x, y = placed(path, 3 * CM, 0)
+    assert (x / CM, y / CM) == (pytest.approx(4, abs=0.01), pytest.approx(3, abs=0.01))
+    for text in text_nodes(svgs[0]):
+        assert text[4].get("transform") == path.get("transform")

@@ -241,3 +241,60 @@ def test_event_limit_names_its_part(tmp_path, data, name, message):
 ], ids=["content", "styles"])
 def test_nesting_limit_names_its_part(tmp_path, deep, message):
     assert failure(tmp_path, deep(300), "doc.odt") == "safety limit exceeded: " + message
+
+
+def page_layout(name, props):
+    return f'<style:page-layout style:name="{name}"><style:page-layout-properties {props}/></style:page-layout>'
+
+
+LETTER = page_layout("Letter", 'fo:page-width="8.5in" fo:page-height="11in"')
+NARROW = page_layout("Narrow", 'fo:page-width="4in" fo:page-height="6in" fo:margin="0.5in" fo:margin-left="2cm"')
+MASTERS = ('<style:master-page style:name="Standard" style:page-layout-name="Letter"/>'
+           '<style:master-page style:name="Small" style:page-layout-name="Narrow"/>')
+LONG = "<text:p>" + "word " * 400 + "</text:p>"
+
+
+# The body is laid out on the page of the master page it starts with: its first paragraph
+# style's master page, else "Standard", else the first; A4 when no layout is given or the
+# one given is no page.
+@pytest.mark.parametrize("styles, automatic, body, size, left", [
+    (styles_xml(automatic=LETTER + NARROW, master=MASTERS), "", "<text:p>One paragraph.</text:p>", (612, 792), 54),
+    (styles_xml(automatic=LETTER + NARROW, master=MASTERS),
+     '<style:style style:name="P1" style:family="paragraph" style:master-page-name="Small"/>',
+     '<text:p text:style-name="P1">Small page.</text:p>', (288, 432), 56.69),
+    (styles_xml(automatic=NARROW, master='<style:master-page style:name="Other" style:page-layout-name="Narrow"/>'),
+     "", "<text:p>First master.</text:p>", (288, 432), 56.69),
+    (None, "", "<text:p>No styles.</text:p>", (595, 842), 54),
+    (styles_xml(automatic=page_layout("Letter", 'fo:page-width="0in" fo:page-height="11in"'), master=MASTERS),
+     "", "<text:p>No page.</text:p>", (595, 842), 54),
+    (styles_xml(automatic=page_layout("Letter", 'fo:page-width="2in" fo:page-height="11in" fo:margin="1in"'),
+                master=MASTERS), "", "<text:p>No text area.</text:p>", (595, 842), 54),
+])
+def test_page_size_and_margins_come_from_the_page_layout(tmp_path, styles, automatic, body, size, left):
+    report, pages = convert(tmp_path, odt(body, automatic, styles=styles), "doc.odt")
+    assert {(p["width_points"], p["height_points"]) for p in report["pages"]} == {size}
+    assert text_nodes(pages[0])[0][1] == pytest.approx(left, abs=0.01)
+
+
+def test_a_narrow_page_wraps_its_text_and_tables_to_its_own_text_area(tmp_path):
+    styles = styles_xml(automatic=NARROW, master='<style:master-page style:name="Standard" '
+                        'style:page-layout-name="Narrow"/>')
+    body = LONG + table(row(cell("Name"), cell("Value")), row(cell("a"), cell("b")), name="T")
+    report, pages = convert(tmp_path, odt(body, styles=styles), "doc.odt")
+    _, a4 = convert(tmp_path, odt(body), "doc.odt")
+    # 2 cm and half an inch of margins leave 181.3 points of text between them, 396 of height.
+    cm = 72 / 2.54
+    for page in pages:
+        for _, x, y, text, _ in text_nodes(page):
+            assert 2 * cm - 0.01 <= x < 288 - 36 and 36 <= y <= 432 - 36
+    assert len(pages) > len(a4)
+    box = next(p for page in pages for p in page.iter("{http://www.w3.org/2000/svg}path")
+               if (p.get("id") or "").startswith("tbl_hdr_bg"))
+    assert box.get("d").split()[3] == f"{288 - 36 - 2 * cm:.2f}"
+
+
+def test_flat_text_reads_its_page_layout_from_its_one_document(tmp_path):
+    styles = f"<office:styles/><office:master-styles>{MASTERS}</office:master-styles>"
+    data = flat("text", "<text:p>Flat letter.</text:p>", LETTER + NARROW, styles)
+    report, _ = convert(tmp_path, data, "doc.fodt")
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (612, 792)

@@ -284,6 +284,20 @@ def test_fragments_on_one_baseline_join_into_words(tmp_path):
     assert places["V"] == pytest.approx(10) and places["r"] == pytest.approx(21.5)
 
 
+# A typesetter that letter-spaces a fragment takes the spacing after its last character
+# back before the next fragment: the word goes on there, and the wider tracking inside the
+# fragment is no word space. A real word space after the spacing still is one.
+@pytest.mark.parametrize("program, expected", [
+    ("10 50 moveto 3 0 (tb) ashow -3 0 rmoveto (efore) show", ["tbefore"]),
+    ("10 50 moveto 2 0 32 -0.7 0 (Te x) awidthshow 0.7 0 rmoveto (t) show", ["Te xt"]),
+    ("10 50 moveto 3 0 (tb) ashow -3 0 rmoveto 2.5 0 rmoveto (next) show", ["tb next"]),
+])
+def test_letter_spaced_fragments_join_where_their_letters_end(tmp_path, program, expected):
+    text = BOX + f"/Times-Roman findfont 10 scalefont setfont\n{program}\n"
+    _, pages, _ = convert(tmp_path, text)
+    assert [run_text(t) for t in texts(pages[0])] == expected
+
+
 def test_stringwidth_measures_with_the_font_so_centring_lands(tmp_path):
     text = BOX + ("/Times-Bold findfont 20 scalefont setfont\n"
                   "(Title) dup stringwidth pop 2 div 100 exch sub 50 moveto show\n")

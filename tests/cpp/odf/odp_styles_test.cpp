@@ -20,11 +20,11 @@ xml::XmlTag first_tag(const std::string& text) {
 
 TEST(OdpLength, UnitsAndRefusals) {
   for (const char* text : {"2.54cm", "1in", "72pt", "96px", "6pc", " 72 ", "72PT", "72", "25.4mm"}) {
-    const std::optional<double> points = parse_odp_length(text);
+    const std::optional<double> points = parse_odf_length(text);
     ASSERT_TRUE(points.has_value()) << text;
     EXPECT_NEAR(*points, 72, 1e-9) << text;
   }
-  for (const char* text : {"50%", "2em", "", "cm", "abc", "1e999pt"}) EXPECT_FALSE(parse_odp_length(text)) << text;
+  for (const char* text : {"50%", "2em", "", "cm", "abc", "1e999pt"}) EXPECT_FALSE(parse_odf_length(text)) << text;
 }
 
 TEST(OdpStyleProps, TextAndGraphicSets) {
