@@ -50,8 +50,12 @@ void read_header_line(std::string_view line, RinexSummary& s) {
   const std::string upper = ascii_upper(line);
   s.header_lines = saturating_increment(s.header_lines);
   if (upper.find("RINEX VERSION / TYPE") != std::string::npos) {
-    const bool whole = line.size() < 9 || (line.size() > 9 && (static_cast<unsigned char>(line[9]) & 0xC0) == 0x80);
-    s.version = cut_rinex_cell(trim_unicode_white_space(whole ? line : line.substr(0, 9)));
+    // The first 9 bytes, less a character that byte 9 falls inside: taking the whole line then
+    // put the rest of the line in the cell, where a run without spaces flowed the table over
+    // more pages than the one.
+    std::size_t end = std::min<std::size_t>(line.size(), 9);
+    while (end > 0 && end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    s.version = cut_rinex_cell(trim_unicode_white_space(line.substr(0, end)));
     s.file_type.clear();
     if (line.size() >= 21 && static_cast<unsigned char>(line[20]) < 0x80)
       s.file_type = std::string(trim_unicode_white_space(line.substr(20, 1)));

@@ -616,7 +616,9 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
   }
   if (a.float_samples) return float_frame_image(d, frame, index);
   if (a.samples_per_pixel == 1) {
-    const auto& [slope, intercept] = d.rescale[d.rescale.size() > index ? index : 0];
+    // Named copies, not a structured binding: the lambda below captures them.
+    const auto& rescale = d.rescale[d.rescale.size() > index ? index : 0];
+    const double slope = rescale.first, intercept = rescale.second;
     double centre = 0, width = 1;
     if (!d.windows.empty()) {
       std::tie(centre, width) = d.windows[d.windows.size() > index ? index : 0];

@@ -43,7 +43,8 @@ struct BmpHeader {
   bool bitfields = false;
   std::uint64_t w = 0;
   std::uint64_t abs_height = 0;
-  std::uint64_t pixels = 0;
+  std::uint64_t pixels = 0;  // of the picture as decoded
+  std::uint64_t factor = 1;  // the reduction to the pixel budget
 };
 
 Result<BmpHeader> read_bmp_header(std::span<const std::uint8_t> bytes) {
@@ -73,7 +74,8 @@ Result<BmpHeader> read_bmp_header(std::span<const std::uint8_t> bytes) {
   // Widened before the sign is dropped: a height of -2^31 has no 32-bit absolute value.
   h.abs_height = static_cast<std::uint64_t>(h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height);
   h.w = static_cast<std::uint64_t>(width);
-  LQ_ASSIGN_OR_RETURN(h.pixels, check_raster_dimensions(h.w, h.abs_height));
+  LQ_ASSIGN_OR_RETURN(h.factor, checked_raster_reduction(h.w, h.abs_height));
+  h.pixels = ((h.w + h.factor - 1) / h.factor) * ((h.abs_height + h.factor - 1) / h.factor);
   return h;
 }
 
@@ -231,12 +233,27 @@ Result<RasterImage> decode_bmp(std::span<const std::uint8_t> bytes) {
   if (!end || *end > bytes.size()) return ConvertError::invalid("BMP file truncated");
   const bool use_alpha = bmp_uses_alpha(bytes, h, *end, masks);
 
+  const RowDecoder decoder{h.bpp, palette, masks, use_alpha};
+  const unsigned channels = use_alpha ? 4 : 3;
+  if (h.factor > 1) {
+    // Over the pixel budget: each row is decoded into one buffer and averaged into the
+    // reduced picture.
+    RasterRowReducer reducer(h.w, h.abs_height, channels, h.factor);
+    std::vector<std::uint8_t> row(h.w * channels);
+    for (std::uint64_t y = 0; y < h.abs_height; ++y) {
+      const std::uint64_t file_row = h.height < 0 ? y : h.abs_height - 1 - y;
+      decoder.decode(bytes.data() + h.data_offset + file_row * stride, row.data(), h.w);
+      reducer.add_row(row.data());
+    }
+    RasterImage out = reducer.finish();
+    compact_raster_channels(out);
+    return out;
+  }
   RasterImage out;
   out.width = h.w;
   out.height = h.abs_height;
-  out.channels = use_alpha ? 4 : 3;
+  out.channels = channels;
   out.pixels.resize(h.pixels * out.channels);
-  const RowDecoder decoder{h.bpp, palette, masks, use_alpha};
   for (std::uint64_t y = 0; y < h.abs_height; ++y) {
     const std::uint64_t file_row = h.height < 0 ? y : h.abs_height - 1 - y;
     decoder.decode(bytes.data() + h.data_offset + file_row * stride, out.pixels.data() + y * h.w * out.channels, h.w);

@@ -26,9 +26,16 @@ bool ext_in(std::string_view ext, std::initializer_list<std::string_view> names)
   return false;
 }
 
-Result<DecodedRaster> without_warnings(Result<RasterImage> raster) {
+// The picture of a reader without warnings of its own, with the notice of a picture decoded
+// reduced.
+Result<DecodedRaster> with_reduced_notice(Result<RasterImage> raster, std::string_view format) {
   if (!raster.ok()) return std::move(raster).error();
-  return DecodedRaster{std::move(raster).value(), {}};
+  DecodedRaster out{std::move(raster).value(), {}};
+  const RasterImage& r = out.raster;
+  if (r.full_width != 0) {
+    out.warnings.push_back(raster_reduced_notice(format, r.full_width, r.full_height, r.width, r.height));
+  }
+  return out;
 }
 
 }  // namespace
@@ -52,6 +59,13 @@ std::uint64_t raster_reduction_factor(std::uint64_t width, std::uint64_t height)
   return f;
 }
 
+Result<std::uint64_t> checked_raster_reduction(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0 || width > kRasterMaxSide || height > kRasterMaxSide) {
+    LQ_TRY(check_raster_dimensions(width, height));
+  }
+  return raster_reduction_factor(width, height);
+}
+
 std::string raster_reduced_notice(std::string_view format, std::uint64_t width, std::uint64_t height,
                                   std::uint64_t reduced_width, std::uint64_t reduced_height) {
   return std::string(format) + " image of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -70,7 +84,10 @@ RasterRowReducer::RasterRowReducer(std::uint64_t width, std::uint64_t height, un
   sums_.assign(out_.width * (channels + 1), 0);
 }
 
-void RasterRowReducer::add_row(const std::uint8_t* row) {
+void RasterRowReducer::add_row_at(std::uint64_t y, const std::uint8_t* row) {
+  if (y >= height_) return;
+  next_row_ = y + 1;
+  while (block_ < y / factor_) flush();
   const bool alpha = channels_ == 2 || channels_ == 4;
   const unsigned colours = alpha ? channels_ - 1 : channels_;
   for (std::uint64_t x = 0; x < width_; ++x) {
@@ -81,11 +98,25 @@ void RasterRowReducer::add_row(const std::uint8_t* row) {
     if (alpha) s[colours] += weight;
     s[channels_] += 1;  // the pixels of the block
   }
-  if (++rows_in_block_ == factor_) flush();
+  ++rows_in_block_;
 }
 
+// Emits the output row of the current block and moves to the next block.
 void RasterRowReducer::flush() {
-  if (rows_in_block_ == 0) return;
+  if (block_ >= out_.height) return;
+  ++block_;
+  const std::size_t row_bytes = out_.width * channels_;
+  if (rows_in_block_ == 0) {
+    const std::size_t size = out_.pixels.size();
+    if (size < row_bytes) {
+      out_.pixels.resize(size + row_bytes, 0);
+    } else {
+      out_.pixels.resize(size + row_bytes);
+      std::copy_n(out_.pixels.begin() + static_cast<std::ptrdiff_t>(size - row_bytes), row_bytes,
+                  out_.pixels.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+    return;
+  }
   const bool alpha = channels_ == 2 || channels_ == 4;
   const unsigned colours = alpha ? channels_ - 1 : channels_;
   for (std::uint64_t x = 0; x < out_.width; ++x) {
@@ -101,11 +132,29 @@ void RasterRowReducer::flush() {
 }
 
 RasterImage RasterRowReducer::finish() {
-  flush();
-  out_.pixels.resize(out_.width * out_.height * channels_, 0);
-  (void)height_;
+  while (block_ < out_.height) flush();
   return std::move(out_);
 }
+
+RasterRowWriter::RasterRowWriter(std::uint64_t width, std::uint64_t height, unsigned channels, std::uint64_t factor) {
+  if (factor > 1) {
+    reducer_.emplace(width, height, channels, factor);
+    row_.assign(width * channels, 0);
+    return;
+  }
+  whole_.width = width;
+  whole_.height = height;
+  whole_.channels = channels;
+  whole_.pixels.assign(width * height * channels, 0);
+  row_stride_ = width * channels;
+}
+
+void RasterRowWriter::commit() {
+  if (reducer_) reducer_->add_row(row_.data());
+  ++next_;
+}
+
+RasterImage RasterRowWriter::finish() { return reducer_ ? reducer_->finish() : std::move(whole_); }
 
 std::vector<std::uint8_t> raster_luma(const RasterImage& image) {
   const std::size_t n = image.width * image.height;
@@ -171,7 +220,7 @@ Result<DecodedRaster> decode_raster_bytes(std::span<const std::uint8_t> bytes, s
   if (ext == "png" || png_signature) return raster::decode_png(bytes);
   const bool jpeg_signature = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
   if (ext_in(ext, {"jpg", "jpe", "jpeg", "jfif"}) || jpeg_signature) return raster::decode_jpeg(bytes);
-  if (ext_in(ext, {"bmp", "dib"}) || head_is(bytes, "BM")) return without_warnings(decode_bmp(bytes));
+  if (ext_in(ext, {"bmp", "dib"}) || head_is(bytes, "BM")) return with_reduced_notice(decode_bmp(bytes), "BMP");
   if (ext == "gif" || head_is(bytes, "GIF87a") || head_is(bytes, "GIF89a")) {
     return raster::decode_gif_first_frame(bytes);
   }
@@ -183,7 +232,7 @@ Result<DecodedRaster> decode_raster_bytes(std::span<const std::uint8_t> bytes, s
   }
   const bool netpbm_signature = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
   if (ext_in(ext, {"pbm", "pgm", "ppm", "pnm", "pam"}) || netpbm_signature) {
-    return without_warnings(parse_netpbm(bytes));
+    return with_reduced_notice(parse_netpbm(bytes), "Netpbm");
   }
   return ConvertError::unsupported("unsupported raster format: " + std::string(ext));
 }

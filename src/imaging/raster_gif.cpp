@@ -69,41 +69,42 @@ RecordScan next_image(GifFileType* gif, int* transparent) {
   }
 }
 
-}  // namespace
-
-Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes) {
-  MemoryReader reader{bytes, 0};
-  int err = 0;
-  std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&reader, read_memory, &err));
-  if (!gif) return ConvertError::invalid("GIF decoder error: " + gif_error(err));
-  const auto screen_w = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
-  const auto screen_h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(screen_w, screen_h));
-
+// The palette and transparent index of the first frame.
+struct FrameColours {
+  const ColorMapObject* map = nullptr;
   int transparent = NO_TRANSPARENT_COLOR;
-  const RecordScan first = next_image(gif.get(), &transparent);
-  if (first.error != 0) return ConvertError::invalid("GIF frame error: " + gif_error(first.error));
-  if (!first.image) return ConvertError::invalid("GIF contains no image frames");
-  if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-    return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+
+  // Paints one row of the frame over RGBA pixels that start transparent: the frame replaces
+  // what it covers, transparent pixels included.
+  void paint(const GifPixelType* src, std::uint64_t n, std::uint8_t* dst) const {
+    for (std::uint64_t x = 0; x < n; ++x) {
+      const int index = src[x];
+      if (index == transparent) continue;
+      std::uint8_t* d = dst + 4 * x;
+      d[3] = 255;
+      // An index past the palette (or an image without one) is opaque black, as giflib's
+      // own slurp leaves it.
+      if (map == nullptr || index >= map->ColorCount) continue;
+      const GifColorType c = map->Colors[index];
+      d[0] = c.Red;
+      d[1] = c.Green;
+      d[2] = c.Blue;
+    }
+  }
+};
+
+// The first frame over a transparent screen-sized canvas.
+Result<RasterImage> read_frame_whole(GifFileType* gif, std::uint64_t screen_w, std::uint64_t screen_h,
+                                     std::uint64_t left, std::uint64_t top, const FrameColours& colours) {
   const GifImageDesc desc = gif->Image;
   const auto frame_w = static_cast<std::uint64_t>(std::max(desc.Width, 0));
   const auto frame_h = static_cast<std::uint64_t>(std::max(desc.Height, 0));
-  LQ_TRY(check_raster_dimensions(frame_w, frame_h));
-  const auto left = static_cast<std::uint64_t>(std::max(desc.Left, 0));
-  const auto top = static_cast<std::uint64_t>(std::max(desc.Top, 0));
-  if (left + frame_w > screen_w || top + frame_h > screen_h) {
-    return ConvertError::invalid("GIF frame extends beyond its logical screen");
-  }
-  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
 
   // Rows arrive in file order; an interlaced image stores them in four passes.
   std::vector<GifPixelType> indices(frame_w * frame_h);
   const auto fw = static_cast<int>(frame_w);
   const auto fh = static_cast<std::size_t>(frame_h);
-  auto read_row = [&](std::size_t row) {
-    return DGifGetLine(gif.get(), indices.data() + row * frame_w, fw) != GIF_ERROR;
-  };
+  auto read_row = [&](std::size_t row) { return DGifGetLine(gif, indices.data() + row * frame_w, fw) != GIF_ERROR; };
   bool read_ok = true;
   if (desc.Interlace) {
     static constexpr std::size_t kStart[] = {0, 4, 2, 1};
@@ -118,29 +119,91 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
 
   // The canvas starts transparent; the frame replaces what it covers, transparent pixels
   // included, so everything it leaves out or marks transparent stays transparent.
-  DecodedRaster out;
-  out.raster.width = screen_w;
-  out.raster.height = screen_h;
-  out.raster.channels = 4;
-  out.raster.pixels.assign(pixels * 4, 0);
+  RasterImage out;
+  out.width = screen_w;
+  out.height = screen_h;
+  out.channels = 4;
+  out.pixels.assign(screen_w * screen_h * 4, 0);
   for (std::uint64_t y = 0; y < frame_h; ++y) {
-    const GifPixelType* src = indices.data() + y * frame_w;
-    std::uint8_t* dst = out.raster.pixels.data() + ((top + y) * screen_w + left) * 4;
-    for (std::uint64_t x = 0; x < frame_w; ++x) {
-      const int index = src[x];
-      if (index == transparent) continue;
-      std::uint8_t* d = dst + 4 * x;
-      d[3] = 255;
-      // An index past the palette (or an image without one) is opaque black, as giflib's
-      // own slurp leaves it.
-      if (map == nullptr || index >= map->ColorCount) continue;
-      const GifColorType c = map->Colors[index];
-      d[0] = c.Red;
-      d[1] = c.Green;
-      d[2] = c.Blue;
+    colours.paint(indices.data() + y * frame_w, frame_w, out.pixels.data() + ((top + y) * screen_w + left) * 4);
+  }
+  return out;
+}
+
+// The first frame over the canvas of a screen over the pixel budget, averaged into the
+// reduced picture row by row: one row of indices and one of the canvas are held. An
+// interlaced frame gives its rows in four passes; the last pass (every other row) is the one
+// averaged, the others are read past.
+Result<RasterImage> read_frame_reduced(GifFileType* gif, std::uint64_t screen_w, std::uint64_t screen_h,
+                                       std::uint64_t left, std::uint64_t top, const FrameColours& colours,
+                                       std::uint64_t factor) {
+  const GifImageDesc desc = gif->Image;
+  const auto frame_w = static_cast<std::uint64_t>(std::max(desc.Width, 0));
+  const auto frame_h = static_cast<std::uint64_t>(std::max(desc.Height, 0));
+  RasterRowReducer reducer(screen_w, screen_h, 4, factor);
+  std::vector<GifPixelType> line(frame_w);
+  std::vector<std::uint8_t> canvas(screen_w * 4, 0);
+  const auto fw = static_cast<int>(frame_w);
+  for (std::uint64_t y = 0; y < top; ++y) reducer.add_row_at(y, canvas.data());
+  const bool interlaced = desc.Interlace && frame_h > 1;
+  if (interlaced) {
+    static constexpr std::uint64_t kStart[] = {0, 4, 2};
+    static constexpr std::uint64_t kStep[] = {8, 8, 4};
+    for (int pass = 0; pass < 3; ++pass) {
+      for (std::uint64_t row = kStart[pass]; row < frame_h; row += kStep[pass]) {
+        if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR)
+          return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+      }
     }
   }
+  for (std::uint64_t row = interlaced ? 1 : 0; row < frame_h; row += interlaced ? 2 : 1) {
+    if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR)
+      return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+    std::fill(canvas.begin(), canvas.end(), 0);
+    colours.paint(line.data(), frame_w, canvas.data() + left * 4);
+    reducer.add_row_at(top + row, canvas.data());
+  }
+  std::fill(canvas.begin(), canvas.end(), 0);
+  for (std::uint64_t y = top + frame_h; y < screen_h; ++y) reducer.add_row_at(y, canvas.data());
+  return reducer.finish();
+}
 
+}  // namespace
+
+Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes) {
+  MemoryReader reader{bytes, 0};
+  int err = 0;
+  std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&reader, read_memory, &err));
+  if (!gif) return ConvertError::invalid("GIF decoder error: " + gif_error(err));
+  const auto screen_w = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
+  const auto screen_h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t factor, checked_raster_reduction(screen_w, screen_h));
+
+  int transparent = NO_TRANSPARENT_COLOR;
+  const RecordScan first = next_image(gif.get(), &transparent);
+  if (first.error != 0) return ConvertError::invalid("GIF frame error: " + gif_error(first.error));
+  if (!first.image) return ConvertError::invalid("GIF contains no image frames");
+  if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+    return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+  const GifImageDesc desc = gif->Image;
+  const auto frame_w = static_cast<std::uint64_t>(std::max(desc.Width, 0));
+  const auto frame_h = static_cast<std::uint64_t>(std::max(desc.Height, 0));
+  LQ_TRY(checked_raster_reduction(frame_w, frame_h));
+  const auto left = static_cast<std::uint64_t>(std::max(desc.Left, 0));
+  const auto top = static_cast<std::uint64_t>(std::max(desc.Top, 0));
+  if (left + frame_w > screen_w || top + frame_h > screen_h) {
+    return ConvertError::invalid("GIF frame extends beyond its logical screen");
+  }
+  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+  const FrameColours colours{map, transparent};
+
+  DecodedRaster out;
+  if (factor > 1) {
+    LQ_ASSIGN_OR_RETURN(out.raster, read_frame_reduced(gif.get(), screen_w, screen_h, left, top, colours, factor));
+    out.warnings.push_back(raster_reduced_notice("GIF", screen_w, screen_h, out.raster.width, out.raster.height));
+  } else {
+    LQ_ASSIGN_OR_RETURN(out.raster, read_frame_whole(gif.get(), screen_w, screen_h, left, top, colours));
+  }
   const RecordScan next = next_image(gif.get(), nullptr);
   if (next.error != 0) return ConvertError::invalid("GIF next-frame metadata error: " + gif_error(next.error));
   if (next.image && DGifGetImageDesc(gif.get()) == GIF_ERROR) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ Result<std::uint64_t> check_raster_dimensions(std::uint64_t width, std::uint64_t
 // factor a picture over the budget is reduced by on each side (1 when it fits).
 std::uint64_t raster_reduction_factor(std::uint64_t width, std::uint64_t height);
 
+// The zero and side checks of check_raster_dimensions, then raster_reduction_factor: the
+// factor a reader reduces a picture of that size by (1 when it fits the pixel budget).
+Result<std::uint64_t> checked_raster_reduction(std::uint64_t width, std::uint64_t height);
+
 // The notice of a picture decoded reduced: "{format} image of W x H pixels was decoded at w x h
 // to fit the 20000000-pixel budget".
 std::string raster_reduced_notice(std::string_view format, std::uint64_t width, std::uint64_t height,
@@ -59,7 +64,11 @@ class RasterRowReducer {
  public:
   RasterRowReducer(std::uint64_t width, std::uint64_t height, unsigned channels, std::uint64_t factor);
   // One full-width row of `channels` 8-bit samples per pixel, top row first.
-  void add_row(const std::uint8_t* row);
+  void add_row(const std::uint8_t* row) { add_row_at(next_row_, row); }
+  // Row y of the picture, y above every row given before. Rows may be left out (the last pass
+  // of an interlaced picture gives every other row): each block averages the rows it was
+  // given, and a block given none repeats the output row above it.
+  void add_row_at(std::uint64_t y, const std::uint8_t* row);
   // The reduced picture, drawn at the full size.
   RasterImage finish();
 
@@ -67,9 +76,31 @@ class RasterRowReducer {
   void flush();
   std::uint64_t width_, height_, factor_;
   unsigned channels_;
+  std::uint64_t next_row_ = 0;
+  std::uint64_t block_ = 0;
   std::uint64_t rows_in_block_ = 0;
   std::vector<std::uint64_t> sums_;
   RasterImage out_;
+};
+
+// The rows of a picture as a reader produces them, top row first: kept whole when the factor
+// is 1, else averaged into the reduced picture as they arrive, so that a reader holds one row
+// beside the output either way.
+class RasterRowWriter {
+ public:
+  RasterRowWriter(std::uint64_t width, std::uint64_t height, unsigned channels, std::uint64_t factor);
+  // Storage for the next row: width x channels samples.
+  std::uint8_t* row() { return reducer_ ? row_.data() : whole_.pixels.data() + next_ * row_stride_; }
+  // The row given by row() is complete.
+  void commit();
+  RasterImage finish();
+
+ private:
+  RasterImage whole_;
+  std::optional<RasterRowReducer> reducer_;
+  std::vector<std::uint8_t> row_;
+  std::uint64_t row_stride_ = 0;
+  std::uint64_t next_ = 0;
 };
 
 constexpr std::uint8_t rgb_to_luma(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -106,89 +106,92 @@ std::uint32_t read_netpbm_sample(std::span<const std::uint8_t> payload, std::uin
   return (std::uint32_t{payload[2 * index]} << 8) | payload[2 * index + 1];
 }
 
-// Scales the samples of a binary payload to 8 bits through a table of every value.
-Result<std::vector<std::uint8_t>> scale_payload(std::span<const std::uint8_t> payload, std::uint64_t count,
-                                                std::uint32_t maxval) {
-  const bool wide = maxval >= 256;
+// The table that scales every sample value to 8 bits.
+std::vector<std::uint8_t> netpbm_scale_table(std::uint32_t maxval) {
   std::vector<std::uint8_t> table(std::size_t{maxval} + 1);
   for (std::uint32_t v = 0; v <= maxval; ++v)
     table[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + maxval / 2) / maxval);
-  std::vector<std::uint8_t> out(count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint32_t v = read_netpbm_sample(payload, i, wide);
-    if (v > maxval) return ConvertError::invalid("Netpbm sample exceeds maxval");
-    out[i] = table[v];
+  return table;
+}
+
+// Scales the samples of a binary payload to 8 bits, row by row into the writer.
+Status scale_payload(std::span<const std::uint8_t> payload, std::uint64_t height, std::uint64_t row_samples,
+                     std::uint32_t maxval, RasterRowWriter& rows) {
+  const bool wide = maxval >= 256;
+  const std::vector<std::uint8_t> table = netpbm_scale_table(maxval);
+  for (std::uint64_t y = 0; y < height; ++y) {
+    std::uint8_t* out = rows.row();
+    const std::uint64_t first = y * row_samples;
+    for (std::uint64_t i = 0; i < row_samples; ++i) {
+      const std::uint32_t v = read_netpbm_sample(payload, first + i, wide);
+      if (v > maxval) return ConvertError::invalid("Netpbm sample exceeds maxval");
+      out[i] = table[v];
+    }
+    rows.commit();
   }
-  return out;
+  return ok_status();
 }
 
 Result<RasterImage> read_classic(NetpbmCursor& cur, char kind) {
   LQ_ASSIGN_OR_RETURN(const std::uint64_t width, parse_netpbm_u64(cur, "width"));
   LQ_ASSIGN_OR_RETURN(const std::uint64_t height, parse_netpbm_u64(cur, "height"));
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(width, height));
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t factor, checked_raster_reduction(width, height));
   std::uint32_t maxval = 1;
   if (kind != '1' && kind != '4') {
     LQ_ASSIGN_OR_RETURN(maxval, parse_netpbm_u32(cur, "maxval"));
     if (maxval < 1 || maxval > 65535) return ConvertError::invalid("Netpbm maxval must be between 1 and 65535");
   }
-  RasterImage out;
-  out.width = width;
-  out.height = height;
-  out.channels = kind == '3' || kind == '6' ? 3 : 1;
-  out.pixels.resize(pixels * out.channels);
+  const unsigned channels = kind == '3' || kind == '6' ? 3 : 1;
   const std::uint64_t bytes_per_sample = maxval >= 256 ? 2 : 1;
-  switch (kind) {
-    case '1':
-      for (std::uint64_t i = 0; i < pixels; ++i) {
-        LQ_ASSIGN_OR_RETURN(const std::uint32_t v, parse_netpbm_u32(cur, "PBM sample"));
-        if (v > 1) return ConvertError::invalid("PBM sample must be 0 or 1");
-        out.pixels[i] = v == 1 ? 0 : 255;
-      }
-      break;
-    case '2':
-      for (std::uint64_t i = 0; i < pixels; ++i) {
-        LQ_ASSIGN_OR_RETURN(const std::uint32_t v, parse_netpbm_u32(cur, "PGM sample"));
-        LQ_ASSIGN_OR_RETURN(out.pixels[i], scale_netpbm_sample(v, maxval));
-      }
-      break;
-    case '3':
-      for (std::uint64_t i = 0; i < pixels; ++i) {
-        LQ_ASSIGN_OR_RETURN(const std::uint32_t r, parse_netpbm_u32(cur, "PPM red sample"));
-        LQ_ASSIGN_OR_RETURN(const std::uint8_t r8, scale_netpbm_sample(r, maxval));
-        LQ_ASSIGN_OR_RETURN(const std::uint32_t g, parse_netpbm_u32(cur, "PPM green sample"));
-        LQ_ASSIGN_OR_RETURN(const std::uint8_t g8, scale_netpbm_sample(g, maxval));
-        LQ_ASSIGN_OR_RETURN(const std::uint32_t b, parse_netpbm_u32(cur, "PPM blue sample"));
-        LQ_ASSIGN_OR_RETURN(const std::uint8_t b8, scale_netpbm_sample(b, maxval));
-        out.pixels[3 * i] = r8;
-        out.pixels[3 * i + 1] = g8;
-        out.pixels[3 * i + 2] = b8;
-      }
-      break;
-    case '4': {
-      LQ_TRY(expect_payload_separator(cur));
-      const std::uint64_t row_bytes = (width + 7) / 8;
-      LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, row_bytes * height, "PBM payload"));
-      for (std::uint64_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = payload.data() + y * row_bytes;
-        for (std::uint64_t x = 0; x < width; ++x)
-          out.pixels[y * width + x] = ((row[x / 8] >> (7 - x % 8)) & 1u) ? 0 : 255;
-      }
-      break;
+  if (kind == '4' || kind == '5' || kind == '6') {
+    // The payload must be whole before a picture of its size is allocated.
+    LQ_TRY(expect_payload_separator(cur));
+    const std::uint64_t row_bytes = kind == '4' ? (width + 7) / 8 : width * channels * bytes_per_sample;
+    const char* name = kind == '4' ? "PBM payload" : kind == '5' ? "PGM payload" : "PPM payload";
+    LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, row_bytes * height, name));
+    RasterRowWriter rows(width, height, channels, factor);
+    if (kind != '4') {
+      LQ_TRY(scale_payload(payload, height, width * channels, maxval, rows));
+      return rows.finish();
     }
-    case '5': {
-      LQ_TRY(expect_payload_separator(cur));
-      LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, pixels * bytes_per_sample, "PGM payload"));
-      LQ_ASSIGN_OR_RETURN(out.pixels, scale_payload(payload, pixels, maxval));
-      break;
+    for (std::uint64_t y = 0; y < height; ++y) {
+      const std::uint8_t* row = payload.data() + y * row_bytes;
+      std::uint8_t* out = rows.row();
+      for (std::uint64_t x = 0; x < width; ++x) out[x] = ((row[x / 8] >> (7 - x % 8)) & 1u) ? 0 : 255;
+      rows.commit();
     }
-    default: {
-      LQ_TRY(expect_payload_separator(cur));
-      LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, pixels * 3 * bytes_per_sample, "PPM payload"));
-      LQ_ASSIGN_OR_RETURN(out.pixels, scale_payload(payload, pixels * 3, maxval));
-      break;
-    }
+    return rows.finish();
   }
-  return out;
+  RasterRowWriter rows(width, height, channels, factor);
+  for (std::uint64_t y = 0; y < height; ++y) {
+    std::uint8_t* out = rows.row();
+    for (std::uint64_t x = 0; x < width; ++x) {
+      switch (kind) {
+        case '1': {
+          LQ_ASSIGN_OR_RETURN(const std::uint32_t v, parse_netpbm_u32(cur, "PBM sample"));
+          if (v > 1) return ConvertError::invalid("PBM sample must be 0 or 1");
+          out[x] = v == 1 ? 0 : 255;
+          break;
+        }
+        case '2': {
+          LQ_ASSIGN_OR_RETURN(const std::uint32_t v, parse_netpbm_u32(cur, "PGM sample"));
+          LQ_ASSIGN_OR_RETURN(out[x], scale_netpbm_sample(v, maxval));
+          break;
+        }
+        default: {
+          LQ_ASSIGN_OR_RETURN(const std::uint32_t r, parse_netpbm_u32(cur, "PPM red sample"));
+          LQ_ASSIGN_OR_RETURN(out[3 * x], scale_netpbm_sample(r, maxval));
+          LQ_ASSIGN_OR_RETURN(const std::uint32_t g, parse_netpbm_u32(cur, "PPM green sample"));
+          LQ_ASSIGN_OR_RETURN(out[3 * x + 1], scale_netpbm_sample(g, maxval));
+          LQ_ASSIGN_OR_RETURN(const std::uint32_t b, parse_netpbm_u32(cur, "PPM blue sample"));
+          LQ_ASSIGN_OR_RETURN(out[3 * x + 2], scale_netpbm_sample(b, maxval));
+          break;
+        }
+      }
+    }
+    rows.commit();
+  }
+  return rows.finish();
 }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
@@ -300,15 +303,12 @@ Result<RasterImage> read_pam(NetpbmCursor& cur) {
   if (*maxval < 1 || *maxval > 65535 || *depth < 1 || *depth > 4) {
     return ConvertError::unsupported("PAM depth/maxval is unsupported");
   }
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(*width, *height));
-  const std::uint64_t count = pixels * *depth;
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t factor, checked_raster_reduction(*width, *height));
+  const std::uint64_t count = *width * *height * *depth;
   LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, count * (*maxval < 256 ? 1 : 2), "PAM payload"));
-  RasterImage out;
-  out.width = *width;
-  out.height = *height;
-  out.channels = static_cast<unsigned>(*depth);
-  LQ_ASSIGN_OR_RETURN(out.pixels, scale_payload(payload, count, *maxval));
-  return out;
+  RasterRowWriter rows(*width, *height, static_cast<unsigned>(*depth), factor);
+  LQ_TRY(scale_payload(payload, *height, *width * *depth, *maxval, rows));
+  return rows.finish();
 }
 
 }  // namespace

@@ -28,11 +28,19 @@ Result<DecodedRaster> decode_png_reduced(spng_ctx* ctx, const spng_ihdr& ihdr, s
   }
   RasterRowReducer reducer(ihdr.width, ihdr.height, 4, factor);
   std::vector<std::uint8_t> row(std::size_t{ihdr.width} * 4);
-  for (std::uint32_t y = 0; y < ihdr.height; ++y) {
-    const int rc = spng_decode_row(ctx, row.data(), row.size());
-    if (rc != 0 && !(rc == SPNG_EOI && y + 1 == ihdr.height))
+  // An interlaced picture gives its rows in seven passes; the last (every other row, whole)
+  // is the one averaged, the rows of the others are decoded and passed over.
+  constexpr int kLastPass = 6;
+  for (;;) {
+    spng_row_info info{};
+    if (const int rc = spng_get_row_info(ctx, &info); rc != 0) {
+      if (rc == SPNG_EOI) break;
       return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
-    reducer.add_row(row.data());
+    }
+    const int rc = spng_decode_row(ctx, row.data(), row.size());
+    if (rc != 0 && rc != SPNG_EOI) return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+    if (ihdr.interlace_method == 0 || info.pass == kLastPass) reducer.add_row_at(info.row_num, row.data());
+    if (rc == SPNG_EOI) break;
   }
   DecodedRaster out;
   out.raster = reducer.finish();
@@ -56,10 +64,9 @@ Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   if (int rc = spng_get_ihdr(ctx.get(), &ihdr); rc != 0) {
     return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
   }
-  // A non-interlaced picture over the pixel budget is decoded row by row and reduced as its
-  // rows arrive (an interlaced one keeps the budget's refusal); the side limit still refuses.
-  if (ihdr.interlace_method == 0 && ihdr.width > 0 && ihdr.height > 0 && ihdr.width <= kRasterMaxSide &&
-      ihdr.height <= kRasterMaxSide) {
+  // A picture over the pixel budget is decoded row by row and reduced as its rows arrive; the
+  // side limit still refuses.
+  if (ihdr.width > 0 && ihdr.height > 0 && ihdr.width <= kRasterMaxSide && ihdr.height <= kRasterMaxSide) {
     const std::uint64_t factor = raster_reduction_factor(ihdr.width, ihdr.height);
     if (factor > 1) return decode_png_reduced(ctx.get(), ihdr, factor);
   }

@@ -89,6 +89,16 @@ def test_header_paragraph_and_version_column(tmp_path):
     assert rows(page)[0][:2] == ["Header", "3.0\ufffd4"]
 
 
+def test_version_cut_inside_a_character_keeps_one_page(tmp_path):
+    # Byte 9 falls inside the U+FFFD of an invalid byte: the version stops before that character
+    # (it once took the whole line, whose run of replacement characters flowed the table over
+    # three pages).
+    data = b"     2.\xff" + b"\xff" * 150 + b" RINEX VERSION / TYPE\nEND OF HEADER\n"
+    _, pages = convert(tmp_path, "w.rinex", data)
+    assert len(pages) == 1
+    assert rows(pages[0])[0][:2] == ["Header", "2."]
+
+
 @pytest.mark.parametrize("data, message", [
     ("RINEX VERSION / TYPE\n" + "G01 1\n" * 5, "invalid input: RINEX input has no END OF HEADER"),
     ("END OF HEADER\n" + "x" * 1048577 + "\n", "safety limit exceeded: RINEX line exceeds 1048576 bytes"),

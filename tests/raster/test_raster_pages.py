@@ -117,8 +117,10 @@ def test_rectangles_grow_only_over_equal_runs(tmp_path):
      ValueError, "unsupported input: unsupported BMP bpp: 3"),
     ("x.pgm", b"P2 2 1 3 1 9", ValueError, "invalid input: Netpbm sample exceeds maxval"),
     ("x.ppm", b"P6 1 1 255\n\xff\x00", ValueError, "invalid input: Netpbm PPM payload is truncated"),
-    ("x.pgm", b"P5 5000 4001 255\n", ValueError,
-     "safety limit exceeded: raster image has 20005000 pixels; maximum is 20000000"),
+    # Over the pixel budget a picture is decoded reduced; the side limit still refuses.
+    ("x.pgm", b"P5 100001 2 255\n", ValueError,
+     "safety limit exceeded: raster image dimensions exceed 100000 pixels per side"),
+    ("x.pgm", b"P5 5000 4001 255\n", ValueError, "invalid input: Netpbm PGM payload is truncated"),
 ])
 def test_refusals(tmp_path, name, data, kind, message):
     with pytest.raises(kind) as caught:

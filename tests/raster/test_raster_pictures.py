@@ -1,8 +1,11 @@
 """Raster images drawn as pictures (the default): one image node of one point per pixel holding
 the decoded image as a PNG, in its colour, grey tones and alpha, whatever the input format."""
 
+import io
 import shutil
+import struct
 import subprocess
+import zlib
 
 import pytest
 
@@ -129,3 +132,80 @@ def test_non_jpeg_picture_over_the_pixel_budget_is_decoded_reduced(tmp_path, nam
     assert all(abs(a - b) <= 2 for a, b in zip(row[3 * 2999:3 * 3000], (40, 120, 200)))
     if fmt == "PNG":  # the block over columns 3000 and 3001 holds one red and one blue column
         assert list(row[3 * 1500:3 * 1501]) == [130, 75, 115]
+
+
+def _split_rows(width, height, left):
+    """Row bits of a two-colour picture whose first `left` columns are index 1, the rest 0."""
+    bits = "1" * left + "0" * (width - left)
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def _big_bmp():
+    """A 6000 x 4000 1-bit BMP: the first 3001 columns red, the rest blue."""
+    row = _split_rows(6000, 4000, 3001)
+    row += b"\0" * (-len(row) % 4)
+    palette = bytes([200, 120, 40, 0, 30, 30, 220, 0])  # BGRA: index 0 blue, 1 red
+    offset = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, 6000, 4000, 1, 1, 0, len(row) * 4000, 2835, 2835, 2, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(row) * 4000, 0, 0, offset) + info + palette + row * 4000
+
+
+def _big_pbm():
+    """A 6000 x 4000 binary PBM: the first 3001 columns black, the rest white."""
+    return b"P4\n6000 4000\n" + _split_rows(6000, 4000, 3001) * 4000
+
+
+def _big_gif(interlace):
+    pil = pytest.importorskip("PIL.Image")
+    picture = pil.new("P", (6000, 4000), 0)
+    picture.putpalette([40, 120, 200, 220, 30, 30] + [0] * 762)
+    picture.paste(1, (0, 0, 3001, 4000))
+    out = io.BytesIO()
+    picture.save(out, "GIF", interlace=interlace)
+    return out.getvalue()
+
+
+def _adam7_grey_png(width, height, left):
+    """An interlaced 8-bit grey PNG: the first `left` columns black, the rest white."""
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = []
+    for x0, y0, dx, dy in passes:
+        columns = range(x0, width, dx)
+        rows = len(range(y0, height, dy))
+        if not columns or not rows:
+            continue
+        raw.append((b"\0" + bytes(0 if x < left else 255 for x in columns)) * rows)
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(b"".join(raw), 1)) +
+            chunk(b"IEND", b""))
+
+
+@pytest.mark.parametrize("name, fmt, colour, left, right", [
+    ("big.bmp", "BMP", 2, (220, 30, 30), (40, 120, 200)),
+    ("big.pbm", "Netpbm", 0, (0,), (255,)),
+    ("big.gif", "GIF", 2, (220, 30, 30), (40, 120, 200)),
+    ("interlaced.gif", "GIF", 2, (220, 30, 30), (40, 120, 200)),
+    ("interlaced.png", "PNG", 0, (0,), (255,)),
+])
+def test_more_pictures_over_the_pixel_budget_are_decoded_reduced(tmp_path, name, fmt, colour, left, right):
+    """BMP, Netpbm, GIF (plain and interlaced) and interlaced PNG pictures of 6000 x 4000 (once
+    refused) are averaged row by row to 3000 x 2000 and drawn at their full size: the block
+    over columns 3000 and 3001 holds one column of each colour."""
+    data = {"big.bmp": _big_bmp, "big.pbm": _big_pbm, "big.gif": lambda: _big_gif(False),
+            "interlaced.gif": lambda: _big_gif(True),
+            "interlaced.png": lambda: _adam7_grey_png(6000, 4000, 3001)}[name]()
+    report, roots = convert(tmp_path, name, data)
+    assert report["warnings"] == ["%s image of 6000 x 4000 pixels was decoded at 3000 x 2000 to fit the "
+                                  "20000000-pixel budget" % fmt]
+    root = roots[0]
+    assert (root.get("width"), root.get("height")) == ("6000pt", "4000pt")
+    width, height, png_colour, rows = png_pixels(root)
+    assert (width, height, png_colour) == (3000, 2000, colour)
+    n = len(left)
+    for y in (0, 1000, 1999):
+        row = rows[y]
+        assert tuple(row[0:n]) == left and tuple(row[n * 2999:n * 3000]) == right
+        assert tuple(row[n * 1500:n * 1501]) == tuple((a + b + 1) // 2 for a, b in zip(left, right))
