@@ -68,6 +68,10 @@ std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head);
 // 64-bit data netCDF).
 bool is_netcdf_head(Bytes head);
 
+// An SVG export of the draw.io editor: the root svg tag carries the diagram model, escaped,
+// in its content attribute (the tag usually runs on past the head).
+bool is_drawio_svg_head(Bytes head);
+
 // ---- path names ------------------------------------------------------------------------
 
 // The path's components as path iteration yields them: repeated separators count as one,

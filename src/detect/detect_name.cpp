@@ -180,6 +180,8 @@ bool begins_like_cdf(Bytes head) { return detect::begins_with(head, "CDF"); }
 constexpr HeadRule kNetcdfRules[] = {
     {detect::is_netcdf_head, kTagNetcdf}, {begins_like_hdf5, kTagHdf5}, {begins_like_cdf, kTagNetcdf}};
 constexpr HeadRule kExodusRules[] = {{detect::is_netcdf_head, kTagExodus}};
+// A draw.io SVG export is read for the model it carries.
+constexpr HeadRule kSvgRules[] = {{detect::is_drawio_svg_head, kTagDrawio}};
 
 bool begins_like_zip(Bytes head) { return detect::begins_with(head, "PK\x03\x04"); }
 // A Keynote presentation is a ZIP package, an LS-DYNA deck opens with keyword cards; the
@@ -308,6 +310,7 @@ const ContentArm kContentArms[] = {
     {"info", kLcovRules, std::nullopt},
     {"lcov", kLcovRules, std::nullopt},
     {"nc", kNetcdfRules, kTagGcode},
+    {"svg", kSvgRules, kTagSvg, nullptr, nullptr, true},
     {"e", kExodusRules, std::nullopt},
     {"key", kKeyRules, std::nullopt, nullptr, sniffed_or_text},
     {"map", kMapRules, std::nullopt},

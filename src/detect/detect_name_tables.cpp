@@ -618,7 +618,6 @@ constexpr std::array kPlainExtensions = std::to_array<NameRule>({
     {"vtt", kTagVtt},
     {"xlf", kTagXliff},
     {"xliff", kTagXliff},
-    {"svg", kTagSvg},
     {"svgz", kTagSvg},
     {"su2", kTagSu2},
     {"foam", kTagOpenfoam},

@@ -84,6 +84,26 @@ bool is_netcdf_head(Bytes head) {
   return head.size() >= 4 && begins_with(head, "CDF") && (head[3] == 1 || head[3] == 2 || head[3] == 5);
 }
 
+bool is_drawio_svg_head(Bytes head) {
+  const std::string_view text = as_chars(head);
+  // The root tag: the first tag that is no declaration, comment or processing instruction.
+  std::size_t open = text.find('<');
+  while (open != std::string_view::npos && open + 1 < text.size() && (text[open + 1] == '?' || text[open + 1] == '!')) {
+    open = text.find('<', open + 1);
+  }
+  if (open == std::string_view::npos || text.substr(open, 4) != "<svg") return false;
+  std::string_view tag = text.substr(open);
+  tag = tag.substr(0, tag.find('>'));
+  for (std::size_t at = tag.find("content="); at != std::string_view::npos; at = tag.find("content=", at + 1)) {
+    const char before = tag[at - 1];
+    if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
+    if (at + 9 > tag.size() || (tag[at + 8] != '"' && tag[at + 8] != '\'')) continue;
+    const std::string_view value = tag.substr(at + 9);
+    if (value.starts_with("&lt;mxfile") || value.starts_with("&lt;mxGraphModel")) return true;
+  }
+  return false;
+}
+
 PathTail path_tail(std::string_view path) {
   // Keep the kind of each of the last components: a plain name or something else.
   std::vector<std::optional<std::string_view>> components;

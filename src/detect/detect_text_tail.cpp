@@ -86,7 +86,7 @@ std::optional<FormatTag> subtitle_or_nastran(const TailInput& in) {
 }
 
 bool is_drawio(const TailInput& in) {
-  return contains_any(in.text, {"<mxfile", "<mxGraphModel", "<diagram"}) ||
+  return contains_any(in.text, {"<mxfile", "<mxGraphModel", "<diagram"}) || is_drawio_svg_head(in.text_head) ||
          xml::xml_root_is(as_chars(in.text_head), "mxlibrary") || xml::xml_root_is(as_chars(in.text_head), "shapes");
 }
 std::optional<FormatTag> drawio(const TailInput& in) {

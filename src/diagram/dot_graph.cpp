@@ -7,7 +7,8 @@
 // The attributes that change what the picture means are kept: the graph's `rankdir`,
 // subgraphs named "cluster..." (drawn as labelled frames around their nodes, with their
 // `label`, `color`, `fillcolor`/`bgcolor` and `style=filled`), and on nodes and edges
-// `label`, `shape`, `color`, `fillcolor` and `style` (filled, rounded, invis).
+// `label`, `shape`, `color`, `fillcolor` and `style` (filled, rounded, invis), with node
+// `width` and `height` and the graph's `nodesep` and `ranksep` for the sizes and gaps.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -33,6 +34,14 @@ constexpr std::size_t kMaxDotSubgraphMentions = 4000000;
 
 using Attrs = std::unordered_map<std::string, std::string>;
 
+// Lengths in inches: the least `nodesep` and `ranksep`, the most of any length (a larger
+// one would only ask for a page past every budget), and the side of a point node (the
+// default, and the least drawn), in points.
+constexpr double kMinDotSep = 0.02;
+constexpr double kMaxDotInches = 100;
+constexpr double kDotPointSide = 3.6;
+constexpr double kMinDotPointSide = 1;
+
 // Clusters beyond this many are read as plain subgraphs.
 constexpr std::size_t kMaxDotClusters = 100000;
 
@@ -45,6 +54,8 @@ struct NodeRecord {
   std::optional<std::string> fill;
   std::optional<std::string> style;
   std::optional<std::string> peripheries;
+  std::optional<std::string> width;
+  std::optional<std::string> height;
   std::uint32_t cluster = kNoGraphCluster;
 };
 
@@ -343,6 +354,8 @@ class DotReader {
       node.fill.reset();
       node.style.reset();
       node.peripheries.reset();
+      node.width.reset();
+      node.height.reset();
     }
     if (const auto it = attrs.find("label"); it != attrs.end()) node.label = it->second;
     if (const auto it = attrs.find("shape"); it != attrs.end()) node.shape = it->second;
@@ -350,6 +363,8 @@ class DotReader {
     if (const auto it = attrs.find("fillcolor"); it != attrs.end()) node.fill = it->second;
     if (const auto it = attrs.find("style"); it != attrs.end()) node.style = it->second;
     if (const auto it = attrs.find("peripheries"); it != attrs.end()) node.peripheries = it->second;
+    if (const auto it = attrs.find("width"); it != attrs.end()) node.width = it->second;
+    if (const auto it = attrs.find("height"); it != attrs.end()) node.height = it->second;
   }
 
   static void apply_edge_attrs(EdgeLook& look, const Attrs& attrs) {
@@ -378,6 +393,16 @@ class DotReader {
     return limit;
   }
 
+  // A length in inches as points: the number the value starts with ("1.2 equally" is 1.2),
+  // raised to `low` inches and kept within kMaxDotInches; none when it starts with none.
+  static std::optional<double> inches_of(std::string_view value, double low) {
+    std::string_view text = trim_ascii_white_space(value);
+    const std::size_t end = text.find_first_of(" \t,");
+    const std::optional<double> n = parse_f64_text(std::string(text.substr(0, end)));
+    if (!n || !std::isfinite(*n)) return std::nullopt;
+    return std::clamp(*n, low, kMaxDotInches) * 72;
+  }
+
   // A graph attribute (`key=value` or `graph [...]`) of the current scope: the direction and
   // the page size at the top level, the look of the cluster that the scope opens.
   void graph_attribute(const std::string& key, const std::string& value) {
@@ -390,6 +415,8 @@ class DotReader {
         if (equals_ascii_ci(value, "TB")) rank_direction_ = GraphRankDirection::TopToBottom;
       }
       if (key == "size") page_limit_ = page_limit_of(value);
+      if (key == "nodesep") node_gap_ = inches_of(value, kMinDotSep);
+      if (key == "ranksep") layer_gap_ = inches_of(value, kMinDotSep);
       return;
     }
     if (!scope.opens_cluster) return;
@@ -605,6 +632,21 @@ class DotReader {
       out.outlined = !outline_free(node);
       out.peripheries = dot_peripheries(node);
       out.cluster = node.cluster;
+      out.min_width = node.width ? inches_of(*node.width, 0) : std::nullopt;
+      out.min_height = node.height ? inches_of(*node.height, 0) : std::nullopt;
+      if (node.shape && *node.shape == "point") {
+        // A small filled dot without its label: as wide as the smaller side asked for.
+        double side = kDotPointSide;
+        if (out.min_width && out.min_height) {
+          side = std::min(*out.min_width, *out.min_height);
+        } else if (out.min_width || out.min_height) {
+          side = out.min_width ? *out.min_width : *out.min_height;
+        }
+        out.label.clear();
+        out.min_width = out.min_height = std::max(side, kMinDotPointSide);
+        if (!out.fill_color) out.fill_color = out.stroke_color.value_or("#000000");
+        if (!out.stroke_color) out.stroke_color = out.fill_color;
+      }
       graph.nodes.push_back(std::move(out));
     }
     for (std::size_t e = 0; e < edges_.size(); ++e) {
@@ -616,6 +658,8 @@ class DotReader {
     graph.edges = std::move(edges_);
     graph.rank_direction = rank_direction_;
     graph.page_limit = page_limit_;
+    graph.node_gap = node_gap_;
+    graph.layer_gap = layer_gap_;
     graph.clusters.reserve(clusters_.size());
     for (ClusterRecord& record : clusters_) {
       GraphCluster cluster;
@@ -645,6 +689,8 @@ class DotReader {
   std::string graph_name_;
   GraphRankDirection rank_direction_ = GraphRankDirection::TopToBottom;
   std::optional<GraphPageLimit> page_limit_;
+  std::optional<double> node_gap_;
+  std::optional<double> layer_gap_;
   struct ClusterRecord {
     std::uint32_t parent = kNoGraphCluster;
     std::optional<std::string> label;

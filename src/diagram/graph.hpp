@@ -58,6 +58,11 @@ struct GraphNode {
   // methods) is drawn below it under a rule of its own, one entry per line. Empty for
   // every other node.
   std::vector<std::vector<std::string>> compartments = {};
+  // The size the reader asks for (DOT `width` and `height`, in points): the box is at least
+  // this large, and only as much larger as its label needs, instead of the fixed 130 x 46
+  // look. A side not asked for keeps the fixed look's.
+  std::optional<double> min_width = std::nullopt;
+  std::optional<double> min_height = std::nullopt;
 };
 
 // What an edge end is drawn with: `Default` is an arrowhead at the target of a directed
@@ -121,6 +126,10 @@ struct Graph {
   GraphRankDirection rank_direction = GraphRankDirection::TopToBottom;
   std::vector<GraphCluster> clusters;
   std::optional<GraphPageLimit> page_limit;
+  // The gaps the reader asks for (DOT `nodesep` and `ranksep`, in points): between
+  // neighbouring nodes of a layer and between layers. Absent ones take the fixed look's.
+  std::optional<double> node_gap;
+  std::optional<double> layer_gap;
 };
 
 // Caps of one graph, checked by the renderer and by the readers as they build: without

@@ -128,9 +128,10 @@ std::string node_outline(GraphNodeShape shape, const diagram::PageBox& box, bool
     case GraphNodeShape::Circle: {
       const double ry = box.h / 2;
       const double rx = circle_fits ? ry : box.w / 2;
-      // The quarter-circle control of the fixed radius; an inner ring's of its own radius.
-      const double kx = circle_fits && !inner ? kCircleK : rx * kEllipseK;
-      const double ky = circle_fits && !inner ? kCircleK : ry * kEllipseK;
+      // The quarter-circle control of the fixed radius; other circles' of their own radius.
+      const bool fixed = circle_fits && !inner && box.h == diagram::kBoxHeight;
+      const double kx = fixed ? kCircleK : rx * kEllipseK;
+      const double ky = fixed ? kCircleK : ry * kEllipseK;
       return PathText()
           .cmd('M')
           .pt(cx, cy - ry)

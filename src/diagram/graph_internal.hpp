@@ -28,6 +28,9 @@ inline constexpr double kMinPageWidth = 300;
 inline constexpr double kBottomMargin = 40;
 // Room between a label and the sides of its box, and the font sizes of the labels.
 inline constexpr double kLabelPadding = 12;
+// The margins a node of a requested size keeps around its label, across and along it.
+inline constexpr double kSnugPaddingX = 8;
+inline constexpr double kSnugPaddingY = 4;
 inline constexpr double kNodeFontSize = 13;
 inline constexpr double kEdgeFontSize = 11;
 // Gap beside an edge's thread through a layer.

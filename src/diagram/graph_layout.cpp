@@ -111,6 +111,19 @@ namespace {
 std::pair<double, double> node_size(const GraphNode& node, bool sideways) {
   const std::size_t lines = label_line_count(node.label);
   const double text = lines > 1 ? widest_label_line(node.label, kNodeFontSize) : label_width(node.label, kNodeFontSize);
+  if ((node.min_width || node.min_height) && node.compartments.empty()) {
+    // A size the reader asked for, grown to hold the label with snug margins.
+    double width = 0, height = 0;
+    if (!node.label.empty()) {
+      const double across = node.shape == GraphNodeShape::Diamond  ? 1.4
+                            : node.shape == GraphNodeShape::Circle ? 1.1
+                                                                   : 1.0;
+      width = across * text + 2 * kSnugPaddingX;
+      height = static_cast<double>(lines) * kNodeLineHeight + 2 * kSnugPaddingY;
+    }
+    return {std::ceil(std::max(node.min_width.value_or(kBoxWidth), width)),
+            std::ceil(std::max(node.min_height.value_or(kBoxHeight), height))};
+  }
   if (lines > 1 && node.compartments.empty()) {
     // A label of several lines: as tall as its lines need, as wide as its widest.
     double width = text + 2 * kLabelPadding;
@@ -169,7 +182,7 @@ void place_in_order(std::vector<double>& x, const std::vector<double>& want, con
 
 class Layouter {
  public:
-  explicit Layouter(const Graph& graph) : graph_(graph) {}
+  explicit Layouter(const Graph& graph) : graph_(graph) { choose_gaps(); }
 
   GraphLayout run() {
     layout_.direction = graph_.rank_direction;
@@ -495,10 +508,30 @@ class Layouter {
   // width at which the whole drawing comes out a little wider than high. Not for graphs
   // with clusters, whose frames need their columns whole.
   // The distance between the centres of two neighbouring items of a row.
+  // The gaps of a graph whose reader asked for any (the other one as the fixed look's),
+  // kept wide enough for the edge labels: a label sits in the gap between two layers beside
+  // its edge, so a layer gap holds the longest label along the rank axis and a node gap
+  // one label line across. Without a request the fixed look's gaps hold.
+  void choose_gaps() {
+    if (!graph_.node_gap && !graph_.layer_gap) return;
+    double along = 0, across = 0;
+    for (const GraphEdge& edge : graph_.edges) {
+      if (!edge.label || edge.label->empty() || edge.invisible) continue;
+      const double line = kEdgeFontSize + 5;
+      const double width = label_width(*edge.label, kEdgeFontSize) + 8;
+      along = std::max(along, sideways() ? width : line);
+      across = std::max(across, line);
+    }
+    node_gap_ = std::max(graph_.node_gap.value_or(kBoxGap), across);
+    layer_gap_ = std::max(graph_.layer_gap.value_or(kLayerGap), along);
+  }
+
+  double node_gap() const { return node_gap_; }
+
   double separation(std::uint32_t a, std::uint32_t b) const {
     const LayerItem& x = grid_.items[a];
     const LayerItem& y = grid_.items[b];
-    const double gap = x.node != kNoNode && y.node != kNoNode ? kBoxGap : kThreadGap;
+    const double gap = x.node != kNoNode && y.node != kNoNode ? node_gap() : kThreadGap;
     return (x.extent + y.extent) / 2 + gap;
   }
 
@@ -682,7 +715,7 @@ class Layouter {
     if (a.cluster || b.cluster) return kBoxGap / 2 + 4;
     const LayerItem& x = grid_.items[a.id];
     const LayerItem& y = grid_.items[b.id];
-    return x.node != kNoNode && y.node != kNoNode ? kBoxGap : kThreadGap;
+    return x.node != kNoNode && y.node != kNoNode ? node_gap() : kThreadGap;
   }
 
   // Left edges of the entries relative to the container (in entry_left_), by the longest
@@ -839,7 +872,7 @@ class Layouter {
       if (thickness == 0) thickness = default_thickness;
       band_r_[b] = {r, r + thickness};
       r += thickness + after[b] * step_far;
-      if (b + 1 < rows_.size()) r += kLayerGap;
+      if (b + 1 < rows_.size()) r += layer_gap_;
     }
     r_end_ = r;
     if (has_clusters_) {
@@ -961,6 +994,8 @@ class Layouter {
   }
 
   const Graph& graph_;
+  double node_gap_ = kBoxGap;
+  double layer_gap_ = kLayerGap;
   GraphLayout layout_;
   std::size_t distinct_ = 0;
   std::vector<std::uint32_t> in_degree_;

@@ -96,7 +96,11 @@ Result<std::string> decode_diagram_text(std::string_view raw, std::uint64_t max_
   return percent_decode_diagram(inflated);
 }
 
-Result<std::vector<DrawioDiagram>> find_drawio_diagrams(std::string input, const ConvertOptions& options) {
+namespace {
+
+// `in_svg` is set while reading the model an SVG export carries, which is never itself read
+// as another export.
+Result<std::vector<DrawioDiagram>> find_diagrams(std::string input, const ConvertOptions& options, bool in_svg) {
   std::vector<DrawioDiagram> diagrams;
   {
     xml::XmlReader reader(input);
@@ -118,6 +122,14 @@ Result<std::vector<DrawioDiagram>> find_drawio_diagrams(std::string input, const
       if (event.is_tag() && !root_seen) {
         root_seen = true;
         root = std::string(name);
+        // An SVG export of the editor holds its whole model, escaped, in the root's content
+        // attribute: the diagrams are read from there.
+        if (!in_svg && name == "svg") {
+          if (std::optional<std::string> model = xml::attr_local(event, "content");
+              model && trim_ascii_white_space(*model).starts_with('<')) {
+            return find_diagrams(std::move(*model), options, true);
+          }
+        }
       }
       if (event.kind == xml::XmlEventKind::Start && name == "mxGraphModel") model_flag = true;
       if (!open) {
@@ -163,6 +175,12 @@ Result<std::vector<DrawioDiagram>> find_drawio_diagrams(std::string input, const
                                std::to_string(options.max_pages));
   }
   return diagrams;
+}
+
+}  // namespace
+
+Result<std::vector<DrawioDiagram>> find_drawio_diagrams(std::string input, const ConvertOptions& options) {
+  return find_diagrams(std::move(input), options, false);
 }
 
 }  // namespace lq::drawio

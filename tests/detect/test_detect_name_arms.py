@@ -715,6 +715,29 @@ SMALL_ARM_CASES = [
 ]
 
 
+# An SVG export of the draw.io editor carries its model, escaped, in the root's content
+# attribute, often far past the head; only that attribute of the root makes one.
+_DRAWIO_MODEL = ("&lt;mxfile host=&quot;test&quot;&gt;&lt;diagram id=&quot;a&quot;&gt;"
+                 + "x" * 6000 + "&lt;/diagram&gt;&lt;/mxfile&gt;")
+_SVG_OPEN = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"'
+SVG_ARM_CASES = [
+    ("drawio", "export.svg", f'{_SVG_OPEN} content="{_DRAWIO_MODEL}"><rect width="5" height="5"/></svg>'),
+    ("drawio", "export.svg", '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" '
+     '"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">\n'
+     f"{_SVG_OPEN}\n  content='&lt;mxGraphModel&gt;&lt;root/&gt;&lt;/mxGraphModel&gt;'><g/></svg>"),
+    ("drawio", "input", f'{_SVG_OPEN} content="{_DRAWIO_MODEL}"><rect width="5" height="5"/></svg>'),
+    ("svg", "plain.svg", f'{_SVG_OPEN} content="a drawing"><rect width="5" height="5"/></svg>'),
+    ("svg", "plain.svg", f'{_SVG_OPEN} data-content="&lt;mxfile&gt;"><rect width="5" height="5"/></svg>'),
+    ("svg", "plain.svg", f'{_SVG_OPEN}><meta content="&lt;mxfile&gt;"/><rect width="5" height="5"/></svg>'),
+    ("svg", "input", f'{_SVG_OPEN}><meta content="&lt;mxfile&gt;"/><rect width="5" height="5"/></svg>'),
+]
+
+
+@pytest.mark.parametrize("format_id,name,data", SVG_ARM_CASES, ids=ids_of(SVG_ARM_CASES))
+def test_svg_arm_sends_draw_io_exports_to_their_reader(tmp_path, format_id, name, data):
+    assert detected_format(tmp_path, data, name=name) == format_id
+
+
 @pytest.mark.parametrize("format_id,name,data", SMALL_ARM_CASES, ids=ids_of(SMALL_ARM_CASES))
 def test_small_arms(tmp_path, format_id, name, data):
     assert detected_format(tmp_path, data, name=name) == format_id

@@ -1,7 +1,7 @@
 """The graph layout as users see it: crossings reduced by ordering within layers, pages of a
 readable aspect for wide graphs, boxes that hold their labels, the DOT attributes that
-change the picture (rankdir, clusters, invisible items, shapes and colours, edge labels
-placed clear of each other) and gzip-compressed graph texts."""
+change the picture (rankdir, node sizes and gaps, clusters, invisible items, shapes and
+colours, edge labels placed clear of each other) and gzip-compressed graph texts."""
 
 import gzip
 import random
@@ -158,6 +158,57 @@ def test_boxes_hold_their_labels(tmp_path, shape):
     # The short label keeps the 130-wide box.
     x0, _, x1, _ = box(page.outlines()[1])
     assert x1 - x0 == 130
+
+
+# ---- Sizes and gaps the graph asks for
+
+
+@pytest.mark.parametrize("node, size", [
+    ('a [width=2, height=1]', (144, 72)),
+    # A size below the label's grows to hold it with snug margins; a side not asked for
+    # keeps the fixed look's.
+    ('a [width=0, height=0, label="x"]', (23, 24)),
+    ('a [width=0.1]', (23, 46)),
+    ('a [width=0.1, label="a label much wider than a tenth of an inch"]', None),
+    # A point is a small filled dot without its label, as wide as its smaller side.
+    ('a [shape=point]', (4, 4)),
+    ('a [shape=point, height=0.2]', (15, 15)),
+    ('a [shape=point, width=1, height=0.2]', (15, 15)),
+])
+def test_node_width_and_height_size_the_box(tmp_path, node, size):
+    _, page = page_of(tmp_path, "g.dot", f"digraph {{ {node}; a -> b }}")
+    x0, y0, x1, y1 = box(page.outlines()[0])
+    if size is None:
+        assert x1 - x0 >= 0.4 * 13 * len("a label much wider than a tenth of an inch") + 16
+        assert y1 - y0 == 46
+    else:
+        assert (x1 - x0, y1 - y0) == size
+    # The other node keeps the fixed look.
+    x0, y0, x1, y1 = box(page.outlines()[1])
+    assert (x1 - x0, y1 - y0) == (130, 46)
+    if "point" in node:
+        dot = page.paths[[p.get("d") for p in page.paths].index(page.outlines()[0])]
+        assert dot.get("fill") == dot.get("stroke") == "#000000"
+        assert page.node_labels() == ["", "b"]
+
+
+@pytest.mark.parametrize("attrs, across, along", [
+    ("", 40, 36),
+    ("nodesep=0.1; ranksep=1;", 8, 72),
+    ('graph [nodesep=0.5, ranksep="0.25 equally"];', 36, 18),
+])
+def test_nodesep_and_ranksep_set_the_gaps(tmp_path, attrs, across, along):
+    _, page = page_of(tmp_path, "g.dot", f"digraph {{ {attrs} a -> b; a -> c }}")
+    b = boxes_by_label(page)
+    assert b["c"][0] - b["b"][2] == pytest.approx(across, abs=1)
+    assert b["b"][1] - b["a"][3] == pytest.approx(along, abs=1)
+
+
+def test_a_narrow_ranksep_still_holds_the_edge_labels(tmp_path):
+    label = "a long edge label"
+    _, page = page_of(tmp_path, "g.dot", f'digraph {{ rankdir=LR; ranksep=0.1; a -> b [label="{label}"] }}')
+    b = boxes_by_label(page)
+    assert b["b"][0] - b["a"][2] >= 0.4 * 11 * len(label) + 8
 
 
 # ---- Direction

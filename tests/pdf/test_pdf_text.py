@@ -412,14 +412,15 @@ def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
     font = type3_font(pdf, {"A": SQUARE, "B": b"600 0 d0 0 0 m 600 0 l 300 600 l h f"})
     svg, warnings = text_page(tmp_path, b"BT /T 10 Tf 20 50 Td 1 0 0 rg (AB) Tj (A) Tj ET", fonts={"T": font}, pdf=pdf)
     assert warnings == []
-    first, second = groups(svg)
-    assert (first.get("id"), first.get("data-content-kind"), first.get("aria-label")) == ("pdf-type3-text-1-3", "type3-text", "AB")
+    # The second string on the baseline joins the group of the first, as text strings join.
+    [first] = groups(svg)
+    assert (first.get("id"), first.get("data-content-kind"), first.get("aria-label")) == ("pdf-type3-text-1-3", "type3-text", "ABA")
     assert first.get("data-source-id") == "page:1:font:T"
     paths = first.findall(SVG + "path")
-    assert [p.get("transform") for p in paths] == ["matrix(0.01 0 0 -0.01 20 50)", "matrix(0.01 0 0 -0.01 25 50)"]
-    assert [p.get("fill") for p in paths] == ["#FF0000", "#FF0000"]  # colour-less glyphs take the fill
     # The next string starts after the whole first string (5 + 6).
-    assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 31 50)"
+    assert [p.get("transform") for p in paths] == [
+        "matrix(0.01 0 0 -0.01 20 50)", "matrix(0.01 0 0 -0.01 25 50)", "matrix(0.01 0 0 -0.01 31 50)"]
+    assert [p.get("fill") for p in paths] == ["#FF0000"] * 3  # colour-less glyphs take the fill
 
 
 @pytest.mark.parametrize("names, shown, label", [
@@ -441,6 +442,42 @@ def test_type3_glyph_names_give_the_text(tmp_path, names, shown, label):
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
     assert [g.get("aria-label") for g in groups(svg)] == [label]
+
+
+def letters_font(pdf):
+    """A Type3 font as bitmap-font producers write them: glyph units of 1/100 em, each
+    lower-case letter named by itself and 0.5 em wide, no ToUnicode map."""
+    proc = pdf.stream(b"50 0 0 0 40 70 d1 0 0 40 70 re f")
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    char_procs = " ".join(f"/{c} {ref(proc)}" for c in letters)
+    return pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 40 70] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Differences [97 " + " ".join(f"/{c}" for c in letters) + "] >> "
+        "/FirstChar 97 /LastChar 122 /Widths [" + " ".join("50" for _ in letters) + "] >>")
+
+
+@pytest.mark.parametrize("shown, labels", [
+    # Kerns inside a word keep it whole; a TJ gap of a third of an em separates words.
+    (b"[(lef) 20 (t) -15 (y)] TJ", ["lefty"]),
+    (b"[(left) -333 (y) -333 (t) 30 (w) -10 (o)] TJ", ["left y two"]),
+    # Strings placed one after another on a line join as the pieces of a TJ array do.
+    (b"(view) Tj (ed) Tj 34 0 Td (as) Tj", ["viewed as"]),
+    (b"[(a) -400 (b)] TJ 0 -20 Td [(c) -400 (d)] TJ", ["a b", "c d"]),
+    # A glyph colour of its own joins (each glyph keeps its paint); another size does not.
+    (b"(ab) Tj 1 0 0 rg (cd) Tj", ["abcd"]),
+    (b"(ab) Tj /T3 12 Tf (cd) Tj", ["ab", "cd"]),
+])
+def test_type3_words_are_whole_and_spaced(tmp_path, shown, labels):
+    pdf = PdfBuilder()
+    font = letters_font(pdf)
+    svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
+    assert warnings == []
+    found = groups(svg)
+    assert [g.get("aria-label") for g in found] == labels
+    # Every glyph is still drawn at its own place, 5 pt on for each letter and kern.
+    if labels == ["lefty"]:
+        xs = [float(p.get("transform").split()[4]) for p in found[0].findall(SVG + "path")]
+        assert xs == pytest.approx([10, 15, 20, 24.8, 29.95])
 
 
 def test_type3_advance_is_the_width_mapped_by_the_font_matrix(tmp_path):
@@ -492,9 +529,9 @@ def test_type3_glyph_that_cannot_decode_draws_nothing_and_the_string_still_advan
         f"/CharProcs << /A {ref(bad)} /B {ref(good)} >> /Encoding << /Differences [65 /A /B] >> "
         "/FirstChar 65 /LastChar 66 /Widths [400 500] >>")
     svg, warnings = text_page(tmp_path, b"BT /T 10 Tf (AB) Tj (B) Tj ET", fonts={"T": font}, pdf=pdf)
-    first, second = groups(svg)
-    assert first.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 4 100)"
-    assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 9 100)"
+    [group] = groups(svg)
+    assert [p.get("transform") for p in group.findall(SVG + "path")] == [
+        "matrix(0.01 0 0 -0.01 4 100)", "matrix(0.01 0 0 -0.01 9 100)"]
     assert len(warnings) == 1 and warnings[0].startswith("PDF Type3 glyph stream could not be decoded: ")
 
 

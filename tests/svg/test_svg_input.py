@@ -268,7 +268,11 @@ def drawio_export(content=True):
 
 @pytest.mark.parametrize("content", [True, False])
 def test_html_labels_of_an_editor_export_draw_their_text_fallback(tmp_path, content):
-    report, pages = convert(tmp_path, "export.svg", drawio_export(content))
+    # An .svg export that carries its model is drawn from the model by the draw.io reader;
+    # compressed (.svgz) it is read as SVG.
+    data = drawio_export(content)
+    report, pages = convert(tmp_path, "export.svgz" if content else "export.svg",
+                            gzip.compress(data, mtime=0) if content else data)
     # The HTML label is dropped, its text fallback drawn where it stands; the second switch
     # draws its first child (an empty group), not the "cannot display" note.
     assert [(t, x, a) for t, x, a in texts_of(pages[0])] == [("Hello world", 79.5, "middle")]

@@ -4,7 +4,8 @@
 // word for search and copy. A joined text node carries each string's characters at their
 // own x offsets; a joined outline node holds the outlines of all its strings drawn from
 // the run's start, with the run's whole text as its label. Where a string starts a word
-// gap after the previous one, a space joins the two texts.
+// gap after the previous one, a space joins the two texts. The groups of Type3 strings join
+// the same way, their glyphs gathered into the first group.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -63,6 +64,7 @@ bool same_paint(const Paint& a, const Paint& b) {
 const std::string* node_id_of(const Node& node) {
   if (const auto* text = std::get_if<TextNode>(&node.v)) return &text->id;
   if (const auto* path = std::get_if<PathNode>(&node.v)) return &path->id;
+  if (const auto* group = std::get_if<GroupNode>(&node.v)) return &group->id;
   return nullptr;
 }
 
@@ -124,6 +126,16 @@ class StringJoin {
       } else {
         scale_ = 1;
         start_run(false, text->id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
+      }
+      return;
+    }
+    if (auto* group = std::get_if<GroupNode>(&added.v); group != nullptr && group->meta.kind == "type3-text") {
+      if (join_.active && !join_.outline && join_type3(*group)) {
+        nodes.pop_back();
+        set_end(end_pen);
+      } else {
+        scale_ = 1;
+        start_run(false, group->id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
       }
       return;
     }
@@ -298,6 +310,25 @@ class StringJoin {
     if (!first->d.empty() && !added.d.empty()) first->d += ' ';
     first->d += added.d;
     charge_pdf_page_model(ctx_, added.meta.alt_text.size() + added.d.size() + 2);
+    return true;
+  }
+
+  // The glyphs of a Type3 string are drawn at their places on the page: joining moves them
+  // into the run's group, and the string's text is added to the group's label.
+  bool join_type3(GroupNode& added) {
+    Node& last = ctx_.page->nodes[nodes_before_ - 1];
+    auto* first = std::get_if<GroupNode>(&last.v);
+    if (first == nullptr || first->meta.kind != added.meta.kind || first->meta.source_id != added.meta.source_id ||
+        first->clip_id != added.clip_id || first->meta.blend_mode != added.meta.blend_mode ||
+        first->meta.mask_id != added.meta.mask_id || first->meta.alpha_is_shape != added.meta.alpha_is_shape) {
+      return false;
+    }
+    if (word_gap() && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
+      first->meta.alt_text += ' ';
+    }
+    first->meta.alt_text += added.meta.alt_text;
+    charge_pdf_page_model(ctx_, added.meta.alt_text.size() + 1);
+    for (Node& node : added.nodes) first->nodes.push_back(std::move(node));
     return true;
   }
 
