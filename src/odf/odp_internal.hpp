@@ -53,7 +53,9 @@ OdpStyleProps resolve_odp_style(const std::string& name, const OdpStyleTable& ta
 Status store_odp_style(OdpStyleTables& tables, bool paragraph_family, const std::optional<std::string>& name,
                        const std::optional<std::string>& parent, const OdpStyleProps& props);
 
-std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables);
+// The page's size from its master's layout, else the first layout read, else the default
+// sheet of a drawing or a presentation.
+std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables, bool drawing);
 Node odp_page_background(double width, double height);
 
 struct OdpShape {

@@ -487,7 +487,7 @@ Status OdpWalker::start_page(const xml::XmlTag& tag, bool empty) {
     return ConvertError::limit(odf_limit_text("ODP slide count exceeds ", pages.page_limit));
   }
   ++pages.page_count;
-  const auto [width, height] = odp_page_size(tag, *a_.tables);
+  const auto [width, height] = odp_page_size(tag, *a_.tables, a_.drawing);
   Page page;
   page.number = pages.page_count;
   page.width = width;
