@@ -68,6 +68,7 @@ class OdpWalker {
   Status shape_start(const xml::XmlTag& tag, std::string_view local, bool empty);
   Status append_shape_text(std::string_view text);
   Status embed_package_picture(const xml::XmlTag& tag);
+  Result<std::optional<EmbeddedImage>> embed_package_href(const std::optional<std::string>& href);
   Status finish_inline_image();
   void warn_once(bool& flag, std::string_view text) {
     if (flag) return;
@@ -552,26 +553,9 @@ Status OdpWalker::draw_page_background(const xml::XmlTag& tag, Page& page) {
   if (!fill || fill->fill != "bitmap") return ok_status();
   const auto image = a_.tables->fill_images.find(fill->image_name);
   if (image == a_.tables->fill_images.end()) return ok_status();
-  const std::string& href = image->second;
-  if (!a_.package) {
-    warn("flat OpenDocument images are omitted; external resources are not fetched");
-    return ok_status();
-  }
-  if (trim_unicode_white_space(href).empty() || is_external_reference(href, false)) {
-    warn("external ODP image resources are not fetched");
-    return ok_status();
-  }
-  if (a_.images->count >= kMaxOdfImages) {
-    warn(kImageCountWarning);
-    return ok_status();
-  }
-  ++a_.images->count;
-  LQ_ASSIGN_OR_RETURN(OdfImageOutcome outcome, embed_package_image(*a_.package, href, kOdpPackageTexts, *a_.images));
-  if (!outcome.image) {
-    warn(outcome.warning);
-    return ok_status();
-  }
-  add_odp_bitmap_background(page, *outcome.image, *fill);
+  LQ_ASSIGN_OR_RETURN(std::optional<EmbeddedImage> picture, embed_package_href(image->second));
+  if (!picture) return ok_status();
+  add_odp_bitmap_background(page, *picture, *fill);
   return ok_status();
 }
 
@@ -597,31 +581,34 @@ Status OdpWalker::embed_package_picture(const xml::XmlTag& tag) {
     warn("ODP image outside a supported frame was omitted");
     return ok_status();
   }
+  LQ_ASSIGN_OR_RETURN(std::optional<EmbeddedImage> picture, embed_package_href(xml::attr_local(tag, "href")));
+  if (picture) shape_->image = std::move(picture->data_uri);
+  return ok_status();
+}
+
+// A package picture named by `href`, checked and charged to the document's image budgets;
+// nothing, with its warning, when it is left out.
+Result<std::optional<EmbeddedImage>> OdpWalker::embed_package_href(const std::optional<std::string>& href) {
   if (!a_.package) {
     warn("flat OpenDocument images are omitted; external resources are not fetched");
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
-  const std::optional<std::string> href = xml::attr_local(tag, "href");
   if (!href || trim_unicode_white_space(*href).empty()) {
     warn("ODP image without a package href was omitted");
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
   if (is_external_reference(*href, false)) {
     warn("external ODP image resources are not fetched");
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
   if (a_.images->count >= kMaxOdfImages) {
     warn(kImageCountWarning);
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
   ++a_.images->count;
   LQ_ASSIGN_OR_RETURN(OdfImageOutcome outcome, embed_package_image(*a_.package, *href, kOdpPackageTexts, *a_.images));
-  if (!outcome.image) {
-    warn(outcome.warning);
-  } else {
-    shape_->image = std::move(outcome.image->data_uri);
-  }
-  return ok_status();
+  if (!outcome.image) warn(outcome.warning);
+  return std::move(outcome.image);
 }
 
 Status OdpWalker::finish_inline_image() {
