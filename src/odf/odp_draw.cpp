@@ -130,20 +130,63 @@ std::vector<std::string_view> text_lines(const std::string& text, std::string& c
   return lines;
 }
 
+std::string page_outline(double width, double height) {
+  std::string d = "M 0 0 H ";
+  append_coordinate(d, width);
+  d += " V ";
+  append_coordinate(d, height);
+  d += " H 0 Z";
+  return d;
+}
+
 }  // namespace
 
 Node odp_page_background(double width, double height) {
   PathNode path;
   path.id = "odp-slide-background";
-  path.d = "M 0 0 H ";
-  append_coordinate(path.d, width);
-  path.d += " V ";
-  append_coordinate(path.d, height);
-  path.d += " H 0 Z";
+  path.d = page_outline(width, height);
   path.fill = PaintSolid{"#ffffff", 1};
   path.stroke = Stroke{};
   path.meta = drawing_meta("office:drawing", {}, "office:slide-background");
   return Node{std::move(path)};
+}
+
+void add_odp_bitmap_background(Page& page, const EmbeddedImage& image, const OdpPageFill& fill) {
+  ImageNode picture;
+  picture.id = "odp-slide-background-image";
+  picture.href = image.data_uri;
+  picture.meta = drawing_meta("office:drawing", {}, "office:slide-background");
+  if (fill.repeat == "stretch") {
+    picture.width = page.width;
+    picture.height = page.height;
+    page.nodes.emplace_back(std::move(picture));
+    return;
+  }
+  // The tile: the fill's own size, else the picture's pixels at 96 per inch; never below a
+  // point, so that a one-pixel picture does not ask for millions of tiles.
+  const double width = std::max(1.0, fill.tile_width > 0 ? fill.tile_width : image.width * 0.75);
+  const double height = std::max(1.0, fill.tile_height > 0 ? fill.tile_height : image.height * 0.75);
+  picture.width = width;
+  picture.height = height;
+  if (fill.repeat == "no-repeat") {
+    picture.x = (page.width - width) / 2;
+    picture.y = (page.height - height) / 2;
+    page.nodes.emplace_back(std::move(picture));
+    return;
+  }
+  Pattern tile;
+  tile.id = "odp-slide-background-tile";
+  tile.width = width;
+  tile.height = height;
+  tile.nodes.emplace_back(std::move(picture));
+  page.patterns.push_back(std::move(tile));
+  PathNode path;
+  path.id = "odp-slide-background-tiles";
+  path.d = page_outline(page.width, page.height);
+  path.fill = PaintPatternRef{"odp-slide-background-tile", 1};
+  path.stroke = Stroke{};
+  path.meta = drawing_meta("office:drawing", {}, "office:slide-background");
+  page.nodes.emplace_back(std::move(path));
 }
 
 std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& tables) {

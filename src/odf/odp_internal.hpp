@@ -53,7 +53,9 @@ OdpStyleProps resolve_odp_style(const std::string& name, const OdpStyleTable& ta
 Status store_odp_style(OdpStyleTables& tables, bool paragraph_family, const std::optional<std::string>& name,
                        const std::optional<std::string>& parent, const OdpStyleProps& props);
 
-std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables);
+// The page's size from its master's layout, else the first layout read, else the default
+// sheet of a drawing or a presentation.
+std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables, bool drawing);
 Node odp_page_background(double width, double height);
 
 struct OdpShape {
@@ -79,6 +81,16 @@ struct OdpShape {
   Transform transform = kIdentity;
 };
 
+// A drawing-page style's own background fill: its draw:fill ("" when unset, so that a
+// page's style leaves its master's background standing) and, for a bitmap, the named
+// fill image with its style:repeat and any tile size it gives.
+struct OdpPageFill {
+  std::string fill;
+  std::string image_name;
+  std::string repeat;
+  double tile_width = 0, tile_height = 0;
+};
+
 // What a drawing-page style says about the master's objects on its pages. Unset flags show
 // their objects, as the format defines it.
 struct OdpPageDisplay {
@@ -87,7 +99,13 @@ struct OdpPageDisplay {
   bool page_number = true;
   bool date_time = true;
   bool header = true;
+  OdpPageFill background;
 };
+
+// A bitmap background over the page's white sheet: stretched to the page, tiled from the
+// top left at the tile size (the fill's own, else the picture's at 96 pixels per inch), or
+// once at that size in the middle for "no-repeat".
+void add_odp_bitmap_background(Page& page, const EmbeddedImage& image, const OdpPageFill& fill);
 
 // A master page's shapes that its pages show: its own drawings, and its header, footer,
 // date and page-number frames, each with its placeholder class ("" for an ordinary shape).
@@ -103,6 +121,9 @@ struct OdpStyleTables {
   std::unordered_map<std::string, std::string> master_pages;
   std::unordered_map<std::string, OdpMasterPage> master_shapes;
   std::unordered_map<std::string, OdpPageDisplay> page_displays;
+  // A master page's drawing-page style, and the package pictures of the named fill images.
+  std::unordered_map<std::string, std::string> master_page_styles;
+  std::unordered_map<std::string, std::string> fill_images;
   // Declared header, footer and fixed date texts, by name.
   std::unordered_map<std::string, std::string> declarations;
   // Named list styles (at most 100000), for the numbers of numbered lists.

@@ -171,7 +171,7 @@ Status store_odp_style(OdpStyleTables& tables, bool paragraph_family, const std:
   return ok_status();
 }
 
-std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables) {
+std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables, bool drawing) {
   if (const auto master = xml::attr_local(page, "master-page-name")) {
     const auto layout_name = tables.master_pages.find(*master);
     if (layout_name != tables.master_pages.end()) {
@@ -179,7 +179,10 @@ std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleT
       if (layout != tables.page_layouts.end()) return layout->second;
     }
   }
-  return tables.default_page_size.value_or(std::pair<double, double>{960, 540});
+  if (tables.default_page_size) return *tables.default_page_size;
+  // Without any layout a drawing prints on an A4 portrait sheet (210 x 297 mm), a
+  // presentation on a 16:9 slide.
+  return drawing ? std::pair<double, double>{595.275590551, 841.88976378} : std::pair<double, double>{960, 540};
 }
 
 bool is_odp_shape_element(std::string_view local) {

@@ -64,9 +64,11 @@ class OdpWalker {
   Status on_text(std::string_view text, bool binary);
   void collect_style(const xml::XmlTag& tag, std::string_view local, bool empty);
   Status start_page(const xml::XmlTag& tag, bool empty);
+  Status draw_page_background(const xml::XmlTag& tag, Page& page);
   Status shape_start(const xml::XmlTag& tag, std::string_view local, bool empty);
   Status append_shape_text(std::string_view text);
   Status embed_package_picture(const xml::XmlTag& tag);
+  Result<std::optional<EmbeddedImage>> embed_package_href(const std::optional<std::string>& href);
   Status finish_inline_image();
   void warn_once(bool& flag, std::string_view text) {
     if (flag) return;
@@ -156,6 +158,9 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
     auto name = xml::attr_local(tag, "name");
     auto layout = xml::attr_local(tag, "page-layout-name");
     if (name && !empty && !page_) master_.emplace(*name, OdpMasterPage{});
+    if (const auto style = xml::attr_local(tag, "style-name"); name && style) {
+      a_.tables->master_page_styles[*name] = *style;
+    }
     if (name && layout) a_.tables->master_pages[std::move(*name)] = std::move(*layout);
   } else if (local == "drawing-page-properties" && display_style_) {
     OdpPageDisplay& display = a_.tables->page_displays[*display_style_];
@@ -167,6 +172,24 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
     flag("display-page-number", display.page_number);
     flag("display-date-time", display.date_time);
     flag("display-header", display.header);
+    if (const auto fill = xml::attr_local(tag, "fill")) {
+      OdpPageFill& background = display.background;
+      background.fill = *fill;
+      background.image_name = xml::attr_local(tag, "fill-image-name").value_or(std::string());
+      background.repeat = xml::attr_local(tag, "repeat").value_or(std::string());
+      const auto length = [&tag](std::string_view attr) {
+        const auto text = xml::attr_local(tag, attr);
+        return text ? parse_odf_length(*text).value_or(0) : 0;
+      };
+      background.tile_width = length("fill-image-width");
+      background.tile_height = length("fill-image-height");
+    }
+  } else if (local == "fill-image") {
+    auto name = xml::attr_local(tag, "name");
+    auto href = xml::attr_local(tag, "href");
+    if (name && href && a_.tables->fill_images.size() < kMaxOdpStyles) {
+      a_.tables->fill_images[std::move(*name)] = std::move(*href);
+    }
   } else if (local == "page-layout" && !empty) {
     page_layout_ = xml::attr_local(tag, "name");
   } else if (local == "page-layout-properties") {
@@ -487,7 +510,7 @@ Status OdpWalker::start_page(const xml::XmlTag& tag, bool empty) {
     return ConvertError::limit(odf_limit_text("ODP slide count exceeds ", pages.page_limit));
   }
   ++pages.page_count;
-  const auto [width, height] = odp_page_size(tag, *a_.tables);
+  const auto [width, height] = odp_page_size(tag, *a_.tables, a_.drawing);
   Page page;
   page.number = pages.page_count;
   page.width = width;
@@ -501,12 +524,39 @@ Status OdpWalker::start_page(const xml::XmlTag& tag, bool empty) {
   }
   page.description = a_.drawing ? "OpenDocument drawing page" : "OpenDocument presentation page";
   page.nodes.push_back(odp_page_background(width, height));
+  LQ_TRY(draw_page_background(tag, page));
   page_ = std::move(page);
   LQ_TRY(draw_master_shapes(tag));
   if (!empty) return ok_status();
   Page done = std::move(*page_);
   page_.reset();
   return pages.sink->emit_page(std::move(done));
+}
+
+// The page's background fill, from its own drawing-page style when that sets one, else
+// from its master's. Only a bitmap is drawn over the white sheet; the picture is embedded
+// again on every page that shows it, charged to the document's image budgets.
+Status OdpWalker::draw_page_background(const xml::XmlTag& tag, Page& page) {
+  const auto fill_of = [this](const std::optional<std::string>& style) -> const OdpPageFill* {
+    if (!style) return nullptr;
+    const auto found = a_.tables->page_displays.find(*style);
+    if (found == a_.tables->page_displays.end() || found->second.background.fill.empty()) return nullptr;
+    return &found->second.background;
+  };
+  const OdpPageFill* fill = fill_of(xml::attr_local(tag, "style-name"));
+  if (!fill) {
+    if (const auto master = xml::attr_local(tag, "master-page-name")) {
+      const auto style = a_.tables->master_page_styles.find(*master);
+      if (style != a_.tables->master_page_styles.end()) fill = fill_of(style->second);
+    }
+  }
+  if (!fill || fill->fill != "bitmap") return ok_status();
+  const auto image = a_.tables->fill_images.find(fill->image_name);
+  if (image == a_.tables->fill_images.end()) return ok_status();
+  LQ_ASSIGN_OR_RETURN(std::optional<EmbeddedImage> picture, embed_package_href(image->second));
+  if (!picture) return ok_status();
+  add_odp_bitmap_background(page, *picture, *fill);
+  return ok_status();
 }
 
 Status OdpWalker::shape_start(const xml::XmlTag& tag, std::string_view local, bool empty) {
@@ -531,31 +581,34 @@ Status OdpWalker::embed_package_picture(const xml::XmlTag& tag) {
     warn("ODP image outside a supported frame was omitted");
     return ok_status();
   }
+  LQ_ASSIGN_OR_RETURN(std::optional<EmbeddedImage> picture, embed_package_href(xml::attr_local(tag, "href")));
+  if (picture) shape_->image = std::move(picture->data_uri);
+  return ok_status();
+}
+
+// A package picture named by `href`, checked and charged to the document's image budgets;
+// nothing, with its warning, when it is left out.
+Result<std::optional<EmbeddedImage>> OdpWalker::embed_package_href(const std::optional<std::string>& href) {
   if (!a_.package) {
     warn("flat OpenDocument images are omitted; external resources are not fetched");
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
-  const std::optional<std::string> href = xml::attr_local(tag, "href");
   if (!href || trim_unicode_white_space(*href).empty()) {
     warn("ODP image without a package href was omitted");
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
   if (is_external_reference(*href, false)) {
     warn("external ODP image resources are not fetched");
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
   if (a_.images->count >= kMaxOdfImages) {
     warn(kImageCountWarning);
-    return ok_status();
+    return std::optional<EmbeddedImage>();
   }
   ++a_.images->count;
   LQ_ASSIGN_OR_RETURN(OdfImageOutcome outcome, embed_package_image(*a_.package, *href, kOdpPackageTexts, *a_.images));
-  if (!outcome.image) {
-    warn(outcome.warning);
-  } else {
-    shape_->image = std::move(outcome.image->data_uri);
-  }
-  return ok_status();
+  if (!outcome.image) warn(outcome.warning);
+  return std::move(outcome.image);
 }
 
 Status OdpWalker::finish_inline_image() {

@@ -42,10 +42,14 @@ def test_page_sizes_titles_and_descriptions(tmp_path):
     assert [s.find(SVG + "title").text for s in svgs] == ["Intro", "Slide 2"]
     assert report["warnings"] == [ODP_NOTICE]
     assert svgs[0].get("data-source-format") == "odp"
+    # Without a layout a drawing is an A4 portrait sheet and a presentation a 16:9 slide.
     report, svgs = convert(tmp_path, deck("<draw:page/>", kind="drawing"), "pic.odg")
-    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (960, 540)
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (
+        pytest.approx(595.28, abs=0.01), pytest.approx(841.89, abs=0.01))
     assert svgs[0].find(SVG + "title").text == "Page 1"
     assert report["warnings"] == [ODG_NOTICE]
+    report, _ = convert(tmp_path, deck("<draw:page/>"), "plain.odp")
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (960, 540)
 
 
 def test_text_lines_of_a_frame_with_styles(tmp_path):

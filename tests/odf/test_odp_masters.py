@@ -116,3 +116,79 @@ def test_a_page_with_an_unknown_master_and_a_flat_deck(tmp_path):
     _, svgs = convert(tmp_path, flat.encode(), "deck.fodp")
     assert [texts(s) for s in svgs] == [["Company confidential", "Slide 1"], ["Company confidential", "Slide 2"]]
     assert not any(re.search(r"[\x01\x02]", t) for s in svgs for t in texts(s))
+
+
+SVG_NS = "{http://www.w3.org/2000/svg}"
+
+
+def bitmap_style(name, image, repeat=None, extra=""):
+    repeat_attr = f' style:repeat="{repeat}"' if repeat else ""
+    return (f'<style:style style:name="{name}" style:family="drawing-page"><style:drawing-page-properties '
+            f'draw:fill="bitmap" draw:fill-image-name="{image}"{repeat_attr}{extra}/></style:style>')
+
+
+def background_deck(repeat, page_style="", automatic="", href="Pictures/bg.png", picture=None, pages=1):
+    """A master page whose drawing-page style fills it with a named fill image (a 40 x 20
+    pixel picture), and one page using it."""
+    styles = styles_xml(
+        styles=f'<draw:fill-image draw:name="Back_20_1" xlink:href="{href}" xlink:type="simple"/>',
+        automatic=LAYOUT + bitmap_style("Mdp1", "Back_20_1", repeat),
+        master='<style:master-page style:name="M" style:page-layout-name="L" draw:style-name="Mdp1"/>')
+    style_attr = f' draw:style-name="{page_style}"' if page_style else ""
+    page = f'<draw:page draw:master-page-name="M"{style_attr}/>' * pages
+    return package("presentation", page, automatic=automatic, styles=styles,
+                   entries={"Pictures/bg.png": picture or png(40, 20)})
+
+
+def box(element):
+    return tuple(round(float(element.get(k, "0")), 1) for k in ("x", "y", "width", "height"))
+
+
+# The page is 28 x 15.75 cm (793.7 x 446.5 pt); the picture 40 x 20 pixels, 30 x 15 pt.
+def test_a_stretched_bitmap_background_covers_the_page(tmp_path):
+    _, svgs = convert(tmp_path, background_deck("stretch"), "deck.odp")
+    images = list(svgs[0].iter(SVG_NS + "image"))
+    assert len(images) == 1 and images[0].get("href").startswith("data:image/png;base64,")
+    assert box(images[0]) == (0, 0, 793.7, 446.5)
+    assert images[0].get("preserveAspectRatio") == "none"
+
+
+def test_a_repeated_bitmap_background_is_tiled_at_its_size(tmp_path):
+    for repeat in ("repeat", None):
+        _, svgs = convert(tmp_path, background_deck(repeat), "deck.odp")
+        pattern = svgs[0].find(f".//{SVG_NS}pattern")
+        assert pattern is not None and box(pattern) == (0, 0, 30, 15)
+        assert box(pattern.find(SVG_NS + "image")) == (0, 0, 30, 15)
+        tiles = [p for p in svgs[0].iter(SVG_NS + "path") if p.get("id") == "odp-slide-background-tiles"]
+        assert len(tiles) == 1 and pattern.get("id") in tiles[0].get("fill")
+
+
+def test_an_unrepeated_bitmap_background_stands_once_in_the_middle(tmp_path):
+    _, svgs = convert(tmp_path, background_deck("no-repeat"), "deck.odp")
+    images = list(svgs[0].iter(SVG_NS + "image"))
+    assert len(images) == 1 and box(images[0]) == (381.9, 215.7, 30, 15)
+
+
+def test_the_page_style_background_stands_over_the_masters(tmp_path):
+    none = ('<style:style style:name="dp1" style:family="drawing-page">'
+            '<style:drawing-page-properties draw:fill="none"/></style:style>')
+    _, svgs = convert(tmp_path, background_deck("stretch", "dp1", none), "deck.odp")
+    assert svgs[0].find(f".//{SVG_NS}image") is None
+    # A page style that says nothing of its fill keeps the master's background.
+    silent = display("dp2", display_footer=False)
+    _, svgs = convert(tmp_path, background_deck("stretch", "dp2", silent), "deck.odp")
+    assert len(list(svgs[0].iter(SVG_NS + "image"))) == 1
+
+
+def test_bitmap_backgrounds_follow_the_picture_rules_and_budgets(tmp_path):
+    report, svgs = convert(tmp_path, background_deck("stretch", href="https://host/bg.png"), "deck.odp")
+    assert svgs[0].find(f".//{SVG_NS}image") is None
+    assert "external ODP image resources are not fetched" in report["warnings"]
+    report, svgs = convert(tmp_path, background_deck("stretch", href="Pictures/none.png"), "deck.odp")
+    assert svgs[0].find(f".//{SVG_NS}image") is None
+    assert "missing ODP image parts were omitted" in report["warnings"]
+    # Each page embeds the picture again: a 12-megapixel background fits eight times under
+    # the document's 100-megapixel budget, and the ninth page keeps its white sheet.
+    report, svgs = convert(tmp_path, background_deck("stretch", picture=png(6000, 2000), pages=9), "deck.odp")
+    assert [page.find(f".//{SVG_NS}image") is not None for page in svgs] == [True] * 8 + [False]
+    assert "ODP images exceeding the per-image or total pixel limit were omitted" in report["warnings"]
