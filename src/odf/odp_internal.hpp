@@ -82,10 +82,12 @@ struct OdpShape {
 };
 
 // A drawing-page style's own background fill: its draw:fill ("" when unset, so that a
-// page's style leaves its master's background standing) and, for a bitmap, the named
+// page's style leaves its master's background standing), its colour when solid and, for a
+// bitmap, the named
 // fill image with its style:repeat and any tile size it gives.
 struct OdpPageFill {
   std::string fill;
+  std::string colour;  // draw:fill-color, for a solid fill
   std::string image_name;
   std::string repeat;
   double tile_width = 0, tile_height = 0;

@@ -175,6 +175,8 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
     if (const auto fill = xml::attr_local(tag, "fill")) {
       OdpPageFill& background = display.background;
       background.fill = *fill;
+      if (const auto colour = xml::attr_local(tag, "fill-color"))
+        background.colour = xml::attr_hex_color(*colour, "#ffffff");
       background.image_name = xml::attr_local(tag, "fill-image-name").value_or(std::string());
       background.repeat = xml::attr_local(tag, "repeat").value_or(std::string());
       const auto length = [&tag](std::string_view attr) {
@@ -534,7 +536,7 @@ Status OdpWalker::start_page(const xml::XmlTag& tag, bool empty) {
 }
 
 // The page's background fill, from its own drawing-page style when that sets one, else
-// from its master's. Only a bitmap is drawn over the white sheet; the picture is embedded
+// from its master's. A solid colour fills the sheet; a bitmap is drawn over it, the picture embedded
 // again on every page that shows it, charged to the document's image budgets.
 Status OdpWalker::draw_page_background(const xml::XmlTag& tag, Page& page) {
   const auto fill_of = [this](const std::optional<std::string>& style) -> const OdpPageFill* {
@@ -549,6 +551,17 @@ Status OdpWalker::draw_page_background(const xml::XmlTag& tag, Page& page) {
       const auto style = a_.tables->master_page_styles.find(*master);
       if (style != a_.tables->master_page_styles.end()) fill = fill_of(style->second);
     }
+  }
+  if (fill && fill->fill == "solid" && !fill->colour.empty()) {
+    // A solid background colours the page's white sheet, the node drawn just before.
+    for (auto node = page.nodes.rbegin(); node != page.nodes.rend(); ++node) {
+      auto* sheet = std::get_if<PathNode>(&node->v);
+      if (sheet && sheet->id == "odp-slide-background") {
+        sheet->fill = PaintSolid{fill->colour, 1};
+        break;
+      }
+    }
+    return ok_status();
   }
   if (!fill || fill->fill != "bitmap") return ok_status();
   const auto image = a_.tables->fill_images.find(fill->image_name);

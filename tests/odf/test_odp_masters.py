@@ -180,6 +180,20 @@ def test_the_page_style_background_stands_over_the_masters(tmp_path):
     assert len(list(svgs[0].iter(SVG_NS + "image"))) == 1
 
 
+def test_a_solid_background_colours_the_page(tmp_path):
+    def sheet(svg):
+        return next(p for p in svg.iter(SVG_NS + "path") if p.get("id") == "odp-slide-background")
+
+    solid = ('<style:style style:name="dp1" style:family="drawing-page">'
+             '<style:drawing-page-properties draw:fill="solid" draw:fill-color="#1e86c1"/></style:style>')
+    _, svgs = convert(tmp_path, background_deck("stretch", "dp1", solid), "deck.odp")
+    assert sheet(svgs[0]).get("fill").upper() == "#1E86C1"
+    assert svgs[0].find(f".//{SVG_NS}image") is None
+    # Without a fill of its own the sheet stays white.
+    _, svgs = convert(tmp_path, background_deck("stretch", "dp2", display("dp2")), "deck.odp")
+    assert sheet(svgs[0]).get("fill").upper() in ("#FFFFFF", "WHITE")
+
+
 def test_bitmap_backgrounds_follow_the_picture_rules_and_budgets(tmp_path):
     report, svgs = convert(tmp_path, background_deck("stretch", href="https://host/bg.png"), "deck.odp")
     assert svgs[0].find(f".//{SVG_NS}image") is None
