@@ -183,9 +183,31 @@ def document_stream(slides, *, token_edit=None, encrypt_ref=None, extra_doc_chil
     return bytes(out), last_edit
 
 
-def ppt_file(slides, *, token=PLAIN_TOKEN, user_stream=None, doc_stream=None, encrypt_ref=None, **kw):
+def blip(kind, data, inst=None):
+    """A BLIP record of a kind ("png", "jpeg", "dib") holding the image data after its uid
+    and tag byte."""
+    rtype, default = {"png": (0xF01E, 0x6E0), "jpeg": (0xF01D, 0x46A), "dib": (0xF01F, 0x7A8)}[kind]
+    return rec(rtype, b"\x11" * 16 + b"\xff" + data, inst=default if inst is None else inst)
+
+
+def store_entry(blip_record=b"", size=None, delay=0):
+    """A picture store entry (FBSE): its BLIP inside it, or (with an empty record) the offset
+    and declared size of one in the Pictures stream."""
+    body = struct.pack("<BB16sHIIIBBBB", 6, 6, b"\x11" * 16, 0xFF,
+                       len(blip_record) if size is None else size, 1, delay, 0, 0, 0, 0)
+    return rec(0xF007, body + blip_record, ver=2, inst=6)
+
+
+def drawing_group(*entries):
+    """The DocumentContainer's PPDrawingGroup with a picture store of the given entries."""
+    return cont(0x040B, cont(0xF000, cont(0xF001, *entries, inst=len(entries))))
+
+
+def ppt_file(slides, *, token=PLAIN_TOKEN, user_stream=None, doc_stream=None, encrypt_ref=None, pictures=None, **kw):
     doc, edit_at = document_stream(slides, encrypt_ref=encrypt_ref, **kw) if doc_stream is None else doc_stream
     cfb = CompoundFile()
     cfb.stream("Current User", current_user(edit_at, token=token) if user_stream is None else user_stream)
     cfb.stream("PowerPoint Document", doc)
+    if pictures is not None:
+        cfb.stream("Pictures", pictures)
     return cfb.build()

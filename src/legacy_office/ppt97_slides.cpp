@@ -48,6 +48,9 @@ constexpr std::uint16_t kShapeEllipse = 3;
 constexpr std::uint16_t kShapeLine = 20;
 constexpr std::uint16_t kShapeTextBox = 202;
 
+constexpr std::uint16_t kPropPicture = 0x0104;
+constexpr std::uint16_t kPropFillType = 0x0180;
+constexpr std::uint16_t kPropFillBlip = 0x0186;
 constexpr std::uint16_t kPropFillColor = 0x0181;
 constexpr std::uint16_t kPropFillBooleans = 0x01BF;
 constexpr std::uint16_t kPropLineColor = 0x01C0;
@@ -122,8 +125,14 @@ struct ShapeRecords {
 class SlideDrawer {
  public:
   SlideDrawer(Bytes doc, const PptSlideEntry& slide, std::uint64_t& budget, std::uint64_t& text_total,
-              std::vector<std::string>& warnings)
-      : doc_(doc), slide_(slide), budget_(budget), text_total_(text_total), warnings_(warnings) {}
+              const PptPictures& pictures, ConversionBudget& image_budget, std::vector<std::string>& warnings)
+      : doc_(doc),
+        slide_(slide),
+        budget_(budget),
+        text_total_(text_total),
+        pictures_(pictures),
+        image_budget_(image_budget),
+        warnings_(warnings) {}
 
   Result<Page> draw(const PptRecordHeader& container, std::optional<PptRecordHeader> master, std::uint64_t number,
                     double width, double height) {
@@ -149,10 +158,12 @@ class SlideDrawer {
     background_ = scheme_[0];
     LQ_ASSIGN_OR_RETURN(const DrawingParts own, drawing_parts(children));
     const DrawingParts& background_parts = (follow & kFollowBackground) ? from_master : own;
+    std::optional<std::uint32_t> background_picture;
     for (const PptRecordHeader& sp : background_parts.loose) {
       LQ_ASSIGN_OR_RETURN(const ShapeRecords s, read_shape(sp));
       if ((s.flags & kFlagBackground) == 0) continue;
       if (fill_on(s, true)) background_ = color(s.property(kPropFillColor), "#FFFFFF");
+      background_picture = fill_picture(s);
     }
     PathNode back;
     back.id = "ppt_background";
@@ -161,6 +172,7 @@ class SlideDrawer {
     back.stroke = no_stroke();
     back.meta.semantic_role = "slide-background";
     page_.nodes.emplace_back(std::move(back));
+    if (background_picture) draw_picture(*background_picture, Rect{0, 0, width, height}, "slide-background");
     if (follow & kFollowObjects) {
       // The master's own shapes; its placeholders only stand for the slide's.
       skip_placeholders_ = true;
@@ -294,6 +306,32 @@ class SlideDrawer {
     return switch_on(s, kPropLineBooleans, 0x08, 0x80000, fallback);
   }
 
+  // The picture a shape is filled with (a picture or texture fill).
+  static std::optional<std::uint32_t> fill_picture(const ShapeRecords& s) {
+    const std::optional<std::uint32_t> type = s.property(kPropFillType);
+    const std::optional<std::uint32_t> blip = s.property(kPropFillBlip);
+    if (!blip || !type || (*type != 2 && *type != 3) || !fill_on(s, true)) return std::nullopt;
+    return blip;
+  }
+
+  // A picture of the store stretched over a frame; one that cannot be drawn is a notice.
+  void draw_picture(std::uint32_t index, const Rect& r, std::string_view role) {
+    PptPictureOutcome picture = ppt_picture_href(pictures_, index, image_budget_);
+    if (!picture.href) {
+      add_warning_to_list(warnings_, "legacy PowerPoint picture " + std::string(picture.reason) + "; it was not drawn");
+      return;
+    }
+    ImageNode image;
+    image.id = "ppt_picture_" + std::to_string(page_.nodes.size());
+    image.href = std::move(*picture.href);
+    image.x = r.left;
+    image.y = r.top;
+    image.width = r.right - r.left;
+    image.height = r.bottom - r.top;
+    image.meta.semantic_role = std::string(role);
+    page_.nodes.emplace_back(std::move(image));
+  }
+
   static std::string rect_d(const Rect& r) {
     std::string d = "M ";
     append_point(d, r.left, r.top);
@@ -379,7 +417,8 @@ class SlideDrawer {
       return ok_status();
     }
     const bool primitive = s.type == kShapeRectangle || s.type == kShapeRoundRectangle || s.type == kShapeEllipse;
-    const bool filled = fill_on(s, primitive);
+    const std::optional<std::uint32_t> filled_with = fill_picture(s);
+    const bool filled = !filled_with && fill_on(s, primitive);
     const bool lined = line_on(s, primitive || s.type == kShapeLine);
     PathNode p;
     p.id = "ppt_shape_" + std::to_string(page_.nodes.size());
@@ -401,6 +440,10 @@ class SlideDrawer {
       p.d = ellipse_d(r);
     } else if (primitive || s.type == kShapeTextBox || filled || lined) {
       p.d = rect_d(r);
+    }
+    if (filled_with) draw_picture(*filled_with, r, "slide-picture");
+    if (const std::optional<std::uint32_t> pib = s.property(kPropPicture); pib && *pib != 0) {
+      draw_picture(*pib, r, "slide-picture");
     }
     if (!p.d.empty() && (filled || lined)) page_.nodes.emplace_back(std::move(p));
     if (s.textbox) LQ_TRY(draw_box_text(*s.textbox, r));
@@ -478,6 +521,8 @@ class SlideDrawer {
   const PptSlideEntry& slide_;
   std::uint64_t& budget_;
   std::uint64_t& text_total_;
+  const PptPictures& pictures_;
+  ConversionBudget& image_budget_;
   std::vector<std::string>& warnings_;
   std::array<std::string, 8> scheme_{std::string(kDefaultScheme[0]), std::string(kDefaultScheme[1]),
                                      std::string(kDefaultScheme[2]), std::string(kDefaultScheme[3]),
@@ -505,8 +550,9 @@ Status charge_ppt_text(std::uint64_t& total, std::uint64_t bytes) {
 
 Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, std::optional<PptRecordHeader> master,
                             const PptSlideEntry& slide, std::uint64_t number, double width, double height,
-                            std::uint64_t& budget, std::uint64_t& text_total, std::vector<std::string>& warnings) {
-  SlideDrawer drawer(doc, slide, budget, text_total, warnings);
+                            std::uint64_t& budget, std::uint64_t& text_total, const PptPictures& pictures,
+                            ConversionBudget& image_budget, std::vector<std::string>& warnings) {
+  SlideDrawer drawer(doc, slide, budget, text_total, pictures, image_budget, warnings);
   return drawer.draw(container, master, number, width, height);
 }
 
