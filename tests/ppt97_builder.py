@@ -47,14 +47,17 @@ def shape(*children):
     return cont(0xF004, rec(0xF00A, b"\0" * 8, ver=2), *children)
 
 
-def placed_shape(shape_type, anchor=None, props=(), flags=0x0A00, *children, small_anchor=False):
+def placed_shape(shape_type, anchor=None, props=(), flags=0x0A00, *children, small_anchor=False, complex=()):
     """A shape of a type (1 rectangle, 3 ellipse, 20 line, 202 text box) with its flags, its
     drawing properties [(id, value)] and its client anchor (top, left, right, bottom) in
-    master units, in the 8-byte form with `small_anchor`."""
+    master units, in the 8-byte form with `small_anchor`. `complex` [(id, data)] are
+    properties whose data follows the property table."""
     parts = [rec(0xF00A, struct.pack("<II", 1024, flags), ver=2, inst=shape_type)]
-    if props:
-        parts.append(rec(0xF00B, b"".join(struct.pack("<HI", pid, value) for pid, value in props), ver=3,
-                         inst=len(props)))
+    if props or complex:
+        table = b"".join(struct.pack("<HI", pid, value) for pid, value in props)
+        table += b"".join(struct.pack("<HI", pid | 0x8000, len(data)) for pid, data in complex)
+        parts.append(rec(0xF00B, table + b"".join(data for _, data in complex), ver=3,
+                         inst=len(props) + len(complex)))
     if anchor is not None:
         parts.append(rec(0xF010, struct.pack("<4h" if small_anchor else "<4i", *anchor)))
     return cont(0xF004, *parts, *children)
@@ -211,3 +214,11 @@ def ppt_file(slides, *, token=PLAIN_TOKEN, user_stream=None, doc_stream=None, en
     if pictures is not None:
         cfb.stream("Pictures", pictures)
     return cfb.build()
+
+
+def msoarray(elements, fmt, size=None):
+    """An array property's data: its count, allocated count and element size, then the
+    elements packed with `fmt` (a tuple per element, or a value)."""
+    packed = [struct.pack("<" + fmt, *(e if isinstance(e, tuple) else (e,))) for e in elements]
+    width = size if size is not None else (len(packed[0]) if packed else 0)
+    return struct.pack("<HHH", len(elements), len(elements), width) + b"".join(packed)

@@ -13,8 +13,8 @@ from ppt97_builder import (ENCRYPTED_TOKEN, Slide, byte_text, chars, cont, curre
                            textbox, user_edit)
 
 TEXT_NOTICE = ("Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, "
-               "lines, pictures and text boxes at their anchors; text is set in one size per box kind, and other shape "
-               "outlines are not drawn")
+               "lines, freeform shapes, pictures and text boxes at their anchors; text is set in one size per box kind, "
+               "and other shape outlines are not drawn")
 OMITTED = ("Charts, tables, notes, audio/video, and embedded objects are omitted; macros and external content are "
            "never opened or executed")
 ENCRYPTED = ("unsupported input: encrypted legacy PowerPoint presentations are rejected; access controls are not "
@@ -428,3 +428,48 @@ def test_pictures_that_cannot_be_drawn_are_a_notice(tmp_path, entries, stream, w
     assert images_of(root) == []
     assert report["warnings"] == [TEXT_NOTICE, OMITTED, warning]
     assert "still" in "".join(root.itertext())
+
+
+from ppt97_builder import msoarray
+
+VERTICES, SEGMENTS = 0x0145, 0x0146
+LINE_TO, CURVE_TO, MOVE_TO, CLOSE, END = 0, 1 << 13, 2 << 13, 3 << 13, 4 << 13
+GEOMETRY = [(0x0142, 1000), (0x0143, 1000)]  # the geometry box 0..1000 x 0..1000
+RED_FILL = [(0x0181, 0x0000FF), FILL_ON, (0x01C0, 0x00FF00)]
+# The shape's anchor is 100..200 pt across and down (master units 800..1600).
+FREEFORMS = [
+    ("closed_triangle", 0, [(0, 1000), (500, 0), (1000, 1000)], "hhH", [MOVE_TO | 1, LINE_TO | 2, CLOSE | 1, END],
+     [], "M 100,200 L 150,100 L 200,200 Z"),
+    ("cubic_curve", 0, [(0, 0), (0, 500), (500, 1000), (1000, 1000)], "hhH", [MOVE_TO | 1, CURVE_TO | 1, END], [],
+     "M 100,100 C 100,150 150,200 200,200"),
+    ("wide_vertices", 0, [(0, 0), (1000, 0), (1000, 500)], "iiH", [MOVE_TO | 1, LINE_TO | 2, END], [],
+     "M 100,100 L 200,100 L 200,150"),
+    # Without segment info: one line through every vertex, closed for a closed path kind.
+    ("no_segments_closed", 0, [(0, 0), (1000, 0), (0, 1000)], "hh", None, [(0x0144, 1)],
+     "M 100,100 L 200,100 L 100,200 Z"),
+    # A preset other than the primitives, carrying vertices, is drawn through them; vertices
+    # that run out end the path.
+    ("preset_with_vertices", 5, [(0, 0), (1000, 1000)], "hhH", [MOVE_TO | 1, LINE_TO | 4, END], [],
+     "M 100,100"),
+]
+
+
+@pytest.mark.parametrize("kind,vertices,fmt,segments,extra,d", [c[1:] for c in FREEFORMS], ids=[c[0] for c in FREEFORMS])
+def test_freeform_shapes_are_drawn_through_their_vertices(tmp_path, kind, vertices, fmt, segments, extra, d):
+    vfmt = fmt[:2]
+    complex = [(VERTICES, msoarray(vertices, vfmt, size=0xFFF0 if vfmt == "hh" else 8))]
+    if segments is not None:
+        complex.append((SEGMENTS, msoarray(segments, "H")))
+    shape_ = placed_shape(kind, (800, 800, 1600, 1600), RED_FILL + GEOMETRY + extra, complex=complex)
+    _, root = geometry_deck(tmp_path, [shape_])
+    red = [p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000"]
+    assert [p.get("d") for p in red] == [d]
+    assert red[0].get("stroke") == "#00FF00"
+
+
+def test_a_flipped_freeform_mirrors_its_vertices(tmp_path):
+    complex = [(VERTICES, msoarray([(0, 0), (1000, 500)], "hh", size=0xFFF0))]
+    shape_ = placed_shape(0, (800, 800, 1600, 1600), RED_FILL + GEOMETRY, 0x0A00 | 0x40, complex=complex)
+    _, root = geometry_deck(tmp_path, [shape_])
+    red = next(p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000")
+    assert red.get("d") == "M 200,100 L 100,150"
