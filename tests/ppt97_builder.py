@@ -51,12 +51,13 @@ def placed_shape(shape_type, anchor=None, props=(), flags=0x0A00, *children, sma
     """A shape of a type (1 rectangle, 3 ellipse, 20 line, 202 text box) with its flags, its
     drawing properties [(id, value)] and its client anchor (top, left, right, bottom) in
     master units, in the 8-byte form with `small_anchor`. `complex` [(id, data)] are
-    properties whose data follows the property table."""
+    properties whose data follows the property table ((id, data, length) declares another
+    length)."""
     parts = [rec(0xF00A, struct.pack("<II", 1024, flags), ver=2, inst=shape_type)]
     if props or complex:
         table = b"".join(struct.pack("<HI", pid, value) for pid, value in props)
-        table += b"".join(struct.pack("<HI", pid | 0x8000, len(data)) for pid, data in complex)
-        parts.append(rec(0xF00B, table + b"".join(data for _, data in complex), ver=3,
+        table += b"".join(struct.pack("<HI", c[0] | 0x8000, c[2] if len(c) > 2 else len(c[1])) for c in complex)
+        parts.append(rec(0xF00B, table + b"".join(c[1] for c in complex), ver=3,
                          inst=len(props) + len(complex)))
     if anchor is not None:
         parts.append(rec(0xF010, struct.pack("<4h" if small_anchor else "<4i", *anchor)))

@@ -284,9 +284,10 @@ class SlideDrawer {
           const std::uint32_t value = load_u32le(doc_, p.body + 6 * k + 2);
           s.properties.emplace_back(id, value);
           if ((opid & 0x8000) == 0) continue;
-          if (value > p.end - data_at) break;  // complex data past the record: the rest is unread
-          s.complex.emplace_back(id, doc_.subspan(data_at, value));
-          data_at += value;
+          const std::uint64_t length = complex_length(id, value, data_at, p.end);
+          if (length > p.end - data_at) break;  // complex data past the record: the rest is unread
+          s.complex.emplace_back(id, doc_.subspan(data_at, length));
+          data_at += length;
         }
       } else if (p.type == kPptClientTextbox) {
         s.textbox = p;
@@ -297,6 +298,18 @@ class SlideDrawer {
       }
     }
     return s;
+  }
+
+  // The length of a complex property's data. The arrays of the geometry properties
+  // (vertices, segment info...) start with a 6-byte header that some writers leave out of
+  // the length: an array whose elements alone fill the length is that much longer.
+  std::uint64_t complex_length(std::uint16_t id, std::uint32_t value, std::uint64_t at, std::uint64_t end) const {
+    if (id < kPropGeoLeft || id >= kPropFillType || value == 0 || end - at < 6) return value;
+    const std::uint64_t count = load_u16le(doc_, at);
+    const std::uint16_t size = load_u16le(doc_, at + 4);
+    const std::uint64_t element = size == 0xFFF0 ? 4 : size;
+    if (count * element == value && value <= end - at - 6) return std::uint64_t{value} + 6;
+    return value;
   }
 
   Rect rect_ltrb(std::uint64_t at) const {

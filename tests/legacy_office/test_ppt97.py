@@ -467,6 +467,19 @@ def test_freeform_shapes_are_drawn_through_their_vertices(tmp_path, kind, vertic
     assert red[0].get("stroke") == "#00FF00"
 
 
+def test_array_lengths_without_their_header_are_read_whole(tmp_path):
+    # Writers that leave the 6-byte array header out of the declared length: the segment
+    # info after the vertices is still found, and the whole outline drawn.
+    vertices = msoarray([(0, 0), (1000, 0), (1000, 1000), (0, 1000)], "hh", size=0xFFF0)
+    segments = msoarray([MOVE_TO | 1, 0xAC00, LINE_TO | 1, 0xAC00, LINE_TO | 1, 0xAC00, LINE_TO | 1, CLOSE | 1, END],
+                        "H")
+    complex = [(VERTICES, vertices, len(vertices) - 6), (SEGMENTS, segments, len(segments) - 6)]
+    shape_ = placed_shape(0, (800, 800, 1600, 1600), RED_FILL + GEOMETRY, complex=complex)
+    _, root = geometry_deck(tmp_path, [shape_])
+    red = next(p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000")
+    assert red.get("d") == "M 100,100 L 200,100 L 200,200 L 100,200 Z"
+
+
 def test_a_flipped_freeform_mirrors_its_vertices(tmp_path):
     complex = [(VERTICES, msoarray([(0, 0), (1000, 500)], "hh", size=0xFFF0))]
     shape_ = placed_shape(0, (800, 800, 1600, 1600), RED_FILL + GEOMETRY, 0x0A00 | 0x40, complex=complex)
