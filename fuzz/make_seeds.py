@@ -14,6 +14,7 @@ import os
 import struct
 import sys
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from cfb_builder import CompoundFile, STORAGE  # noqa: E402
@@ -146,6 +147,14 @@ def word97_seeds():
     }
 
 
+# A 1 x 1 grey PNG.
+PNG_SEED = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR" + struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0) +
+            struct.pack(">I", zlib.crc32(b"IHDR" + struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))) +
+            struct.pack(">I", len(zlib.compress(b"\0\x80"))) + b"IDAT" + zlib.compress(b"\0\x80") +
+            struct.pack(">I", zlib.crc32(b"IDAT" + zlib.compress(b"\0\x80"))) + struct.pack(">I", 0) + b"IEND" +
+            struct.pack(">I", zlib.crc32(b"IEND")))
+
+
 def ppt97_seeds():
     import ppt97_builder as p
     slides = [p.slide("Title\rBody line", outline=["Outline"]), p.slide(outline=["Only outline"]),
@@ -165,6 +174,19 @@ def ppt97_seeds():
             p.group((0, 0, 1000, 1000), (800, 800, 1600, 1600),
                     p.child_shape(1, (0, 0, 500, 500), [(0x0181, 0)])),
         ], 0x00ECC8A0))], slide_size=(5760, 3240)),
+        # A picture in the Pictures stream, one in its store entry, a picture fill and a
+        # freeform whose arrays leave their headers out of their lengths.
+        "pictures.ppt": p.ppt_file([p.Slide(p.placed_drawing([
+            p.placed_shape(75, (0, 0, 800, 800), [(0x4104, 1)]),
+            p.placed_shape(75, (800, 0, 1600, 800), [(0x4104, 2)]),
+            p.placed_shape(1, (0, 800, 1600, 1600), [(0x0180, 3), (0x4186, 2), (0x01BF, 0x00110011)]),
+            p.placed_shape(0, (1600, 0, 3200, 1600), [(0x0142, 1000), (0x0143, 1000)], complex=[
+                (0x0145, p.msoarray([(0, 0), (1000, 0), (500, 1000), (0, 500), (0, 0), (9, 9)], "hh", size=0xFFF0), 24),
+                (0x0146, p.msoarray([0x4000, 0xAC00, 1, 0x2001, 0x6001, 0x8000], "H"), 12)]),
+        ]))], extra_doc_children=p.drawing_group(
+            p.store_entry(size=len(p.blip("png", PNG_SEED)), delay=4),
+            p.store_entry(p.blip("dib", struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24, 0, 4, 0, 0, 0, 0) + bytes(4)))),
+            pictures=bytes(4) + p.blip("png", PNG_SEED)),
         "master.ppt": p.ppt_file([p.slide("words")], follow=7, master=[
             p.rec(0x07F0, bytes(range(32)), inst=1),
             p.placed_drawing([p.placed_shape(1, (3000, 0, 5760, 3240), [(0x0181, 0x08000005)]),

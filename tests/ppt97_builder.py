@@ -47,14 +47,18 @@ def shape(*children):
     return cont(0xF004, rec(0xF00A, b"\0" * 8, ver=2), *children)
 
 
-def placed_shape(shape_type, anchor=None, props=(), flags=0x0A00, *children, small_anchor=False):
+def placed_shape(shape_type, anchor=None, props=(), flags=0x0A00, *children, small_anchor=False, complex=()):
     """A shape of a type (1 rectangle, 3 ellipse, 20 line, 202 text box) with its flags, its
     drawing properties [(id, value)] and its client anchor (top, left, right, bottom) in
-    master units, in the 8-byte form with `small_anchor`."""
+    master units, in the 8-byte form with `small_anchor`. `complex` [(id, data)] are
+    properties whose data follows the property table ((id, data, length) declares another
+    length)."""
     parts = [rec(0xF00A, struct.pack("<II", 1024, flags), ver=2, inst=shape_type)]
-    if props:
-        parts.append(rec(0xF00B, b"".join(struct.pack("<HI", pid, value) for pid, value in props), ver=3,
-                         inst=len(props)))
+    if props or complex:
+        table = b"".join(struct.pack("<HI", pid, value) for pid, value in props)
+        table += b"".join(struct.pack("<HI", c[0] | 0x8000, c[2] if len(c) > 2 else len(c[1])) for c in complex)
+        parts.append(rec(0xF00B, table + b"".join(c[1] for c in complex), ver=3,
+                         inst=len(props) + len(complex)))
     if anchor is not None:
         parts.append(rec(0xF010, struct.pack("<4h" if small_anchor else "<4i", *anchor)))
     return cont(0xF004, *parts, *children)
@@ -183,9 +187,39 @@ def document_stream(slides, *, token_edit=None, encrypt_ref=None, extra_doc_chil
     return bytes(out), last_edit
 
 
-def ppt_file(slides, *, token=PLAIN_TOKEN, user_stream=None, doc_stream=None, encrypt_ref=None, **kw):
+def blip(kind, data, inst=None):
+    """A BLIP record of a kind ("png", "jpeg", "dib") holding the image data after its uid
+    and tag byte."""
+    rtype, default = {"png": (0xF01E, 0x6E0), "jpeg": (0xF01D, 0x46A), "dib": (0xF01F, 0x7A8)}[kind]
+    return rec(rtype, b"\x11" * 16 + b"\xff" + data, inst=default if inst is None else inst)
+
+
+def store_entry(blip_record=b"", size=None, delay=0):
+    """A picture store entry (FBSE): its BLIP inside it, or (with an empty record) the offset
+    and declared size of one in the Pictures stream."""
+    body = struct.pack("<BB16sHIIIBBBB", 6, 6, b"\x11" * 16, 0xFF,
+                       len(blip_record) if size is None else size, 1, delay, 0, 0, 0, 0)
+    return rec(0xF007, body + blip_record, ver=2, inst=6)
+
+
+def drawing_group(*entries):
+    """The DocumentContainer's PPDrawingGroup with a picture store of the given entries."""
+    return cont(0x040B, cont(0xF000, cont(0xF001, *entries, inst=len(entries))))
+
+
+def ppt_file(slides, *, token=PLAIN_TOKEN, user_stream=None, doc_stream=None, encrypt_ref=None, pictures=None, **kw):
     doc, edit_at = document_stream(slides, encrypt_ref=encrypt_ref, **kw) if doc_stream is None else doc_stream
     cfb = CompoundFile()
     cfb.stream("Current User", current_user(edit_at, token=token) if user_stream is None else user_stream)
     cfb.stream("PowerPoint Document", doc)
+    if pictures is not None:
+        cfb.stream("Pictures", pictures)
     return cfb.build()
+
+
+def msoarray(elements, fmt, size=None):
+    """An array property's data: its count, allocated count and element size, then the
+    elements packed with `fmt` (a tuple per element, or a value)."""
+    packed = [struct.pack("<" + fmt, *(e if isinstance(e, tuple) else (e,))) for e in elements]
+    width = size if size is not None else (len(packed[0]) if packed else 0)
+    return struct.pack("<HHH", len(elements), len(elements), width) + b"".join(packed)

@@ -18,6 +18,7 @@
 
 #include "base/compound_file.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/conversion_budget.hpp"
 #include "core/converter.hpp"
 #include "core/error.hpp"
 
@@ -177,7 +178,41 @@ struct PptPresentation {
   std::int32_t slide_height = 4320;
   // The persist references of the master slides by master id (the master slide list).
   std::unordered_map<std::uint32_t, std::uint32_t> master_persist;
+  // The DocumentContainer's drawing group (PPDrawingGroup), which holds the picture store.
+  std::optional<PptRecordHeader> drawing_group;
 };
+
+// Embedded picture data on one page and in the whole conversion, and the size of a metafile
+// picture (compressed or inflated) that is converted.
+inline constexpr std::uint64_t kMaxPptPageImageBytes = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kMaxPptImageBytes = std::uint64_t{128} << 20;
+inline constexpr std::uint64_t kMaxPptMetafileBytes = 12582912;
+
+// One entry of the picture store: its BLIP record inside the entry, or the offset and size
+// of the record in the Pictures stream.
+struct PptBlipEntry {
+  std::optional<PptRecordHeader> embedded;
+  std::uint32_t delay_offset = 0;
+  std::uint32_t size = 0;
+};
+
+// The pictures shapes refer to by their 1-based store index.
+struct PptPictures {
+  Bytes doc;
+  Bytes stream;  // the Pictures stream (empty when the file has none)
+  std::vector<PptBlipEntry> store;
+};
+
+// The picture store of a drawing group (none without one).
+Result<std::vector<PptBlipEntry>> read_ppt_blip_store(Bytes doc, const std::optional<PptRecordHeader>& drawing_group,
+                                                      std::uint64_t& budget);
+
+// A picture as a data URI, charged to the budget, or why it is not drawn.
+struct PptPictureOutcome {
+  std::optional<std::string> href;
+  std::string_view reason;
+};
+PptPictureOutcome ppt_picture_href(const PptPictures& pictures, std::uint32_t index, ConversionBudget& budget);
 
 // The edit chain, persist directories and presentation slide list of a presentation.
 Result<PptPresentation> parse_ppt_structure(Bytes current_user, Bytes document, std::vector<std::string>& warnings);
@@ -208,7 +243,8 @@ Status charge_ppt_text(std::uint64_t& total, std::uint64_t bytes);
 // the background and the shapes (placeholders aside) that the slide's flags take from it.
 Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, std::optional<PptRecordHeader> master,
                             const PptSlideEntry& slide, std::uint64_t number, double width, double height,
-                            std::uint64_t& budget, std::uint64_t& text_total, std::vector<std::string>& warnings);
+                            std::uint64_t& budget, std::uint64_t& text_total, const PptPictures& pictures,
+                            ConversionBudget& image_budget, std::vector<std::string>& warnings);
 
 // The whole PowerPoint conversion over an input held in memory.
 ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, PageSink& sink);

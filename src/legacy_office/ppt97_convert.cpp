@@ -23,11 +23,12 @@ namespace {
 constexpr std::uint64_t kMaxPptInputBytes = 67108864;
 constexpr std::string_view kPptInputLabel = "legacy PowerPoint presentation";
 constexpr std::string_view kTextNotice =
-    "Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, lines and "
-    "text boxes at their anchors; text is set in one size per box kind, and other shape outlines are not drawn";
+    "Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, lines, "
+    "freeform shapes, pictures and text boxes at their anchors; text is set in one size per box kind, and other shape "
+    "outlines are not drawn";
 constexpr std::string_view kPptOmissionNotice =
-    "Pictures, charts, tables, notes, audio/video, and embedded objects are omitted; macros and external content "
-    "are never opened or executed";
+    "Charts, tables, notes, audio/video, and embedded objects are omitted; macros and external content are never "
+    "opened or executed";
 
 Result<std::vector<std::uint8_t>> read_ppt_stream(const CompoundFile& file, std::string_view name) {
   const std::string label(name);
@@ -109,6 +110,32 @@ ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, Page
                       warnings);
   std::uint64_t budget = 0;
   std::uint64_t total = 0;
+  // Pictures: a damaged store or Pictures stream leaves the slides without them.
+  PptPictures pictures;
+  pictures.doc = document;
+  std::vector<std::uint8_t> picture_stream;
+  if (presentation.drawing_group) {
+    Result<std::vector<PptBlipEntry>> store = read_ppt_blip_store(document, presentation.drawing_group, budget);
+    if (store.ok()) {
+      pictures.store = std::move(store).value();
+    } else if (store.error().kind == ErrorKind::LimitExceeded) {
+      return std::move(store).error();
+    } else {
+      add_warning_to_list(warnings, "legacy PowerPoint picture store is damaged; its pictures were not drawn");
+    }
+  }
+  if (!pictures.store.empty() && file->is_stream("Pictures")) {
+    Result<std::vector<std::uint8_t>> bytes = read_ppt_stream(*file, "Pictures");
+    if (bytes.ok()) {
+      picture_stream = std::move(bytes).value();
+    } else if (bytes.error().kind == ErrorKind::Io) {
+      return std::move(bytes).error();
+    } else {
+      add_warning_to_list(warnings, "legacy PowerPoint Pictures stream cannot be read; its pictures were not drawn");
+    }
+  }
+  pictures.stream = picture_stream;
+  ConversionBudget image_budget;
   for (std::size_t k = 1; k <= presentation.slides.size(); ++k) {
     if (k > options.max_pages) {
       return ConvertError::limit("legacy PowerPoint slides exceed " + std::to_string(options.max_pages) + " pages");
@@ -117,8 +144,9 @@ ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, Page
     LQ_ASSIGN_OR_RETURN(const PptRecordHeader container, slide_container(document, presentation, slide, k));
     LQ_ASSIGN_OR_RETURN(const std::optional<PptRecordHeader> master,
                         master_container(document, presentation, container, budget));
-    LQ_ASSIGN_OR_RETURN(Page page,
-                        draw_ppt_slide(document, container, master, slide, k, width, height, budget, total, warnings));
+    image_budget.page_image_bytes = 0;
+    LQ_ASSIGN_OR_RETURN(Page page, draw_ppt_slide(document, container, master, slide, k, width, height, budget, total,
+                                                  pictures, image_budget, warnings));
     LQ_TRY(notice.emit_page(std::move(page)));
   }
   return warnings;

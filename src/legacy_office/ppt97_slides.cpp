@@ -48,13 +48,25 @@ constexpr std::uint16_t kShapeEllipse = 3;
 constexpr std::uint16_t kShapeLine = 20;
 constexpr std::uint16_t kShapeTextBox = 202;
 
+constexpr std::uint16_t kPropPicture = 0x0104;
+constexpr std::uint16_t kPropFillType = 0x0180;
+constexpr std::uint16_t kPropFillBlip = 0x0186;
 constexpr std::uint16_t kPropFillColor = 0x0181;
+constexpr std::uint16_t kPropGeoLeft = 0x0140;
+constexpr std::uint16_t kPropGeoTop = 0x0141;
+constexpr std::uint16_t kPropGeoRight = 0x0142;
+constexpr std::uint16_t kPropGeoBottom = 0x0143;
+constexpr std::uint16_t kPropShapePath = 0x0144;
+constexpr std::uint16_t kPropVertices = 0x0145;
+constexpr std::uint16_t kPropSegmentInfo = 0x0146;
 constexpr std::uint16_t kPropFillBooleans = 0x01BF;
 constexpr std::uint16_t kPropLineColor = 0x01C0;
 constexpr std::uint16_t kPropLineWidth = 0x01CB;
 constexpr std::uint16_t kPropLineBooleans = 0x01FF;
 
 constexpr std::uint64_t kMaxGroupDepth = 32;
+constexpr std::uint64_t kMaxFreeformVertices = 65536;
+constexpr std::uint64_t kMaxFreeformSegments = 262144;
 constexpr double kEmuPerPoint = 12700;
 constexpr double kTextInsetX = 7.2;
 constexpr double kTextInsetY = 3.6;
@@ -108,8 +120,17 @@ struct ShapeRecords {
   std::optional<Rect> child_anchor;
   std::optional<Rect> group_frame;
   std::vector<std::pair<std::uint16_t, std::uint32_t>> properties;
+  // The complex data of the properties that carry it (vertices, segment info...).
+  std::vector<std::pair<std::uint16_t, Bytes>> complex;
   std::optional<PptRecordHeader> textbox;
   bool placeholder = false;
+
+  std::optional<Bytes> complex_data(std::uint16_t id) const {
+    for (const auto& [pid, data] : complex) {
+      if (pid == id) return data;
+    }
+    return std::nullopt;
+  }
 
   std::optional<std::uint32_t> property(std::uint16_t id) const {
     for (const auto& [pid, value] : properties) {
@@ -122,8 +143,14 @@ struct ShapeRecords {
 class SlideDrawer {
  public:
   SlideDrawer(Bytes doc, const PptSlideEntry& slide, std::uint64_t& budget, std::uint64_t& text_total,
-              std::vector<std::string>& warnings)
-      : doc_(doc), slide_(slide), budget_(budget), text_total_(text_total), warnings_(warnings) {}
+              const PptPictures& pictures, ConversionBudget& image_budget, std::vector<std::string>& warnings)
+      : doc_(doc),
+        slide_(slide),
+        budget_(budget),
+        text_total_(text_total),
+        pictures_(pictures),
+        image_budget_(image_budget),
+        warnings_(warnings) {}
 
   Result<Page> draw(const PptRecordHeader& container, std::optional<PptRecordHeader> master, std::uint64_t number,
                     double width, double height) {
@@ -149,10 +176,12 @@ class SlideDrawer {
     background_ = scheme_[0];
     LQ_ASSIGN_OR_RETURN(const DrawingParts own, drawing_parts(children));
     const DrawingParts& background_parts = (follow & kFollowBackground) ? from_master : own;
+    std::optional<std::uint32_t> background_picture;
     for (const PptRecordHeader& sp : background_parts.loose) {
       LQ_ASSIGN_OR_RETURN(const ShapeRecords s, read_shape(sp));
       if ((s.flags & kFlagBackground) == 0) continue;
       if (fill_on(s, true)) background_ = color(s.property(kPropFillColor), "#FFFFFF");
+      background_picture = fill_picture(s);
     }
     PathNode back;
     back.id = "ppt_background";
@@ -161,6 +190,7 @@ class SlideDrawer {
     back.stroke = no_stroke();
     back.meta.semantic_role = "slide-background";
     page_.nodes.emplace_back(std::move(back));
+    if (background_picture) draw_picture(*background_picture, Rect{0, 0, width, height}, "slide-background");
     if (follow & kFollowObjects) {
       // The master's own shapes; its placeholders only stand for the slide's.
       skip_placeholders_ = true;
@@ -244,11 +274,20 @@ class SlideDrawer {
                                static_cast<double>(static_cast<std::int16_t>(load_u16le(doc_, p.body + 4))),
                                static_cast<double>(static_cast<std::int16_t>(load_u16le(doc_, p.body + 6)))};
       } else if (p.type == kFopt) {
-        // recInstance properties of 6 bytes each; complex data after them is not read.
+        // recInstance properties of 6 bytes each, then the complex data of those flagged
+        // complex, in their order, each as long as its value says.
         const std::uint64_t count = std::min<std::uint64_t>(p.instance, len / 6);
+        std::uint64_t data_at = p.body + 6 * count;
         for (std::uint64_t k = 0; k < count; ++k) {
-          const std::uint16_t id = load_u16le(doc_, p.body + 6 * k) & 0x3FFF;
-          s.properties.emplace_back(id, load_u32le(doc_, p.body + 6 * k + 2));
+          const std::uint16_t opid = load_u16le(doc_, p.body + 6 * k);
+          const std::uint16_t id = opid & 0x3FFF;
+          const std::uint32_t value = load_u32le(doc_, p.body + 6 * k + 2);
+          s.properties.emplace_back(id, value);
+          if ((opid & 0x8000) == 0) continue;
+          const std::uint64_t length = complex_length(id, value, data_at, p.end);
+          if (length > p.end - data_at) break;  // complex data past the record: the rest is unread
+          s.complex.emplace_back(id, doc_.subspan(data_at, length));
+          data_at += length;
         }
       } else if (p.type == kPptClientTextbox) {
         s.textbox = p;
@@ -259,6 +298,18 @@ class SlideDrawer {
       }
     }
     return s;
+  }
+
+  // The length of a complex property's data. The arrays of the geometry properties
+  // (vertices, segment info...) start with a 6-byte header that some writers leave out of
+  // the length: an array whose elements alone fill the length is that much longer.
+  std::uint64_t complex_length(std::uint16_t id, std::uint32_t value, std::uint64_t at, std::uint64_t end) const {
+    if (id < kPropGeoLeft || id >= kPropFillType || value == 0 || end - at < 6) return value;
+    const std::uint64_t count = load_u16le(doc_, at);
+    const std::uint16_t size = load_u16le(doc_, at + 4);
+    const std::uint64_t element = size == 0xFFF0 ? 4 : size;
+    if (count * element == value && value <= end - at - 6) return std::uint64_t{value} + 6;
+    return value;
   }
 
   Rect rect_ltrb(std::uint64_t at) const {
@@ -294,6 +345,32 @@ class SlideDrawer {
     return switch_on(s, kPropLineBooleans, 0x08, 0x80000, fallback);
   }
 
+  // The picture a shape is filled with (a picture or texture fill).
+  static std::optional<std::uint32_t> fill_picture(const ShapeRecords& s) {
+    const std::optional<std::uint32_t> type = s.property(kPropFillType);
+    const std::optional<std::uint32_t> blip = s.property(kPropFillBlip);
+    if (!blip || !type || (*type != 2 && *type != 3) || !fill_on(s, true)) return std::nullopt;
+    return blip;
+  }
+
+  // A picture of the store stretched over a frame; one that cannot be drawn is a notice.
+  void draw_picture(std::uint32_t index, const Rect& r, std::string_view role) {
+    PptPictureOutcome picture = ppt_picture_href(pictures_, index, image_budget_);
+    if (!picture.href) {
+      add_warning_to_list(warnings_, "legacy PowerPoint picture " + std::string(picture.reason) + "; it was not drawn");
+      return;
+    }
+    ImageNode image;
+    image.id = "ppt_picture_" + std::to_string(page_.nodes.size());
+    image.href = std::move(*picture.href);
+    image.x = r.left;
+    image.y = r.top;
+    image.width = r.right - r.left;
+    image.height = r.bottom - r.top;
+    image.meta.semantic_role = std::string(role);
+    page_.nodes.emplace_back(std::move(image));
+  }
+
   static std::string rect_d(const Rect& r) {
     std::string d = "M ";
     append_point(d, r.left, r.top);
@@ -320,6 +397,99 @@ class SlideDrawer {
     d += " A " + radii + " 0 1 0 ";
     append_point(d, r.left, r.top + ry);
     d += " Z";
+    return d;
+  }
+
+  // The outline of a freeform shape: its vertices, in the coordinate space of its geometry
+  // box (0..21600 unless set), mapped into its frame and joined as its segment info says
+  // (without segment info, one line through them all, closed where the path kind says so).
+  std::string freeform_d(const ShapeRecords& s, Bytes data, const Rect& r) {
+    std::vector<std::pair<double, double>> points;
+    if (data.size() >= 6) {
+      const std::uint16_t size = load_u16le(data, 4);
+      const std::uint64_t step = size == 0xFFF0 ? 4 : size;
+      if (step == 4 || step == 8) {
+        std::uint64_t n = std::min<std::uint64_t>(load_u16le(data, 0), (data.size() - 6) / step);
+        if (n > kMaxFreeformVertices) {
+          add_warning_to_list(warnings_, "legacy PowerPoint freeform shapes with more than " +
+                                             std::to_string(kMaxFreeformVertices) + " vertices were cut short");
+          n = kMaxFreeformVertices;
+        }
+        for (std::uint64_t k = 0; k < n; ++k) {
+          const std::uint64_t at = 6 + k * step;
+          if (step == 4) {
+            points.emplace_back(static_cast<std::int16_t>(load_u16le(data, at)),
+                                static_cast<std::int16_t>(load_u16le(data, at + 2)));
+          } else {
+            points.emplace_back(static_cast<std::int32_t>(load_u32le(data, at)),
+                                static_cast<std::int32_t>(load_u32le(data, at + 4)));
+          }
+        }
+      }
+    }
+    if (points.empty()) return {};
+    const auto geo = [&](std::uint16_t id, double fallback) {
+      const std::optional<std::uint32_t> v = s.property(id);
+      return v ? static_cast<double>(static_cast<std::int32_t>(*v)) : fallback;
+    };
+    const double gl = geo(kPropGeoLeft, 0), gt = geo(kPropGeoTop, 0);
+    const double gw = geo(kPropGeoRight, 21600) - gl, gh = geo(kPropGeoBottom, 21600) - gt;
+    const bool fh = s.flags & kFlagFlipH, fv = s.flags & kFlagFlipV;
+    std::size_t next = 0;
+    std::string d;
+    // Appends the next `count` vertices, a command letter before each point (each three
+    // points of a curve); false when they run out.
+    const auto take = [&](char command, std::uint64_t count) {
+      if (count == 0 || count > points.size() - next) return false;
+      const std::uint64_t per_command = command == 'C' ? 3 : 1;
+      for (std::uint64_t k = 0; k < count; ++k, ++next) {
+        if (k % per_command == 0) {
+          if (!d.empty()) d += ' ';
+          d += command;
+        }
+        const double ux = gw != 0 ? (points[next].first - gl) / gw : 0;
+        const double uy = gh != 0 ? (points[next].second - gt) / gh : 0;
+        d += ' ';
+        append_point(d, fh ? r.right - ux * (r.right - r.left) : r.left + ux * (r.right - r.left),
+                     fv ? r.bottom - uy * (r.bottom - r.top) : r.top + uy * (r.bottom - r.top));
+      }
+      return true;
+    };
+    const std::optional<Bytes> segments = s.complex_data(kPropSegmentInfo);
+    std::uint64_t segment_count = 0;
+    if (segments && segments->size() >= 6 && load_u16le(*segments, 4) == 2) {
+      segment_count =
+          std::min<std::uint64_t>({load_u16le(*segments, 0), (segments->size() - 6) / 2, kMaxFreeformSegments});
+    }
+    if (segment_count == 0) {
+      take('M', 1);
+      take('L', points.size() - 1);
+      const std::optional<std::uint32_t> kind = s.property(kPropShapePath);
+      if (kind && (*kind == 1 || *kind == 3)) d += " Z";
+      return d;
+    }
+    for (std::uint64_t k = 0; k < segment_count; ++k) {
+      const std::uint16_t info = load_u16le(*segments, 6 + 2 * k);
+      const std::uint16_t kind = info >> 13;
+      const std::uint64_t count = std::max<std::uint64_t>(info & 0x1FFF, 1);
+      bool more = true;
+      if (kind == 0) {
+        more = take(next == 0 ? 'M' : 'L', count);
+      } else if (kind == 1) {
+        more = next != 0 && take('C', 3 * count);
+      } else if (kind == 2) {
+        more = take('M', 1);
+      } else if (kind == 3) {
+        if (!d.empty()) d += " Z";
+      } else if (kind == 4) {
+        break;
+      } else {
+        // Escapes (arcs, curves of other kinds...) consume their vertices as lines.
+        const std::uint64_t used = info & 0xFF;
+        more = used == 0 || take(next == 0 ? 'M' : 'L', used);
+      }
+      if (!more) break;
+    }
     return d;
   }
 
@@ -378,8 +548,15 @@ class SlideDrawer {
       }
       return ok_status();
     }
-    const bool primitive = s.type == kShapeRectangle || s.type == kShapeRoundRectangle || s.type == kShapeEllipse;
-    const bool filled = fill_on(s, primitive);
+    const std::optional<Bytes> vertices = s.complex_data(kPropVertices);
+    // A shape with vertices of its own is drawn through them, whatever preset it names
+    // (rectangles, ellipses and lines keep their own outlines).
+    const bool freeform = vertices && s.type != kShapeRectangle && s.type != kShapeRoundRectangle &&
+                          s.type != kShapeEllipse && s.type != kShapeLine;
+    const bool primitive =
+        s.type == kShapeRectangle || s.type == kShapeRoundRectangle || s.type == kShapeEllipse || freeform;
+    const std::optional<std::uint32_t> filled_with = fill_picture(s);
+    const bool filled = !filled_with && fill_on(s, primitive);
     const bool lined = line_on(s, primitive || s.type == kShapeLine);
     PathNode p;
     p.id = "ppt_shape_" + std::to_string(page_.nodes.size());
@@ -397,10 +574,16 @@ class SlideDrawer {
       p.d += " L ";
       append_point(p.d, fh ? r.left : r.right, fv ? r.top : r.bottom);
       p.fill = PaintNone{};
+    } else if (freeform) {
+      p.d = freeform_d(s, *vertices, r);
     } else if (s.type == kShapeEllipse) {
       p.d = ellipse_d(r);
     } else if (primitive || s.type == kShapeTextBox || filled || lined) {
       p.d = rect_d(r);
+    }
+    if (filled_with) draw_picture(*filled_with, r, "slide-picture");
+    if (const std::optional<std::uint32_t> pib = s.property(kPropPicture); pib && *pib != 0) {
+      draw_picture(*pib, r, "slide-picture");
     }
     if (!p.d.empty() && (filled || lined)) page_.nodes.emplace_back(std::move(p));
     if (s.textbox) LQ_TRY(draw_box_text(*s.textbox, r));
@@ -478,6 +661,8 @@ class SlideDrawer {
   const PptSlideEntry& slide_;
   std::uint64_t& budget_;
   std::uint64_t& text_total_;
+  const PptPictures& pictures_;
+  ConversionBudget& image_budget_;
   std::vector<std::string>& warnings_;
   std::array<std::string, 8> scheme_{std::string(kDefaultScheme[0]), std::string(kDefaultScheme[1]),
                                      std::string(kDefaultScheme[2]), std::string(kDefaultScheme[3]),
@@ -505,8 +690,9 @@ Status charge_ppt_text(std::uint64_t& total, std::uint64_t bytes) {
 
 Result<Page> draw_ppt_slide(Bytes doc, const PptRecordHeader& container, std::optional<PptRecordHeader> master,
                             const PptSlideEntry& slide, std::uint64_t number, double width, double height,
-                            std::uint64_t& budget, std::uint64_t& text_total, std::vector<std::string>& warnings) {
-  SlideDrawer drawer(doc, slide, budget, text_total, warnings);
+                            std::uint64_t& budget, std::uint64_t& text_total, const PptPictures& pictures,
+                            ConversionBudget& image_budget, std::vector<std::string>& warnings) {
+  SlideDrawer drawer(doc, slide, budget, text_total, pictures, image_budget, warnings);
   return drawer.draw(container, master, number, width, height);
 }
 

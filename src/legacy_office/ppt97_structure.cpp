@@ -16,6 +16,7 @@ constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kPersistDirectoryAtom = 0x1772;
 constexpr std::uint16_t kDocumentContainer = 0x03E8;
 constexpr std::uint16_t kDocumentAtom = 0x03E9;
+constexpr std::uint16_t kPptDrawingGroup = 0x040B;
 constexpr std::int32_t kMinSlideSide = 576;
 constexpr std::int32_t kMaxSlideSide = 32256;
 constexpr std::uint16_t kSlideListWithText = 0x0FF0;
@@ -237,6 +238,7 @@ Result<PptPresentation> parse_ppt_structure(Bytes current_user, Bytes doc, std::
                       list_ppt_child_records(doc, document.body, document.end, budget));
   std::optional<PptRecordHeader> slide_list;
   for (const PptRecordHeader& child : children) {
+    if (child.type == kPptDrawingGroup && !presentation.drawing_group) presentation.drawing_group = child;
     // The DocumentAtom's slide size; sizes outside 1 inch to 56 inches keep the default.
     if (child.type == kDocumentAtom && child.end - child.body >= 8) {
       const auto w = static_cast<std::int32_t>(load_u32le(doc, child.body));

@@ -13,10 +13,10 @@ from ppt97_builder import (ENCRYPTED_TOKEN, Slide, byte_text, chars, cont, curre
                            textbox, user_edit)
 
 TEXT_NOTICE = ("Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, "
-               "lines and text boxes at their anchors; text is set in one size per box kind, and other shape outlines "
-               "are not drawn")
-OMITTED = ("Pictures, charts, tables, notes, audio/video, and embedded objects are omitted; macros and external "
-           "content are never opened or executed")
+               "lines, freeform shapes, pictures and text boxes at their anchors; text is set in one size per box kind, "
+               "and other shape outlines are not drawn")
+OMITTED = ("Charts, tables, notes, audio/video, and embedded objects are omitted; macros and external content are "
+           "never opened or executed")
 ENCRYPTED = ("unsupported input: encrypted legacy PowerPoint presentations are rejected; access controls are not "
              "bypassed")
 
@@ -327,3 +327,162 @@ def test_slides_take_background_scheme_and_shapes_from_their_master(tmp_path):
     root = ET.fromstring(pages[0])
     assert next(p for p in root.iter(SVG + "path") if p.get("id") == "ppt_background").get("fill") == "#FFFFFF"
     assert not any(p.get("fill") == "#F08010" for p in root.iter(SVG + "path"))
+
+
+import base64
+import zlib
+
+from ppt97_builder import blip, drawing_group, store_entry
+
+
+def tiny_png():
+    """A 2 x 1 RGB PNG: one red pixel and one blue."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = zlib.compress(b"\0\xff\0\0\0\0\xff")
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", raw) + chunk(b"IEND", b""))
+
+
+JPEG = b"\xff\xd8\xff\xe0" + b"\0\x10JFIF\0" + b"\0" * 9 + b"\xff\xd9"
+# A 1 x 1 24-bit bottom-up DIB: its info header and one padded row.
+DIB = struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24, 0, 4, 2835, 2835, 0, 0) + b"\x00\x00\xff\x00"
+PICTURE_FRAME = 75
+PIB = 0x4104  # the picture property, flagged as a store index
+
+
+def images_of(root):
+    return [(i.get("x"), i.get("y"), i.get("width"), i.get("height"), i.get("href") or i.get(XLINK + "href"))
+            for i in root.iter(SVG + "image")]
+
+
+XLINK = "{http://www.w3.org/1999/xlink}"
+
+
+def picture_deck(tmp_path, shapes, entries, pictures=None, background=None):
+    doc_group = drawing_group(*entries)
+    report, pages = run(tmp_path, [Slide(placed_drawing(shapes, background))], extra_doc_children=doc_group,
+                        pictures=pictures, slide_size=(5760, 3240))
+    return report, ET.fromstring(pages[0])
+
+
+def test_pictures_of_the_store_are_drawn_at_their_anchors(tmp_path):
+    png = tiny_png()
+    delayed = blip("png", png)
+    stream = b"\0" * 24 + delayed  # the BLIP lies after another picture's bytes
+    entries = [store_entry(size=len(delayed), delay=24), store_entry(blip("jpeg", JPEG)), store_entry(blip("dib", DIB)),
+               store_entry(rec(0xF01E, b"\x22" * 32 + b"\xff" + png, inst=0x6E1))]
+    shapes = [placed_shape(PICTURE_FRAME, (800, 400, 2000, 1600), [(PIB, 1)]),
+              placed_shape(PICTURE_FRAME, (1600, 2400, 3200, 2400), [(PIB, 2)]),
+              placed_shape(PICTURE_FRAME, (0, 0, 80, 80), [(PIB, 3)]),
+              # A rectangle filled with a picture (fill type 3) shows the picture, not a colour.
+              placed_shape(1, (2400, 4000, 4800, 3200), [(0x0180, 3), (0x4186, 4), FILL_ON])]
+    report, root = picture_deck(tmp_path, shapes, entries, pictures=stream, background=0xFFFFFF)
+    got = images_of(root)
+    assert [g[:4] for g in got] == [("50", "100", "200", "100"), ("300", "200", "100", "100"), ("0", "0", "10", "10"),
+                                    ("500", "300", "100", "100")]
+    hrefs = [g[4] for g in got]
+    assert hrefs[0] == "data:image/png;base64," + base64.b64encode(png).decode()
+    assert hrefs[1] == "data:image/jpeg;base64," + base64.b64encode(JPEG).decode()
+    bmp = base64.b64decode(hrefs[2].split(",", 1)[1])
+    assert hrefs[2].startswith("data:image/bmp;base64,")
+    assert bmp[:2] == b"BM" and struct.unpack("<IHHI", bmp[2:14]) == (14 + len(DIB), 0, 0, 54) and bmp[14:] == DIB
+    assert hrefs[3] == hrefs[0]  # the second uid of instance 0x6E1 is skipped
+    assert not any(p.get("fill") == "#FFFFFF" and p.get("id") != "ppt_background" for p in root.iter(SVG + "path"))
+    assert report["warnings"] == [TEXT_NOTICE, OMITTED]
+
+
+def test_a_background_picture_fills_the_slide(tmp_path):
+    entries = [store_entry(blip("png", tiny_png()))]
+    back = placed_shape(1, None, [(0x0180, 3), (0x4186, 1), FILL_ON], 0x0C00)
+    _, root = picture_deck(tmp_path, [], entries)
+    assert images_of(root) == []
+    report, pages = run(tmp_path / "b", [Slide(cont(0x040C, cont(0xF002, cont(0xF003), back)))],
+                        extra_doc_children=drawing_group(*entries), slide_size=(5760, 3240))
+    images = images_of(ET.fromstring(pages[0]))
+    assert [i[:4] for i in images] == [("0", "0", "720", "405")]
+
+
+NOT_DRAWN = [
+    ("past_the_stream", [store_entry(size=400, delay=24)], b"\0" * 24 + blip("png", tiny_png()),
+     "legacy PowerPoint picture lies outside the Pictures stream; it was not drawn"),
+    ("record_past_declared_size", [store_entry(size=20, delay=0)], blip("png", tiny_png()),
+     "legacy PowerPoint picture is larger than its declared size; it was not drawn"),
+    ("no_pictures_stream", [store_entry(size=40, delay=0)], None,
+     "legacy PowerPoint picture lies outside the Pictures stream; it was not drawn"),
+    ("not_a_png", [store_entry(blip("png", b"GIF-ish but not an image"))], None,
+     "legacy PowerPoint picture is not an image of its declared kind; it was not drawn"),
+    ("damaged_dib", [store_entry(blip("dib", struct.pack("<I", 4000) + b"\0" * 40))], None,
+     "legacy PowerPoint picture holds a damaged bitmap; it was not drawn"),
+    ("index_outside_the_store", [], None, "legacy PowerPoint picture is not in the picture store; it was not drawn"),
+]
+
+
+@pytest.mark.parametrize("entries,stream,warning", [c[1:] for c in NOT_DRAWN], ids=[c[0] for c in NOT_DRAWN])
+def test_pictures_that_cannot_be_drawn_are_a_notice(tmp_path, entries, stream, warning):
+    shapes = [placed_shape(PICTURE_FRAME, (0, 0, 800, 800), [(PIB, 1)]), placed_shape(202, (0, 0, 800, 800), [],
+                                                                                       0x0A00,
+                                                                                       textbox(text_header(1),
+                                                                                               chars("still here")))]
+    report, root = picture_deck(tmp_path, shapes, entries, pictures=stream)
+    assert images_of(root) == []
+    assert report["warnings"] == [TEXT_NOTICE, OMITTED, warning]
+    assert "still" in "".join(root.itertext())
+
+
+from ppt97_builder import msoarray
+
+VERTICES, SEGMENTS = 0x0145, 0x0146
+LINE_TO, CURVE_TO, MOVE_TO, CLOSE, END = 0, 1 << 13, 2 << 13, 3 << 13, 4 << 13
+GEOMETRY = [(0x0142, 1000), (0x0143, 1000)]  # the geometry box 0..1000 x 0..1000
+RED_FILL = [(0x0181, 0x0000FF), FILL_ON, (0x01C0, 0x00FF00)]
+# The shape's anchor is 100..200 pt across and down (master units 800..1600).
+FREEFORMS = [
+    ("closed_triangle", 0, [(0, 1000), (500, 0), (1000, 1000)], "hhH", [MOVE_TO | 1, LINE_TO | 2, CLOSE | 1, END],
+     [], "M 100,200 L 150,100 L 200,200 Z"),
+    ("cubic_curve", 0, [(0, 0), (0, 500), (500, 1000), (1000, 1000)], "hhH", [MOVE_TO | 1, CURVE_TO | 1, END], [],
+     "M 100,100 C 100,150 150,200 200,200"),
+    ("wide_vertices", 0, [(0, 0), (1000, 0), (1000, 500)], "iiH", [MOVE_TO | 1, LINE_TO | 2, END], [],
+     "M 100,100 L 200,100 L 200,150"),
+    # Without segment info: one line through every vertex, closed for a closed path kind.
+    ("no_segments_closed", 0, [(0, 0), (1000, 0), (0, 1000)], "hh", None, [(0x0144, 1)],
+     "M 100,100 L 200,100 L 100,200 Z"),
+    # A preset other than the primitives, carrying vertices, is drawn through them; vertices
+    # that run out end the path.
+    ("preset_with_vertices", 5, [(0, 0), (1000, 1000)], "hhH", [MOVE_TO | 1, LINE_TO | 4, END], [],
+     "M 100,100"),
+]
+
+
+@pytest.mark.parametrize("kind,vertices,fmt,segments,extra,d", [c[1:] for c in FREEFORMS], ids=[c[0] for c in FREEFORMS])
+def test_freeform_shapes_are_drawn_through_their_vertices(tmp_path, kind, vertices, fmt, segments, extra, d):
+    vfmt = fmt[:2]
+    complex = [(VERTICES, msoarray(vertices, vfmt, size=0xFFF0 if vfmt == "hh" else 8))]
+    if segments is not None:
+        complex.append((SEGMENTS, msoarray(segments, "H")))
+    shape_ = placed_shape(kind, (800, 800, 1600, 1600), RED_FILL + GEOMETRY + extra, complex=complex)
+    _, root = geometry_deck(tmp_path, [shape_])
+    red = [p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000"]
+    assert [p.get("d") for p in red] == [d]
+    assert red[0].get("stroke") == "#00FF00"
+
+
+def test_array_lengths_without_their_header_are_read_whole(tmp_path):
+    # Writers that leave the 6-byte array header out of the declared length: the segment
+    # info after the vertices is still found, and the whole outline drawn.
+    vertices = msoarray([(0, 0), (1000, 0), (1000, 1000), (0, 1000)], "hh", size=0xFFF0)
+    segments = msoarray([MOVE_TO | 1, 0xAC00, LINE_TO | 1, 0xAC00, LINE_TO | 1, 0xAC00, LINE_TO | 1, CLOSE | 1, END],
+                        "H")
+    complex = [(VERTICES, vertices, len(vertices) - 6), (SEGMENTS, segments, len(segments) - 6)]
+    shape_ = placed_shape(0, (800, 800, 1600, 1600), RED_FILL + GEOMETRY, complex=complex)
+    _, root = geometry_deck(tmp_path, [shape_])
+    red = next(p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000")
+    assert red.get("d") == "M 100,100 L 200,100 L 200,200 L 100,200 Z"
+
+
+def test_a_flipped_freeform_mirrors_its_vertices(tmp_path):
+    complex = [(VERTICES, msoarray([(0, 0), (1000, 500)], "hh", size=0xFFF0))]
+    shape_ = placed_shape(0, (800, 800, 1600, 1600), RED_FILL + GEOMETRY, 0x0A00 | 0x40, complex=complex)
+    _, root = geometry_deck(tmp_path, [shape_])
+    red = next(p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000")
+    assert red.get("d") == "M 200,100 L 100,150"
