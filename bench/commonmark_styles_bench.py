@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The spec examples of the common Markdown grammar (npm commonmark-spec, unpacked by
+"""The reference examples of the common Markdown grammar (npm commonmark-spec, unpacked by
 `npm pack commonmark-spec && tar xzf commonmark-spec-*.tgz` in DIR) scored on what a reader
 sees: for every example whose expected HTML holds <em>, <strong> or <code> inside a
 paragraph, heading or list item, whether our page draws that text italic, bold or monospace;
