@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for lanternquill and builds it.
 #   scripts/setup.sh            install the missing build packages (as root), configure and build
-#   scripts/setup.sh --test     also the packages the tests need (scripts/test.sh passes it)
-#   scripts/setup.sh --bench    also the benchmarks' peers
+#                               the module (and the DICOM library it loads) only
+#   scripts/setup.sh --test     also the packages and programs the tests need (scripts/test.sh
+#                               passes it): the GoogleTest program, the fuzz replays and seeds
+#   scripts/setup.sh --bench    also the benchmarks' peers and programs
 #   LQ_SANITIZE=1 scripts/setup.sh   also build the ASan/UBSan tree in build-asan/
 # Idempotent: packages already installed are not touched and an up-to-date build does no work.
 set -euo pipefail
@@ -10,10 +12,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 lists=(scripts/debian-packages-build.txt)
+# The module and the DICOM library it loads; the test run adds the GoogleTest program, the
+# fuzz replay runner and its seeds, the benchmarks their programs.
+targets=(lq_module)
 for arg in "$@"; do
   case $arg in
-    --test) lists+=(scripts/debian-packages-test.txt) ;;
-    --bench) lists+=(scripts/debian-packages-bench.txt) ;;
+    --test) lists+=(scripts/debian-packages-test.txt); targets+=(lq_test_programs) ;;
+    --bench) lists+=(scripts/debian-packages-bench.txt); targets+=(lq_bench_programs) ;;
     *) echo "usage: scripts/setup.sh [--test] [--bench]" >&2; exit 2 ;;
   esac
 done
@@ -45,7 +50,7 @@ configure() {  # dir, cmake args...
 # objects, the archives and the links are a fraction of what full debug information costs.
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-ninja -C build -j "$jobs"
+ninja -C build -j "$jobs" "${targets[@]}"
 
 # The module is copied into the package only when it is relinked. Should the copy there
 # differ from the one built (replaced or removed by hand or by an older sanitizer tree),
@@ -78,6 +83,9 @@ if [[ "${LQ_SANITIZE:-0}" == 1 ]]; then
   # several times faster than at -O0.
   configure build-asan -DLQ_SANITIZE=ON -DLQ_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
     "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
-  ninja -C build-asan -j "$jobs"
+  # The sanitizer tree has no benchmarks; it builds what the tests run under it.
+  asan_targets=(lq_module)
+  [[ " ${targets[*]} " == *" lq_test_programs "* ]] && asan_targets+=(lq_test_programs)
+  ninja -C build-asan -j "$jobs" "${asan_targets[@]}"
   sync_package build-asan
 fi
