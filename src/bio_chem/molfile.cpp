@@ -11,8 +11,8 @@
 #include "bio_chem/internal.hpp"
 #include "bio_chem/molecule.hpp"
 #include "detect/detect_tags.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

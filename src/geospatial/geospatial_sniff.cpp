@@ -10,8 +10,8 @@
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "detect/detect_sniffers.hpp"
-#include "detect/sniff_text.hpp"
 #include "geospatial/map_xml.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
