@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "detect/hdf5_superblock.hpp"
 #include "fuzz_support.hpp"
+#include "sniff/hdf5_superblock.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto found = lq::find_hdf5_superblock(std::span<const std::uint8_t>(data, size));

@@ -1,6 +1,7 @@
 // _reverse_json: one SVG file written as the format its output path names.
 #include "arguments.hpp"
 #include "boundary.hpp"
+#include "detect/detect.hpp"
 #include "driver/reverse_report_json.hpp"
 #include "functions.hpp"
 #include "reverse/reverse.hpp"
@@ -32,7 +33,7 @@ PyObject* reverse_json_body(PyObject* const* args, Py_ssize_t nargs, PyObject* k
   options.max_input_bytes = max_input_bytes.value_or(options.max_input_bytes);
   options.max_pages = max_pages.value_or(options.max_pages);
   auto outcome = run_released<std::string>([&]() -> Result<std::string> {
-    LQ_ASSIGN_OR_RETURN(ReverseReport report, reverse_svg(input_path, output_path, options));
+    LQ_ASSIGN_OR_RETURN(ReverseReport report, reverse_svg(input_path, output_path, options, detect_format_bytes));
     return build_reverse_report_json(report);
   });
   return finish(std::move(outcome), [](std::string json) { return json_str(json, TextFailure::Report); });

@@ -13,8 +13,8 @@
 #include "api_config/summary_helpers.hpp"
 #include "base/json_reader.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -11,8 +11,8 @@
 #include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
 #include "base/query_redaction.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

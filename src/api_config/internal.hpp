@@ -14,7 +14,7 @@
 #include "core/error.hpp"
 #include "core/options.hpp"
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq::api_config {
 

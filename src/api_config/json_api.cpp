@@ -7,8 +7,8 @@
 #include "api_config/internal.hpp"
 #include "api_config/summary_helpers.hpp"
 #include "base/json_reader.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -16,9 +16,9 @@
 #include "api_config/yaml_loader.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/json_prefix.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/json_prefix.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

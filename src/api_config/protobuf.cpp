@@ -14,8 +14,8 @@
 #include "base/text_lines.hpp"
 
 #include "base/text_utf8.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -11,8 +11,8 @@
 #include "base/json_writer.hpp"
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq::api_config {
 

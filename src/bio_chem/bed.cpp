@@ -14,8 +14,8 @@
 #include "base/text_utf8.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -11,7 +11,7 @@
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
 #include "bio_chem/sequence_records.hpp"
-#include "detect/sniff_lines.hpp"
+#include "sniff/sniff_lines.hpp"
 
 namespace lq {
 namespace {

@@ -15,8 +15,8 @@
 #include "core/converter.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
-#include "detect/sniff_text.hpp"
 #include "diagram/graph.hpp"
+#include "sniff/sniff_text.hpp"
 #include "table/table.hpp"
 
 namespace lq::bio_chem {

@@ -23,8 +23,8 @@
 #include "core/page_sink.hpp"
 #include "table/table.hpp"
 
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

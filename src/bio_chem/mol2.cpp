@@ -12,8 +12,8 @@
 #include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "bio_chem/molecule.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {

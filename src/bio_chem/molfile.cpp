@@ -10,9 +10,9 @@
 #include "base/read_input.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/molecule.hpp"
-#include "detect/detect_tags.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "core/format_tag.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {
@@ -90,8 +90,8 @@ FormatTag sniff_mol(std::span<const std::uint8_t> head) {
   const std::string_view counts = lines[3];
   if (!molfile_count_field(counts, 0, 3) || !molfile_count_field(counts, 3, 6)) return kNotMolfile;
   for (std::string_view line : lines)
-    if (contains(line, "V3000")) return detect_tags::kTagMol;
-  if (contains(counts, "V2000")) return contains(text, "$$$$") ? detect_tags::kTagSdf : detect_tags::kTagMol;
+    if (contains(line, "V3000")) return kTagMol;
+  if (contains(counts, "V2000")) return contains(text, "$$$$") ? kTagSdf : kTagMol;
   return kNotMolfile;
 }
 
@@ -105,9 +105,9 @@ ConvertResult convert_molfile(const Path& input_path, const ConvertOptions& opti
 ConvertResult convert_molfile_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, FormatTag tag,
                                     PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "MOL/SDF"));
-  if (tag != detect_tags::kTagMol && tag != detect_tags::kTagSdf)
+  if (tag != kTagMol && tag != kTagSdf)
     return ConvertError::invalid("chemical structure converter received the wrong source format");
-  const bool sdf = tag == detect_tags::kTagSdf;
+  const bool sdf = tag == kTagSdf;
   LQ_ASSIGN_OR_RETURN(const LineList lines, chem::structure_lines(text, "MOL/SDF"));
 
   std::vector<std::pair<std::size_t, std::size_t>> records;

@@ -13,7 +13,7 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "bio_chem/molfile_reader.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {

@@ -14,7 +14,7 @@
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
 #include "core/page.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

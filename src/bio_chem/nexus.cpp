@@ -21,7 +21,7 @@
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
 #include "core/page.hpp"
-#include "detect/sniff_lines.hpp"
+#include "sniff/sniff_lines.hpp"
 
 namespace lq {
 namespace {

@@ -11,8 +11,8 @@
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/page_sink.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -10,8 +10,8 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page_sink.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::bio_chem {

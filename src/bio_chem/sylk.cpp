@@ -22,8 +22,8 @@
 #include "table/table.hpp"
 
 #include "bio_chem/internal.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -6,7 +6,7 @@
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/internal.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq::html {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/text_utf8.hpp"
 #include "blocks_html/internal.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::html {

@@ -9,7 +9,7 @@
 #include "base/text_utf8.hpp"
 #include "detect_internal.hpp"
 #include "detect_tags.hpp"
-#include "sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

@@ -11,7 +11,7 @@
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
-#include "gzip_head.hpp"
+#include "sniff/gzip_head.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq::detect {

@@ -17,8 +17,8 @@
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
-#include "detect_input.hpp"
-#include "sniff_text.hpp"
+#include "sniff/detect_input.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq::detect {
 

@@ -133,19 +133,6 @@ bool sniff_mhtml(std::span<const std::uint8_t> head) {
   return contains_ascii_ci(header, "multipart/related") && contains_ascii_ci(header, "text/html");
 }
 
-bool sniff_geojson(std::span<const std::uint8_t> head) {
-  const std::string_view text = json_object_start(head);
-  if (!text.starts_with('{')) return false;
-  if (contains(text, "\"FeatureCollection\"") && contains(text, "\"features\"")) return true;
-  if (contains(text, "\"Feature\"") && contains(text, "\"geometry\"")) return true;
-  if (!contains(text, "\"coordinates\"")) return false;
-  for (std::string_view type : {"\"Point\"", "\"MultiPoint\"", "\"LineString\"", "\"MultiLineString\"", "\"Polygon\"",
-                                "\"MultiPolygon\"", "\"GeometryCollection\""}) {
-    if (contains(text, type)) return true;
-  }
-  return false;
-}
-
 bool sniff_jupyter(std::span<const std::uint8_t> head) {
   const std::string_view text = json_object_start(head);
   return text.starts_with('{') && contains(text, "\"nbformat\"") && contains(text, "\"cells\"") &&

@@ -1,8 +1,9 @@
 // The sniffers of the detection module: small yes-or-no tests on the head of an input (its
-// first bytes, at most 4096) asked by both detection paths; the GeoJSON-sequence sniffer
-// also asks sniff_geojson. Each is a pure function of its argument: it never fails, never
-// reads a file and allocates at most a copy of the head. sniff_visio, sniff_chart and
-// sniff_excalidraw take the head decoded as text; the others take the head bytes.
+// first bytes, at most 4096) asked by both detection paths (sniff_geojson, which the
+// GeoJSON-sequence sniffer asks too, is the geospatial family's). Each is a pure function of
+// its argument: it never fails, never reads a file and allocates at most a copy of the head.
+// sniff_visio, sniff_chart and sniff_excalidraw take the head decoded as text; the others
+// take the head bytes.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@ bool sniff_eml(std::span<const std::uint8_t> head);
 bool sniff_ical(std::span<const std::uint8_t> head);
 bool sniff_vcalendar(std::span<const std::uint8_t> head);
 bool sniff_mhtml(std::span<const std::uint8_t> head);
-bool sniff_geojson(std::span<const std::uint8_t> head);
 bool sniff_jupyter(std::span<const std::uint8_t> head);
 bool sniff_chart(std::string_view text);
 bool sniff_excalidraw(std::string_view text);

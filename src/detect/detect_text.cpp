@@ -4,7 +4,7 @@
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "detect_internal.hpp"
-#include "sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq::detect {
 

@@ -12,7 +12,7 @@
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
-#include "sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq::detect {

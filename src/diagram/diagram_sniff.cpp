@@ -6,7 +6,7 @@
 #include "base/ascii.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attributes.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"

@@ -6,9 +6,9 @@
 #include "base/ascii.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
 #include "electronics/kicad_sexpr_space.hpp"
 #include "electronics/ltspice_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

@@ -9,9 +9,8 @@
 #include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/detect_sniffers.hpp"
-#include "detect/sniff_text.hpp"
 #include "geospatial/map_xml.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
@@ -62,6 +61,19 @@ bool sniff_esri_ascii_grid(std::span<const std::uint8_t> head) {
     }
   }
   return ncols && nrows && cellsize && x_origin && y_origin;
+}
+
+bool sniff_geojson(std::span<const std::uint8_t> head) {
+  const std::string_view text = skip_bom_and_white_space(head_view(head));
+  if (!text.starts_with('{')) return false;
+  if (contains(text, "\"FeatureCollection\"") && contains(text, "\"features\"")) return true;
+  if (contains(text, "\"Feature\"") && contains(text, "\"geometry\"")) return true;
+  if (!contains(text, "\"coordinates\"")) return false;
+  for (std::string_view type : {"\"Point\"", "\"MultiPoint\"", "\"LineString\"", "\"MultiLineString\"", "\"Polygon\"",
+                                "\"MultiPolygon\"", "\"GeometryCollection\""}) {
+    if (contains(text, type)) return true;
+  }
+  return false;
 }
 
 bool sniff_geojsonseq(std::span<const std::uint8_t> head) {

@@ -10,6 +10,10 @@ namespace lq {
 
 bool sniff_dbf(std::span<const std::uint8_t> head);
 bool sniff_esri_ascii_grid(std::span<const std::uint8_t> head);
+// A GeoJSON object: after byte-order marks and white space the head opens an object that
+// holds a FeatureCollection with features, a Feature with a geometry, or a geometry type with
+// coordinates.
+bool sniff_geojson(std::span<const std::uint8_t> head);
 bool sniff_geojsonseq(std::span<const std::uint8_t> head);
 bool sniff_geopackage(std::span<const std::uint8_t> head);
 bool sniff_georss(std::span<const std::uint8_t> head);

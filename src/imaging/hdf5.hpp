@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/converter.hpp"
-#include "detect/hdf5_superblock.hpp"
 #include "imaging/hdf5_tree.hpp"
+#include "sniff/hdf5_superblock.hpp"
 
 namespace lq {
 

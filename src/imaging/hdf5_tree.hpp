@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/hdf5_superblock.hpp"
+#include "sniff/hdf5_superblock.hpp"
 
 namespace lq {
 

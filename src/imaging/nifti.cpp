@@ -12,9 +12,9 @@
 
 #include "base/byte_cursor.hpp"
 #include "base/read_input.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
 #include "imaging/plane_document.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

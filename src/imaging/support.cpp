@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
 #include "imaging/dicom_file_meta.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq::imaging {
 

@@ -8,9 +8,9 @@
 #include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
 #include "json_data/internal.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {

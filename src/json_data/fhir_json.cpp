@@ -10,9 +10,9 @@
 #include "base/json_reader.hpp"
 #include "base/text_utf8.hpp"
 #include "base/unicode_uppercase.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
 #include "json_data/internal.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

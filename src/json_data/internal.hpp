@@ -12,7 +12,7 @@
 #include "base/json_reader.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/converter.hpp"
-#include "detect/sniff_head.hpp"
+#include "sniff/sniff_head.hpp"
 
 namespace lq {
 

@@ -12,10 +12,10 @@
 #include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/json_prefix.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
 #include "json_data/internal.hpp"
+#include "sniff/json_prefix.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

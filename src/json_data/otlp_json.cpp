@@ -9,9 +9,9 @@
 
 #include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
 #include "json_data/internal.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

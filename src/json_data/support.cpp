@@ -12,7 +12,7 @@
 #include "base/json_reader.hpp"
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_head.hpp"
+#include "sniff/sniff_head.hpp"
 
 namespace lq {
 

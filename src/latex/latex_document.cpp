@@ -10,8 +10,8 @@
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
-#include "detect/sniff_text.hpp"
 #include "latex/latex.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

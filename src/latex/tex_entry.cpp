@@ -11,10 +11,10 @@
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
-#include "detect/sniff_text.hpp"
 #include "latex/latex.hpp"
 #include "math/tex_math.hpp"
 #include "science/science.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

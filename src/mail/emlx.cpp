@@ -9,9 +9,9 @@
 
 #include "base/ascii.hpp"
 #include "base/read_input.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
 #include "mail/internal.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

@@ -10,9 +10,9 @@
 
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
 #include "mail/internal.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml/xml_tree.hpp"

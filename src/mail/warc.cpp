@@ -17,10 +17,10 @@
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "base/url_reference.hpp"
-#include "detect/gzip_head.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
 #include "mail/internal.hpp"
+#include "sniff/gzip_head.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

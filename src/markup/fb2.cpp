@@ -21,10 +21,10 @@
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
 #include "core/temp_file.hpp"
-#include "detect/sniff_text.hpp"
 #include "markup/fb2.hpp"
 #include "markup/markup.hpp"
 #include "markup/xml_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/zip_archive.hpp"
 

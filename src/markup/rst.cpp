@@ -20,7 +20,7 @@
 
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -15,9 +15,9 @@
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
-#include "detect/sniff_text.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "base/compound_file.hpp"
 #include "base/path_names.hpp"
-#include "detect/sniff_text.hpp"
 #include "odf_legacy/internal.hpp"
+#include "sniff/sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {

@@ -15,7 +15,7 @@
 
 #include "core/converter.hpp"
 #include "core/options.hpp"
-#include "detect/detect_input.hpp"
+#include "sniff/detect_input.hpp"
 
 namespace lq {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {

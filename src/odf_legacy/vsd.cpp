@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/compound_file.hpp"
-#include "detect/sniff_text.hpp"
 #include "odf_legacy/internal.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

@@ -7,8 +7,8 @@
 
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
 #include "point_clouds/point_cloud_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,13 +103,20 @@ struct ReverseReport {
   std::vector<std::string> warnings;
 };
 
+// Format detection of a file's bytes held in memory under a name (detect_format_bytes). It
+// tells the language of an embedded source whose page names only a family ("diagram").
+// Detection sits above the writers, so the caller of reverse_svg hands it in; without one
+// (nullptr) such a source is never reused.
+using SourceDetector = Result<FormatTag> (*)(const Path& name, std::span<const std::uint8_t> bytes);
+
 // Reads the SVG pages at `input_path` and writes them as the format that `output_path` names.
 // The file is held to the output budget as it is written: max_page_bytes for each page it
 // holds (one for the targets that take one drawing), and max_total_bytes in all. Past it:
 // LimitExceeded "reverse {target} output exceeds {limit} bytes", and no file is left.
 Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options,
-                                  const OutputBudget& budget);
-Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options);
+                                  SourceDetector detect_source, const OutputBudget& budget);
+Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options,
+                                  SourceDetector detect_source);
 
 // The target of an output path (file name, then extension); the refusals name the problem.
 Result<ReverseTarget> choose_reverse_target(std::string_view output_path);
@@ -119,11 +127,13 @@ Result<std::vector<Path>> collect_svg_inputs(const Path& input_path, std::uint64
 
 // The embedded source (`content`) of a page whose `data-source-format` names one of
 // `kinds`; a source of any other kind is never reused, so that no file receives text in
-// another language than its own.
-std::optional<std::string> find_embedded_source(const ReversePage& page, std::initializer_list<FormatTag> kinds);
+// another language than its own. A page that names a family is asked of `detect_source`.
+std::optional<std::string> find_embedded_source(const ReversePage& page, std::initializer_list<FormatTag> kinds,
+                                                SourceDetector detect_source);
 
 // The embedded source of the first page that was made from CSV input, if any.
-std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages);
+std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages,
+                                                    SourceDetector detect_source);
 
 // The draw.io diagrams a page carries: those of a page made from draw.io input (whose
 // faults are errors), or of an SVG that names no source format but holds a draw.io model

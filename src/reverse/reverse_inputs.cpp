@@ -11,8 +11,6 @@
 #include "base/text_utf8.hpp"
 #include "core/format_tag.hpp"
 #include "core/temp_file.hpp"
-#include "detect/detect.hpp"
-#include "detect/detect_tags.hpp"
 #include "reverse/drawio_writer.hpp"
 #include "reverse/reverse.hpp"
 #include "svg/svg_metadata.hpp"
@@ -78,26 +76,28 @@ Result<std::vector<Path>> collect_svg_inputs(const Path& input_path, std::uint64
   return pages;
 }
 
-std::optional<std::string> find_embedded_source(const ReversePage& page, std::initializer_list<FormatTag> kinds) {
+std::optional<std::string> find_embedded_source(const ReversePage& page, std::initializer_list<FormatTag> kinds,
+                                                SourceDetector detect_source) {
   const std::optional<std::string> format = read_svg_source_format(page.svg);
   if (!format) return std::nullopt;
   std::optional<std::string> content = read_svg_embedded_content(page.svg);
   if (!content) return std::nullopt;
   std::optional<FormatTag> tag = format_tag_from_id(*format);
-  if (!tag) {
+  if (!tag && detect_source != nullptr) {
     // A family name rather than a format id (the text diagrams write "diagram"): the
     // source's own content tells its language.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(content->data());
-    auto detected = detect_format_bytes("embedded-source", std::span<const std::uint8_t>(bytes, content->size()));
+    auto detected = detect_source("embedded-source", std::span<const std::uint8_t>(bytes, content->size()));
     if (detected.ok()) tag = *detected;
   }
   if (!tag || std::find(kinds.begin(), kinds.end(), *tag) == kinds.end()) return std::nullopt;
   return content;
 }
 
-std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages) {
+std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages,
+                                                    SourceDetector detect_source) {
   for (const ReversePage& page : pages) {
-    if (auto content = find_embedded_source(page, {detect_tags::kTagCsv})) return content;
+    if (auto content = find_embedded_source(page, {kTagCsv}, detect_source)) return content;
   }
   return std::nullopt;
 }
@@ -111,7 +111,7 @@ Result<std::vector<std::string>> read_page_diagrams(std::string_view svg) {
     if (diagrams.ok()) return diagrams;
     return std::vector<std::string>{};
   }
-  if (format_tag_from_id(*format) != detect_tags::kTagDrawio) return std::vector<std::string>{};
+  if (format_tag_from_id(*format) != kTagDrawio) return std::vector<std::string>{};
   return read_embedded_diagram_source(svg);
 }
 

@@ -90,12 +90,13 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
 
 }  // namespace
 
-Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options) {
-  return reverse_svg(input_path, output_path, options, OutputBudget{});
+Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options,
+                                  SourceDetector detect_source) {
+  return reverse_svg(input_path, output_path, options, detect_source, OutputBudget{});
 }
 
 Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options,
-                                  const OutputBudget& budget) {
+                                  SourceDetector detect_source, const OutputBudget& budget) {
   // A status query that fails, for whatever reason, counts as absence.
   if (auto c = CPath::make(output_path); c.ok()) {
     struct stat st {};
@@ -127,7 +128,7 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   const Status written = write_new_file(directory, output_path, [&](ByteTarget& file) {
     LimitedTarget limited(file, limit,
                           "reverse " + std::string(row.name) + " output exceeds " + std::to_string(limit) + " bytes");
-    return row.write(ReverseOutput{pages, output_path, limited, notes});
+    return row.write(ReverseOutput{pages, output_path, limited, notes, detect_source});
   });
   LQ_TRY(written);
   std::uint64_t restored = 0;

@@ -7,7 +7,7 @@
 
 #include "base/path_names.hpp"
 #include "code/component_code.hpp"
-#include "detect/detect_tags.hpp"
+#include "core/format_tag.hpp"
 #include "ooxml/chart/chart_svg_csv.hpp"
 #include "reverse/cad/cad_targets.hpp"
 #include "reverse/cad/dxf_writer.hpp"
@@ -70,7 +70,7 @@ template <class Drawn>
 Status write_sources_or_drawn(const ReverseOutput& output, std::initializer_list<FormatTag> kinds, Drawn&& drawn) {
   return write_page_texts(output, [&](const ReversePage& p) -> Result<std::string> {
     LQ_TRY(check_svg_utf8(p.svg));
-    if (auto source = find_embedded_source(p, kinds)) {
+    if (auto source = find_embedded_source(p, kinds, output.detect_source)) {
       ++output.notes.copied_sources;
       return std::move(*source);
     }
@@ -79,7 +79,7 @@ Status write_sources_or_drawn(const ReverseOutput& output, std::initializer_list
 }
 
 Status write_dot(const ReverseOutput& output) {
-  return write_sources_or_drawn(output, {detect_tags::kTagDot}, [](std::string_view svg) { return svg_to_dot(svg); });
+  return write_sources_or_drawn(output, {kTagDot}, [](std::string_view svg) { return svg_to_dot(svg); });
 }
 
 // The mermaid target's extensions name two languages; a page keeps its source only when it
@@ -90,12 +90,11 @@ Status write_mermaid(const ReverseOutput& output) {
   const std::string ext = lower_path_extension(output.output_path);
   const bool plantuml = ext == "pu" || ext == "wsd" || ext == "puml" || ext == "plantuml";
   if (plantuml) {
-    return write_sources_or_drawn(output, {detect_tags::kTagPlantuml},
-                                  [](std::string_view svg) { return svg_to_plantuml(svg); });
+    return write_sources_or_drawn(output, {kTagPlantuml}, [](std::string_view svg) { return svg_to_plantuml(svg); });
   }
   std::size_t page = 0;
   bool header = false;
-  return write_sources_or_drawn(output, {detect_tags::kTagMermaid}, [&](std::string_view svg) -> Result<std::string> {
+  return write_sources_or_drawn(output, {kTagMermaid}, [&](std::string_view svg) -> Result<std::string> {
     const std::string ids = page == 0 ? std::string() : "p" + std::to_string(page + 1);
     ++page;
     LQ_ASSIGN_OR_RETURN(std::string statements, svg_to_mermaid_statements(svg, ids));
@@ -109,7 +108,7 @@ Status write_mermaid(const ReverseOutput& output) {
 // as one table.
 Status write_markdown(const ReverseOutput& output) {
   bool written = false;
-  return write_sources_or_drawn(output, {detect_tags::kTagMarkdown}, [&](std::string_view svg) -> Result<std::string> {
+  return write_sources_or_drawn(output, {kTagMarkdown}, [&](std::string_view svg) -> Result<std::string> {
     LQ_ASSIGN_OR_RETURN(std::string table, read_svg_table(svg));
     if (table.empty()) return table;
     if (written) table.insert(0, "\n");
@@ -120,7 +119,7 @@ Status write_markdown(const ReverseOutput& output) {
 
 // The CSV a page was made from, when one carries it; else each page's chart data.
 Status write_csv(const ReverseOutput& output) {
-  if (auto source = find_embedded_csv_source(output.pages)) {
+  if (auto source = find_embedded_csv_source(output.pages, output.detect_source)) {
     ++output.notes.copied_sources;
     return write_whole_text(output, *source);
   }
@@ -142,9 +141,8 @@ Status write_csv(const ReverseOutput& output) {
 }
 
 Status write_tex(const ReverseOutput& output) {
-  return write_sources_or_drawn(output, {detect_tags::kTagTex}, [&](std::string_view svg) {
-    return svg_to_latex(svg, &output.notes.dropped_private_use);
-  });
+  return write_sources_or_drawn(
+      output, {kTagTex}, [&](std::string_view svg) { return svg_to_latex(svg, &output.notes.dropped_private_use); });
 }
 
 // The pages' SVG texts, for the writers that make one file of every page.

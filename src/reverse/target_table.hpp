@@ -35,6 +35,7 @@ struct ReverseOutput {
   const Path& output_path;
   ByteTarget& file;
   ReverseNotes& notes;
+  SourceDetector detect_source;  // what reverse_svg was handed
 };
 using ReverseWriter = Status (*)(const ReverseOutput& output);
 

@@ -15,11 +15,11 @@
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
 #include "core/temp_file.hpp"
-#include "detect/sniff_text.hpp"
 #include "markup/markup_text.hpp"
 #include "markup/xml_text.hpp"
 #include "science/dita_walker.hpp"
 #include "science/science.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -12,10 +12,10 @@
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
-#include "detect/sniff_text.hpp"
 #include "markup/markup_text.hpp"
 #include "markup/xml_text.hpp"
 #include "science/science.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -9,8 +9,8 @@
 #include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_head.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_head.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq {
 

@@ -19,8 +19,8 @@
 #include "base/text_utf8.hpp"
 #include "text_records/energyplus_common.hpp"
 
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {

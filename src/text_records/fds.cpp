@@ -18,8 +18,8 @@
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
-#include "detect/sniff_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_lines.hpp"
+#include "sniff/sniff_text.hpp"
 #include "table/table.hpp"
 
 namespace lq {

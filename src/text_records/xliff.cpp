@@ -16,7 +16,7 @@
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "text_records/record_support.hpp"
 #include "text_records/xliff_catalog.hpp"
 #include "xml/xml_tree.hpp"

@@ -2,7 +2,7 @@
 // document as counts only. No patient, provider, date, code or narrative text reaches a page.
 #include "xml_vocab1/xml_vocab1.hpp"
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"

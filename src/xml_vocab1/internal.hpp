@@ -1,7 +1,7 @@
 // Helpers shared by several formats of this folder's sniffers; private to the folder.
 #pragma once
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"
 
 namespace lq::xml_vocab1 {

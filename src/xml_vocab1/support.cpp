@@ -1,7 +1,7 @@
 // The helpers of internal.hpp that several formats of this folder share.
 #include "xml_vocab1/internal.hpp"
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"
 
 namespace lq::xml_vocab1 {

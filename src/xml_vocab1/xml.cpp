@@ -18,7 +18,7 @@
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/option_caps.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
 

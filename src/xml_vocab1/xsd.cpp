@@ -3,7 +3,7 @@
 // includes are counted, never loaded; nothing is validated and no names or facets are shown.
 #include "xml_vocab1/xml_vocab1.hpp"
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab2/mathml_formula.hpp"
 #include "xml_vocab2/vocab_notices.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"

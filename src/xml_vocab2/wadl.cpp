@@ -2,7 +2,7 @@
 // representations of a WADL 2009/02 description as counts. No endpoint is contacted.
 #include "xml_vocab2/xml_vocab2.hpp"
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"

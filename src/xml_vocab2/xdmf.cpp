@@ -4,7 +4,7 @@
 #include "xml_vocab2/xml_vocab2.hpp"
 
 #include "base/ascii.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"

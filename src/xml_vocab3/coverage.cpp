@@ -17,7 +17,7 @@
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers_more.hpp"
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"
 

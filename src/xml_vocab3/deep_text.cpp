@@ -5,7 +5,7 @@
 
 #include "api_config/summary_helpers.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 namespace lq::xml_vocab3 {
 namespace {

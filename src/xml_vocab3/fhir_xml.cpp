@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers_more.hpp"

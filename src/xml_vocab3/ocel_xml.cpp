@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab3/summary_table.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers_more.hpp"

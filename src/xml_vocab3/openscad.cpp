@@ -16,7 +16,7 @@
 
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml_vocab3/text_sources.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"

@@ -19,7 +19,7 @@
 #include "xml_vocab3/text_sources.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"
 
 namespace lq {

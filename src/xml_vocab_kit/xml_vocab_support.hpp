@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/text_lines.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_names.hpp"
 
 namespace lq::vocab_sniff {

@@ -9,6 +9,7 @@
 
 #include "../sniff_cases.hpp"
 #include "detect/detect_sniffers.hpp"
+#include "geospatial/geospatial_sniff.hpp"
 
 namespace lq {
 namespace {

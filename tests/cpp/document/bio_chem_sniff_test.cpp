@@ -7,7 +7,7 @@
 
 #include "../sniff_cases.hpp"
 #include "bio_chem/bio_chem.hpp"
-#include "detect/detect_tags.hpp"
+#include "core/format_tag.hpp"
 
 namespace lq {
 namespace {
@@ -251,12 +251,12 @@ TEST(BioChemSniff, Marc21Leader) {
 TEST(BioChemSniff, MolfileAndSdFile) {
   const std::string header = "benzene\n  prog\n\n";
   const std::string v2000 = header + "  6  6  0  0  0  0  0  0  0  0999 V2000\n";
-  EXPECT_EQ(sniff_mol(head_bytes(v2000)), detect_tags::kTagMol);
-  EXPECT_EQ(sniff_mol(head_bytes(v2000 + "M  END\n$$$$\n")), detect_tags::kTagSdf);
+  EXPECT_EQ(sniff_mol(head_bytes(v2000)), kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes(v2000 + "M  END\n$$$$\n")), kTagSdf);
   const std::string v3000 = header + "  0  0  0     0  0            999 V3000\n";
-  EXPECT_EQ(sniff_mol(head_bytes(v3000 + "$$$$\n")), detect_tags::kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes(v3000 + "$$$$\n")), kTagMol);
   // V3000 named on the name line still counts.
-  EXPECT_EQ(sniff_mol(head_bytes("x V3000\n\n\n  0  0\n")), detect_tags::kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes("x V3000\n\n\n  0  0\n")), kTagMol);
   // No version mark at all.
   EXPECT_EQ(sniff_mol(head_bytes(header + "  6  6\n")), kNotMolfile);
   // Counts fields that are not unsigned integers, or a counts line too short.
@@ -270,7 +270,7 @@ TEST(BioChemSniff, MolfileAndSdFile) {
   EXPECT_EQ(sniff_mol(head_bytes("a\nb\nc")), kNotMolfile);
   EXPECT_EQ(sniff_mol(head_bytes(v2000 + kCut)), kNotMolfile);
   // Carriage returns before line feeds are dropped.
-  EXPECT_EQ(sniff_mol(head_bytes("n\r\np\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n")), detect_tags::kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes("n\r\np\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n")), kTagMol);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "../scratch_dir.hpp"
 #include "../sniff_cases.hpp"
-#include "detect/hdf5_superblock.hpp"
 #include "imaging/dicom_file_meta.hpp"
 #include "imaging/imaging.hpp"
+#include "sniff/hdf5_superblock.hpp"
 
 namespace lq {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api_config/summary_helpers.hpp"
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml/xml_tree.hpp"
 #include "xml_vocab3/deep_text.hpp"
 

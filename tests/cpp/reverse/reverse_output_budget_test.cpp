@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../scratch_dir.hpp"
+#include "detect/detect.hpp"
 #include "reverse/reverse.hpp"
 
 namespace lq {
@@ -40,7 +41,8 @@ TEST(ReverseOutputBudget, AFileOverItsBudgetFailsAndLeavesNothing) {
     const std::string input = dir.write("in/page.svg", long_path_svg(2000));
     const std::string out_dir = dir.file("out");
     std::filesystem::create_directories(out_dir);
-    auto r = reverse_svg(input, out_dir + "/" + c.name, ReverseOptions{}, OutputBudget{c.page_bytes, c.total_bytes});
+    auto r = reverse_svg(input, out_dir + "/" + c.name, ReverseOptions{}, detect_format_bytes,
+                         OutputBudget{c.page_bytes, c.total_bytes});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, ErrorKind::LimitExceeded);
     EXPECT_EQ(r.error().message, c.message);
@@ -52,7 +54,7 @@ TEST(ReverseOutputBudget, AFileWithinItsBudgetIsWritten) {
   test::ScratchDir dir;
   const std::string input = dir.write("in/page.svg", long_path_svg(20));
   const std::string output = dir.file("out.dxf");
-  auto r = reverse_svg(input, output, ReverseOptions{}, OutputBudget{1 << 20, 1 << 20});
+  auto r = reverse_svg(input, output, ReverseOptions{}, detect_format_bytes, OutputBudget{1 << 20, 1 << 20});
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_GT(std::filesystem::file_size(output), 0u);
 }

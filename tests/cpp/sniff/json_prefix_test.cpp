@@ -1,5 +1,5 @@
 // The check that a head reads as the beginning of a JSON document.
-#include "detect/json_prefix.hpp"
+#include "sniff/json_prefix.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The head texts that format detection makes once and its sniffers share.
-#include "detect/sniff_text.hpp"
+#include "sniff/sniff_text.hpp"
 
 #include <gtest/gtest.h>
 
