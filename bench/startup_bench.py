@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Start-up and one-file conversion against bare Python and the small per-file tools, in one run.
 
-    /usr/bin/python3 bench/startup_bench.py [--runs N]
+    /usr/bin/python3 bench/startup_bench.py [--runs N] [--rounds N] [--start-only]
 
 1. `import lanternquill` (the checkout's python/ folder, as scripts/lanternquill runs it) against
    `python3 -c pass`: wall time of the whole process, best and median of N runs, and its peak
    RSS (as /usr/bin/time reports it).
-2. One file converted by `scripts/lanternquill convert IN -o OUT`, a new process per run, against
+2. The command's own start: `python3 -m lanternquill convert` of one small CSV, `... detect` of it
+   and `python3 -c 'import lanternquill._native'`, each against `python3 -c pass`, the commands
+   run in turn (interleaved) so that a change in the machine's load touches them alike; the
+   median of each and its difference from bare Python's.
+3. One file converted by `scripts/lanternquill convert IN -o OUT`, a new process per run, against
    the per-file peers of the family benches on the same file: mshow (mail), gerbv (Gerber),
    mobitool (MOBI), msgfmt (PO), LibreCAD's dxf2svg (DXF). A peer that is not installed is
    skipped and named. The inputs are small files made here, so the figures are start-up and
@@ -68,6 +72,46 @@ def measure(cmd, runs, env=None, prepare=None, cwd=None):
         rss.append(peak)
     rss_file.unlink(missing_ok=True)
     return (min(times), statistics.median(times), statistics.median(rss)), None
+
+
+def interleaved(commands, runs, env, prepare=None):
+    """The median wall seconds of each command over `runs` rounds, each round running every
+    command once in turn; None for a command that failed (with its last line of error)."""
+    times = {label: [] for label in commands}
+    for _ in range(runs):
+        for label, cmd in commands.items():
+            if prepare:
+                prepare()
+            elapsed, _, code, err = run_once(cmd, env)
+            if code != 0:
+                return None, f"{label}: " + " ".join(err.strip().splitlines()[-1:] or [f"exit {code}"])
+            times[label].append(elapsed)
+    return {label: statistics.median(values) for label, values in times.items()}, None
+
+
+def command_start(runs, env):
+    """Prints the medians of the light commands and the native module's import against bare Python."""
+    with tempfile.TemporaryDirectory(prefix="lq-startup-cmd-") as scratch:
+        work = Path(scratch)
+        src = work / "s.csv"
+        src.write_bytes(b"region,units\nnorth,12\n")
+        out = work / "out"
+        commands = {
+            "python3 -c pass": [PYTHON, "-c", "pass"],
+            "import lanternquill._native": [PYTHON, "-c", "import lanternquill._native"],
+            "lanternquill convert s.csv -o out": [PYTHON, "-m", "lanternquill", "convert", str(src), "-o", str(out)],
+            "lanternquill detect s.csv": [PYTHON, "-m", "lanternquill", "detect", str(src)],
+        }
+        for cmd in commands.values():  # writes the bytecode of every module the commands load
+            shutil.rmtree(out, ignore_errors=True)
+            run_once(cmd, env)
+        medians, error = interleaved(commands, runs, env, prepare=lambda: shutil.rmtree(out, ignore_errors=True))
+    if medians is None:
+        sys.exit(f"failed: {error}")
+    bare = medians["python3 -c pass"]
+    print(f"\n{'the command, interleaved runs':34} {'median ms':>9} {'added ms':>8}")
+    for label, median in medians.items():
+        print(f"{label:34} {median * 1e3:9.1f} {(median - bare) * 1e3:8.1f}")
 
 
 # ---- inputs ---------------------------------------------------------------------------------
@@ -149,6 +193,10 @@ CASES = [
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=15, help="runs per figure (default 15)")
+    parser.add_argument("--rounds", type=int, default=41,
+                        help="rounds of the interleaved command figures (default 41)")
+    parser.add_argument("--start-only", action="store_true",
+                        help="only the start-up figures, not the one-file conversions against the peers")
     parser.add_argument("--no-bytecode", action="store_true",
                         help="keep PYTHONDONTWRITEBYTECODE: the package is compiled from source on every run")
     args = parser.parse_args()
@@ -182,7 +230,10 @@ def main():
         print(f"{label:34} {best * 1e3:8.1f} {median * 1e3:9.1f} {rss:7.1f}")
     (b0, m0, r0), (b1, m1, r1) = rows.values()
     print(f"{'import lanternquill, added':34} {(b1 - b0) * 1e3:8.1f} {(m1 - m0) * 1e3:9.1f} {r1 - r0:7.1f}")
+    command_start(max(1, args.rounds), env)
 
+    if args.start_only:
+        return
     print(f"\n{'one file, a process per run':26} {'ours best':>9} {'median':>7} {'RSS':>5}   "
           f"{'peer':10} {'best':>6} {'median':>7} {'RSS':>5}  {'ratio':>5}")
     skipped = []

@@ -24,9 +24,12 @@ run() {  # label, command...
 jobs=${LQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run "format of the changed lines" scripts/check-format.sh
 run "ctest" ctest --test-dir build --output-on-failure -j "$jobs"
-# pytest spreads the cases over the cores (pytest-xdist); the cases marked slow start first.
-pytest_workers=(-n "$jobs")
-run "pytest" env PYTHONPATH="$here/python" /usr/bin/python3 -m pytest -q "${pytest_workers[@]}" tests
+# pytest loads only the plugins the suite uses, named here, whatever else the machine has
+# installed (a plugin can skip or change cases: one gives a plain "slow" marker its own
+# meaning); it spreads the cases over the cores (pytest-xdist), the cases marked lq_slow first.
+export PYTEST_DISABLE_PLUGIN_AUTOLOAD=1
+pytest_options=(-p xdist -n "$jobs")
+run "pytest" env PYTHONPATH="$here/python" /usr/bin/python3 -m pytest -q "${pytest_options[@]}" tests
 
 asan_rt=$(gcc -print-file-name=libasan.so)
 ubsan_rt=$(gcc -print-file-name=libubsan.so)
@@ -37,7 +40,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run "ctest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=1:$asan_common" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 run "pytest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=0:$asan_common" LD_PRELOAD="$asan_rt:$ubsan_rt" \
-  PYTHONPATH="$here/build-asan/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider "${pytest_workers[@]}" tests
+  PYTHONPATH="$here/build-asan/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider "${pytest_options[@]}" tests
 
 echo "== whole run: $(( SECONDS - start )) s"
 

@@ -16,16 +16,21 @@ def update_golden(request):
     return request.config.getoption("--update-golden")
 
 
+# Our own name: a plugin a machine happens to have may give a plain "slow" a meaning of its
+# own (skipping such cases unless an option is given), and these cases run in every run.
+SLOW = "lq_slow"
+
+
 def pytest_configure(config):
     config.addinivalue_line(
         "markers",
-        "slow: a case that builds an input at a limit's edge and takes seconds; it runs in every "
+        f"{SLOW}: a case that builds an input at a limit's edge and takes seconds; it runs in every "
         "suite run, scheduled first so that parallel workers do not wait for it at the end")
 
 
 def pytest_collection_modifyitems(session, config, items):
     # Stable: the slow cases first, everything else in collection order.
-    items.sort(key=lambda item: item.get_closest_marker("slow") is None)
+    items.sort(key=lambda item: item.get_closest_marker(SLOW) is None)
 
 
 def pytest_make_parametrize_id(config, val, argname):

@@ -11,12 +11,11 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Callable, ParamSpec, Sequence, TypeVar, Union
 
-from lanternquill import _native
+from lanternquill import _calls, _native
 from lanternquill.errors import call_translated
 
 if TYPE_CHECKING:
     import re
-    from types import ModuleType
 
 __all__ = [
     "Page",
@@ -283,78 +282,6 @@ def report_from_json(text: str, folder: PathLike | None = None) -> Report:
     )
 
 
-# ---- inputs -----------------------------------------------------------------------------
-
-
-class _Input:
-    """A path as given, or bytes written to a private temporary file for the call."""
-
-    def __init__(self, source: InputLike, filename: str | None) -> None:
-        self._tmpdir: str | None = None
-        if isinstance(source, (bytes, bytearray, memoryview)):
-            import tempfile
-
-            self._tmpdir = tempfile.mkdtemp(prefix="lanternquill-")
-            self.path: str = os.path.join(self._tmpdir, _safe_filename(filename))
-            with open(self.path, "xb") as f:
-                f.write(bytes(source))
-        else:
-            if filename is not None:
-                raise TypeError("filename is only taken with bytes input")
-            self.path = os.fspath(source)
-            if not isinstance(self.path, str):
-                raise TypeError(f"input path must be str, not {type(self.path).__name__}")
-
-    def __enter__(self) -> "_Input":
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        if self._tmpdir is not None:
-            import shutil
-
-            shutil.rmtree(self._tmpdir, ignore_errors=True)
-
-
-def _safe_filename(filename: str | None) -> str:
-    """The file name bytes input is given for detection: a plain name, never a path."""
-    if filename is None:
-        return "input"
-    if not isinstance(filename, str):
-        raise TypeError(f"filename must be str, not {type(filename).__name__}")
-    name = os.path.basename(filename)
-    if name in ("", ".", "..") or "\0" in name or name != filename:
-        raise ValueError(f"filename must be a plain file name, not {filename!r}")
-    return name
-
-
-def _stencils(paths: Sequence[PathLike] | None) -> list[str] | None:
-    if paths is None:
-        return None
-    if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
-        raise TypeError("stencil_paths must be a sequence of paths, not a single path")
-    return [os.fspath(p) for p in paths]
-
-
-def _clean_failed_output(folder: str, created: bool) -> None:
-    """Removes what a failed call left: the folder it created, or the files it wrote."""
-    import re
-    import shutil
-
-    if created:
-        shutil.rmtree(folder, ignore_errors=True)
-        return
-    try:
-        names = os.listdir(folder)
-    except OSError:
-        return
-    for name in names:
-        if re.fullmatch(r"(page-\d{4,}\.svg|conversion\.json|\.tmp[A-Za-z0-9]{6})", name):
-            try:
-                os.unlink(os.path.join(folder, name))
-            except OSError:
-                pass
-
-
 # ---- the functions ------------------------------------------------------------------------
 
 
@@ -388,25 +315,12 @@ def convert(
     ['page-0001.svg']
     """
     out = os.fspath(output_directory)
-    if not isinstance(out, str):
-        raise TypeError(f"output_directory must be str, not {type(out).__name__}")
-    stencils = _stencils(stencil_paths)
-    with _Input(input, filename) as source:
-        created = False
-        if not os.path.isdir(out):
-            os.makedirs(out)
-            created = True
-        try:
-            text = call_translated(lambda: _native._convert_json(
-                source.path, out, max_input_bytes=max_input_bytes, max_zip_entry_bytes=max_zip_entry_bytes,
-                max_pages=max_pages, max_xml_events=max_xml_events, include_metadata=include_metadata,
-                precision=precision, jobs=jobs, outline_embedded_pdf_text=outline_embedded_pdf_text,
-                embed_drawio_source=embed_drawio_source, stencil_paths=stencils, trace_raster=trace_raster))
-        except BaseException as error:
-            # The module's own refusal of a non-empty directory touched nothing in it.
-            if not (isinstance(error, ValueError) and str(error).endswith("output directory must be empty")):
-                _clean_failed_output(out, created)
-            raise
+    text = _calls.convert_json(
+        input, out, filename=filename, stencil_paths=stencil_paths, max_input_bytes=max_input_bytes,
+        max_zip_entry_bytes=max_zip_entry_bytes, max_pages=max_pages, max_xml_events=max_xml_events,
+        include_metadata=include_metadata, precision=precision, jobs=jobs,
+        outline_embedded_pdf_text=outline_embedded_pdf_text, embed_drawio_source=embed_drawio_source,
+        trace_raster=trace_raster)
     return report_from_json(text, out)
 
 
@@ -435,8 +349,8 @@ def preview(
     >>> report.pages[0].svg_text.startswith("<?xml")  # doctest: +SKIP
     True
     """
-    stencils = _stencils(stencil_paths)
-    with _Input(input, filename) as source:
+    stencils = _calls.stencil_list(stencil_paths)
+    with _calls.Input(input, filename) as source:
         text = call_translated(lambda: _native._preview_json(
             source.path, max_svg_bytes=max_svg_bytes, max_total_svg_bytes=max_total_svg_bytes,
             max_input_bytes=max_input_bytes, max_zip_entry_bytes=max_zip_entry_bytes, max_pages=max_pages,
@@ -490,31 +404,9 @@ def transform(
     >>> transform(b'<svg xmlns="http://www.w3.org/2000/svg"> <g/> </svg>', minify=True)  # doctest: +SKIP
     b'<svg xmlns="http://www.w3.org/2000/svg"><g/></svg>'
     """
-    return call_translated(lambda: _native._transform_svg(
+    return _calls.transform_svg(
         svg_bytes, minify=minify, monochrome=monochrome, responsive=responsive, precision=precision,
-        remove_metadata=remove_metadata, clean_paths=clean_paths, strip_empty_groups=strip_empty_groups))
-
-
-_catalog_module: "ModuleType | None" = None
-
-
-def _catalog() -> ModuleType:
-    """The catalog module, a second module of the native library."""
-    global _catalog_module
-    if _catalog_module is None:
-        import importlib.machinery
-        import importlib.util
-
-        name = "lanternquill._catalog"
-        path = _native.__file__
-        assert path is not None
-        loader = importlib.machinery.ExtensionFileLoader(name, path)
-        spec = importlib.util.spec_from_file_location(name, path, loader=loader)
-        assert spec is not None
-        module = importlib.util.module_from_spec(spec)
-        loader.exec_module(module)
-        _catalog_module = module
-    return _catalog_module
+        remove_metadata=remove_metadata, clean_paths=clean_paths, strip_empty_groups=strip_empty_groups)
 
 
 @_suggest_options
@@ -526,21 +418,14 @@ def detect(input: InputLike, *, filename: str | None = None) -> str:
     >>> detect("examples/sample.csv")  # doctest: +SKIP
     'csv'
     """
-    catalog = _catalog()
-    if isinstance(input, (bytes, bytearray, memoryview)):
-        name = _safe_filename(filename)
-        data = bytes(input)
-        return call_translated(lambda: str(catalog.detect_format_bytes(name, data)))
-    if filename is not None:
-        raise TypeError("filename is only taken with bytes input")
-    return call_translated(lambda: str(catalog.detect_format(input)))
+    return _calls.detect(input, filename)
 
 
 @functools.lru_cache(maxsize=1)
 def _formats() -> tuple[FormatInfo, ...]:
     import json
 
-    rows = json.loads(call_translated(lambda: str(_catalog().formats_json())))
+    rows = json.loads(call_translated(lambda: str(_calls.catalog().formats_json())))
     return tuple(
         FormatInfo(tag=r["tag"], id=r["id"], name=r["name"], extensions=tuple(r["extensions"]),
                    file_names=tuple(r["file_names"]), converts=r["converts"])

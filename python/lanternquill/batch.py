@@ -35,6 +35,9 @@ from concurrent.futures import FIRST_COMPLETED, Future, ThreadPoolExecutor, wait
 from dataclasses import dataclass, field
 from typing import Any, Callable, Iterator, Sequence
 
+# Sizes ("512M", "2G") are parsed where the command reads them; also reachable from here.
+from lanternquill.cli import parse_size as parse_size
+
 __all__ = ["BatchSettings", "BatchSummary", "Job", "RESULTS_NAME", "find_jobs", "run_batch", "run_job",
            "read_results"]
 
@@ -172,10 +175,10 @@ def _remove_output(job: Job) -> None:
 
 
 def _detect_quietly(path: str) -> str | None:
-    from lanternquill._api import _catalog
+    from lanternquill._calls import catalog
 
     try:
-        return str(_catalog().detect_format(path))
+        return str(catalog().detect_format(path))
     except Exception:
         return None
 
@@ -687,15 +690,3 @@ def _write_batch_gallery(out: str, src: str, results: dict[str, dict[str, Any]])
         for path, line in sorted(results.items())
     ]
     write_overview(out, entries, f"lanternquill batch of {os.path.basename(src) or src}", inline_pages=False)
-
-
-def parse_size(text: str) -> int:
-    """A byte count with an optional K, M, G or T suffix (powers of 1024): "512M", "2G"."""
-    units = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30, "T": 1 << 40}
-    value = text.strip().upper().removesuffix("B").removesuffix("I")
-    suffix = value[-1:] if value[-1:] in units and value[-1:] != "" else ""
-    number = value[: len(value) - len(suffix)] if suffix else value
-    if not number.isdigit():
-        raise ValueError(f"not a size: {text!r} (expected a number of bytes with an optional K, M, G or T)")
-    return int(number) * units[suffix]
-

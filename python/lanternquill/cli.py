@@ -5,20 +5,22 @@ Exit status: 0 when every file was converted, 1 when some failed, 2 for a usage 
 
 from __future__ import annotations
 
+# What every command needs is imported here; the batch runner, the typed API, the gallery
+# and what only one command uses are imported by the command, so that converting or
+# detecting one file starts with little more than the native module.
 import argparse
-import importlib
-import json
 import os
 import sys
-import tempfile
-import textwrap
 import time
-from dataclasses import dataclass, field
-from typing import Any, Callable, Sequence, TextIO
 
 import lanternquill
-from lanternquill import batch as batch_module
+from lanternquill import _calls
 from lanternquill.errors import ConversionError, error_kind
+
+# Set by type checkers: the names below are for annotations only.
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, Callable, Sequence, TextIO
 
 __all__ = ["main"]
 
@@ -28,17 +30,59 @@ EXIT_OK, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 _KIND_LABELS = (("invalid", "invalid"), ("unsupported", "unsupported"), ("limit", "limit"))
 
 
+class _Paragraph(str):
+    """A description, filled to 78 columns when help is shown."""
+
+
+def _columns() -> int:
+    """The terminal's width as shutil.get_terminal_size gives it, without importing shutil
+    (and the compressors it loads), which argparse would do for every argument added."""
+    try:
+        columns = int(os.environ["COLUMNS"])
+    except (KeyError, ValueError):
+        columns = 0
+    if columns <= 0:
+        try:
+            columns = os.get_terminal_size(sys.__stdout__.fileno()).columns
+        except (AttributeError, ValueError, OSError):
+            columns = 0
+    return columns or 80
+
+
 class _Formatter(argparse.RawDescriptionHelpFormatter):
-    """Keeps the examples' lines as written; descriptions are wrapped by _wrap."""
+    """Keeps the examples' lines as written and fills the descriptions marked by _wrap."""
+
+    def __init__(self, prog: str, indent_increment: int = 2, max_help_position: int = 24,
+                 width: int | None = None) -> None:
+        super().__init__(prog, indent_increment, max_help_position, _columns() - 2 if width is None else width)
+
+    def _fill_text(self, text: str, width: int, indent: str) -> str:
+        if isinstance(text, _Paragraph):
+            import textwrap
+
+            text = textwrap.fill(text, width=78)
+        return super()._fill_text(text, width, indent)
 
 
 def _wrap(text: str) -> str:
-    return textwrap.fill(text, width=78)
+    # Filled only when shown: textwrap is loaded for help alone.
+    return _Paragraph(text)
+
+
+def parse_size(text: str) -> int:
+    """A byte count with an optional K, M, G or T suffix (powers of 1024): "512M", "2G"."""
+    units = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30, "T": 1 << 40}
+    value = text.strip().upper().removesuffix("B").removesuffix("I")
+    suffix = value[-1:] if value[-1:] in units and value[-1:] != "" else ""
+    number = value[: len(value) - len(suffix)] if suffix else value
+    if not number.isdigit():
+        raise ValueError(f"not a size: {text!r} (expected a number of bytes with an optional K, M, G or T)")
+    return int(number) * units[suffix]
 
 
 def _size(text: str) -> int:
     try:
-        return batch_module.parse_size(text)
+        return parse_size(text)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
 
@@ -109,30 +153,14 @@ def _options(args: argparse.Namespace) -> dict[str, Any]:
     return options
 
 
-def _parser() -> argparse.ArgumentParser:
-    parser = argparse.ArgumentParser(
-        prog="lanternquill", formatter_class=_Formatter, allow_abbrev=False,
-        description=_wrap("Converts documents of many formats into SVG pages."),
-        epilog="examples:\n"
-               "  lanternquill convert report.pdf slides.pptx -o out\n"
-               "  lanternquill batch ~/documents -o out --workers 4 --gallery\n"
-               "  lanternquill reverse out/report.pdf/page-0001.svg page.pdf\n"
-               "  lanternquill detect *.xml\n"
-               "  lanternquill formats\n"
-               "Run 'lanternquill COMMAND --help' for a command's options.")
-    parser.add_argument("--version", action="version", version=f"lanternquill {lanternquill.__version__}")
-    commands = parser.add_subparsers(dest="command", metavar="COMMAND")
-    commands.required = True
-
-    p = commands.add_parser(
-        "convert", help="convert files into folders of SVG pages", formatter_class=_Formatter, allow_abbrev=False,
-        description=_wrap("Converts each input into a folder of OUT named after it (made unique): its "
-                    "page-NNNN.svg files and conversion.json. A file that fails does not stop the others; "
-                    "its partial output is removed."),
-        epilog="examples:\n"
-               "  lanternquill convert report.pdf -o out            # out/report.pdf/page-0001.svg ...\n"
-               "  lanternquill convert *.docx -o out --max-pages 50 --gallery\n"
-               "  lanternquill convert data.csv -o out --json | jq .page_count")
+def _convert_arguments(p: argparse.ArgumentParser) -> None:
+    p.description = _wrap("Converts each input into a folder of OUT named after it (made unique): its "
+                          "page-NNNN.svg files and conversion.json. A file that fails does not stop the others; "
+                          "its partial output is removed.")
+    p.epilog = ("examples:\n"
+                "  lanternquill convert report.pdf -o out            # out/report.pdf/page-0001.svg ...\n"
+                "  lanternquill convert *.docx -o out --max-pages 50 --gallery\n"
+                "  lanternquill convert data.csv -o out --json | jq .page_count")
     p.add_argument("inputs", nargs="+", metavar="IN", help="files to convert")
     p.add_argument("-o", "--output", required=True, metavar="OUT", help="folder for the outputs (created)")
     p.add_argument("--json", action="store_true", help="print each report as one JSON line")
@@ -140,17 +168,17 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--gallery", action="store_true", help="write OUT/index.html showing every page")
     _add_convert_options(p)
 
-    p = commands.add_parser(
-        "batch", help="convert a whole tree, in parallel", formatter_class=_Formatter, allow_abbrev=False,
-        description=_wrap("Converts every file under SRC (symbolic links are not followed) into OUT, mirroring "
-                    "SRC's layout, with one result line per file in OUT/results.jsonl. Worker processes "
-                    "convert one file at a time each: a file that crashes its worker or passes --timeout is "
-                    "recorded and the batch goes on. A rerun skips files whose result line is there and whose "
-                    "size and modification time are unchanged."),
-        epilog="examples:\n"
-               "  lanternquill batch docs -o out --workers 8 --include '*.pdf' --timeout 120\n"
-               "  lanternquill batch docs -o out --max-memory 2G --gallery\n"
-               "  lanternquill batch /shared/docs -o /shared/out --dask tcp://scheduler:8786")
+
+def _batch_arguments(p: argparse.ArgumentParser) -> None:
+    p.description = _wrap("Converts every file under SRC (symbolic links are not followed) into OUT, mirroring "
+                          "SRC's layout, with one result line per file in OUT/results.jsonl. Worker processes "
+                          "convert one file at a time each: a file that crashes its worker or passes --timeout is "
+                          "recorded and the batch goes on. A rerun skips files whose result line is there and whose "
+                          "size and modification time are unchanged.")
+    p.epilog = ("examples:\n"
+                "  lanternquill batch docs -o out --workers 8 --include '*.pdf' --timeout 120\n"
+                "  lanternquill batch docs -o out --max-memory 2G --gallery\n"
+                "  lanternquill batch /shared/docs -o /shared/out --dask tcp://scheduler:8786")
     p.add_argument("source", metavar="SRC", help="folder to convert")
     p.add_argument("-o", "--output", required=True, metavar="OUT", help="folder for the outputs")
     p.add_argument("--workers", type=_positive, metavar="N", help="conversions at a time (default: CPU count)")
@@ -168,23 +196,24 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--gallery", action="store_true", help="write a gallery per file and OUT/index.html")
     _add_convert_options(p)
 
-    p = commands.add_parser(
-        "reverse", help="write an SVG file as another format", formatter_class=_Formatter, allow_abbrev=False,
-        description=_wrap("Writes an SVG file, or a folder of them as pages, as the format OUT's extension names "
-                    "(pdf, docx, pptx, xlsx, png, dxf, ...). An existing OUT is never replaced."),
-        epilog="examples:\n  lanternquill reverse page-0001.svg page.pdf\n  lanternquill reverse out/deck.pptx/ deck.pptx")
+
+def _reverse_arguments(p: argparse.ArgumentParser) -> None:
+    p.description = _wrap("Writes an SVG file, or a folder of them as pages, as the format OUT's extension names "
+                          "(pdf, docx, pptx, xlsx, png, dxf, ...). An existing OUT is never replaced.")
+    p.epilog = ("examples:\n  lanternquill reverse page-0001.svg page.pdf\n"
+                "  lanternquill reverse out/deck.pptx/ deck.pptx")
     p.add_argument("input", metavar="IN", help="SVG file or folder of SVG files")
     p.add_argument("output", metavar="OUT", help="the file to write")
     p.add_argument("--max-input-bytes", type=_size, metavar="SIZE", help="largest total SVG input (default 512M)")
     p.add_argument("--max-pages", type=_count, metavar="N", help="most pages (default 10000)")
     p.add_argument("--json", action="store_true", help="print the report as JSON")
 
-    p = commands.add_parser(
-        "transform", help="rewrite SVG text", formatter_class=_Formatter, allow_abbrev=False,
-        description=_wrap("Rewrites an SVG file: minifies, rounds numbers, cleans paths, drops metadata or empty "
-                    "groups, makes it responsive or paints it in one colour."),
-        epilog="examples:\n  lanternquill transform in.svg -o out.svg --minify --precision 2\n"
-               "  lanternquill transform in.svg -o - --monochrome '#333333' > dark.svg")
+
+def _transform_arguments(p: argparse.ArgumentParser) -> None:
+    p.description = _wrap("Rewrites an SVG file: minifies, rounds numbers, cleans paths, drops metadata or empty "
+                          "groups, makes it responsive or paints it in one colour.")
+    p.epilog = ("examples:\n  lanternquill transform in.svg -o out.svg --minify --precision 2\n"
+                "  lanternquill transform in.svg -o - --monochrome '#333333' > dark.svg")
     p.add_argument("input", metavar="IN", help="SVG file ('-' reads standard input)")
     p.add_argument("-o", "--output", required=True, metavar="OUT", help="file to write ('-' for standard output)")
     p.add_argument("--minify", action="store_true", help="drop white space and comments")
@@ -195,32 +224,68 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--clean-paths", action="store_true", help="rewrite path data compactly")
     p.add_argument("--strip-empty-groups", action="store_true", help="drop groups without content")
 
-    p = commands.add_parser(
-        "detect", help="print the format of files", formatter_class=_Formatter, allow_abbrev=False,
-        description=_wrap("Prints each file's format id, as a conversion would detect it."),
-        epilog="examples:\n  lanternquill detect report.pdf notes.xml")
+
+def _detect_arguments(p: argparse.ArgumentParser) -> None:
+    p.description = _wrap("Prints each file's format id, as a conversion would detect it.")
+    p.epilog = "examples:\n  lanternquill detect report.pdf notes.xml"
     p.add_argument("inputs", nargs="+", metavar="FILE", help="files to look at")
     p.add_argument("--json", action="store_true", help="print one JSON line per file")
 
-    p = commands.add_parser(
-        "formats", help="list the input formats", formatter_class=_Formatter, allow_abbrev=False,
-        description=_wrap("Lists every input format: its id, name, whether this build converts it, and the "
-                    "extensions and file names that decide it by name."),
-        epilog="examples:\n  lanternquill formats\n  lanternquill formats --converted --json")
+
+def _formats_arguments(p: argparse.ArgumentParser) -> None:
+    p.description = _wrap("Lists every input format: its id, name, whether this build converts it, and the "
+                          "extensions and file names that decide it by name.")
+    p.epilog = "examples:\n  lanternquill formats\n  lanternquill formats --converted --json"
     p.add_argument("--converted", action="store_true", help="only the formats this build converts")
     p.add_argument("--json", action="store_true", help="print one JSON line per format")
+
+
+# The commands in the order the help lists them: their one-line help and what adds their arguments.
+_COMMAND_PARSERS: dict[str, tuple[str, Callable[[argparse.ArgumentParser], None]]] = {
+    "convert": ("convert files into folders of SVG pages", _convert_arguments),
+    "batch": ("convert a whole tree, in parallel", _batch_arguments),
+    "reverse": ("write an SVG file as another format", _reverse_arguments),
+    "transform": ("rewrite SVG text", _transform_arguments),
+    "detect": ("print the format of files", _detect_arguments),
+    "formats": ("list the input formats", _formats_arguments),
+}
+
+
+def _parser(command: str | None = None) -> argparse.ArgumentParser:
+    """The parser of the command line; given a command, the parser of that command alone.
+
+    A run of one command parses nothing of the others: only the whole parser's help lists
+    them. Leaving them out halves the time of building the parser, a fair part of a
+    one-file command's start."""
+    parser = argparse.ArgumentParser(
+        prog="lanternquill", formatter_class=_Formatter, allow_abbrev=False,
+        description=_wrap("Converts documents of many formats into SVG pages."),
+        epilog="examples:\n"
+               "  lanternquill convert report.pdf slides.pptx -o out\n"
+               "  lanternquill batch ~/documents -o out --workers 4 --gallery\n"
+               "  lanternquill reverse out/report.pdf/page-0001.svg page.pdf\n"
+               "  lanternquill detect *.xml\n"
+               "  lanternquill formats\n"
+               "Run 'lanternquill COMMAND --help' for a command's options.")
+    parser.add_argument("--version", action="version", version=f"lanternquill {lanternquill.__version__}")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND")
+    commands.required = True
+    for name, (summary, add_arguments) in _COMMAND_PARSERS.items():
+        if command is None or command == name:
+            p = commands.add_parser(name, help=summary, formatter_class=_Formatter, allow_abbrev=False)
+            add_arguments(p)
     return parser
 
 
 # ---- progress and summary ----------------------------------------------------------------
 
 
-@dataclass
 class _Tally:
-    converted: int = 0
-    refused: dict[str, int] = field(default_factory=dict)
-    pages: int = 0
-    started: float = field(default_factory=time.monotonic)
+    def __init__(self) -> None:
+        self.converted = 0
+        self.refused: dict[str, int] = {}
+        self.pages = 0
+        self.started = time.monotonic()
 
     def failed(self, kind: str) -> None:
         self.refused[kind] = self.refused.get(kind, 0) + 1
@@ -237,6 +302,8 @@ class _Progress:
         self._bar: Any = None
         self._pages = 0
         if enabled and total > 0 and stream.isatty():
+            import importlib
+
             try:
                 tqdm: Any = importlib.import_module("tqdm")
             except ImportError:
@@ -301,11 +368,15 @@ def _unique_folder(out: str, name: str, taken: set[str]) -> str:
 
 
 def _failure_line(source: str, error: BaseException) -> str:
+    import json
+
     return json.dumps({"source": source, "status": "failed", "kind": error_kind(error), "message": str(error)},
                       ensure_ascii=False)
 
 
 def _cmd_convert(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> int:
+    import json
+
     options = _options(args)
     out = args.output
     if os.path.lexists(out) and not os.path.isdir(out):
@@ -322,7 +393,8 @@ def _cmd_convert(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> in
             folder = os.path.join(out, folder_name)
             progress.begin(source)
             try:
-                report = lanternquill.convert(source, folder, **options)
+                # The module's report text; the typed report is built only for a gallery.
+                text = _calls.convert_json(source, folder, **options)
             except BaseException as error:  # the module's internal faults derive from BaseException
                 if isinstance(error, (KeyboardInterrupt, SystemExit)):
                     raise
@@ -333,19 +405,24 @@ def _cmd_convert(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> in
                 progress.done(0, source)
                 entries.append((source, None, None, str(error)))
                 continue
+            raw = json.loads(text)
+            page_count = int(raw["page_count"])
             tally.converted += 1
-            tally.pages += report.page_count
+            tally.pages += page_count
             if args.json:
-                print(report.to_json(), file=stdout)
+                print(text, file=stdout)
             elif not args.quiet:
-                progress.write(f"{source} -> {folder} ({report.page_count} page"
-                               f"{'s' if report.page_count != 1 else ''}, {report.source_format})", stdout)
+                progress.write(f"{source} -> {folder} ({page_count} page"
+                               f"{'s' if page_count != 1 else ''}, {raw['source_format']})", stdout)
+            report = None
             if args.gallery:
+                from lanternquill._api import report_from_json
                 from lanternquill.gallery import write_report_gallery
 
+                report = report_from_json(text, folder)
                 write_report_gallery(folder, report, source)
             entries.append((source, folder_name, report, None))
-            progress.done(report.page_count, source)
+            progress.done(page_count, source)
     finally:
         progress.close()
     if args.gallery:
@@ -365,6 +442,10 @@ def _cmd_convert(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> in
 
 
 def _cmd_batch(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> int:
+    import json
+
+    from lanternquill import batch as batch_module
+
     settings = batch_module.BatchSettings(
         options=_options(args), workers=args.workers, timeout=args.timeout, max_memory=args.max_memory,
         include=tuple(args.include), exclude=tuple(args.exclude), gallery=args.gallery)
@@ -437,6 +518,8 @@ def _write_output(path: str, data: bytes, stdout: TextIO) -> None:
         else:
             stdout.write(data.decode("utf-8", "replace"))
         return
+    import tempfile
+
     folder = os.path.dirname(os.path.abspath(path))
     fd, temp = tempfile.mkstemp(prefix=".lanternquill-", suffix=".tmp", dir=folder)
     try:
@@ -459,7 +542,7 @@ def _cmd_transform(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> 
         else:
             with open(args.input, "rb") as f:
                 data = f.read()
-        result = lanternquill.transform(
+        result = _calls.transform_svg(
             data, minify=args.minify, monochrome=args.monochrome, responsive=args.responsive,
             precision=args.precision, remove_metadata=args.remove_metadata, clean_paths=args.clean_paths,
             strip_empty_groups=args.strip_empty_groups)
@@ -471,10 +554,13 @@ def _cmd_transform(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> 
 
 
 def _cmd_detect(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> int:
+    if args.json:
+        import json
+
     status = EXIT_OK
     for path in args.inputs:
         try:
-            format_id = lanternquill.detect(path)
+            format_id = _calls.detect(path)
         except (ConversionError, ValueError, OSError, RuntimeError) as error:
             status = EXIT_FAILED
             if args.json:
@@ -490,6 +576,8 @@ def _cmd_detect(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> int
 
 
 def _cmd_formats(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> int:
+    import json
+
     rows = [f for f in lanternquill.formats() if f.converts or not args.converted]
     if args.json:
         for f in rows:
@@ -522,9 +610,12 @@ def main(argv: Sequence[str] | None = None, stdout: TextIO | None = None, stderr
     """Runs the command line; returns the exit status."""
     out = stdout if stdout is not None else sys.stdout
     err = stderr if stderr is not None else sys.stderr
-    parser = _parser()
+    words = list(argv) if argv is not None else sys.argv[1:]
+    # A command named first needs only its own parser; anything else (help, version, a usage
+    # error) gets the whole one.
+    parser = _parser(words[0] if words and words[0] in _COMMAND_PARSERS else None)
     try:
-        args = parser.parse_args(list(argv) if argv is not None else None)
+        args = parser.parse_args(words)
     except SystemExit as exit:
         return int(exit.code) if isinstance(exit.code, int) else EXIT_USAGE
     try:

@@ -386,13 +386,13 @@ def test_invalid_group_code(tmp_path, text, message):
         convert(tmp_path, "bad.dxf", text)
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_line_limit(tmp_path):
     with pytest.raises(ValueError, match="safety limit exceeded: DXF exceeds safety limit of 5000000 lines"):
         convert(tmp_path, "long.dxf", b"0\nSECTION\n" + b"\n" * 5000000)
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_entity_limit(tmp_path):
     body = b"0\nPOINT\n" * 500000 + b"0\n3DFACE\n"
     with pytest.raises(ValueError, match="DXF exceeds safety limit of 500000 entities"):

@@ -89,7 +89,7 @@ def test_string_size_limit(tmp_path):
         convert(tmp_path, "over.dxf", over)
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_pair_limit(tmp_path):
     head = dx.binary_dxf([(0, "SECTION"), (2, "ENTITIES")])
     filler = b"\x05h\x00" * (2500000 - 4)

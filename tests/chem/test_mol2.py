@@ -112,7 +112,7 @@ def test_non_finite_coordinates_are_refused(tmp_path, x, y, reason):
     assert failure(tmp_path, "x.mol2", text) == ("invalid input", reason)
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_node_estimate_limit_at_its_edge(tmp_path):
     """74999 labelled atoms and one bond estimate exactly 150000 nodes and are drawn; a second
     bond makes 150001, refused before drawing."""

@@ -255,7 +255,7 @@ def test_sdf_records_limits_and_malformed_third(tmp_path):
     assert reason == "invalid MOL/SDF: atom line must contain x, y, z, and an element symbol"
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_sdf_record_count_limit(tmp_path):
     one = v2000([("N", 0, 0)]) + "$$$$\n"
     _, pages = convert(tmp_path, "x.sdf", one * 10000)
@@ -278,7 +278,7 @@ def test_v3000_declared_atom_limit(tmp_path):
     assert failure(tmp_path, "x.mol", text)[1] == "V3000 record exceeds 20000 atoms or 100000 bonds"
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_hashed_wedges_meet_the_running_node_limit(tmp_path):
     """25000 hashed wedges between plain carbons pass the estimate (one node each) but draw
     1 + 6 x 25000 nodes, one past the page limit at the last bond."""

@@ -241,14 +241,14 @@ class TestErrors:
     @pytest.mark.parametrize(
         "name, data",
         [("edge.csv", record(16, 65535)), ("edge.csv", record(256, 1) * 2), ("edge.csv", b"a\n" * 50000),
-         pytest.param("edge.csv", record(250, 0) * 4000, marks=pytest.mark.slow)],
+         pytest.param("edge.csv", record(250, 0) * 4000, marks=pytest.mark.lq_slow)],
         ids=["record bytes", "columns", "records", "cells"],
     )
     def test_limits_accept_their_edge(self, tmp_path, name, data):
         report, _, _ = convert(tmp_path, name, data)
         assert report["page_count"] >= 1
 
-    @pytest.mark.slow
+    @pytest.mark.lq_slow
     def test_read_cap_is_64_mib(self, tmp_path):
         with pytest.raises(ValueError) as err:
             convert(tmp_path, "huge.csv", b"a" * (67108864 + 1))

@@ -17,7 +17,7 @@ def heavy_stencil(lines):
     return STENCIL.format(name="heavy", op=f"<path><move x=\"0\" y=\"0\"/>{ops}</path><stroke/>")
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_a_page_past_its_memory_fails_and_keeps_the_pages_before(tmp_path):
     payload = compress(heavy_stencil(40_000))
     heavy = model(*[cell(f"s{i}", f"shape=stencil({payload})", "", i, 0, 5, 5) for i in range(1_000)])

@@ -217,7 +217,7 @@ def test_size_limits(tmp_path):
             f"safety limit exceeded: input is {len(text)} bytes; maximum is 1000 bytes")
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_reader_cap_of_32_mib(tmp_path):
     text = geojson(point(1, 2)).ljust(33554433)
     assert (error_of(tmp_path, "huge.geojson", text) ==

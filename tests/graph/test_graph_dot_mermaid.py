@@ -198,14 +198,14 @@ def test_input_cap(tmp_path):
 
 @pytest.mark.parametrize("name,text,message", [
     pytest.param("g.dot", "digraph {" + ";".join(f"n{i}" for i in range(200001)) + "}",
-                 "diagram input exceeds maximum nodes (200000)", marks=pytest.mark.slow),
+                 "diagram input exceeds maximum nodes (200000)", marks=pytest.mark.lq_slow),
     ("f.mmd", "graph LR\n" + "\n".join(f"n{i}" for i in range(200001)),
      "diagram input exceeds maximum nodes (200000)"),
     ("g.dot", "digraph {" + "{" * 600 + "}",
      "diagram input exceeds maximum nesting depth (512)"),
     pytest.param("g.dot", "digraph { {" + " ".join(f"a{i}" for i in range(1200)) + "} -> {"
                  + " ".join(f"b{i}" for i in range(1200)) + "} }",
-                 "diagram input exceeds maximum edges (1000000)", marks=pytest.mark.slow),
+                 "diagram input exceeds maximum edges (1000000)", marks=pytest.mark.lq_slow),
 ], ids=["dot-nodes", "mermaid-nodes", "dot-nesting", "dot-edges"])
 def test_caps(tmp_path, name, text, message):
     error = error_of(tmp_path, name, text)

@@ -352,7 +352,7 @@ def test_label_cap(tmp_path):
             == "safety limit exceeded: GEXF label exceeds 1048576 bytes")
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_input_byte_cap(tmp_path):
     # The reader's own cap of 64 MiB holds under the driver's larger default.
     text = gexf('<nodes><node id="a"/></nodes>').encode()

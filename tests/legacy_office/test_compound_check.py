@@ -28,7 +28,7 @@ def deep_chain(cfb, levels, width=31):
     return parent
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 @pytest.mark.parametrize("ext", sorted(MEMBERS))
 def test_entry_count_edge(tmp_path, ext):
     member, next_message = MEMBERS[ext]
@@ -70,7 +70,7 @@ def _paths_file(extra_byte):
     return cfb.build()
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 @pytest.mark.parametrize("ext", sorted(MEMBERS))
 def test_all_paths_edge(tmp_path, ext):
     member, next_message = MEMBERS[ext]

@@ -47,7 +47,7 @@ def test_root_and_one_stream(tmp_path):
     assert "Streams 1" in text and "Storages 1" in text
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 @pytest.mark.parametrize("extra,truncated", [(19999, False), (20000, True)])
 def test_row_cap(tmp_path, extra, truncated):
     report, pages = convert(tmp_path, drawing(extra=extra), name="plan.vsd")

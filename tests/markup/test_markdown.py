@@ -125,7 +125,7 @@ def test_errors(tmp_path):
         _native._convert_json(str(bad), str(tmp_path / "o"))
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_line_limits(tmp_path):
     from lanternquill import _native
     long = tmp_path / "long.md"

@@ -161,10 +161,15 @@ class TestOtherCommands:
 
 class TestUsage:
     @pytest.mark.parametrize("command", ["convert", "batch", "reverse", "transform", "detect", "formats"])
-    def test_every_command_has_help_with_examples(self, command, capsys):
+    def test_every_command_has_help_with_examples(self, command, capsys, monkeypatch):
+        monkeypatch.setenv("COLUMNS", "200")
         assert main([command, "--help"]) == 0
         text = capsys.readouterr().out
         assert "examples:" in text and f"lanternquill {command}" in text
+        # The description, the paragraph after the usage, is filled to 78 columns whatever
+        # the terminal's width.
+        description = text.split("\n\n")[1].splitlines()
+        assert description[0][0].isupper() and max(map(len, description)) <= 78
 
     def test_version(self, capsys):
         assert main(["--version"]) == 0
@@ -189,6 +194,64 @@ class TestUsage:
         module = subprocess.run([sys.executable, "-m", "lanternquill", "detect", str(files / "in" / "junk.bin")],
                                 capture_output=True, text=True, env=env(), timeout=60)
         assert module.returncode == 1
+
+
+def spawn(*argv):
+    """Runs `python3 -m lanternquill ARGV...` in a new process: the CompletedProcess."""
+    return subprocess.run([sys.executable, "-m", "lanternquill", *map(str, argv)], capture_output=True, text=True,
+                          env=env(), timeout=120)
+
+
+def _batch(files):
+    done = spawn("batch", files / "in", "-o", files / "out", "--workers", "2", "--gallery")
+    lines = [json.loads(line) for line in (files / "out" / "results.jsonl").read_text().splitlines()]
+    assert {line["path"]: line["status"] for line in lines} == {
+        "a.csv": "converted", "junk.bin": "failed", "two.pdf": "converted"}
+    assert (files / "out" / "two.pdf" / "page-0002.svg").is_file()
+    assert 'href="two.pdf/index.html"' in (files / "out" / "index.html").read_text()
+    return done, 1
+
+
+def _gallery(files):
+    done = spawn("convert", files / "in" / "two.pdf", "-o", files / "out", "--gallery")
+    overview = (files / "out" / "index.html").read_text()
+    assert overview.count('<img src="two.pdf/page-000') == 2
+    assert (files / "out" / "two.pdf" / "index.html").is_file()
+    return done, 0
+
+
+def _reverse(files):
+    run("convert", files / "in" / "a.csv", "-o", files / "pages")
+    done = spawn("reverse", files / "pages" / "a.csv" / "page-0001.svg", files / "page.pdf")
+    assert (files / "page.pdf").read_bytes().startswith(b"%PDF")
+    assert done.stdout.startswith(f"{files / 'pages' / 'a.csv' / 'page-0001.svg'} -> {files / 'page.pdf'} (pdf, 1 page")
+    return done, 0
+
+
+def _detect(files):
+    done = spawn("detect", "--json", files / "in" / "a.csv", files / "in" / "two.pdf")
+    assert [json.loads(line)["format"] for line in done.stdout.splitlines()] == ["csv", "pdf"]
+    return done, 0
+
+
+def _formats(files):
+    done = spawn("formats", "--converted")
+    assert done.stdout.splitlines()[0].split() == ["id", "name", "converts", "extensions"]
+    assert len(done.stdout.splitlines()) == 1 + sum(f.converts for f in lanternquill.formats())
+    return done, 0
+
+
+class TestEachCommandInItsOwnProcess:
+    """The commands end to end through `python3 -m lanternquill`, each in a fresh interpreter
+    that loads what the command needs on first use (the batch runner, the gallery, the typed
+    API); convert and transform run so in the tests above and below."""
+
+    @pytest.mark.parametrize("check", [_batch, _gallery, _reverse, _detect, _formats],
+                             ids=lambda check: check.__name__.strip("_"))
+    def test_command(self, files, check):
+        done, status = check(files)
+        assert done.returncode == status, done.stderr
+        assert "Traceback" not in done.stderr
 
 
 class TestProgress:

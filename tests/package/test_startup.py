@@ -8,6 +8,8 @@ import subprocess
 import sys
 import textwrap
 
+import pytest
+
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "imaging"))
 from dicom_fixture_writer import image  # noqa: E402
 
@@ -100,3 +102,31 @@ def test_the_typed_api_and_its_modules_load_on_first_use():
     done = subprocess.run([sys.executable, "-S", "-c", script], capture_output=True, text=True, env=env, timeout=120)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == ["-", "True lanternquill._api True"]
+
+
+# What a one-file command must not load: the batch runner and its pool, the gallery, the typed
+# API and the modules only they (or annotations) need.
+HEAVY = ("lanternquill.batch", "lanternquill.gallery", "lanternquill._api", "concurrent.futures", "tempfile",
+         "dataclasses", "typing", "inspect", "pathlib", "urllib.parse", "distributed", "dask")
+
+
+@pytest.mark.parametrize("argv", [["convert", "{csv}", "-o", "{out}"], ["detect", "{csv}"],
+                                  ["convert", "{csv}", "{csv}", "-o", "{out}", "--json", "--max-input-bytes", "1M"],
+                                  ["detect", "--json", "{csv}"]], ids=" ".join)
+def test_a_one_file_command_loads_neither_the_batch_runner_nor_the_typed_api(tmp_path, argv):
+    csv = tmp_path / "s.csv"
+    csv.write_bytes(b"region,units\nnorth,12\n")
+    words = [word.format(csv=csv, out=tmp_path / "out") for word in argv]
+    env = dict(os.environ, PYTHONPATH=str(PACKAGE_ROOT))
+    # -S: no site module, whose path hooks may import any of them; -X importtime names every
+    # module the run imports, on standard error.
+    done = subprocess.run([sys.executable, "-S", "-X", "importtime", "-m", "lanternquill", *words],
+                          capture_output=True, text=True, env=env, timeout=120)
+    assert done.returncode == 0, done.stderr
+    imported = {line.rsplit("|", 1)[1].strip() for line in done.stderr.splitlines() if line.startswith("import time:")}
+    assert {"lanternquill._native", "lanternquill.cli", "argparse"} <= imported
+    assert sorted(imported.intersection(HEAVY)) == []
+    if argv[0] == "convert":
+        assert (tmp_path / "out" / "s.csv" / "page-0001.svg").is_file()
+    else:
+        assert "csv" in done.stdout

@@ -50,7 +50,7 @@ def use() -> None:
 '''
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_user_file_passes_mypy_strict(tmp_path):
     mypy = shutil.which("mypy")
     if mypy is None:

@@ -357,7 +357,7 @@ def test_mesh_pattern_stream_that_cannot_be_decoded(tmp_path):
     assert len(warnings) == 1 and warnings[0].startswith("PDF shading pattern P1 was skipped: PDF error: ")
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_mesh_pattern_page_budget(tmp_path):
     data = free_form((0, 0, 0, 255, 0, 0), (0, 10, 0, 255, 0, 0), (0, 0, 10, 255, 0, 0))
     # each selection under a new matrix makes a tile of its own; the page's cells stop at 50000

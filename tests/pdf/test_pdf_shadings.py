@@ -172,7 +172,7 @@ def test_function_shading_cells(tmp_path):
     assert all(re.fullmatch(r"M \S+ \S+ L \S+ \S+ L \S+ \S+ L \S+ \S+ Z", p.get("d")) for p in varying)
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_function_shading_too_fine_is_approximated(tmp_path):
     def setup(pdf):
         return (pdf.stream(b"{ 100000 mul sin exch 100000 mul sin }", "/FunctionType 4 /Domain [0 1 0 1]"),)

@@ -250,7 +250,7 @@ class TestDrawio:
         reverse(source, tmp_path / "d.drawio")
         assert (tmp_path / "d.drawio").read_text().endswith('pages="1"><diagram id="q">x</diagram></mxfile>\n')
 
-    @pytest.mark.slow
+    @pytest.mark.lq_slow
     def test_source_size_limit(self, tmp_path):
         base = '<mxfile><diagram id="q">x</diagram></mxfile>'
         fits = base + " " * (33554432 - len(base))

@@ -414,7 +414,7 @@ def test_private_blobs_are_not_held_to_the_tag_value_limit(tmp_path):
     assert text == "safety limit exceeded: TIFF header: decoder limits exceeded"
 
 
-@pytest.mark.slow
+@pytest.mark.lq_slow
 def test_total_pixel_budget(tmp_path):
     """Five directories of 20000000 pixels fill the budget; the sixth is refused before it is
     decoded, after the five pages."""
