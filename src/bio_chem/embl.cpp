@@ -19,14 +19,11 @@ namespace lq {
 namespace embl_reader {
 namespace {
 
-using bio_chem::FlatFileRecord;
-
-// The record's fields, in column order.
+// The record's fields and the names of their columns, in order.
 enum Column : std::size_t { kIdentifier, kDeclaredLength, kMolecule, kTopology, kAccession, kDescription };
 
-constexpr std::array<std::string_view, 10> kHeader{"Record",          "ID",        "Declared length", "Molecule",
-                                                   "Topology",        "Accession", "Description",     "Features",
-                                                   "Sequence length", "SQ preview"};
+constexpr std::array<std::string_view, 6> kColumns{"ID",       "Declared length", "Molecule",
+                                                   "Topology", "Accession",       "Description"};
 
 // Preamble XX and CC lines are tested as written; the SQ data lines end with their count.
 constexpr bio_chem::FlatFileForm kEmblForm{
@@ -35,7 +32,7 @@ constexpr bio_chem::FlatFileForm kEmblForm{
     .sequence = {bio_chem::SequenceNumbers::EitherEnd, "-*"},
     .length = {kDeclaredLength, "SQ length", "declared length"},
     .pages = {"embl", "EMBL-Bank records",
-              "EMBL metadata and sequence text are displayed inertly without external lookup", kHeader}};
+              "EMBL metadata and sequence text are displayed inertly without external lookup", kColumns, "SQ preview"}};
 
 // "ID" and three spaces, in any letter case.
 bool is_id_line(std::string_view raw) { return raw.size() >= 5 && starts_with_ascii_ci(raw, "ID   "); }
@@ -79,11 +76,11 @@ class EmblReader final : public bio_chem::FlatFileReader {
  private:
   bool opens_record(std::string_view raw, std::string_view) const override { return is_id_line(raw); }
 
-  Result<FlatFileRecord> open_record(std::string_view raw, std::string_view, std::size_t) override {
+  Result<bio_chem::FlatFileRecord> open_record(std::string_view raw, std::string_view, std::size_t) override {
     const std::string_view text = raw.starts_with("ID   ") ? raw.substr(5) : std::string_view();
     const std::vector<std::string_view> items = split_semicolon_items(text);
     if (items.empty() || items[0].empty()) return ConvertError::invalid("EMBL ID line has no identifier");
-    FlatFileRecord record(kEmblForm);
+    bio_chem::FlatFileRecord record(kEmblForm);
     for (std::size_t i = 1; i < items.size(); ++i) {
       const std::string upper = ascii_upper(items[i]);
       if (upper == "LINEAR" || upper == "CIRCULAR") {
@@ -100,7 +97,8 @@ class EmblReader final : public bio_chem::FlatFileReader {
   }
 
   // The tags come before the sequence block: a DE, AC, FT or SQ line is read as such there too.
-  Status record_line(FlatFileRecord& record, std::string_view raw, std::string_view line, std::size_t n) override {
+  Status record_line(bio_chem::FlatFileRecord& record, std::string_view raw, std::string_view line,
+                     std::size_t n) override {
     if (const auto text = bio_chem::tag_text(raw, "DE"))
       return bio_chem::begin_field(record, {kDescription, "EMBL description"}, *text);
     if (const auto text = bio_chem::tag_text(raw, "AC"))

@@ -91,9 +91,12 @@ Result<SequenceRecords> FlatFileReader::read(std::string_view text) {
 ConvertResult FlatFileReader::convert(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(SequenceRecords records, read(text));
   const RecordPages& pages = form_.pages;
-  const std::size_t columns = pages.header.size();
+  std::vector<std::string_view> header{"Record"};
+  header.insert(header.end(), pages.fields.begin(), pages.fields.end());
+  header.insert(header.end(), {"Features", "Sequence length", pages.preview});
+  const std::size_t columns = header.size();
   const std::array<std::size_t, 4> right{0, 1 + form_.length.field, columns - 3, columns - 2};
-  return paginate_sequence_records(std::move(records), pages.format_id, pages.title, pages.notice, pages.header, right,
+  return paginate_sequence_records(std::move(records), pages.format_id, pages.title, pages.notice, header, right,
                                    options, sink);
 }
 

@@ -55,14 +55,15 @@ struct LengthCheck {
   std::string_view declared;  // "declared length"
 };
 
-// The record table's pages. The columns: the record number, the record's fields, then the
-// feature count, the sequence length and the preview; the record number, the declared
-// length and the two counts are aligned right.
+// The record table's pages. The columns: "Record" (the record number), the record's fields,
+// "Features", "Sequence length" and the preview; the record number, the declared length and
+// the two counts are aligned right.
 struct RecordPages {
   std::string_view format_id;  // also the pager's label
   std::string_view title;
   std::string_view notice;
-  std::span<const std::string_view> header;
+  std::span<const std::string_view> fields;  // the names of the fields' columns
+  std::string_view preview;                  // "SQ preview"
 };
 
 // How a reader's files are laid out and named.
@@ -83,10 +84,9 @@ struct FlatField {
   std::string_view label;  // "EMBL accession"
 };
 
-// The record being read. Its fields are the row's texts between the record number and the
-// feature count, in column order.
+// The record being read.
 struct FlatFileRecord {
-  explicit FlatFileRecord(const FlatFileForm& form) : fields(form.pages.header.size() - 4) {}
+  explicit FlatFileRecord(const FlatFileForm& form) : fields(form.pages.fields.size()) {}
 
   std::vector<std::string> fields;
   std::string sequence;

@@ -27,12 +27,11 @@ using bio_chem::FlatFileRecord;
 using bio_chem::FlatSection;
 using bio_chem::split_ascii_white_space;
 
-// The record's fields, in column order.
+// The record's fields and the names of their columns, in order.
 enum Column : std::size_t { kLocus, kLength, kMolecule, kTopology, kAccession, kDefinition };
 
-constexpr std::array<std::string_view, 10> kHeader{"Record",          "Locus",         "Length",     "Molecule",
-                                                   "Topology",        "Accession",     "Definition", "Features",
-                                                   "Sequence length", "Origin preview"};
+constexpr std::array<std::string_view, 6> kColumns{"Locus",    "Length",    "Molecule",
+                                                   "Topology", "Accession", "Definition"};
 
 // "##" comment lines may stand before a record, indented too; every ORIGIN line begins with
 // its position. The LOCUS length is one word, so its first number is the whole text.
@@ -42,7 +41,8 @@ constexpr bio_chem::FlatFileForm kGenBankForm{
     .sequence = {bio_chem::SequenceNumbers::LeadingPosition, "-"},
     .length = {kLength, "ORIGIN length", "LOCUS length"},
     .pages = {"genbank", "GenBank records",
-              "GenBank metadata and sequence text are displayed inertly without external lookup", kHeader}};
+              "GenBank metadata and sequence text are displayed inertly without external lookup", kColumns,
+              "Origin preview"}};
 
 bool is_locus_line(std::string_view line) {
   return (line.size() == 5 && starts_with_ascii_ci(line, "LOCUS")) || starts_with_ascii_ci(line, "LOCUS ");

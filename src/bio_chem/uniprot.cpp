@@ -27,12 +27,11 @@ using bio_chem::FlatField;
 using bio_chem::FlatFileRecord;
 using bio_chem::split_ascii_white_space;
 
-// The entry's fields, in column order.
+// The entry's fields and the names of their columns, in order.
 enum Column : std::size_t { kEntry, kReview, kAccession, kProteinName, kGene, kOrganism, kDeclaredLength };
 
-constexpr std::array<std::string_view, 11> kHeader{
-    "Record",   "Entry",           "Review",   "Accession",       "Protein name", "Gene",
-    "Organism", "Declared length", "Features", "Sequence length", "SQ preview"};
+constexpr std::array<std::string_view, 7> kColumns{"Entry", "Review",   "Accession",      "Protein name",
+                                                   "Gene",  "Organism", "Declared length"};
 
 // Nothing may stand before an entry. The sequence lines carry no numbers, though a position
 // or a count is read as on EMBL lines.
@@ -42,7 +41,8 @@ constexpr bio_chem::FlatFileForm kUniProtForm{
     .sequence = {bio_chem::SequenceNumbers::EitherEnd, "-*"},
     .length = {kDeclaredLength, "sequence length", "declared length"},
     .pages = {"uniprot", "UniProtKB protein records",
-              "UniProt annotations and sequence text are displayed inertly without external lookup", kHeader}};
+              "UniProt annotations and sequence text are displayed inertly without external lookup", kColumns,
+              "SQ preview"}};
 
 // "ID" and three spaces in any letter case, with a review status ("Reviewed;" as the entries
 // write it, matched in the line's ASCII upper-case form).
