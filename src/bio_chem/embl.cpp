@@ -1,6 +1,7 @@
 // The "embl" format: its content sniffer and its converter entry.
 #include "bio_chem/bio_chem.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,60 +9,33 @@
 
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "bio_chem/flat_file_records.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
 #include "bio_chem/sequence_records.hpp"
 #include "sniff/sniff_lines.hpp"
 
 namespace lq {
-namespace {
-
-using bio_chem::first_non_blank_trimmed;
-using bio_chem::valid_text;
-using sniff::starts_with_upper;
-
-}  // namespace
-
-bool sniff_embl(std::span<const std::uint8_t> head) {
-  std::string_view text;
-  if (!valid_text(head, text)) return false;
-  return starts_with_upper(first_non_blank_trimmed(text), "ID   ");
-}
-
 namespace embl_reader {
 namespace {
 
-using bio_chem::parse_record_unsigned;
+// The record's fields and the names of their columns, in order.
+enum Column : std::size_t { kIdentifier, kDeclaredLength, kMolecule, kTopology, kAccession, kDescription };
 
-constexpr bio_chem::SequenceRecordForm kEmblForm{"EMBL", "ID", "SQ"};
+constexpr std::array<std::string_view, 6> kColumns{"ID",       "Declared length", "Molecule",
+                                                   "Topology", "Accession",       "Description"};
 
-enum class Continuation { None, Accession, Description };
+// Preamble XX and CC lines are tested as written; the SQ data lines end with their count.
+constexpr bio_chem::FlatFileForm kEmblForm{
+    .names = {"EMBL", "ID", "SQ"},
+    .preamble = {{"XX", "CC"}, false},
+    .sequence = {bio_chem::SequenceNumbers::EitherEnd, "-*"},
+    .length = {kDeclaredLength, "SQ length", "declared length"},
+    .pages = {"embl", "EMBL-Bank records",
+              "EMBL metadata and sequence text are displayed inertly without external lookup", kColumns, "SQ preview"}};
 
-struct EmblRecord {
-  std::string identifier;
-  std::string declared_length;
-  std::string molecule;
-  std::string topology;
-  std::string accession;
-  std::string description;
-  std::string sequence;
-  std::uint64_t features = 0;
-  bool sequence_data = false;
-  Continuation continuation = Continuation::None;
-};
-
-struct EmblReading {
-  std::optional<EmblRecord> record;
-  bio_chem::SequenceRecords tally;
-};
-
-Status append_embl_accession(EmblRecord& record, std::string_view text) {
-  return bio_chem::append_flat_field(record.accession, text, "EMBL accession");
-}
-
-Status append_embl_description(EmblRecord& record, std::string_view text) {
-  return bio_chem::append_flat_field(record.description, text, "EMBL description");
-}
+// "ID" and three spaces, in any letter case.
+bool is_id_line(std::string_view raw) { return raw.size() >= 5 && starts_with_ascii_ci(raw, "ID   "); }
 
 std::vector<std::string_view> split_semicolon_items(std::string_view text) {
   std::vector<std::string_view> out;
@@ -87,118 +61,73 @@ std::string embl_sq_length_item(std::string_view text) {
   return {};
 }
 
-Status finish_embl_record(EmblRecord record, bool closed, EmblReading& reading) {
-  bio_chem::DeclaredLength length{std::nullopt, "SQ length", "declared length"};
-  for (const std::string_view token : bio_chem::split_ascii_white_space(record.declared_length)) {
-    if ((length.value = parse_record_unsigned(token))) break;
-  }
-  return bio_chem::finish_sequence_record(
-      kEmblForm, !closed,
-      {std::move(record.identifier), std::move(record.declared_length), std::move(record.molecule),
-       std::move(record.topology), std::move(record.accession), std::move(record.description)},
-      record.features, record.sequence, length, reading.tally);
+// The key columns 6 to 21 of an FT line; a character cut at the 21st byte leaves the line
+// uncounted.
+bool is_feature_key(std::string_view line) {
+  if (line.size() < 21) return false;
+  if (line.size() > 21 && (static_cast<unsigned char>(line[21]) & 0xC0) == 0x80) return false;
+  return !trim_unicode_white_space(line.substr(5, 16)).empty();
 }
 
-Status start_record(std::string_view line, EmblReading& reading) {
-  if (reading.record) {
-    LQ_TRY(finish_embl_record(std::move(*reading.record), false, reading));
-    reading.record.reset();
-  }
-  const std::string_view text = line.starts_with("ID   ") ? line.substr(5) : std::string_view();
-  const std::vector<std::string_view> items = split_semicolon_items(text);
-  if (items.empty() || items[0].empty()) return ConvertError::invalid("EMBL ID line has no identifier");
-  EmblRecord record;
-  record.identifier = std::string(items[0]);
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    const std::string upper = ascii_upper(items[i]);
-    if (upper == "LINEAR" || upper == "CIRCULAR") {
-      record.topology = std::string(items[i]);
-    } else if (upper.find("DNA") != std::string::npos || upper.find("RNA") != std::string::npos ||
-               upper.find("PROTEIN") != std::string::npos || upper.find("PEPTIDE") != std::string::npos) {
-      record.molecule = std::string(items[i]);
-    } else if (is_length_item(upper)) {
-      record.declared_length = std::string(items[i]);
+class EmblReader final : public bio_chem::FlatFileReader {
+ public:
+  EmblReader() : FlatFileReader(kEmblForm) {}
+
+ private:
+  bool opens_record(std::string_view raw, std::string_view) const override { return is_id_line(raw); }
+
+  Result<bio_chem::FlatFileRecord> open_record(std::string_view raw, std::string_view, std::size_t) override {
+    const std::string_view text = raw.starts_with("ID   ") ? raw.substr(5) : std::string_view();
+    const std::vector<std::string_view> items = split_semicolon_items(text);
+    if (items.empty() || items[0].empty()) return ConvertError::invalid("EMBL ID line has no identifier");
+    bio_chem::FlatFileRecord record(kEmblForm);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      const std::string upper = ascii_upper(items[i]);
+      if (upper == "LINEAR" || upper == "CIRCULAR") {
+        record.fields[kTopology] = std::string(items[i]);
+      } else if (upper.find("DNA") != std::string::npos || upper.find("RNA") != std::string::npos ||
+                 upper.find("PROTEIN") != std::string::npos || upper.find("PEPTIDE") != std::string::npos) {
+        record.fields[kMolecule] = std::string(items[i]);
+      } else if (is_length_item(upper)) {
+        record.fields[kDeclaredLength] = std::string(items[i]);
+      }
     }
+    LQ_TRY(bio_chem::set_field(record, {kIdentifier, "EMBL identifier"}, std::string(items[0])));
+    return record;
   }
-  LQ_TRY(bio_chem::check_flat_field(record.identifier, "EMBL identifier"));
-  reading.record = std::move(record);
-  return ok_status();
-}
 
-bool is_tag_line(std::string_view line, std::string_view tag) {
-  return line.size() >= 5 && line.starts_with(tag) && line.substr(2, 3) == "   ";
-}
-
-Status count_feature(std::string_view line, EmblRecord& record) {
-  if (line.size() < 21) return ok_status();
-  // The key columns 6 to 21; a character cut at the 21st byte leaves the line uncounted.
-  if (line.size() > 21 && (static_cast<unsigned char>(line[21]) & 0xC0) == 0x80) return ok_status();
-  if (trim_unicode_white_space(line.substr(5, 16)).empty()) return ok_status();
-  return bio_chem::count_sequence_feature("EMBL", record.features);
-}
-
-Status read_record_line(std::string_view line, std::string_view trimmed, std::size_t n, EmblRecord& record) {
-  if (is_tag_line(line, "DE")) {
-    record.continuation = Continuation::Description;
-    return append_embl_description(record, line.substr(5));
-  }
-  if (is_tag_line(line, "AC")) {
-    record.continuation = Continuation::Accession;
-    return append_embl_accession(record, line.substr(5));
-  }
-  if (is_tag_line(line, "FT")) return count_feature(line, record);
-  if (is_tag_line(line, "SQ")) {
-    record.sequence_data = true;
-    record.declared_length = embl_sq_length_item(line.substr(5));
+  // The tags come before the sequence block: a DE, AC, FT or SQ line is read as such there too.
+  Status record_line(bio_chem::FlatFileRecord& record, std::string_view raw, std::string_view line,
+                     std::size_t n) override {
+    if (const auto text = bio_chem::tag_text(raw, "DE"))
+      return bio_chem::begin_field(record, {kDescription, "EMBL description"}, *text);
+    if (const auto text = bio_chem::tag_text(raw, "AC"))
+      return bio_chem::begin_field(record, {kAccession, "EMBL accession"}, *text);
+    if (bio_chem::tag_text(raw, "FT")) return is_feature_key(raw) ? count_feature(record) : ok_status();
+    if (const auto text = bio_chem::tag_text(raw, "SQ")) {
+      record.section = bio_chem::FlatSection::Sequence;
+      record.fields[kDeclaredLength] = embl_sq_length_item(*text);
+      return ok_status();
+    }
+    if (record.section == bio_chem::FlatSection::Sequence) return read_sequence_line(record, line, n);
+    if (const auto text = bio_chem::indented_text(raw, 5)) return bio_chem::continue_field(record, *text);
     return ok_status();
   }
-  if (record.sequence_data) return bio_chem::append_sq_line("EMBL", trimmed, n, record.sequence);
-  if (line.size() >= 5 && bio_chem::split_ascii_white_space(line.substr(0, 5)).empty()) {
-    if (record.continuation == Continuation::Accession) return append_embl_accession(record, line.substr(5));
-    if (record.continuation == Continuation::Description) return append_embl_description(record, line.substr(5));
-  }
-  return ok_status();
-}
+};
 
 }  // namespace
 }  // namespace embl_reader
 
-ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
-  using namespace embl_reader;
-  LQ_TRY(bio_chem::check_record_text(text, "EMBL", bio_chem::kMaxSequenceRecordLines));
+bool sniff_embl(std::span<const std::uint8_t> head) {
+  return embl_reader::is_id_line(bio_chem::flat_file_head_line(head));
+}
 
-  EmblReading reading;
-  LQ_TRY(bio_chem::walk_record_lines(
-      text, "EMBL", [&](std::string_view line, std::string_view trimmed, std::size_t number) -> Status {
-        if (line.size() >= 5 && starts_with_ascii_ci(line, "ID   ")) return start_record(line, reading);
-        if (!reading.record) {
-          if (!line.starts_with("XX") && !line.starts_with("CC"))
-            return ConvertError::invalid("EMBL line " + std::to_string(number) + " appeared before ID");
-          bio_chem::push_warning(reading.tally.warnings, "EMBL preamble metadata was ignored");
-          return ok_status();
-        }
-        if (trimmed == "//") {
-          LQ_TRY(finish_embl_record(std::move(*reading.record), true, reading));
-          reading.record.reset();
-          return ok_status();
-        }
-        return read_record_line(line, trimmed, number, *reading.record);
-      }));
-  if (reading.record) LQ_TRY(finish_embl_record(std::move(*reading.record), false, reading));
-  LQ_TRY(bio_chem::close_sequence_records("EMBL", reading.tally));
-  return bio_chem::paginate_sequence_records(
-      std::move(reading.tally), "embl", "EMBL-Bank records",
-      "EMBL metadata and sequence text are displayed inertly without external lookup",
-      {"Record", "ID", "Declared length", "Molecule", "Topology", "Accession", "Description", "Features",
-       "Sequence length", "SQ preview"},
-      {0, 2, 7, 8}, options, sink);
+ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
+  return embl_reader::EmblReader().convert(text, options, sink);
 }
 
 ConvertResult convert_embl(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(
-      const std::vector<std::uint8_t> bytes,
-      bio_chem::read_record_input(input_path, options, bio_chem::kSequenceRecordInputCap, "EMBL input"));
-  return convert_embl_text(bio_chem::bytes_text(bytes), options, sink);
+  return embl_reader::EmblReader().convert_file(input_path, options, sink);
 }
 
 }  // namespace lq

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,7 @@ std::string_view drop_byte_order_mark(std::string_view text);
 std::string display_text_512(std::string_view text);
 
 // Owned copies of fixed header texts, in order.
+std::vector<std::string> owned_strings_from_array(std::span<const std::string_view> texts);
 std::vector<std::string> owned_strings_from_array(std::initializer_list<std::string_view> texts);
 
 // The pages of a record table: paginates the table with `label` through a notice that

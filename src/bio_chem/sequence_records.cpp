@@ -42,28 +42,6 @@ Status finish_sequence_record(const SequenceRecordForm& form, bool unterminated,
   return ok_status();
 }
 
-Status append_sq_line(std::string_view label, std::string_view line, std::size_t n, std::string& sequence) {
-  const auto message = [&](std::string_view what) {
-    return std::string(label) + " SQ line " + std::to_string(n) + " " + std::string(what);
-  };
-  const std::vector<std::string_view> words = split_ascii_white_space(line);
-  // EMBL nucleotide lines close with the cumulative count; UniProt lines carry none, so the
-  // last word is a count only when it is a number.
-  const std::size_t end = !words.empty() && parse_record_unsigned(words.back()) ? words.size() - 1 : words.size();
-  const std::size_t first = end >= 2 && parse_record_unsigned(words.front()) ? 1 : 0;
-  for (std::size_t i = first; i < end; ++i) {
-    for (const char c : words[i]) {
-      if (!is_ascii_letter(c) && c != '-' && c != '*')
-        return ConvertError::invalid(message("contains a non-sequence character"));
-    }
-    sequence += words[i];
-    if (sequence.size() > kMaxRecordSequenceBytes)
-      return ConvertError::limit(std::string(label) + " SQ sequence exceeds " +
-                                 std::to_string(kMaxRecordSequenceBytes) + " bytes");
-  }
-  return ok_status();
-}
-
 Status count_sequence_feature(std::string_view label, std::uint64_t& features) {
   if (features == UINT64_MAX) return ConvertError::limit(std::string(label) + " feature count overflowed");
   if (features >= kMaxSequenceRecordFeatures)
@@ -80,8 +58,8 @@ Status close_sequence_records(std::string_view label, SequenceRecords& records) 
 }
 
 ConvertResult paginate_sequence_records(SequenceRecords records, std::string_view format_id, std::string_view title,
-                                        std::string_view notice, std::initializer_list<std::string_view> header,
-                                        std::initializer_list<std::size_t> right, const ConvertOptions& options,
+                                        std::string_view notice, std::span<const std::string_view> header,
+                                        std::span<const std::size_t> right, const ConvertOptions& options,
                                         PageSink& sink) {
   Warnings warnings = dedup_strings_hashed(std::move(records.warnings));
   Table& table = records.table;

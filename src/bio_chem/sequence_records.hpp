@@ -1,13 +1,13 @@
-// What the flat-file sequence database readers (EMBL, GenBank, UniProt) share: one set of
-// limits, the tally of records ended so far with its row per record, the sequence lines of
-// an SQ block, the feature count and the record table's pages. Every message starts with
-// the reader's label.
+// The record tally of the flat-file sequence database readers (EMBL, GenBank, UniProt): one
+// set of limits, the records ended so far with their row per record, the feature count and
+// the record table's pages. Every message starts with the reader's label. The line walk that
+// fills it is flat_file_records.hpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,11 +59,6 @@ Status finish_sequence_record(const SequenceRecordForm& form, bool unterminated,
                               std::uint64_t features, const std::string& sequence, const DeclaredLength& length,
                               SequenceRecords& records);
 
-// One line of an SQ block (trimmed and not blank, as the record walker gives it): residue
-// groups between an optional leading position and an optional closing cumulative count (a
-// last word that is a number), appended to `sequence` (at most kMaxRecordSequenceBytes).
-Status append_sq_line(std::string_view label, std::string_view line, std::size_t n, std::string& sequence);
-
 // Counts one feature key line, at most kMaxSequenceRecordFeatures a record.
 Status count_sequence_feature(std::string_view label, std::uint64_t& features);
 
@@ -74,8 +69,8 @@ Status close_sequence_records(std::string_view label, SequenceRecords& records);
 // The pages of the record table under `header` (the columns at `right` aligned right),
 // with the warnings free of repeats; returns those warnings.
 ConvertResult paginate_sequence_records(SequenceRecords records, std::string_view format_id, std::string_view title,
-                                        std::string_view notice, std::initializer_list<std::string_view> header,
-                                        std::initializer_list<std::size_t> right, const ConvertOptions& options,
+                                        std::string_view notice, std::span<const std::string_view> header,
+                                        std::span<const std::size_t> right, const ConvertOptions& options,
                                         PageSink& sink);
 
 }  // namespace lq::bio_chem

@@ -106,11 +106,15 @@ std::string display_text_512(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> owned_strings_from_array(std::initializer_list<std::string_view> texts) {
+std::vector<std::string> owned_strings_from_array(std::span<const std::string_view> texts) {
   std::vector<std::string> out;
   out.reserve(texts.size());
   for (const std::string_view t : texts) out.emplace_back(t);
   return out;
+}
+
+std::vector<std::string> owned_strings_from_array(std::initializer_list<std::string_view> texts) {
+  return owned_strings_from_array(std::span(texts.begin(), texts.size()));
 }
 
 Status paginate_record_table(Table table, std::string_view label, std::string_view format_id, std::string_view title,
