@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "base/text_lines.hpp"
 
 namespace lq {
 
@@ -32,6 +33,20 @@ Status add_schematic_text_bytes(std::uint64_t& total, std::size_t n, std::uint64
   total += n;
   if (total > cap) return ConvertError::limit(std::string(who) + " text exceeds " + std::to_string(cap) + " bytes");
   return ok_status();
+}
+
+Result<std::vector<std::string_view>> schematic_lines(std::string_view text, std::string_view who) {
+  std::vector<std::string_view> lines = collect_lines(text, kSchematicMaxLines + 1);
+  if (lines.size() > kSchematicMaxLines) {
+    return ConvertError::limit(std::string(who) + " exceeds " + std::to_string(kSchematicMaxLines) + " lines");
+  }
+  return lines;
+}
+
+Status check_schematic_line(std::string_view line, std::size_t number, std::string_view who) {
+  if (line.size() <= kSchematicMaxLineBytes) return ok_status();
+  return ConvertError::limit(std::string(who) + " line " + std::to_string(number) + " exceeds " +
+                             std::to_string(kSchematicMaxLineBytes) + " bytes");
 }
 
 void SchematicLineNotices::add(Warnings& list, std::string text) {

@@ -45,14 +45,14 @@ void SchematicScene::add_text(std::string_view id, const SchematicLabel& label, 
   push_schematic_text(page, id, label.text, transform, label.x, label.y, label.size, kind, true);
 }
 
-void SchematicScene::add_labels(std::string_view id, const std::vector<SchematicLabel>& labels, std::string_view kind) {
-  for (std::size_t i = 0; i < labels.size(); ++i) add_text(numbered_id(id, i), labels[i], kind);
+void SchematicScene::add_labels(const std::vector<SchematicLabel>& labels, const SchematicLabelStyle& style) {
+  for (std::size_t i = 0; i < labels.size(); ++i) add_text(numbered_id(style.id, i), labels[i], style.kind);
 }
 
-void SchematicScene::add_junctions(std::string_view id, const std::vector<SchematicPoint>& points, double r,
-                                   const Stroke& stroke, std::string_view kind) {
+void SchematicScene::add_junctions(const std::vector<SchematicPoint>& points, const SchematicDotStyle& style) {
   for (std::size_t i = 0; i < points.size(); ++i) {
-    page.nodes.emplace_back(schematic_dot(numbered_id(id, i), points[i].x, points[i].y, r, stroke, kind, transform));
+    page.nodes.emplace_back(schematic_dot(numbered_id(style.id, i), points[i].x, points[i].y, style.r, style.stroke,
+                                          style.kind, transform));
   }
 }
 
@@ -75,6 +75,23 @@ ConvertResult emit_schematic_page(Page page, Warnings warnings, PageSink& sink) 
   for (const std::string& warning : warnings) add_warning_str(page, warning);
   if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();
   return warnings;
+}
+
+ConvertResult draw_schematic_page(SchematicItems items, const SchematicLook& look, PageSink& sink) {
+  SchematicExtent extent;
+  extent.add_all(items.wires);
+  extent.add_all(items.graphics);
+  extent.add_boxes(items.symbols, look.symbol.reach_x, look.symbol.reach_y);
+  extent.add_all(items.labels);
+  SchematicSceneSpec spec = look.scene;
+  spec.sheet_width = items.sheet_width, spec.sheet_height = items.sheet_height;
+  LQ_ASSIGN_OR_RETURN(SchematicScene scene, begin_schematic_scene(extent, spec));
+  scene.add_lines(items.wires, look.wire);
+  scene.add_lines(items.graphics, look.graphic);
+  scene.add_symbols(items.symbols, look.symbol);
+  scene.add_labels(items.labels, look.label);
+  scene.add_junctions(items.junctions, look.junction);
+  return emit_schematic_page(std::move(scene.page), std::move(items.warnings), sink);
 }
 
 }  // namespace lq

@@ -2,12 +2,13 @@
 // collect (segments, placeholder symbols, labels, junction points), the extent of the items
 // in model units, the uniform fit of that extent onto one A4 landscape page, the page itself,
 // and the drawing of the items in model units under the scene's transform. Each reader gives
-// its own ids, sizes, strokes and kinds; the nodes are appended in the order drawn.
+// its own ids, sizes, strokes and kinds in a look; the nodes are appended in the order drawn.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,19 @@ struct SchematicSymbol {
   double x = 0, y = 0;
 };
 
+// What a reader collected, each list in document order: wires and buses, other strokes,
+// placeholder symbols, labels and junctions; the sheet size the file declares; the
+// warnings for the page and the converter; the bytes of the texts collected so far.
+struct SchematicItems {
+  std::vector<SchematicSegment> wires, graphics;
+  std::vector<SchematicSymbol> symbols;
+  std::vector<SchematicLabel> labels;
+  std::vector<SchematicPoint> junctions;
+  std::optional<double> sheet_width{}, sheet_height{};
+  Warnings warnings{};
+  std::uint64_t text_bytes = 0;
+};
+
 // The box of a schematic's items, grown point by point; empty until a point is added.
 struct SchematicExtent {
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
@@ -75,16 +89,16 @@ struct SchematicSceneSpec {
   std::string_view title;
   std::string_view description;
   double max_scale = 1;
-  std::optional<double> sheet_width;
-  std::optional<double> sheet_height;
+  std::optional<double> sheet_width{};
+  std::optional<double> sheet_height{};
 };
 
 // How a reader draws a run of lines: the id is `id` followed by the line's index in the
 // run ("eagle-wire-" gives "eagle-wire-0", ...).
 struct SchematicLineStyle {
-  std::string_view id;
-  Stroke stroke;
-  std::string_view kind;
+  std::string_view id{};
+  Stroke stroke{};
+  std::string_view kind{};
 };
 
 // One text of a placeholder symbol: its id before the symbol's index, its offset below the
@@ -97,13 +111,37 @@ struct SchematicTextStyle {
 
 // How a reader draws its placeholder symbols: the box of half-width `hx` and half-height
 // `hy` with the outline and kind given and the id `id` before the symbol's index, then the
-// name and the value texts.
+// name and the value texts. In the extent a symbol takes `reach_x` by `reach_y` about its
+// position, which may leave room for the texts.
 struct SchematicSymbolStyle {
   std::string_view id;
-  double hx = 0, hy = 0;
+  double hx = 0, hy = 0, reach_x = 0, reach_y = 0;
   Stroke outline;
   std::string_view kind;
   SchematicTextStyle name, value;
+};
+
+// How a reader draws its labels: the id `id` before the label's index, and the kind.
+struct SchematicLabelStyle {
+  std::string_view id, kind;
+};
+
+// How a reader draws its junctions: dots of radius `r`, the id `id` before the index.
+struct SchematicDotStyle {
+  std::string_view id{};
+  double r = 0;
+  Stroke stroke{};
+  std::string_view kind{};
+};
+
+// The whole look of a reader's page; the sheet size of `scene` comes from the items. A
+// reader without graphics or junctions leaves their styles out.
+struct SchematicLook {
+  SchematicSceneSpec scene;
+  SchematicLineStyle wire, graphic{};
+  SchematicSymbolStyle symbol;
+  SchematicLabelStyle label;
+  SchematicDotStyle junction{};
 };
 
 struct SchematicScene {
@@ -120,11 +158,10 @@ struct SchematicScene {
   void add_symbol(std::size_t index, const SchematicSymbol& symbol, const SchematicSymbolStyle& style);
   // One text per label, numbered from 0 in order, at its position and size (an empty text
   // gives no node but keeps its number); `add_text` draws one under a complete id.
-  void add_labels(std::string_view id, const std::vector<SchematicLabel>& labels, std::string_view kind);
+  void add_labels(const std::vector<SchematicLabel>& labels, const SchematicLabelStyle& style);
   void add_text(std::string_view id, const SchematicLabel& label, std::string_view kind);
-  // One dot of radius `r` per point, numbered from 0 in order.
-  void add_junctions(std::string_view id, const std::vector<SchematicPoint>& points, double r, const Stroke& stroke,
-                     std::string_view kind);
+  // One dot per point, numbered from 0 in order.
+  void add_junctions(const std::vector<SchematicPoint>& points, const SchematicDotStyle& style);
 };
 
 // The scale s fits the extent (or the sheet, when larger; each side at least 1 unit) into
@@ -136,5 +173,11 @@ Result<SchematicScene> begin_schematic_scene(const SchematicExtent& extent, cons
 // Stamps the warnings on the drawn page in order, each once, emits the page and returns
 // the same list.
 ConvertResult emit_schematic_page(Page page, Warnings warnings, PageSink& sink);
+
+// The page of a reader's items in its look: the scene fitted to the extent of the wires,
+// graphics, symbols (by their reach) and labels, then the wires, the graphics, per symbol
+// its box, name and value, the labels and the junctions; then the page is emitted with the
+// items' warnings. Fails as begin_schematic_scene does, or as the sink does.
+ConvertResult draw_schematic_page(SchematicItems items, const SchematicLook& look, PageSink& sink);
 
 }  // namespace lq

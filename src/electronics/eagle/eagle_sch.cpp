@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_reading.hpp"
@@ -30,34 +29,23 @@ constexpr std::size_t kEagleMaxWires = 1000000;
 constexpr std::size_t kEagleMaxLabels = 250000;
 constexpr std::uint64_t kEagleMaxTextBytes = 16777216;
 
-// An instance's box names its part, and its name text is the part name too.
-using EagleInstance = SchematicSymbol;
-using EagleWire = SchematicSegment;
-using EagleLabel = SchematicLabel;
-using EaglePoint = SchematicPoint;
-struct EagleItems {
-  std::vector<EagleInstance> instances;
-  std::vector<EagleWire> wires;
-  std::vector<EagleLabel> labels;
-  Warnings warnings;
-  std::uint64_t text_bytes = 0;
-};
-
 // EAGLE's y axis points up; the point is returned with y turned down, as the page reads.
-Result<EaglePoint> parse_eagle_point(std::string_view xs, std::string_view ys) {
+Result<SchematicPoint> parse_eagle_point(std::string_view xs, std::string_view ys) {
   const std::optional<double> x = parse_schematic_number(xs), y = parse_schematic_number(ys);
   if (!x || !y) return ConvertError::invalid("EAGLE coordinate is invalid");
   if (!in_schematic_range(*x) || !in_schematic_range(*y)) {
     return ConvertError::limit("EAGLE coordinate exceeds configured range");
   }
-  return EaglePoint{*x, *y == 0 ? 0.0 : -*y};
+  return SchematicPoint{*x, *y == 0 ? 0.0 : -*y};
 }
 
+// The items collected so far (an instance is a symbol whose box names its part and whose
+// name text is the part name too), and the state of the walk.
 struct EagleWalk {
-  EagleItems items;
+  SchematicItems items;
   std::unordered_map<std::string, std::string> part_values;
   std::vector<std::string> element_stack;
-  std::optional<EagleLabel> pending;  // the text or label element being collected
+  std::optional<SchematicLabel> pending;  // the text or label element being collected
 
   bool in_drawing() const {
     return std::any_of(element_stack.begin(), element_stack.end(),
@@ -82,21 +70,21 @@ Status eagle_element(EagleWalk& walk, const xml::XmlEvent& event, const std::str
     const std::optional<std::string> x = xml::attr_local(event, "x"), y = xml::attr_local(event, "y");
     if (!part || !x || !y) return ok_status();
     const auto limit = [&] {
-      return check_schematic_room(walk.items.instances.size(), kEagleMaxInstances, "EAGLE schematic", "instances");
+      return check_schematic_room(walk.items.symbols.size(), kEagleMaxInstances, "EAGLE schematic", "instances");
     };
     if (empty) LQ_TRY(limit());
-    LQ_ASSIGN_OR_RETURN(const EaglePoint p, parse_eagle_point(*x, *y));
+    LQ_ASSIGN_OR_RETURN(const SchematicPoint p, parse_eagle_point(*x, *y));
     if (!empty) LQ_TRY(limit());
     const auto value = walk.part_values.find(*part);
-    walk.items.instances.push_back({*part, *part, value == walk.part_values.end() ? "" : value->second, p.x, p.y});
+    walk.items.symbols.push_back({*part, *part, value == walk.part_values.end() ? "" : value->second, p.x, p.y});
   } else if (name == "wire") {
     if (!walk.in_drawing()) return ok_status();
     const std::optional<std::string> x1 = xml::attr_local(event, "x1"), y1 = xml::attr_local(event, "y1");
     const std::optional<std::string> x2 = xml::attr_local(event, "x2"), y2 = xml::attr_local(event, "y2");
     if (!x1 || !y1 || !x2 || !y2) return ok_status();
     LQ_TRY(check_schematic_room(walk.items.wires.size(), kEagleMaxWires, "EAGLE schematic", "wires"));
-    LQ_ASSIGN_OR_RETURN(const EaglePoint a, parse_eagle_point(*x1, *y1));
-    LQ_ASSIGN_OR_RETURN(const EaglePoint b, parse_eagle_point(*x2, *y2));
+    LQ_ASSIGN_OR_RETURN(const SchematicPoint a, parse_eagle_point(*x1, *y1));
+    LQ_ASSIGN_OR_RETURN(const SchematicPoint b, parse_eagle_point(*x2, *y2));
     walk.items.wires.push_back({a.x, a.y, b.x, b.y});
   } else if (!empty && (name == "text" || name == "label")) {
     if (!walk.in_drawing()) return ok_status();
@@ -106,15 +94,15 @@ Status eagle_element(EagleWalk& walk, const xml::XmlEvent& event, const std::str
       const std::optional<double> v = parse_schematic_number(*s);
       if (v && std::isfinite(*v) && *v > 0) size = *v;
     }
-    LQ_ASSIGN_OR_RETURN(const EaglePoint p, parse_eagle_point(x, y));
-    walk.pending = EagleLabel{"", p.x, p.y, size};
+    LQ_ASSIGN_OR_RETURN(const SchematicPoint p, parse_eagle_point(x, y));
+    walk.pending = SchematicLabel{"", p.x, p.y, size};
   }
   return ok_status();
 }
 
 Status finish_pending(EagleWalk& walk) {
   if (!walk.pending) return ok_status();
-  EagleLabel label = std::move(*walk.pending);
+  SchematicLabel label = std::move(*walk.pending);
   walk.pending.reset();
   if (label.text.empty()) return ok_status();
   LQ_TRY(check_schematic_room(walk.items.labels.size(), kEagleMaxLabels, "EAGLE schematic", "labels"));
@@ -123,7 +111,7 @@ Status finish_pending(EagleWalk& walk) {
   return ok_status();
 }
 
-Result<EagleItems> walk_eagle_xml(std::string_view text, std::uint64_t max_xml_events) {
+Result<SchematicItems> walk_eagle_xml(std::string_view text, std::uint64_t max_xml_events) {
   const std::uint64_t budget = std::min(max_xml_events, kEagleMaxEvents);
   xml::XmlReaderOptions options;
   options.trim_text = true;
@@ -168,7 +156,7 @@ Result<EagleItems> walk_eagle_xml(std::string_view text, std::uint64_t max_xml_e
         walk.items.warnings.emplace_back("EAGLE XML DTD was ignored; external entities were not loaded");
         break;
       case xml::XmlEventKind::Eof:
-        if (walk.items.instances.empty() && walk.items.wires.empty() && walk.items.labels.empty()) {
+        if (walk.items.symbols.empty() && walk.items.wires.empty() && walk.items.labels.empty()) {
           return ConvertError::invalid("EAGLE schematic contains no drawable items");
         }
         walk.items.warnings.emplace_back(
@@ -185,40 +173,30 @@ ConvertResult convert_eagle_sch_text(std::string_view text, std::uint64_t max_xm
   if (const std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("EAGLE schematic must be UTF-8/ASCII: " + *fault);
   }
-  LQ_ASSIGN_OR_RETURN(EagleItems items, walk_eagle_xml(text, max_xml_events));
-  SchematicExtent extent;
-  extent.add_all(items.wires);
-  extent.add_boxes(items.instances, 3, 2);
-  extent.add_all(items.labels);
-  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
-                      begin_schematic_scene(extent, {.label = "EAGLE schematic",
-                                                     .source_format = "eagle_sch",
-                                                     .title = "EAGLE schematic",
-                                                     .description = "EAGLE XML components and wires are rendered as a "
-                                                                    "bounded approximation; libraries and external "
-                                                                    "resources are not opened",
-                                                     .max_scale = 10.0,
-                                                     .sheet_width = std::nullopt,
-                                                     .sheet_height = std::nullopt}));
-  scene.add_lines(items.wires, {"eagle-wire-", schematic_stroke("#2563eb", 0.35, LineCap::Round, LineJoin::Round),
-                                "eagle_schematic_wire"});
-  scene.add_symbols(items.instances, {.id = "eagle-component-",
+  LQ_ASSIGN_OR_RETURN(SchematicItems items, walk_eagle_xml(text, max_xml_events));
+  const SchematicLook look{.scene = {"EAGLE schematic", "eagle_sch", "EAGLE schematic",
+                                     "EAGLE XML components and wires are rendered as a bounded approximation; "
+                                     "libraries and external resources are not opened",
+                                     10.0},
+                           .wire = {"eagle-wire-", schematic_stroke("#2563eb", 0.35, LineCap::Round, LineJoin::Round),
+                                    "eagle_schematic_wire"},
+                           .symbol = {.id = "eagle-component-",
                                       .hx = 3,
                                       .hy = 2,
+                                      .reach_x = 3,
+                                      .reach_y = 2,
                                       .outline = schematic_stroke("#111827", 0.3),
                                       .kind = "eagle_schematic_component",
                                       .name = {"eagle-component-name-", -0.6, 1.0, "eagle_schematic_text"},
-                                      .value = {"eagle-component-value-", 0.8, 0.8, "eagle_schematic_text"}});
-  scene.add_labels("eagle-label-", items.labels, "eagle_schematic_text");
-  return emit_schematic_page(std::move(scene.page), std::move(items.warnings), sink);
+                                      .value = {"eagle-component-value-", 0.8, 0.8, "eagle_schematic_text"}},
+                           .label = {"eagle-label-", "eagle_schematic_text"}};
+  return draw_schematic_page(std::move(items), look, sink);
 }
 
 ConvertResult convert_eagle_sch_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(
-      input_path, std::min<std::uint64_t>(options.max_input_bytes, 134217728), "EAGLE schematic input");
-  if (!bytes) return std::move(bytes).error();
-  return convert_eagle_sch_text({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, options.max_xml_events,
-                                sink);
+  return convert_schematic_file(
+      input_path, options.max_input_bytes, 134217728, "EAGLE schematic input",
+      [&](std::string_view text) { return convert_eagle_sch_text(text, options.max_xml_events, sink); });
 }
 
 }  // namespace lq

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
-#include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_reading.hpp"
@@ -17,30 +15,15 @@ namespace lq {
 
 namespace {
 
-constexpr std::size_t kLegacyMaxLines = 2000000;
-constexpr std::size_t kLegacyMaxLineBytes = 1048576;
 constexpr std::size_t kLegacyMaxComponents = 250000;
 constexpr std::size_t kLegacyMaxWires = 1000000;
 constexpr std::size_t kLegacyMaxLabels = 250000;
 constexpr std::uint64_t kLegacyMaxTextBytes = 8388608;
 
-// A component's box names its library symbol; its texts are the reference and the value.
-using LegacyComponent = SchematicSymbol;
-using LegacyWire = SchematicSegment;
-using LegacyLabel = SchematicLabel;
-
-struct KicadLegacyItems {
-  std::vector<LegacyComponent> components;
-  std::vector<LegacyWire> wires;
-  std::vector<LegacyLabel> labels;
-  std::vector<SchematicPoint> junctions;
-  Warnings notices;
-  SchematicLineNotices line_notices;
-  std::uint64_t text_bytes = 0;
-  std::optional<double> sheet_width, sheet_height;
+// A component is a symbol whose box names its library symbol and whose texts are the
+// reference and the value; the warnings are the line notices.
+struct KicadLegacyItems : SchematicItems {
   bool header_seen = false;
-
-  void line_notice(std::string text) { line_notices.add(notices, std::move(text)); }
 };
 
 Result<double> parse_kicad_legacy_coordinate(std::string_view text, std::size_t line) {
@@ -62,7 +45,7 @@ Status add_legacy_text_bytes(KicadLegacyItems& items, std::size_t n) {
 // "$EndComp" line.
 Result<std::size_t> read_component(const std::vector<std::string_view>& lines, std::size_t i, KicadLegacyItems& items) {
   const std::size_t n = i + 1;
-  LegacyComponent comp;
+  SchematicSymbol comp;
   bool positioned = false;
   for (std::size_t k = i + 1; k < lines.size(); ++k) {
     const std::string_view t = trim_unicode_white_space(lines[k]);
@@ -72,10 +55,9 @@ Result<std::size_t> read_component(const std::vector<std::string_view>& lines, s
       if (comp.source_id.empty()) {
         return ConvertError::invalid("KiCad component at line " + std::to_string(n) + " has no library identifier");
       }
-      LQ_TRY(
-          check_schematic_room(items.components.size(), kLegacyMaxComponents, "KiCad legacy schematic", "components"));
+      LQ_TRY(check_schematic_room(items.symbols.size(), kLegacyMaxComponents, "KiCad legacy schematic", "components"));
       LQ_TRY(add_legacy_text_bytes(items, comp.source_id.size() + comp.name.size() + comp.value.size()));
-      items.components.push_back(std::move(comp));
+      items.symbols.push_back(std::move(comp));
       return k;
     }
     if (t.starts_with("L ")) {
@@ -101,15 +83,13 @@ Result<std::size_t> read_component(const std::vector<std::string_view>& lines, s
 bool starts_upper(std::string_view upper, std::string_view prefix) { return upper.starts_with(prefix); }
 
 Status read_legacy_lines(const std::vector<std::string_view>& lines, KicadLegacyItems& items) {
+  SchematicLineNotices notices;
   std::string upper;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t number = i + 1;
-    if (line.size() > kLegacyMaxLineBytes) {
-      return ConvertError::limit("KiCad legacy schematic line " + std::to_string(number) + " exceeds " +
-                                 std::to_string(kLegacyMaxLineBytes) + " bytes");
-    }
+    LQ_TRY(check_schematic_line(line, number, "KiCad legacy schematic"));
     // A byte-order mark before the first line is not part of it.
     if (i == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     const std::string_view t = trim_unicode_white_space(line);
@@ -137,7 +117,7 @@ Status read_legacy_lines(const std::vector<std::string_view>& lines, KicadLegacy
         return ConvertError::invalid("KiCad wire on line " + std::to_string(number + 1) +
                                      " must contain four coordinates");
       }
-      LegacyWire wire;
+      SchematicSegment wire;
       LQ_ASSIGN_OR_RETURN(wire.x1, parse_kicad_legacy_coordinate(w[0], number + 1));
       LQ_ASSIGN_OR_RETURN(wire.y1, parse_kicad_legacy_coordinate(w[1], number + 1));
       LQ_ASSIGN_OR_RETURN(wire.x2, parse_kicad_legacy_coordinate(w[2], number + 1));
@@ -150,7 +130,7 @@ Status read_legacy_lines(const std::vector<std::string_view>& lines, KicadLegacy
                (L >= 12 && (starts_upper(upper, "TEXT GLABEL ") || starts_upper(upper, "TEXT HLABEL ")))) {
       const std::vector<std::string_view> w = schematic_words(t);
       if (w.size() < 4) return ConvertError::invalid("KiCad text line " + std::to_string(number) + " is incomplete");
-      LegacyLabel label;
+      SchematicLabel label;
       label.text = i + 1 < lines.size() ? std::string(trim_unicode_white_space(lines[i + 1])) : std::string();
       LQ_ASSIGN_OR_RETURN(label.x, parse_kicad_legacy_coordinate(w[2], number));
       LQ_ASSIGN_OR_RETURN(label.y, parse_kicad_legacy_coordinate(w[3], number));
@@ -160,7 +140,8 @@ Status read_legacy_lines(const std::vector<std::string_view>& lines, KicadLegacy
         if (given && std::isfinite(*given) && *given > 0) size = *given;
       }
       label.size = 0.72 * size;  // drawn at 72% of the size the line gives
-      if (label.text.empty()) items.line_notice("KiCad text label on line " + std::to_string(number) + " is empty");
+      if (label.text.empty())
+        notices.add(items.warnings, "KiCad text label on line " + std::to_string(number) + " is empty");
       LQ_TRY(add_legacy_text_bytes(items, label.text.size()));
       LQ_TRY(check_schematic_room(items.labels.size(), kLegacyMaxLabels, "KiCad legacy schematic", "labels"));
       items.labels.push_back(std::move(label));
@@ -178,13 +159,14 @@ Status read_legacy_lines(const std::vector<std::string_view>& lines, KicadLegacy
                (L >= 7 && t.starts_with("Comment")) || t.starts_with("F ") || (L >= 7 && t.starts_with("NoConn ")) ||
                t.starts_with("Entry ") || t.starts_with("$Sheet") || t == "$EndSheet" || t.starts_with("$EndComp")) {
     } else if (t.starts_with("Text ")) {
-      items.line_notice("unsupported KiCad text primitive on line " + std::to_string(number) + " was omitted");
+      notices.add(items.warnings,
+                  "unsupported KiCad text primitive on line " + std::to_string(number) + " was omitted");
     } else if (t.starts_with("$") || t.starts_with("F ")) {
     } else {
-      items.line_notice("unsupported KiCad legacy schematic line " + std::to_string(number) + " was omitted");
+      notices.add(items.warnings, "unsupported KiCad legacy schematic line " + std::to_string(number) + " was omitted");
     }
   }
-  items.line_notices.close(items.notices, " further unsupported KiCad legacy schematic lines were omitted");
+  notices.close(items.warnings, " further unsupported KiCad legacy schematic lines were omitted");
   return ok_status();
 }
 
@@ -215,50 +197,37 @@ ConvertResult convert_kicad_sch_legacy_text(std::string_view text, PageSink& sin
   if (const std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("KiCad legacy schematic must be UTF-8/ASCII: " + *fault);
   }
-  const std::vector<std::string_view> lines = collect_lines(text, kLegacyMaxLines + 1);
-  if (lines.size() > kLegacyMaxLines) {
-    return ConvertError::limit("KiCad legacy schematic exceeds " + std::to_string(kLegacyMaxLines) + " lines");
-  }
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::string_view> lines, schematic_lines(text, "KiCad legacy schematic"));
   KicadLegacyItems items;
   LQ_TRY(read_legacy_lines(lines, items));
   if (!items.header_seen) return ConvertError::invalid("KiCad legacy schematic header is missing");
-  if (items.components.empty() && items.wires.empty() && items.labels.empty()) {
+  if (items.symbols.empty() && items.wires.empty() && items.labels.empty()) {
     return ConvertError::invalid("KiCad legacy schematic contains no drawable items");
   }
-  SchematicExtent extent;
-  extent.add_all(items.wires);
-  extent.add_boxes(items.components, 100, 70);
-  extent.add_all(items.labels);
-  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
-                      begin_schematic_scene(extent, {.label = "KiCad schematic",
-                                                     .source_format = "kicad_sch_legacy",
-                                                     .title = "KiCad legacy schematic",
-                                                     .description = "Legacy Eeschema components and wires are rendered "
-                                                                    "as a bounded approximation; symbol libraries are "
-                                                                    "not opened",
-                                                     .max_scale = 2.0,
-                                                     .sheet_width = items.sheet_width,
-                                                     .sheet_height = items.sheet_height}));
-  scene.add_lines(items.wires, {"kicad-sch-wire-", schematic_stroke("#1d4ed8", 1.4, LineCap::Round, LineJoin::Round),
-                                "kicad_schematic_wire"});
-  scene.add_symbols(items.components, {.id = "kicad-sch-component-",
-                                       .hx = 90,
-                                       .hy = 55,
-                                       .outline = schematic_stroke("#111827", 1.2, LineCap::Butt, LineJoin::Round),
-                                       .kind = "kicad_schematic_component",
-                                       .name = {"kicad-sch-ref-", -12, 50, "kicad_schematic_reference"},
-                                       .value = {"kicad-sch-value-", 24, 42, "kicad_schematic_value"}});
-  scene.add_labels("kicad-sch-label-", items.labels, "kicad_schematic_label");
-  scene.add_junctions("kicad-sch-junction-", items.junctions, 18, schematic_stroke("#b91c1c", 1),
-                      "kicad_schematic_junction");
-  return emit_schematic_page(std::move(scene.page), std::move(items.notices), sink);
+  const SchematicLook look{
+      .scene = {"KiCad schematic", "kicad_sch_legacy", "KiCad legacy schematic",
+                "Legacy Eeschema components and wires are rendered as a bounded approximation; symbol libraries are "
+                "not opened",
+                2.0},
+      .wire = {"kicad-sch-wire-", schematic_stroke("#1d4ed8", 1.4, LineCap::Round, LineJoin::Round),
+               "kicad_schematic_wire"},
+      .symbol = {.id = "kicad-sch-component-",
+                 .hx = 90,
+                 .hy = 55,
+                 .reach_x = 100,
+                 .reach_y = 70,
+                 .outline = schematic_stroke("#111827", 1.2, LineCap::Butt, LineJoin::Round),
+                 .kind = "kicad_schematic_component",
+                 .name = {"kicad-sch-ref-", -12, 50, "kicad_schematic_reference"},
+                 .value = {"kicad-sch-value-", 24, 42, "kicad_schematic_value"}},
+      .label = {"kicad-sch-label-", "kicad_schematic_label"},
+      .junction = {"kicad-sch-junction-", 18, schematic_stroke("#b91c1c", 1), "kicad_schematic_junction"}};
+  return draw_schematic_page(std::move(items), look, sink);
 }
 
 ConvertResult convert_kicad_sch_legacy_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(
-      input_path, std::min<std::uint64_t>(options.max_input_bytes, 67108864), "KiCad legacy schematic input");
-  if (!bytes) return std::move(bytes).error();
-  return convert_kicad_sch_legacy_text({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, sink);
+  return convert_schematic_file(input_path, options.max_input_bytes, 67108864, "KiCad legacy schematic input",
+                                [&](std::string_view text) { return convert_kicad_sch_legacy_text(text, sink); });
 }
 
 }  // namespace lq

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
-#include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/ltspice_text.hpp"
 #include "electronics/schematic_paths.hpp"
@@ -20,28 +18,9 @@ namespace lq {
 
 namespace {
 
-constexpr std::size_t kLtspiceMaxLines = 2000000;
-constexpr std::size_t kLtspiceMaxLineBytes = 1048576;
 constexpr std::size_t kLtspiceMaxSymbols = 500000;
 constexpr std::size_t kLtspiceMaxLabels = 500000;
 constexpr std::uint64_t kLtspiceMaxTextBytes = 16777216;
-
-using LtspiceSegment = SchematicSegment;
-// A symbol's box names its library symbol; its texts are the instance name and the value.
-using LtspiceSymbol = SchematicSymbol;
-using LtspiceLabel = SchematicLabel;
-struct LtspiceItems {
-  std::vector<LtspiceSegment> wires;
-  std::vector<LtspiceSymbol> symbols;
-  std::vector<LtspiceLabel> labels;
-  std::vector<LtspiceSegment> graphics;
-  Warnings warnings;
-  SchematicLineNotices line_notices;
-  std::uint64_t text_bytes = 0;
-  std::optional<double> sheet_width, sheet_height;
-
-  void line_notice(std::string text) { line_notices.add(warnings, std::move(text)); }
-};
 
 std::string join_words(const std::vector<std::string_view>& words, std::size_t from) {
   std::string out;
@@ -61,7 +40,7 @@ Result<double> parse_ltspice_coordinate(std::string_view text, std::size_t line)
   return *value;
 }
 
-Status push_ltspice_label(LtspiceItems& items, std::string text, double x, double y) {
+Status push_ltspice_label(SchematicItems& items, std::string text, double x, double y) {
   LQ_TRY(check_schematic_room(items.labels.size(), kLtspiceMaxLabels, "LTspice", "labels"));
   LQ_TRY(add_schematic_text_bytes(items.text_bytes, text.size(), kLtspiceMaxTextBytes, "LTspice", "LTspice"));
   items.labels.push_back({std::move(text), x, y, 2});
@@ -81,19 +60,16 @@ std::string ltspice_text_content(std::string_view line) {
   return std::string(rest);
 }
 
-Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
-  const std::vector<std::string_view> lines = collect_lines(text, kLtspiceMaxLines + 1);
-  if (lines.size() > kLtspiceMaxLines) {
-    return ConvertError::limit("LTspice schematic exceeds " + std::to_string(kLtspiceMaxLines) + " lines");
-  }
+// A symbol's box names its library symbol and its texts are the instance name and the
+// value; LINE, RECTANGLE and CIRCLE records give the graphics.
+Status read_ltspice_lines(std::string_view text, SchematicItems& items) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::string_view> lines, schematic_lines(text, "LTspice schematic"));
   std::optional<std::size_t> current_symbol;
+  SchematicLineNotices notices;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t n = i + 1;
     std::string_view line = lines[i];
-    if (line.size() > kLtspiceMaxLineBytes) {
-      return ConvertError::limit("LTspice line " + std::to_string(n) + " exceeds " +
-                                 std::to_string(kLtspiceMaxLineBytes) + " bytes");
-    }
+    LQ_TRY(check_schematic_line(line, n, "LTspice"));
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view t = trim_unicode_white_space(line);
     if (t.empty()) continue;
@@ -111,7 +87,7 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
       next_symbol = current_symbol;
     } else if (keyword == "ARC" || keyword == "IOPIN") {
     } else if (keyword == "WIRE" && count == 5) {
-      LtspiceSegment s;
+      SchematicSegment s;
       LQ_ASSIGN_OR_RETURN(s.x1, coordinate(1));
       LQ_ASSIGN_OR_RETURN(s.y1, coordinate(2));
       LQ_ASSIGN_OR_RETURN(s.x2, coordinate(3));
@@ -162,13 +138,13 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
       }
       next_symbol = current_symbol;
     } else if (t.starts_with(".") || t.starts_with("CONTROL")) {
-      items.line_notice("LTspice directive on line " + std::to_string(n) + " was kept inert");
+      notices.add(items.warnings, "LTspice directive on line " + std::to_string(n) + " was kept inert");
     } else {
-      items.line_notice("unsupported LTspice line " + std::to_string(n) + " was omitted");
+      notices.add(items.warnings, "unsupported LTspice line " + std::to_string(n) + " was omitted");
     }
     current_symbol = next_symbol;
   }
-  items.line_notices.close(items.warnings, " further LTspice lines were omitted or kept inert");
+  notices.close(items.warnings, " further LTspice lines were omitted or kept inert");
   return ok_status();
 }
 
@@ -176,7 +152,7 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
 
 ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text, decode_ltspice_text(bytes));
-  LtspiceItems items;
+  SchematicItems items;
   LQ_TRY(read_ltspice_lines(text, items));
   if (items.wires.empty() && items.symbols.empty() && items.labels.empty()) {
     return ConvertError::invalid("LTspice schematic contains no drawable items");
@@ -184,40 +160,29 @@ ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) 
   items.warnings.emplace_back(
       ".asy symbol libraries, external model paths, hierarchical sheets and simulation commands were not opened or "
       "executed");
-  SchematicExtent extent;
-  extent.add_all(items.wires);
-  extent.add_all(items.graphics);
-  extent.add_boxes(items.symbols, 20, 14);
-  extent.add_all(items.labels);
-  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
-                      begin_schematic_scene(extent, {.label = "LTspice schematic",
-                                                     .source_format = "ltspice_asc",
-                                                     .title = "LTspice schematic",
-                                                     .description = "LTspice WIRE/FLAG/SYMBOL/TEXT data is rendered as "
-                                                                    "a bounded approximation; .asy libraries and "
-                                                                    "simulation are not executed",
-                                                     .max_scale = 4.0,
-                                                     .sheet_width = items.sheet_width,
-                                                     .sheet_height = items.sheet_height}));
-  scene.add_lines(items.wires,
-                  {"ltspice-wire-", schematic_stroke("#2563eb", 1, LineCap::Round, LineJoin::Round), "ltspice_wire"});
-  scene.add_lines(items.graphics, {"ltspice-graphic-", schematic_stroke("#64748b", 0.8), "ltspice_graphic"});
-  scene.add_symbols(items.symbols, {.id = "ltspice-symbol-",
-                                    .hx = 20,
-                                    .hy = 14,
-                                    .outline = schematic_stroke("#111827", 1),
-                                    .kind = "ltspice_symbol",
-                                    .name = {"ltspice-instance-", -2, 10, "ltspice_text"},
-                                    .value = {"ltspice-value-", 10, 8, "ltspice_text"}});
-  scene.add_labels("ltspice-label-", items.labels, "ltspice_text");
-  return emit_schematic_page(std::move(scene.page), std::move(items.warnings), sink);
+  const SchematicLook look{
+      .scene = {"LTspice schematic", "ltspice_asc", "LTspice schematic",
+                "LTspice WIRE/FLAG/SYMBOL/TEXT data is rendered as a bounded approximation; .asy libraries and "
+                "simulation are not executed",
+                4.0},
+      .wire = {"ltspice-wire-", schematic_stroke("#2563eb", 1, LineCap::Round, LineJoin::Round), "ltspice_wire"},
+      .graphic = {"ltspice-graphic-", schematic_stroke("#64748b", 0.8), "ltspice_graphic"},
+      .symbol = {.id = "ltspice-symbol-",
+                 .hx = 20,
+                 .hy = 14,
+                 .reach_x = 20,
+                 .reach_y = 14,
+                 .outline = schematic_stroke("#111827", 1),
+                 .kind = "ltspice_symbol",
+                 .name = {"ltspice-instance-", -2, 10, "ltspice_text"},
+                 .value = {"ltspice-value-", 10, 8, "ltspice_text"}},
+      .label = {"ltspice-label-", "ltspice_text"}};
+  return draw_schematic_page(std::move(items), look, sink);
 }
 
 ConvertResult convert_ltspice_asc_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(
-      input_path, std::min<std::uint64_t>(options.max_input_bytes, 134217728), "LTspice schematic input");
-  if (!bytes) return std::move(bytes).error();
-  return convert_ltspice_asc_bytes({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, sink);
+  return convert_schematic_file(input_path, options.max_input_bytes, 134217728, "LTspice schematic input",
+                                [&](std::string_view bytes) { return convert_ltspice_asc_bytes(bytes, sink); });
 }
 
 }  // namespace lq
