@@ -52,8 +52,8 @@ struct SchematicItems {
   std::vector<SchematicSymbol> symbols;
   std::vector<SchematicLabel> labels;
   std::vector<SchematicPoint> junctions;
-  std::optional<double> sheet_width{}, sheet_height{};
-  Warnings warnings{};
+  std::optional<double> sheet_width, sheet_height;
+  Warnings warnings;
   std::uint64_t text_bytes = 0;
 };
 
@@ -96,9 +96,9 @@ struct SchematicSceneSpec {
 // How a reader draws a run of lines: the id is `id` followed by the line's index in the
 // run ("eagle-wire-" gives "eagle-wire-0", ...).
 struct SchematicLineStyle {
-  std::string_view id{};
-  Stroke stroke{};
-  std::string_view kind{};
+  std::string_view id;
+  Stroke stroke;
+  std::string_view kind;
 };
 
 // One text of a placeholder symbol: its id before the symbol's index, its offset below the
@@ -128,10 +128,10 @@ struct SchematicLabelStyle {
 
 // How a reader draws its junctions: dots of radius `r`, the id `id` before the index.
 struct SchematicDotStyle {
-  std::string_view id{};
+  std::string_view id;
   double r = 0;
-  Stroke stroke{};
-  std::string_view kind{};
+  Stroke stroke;
+  std::string_view kind;
 };
 
 // The whole look of a reader's page; the sheet size of `scene` comes from the items. A
