@@ -1,24 +1,15 @@
 #include "electronics/schematic_reading.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "base/ascii.hpp"
 #include "base/text_lines.hpp"
+#include "xml/xml_attr.hpp"
 
 namespace lq {
 
-std::optional<double> parse_schematic_number(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc() && end == text.data() + text.size()) return value;
-  if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
-  return std::nullopt;
-}
+std::optional<double> parse_schematic_number(std::string_view text) { return xml::parse_decimal_f64(text); }
 
 bool in_schematic_range(double value) { return std::isfinite(value) && std::fabs(value) <= kSchematicMaxCoordinate; }
 

@@ -39,9 +39,10 @@ ConvertResult convert_schematic_file(const Path& path, std::uint64_t max_input_b
   return std::forward<Convert>(convert)(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-// A number of a coordinate or a size: the whole text, untrimmed, with an optional '+'
-// before the decimal syntax of std::from_chars (inf, infinity and nan in any case also
-// read); a value past a double's range reads as infinity. Nothing for any other text.
+// A number of a coordinate or a size: the whole text, untrimmed, in the decimal syntax
+// (one optional sign, digits with an optional fraction, an optional exponent; inf,
+// infinity and nan in any case also read). A value past a double's range reads as an
+// infinity, one too small for it as zero. Nothing for any other text.
 std::optional<double> parse_schematic_number(std::string_view text);
 
 // Whether a coordinate is finite and within kSchematicMaxCoordinate.
