@@ -5,7 +5,7 @@ import re
 
 import pytest
 
-from cad.cad_helpers import convert
+from cad.cad_helpers import convert, path_data
 
 OMITTED = "pin connectivity, images, 3D models and ERC/DRC metadata were omitted"
 BOXES = "1 KiCad symbols without an embedded library definition are drawn as boxes"
@@ -217,6 +217,28 @@ def test_ltspice_page(tmp_path):
 def test_ltspice_failures(tmp_path, body, message):
     with pytest.raises(ValueError, match=re.escape(message)):
         convert(tmp_path, "f.asc", body.encode())
+
+
+# All four readers read coordinates in one syntax: a second sign is no number, and a value too
+# small for a double is 0, not out of range.
+WIRE_AT = [
+    ("kicad_sch", lambda x: b"(kicad_sch (wire (pts (xy " + x + b" 0) (xy 10 0))))",
+     "KiCad schematic x coordinate is invalid"),
+    ("sch", lambda x: b"EESCHEMA Schematic File Version 4\nWire Wire Line\n" + x + b" 0 10 0\n",
+     "KiCad coordinate on line 3 is invalid"),
+    ("sch", lambda x: b'<eagle><plain><wire x1="' + x + b'" y1="0" x2="10" y2="0"/></plain></eagle>',
+     "EAGLE coordinate is invalid"),
+    ("asc", lambda x: b"Version 4\nSHEET 1 880 680\nWIRE " + x + b" 0 10 0\n",
+     "LTspice coordinate on line 3 is invalid"),
+]
+
+
+@pytest.mark.parametrize("extension, body, invalid", WIRE_AT, ids=["kicad", "legacy", "eagle", "ltspice"])
+def test_coordinate_syntax(tmp_path, extension, body, invalid):
+    _, (svg,) = convert(tmp_path, "tiny." + extension, body(b"1e-400"))
+    assert path_data(svg) == ["M 0 0 L 10 0"]
+    with pytest.raises(ValueError, match=re.escape(invalid)):
+        convert(tmp_path, "signs." + extension, body(b"+-5"))
 
 
 # SPICE

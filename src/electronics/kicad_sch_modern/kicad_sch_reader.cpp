@@ -1,21 +1,17 @@
 #include "electronics/kicad_sch_modern/kicad_sch_reader.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/kicad/kicad_sexpr.hpp"
 #include "electronics/kicad_sch_modern/kicad_sch_symbols.hpp"
 #include "electronics/schematic_paths.hpp"
+#include "electronics/schematic_reading.hpp"
 #include "electronics/schematic_scene.hpp"
-#include "electronics/schematic_text.hpp"
 
 namespace lq {
 
@@ -24,68 +20,44 @@ namespace {
 constexpr std::size_t kSchMaxEntries = 500000;
 constexpr std::uint64_t kSchMaxTextBytes = 16777216;
 constexpr std::size_t kSchMaxDepth = 128;
-constexpr double kSchMaxCoordinate = 100000000;
+// Labels are drawn at this size, in model units.
+constexpr double kSchLabelSize = 1.2;
 
-struct KicadSchSymbol {
-  std::string lib_id, reference, value;
-  double x = 0, y = 0;
+// A symbol instance: its box names the lib_id, its texts are the reference and the value;
+// `node` is the instance in the tree, drawn from its library symbol where there is one.
+struct KicadSchSymbol : SchematicSymbol {
   SexprIndex node = kSexprNone;
 };
-struct KicadSchSegment {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+struct KicadSchSegment : SchematicSegment {
   bool is_bus = false;
-};
-struct KicadSchLabel {
-  std::string text;
-  double x = 0, y = 0;
-};
-struct SchPoint {
-  double x = 0, y = 0;
 };
 
 struct KicadSchItems {
   std::vector<KicadSchSymbol> symbols;
   std::vector<KicadSchSegment> segments;
-  std::vector<KicadSchLabel> labels;
-  std::vector<SchPoint> junctions;
+  std::vector<SchematicLabel> labels;
+  std::vector<SchematicPoint> junctions;
   Warnings warnings;
   std::uint64_t text_bytes = 0;
 };
 
-// A decimal number in the standard syntax; inf, infinity and nan in any case also read.
-std::optional<double> parse_sch_number(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::string_view body = text;
-  if (body.front() == '+') body.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-  if (ec == std::errc() && end == body.data() + body.size()) return value;
-  if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
-  return std::nullopt;
-}
-
-Result<SchPoint> parse_kicad_sch_point(const SexprTree& tree, SexprIndex node) {
+Result<SchematicPoint> parse_kicad_sch_point(const SexprTree& tree, SexprIndex node) {
   const auto coordinate = [&](std::size_t k, const char* axis) -> Result<double> {
     const std::optional<SexprText> text = sexpr_arg_text(tree, node, k);
-    const std::optional<double> v = parse_sch_number(text ? text->view() : std::string_view());
+    const std::optional<double> v = parse_schematic_number(text ? text->view() : std::string_view());
     if (!v) return ConvertError::invalid(std::string("KiCad schematic ") + axis + " coordinate is invalid");
-    if (!std::isfinite(*v) || std::fabs(*v) > kSchMaxCoordinate) {
+    if (!in_schematic_range(*v)) {
       return ConvertError::limit("KiCad schematic coordinate exceeds configured range");
     }
     return *v;
   };
   LQ_ASSIGN_OR_RETURN(const double x, coordinate(0, "x"));
   LQ_ASSIGN_OR_RETURN(const double y, coordinate(1, "y"));
-  return SchPoint{x, y};
+  return SchematicPoint{x, y};
 }
 
 Status add_text_bytes(KicadSchItems& items, std::size_t n) {
-  if (items.text_bytes > UINT64_MAX - n) return ConvertError::limit("KiCad schematic text byte count overflowed");
-  items.text_bytes += n;
-  if (items.text_bytes > kSchMaxTextBytes) {
-    return ConvertError::limit("KiCad schematic text exceeds " + std::to_string(kSchMaxTextBytes) + " bytes");
-  }
-  return ok_status();
+  return add_schematic_text_bytes(items.text_bytes, n, kSchMaxTextBytes, "KiCad schematic", "KiCad schematic");
 }
 
 std::string arg_or_empty(const SexprTree& tree, SexprIndex node, std::size_t k) {
@@ -96,13 +68,13 @@ std::string arg_or_empty(const SexprTree& tree, SexprIndex node, std::size_t k) 
 Status push_kicad_sch_segments(const SexprTree& tree, SexprIndex node, KicadSchItems& items, bool is_bus) {
   const SexprIndex pts = sexpr_find_child(tree, node, "pts");
   if (pts == kSexprNone) return ConvertError::invalid("KiCad wire is missing pts");
-  std::vector<SchPoint> points;
+  std::vector<SchematicPoint> points;
   std::optional<ConvertError> failure;
   for_each_sexpr_child(tree, pts, [&](SexprIndex c) {
     if (failure) return;
     const std::optional<SexprText> head = sexpr_head_text(tree, c);
     if (!head || !(*head == "xy")) return;
-    Result<SchPoint> p = parse_kicad_sch_point(tree, c);
+    Result<SchematicPoint> p = parse_kicad_sch_point(tree, c);
     if (!p) {
       failure = std::move(p).error();
       return;
@@ -112,10 +84,8 @@ Status push_kicad_sch_segments(const SexprTree& tree, SexprIndex node, KicadSchI
   if (failure) return std::move(*failure);
   if (points.size() < 2) return ConvertError::invalid("KiCad wire must contain at least two xy points");
   for (std::size_t i = 1; i < points.size(); ++i) {
-    if (items.segments.size() >= kSchMaxEntries) {
-      return ConvertError::limit("KiCad schematic exceeds " + std::to_string(kSchMaxEntries) + " wire segments");
-    }
-    items.segments.push_back({points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, is_bus});
+    LQ_TRY(check_schematic_room(items.segments.size(), kSchMaxEntries, "KiCad schematic", "wire segments"));
+    items.segments.push_back({{points[i - 1].x, points[i - 1].y, points[i].x, points[i].y}, is_bus});
   }
   return ok_status();
 }
@@ -123,23 +93,21 @@ Status push_kicad_sch_segments(const SexprTree& tree, SexprIndex node, KicadSchI
 Status read_symbol_instance(const SexprTree& tree, SexprIndex node, KicadSchItems& items) {
   KicadSchSymbol symbol;
   symbol.node = node;
-  if (const std::optional<SexprText> lib = sexpr_child_value(tree, node, "lib_id")) symbol.lib_id = lib->view();
+  if (const std::optional<SexprText> lib = sexpr_child_value(tree, node, "lib_id")) symbol.source_id = lib->view();
   const SexprIndex at = sexpr_find_child(tree, node, "at");
   if (at == kSexprNone) return ConvertError::invalid("KiCad symbol has no at position");
-  LQ_ASSIGN_OR_RETURN(const SchPoint position, parse_kicad_sch_point(tree, at));
+  LQ_ASSIGN_OR_RETURN(const SchematicPoint position, parse_kicad_sch_point(tree, at));
   symbol.x = position.x, symbol.y = position.y;
   for_each_sexpr_child(tree, node, [&](SexprIndex c) {
     const std::optional<SexprText> head = sexpr_head_text(tree, c);
     if (!head || !(*head == "property")) return;
     const std::optional<SexprText> name = sexpr_arg_text(tree, c, 0);
     if (!name) return;
-    if (*name == "Reference") symbol.reference = arg_or_empty(tree, c, 1);
+    if (*name == "Reference") symbol.name = arg_or_empty(tree, c, 1);
     if (*name == "Value") symbol.value = arg_or_empty(tree, c, 1);
   });
-  LQ_TRY(add_text_bytes(items, symbol.lib_id.size() + symbol.reference.size() + symbol.value.size()));
-  if (items.symbols.size() >= kSchMaxEntries) {
-    return ConvertError::limit("KiCad schematic exceeds " + std::to_string(kSchMaxEntries) + " symbols");
-  }
+  LQ_TRY(add_text_bytes(items, symbol.source_id.size() + symbol.name.size() + symbol.value.size()));
+  LQ_TRY(check_schematic_room(items.symbols.size(), kSchMaxEntries, "KiCad schematic", "symbols"));
   items.symbols.push_back(std::move(symbol));
   return ok_status();
 }
@@ -148,12 +116,10 @@ Status read_label(const SexprTree& tree, SexprIndex node, KicadSchItems& items) 
   std::string text = arg_or_empty(tree, node, 0);
   const SexprIndex at = sexpr_find_child(tree, node, "at");
   if (at == kSexprNone) return ok_status();
-  LQ_ASSIGN_OR_RETURN(const SchPoint position, parse_kicad_sch_point(tree, at));
+  LQ_ASSIGN_OR_RETURN(const SchematicPoint position, parse_kicad_sch_point(tree, at));
   LQ_TRY(add_text_bytes(items, text.size()));
-  if (items.labels.size() >= kSchMaxEntries) {
-    return ConvertError::limit("KiCad schematic exceeds " + std::to_string(kSchMaxEntries) + " labels");
-  }
-  items.labels.push_back({std::move(text), position.x, position.y});
+  LQ_TRY(check_schematic_room(items.labels.size(), kSchMaxEntries, "KiCad schematic", "labels"));
+  items.labels.push_back({std::move(text), position.x, position.y, kSchLabelSize});
   return ok_status();
 }
 
@@ -184,10 +150,8 @@ Status walk_kicad_sch_items(const SexprTree& tree, SexprIndex root, KicadSchItem
       } else if (h == "junction") {
         const SexprIndex at = sexpr_find_child(tree, frame.node, "at");
         if (at != kSexprNone) {
-          LQ_ASSIGN_OR_RETURN(const SchPoint p, parse_kicad_sch_point(tree, at));
-          if (items.junctions.size() >= kSchMaxEntries) {
-            return ConvertError::limit("KiCad schematic exceeds " + std::to_string(kSchMaxEntries) + " junctions");
-          }
+          LQ_ASSIGN_OR_RETURN(const SchematicPoint p, parse_kicad_sch_point(tree, at));
+          LQ_TRY(check_schematic_room(items.junctions.size(), kSchMaxEntries, "KiCad schematic", "junctions"));
           items.junctions.push_back(p);
         }
       } else if (h == "symbol" && sexpr_find_child(tree, frame.node, "lib_id") != kSexprNone) {
@@ -206,6 +170,96 @@ Status walk_kicad_sch_items(const SexprTree& tree, SexprIndex root, KicadSchItem
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, frame.depth + 1});
   }
   return ok_status();
+}
+
+using DrawnSymbols = std::vector<std::optional<kicad_sch::DrawnSymbol>>;
+
+// Each instance drawn from its library symbol where the schematic embeds one; the rest get
+// nothing and keep their placeholder box. The texts of the drawn ones count as collected.
+Result<DrawnSymbols> draw_from_library(const SexprTree& tree, SexprIndex root, KicadSchItems& items) {
+  const auto library = kicad_sch::read_lib_symbols(tree, root);
+  DrawnSymbols drawn(items.symbols.size());
+  std::size_t shape_budget = kicad_sch::kSchSymbolMaxShapes;
+  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
+    const auto found = library.find(items.symbols[i].source_id);
+    kicad_sch::DrawnSymbol symbol;
+    if (found != library.end() &&
+        kicad_sch::draw_symbol_instance(tree, items.symbols[i].node, found->second, symbol, shape_budget)) {
+      kicad_sch::symbol_property_texts(tree, items.symbols[i].node, symbol.texts);
+      std::size_t bytes = 0;
+      for (const auto& t : symbol.texts) bytes += t.text.size();
+      LQ_TRY(add_text_bytes(items, bytes));
+      drawn[i] = std::move(symbol);
+    }
+  }
+  return drawn;
+}
+
+// The shapes of a drawn instance, then its texts; ids carry the instance's index and the
+// shape's or text's.
+void add_drawn_symbol(SchematicScene& scene, std::size_t index, const kicad_sch::DrawnSymbol& symbol) {
+  const std::string prefix = std::to_string(index) + "-";
+  for (std::size_t k = 0; k < symbol.shapes.size(); ++k) {
+    const kicad_sch::SymbolShape& shape = symbol.shapes[k];
+    PathNode node = schematic_polyline(
+        "kicad-sch-modern-symbol-" + prefix + std::to_string(k), shape.points, shape.closed,
+        schematic_stroke("#991b1b", 0.254, LineCap::Round, LineJoin::Round), "kicad_schematic_symbol", scene.transform);
+    if (shape.filled) node.fill = solid_paint("#991b1b");
+    scene.page.nodes.emplace_back(std::move(node));
+  }
+  for (std::size_t k = 0; k < symbol.texts.size(); ++k) {
+    scene.add_text("kicad-sch-modern-text-" + prefix + std::to_string(k), symbol.texts[k], "kicad_schematic_text");
+  }
+}
+
+// The page: the segments (buses in their own colour), per instance its drawn symbol or its
+// placeholder, the labels and the junctions, fitted to all but the junctions.
+ConvertResult draw_kicad_sch_page(KicadSchItems items, const DrawnSymbols& drawn, PageSink& sink) {
+  const SchematicSymbolStyle box{.id = "kicad-sch-modern-symbol-",
+                                 .hx = 3,
+                                 .hy = 2,
+                                 .outline = schematic_stroke("#111827", 0.3, LineCap::Butt, LineJoin::Round),
+                                 .kind = "kicad_schematic_symbol",
+                                 .name = {"kicad-sch-modern-ref-", 0, 1.3, "kicad_schematic_text"},
+                                 .value = {"kicad-sch-modern-value-", 1.4, 1.0, "kicad_schematic_text"}};
+  SchematicExtent extent;
+  extent.add_all(items.segments);
+  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
+    if (!drawn[i]) {
+      extent.add_box(items.symbols[i].x, items.symbols[i].y, box.hx, box.hy);
+      continue;
+    }
+    for (const auto& shape : drawn[i]->shapes) {
+      for (const auto& [x, y] : shape.points) extent.add(x, y);
+    }
+    extent.add_all(drawn[i]->texts);
+  }
+  extent.add_all(items.labels);
+  LQ_ASSIGN_OR_RETURN(
+      SchematicScene scene,
+      begin_schematic_scene(extent, {"KiCad schematic", "kicad_sch", "KiCad schematic",
+                                     "KiCad 6+ symbols and wires are rendered as a bounded approximation; embedded "
+                                     "libraries and external resources are not evaluated",
+                                     10.0}));
+  scene.page.nodes.reserve(items.segments.size() + items.symbols.size() * 3 + items.labels.size() +
+                           items.junctions.size());
+  const SchematicLineStyle wire{"kicad-sch-modern-wire-",
+                                schematic_stroke("#2563eb", 0.35, LineCap::Round, LineJoin::Round),
+                                "kicad_schematic_wire"};
+  const SchematicLineStyle bus{wire.id, schematic_stroke("#b45309", 0.35, LineCap::Round, LineJoin::Round), wire.kind};
+  for (std::size_t i = 0; i < items.segments.size(); ++i) {
+    scene.add_line(i, items.segments[i], items.segments[i].is_bus ? bus : wire);
+  }
+  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
+    if (drawn[i]) {
+      add_drawn_symbol(scene, i, *drawn[i]);
+    } else {
+      scene.add_symbol(i, items.symbols[i], box);
+    }
+  }
+  scene.add_labels(items.labels, {"kicad-sch-modern-label-", "kicad_schematic_text"});
+  scene.add_junctions(items.junctions, {"kicad-sch-modern-junction-", 0.7, no_stroke(), "kicad_schematic_junction"});
+  return emit_schematic_page(std::move(scene.page), std::move(items.warnings), sink);
 }
 
 }  // namespace
@@ -227,110 +281,19 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
   if (items.symbols.empty() && items.segments.empty() && items.labels.empty()) {
     return ConvertError::invalid("KiCad schematic contains no drawable items");
   }
-  // Each instance is drawn from its library symbol where the schematic embeds one; the rest
-  // keep their placeholder box.
-  const auto library = kicad_sch::read_lib_symbols(tree, root);
-  std::vector<std::optional<kicad_sch::DrawnSymbol>> drawn(items.symbols.size());
-  std::size_t shape_budget = kicad_sch::kSchSymbolMaxShapes;
-  std::size_t boxes = 0;
-  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
-    const auto found = library.find(items.symbols[i].lib_id);
-    kicad_sch::DrawnSymbol symbol;
-    if (found != library.end() &&
-        kicad_sch::draw_symbol_instance(tree, items.symbols[i].node, found->second, symbol, shape_budget)) {
-      kicad_sch::symbol_property_texts(tree, items.symbols[i].node, symbol.texts);
-      std::size_t bytes = 0;
-      for (const auto& t : symbol.texts) bytes += t.text.size();
-      LQ_TRY(add_text_bytes(items, bytes));
-      drawn[i] = std::move(symbol);
-    } else {
-      ++boxes;
-    }
-  }
+  LQ_ASSIGN_OR_RETURN(const DrawnSymbols drawn, draw_from_library(tree, root, items));
+  const auto boxes = std::count(drawn.begin(), drawn.end(), std::nullopt);
   items.warnings.emplace_back("pin connectivity, images, 3D models and ERC/DRC metadata were omitted");
   if (boxes > 0) {
     items.warnings.push_back(std::to_string(boxes) +
                              " KiCad symbols without an embedded library definition are drawn as boxes");
   }
-  SchematicExtent extent;
-  for (const auto& s : items.segments) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
-  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
-    if (!drawn[i]) {
-      extent.add_box(items.symbols[i].x, items.symbols[i].y, 3, 2);
-      continue;
-    }
-    for (const auto& shape : drawn[i]->shapes) {
-      for (const auto& [x, y] : shape.points) extent.add(x, y);
-    }
-    for (const auto& t : drawn[i]->texts) extent.add(t.x, t.y);
-  }
-  for (const auto& l : items.labels) extent.add(l.x, l.y);
-  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
-                      begin_schematic_scene(extent, {.label = "KiCad schematic",
-                                                     .source_format = "kicad_sch",
-                                                     .title = "KiCad schematic",
-                                                     .description = "KiCad 6+ symbols and wires are rendered as a "
-                                                                    "bounded approximation; embedded libraries and "
-                                                                    "external resources are not evaluated",
-                                                     .max_scale = 10.0,
-                                                     .sheet_width = std::nullopt,
-                                                     .sheet_height = std::nullopt}));
-  Page& page = scene.page;
-  const Transform& transform = scene.transform;
-  page.nodes.reserve(items.segments.size() + items.symbols.size() * 3 + items.labels.size() + items.junctions.size());
-  for (std::size_t i = 0; i < items.segments.size(); ++i) {
-    const KicadSchSegment& seg = items.segments[i];
-    page.nodes.emplace_back(
-        schematic_line("kicad-sch-modern-wire-" + std::to_string(i), seg.x1, seg.y1, seg.x2, seg.y2,
-                       schematic_stroke(seg.is_bus ? "#b45309" : "#2563eb", 0.35, LineCap::Round, LineJoin::Round),
-                       "kicad_schematic_wire", transform));
-  }
-  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
-    const KicadSchSymbol& sym = items.symbols[i];
-    if (drawn[i]) {
-      const std::string index = std::to_string(i);
-      for (std::size_t k = 0; k < drawn[i]->shapes.size(); ++k) {
-        const kicad_sch::SymbolShape& shape = drawn[i]->shapes[k];
-        PathNode node = schematic_polyline(
-            "kicad-sch-modern-symbol-" + index + "-" + std::to_string(k), shape.points, shape.closed,
-            schematic_stroke("#991b1b", 0.254, LineCap::Round, LineJoin::Round), "kicad_schematic_symbol", transform);
-        if (shape.filled) node.fill = solid_paint("#991b1b");
-        page.nodes.emplace_back(std::move(node));
-      }
-      for (std::size_t k = 0; k < drawn[i]->texts.size(); ++k) {
-        const kicad_sch::SymbolText& t = drawn[i]->texts[k];
-        push_schematic_text(page, "kicad-sch-modern-text-" + index + "-" + std::to_string(k), t.text, transform, t.x,
-                            t.y, t.size, "kicad_schematic_text", true);
-      }
-      continue;
-    }
-    page.nodes.emplace_back(schematic_box("kicad-sch-modern-symbol-" + std::to_string(i), sym.x, sym.y, 3, 2,
-                                          schematic_stroke("#111827", 0.3, LineCap::Butt, LineJoin::Round),
-                                          "kicad_schematic_symbol", sym.lib_id, transform));
-    const std::string index = std::to_string(i);
-    push_schematic_text(page, "kicad-sch-modern-ref-" + index, sym.reference, transform, sym.x, sym.y, 1.3,
-                        "kicad_schematic_text", true);
-    push_schematic_text(page, "kicad-sch-modern-value-" + index, sym.value, transform, sym.x, sym.y + 1.4, 1.0,
-                        "kicad_schematic_text", true);
-  }
-  for (std::size_t i = 0; i < items.labels.size(); ++i) {
-    const KicadSchLabel& label = items.labels[i];
-    push_schematic_text(page, "kicad-sch-modern-label-" + std::to_string(i), label.text, transform, label.x, label.y,
-                        1.2, "kicad_schematic_text", true);
-  }
-  for (std::size_t i = 0; i < items.junctions.size(); ++i) {
-    page.nodes.emplace_back(schematic_dot("kicad-sch-modern-junction-" + std::to_string(i), items.junctions[i].x,
-                                          items.junctions[i].y, 0.7, no_stroke(), "kicad_schematic_junction",
-                                          transform));
-  }
-  return emit_schematic_page(std::move(page), std::move(items.warnings), sink);
+  return draw_kicad_sch_page(std::move(items), drawn, sink);
 }
 
 ConvertResult convert_kicad_sch_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(
-      input_path, std::min<std::uint64_t>(options.max_input_bytes, 134217728), "KiCad schematic input");
-  if (!bytes) return std::move(bytes).error();
-  return convert_kicad_sch_text({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, sink);
+  return convert_schematic_file(input_path, options.max_input_bytes, 134217728, "KiCad schematic input",
+                                [&](std::string_view text) { return convert_kicad_sch_text(text, sink); });
 }
 
 }  // namespace lq

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "electronics/kicad/kicad_sexpr.hpp"
+#include "electronics/schematic_scene.hpp"
 
 namespace lq::kicad_sch {
 
@@ -23,10 +24,8 @@ struct SymbolShape {
   bool filled = false;
 };
 
-struct SymbolText {
-  std::string text;
-  double x = 0, y = 0, size = 1.27;
-};
+// A property or library text at its placed position, 1.27 units high.
+using SymbolText = SchematicLabel;
 
 struct DrawnSymbol {
   std::vector<SymbolShape> shapes;

@@ -1,80 +1,26 @@
 #include "electronics/ltspice/ltspice_sch.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
-#include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/ltspice_text.hpp"
 #include "electronics/schematic_paths.hpp"
+#include "electronics/schematic_reading.hpp"
 #include "electronics/schematic_scene.hpp"
-#include "electronics/schematic_text.hpp"
 
 namespace lq {
 
 namespace {
 
-constexpr std::size_t kLtspiceMaxLines = 2000000;
-constexpr std::size_t kLtspiceMaxLineBytes = 1048576;
 constexpr std::size_t kLtspiceMaxSymbols = 500000;
 constexpr std::size_t kLtspiceMaxLabels = 500000;
 constexpr std::uint64_t kLtspiceMaxTextBytes = 16777216;
-// Line notices beyond this many are summed up in one closing notice.
-constexpr std::size_t kLtspiceMaxLineNotices = 100;
-
-struct LtspiceSegment {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-struct LtspiceSymbol {
-  std::string name, instname, value;
-  double x = 0, y = 0;
-};
-struct LtspiceLabel {
-  std::string text;
-  double x = 0, y = 0, size = 2;
-};
-struct LtspiceItems {
-  std::vector<LtspiceSegment> wires;
-  std::vector<LtspiceSymbol> symbols;
-  std::vector<LtspiceLabel> labels;
-  std::vector<LtspiceSegment> graphics;
-  Warnings warnings;
-  std::size_t line_notices = 0, dropped_notices = 0;
-  std::uint64_t text_bytes = 0;
-  std::optional<double> sheet_width, sheet_height;
-
-  void line_notice(std::string text) {
-    if (line_notices >= kLtspiceMaxLineNotices) {
-      ++dropped_notices;
-      return;
-    }
-    ++line_notices;
-    warnings.push_back(std::move(text));
-  }
-};
-
-bool is_ltspice_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-std::vector<std::string_view> ltspice_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && is_ltspice_space(text[i])) ++i;
-    std::size_t j = i;
-    while (j < text.size() && !is_ltspice_space(text[j])) ++j;
-    if (j > i) words.push_back(text.substr(i, j - i));
-    i = j;
-  }
-  return words;
-}
 
 std::string join_words(const std::vector<std::string_view>& words, std::size_t from) {
   std::string out;
@@ -86,29 +32,17 @@ std::string join_words(const std::vector<std::string_view>& words, std::size_t f
 }
 
 Result<double> parse_ltspice_coordinate(std::string_view text, std::size_t line) {
-  std::optional<double> value;
-  std::string_view body = text;
-  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
-  if (!body.empty() && ec == std::errc() && end == body.data() + body.size()) value = v;
-  if (!body.empty() && ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+  const std::optional<double> value = parse_schematic_number(text);
   if (!value) return ConvertError::invalid("LTspice coordinate on line " + std::to_string(line) + " is invalid");
-  if (!std::isfinite(*value) || std::fabs(*value) > 100000000) {
+  if (!in_schematic_range(*value)) {
     return ConvertError::limit("LTspice coordinate exceeds configured range");
   }
   return *value;
 }
 
-Status push_ltspice_label(LtspiceItems& items, std::string text, double x, double y) {
-  if (items.labels.size() >= kLtspiceMaxLabels) {
-    return ConvertError::limit("LTspice exceeds " + std::to_string(kLtspiceMaxLabels) + " labels");
-  }
-  if (items.text_bytes > UINT64_MAX - text.size()) return ConvertError::limit("LTspice text byte count overflowed");
-  items.text_bytes += text.size();
-  if (items.text_bytes > kLtspiceMaxTextBytes) {
-    return ConvertError::limit("LTspice text exceeds " + std::to_string(kLtspiceMaxTextBytes) + " bytes");
-  }
+Status push_ltspice_label(SchematicItems& items, std::string text, double x, double y) {
+  LQ_TRY(check_schematic_room(items.labels.size(), kLtspiceMaxLabels, "LTspice", "labels"));
+  LQ_TRY(add_schematic_text_bytes(items.text_bytes, text.size(), kLtspiceMaxTextBytes, "LTspice", "LTspice"));
   items.labels.push_back({std::move(text), x, y, 2});
   return ok_status();
 }
@@ -126,23 +60,20 @@ std::string ltspice_text_content(std::string_view line) {
   return std::string(rest);
 }
 
-Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
-  const std::vector<std::string_view> lines = collect_lines(text, kLtspiceMaxLines + 1);
-  if (lines.size() > kLtspiceMaxLines) {
-    return ConvertError::limit("LTspice schematic exceeds " + std::to_string(kLtspiceMaxLines) + " lines");
-  }
+// A symbol's box names its library symbol and its texts are the instance name and the
+// value; LINE, RECTANGLE and CIRCLE records give the graphics.
+Status read_ltspice_lines(std::string_view text, SchematicItems& items) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::string_view> lines, schematic_lines(text, "LTspice schematic"));
   std::optional<std::size_t> current_symbol;
+  SchematicLineNotices notices;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t n = i + 1;
     std::string_view line = lines[i];
-    if (line.size() > kLtspiceMaxLineBytes) {
-      return ConvertError::limit("LTspice line " + std::to_string(n) + " exceeds " +
-                                 std::to_string(kLtspiceMaxLineBytes) + " bytes");
-    }
+    LQ_TRY(check_schematic_line(line, n, "LTspice"));
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view t = trim_unicode_white_space(line);
     if (t.empty()) continue;
-    const std::vector<std::string_view> w = ltspice_words(t);
+    const std::vector<std::string_view> w = schematic_words(t);
     const std::string keyword = ascii_upper(w[0]);
     const std::size_t count = w.size();
     std::optional<std::size_t> next_symbol;
@@ -156,7 +87,7 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
       next_symbol = current_symbol;
     } else if (keyword == "ARC" || keyword == "IOPIN") {
     } else if (keyword == "WIRE" && count == 5) {
-      LtspiceSegment s;
+      SchematicSegment s;
       LQ_ASSIGN_OR_RETURN(s.x1, coordinate(1));
       LQ_ASSIGN_OR_RETURN(s.y1, coordinate(2));
       LQ_ASSIGN_OR_RETURN(s.x2, coordinate(3));
@@ -194,9 +125,7 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
         }
       }
     } else if (keyword == "SYMBOL" && count >= 4) {
-      if (items.symbols.size() >= kLtspiceMaxSymbols) {
-        return ConvertError::limit("LTspice exceeds " + std::to_string(kLtspiceMaxSymbols) + " symbols");
-      }
+      LQ_TRY(check_schematic_room(items.symbols.size(), kLtspiceMaxSymbols, "LTspice", "symbols"));
       LQ_ASSIGN_OR_RETURN(const double x, coordinate(2));
       LQ_ASSIGN_OR_RETURN(const double y, coordinate(3));
       items.symbols.push_back({std::string(w[1]), "", "", x, y});
@@ -204,21 +133,18 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
     } else if (keyword == "SYMATTR" && count >= 3) {
       if (current_symbol) {
         const std::string name = ascii_lower(w[1]);
-        if (name == "instname") items.symbols[*current_symbol].instname = join_words(w, 2);
+        if (name == "instname") items.symbols[*current_symbol].name = join_words(w, 2);
         if (name == "value") items.symbols[*current_symbol].value = join_words(w, 2);
       }
       next_symbol = current_symbol;
     } else if (t.starts_with(".") || t.starts_with("CONTROL")) {
-      items.line_notice("LTspice directive on line " + std::to_string(n) + " was kept inert");
+      notices.add(items.warnings, "LTspice directive on line " + std::to_string(n) + " was kept inert");
     } else {
-      items.line_notice("unsupported LTspice line " + std::to_string(n) + " was omitted");
+      notices.add(items.warnings, "unsupported LTspice line " + std::to_string(n) + " was omitted");
     }
     current_symbol = next_symbol;
   }
-  if (items.dropped_notices > 0) {
-    items.warnings.push_back(std::to_string(items.dropped_notices) +
-                             " further LTspice lines were omitted or kept inert");
-  }
+  notices.close(items.warnings, " further LTspice lines were omitted or kept inert");
   return ok_status();
 }
 
@@ -226,7 +152,7 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
 
 ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text, decode_ltspice_text(bytes));
-  LtspiceItems items;
+  SchematicItems items;
   LQ_TRY(read_ltspice_lines(text, items));
   if (items.wires.empty() && items.symbols.empty() && items.labels.empty()) {
     return ConvertError::invalid("LTspice schematic contains no drawable items");
@@ -234,57 +160,29 @@ ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) 
   items.warnings.emplace_back(
       ".asy symbol libraries, external model paths, hierarchical sheets and simulation commands were not opened or "
       "executed");
-  SchematicExtent extent;
-  for (const auto& s : items.wires) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
-  for (const auto& s : items.graphics) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
-  for (const auto& s : items.symbols) extent.add_box(s.x, s.y, 20, 14);
-  for (const auto& l : items.labels) extent.add(l.x, l.y);
-  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
-                      begin_schematic_scene(extent, {.label = "LTspice schematic",
-                                                     .source_format = "ltspice_asc",
-                                                     .title = "LTspice schematic",
-                                                     .description = "LTspice WIRE/FLAG/SYMBOL/TEXT data is rendered as "
-                                                                    "a bounded approximation; .asy libraries and "
-                                                                    "simulation are not executed",
-                                                     .max_scale = 4.0,
-                                                     .sheet_width = items.sheet_width,
-                                                     .sheet_height = items.sheet_height}));
-  Page& page = scene.page;
-  const Transform& transform = scene.transform;
-  for (std::size_t i = 0; i < items.wires.size(); ++i) {
-    const LtspiceSegment& s = items.wires[i];
-    page.nodes.emplace_back(schematic_line("ltspice-wire-" + std::to_string(i), s.x1, s.y1, s.x2, s.y2,
-                                           schematic_stroke("#2563eb", 1, LineCap::Round, LineJoin::Round),
-                                           "ltspice_wire", transform));
-  }
-  for (std::size_t i = 0; i < items.graphics.size(); ++i) {
-    const LtspiceSegment& s = items.graphics[i];
-    page.nodes.emplace_back(schematic_line("ltspice-graphic-" + std::to_string(i), s.x1, s.y1, s.x2, s.y2,
-                                           schematic_stroke("#64748b", 0.8), "ltspice_graphic", transform));
-  }
-  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
-    const LtspiceSymbol& sym = items.symbols[i];
-    page.nodes.emplace_back(schematic_box("ltspice-symbol-" + std::to_string(i), sym.x, sym.y, 20, 14,
-                                          schematic_stroke("#111827", 1), "ltspice_symbol", sym.name, transform));
-    const std::string index = std::to_string(i);
-    push_schematic_text(page, "ltspice-instance-" + index, sym.instname, transform, sym.x, sym.y - 2, 10,
-                        "ltspice_text", true);
-    push_schematic_text(page, "ltspice-value-" + index, sym.value, transform, sym.x, sym.y + 10, 8, "ltspice_text",
-                        true);
-  }
-  for (std::size_t i = 0; i < items.labels.size(); ++i) {
-    const LtspiceLabel& l = items.labels[i];
-    push_schematic_text(page, "ltspice-label-" + std::to_string(i), l.text, transform, l.x, l.y, l.size, "ltspice_text",
-                        true);
-  }
-  return emit_schematic_page(std::move(page), dedup_strings_hashed(std::move(items.warnings)), sink);
+  const SchematicLook look{
+      .scene = {"LTspice schematic", "ltspice_asc", "LTspice schematic",
+                "LTspice WIRE/FLAG/SYMBOL/TEXT data is rendered as a bounded approximation; .asy libraries and "
+                "simulation are not executed",
+                4.0},
+      .wire = {"ltspice-wire-", schematic_stroke("#2563eb", 1, LineCap::Round, LineJoin::Round), "ltspice_wire"},
+      .graphic = {"ltspice-graphic-", schematic_stroke("#64748b", 0.8), "ltspice_graphic"},
+      .symbol = {.id = "ltspice-symbol-",
+                 .hx = 20,
+                 .hy = 14,
+                 .reach_x = 20,
+                 .reach_y = 14,
+                 .outline = schematic_stroke("#111827", 1),
+                 .kind = "ltspice_symbol",
+                 .name = {"ltspice-instance-", -2, 10, "ltspice_text"},
+                 .value = {"ltspice-value-", 10, 8, "ltspice_text"}},
+      .label = {"ltspice-label-", "ltspice_text"}};
+  return draw_schematic_page(std::move(items), look, sink);
 }
 
 ConvertResult convert_ltspice_asc_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(
-      input_path, std::min<std::uint64_t>(options.max_input_bytes, 134217728), "LTspice schematic input");
-  if (!bytes) return std::move(bytes).error();
-  return convert_ltspice_asc_bytes({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, sink);
+  return convert_schematic_file(input_path, options.max_input_bytes, 134217728, "LTspice schematic input",
+                                [&](std::string_view bytes) { return convert_ltspice_asc_bytes(bytes, sink); });
 }
 
 }  // namespace lq
