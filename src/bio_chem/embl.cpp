@@ -13,7 +13,6 @@
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
 #include "bio_chem/sequence_records.hpp"
-#include "sniff/sniff_lines.hpp"
 
 namespace lq {
 namespace embl_reader {

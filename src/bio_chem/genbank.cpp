@@ -15,8 +15,6 @@
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
 #include "bio_chem/sequence_records.hpp"
-#include "sniff/sniff_lines.hpp"
-#include "sniff/sniff_text.hpp"
 
 namespace lq {
 namespace genbank_reader {
