@@ -172,6 +172,24 @@ Status walk_kicad_sch_items(const SexprTree& tree, SexprIndex root, KicadSchItem
   return ok_status();
 }
 
+// A drawn text's place and roughly its ends, so that a long field stays on the page: each
+// character taken as 0.6 of the height wide, along the way the text reads.
+void add_text_reach(SchematicExtent& extent, const SchematicLabel& text) {
+  extent.add(text);
+  const double characters =
+      static_cast<double>(std::count_if(text.text.begin(), text.text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  const double length = 0.6 * text.size * characters;
+  const double before = text.anchor == TextAnchor::Start ? 0 : text.anchor == TextAnchor::End ? length : length / 2;
+  const bool sideways = text.angle != 0;
+  const double start = -before, end = length - before;
+  // Sideways text reads bottom to top, so its start is below its place.
+  if (sideways) {
+    extent.add(text.x, text.y - start), extent.add(text.x, text.y - end);
+  } else {
+    extent.add(text.x + start, text.y), extent.add(text.x + end, text.y);
+  }
+}
+
 using DrawnSymbols = std::vector<std::optional<kicad_sch::DrawnSymbol>>;
 
 // Each instance drawn from its library symbol where the schematic embeds one; the rest get
@@ -232,7 +250,7 @@ ConvertResult draw_kicad_sch_page(KicadSchItems items, const DrawnSymbols& drawn
     for (const auto& shape : drawn[i]->shapes) {
       for (const auto& [x, y] : shape.points) extent.add(x, y);
     }
-    extent.add_all(drawn[i]->texts);
+    for (const auto& text : drawn[i]->texts) add_text_reach(extent, text);
   }
   extent.add_all(items.labels);
   LQ_ASSIGN_OR_RETURN(
