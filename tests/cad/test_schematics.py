@@ -90,7 +90,6 @@ def test_modern_wire_transform(tmp_path):
 
 
 @pytest.mark.parametrize("body, message", [
-    (b"(kicad_sch (junction (at 1 1)))", "KiCad schematic contains no drawable items"),
     (b"(kicad_pcb)", "KiCad schematic root is missing"),
     (b"(kicad_sch (symbol (lib_id x) (property Reference R1)))", "KiCad symbol has no at position"),
     (b"(kicad_sch (label a (at 1e9 0)))", "KiCad schematic coordinate exceeds configured range"),
@@ -101,6 +100,27 @@ def test_modern_wire_transform(tmp_path):
 def test_modern_failures(tmp_path, body, message):
     with pytest.raises(ValueError, match=re.escape(message)):
         convert(tmp_path, "f.kicad_sch", body)
+
+
+EMPTY_SHEET = "KiCad schematic has no items; its empty sheet is drawn"
+
+
+# A sheet without items is its paper, framed, with its title; junctions alone are no items.
+@pytest.mark.parametrize("body, size", [
+    (b'(kicad_sch (version 20211123) (generator eeschema) (paper "A4") '
+     b'(title_block (title "EuroCard 160 x 100")) (lib_symbols))', (841.89, 595.276)),
+    (b'(kicad_sch (paper "A3" portrait) (lib_symbols))', (841.89, 1190.551)),
+    (b'(kicad_sch (paper "User" 100 50))', (283.465, 141.732)),
+    (b'(kicad_sch (paper "USLetter"))', (792, 612)),
+    (b"(kicad_sch (junction (at 1 1)))", (841.89, 595.276)),
+])
+def test_empty_schematic_is_its_sheet(tmp_path, body, size):
+    report, (svg,) = convert(tmp_path, "e.kicad_sch", body)
+    assert report["warnings"] == [EMPTY_SHEET]
+    page = report["pages"][0]
+    assert (page["width_points"], page["height_points"]) == pytest.approx(size, abs=1e-3)
+    assert nodes(svg, "kicad-sch-modern-frame") == ["kicad-sch-modern-frame"]
+    assert ("EuroCard 160 x 100" in svg) == (b"EuroCard" in body)
 
 
 def test_legacy_byte_order_mark_and_notice_cap(tmp_path):
