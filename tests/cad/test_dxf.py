@@ -596,3 +596,34 @@ def test_dimension_text_runs_along_its_line_and_stays_readable(tmp_path, kind, p
     a, b = (float(v) for v in found.group(1).split()[:2])
     # counter-clockwise in the drawing is clockwise on the page, whose y runs down
     assert math.degrees(math.atan2(-b, a)) == pytest.approx(degrees, abs=1e-4)
+
+
+def drawn_edges(svg, box):
+    """The edges the page draws, back in drawing units, each as a sorted pair of points."""
+    s, m = fit(box)
+    edges = set()
+    for d in path_data(svg):
+        for run in re.findall(r"M[^M]*", d):
+            v = numbers(run)
+            pts = [(round(v[i] / s - m + box[0], 3), round(box[3] + m - v[i + 1] / s, 3)) for i in range(0, len(v), 2)]
+            edges |= {tuple(sorted(pair)) for pair in zip(pts, pts[1:]) if pair[0] != pair[1]}
+    return edges
+
+
+def square_edges(x0, y0, side):
+    c = [(x0, y0), (x0 + side, y0), (x0 + side, y0 + side), (x0, y0 + side)]
+    return {tuple(sorted((c[i], c[(i + 1) % 4]))) for i in range(4)}
+
+
+@pytest.mark.parametrize("locations, faces, box, expected", [
+    # two squares: their outlines and nothing between them
+    ([(0, 0), (10, 0), (10, 10), (0, 10), (20, 0), (30, 0), (30, 10), (20, 10)], [(1, 2, 3, 4), (5, 6, 7, 8)],
+     (0, 0, 30, 10), square_edges(0, 0, 10) | square_edges(20, 0, 10)),
+    # a square as two triangles whose shared edge is hidden (negative where it starts)
+    ([(0, 0), (10, 0), (10, 10), (0, 10)], [(1, 2, -3), (3, 4, -1)], (0, 0, 10, 10), square_edges(0, 0, 10)),
+    # a face naming a location that does not exist is dropped
+    ([(0, 0), (10, 0), (10, 10), (0, 10)], [(1, 2, 3, 4), (1, 2, 9)], (0, 0, 10, 10), square_edges(0, 0, 10)),
+])
+def test_polyface_mesh_draws_its_faces(tmp_path, locations, faces, box, expected):
+    _, svg = one_page(tmp_path, dx.drawing(dx.polyface(locations, faces)))
+    assert drawn_edges(svg, box) == expected
