@@ -158,9 +158,29 @@ def test_pointz_lengths_and_bounds(tmp_path):
     for extra in (struct.pack("<d", 1), struct.pack("<2d", 1, 2)):
         data, _ = shp(11, [point_content(180.0, -90.0, 11, extra)])
         run(tmp_path / str(len(extra)), data)
-    data, _ = shp(1, [point_content(180.0000001, 0)])
+    data, _ = shp(1, [point_content(0, 90.0000001)])
     assert fails(tmp_path / "prj", data, {"prj": WGS84_PRJ}) == (
         "Shapefile coordinate is outside WGS 84 longitude/latitude bounds")
+
+
+NORMALISED = ("longitudes beyond \u00b1180\u00b0 (antimeridian-unwrapped geometry, e.g. the Aleutian Islands) "
+              "were normalized into WGS 84 bounds")
+
+
+# A longitude one rounding step (or whole turns) past 180 degrees is brought back as GeoJSON's
+# are, with the .prj or without it; the polygon stays a lon/lat map, not a planar one.
+@pytest.mark.parametrize("far_x, sidecars", [
+    (180.00000000000006, {"prj": WGS84_PRJ}),
+    (180.00000000000006, None),
+    (180.0000001, {"prj": WGS84_PRJ}),
+    (540.0000001, {"prj": WGS84_PRJ}),
+])
+def test_longitudes_past_the_antimeridian_are_normalised(tmp_path, far_x, sidecars):
+    ring = [(170, 50), (170, 60), (far_x, 60), (far_x, 50), (170, 50)]
+    data, _ = shp(5, [poly_content([ring])])
+    report, pages = run(tmp_path, data, sidecars)
+    assert NORMALISED in report["warnings"]
+    assert "planar" not in " ".join(report["warnings"])
 
 
 def test_multipoint_with_no_points_is_an_empty_feature(tmp_path):
