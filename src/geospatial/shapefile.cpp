@@ -461,10 +461,15 @@ Result<std::optional<WktCrs>> read_prj_crs(std::string_view text, Warnings& noti
         "longitude/latitude first");
   }
   const std::string name = crs->name.empty() ? std::string("unnamed") : crs->name;
-  if (crs->kind == WktCrs::Kind::TransverseMercator) {
-    notices.push_back("Shapefile CRS '" + name +
-                      "' Transverse Mercator coordinates were inverse-projected to longitude/latitude on their own "
+  if (crs->kind == WktCrs::Kind::TransverseMercator || crs->kind == WktCrs::Kind::Albers) {
+    const char* method = crs->kind == WktCrs::Kind::Albers ? "Albers equal-area conic" : "Transverse Mercator";
+    notices.push_back("Shapefile CRS '" + name + "' " + method +
+                      " coordinates were inverse-projected to longitude/latitude on their own "
                       "ellipsoid; no datum shift to WGS 84 was applied");
+  } else if (crs->kind == WktCrs::Kind::WebMercator) {
+    notices.push_back("Shapefile CRS '" + name +
+                      "' Web Mercator coordinates were inverse-projected to longitude/latitude on its sphere; no "
+                      "datum shift to WGS 84 was applied");
   } else {
     notices.push_back("Shapefile CRS '" + name +
                       "' longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied");
