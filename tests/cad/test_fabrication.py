@@ -771,3 +771,24 @@ def test_hpgl_new_pen_ends_the_line_in_its_own_pen(tmp_path):
     assert groups(svg) == [("pen-1", "hpgl:pen:1"), ("pen-2", "hpgl:pen:2")]
     first, second = path_data(svg)
     assert numbers(first)[2:] == numbers(second)[:2]  # the new pen goes on from the same point
+
+
+# An arc whose ends coincide: in single-quadrant mode (G74) it has zero length and is drawn
+# as a dot of the aperture, as a zero-length draw is; in multi-quadrant mode (G75) it is a
+# whole circle.
+@pytest.mark.parametrize("mode, arc, dot", [
+    (b"G74*", b"G02*X5000000Y5000000I3000000J0D01*", True),
+    (b"G74*", b"G03*X5000000Y5000000I0J3000000D01*", True),
+    (b"G75*", b"G02*X5000000Y5000000I3000000J0D01*", False),
+    (b"G74*", b"G01*X5000000Y5000000D01*", True),
+])
+def test_gerber_arc_with_coincident_ends(tmp_path, mode, arc, dot):
+    body = gerber(b"%ADD10C,1*%\nD10*\nX5000000Y5000000D02*\n" + mode + b"\n" + arc)
+    _, (svg,) = convert(tmp_path, "z.gbr", body)
+    (d, attrs), = [(d, a) for d, a in paths(svg) if 'stroke="#e8be38"' in a]
+    if dot:
+        x0, y0, x1, y1 = numbers(d)
+        assert (x0, y0) == (x1, y1) and " A " not in d
+        assert 'stroke-linecap="round"' in attrs
+    else:
+        assert d.count(" A ") == 2
