@@ -792,3 +792,20 @@ def test_gerber_arc_with_coincident_ends(tmp_path, mode, arc, dot):
         assert 'stroke-linecap="round"' in attrs
     else:
         assert d.count(" A ") == 2
+
+
+# A program that defines subroutines and never calls them runs nothing: its blank page says so.
+@pytest.mark.parametrize("program, notice", [
+    (b"o<x> sub\nG1 X10 Y10 F100\no<x> endsub\nM2\n",
+     "G-code defines 1 subroutine and calls none, so no tool movements run; using default canvas bounds"),
+    (b"o100 sub\nG1 X1\no100 endsub\no200 sub\nG1 Y1\no200 endsub\nM2\n",
+     "G-code defines 2 subroutines and calls none, so no tool movements run; using default canvas bounds"),
+    # called, or only a Z move: the notice of a program without planar moves
+    (b"o<x> sub\nG1 Z-1\no<x> endsub\no<x> call\nM2\n",
+     "G-code contains no planar XY tool movements; using default canvas bounds"),
+    (b"G1 Z-1\nM2\n", "G-code contains no planar XY tool movements; using default canvas bounds"),
+])
+def test_gcode_blank_program_notice_says_what_the_file_holds(tmp_path, program, notice):
+    report, (svg,) = convert(tmp_path, "s.ngc", program)
+    assert report["warnings"] == [notice]
+    assert size(report) == (1200, 1200) and "rapid-traverse" not in svg
