@@ -627,3 +627,31 @@ def square_edges(x0, y0, side):
 def test_polyface_mesh_draws_its_faces(tmp_path, locations, faces, box, expected):
     _, svg = one_page(tmp_path, dx.drawing(dx.polyface(locations, faces)))
     assert drawn_edges(svg, box) == expected
+
+
+def text_places(svg):
+    """{text: (x, y)} of the page's texts, at their anchor."""
+    return {m.group(3): (float(m.group(1)), float(m.group(2)))
+            for m in re.finditer(r'<text [^>]*?x="([^"]*)" y="([^"]*)"[^>]*>\s*<tspan[^>]*>([^<]*)</tspan>', svg)}
+
+
+# Dimension texts at their default place (group 70 without bit 128) may carry 11/21 = (0, 0):
+# the radius text sits by its leader, the angle text on its arc; with bit 128 the text is
+# at 11/21.
+@pytest.mark.parametrize("user_placed, radius_at, angle_at", [
+    (False, (107.07, 92.93), (121.21, 121.21)),
+    (True, (0, 0), (0, 0)),
+])
+def test_dimension_text_default_place(tmp_path, user_placed, radius_at, angle_at):
+    flag = 128 if user_placed else 0
+    pairs = dx.line(100, 100, 130, 100) + dx.line(100, 100, 100, 130) + dx.circle(100, 100, 20)
+    pairs += dimension(4 | flag, {10: (100, 100), 15: (114.14, 85.86), 11: (0, 0)}, text="")
+    pairs += dimension(2 | flag, {13: (100, 100), 14: (130, 100), 15: (100, 100), 10: (100, 130),
+                                  16: (121.2, 121.2), 11: (0, 0)}, text="")
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    x0, y0, x1, _ = numbers(path_data(svg)[0])  # the first line, (100, 100) to (130, 100)
+    s = (x1 - x0) / 30
+    places = {t: ((x - x0) / s + 100, 100 - (y - y0) / s) for t, (x, y) in text_places(svg).items()}
+    # within two text heights of the place (the text stands just above its line or arc)
+    assert math.dist(places["R20"], radius_at) < 2 * 2.5
+    assert math.dist(places["90\u00b0"], angle_at) < 2 * 2.5

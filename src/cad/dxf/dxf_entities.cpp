@@ -162,7 +162,8 @@ void apply_dimension(DxfDimension& e, const DxfGroupPair& p) {
     case 50: e.rotation = real_or(p.value, 0); break;
     case 70:
       if (const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX))
-        e.type = static_cast<int>(*flags & 7), e.ordinate_x = (*flags & 64) != 0;
+        e.type = static_cast<int>(*flags & 7), e.ordinate_x = (*flags & 64) != 0,
+        e.text_user_placed = (*flags & 128) != 0;
       break;
     default: break;
   }
@@ -534,6 +535,14 @@ std::optional<DxfPoint> line_crossing(DxfPoint a, DxfPoint b, DxfPoint c, DxfPoi
 }
 
 }  // namespace
+
+bool dxf_dimension_text_at_point(const DxfDimension& e) {
+  if (!e.text_point) return false;
+  if (e.text_user_placed) return true;
+  const bool linear = (e.type == 0 || e.type == 1 || e.type == 6) && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
+  const bool round = (e.type == 3 || e.type == 4) && (e.p15.x != e.x || e.p15.y != e.y);
+  return !(linear || round || dxf_angular_dimension(e));
+}
 
 std::optional<DxfAngularDimension> dxf_angular_dimension(const DxfDimension& e) {
   // The two legs, each from its far point through the vertex side, and the arc point.
