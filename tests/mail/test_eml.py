@@ -349,3 +349,63 @@ def test_damaged_signed_data_keeps_the_attachment(tmp_path):
 def test_address_rows_keep_rfc822_forms(tmp_path, header, shown):
     result = convert(tmp_path, f"From: {header}\nSubject: s\n\nbody\n", "m.eml")
     assert result.lines()[1] == shown
+
+
+FORWARDED = ("From: a@example.org\nSubject: fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"B\"\n\n"
+             "--B\nContent-Type: text/plain\n\nSee below.\n--B\nContent-Type: message/rfc822\n\n{inner}\n--B--\n")
+INNER = ("From: z@example.org\nTo: y@example.org\nSubject: original\nContent-Type: multipart/mixed; boundary=\"C\"\n\n"
+         "--C\nContent-Type: text/plain\n\nOriginal text here.\n--C\nContent-Type: application/pdf; name=\"inner.pdf\"\n"
+         "Content-Disposition: attachment\n\n%PDF\n--C--")
+
+
+def nested(depth):
+    """A message holding an attached message holding another, `depth` levels deep."""
+    message = "From: n@example.org\nSubject: level {}\n\ntext at level {}".format(depth, depth)
+    for level in range(depth - 1, -1, -1):
+        message = (f"From: n@example.org\nSubject: level {level}\nContent-Type: multipart/mixed; boundary=\"L{level}\"\n\n"
+                   f"--L{level}\nContent-Type: text/plain\n\ntext at level {level}\n"
+                   f"--L{level}\nContent-Type: message/rfc822\n\n{message}\n--L{level}--")
+    return message + "\n"
+
+
+# Attached messages (forwarded, digests) and delivery reports are shown in place, after the
+# body: a heading with the subject, the head rows, the body and the inner attachments.
+@pytest.mark.parametrize("message, shown", [
+    (FORWARDED.format(inner="From: z@example.org\nSubject: original\n\nOriginal text here."),
+     ["See below.", "original", "From: z@example.org", "Original text here."]),
+    (FORWARDED.format(inner=INNER),
+     ["See below.", "original", "From: z@example.org", "To: y@example.org", "Original text here.",
+      "Attachments/resources: 1 omitted", "\u2022 inner.pdf (application/pdf, 4 bytes)"]),
+    # In a digest a part without a Content-Type is an attached message.
+    ("From: a@example.org\nSubject: digest\nMIME-Version: 1.0\nContent-Type: multipart/digest; boundary=\"D\"\n\n"
+     "--D\n\nFrom: x@example.org\nSubject: first\n\nDigest message one.\n"
+     "--D\n\nFrom: w@example.org\nSubject: second\n\nDigest message two.\n--D--\n",
+     ["first", "From: x@example.org", "Digest message one.", "second", "From: w@example.org", "Digest message two."]),
+    ("From: a@example.org\nSubject: list\nContent-Type: multipart/mixed; boundary=\"M\"\n\n"
+     "--M\nContent-Type: text/plain\n\nToday's Topics: 1. testing\n"
+     "--M\nContent-Type: multipart/digest; boundary=\"D\"\n\n--D\n\nFrom: x@example.org\nSubject: testing\n\nDigest body.\n--D--\n"
+     "--M\nContent-Type: text/plain\n\nfooter\n--M--\n",
+     ["Today's Topics: 1. testing", "footer", "testing", "From: x@example.org", "Digest body."]),
+    # Three levels of attached messages are shown; the fourth is listed.
+    (nested(4), [f"text at level {n}" for n in range(4)] + ["\u2022 (unnamed) (message/rfc822, 53 bytes)"]),
+    ("From: MAILER-DAEMON@mx.example.org\nSubject: Undelivered\nContent-Type: multipart/report; "
+     "report-type=delivery-status; boundary=\"R\"\n\n--R\nContent-Type: text/plain\n\nYour message could not be delivered.\n"
+     "--R\nContent-Type: message/delivery-status\n\nReporting-MTA: dns; mx.example.org\n\n"
+     "Final-Recipient: rfc822; gone@example.net\nAction: failed\nStatus: 5.1.1\nDiagnostic-Code: smtp; 550 5.1.1\n User unknown\n"
+     "--R\nContent-Type: text/rfc822-headers\n\nFrom: a@example.org\nSubject: Lunch\n--R--\n",
+     ["Your message could not be delivered.", "Delivery report", "Reporting-MTA: dns; mx.example.org",
+      "Final-Recipient: rfc822; gone@example.net", "Action: failed", "Status: 5.1.1",
+      "Diagnostic-Code: smtp; 550 5.1.1 User unknown", "Returned message headers", "Subject: Lunch"]),
+], ids=["forwarded", "forwarded with attachment", "digest", "digest in a list message", "depth limit", "bounce"])
+def test_attached_messages_and_reports_are_shown(tmp_path, message, shown):
+    result = convert(tmp_path, message, "m.eml")
+    lines = result.lines()
+    assert [line for line in lines if line in shown] == shown
+    assert "mail message has no supported HTML or text body" not in result.warnings
+    assert not any("message/rfc822, " in line or "delivery-status" in line for line in lines[:-1])
+
+
+def test_attached_messages_share_the_decoded_body_cap(tmp_path):
+    big = ("x" * 1023 + "\n") * (17 * 1024)
+    with pytest.raises(Exception, match="decoded mail body exceeds 33554432 bytes"):
+        convert(tmp_path, FORWARDED.format(inner=f"Subject: big\n\n{big}").replace("See below.", big), "m.eml")
