@@ -409,3 +409,17 @@ def test_attached_messages_share_the_decoded_body_cap(tmp_path):
     big = ("x" * 1023 + "\n") * (17 * 1024)
     with pytest.raises(Exception, match="decoded mail body exceeds 33554432 bytes"):
         convert(tmp_path, FORWARDED.format(inner=f"Subject: big\n\n{big}").replace("See below.", big), "m.eml")
+
+
+# Adjacent encoded words of one charset are joined before decoding: a writer may cut a
+# character between them. Words of different charsets, or with text between, stay apart.
+@pytest.mark.parametrize("headers, shown", [
+    ("From: a@example.org\nSubject: =?utf-8?b?0LTQvtGB0YLQsNCy0LvQ?=\n =?utf-8?b?tdC90L4=?=", "\u0434\u043e\u0441\u0442\u0430\u0432\u043b\u0435\u043d\u043e"),
+    ("From: =?utf-8?q?Jo=C3?= =?utf-8?q?=A9l?= <j@example.org>\nSubject: s", "From: Jo\u00e9l <j@example.org>"),
+    ("From: a@example.org\nSubject: =?UTF-8?Q?caf=C3?=\t=?utf-8?Q?=A9?= =?iso-8859-1?q?_cr=E8me?=", "caf\u00e9 cr\u00e8me"),
+    ("From: a@example.org\nSubject: =?utf-8?q?a?= b =?utf-8?q?c?=", "a b c"),
+], ids=["split subject", "split display name", "charset change", "text between"])
+def test_split_encoded_words_are_joined(tmp_path, headers, shown):
+    result = convert(tmp_path, headers + "\n\nbody\n", "m.eml")
+    assert shown in result.lines()
+    assert "\ufffd" not in result.everything()
