@@ -14,12 +14,9 @@ namespace {
 
 constexpr std::string_view kNoBodyNotice = "mail message has no supported HTML or text body";
 
-void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view label, const mime::MimePart& message) {
-  const mime::HeaderValue* v = message.last(label);
-  const auto* list = v == nullptr ? nullptr : std::get_if<mime::AddressList>(v);
-  if (list == nullptr) return;
-  std::string joined;
-  for (const mime::AddressGroup& group : list->groups) {
+// The shown mailboxes of one address list, joined onto `joined` with ", ".
+void append_address_list(std::string& joined, const mime::AddressList& list) {
+  for (const mime::AddressGroup& group : list.groups) {
     // A group is shown by its members; one without members (undisclosed recipients) by
     // its name, as written.
     if (group.mailboxes.empty() && group.name && !trim_unicode_white_space(*group.name).empty()) {
@@ -40,6 +37,29 @@ void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view 
       if (!joined.empty()) joined += ", ";
       joined += shown;
     }
+  }
+}
+
+// The address lists a row shows: the last From field's; the lists of every To and every
+// Cc field, in order (a message may repeat them).
+std::vector<const mime::AddressList*> address_lists(std::string_view label, const mime::MimePart& message) {
+  std::vector<const mime::AddressList*> lists;
+  if (label == "From") {
+    const mime::HeaderValue* v = message.last(label);
+    if (const auto* list = v == nullptr ? nullptr : std::get_if<mime::AddressList>(v)) lists.push_back(list);
+    return lists;
+  }
+  for (const mime::Header& h : message.headers) {
+    if (!equals_ascii_ci(h.name, label)) continue;
+    if (const auto* list = std::get_if<mime::AddressList>(&h.value)) lists.push_back(list);
+  }
+  return lists;
+}
+
+void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view label, const mime::MimePart& message) {
+  std::string joined;
+  for (const mime::AddressList* list : address_lists(label, message)) {
+    append_address_list(joined, *list);
   }
   if (!joined.empty()) {
     blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(label) + ": " + sanitize_mail_text(joined)}});

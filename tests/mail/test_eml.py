@@ -423,3 +423,14 @@ def test_split_encoded_words_are_joined(tmp_path, headers, shown):
     result = convert(tmp_path, headers + "\n\nbody\n", "m.eml")
     assert shown in result.lines()
     assert "\ufffd" not in result.everything()
+
+
+# Every To and every Cc field counts, in order; From is the last one.
+@pytest.mark.parametrize("headers, shown", [
+    ("To: b@example.org\nCc: c1@example.org\nCc: c2@example.org, C3 <c3@example.org>",
+     ["To: b@example.org", "Cc: c1@example.org, c2@example.org, C3 <c3@example.org>"]),
+    ("To: b1@example.org\nCc: c@example.org\nTo: b2@example.org", ["To: b1@example.org, b2@example.org", "Cc: c@example.org"]),
+])
+def test_repeated_address_fields_are_all_shown(tmp_path, headers, shown):
+    result = convert(tmp_path, f"From: a@example.org\n{headers}\nSubject: cc\n\nbody\n", "m.eml")
+    assert result.lines()[1:4] == ["From: a@example.org"] + shown
