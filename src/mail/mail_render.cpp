@@ -262,7 +262,29 @@ struct MailBodyState {
   bool any_part = false;
   bool styled = false;
   std::unordered_set<std::string> used_keys;  // of the inline images the HTML used
+  MimeImageBudget image_budget;               // of every image drawn
+  std::unordered_set<std::uint32_t> drawn;    // image parts drawn in body order
+  std::vector<std::uint32_t> listed;          // media parts of the body that are not drawn
 };
+
+// An image or other media part in the body (one a mixed message shows inline): a PNG or
+// JPEG is drawn under the image checks and budgets, unless the HTML already drew it; any
+// other, or one refused, is listed with the attachments.
+void append_body_media(std::uint32_t index, const mime::MimePart& part, const MimeImageSet& images,
+                       MailBodyState& state, std::vector<DocumentBlock>& blocks) {
+  for (const auto& [label, at] : images.label_parts) {
+    if (at == index && state.used_keys.contains(label)) return;
+  }
+  const PreparedMimeImage prepared = prepare_mime_image(part, state.image_budget);
+  if (prepared.refusal == MimeImageRefusal::None &&
+      charge_mime_image(prepared, part.bytes.size(), state.image_budget)) {
+    blocks.push_back(DocumentBlock{DocumentBlock::Image{prepared.image.data_uri, attachment_name(part),
+                                                        prepared.image.width, prepared.image.height}});
+    state.drawn.insert(index);
+    return;
+  }
+  state.listed.push_back(index);
+}
 
 Status append_html_body_part(const mime::MimePart& part, const MimeImageSet& images, const ConvertOptions& options,
                              MailBodyState& state, std::vector<DocumentBlock>& blocks,
@@ -311,7 +333,10 @@ Status append_mail_body(const mime::MimeMessage& m, bool plain_path, const MimeI
   for (const std::uint32_t index : plain_path ? m.text_body : m.html_body) {
     if (index >= m.parts.size()) continue;
     const mime::MimePart& part = m.parts[index];
-    if (part.kind != mime::BodyKind::Text && part.kind != mime::BodyKind::Html) continue;
+    if (part.kind != mime::BodyKind::Text && part.kind != mime::BodyKind::Html) {
+      append_body_media(index, part, images, state, blocks);
+      continue;
+    }
     state.any_part = true;
     if (!plain_path && is_html_part(part)) {
       LQ_TRY(append_html_body_part(part, images, options, state, blocks, notices));
@@ -328,10 +353,16 @@ Status append_mail_body(const mime::MimeMessage& m, bool plain_path, const MimeI
 
 // The attachments and resources the body did not show, counted and listed one a line; a
 // detached signature is named as one, not counted as an attachment.
-// Parts shown in the body's place (attached messages, delivery reports) are neither.
+// Parts shown in the body's place (attached messages, delivery reports, drawn images) are neither.
+// Media parts of the body that were not drawn are listed after the attachments.
 void append_attachment_lines(const mime::MimeMessage& m, const std::unordered_set<std::uint32_t>& used_parts,
-                             const std::unordered_set<std::uint32_t>& shown_parts, std::uint64_t embedded_parts,
+                             const std::unordered_set<std::uint32_t>& shown_parts,
+                             const std::vector<std::uint32_t>& listed_media, std::uint64_t embedded_parts,
                              std::vector<DocumentBlock>& blocks, std::vector<std::string>& notices) {
+  std::vector<std::uint32_t> listed;
+  for (const std::uint32_t i : listed_media) {
+    if (std::find(m.attachments.begin(), m.attachments.end(), i) == m.attachments.end()) listed.push_back(i);
+  }
   const std::uint64_t used = used_parts.size();
   const std::unordered_set<std::uint32_t> signatures = signature_parts(m);
   const std::uint64_t signature_count = static_cast<std::uint64_t>(std::count_if(
@@ -342,13 +373,19 @@ void append_attachment_lines(const mime::MimeMessage& m, const std::unordered_se
       }));
   const std::uint64_t attachments = m.attachments.size() - signature_count - shown_count;
   const std::uint64_t omitted =
-      std::max(attachments > used ? attachments - used : 0, embedded_parts > used ? embedded_parts - used : 0);
+      std::max(attachments > used ? attachments - used : 0, embedded_parts > used ? embedded_parts - used : 0) +
+      listed.size();
   if (omitted > 0) {
     notices.push_back(std::to_string(omitted) + " mail attachment/resource part(s) were omitted");
     blocks.push_back(
         DocumentBlock{DocumentBlock::Paragraph{"Attachments/resources: " + std::to_string(omitted) + " omitted"}});
     for (const std::uint32_t i : m.attachments) {
       if (i >= m.parts.size() || used_parts.contains(i) || signatures.contains(i) || shown_parts.contains(i)) continue;
+      const mime::MimePart& part = m.parts[i];
+      blocks.push_back(DocumentBlock{DocumentBlock::ListItem{
+          "\u2022 ", attachment_line(attachment_name(part), attachment_media_type(part), part.bytes.size())}});
+    }
+    for (const std::uint32_t i : listed) {
       const mime::MimePart& part = m.parts[i];
       blocks.push_back(DocumentBlock{DocumentBlock::ListItem{
           "\u2022 ", attachment_line(attachment_name(part), attachment_media_type(part), part.bytes.size())}});
@@ -479,6 +516,7 @@ Status append_message_content(const mime::MimeMessage& m, int depth, const Conve
   const bool plain_path = candidates.empty();
   MailBodyState body;
   body.body_bytes = body_bytes;
+  body.image_budget = images.budget;
   LQ_TRY(append_mail_body(m, plain_path, images, options, body, blocks, notices));
   shown_text = shown_text || (body.any_part && body.any_text);
   std::unordered_set<std::uint32_t> shown;
@@ -488,7 +526,15 @@ Status append_message_content(const mime::MimeMessage& m, int depth, const Conve
   if (depth == 0 && !shown_text) notices.emplace_back(kNoBodyNotice);
   const std::unordered_set<std::uint32_t> used_parts =
       plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(body.used_keys, images.label_parts);
-  append_attachment_lines(m, used_parts, shown, images.embedded_parts, blocks, notices);
+  // Images drawn in body order are neither attachments nor resources left out.
+  std::unordered_set<std::uint32_t> drawn_resources;
+  for (const auto& [label, at] : images.label_parts) {
+    if (body.drawn.contains(at)) drawn_resources.insert(at);
+  }
+  shown.insert(body.drawn.begin(), body.drawn.end());
+  const std::uint64_t embedded =
+      images.embedded_parts > drawn_resources.size() ? images.embedded_parts - drawn_resources.size() : 0;
+  append_attachment_lines(m, used_parts, shown, body.listed, embedded, blocks, notices);
   for (DocumentBlock& b : shown_blocks) blocks.push_back(std::move(b));
   if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
     add_warning_to_list(notices, "one or more mail MIME parts contain transfer-encoding errors");

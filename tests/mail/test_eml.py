@@ -434,3 +434,44 @@ def test_split_encoded_words_are_joined(tmp_path, headers, shown):
 def test_repeated_address_fields_are_all_shown(tmp_path, headers, shown):
     result = convert(tmp_path, f"From: a@example.org\n{headers}\nSubject: cc\n\nbody\n", "m.eml")
     assert result.lines()[1:4] == ["From: a@example.org"] + shown
+
+
+GIF = base64.b64encode(b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                       b"\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;").decode()
+
+
+def media_part(kind, name, data, cid=True):
+    headers = f'Content-Type: {kind}; name="{name}"\nContent-Transfer-Encoding: base64'
+    return (headers + ("\nContent-ID: <B05@example>" if cid else ""), data)
+
+
+# Image parts of a mixed message are drawn in body order, as mail readers show them; one that
+# cannot be drawn (GIF, or audio) is listed with the attachments.
+@pytest.mark.parametrize("parts, drawn, listed", [
+    ([media_part("image/png", "B05.png", base64.b64encode(tiny_png(3, 2)).decode())], 1, []),
+    ([media_part("image/png", "B05.png", base64.b64encode(tiny_png(3, 2)).decode(), cid=False)], 1, []),
+    ([media_part("image/gif", "B05.gif", GIF)], 0, ["\u2022 B05.gif (image/gif, 43 bytes)"]),
+    ([media_part("image/png", "bad.png", base64.b64encode(b"not a png").decode())], 0,
+     ["\u2022 bad.png (image/png, 9 bytes)"]),
+    ([media_part("image/gif", "B05.gif", GIF), ("Content-Type: application/pdf; name=a.pdf\n"
+                                                 "Content-Disposition: attachment", "%PDF")], 0,
+     ["\u2022 a.pdf (application/pdf, 4 bytes)", "\u2022 B05.gif (image/gif, 43 bytes)"]),
+], ids=["png with content id", "png without", "gif", "damaged png", "gif beside an attachment"])
+def test_image_parts_of_mixed_messages(tmp_path, parts, drawn, listed):
+    result = convert(tmp_path, mixed((PLAIN, "A text section"), *parts), "m.eml")
+    lines = result.lines()
+    assert "A text section" in lines
+    assert len(result.images()) == drawn
+    assert [line for line in lines if line.startswith("\u2022")] == listed
+    if listed:
+        assert lines[lines.index(listed[0]) - 1] == f"Attachments/resources: {len(listed)} omitted"
+    else:
+        assert not any("omitted" in line for line in lines)
+
+
+def test_image_part_the_html_shows_is_drawn_once(tmp_path):
+    png = base64.b64encode(tiny_png()).decode()
+    message = mixed((HTML, '<p>see</p><img src="cid:B05@example">'), media_part("image/png", "B05.png", png))
+    result = convert(tmp_path, message, "m.eml")
+    assert len(result.images()) == 1
+    assert not any("omitted" in line for line in result.lines())
