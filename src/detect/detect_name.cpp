@@ -152,6 +152,8 @@ constexpr HeadRule kGmlRules[] = {
     {root_is_city_model, kTagCitygml}, {sniff_graphgml, kTagGraphgml}, {gerber_evidence, kTagGerber}};
 constexpr HeadRule kGeojsonRules[] = {{sniff_geojsonseq, kTagGeojsonseq}};
 constexpr HeadRule kFeedRules[] = {{sniff_georss, kTagGeorss}};
+// RSS 0.9 and 1.0 were often saved as .rdf, and RSS 0.91 too; other RDF is a graph.
+constexpr HeadRule kRdfRules[] = {{sniff_feed, kTagFeed}};
 constexpr HeadRule kIfcRules[] = {{sniff_ifcxml, kTagIfcxml}};
 // Genomic VCF by its header or, headerless, by its tab-separated records; a vCard shows its
 // BEGIN:VCARD line. Only a file with none of these is left to the vCard reader's message.
@@ -296,6 +298,7 @@ const ContentArm kContentArms[] = {
     {"atom", kFeedRules, kTagFeed},
     {"georss", kFeedRules, kTagFeed},
     {"rss", kFeedRules, kTagFeed},
+    {"rdf", kRdfRules, kTagRdfXml},
     {"ifc", kIfcRules, kTagIfc},
     {"vcf", kVcfRules, kTagVcard},
     {"sp", kSpRules, kTagSpice, nullptr, nullptr, true},

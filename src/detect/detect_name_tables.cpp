@@ -508,7 +508,6 @@ constexpr std::array kPlainExtensions = std::to_array<NameRule>({
     {"cif", kTagCif},
     {"mmcif", kTagCif},
     {"cml", kTagCml},
-    {"rdf", kTagRdfXml},
     {"bcfzip", kTagBcfzip},
     {"flatopc", kTagFlatOpc},
     {"fopc", kTagFlatOpc},
