@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "bio_chem/molecule.hpp"
 #include "sniff/sniff_lines.hpp"
@@ -75,14 +76,21 @@ std::string pdb_sanitized(std::string_view line, std::size_t from, std::size_t t
   return field ? chem::sanitized_name(*field, kMaxPdbTitleChars) : std::string();
 }
 
-// The element of an atom record. The element columns 77-78 decide when they hold letters.
-// Without them the element is the right-justified field of columns 13-14 of the atom name: a
-// blank (or a digit) in column 13 means a one-letter element, so an alpha carbon " CA " is
-// carbon while "CA" starting in column 13 is calcium and "FE" is iron.
+// The element of an atom record. The element columns 77-78 decide when they hold an element
+// symbol: files of the older layout carry an entry code and record number in columns 73-80
+// ("1GLY 101"), whose digits and letters there name no element. Otherwise the element is the
+// right-justified field of columns 13-14 of the atom name: a blank (or a digit) in column 13
+// means a one-letter element, so an alpha carbon " CA " is carbon while "CA" starting in
+// column 13 is calcium and "FE" is iron.
 std::string pdb_element(std::string_view line) {
   if (line.size() >= 78) {
-    if (const std::optional<std::string_view> field = pdb_field(line, 76, 78); field && !sniff::trim(*field).empty())
-      return chem::two_letter_element(*field);
+    if (const std::optional<std::string_view> field = pdb_field(line, 76, 78)) {
+      const std::string_view letters = sniff::trim(*field);
+      if (!letters.empty() && std::ranges::all_of(letters, [](char c) { return is_ascii_letter(c); })) {
+        std::string symbol = chem::two_letter_element(letters);
+        if (chem::is_element_symbol(symbol)) return symbol;
+      }
+    }
   }
   if (line.size() >= 14) {
     if (const std::optional<std::string_view> name = pdb_field(line, 12, 14)) return chem::two_letter_element(*name);

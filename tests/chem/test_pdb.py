@@ -124,3 +124,28 @@ def test_a_pile_of_atoms_on_one_spot_ends_inference(tmp_path):
     text = pdb(*[atom(i, " C", 0.0, 0.0, element="C") for i in range(1, 3001)])
     report, [page] = convert(tmp_path, "pile.pdb", text)
     assert "PDB atoms are too crowded to infer bonds from distances; some bonds are missing" in report["warnings"]
+
+
+def old_layout(line, number):
+    """A record of the pre-1996 layout: entry code and record number in columns 73-80."""
+    return f"{line[:72]:<72}1GLY{number:4d}"
+
+
+@pytest.mark.parametrize("tail, expected", [
+    ("1GLY 101", ["N", "O"]),  # a digit in column 78: the atom names decide
+    ("1GLYAB01", ["N", "O"]),  # letters that name no element ("Ab")
+    ("        ", ["N", "O"]),
+])
+def test_older_layout_columns_73_to_80_name_no_element(tmp_path, tail, expected):
+    """Columns 77-78 name the element only when they hold an element symbol; otherwise the
+    atom name decides (carbons carry no label, an "X" would), and the glycine gets its three bonds."""
+    lines = [f"{line[:72]:<72}{tail}" for line in GLYCINE_NO_ELEMENT]
+    report, [page] = convert(tmp_path, "gly.pdb", pdb(*lines))
+    assert [v[0] for v in labels(page).values()] == expected
+    assert len(bonds(page)) == 3
+
+
+GLYCINE_NO_ELEMENT = [atom(1, " N", -0.966, 0.493, 1.5, resname="GLY"), atom(2, " CA", 0.257, 0.418, 0.692, resname="GLY"),
+                      atom(3, " C", -0.094, 0.017, -0.716, resname="GLY"),
+                      atom(4, " O", -1.056, -0.682, -0.923, resname="GLY")]
+
