@@ -165,7 +165,8 @@ constexpr std::uint64_t kPairChecksPerAtom = 400;
 // are bonded when they lie closer than the sum of their covalent radii plus 0.45 A (and
 // farther than 0.4 A). Atoms are binned in a grid of cells as wide as the longest bond, so
 // each atom meets only the atoms of its 27 cells; a hydrogen keeps only its nearest partner;
-// waters, single-atom residues (ions) and elements without a radius stay unbonded. False
+// the atoms of a water bond only within it, and single-atom residues (ions) and elements
+// without a radius stay unbonded. False
 // when the check budget ran out (atoms piled on one spot).
 bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Molecule& molecule,
                      std::unordered_set<std::uint64_t>& joined) {
@@ -186,7 +187,7 @@ bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Mo
   std::vector<char> eligible(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const PdbAtomPlace& place = model.places[i];
-    if (place.water || residue_sizes[place.residue] < 2 || covalent_radius(model.atoms[i].symbol) == 0) continue;
+    if (residue_sizes[place.residue] < 2 || covalent_radius(model.atoms[i].symbol) == 0) continue;
     eligible[i] = 1;
     grid[{cell_of(model.atoms[i].x), cell_of(model.atoms[i].y), cell_of(place.z)}].push_back(i);
   }
@@ -206,6 +207,8 @@ bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Mo
             if (j <= i) continue;
             if (budget-- == 0) return false;
             if (covered[i] && covered[j]) continue;
+            const PdbAtomPlace &pi = model.places[i], &pj = model.places[j];
+            if (pi.water != pj.water || (pi.water && pi.residue != pj.residue)) continue;
             const MoleculeAtom& b = model.atoms[j];
             const double ddx = a.x - b.x, ddy = a.y - b.y, ddz = za - model.places[j].z;
             const double d2 = ddx * ddx + ddy * ddy + ddz * ddz;

@@ -105,7 +105,7 @@ def test_bonds_are_inferred_from_distances_without_conect(tmp_path):
 
 
 def test_waters_ions_and_hydrogens(tmp_path):
-    """A water beside the residue and a lone ion stay unbonded; a hydrogen bonds once, to its
+    """A lone water oxygen beside the residue and a lone ion stay unbonded; a hydrogen bonds once, to its
     nearest partner; residues that CONECT covers keep only their CONECT bonds."""
     water = [atom(5, " O", 0.5, 0.5, record="HETATM", resname="HOH", element="O")]
     ion = [atom(6, "NA", 1.0, 0.6, record="HETATM", resname=" NA", element="NA")]
@@ -149,3 +149,21 @@ GLYCINE_NO_ELEMENT = [atom(1, " N", -0.966, 0.493, 1.5, resname="GLY"), atom(2, 
                       atom(3, " C", -0.094, 0.017, -0.716, resname="GLY"),
                       atom(4, " O", -1.056, -0.682, -0.923, resname="GLY")]
 
+
+def water(serial, residue, x=0.0):
+    """One HOH residue: O at x, H1 0.96 A along x, H2 at (-0.24, 0.93)."""
+    def hetatm(offset, name, dx, dy, element):
+        return atom(serial + offset, name, x + dx, dy, record="HETATM", resname="HOH",
+                    element=element).replace(" A   1", f" A{residue:4d}")
+    return [hetatm(0, " O", 0.0, 0.0, "O"), hetatm(1, " H1", 0.96, 0.0, "H"), hetatm(2, " H2", -0.24, 0.93, "H")]
+
+
+@pytest.mark.parametrize("waters, expected", [
+    ([water(1, 1)], 2),
+    ([water(1, 1), water(4, 2, x=2.8)], 4),  # no bond joins one water to the next
+    ([water(1, 1, x=0.0), water(4, 2, x=1.9)], 4),  # even where a hydrogen lies nearer the other oxygen
+])
+def test_bonds_inside_waters(tmp_path, waters, expected):
+    report, [page] = convert(tmp_path, "w.pdb", pdb(*[line for w in waters for line in w]))
+    assert len(bonds(page)) == expected
+    assert "PDB CONECT records were absent; atoms are shown without bonds" not in report["warnings"]
