@@ -52,12 +52,34 @@ def test_fasta_headers_with_a_blank_or_no_identifier(tmp_path):
                                   "FASTA record 4 has no identifier; it is listed with an empty ID"]
 
 
+@pytest.mark.parametrize("data,rows,warnings", [
+    # An empty record is kept with length 0 and named in a warning; the file goes on.
+    (">a\n>b\nACGT\n", [["a", "", "0", "n/a", "0", ""], ["b", "", "4", "50.00%", "0", "ACGT"]],
+     ["FASTA record a is empty; it is listed with length 0"]),
+    (">a\n", [["a", "", "0", "n/a", "0", ""]], ["FASTA record a is empty; it is listed with length 0"]),
+    (">\n>b\nA\n", [["", "", "0", "n/a", "0", ""], ["b", "", "1", "0.00%", "0", "A"]],
+     ["FASTA record 1 has no identifier; it is listed with an empty ID",
+      "FASTA record 1 is empty; it is listed with length 0"]),
+    # Spaces and tabs that group residues are skipped.
+    (">a\nACGTA CGTAC\n", [["a", "", "10", "50.00%", "0", "ACGTACGTAC"]], []),
+    (">a\n  AC\tGT  gg \n", [["a", "", "6", "66.67%", "0", "ACGTgg"]], []),
+    # '~' is a gap, shown as written.
+    (">a\nAC~~GT\n>b\n~~~\n", [["a", "", "6", "50.00%", "2", "AC~~GT"], ["b", "", "3", "n/a", "3", "~~~"]], []),
+])
+def test_fasta_layouts_other_readers_accept(tmp_path, data, rows, warnings):
+    report, (page,) = convert(tmp_path, "v.fa", data)
+    assert texts(page) == FASTA_HEADER + [cell for row in rows for cell in row]
+    assert sorted(report["warnings"]) == sorted(warnings)
+
+
+def test_fastq_empty_record_is_kept(tmp_path):
+    report, (page,) = convert(tmp_path, "e.fq", "@r1\n+\n@r2\nAC\n+\nII\n")
+    assert texts(page)[len(FASTQ_HEADER):][:7] == ["r1", "", "0", "n/a", "0", "n/a", ""]
+    assert report["warnings"] == ["FASTQ record r1 is empty; it is listed with length 0"]
+
+
 @pytest.mark.parametrize("data,message", [
-    (">a\n>b\nAC\n", "invalid input: sequence record a is empty"),
-    (">a\n", "invalid input: sequence record a is empty"),
     ("AC\n>a\nAC\n", "invalid input: FASTA sequence appears before a definition line"),
-    (">a\nAC GT\n", "invalid input: FASTA sequence contains invalid character ' '"),
-    (">a\nAC\tGT\n", "invalid input: FASTA sequence contains invalid character '\\t'"),
     (">a\nAC'T\n", "invalid input: FASTA sequence contains invalid character '\\''"),
     (">a\nACé\n", "invalid input: FASTA sequence contains invalid character 'é'"),
     (">a\nAC1\n", "invalid input: FASTA sequence contains invalid character '1'"),
@@ -98,7 +120,6 @@ def test_fastq_rows_multiline_and_quality_range(tmp_path):
     ("@r1\nACGT\n+\nII I\n", "FASTQ quality contains a non-printable character"),
     ("@r1\nACGT\n+\nII\x7fI\n", "FASTQ quality contains a non-printable character"),
     ("@r1\nAC-T1\n+\nIIIII\n", "FASTQ sequence contains invalid character '1'"),
-    ("@r1\n+\n", "sequence record r1 is empty"),
     ("\n", "FASTQ contains no sequence records"),
 ])
 def test_fastq_errors(tmp_path, data, message):
