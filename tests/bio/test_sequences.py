@@ -281,10 +281,24 @@ def test_clustal_preview_and_pages(tmp_path):
     assert texts(pages[1]) == ["Sequence", "Aligned length", "Preview", "s100", "513", "A" * 512 + "\u2026"]
 
 
+@pytest.mark.parametrize("header", [
+    "CLUSTAL W (1.83) multiple sequence alignment",
+    "MUSCLE (3.8) multiple sequence alignment",
+    "PROBCONS version 1.12 multiple sequence alignment",
+])
+@pytest.mark.parametrize("name", ["a.aln", "alignment"])
+def test_clustal_headers_of_other_aligners(tmp_path, header, name):
+    """The aligners that write the layout under their own name are read, by name and by content."""
+    report, (page,) = convert(tmp_path, name, header + "\n\nseqA   AC-GT\nseqB   ACCGT\n       ** **\n")
+    assert source_format(page) == "clustal"
+    assert texts(page) == ["Sequence", "Aligned length", "Preview", "seqA", "5", "AC-GT", "seqB", "5", "ACCGT"]
+
+
 @pytest.mark.parametrize("data,message", [
     ("\n\n", "invalid input: CLUSTAL input contains no sequence alignment"),
     ("CLUSTAL W\n", "invalid input: CLUSTAL input contains no sequence alignment"),
     ("# CLUSTAL\n", "invalid input: CLUSTAL line 1 must start with a CLUSTAL header"),
+    ("MUSCLEMAN\na AC\n", "invalid input: CLUSTAL line 1 must start with a CLUSTAL header"),
     ("CLUSTAL\na AC -5\n", "invalid input: CLUSTAL line 2 has an invalid residue count"),
     ("CLUSTAL\na AC 5x\n", "invalid input: CLUSTAL line 2 has an invalid residue count"),
     ("CLUSTAL\nlonely\n", "invalid input: CLUSTAL sequence line 2 must contain a name, segment, and optional residue count"),
