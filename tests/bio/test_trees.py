@@ -62,6 +62,17 @@ def test_newick_with_byte_order_mark_converts(tmp_path):
     assert node_labels(page) == ["", "A", "B"]
 
 
+@pytest.mark.parametrize("name", ["c.nwk", "c.tre", "trees"])
+@pytest.mark.parametrize("count", ["2\n", " 2 \r\n", BOM + "2\n"])
+def test_newick_tree_count_line_is_skipped(tmp_path, name, count):
+    """A PHYLIP-style first line holding the number of trees is no tree; one page per tree,
+    by name and by content."""
+    report, pages = convert(tmp_path, name, count + "(A,B);\n(C,(D,E));\n")
+    assert [source_format(p) for p in pages] == ["newick", "newick"]
+    assert [node_labels(p) for p in pages] == [["", "A", "B"], ["", "", "C", "D", "E"]]
+    assert report["warnings"] == []
+
+
 def test_newick_deep_nesting_and_limits(tmp_path):
     convert(tmp_path, "d128.nwk", "(" * 128 + "A" + ")" * 128 + ";")
     assert fails(tmp_path, "d129.nwk", "(" * 129 + "A" + ")" * 129 + ";") == \
@@ -87,6 +98,7 @@ def test_newick_deep_nesting_and_limits(tmp_path):
     ("(,A);", "invalid input: Newick internal node contains an empty child"),
     ("(A B);", "invalid input: Newick internal node is missing ',' or ')'"),
     ("(A,B)", "invalid input: Newick tree must end with ';'"),
+    ("2 trees\n(A,B);", "invalid input: Newick tree must end with ';'"),
     ("(A,B);\xff", "invalid input: Newick input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 6"),
 ])
 def test_newick_errors(tmp_path, text, message):
