@@ -140,6 +140,7 @@ def test_nexus_statement_rules(tmp_path):
 @pytest.mark.parametrize("data,message", [
     ("\n \n", "NEXUS input is empty"),
     ("begin trees;\n", "NEXUS input must begin with #NEXUS"),
+    ("[ unclosed comment\n#NEXUS\n", "NEXUS input must begin with #NEXUS"),
     ("#NEXUS\n", "NEXUS input has no BEGIN TREES block"),
     ("#NEXUS\nBEGIN TREES;\nEND;\n", "NEXUS TREES block contains no TREE or UTREE statement"),
     ("#NEXUS\nBEGIN TREES;\nTREE t (A,B);\n", "NEXUS TREE statement is missing '='"),
@@ -186,6 +187,31 @@ def test_nexus_matrix_is_drawn_as_an_alignment(tmp_path, lines, rows):
     assert report["source_format"] == "nexus" and report["warnings"] == []
     assert title(page) == "NEXUS character matrix"
     assert texts(page) == MATRIX_HEADER + rows
+
+
+@pytest.mark.parametrize("head, lines, rows", [
+    # FORMAT over two lines: the statement runs to its ';', so the matrix is interleaved.
+    ("#NEXUS", ["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=8;", "FORMAT DATATYPE=DNA", "  INTERLEAVE;", "MATRIX",
+                "a ACGT", "b ACGA", "", "a TTTT", "b GGGG", ";", "END;"],
+     ["a", "8", "ACGTTTTT", "b", "8", "ACGAGGGG"]),
+    # DIMENSIONS over lines, and several commands on one line.
+    ("#NEXUS", ["BEGIN DATA;", "DIMENSIONS", "  NTAX=2", "  NCHAR=4;  FORMAT DATATYPE=DNA MISSING=? [a ; in a comment]",
+                "INTERLEAVE=YES;", "MATRIX", "a AC", "b AG", "a GT", "b TT", ";", "END;"],
+     ["a", "4", "ACGT", "b", "4", "AGTT"]),
+    # Bracketed comments before #NEXUS are skipped.
+    ("[ written by a program ]\n[second [nested] comment]\n#NEXUS",
+     ["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=4;", "FORMAT DATATYPE=DNA;", "MATRIX", "a ACGT", "b ACGA", ";", "END;"],
+     ["a", "4", "ACGT", "b", "4", "ACGA"]),
+])
+@pytest.mark.parametrize("name", ["m.nxs", "m.nex", "alignment"])
+def test_nexus_layouts_other_readers_accept(tmp_path, head, lines, rows, name):
+    report, (page,) = convert(tmp_path, name, nexus(head, *lines))
+    assert report["source_format"] == "nexus" and report["warnings"] == []
+    assert texts(page) == MATRIX_HEADER + rows
+
+
+def test_nexus_file_named_nxs_without_header_gets_the_nexus_message(tmp_path):
+    assert fails(tmp_path, "x.nxs", "BEGIN DATA;\n") == "invalid input: NEXUS input must begin with #NEXUS"
 
 
 def test_nexus_trees_win_over_a_matrix(tmp_path):
