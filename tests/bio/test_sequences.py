@@ -246,6 +246,31 @@ def test_uniprot_sequence_lines_carry_no_count(tmp_path):
     assert texts(page)[-2:] == ["10", "MKTAYIAKQR"]
 
 
+OLD_UNIPROT = ("ID   TEST_HUMAN              STANDARD;      PRT;    10 AA.\nAC   P12345;\nDE   Test protein.\n"
+               "OS   Homo sapiens (Human).\nSQ   SEQUENCE   10 AA;  1165 MW;  0A1B2C3D4E5F6A7B CRC64;\n     MKTAYIAKQR\n//\n")
+
+
+@pytest.mark.parametrize("data, review", [
+    (OLD_UNIPROT, "Reviewed"),
+    (OLD_UNIPROT.replace("STANDARD;     ", "PRELIMINARY;"), "Unreviewed"),
+    (OLD_UNIPROT.lower().replace("mktayiakqr", "MKTAYIAKQR").replace("id   test_human", "ID   TEST_HUMAN"), "Reviewed"),
+])
+@pytest.mark.parametrize("name", ["t.uniprot", "t.sp", "t.dat", "entry"])
+def test_uniprot_entries_of_the_older_layout(tmp_path, data, review, name):
+    """The older data classes with the molecule type PRT are UniProt entries, by name and by
+    content (a .sp file is no SPICE deck when it holds one)."""
+    report, (page,) = convert(tmp_path, name, data)
+    assert report["source_format"] == "uniprot"
+    assert texts(page)[len(UNIPROT_HEADER):][:3] == ["1", "TEST_HUMAN", review]
+    assert texts(page)[-2:] == ["10", "MKTAYIAKQR"]
+
+
+def test_embl_entry_of_the_older_layout_stays_embl(tmp_path):
+    data = "ID   X56734   standard; DNA; PLN; 8 BP.\nSQ   Sequence 8 BP;\n     acgtacgt 8\n//\n"
+    report, _ = convert(tmp_path, "entry", data)
+    assert report["source_format"] == "embl"
+
+
 @pytest.mark.parametrize("data,message", [
     ("ID   X Reviewed; 2 AA.\n//\nAC   P1;\n", "invalid input: UniProt line 3 appeared before ID"),
     ("ID   X Reviewed; 2 AA.\n//\nID   X  Pending;  5 AA.\n", "invalid input: UniProt line 3 appeared before ID"),
