@@ -65,8 +65,12 @@ std::string feature_message(std::size_t line, std::string_view what) {
   return "GFF/GTF feature line " + std::to_string(line) + " " + std::string(what);
 }
 
-bool entry_has_shape(std::string_view entry, bool gtf) {
-  if (!gtf) return entry.find('=') != std::string_view::npos;
+// The shapes an attribute entry may take: GFF3's tag=value; GTF's tag and a quoted value;
+// and GFF2's tag and a value, quoted or not, which older files named .gff carry.
+enum class AttributeShape { Gff3, Gtf, Gff2 };
+
+bool entry_has_shape(std::string_view entry, AttributeShape shape) {
+  if (shape == AttributeShape::Gff3) return entry.find('=') != std::string_view::npos;
   const std::string_view body = trim_start_unicode_white_space(entry);
   std::size_t key_end = 0;
   for_each_unicode_word(body, [&](std::string_view word) {
@@ -75,13 +79,18 @@ bool entry_has_shape(std::string_view entry, bool gtf) {
   });
   if (key_end == 0) return false;
   const std::string_view value = trim_start_unicode_white_space(body.substr(key_end));
+  if (shape == AttributeShape::Gff2) return !value.empty();
   return !value.empty() && (value.front() == '"' || value.front() == '\'');
 }
 
-Status check_attributes(std::string_view attributes, bool gtf) {
+// Checks the attribute column; in a GFF3 file a column without any '=' is read in the GFF2
+// shape (tag and value, entries separated by ';'), which `gff2` then tells.
+Status check_attributes(std::string_view attributes, bool gtf, bool& gff2) {
   if (attributes.size() > kMaxAttributeBytes)
     return ConvertError::limit("GFF/GTF attributes exceed " + std::to_string(kMaxAttributeBytes) + " bytes");
   if (attributes == ".") return ok_status();
+  gff2 = !gtf && attributes.find('=') == std::string_view::npos;
+  const AttributeShape shape = gtf ? AttributeShape::Gtf : gff2 ? AttributeShape::Gff2 : AttributeShape::Gff3;
   std::vector<std::string_view> entries;
   std::size_t start = 0;
   while (start <= attributes.size()) {
@@ -97,7 +106,7 @@ Status check_attributes(std::string_view attributes, bool gtf) {
     start = semi + 1;
   }
   for (const std::string_view entry : entries) {
-    if (!entry_has_shape(entry, gtf)) return ConvertError::invalid("GFF/GTF attribute entry is malformed");
+    if (!entry_has_shape(entry, shape)) return ConvertError::invalid("GFF/GTF attribute entry is malformed");
     if (bio_chem::has_control_character(entry, true))
       return ConvertError::invalid("GFF/GTF attributes contain a control character");
   }
@@ -119,8 +128,13 @@ struct LineNote {
   }
 };
 
+struct FeatureNotes {
+  LineNote zero_starts;
+  LineNote gff2_attributes;
+};
+
 Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, std::size_t rows,
-                                              LineNote& zero_starts) {
+                                              FeatureNotes& notes) {
   const std::vector<std::string_view> cols = bio_chem::split_tab_fields(line);
   if (cols.size() != 9) return ConvertError::invalid(feature_message(n, "must contain 9 tab-separated columns"));
   if (rows >= kMaxGffRows) return ConvertError::limit("GFF/GTF exceeds " + std::to_string(kMaxGffRows) + " features");
@@ -131,7 +145,7 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
   const auto end = parse_record_unsigned(cols[4]);
   if (!end) return ConvertError::invalid("GFF/GTF line " + std::to_string(n) + " has invalid end coordinate");
   // Some sequence tools write a start of 0; the feature is kept as written.
-  if (*start == 0) zero_starts.add(n);
+  if (*start == 0) notes.zero_starts.add(n);
   if (*start > *end) return ConvertError::invalid(feature_message(n, "has invalid coordinate range"));
   if (cols[5] != ".") {
     const auto score = parse_record_float(cols[5]);
@@ -142,7 +156,9 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
     return ConvertError::invalid(feature_message(n, "has invalid strand"));
   if (cols[7].size() != 1 || std::string_view("012.").find(cols[7][0]) == std::string_view::npos)
     return ConvertError::invalid(feature_message(n, "has invalid phase"));
-  LQ_TRY(check_attributes(cols[8], gtf));
+  bool gff2 = false;
+  LQ_TRY(check_attributes(cols[8], gtf, gff2));
+  if (gff2) notes.gff2_attributes.add(n);
   return std::vector<std::string>{
       std::string(cols[0]),   std::string(cols[1]), std::string(cols[2]),
       std::to_string(*start), std::to_string(*end), std::string(cols[5]),
@@ -159,7 +175,8 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
   bool comments = false;
   bool version = false;
   bool fasta = false;
-  LineNote indented_directives, zero_starts;
+  LineNote indented_directives;
+  FeatureNotes notes;
   TextLines lines(text);
   std::size_t number = 0;
   while (std::optional<std::string_view> next = lines.next()) {
@@ -185,14 +202,17 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
       if (starts_with_ascii_ci(line, "##gff-version")) version = true;
       continue;
     }
-    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, table.rows.size(), zero_starts));
+    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, table.rows.size(), notes));
     table.rows.push_back(std::move(row));
   }
   if (table.rows.empty()) return ConvertError::invalid("GFF/GTF contains no feature rows");
 
   Warnings warnings;
   indented_directives.report(warnings, "has white space before its directive or comment; it was read as one");
-  zero_starts.report(warnings, "has start 0; GFF coordinates start at 1, and the feature was kept as written");
+  notes.zero_starts.report(warnings, "has start 0; GFF coordinates start at 1, and the feature was kept as written");
+  notes.gff2_attributes.report(
+      warnings,
+      "has attributes in the GFF2 form (tag and value, no '='); they were read as GTF's and shown as written");
   if (comments) warnings.emplace_back("GFF/GTF directives and comments were ignored");
   if (fasta) warnings.emplace_back("embedded ##FASTA sequence data was omitted; only feature rows were rendered");
   if (!gtf && !version)
