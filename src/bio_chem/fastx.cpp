@@ -309,9 +309,7 @@ ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& op
     warnings.push_back(name + " sequence text was truncated to " + std::to_string(kPreviewCharacters) +
                        " characters per record");
   if (more)
-    warnings.push_back("FASTQ preview shows the first " + std::to_string(reading.table.rows.size()) + " records" +
-                       (cut ? " (read from the first " + std::to_string(text.size()) + " bytes)" : std::string()) +
-                       "; the file holds more");
+    warnings.push_back(bio_chem::preview_warning("FASTQ", reading.table.rows.size(), "records", cut, text.size()));
 
   Table& table = reading.table;
   table.header =

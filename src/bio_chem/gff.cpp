@@ -55,9 +55,11 @@ namespace {
 using bio_chem::parse_record_float;
 using bio_chem::parse_record_unsigned;
 
-constexpr std::uint64_t kGffInputCap = 134217728;
+// A GFF or GTF file is shown as a preview, as SAM is: its first features, read from its first
+// bytes only, so that neither memory, time nor pages grow with the file.
+constexpr std::uint64_t kGffPreviewBytes = 16777216;
 constexpr std::size_t kMaxGffLines = 5000000;
-constexpr std::size_t kMaxGffRows = 100000;
+constexpr std::size_t kGffPreviewRows = 5000;
 constexpr std::size_t kMaxAttributeBytes = 65536;
 constexpr std::size_t kMaxAttributeEntries = 256;
 
@@ -133,11 +135,9 @@ struct FeatureNotes {
   LineNote gff2_attributes;
 };
 
-Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, std::size_t rows,
-                                              FeatureNotes& notes) {
+Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, FeatureNotes& notes) {
   const std::vector<std::string_view> cols = bio_chem::split_tab_fields(line);
   if (cols.size() != 9) return ConvertError::invalid(feature_message(n, "must contain 9 tab-separated columns"));
-  if (rows >= kMaxGffRows) return ConvertError::limit("GFF/GTF exceeds " + std::to_string(kMaxGffRows) + " features");
   if (cols[0].empty() || cols[1].empty() || cols[2].empty())
     return ConvertError::invalid(feature_message(n, "has an empty identity column"));
   const auto start = parse_record_unsigned(cols[3]);
@@ -168,7 +168,8 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
 }  // namespace
 }  // namespace gff_reader
 
-ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf) {
+ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf,
+                               bool cut) {
   using namespace gff_reader;
   LQ_TRY(bio_chem::check_utf8(text, "GFF/GTF input must be UTF-8/ASCII: "));
   Table table;
@@ -177,6 +178,7 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
   bool fasta = false;
   LineNote indented_directives;
   FeatureNotes notes;
+  bool more = cut;
   TextLines lines(text);
   std::size_t number = 0;
   while (std::optional<std::string_view> next = lines.next()) {
@@ -202,7 +204,11 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
       if (starts_with_ascii_ci(line, "##gff-version")) version = true;
       continue;
     }
-    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, table.rows.size(), notes));
+    if (table.rows.size() >= kGffPreviewRows) {
+      more = true;
+      break;
+    }
+    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, notes));
     table.rows.push_back(std::move(row));
   }
   if (table.rows.empty()) return ConvertError::invalid("GFF/GTF contains no feature rows");
@@ -215,6 +221,7 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
       "has attributes in the GFF2 form (tag and value, no '='); they were read as GTF's and shown as written");
   if (comments) warnings.emplace_back("GFF/GTF directives and comments were ignored");
   if (fasta) warnings.emplace_back("embedded ##FASTA sequence data was omitted; only feature rows were rendered");
+  if (more) warnings.push_back(bio_chem::preview_warning("GFF/GTF", table.rows.size(), "features", cut, text.size()));
   if (!gtf && !version)
     warnings.emplace_back("GFF3 version directive was missing; nine-column feature rows were accepted");
   table.header = bio_chem::owned_strings_from_array(
@@ -230,9 +237,9 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
 }
 
 ConvertResult convert_gff(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, gff_reader::kGffInputCap, "GFF/GTF input"));
-  return convert_gff_text(bio_chem::bytes_text(bytes), options, sink, variant);
+  LQ_ASSIGN_OR_RETURN(const bio_chem::RecordPrefix prefix,
+                      bio_chem::read_record_prefix(input_path, options, gff_reader::kGffPreviewBytes));
+  return convert_gff_text(bio_chem::bytes_text(prefix.bytes), options, sink, variant, prefix.cut);
 }
 
 }  // namespace lq
