@@ -209,3 +209,24 @@ def test_more_pictures_over_the_pixel_budget_are_decoded_reduced(tmp_path, name,
         row = rows[y]
         assert tuple(row[0:n]) == left and tuple(row[n * 2999:n * 3000]) == right
         assert tuple(row[n * 1500:n * 1501]) == tuple((a + b + 1) // 2 for a, b in zip(left, right))
+
+
+def gamma(value):
+    return (b"gAMA", struct.pack(">I", value))
+
+
+@pytest.mark.parametrize("chunks, grey, rgb", [
+    ([gamma(100000)], 188, (188, 255, 0)),  # linear samples, written with the sRGB curve
+    ([gamma(45455)], 128, (128, 255, 0)),  # 1/2.2 changes nothing
+    ([gamma(45454)], 128, (128, 255, 0)),
+    ([], 128, (128, 255, 0)),
+    ([(b"sRGB", b"\0"), gamma(100000)], 128, (128, 255, 0)),  # sRGB takes precedence over gAMA
+    ([gamma(0)], 128, (128, 255, 0)),
+])
+def test_png_stored_gamma_is_applied(tmp_path, chunks, grey, rgb):
+    _, [root] = convert(tmp_path / "g", "g.png", rb.png([[128] * 8] * 8, color_type=0, before_idat=chunks))
+    assert png_pixels(root)[3] == [bytes([grey] * 8)] * 8
+    # Alpha is no colour: it stays as stored.
+    _, [root] = convert(tmp_path / "c", "c.png",
+                        rb.png([[(128, 255, 0, 128)] * 2] * 2, color_type=6, before_idat=chunks))
+    assert png_pixels(root)[3] == [bytes(list(rgb) + [128]) * 2] * 2
