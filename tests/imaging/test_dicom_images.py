@@ -364,3 +364,31 @@ def test_float_pixel_data(tmp_path, element, vr, fmt, bits):
     message = error_of(tmp_path, "bad.dcm", float_image(values, element, vr, fmt, 16))
     assert message == ("unsupported input: DICOM float pixel data is supported as one 32-bit (Float Pixel Data) or "
                        "64-bit (Double Float Pixel Data) sample per pixel")
+
+
+def without_media_class(data):
+    """The file with (0002,0002) taken out of its File Meta Information (group length mended)."""
+    start = data.index(b"\x02\x00\x02\x00UI")
+    length = struct.unpack("<H", data[start + 6:start + 8])[0]
+    data = data[:start] + data[start + 8 + length:]
+    group = struct.unpack("<I", data[140:144])[0]
+    return data[:140] + struct.pack("<I", group - 8 - length) + data[144:]
+
+
+@pytest.mark.parametrize("sop_in_data_set, warning", [
+    (True, "DICOM File Meta Information has no Media Storage SOP Class UID (0002,0002); the data set's SOP Class UID "
+           "was used"),
+    (False, "DICOM File Meta Information has no Media Storage SOP Class UID (0002,0002) and the data set no SOP Class "
+            "UID; it was read as an image"),
+])
+def test_file_meta_without_media_storage_class(tmp_path, sop_in_data_set, warning):
+    data = image(1, 2, bytes([0, 255]))
+    if not sop_in_data_set:
+        data = data.replace(el(8, 0x16, "UI", SECONDARY_CAPTURE), b"")
+    report, (page,) = convert(tmp_path, "m.dcm", without_media_class(data))
+    assert flat(page) == [0, 255]
+    assert warning in report["warnings"]
+    assert not any("Media Storage SOP Class UID of its" in w for w in report["warnings"])
+    # Without Pixel Data there is nothing to read it as.
+    bare = without_media_class(part10("1.2.3", us(0x28, 2, 1), sop_in_data_set=False))
+    assert error_of(tmp_path, "bare.dcm", bare) == "unsupported input: DICOM data set does not contain a Pixel Data element"
