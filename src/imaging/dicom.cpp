@@ -189,6 +189,7 @@ ConvertResult convert_dicom_image(const DicomObject& ds, const DicomFileMeta& me
                        " sequential SVG pages");
   if (icc) warnings.emplace_back("DICOM ICC color profile is not applied");
   warnings.insert(warnings.end(), read_notes.begin(), read_notes.end());
+  warnings.insert(warnings.end(), decoded.notes.begin(), decoded.notes.end());
   for (const SkippedPrivateElement& e : walk.skipped_private)
     warnings.push_back("DICOM private element " + dicom_tag_text(e.group, e.element) + " of " +
                        std::to_string(e.length) + " bytes exceeds 8388608 bytes and was skipped");

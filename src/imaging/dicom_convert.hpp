@@ -53,6 +53,8 @@ struct DecodedPixelData {
   // PALETTE COLOR: the red, green and blue tables reduced to 8 bits, and the first mapped value.
   std::vector<std::uint8_t> palette[3];
   std::int64_t palette_first = 0;
+  // What decoding mended (native Pixel Data shorter than its attributes, padded), in order.
+  std::vector<std::string> notes;
 };
 
 // One frame as 8-bit grey (1 channel) or RGB (3 channels), rows top to bottom.

@@ -540,18 +540,30 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
       image.SetPhotometricInterpretation(pi);
       if (a.samples_per_pixel == 3) image.SetPlanarConfiguration(a.planar_configuration);
       image.SetTransferSyntax(ts);
-      image.SetDataElement(*pixels);
-      const unsigned long length = image.GetBufferLength();
       const std::uint64_t expected =
           std::uint64_t{a.rows} * a.columns * a.number_of_frames * a.samples_per_pixel * (a.bits_allocated / 8);
-      if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
+      // Native Pixel Data shorter than its attributes declare (a file cut short, or a writer
+      // that counted wrongly) is drawn as far as it goes, the rest padded with zeros.
+      gdcm::DataElement padded;
+      const gdcm::DataElement* value = pixels;
       if (!ts.IsEncapsulated()) {
         const gdcm::ByteValue* bv = pixels->GetByteValue();
-        if (bv == nullptr || bv->GetLength() < expected)
-          return fail("the Pixel Data holds " +
-                      std::to_string(bv == nullptr ? 0u : static_cast<std::uint32_t>(bv->GetLength())) +
-                      " bytes; the attributes require " + std::to_string(expected));
+        const std::uint64_t held =
+            bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
+        if (held == 0) return fail("the Pixel Data holds 0 bytes; the attributes require " + std::to_string(expected));
+        if (held < expected) {
+          std::vector<char> bytes(static_cast<std::size_t>(expected), 0);
+          std::copy_n(bv->GetPointer(), static_cast<std::size_t>(held), bytes.begin());
+          padded = *pixels;
+          padded.SetByteValue(bytes.data(), static_cast<gdcm::VL::Type>(bytes.size()));
+          value = &padded;
+          out.notes.push_back("DICOM Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
+                              std::to_string(expected) + "; the missing samples are drawn as 0");
+        }
       }
+      image.SetDataElement(*value);
+      const unsigned long length = image.GetBufferLength();
+      if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
       out.samples.resize(length);
       if (!image.GetBuffer(out.samples.data())) return fail("the codec could not decode the frames");
       out.photometric = image.GetPhotometricInterpretation().GetString() != nullptr

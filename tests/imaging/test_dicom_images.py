@@ -240,8 +240,8 @@ ERROR_CASES = [
      "(1.2.840.10008.1.2.4.201)"),
     ("deflated-garbage", part10("1.2.3", b"\xff" * 8, transfer_syntax="1.2.840.10008.1.2.1.99"), {},
      "invalid input: DICOM deflated data set cannot be inflated: the stream is not valid DEFLATE data"),
-    ("short-pixels", image(4, 4, b"\0" * 6), {},
-     "unsupported input: DICOM pixel data cannot be decoded: the Pixel Data holds 6 bytes; the attributes require 16"),
+    ("empty-pixels", image(4, 4, b""), {},
+     "unsupported input: DICOM pixel data cannot be decoded: the Pixel Data holds 0 bytes; the attributes require 16"),
     ("nesting", image(1, 1, b"\0", extra=nested(33)), {}, "safety limit exceeded: DICOM sequence nesting exceeds 64"),
     ("document", image(1, 1, b"\0", extra=el(0x42, 0x11, "OB", b"%PDF-")), {},
      "unsupported input: Encapsulated Document is supported only for DICOM Encapsulated PDF Storage"),
@@ -392,3 +392,18 @@ def test_file_meta_without_media_storage_class(tmp_path, sop_in_data_set, warnin
     # Without Pixel Data there is nothing to read it as.
     bare = without_media_class(part10("1.2.3", us(0x28, 2, 1), sop_in_data_set=False))
     assert error_of(tmp_path, "bare.dcm", bare) == "unsupported input: DICOM data set does not contain a Pixel Data element"
+
+
+@pytest.mark.parametrize("data, held, required, drawn", [
+    # The recipe: 10 bytes for 4 x 4 (the value padded to 10 by its writer).
+    (image(4, 4, bytes(range(10, 20))), 10, 16, [10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0]),
+    (image(1, 3, bytes([0, 0, 255, 255]), bits=16), 4, 6, None),
+    (image(1, 2, bytes([255, 0, 0, 0]), samples=3, photometric="RGB"), 4, 6, None),
+])
+def test_pixel_data_shorter_than_its_attributes_is_drawn_padded(tmp_path, data, held, required, drawn):
+    report, (page,) = convert(tmp_path, "short.dcm", data)
+    assert (f"DICOM Pixel Data holds {held} bytes; the attributes require {required}; the missing samples are "
+            "drawn as 0") in report["warnings"]
+    if drawn is not None:
+        # Min-max stretched: 0 (padding) to 19.
+        assert flat(page)[10:] == [0] * 6 and flat(page)[9] == 255
