@@ -169,7 +169,7 @@ ConvertResult convert_dicom_image(const DicomObject& ds, const DicomFileMeta& me
   }
   const std::string& ts = meta.transfer_syntax_uid;
   LQ_TRY(validate_image(ds, a, ts, options));
-  if (is_jpeg2000_syntax(ts)) LQ_TRY(check_jpeg2000_frames(ds, a));
+  if (is_jpeg2000_syntax(ts)) LQ_TRY(check_jpeg2000_frames(ds, a, read_notes));
   const bool icc = ds.has(0x0028, 0x2000);
   LQ_ASSIGN_OR_RETURN(DecodedPixelData decoded, decode_dicom_pixel_data(ds, a, ts));
 

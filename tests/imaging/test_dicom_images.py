@@ -183,21 +183,38 @@ def test_jpeg2000_frames(tmp_path):
     message = error_of(tmp_path, "l.dcm", image(2, 4, b"", frames="2", transfer_syntax=ts,
                                                 pixel_element=encapsulated_pixels([stream, b"ab", b"cd"])))
     assert message == "invalid input: DICOM JPEG 2000 frame 2 could not be assembled from its fragments"
-    # A 16-bit codestream of 12-bit samples (as encoders write them) renders; a 12-bit codestream
-    # in data declaring 16 bits stored does not.
+    # A 16-bit codestream of 12-bit samples (as encoders write them) renders; one deeper than
+    # the allocated bits does not.
     wide = opj_compress(tmp_path, "w.j2k", 2, 1, [0, 4095], maxval=65535)
     _, (page,) = convert(tmp_path, "w.dcm", image(1, 2, b"", bits=16, stored=12, transfer_syntax=ts,
                                                   pixel_element=encapsulated_pixels([wide])))
     assert flat(page) == [0, 255]
-    narrow = opj_compress(tmp_path, "n.j2k", 2, 1, [0, 4095], maxval=4095)
-    message = error_of(tmp_path, "n.dcm", image(1, 2, b"", bits=16, stored=16, transfer_syntax=ts,
-                                                pixel_element=encapsulated_pixels([narrow])))
+    message = error_of(tmp_path, "d.dcm", image(1, 2, b"", bits=8, stored=8, transfer_syntax=ts,
+                                                pixel_element=encapsulated_pixels([wide])))
     assert message == ("invalid input: DICOM JPEG 2000 component precision or signedness does not match Image Pixel "
                        "attributes")
-    jp2 = opj_compress(tmp_path, "f.jp2", 4, 2, [0] * 8)
-    message = error_of(tmp_path, "m.dcm", image(2, 4, b"", transfer_syntax=ts,
-                                                pixel_element=encapsulated_pixels([jp2])))
-    assert message == "invalid input: JPEG 2000 frame does not begin with a raw codestream SOC marker"
+
+
+J2K_MISMATCH = ("DICOM JPEG 2000 codestream precision or signedness differs from Bits Stored or Pixel Representation; "
+                "the frames were decoded as the codestream declares")
+J2K_WRAPPED = "DICOM JPEG 2000 frames hold whole JP2 files instead of raw codestreams; their codestreams were read"
+
+
+@pytest.mark.parametrize("name, samples, maxval, attributes, warning, drawn", [
+    # A 12-bit codestream under Bits Stored 16.
+    ("n.j2k", [0, 1000, 4095], 4095, {"bits": 16, "stored": 16}, J2K_MISMATCH, [0, 62, 255]),
+    # An 8-bit unsigned codestream under Pixel Representation 1: 200 is 200, not -56.
+    ("u.j2k", [0, 100, 200], 255, {"representation": 1}, J2K_MISMATCH, [0, 128, 255]),
+    # A fragment that is a whole JP2 file: its jp2c codestream is read.
+    ("f.jp2", [0, 100, 200], 255, {}, J2K_WRAPPED, [0, 128, 255]),
+])
+def test_jpeg2000_frames_decoded_as_their_codestream_says(tmp_path, name, samples, maxval, attributes, warning, drawn):
+    stream = opj_compress(tmp_path, name, 3, 1, samples, maxval=maxval)
+    data = image(1, 3, b"", transfer_syntax="1.2.840.10008.1.2.4.90", pixel_element=encapsulated_pixels([stream]),
+                 **attributes)
+    report, (page,) = convert(tmp_path, "j.dcm", data)
+    assert warning in report["warnings"]
+    assert flat(page) == drawn
 
 
 def nested(depth):
