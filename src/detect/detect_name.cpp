@@ -286,6 +286,13 @@ std::optional<FormatTag> fabrication_over_name(const ArmInput& in) {
 }
 constexpr HeadRule kOffRules[] = {{sniff_off, kTagOff}};
 
+// Analyze 7.5 and NIfTI-1 keep their header and voxels in a .hdr/.img pair; either half
+// names the pair when its partner lies beside it (a file only: an input in memory has none).
+std::optional<FormatTag> analyze_pair(const ArmInput& in) {
+  if (in.input.in_memory() || !sniff_analyze_pair(in.input.path())) return std::nullopt;
+  return kTagNifti;
+}
+
 const ContentArm kContentArms[] = {
     {"xml", kXmlRules, std::nullopt, reqif_name},
     {"json", kJsonRules, kTagJson, api_description_by_members, chart_or_drawing_text},
@@ -301,6 +308,8 @@ const ContentArm kContentArms[] = {
     {"sp", kSpRules, kTagSpice, nullptr, nullptr, true},
     {"k", kKRules, kTagLsdyna, nullptr, nullptr, true},
     {"nml", kNmlRules, std::nullopt, nullptr, sniffed_or_text},
+    {"hdr", {}, std::nullopt, analyze_pair},
+    {"img", {}, std::nullopt, analyze_pair},
     {"dcm", kDicomRules, kTagDicom},
     {"dicom", kDicomRules, kTagDicom},
     {"asc", kAscRules, kTagAsciidoc},
