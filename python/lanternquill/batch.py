@@ -168,9 +168,20 @@ def find_jobs(src: str | os.PathLike[str], out: str | os.PathLike[str],
 
 def _remove_output(job: Job) -> None:
     """Removes the file's output folder; a link or file in its place is removed, never followed."""
-    if os.path.islink(job.output) or (os.path.lexists(job.output) and not os.path.isdir(job.output)):
+    try:
+        mode = os.lstat(job.output).st_mode
+    except FileNotFoundError:
+        return  # the common case: nothing there
+    except OSError:
+        mode = None
+    if mode is not None and not stat.S_ISDIR(mode):
         os.unlink(job.output)
-    else:
+        return
+    try:
+        os.rmdir(job.output)  # the folder of a refused file is empty
+    except FileNotFoundError:
+        pass
+    except OSError:
         shutil.rmtree(job.output, ignore_errors=True)
 
 
@@ -181,6 +192,27 @@ def _detect_quietly(path: str) -> str | None:
         return str(catalog().detect_format(path))
     except Exception:
         return None
+
+
+# The messages with which detection itself refuses a file: such a file has no format, and
+# detecting it again to say so would take as long as the refusal did.
+_UNDETECTED = ("unsupported input: cannot determine format for ", "unsupported input: compressed input is not supported: ")
+
+
+def _failed_format(job: Job, error: BaseException) -> str | None:
+    """The format of a file whose conversion failed: none when detection refused it."""
+    if isinstance(error, ValueError) and error.args and isinstance(error.args[0], str) \
+            and error.args[0].startswith(_UNDETECTED):
+        return None
+    return _detect_quietly(job.source)
+
+
+def _load_for_workers() -> None:
+    """Imports in this process what every conversion of a worker needs, before the workers
+    are forked, so that each worker starts with it instead of importing it again."""
+    from lanternquill import _api, _calls, errors  # noqa: F401
+
+    _calls.catalog()
 
 
 def _convert_in_child(job: Job, settings: BatchSettings) -> dict[str, Any]:
@@ -195,7 +227,7 @@ def _convert_in_child(job: Job, settings: BatchSettings) -> dict[str, Any]:
     except BaseException as error:  # the module's internal faults derive from BaseException
         _remove_output(job)
         kind = error_kind(error) if isinstance(error, Exception) else "fault"
-        return {"status": "failed", "kind": kind, "format": _detect_quietly(job.source),
+        return {"status": "failed", "kind": kind, "format": _failed_format(job, error),
                 "message": str(error) or type(error).__name__, "pages": 0}
     report = json.loads(text)
     if settings.gallery:
@@ -238,19 +270,25 @@ def _receive(fd: int) -> Any:
 
 def _peak_resident() -> int | None:
     try:
-        with open("/proc/self/status", "rb") as f:
-            for line in f:
-                if line.startswith(b"VmHWM:"):
-                    return int(line.split()[1]) * 1024
+        fd = os.open("/proc/self/status", os.O_RDONLY)
+        try:
+            status = os.read(fd, 1 << 16)
+        finally:
+            os.close(fd)
     except OSError:
-        pass
-    return None
+        return None
+    at = status.find(b"\nVmHWM:")
+    fields = status[at + 7:status.find(b"\n", at + 7)].split() if at >= 0 else []
+    return int(fields[0]) * 1024 if fields and fields[0].isdigit() else None
 
 
 def _reset_peak() -> None:
     try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")  # starts the peak resident set size afresh
+        fd = os.open("/proc/self/clear_refs", os.O_WRONLY)
+        try:
+            os.write(fd, b"5")  # starts the peak resident set size afresh
+        finally:
+            os.close(fd)
     except OSError:
         pass
 
@@ -313,6 +351,7 @@ class _Worker:
     gets its line and the next file a new worker."""
 
     def __init__(self, max_memory: int | None) -> None:
+        _load_for_workers()
         job_r, job_w = os.pipe()
         result_r, result_w = os.pipe()
         pid = os.fork()
@@ -348,7 +387,7 @@ class _Worker:
             ready, _, _ = select.select([self.result_fd], [], [], 0.25 if remaining is None else min(0.25, remaining))
             if ready:
                 try:
-                    chunk = os.read(self.result_fd, 1 << 20)
+                    chunk = os.read(self.result_fd, 1 << 16)
                 except BlockingIOError:
                     chunk = None
                 if chunk:
