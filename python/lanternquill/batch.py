@@ -412,12 +412,32 @@ class _Worker:
         self.alive = False
         self._close()
 
+    def retire(self) -> None:
+        """Lets the worker go without waiting for it: its pipe is closed, so it leaves once it
+        has read the end; `reaped` or `stop` collects it later. A worker that leaves frees a
+        heap that may be large, which need not hold up the next file."""
+        if self.alive and self.job_fd >= 0:
+            os.close(self.job_fd)
+            self.job_fd = -1
+
+    def reaped(self) -> bool:
+        """Whether the worker has left, collected without waiting."""
+        if not self.alive:
+            return True
+        finished, _ = os.waitpid(self.pid, os.WNOHANG)
+        if finished != self.pid:
+            return False
+        self.alive = False
+        self._close()
+        return True
+
     def stop(self) -> None:
         """Ends the worker: its pipe is closed and it leaves; one that does not is killed."""
         if not self.alive:
             return
-        os.close(self.job_fd)
-        self.job_fd = -1
+        if self.job_fd >= 0:
+            os.close(self.job_fd)
+            self.job_fd = -1
         for _ in range(100):
             finished, _ = os.waitpid(self.pid, os.WNOHANG)
             if finished == self.pid:
@@ -443,6 +463,13 @@ class _Workers:
 
     def __init__(self) -> None:
         self._worker: _Worker | None = None
+        # Workers let go that may not have left yet.
+        self._retired: list[_Worker] = []
+
+    def _retire(self, worker: _Worker) -> None:
+        worker.retire()
+        self._retired = [w for w in self._retired if not w.reaped()]
+        self._retired.append(worker)
 
     def run(self, job: Job, settings: BatchSettings) -> dict[str, Any]:
         start = time.monotonic()
@@ -451,7 +478,7 @@ class _Workers:
         if worker is None or not worker.alive or worker.max_memory != settings.max_memory \
                 or worker.files >= _FILES_PER_WORKER:
             if worker is not None:
-                worker.stop()
+                self._retire(worker)
             worker = self._worker = _Worker(settings.max_memory)
         deadline = start + settings.timeout if settings.timeout else None
         payload = worker.convert(job, settings, deadline)
@@ -461,7 +488,7 @@ class _Workers:
             self._worker = None
         elif payload.get("kind") == "memory":
             # A worker that ran out of memory may be left in any state: a fresh one goes on.
-            worker.stop()
+            self._retire(worker)
             self._worker = None
         return _result_line(job, payload, time.monotonic() - start, payload.get("peak_memory"))
 
@@ -469,6 +496,9 @@ class _Workers:
         if self._worker is not None:
             self._worker.stop()
             self._worker = None
+        for worker in self._retired:
+            worker.stop()
+        self._retired = []
 
 
 # Each thread that converts (a thread of the local pool, or of a Dask worker) keeps its own.
