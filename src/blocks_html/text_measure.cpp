@@ -64,6 +64,7 @@ StyledRun style_of(const StyledRun& run) {
 }  // namespace
 
 bool is_wide_char(char32_t c) {
+  if (c < 0x3000) return false;  // every character before the first range, ASCII among them
   return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
          (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
