@@ -30,7 +30,9 @@ constexpr Range kOtherSpaces[] = {{0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0
 constexpr Range kWide[] = {{0x1100, 0x11FF}, {0x2E80, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF},
                            {0xFE10, 0xFE6F}, {0xFF01, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F000, 0x1FAFF}};
 
-constexpr bool in_set(char32_t c, std::string_view set) { return set.find(static_cast<char>(c)) != std::string_view::npos; }
+constexpr bool in_set(char32_t c, std::string_view set) {
+  return set.find(static_cast<char>(c)) != std::string_view::npos;
+}
 
 constexpr double ascii_advance(char32_t c) {
   if (c == ' ') return 0.28;
