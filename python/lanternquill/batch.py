@@ -215,12 +215,69 @@ def _load_for_workers() -> None:
     _calls.catalog()
 
 
+# The largest file that is detected before its conversion is started (see _refused_by_detection).
+_DETECT_FIRST_BYTES = 1 << 18
+# Whether the module takes each set of options (by its JSON text), as found in this process.
+_OPTIONS_TAKEN: dict[str, bool] = {}
+
+
+def _options_taken(options: dict[str, Any]) -> bool:
+    """Whether a conversion with these options gets as far as the input: asked once per
+    process of a file that is not there, which fails at the input and writes nothing."""
+    key = json.dumps(options, sort_keys=True)
+    taken = _OPTIONS_TAKEN.get(key)
+    if taken is None:
+        from lanternquill import _native
+
+        try:
+            _native._convert_json(os.path.join(os.devnull, "lanternquill-options"), os.devnull, **options)
+            taken = False
+        except OSError:
+            taken = True  # the options were read, and the missing input refused
+        except BaseException:
+            taken = False
+        _OPTIONS_TAKEN[key] = taken
+    return taken
+
+
+def _refused_by_detection(job: Job, settings: BatchSettings) -> dict[str, Any] | None:
+    """The failure of a file that detection cannot place, found before its output folder is
+    made: the conversion would make the folder, refuse the file with the same message and
+    leave the folder empty for the batch to remove, and those two changes of the output
+    tree cost many times the refusal while other workers are writing pages. Only a small
+    regular file under options that get as far as detection (the input size and `jobs`
+    checks come first) is asked; any other outcome is left to the conversion."""
+    options = settings.options
+    try:
+        st = os.stat(job.source)
+    except OSError:
+        return None
+    limit = options.get("max_input_bytes")
+    if not stat.S_ISREG(st.st_mode) or st.st_size > _DETECT_FIRST_BYTES \
+            or (limit is not None and st.st_size > limit) or options.get("jobs") == 0 or not _options_taken(options):
+        return None
+    from lanternquill._calls import catalog
+    from lanternquill.errors import error_kind
+
+    try:
+        catalog().detect_format(job.source)
+    except ValueError as error:
+        if error.args and isinstance(error.args[0], str) and error.args[0].startswith(_UNDETECTED[0]):
+            return {"status": "failed", "kind": error_kind(error), "format": None, "message": str(error), "pages": 0}
+    except Exception:
+        pass
+    return None
+
+
 def _convert_in_child(job: Job, settings: BatchSettings) -> dict[str, Any]:
     """The conversion of one file, in its own process: the result line's status fields."""
     from lanternquill import _native
     from lanternquill._api import report_from_json
     from lanternquill.errors import error_kind
 
+    refused = _refused_by_detection(job, settings)
+    if refused is not None:
+        return refused
     os.makedirs(job.output)
     try:
         text = _native._convert_json(job.source, job.output, **settings.options)
