@@ -282,10 +282,10 @@ def _convert_in_child(job: Job, settings: BatchSettings) -> dict[str, Any]:
     try:
         text = _native._convert_json(job.source, job.output, **settings.options)
     except BaseException as error:  # the module's internal faults derive from BaseException
-        _remove_output(job)
+        # The folder (empty, unless pages came before the failure) is removed by the parent.
         kind = error_kind(error) if isinstance(error, Exception) else "fault"
         return {"status": "failed", "kind": kind, "format": _failed_format(job, error),
-                "message": str(error) or type(error).__name__, "pages": 0}
+                "message": str(error) or type(error).__name__, "pages": 0, "left_output": True}
     report = json.loads(text)
     if settings.gallery:
         from lanternquill.gallery import write_report_gallery
@@ -514,11 +514,47 @@ class _Worker:
         self.job_fd = self.result_fd = -1
 
 
+class _Remover:
+    """Removes the output folders of failed files on threads of their own, so that a worker
+    goes on to its next file at once: removing a folder waits for the file system's journal,
+    which takes long while other workers write pages (removals that wait together finish
+    together). `close` returns when all are gone."""
+
+    def __init__(self, threads: int) -> None:
+        self._queue: queue.SimpleQueue[Job | None] = queue.SimpleQueue()
+        self._count = max(1, threads)
+        self._threads: list[threading.Thread] = []
+
+    def put(self, job: Job) -> None:
+        if not self._threads:
+            self._threads = [threading.Thread(target=self._run, name="lanternquill-batch-remover", daemon=True)
+                             for _ in range(self._count)]
+            for thread in self._threads:
+                thread.start()
+        self._queue.put(job)
+
+    def _run(self) -> None:
+        while (job := self._queue.get()) is not None:
+            try:
+                _remove_output(job)
+            except OSError:
+                pass
+
+    def close(self) -> None:
+        for _ in self._threads:
+            self._queue.put(None)
+        for thread in self._threads:
+            thread.join()
+        self._threads = []
+
+
 class _Workers:
     """The workers of one thread of conversions: one at a time, replaced when it dies, when
-    it has done its share of files, or when the memory cap changes."""
+    it has done its share of files, or when the memory cap changes. The output folders of
+    failed files go to `remover`, or are removed at once without one."""
 
-    def __init__(self) -> None:
+    def __init__(self, remover: _Remover | None = None) -> None:
+        self._remover = remover
         self._worker: _Worker | None = None
         # Workers let go that may not have left yet.
         self._retired: list[_Worker] = []
@@ -539,6 +575,11 @@ class _Workers:
             worker = self._worker = _Worker(settings.max_memory)
         deadline = start + settings.timeout if settings.timeout else None
         payload = worker.convert(job, settings, deadline)
+        if payload.pop("left_output", False):
+            if self._remover is not None:
+                self._remover.put(job)
+            else:
+                _remove_output(job)
         if payload["status"] in ("timeout", "crashed"):
             _remove_output(job)
             payload["format"] = _detect_quietly(job.source)
@@ -665,7 +706,8 @@ def _local_results(jobs: list[Job], settings: BatchSettings, started: Callable[[
                    ) -> Iterator[tuple[Job, dict[str, Any]]]:
     count = settings.workers or os.cpu_count() or 1
     slots: queue.SimpleQueue[_Workers] = queue.SimpleQueue()
-    every = [_Workers() for _ in range(count)]
+    remover = _Remover(count)
+    every = [_Workers(remover) for _ in range(count)]
     for workers in every:
         slots.put(workers)
 
@@ -701,6 +743,7 @@ def _local_results(jobs: list[Job], settings: BatchSettings, started: Callable[[
     finally:
         for workers in every:
             workers.stop()
+        remover.close()
 
 
 def _check_dask_workers(client: Any, address: str) -> None:

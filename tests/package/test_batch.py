@@ -110,6 +110,17 @@ class TestTree:
             assert expected.startswith(message)
         assert not (tmp_path / "out" / "junk.bin").exists()
 
+    def test_folders_of_files_their_converters_refuse_are_gone(self, tmp_path):
+        """A conversion that fails leaves its folder behind for the batch to remove (on a
+        thread of its own in the local pool): none is left when the batch returns."""
+        (tmp_path / "src").mkdir()
+        for i in range(12):
+            (tmp_path / "src" / f"lib{i}.puml").write_text("sprite $box [4x4/16] {\n0FF0\n0FF0\n}\n")
+        (tmp_path / "src" / "a.csv").write_bytes(CSV)
+        summary = batch.run_batch(tmp_path / "src", tmp_path / "out", batch.BatchSettings(workers=3))
+        assert summary.counts == {"failed": 12, "converted": 1}
+        assert sorted(os.listdir(tmp_path / "out")) == ["a.csv", "results.jsonl"]
+
     def test_output_inside_the_source_is_left_out(self, tree):
         out = tree / "converted"
         run("batch", tree, "-o", out, "--include", "*.csv")
