@@ -34,12 +34,11 @@ std::vector<std::string_view> first_bed_like_fields(std::string_view text) {
   for_each_line(text, [&](std::string_view line) {
     const std::string_view t = trim(line);
     if (t.empty() || t.front() == '#' || t.starts_with("track") || t.starts_with("browser")) return true;
+    // The trimmed line begins with its first field, so the name is checked before the split.
+    if (!t.starts_with("chr") && !t.starts_with("scaffold") && !t.starts_with("contig") && !t.starts_with("NC_"))
+      return true;
     std::vector<std::string_view> fields = split_number_list(t);
     if (fields.size() < 3) return true;
-    const std::string_view first = fields[0];
-    if (!first.starts_with("chr") && !first.starts_with("scaffold") && !first.starts_with("contig") &&
-        !first.starts_with("NC_"))
-      return true;
     found = std::move(fields);
     return false;
   });

@@ -2,6 +2,8 @@
 // and draws it as one picture page, or traces its dark pixels into rectangles when the caller
 // asks for the stencil (`trace_raster`).
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "base/read_input.hpp"
 #include "geospatial/map_png.hpp"
 #include "imaging/imaging.hpp"
+#include "imaging/raster_codecs.hpp"
 #include "imaging/raster_luma.hpp"
 
 namespace lq {
@@ -23,6 +26,7 @@ bool begins_with_bytes(std::span<const std::uint8_t> head, std::string_view pref
 constexpr std::uint8_t kDarkThreshold = 128;
 constexpr std::uint64_t kPageUriLimit = 134217728;
 constexpr std::string_view kUriHead = "data:image/png;base64,";
+constexpr std::string_view kJpegUriHead = "data:image/jpeg;base64,";
 
 // The PNG colour type of 1 to 4 interleaved channels.
 std::uint8_t png_color_type(unsigned channels) {
@@ -32,6 +36,46 @@ std::uint8_t png_color_type(unsigned channels) {
     case 3: return 2;
     default: return 6;
   }
+}
+
+// The page of a picture of w x h pixels whose data URI is `href`.
+Page picture_page_of(std::string href, double w, double h) {
+  Page page = new_page(1, "raster", w, h);
+  ImageNode node;
+  node.id = "raster-image";
+  node.href = std::move(href);
+  node.width = w;
+  node.height = h;
+  node.meta.kind = "raster:image";
+  page.nodes.emplace_back(std::move(node));
+  return page;
+}
+
+// The head of the data URI that embeds the file as it is: a PNG or JPEG decoded whole,
+// without a warning, that a browser shows as decoded and that is smaller than its decoded
+// samples (a picture of a few pixels is smaller encoded again); nothing for any other file,
+// whose pixels are encoded again.
+std::optional<std::string_view> own_bytes_uri(std::span<const std::uint8_t> bytes, const DecodedRaster& decoded) {
+  const RasterImage& image = decoded.raster;
+  if (!decoded.warnings.empty() || image.full_width != 0 || image.full_height != 0) return std::nullopt;
+  if (bytes.size() >= image.pixels.size()) return std::nullopt;
+  if (begins_with_bytes(bytes, "\x89PNG\r\n\x1A\n")) {
+    return raster::png_shows_as_decoded(bytes) ? std::optional(kUriHead) : std::nullopt;
+  }
+  if (begins_with_bytes(bytes, "\xFF\xD8\xFF") && raster::jpeg_shows_as_decoded(bytes)) return kJpegUriHead;
+  return std::nullopt;
+}
+
+// One page of one point per pixel holding the file's own PNG or JPEG bytes.
+Result<Page> own_bytes_page(std::span<const std::uint8_t> bytes, std::string_view uri_head, const RasterImage& image) {
+  if (uri_head.size() + (bytes.size() + 2) / 3 * 4 > kPageUriLimit) {
+    return ConvertError::limit(std::string(uri_head == kUriHead ? "raster PNG" : "raster JPEG") +
+                               " data URI would exceed 134217728 bytes");
+  }
+  std::string href(uri_head);
+  href.reserve(uri_head.size() + (bytes.size() + 2) / 3 * 4);
+  append_base64(href, bytes);
+  return picture_page_of(std::move(href), static_cast<double>(image.width), static_cast<double>(image.height));
 }
 
 // One page of one point per pixel holding the decoded picture as an embedded PNG.
@@ -59,15 +103,7 @@ Result<Page> picture_page(RasterImage& image) {
   // A picture decoded reduced is drawn at its full size.
   const auto w = static_cast<double>(image.full_width != 0 ? image.full_width : image.width);
   const auto h = static_cast<double>(image.full_height != 0 ? image.full_height : image.height);
-  Page page = new_page(1, "raster", w, h);
-  ImageNode node;
-  node.id = "raster-image";
-  node.href = std::move(href);
-  node.width = w;
-  node.height = h;
-  node.meta.kind = "raster:image";
-  page.nodes.emplace_back(std::move(node));
-  return page;
+  return picture_page_of(std::move(href), w, h);
 }
 
 }  // namespace
@@ -85,6 +121,8 @@ ConvertResult convert_raster(const Path& input_path, const ConvertOptions& optio
   if (options.trace_raster) {
     const std::vector<std::uint8_t> luma = raster_luma(raster);
     LQ_ASSIGN_OR_RETURN(page, vectorize_luma(raster.width, raster.height, luma, kDarkThreshold));
+  } else if (const std::optional<std::string_view> uri_head = own_bytes_uri(bytes, decoded)) {
+    LQ_ASSIGN_OR_RETURN(page, own_bytes_page(bytes, *uri_head, raster));
   } else {
     LQ_ASSIGN_OR_RETURN(page, picture_page(raster));
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -79,6 +80,29 @@ Result<DecodedRaster> decode_png_reduced(spng_ctx* ctx, const spng_ihdr& ihdr, s
 }
 
 }  // namespace
+
+bool png_shows_as_decoded(std::span<const std::uint8_t> bytes) {
+  // The chunks before the image data: no animation (which a browser would play) and no
+  // colour profile, chromaticities or gamma other than sRGB's, which a browser applies and
+  // the decoder does not.
+  std::size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+                                 std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
+    const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (type == "IDAT") return true;
+    if (type == "acTL" || type == "iCCP" || type == "cHRM" || type == "cICP") return false;
+    if (type == "gAMA") {
+      if (length != 4) return false;
+      const std::uint32_t gamma = std::uint32_t{bytes[at + 8]} << 24 | std::uint32_t{bytes[at + 9]} << 16 |
+                                  std::uint32_t{bytes[at + 10]} << 8 | std::uint32_t{bytes[at + 11]};
+      if (gamma != 45454 && gamma != 45455) return false;  // 1 / 2.2
+    }
+    if (length > bytes.size() - at - 12) return false;
+    at += 12 + std::size_t{length};
+  }
+  return false;
+}
 
 Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));

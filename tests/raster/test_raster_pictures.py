@@ -1,6 +1,9 @@
 """Raster images drawn as pictures (the default): one image node of one point per pixel holding
-the decoded image as a PNG, in its colour, grey tones and alpha, whatever the input format."""
+the decoded image as a PNG, in its colour, grey tones and alpha, whatever the input format; a
+PNG or JPEG file that a browser shows as decoded, and that is smaller than its samples, is
+embedded as it is."""
 
+import base64
 import io
 import shutil
 import struct
@@ -46,7 +49,8 @@ def test_every_decoder_draws_the_colours(tmp_path, name):
 
 @pytest.mark.parametrize("colour, png_type, row", [
     ((220, 30, 30), 2, bytes([220, 30, 30] * 64)),
-    ((150, 150, 150), 0, bytes([150] * 64)),
+    # An RGB file of grey pixels is smaller than its samples and embedded as it is.
+    ((150, 150, 150), 2, bytes([150, 150, 150] * 64)),
 ])
 def test_solid_squares_are_their_colour(tmp_path, colour, png_type, row):
     """The recipe's red and mid-grey squares: once solid black and an empty page."""
@@ -77,6 +81,59 @@ def test_gray_jpeg_keeps_its_tones(tmp_path):
     width, height, colour, rows = png_pixels(roots[0])
     assert (width, height, colour) == (8, 8, 0)
     assert all(abs(a - b) <= 2 for a, b in zip(rows[0][:5], [0, 64, 128, 192, 255]))
+
+
+def _ramp_png(*chunks):
+    """64 x 64 colour ramp, with `chunks` (type, data) placed after its header."""
+    data = rb.png([[(4 * x, 4 * y, 128) for x in range(64)] for y in range(64)])
+    header_end = 8 + 12 + 13
+    return data[:header_end] + b"".join(rb._chunk(t, d) for t, d in chunks) + data[header_end:]
+
+
+def _photo_jpeg(**save):
+    pil = pytest.importorskip("PIL.Image")
+    image = pil.new("RGB", (64, 64))
+    image.putdata([(4 * x, 4 * y, 128) for y in range(64) for x in range(64)])
+    if save.pop("mode", None) == "CMYK":
+        image = image.convert("CMYK")
+    out = io.BytesIO()
+    exif = save.pop("orientation", None)
+    if exif is not None:
+        tags = pil.Exif()
+        tags[0x0112] = exif
+        save["exif"] = tags.tobytes()
+    image.save(out, "JPEG", quality=90, **save)
+    return out.getvalue()
+
+
+OWN_BYTES_CASES = [
+    # name, input, whether the page holds the file's own bytes
+    ("plain.png", lambda: _ramp_png(), True),
+    ("srgb-gamma.png", lambda: _ramp_png((b"gAMA", struct.pack(">I", 45455))), True),
+    ("linear-gamma.png", lambda: _ramp_png((b"gAMA", struct.pack(">I", 100000))), False),
+    ("profiled.png", lambda: _ramp_png((b"iCCP", b"icc\0\0" + zlib.compress(b"profile"))), False),
+    ("animated.png", lambda: _ramp_png((b"acTL", struct.pack(">II", 2, 0))), False),
+    ("photo.jpg", lambda: _photo_jpeg(), True),
+    ("progressive.jpg", lambda: _photo_jpeg(progressive=True), True),
+    ("upright.jpg", lambda: _photo_jpeg(orientation=1), True),
+    ("turned.jpg", lambda: _photo_jpeg(orientation=6), False),
+    ("cmyk.jpg", lambda: _photo_jpeg(mode="CMYK"), False),
+]
+
+
+@pytest.mark.parametrize("name, build, own", OWN_BYTES_CASES, ids=[c[0] for c in OWN_BYTES_CASES])
+def test_file_shown_as_decoded_is_embedded_as_it_is(tmp_path, name, build, own):
+    """A PNG or JPEG is embedded byte for byte unless a browser would show it otherwise than
+    decoded (an animation, a colour profile or gamma, an Exif turn, CMYK inks); then its
+    decoded pixels are, as a PNG."""
+    data = build()
+    _, roots = convert(tmp_path, name, data)
+    href = image_node(roots[0]).get("href")
+    mime = "jpeg" if name.endswith(".jpg") else "png"
+    if own:
+        assert href == f"data:image/{mime};base64," + base64.b64encode(data).decode()
+    else:
+        assert png_pixels(roots[0])[:2] == (64, 64)
 
 
 def test_trace_option_keeps_the_stencil(tmp_path):
