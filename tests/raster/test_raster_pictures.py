@@ -287,3 +287,50 @@ def test_png_stored_gamma_is_applied(tmp_path, chunks, grey, rgb):
     _, [root] = convert(tmp_path / "c", "c.png",
                         rb.png([[(128, 255, 0, 128)] * 2] * 2, color_type=6, before_idat=chunks))
     assert png_pixels(root)[3] == [bytes(list(rgb) + [128]) * 2] * 2
+
+
+VIEWER_URI_LIMIT = 10485760
+
+
+@pytest.mark.lq_slow
+@pytest.mark.parametrize("name, fmt, size", [
+    ("noise.png", "PNG", (3000, 2000)),  # 18.6 MB as a PNG data URI
+    ("noise.jpg", "JPEG", (2400, 2400)),  # a quality-100 JPEG of 11 MB: too large to embed as it is
+])
+def test_picture_past_what_viewers_open_is_reduced_to_fit(tmp_path, name, fmt, size):
+    """A page whose picture's data URI would pass 10 MB is refused by common SVG renderers: the
+    picture is reduced until its URI fits, drawn at its full size, with a warning naming both
+    sizes."""
+    pil = pytest.importorskip("PIL.Image")
+    np = pytest.importorskip("numpy")
+    width, height = size
+    source = tmp_path / ("src-" + name)
+    samples = np.random.default_rng(1).integers(0, 256, (height, width, 3), dtype="uint8")
+    pil.fromarray(samples).save(source, fmt, **({"quality": 100} if fmt == "JPEG" else {}))
+    report, [root] = convert(tmp_path, name, source.read_bytes())
+    assert (root.get("width"), root.get("height")) == (f"{width}pt", f"{height}pt")
+    node = image_node(root)
+    assert (node.get("width"), node.get("height")) == (str(width), str(height))
+    assert len(node.get("href")) <= VIEWER_URI_LIMIT
+    [warning] = [w for w in report["warnings"] if "viewers open" in w]
+    reduced_w, _, _, _ = png_pixels(root)
+    assert warning.startswith(f"raster picture of {width} x {height} pixels would need a data URI of ")
+    assert warning.endswith(f"bytes, over the {VIEWER_URI_LIMIT} bytes viewers open; it was reduced to "
+                            f"{reduced_w} x {height * reduced_w // width} pixels")
+
+
+def test_photo_is_embedded_as_its_own_bytes_below_the_viewer_limit(tmp_path):
+    """The recipe's 3000 x 2000 noisy photo (2.1 MB as a quality-90 JPEG) is embedded as its own
+    bytes, about 1.34 times the file, instead of a 15 MB PNG."""
+    pil = pytest.importorskip("PIL.Image")
+    np = pytest.importorskip("numpy")
+    y, x = np.mgrid[0:2000, 0:3000]
+    a = np.stack([(x / 20) % 256, (y / 11) % 256, (x + y) / 31 % 256], -1)
+    a = a + np.random.default_rng(0).normal(0, 12, (2000, 3000, 3))
+    source = tmp_path / "src.jpg"
+    pil.fromarray(np.clip(a, 0, 255).astype("uint8")).save(source, quality=90)
+    report, [root] = convert(tmp_path, "p.jpg", source.read_bytes())
+    href = image_node(root).get("href")
+    assert href.startswith("data:image/jpeg;base64,")
+    assert len(href) < 1.4 * source.stat().st_size
+    assert report["warnings"] == []
