@@ -291,9 +291,10 @@ std::optional<FormatTag> fabrication_over_name(const ArmInput& in) {
 constexpr HeadRule kOffRules[] = {{sniff_off, kTagOff}};
 
 // Analyze 7.5 and NIfTI-1 keep their header and voxels in a .hdr/.img pair; either half
-// names the pair when its partner lies beside it (a file only: an input in memory has none).
+// names the pair when its partner lies beside it (a file only: bytes held under a name have
+// no files beside them).
 std::optional<FormatTag> analyze_pair(const ArmInput& in) {
-  if (in.input.in_memory() || !sniff_analyze_pair(in.input.path())) return std::nullopt;
+  if (!in.input.names_file() || !sniff_analyze_pair(in.input.path())) return std::nullopt;
   return kTagNifti;
 }
 
@@ -444,7 +445,7 @@ std::optional<std::vector<std::uint8_t>> small_file_bytes(const Path& input_path
 
 Result<FormatTag> detect_format(const Path& input_path) {
   if (const std::optional<std::vector<std::uint8_t>> bytes = small_file_bytes(input_path)) {
-    return detect_format(DetectInput::memory(input_path, *bytes));
+    return detect_format(DetectInput::file_bytes(input_path, *bytes));
   }
   return detect_format(DetectInput(input_path));
 }
