@@ -641,6 +641,7 @@ constexpr std::array kPlainExtensions = std::to_array<NameRule>({
     {"clustalw", kTagClustal},
     {"nex", kTagNexus},
     {"nexus", kTagNexus},
+    {"nxs", kTagNexus},
     {"gb", kTagGenbank},
     {"gbk", kTagGenbank},
     {"genbank", kTagGenbank},
