@@ -37,6 +37,7 @@ struct AbaqusElementRow {
 };
 
 // The C3D rows come first, longest names first; the others match by prefix in order.
+// Rigid surface elements (R3D3, R3D4) are drawn as the shell facets they cover.
 constexpr std::array<AbaqusElementRow, 13> kAbaqusElements{{
     {"C3D20", 20, 8, 25},
     {"C3D15", 15, 6, 26},
@@ -45,8 +46,8 @@ constexpr std::array<AbaqusElementRow, 13> kAbaqusElements{{
     {"C3D6", 6, 6, 13},
     {"C3D5", 5, 5, 14},
     {"C3D4", 4, 4, 10},
-    {"CPS3 CPE3 CAX3 S3 M3D3", 3, 3, 5},
-    {"CPS4 CPE4 CAX4 S4 M3D4", 4, 4, 9},
+    {"CPS3 CPE3 CAX3 S3 M3D3 R3D3", 3, 3, 5},
+    {"CPS4 CPE4 CAX4 S4 M3D4 R3D4", 4, 4, 9},
     {"CPS6 CPE6 CAX6 S6", 6, 3, 22},
     {"CPS8 CPE8 CAX8 S8", 8, 4, 23},
     {"B21 B31 T2D2 T3D2", 2, 2, 3},

@@ -231,6 +231,19 @@ def test_extra_node_fields_of_a_solid_deck(tmp_path):
     assert report["warnings"] == plain_report["warnings"] + [EXTRA_FIELDS]
 
 
+# Rigid surface elements, as mesh libraries write triangles and quads, are drawn as the
+# shell facets of the same nodes; a deck of only rigid triangles is drawn too.
+@pytest.mark.parametrize("rigid, shell, records", [
+    ("R3D3", "S3", "1, 1, 2, 3\n2, 1, 3, 4\n"),
+    ("R3D4", "S4", "1, 1, 2, 3, 4\n"),
+])
+def test_rigid_surface_elements_draw_as_shells(tmp_path, rigid, shell, records):
+    report, svg = page(tmp_path, QUAD_NODES + f"*ELEMENT, TYPE={rigid}, ELSET=R\n" + records)
+    _, expected = page(tmp_path, QUAD_NODES + f"*ELEMENT, TYPE={shell}, ELSET=R\n" + records, name="shell.inp")
+    assert cells(svg) == cells(expected) and len(cells(svg)) == records.count("\n")
+    assert report["warnings"] == []
+
+
 def test_three_node_beam_joins_its_ends(tmp_path):
     # B32 lists end, middle, end: the line runs from node 1 to node 3, not to the middle node.
     text = "*NODE\n1, 0, 0\n2, 1, 0.5\n3, 2, 0\n*ELEMENT, TYPE=B32\n1, 1, 2, 3\n"
