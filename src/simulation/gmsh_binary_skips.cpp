@@ -60,8 +60,7 @@ Status skip_parametrizations(GmshBinaryCursor& cursor) {
   if (!surfaces) return std::move(surfaces).error();
   for (std::uint64_t i = 0; i < *curves; ++i) {
     if (Status s = skip_ints(cursor, 1, "curve parametrization tag"); !s) return s;
-    if (Status s = skip_counted(cursor, 4 * 8, "curve parametrization node count", "curve parametrization node");
-        !s) {
+    if (Status s = skip_counted(cursor, 4 * 8, "curve parametrization node count", "curve parametrization node"); !s) {
       return s;
     }
   }

@@ -554,7 +554,7 @@ ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const Conv
   Result<ColladaGeometry> geometry = parse_collada_geometry(text, options.max_xml_events);
   if (!geometry) return std::move(geometry).error();
   const ObjText* obj = &geometry->obj;
-  FormatNotice stamp(sink, "collada", std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, obj->warnings);
+  FormatNotice stamp(sink, "collada", "COLLADA 3D Model", LabelRule::Always, std::nullopt, obj->warnings);
   ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, geometry->up);
   if (!drawn) return drawn;
   Warnings warnings = obj->warnings;
