@@ -99,7 +99,7 @@ Result<MeshPoint> read_binary_node_body(GmshBinaryCursor& cursor, const char* ve
       if (Result<double> u = read_gmsh_f64(cursor, "node parametric coordinate"); !u) return std::move(u).error();
     }
   }
-  return MeshPoint{xyz[0], xyz[1], std::nullopt};
+  return MeshPoint{xyz[0], xyz[1], std::nullopt, xyz[2]};
 }
 
 Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bool v41) {

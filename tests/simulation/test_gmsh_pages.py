@@ -248,11 +248,11 @@ def test_text_tokens_may_be_spread_over_lines(tmp_path):
 
 def test_text_parametric_nodes_and_second_order_elements(tmp_path):
     # a surface block with parametric values: two more reals per node; the ten-node
-    # tetrahedron draws the six edges of its corners
+    # tetrahedron draws the four faces of its corners
     nodes = "1 10\n1 2 1 10\n" + "\n".join(f"{i + 1} {i % 3} {i // 3} {i * 0.1} 0.5 0.5" for i in range(10))
     elements = "2 2\n1 3 11 1\n1 1 2 3 4 5 6 7 8 9 10\n1 0 15 1\n2 5\n"
     _, svg = convert_msh(tmp_path, text40(nodes, elements))
-    assert len(cell_outlines(svg)) == 6
+    assert len(cell_outlines(svg)) == 4
 
 
 @pytest.mark.parametrize("data, message", [
