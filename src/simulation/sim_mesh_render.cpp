@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "simulation/sim_mesh.hpp"
@@ -581,13 +580,16 @@ bool choose_view(Mesh& mesh) {
 // cells whatever their corner order.
 using FaceKey = std::array<std::uint64_t, 4>;
 
-struct FaceKeyHash {
-  std::size_t operator()(const FaceKey& key) const {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const std::uint64_t id : key) h = (h ^ id) * 0x100000001b3ull;
-    return static_cast<std::size_t>(h);
+std::uint64_t mix_face_key(const FaceKey& key) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (const std::uint64_t id : key) {
+    h ^= id + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
   }
-};
+  return h;
+}
 
 // Keeps the cells that pass `keep(i)` (by position), in the order `order` gives.
 template <typename Keep>
@@ -610,24 +612,35 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   if (cells.size() > UINT32_MAX) return;
   std::vector<std::uint8_t> inside;
   if (cells.has_solid_faces()) {
-    std::unordered_map<FaceKey, std::uint32_t, FaceKeyHash> uses;
-    uses.reserve(cells.size());
+    // An open-addressed table of the faces by their keys: a face that meets an equal one
+    // already there marks both as inside.
+    std::size_t faces = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) faces += cells[i].solid_face ? 1 : 0;
+    std::size_t size = 16;
+    while (size < 2 * faces) size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, UINT32_MAX);
     std::vector<FaceKey> keys(cells.size());
-    std::vector<std::uint8_t> keyed(cells.size(), 0);
+    inside.assign(cells.size(), 0);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const MeshCellView cell = cells[i];
       const std::span<const std::uint64_t> ids = cell.node_ids;
       if (!cell.solid_face || ids.size() < 3 || ids.size() > 4) continue;
-      FaceKey key;
+      FaceKey& key = keys[i];
       key.fill(UINT64_MAX);
       std::copy(ids.begin(), ids.end(), key.begin());
       std::sort(key.begin(), key.end());
-      keys[i] = key;
-      keyed[i] = 1;
-      ++uses[key];
+      for (std::size_t at = static_cast<std::size_t>(mix_face_key(key)) & mask;; at = (at + 1) & mask) {
+        if (slots[at] == UINT32_MAX) {
+          slots[at] = static_cast<std::uint32_t>(i);
+          break;
+        }
+        if (keys[slots[at]] == key) {
+          inside[slots[at]] = inside[i] = 1;
+          break;
+        }
+      }
     }
-    inside.assign(cells.size(), 0);
-    for (std::size_t i = 0; i < cells.size(); ++i) inside[i] = keyed[i] && uses[keys[i]] > 1;
   }
   if (inside.empty() && !in_depth) return;
   std::vector<std::uint32_t> order(cells.size());
