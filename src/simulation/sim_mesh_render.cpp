@@ -591,13 +591,11 @@ std::uint64_t mix_face_key(const FaceKey& key) {
   return h;
 }
 
-// Keeps the cells that pass `keep(i)` (by position), in the order `order` gives.
-template <typename Keep>
-MeshCells select_cells(const MeshCells& cells, std::span<const std::uint32_t> order, Keep keep) {
+// The cells at the given positions, in that order.
+MeshCells select_cells(const MeshCells& cells, std::span<const std::uint32_t> order) {
   MeshCells out;
   out.reserve(order.size(), cells.id_count());
   for (const std::uint32_t i : order) {
-    if (!keep(i)) continue;
     const MeshCellView cell = cells[i];
     out.push_back(cell.node_ids, cell.scalar, cell.solid_face);
   }
@@ -643,11 +641,14 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
     }
   }
   if (inside.empty() && !in_depth) return;
-  std::vector<std::uint32_t> order(cells.size());
-  std::iota(order.begin(), order.end(), 0u);
+  std::vector<std::uint32_t> order;
+  order.reserve(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (inside.empty() || !inside[i]) order.push_back(static_cast<std::uint32_t>(i));
+  }
   if (in_depth) {
     std::vector<double> depth(cells.size(), 0);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (const std::uint32_t i : order) {
       double sum = 0;
       std::size_t found = 0;
       for (const std::uint64_t id : cells[i].node_ids) {
@@ -657,7 +658,7 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
     }
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
   }
-  mesh.cells = select_cells(cells, order, [&](std::uint32_t i) { return inside.empty() || !inside[i]; });
+  mesh.cells = select_cells(cells, order);
 }
 
 }  // namespace
