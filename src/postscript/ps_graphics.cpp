@@ -180,7 +180,13 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   node.fill_rule = rule;
   node.fill = std::move(fill);
   node.stroke.paint = std::move(stroke);
-  node.stroke.width = std::clamp(gs.line_width * ctm_scale(gs.ctm), 0.1, 100.0);
+  // Width 0 asks for the thinnest line the device can draw: one pixel at any scale.
+  if (gs.line_width == 0) {
+    node.stroke.width = 1;
+    node.stroke.non_scaling = true;
+  } else {
+    node.stroke.width = std::clamp(gs.line_width * ctm_scale(gs.ctm), 0.1, 100.0);
+  }
   node.stroke.line_cap = gs.cap;
   node.stroke.line_join = gs.join;
   node.stroke.miter_limit = gs.miter_limit;

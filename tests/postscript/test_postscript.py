@@ -398,3 +398,18 @@ def test_query_operators_and_cvrs(tmp_path, program, shown):
 ])
 def test_query_refusals_name_the_cause(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")
+
+
+# Width 0 is the thinnest line the device draws: one pixel at any scale, never a faint
+# fraction of a point; other widths keep their size.
+@pytest.mark.parametrize("setting, width, effect", [
+    ("0 0.5 dtransform truncate idtransform setlinewidth pop", "1", "non-scaling-stroke"),
+    ("0 setlinewidth 4 4 scale", "1", "non-scaling-stroke"),
+    ("0.5 setlinewidth", "0.5", None),
+    ("0.01 setlinewidth", "0.1", None),
+    ("2 setlinewidth 3 3 scale", "6", None),
+])
+def test_zero_line_width_is_a_device_pixel(tmp_path, setting, width, effect):
+    _, pages, _ = convert(tmp_path, BOX + setting + "\nnewpath 10 10 moveto 90 90 lineto stroke\nshowpage\n")
+    path = paths(pages[0])[0]
+    assert (path.get("stroke-width"), path.get("vector-effect")) == (width, effect)
