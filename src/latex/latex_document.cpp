@@ -347,7 +347,9 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     }
     return {};
   }
-  if (!st.code && contains(c, "\\end{document}")) {  // verbatim text may quote it
+  // Only the outermost pair counts: verbatim text may quote the marker, and an environment
+  // may hold a whole example document.
+  if (!st.code && st.nesting == 0 && contains(c, "\\end{document}")) {
     stop = true;
     return {};
   }

@@ -245,3 +245,18 @@ def test_a_tall_formula_stays_inside_its_page(tmp_path):
     root = convert(tmp_path, "\\frac{\\frac{\\frac{a}{b}}{c}}{d}", "tall.tex").root()
     tops = [float(t.get("y")) - float(t.find(SVG + "tspan").get("font-size")) * 0.8 for t in root.iter(SVG + "text")]
     assert min(tops) >= 19.9
+
+
+# Only the outermost \begin{document}...\end{document} pair ends the document: an example
+# document inside an environment (or a list) is part of the text, and what follows it stays.
+@pytest.mark.parametrize("inner", [
+    "\\begin{codebox}\n\\documentclass{standalone}\n\\begin{document}\nx\n\\end{document}\n\\end{codebox}",
+    "\\begin{itemize}\n\\item one\n\\begin{quote}\n\\begin{document}\n\\end{document}\n\\end{quote}\n"
+    "\\end{itemize}",
+    "% \\end{document}\n\\begin{verbatim}\n\\end{document}\n\\end{verbatim}",
+])
+def test_inner_end_document_does_not_end_the_document(tmp_path, inner):
+    text = ("\\documentclass{article}\n\\begin{document}\nBefore the example.\n\n" + inner +
+            "\n\nAfter the example.\n\n\\section{Later}\nLast words.\n\\end{document}\nTrailing junk.\n")
+    texts = [t for _, t in convert(tmp_path, text, "manual.tex").texts()]
+    assert texts[0] == "Before the example." and texts[-3:] == ["After the example.", "Later", "Last words."]
