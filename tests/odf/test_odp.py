@@ -333,3 +333,32 @@ def test_draw_transforms_apply_to_every_shape_and_its_text(tmp_path, element):
     assert (x / CM, y / CM) == (pytest.approx(4, abs=0.01), pytest.approx(3, abs=0.01))
     for text in text_nodes(svgs[0]):
         assert text[4].get("transform") == path.get("transform")
+
+
+# An outline property a style leaves unset comes from its parent styles, then from the
+# format's defaults: drawn, black, the thinnest line. Only "none" removes the outline.
+TRIANGLE = ('<draw:polygon draw:style-name="{style}" svg:x="0cm" svg:y="0cm" svg:width="4cm" svg:height="4cm" '
+            'svg:viewBox="0 0 2001 2001" draw:points="1000,0 2001,2001 0,2001"/>')
+
+
+@pytest.mark.parametrize("styles, stroke, width, effect", [
+    ('<style:style style:name="s" style:family="graphic"><style:graphic-properties svg:stroke-width="0.1cm" '
+     'draw:fill-color="#ffffff"/></style:style>', "#000000", "2.83465", None),
+    ('<style:style style:name="s" style:family="graphic"><style:graphic-properties draw:stroke="solid"/>'
+     '</style:style>', "#000000", "1", "non-scaling-stroke"),
+    ('<style:style style:name="p" style:family="graphic"><style:graphic-properties draw:stroke="none"/>'
+     '</style:style><style:style style:name="s" style:family="graphic" style:parent-style-name="p">'
+     '<style:graphic-properties svg:stroke-width="0.1cm"/></style:style>', "none", None, None),
+    ('<style:style style:name="p" style:family="graphic"><style:graphic-properties svg:stroke-color="#ff0000" '
+     'svg:stroke-width="0.2cm"/></style:style><style:style style:name="s" style:family="graphic" '
+     'style:parent-style-name="p"><style:graphic-properties svg:stroke-width="0.1cm"/></style:style>',
+     "#FF0000", "2.83465", None),
+    ("", "#000000", "1", "non-scaling-stroke"),
+])
+def test_unset_outline_takes_parents_then_defaults(tmp_path, styles, stroke, width, effect):
+    data = flat("drawing", '<draw:page draw:name="P">' + TRIANGLE.format(style="s") + "</draw:page>",
+                styles="<office:styles>" + styles + "</office:styles>")
+    _, svgs = convert(tmp_path, data, "stencil.fodg")
+    shape = paths(svgs[0])["odp-shape-1"]
+    assert (shape.get("stroke").upper(), shape.get("stroke-width"), shape.get("vector-effect")) == (
+        stroke.upper(), width, effect)
