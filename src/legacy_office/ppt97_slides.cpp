@@ -203,8 +203,15 @@ class SlideDrawer {
     std::vector<PptRecordHeader> boxes;
     LQ_TRY(walk_ppt_slide_records(doc_, container.body, container.end, budget_, kPptClientTextbox, boxes));
     for (const PptRecordHeader& group : top_groups) LQ_TRY(draw_group(group, Frame{}, 0));
+    // The boxes without a place, of shapes without an anchor or outside the drawing tree, are
+    // stacked in the body area in the order they are written.
     for (const PptRecordHeader& box : boxes) {
       if (std::find(placed_boxes_.begin(), placed_boxes_.end(), box.offset) != placed_boxes_.end()) continue;
+      unplaced_boxes_.push_back(box);
+    }
+    std::stable_sort(unplaced_boxes_.begin(), unplaced_boxes_.end(),
+                     [](const PptRecordHeader& a, const PptRecordHeader& b) { return a.offset < b.offset; });
+    for (const PptRecordHeader& box : unplaced_boxes_) {
       LQ_TRY(draw_box_text(box, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}, true));
     }
     if (!any_text_ && !slide_.outline_texts.empty()) LQ_TRY(draw_outline_texts());
@@ -543,8 +550,8 @@ class SlideDrawer {
     const Rect r = anchor ? map_rect(frame, *anchor) : body_area_;
     if (!anchor) {
       if (s.textbox) {
-        LQ_TRY(
-            draw_box_text(*s.textbox, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}, true));
+        placed_boxes_.push_back(s.textbox->offset);
+        unplaced_boxes_.push_back(*s.textbox);
       }
       return ok_status();
     }
@@ -672,6 +679,8 @@ class SlideDrawer {
   Rect body_area_;
   double body_cursor_ = 0;
   std::vector<std::uint64_t> placed_boxes_;
+  // Text boxes the drawing gives no place, shown stacked in the body area at the end.
+  std::vector<PptRecordHeader> unplaced_boxes_;
   Page page_;
   bool any_text_ = false;
   bool skip_placeholders_ = false;

@@ -2,6 +2,7 @@
 end: slide headings and paragraphs from text boxes and outline texts, the text atoms, the
 Current User atom, the edit chain, persist directories and slide list, and their refusals."""
 
+import re
 import struct
 
 import pytest
@@ -486,3 +487,22 @@ def test_a_flipped_freeform_mirrors_its_vertices(tmp_path):
     _, root = geometry_deck(tmp_path, [shape_])
     red = next(p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000")
     assert red.get("d") == "M 200,100 L 100,150"
+
+
+# Text boxes without an anchor are stacked in the body area in the order they are written,
+# whether they stand in the drawing's group, loose beside it or in a group of their own.
+def _box(text):
+    return shape(textbox(text_header(), chars(text)))
+
+
+@pytest.mark.parametrize("drawing_records", [
+    lambda: drawing(_box("First box"), _box("Second box"), _box("Third box")),
+    lambda: cont(0x040C, cont(0xF002, _box("First box"), _box("Second box"), cont(0xF003, _box("Third box")))),
+    lambda: cont(0x040C, cont(0xF002, textbox(text_header(), chars("First box")), cont(0xF003, _box("Second box")),
+                              _box("Third box"))),
+])
+def test_unanchored_boxes_keep_their_written_order(tmp_path, drawing_records):
+    _, pages = run(tmp_path, [Slide(drawing_records())])
+    assert lines(pages[0]) == ["First box", "Second box", "Third box"]
+    ys = [float(y) for y in re.findall(r'<text id="[^"]*" x="[^"]*" y="([^"]*)"', pages[0])]
+    assert ys == sorted(ys) and len(set(ys)) == 3
