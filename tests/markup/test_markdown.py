@@ -255,3 +255,18 @@ def test_a_line_of_delimiters_stays_linear(tmp_path):
     text = "*a _b " * 20000 + "\n"
     pages = md(tmp_path, text)
     assert pages.all_text().replace("\n", "").count("*") == 20000
+
+
+# TeX math in a Markdown file is set as formulas: inline on the text line, display as a
+# centred block of its own; currency and escaped dollars stay text.
+@pytest.mark.parametrize("source, shown, absent", [
+    ("Energy $E=mc^2$ holds.\n", "Energy E=mc2 holds.", "$"),
+    ("Before\n\n$$\\int_0^1 x\\,dx$$\n\nAfter\n", "\u222b", "\\int"),
+    ("Costs $5 and $10 today.\n", "Costs $5 and $10 today.", "\\"),
+    ("An escaped \\$x\\$ here.\n", "An escaped $x$ here.", "\\"),
+])
+def test_tex_math_is_set_as_formulas(tmp_path, source, shown, absent):
+    pages = convert(tmp_path, source, "math.md")
+    text = "".join("".join(s.text or "" for s in n.iter()) for root in pages.roots
+                   for n in root.iter("{http://www.w3.org/2000/svg}text"))
+    assert shown in text and absent not in text
