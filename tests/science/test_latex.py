@@ -89,7 +89,7 @@ def test_document(tmp_path):
     assert texts[0] == "A Title"
     assert texts[1] == "Author: Ann"
     assert "Intro" in texts
-    assert "Text with x^2+(1)/(2) and 50% more, a formula a+b across lines." in texts
+    assert "Text with x2+1/2 and 50% more, a formula a+b across lines." in texts
     assert "Starred" in " ".join(texts)
     items = [t for k, t in pages.texts() if k == "li"]
     assert items == ["1. one", "2. two continued"]
@@ -260,3 +260,38 @@ def test_inner_end_document_does_not_end_the_document(tmp_path, inner):
             "\n\nAfter the example.\n\n\\section{Later}\nLast words.\n\\end{document}\nTrailing junk.\n")
     texts = [t for _, t in convert(tmp_path, text, "manual.tex").texts()]
     assert texts[0] == "Before the example." and texts[-3:] == ["After the example.", "Later", "Last words."]
+
+
+def math_texts(pages):
+    """The texts the math layout drew (display formulas), in page order."""
+    return ["".join(s.text or "" for s in n) for root in pages.roots for n in root.iter(SVG + "text")
+            if n.get("id", "").startswith("math_")]
+
+
+# Math in a document is set, not shown as source: inline formulas on the text line (the
+# exponent a raised run), display ones as centred blocks of their own; a formula the parser
+# refuses stays as its source with one notice.
+@pytest.mark.parametrize("body, paragraph, display", [
+    ("We have $x^2+1$ and \\[\\int_0^1 x\\,dx\\]", "We have x2+1 and", "\u222b01x"),
+    ("Inline \\(a_{n}\\) here.", "Inline an here.", ""),
+    ("Before.\n\\begin{equation}\n  E = mc^2\n\\end{equation}\nAfter.", "Before.", "E=mc2"),
+    ("Before.\n\\begin{align*} a &= b \\end{align*}\nAfter.", "Before.", "a=b"),
+    ("Before.\n\\[\n  \\sqrt{y}\n\\]\nAfter.", "Before.", "y"),
+    ("Before.\n$$\nx_1\n$$\nAfter.", "Before.", "x1"),
+])
+def test_math_in_documents_is_set(tmp_path, body, paragraph, display):
+    pages = convert(tmp_path, "\\documentclass{article}\n\\begin{document}\n" + body + "\n\\end{document}\n", "m.tex")
+    texts = [t for _, t in pages.texts()]
+    assert texts[0] == paragraph
+    shown = " ".join(texts)
+    assert "^" not in shown and "_{" not in shown and "\\" not in shown and "$" not in shown
+    assert display in "".join(math_texts(pages)).replace(" ", "")
+    assert ("After." in texts) == ("After." in body)
+    assert not any("inert" in w for w in pages.warnings)
+
+
+def test_a_refused_formula_stays_source_with_a_notice(tmp_path):
+    deep = "x^{" * 300 + "y" + "}" * 300
+    pages = convert(tmp_path, "\\begin{document}\nDeep $" + deep + "$ end.\n\\end{document}\n", "deep.tex")
+    assert deep in " ".join(t for _, t in pages.texts()).replace(" ", "")
+    assert pages.warnings.count("TeX math that could not be laid out was kept as its source text") == 1
