@@ -59,6 +59,14 @@ struct LatexSourceKind {
   bool has_document_environment = false;  // a \begin{document} outside comments and verbatim
 };
 LatexSourceKind classify_latex_source(std::string_view text);
+// The line (trimmed, comment removed) starts with a command that reads another file or sets
+// up macros and packages (\input, \usepackage, \newcommand, \def, \makeatletter, ...).
+bool starts_with_setup_command(std::string_view line);
+// The text with every line's comment removed (line breaks kept).
+std::string strip_latex_comment_lines(std::string_view text);
+// The file named by the first \input, \include, \InputIfFileExists or \DocInput outside
+// comments, as written (at most 256 bytes).
+std::optional<std::string> first_input_file(std::string_view text);
 
 // The text of a .tex file's bytes in the encoding it declares with inputenc (utf8, latin1,
 // latin9, cp1252); undeclared bytes that are not UTF-8 read as Latin-1 with a warning.

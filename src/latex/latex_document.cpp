@@ -516,6 +516,8 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     warn(st, kNotReadNotice);
     return {};
   }
+  // Macro and package set-up typesets nothing.
+  if (starts_with_setup_command(c)) return {};
   // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
   if (uses_command(c, "\\href") || uses_command(c, "\\url")) warn(st, kNotReadNotice);
   std::string t = latex_inline_text(c, 0, LatexMath::Marked);

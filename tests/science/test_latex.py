@@ -295,3 +295,25 @@ def test_a_refused_formula_stays_source_with_a_notice(tmp_path):
     pages = convert(tmp_path, "\\begin{document}\nDeep $" + deep + "$ end.\n\\end{document}\n", "deep.tex")
     assert deep in " ".join(t for _, t in pages.texts()).replace(" ", "")
     assert pages.warnings.count("TeX math that could not be laid out was kept as its source text") == 1
+
+
+# A comment is never drawn: not on the formula road, and a file of nothing but comments,
+# file inputs and macro set-up is a document whose refusal names the file it does not read.
+@pytest.mark.parametrize("text, message", [
+    ("% this will typeset documentation\n\\input{x.dtx}\n",
+     "LaTeX document contains no renderable content; its text is in x.dtx, which is not read"),
+    ("%% driver\n\\input docstrip\n\\endinput\n",
+     "LaTeX document contains no renderable content; its text is in docstrip, which is not read"),
+    ("% macros\n\\makeatletter\n\\def\\foo{x}\n\\newcommand{\\bar}{y}\n\\makeatother\n",
+     "LaTeX document contains no renderable content"),
+])
+def test_wrapper_files_are_refused_naming_the_file(tmp_path, text, message):
+    with pytest.raises(ValueError) as info:
+        convert(tmp_path, text, "wrapper.tex")
+    assert str(info.value).endswith(message)
+
+
+def test_a_comment_is_not_part_of_the_formula(tmp_path):
+    root = convert(tmp_path, "% this is the area\nx^2 % squared\n", "f.tex").root()
+    assert root.get("data-source-format") == "latex_math"
+    assert "".join(t.text or "" for t in root.iter(SVG + "tspan")) == "x2"
