@@ -92,8 +92,6 @@ std::string_view drop_indent(std::string_view line, std::size_t columns) {
 
 // Block quotes nest this deep; deeper quote markers are text.
 constexpr int kMaxQuoteDepth = 16;
-// The mark that sets a quoted paragraph off: a bar and the indentation after it.
-constexpr std::string_view kQuoteMark = "\xE2\x94\x82 ";
 
 class BlockGrammar {
  public:
@@ -252,18 +250,25 @@ class BlockGrammar {
     return body.next;
   }
 
-  // A block quote: its lines without their ">" (and one space after it), lazy continuation
-  // lines included, read as Markdown blocks of their own; its paragraphs and list items are
-  // set off by a quote bar, its headings and code stay what they are.
+  // A block quote: its lines without their ">" (and one space after it) read as Markdown
+  // blocks of their own, each standing one quote deeper (indented, a bar beside it). A line
+  // without ">" continues the quote only as more text of a paragraph (a lazy line); one that
+  // opens a block of its own (a rule, a fence, a heading, a list item) ends the quote.
   std::size_t quote(std::size_t i, std::string_view) {
     std::string inner;
     std::size_t j = i;
+    bool in_paragraph = false;
     for (; j < lines_.size(); ++j) {
       std::string_view tj = trim_unicode_white_space(lines_[j]);
       if (tj.empty()) break;
       if (tj.starts_with('>')) {
         tj = tj.substr(1);
         if (tj.starts_with(' ')) tj.remove_prefix(1);
+        const std::string_view content = trim_unicode_white_space(tj);
+        in_paragraph = !content.empty() && !stops_paragraph(content) && !is_rule_line(content) &&
+                       !is_list_line(content) && !tj.starts_with("    ");
+      } else if (!in_paragraph || stops_paragraph(tj) || is_rule_line(tj) || is_list_line(tj)) {
+        break;
       }
       inner.append(tj);
       inner.push_back('\n');
@@ -275,20 +280,8 @@ class BlockGrammar {
     MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_ + 1).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) {
-      auto* rich = std::get_if<DocumentBlock::RichText>(&block.v);
-      if (auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
-        push(DocumentBlock::ListItem{std::string(kQuoteMark), std::move(p->text)});
-      } else if (auto* item = std::get_if<DocumentBlock::ListItem>(&block.v)) {
-        push(DocumentBlock::ListItem{std::string(kQuoteMark) + item->marker, std::move(item->text)});
-      } else if (rich && std::holds_alternative<RichTextKind::Paragraph>(rich->kind.v)) {
-        push(DocumentBlock::RichText{std::move(rich->runs),
-                                     RichTextKind{RichTextKind::ListItem{std::string(kQuoteMark)}}});
-      } else if (auto* rich_item = rich ? std::get_if<RichTextKind::ListItem>(&rich->kind.v) : nullptr) {
-        rich_item->marker.insert(0, kQuoteMark);
-        out_.blocks.push_back(std::move(block));
-      } else {
-        out_.blocks.push_back(std::move(block));
-      }
+      if (block.quote_depth < UINT8_MAX) ++block.quote_depth;
+      out_.blocks.push_back(std::move(block));
     }
     return j;
   }
