@@ -137,8 +137,15 @@ class BlockGrammar {
     if (starts_fence(t)) return fenced_code(i, t.substr(0, 3));
     if (t.starts_with('#')) {
       const std::size_t k = t.find_first_not_of('#') == std::string_view::npos ? t.size() : t.find_first_not_of('#');
-      const std::string_view rest = trim_unicode_white_space(t.substr(k));
+      std::string_view rest = trim_unicode_white_space(t.substr(k));
       if (k <= 6 && !rest.empty()) {
+        // A closing run of "#" after a space (or alone) is no part of the heading.
+        const std::size_t hashes = rest.find_last_not_of('#');
+        if (hashes == std::string_view::npos) {
+          rest = {};
+        } else if (hashes + 1 < rest.size() && (rest[hashes] == ' ' || rest[hashes] == '\t')) {
+          rest = trim_unicode_white_space(rest.substr(0, hashes));
+        }
         push_heading(rest, static_cast<std::uint8_t>(k));
         return i + 1;
       }
@@ -151,11 +158,38 @@ class BlockGrammar {
     if (t.starts_with('|')) return table(i);
     if (list_item(lines_[i], t)) {
       in_list_ = true;
+      if (starts_fence(open_item_->raw)) return fenced_item(i, indent_width(lines_[i]));
       const std::size_t next = list_continuation(i + 1, indent_width(lines_[i]));
       finish_item();
       return next;
     }
     return paragraph(i, t);
+  }
+
+  // A list item whose text opens a fence: the item's marker, then the code block of the
+  // lines under it up to the closing fence (or to the first line not indented under the item,
+  // which ends the item and the fence with it).
+  std::size_t fenced_item(std::size_t i, std::size_t indent) {
+    const std::string fence = open_item_->raw.substr(0, 3);
+    OpenItem item = std::move(*open_item_);
+    open_item_.reset();
+    push_item(std::move(item.marker), "");
+    std::string text;
+    std::size_t j = i + 1;
+    for (bool first = true; j < lines_.size(); ++j) {
+      const std::string_view raw = lines_[j];
+      const std::string_view tj = trim_unicode_white_space(raw);
+      if (!tj.empty() && indent_width(raw) < indent + 2) break;
+      if (tj.starts_with(fence)) {
+        ++j;
+        break;
+      }
+      if (!first) text.push_back('\n');
+      first = false;
+      text.append(drop_indent(raw, indent + 2));
+    }
+    push(DocumentBlock::CodeBlock{std::move(text)});
+    return j;
   }
 
   static bool is_list_line(std::string_view t) {

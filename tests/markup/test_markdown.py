@@ -297,3 +297,22 @@ def test_block_quotes_are_set_off(tmp_path, source, quoted, after):
     bars = [p for root in pages.roots for p in root.iter("{http://www.w3.org/2000/svg}path")
             if p.get("id", "").startswith("quote_bar")]
     assert len(bars) >= len(quoted)
+
+
+# CommonMark rules for autolinks, raw HTML names, closing sequences, fenced list items and
+# backslash escapes: what each example shows.
+@pytest.mark.parametrize("source, expected", [
+    ("<localhost:5001/foo>\n", [("p", "localhost:5001/foo")]),
+    ("<made+up.scheme:x>\n", [("p", "made+up.scheme:x")]),
+    ("<33> <__>\n", [("p", "<33> <__>")]),
+    ("a <b>bold</b> tag\n", [("p", "a bold tag")]),
+    ("# foo ##################################\n", [("heading", "foo")]),
+    ("### foo ### b\n", [("heading", "foo ### b")]),
+    ("# foo#\n", [("heading", "foo#")]),
+    ("- a\n- ```\n  b\n\n\n  ```\n- c\n", [("li", "\u2022 a"), ("li", "\u2022"), ("code", "b"), ("li", "\u2022 c")]),
+    ("\\<br/> not a tag\n", [("p", "<br/> not a tag")]),
+    ("\\!\\\"\\#\\$\\%\\&\\'\\(\\)\\*\\+\\,\\-\\.\\/\\:\\;\\<\\=\\>\\?\\@\\[\\\\\\]\\^\\_\\`\\{\\|\\}\\~\n",
+     [("p", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~")]),
+])
+def test_commonmark_cases(tmp_path, source, expected):
+    assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
