@@ -362,3 +362,32 @@ def test_unset_outline_takes_parents_then_defaults(tmp_path, styles, stroke, wid
     shape = paths(svgs[0])["odp-shape-1"]
     assert (shape.get("stroke").upper(), shape.get("stroke-width"), shape.get("vector-effect")) == (
         stroke.upper(), width, effect)
+
+
+# SVG pictures are embedded as SVG data, sanitised as SVG input is: no script, no external
+# reference reaches the page; a picture the sanitiser refuses is left out with a notice.
+SVG_PICTURE = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">'
+               '<rect width="40" height="20" fill="#c00"/></svg>')
+
+
+@pytest.mark.parametrize("kind, name", [("drawing", "pic.odg"), ("presentation", "deck.odp")])
+def test_svg_pictures_are_embedded_sanitised(tmp_path, kind, name):
+    page = f'<draw:page>{picture_frame("Pictures/a.svg")}</draw:page>'
+    report, svgs = convert(tmp_path, deck(page, kind=kind, entries={"Pictures/a.svg": SVG_PICTURE}), name)
+    image = svgs[0].find(f".//{SVG}image")
+    href = image.get("href")
+    assert href.startswith("data:image/svg+xml;base64,")
+    assert b'fill="#c00"' in base64.b64decode(href.split(",", 1)[1])
+    assert not any("only PNG and JPEG" in w for w in report["warnings"])
+
+
+@pytest.mark.parametrize("picture", [
+    '<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>',
+    '<svg xmlns="http://www.w3.org/2000/svg"><image href="http://host.invalid/x.png"/></svg>',
+])
+def test_svg_pictures_with_script_or_external_references_reach_no_page(tmp_path, picture):
+    page = f'<draw:page>{picture_frame("Pictures/a.svg")}</draw:page>'
+    report, svgs = convert(tmp_path, deck(page, kind="drawing", entries={"Pictures/a.svg": picture}), "pic.odg")
+    for image in svgs[0].iter(f"{SVG}image"):
+        body = base64.b64decode(image.get("href").split(",", 1)[1])
+        assert b"script" not in body and b"host.invalid" not in body
