@@ -1,5 +1,6 @@
-// The image steps the OpenDocument readers share: inline Base64 and package pictures, only
-// PNG and JPEG, under per-image and per-document budgets checked before any encoding.
+// The image steps the OpenDocument readers share: inline Base64 and package pictures (PNG,
+// JPEG, and SVG and Windows metafiles embedded as sanitised SVG), under per-image and
+// per-document budgets checked before any encoding.
 #include <algorithm>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
+#include "metafile/metafile_svg.hpp"
 #include "odf/internal.hpp"
 #include "svg/svg_sanitizer.hpp"
 #include "xml/xml_attr.hpp"
@@ -57,7 +59,8 @@ std::optional<double> svg_root_length(std::string_view tag, std::string_view nam
   return *number * factor;
 }
 
-// An SVG picture, sanitised as SVG input is (no script, no external reference), embedded
+// An SVG picture (or a metafile's drawing as SVG), sanitised as SVG input is (no script, no
+// external reference), embedded
 // as an SVG data URI at the size its root gives (300 x 150 when it gives none).
 OdfImageOutcome embed_svg(std::string_view bytes, const OdfImageTexts& texts, OdfImageTotals& totals) {
   Result<SanitizedSvg> clean = sanitize_svg_input(bytes);
@@ -89,7 +92,15 @@ OdfImageOutcome embed_svg(std::string_view bytes, const OdfImageTexts& texts, Od
 // Sniffs, probes and charges decoded bytes; the image or the first check's warning.
 OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& texts, OdfImageTotals& totals) {
   if (looks_like_svg(bytes)) return embed_svg(bytes, texts, totals);
-  const std::optional<std::string_view> mime = accept_png_or_jpeg(sniff_image_mime(as_bytes(bytes)));
+  const std::optional<std::string_view> sniffed = sniff_image_mime(as_bytes(bytes));
+  // A Windows metafile is drawn by the metafile reader, then embedded as its SVG is.
+  if (sniffed == "image/x-emf" || sniffed == "image/x-wmf") {
+    const Result<std::string> svg =
+        metafile_to_svg(as_bytes(bytes), sniffed == "image/x-emf" ? MetafileKind::Emf : MetafileKind::Wmf);
+    if (!svg.ok()) return {std::nullopt, texts.invalid};
+    return embed_svg(*svg, texts, totals);
+  }
+  const std::optional<std::string_view> mime = accept_png_or_jpeg(sniffed);
   if (!mime) return {std::nullopt, texts.unsupported};
   const auto size = probe_image_dimensions(bytes, *mime);
   if (!size) return {std::nullopt, texts.invalid};

@@ -8,6 +8,7 @@ import pytest
 
 from odf_builder import flat, gif, package, png, styles_xml
 from odf_pages import SVG, convert, failure, text_nodes
+from pptx_media_fixtures import emf, wmf
 
 ODP_NOTICE = "ODP text wrapping, master-page backgrounds, animation, and exact font metrics are approximated"
 ODG_NOTICE = "ODG text wrapping, master-page backgrounds, and exact font metrics are approximated"
@@ -391,3 +392,14 @@ def test_svg_pictures_with_script_or_external_references_reach_no_page(tmp_path,
     for image in svgs[0].iter(f"{SVG}image"):
         body = base64.b64decode(image.get("href").split(",", 1)[1])
         assert b"script" not in body and b"host.invalid" not in body
+
+
+# Windows metafiles are drawn by the metafile reader and embedded as its sanitised SVG.
+@pytest.mark.parametrize("picture", [emf(), wmf()], ids=["emf", "wmf"])
+def test_metafile_pictures_are_drawn(tmp_path, picture):
+    page = f'<draw:page>{picture_frame("Pictures/a.bin")}</draw:page>'
+    report, svgs = convert(tmp_path, deck(page, kind="drawing", entries={"Pictures/a.bin": picture}), "pic.odg")
+    image = svgs[0].find(f".//{SVG}image")
+    assert image.get("href").startswith("data:image/svg+xml;base64,")
+    assert b"<svg" in base64.b64decode(image.get("href").split(",", 1)[1])
+    assert not any("only PNG and JPEG" in w for w in report["warnings"])
