@@ -26,11 +26,11 @@ the format it was refused as, or "no format"):
         --files 30000 --workers 4 --no-loop --no-serial --no-dask
 
 Figures, 30,000 files of that tree (11,635 convert), 4 workers on 4 cores, on a machine
-shared with other builds (load 5 to 21): five runs before and after the batch and detection
-work of December 2026, taken in turns.
+shared with other builds (load 5 to 21): seven runs before and after the batch and detection
+work, taken in turns.
 
-    files/s (median of 5)          580 before, 741 after (best runs 774 and 907)
-    processor seconds, all runs    113.0 to 113.7 before, 89.0 to 96.2 after
+    files/s (median of 7)          580 before, 742 after (best runs 783 and 951)
+    processor seconds, five runs   113.0 to 117.3 before, 89.0 to 96.2 after
     pages                          7,355 MiB before, 7,321 MiB after (pictures 93.4 to 59.0)
     instructions per file, in one worker, from the message to the result:
       refused by detection         4.93M to 1.51M (detection once instead of twice, read once)
