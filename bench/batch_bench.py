@@ -24,6 +24,24 @@ the format it was refused as, or "no format"):
     bench/fetch_batch_debian.sh
     taskset -c 10-13 env PYTHONPATH=python /usr/bin/python3 bench/batch_bench.py --debian \
         --files 30000 --workers 4 --no-loop --no-serial --no-dask
+
+Figures, 30,000 files of that tree (11,635 convert), 4 workers on 4 cores, on a machine
+shared with other builds (load 5 to 21): seven runs before and after the batch and detection
+work, taken in turns.
+
+    files/s (median of 7)          580 before, 742 after (best runs 783 and 951)
+    processor seconds, five runs   113.0 to 117.3 before, 89.0 to 96.2 after
+    pages                          7,355 MiB before, 7,321 MiB after (pictures 93.4 to 59.0)
+    instructions per file, in one worker, from the message to the result:
+      refused by detection         4.93M to 1.51M (detection once instead of twice, read once)
+      PlantUML library (refused)   0.26M to 0.20M
+      PNG picture                  23.9M to 2.8M (the file embedded as it is)
+      JPEG picture                 111.0M to 8.9M
+      Markdown with tables         9.67M to 8.50M; plain-text Markdown 1.67M to 1.57M
+
+A file refused by detection took 6.7 ms of worker time beside a writer of large files before
+(its output folder made and removed, both waiting for the file system's journal) and 2.0 ms
+after; 0.67 ms on a quiet machine.
 """
 
 import argparse
@@ -161,6 +179,16 @@ def one_process_serial(jobs):
 
 
 OUTPUT_BYTES = {}
+# The processor seconds (user and system, this process and its workers) of each pool run: a
+# figure that other load on the machine sways less than the wall time.
+CPU_SECONDS = {}
+
+
+def _cpu_seconds():
+    import resource
+
+    own, children = resource.getrusage(resource.RUSAGE_SELF), resource.getrusage(resource.RUSAGE_CHILDREN)
+    return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
 
 
 def pool(tree, workers, timeout, dask_address=None):
@@ -168,7 +196,9 @@ def pool(tree, workers, timeout, dask_address=None):
     its output (whose size is kept in OUTPUT_BYTES) and the removal of the output."""
     with tempfile.TemporaryDirectory(prefix="lq-bench-pool-") as out:
         settings = batch.BatchSettings(workers=workers, timeout=timeout)
+        cpu = _cpu_seconds()
         summary = batch.run_batch(tree, os.path.join(out, "out"), settings, dask_address=dask_address)
+        CPU_SECONDS[workers] = _cpu_seconds() - cpu
         OUTPUT_BYTES[workers] = output_bytes(os.path.join(out, "out"), summary)
         return summary
 
@@ -216,13 +246,14 @@ def main():
         seconds, _ = timed("one process, in turn", lambda: one_process_serial(jobs))
         rows.append(("one process, files in turn (no isolation)", None, seconds))
     summary = None
-    formats = {}
+    format_figures = {}
     for workers in [int(w) for w in args.workers.split(",")]:
         _, summary = timed(f"pool, {workers} workers", lambda: pool(args.tree, workers, args.timeout))
         seconds = summary.seconds
         rows.append((f"batch, local pool, {workers} worker{'s' if workers > 1 else ''}", workers, seconds))
-        formats[workers] = by_format(summary, workers, OUTPUT_BYTES[workers])
-        print(f"pages of {workers} workers: {sum(OUTPUT_BYTES[workers].values()) / 2**20:.1f} MiB")
+        format_figures[workers] = by_format(summary, workers, OUTPUT_BYTES[workers])
+        print(f"pages of {workers} workers: {sum(OUTPUT_BYTES[workers].values()) / 2**20:.1f} MiB; "
+              f"processor time {CPU_SECONDS[workers]:.1f} s")
     if not args.no_dask:
         from distributed import LocalCluster
 
@@ -267,8 +298,9 @@ def main():
             f"{line['path']} {line['seconds']:.1f} s" for line in slowest) + f"; all files {total:.1f} s")
     if args.json:
         args.json.write_text(json.dumps({"files": n, "bytes": total_bytes, "load": [load_before, load_after],
-                                         "runs": figures, "counts": counts, "formats": formats,
-                                         "output_bytes": {w: sum(v.values()) for w, v in OUTPUT_BYTES.items()}},
+                                         "runs": figures, "counts": counts, "formats": format_figures,
+                                         "output_bytes": {w: sum(v.values()) for w, v in OUTPUT_BYTES.items()},
+                                         "cpu_seconds": CPU_SECONDS},
                                         indent=2))
 
 
