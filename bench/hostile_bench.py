@@ -268,6 +268,16 @@ def dicomdir_record(extra):
     return make
 
 
+def svg_use_fan_out(element, levels, width):
+    def make():
+        svg = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><defs>'
+               + element + "".join(f'<g id="l{i}">' + f'<use xlink:href="#l{i - 1}"/>' * width + "</g>"
+                                   for i in range(1, levels + 1))
+               + f'</defs><use xlink:href="#l{levels}"/></svg>')
+        return "use.svg", svg.encode(), "convert"
+    return make
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -297,6 +307,8 @@ RECIPES = {
     "postscript-deep-chain": postscript_deep_chain,
     "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
     "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
+    "svg-use-rects": svg_use_fan_out('<rect id="l0" width="1" height="1"/>', 6, 10),
+    "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
 }
 
 
