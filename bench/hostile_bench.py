@@ -19,6 +19,7 @@ import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -278,6 +279,12 @@ def svg_use_fan_out(element, levels, width):
     return make
 
 
+def gif_small_frame_huge_screen():
+    data = (b"GIF89a" + struct.pack("<HH", 65535, 65535) + b"\x80\0\0\0\0\0\xff\xff\xff,"
+            + struct.pack("<HHHH", 0, 0, 1, 1) + b"\0\x02\x02\x44\x01\0;")
+    return "screen.gif", data, "convert"
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -308,6 +315,7 @@ RECIPES = {
     "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
     "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
     "svg-use-rects": svg_use_fan_out('<rect id="l0" width="1" height="1"/>', 6, 10),
+    "gif-huge-screen": gif_small_frame_huge_screen,
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
 }
 

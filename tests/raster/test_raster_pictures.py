@@ -209,3 +209,25 @@ def test_more_pictures_over_the_pixel_budget_are_decoded_reduced(tmp_path, name,
         row = rows[y]
         assert tuple(row[0:n]) == left and tuple(row[n * 2999:n * 3000]) == right
         assert tuple(row[n * 1500:n * 1501]) == tuple((a + b + 1) // 2 for a, b in zip(left, right))
+
+
+def gif_on_a_large_screen(left, top, width, height):
+    """A 65535 x 65535 logical screen whose one frame covers only `width` x `height` pixels."""
+    return rb.gif((65535, 65535), [RED, WHITE], [{"rows": [[0] * width] * height, "left": left, "top": top}])
+
+
+# The screen is far over the pixel budget and decoded reduced; the work and the page follow
+# the frame and the reduced picture, not the gigapixels the header declares.
+@pytest.mark.parametrize("data", [
+    b"GIF89a" + struct.pack("<HH", 65535, 65535) + b"\x80\0\0\0\0\0\xff\xff\xff,"
+    + struct.pack("<HHHH", 0, 0, 1, 1) + b"\0\x02\x02\x44\x01\0;",
+    gif_on_a_large_screen(65534, 0, 1, 2000),
+    gif_on_a_large_screen(0, 65534, 2000, 1),
+], ids=["recipe", "column", "row"])
+def test_a_small_frame_on_a_huge_screen(tmp_path, data):
+    report, _ = convert(tmp_path, "s.gif", data)
+    assert report["warnings"] == [
+        "GIF image of 65535 x 65535 pixels was decoded at 4369 x 4369 to fit the 20000000-pixel budget",
+        "partial first GIF frame was composited over a transparent canvas"]
+    assert report["pages"][0]["width_points"] == 65535
+    assert (tmp_path / "out-s.gif" / "page-0001.svg").stat().st_size < 1 << 20
