@@ -285,6 +285,24 @@ def gif_small_frame_huge_screen():
     return "screen.gif", data, "convert"
 
 
+def xlsx_shared_string_cells():
+    import xlsx_builder as xb
+    sheet = xb.sheet_xml("".join(xb.row(r, *('<c t="s"><v>0</v></c>' for _ in range(50))) for r in range(1, 2001)))
+    strings = xb.shared_strings_xml("<si><t>" + "word " * 6553 + "</t></si>")
+    return "shared.xlsx", xb.package([sheet], strings=strings), "convert"
+
+
+def fods_repeated_cells():
+    body = ('<table:table table:name="S"><table:table-row table:number-rows-repeated="2000">'
+            '<table:table-cell table:number-columns-repeated="50"><text:p>' + "word " * 6000
+            + "</text:p></table:table-cell></table:table-row></table:table>")
+    doc = ('<?xml version="1.0" encoding="UTF-8"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:'
+           'xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:'
+           'names:tc:opendocument:xmlns:text:1.0" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'
+           "<office:body><office:spreadsheet>" + body + "</office:spreadsheet></office:body></office:document>")
+    return "repeated.fods", doc.encode(), "convert"
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -315,6 +333,8 @@ RECIPES = {
     "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
     "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
     "svg-use-rects": svg_use_fan_out('<rect id="l0" width="1" height="1"/>', 6, 10),
+    "xlsx-shared-string-cells": xlsx_shared_string_cells,
+    "fods-repeated-cells": fods_repeated_cells,
     "gif-huge-screen": gif_small_frame_huge_screen,
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
 }

@@ -225,8 +225,8 @@ bool is_gzip_refusal(const ConvertError& error) {
   return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
 }
 
-Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory,
-                                    const ConvertOptions& options) {
+Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory, const ConvertOptions& options,
+                                    const std::optional<PreviewBudgets>& preview) {
   const timespec start = monotonic_now();
   // The input is opened once and its status read from the descriptor, so the checks concern
   // the file actually opened (symbolic links are followed: a link to a regular file is
@@ -274,6 +274,7 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   // directory as it was, so a generic view may be tried after it.
   const auto attempt = [&](FormatTag attempt_tag, bool& wrote_pages) -> Status {
     DirectoryPageSink sink(output_directory, options);
+    if (preview) sink.stop_at_preview_caps(*preview);
     bool out_of_memory = false;
     Result<Warnings> converted = dispatch_within_memory(attempt_tag, source_path, options, sink, out_of_memory);
     // A page that failed in the sink's writer failed before anything the converter did after
@@ -326,12 +327,12 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
 }  // namespace
 
 Result<ConversionReport> convert_document(Path input_path, Path output_directory, const ConvertOptions& options) {
-  return run_driver(input_path, output_directory, options);
+  return run_driver(input_path, output_directory, options, std::nullopt);
 }
 
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
-                                          const ConvertOptions& options) {
-  return run_driver(input_path, output_directory, options);
+                                          const ConvertOptions& options, const PreviewBudgets& caps) {
+  return run_driver(input_path, output_directory, options, caps);
 }
 
 }  // namespace lq
