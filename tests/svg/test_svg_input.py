@@ -332,7 +332,7 @@ DRAWING_BUDGET = ("safety limit exceeded: SVG drawing holds more than 268435456 
     ("rects.svgz", gzip.compress(use_fan_out(RECT, 6, 10))),
     ("texts.svg", use_fan_out(LONG_TEXT, 3, 100)),
     ("text-of-copies.svg", TEXT_OF_COPIES),
-])
+], ids=["rects", "rects-svgz", "texts", "text-of-copies"])
 def test_use_copies_are_held_to_the_page_memory_budget(tmp_path, name, data):
     source = tmp_path / name
     source.write_bytes(data)
