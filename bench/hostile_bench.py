@@ -303,6 +303,19 @@ def fods_repeated_cells():
     return "repeated.fods", doc.encode(), "convert"
 
 
+def noise_png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\x00" + os.urandom(width * 3) for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+
+
+def html_repeated_picture():
+    page = "<html><body>" + '<p>x</p><img src="big.png">' * 2000 + "</body></html>"
+    return "pictures.html", page.encode(), "convert", {"big.png": noise_png(1400, 1400)}
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -335,6 +348,7 @@ RECIPES = {
     "svg-use-rects": svg_use_fan_out('<rect id="l0" width="1" height="1"/>', 6, 10),
     "xlsx-shared-string-cells": xlsx_shared_string_cells,
     "fods-repeated-cells": fods_repeated_cells,
+    "html-repeated-picture": html_repeated_picture,
     "gif-huge-screen": gif_small_frame_huge_screen,
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
 }
@@ -343,10 +357,13 @@ RECIPES = {
 def run(name, make):
     work = tempfile.mkdtemp(prefix="lq-hostile-")
     try:
-        file_name, data, mode = make()
+        file_name, data, mode, *beside = make()
         source = os.path.join(work, file_name)
         with open(source, "wb") as f:
             f.write(data)
+        for beside_name, content in (beside[0] if beside else {}).items():  # files the input names
+            with open(os.path.join(work, beside_name), "wb") as f:
+                f.write(content)
         if mode.startswith("reverse:"):
             out = os.path.join(work, "out." + mode.split(":", 1)[1])
             mode = "reverse"
