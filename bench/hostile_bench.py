@@ -316,6 +316,14 @@ def html_repeated_picture():
     return "pictures.html", page.encode(), "convert", {"big.png": noise_png(1400, 1400)}
 
 
+def reverse_long_text(letters, target):
+    def make():
+        svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><text x="1" y="10">'
+               + "w" * letters + "</text></svg>")
+        return "t.svg", svg.encode(), "reverse:" + target
+    return make
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -349,6 +357,11 @@ RECIPES = {
     "xlsx-shared-string-cells": xlsx_shared_string_cells,
     "fods-repeated-cells": fods_repeated_cells,
     "html-repeated-picture": html_repeated_picture,
+    "reverse-text-1e4-pdf": reverse_long_text(10_000, "pdf"),
+    "reverse-text-1e5-pdf": reverse_long_text(100_000, "pdf"),
+    "reverse-text-1e6-pdf": reverse_long_text(1_000_000, "pdf"),
+    "reverse-text-1e5-png": reverse_long_text(100_000, "png"),
+    "reverse-text-1e5-docx": reverse_long_text(100_000, "docx"),
     "gif-huge-screen": gif_small_frame_huge_screen,
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
 }

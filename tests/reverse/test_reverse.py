@@ -288,3 +288,66 @@ class TestEmbeddedPictureBudget:
     def test_text_targets_do_not_render(self, tmp_path):
         source = write(tmp_path / "in.svg", self.image_page(100000, 100000))
         assert reverse(source, tmp_path / "out.md")["page_count"] == 1
+
+
+def ink_of_png(data):
+    """The number of non-white pixels of an 8-bit RGB or RGBA PNG the reverse call wrote."""
+    import zlib
+    pos, idat = 8, b""
+    width = height = channels = 0
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[:4], "big"), int.from_bytes(body[4:8], "big")
+            channels = {2: 3, 6: 4}[body[9]]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = prev[i], prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return sum(1 for row in rows for x in range(0, stride, channels) if min(row[x:x + 3]) < 128)
+
+
+class TestLongTexts:
+    # One text of many letters is drawn in spans: the renderer's cost grows with the square
+    # of the length of one run (8,000 letters took 16 s), and with the spans as its letters.
+    def test_a_text_cut_into_spans_draws_the_same_ink(self, tmp_path):
+        # 969 bytes: short enough to reach the renderer whole.
+        words = "Lorem ipsum dolor sit amet, consectetur adipiscing elit. " * 17
+        whole = svg_page("600", "40", f'<text x="1" y="20" font-size="2">{words}</text>')
+        cut = svg_page("600", "40", '<text x="1" y="20" font-size="2">'
+                       + "".join(f"<tspan>{words[i:i + 64]}</tspan>" for i in range(0, len(words), 64)) + "</text>")
+        reverse(write(tmp_path / "whole.svg", whole), tmp_path / "whole.png")
+        reverse(write(tmp_path / "cut.svg", cut), tmp_path / "cut.png")
+        ink = ink_of_png((tmp_path / "whole.png").read_bytes())
+        assert ink > 1000
+        assert abs(ink - ink_of_png((tmp_path / "cut.png").read_bytes())) <= ink // 50
+
+    @pytest.mark.parametrize("target", ["pdf", "png"])
+    def test_the_recipe_converts_and_a_page_past_the_text_budget_is_refused(self, tmp_path, target):
+        source = write(tmp_path / "t.svg", svg_page("100", "100", '<text x="1" y="10">' + "w" * 100000 + "</text>"))
+        reverse(source, tmp_path / f"t.{target}")
+        assert (tmp_path / f"t.{target}").stat().st_size > 0
+        over = write(tmp_path / "over.svg", svg_page("100", "100", ("<text>" + "w" * 600000 + "</text>") * 2))
+        with pytest.raises(ValueError) as info:
+            reverse(over, tmp_path / f"over.{target}")
+        assert str(info.value) == "safety limit exceeded: SVG fallback text exceeds 1048576 bytes"
+        assert not (tmp_path / f"over.{target}").exists()
