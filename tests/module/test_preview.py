@@ -177,7 +177,7 @@ def test_undetectable_input_raises_the_detection_error(tmp_path, tmpdir_env):
     with pytest.raises(ValueError) as info:
         preview(source)
     assert str(info.value) == (
-        f"unsupported input: cannot determine format for {source} (.qqq); "
+        f"unsupported input: cannot determine format for {source.name} (.qqq); "
         "specify a recognized file extension or document header"
     )
 
