@@ -8,6 +8,7 @@ import struct
 import pytest
 
 from lanternquill import _native
+from imaging.imaging_case_helpers import png_file_pixels
 from reverse_helpers import OPAQUE, leftovers, reverse, svg_page, write
 
 
@@ -291,39 +292,10 @@ class TestEmbeddedPictureBudget:
 
 
 def ink_of_png(data):
-    """The number of non-white pixels of an 8-bit RGB or RGBA PNG the reverse call wrote."""
-    import zlib
-    pos, idat = 8, b""
-    width = height = channels = 0
-    while pos < len(data):
-        length = int.from_bytes(data[pos:pos + 4], "big")
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height = int.from_bytes(body[:4], "big"), int.from_bytes(body[4:8], "big")
-            channels = {2: 3, 6: 4}[body[9]]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride = zlib.decompress(idat), width * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up, corner = prev[i], prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return sum(1 for row in rows for x in range(0, stride, channels) if min(row[x:x + 3]) < 128)
+    """The number of dark pixels of an 8-bit RGB or RGBA PNG the reverse call wrote."""
+    width, _, colour, rows = png_file_pixels(data)
+    channels = {2: 3, 6: 4}[colour]
+    return sum(1 for row in rows for x in range(0, width * channels, channels) if min(row[x:x + 3]) < 128)
 
 
 class TestLongTexts:
