@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::string_view kNoContent = "HTML contains no renderable content";
 constexpr std::string_view kImagePagesExceeded = "HTML image blocks exceeded maximum pages";
+// The picture data one document may draw in all, as for the word processor's documents.
+constexpr std::uint64_t kMaxDocumentPictureBytes = 134217728;
+constexpr std::string_view kPictureBudgetNotice =
+    "pictures beyond the document's embedding budget of 134217728 bytes were drawn as placeholders";
 constexpr std::string_view kBreakPagesExceeded = "HTML page breaks exceeded maximum pages";
 
 // Keep-with-next: a heading is moved to the next page unless its first line, its space after
@@ -206,7 +210,16 @@ Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
     if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
     LQ_TRY(layout.break_page());
   }
-  layout.add_image("document_image", block, page.left + (page.content_width() - w) / 2, layout.y, w, h);
+  const double x = page.left + (page.content_width() - w) / 2;
+  // Each picture a document shows is written out again, however often it names the same
+  // file: past the document's budget the picture's place is kept by a placeholder.
+  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
+    layout.add_box("document_image_placeholder", x, layout.y, w, h, "#F2F2F2", "#BFBFBF", 0.75);
+    layout.add_notice(std::string(kPictureBudgetNotice));
+  } else {
+    layout.picture_bytes += block.href.size();
+    layout.add_image("document_image", block, x, layout.y, w, h);
+  }
   layout.y += h + kImageSpaceAfter;
   return {};
 }

@@ -54,6 +54,8 @@ class BlockLayout {
   double y = 0;
   // Tables laid out so far, so that a notice can name its table ("table 2").
   std::uint64_t tables = 0;
+  // The picture data drawn so far in the document (its data URIs' bytes).
+  std::uint64_t picture_bytes = 0;
 
   // Whether the current page holds nothing but its background.
   bool page_is_blank() const { return page_.nodes.size() <= 1; }

@@ -31,8 +31,9 @@ ConvertError undetermined_format(const Path& path) {
     const std::optional<std::string_view> raw = file_name_extension(*tail.file_name);
     if (raw && is_valid_utf8(*raw)) extension = raw;
   }
+  // The input by its file name only: the caller's folders are no part of the message.
   std::string message = "cannot determine format for ";
-  message += utf8_lossy(path);
+  message += utf8_lossy(tail.file_name.value_or(std::string_view(path)));
   if (extension) {
     message += " (.";
     message += *extension;
@@ -65,8 +66,10 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
   // 6. Nothing matched. Compressed data that no format claims is named as such, rather
   // than as a format that cannot be determined.
   if (head.size() >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
-    return ConvertError::unsupported("compressed input is not supported: " + utf8_lossy(input.path()) +
-                                     " is gzip data of no recognized format; decompress it first");
+    const std::optional<std::string_view> name = detect::path_tail(input.path()).file_name;
+    return ConvertError::unsupported(
+        "compressed input is not supported: " + utf8_lossy(name.value_or(std::string_view(input.path()))) +
+        " is gzip data of no recognized format; decompress it first");
   }
   return detect::undetermined_format(input.path());
 }

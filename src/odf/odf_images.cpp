@@ -115,12 +115,14 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& tex
   if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
     return {std::nullopt, texts.total_uri};
   }
+  std::string uri;
+  uri.reserve(uri_length);
+  uri = "data:";
+  uri += *mime;
+  uri += ";base64,";
+  append_base64(uri, as_bytes(bytes));
   EmbeddedImage image;
-  image.data_uri.reserve(uri_length);
-  image.data_uri = "data:";
-  image.data_uri += *mime;
-  image.data_uri += ";base64,";
-  append_base64(image.data_uri, as_bytes(bytes));
+  image.data_uri = std::move(uri);
   image.width = size->first;
   image.height = size->second;
   totals.pixels = saturating_add_u64(totals.pixels, pixels);

@@ -546,6 +546,19 @@ def test_gerber_lower_left_line_primitive_is_a_rotated_rectangle(tmp_path, rotat
     assert width / height == pytest.approx(box[0] / box[1], rel=1e-3)
 
 
+# A code no int can hold (it once went through an unchecked conversion, giving
+# -2147483648) is an unknown primitive.
+@pytest.mark.parametrize("primitive, named", [
+    (b"7777777777777,1,0,0", "unknown"),
+    (b"-7777777777777,1,0,0", "unknown"),
+    (b"9,1,2*7777777777777,1,0,0", "unknown, 9"),
+])
+def test_gerber_primitive_codes_beyond_any_number_are_unknown(tmp_path, primitive, named):
+    report, _ = convert(tmp_path, "u.gbr", b"%FSLAX26Y26*%%MOMM*%%AMBAR*" + primitive + b"*%%ADD10BAR*%"
+                                          b"D10*X0Y0D03*M02*")
+    assert report["warnings"] == [f"Gerber aperture macro primitive(s) {named} are not drawn"]
+
+
 def test_gerber_primitives_and_macros_not_drawn_are_named(tmp_path):
     report, _ = convert(tmp_path, "u.gbr", b"%FSLAX26Y26*%%MOMM*%%AMM*9,1,2*%%ADD10M*%%ADD11NOPE*%"
                                           b"%ADD12R,1X1*%D12*X0Y0D03*M02*")

@@ -57,7 +57,10 @@ def test_j_runs_upward(tmp_path):
 
 @pytest.mark.parametrize("datatype, values", [(2, [0, 255]), (256, [-128, 127]), (512, [0, 65535]),
                                                (8, [-(2**31), 2**31 - 1]), (768, [0, 2**32 - 1]), (16, [-1.5, 2.5]),
-                                               (64, [-1e30, 1e30])])
+                                               (64, [-1e30, 1e30]),
+                                               # Near both ends of the type's range the span
+                                               # overflows: once a NaN turned into a byte.
+                                               (16, [-3.4e38, 3.4e38])])
 def test_datatypes(tmp_path, datatype, values):
     _, [page] = convert(tmp_path, "d.nii", nifti(values, (2,), datatype=datatype))
     assert list(planes(page)[0][3]) == [0, 255]

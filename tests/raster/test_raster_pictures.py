@@ -334,3 +334,25 @@ def test_photo_is_embedded_as_its_own_bytes_below_the_viewer_limit(tmp_path):
     assert href.startswith("data:image/jpeg;base64,")
     assert len(href) < 1.4 * source.stat().st_size
     assert report["warnings"] == []
+
+
+def gif_on_a_large_screen(left, top, width, height):
+    """A 65535 x 65535 logical screen whose one frame covers only `width` x `height` pixels."""
+    return rb.gif((65535, 65535), [RED, WHITE], [{"rows": [[0] * width] * height, "left": left, "top": top}])
+
+
+# The screen is far over the pixel budget and decoded reduced; the work and the page follow
+# the frame and the reduced picture, not the gigapixels the header declares.
+@pytest.mark.parametrize("data", [
+    b"GIF89a" + struct.pack("<HH", 65535, 65535) + b"\x80\0\0\0\0\0\xff\xff\xff,"
+    + struct.pack("<HHHH", 0, 0, 1, 1) + b"\0\x02\x02\x44\x01\0;",
+    gif_on_a_large_screen(65534, 0, 1, 2000),
+    gif_on_a_large_screen(0, 65534, 2000, 1),
+], ids=["recipe", "column", "row"])
+def test_a_small_frame_on_a_huge_screen(tmp_path, data):
+    report, _ = convert(tmp_path, "s.gif", data)
+    assert report["warnings"] == [
+        "GIF image of 65535 x 65535 pixels was decoded at 4369 x 4369 to fit the 20000000-pixel budget",
+        "partial first GIF frame was composited over a transparent canvas"]
+    assert report["pages"][0]["width_points"] == 65535
+    assert (tmp_path / "out-s.gif" / "page-0001.svg").stat().st_size < 1 << 20

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "core/warning_cap.hpp"
 #include "detect/detect.hpp"
 #include "driver/dispatch_table.hpp"
+#include "driver/format_names.hpp"
 #include "driver/report_json.hpp"
 
 namespace lq {
@@ -228,12 +231,26 @@ void remove_tree_pages(const Path& output_directory) {
   ::closedir(dir);
 }
 
+// An allocation that fails inside a converter ends the conversion as a limit, not as a fault:
+// the input asked for more memory than the process may have.
+Result<Warnings> dispatch_within_memory(FormatTag tag, const Path& source_path, const ConvertOptions& options,
+                                        DirectoryPageSink& sink, bool& out_of_memory) {
+  try {
+    return dispatch_converter(tag, source_path, options, sink);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  } catch (const std::length_error&) {
+    out_of_memory = true;  // a list or text asked to grow past what any allocation can hold
+  }
+  return ConvertError::limit("memory ran out during the " + std::string(format_display_name(tag)) + " conversion");
+}
+
 bool is_gzip_refusal(const ConvertError& error) {
   return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
 }
 
-Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory,
-                                    const ConvertOptions& options) {
+Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory, const ConvertOptions& options,
+                                    const std::optional<PreviewBudgets>& preview) {
   const timespec start = monotonic_now();
   // The input is opened once and its status read from the descriptor, so the checks concern
   // the file actually opened (symbolic links are followed: a link to a regular file is
@@ -282,13 +299,15 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   // directory as it was, so a generic view may be tried after it.
   const auto attempt = [&](FormatTag attempt_tag, bool& wrote_pages) -> Status {
     DirectoryPageSink sink(output_directory, options);
-    Result<Warnings> converted = dispatch_converter(attempt_tag, source_path, options, sink);
+    if (preview) sink.stop_at_preview_caps(*preview);
+    bool out_of_memory = false;
+    Result<Warnings> converted = dispatch_within_memory(attempt_tag, source_path, options, sink, out_of_memory);
     // A page that failed in the sink's writer failed before anything the converter did after
     // handing it over, so its error is the conversion's.
     if (Status written = sink.finish(); !written.ok()) converted = std::move(written).error();
     wrote_pages = !sink.pages().empty();
     if (!converted.ok()) {
-      if (converted.error().kind == ErrorKind::LimitExceeded && sink.budget_exhausted()) {
+      if (converted.error().kind == ErrorKind::LimitExceeded && (out_of_memory || sink.budget_exhausted())) {
         remove_written_pages(output_directory, sink.pages());
       }
       return std::move(converted).error();
@@ -333,12 +352,12 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
 }  // namespace
 
 Result<ConversionReport> convert_document(Path input_path, Path output_directory, const ConvertOptions& options) {
-  return run_driver(input_path, output_directory, options);
+  return run_driver(input_path, output_directory, options, std::nullopt);
 }
 
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
-                                          const ConvertOptions& options) {
-  return run_driver(input_path, output_directory, options);
+                                          const ConvertOptions& options, const PreviewBudgets& caps) {
+  return run_driver(input_path, output_directory, options, caps);
 }
 
 }  // namespace lq

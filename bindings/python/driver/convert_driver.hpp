@@ -29,8 +29,9 @@ struct ConversionReport {
 
 // Called by _convert_json; takes ownership of both paths.
 Result<ConversionReport> convert_document(Path input_path, Path output_directory, const ConvertOptions& options);
-// Called by the preview call with its private directory; borrows both paths.
+// Called by the preview call with its private directory; borrows both paths. The conversion
+// stops at the first page file past the preview's caps, with the preview's message.
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
-                                          const ConvertOptions& options);
+                                          const ConvertOptions& options, const PreviewBudgets& caps);
 
 }  // namespace lq

@@ -112,7 +112,9 @@ Warnings macro_notices(GerberState& state) {
   if (!state.skipped_primitives.empty()) {
     std::sort(state.skipped_primitives.begin(), state.skipped_primitives.end());
     std::string codes;
-    for (const int code : state.skipped_primitives) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+    for (const int code : state.skipped_primitives) {
+      codes += (codes.empty() ? "" : ", ") + (code == kUnknownGerberPrimitive ? "unknown" : std::to_string(code));
+    }
     notices.push_back("Gerber aperture macro primitive(s) " + codes + " are not drawn");
   }
   if (!state.missing_macros.empty()) {
