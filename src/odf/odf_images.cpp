@@ -78,10 +78,12 @@ OdfImageOutcome embed_svg(std::string_view bytes, const OdfImageTexts& texts, Od
   if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
     return {std::nullopt, texts.total_uri};
   }
+  std::string uri;
+  uri.reserve(uri_length);
+  uri = "data:image/svg+xml;base64,";
+  append_base64(uri, as_bytes(clean->svg));
   EmbeddedImage image;
-  image.data_uri.reserve(uri_length);
-  image.data_uri = "data:image/svg+xml;base64,";
-  append_base64(image.data_uri, as_bytes(clean->svg));
+  image.data_uri = std::move(uri);
   image.width = static_cast<std::uint32_t>(std::clamp(width, 1.0, 100000.0));
   image.height = static_cast<std::uint32_t>(std::clamp(height, 1.0, 100000.0));
   totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, clean->svg.size());
