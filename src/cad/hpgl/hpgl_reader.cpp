@@ -141,7 +141,7 @@ struct PlotterState {
   int rotation = 0;
   int plot_rotation = 0;
   // PS: the paper, its longer side along X as the plot sees it without a turn; it is the
-  // page, and the plot is cut to it.
+  // page, and a turned plot is cut to it.
   std::optional<HpglPoint> paper;
   // Commands met that the plot does not draw, once each in the order met (at most 32).
   std::vector<std::string> skipped;
@@ -827,14 +827,24 @@ HpglBounds drawn_bounds(const PlotterState& state) {
   return b;
 }
 
-// Cuts everything the plot drew to its paper, as the plot's turn sees it, and makes the
-// paper the page of a plot that reached anywhere.
-void cut_to_paper(PlotterState& state, Warnings& warnings) {
+// Fits the plot to its paper, as the plot's turn sees it. A turned plot (a quarter turn)
+// is cut to the paper, which is its page once it reached anywhere, as a plotter turns its
+// frame on the sheet. An unturned plot is drawn whole: the paper is its page while the
+// drawing stays on it, and the page fits the drawing when it reaches past.
+void fit_to_paper(PlotterState& state, Warnings& warnings) {
   const HpglPoint frame = paper_frame(*state.paper, state.plot_rotation);
   const HpglBounds drawn = drawn_bounds(state);
-  if (drawn.valid() && (drawn.min_x < 0 || drawn.min_y < 0 || drawn.max_x > frame.x || drawn.max_y > frame.y)) {
-    add_warning_to_list(warnings, "HP-GL plot reaches past its plot size (PS) and is cut to the paper");
+  const bool past =
+      drawn.valid() && (drawn.min_x < 0 || drawn.min_y < 0 || drawn.max_x > frame.x || drawn.max_y > frame.y);
+  if (state.plot_rotation % 180 == 0) {
+    if (past) {
+      add_warning_to_list(warnings, "HP-GL plot reaches past its plot size (PS); the page fits the whole plot");
+    } else if (state.bounds.valid()) {
+      state.bounds = {0, 0, frame.x, frame.y};
+    }
+    return;
   }
+  if (past) add_warning_to_list(warnings, "HP-GL plot reaches past its plot size (PS) and is cut to the paper");
   std::optional<HpglWindow> window = std::move(state.window);
   state.window = HpglWindow{0, 0, frame.x, frame.y};
   clip_new_items(state, HpglItemCounts{});
@@ -1133,7 +1143,7 @@ ConvertResult convert_hpgl_text(std::string_view bytes, PageSink& sink) {
   }
   if (state.clipped) state.bounds = drawn_bounds(state);
   Warnings warnings;
-  if (state.paper) cut_to_paper(state, warnings);
+  if (state.paper) fit_to_paper(state, warnings);
   rotate_plot(state);
   Page page = build_hpgl_page(state, warnings);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
