@@ -819,13 +819,15 @@ PAPER_GROWN = "HP-GL plot reaches past its plot size (PS); the page fits the who
 # the paper as a plotter's does, its scaling points at the turned paper's corners, and what
 # the plot draws past the paper is cut off. An unturned plot (RO 0, 180 or none) is drawn
 # whole: the paper is the page while the drawing stays on it, the drawing's own box when it
-# reaches past. Strokes as plotter points on the unturned paper (or on the drawing's own box).
+# reaches past, unless IW alone opened the window to the paper. Strokes as plotter points on
+# the unturned paper (or on the drawing's own box).
 @pytest.mark.parametrize("plot, box, drawn, notice", [
     (b"IN;PS4000,2000;SP1;PU0,0;PD6000,3000;", (0, 0, 6000, 3000), [[(0, 0), (6000, 3000)]], PAPER_GROWN),
     (b"IN;PS2000,4000;SP1;PU0,0;PD6000,3000;", (0, 0, 6000, 3000), [[(0, 0), (6000, 3000)]], PAPER_GROWN),
     (b"IN;PS4000,2000;SP1;PU1000,500;PD2000,1000;", (0, 0, 4000, 2000), [[(1000, 500), (2000, 1000)]], None),
     (b"IN;PS4000,2000;SP1;PU-1000,500;PD5000,3000;", (-1000, 500, 5000, 3000), [[(-1000, 500), (5000, 3000)]],
      PAPER_GROWN),
+    (b"IN;PS4000,2000;IW;SP1;PU0,0;PD6000,3000;", (0, 0, 4000, 2000), [[(0, 0), (4000, 2000)]], None),
     (b"IN;PS4000,2000;RO180;SP1;PU0,0;PD6000,3000;", (-6000, -3000, 0, 0), [[(0, 0), (-6000, -3000)]], PAPER_GROWN),
     (b"IN;PS4000,2000;RO90;SP1;PU0,0;PD6000,3000;", (0, 0, 4000, 2000), [[(4000, 0), (3000, 2000)]], PAPER_CUT),
     (b"IN;PS4000,2000;RO270;SP1;PU0,0;PD1000,3000;", (0, 0, 4000, 2000), [[(0, 2000), (3000, 1000)]], None),

@@ -756,7 +756,11 @@ void set_window(const std::vector<double>& n, PlotterState& state) {
   const bool down = state.pen_down && !state.open_polyline.empty();
   state.close_polyline();
   clip_new_items(state, before);
-  if (n.empty()) {
+  if (n.empty() && state.paper) {
+    // IW alone opens the window to the hard limits: the paper, as the turn in force sees it.
+    const HpglPoint frame = paper_frame(*state.paper, state.rotation);
+    state.window = HpglWindow{0, 0, frame.x, frame.y};
+  } else if (n.empty()) {
     state.window.reset();
   } else if (n.size() >= 4 && std::all_of(n.begin(), n.begin() + 4, [](double v) { return std::isfinite(v); })) {
     state.window = HpglWindow{std::min(n[0], n[2]), std::min(n[1], n[3]), std::max(n[0], n[2]), std::max(n[1], n[3])};
