@@ -49,6 +49,10 @@ struct FeatureLayer {
   // A geographic or Transverse Mercator system given by its definition (no EPSG code the
   // map knows): positions are converted to longitude/latitude as they are read.
   std::optional<WktCrs> crs;
+  // SRS 0 (undefined geographic) or -1 (undefined Cartesian): positions are read as they
+  // are, drawn as longitude/latitude or as planar units.
+  bool undefined_geographic = false;
+  bool undefined_cartesian = false;
 };
 
 struct FeatureLayerSet {
@@ -150,6 +154,11 @@ Status choose_layer_crs(const GpkgConnection& db, FeatureLayer& layer) {
   const std::int32_t srs_id = layer.srs_id;
   LQ_ASSIGN_OR_RETURN(const std::optional<GpkgSrsOrganization> srs, query_gpkg_srs_organization(db, srs_id));
   if (!srs) return invalid_geopackage("GeoPackage SRS " + std::to_string(srs_id) + " is not defined");
+  if (srs_id == 0 || srs_id == -1) {
+    // The two systems every GeoPackage defines for data of no known system.
+    (srs_id == 0 ? layer.undefined_geographic : layer.undefined_cartesian) = true;
+    return {};
+  }
   const bool epsg = equals_ascii_ci(srs->organization, "epsg");
   const std::int32_t code = srs->coordsys_id;
   if (epsg && (code == 4326 || code == 4979)) return {};
@@ -342,7 +351,8 @@ Result<std::optional<GeoJsonValue>> read_feature_layer(const GpkgConnection& db,
     }
     LQ_ASSIGN_OR_RETURN(
         std::optional<WkbGeometry> geometry,
-        decode_gpkg_geometry_blob(*blob, layer.srs_id, layer.web_mercator, tally, layer.crs ? &*layer.crs : nullptr));
+        decode_gpkg_geometry_blob(*blob, layer.srs_id, layer.web_mercator, tally, layer.crs ? &*layer.crs : nullptr,
+                                  layer.undefined_geographic || layer.undefined_cartesian));
     if (!geometry) continue;
     if (!any_type && !equals_ascii_ci(geometry->type_name, layer.geometry_type_name)) {
       // Writers put MultiPolygons into layers declared POLYGON (and single geometries into
@@ -420,6 +430,7 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
   std::uint64_t emitted = 0;
   for (std::size_t i = 0; i < features.layers.size(); ++i) {
     const FeatureLayer& layer = features.layers[i];
+    tally.outside_degrees = false;
     LQ_ASSIGN_OR_RETURN(std::optional<GeoJsonValue> collection, read_feature_layer(db, layer, tally, rows));
     if (!collection) {
       ++empty_layers;
@@ -431,6 +442,21 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
           "EPSG:3857 coordinates were inverse-projected to WGS 84 before the Web Mercator map preview");
     }
     if (layer.crs) page_notices.push_back(crs_notice(layer));
+    // An undefined geographic system is read as longitude/latitude, as a shapefile without a
+    // .prj is, and drawn as planar units once a position lies beyond degree bounds.
+    MapRenderOptions render;
+    render.planar = layer.undefined_cartesian || (layer.undefined_geographic && tally.outside_degrees);
+    if (layer.undefined_cartesian) {
+      page_notices.emplace_back(
+          "GeoPackage SRS -1 is an undefined Cartesian coordinate reference system; coordinates are drawn as planar "
+          "units");
+    } else if (layer.undefined_geographic) {
+      page_notices.emplace_back(render.planar ? "GeoPackage SRS 0 is an undefined geographic coordinate reference "
+                                                "system and its coordinates lie beyond longitude/latitude bounds; "
+                                                "they are drawn as planar units"
+                                              : "GeoPackage SRS 0 is an undefined geographic coordinate reference "
+                                                "system; coordinates are assumed to be WGS 84 longitude/latitude");
+    }
     if (tally.saw_zm) {
       page_notices.emplace_back(
           "GeoPackage Z and M ordinates were read and validated where applicable, then omitted from the 2D preview");
@@ -444,9 +470,10 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
     } else if (tally.saw_null) {
       page_notices.emplace_back("null GeoPackage geometries were omitted");
     }
-    LQ_ASSIGN_OR_RETURN(Warnings page_warnings, render_geojson_map(*collection, "geopackage",
-                                                                   "GeoPackage Feature Layer " + std::to_string(i + 1),
-                                                                   "GeoPackage", std::move(page_notices), numbered));
+    LQ_ASSIGN_OR_RETURN(
+        Warnings page_warnings,
+        render_geojson_map_with(*collection, "geopackage", "GeoPackage Feature Layer " + std::to_string(i + 1),
+                                "GeoPackage", std::move(page_notices), render, numbered));
     for (std::string& w : page_warnings) notices.push_back(std::move(w));
     ++emitted;
   }

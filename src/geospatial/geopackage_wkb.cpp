@@ -81,6 +81,10 @@ Result<std::optional<GeoJsonValue>> read_wkb_position(WkbCursor& c, int ordinate
     }
   }
   if (std::fabs(lat) > 90 || std::fabs(lon) > 180) {
+    if (c.planar) {
+      c.tally.outside_degrees = true;
+      return std::optional<GeoJsonValue>(geojson_position(lon, lat));
+    }
     return invalid_geopackage("GeoPackage geometry is outside the supported WGS 84 longitude/latitude range");
   }
   return std::optional<GeoJsonValue>(geojson_position(lon, lat));
@@ -192,7 +196,7 @@ Result<WkbGeometry> decode_wkb_geometry(WkbCursor& c, unsigned depth) {
 
 Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std::uint8_t> blob, std::int32_t srs_id,
                                                              bool web_mercator, FeatureScanTally& tally,
-                                                             const WktCrs* crs) {
+                                                             const WktCrs* crs, bool planar) {
   if (blob.size() < 8 || blob[0] != 'G' || blob[1] != 'P') {
     return invalid_geopackage("geometry BLOB has no GeoPackageBinary header");
   }
@@ -227,7 +231,7 @@ Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std
   if (empty_flag && envelope_code != 0) return invalid_geopackage("empty GeoPackage geometry has a non-empty envelope");
   if (header.remaining() == 0) return invalid_geopackage("GeoPackageBinary geometry payload is missing");
 
-  WkbCursor cursor{ByteCursor(blob.subspan(header.position())), tally, web_mercator, crs};
+  WkbCursor cursor{ByteCursor(blob.subspan(header.position())), tally, web_mercator, crs, planar};
   LQ_ASSIGN_OR_RETURN(WkbGeometry geometry, decode_wkb_geometry(cursor, 0));
   if (!cursor.bytes.at_end()) return invalid_geopackage("GeoPackageBinary geometry has trailing bytes");
   if (empty_flag == geometry.value.has_value()) {

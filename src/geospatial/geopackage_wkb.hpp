@@ -31,6 +31,8 @@ struct FeatureScanTally {
   bool saw_empty = false;
   bool saw_null = false;
   bool saw_multi_form = false;  // a geometry in the multi (or single) form of its layer's type
+  // A position of a planar layer beyond longitude/latitude bounds was read.
+  bool outside_degrees = false;
 };
 
 // "invalid GeoPackage: {message}".
@@ -42,6 +44,8 @@ struct WkbCursor {
   bool web_mercator = false;
   // Set for a layer drawn from its SRS definition: each position is converted through it.
   const WktCrs* crs = nullptr;
+  // Set for a layer of an undefined system: positions are taken as they are, any finite value.
+  bool planar = false;
 };
 
 // A decoded geometry: the object, or nothing for an empty one, with its type name.
@@ -54,9 +58,10 @@ struct WkbGeometry {
 Result<WkbGeometry> decode_wkb_geometry(WkbCursor& cursor, unsigned depth);
 
 // One GeoPackageBinary value of a layer whose column SRS is `srs_id`: the header checked,
-// then the WKB decoded. Nothing for an empty geometry (`saw_empty` is then set).
+// then the WKB decoded. Nothing for an empty geometry (`saw_empty` is then set). A `planar`
+// layer takes any finite position and marks the tally when one is beyond degree bounds.
 Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std::uint8_t> blob, std::int32_t srs_id,
                                                              bool web_mercator, FeatureScanTally& tally,
-                                                             const WktCrs* crs = nullptr);
+                                                             const WktCrs* crs = nullptr, bool planar = false);
 
 }  // namespace lq

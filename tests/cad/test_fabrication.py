@@ -822,3 +822,55 @@ def test_gcode_blank_program_notice_says_what_the_file_holds(tmp_path, program, 
     report, (svg,) = convert(tmp_path, "s.ngc", program)
     assert report["warnings"] == [notice]
     assert size(report) == (1200, 1200) and "rapid-traverse" not in svg
+
+
+PAPER_CUT = "HP-GL plot reaches past its plot size (PS) and is cut to the paper"
+PAPER_GROWN = "HP-GL plot reaches past its plot size (PS); the page fits the whole plot"
+
+
+# PS gives the paper, its longer side along X. Under RO 90 or 270 the plot's frame turns on
+# the paper as a plotter's does, its scaling points at the turned paper's corners, and what
+# the plot draws past the paper is cut off. An unturned plot (RO 0, 180 or none) is drawn
+# whole: the paper is the page while the drawing stays on it, the drawing's own box when it
+# reaches past, unless IW alone opened the window to the paper. Strokes as plotter points on
+# the unturned paper (or on the drawing's own box).
+@pytest.mark.parametrize("plot, box, drawn, notice", [
+    (b"IN;PS4000,2000;SP1;PU0,0;PD6000,3000;", (0, 0, 6000, 3000), [[(0, 0), (6000, 3000)]], PAPER_GROWN),
+    (b"IN;PS2000,4000;SP1;PU0,0;PD6000,3000;", (0, 0, 6000, 3000), [[(0, 0), (6000, 3000)]], PAPER_GROWN),
+    (b"IN;PS4000,2000;SP1;PU1000,500;PD2000,1000;", (0, 0, 4000, 2000), [[(1000, 500), (2000, 1000)]], None),
+    (b"IN;PS4000,2000;SP1;PU-1000,500;PD5000,3000;", (-1000, 500, 5000, 3000), [[(-1000, 500), (5000, 3000)]],
+     PAPER_GROWN),
+    (b"IN;PS4000,2000;IW;SP1;PU0,0;PD6000,3000;", (0, 0, 4000, 2000), [[(0, 0), (4000, 2000)]], None),
+    (b"IN;PS4000,2000;RO180;SP1;PU0,0;PD6000,3000;", (-6000, -3000, 0, 0), [[(0, 0), (-6000, -3000)]], PAPER_GROWN),
+    (b"IN;PS4000,2000;RO90;SP1;PU0,0;PD6000,3000;", (0, 0, 4000, 2000), [[(4000, 0), (3000, 2000)]], PAPER_CUT),
+    (b"IN;PS4000,2000;RO270;SP1;PU0,0;PD1000,3000;", (0, 0, 4000, 2000), [[(0, 2000), (3000, 1000)]], None),
+    (b"IN;PS4000,2000;SC0,100,0,100;SP1;PU0,0;PD100,100;", (0, 0, 4000, 2000), [[(0, 0), (4000, 2000)]], None),
+    (b"IN;PS4000,2000;RO90;SC0,100,0,100;SP1;PU0,0;PD100,50;", (0, 0, 4000, 2000),
+     [[(4000, 0), (2000, 2000)]], None),
+    (b"IN;PS4000,2000;PS;SP1;PU0,0;PD6000,3000;", (0, 0, 6000, 3000), [[(0, 0), (6000, 3000)]], None),
+])
+def test_hpgl_plot_size_is_the_paper(tmp_path, plot, box, drawn, notice):
+    report, svg = hpgl_page(tmp_path, plot)
+    assert [w for w in report["warnings"] if "PS" in w] == ([notice] if notice else [])
+    x0, y0, x1, y1 = box
+    w, h = x1 - x0, y1 - y0
+    m = max(max(w, h) * 0.05, 10)
+    s = 1200 / max(w + 2 * m, h + 2 * m)
+    assert size(report) == pytest.approx(((w + 2 * m) * s, (h + 2 * m) * s))
+    expected = [[round((v - x0 + m) * s, 2) if i % 2 == 0 else round((y1 - v + m) * s, 2)
+                 for pt in p for i, v in enumerate(pt)] for p in drawn]
+    assert [[round(v, 2) for v in numbers(d)] for d in path_data(svg)] == expected
+
+
+# A turned plot drawn past its paper, as real plots are, pages as its unturned twin does:
+# the twin's page proportions, the frame's long sides cut away at the paper's top and bottom.
+def test_hpgl_turned_plot_past_its_paper_pages_as_its_twin(tmp_path):
+    frame = b"PU-5720,-3850;PD-5720,3850,5720,3850,5720,-3850,-5720,-3850;"
+    plain, _ = hpgl_page(tmp_path, b"IN;PS11440,7700;IP0,0,11440,7700;SC-5720,5720,-3850,3850;SP1;" + frame)
+    turned, svg = hpgl_page(tmp_path, b"IN;PS11440,7700;RO90;IP0,0,7700,11440;SC-3850,3850,-5720,5720;SP1;" + frame,
+                            "t.hpgl")
+    assert size(turned) == size(plain)
+    assert turned["warnings"] == [PAPER_CUT]
+    # what is left of the frame: its two short sides, now upright, the long ones cut off
+    sides = [numbers(d) for d in path_data(svg)]
+    assert len(sides) == 2 and all(round(p[0], 2) == round(p[2], 2) for p in sides)

@@ -240,8 +240,8 @@ def catalogue_case(tmp_path, edit):
      "GeoPackage geometry column metadata does not match the declared column type for 't'"),
     (lambda g: (g.add_srs(32633, "EPSG", 32633), g.db.execute("UPDATE gpkg_geometry_columns SET srs_id=32633")),
      "GeoPackage EPSG:32633 cannot be transformed for map preview; supported CRSs are EPSG:4326, EPSG:4979 and EPSG:3857"),
-    (lambda g: g.db.execute("UPDATE gpkg_geometry_columns SET srs_id=-1"),
-     "GeoPackage SRS -1 is not a recognized EPSG:4326/4979/3857 coordinate reference system"),
+    (lambda g: (g.add_srs(12, "NONE", 12), g.db.execute("UPDATE gpkg_geometry_columns SET srs_id=12")),
+     "GeoPackage SRS 12 is not a recognized EPSG:4326/4979/3857 coordinate reference system"),
     (lambda g: g.db.execute("UPDATE gpkg_geometry_columns SET srs_id=77"), "GeoPackage SRS 77 is not defined"),
     (lambda g: g.db.execute("UPDATE gpkg_spatial_ref_sys SET organization_coordsys_id='EPSG4326' WHERE srs_id=4326"),
      "invalid GeoPackage: SQLite read failed: column value is not INTEGER"),
@@ -439,3 +439,42 @@ def test_albers_coordinates_are_inverse_projected(tmp_path):
     assert max(abs(a - b) for a, b in zip(ours, theirs)) < 0.01
     assert ("GeoPackage SRS 100001 (NAD83 / Conus Albers) Albers equal-area conic coordinates were "
             "inverse-projected to longitude/latitude on their own ellipsoid" in " ".join(page_warnings(pages[0])))
+
+
+UNDEFINED_GEOGRAPHIC = ("GeoPackage SRS 0 is an undefined geographic coordinate reference system; coordinates are "
+                        "assumed to be WGS 84 longitude/latitude")
+UNDEFINED_GEOGRAPHIC_PLANAR = ("GeoPackage SRS 0 is an undefined geographic coordinate reference system and its "
+                               "coordinates lie beyond longitude/latitude bounds; they are drawn as planar units")
+UNDEFINED_CARTESIAN = ("GeoPackage SRS -1 is an undefined Cartesian coordinate reference system; coordinates are "
+                       "drawn as planar units")
+DEGREES = [(10, 50), (20, 60), (30, 55)]
+METRES = [(500000, 5000000), (600000, 5100000), (700000, 5050000)]
+
+
+# Layers of the two undefined systems every GeoPackage defines (SRS 0 is what a shapefile
+# without a .prj becomes) page as that shapefile does: SRS 0 as longitude/latitude while its
+# positions are degrees and as planar units past them, SRS -1 as planar units always.
+@pytest.mark.parametrize("srs, points, notice, planar", [
+    (0, DEGREES, UNDEFINED_GEOGRAPHIC, False),
+    (0, METRES, UNDEFINED_GEOGRAPHIC_PLANAR, True),
+    (-1, METRES, UNDEFINED_CARTESIAN, True),
+    (-1, DEGREES, UNDEFINED_CARTESIAN, True),
+])
+def test_undefined_systems_page_as_a_shapefile_without_prj(tmp_path, srs, points, notice, planar):
+    from geospatial.shp_helpers import poly_content, shp
+    gp = GeoPackage(tmp_path / "u.gpkg")  # it defines both systems, as writers do
+    gp.add_layer("roads", [gpkg_blob(wkb_line(points), srs_id=srs)], "LINESTRING", srs_id=srs)
+    report, pages = run(gp.close())
+    assert notice in page_warnings(pages[0])
+    shp_bytes, shx_bytes = shp(3, [poly_content([points], shape_type=3)])
+    (tmp_path / "t.shp").write_bytes(shp_bytes)
+    (tmp_path / "t.shx").write_bytes(shx_bytes)
+    _, twin = run(tmp_path / "t.shp")
+    ours, theirs = page_numbers(pages[0]), page_numbers(twin[0])
+    assert len(ours) == len(theirs) > 0
+    # the shapefile draws degrees on the map, so only SRS -1 in degrees pages otherwise; drawn
+    # planar, a degree of latitude is as long as one of longitude, on the map it is longer
+    assert (ours == theirs) == (srs == 0 or points is METRES)
+    if planar:
+        (x0, y0), (x1, y1) = ours[:2], ours[2:4]
+        assert abs(x1 - x0) == pytest.approx(abs(y1 - y0), rel=1e-3)

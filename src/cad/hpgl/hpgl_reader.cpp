@@ -96,9 +96,11 @@ struct HpglBounds {
 };
 
 // The scaling points P1 and P2 (IP) and the user units of SC over them. Without IP they
-// are the corners of an A0 sheet, portrait, at 40 plotter units a millimetre.
+// are the corners of the sheet: an A0 sheet, portrait, at 40 plotter units a millimetre, or
+// the paper PS gave, as the turn in force sees it.
 struct HpglScaling {
   static constexpr double kSheetWidth = 33600, kSheetHeight = 47520;
+  HpglPoint sheet{kSheetWidth, kSheetHeight};
   HpglPoint p1{0, 0}, p2{kSheetWidth, kSheetHeight};
   // The last SC's numbers (xmin, xmax or x factor, ymin, ymax or y factor, type, left,
   // bottom), kept so that an IP after it maps the same user units onto the new points.
@@ -138,6 +140,9 @@ struct PlotterState {
   // RO: the turn in force, and the turn of the plot, the one in force when it first drew.
   int rotation = 0;
   int plot_rotation = 0;
+  // PS: the paper, its longer side along X as the plot sees it without a turn; it is the
+  // page, and a turned plot is cut to it.
+  std::optional<HpglPoint> paper;
   // Commands met that the plot does not draw, once each in the order met (at most 32).
   std::vector<std::string> skipped;
   HpglBounds bounds;
@@ -304,7 +309,7 @@ std::vector<HpglPoint> hpgl_wedge(const std::vector<double>& n, PlotterState& st
 
 // Commands that set up the plotter or query it and change nothing on paper.
 bool is_quiet_command(std::string_view name) {
-  static constexpr std::string_view kQuiet[] = {"BP", "CO", "DF", "EC", "FS", "NP", "PG", "PS", "QL", "VS"};
+  static constexpr std::string_view kQuiet[] = {"BP", "CO", "DF", "EC", "FS", "NP", "PG", "QL", "VS"};
   for (const std::string_view q : kQuiet) {
     if (name == q) return true;
   }
@@ -353,7 +358,7 @@ void set_scaling_points(const std::vector<double>& n, HpglScaling& sc) {
   } else if (n.size() >= 2) {
     sc.p2 = {sc.p2.x + n[0] - sc.p1.x, sc.p2.y + n[1] - sc.p1.y}, sc.p1 = {n[0], n[1]};
   } else if (n.empty()) {
-    sc.p1 = {0, 0}, sc.p2 = {HpglScaling::kSheetWidth, HpglScaling::kSheetHeight};
+    sc.p1 = {0, 0}, sc.p2 = sc.sheet;
   } else {
     return;
   }
@@ -442,6 +447,7 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
   if (name == "IN") {
     state.x = 0, state.y = 0, state.pen = 1, state.relative = false, state.pen_down = false;
     state.scaling = {};
+    if (state.paper) state.scaling.sheet = state.scaling.p2 = *state.paper;
     state.label_height = 0, state.label_angle = 0;
   } else if (name == "SI") {
     // Absolute character size: width and cap height in centimetres (400 plotter units a
@@ -564,6 +570,25 @@ bool has_drawn(const PlotterState& state) {
          std::any_of(state.pen_paths.begin(), state.pen_paths.end(), [](const auto& paths) { return !paths.empty(); });
 }
 
+// The paper as a plot turned by `rotation` degrees sees it: its sides swap at a quarter turn.
+HpglPoint paper_frame(HpglPoint paper, int rotation) {
+  return rotation % 180 == 0 ? paper : HpglPoint{paper.y, paper.x};
+}
+
+// The sheet the scaling points default to once the paper or its turn changed; points still
+// at the old sheet's corners follow it.
+void follow_sheet(PlotterState& state) {
+  if (!state.paper) return;
+  HpglScaling& sc = state.scaling;
+  const HpglPoint sheet = paper_frame(*state.paper, state.rotation);
+  const bool at_sheet = sc.p1.x == 0 && sc.p1.y == 0 && sc.p2.x == sc.sheet.x && sc.p2.y == sc.sheet.y;
+  sc.sheet = sheet;
+  if (at_sheet) {
+    sc.p2 = sheet;
+    derive_scaling(sc);
+  }
+}
+
 // RO: 0, 90, 180 or 270 degrees; no number is 0, other numbers change nothing.
 void set_rotation(const std::vector<double>& n, PlotterState& state) {
   const double turn = n.empty() ? 0 : n[0];
@@ -571,6 +596,25 @@ void set_rotation(const std::vector<double>& n, PlotterState& state) {
   state.rotation = static_cast<int>(turn);
   // The plot turns as a whole, by the turn in force when it starts to draw.
   if (!has_drawn(state)) state.plot_rotation = state.rotation;
+  follow_sheet(state);
+}
+
+// PS length[,width]: the paper in plotter units (a missing width is the default sheet's
+// shorter side); PS alone goes back to no paper. Its longer side runs along X, and the
+// scaling points move to its corners.
+void set_plot_size(const std::vector<double>& n, PlotterState& state) {
+  if (n.empty()) {
+    state.paper.reset();
+    state.scaling.sheet = {HpglScaling::kSheetWidth, HpglScaling::kSheetHeight};
+    return;
+  }
+  const double length = n[0], width = n.size() >= 2 ? n[1] : HpglScaling::kSheetWidth;
+  if (!(length > 0 && width > 0 && std::isfinite(length) && std::isfinite(width))) return;
+  state.paper = HpglPoint{std::max(length, width), std::min(length, width)};
+  HpglScaling& sc = state.scaling;
+  sc.sheet = paper_frame(*state.paper, state.rotation);
+  sc.p1 = {0, 0}, sc.p2 = sc.sheet;
+  derive_scaling(sc);
 }
 
 // The part of the segment a-b inside the window (Liang-Barsky), or nothing.
@@ -712,7 +756,11 @@ void set_window(const std::vector<double>& n, PlotterState& state) {
   const bool down = state.pen_down && !state.open_polyline.empty();
   state.close_polyline();
   clip_new_items(state, before);
-  if (n.empty()) {
+  if (n.empty() && state.paper) {
+    // IW alone opens the window to the hard limits: the paper, as the turn in force sees it.
+    const HpglPoint frame = paper_frame(*state.paper, state.rotation);
+    state.window = HpglWindow{0, 0, frame.x, frame.y};
+  } else if (n.empty()) {
     state.window.reset();
   } else if (n.size() >= 4 && std::all_of(n.begin(), n.begin() + 4, [](double v) { return std::isfinite(v); })) {
     state.window = HpglWindow{std::min(n[0], n[2]), std::min(n[1], n[3]), std::max(n[0], n[2]), std::max(n[1], n[3])};
@@ -733,6 +781,10 @@ void apply_plot_command(std::string_view name, std::string_view params, PlotterS
   }
   if (name == "UL") {
     define_line_pattern(hpgl_numbers(params), state);
+    return;
+  }
+  if (name == "PS") {
+    set_plot_size(hpgl_numbers(params), state);
     return;
   }
   if (name == "SP" && !state.open_polyline.empty()) {
@@ -777,6 +829,31 @@ HpglBounds drawn_bounds(const PlotterState& state) {
   }
   for (const HpglLabel& label : state.labels) b.add(label.x, label.y);
   return b;
+}
+
+// Fits the plot to its paper, as the plot's turn sees it. A turned plot (a quarter turn)
+// is cut to the paper, which is its page once it reached anywhere, as a plotter turns its
+// frame on the sheet. An unturned plot is drawn whole: the paper is its page while the
+// drawing stays on it, and the page fits the drawing when it reaches past.
+void fit_to_paper(PlotterState& state, Warnings& warnings) {
+  const HpglPoint frame = paper_frame(*state.paper, state.plot_rotation);
+  const HpglBounds drawn = drawn_bounds(state);
+  const bool past =
+      drawn.valid() && (drawn.min_x < 0 || drawn.min_y < 0 || drawn.max_x > frame.x || drawn.max_y > frame.y);
+  if (state.plot_rotation % 180 == 0) {
+    if (past) {
+      add_warning_to_list(warnings, "HP-GL plot reaches past its plot size (PS); the page fits the whole plot");
+    } else if (state.bounds.valid()) {
+      state.bounds = {0, 0, frame.x, frame.y};
+    }
+    return;
+  }
+  if (past) add_warning_to_list(warnings, "HP-GL plot reaches past its plot size (PS) and is cut to the paper");
+  std::optional<HpglWindow> window = std::move(state.window);
+  state.window = HpglWindow{0, 0, frame.x, frame.y};
+  clip_new_items(state, HpglItemCounts{});
+  state.window = std::move(window);
+  if (state.bounds.valid()) state.bounds = {0, 0, frame.x, frame.y};
 }
 
 // Turns the whole plot counter-clockwise by its RO turn (a quarter-turn multiple) about
@@ -1069,8 +1146,9 @@ ConvertResult convert_hpgl_text(std::string_view bytes, PageSink& sink) {
     clip_new_items(state, before);
   }
   if (state.clipped) state.bounds = drawn_bounds(state);
-  rotate_plot(state);
   Warnings warnings;
+  if (state.paper) fit_to_paper(state, warnings);
+  rotate_plot(state);
   Page page = build_hpgl_page(state, warnings);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
   return warnings;
