@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "detect_internal.hpp"
@@ -22,6 +23,35 @@ bool probe_hdf5(const DetectInput& input) {
   static constexpr std::uint64_t kMaxBytes = 2147483648;
   const Result<std::optional<Hdf5Superblock>> found = input.hdf5_superblock(kMinBytes, kMaxBytes);
   return found.ok() && found->has_value();
+}
+
+// Whether the file is named as a document type definition or one of its modules.
+bool named_as_dtd(const Path& path) {
+  const PathTail tail = path_tail(path);
+  const std::optional<std::string_view> ext = tail.file_name ? file_name_extension(*tail.file_name) : std::nullopt;
+  return ext && (equals_ascii_ci(*ext, "dtd") || equals_ascii_ci(*ext, "mod"));
+}
+
+// Whether the head is that of a document type definition (a .dtd or .mod file): after the
+// text declaration, comments and processing instructions, its first markup is a markup
+// declaration or a conditional section, which no XML document begins with. A head of
+// nothing but comments (ended or not) or one that begins with a parameter entity
+// reference counts when the file is named as a DTD.
+bool is_dtd_head(Bytes head, const Path& path) {
+  const std::string decoded = head_text(head);
+  std::string_view rest = skip_bom_and_white_space(decoded);
+  for (;;) {
+    const bool pi = rest.starts_with("<?");
+    if (!pi && !rest.starts_with("<!--")) break;
+    const std::size_t end = rest.find(pi ? "?>" : "-->", pi ? 2 : 4);
+    if (end == std::string_view::npos) return named_as_dtd(path);
+    rest = skip_bom_and_white_space(rest.substr(end + (pi ? 2 : 3)));
+  }
+  for (std::string_view start : {"<!ELEMENT", "<!ATTLIST", "<!ENTITY", "<!NOTATION"}) {
+    if (rest.starts_with(start) && rest.size() > start.size() && is_ascii_white_space(rest[start.size()])) return true;
+  }
+  if (rest.starts_with("<![")) return !rest.starts_with("<![CDATA[");
+  return (rest.empty() || rest.starts_with('%')) && named_as_dtd(path);
 }
 
 ConvertError undetermined_format(const Path& path) {
@@ -57,6 +87,12 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
   const ScopedHeadTexts head_texts(head);
   // 3. HDF5 (and CGNS, which is stored as HDF5).
   if (detect::probe_hdf5(input)) return detect_tags::kTagHdf5;
+  // A document type definition is refused here, before its declarations are taken for XML
+  // or its element names for HTML.
+  if (detect::is_dtd_head(head, input.path())) {
+    return ConvertError::unsupported("DTD files are not a supported format: " + utf8_lossy(input.path()) +
+                                     " is a document type definition, not a document");
+  }
   // 4. The ordered head tests, with the late ZIP pass among them.
   LQ_ASSIGN_OR_RETURN(const std::optional<FormatTag> by_head, detect::run_head_tests(input, head));
   if (by_head) return *by_head;
