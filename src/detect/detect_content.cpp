@@ -81,6 +81,7 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
   if (auto tag = detect::probe_containers(input)) return *tag;
   // 2. The head, read once and shared by every later stage.
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, input.head());
+  const bool empty = head.empty();
   // Markup saved as UTF-16 is tested in UTF-8, like every other text.
   if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
   // Decoded once here for every sniffer of the later stages.
@@ -104,6 +105,8 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
     return ConvertError::unsupported("compressed input is not supported: " + utf8_lossy(input.path()) +
                                      " is gzip data of no recognized format; decompress it first");
   }
+  // An empty file shows no format at all; it is named as empty rather than as undetermined.
+  if (empty) return ConvertError::invalid("input file " + utf8_lossy(input.path()) + " is empty (0 bytes)");
   return detect::undetermined_format(input.path());
 }
 

@@ -184,7 +184,6 @@ TEST(DetectContent, TextTailInOrder) {
 TEST(DetectContent, NearMissesEndWithTheFinalError) {
   test::ScratchDir dir;
   const std::vector<ContentCase> cases = {
-      {"empty", "", ""},
       {"sentence", "hello world", ""},
       {"ply without line end", "ply", ""},
       {"pdf marker not at start", " %PDF-1.7", ""},  // but no %FDF- either
@@ -202,6 +201,12 @@ TEST(DetectContent, NearMissesEndWithTheFinalError) {
     ASSERT_FALSE(r.ok()) << c.label << " gave " << format_id(r.value());
     EXPECT_EQ(r.error().kind, ErrorKind::Unsupported) << c.label;
   }
+  // An empty file is named as empty, not as a file of undetermined format.
+  const std::string empty = dir.write("empty.xml", "");
+  const Result<FormatTag> r = detect_format(empty);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, ErrorKind::InvalidInput);
+  EXPECT_EQ(r.error().message, "input file " + empty + " is empty (0 bytes)");
 }
 
 TEST(DetectContent, OnlyTheHeadIsTested) {
