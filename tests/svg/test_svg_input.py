@@ -304,3 +304,23 @@ def test_a_foreign_object_outside_a_switch_is_still_refused(tmp_path):
     (tmp_path / "out").mkdir()
     with pytest.raises(ValueError, match="active SVG element <foreignobject> is not allowed"):
         _native._convert_json(str(source), str(tmp_path / "out"))
+
+
+# The root's size in an absolute unit is converted to user units (CSS pixels), so a shape
+# keeps its share of the page; a viewBox sets the user space whatever the attribute order.
+@pytest.mark.parametrize("root, extent", [
+    ('width="72pt" height="72pt"', 96),
+    ('width="1in" height="1in"', 96),
+    ('width="2.54cm" height="2.54cm"', 96),
+    ('width="96px" height="96px"', 96),
+    ('width="96" height="96"', 96),
+    ('width="200pt" height="200pt" viewBox="0 0 96 96"', 96),
+    ('viewBox="0 0 96 96" width="200" height="200"', 96),
+])
+def test_root_size_units_give_the_user_space(tmp_path, root, extent):
+    source = tmp_path / "u.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg" {root}><rect width="30" height="30"/></svg>')
+    report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
+    page = (tmp_path / "out" / report["pages"][0]["svg"]).read_text()
+    assert f'viewBox="0 0 {extent} {extent}"' in page
+    assert 'd="M 0 0 h 30 v 30 h -30 Z"' in page
