@@ -208,6 +208,21 @@ bool is_gzip_refusal(const ConvertError& error) {
   return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
 }
 
+// Detection as conversion sees the input: gzip data of no format detection knows by itself
+// is decompressed and the inner data detected under its own name (`*decompressed` then
+// holds it); data of no format read keeps the refusal.
+Result<FormatTag> detect_as_converted(const Path& input_path, const ConvertOptions& options,
+                                      std::optional<Decompressed>& decompressed) {
+  Result<FormatTag> detected = detect_format(input_path);
+  if (detected.ok() || !is_gzip_refusal(detected.error())) return detected;
+  LQ_ASSIGN_OR_RETURN(decompressed, decompress_gzip_input(input_path, options));
+  if (!decompressed) return detected;
+  Result<FormatTag> inner = detect_format(decompressed->path);
+  if (inner.ok()) return inner;
+  decompressed.reset();
+  return detected;
+}
+
 Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory,
                                     const ConvertOptions& options) {
   const timespec start = monotonic_now();
@@ -233,22 +248,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   LQ_TRY(create_directories(output_directory));
   LQ_TRY(require_empty_dir(output_directory));
 
-  // gzip data of no format detection knows by itself is decompressed and the inner data
-  // detected under its own name; data of no format read keeps the refusal.
-  Result<FormatTag> detected = detect_format(input_path);
   std::optional<Decompressed> decompressed;
-  if (!detected.ok() && is_gzip_refusal(detected.error())) {
-    LQ_ASSIGN_OR_RETURN(decompressed, decompress_gzip_input(input_path, options));
-    if (decompressed) {
-      Result<FormatTag> inner = detect_format(decompressed->path);
-      if (inner.ok()) {
-        detected = std::move(inner);
-      } else {
-        decompressed.reset();
-      }
-    }
-  }
-  LQ_ASSIGN_OR_RETURN(FormatTag tag, std::move(detected));  // may become a generic view
+  // may become a generic view
+  LQ_ASSIGN_OR_RETURN(FormatTag tag, detect_as_converted(input_path, options, decompressed));
   const Path& source_path = decompressed ? decompressed->path : input_path;
 
   Warnings warnings;
@@ -314,6 +316,11 @@ Result<ConversionReport> convert_document(Path input_path, Path output_directory
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
                                           const ConvertOptions& options) {
   return run_driver(input_path, output_directory, options);
+}
+
+Result<FormatTag> detect_conversion_format(const Path& input_path, const ConvertOptions& options) {
+  std::optional<Decompressed> decompressed;
+  return detect_as_converted(input_path, options, decompressed);
 }
 
 }  // namespace lq

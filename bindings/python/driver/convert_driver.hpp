@@ -32,5 +32,8 @@ Result<ConversionReport> convert_document(Path input_path, Path output_directory
 // Called by the preview call with its private directory; borrows both paths.
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
                                           const ConvertOptions& options);
+// The format a conversion of the file reads under the options: detection's answer, or for
+// gzip data of no format detection knows by itself, that of the decompressed data.
+Result<FormatTag> detect_conversion_format(const Path& input_path, const ConvertOptions& options);
 
 }  // namespace lq
