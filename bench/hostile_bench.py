@@ -19,6 +19,7 @@ import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -268,6 +269,61 @@ def dicomdir_record(extra):
     return make
 
 
+def svg_use_fan_out(element, levels, width):
+    def make():
+        svg = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><defs>'
+               + element + "".join(f'<g id="l{i}">' + f'<use xlink:href="#l{i - 1}"/>' * width + "</g>"
+                                   for i in range(1, levels + 1))
+               + f'</defs><use xlink:href="#l{levels}"/></svg>')
+        return "use.svg", svg.encode(), "convert"
+    return make
+
+
+def gif_small_frame_huge_screen():
+    data = (b"GIF89a" + struct.pack("<HH", 65535, 65535) + b"\x80\0\0\0\0\0\xff\xff\xff,"
+            + struct.pack("<HHHH", 0, 0, 1, 1) + b"\0\x02\x02\x44\x01\0;")
+    return "screen.gif", data, "convert"
+
+
+def xlsx_shared_string_cells():
+    import xlsx_builder as xb
+    sheet = xb.sheet_xml("".join(xb.row(r, *('<c t="s"><v>0</v></c>' for _ in range(50))) for r in range(1, 2001)))
+    strings = xb.shared_strings_xml("<si><t>" + "word " * 6553 + "</t></si>")
+    return "shared.xlsx", xb.package([sheet], strings=strings), "convert"
+
+
+def fods_repeated_cells():
+    body = ('<table:table table:name="S"><table:table-row table:number-rows-repeated="2000">'
+            '<table:table-cell table:number-columns-repeated="50"><text:p>' + "word " * 6000
+            + "</text:p></table:table-cell></table:table-row></table:table>")
+    doc = ('<?xml version="1.0" encoding="UTF-8"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:'
+           'xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:'
+           'names:tc:opendocument:xmlns:text:1.0" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'
+           "<office:body><office:spreadsheet>" + body + "</office:spreadsheet></office:body></office:document>")
+    return "repeated.fods", doc.encode(), "convert"
+
+
+def noise_png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\x00" + os.urandom(width * 3) for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+
+
+def html_repeated_picture():
+    page = "<html><body>" + '<p>x</p><img src="big.png">' * 2000 + "</body></html>"
+    return "pictures.html", page.encode(), "convert", {"big.png": noise_png(1400, 1400)}
+
+
+def reverse_long_text(letters, target):
+    def make():
+        svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><text x="1" y="10">'
+               + "w" * letters + "</text></svg>")
+        return "t.svg", svg.encode(), "reverse:" + target
+    return make
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -297,16 +353,30 @@ RECIPES = {
     "postscript-deep-chain": postscript_deep_chain,
     "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
     "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
+    "svg-use-rects": svg_use_fan_out('<rect id="l0" width="1" height="1"/>', 6, 10),
+    "xlsx-shared-string-cells": xlsx_shared_string_cells,
+    "fods-repeated-cells": fods_repeated_cells,
+    "html-repeated-picture": html_repeated_picture,
+    "reverse-text-1e4-pdf": reverse_long_text(10_000, "pdf"),
+    "reverse-text-1e5-pdf": reverse_long_text(100_000, "pdf"),
+    "reverse-text-1e6-pdf": reverse_long_text(1_000_000, "pdf"),
+    "reverse-text-1e5-png": reverse_long_text(100_000, "png"),
+    "reverse-text-1e5-docx": reverse_long_text(100_000, "docx"),
+    "gif-huge-screen": gif_small_frame_huge_screen,
+    "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
 }
 
 
 def run(name, make):
     work = tempfile.mkdtemp(prefix="lq-hostile-")
     try:
-        file_name, data, mode = make()
+        file_name, data, mode, *beside = make()
         source = os.path.join(work, file_name)
         with open(source, "wb") as f:
             f.write(data)
+        for beside_name, content in (beside[0] if beside else {}).items():  # files the input names
+            with open(os.path.join(work, beside_name), "wb") as f:
+                f.write(content)
         if mode.startswith("reverse:"):
             out = os.path.join(work, "out." + mode.split(":", 1)[1])
             mode = "reverse"

@@ -9,6 +9,7 @@ The test-only module is built with the test suite into lanternquill_testing/ bes
 package directory of each build tree; it must come from the tree that lanternquill itself
 was imported from, or the sanitizer run would test the other build's detection."""
 
+import os
 import pathlib
 
 from lanternquill import _native
@@ -81,4 +82,4 @@ UNDETERMINED = "unsupported input: cannot determine format for {path} ({ext}); "
 
 def undetermined(path, ext="no extension"):
     """The refusal of an input that detection finds no format for."""
-    return UNDETERMINED.format(path=path, ext=ext)
+    return UNDETERMINED.format(path=os.path.basename(str(path)), ext=ext)

@@ -66,9 +66,10 @@ def styles_xml(num_fmts="", fonts="", fills="", borders="", xfs="", dxfs=""):
 
 
 def package(sheets, strings=None, styles=None, defined="", pr="", extra=None, sheet_rels=None, names=None,
-            workbook=None):
+            workbook=None, workbook_rels=()):
     """sheets: list of worksheet XML texts (named Sheet1, Sheet2... unless `names` is given);
-    extra: {part name: bytes or text}; sheet_rels: {sheet index: rels XML}."""
+    extra: {part name: bytes or text}; sheet_rels: {sheet index: rels XML}; workbook_rels:
+    more (id, type, target) relationships of the workbook."""
     names = names or [f"Sheet{i + 1}" for i in range(len(sheets))]
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
@@ -78,7 +79,8 @@ def package(sheets, strings=None, styles=None, defined="", pr="", extra=None, sh
         z.writestr("_rels/.rels", rels(("rId1", REL_NS + "/officeDocument", "xl/workbook.xml")))
         z.writestr("xl/workbook.xml", workbook or workbook_xml(names, defined, pr))
         z.writestr("xl/_rels/workbook.xml.rels",
-                   rels(*[(f"rId{i + 1}", WORKSHEET_REL, f"worksheets/sheet{i + 1}.xml") for i in range(len(sheets))]))
+                   rels(*[(f"rId{i + 1}", WORKSHEET_REL, f"worksheets/sheet{i + 1}.xml") for i in range(len(sheets))],
+                        *workbook_rels))
         for i, text in enumerate(sheets):
             z.writestr(f"xl/worksheets/sheet{i + 1}.xml", text)
         for index, text in (sheet_rels or {}).items():

@@ -1,10 +1,13 @@
 // The function boundary between Python and the native work: the work runs with the
 // interpreter lock released, and any C++ exception (an internal fault, never an expected
 // error, which travels as a ConvertError value) is caught before the lock is taken back.
+// An allocation failure is no fault of the code but a limit of the process, and is
+// returned as one (the convert driver names the format itself; this is the fallback).
 #pragma once
 
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -35,6 +38,13 @@ Guarded<T> run_released(Work&& work) noexcept {
   PyThreadState* saved = PyEval_SaveThread();
   try {
     out.result.emplace(std::forward<Work>(work)());
+  } catch (const std::bad_alloc&) {
+    // What the work held is released by now, so the error's few bytes can be had.
+    try {
+      out.result.emplace(ConvertError::limit("memory ran out during the call"));
+    } catch (...) {
+      out.set_fault("memory ran out during the call");
+    }
   } catch (const std::exception& e) {
     out.set_fault(e.what());
   } catch (...) {

@@ -27,31 +27,13 @@
 #include "detect/detect_internal.hpp"
 #include "driver/convert_driver.hpp"
 #include "driver/dispatch_table.hpp"
+#include "driver/format_names.hpp"
 #include "functions.hpp"
 #include "python.hpp"
 
 namespace lq::py {
 
 namespace {
-
-// The names users know the formats by ("PDF", "Esri ASCII Grid", ...), one per tag.
-struct FormatName {
-  FormatTag tag;
-  std::string_view name;
-};
-constexpr FormatName kFormatNames[] = {
-#define LQ_FORMAT_NAME(constant, name) {kTag##constant, name},
-#include "format_names.def"
-#undef LQ_FORMAT_NAME
-};
-static_assert(std::size(kFormatNames) == kFormatTagCount, "format_names.def needs one row per format tag");
-constexpr bool names_in_tag_order() {
-  for (std::size_t tag = 0; tag < std::size(kFormatNames); ++tag) {
-    if (kFormatNames[tag].tag != tag || kFormatNames[tag].name.empty()) return false;
-  }
-  return true;
-}
-static_assert(names_in_tag_order(), "format_names.def must list every tag once, in tag order, with a name");
 
 struct CatalogRow {
   std::vector<std::string_view> extensions;  // without the leading dot: "pdf", "nii.gz"
@@ -142,7 +124,7 @@ Result<std::string> build_formats_json() {
     out += ",\"id\":";
     append_json_string(out, kFormatIds[tag]);
     out += ",\"name\":";
-    append_json_string(out, kFormatNames[tag].name);
+    append_json_string(out, format_display_name(tag));
     out += ",\"extensions\":";
     append_list(out, rows[tag].extensions);
     out += ",\"file_names\":";

@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::string_view kNoContent = "HTML contains no renderable content";
 constexpr std::string_view kImagePagesExceeded = "HTML image blocks exceeded maximum pages";
+// The picture data one document may draw in all, as for the word processor's documents.
+constexpr std::uint64_t kMaxDocumentPictureBytes = 134217728;
+constexpr std::string_view kPictureBudgetNotice =
+    "pictures beyond the document's embedding budget of 134217728 bytes were drawn as placeholders";
 constexpr std::string_view kBreakPagesExceeded = "HTML page breaks exceeded maximum pages";
 
 // Keep-with-next: a heading is moved to the next page unless its first line, its space after
@@ -206,7 +210,16 @@ Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
     if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
     LQ_TRY(layout.break_page());
   }
-  layout.add_image("document_image", block, page.left + (page.content_width() - w) / 2, layout.y, w, h);
+  const double x = page.left + (page.content_width() - w) / 2;
+  // Each picture a document shows is written out again, however often it names the same
+  // file: past the document's budget the picture's place is kept by a placeholder.
+  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
+    layout.add_box("document_image_placeholder", x, layout.y, w, h, "#F2F2F2", "#BFBFBF", 0.75);
+    layout.add_notice(std::string(kPictureBudgetNotice));
+  } else {
+    layout.picture_bytes += block.href.size();
+    layout.add_image("document_image", block, x, layout.y, w, h);
+  }
   layout.y += h + kImageSpaceAfter;
   return {};
 }
@@ -267,7 +280,16 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
   BlockLayout layout(sink, options.max_pages, checked_page_geometry(geometry));
   for (auto& block : blocks) {
     bool counted = true;
-    LQ_TRY(layout_block(layout, block, counted));
+    if (block.quote_depth > 0) {
+      const double top = layout.y;
+      const std::uint64_t first_page = layout.page_no();
+      layout.set_quote_depth(block.quote_depth);
+      LQ_TRY(layout_block(layout, block, counted));
+      layout.add_quote_bars(top, first_page);
+      layout.set_quote_depth(0);
+    } else {
+      LQ_TRY(layout_block(layout, block, counted));
+    }
     // Laid-out blocks are given up at once, so the blocks shrink as the pages are made.
     if constexpr (!std::is_const_v<Blocks>) block.v = DocumentBlock::PageBreak{};
     if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(kPagesExceeded));

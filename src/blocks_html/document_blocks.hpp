@@ -199,6 +199,28 @@ struct RichTextKind {
   std::variant<Paragraph, Heading, ListItem> v;
 };
 
+// A picture's data URI, held once however many blocks show it: copies share the bytes, so a
+// document naming one picture a thousand times holds it once until it is drawn.
+class SharedText {
+ public:
+  SharedText() : text_(empty_text()) {}
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT
+  SharedText(const char* text) : SharedText(std::string(text)) {}                                // NOLINT
+  const std::string& str() const { return *text_; }
+  operator const std::string&() const { return *text_; }  // NOLINT
+  std::size_t size() const { return text_->size(); }
+  bool empty() const { return text_->empty(); }
+  bool starts_with(std::string_view prefix) const { return text_->starts_with(prefix); }
+  friend bool operator==(const SharedText& a, const SharedText& b) { return *a.text_ == *b.text_; }
+
+ private:
+  static const std::shared_ptr<const std::string>& empty_text() {
+    static const std::shared_ptr<const std::string> kEmpty = std::make_shared<const std::string>();
+    return kEmpty;
+  }
+  std::shared_ptr<const std::string> text_;
+};
+
 struct DocumentBlock {
   struct Heading {
     std::string text;
@@ -221,7 +243,7 @@ struct DocumentBlock {
   };
   // `href` is copied to the image node unchanged (a data URI); width and height in pixels.
   struct Image {
-    std::string href;
+    SharedText href;
     std::string alt;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -245,6 +267,9 @@ struct DocumentBlock {
   };
 
   std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule, Math> v;
+  // The block quotes the block stands in: each indents it and draws a bar beside it, and its
+  // text's role is prefixed "quote-".
+  std::uint8_t quote_depth = 0;
 };
 
 // The size of the pages and the margins around their text area, in points.
@@ -286,7 +311,7 @@ Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry = {});
 // ---- local images ------------------------------------------------------------------
 
 struct EmbeddedImage {
-  std::string data_uri;  // "data:image/png;base64,..." or "data:image/jpeg;base64,..."
+  SharedText data_uri;  // "data:image/png;base64,..." or "data:image/jpeg;base64,..."
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };

@@ -323,6 +323,21 @@ Status DirectoryPageSink::place_page(PendingFile& pending) {
     return file.write_all(pending.svg.data(), pending.svg.size());
   }));
   pages_.push_back(std::move(pending.summary));
+  return check_preview_caps(pages_.back().number, pending.svg.size());
+}
+
+Status DirectoryPageSink::check_preview_caps(std::uint64_t number, std::uint64_t size) {
+  if (!preview_caps_) return {};
+  const PreviewBudgets& caps = *preview_caps_;
+  if (size > caps.max_svg_bytes) {
+    return ConvertError::limit("preview page " + std::to_string(number) + " is " + std::to_string(size) +
+                               " bytes; maximum is " + std::to_string(caps.max_svg_bytes) + " bytes");
+  }
+  preview_bytes_ = size > UINT64_MAX - preview_bytes_ ? UINT64_MAX : preview_bytes_ + size;
+  if (preview_bytes_ > caps.max_total_svg_bytes) {
+    return ConvertError::limit("preview SVG output is " + std::to_string(preview_bytes_) + " bytes; maximum is " +
+                               std::to_string(caps.max_total_svg_bytes) + " bytes");
+  }
   return {};
 }
 
@@ -341,7 +356,7 @@ Status DirectoryPageSink::write_page(Page& page, std::uint64_t ir_bytes) {
   LQ_TRY(written);
   total_bytes_ += page_bytes;
   pages_.push_back(page_summary(std::move(page), ir_bytes));
-  return {};
+  return check_preview_caps(pages_.back().number, page_bytes);
 }
 
 PageSummary page_summary(Page&& page, std::uint64_t ir_bytes) {

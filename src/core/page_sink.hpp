@@ -68,6 +68,9 @@ class DirectoryPageSink final : public PageSink {
   // the driver; a page that fails for its own content leaves the pages before it.
   bool budget_exhausted();
   std::vector<PageSummary> take_pages();
+  // Holds the page files to the preview's caps as each is placed, so that a preview stops at
+  // the first page past them instead of converting the rest for nothing.
+  void stop_at_preview_caps(const PreviewBudgets& caps) { preview_caps_ = caps; }
 
  private:
   template <class Item>
@@ -82,6 +85,8 @@ class DirectoryPageSink final : public PageSink {
   };
   LimitedTarget budget_target(ByteTarget& inner, std::uint64_t number) const;
   void note_budget_failure(const Status& failed);
+  // The preview's caps for a page file just placed.
+  Status check_preview_caps(std::uint64_t number, std::uint64_t size);
   // In line: serialises and places the page.
   Status write_page(Page& page, std::uint64_t ir_bytes);
   // The two steps of the pipeline, each on its own thread.
@@ -106,6 +111,8 @@ class DirectoryPageSink final : public PageSink {
   OutputBudget budget_;
   std::uint64_t total_bytes_ = 0;
   bool total_exhausted_ = false;
+  std::optional<PreviewBudgets> preview_caps_;
+  std::uint64_t preview_bytes_ = 0;   // the page files placed so far, as the preview counts them
   std::uint64_t emitted_ = 0;         // pages accepted: written, or on their way down the pipeline
   std::vector<PendingPage> pending_;  // the batch the converter's thread is filling
   std::uint64_t pending_bytes_ = 0;

@@ -25,6 +25,13 @@ bool probe_hdf5(const DetectInput& input) {
   return found.ok() && found->has_value();
 }
 
+namespace {
+
+// The input as messages name it: its file name, without the caller's folders.
+std::string shown_name(const Path& path) {
+  return utf8_lossy(path_tail(path).file_name.value_or(std::string_view(path)));
+}
+
 // Whether the file is named as a document type definition or one of its modules.
 bool named_as_dtd(const Path& path) {
   const PathTail tail = path_tail(path);
@@ -54,6 +61,8 @@ bool is_dtd_head(Bytes head, const Path& path) {
   return (rest.empty() || rest.starts_with('%')) && named_as_dtd(path);
 }
 
+}  // namespace
+
 ConvertError undetermined_format(const Path& path) {
   std::optional<std::string_view> extension;
   const PathTail tail = path_tail(path);
@@ -61,8 +70,9 @@ ConvertError undetermined_format(const Path& path) {
     const std::optional<std::string_view> raw = file_name_extension(*tail.file_name);
     if (raw && is_valid_utf8(*raw)) extension = raw;
   }
+  // The input by its file name only: the caller's folders are no part of the message.
   std::string message = "cannot determine format for ";
-  message += utf8_lossy(path);
+  message += utf8_lossy(tail.file_name.value_or(std::string_view(path)));
   if (extension) {
     message += " (.";
     message += *extension;
@@ -91,7 +101,7 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
   // A document type definition is refused here, before its declarations are taken for XML
   // or its element names for HTML.
   if (detect::is_dtd_head(head, input.path())) {
-    return ConvertError::unsupported("DTD files are not a supported format: " + utf8_lossy(input.path()) +
+    return ConvertError::unsupported("DTD files are not a supported format: " + detect::shown_name(input.path()) +
                                      " is a document type definition, not a document");
   }
   // 4. The ordered head tests, with the late ZIP pass among them.
@@ -102,11 +112,13 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
   // 6. Nothing matched. Compressed data that no format claims is named as such, rather
   // than as a format that cannot be determined.
   if (head.size() >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
-    return ConvertError::unsupported("compressed input is not supported: " + utf8_lossy(input.path()) +
-                                     " is gzip data of no recognized format; decompress it first");
+    const std::optional<std::string_view> name = detect::path_tail(input.path()).file_name;
+    return ConvertError::unsupported(
+        "compressed input is not supported: " + utf8_lossy(name.value_or(std::string_view(input.path()))) +
+        " is gzip data of no recognized format; decompress it first");
   }
   // An empty file shows no format at all; it is named as empty rather than as undetermined.
-  if (empty) return ConvertError::invalid("input file " + utf8_lossy(input.path()) + " is empty (0 bytes)");
+  if (empty) return ConvertError::invalid("input file " + detect::shown_name(input.path()) + " is empty (0 bytes)");
   return detect::undetermined_format(input.path());
 }
 

@@ -139,7 +139,9 @@ void zscale_plane(std::span<const double> plane, std::uint32_t width, std::uint3
         dst[x] = 0;
         continue;
       }
-      double t = (v - lo) / (hi - lo);
+      // Halved, the differences cannot overflow for values near both ends of the range of
+      // a double (halving is exact, so the grade is the same for every other plane).
+      double t = (v / 2 - lo / 2) / (hi / 2 - lo / 2);
       t = t < 0 ? 0 : (t > 1 ? 1 : t);
       dst[x] = static_cast<std::uint8_t>(std::round(t * 255));
     }
@@ -152,6 +154,19 @@ void scale_plane_into(std::span<const T> values, T lo, T hi, std::uint8_t* out) 
   std::fill(out, out + values.size(), std::uint8_t{0});
   if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return;
   const T span = hi - lo;
+  if (!std::isfinite(span)) {
+    // Values near both ends of the type's range: the span overflows, and would make every
+    // grade a NaN. Halved, in double, it cannot.
+    const double half_lo = static_cast<double>(lo) / 2;
+    const double half_span = static_cast<double>(hi) / 2 - half_lo;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double v = static_cast<double>(values[i]);
+      if (!std::isfinite(v)) continue;
+      const double t = std::clamp((v / 2 - half_lo) / half_span, 0.0, 1.0);
+      out[i] = static_cast<std::uint8_t>(std::round(t * 255));
+    }
+    return;
+  }
   for (std::size_t i = 0; i < values.size(); ++i) {
     const T v = values[i];
     if (!std::isfinite(v)) continue;

@@ -84,21 +84,33 @@ RasterRowReducer::RasterRowReducer(std::uint64_t width, std::uint64_t height, un
   sums_.assign(out_.width * (channels + 1), 0);
 }
 
-void RasterRowReducer::add_row_at(std::uint64_t y, const std::uint8_t* row) {
+void RasterRowReducer::add_row_span_at(std::uint64_t y, std::uint64_t left, std::uint64_t count,
+                                       const std::uint8_t* pixels) {
   if (y >= height_) return;
   next_row_ = y + 1;
   while (block_ < y / factor_) flush();
   const bool alpha = channels_ == 2 || channels_ == 4;
   const unsigned colours = alpha ? channels_ - 1 : channels_;
-  for (std::uint64_t x = 0; x < width_; ++x) {
-    const std::uint8_t* p = row + x * channels_;
+  const std::uint64_t end = std::min(width_, left + std::min(count, width_));
+  for (std::uint64_t x = left; x < end; ++x) {
+    const std::uint8_t* p = pixels + (x - left) * channels_;
     std::uint64_t* s = sums_.data() + (x / factor_) * (channels_ + 1);
     const std::uint64_t weight = alpha ? p[colours] : 1;
     for (unsigned c = 0; c < colours; ++c) s[c] += std::uint64_t{p[c]} * (alpha ? weight : 1);
     if (alpha) s[colours] += weight;
-    s[channels_] += 1;  // the pixels of the block
   }
   ++rows_in_block_;
+}
+
+void RasterRowReducer::add_zero_rows(std::uint64_t begin, std::uint64_t end) {
+  end = std::min(end, height_);
+  while (begin < end) {
+    while (block_ < begin / factor_) flush();
+    const std::uint64_t block_end = std::min(end, (begin / factor_ + 1) * factor_);
+    rows_in_block_ += block_end - begin;
+    begin = block_end;
+    next_row_ = begin;
+  }
 }
 
 // Emits the output row of the current block and moves to the next block.
@@ -121,7 +133,9 @@ void RasterRowReducer::flush() {
   const unsigned colours = alpha ? channels_ - 1 : channels_;
   for (std::uint64_t x = 0; x < out_.width; ++x) {
     const std::uint64_t* s = sums_.data() + x * (channels_ + 1);
-    const std::uint64_t count = std::max<std::uint64_t>(s[channels_], 1);
+    // Every row given covers the whole width: the block's pixels are its rows times its columns.
+    const std::uint64_t columns = std::min(factor_, width_ - x * factor_);
+    const std::uint64_t count = std::max<std::uint64_t>(rows_in_block_ * columns, 1);
     const std::uint64_t divisor = alpha ? std::max<std::uint64_t>(s[colours], 1) : count;
     for (unsigned c = 0; c < colours; ++c)
       out_.pixels.push_back(static_cast<std::uint8_t>((s[c] + divisor / 2) / divisor));

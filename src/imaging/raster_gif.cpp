@@ -131,9 +131,10 @@ Result<RasterImage> read_frame_whole(GifFileType* gif, std::uint64_t screen_w, s
 }
 
 // The first frame over the canvas of a screen over the pixel budget, averaged into the
-// reduced picture row by row: one row of indices and one of the canvas are held. An
-// interlaced frame gives its rows in four passes; the last pass (every other row) is the one
-// averaged, the others are read past.
+// reduced picture row by row: one row of the frame's indices and its colours are held. The
+// canvas around the frame is transparent, so the work is that of the frame, not of the
+// screen it declares. An interlaced frame gives its rows in four passes; the last pass
+// (every other row) is the one averaged, the others are read past.
 Result<RasterImage> read_frame_reduced(GifFileType* gif, std::uint64_t screen_w, std::uint64_t screen_h,
                                        std::uint64_t left, std::uint64_t top, const FrameColours& colours,
                                        std::uint64_t factor) {
@@ -142,9 +143,9 @@ Result<RasterImage> read_frame_reduced(GifFileType* gif, std::uint64_t screen_w,
   const auto frame_h = static_cast<std::uint64_t>(std::max(desc.Height, 0));
   RasterRowReducer reducer(screen_w, screen_h, 4, factor);
   std::vector<GifPixelType> line(frame_w);
-  std::vector<std::uint8_t> canvas(screen_w * 4, 0);
+  std::vector<std::uint8_t> painted(frame_w * 4, 0);
   const auto fw = static_cast<int>(frame_w);
-  for (std::uint64_t y = 0; y < top; ++y) reducer.add_row_at(y, canvas.data());
+  reducer.add_zero_rows(0, top);
   const bool interlaced = desc.Interlace && frame_h > 1;
   if (interlaced) {
     static constexpr std::uint64_t kStart[] = {0, 4, 2};
@@ -159,12 +160,11 @@ Result<RasterImage> read_frame_reduced(GifFileType* gif, std::uint64_t screen_w,
   for (std::uint64_t row = interlaced ? 1 : 0; row < frame_h; row += interlaced ? 2 : 1) {
     if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR)
       return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
-    std::fill(canvas.begin(), canvas.end(), 0);
-    colours.paint(line.data(), frame_w, canvas.data() + left * 4);
-    reducer.add_row_at(top + row, canvas.data());
+    std::fill(painted.begin(), painted.end(), 0);
+    colours.paint(line.data(), frame_w, painted.data());
+    reducer.add_row_span_at(top + row, left, frame_w, painted.data());
   }
-  std::fill(canvas.begin(), canvas.end(), 0);
-  for (std::uint64_t y = top + frame_h; y < screen_h; ++y) reducer.add_row_at(y, canvas.data());
+  reducer.add_zero_rows(top + frame_h, screen_h);
   return reducer.finish();
 }
 

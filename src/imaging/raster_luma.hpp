@@ -68,7 +68,13 @@ class RasterRowReducer {
   // Row y of the picture, y above every row given before. Rows may be left out (the last pass
   // of an interlaced picture gives every other row): each block averages the rows it was
   // given, and a block given none repeats the output row above it.
-  void add_row_at(std::uint64_t y, const std::uint8_t* row);
+  void add_row_at(std::uint64_t y, const std::uint8_t* row) { add_row_span_at(y, 0, width_, row); }
+  // Row y of which only the `count` pixels from column `left` are given; all samples of the
+  // others are 0. The work is that of the given pixels, whatever the width.
+  void add_row_span_at(std::uint64_t y, std::uint64_t left, std::uint64_t count, const std::uint8_t* pixels);
+  // Rows `begin` up to `end` with every sample 0 (black, or transparent with an alpha
+  // channel), at the cost of the blocks they cover, not of their pixels.
+  void add_zero_rows(std::uint64_t begin, std::uint64_t end);
   // The reduced picture, drawn at the full size.
   RasterImage finish();
 

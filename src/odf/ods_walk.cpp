@@ -20,6 +20,9 @@ namespace {
 constexpr std::uint64_t kMaxOdsRepeat = 10000;
 constexpr std::uint64_t kMaxOdsCells = 200000;
 constexpr std::uint64_t kMaxOdsRows = 100000;
+// The text the cells of the document may show in all, each copy of a repeated cell or row
+// counted: the budget of the other workbook readers.
+constexpr std::uint64_t kMaxOdsTextBytes = 134217728;
 
 constexpr OdfImageTexts kOdsInlineTexts{
     "malformed ODS inline office:binary-data image was omitted",
@@ -98,6 +101,7 @@ struct OdsRow {
   bool is_header = false;
   std::uint64_t pending_empty_cells = 0;
   bool has_content = false;
+  std::uint64_t text_bytes = 0;  // the texts of its cells, each repeated cell counted
 };
 
 struct OdsCell {
@@ -129,7 +133,8 @@ class OdsWalker {
   Status start_cell(const xml::XmlTag& tag);
   Status push_ods_cell(std::string text, std::uint64_t repeat);
   Status push_ods_row(OdsRow row);
-  Status store_rows(std::vector<std::string> cells, std::uint64_t repeat, bool is_header);
+  Status store_rows(std::vector<std::string> cells, std::uint64_t repeat, bool is_header, std::uint64_t text_bytes = 0);
+  Status text_fits(std::uint64_t more) const;
   void close_sheet();
   Status image_start(const xml::XmlTag& tag, bool empty);
   Status image_end();
@@ -155,6 +160,7 @@ class OdsWalker {
   bool first_image_seen_ = false;
   OdfImageTotals image_totals_;
   OdsContent out_;
+  std::uint64_t text_bytes_ = 0;  // the texts of the rows stored so far, each copy counted
 };
 
 Result<OdsContent> OdsWalker::run() {
@@ -343,6 +349,9 @@ Status OdsWalker::push_ods_cell(std::string text, std::uint64_t repeat) {
   if (saturating_add_u64(saturating_add_u64(row.cells.size(), pending), repeat) > kMaxOdsCells) {
     return ConvertError::limit(odf_limit_text("ODS table row exceeds ", kMaxOdsCells, " cells"));
   }
+  const std::uint64_t bytes = text.size() > UINT64_MAX / repeat ? UINT64_MAX : text.size() * repeat;
+  row.text_bytes = saturating_add_u64(row.text_bytes, bytes);
+  LQ_TRY(text_fits(row.text_bytes));
   row.cells.resize(row.cells.size() + pending);
   row.pending_empty_cells = 0;
   if (!text.empty()) row.has_content = true;
@@ -365,11 +374,22 @@ Status OdsWalker::push_ods_row(OdsRow row) {
     sheet.pending_empty_rows = 0;
     LQ_TRY(store_rows({}, pending, false));
   }
-  return store_rows(std::move(row.cells), row.repeat, row.is_header);
+  return store_rows(std::move(row.cells), row.repeat, row.is_header, row.text_bytes);
 }
 
-Status OdsWalker::store_rows(std::vector<std::string> cells, std::uint64_t repeat, bool is_header) {
+// Every copy of a repeated cell or row is a text of its own in the document: the copies are
+// counted before they are made.
+Status OdsWalker::text_fits(std::uint64_t more) const {
+  if (more <= kMaxOdsTextBytes - text_bytes_) return ok_status();
+  return ConvertError::limit(odf_limit_text("ODS spreadsheet text expands beyond ", kMaxOdsTextBytes, " bytes"));
+}
+
+Status OdsWalker::store_rows(std::vector<std::string> cells, std::uint64_t repeat, bool is_header,
+                             std::uint64_t text_bytes) {
   OdsSheet& sheet = *sheet_;
+  const std::uint64_t copies_bytes = text_bytes > UINT64_MAX / repeat ? UINT64_MAX : text_bytes * repeat;
+  LQ_TRY(text_fits(copies_bytes));
+  text_bytes_ += copies_bytes;
   const std::uint64_t cells_added = cells.size() > UINT64_MAX / repeat ? UINT64_MAX : cells.size() * repeat;
   sheet.cell_total = saturating_add_u64(sheet.cell_total, cells_added);
   if (sheet.cell_total > kMaxOdsCells)

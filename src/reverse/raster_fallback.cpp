@@ -16,6 +16,7 @@
 
 #include "base/process_library.hpp"
 #include "reverse/embedded_images.hpp"
+#include "reverse/text_chunks.hpp"
 
 namespace lq {
 
@@ -194,6 +195,8 @@ Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /
                                   double height_points) {
   // The renderer decodes embedded pictures at their full size: their budget comes first.
   LQ_TRY(check_embedded_image_pixels(svg));
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> chunked, chunk_long_svg_texts(svg));
+  if (chunked) svg = *chunked;
   const SvgRenderer& lib = svg_renderer();
   if (!lib.fault.empty()) return ConvertError::unsupported("SVG fallback renderer is not available: " + lib.fault);
   GError* raw_error = nullptr;

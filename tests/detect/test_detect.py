@@ -128,7 +128,7 @@ class TestRefusals:
         source.write_bytes(b"hello world\n")
         with pytest.raises(ValueError) as info:
             convert(source, tmp_path / "out")
-        assert str(info.value) == UNDETERMINED.format(path=source, ext=ext)
+        assert str(info.value) == UNDETERMINED.format(path=source.name, ext=ext)
         assert list((tmp_path / "out").iterdir()) == []
         # The detection tables rely on the test entry refusing as the convert call does.
         with pytest.raises(ValueError) as direct:
@@ -155,4 +155,4 @@ class TestRefusals:
             archive.writestr("models/model.ifc", "x")  # an IFC archive holds it at the root
         with pytest.raises(ValueError) as info:
             convert(source, tmp_path / "out")
-        assert str(info.value) == UNDETERMINED.format(path=source, ext="no extension")
+        assert str(info.value) == UNDETERMINED.format(path=source.name, ext="no extension")

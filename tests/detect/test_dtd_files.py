@@ -31,7 +31,7 @@ DTD_CASES = [
 @pytest.mark.parametrize("name, text", DTD_CASES, ids=[c[0] for c in DTD_CASES])
 def test_dtd_files_are_refused_as_dtd(tmp_path, name, text):
     message = detection_error(tmp_path, text, name)
-    assert message == (f"unsupported input: DTD files are not a supported format: {tmp_path / name} "
+    assert message == (f"unsupported input: DTD files are not a supported format: {name} "
                        "is a document type definition, not a document")
     with pytest.raises(ValueError) as failure:
         _native._convert_json(str(tmp_path / name), str(tmp_path / "out"))

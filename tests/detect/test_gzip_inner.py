@@ -72,9 +72,11 @@ def test_truncated_member_is_an_error(tmp_path):
 
 
 def test_gzip_of_no_readable_format_keeps_its_refusal(tmp_path):
-    with pytest.raises(ValueError, match="compressed input is not supported: .*tool.1.gz is gzip data of no "
-                                         "recognized format; decompress it first"):
+    # The input is named by its file name: the caller's folders are no part of the message.
+    with pytest.raises(ValueError) as info:
         convert(tmp_path, "tool.1.gz", gzip.compress(b'.TH TOOL 1\n.SH NAME\ntool \\- does things\n'))
+    assert str(info.value) == ("unsupported input: compressed input is not supported: tool.1.gz is gzip data of no "
+                               "recognized format; decompress it first")
 
 
 LATIN1_VCF = (b"##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"

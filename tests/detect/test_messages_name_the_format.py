@@ -18,8 +18,8 @@ CASES = [
      f'<!DOCTYPE xsl:stylesheet [<!ENTITY % e SYSTEM "e.ent">]><xsl:stylesheet xmlns:xsl="{XSL}" version="1.0">'
      '<xsl:template match="/"/></xsl:stylesheet>'.encode(),
      "invalid input: XSLT parameter entities are not read"),
-    ("e.xml", b"", "e.xml is empty (0 bytes)"),
-    ("e", b"", "/e is empty (0 bytes)"),
+    ("e.xml", b"", "invalid input: input file e.xml is empty (0 bytes)"),
+    ("e", b"", "invalid input: input file e is empty (0 bytes)"),
     ("d.dmn",
      f'<definitions xmlns="{DMN13}"><decision id="d1" name="Pick"><decisionTable id="dt1"/></decision>'
      '</definitions>'.encode(),

@@ -3,6 +3,7 @@ preformatted text, tables, rules and local PNG and JPEG images as page files, th
 remote and unresolved images, pagination and its page limit, and the errors Python sees."""
 
 import json
+import os
 import socket
 import struct
 import xml.etree.ElementTree as ET
@@ -211,3 +212,40 @@ class TestErrors:
         html = "<ul>" * 65 + "<li>x</li>" + "</ul>" * 65
         with pytest.raises(ValueError, match="^safety limit exceeded: HTML list nesting exceeds 64 levels$"):
             convert(tmp_path, html)
+
+
+def noise_png(width, height):
+    """An RGB PNG of random pixels: its data does not compress."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    raw = b"".join(b"\x00" + os.urandom(width * 3) for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+
+
+PICTURE_BUDGET = 134217728
+PICTURE_NOTICE = "pictures beyond the document's embedding budget of 134217728 bytes were drawn as placeholders"
+
+
+# One 1.9 MB picture named 2,000 times: every drawn copy is written again, so past the
+# document's picture budget the copies are placeholders and the output stays near the budget
+# (it was 4 GiB and a limit error).
+@pytest.mark.parametrize("name, document", [
+    ("many.html", "<html><body>" + '<p>x</p><img src="big.png">' * 2000 + "</body></html>"),
+    ("many.md", "x\n\n![a](big.png)\n\n" * 2000),
+])
+def test_a_picture_named_many_times_is_held_to_the_document_budget(tmp_path, name, document):
+    picture = noise_png(800, 800)
+    (tmp_path / "big.png").write_bytes(picture)
+    report, pages = convert(tmp_path, document, name=name)
+    uri_bytes = len("data:image/png;base64,") + 4 * ((len(picture) + 2) // 3)
+    drawn = sum(1 for page in pages for el in page.iter(SVG + "image"))
+    placeholders = sum(1 for page in pages for el in page.iter(SVG + "path")
+                       if el.get("id", "").startswith("document_image_placeholder"))
+    assert drawn == PICTURE_BUDGET // uri_bytes
+    assert drawn + placeholders == 2000
+    assert PICTURE_NOTICE in report["pages"][-1]["warnings"]
+    assert PICTURE_NOTICE not in report["pages"][0]["warnings"]
+    written = sum(f.stat().st_size for f in (tmp_path / "out").iterdir())
+    assert written < PICTURE_BUDGET + (8 << 20)

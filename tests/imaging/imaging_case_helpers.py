@@ -47,7 +47,11 @@ def png_pixels(root):
     """(width, height, colour type, rows of samples) of the page's embedded PNG."""
     href = image_node(root).get("href")
     assert href.startswith("data:image/png;base64,")
-    data = base64.b64decode(href[len("data:image/png;base64,"):])
+    return png_file_pixels(base64.b64decode(href[len("data:image/png;base64,"):]))
+
+
+def png_file_pixels(data):
+    """(width, height, colour type, rows of samples) of an 8-bit PNG file's bytes."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
     pos, idat, header = 8, b"", None
     while pos < len(data):

@@ -131,7 +131,7 @@ class TestConvertErrors:
         with pytest.raises(ValueError) as info:
             _native._convert_json(str(source), str(out))
         assert str(info.value) == (
-            f"unsupported input: cannot determine format for {source} (.qqq); "
+            f"unsupported input: cannot determine format for {source.name} (.qqq); "
             "specify a recognized file extension or document header"
         )
         assert out.is_dir() and not any(out.iterdir())

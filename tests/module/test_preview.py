@@ -6,6 +6,8 @@ import os
 
 import pytest
 
+import xlsx_builder as xb
+
 from lanternquill import _native
 
 
@@ -113,6 +115,28 @@ class TestBudgets:
         )
 
 
+    def test_the_conversion_stops_at_the_first_page_past_a_cap(self, tmp_path, tmpdir_env):
+        # Sheet 2 of this workbook is over the text budget. The preview's caps are met at
+        # page 1, so its conversion never reaches sheet 2: the cap is the error, and the
+        # private folder holds nothing after the call.
+        sheet1 = xb.sheet_xml(xb.row(1, xb.cell("A1", "1")))
+        sheet2 = xb.sheet_xml("".join(xb.row(r, *('<c t="s"><v>0</v></c>' for _ in range(50)))
+                                      for r in range(1, 2001)))
+        strings = xb.shared_strings_xml("<si><t>" + "word " * 6553 + "</t></si>")
+        source = tmp_path / "two.xlsx"
+        source.write_bytes(xb.package([sheet1, sheet2], strings=strings))
+        with pytest.raises(ValueError) as info:
+            _native._convert_json(str(source), str(tmp_path / "whole"))
+        assert "text expands beyond" in str(info.value)
+        for caps in ({"max_svg_bytes": 100}, {"max_total_svg_bytes": 100}):
+            with pytest.raises(ValueError) as info:
+                preview(source, **caps)
+            assert str(info.value).startswith(("safety limit exceeded: preview page 1 is ",
+                                               "safety limit exceeded: preview SVG output is "))
+            assert str(info.value).endswith("bytes; maximum is 100 bytes")
+        assert os.listdir(tmpdir_env) == []
+
+
 def undetectable_file(tmp_path):
     path = tmp_path / "blob.qqq"
     path.write_bytes(bytes(range(256)) * 4)
@@ -153,7 +177,7 @@ def test_undetectable_input_raises_the_detection_error(tmp_path, tmpdir_env):
     with pytest.raises(ValueError) as info:
         preview(source)
     assert str(info.value) == (
-        f"unsupported input: cannot determine format for {source} (.qqq); "
+        f"unsupported input: cannot determine format for {source.name} (.qqq); "
         "specify a recognized file extension or document header"
     )
 

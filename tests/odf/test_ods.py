@@ -17,6 +17,10 @@ IMAGES_NOTICE = ("ODS package-linked PNG/JPEG images are rendered after the shee
                  "dimensions, and z-order are approximated")
 
 
+WORDS = "word " * 6000
+TEXT_BUDGET = "safety limit exceeded: ODS spreadsheet text expands beyond 134217728 bytes"
+
+
 def ods(body, **kw):
     return package("spreadsheet", body, **kw)
 
@@ -83,6 +87,11 @@ def test_empty_rows_past_the_repeat_limit_between_content_rows_stay_rows_under_t
     (table(row("<table:table-cell>" + table(row(cell("in"))) + "</table:table-cell>")),
      "nested OpenDocument spreadsheet tables are unsupported"),
     (table(row()) + table(), "OpenDocument Spreadsheet contains no renderable sheets"),
+    # Each copy of a repeated cell or row shows the whole text: 30 KB drawn 100,000 times,
+    # or 5,000 times in one row, is refused before the copies are made.
+    (table(row(cell(WORDS, repeat=50), repeat=2000)), TEXT_BUDGET),
+    (table(row(cell(WORDS, repeat=5000))), TEXT_BUDGET),
+    (table(row(cell(WORDS), repeat=5000)), TEXT_BUDGET),
 ])
 def test_sheet_errors(tmp_path, body, message):
     assert message in failure(tmp_path, ods(body), "book.ods")
@@ -190,3 +199,8 @@ def test_a_sheet_of_empty_cells_only_shows_its_heading(tmp_path):
     body = table(row(cell(None, repeat=1024), repeat=1048576), name="Blank") + table(row(), name="None")
     report, pages = convert(tmp_path, ods(body), "book.ods")
     assert lines(pages) == ["Blank"]
+
+
+def test_a_flat_file_of_repeated_long_cells_is_refused_by_the_text_budget(tmp_path):
+    body = table(row(cell(WORDS, repeat=50), repeat=2000))
+    assert failure(tmp_path, flat("spreadsheet", body), "book.fods") == TEXT_BUDGET

@@ -8,6 +8,7 @@ import struct
 import pytest
 
 from lanternquill import _native
+from imaging.imaging_case_helpers import png_file_pixels
 from reverse_helpers import OPAQUE, leftovers, reverse, svg_page, write
 
 
@@ -288,3 +289,37 @@ class TestEmbeddedPictureBudget:
     def test_text_targets_do_not_render(self, tmp_path):
         source = write(tmp_path / "in.svg", self.image_page(100000, 100000))
         assert reverse(source, tmp_path / "out.md")["page_count"] == 1
+
+
+def ink_of_png(data):
+    """The number of dark pixels of an 8-bit RGB or RGBA PNG the reverse call wrote."""
+    width, _, colour, rows = png_file_pixels(data)
+    channels = {2: 3, 6: 4}[colour]
+    return sum(1 for row in rows for x in range(0, width * channels, channels) if min(row[x:x + 3]) < 128)
+
+
+class TestLongTexts:
+    # One text of many letters is drawn in spans: the renderer's cost grows with the square
+    # of the length of one run (8,000 letters took 16 s), and with the spans as its letters.
+    def test_a_text_cut_into_spans_draws_the_same_ink(self, tmp_path):
+        # 969 bytes: short enough to reach the renderer whole.
+        words = "Lorem ipsum dolor sit amet, consectetur adipiscing elit. " * 17
+        whole = svg_page("600", "40", f'<text x="1" y="20" font-size="2">{words}</text>')
+        cut = svg_page("600", "40", '<text x="1" y="20" font-size="2">'
+                       + "".join(f"<tspan>{words[i:i + 64]}</tspan>" for i in range(0, len(words), 64)) + "</text>")
+        reverse(write(tmp_path / "whole.svg", whole), tmp_path / "whole.png")
+        reverse(write(tmp_path / "cut.svg", cut), tmp_path / "cut.png")
+        ink = ink_of_png((tmp_path / "whole.png").read_bytes())
+        assert ink > 1000
+        assert abs(ink - ink_of_png((tmp_path / "cut.png").read_bytes())) <= ink // 50
+
+    @pytest.mark.parametrize("target", ["pdf", "png"])
+    def test_the_recipe_converts_and_a_page_past_the_text_budget_is_refused(self, tmp_path, target):
+        source = write(tmp_path / "t.svg", svg_page("100", "100", '<text x="1" y="10">' + "w" * 100000 + "</text>"))
+        reverse(source, tmp_path / f"t.{target}")
+        assert (tmp_path / f"t.{target}").stat().st_size > 0
+        over = write(tmp_path / "over.svg", svg_page("100", "100", ("<text>" + "w" * 600000 + "</text>") * 2))
+        with pytest.raises(ValueError) as info:
+            reverse(over, tmp_path / f"over.{target}")
+        assert str(info.value) == "safety limit exceeded: SVG fallback text exceeds 1048576 bytes"
+        assert not (tmp_path / f"over.{target}").exists()

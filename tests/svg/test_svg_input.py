@@ -123,6 +123,24 @@ def test_byte_bound_at_its_exact_edge(tmp_path, name, data, limit, message):
     assert str(info.value) == "safety limit exceeded: " + message
 
 
+def use_fan_out(element, levels, width):
+    """Definitions where each level draws the one below `width` times through `use`."""
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><defs>'
+            + element + "".join(f'<g id="l{i}">' + f'<use xlink:href="#l{i - 1}"/>' * width + "</g>"
+                                for i in range(1, levels + 1))
+            + f'</defs><use xlink:href="#l{levels}"/></svg>').encode()
+
+
+RECT = '<rect id="l0" width="1" height="1"/>'
+LONG_TEXT = '<text id="l0">' + "w" * 10000 + "</text>"
+# Inside a text element the copies join the one text record.
+TEXT_OF_COPIES = ('<svg xmlns="http://www.w3.org/2000/svg"><defs><g id="l0">' + "w" * 10000 + "</g>"
+                  + "".join(f'<g id="l{i}">' + f'<use href="#l{i - 1}"/>' * 100 + "</g>" for i in (1, 2, 3))
+                  + '</defs><text><use href="#l3"/></text></svg>').encode()
+DRAWING_BUDGET = ("safety limit exceeded: SVG drawing holds more than 268435456 bytes of shapes, "
+                  "texts and their use copies")
+
+
 @pytest.mark.parametrize("data, error, message", [
     pytest.param(b"<svg><script>alert(1)</script></svg>", ValueError,
                  "invalid input: active SVG element <script> is not allowed", id="script"),
@@ -138,6 +156,14 @@ def test_byte_bound_at_its_exact_edge(tmp_path, name, data, limit, message):
                  "XML error: mismatched end tag: expected </g>, found </svg> at line 1 column 9", id="malformed"),
     pytest.param(gzip.compress(b"<svg/>")[:-4], OSError,
                  "I/O error: invalid gzip data: stream ends before its end marker", id="cut-gzip"),
+    # Every copy a `use` draws is charged to the page's memory budget as it is made: a file
+    # of a few kilobytes that asks for a million shapes, or gigabytes of text, is refused
+    # before it holds more than the budget.
+    pytest.param(use_fan_out(RECT, 6, 10), ValueError, DRAWING_BUDGET, id="use-rects"),
+    pytest.param(gzip.compress(use_fan_out(RECT, 6, 10), mtime=0), ValueError, DRAWING_BUDGET,
+                 id="use-rects-svgz"),
+    pytest.param(use_fan_out(LONG_TEXT, 3, 100), ValueError, DRAWING_BUDGET, id="use-texts"),
+    pytest.param(TEXT_OF_COPIES, ValueError, DRAWING_BUDGET, id="use-text-of-copies"),
 ])
 def test_refusals(tmp_path, data, error, message):
     source = tmp_path / "bad.svg"
@@ -324,3 +350,9 @@ def test_root_size_units_give_the_user_space(tmp_path, root, extent):
     page = (tmp_path / "out" / report["pages"][0]["svg"]).read_text()
     assert f'viewBox="0 0 {extent} {extent}"' in page
     assert 'd="M 0 0 h 30 v 30 h -30 Z"' in page
+
+
+def test_use_copies_within_the_budget_are_all_drawn(tmp_path):
+    report, pages = convert(tmp_path, "rects.svg", use_fan_out(RECT, 3, 10))
+    assert report["pages"][0]["node_count"] == 1000
+    assert pages[0].count('<path id="svg-rect-') == 1000

@@ -157,6 +157,18 @@ def test_shared_inline_boolean_and_error_cells(tmp_path):
                                (1, 6): "TRUE", (1, 7): "FALSE", (1, 8): "#DIV/0!"}
 
 
+@pytest.mark.parametrize("target, part", [
+    ("strings/table.xml", "xl/strings/table.xml"),
+    ("/xl/sst1.xml", "xl/sst1.xml"),
+])
+def test_shared_strings_are_read_from_the_part_the_workbook_names(tmp_path, target, part):
+    strings = shared_strings_xml("<si><t>named</t></si>")
+    data = package([sheet_xml(row(1, cell("A1", "0", t="s")))], extra={part: strings},
+                   workbook_rels=[("rIdS", REL_NS + "/sharedStrings", target)])
+    _, pages = convert(tmp_path, data)
+    assert texts(pages[0]) == {(1, 1): "named"}
+
+
 def test_missing_shared_strings_and_styles_are_no_error(tmp_path):
     _, pages = convert(tmp_path, package([sheet_xml(row(1, cell("A1", "3", t="s"), cell("B1", "2.5")))]))
     assert texts(pages[0]) == {(1, 1): "3", (1, 2): "2.5"}
@@ -563,3 +575,22 @@ def test_picture_drawn_many_times_shares_the_page_budget(tmp_path):
     assert pages[0].count("<image ") == 5
     assert report["warnings"] == ["XLSX picture Pic5 was not embedded: the image budget is spent",
                                   "XLSX picture Pic6 was not embedded: the image budget is spent"]
+
+
+# ---- text expansion ------------------------------------------------------------------------
+
+def sheet_naming_one_string(rows, columns):
+    return sheet_xml("".join(row(r, *(f'<c t="s"><v>0</v></c>' for _ in range(columns)))
+                             for r in range(1, rows + 1)))
+
+
+# Each cell that names a shared string shows a copy of it: a 200 KB workbook whose 100,000
+# cells name one 39 KB string asks for 3.9 GB of text and is refused as the legacy workbook
+# reader refuses it, before it holds more than the budget.
+def test_a_shared_string_repeated_past_the_text_budget_is_refused(tmp_path):
+    strings = shared_strings_xml("<si><t>" + "word " * 6553 + "</t></si>")
+    data = package([sheet_naming_one_string(2000, 50)], strings=strings)
+    assert len(data) < 300_000
+    assert convert_error(tmp_path, data) == ("safety limit exceeded: XLSX worksheet Sheet1 text expands "
+                                             "beyond 134217728 bytes")
+    assert list((tmp_path / "out").iterdir()) == []

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "core/warning_cap.hpp"
 #include "detect/detect.hpp"
 #include "driver/dispatch_table.hpp"
+#include "driver/format_names.hpp"
 #include "driver/report_json.hpp"
 
 namespace lq {
@@ -125,20 +128,31 @@ std::optional<std::string> inner_gzip_name(const Path& input_path, std::span<con
   return stored;
 }
 
-// The input decompressed into a private directory under its inner name, for gzip data that
-// detection could not place by itself. The decompressed bytes are held to the smaller of
+// The decompressed bytes of gzip data that detection could not place by itself, with the
+// name they had before they were compressed. They are held to the smaller of
 // max_input_bytes and max_zip_entry_bytes, as a ZIP entry is, so a gzip bomb fails as soon
 // as it passes them. Nothing when the data has no usable inner name.
+struct Inflated {
+  std::string name;
+  std::string data;
+};
+
+// The inflated input in a private directory under its inner name.
 struct Decompressed {
   std::unique_ptr<DirectoryRemover> dir;
   Path path;
 };
 
-Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path, const ConvertOptions& options) {
+// The private directory's name as detection sees it before the directory is made: detection
+// reads no more of a path than the file name and two folders above it, and a folder of a
+// random temporary name is never one that a rule asks for.
+constexpr std::string_view kInflatedFolder = "lanternquill-gzip";
+
+Result<std::optional<Inflated>> inflate_gzip_input(const Path& input_path, const ConvertOptions& options) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> data,
                       read_input_bounded(input_path, options.max_input_bytes, "gzip input"));
-  const std::optional<std::string> name = inner_gzip_name(input_path, data);
-  if (!name) return std::optional<Decompressed>();
+  std::optional<std::string> name = inner_gzip_name(input_path, data);
+  if (!name) return std::optional<Inflated>();
   const std::uint64_t limit = std::min(options.max_input_bytes, options.max_zip_entry_bytes);
   std::string inner;
   const InflateOutcome outcome =
@@ -153,9 +167,24 @@ Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path
     default:
       return ConvertError::invalid("gzip input is corrupt" + (outcome.message.empty() ? "" : ": " + outcome.message));
   }
+  return std::optional<Inflated>(Inflated{std::move(*name), std::move(inner)});
+}
+
+// Whether detection places the inflated data, asked of the bytes in memory: data of no
+// format stays refused without being written out first.
+Result<FormatTag> detect_inflated(const Inflated& inflated) {
+  const Path name = join_path(join_path(system_temp_dir(), kInflatedFolder), inflated.name);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(inflated.data.data());
+  return detect_format_bytes(name, std::span<const std::uint8_t>(bytes, inflated.data.size()));
+}
+
+bool inflated_is_detected(const Inflated& inflated) { return detect_inflated(inflated).ok(); }
+
+Result<Decompressed> write_inflated(const Inflated& inflated) {
+  const std::string& inner = inflated.data;
   LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(system_temp_dir()));
   Decompressed out{std::make_unique<DirectoryRemover>(std::move(dir)), Path()};
-  out.path = join_path(out.dir->path(), *name);
+  out.path = join_path(out.dir->path(), inflated.name);
   const int fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ConvertError::io("cannot create the decompressed input", errno);
   std::size_t written = 0;
@@ -170,7 +199,7 @@ Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path
     written += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) return ConvertError::io("cannot write the decompressed input", errno);
-  return std::optional<Decompressed>(std::move(out));
+  return out;
 }
 
 // The generic view a vocabulary reader's file falls back to when the reader refuses it for
@@ -204,27 +233,26 @@ void remove_tree_pages(const Path& output_directory) {
   ::closedir(dir);
 }
 
+// An allocation that fails inside a converter ends the conversion as a limit, not as a fault:
+// the input asked for more memory than the process may have.
+Result<Warnings> dispatch_within_memory(FormatTag tag, const Path& source_path, const ConvertOptions& options,
+                                        DirectoryPageSink& sink, bool& out_of_memory) {
+  try {
+    return dispatch_converter(tag, source_path, options, sink);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  } catch (const std::length_error&) {
+    out_of_memory = true;  // a list or text asked to grow past what any allocation can hold
+  }
+  return ConvertError::limit("memory ran out during the " + std::string(format_display_name(tag)) + " conversion");
+}
+
 bool is_gzip_refusal(const ConvertError& error) {
   return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
 }
 
-// Detection as conversion sees the input: gzip data of no format detection knows by itself
-// is decompressed and the inner data detected under its own name (`*decompressed` then
-// holds it); data of no format read keeps the refusal.
-Result<FormatTag> detect_as_converted(const Path& input_path, const ConvertOptions& options,
-                                      std::optional<Decompressed>& decompressed) {
-  Result<FormatTag> detected = detect_format(input_path);
-  if (detected.ok() || !is_gzip_refusal(detected.error())) return detected;
-  LQ_ASSIGN_OR_RETURN(decompressed, decompress_gzip_input(input_path, options));
-  if (!decompressed) return detected;
-  Result<FormatTag> inner = detect_format(decompressed->path);
-  if (inner.ok()) return inner;
-  decompressed.reset();
-  return detected;
-}
-
-Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory,
-                                    const ConvertOptions& options) {
+Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory, const ConvertOptions& options,
+                                    const std::optional<PreviewBudgets>& preview) {
   const timespec start = monotonic_now();
   // The input is opened once and its status read from the descriptor, so the checks concern
   // the file actually opened (symbolic links are followed: a link to a regular file is
@@ -248,9 +276,23 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   LQ_TRY(create_directories(output_directory));
   LQ_TRY(require_empty_dir(output_directory));
 
+  // gzip data of no format detection knows by itself is decompressed and the inner data
+  // detected under its own name; data of no format read keeps the refusal.
+  Result<FormatTag> detected = detect_format(input_path);
   std::optional<Decompressed> decompressed;
-  // may become a generic view
-  LQ_ASSIGN_OR_RETURN(FormatTag tag, detect_as_converted(input_path, options, decompressed));
+  if (!detected.ok() && is_gzip_refusal(detected.error())) {
+    LQ_ASSIGN_OR_RETURN(const std::optional<Inflated> inflated, inflate_gzip_input(input_path, options));
+    if (inflated && inflated_is_detected(*inflated)) {
+      LQ_ASSIGN_OR_RETURN(decompressed, write_inflated(*inflated));
+      Result<FormatTag> inner = detect_format(decompressed->path);
+      if (inner.ok()) {
+        detected = std::move(inner);
+      } else {
+        decompressed.reset();
+      }
+    }
+  }
+  LQ_ASSIGN_OR_RETURN(FormatTag tag, std::move(detected));  // may become a generic view
   const Path& source_path = decompressed ? decompressed->path : input_path;
 
   Warnings warnings;
@@ -259,13 +301,15 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   // directory as it was, so a generic view may be tried after it.
   const auto attempt = [&](FormatTag attempt_tag, bool& wrote_pages) -> Status {
     DirectoryPageSink sink(output_directory, options);
-    Result<Warnings> converted = dispatch_converter(attempt_tag, source_path, options, sink);
+    if (preview) sink.stop_at_preview_caps(*preview);
+    bool out_of_memory = false;
+    Result<Warnings> converted = dispatch_within_memory(attempt_tag, source_path, options, sink, out_of_memory);
     // A page that failed in the sink's writer failed before anything the converter did after
     // handing it over, so its error is the conversion's.
     if (Status written = sink.finish(); !written.ok()) converted = std::move(written).error();
     wrote_pages = !sink.pages().empty();
     if (!converted.ok()) {
-      if (converted.error().kind == ErrorKind::LimitExceeded && sink.budget_exhausted()) {
+      if (converted.error().kind == ErrorKind::LimitExceeded && (out_of_memory || sink.budget_exhausted())) {
         remove_written_pages(output_directory, sink.pages());
       }
       return std::move(converted).error();
@@ -310,17 +354,21 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
 }  // namespace
 
 Result<ConversionReport> convert_document(Path input_path, Path output_directory, const ConvertOptions& options) {
-  return run_driver(input_path, output_directory, options);
+  return run_driver(input_path, output_directory, options, std::nullopt);
 }
 
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
-                                          const ConvertOptions& options) {
-  return run_driver(input_path, output_directory, options);
+                                          const ConvertOptions& options, const PreviewBudgets& caps) {
+  return run_driver(input_path, output_directory, options, caps);
 }
 
 Result<FormatTag> detect_conversion_format(const Path& input_path, const ConvertOptions& options) {
-  std::optional<Decompressed> decompressed;
-  return detect_as_converted(input_path, options, decompressed);
+  Result<FormatTag> detected = detect_format(input_path);
+  if (detected.ok() || !is_gzip_refusal(detected.error())) return detected;
+  LQ_ASSIGN_OR_RETURN(const std::optional<Inflated> inflated, inflate_gzip_input(input_path, options));
+  if (!inflated) return detected;
+  Result<FormatTag> inner = detect_inflated(*inflated);
+  return inner.ok() ? inner : detected;
 }
 
 }  // namespace lq

@@ -49,7 +49,8 @@ Result<std::string> preview_to_json(const Path& input_path, const PreviewSetting
   LQ_ASSIGN_OR_RETURN(Path parent, absolute_temp_parent());
   LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(parent));
   const DirectoryRemover remover(std::move(dir));
-  LQ_ASSIGN_OR_RETURN(ConversionReport report, preview_document(input_path, remover.path(), settings.options));
+  LQ_ASSIGN_OR_RETURN(ConversionReport report,
+                      preview_document(input_path, remover.path(), settings.options, settings.budgets));
   return build_preview_json(report, remover.path(), settings.budgets);
 }
 

@@ -337,7 +337,9 @@ Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, cons
     const Modifiers arg(m);
     GerberMacroShape shape;
     shape.exposure = arg(1) != 0;
-    const int code = static_cast<int>(m[0]);
+    // Primitive codes are small numbers; anything beyond them (an infinity and a NaN
+    // included) cannot be converted to an int, and is an unknown primitive.
+    const int code = std::fabs(m[0]) < 1000 ? static_cast<int>(m[0]) : kUnknownGerberPrimitive;
     if (!is_drawn_primitive(code)) {
       if (skipped_codes.size() < 64 &&
           std::find(skipped_codes.begin(), skipped_codes.end(), code) == skipped_codes.end())

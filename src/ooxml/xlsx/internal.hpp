@@ -40,6 +40,9 @@ namespace lq::xlsx {
 inline constexpr std::uint64_t kMaxSheetRows = 1048576;
 inline constexpr std::uint64_t kMaxSheetColumns = 16384;
 inline constexpr std::uint64_t kMaxPopulatedCells = 1000000;
+// The text the cells of one worksheet may show in all, each cell's copy counted: the same
+// budget as the legacy workbook reader's.
+inline constexpr std::uint64_t kMaxSheetTextBytes = 134217728;
 inline constexpr std::string_view kBeyondGridWarning =
     "XLSX cells, ranges or anchors beyond the sheet grid of 1048576 rows and 16384 columns were ignored";
 

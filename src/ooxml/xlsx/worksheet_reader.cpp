@@ -497,7 +497,13 @@ class WorksheetWalk {
     switch (ev.kind) {
       case XmlEventKind::Start:
       case XmlEventKind::Empty: on_tag(ev); break;
-      case XmlEventKind::End: on_end(ev); break;
+      case XmlEventKind::End:
+        on_end(ev);
+        if (text_bytes_ > kMaxSheetTextBytes) {
+          return ConvertError::limit("XLSX worksheet " + sheet_.name + " text expands beyond " +
+                                     std::to_string(kMaxSheetTextBytes) + " bytes");
+        }
+        break;
       case XmlEventKind::Text:
       case XmlEventKind::Reference: return on_text(ev);
       default: break;
@@ -529,6 +535,9 @@ class WorksheetWalk {
  private:
   void store_cell() {
     if (cell_->display_text.empty() && !inline_text_.empty()) cell_->display_text = std::move(inline_text_);
+    // Each cell holds its own copy of the text it shows: a shared string named by every
+    // cell of a sheet is charged once per cell.
+    text_bytes_ += cell_->display_text.size();
     sheet_.used_rows = std::max<std::uint64_t>(sheet_.used_rows, cell_->row);
     sheet_.used_columns = std::max<std::uint64_t>(sheet_.used_columns, cell_->col);
     sheet_.cells.commit_cell();
@@ -720,6 +729,7 @@ class WorksheetWalk {
   PageSetup setup_;
   bool landscape_ = false;
   bool too_many_ = false;
+  std::uint64_t text_bytes_ = 0;  // the display texts of the cells stored so far
 };
 
 }  // namespace

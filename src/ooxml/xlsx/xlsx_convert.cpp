@@ -110,6 +110,19 @@ Status emit_sheet_pages(XlsxWorksheet& sheet, std::vector<SheetDrawingObject>& d
 }
 
 namespace {
+// The part the workbook's shared-strings relationship names (the one of the lowest id when
+// there are several), else the usual name.
+std::string shared_strings_part(const RelationshipMap& workbook_rels) {
+  std::optional<std::string> chosen_id;
+  for (const auto& [id, rel] : workbook_rels) {
+    if (ends_with(rel.rel_type, "/sharedStrings") && (!chosen_id || id < *chosen_id)) chosen_id = id;
+  }
+  if (chosen_id) {
+    if (auto part = resolve_rel_id(workbook_rels, *chosen_id, kWorkbookPart)) return *part;
+  }
+  return "xl/sharedStrings.xml";
+}
+
 Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
   if (!package_has_entry(package, kWorkbookPart)) return ConvertError::invalid("XLSX is missing xl/workbook.xml");
   const std::uint64_t events = options.max_xml_events;
@@ -126,7 +139,7 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
                                std::to_string(options.max_pages));
   }
   std::vector<std::string> strings;
-  LQ_ASSIGN_OR_RETURN(auto strings_bytes, read_package_entry_opt(package, "xl/sharedStrings.xml", cap));
+  LQ_ASSIGN_OR_RETURN(auto strings_bytes, read_package_entry_opt(package, shared_strings_part(workbook_rels), cap));
   if (strings_bytes) {
     LQ_ASSIGN_OR_RETURN(strings, read_shared_strings(as_text(*strings_bytes), events));
     strings_bytes.reset();

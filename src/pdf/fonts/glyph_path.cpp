@@ -18,17 +18,19 @@ void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
   char* p = buffer;
   if (!out_.empty()) *p++ = ' ';
   *p++ = letter;
-  for (auto it = xy.begin(); it + 1 < xy.end(); it += 2) {
+  // By index: the points of a close are an empty list, whose start may be null.
+  const float* points = xy.begin();
+  for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
     *p++ = ' ';
     if (moved_) {
-      p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ * scale_ * x_scale_ + shift_);
+      p = write_pdf_number(p, static_cast<double>(points[i]) / divisor_ * scale_ * x_scale_ + shift_);
       *p++ = ' ';
-      p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_ * scale_ + rise_);
+      p = write_pdf_number(p, static_cast<double>(points[i + 1]) / divisor_ * scale_ + rise_);
       continue;
     }
-    p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ + shift_);
+    p = write_pdf_number(p, static_cast<double>(points[i]) / divisor_ + shift_);
     *p++ = ' ';
-    p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_);
+    p = write_pdf_number(p, static_cast<double>(points[i + 1]) / divisor_);
   }
   out_.append(buffer, p);
 }

@@ -8,7 +8,8 @@
 // (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
 // where a `use` in the same document places it. Malformed XML ends the reading
 // and what was gathered so far is the result. The only errors are the budgets below, which
-// bound the work and the memory of one call whatever the input holds.
+// bound the work and the memory of one call whatever the input holds; every entity counts,
+// each copy that a `use` draws as much as an element written out.
 #pragma once
 
 #include <cstdint>
@@ -106,7 +107,10 @@ struct SvgReadLimits {
 };
 
 // Fails only with LimitExceeded: "SVG exceeds {max_events} XML events", "SVG nesting depth
-// exceeds {max_depth}" or "SVG geometry exceeds {max_points} points".
+// exceeds {max_depth}", "SVG geometry exceeds {max_points} points" or, once the entities
+// with their texts and points and the page nodes they become would hold more than the page
+// memory budget (kMaxPageModelBytes), "SVG drawing holds more than {bytes} bytes of shapes,
+// texts and their use copies".
 Result<SvgGeometry> read_svg_geometry(std::string_view text, const SvgReadLimits& limits = {});
 
 }  // namespace lq

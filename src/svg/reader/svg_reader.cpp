@@ -3,6 +3,8 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/conversion_budget.hpp"
+#include "core/page.hpp"
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_geometry.hpp"
@@ -262,14 +264,14 @@ class SvgGeometryReader {
           break;
         case xml::XmlEventKind::Text:
         case xml::XmlEventKind::CData:
-          if (text_record_ && hidden_at == 0) text_record_->text += utf8_lossy(ev.content);
+          if (text_record_ && hidden_at == 0) LQ_TRY(append_text(utf8_lossy(ev.content)));
           break;
         case xml::XmlEventKind::Reference:
           // "AT&amp;T" is "AT&T": predefined entities and character references are text
           // too; a reference to any other entity has no text to give.
           if (text_record_ && hidden_at == 0) {
             std::string resolved;
-            if (!xml::append_reference(ev.content, resolved)) text_record_->text += resolved;
+            if (!xml::append_reference(ev.content, resolved)) LQ_TRY(append_text(resolved));
           }
           break;
         default:
@@ -370,11 +372,28 @@ class SvgGeometryReader {
     return ConvertError::limit("SVG geometry exceeds " + std::to_string(limits_.max_points) + " points");
   }
 
-  // Counts the points of a new entity against the budget.
+  // Charges what the drawing will hold before it is made, so that copies drawn through
+  // `use` cannot grow it past the page memory budget.
+  Status charge(std::uint64_t bytes) {
+    if (charge_page_model(budget_, bytes)) return ok_status();
+    return ConvertError::limit("SVG drawing holds more than " + std::to_string(kMaxPageModelBytes) +
+                               " bytes of shapes, texts and their use copies");
+  }
+
+  // A piece of the open text record, charged twice: the entity's text and the page's run.
+  Status append_text(std::string_view piece) {
+    LQ_TRY(charge(2 * std::uint64_t{piece.size()}));
+    text_record_->text += piece;
+    return ok_status();
+  }
+
+  // Counts the points of a new entity against the budget, and charges the entity's record,
+  // the page node it becomes and its points (as numbers and as path text).
   Status take_points(std::uint64_t count) {
     if (count > limits_.max_points - points_) return points_error();
     points_ += count;
-    return ok_status();
+    constexpr std::uint64_t kPointBytes = sizeof(std::pair<double, double>) + 24;
+    return charge(sizeof(SvgEntity) + sizeof(Node) + count * kPointBytes);
   }
 
   Status start_element(const xml::XmlTag& tag, bool empty) {
@@ -584,6 +603,7 @@ class SvgGeometryReader {
   std::vector<std::string_view> active_uses_;  // the ids being drawn through `use`, outermost first
   SvgGeometry geometry_;
   std::uint64_t points_ = 0;
+  ConversionBudget budget_;
   SvgLayer layer_{std::string(kDefaultLayer)};
   Transform matrix_ = kIdentity;
   std::vector<SvgLayer> saved_layers_;

@@ -206,7 +206,7 @@ TEST(DetectContent, NearMissesEndWithTheFinalError) {
   const Result<FormatTag> r = detect_format(empty);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, ErrorKind::InvalidInput);
-  EXPECT_EQ(r.error().message, "input file " + empty + " is empty (0 bytes)");
+  EXPECT_EQ(r.error().message, "input file empty.xml is empty (0 bytes)");
 }
 
 TEST(DetectContent, OnlyTheHeadIsTested) {
@@ -219,29 +219,30 @@ TEST(DetectContent, OnlyTheHeadIsTested) {
   EXPECT_EQ(r.error().kind, ErrorKind::Unsupported);
 }
 
-TEST(DetectContent, FinalErrorNamesPathAndExtension) {
+// The input is named by its file name only: the caller's folders are no part of the message.
+TEST(DetectContent, FinalErrorNamesFileNameAndExtension) {
   test::ScratchDir dir;
   const std::string bare = dir.write("plain", "hello world");
   const Result<FormatTag> a = sniff_format(bare);
   ASSERT_FALSE(a.ok());
   EXPECT_EQ(convert_error_message(a.error()),
-            "unsupported input: cannot determine format for " + bare +
-                " (no extension); specify a recognized file extension or document header");
+            "unsupported input: cannot determine format for plain (no extension); specify a recognized file "
+            "extension or document header");
 
   // Called directly, content sniffing quotes an extension that detection by name knows.
   const std::string named = dir.write("words.PDF", "hello world");
   const Result<FormatTag> b = sniff_format(named);
   ASSERT_FALSE(b.ok());
-  EXPECT_EQ(b.error().message, "cannot determine format for " + named +
-                                   " (.PDF); specify a recognized file extension or document header");
+  EXPECT_EQ(b.error().message,
+            "cannot determine format for words.PDF (.PDF); specify a recognized file extension or document header");
 
   // A path that is not UTF-8 is shown with replacement characters.
   const std::string odd = dir.write("odd\xFF", "hello world");
   const Result<FormatTag> c = sniff_format(odd);
   ASSERT_FALSE(c.ok());
-  EXPECT_EQ(c.error().message, "cannot determine format for " + dir.path() +
-                                   "/odd\xEF\xBF\xBD (no extension); specify a recognized file extension or "
-                                   "document header");
+  EXPECT_EQ(c.error().message,
+            "cannot determine format for odd\xEF\xBF\xBD (no extension); specify a recognized file extension or "
+            "document header");
 }
 
 TEST(DetectContent, UnreadableFileIsAnIoError) {

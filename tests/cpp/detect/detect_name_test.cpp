@@ -215,8 +215,8 @@ TEST(DetectName, UnknownExtensionQuotesItInTheFinalError) {
   const Result<FormatTag> r = detect_format(path);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, ErrorKind::Unsupported);
-  EXPECT_EQ(r.error().message, "cannot determine format for " + path +
-                                   " (.qqq); specify a recognized file extension or document header");
+  EXPECT_EQ(r.error().message,
+            "cannot determine format for notes.qqq (.qqq); specify a recognized file extension or document header");
 }
 
 }  // namespace

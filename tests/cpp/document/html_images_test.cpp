@@ -86,12 +86,12 @@ TEST(HtmlImages, EmbedsPngAndJpeg) {
   EXPECT_EQ(a.width, 1u);
   EXPECT_EQ(a.height, 1u);
   EXPECT_EQ(a.data_uri.size(), 114u);
-  EXPECT_EQ(a.data_uri.rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u);
-  EXPECT_EQ(a.data_uri.back(), '=');
+  EXPECT_EQ(a.data_uri.str().rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u);
+  EXPECT_EQ(a.data_uri.str().back(), '=');
   const EmbeddedImage& b = r.images.at("img/b%20c.jpg?v=2");
   EXPECT_EQ(b.width, 16u);
   EXPECT_EQ(b.height, 8u);
-  EXPECT_EQ(b.data_uri.rfind("data:image/jpeg;base64,/9j/", 0), 0u);
+  EXPECT_EQ(b.data_uri.str().rfind("data:image/jpeg;base64,/9j/", 0), 0u);
 }
 
 TEST(HtmlImages, TypesAndHeaders) {

@@ -17,7 +17,7 @@ std::string describe(const DocumentBlock& b) {
   if (const auto* li = std::get_if<DocumentBlock::ListItem>(&b.v)) return "LI:" + li->marker + "|" + li->text;
   if (const auto* c = std::get_if<DocumentBlock::CodeBlock>(&b.v)) return "CODE:" + c->text;
   if (const auto* i = std::get_if<DocumentBlock::Image>(&b.v)) {
-    return "IMG:" + i->href + "|" + i->alt + "|" + std::to_string(i->width) + "x" + std::to_string(i->height);
+    return "IMG:" + i->href.str() + "|" + i->alt + "|" + std::to_string(i->width) + "x" + std::to_string(i->height);
   }
   if (const auto* t = std::get_if<DocumentBlock::Table>(&b.v)) {
     std::string s = "TABLE:";

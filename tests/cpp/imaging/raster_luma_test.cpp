@@ -274,4 +274,31 @@ TEST(RasterColour, SamplesKeepColourAndAlpha) {
 }
 
 }  // namespace
+// Rows given as spans and runs of zero rows reduce to the same picture as the full rows they
+// stand for, edge blocks (a last column and a last row of one pixel) included.
+TEST(RasterRowReducer, SpansAndZeroRowsEqualFullRows) {
+  constexpr std::uint64_t kWidth = 7, kHeight = 9, kFactor = 2;
+  struct Span {
+    std::uint64_t y, left, count;
+  };
+  for (const Span span : {Span{0, 0, 1}, Span{3, 2, 3}, Span{8, 6, 1}, Span{5, 0, 7}}) {
+    std::vector<std::uint8_t> pixels;
+    for (std::uint64_t i = 0; i < span.count * 4; ++i) pixels.push_back(static_cast<std::uint8_t>(40 + i * 13));
+    std::vector<std::uint8_t> row(kWidth * 4, 0);
+    std::copy(pixels.begin(), pixels.end(), row.begin() + static_cast<std::ptrdiff_t>(span.left * 4));
+    const std::vector<std::uint8_t> zero(kWidth * 4, 0);
+    RasterRowReducer whole(kWidth, kHeight, 4, kFactor);
+    for (std::uint64_t y = 0; y < kHeight; ++y) whole.add_row_at(y, y == span.y ? row.data() : zero.data());
+    RasterRowReducer sparse(kWidth, kHeight, 4, kFactor);
+    sparse.add_zero_rows(0, span.y);
+    sparse.add_row_span_at(span.y, span.left, span.count, pixels.data());
+    sparse.add_zero_rows(span.y + 1, kHeight);
+    const RasterImage expected = whole.finish();
+    const RasterImage got = sparse.finish();
+    EXPECT_EQ(got.width, 4U);
+    EXPECT_EQ(got.height, 5U);
+    EXPECT_EQ(got.pixels, expected.pixels) << "span at row " << span.y << ", column " << span.left;
+  }
+}
+
 }  // namespace lq
