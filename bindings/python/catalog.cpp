@@ -25,6 +25,7 @@
 #include "core/temp_file.hpp"
 #include "detect/detect.hpp"
 #include "detect/detect_internal.hpp"
+#include "driver/convert_driver.hpp"
 #include "driver/dispatch_table.hpp"
 #include "driver/format_names.hpp"
 #include "functions.hpp"
@@ -152,7 +153,7 @@ PyObject* detect_format_entry(PyObject* /*module*/, PyObject* input) noexcept {
     Path input_path;
     if (!convert_path(input, "input_path", input_path)) return nullptr;
     auto outcome = run_released<std::string>([&]() -> Result<std::string> {
-      LQ_ASSIGN_OR_RETURN(FormatTag tag, detect_format(input_path));
+      LQ_ASSIGN_OR_RETURN(FormatTag tag, detect_conversion_format(input_path, ConvertOptions{}));
       return std::string(format_id(tag));
     });
     return finish(std::move(outcome), id_str);

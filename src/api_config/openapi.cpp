@@ -22,7 +22,6 @@ namespace lq {
 namespace {
 
 using api_config::early_line_starts_with;
-using api_config::has_leading_white_space;
 using api_config::head_is_utf8;
 
 constexpr std::uint64_t kOpenApiMaxInput = 67108864;
@@ -161,13 +160,17 @@ bool sniff_openapi_json(HeadBytes head) {
   return json_names_api_version(h.rest());
 }
 
+// A top-level version key: on a line indented as the document's first content line is, so
+// that a document indented as a whole (valid YAML) counts and a nested key does not.
 bool sniff_openapi(HeadBytes head) {
   if (!head_is_utf8(head)) return false;
-  return any_line(head_view(head), [](std::string_view line) {
+  std::optional<std::size_t> top_indent;
+  return any_line(head_view(head), [&](std::string_view line) {
     const std::string_view t = trim_unicode_white_space(line);
-    if (t.empty() || t.front() == '#' || t.size() == 3 || has_leading_white_space(line) || t.size() < 8) {
-      return false;
-    }
+    if (t.empty() || t.front() == '#' || t == "---" || t == "...") return false;
+    const std::size_t indent = leading_white_space_bytes(line);
+    if (!top_indent) top_indent = indent;
+    if (indent != *top_indent || t.size() < 8) return false;
     return t.starts_with("openapi:") || t.starts_with("swagger:");
   });
 }

@@ -16,7 +16,11 @@
 
 namespace lq::api_config {
 
-bool head_is_utf8(HeadBytes head) { return is_valid_utf8(head_view(head)); }
+// A head of the full size may end inside a character that the file goes on to complete.
+bool head_is_utf8(HeadBytes head) {
+  const std::optional<std::string> fault = utf8_error_text(head_view(head));
+  return !fault || (head.size() == kHeadBytes && fault->starts_with("incomplete utf-8 byte sequence"));
+}
 
 bool has_leading_white_space(std::string_view line) { return leading_white_space_bytes(line) > 0; }
 

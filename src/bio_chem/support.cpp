@@ -38,9 +38,20 @@ std::string_view first_non_blank_trimmed(std::string_view text) {
   return found;
 }
 
+// The fault is named with its line, so that a record file with one byte of another
+// encoding can be mended where it stands.
 Status check_utf8(std::string_view text, std::string_view utf8_prefix) {
-  if (auto fault = utf8_error_text(text)) return ConvertError::invalid(std::string(utf8_prefix) + *fault);
-  return ok_status();
+  const std::optional<std::string> fault = utf8_error_text(text);
+  if (!fault) return ok_status();
+  std::size_t valid = 0;
+  while (valid < text.size()) {
+    const Utf8Step step = decode_utf8_at(text, valid);
+    if (!step.valid) break;
+    valid += step.length;
+  }
+  const auto line =
+      static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(valid), '\n')) + 1;
+  return ConvertError::invalid(std::string(utf8_prefix) + *fault + " (line " + std::to_string(line) + ")");
 }
 
 Result<std::vector<std::uint8_t>> read_record_input(const Path& input_path, const ConvertOptions& options,

@@ -20,6 +20,13 @@ using sniff::for_each_line;
 }  // namespace
 
 bool sniff_vcf(std::span<const std::uint8_t> head) {
+  // A file that opens with the format directive is VCF whatever bytes follow (a Latin-1
+  // value in a record is still a VCF record, and no vCard).
+  const std::string_view raw(reinterpret_cast<const char*>(head.data()), head.size());
+  if (starts_with_ascii_ci(skip_unicode_white_space(raw.starts_with("\xEF\xBB\xBF") ? raw.substr(3) : raw),
+                           "##fileformat=vcf")) {
+    return true;
+  }
   std::string_view text;
   if (!valid_text(head, text)) return false;
   bool found = false;

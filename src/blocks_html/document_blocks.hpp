@@ -141,7 +141,7 @@ class LineWrapper {
   std::size_t line_end_ = 0;
   std::string line_;
   double width_ = 0;
-  bool line_last_wide_ = false;
+  std::size_t last_end_ = 0;  // where the line's last token ends in the piece
   // The thread's sums of `advance_` (see narrow_sums), or null.
   const double* sums_;
 };

@@ -76,7 +76,38 @@ Status HtmlReaderState::on_start(const xml::XmlTag& tag) {
   return {};
 }
 
+bool HtmlReaderState::nested_table_start(std::string_view name) {
+  if (name == "table" && in_table_) {
+    ++nested_tables_;
+    separate_cell_text('\n');
+    return true;
+  }
+  return nested_tables_ > 0 && (name == "tr" || name == "td" || name == "th");
+}
+
+bool HtmlReaderState::nested_table_end(std::string_view name) {
+  if (nested_tables_ == 0) return false;
+  if (name == "td" || name == "th") {
+    separate_cell_text(' ');
+  } else if (name == "tr") {
+    separate_cell_text('\n');
+  } else if (name == "table") {
+    --nested_tables_;
+    separate_cell_text('\n');
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void HtmlReaderState::separate_cell_text(char separator) {
+  if (!in_cell() || cell_text_.empty()) return;
+  if (cell_text_.back() == ' ' || cell_text_.back() == '\n') cell_text_.pop_back();
+  cell_text_.push_back(separator);
+}
+
 Status HtmlReaderState::start_action(std::string_view name, const xml::XmlTag& tag) {
+  if (nested_table_start(name)) return {};
   if (is_flushing_start(name)) {
     flush_paragraph();
   } else if (name == "table") {
@@ -142,6 +173,7 @@ Status HtmlReaderState::on_end(std::string_view raw_name) {
 }
 
 Status HtmlReaderState::end_action(std::string_view name) {
+  if (nested_table_end(name)) return {};
   // The pending text is trimmed only by the end tags that take it, and each of them clears
   // it, so trimming costs no more than the text appended.
   if (name == "p" || name == "blockquote" || name == "pre") {

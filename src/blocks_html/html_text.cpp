@@ -124,7 +124,16 @@ bool is_void_element(std::string_view name) {
 
 void append_html_text(std::string& buffer, std::string_view text, bool preformatted) {
   if (preformatted) {
-    buffer.append(text);
+    // Kept as written, except that CR LF and a lone CR are one line break, as in every
+    // HTML input stream (saved pages and mail bodies have CR LF line ends).
+    buffer.reserve(buffer.size() + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') {
+        buffer.push_back(text[i]);
+      } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+        buffer.push_back('\n');
+      }
+    }
     return;
   }
   if (text.empty()) return;

@@ -253,6 +253,11 @@ class HtmlReaderState {
   Status start_action(std::string_view name, const xml::XmlTag& tag);
   Status end_action(std::string_view name);
   void line_break();
+  // A table inside a table's cell is read as part of that cell's text: its cells are
+  // separated by a space and its rows by a line break.
+  bool nested_table_start(std::string_view name);
+  bool nested_table_end(std::string_view name);
+  void separate_cell_text(char separator);
   std::string* text_target();
   bool in_cell() const { return in_header_cell_ || in_data_cell_; }
   void flush_paragraph();
@@ -284,6 +289,7 @@ class HtmlReaderState {
   std::vector<std::uint64_t> list_counters_;
 
   bool in_table_ = false;
+  std::size_t nested_tables_ = 0;  // tables open inside the table being read
   bool in_header_cell_ = false;
   bool in_data_cell_ = false;
   bool row_has_header_cell_ = false;

@@ -259,20 +259,22 @@ std::optional<std::string> LineWrapper::next() {
     }
     if (!line_open_) {
       start_line(tok);
-      line_last_wide_ = tok.last_wide;
+      last_end_ = tok.end;
       continue;
     }
-    const bool space_due = !line_last_wide_ && !tok.first_wide;
+    // Tokens that the text separates by white space are joined by one space, wide or not;
+    // tokens that touch in the text (wide characters, or a word beside one) touch on the line.
+    const bool space_due = tok.begin > last_end_;
     const double space = space_due ? space_width_ : 0;
     if (width_ + space + tok.width <= max_width_) {
       append_token(tok, space_due);
       width_ += space + tok.width;
-      line_last_wide_ = tok.last_wide;
+      last_end_ = tok.end;
       continue;
     }
     std::string done = take_line();
     start_line(tok);
-    line_last_wide_ = tok.last_wide;
+    last_end_ = tok.end;
     return done;
   }
 }

@@ -35,6 +35,7 @@ constexpr std::uint64_t kPackageEntryBytes = 32 * kMiB;
 constexpr std::uint64_t kWaczEntryBytes = 8 * kMiB;
 constexpr std::uint64_t kAasxRelsBytes = 16 * kMiB;
 constexpr std::uint64_t kManifestBytes = 65536;
+constexpr std::uint64_t kOmexManifestBytes = 4 * kMiB;
 constexpr std::uint64_t kXpsRelsBytes = kMiB;
 constexpr xml::XmlLimits kAasxRelsLimits{500000, 300000, 96, 25165824};
 
@@ -165,16 +166,41 @@ bool probe_3dxml(Container& c) {
   return false;
 }
 
-bool probe_omex(const Container& c) {
-  if (c.size() > kOmexMaxBytes || !c.names_within_cap()) return false;
-  return any_name(c, [](std::string_view n) {
-    const std::string lower = ascii_lower(n);
-    return lower == "manifest.xml" || lower == "meta-inf/manifest.xml";
-  });
+bool is_manifest_name(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  return lower == "manifest.xml" || lower == "meta-inf/manifest.xml";
+}
+
+// A manifest entry alone is no OMEX archive: OpenDocument packages, XMind workbooks and
+// others keep a META-INF/manifest.xml too. The manifest's root element decides.
+bool probe_omex(Container& c) {
+  if (c.size() > kOmexMaxBytes || !c.names_within_cap() || !any_name(c, is_manifest_name)) return false;
+  const ZipArchive* archive = c.archive();
+  if (!archive) return false;
+  for (std::size_t i = 0; i < archive->entry_count(); ++i) {
+    if (!is_manifest_name(archive->entry(i).name)) continue;
+    Result<std::vector<std::uint8_t>> bytes = archive->read_entry(i, kOmexManifestBytes, false);
+    if (bytes.ok() && xml::xml_root_is(as_chars(*bytes), "omexManifest")) return true;
+  }
+  return false;
 }
 
 bool probe_xmind(const Container& c) {
   return any_name(c, [](std::string_view n) { return n == "content.json" || n == "content.xml"; });
+}
+
+// An OpenDocument package names its media type in its first entry, "mimetype". Its
+// content.xml is no XMind map, so the XMind probe leaves such a package alone.
+bool is_opendocument_package(Container& c) {
+  static constexpr std::uint64_t kMimetypeBytes = 256;
+  if (c.names().names.empty() || c.names().names.front() != "mimetype") return false;
+  const ZipArchive* archive = c.archive();
+  const std::optional<std::size_t> entry = archive ? archive->find("mimetype") : std::nullopt;
+  if (!entry) return false;
+  Result<std::vector<std::uint8_t>> bytes = archive->read_entry(*entry, kMimetypeBytes, false);
+  if (!bytes.ok()) return false;
+  const std::string_view type = as_chars(*bytes);
+  return type.starts_with("application/vnd.oasis.opendocument.") || type.starts_with("application/vnd.sun.xml.");
 }
 
 bool probe_wacz(Container& c) {
@@ -233,7 +259,7 @@ std::optional<FormatTag> probe_containers(const DetectInput& input) {
   if (probe_iwork(c)) return kTagIwork;
   if (probe_3dxml(c)) return kTag3dxml;
   if (probe_omex(c)) return kTagOmex;
-  if (probe_xmind(c)) return kTagXmind;
+  if (probe_xmind(c) && !is_opendocument_package(c)) return kTagXmind;
   if (probe_wacz(c)) return kTagWacz;
   return std::nullopt;
 }

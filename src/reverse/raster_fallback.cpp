@@ -22,7 +22,8 @@ namespace lq {
 
 namespace {
 
-constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double kCssPixelsPerInch = 96.0;
+constexpr double kPixelsPerPoint = kCssPixelsPerInch / 72.0;
 
 // The smaller operand, a not-a-number one ignored.
 double min_ignoring_nan(double a, double b) {
@@ -47,6 +48,7 @@ constexpr const char* kSvgRendererLibrary = "librsvg-2.so.2";
 
 struct SvgRenderer {
   decltype(&rsvg_handle_new_from_data) handle_new_from_data = nullptr;
+  decltype(&rsvg_handle_set_dpi) handle_set_dpi = nullptr;
   decltype(&rsvg_handle_get_intrinsic_size_in_pixels) handle_get_intrinsic_size_in_pixels = nullptr;
   decltype(&rsvg_handle_get_intrinsic_dimensions) handle_get_intrinsic_dimensions = nullptr;
   decltype(&rsvg_handle_render_document) handle_render_document = nullptr;
@@ -70,6 +72,7 @@ SvgRenderer load_svg_renderer() {
   void* library = open_process_library(kSvgRendererLibrary, r.fault);
   if (library == nullptr) return r;
   look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_new_from_data", r.handle_new_from_data, r.fault);
+  look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_set_dpi", r.handle_set_dpi, r.fault);
   look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_get_intrinsic_size_in_pixels",
                  r.handle_get_intrinsic_size_in_pixels, r.fault);
   look_up_symbol(library, kSvgRendererLibrary, "rsvg_handle_get_intrinsic_dimensions",
@@ -202,6 +205,9 @@ Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /
       lib.handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &raw_error));
   std::unique_ptr<GError, GErrorFree> error(raw_error);
   if (!handle) return ConvertError::invalid("SVG fallback parse failed: " + svg_parse_fault_text(error.get()));
+  // A user unit is one CSS pixel, 1/96 inch (0.75 pt), whatever the renderer's own default
+  // resolution: absolute units (pt, in, cm) then mean what they say.
+  lib.handle_set_dpi(handle.get(), kCssPixelsPerInch);
   const RasterSize size = fallback_raster_size(width_points, height_points);
   if (size.width == 0 || size.height == 0 || size.width > 536870911u) {
     return ConvertError::limit("SVG fallback raster allocation failed for " + std::to_string(size.width) + "x" +

@@ -20,8 +20,9 @@ bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
 // The end of one markup declaration whose keyword ends at `at`: the position of its closing
 // '>', skipping quoted literals (an attribute default or an entity value may hold '>'). A '%'
 // outside a literal is a parameter entity or a reference to one and refuses the whole
-// declaration, as does a '<' or a declaration that does not end. Returns npos on refusal.
-std::size_t end_of_declaration(std::string_view subset, std::size_t at) {
+// declaration (then `*parameter` is set), as does a '<' or a declaration that does not end.
+// Returns npos on refusal.
+std::size_t end_of_declaration(std::string_view subset, std::size_t at, bool* parameter) {
   char quote = 0;
   for (std::size_t p = at; p < subset.size(); ++p) {
     const char c = subset[p];
@@ -30,6 +31,7 @@ std::size_t end_of_declaration(std::string_view subset, std::size_t at) {
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '%' || c == '<') {
+      *parameter = c == '%';
       return std::string_view::npos;
     } else if (c == '>') {
       return p;
@@ -61,18 +63,22 @@ Status read_subset(std::string_view subset, XmlEntities& entities, const Convert
                starts_with(subset, p, kNotation)) {
       const std::size_t after_keyword = p + (starts_with(subset, p, kNotation) ? kNotation.size() : kElement.size());
       if (!space_after_keyword(subset, after_keyword)) return refused;
-      const std::size_t close = end_of_declaration(subset, after_keyword);
-      if (close == std::string_view::npos) return refused;
+      bool parameter = false;
+      const std::size_t close = end_of_declaration(subset, after_keyword, &parameter);
+      if (close == std::string_view::npos) return parameter ? entities.parameter_entity_error() : refused;
       p = close + 1;
     } else if (starts_with(subset, p, kEntity)) {
       const std::size_t after_keyword = p + kEntity.size();
       if (!space_after_keyword(subset, after_keyword)) return refused;
-      const std::size_t close = end_of_declaration(subset, after_keyword);
-      if (close == std::string_view::npos) return refused;
+      bool parameter = false;
+      const std::size_t close = end_of_declaration(subset, after_keyword, &parameter);
+      if (close == std::string_view::npos) return parameter ? entities.parameter_entity_error() : refused;
       LQ_TRY(entities.declare(subset.substr(after_keyword, close - after_keyword)));
       p = close + 1;
+    } else if (subset[p] == '%') {
+      return entities.parameter_entity_error();
     } else {
-      // <![ (conditional sections), %name; and anything unknown.
+      // <![ (conditional sections) and anything unknown.
       return refused;
     }
   }

@@ -16,8 +16,9 @@ namespace lq::xml {
 
 // Reads one declaration; `content` is what stands between "<!DOCTYPE" and the closing '>'.
 // The entities it declares are added to `entities`, whose label names the format in the
-// errors: "{label} document type declarations are not supported" for every form refused,
-// the entity table's own errors otherwise. `*external_dtd` is set when the declaration names
+// errors: "{label} parameter entities are not read" for a parameter entity declared or
+// referenced, "{label} document type declarations are not supported" for every other form
+// refused, the entity table's own errors otherwise. `*external_dtd` is set when the declaration names
 // an external DTD, which is not read.
 Status read_doctype(std::string_view content, XmlEntities& entities, bool* external_dtd = nullptr);
 

@@ -54,6 +54,10 @@ ConvertError XmlEntities::unsupported_error() const {
   return ConvertError::invalid(concat({label_, " document type declarations are not supported"}));
 }
 
+ConvertError XmlEntities::parameter_entity_error() const {
+  return ConvertError::invalid(concat({label_, " parameter entities are not read"}));
+}
+
 ConvertError XmlEntities::expansion_error() const {
   return ConvertError::limit(
       concat({subject_, " entity expansion exceeds ", std::to_string(kMaxXmlEntityExpansionBytes), " bytes"}));
@@ -75,7 +79,8 @@ Status XmlEntities::declare(std::string_view body) {
   }
   // S Name S literal S?; a '%' before the name makes a parameter entity.
   std::size_t p = skip_space(body, 0);
-  if (p == 0 || p >= body.size() || body[p] == '%' || body[p] == '#') return unsupported_error();
+  if (p < body.size() && body[p] == '%') return parameter_entity_error();
+  if (p == 0 || p >= body.size() || body[p] == '#') return unsupported_error();
   const std::size_t name_start = p;
   while (p < body.size() && !ends_or_breaks_name(body[p])) ++p;
   const std::string_view name = body.substr(name_start, p - name_start);
@@ -115,7 +120,7 @@ Status XmlEntities::read_literal(std::string_view literal, std::string& out) {
     p = run_end;
     if (p >= literal.size()) break;
     // A parameter-entity reference.
-    if (literal[p] == '%') return unsupported_error();
+    if (literal[p] == '%') return parameter_entity_error();
     if (literal[p] == '<') return markup();
     std::size_t end = p + 1;
     while (end < literal.size() && !ends_or_breaks_name(literal[end])) ++end;

@@ -62,6 +62,8 @@ class XmlEntities final : public XmlEntityResolver {
   ConvertError expansion_error() const;
   // The InvalidInput error of a declaration form that is refused.
   ConvertError unsupported_error() const;
+  // The InvalidInput error of a parameter entity, declared or referenced.
+  ConvertError parameter_entity_error() const;
 
  private:
   Status count_expansion(std::uint64_t bytes);

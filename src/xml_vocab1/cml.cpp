@@ -23,26 +23,28 @@ constexpr std::string_view kCmlStem = "xml-cml.org/schema";
 }  // namespace
 
 bool sniff_cml(std::span<const std::uint8_t> head) {
-  return root_is(head, "cml") && contains(folded_head(head), kCmlStem);
+  return (root_is(head, "cml") || root_is(head, "molecule")) && contains(folded_head(head), kCmlStem);
 }
 
 namespace cml_summary {
 namespace {
 
 constexpr std::string_view kCmlUri = "http://www.xml-cml.org/schema";
+// The namespace of CML 2, in which most molecule files in use are still written.
+constexpr std::string_view kCml2Uri = "http://www.xml-cml.org/schema/cml2/core";
 
-// A document is a <cml> root in the CML namespace, or a single <molecule> root in that
-// namespace or in none (as molecule files are commonly written), which is read as a <cml>
-// root holding it would be.
+bool is_cml_namespace(const std::optional<std::string>& uri) { return uri && (*uri == kCmlUri || *uri == kCml2Uri); }
+
+// A document is a <cml> root in the CML namespace (current or CML 2), or a single
+// <molecule> root in either or in none (as molecule files are commonly written), which is
+// read as a <cml> root holding it would be.
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
   const bool molecule_root = equals_ascii_ci(root.name, "molecule");
-  if (molecule_root) {
-    if (root.namespace_uri && *root.namespace_uri != kCmlUri) {
-      return ConvertError::invalid("CML namespace is missing or unsupported");
-    }
-  } else {
-    LQ_TRY(
-        xml_kit::check_root(root, "cml", "CML root must be <cml>", kCmlUri, "CML namespace is missing or unsupported"));
+  if (!molecule_root) {
+    LQ_TRY(xml_kit::check_root(root, "cml", "CML root must be <cml>", std::nullopt, ""));
+  }
+  if (!is_cml_namespace(root.namespace_uri) && !(molecule_root && !root.namespace_uri)) {
+    return ConvertError::invalid("CML namespace is missing or unsupported");
   }
   const auto count = [&](std::string_view name) { return xml::count_named_descendants(root, name); };
   const std::uint64_t molecules = count("molecule") + (molecule_root ? 1 : 0);

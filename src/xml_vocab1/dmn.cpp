@@ -170,7 +170,10 @@ Status read_decision_table(const xml::XmlElement& table, const std::string& disp
       columns.push_back(label.empty() ? "Input " + std::to_string(inputs) : std::move(label));
     }
   }
-  if (columns.empty() || columns.size() > kMaxColumns) {
+  if (columns.empty()) {
+    return ConvertError::invalid("DMN decision table " + display + " has no input or output column");
+  }
+  if (columns.size() > kMaxColumns) {
     return ConvertError::limit("DMN decision table has " + std::to_string(columns.size()) + " columns; maximum is " +
                                std::to_string(kMaxColumns));
   }

@@ -191,3 +191,30 @@ def test_yaml_and_its_json_twin_give_the_same_page(convert, yaml_text, twin, exp
     shown = convert(yaml_text, "f.openapi.yaml").texts()
     assert shown[1:1 + len(expected)] == expected
     assert shown == convert(json.dumps(twin, indent=1), "f.openapi.json").texts()
+
+
+def version_head_cut_at(offset):
+    """An OpenAPI document whose padding comment puts a three-byte character at `offset`,
+    across the end of the 4096-byte head for offsets 4094 and 4095."""
+    head = 'openapi: 3.0.0\ninfo:\n  title: Pets\n  version: "1"\npaths:\n  /pets:\n    get:\n      summary: L\n'
+    pad = offset - len(head) - len("# ") - len("\nx: ")
+    text = head + "# " + "p" * pad + "\nx: 用户\n"
+    assert text.encode().index("用".encode()) == offset
+    return text
+
+
+INDENTED = ('  swagger: "2.0"\n  info:\n    title: Pets\n    version: "1"\n  paths:\n    /pets:\n      get:\n'
+            '        summary: L\n        responses:\n          "200":\n            description: ok\n')
+
+
+@pytest.mark.parametrize("text", [version_head_cut_at(n) for n in (4093, 4094, 4095, 4096)] + [INDENTED],
+                         ids=["4093", "4094", "4095", "4096", "indented"])
+def test_found_by_content_across_the_head_end_and_when_indented(convert, text):
+    c = convert(text, "api.yaml")
+    assert c.report["source_format"] == "openapi"
+    assert "GET /pets" in c.texts()
+
+
+def test_nested_version_key_is_not_a_description(convert):
+    c = convert("service:\n  openapi: 3.0.0\n  name: x\n", "svc.yaml")
+    assert c.report["source_format"] == "yaml"

@@ -126,11 +126,14 @@ THREEDXML = zip_of([
     ("Bracket.3DRep", b"\x00\x01\x02\x03"),
 ])
 
+OMEX_MANIFEST = (
+    XML_DECL + '<omexManifest xmlns="http://identifiers.org/combine.specifications/omex-manifest">'
+    '<content location="." format="http://identifiers.org/combine.specifications/omex"/>'
+    '<content location="./model.xml" format="http://identifiers.org/combine.specifications/sbml" master="true"/>'
+    "</omexManifest>"
+)
 OMEX = zip_of([
-    ("manifest.xml", XML_DECL + '<omexManifest xmlns="http://identifiers.org/combine.specifications/omex-manifest">'
-     '<content location="." format="http://identifiers.org/combine.specifications/omex"/>'
-     '<content location="./model.xml" format="http://identifiers.org/combine.specifications/sbml" master="true"/>'
-     "</omexManifest>"),
+    ("manifest.xml", OMEX_MANIFEST),
     ("model.xml", XML_DECL + '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"/>'),
     ("simulation.sedml", XML_DECL + '<sedML xmlns="http://sed-ml.org/sed-ml/level1/version3" level="1" version="3"/>'),
     ("metadata.rdf", XML_DECL + '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"/>'),
@@ -291,22 +294,12 @@ def test_late_zip_pass_names_the_archive(tmp_path, format_id, data):
 
 # Archives that two rows could claim: the earlier row decides.
 PRECEDENCE_CASES = [
-    # An XMind 8 workbook keeps content.xml beside META-INF/manifest.xml, so the manifest
-    # probe, which runs before the XMind probe, claims it.
-    ("xmind 8 layout is omex", "omex", zip_of([
+    # An XMind 8 workbook keeps content.xml beside META-INF/manifest.xml; its manifest is no
+    # OMEX manifest, so the XMind probe claims it.
+    ("xmind 8 layout is xmind", "xmind", zip_of([
         ("content.xml", XML_DECL + '<xmap-content xmlns="urn:xmind:xmap:xmlns:content:2.0" version="2.0"/>'),
         ("styles.xml", XML_DECL + '<xmap-styles xmlns="urn:xmind:xmap:xmlns:style:2.0"/>'),
         ("META-INF/manifest.xml", XML_DECL + '<manifest xmlns="urn:xmind:xmap:xmlns:manifest:1.0"/>'),
-    ])),
-    # An OpenDocument package found by content only (no name) has a manifest too.
-    ("opendocument text is omex", "omex", zip_of([
-        ("mimetype", "application/vnd.oasis.opendocument.text"),
-        ("content.xml", XML_DECL + '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"/>'),
-        ("META-INF/manifest.xml", ODF_MANIFEST.format(mime="application/vnd.oasis.opendocument.text")),
-    ])),
-    # A manifest without the 3DXML markers falls through to the manifest probe.
-    ("plain manifest is omex, not 3dxml", "omex", zip_of([
-        ("Manifest.xml", XML_DECL + "<Manifest><Root>part.xml</Root></Manifest>"),
     ])),
     # An XPS package holding a Word part is still XPS: its relationship is tested first.
     ("fixed representation beats word part", "xps", zip_of([
@@ -324,6 +317,44 @@ PRECEDENCE_CASES = [
 @pytest.mark.parametrize("format_id,data", [c[1:] for c in PRECEDENCE_CASES], ids=[c[0] for c in PRECEDENCE_CASES])
 def test_earlier_row_decides_between_archive_kinds(tmp_path, format_id, data):
     assert detected_format(tmp_path, data) == format_id
+
+
+# A manifest entry is no OMEX archive unless its root is omexManifest: OpenDocument
+# packages of every kind, and other archives with a manifest, are not read as OMEX.
+NOT_OMEX_CASES = [
+    ("opendocument formula", zip_of([
+        ("mimetype", "application/vnd.oasis.opendocument.formula"),
+        ("content.xml", XML_DECL + '<math xmlns="http://www.w3.org/1998/Math/MathML"/>'),
+        ("META-INF/manifest.xml", ODF_MANIFEST.format(mime="application/vnd.oasis.opendocument.formula")),
+    ])),
+    ("opendocument database", zip_of([
+        ("mimetype", "application/vnd.oasis.opendocument.base"),
+        ("META-INF/manifest.xml", ODF_MANIFEST.format(mime="application/vnd.oasis.opendocument.base")),
+    ])),
+    ("autocorrect list", zip_of([
+        ("mimetype", ""),
+        ("DocumentList.xml", XML_DECL + '<block-list:block-list xmlns:block-list="http://openoffice.org/2001/block-list"/>'),
+        ("META-INF/manifest.xml", ODF_MANIFEST.format(mime="")),
+    ])),
+    ("manifest without the 3dxml markers", zip_of([
+        ("Manifest.xml", XML_DECL + "<Manifest><Root>part.xml</Root></Manifest>"),
+    ])),
+    ("manifest that is not xml", zip_of([("manifest.xml", "omexManifest")])),
+]
+
+
+@pytest.mark.parametrize("data", [c[1] for c in NOT_OMEX_CASES], ids=[c[0] for c in NOT_OMEX_CASES])
+@pytest.mark.parametrize("name", ["input", "pkg.dat"])
+def test_manifest_that_is_not_omex_is_not_read_as_omex(tmp_path, data, name):
+    message = detection_error(tmp_path, data, name)
+    assert "cannot determine format for" in message and "OMEX" not in message
+
+
+def test_omex_manifest_found_under_either_name_and_case(tmp_path):
+    manifest = OMEX_MANIFEST.replace("<omexManifest", "<m:omexManifest").replace("</omexManifest", "</m:omexManifest")
+    manifest = manifest.replace('xmlns="', 'xmlns:m="')
+    for entry, text in [("META-INF/Manifest.XML", OMEX_MANIFEST), ("manifest.xml", manifest)]:
+        assert detected_format(tmp_path, zip_of([("model.xml", "<sbml/>"), (entry, text)])) == "omex"
 
 
 # ---- HDF5 ---------------------------------------------------------------------------------

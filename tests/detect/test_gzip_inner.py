@@ -8,6 +8,7 @@ import json
 
 import pytest
 
+import lanternquill
 from lanternquill import _native
 
 MARKDOWN = b"# Notes\n\nSome *markdown* text.\n"
@@ -38,10 +39,14 @@ def named_gzip(data, stored_name):
     ("x.vcf.gz", VCF, "vcf"),
     ("m.stl.gz", STL, "stl"),
     ("U.gz", FOAM, "openfoam-field"),
+    # Records without any header line.
+    ("h.vcf.gz", b"20\t14370\trs6054257\tG\tA\t29\tPASS\tNS=3\n", "vcf"),
 ])
 def test_gzip_of_a_readable_format_gives_its_page(tmp_path, name, data, source_format):
     report = convert(tmp_path, name, gzip.compress(data))
     assert report["source_format"] == source_format
+    # Detection names the format that conversion reads.
+    assert lanternquill.detect(tmp_path / name) == source_format
     assert report["page_count"] >= 1 and report["warnings"][0] == NOTICE
     assert report["source"].endswith(name)
 
@@ -72,3 +77,21 @@ def test_gzip_of_no_readable_format_keeps_its_refusal(tmp_path):
         convert(tmp_path, "tool.1.gz", gzip.compress(b'.TH TOOL 1\n.SH NAME\ntool \\- does things\n'))
     assert str(info.value) == ("unsupported input: compressed input is not supported: tool.1.gz is gzip data of no "
                                "recognized format; decompress it first")
+
+
+LATIN1_VCF = (b"##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"
+              b"20\t14370\trs1\tG\tA\t29\tPASS\tX=caf\xe9\n")
+
+
+@pytest.mark.parametrize("name, data", [("c.vcf", LATIN1_VCF), ("c.vcf.gz", gzip.compress(LATIN1_VCF, mtime=0))],
+                         ids=["plain", "gzipped"])
+def test_vcf_directive_decides_whatever_the_bytes(tmp_path, name, data):
+    # A genomic VCF with one Windows-1252 byte is no vCard: it is detected as VCF and refused
+    # with a VCF message that names the line.
+    source = tmp_path / name
+    source.write_bytes(data)
+    assert lanternquill.detect(source) == "vcf"
+    with pytest.raises(ValueError) as failure:
+        convert(tmp_path, name, data)
+    assert str(failure.value) == ("invalid input: VCF input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes "
+                                  "from index 90 (line 3)")

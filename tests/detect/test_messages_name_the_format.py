@@ -7,8 +7,23 @@ import pytest
 
 from lanternquill import _native
 
+XSL = "http://www.w3.org/1999/XSL/Transform"
+DMN13 = "https://www.omg.org/spec/DMN/20191111/MODEL/"
+
 CASES = [
     ("empty.md", b"", "Markdown document contains no renderable content"),
+    # Refusals that named a limit, a declaration or an undetermined format where the input
+    # was simply invalid, empty or used a parameter entity.
+    ("style.xsl",
+     f'<!DOCTYPE xsl:stylesheet [<!ENTITY % e SYSTEM "e.ent">]><xsl:stylesheet xmlns:xsl="{XSL}" version="1.0">'
+     '<xsl:template match="/"/></xsl:stylesheet>'.encode(),
+     "invalid input: XSLT parameter entities are not read"),
+    ("e.xml", b"", "invalid input: input file e.xml is empty (0 bytes)"),
+    ("e", b"", "invalid input: input file e is empty (0 bytes)"),
+    ("d.dmn",
+     f'<definitions xmlns="{DMN13}"><decision id="d1" name="Pick"><decisionTable id="dt1"/></decision>'
+     '</definitions>'.encode(),
+     "invalid input: DMN decision table Pick has no input or output column"),
     ("blank.rst", b"\n\n  \n", "reStructuredText document contains no renderable content"),
     ("x.openapi.json", b"[1]", "OpenAPI root must be a mapping/object"),
     ("mesh.msh", b"4 2 4\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n1 2 3 0\n1 3 4 0\n",
@@ -28,3 +43,4 @@ def test_refusals_name_the_format_tried(tmp_path, name, data, message):
     text = str(failure.value)
     assert text.endswith(message), text
     assert "HTML" not in text and "XML document is empty" not in text
+

@@ -129,3 +129,23 @@ def test_long_tokens_break_after_hyphens_and_slashes(tmp_path, text, pieces):
     assert "".join(lines) == word
     assert all(line.endswith(("-", "/")) for line in lines[:-1])
     assert not [w for w in notices(report) if "broken across lines" in w]
+
+
+NESTED_TABLE = ("<table><tr><td>balance:</td><td><p>Scalar that indicated whether to balance.</p>"
+                "<table><tr><td>NONE</td><td>do not scale</td></tr><tr><th>P</th><td>permute only</td></tr></table>"
+                "</td></tr><tr><td>A:</td><td>The input matrix, must be square.</td></tr></table>")
+NESTED_WORDS = ("balance: Scalar that indicated whether to balance. NONE do not scale P permute only "
+                "A: The input matrix, must be square.")
+NESTED_MAIL = ("From: a@example.org\r\nTo: b@example.org\r\nSubject: t\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: text/html; charset=utf-8\r\n\r\n" + NESTED_TABLE + "\r\n")
+
+
+# A table inside a table's cell is part of that cell: every word of both, in reading order.
+@pytest.mark.parametrize("name, build", [
+    ("n.html", write(f"<html><body>{NESTED_TABLE}<p>after</p></body></html>")),
+    ("n.eml", write(NESTED_MAIL)),
+], ids=["html", "mail"])
+def test_nested_table_keeps_the_outer_cell(tmp_path, name, build):
+    _, texts = page_texts(tmp_path, name, build)
+    joined = " ".join(" ".join(texts).split())
+    assert NESTED_WORDS in joined

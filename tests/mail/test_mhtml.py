@@ -78,3 +78,16 @@ def test_related_without_parts(tmp_path):
     assert result.lines() == ["empty"]
     assert result.warnings == ["MHTML multipart/related root has no body parts",
                                "MHTML related root contains no supported HTML/text body"]
+
+
+PRE = '<html><body><pre>int a;\r\n    printf("x");\r\n    b();\r\n</pre><p>after</p></body></html>'
+
+
+@pytest.mark.parametrize("line_end", ["\r\n", "\n", "\r"])
+def test_pre_lines_are_one_line_per_line_end(tmp_path, line_end):
+    html = PRE.replace("\r\n", line_end)
+    text = archive(html=html).replace("\n", "\r\n") if line_end == "\r\n" else archive(html=html)
+    result = convert(tmp_path, text, "page.mht")
+    lines = [line.strip() for line in result.lines()]
+    start = lines.index("int a;")
+    assert lines[start:start + 4] == ["int a;", 'printf("x");', "b();", "after"]

@@ -316,3 +316,19 @@ def test_block_quotes_are_set_off(tmp_path, source, quoted, after):
 ])
 def test_commonmark_cases(tmp_path, source, expected):
     assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
+
+
+# A space written beside wide characters is kept and none is added where the source had
+# none; wide text still breaks between any two characters when the line is full.
+@pytest.mark.parametrize("source, shown", [
+    ("Label: 世界よ, こんにちは! 番号 %d で\n", "Label: 世界よ, こんにちは! 番号 %d で"),
+    ("番号%dで表示\n", "番号%dで表示"),
+    ("漢字 and かな   mixed\n", "漢字 and かな mixed"),
+])
+def test_spaces_beside_wide_characters_are_kept(tmp_path, source, shown):
+    assert convert(tmp_path, source, "cjk.md").texts() == [("p", shown)]
+
+
+def test_long_wide_text_still_wraps_between_characters(tmp_path):
+    texts = [text for _, text in convert(tmp_path, "字" * 400 + "\n", "long.md").texts()]
+    assert len(texts) > 1 and "".join(texts) == "字" * 400

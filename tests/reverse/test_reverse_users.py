@@ -383,3 +383,17 @@ def test_markdown_cells_keep_one_line_and_page_tables_stay_apart(tmp_path):
     reverse(folder, tmp_path / "t.md")
     assert (tmp_path / "t.md").read_text() == ("| Google Cloud Platform | b   | \n| --------------------- | --- | \n"
                                                "| c                     |     | \n\n| second | \n| ------ | \n")
+
+
+# A user unit is a CSS pixel whatever unit the root's size is given in, as rsvg-convert
+# draws it: a 30-unit square is 30 pixels on a page of one inch.
+@pytest.mark.parametrize("size", ["72pt", "1in", "2.54cm", "25.4mm", "6pc", "96px", "96"])
+def test_absolute_root_units_keep_user_units_at_css_pixels(tmp_path, size):
+    from PIL import Image
+    source = write(tmp_path / "in.svg", f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}">'
+                   '<rect width="30" height="30"/></svg>')
+    reverse(source, tmp_path / "out.png")
+    with Image.open(tmp_path / "out.png") as image:
+        assert image.size == (96, 96)
+        alpha = image.convert("RGBA").getchannel("A")
+        assert alpha.getbbox() == (0, 0, 30, 30)

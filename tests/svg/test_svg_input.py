@@ -332,6 +332,26 @@ def test_a_foreign_object_outside_a_switch_is_still_refused(tmp_path):
         _native._convert_json(str(source), str(tmp_path / "out"))
 
 
+# The root's size in an absolute unit is converted to user units (CSS pixels), so a shape
+# keeps its share of the page; a viewBox sets the user space whatever the attribute order.
+@pytest.mark.parametrize("root, extent", [
+    ('width="72pt" height="72pt"', 96),
+    ('width="1in" height="1in"', 96),
+    ('width="2.54cm" height="2.54cm"', 96),
+    ('width="96px" height="96px"', 96),
+    ('width="96" height="96"', 96),
+    ('width="200pt" height="200pt" viewBox="0 0 96 96"', 96),
+    ('viewBox="0 0 96 96" width="200" height="200"', 96),
+])
+def test_root_size_units_give_the_user_space(tmp_path, root, extent):
+    source = tmp_path / "u.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg" {root}><rect width="30" height="30"/></svg>')
+    report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
+    page = (tmp_path / "out" / report["pages"][0]["svg"]).read_text()
+    assert f'viewBox="0 0 {extent} {extent}"' in page
+    assert 'd="M 0 0 h 30 v 30 h -30 Z"' in page
+
+
 def test_use_copies_within_the_budget_are_all_drawn(tmp_path):
     report, pages = convert(tmp_path, "rects.svg", use_fan_out(RECT, 3, 10))
     assert report["pages"][0]["node_count"] == 1000

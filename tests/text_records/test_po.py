@@ -45,7 +45,11 @@ def paragraphs(case):
      ["Source: \ufffd\ufffd\ufffd\ufffd|", "|", "|", "Translation: \ufffd\ufffd\ufffd"], []),
     ('msgid "\\1234"\nmsgstr "\\777"\n', ["Source: \u00534", "Translation: \u01ff"], []),
     ('  msgid   "indented"  \r\nmsgstr\t"tab"\r\n', ["Source: indented", "Translation: [untranslated]"], [ORPHAN]),
-], ids=range(19))
+    # The spaces written beside wide characters stay; none is added where there was none.
+    ('msgid "Hello"\nmsgstr "世界よ, こんにちは! abc def"\n', ["Source: Hello", "Translation: 世界よ, こんにちは! abc def"],
+     []),
+    ('msgid "Hi"\nmsgstr "番号%dで表示"\n', ["Source: Hi", "Translation: 番号%dで表示"], []),
+], ids=range(21))
 def test_entries(tmp_path, source, shown, warnings):
     case = convert(tmp_path, "a.po", source)
     assert paragraphs(case) == shown

@@ -164,7 +164,9 @@ def test_dmn_decisions_tables_and_sorted_warnings(convert):
     ('<inputData id="a"/>',
      "unsupported input: DMN document contains no supported decision or literal-expression content"),
     ('<decision><decisionTable/></decision>',
-     "safety limit exceeded: DMN decision table has 0 columns; maximum is 128"),
+     "invalid input: DMN decision table Unnamed decision has no input or output column"),
+    ('<decision id="d1" name="Discount"><decisionTable id="dt1"/></decision>',
+     "invalid input: DMN decision table Discount has no input or output column"),
     ('<decision><decisionTable>' + '<input/>' * 129 + '</decisionTable></decision>',
      "safety limit exceeded: DMN decision table has 129 columns; maximum is 128"),
 ])

@@ -40,15 +40,19 @@ def test_stylesheet_with_an_attlist_subset_converts(convert):
     assert c.report["source_format"] == "xslt"
 
 
-@pytest.mark.parametrize("subset", [
-    '[<!ENTITY nbsp SYSTEM "nbsp.ent">]',
-    '[<!ENTITY % common SYSTEM "../common/entities.ent"> %common;]',
-    '[<!ELEMENT a (%inline;)*>]',
-    'SYSTEM "codes.dtd" [<!ENTITY x SYSTEM "x.ent">]',
+DOCTYPE_REFUSED = "invalid input: XML document type declarations are not supported"
+PARAMETER_REFUSED = "invalid input: XML parameter entities are not read"
+
+
+@pytest.mark.parametrize("subset, message", [
+    ('[<!ENTITY nbsp SYSTEM "nbsp.ent">]', DOCTYPE_REFUSED),
+    ('[<!ENTITY % common SYSTEM "../common/entities.ent"> %common;]', PARAMETER_REFUSED),
+    ('[<!ELEMENT a (%inline;)*>]', PARAMETER_REFUSED),
+    ('SYSTEM "codes.dtd" [<!ENTITY x SYSTEM "x.ent">]', DOCTYPE_REFUSED),
 ])
-def test_declarations_that_could_define_or_fetch_text_are_refused(fails, subset):
+def test_declarations_that_could_define_or_fetch_text_are_refused(fails, subset, message):
     doc = f'<!DOCTYPE iso_15924_entries {subset}><iso_15924_entries><e/></iso_15924_entries>'
-    assert fails(doc, "codes.xml") == "invalid input: XML document type declarations are not supported"
+    assert fails(doc, "codes.xml") == message
 
 
 def test_an_external_subset_is_never_fetched(convert):

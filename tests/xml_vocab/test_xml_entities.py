@@ -62,15 +62,16 @@ def test_one_long_entity_used_many_times_fails_with_a_limit_error(fails):
 
 @pytest.mark.parametrize("subset, message", [
     ('<!ENTITY % common.entities SYSTEM "../common/entities.ent"> %common.entities;',
-     "XSLT document type declarations are not supported"),
+     "XSLT parameter entities are not read"),
+    ('<!ENTITY % e SYSTEM "e.ent">', "XSLT parameter entities are not read"),
     ('<!ENTITY e SYSTEM "file:///etc/passwd">', "XSLT document type declarations are not supported"),
     ('<!ENTITY logo SYSTEM "logo.gif" NDATA gif>', "XSLT document type declarations are not supported"),
-    ('<!ENTITY e "%p;">', "XSLT document type declarations are not supported"),
+    ('<!ENTITY e "%p;">', "XSLT parameter entities are not read"),
     (f'<!ENTITY lf \'<xsl:text xmlns:xsl="{XSL}">&#xA;</xsl:text>\'>',
      "XSLT XML entities that hold markup are not supported"),
     ('<!ENTITY lt2 "&#60;">', "XSLT XML entities that hold markup are not supported"),
     ('<!ENTITY a "&b;"><!ENTITY b "x">', "invalid XML reference in XSLT: unknown entity reference '&b;'"),
-], ids=["parameter", "external", "unparsed", "parameter-reference", "markup", "markup-reference", "forward"])
+], ids=["parameter", "parameter-recipe", "external", "unparsed", "parameter-reference", "markup", "markup-reference", "forward"])
 def test_refused_entity_declarations(fails, subset, message):
     doc = (f'<!DOCTYPE xsl:stylesheet [{subset}]>'
            f'<xsl:stylesheet xmlns:xsl="{XSL}" version="1.0"><xsl:template match="/"/></xsl:stylesheet>')

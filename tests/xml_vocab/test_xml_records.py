@@ -46,21 +46,29 @@ MOLECULE = ('<molecule{ns} id="m1"><atomArray><atom id="a1" elementType="C"/><at
             '</atomArray><bondArray><bond atomRefs2="a1 a2" order="2"/></bondArray></molecule>')
 
 
-@pytest.mark.parametrize("ns", [' xmlns="http://www.xml-cml.org/schema"', "", ' xmlns:cml="urn:other"'])
-def test_cml_molecule_root_reads_as_a_cml_root_holding_it(convert, ns):
-    c = convert(MOLECULE.format(ns=ns), "m.cml")
+CML2 = ' xmlns="http://www.xml-cml.org/schema/cml2/core"'
+
+
+@pytest.mark.parametrize("ns, name", [(' xmlns="http://www.xml-cml.org/schema"', "m.cml"), ("", "m.cml"),
+                                      (' xmlns:cml="urn:other"', "m.cml"), (CML2, "m.cml"),
+                                      # Found by content alone: a molecule root in either CML namespace.
+                                      (' xmlns="http://www.xml-cml.org/schema"', "m.xml"), (CML2, "m.xml")])
+def test_cml_molecule_root_reads_as_a_cml_root_holding_it(convert, ns, name):
+    c = convert(MOLECULE.format(ns=ns), name)
     assert c.report["source_format"] == "cml"
     rows = summary(c)
     assert rows == [["Molecule", "m1", "atoms=2 bonds=1"], ["Document", "CML", "molecules=1 reactions=0 spectra=0"],
                     ["Atoms/bonds", "2/1", "coordinates and bond payloads omitted"],
                     ["Elements", "C=1 O=1", "elementType counts"], ["Properties", "0", "values/dictionaries omitted"]]
-    wrapped = convert('<cml xmlns="http://www.xml-cml.org/schema">' + MOLECULE.format(ns="") + "</cml>", "w.cml")
-    assert summary(wrapped) == rows
+    for root_ns in (' xmlns="http://www.xml-cml.org/schema"', CML2):
+        wrapped = convert(f"<cml{root_ns}>" + MOLECULE.format(ns="") + "</cml>", "w.cml")
+        assert summary(wrapped) == rows
 
 
 @pytest.mark.parametrize("text, message", [
     ('<molecule xmlns="urn:not-cml"/>', "CML namespace is missing or unsupported"),
     ("<cml/>", "CML namespace is missing or unsupported"),
+    ('<molecule xmlns="http://www.xml-cml.org/schema/cml3/core"/>', "CML namespace is missing or unsupported"),
     ('<chem xmlns="http://www.xml-cml.org/schema"/>', "CML root must be <cml>"),
 ])
 def test_cml_root_refusals(fails, text, message):

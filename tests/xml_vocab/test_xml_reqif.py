@@ -173,7 +173,7 @@ def test_detection_by_name_and_content(convert):
     (f'<!DOCTYPE REQ-IF SYSTEM "reqif.dtd"><REQ-IF xmlns="{NS}"/>', {},
      "unsupported input: ReqIF document contains no SPEC-OBJECT or SPEC-RELATION content"),
     (f'<!DOCTYPE REQ-IF SYSTEM "reqif.dtd" [<!ENTITY % p SYSTEM "p.ent"> %p;]><REQ-IF xmlns="{NS}"/>', {},
-     "invalid input: ReqIF document type declarations are not supported"),
+     "invalid input: ReqIF parameter entities are not read"),
 ])
 def test_refused_inputs(fails, doc, options, message):
     assert fails(doc, "x.reqif", **options) == message

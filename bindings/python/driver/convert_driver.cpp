@@ -172,11 +172,13 @@ Result<std::optional<Inflated>> inflate_gzip_input(const Path& input_path, const
 
 // Whether detection places the inflated data, asked of the bytes in memory: data of no
 // format stays refused without being written out first.
-bool inflated_is_detected(const Inflated& inflated) {
+Result<FormatTag> detect_inflated(const Inflated& inflated) {
   const Path name = join_path(join_path(system_temp_dir(), kInflatedFolder), inflated.name);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(inflated.data.data());
-  return detect_format_bytes(name, std::span<const std::uint8_t>(bytes, inflated.data.size())).ok();
+  return detect_format_bytes(name, std::span<const std::uint8_t>(bytes, inflated.data.size()));
 }
+
+bool inflated_is_detected(const Inflated& inflated) { return detect_inflated(inflated).ok(); }
 
 Result<Decompressed> write_inflated(const Inflated& inflated) {
   const std::string& inner = inflated.data;
@@ -358,6 +360,15 @@ Result<ConversionReport> convert_document(Path input_path, Path output_directory
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
                                           const ConvertOptions& options, const PreviewBudgets& caps) {
   return run_driver(input_path, output_directory, options, caps);
+}
+
+Result<FormatTag> detect_conversion_format(const Path& input_path, const ConvertOptions& options) {
+  Result<FormatTag> detected = detect_format(input_path);
+  if (detected.ok() || !is_gzip_refusal(detected.error())) return detected;
+  LQ_ASSIGN_OR_RETURN(const std::optional<Inflated> inflated, inflate_gzip_input(input_path, options));
+  if (!inflated) return detected;
+  Result<FormatTag> inner = detect_inflated(*inflated);
+  return inner.ok() ? inner : detected;
 }
 
 }  // namespace lq

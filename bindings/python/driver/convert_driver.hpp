@@ -33,5 +33,8 @@ Result<ConversionReport> convert_document(Path input_path, Path output_directory
 // stops at the first page file past the preview's caps, with the preview's message.
 Result<ConversionReport> preview_document(const Path& input_path, const Path& output_directory,
                                           const ConvertOptions& options, const PreviewBudgets& caps);
+// The format a conversion of the file reads under the options: detection's answer, or for
+// gzip data of no format detection knows by itself, that of the decompressed data.
+Result<FormatTag> detect_conversion_format(const Path& input_path, const ConvertOptions& options);
 
 }  // namespace lq

@@ -87,6 +87,25 @@ std::vector<double> number_list(std::string_view text) {
   return numbers;
 }
 
+// A width or height in user units, which are CSS pixels (96 to the inch): a bare number or
+// px as it stands, an absolute unit converted. Percentages and other units give nothing.
+std::optional<double> svg_length_in_user_units(std::string_view text) {
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"px", 1.0}, {"pt", 96.0 / 72.0}, {"pc", 16.0}, {"in", 96.0}, {"cm", 96.0 / 2.54}, {"mm", 96.0 / 25.4}};
+  const std::string lower = ascii_lower(trim_unicode_white_space(text));
+  std::string_view number = lower;
+  double scale = 1.0;
+  for (const auto& [unit, factor] : kUnits) {
+    if (!number.ends_with(unit)) continue;
+    number = trim_unicode_white_space(number.substr(0, number.size() - unit.size()));
+    scale = factor;
+    break;
+  }
+  const std::optional<double> value = xml::parse_decimal_f64(number);
+  if (!value || !std::isfinite(*value * scale)) return std::nullopt;
+  return *value * scale;
+}
+
 // The attributes a shape element may carry, as read in document order.
 struct ShapeAttributes {
   std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | x y
@@ -443,23 +462,31 @@ class SvgGeometryReader {
     matrix_ = svg_matrix_multiply(matrix_, transform);
   }
 
+  // The extent of the user space: the viewBox's, else the width and height in user units
+  // (CSS pixels: a length in pt, pc, in, cm or mm is converted), in either attribute order.
   void read_svg_size(const xml::XmlTag& tag) {
+    std::optional<double> width, height;
+    bool boxed = false;
     xml::XmlAttrIter it = tag.attrs(false);
     while (auto item = it.next()) {
       if (!item->ok()) continue;
       const std::string key = ascii_lower(item->attr.key);
       const std::string value = utf8_lossy(item->attr.raw_value);
       if (key == "width" || key == "height") {
-        const std::optional<double> size = parse_svg_length_suffix(value, "pt", "px");
-        if (size && *size > 0) (key == "width" ? geometry_.width : geometry_.height) = *size;
+        const std::optional<double> size = svg_length_in_user_units(value);
+        if (size && *size > 0) (key == "width" ? width : height) = *size;
       } else if (key == "viewbox") {
         const std::vector<double> box = number_list(value);
         if (box.size() >= 4 && box[2] > 0 && box[3] > 0) {
           geometry_.width = box[2];
           geometry_.height = box[3];
+          boxed = true;
         }
       }
     }
+    if (boxed) return;
+    if (width) geometry_.width = *width;
+    if (height) geometry_.height = *height;
   }
 
   void start_text(const xml::XmlTag& tag) {

@@ -184,7 +184,6 @@ TEST(DetectContent, TextTailInOrder) {
 TEST(DetectContent, NearMissesEndWithTheFinalError) {
   test::ScratchDir dir;
   const std::vector<ContentCase> cases = {
-      {"empty", "", ""},
       {"sentence", "hello world", ""},
       {"ply without line end", "ply", ""},
       {"pdf marker not at start", " %PDF-1.7", ""},  // but no %FDF- either
@@ -202,6 +201,12 @@ TEST(DetectContent, NearMissesEndWithTheFinalError) {
     ASSERT_FALSE(r.ok()) << c.label << " gave " << format_id(r.value());
     EXPECT_EQ(r.error().kind, ErrorKind::Unsupported) << c.label;
   }
+  // An empty file is named as empty, not as a file of undetermined format.
+  const std::string empty = dir.write("empty.xml", "");
+  const Result<FormatTag> r = detect_format(empty);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, ErrorKind::InvalidInput);
+  EXPECT_EQ(r.error().message, "input file empty.xml is empty (0 bytes)");
 }
 
 TEST(DetectContent, OnlyTheHeadIsTested) {
@@ -274,7 +279,10 @@ TEST(DetectZip, ContainersByEntryNames) {
       {"3dxml",
        {{"Manifest.xml", "<?xml version=\"1.0\"?><Manifest><Root>a.3DRep</Root></Manifest><!-- 3DXML -->"}},
        "3dxml"},
-      {"omex", {{"META-INF/manifest.xml", "x"}, {"content.xml", "x"}}, "omex"},
+      {"omex", {{"META-INF/manifest.xml", "<omexManifest/>"}, {"content.xml", "x"}}, "omex"},
+      {"manifest of another root before xmind",
+       {{"META-INF/manifest.xml", "<manifest/>"}, {"content.xml", "x"}},
+       "xmind"},
       {"xmind", {{"content.json", "[]"}}, "xmind"},
       {"xmind before the late pass", {{"word/document.xml", "x"}, {"content.xml", "x"}}, "xmind"},
       {"wacz", {{"datapackage.json", "{}"}, {"pages/pages.jsonl", "{}"}}, "wacz"},
@@ -306,6 +314,11 @@ TEST(DetectZip, ArchivesOfNoKnownKindGoOn) {
       {"3mf model in the wrong case", {{"3d/3dmodel.model", "x"}}, ""},
       {"3dxml manifest without root", {{"_3DXML/Manifest.xml", "3DXML <Manifest/>"}}, ""},
       {"wacz without pages", {{"datapackage.json", "{}"}}, ""},
+      {"opendocument formula",
+       {{"mimetype", "application/vnd.oasis.opendocument.formula"},
+        {"content.xml", "<math/>"},
+        {"META-INF/manifest.xml", "<manifest:manifest/>"}},
+       ""},
       {"bcf without markup", {{"bcf.version", "x"}}, ""},
       {"empty archive", {}, ""},
   };

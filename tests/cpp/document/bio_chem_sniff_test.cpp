@@ -190,7 +190,10 @@ const std::vector<test::SniffCase>& cases() {
       {"vcf", sniff_vcf, "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\n", false},
       {"vcf", sniff_vcf, "#CHROM POS ID\n", false},
       {"vcf", sniff_vcf, "#chrom\tPOS\n", false},
-      {"vcf", sniff_vcf, "##fileformat=VCFv4.2\n" + kCut, false},
+      // The directive decides whatever bytes follow it; a later one needs a UTF-8 head.
+      {"vcf", sniff_vcf, "##fileformat=VCFv4.2\n" + kCut, true},
+      {"vcf", sniff_vcf, "\xEF\xBB\xBF ##fileformat=VCFv4.2\nX=caf\xE9\n", true},
+      {"vcf", sniff_vcf, "#comment\n##fileformat=VCFv4.2\n" + kCut, false},
 
       // WIG: a declaration keyword with a space, or a wiggle_0 track.
       {"wig", sniff_wig, "track type=wiggle_0 name=x\n", true},

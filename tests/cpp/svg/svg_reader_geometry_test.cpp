@@ -32,12 +32,15 @@ TEST(SvgReaderGeometry, PageSize) {
     double width, height;
   };
   const std::vector<Case> cases = {
-      {"<svg width='100mm' height='50mm'/>", 800, 600},
-      {"<svg width='210pt' height='297px'/>", 210, 297},
-      {"<svg width='10pxpt'/>", 10, 600},
+      // Sizes in user units, which are CSS pixels; the viewBox wins in either order.
+      {"<svg width='100mm' height='50mm'/>", 100 * (96.0 / 25.4), 50 * (96.0 / 25.4)},
+      {"<svg width='210pt' height='297px'/>", 210 * (96.0 / 72.0), 297},
+      {"<svg width='1in' height='2.54cm'/>", 96, 2.54 * (96.0 / 2.54)},
+      {"<svg width='6pc' height=' 7 PX '/>", 96, 7},
+      {"<svg width='10pxpt'/>", 800, 600},
       {"<svg width='10ptpx'/>", 800, 600},
       {"<svg width='100' viewBox='0 0 400 300'/>", 400, 300},
-      {"<svg viewBox='0 0 400 300' width='100'/>", 100, 300},
+      {"<svg viewBox='0 0 400 300' width='100'/>", 400, 300},
       {"<svg viewbox='0,0,,400,300'/>", 400, 300},
       {"<svg viewBox='0 0\n400 300'/>", 800, 600},
       {"<svg viewBox='0 0 -1 300' width='-5' HEIGHT='7'/>", 800, 7},

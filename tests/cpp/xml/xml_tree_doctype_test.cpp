@@ -64,7 +64,10 @@ TEST(XmlTreeDoctype, ParameterEntitiesAndConditionalSectionsStayRefused) {
        }) {
     const auto tree = parse_xml_tree(doc, kRoomy, "T");
     ASSERT_FALSE(tree.ok()) << doc;
-    EXPECT_EQ(tree.error().message, "T document type declarations are not supported") << doc;
+    EXPECT_EQ(tree.error().message, doc.find('%') != std::string_view::npos
+                                        ? "T parameter entities are not read"
+                                        : "T document type declarations are not supported")
+        << doc;
   }
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr XmlLimits kRoomy{1000000, 500000, 128, 33554432};
 constexpr std::string_view kUnsupported = "T document type declarations are not supported";
+constexpr std::string_view kParameter = "T parameter entities are not read";
 constexpr std::string_view kMarkup = "T XML entities that hold markup are not supported";
 
 XmlElement parse_ok(std::string_view doc, const XmlLimits& limits = kRoomy) {
@@ -112,10 +113,12 @@ TEST(XmlTreeEntities, RefusedDeclarations) {
   };
   const Case cases[] = {
       // Parameter entities, their references, external and unparsed entities.
-      {"<!ENTITY % p 'x'>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY % p 'x'>", ErrorKind::InvalidInput, kParameter},
       {"<!ENTITY % common.entities SYSTEM '../common/entities.ent'> %common.entities;", ErrorKind::InvalidInput,
-       kUnsupported},
-      {"<!ENTITY e '%p;'>", ErrorKind::InvalidInput, kUnsupported},
+       kParameter},
+      {"<!ENTITY e '%p;'>", ErrorKind::InvalidInput, kParameter},
+      {"%p;", ErrorKind::InvalidInput, kParameter},
+      {"<!ELEMENT a (%inline;)*>", ErrorKind::InvalidInput, kParameter},
       {"<!ENTITY e SYSTEM 'file:///etc/passwd'>", ErrorKind::InvalidInput, kUnsupported},
       {"<!ENTITY e PUBLIC '-//X//ENTITIES E//EN' 'http://localhost:1/e.ent'>", ErrorKind::InvalidInput, kUnsupported},
       {"<!ENTITY logo SYSTEM 'logo.gif' NDATA gif>", ErrorKind::InvalidInput, kUnsupported},

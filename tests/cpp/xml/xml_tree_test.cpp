@@ -226,10 +226,7 @@ TEST(XmlTree, OnlyDocumentTypeDeclarationsThatFetchNothingPass) {
   EXPECT_TRUE(defaults.attributes.empty());
   EXPECT_EQ(parse_ok("<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>").text, "x");
   const std::string_view refused[] = {
-      "<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>",
       "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a/>",
-      "<!DOCTYPE a [<!ELEMENT a ANY> %p;]><a/>",
-      "<!DOCTYPE a [<!ELEMENT a (%inline;)*>]><a/>",
       "<!DOCTYPE a [<![INCLUDE[<!ELEMENT a ANY>]]>]><a/>",
       "<!DOCTYPE a [<!ELEMENT a ANY>] junk><a/>",
       "<!DOCTYPE a [<!ELEMENTa ANY>]><a/>",
@@ -244,6 +241,12 @@ TEST(XmlTree, OnlyDocumentTypeDeclarationsThatFetchNothingPass) {
     auto r = parse_xml_tree(doc, kRoomy, "T");
     ASSERT_FALSE(r.ok()) << doc;
     EXPECT_EQ(r.error().message, "T document type declarations are not supported") << doc;
+  }
+  for (std::string_view doc : {"<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>", "<!DOCTYPE a [<!ELEMENT a ANY> %p;]><a/>",
+                               "<!DOCTYPE a [<!ELEMENT a (%inline;)*>]><a/>"}) {
+    auto r = parse_xml_tree(doc, kRoomy, "T");
+    ASSERT_FALSE(r.ok()) << doc;
+    EXPECT_EQ(r.error().message, "T parameter entities are not read") << doc;
   }
 }
 
