@@ -191,32 +191,16 @@ namespace {
 // Opaque signatures are unwrapped this many times at most (a signed message inside one).
 constexpr int kMaxSignedUnwrap = 2;
 
-Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOptions& options, std::string_view format_id,
-                                     std::uint64_t page_offset, PageSink& sink, int unwrapped,
-                                     std::vector<std::string> notices) {
-  LQ_TRY(check_mail_limits(bytes));
-  std::optional<mime::MimeMessage> parsed = mime::parse_mime_message(bytes);
-  if (!parsed) return ConvertError::invalid(std::string(kNoParseableHeaders));
-  const mime::MimeMessage& m = *parsed;
-  if (m.parts.size() > kMaxMailParts) {
-    return ConvertError::limit("mail message contains " + std::to_string(m.parts.size()) +
-                               " MIME parts; maximum is 20000");
-  }
-  const mime::MimePart& root = m.parts[0];
-  const Protection protection = message_protection(root);
-  if (protection == Protection::SmimeSigned && unwrapped < kMaxSignedUnwrap) {
-    // The entity inside the signed data is the message's body, under its own headers.
-    if (std::optional<std::string> entity = smime_signed_content(root.bytes)) {
-      const std::string inner = header_block_without_content_fields(bytes) + *entity;
-      notices.emplace_back("S/MIME signed mail: the signature was not checked");
-      return render_mail(inner, options, format_id, page_offset, sink, unwrapped + 1, std::move(notices));
-    }
-    notices.emplace_back("S/MIME signed data could not be read; its content is not shown");
-  }
+// The message's subject as its title, or "(no subject)".
+std::string mail_title(const mime::MimePart& root) {
   std::string title;
   if (const std::string* subject = root.last_text("Subject")) title = sanitize_mail_text(*subject);
   if (trim_unicode_white_space(title).empty()) title = "(no subject)";
+  return title;
+}
 
+// The heading, the address and date rows, and the rule under them.
+std::vector<DocumentBlock> mail_head_blocks(const mime::MimePart& root, const std::string& title) {
   std::vector<DocumentBlock> blocks;
   blocks.push_back(DocumentBlock{DocumentBlock::Heading{title, 1}});
   push_mail_address_row(blocks, "From", root);
@@ -228,96 +212,111 @@ Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOption
     }
   }
   blocks.push_back(DocumentBlock{DocumentBlock::Rule{}});
+  return blocks;
+}
 
-  if (protection == Protection::PgpEncrypted || protection == Protection::SmimeEncrypted) {
-    // Nothing of an encrypted message is readable: it is named, never decrypted.
-    const std::string kind = protection == Protection::PgpEncrypted ? "PGP/MIME" : "S/MIME";
-    blocks.push_back(
-        DocumentBlock{DocumentBlock::Paragraph{"This message is encrypted (" + kind + "); it was not decrypted."}});
-    notices.push_back("encrypted mail message (" + kind + ") was not decrypted");
-    CountingPageWrapper wrapper(sink, std::string(format_id), title, notices, page_offset);
-    LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
-    return MailRenderResult{std::move(notices), wrapper.accepted()};
-  }
+// The blocks laid out on pages into the sink, with the notices as every page's warnings.
+Result<MailRenderResult> emit_mail_pages(std::vector<DocumentBlock> blocks, std::vector<std::string> notices,
+                                         const std::string& title, const ConvertOptions& options,
+                                         std::string_view format_id, std::uint64_t page_offset, PageSink& sink) {
+  CountingPageWrapper wrapper(sink, std::string(format_id), title, notices, page_offset);
+  LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
+  return MailRenderResult{std::move(notices), wrapper.accepted()};
+}
 
-  std::vector<std::uint32_t> candidates;
-  for (const std::uint32_t i : m.html_body) {
-    if (i < m.parts.size() && is_html_part(m.parts[i])) candidates.push_back(i);
-  }
-  MimeImageSet images;
-  if (!candidates.empty()) {
-    images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
-    for (const std::string& w : images.warnings) notices.push_back(w);
-  }
-  // The body is every part of the chosen body list, in order, as RFC 8621 lists them to be
-  // shown one after another: the HTML list when it holds an HTML part (a plain-text part
-  // beside it in a mixed message shown as written), else the plain-text list. An alternative
-  // contributes one part to each list, so only a mixed message shows more than one. The
-  // decoded body cap holds for all the parts shown together.
-  std::unordered_set<std::string> used_keys;
-  const bool plain_path = candidates.empty();
-  const std::vector<std::uint32_t>& shown = plain_path ? m.text_body : m.html_body;
-  if (!plain_path) {
-    // Only a plain-text alternative that was really set aside earns the notice; a lone HTML
-    // body is listed as its own text body too, and a text part shown beside it is not set aside.
-    const bool plain_set_aside = std::any_of(m.text_body.begin(), m.text_body.end(), [&](std::uint32_t i) {
-      return i < m.parts.size() && !is_html_part(m.parts[i]) &&
-             std::find(m.html_body.begin(), m.html_body.end(), i) == m.html_body.end();
-    });
-    if (plain_set_aside)
-      notices.emplace_back("HTML e-mail alternative is shown; plain-text alternatives are not included");
-  }
-  std::uint64_t body_bytes = 0;
+// Only a plain-text alternative that was really set aside earns the notice; a lone HTML body
+// is listed as its own text body too, and a text part shown beside it is not set aside.
+bool plain_alternative_set_aside(const mime::MimeMessage& m) {
+  return std::any_of(m.text_body.begin(), m.text_body.end(), [&](std::uint32_t i) {
+    return i < m.parts.size() && !is_html_part(m.parts[i]) &&
+           std::find(m.html_body.begin(), m.html_body.end(), i) == m.html_body.end();
+  });
+}
+
+// What the body parts shown together have given so far.
+struct MailBodyState {
+  std::uint64_t body_bytes = 0;  // decoded, under the one cap for all of them
   bool any_text = false;
   bool any_part = false;
   bool styled = false;
-  for (const std::uint32_t index : shown) {
+  std::unordered_set<std::string> used_keys;  // of the inline images the HTML used
+};
+
+Status append_html_body_part(const mime::MimePart& part, const MimeImageSet& images, const ConvertOptions& options,
+                             MailBodyState& state, std::vector<DocumentBlock>& blocks,
+                             std::vector<std::string>& notices) {
+  const std::string html =
+      sanitize_mail_text(part.kind == mime::BodyKind::Html ? part.text : mime::mime_text_to_html(part.text));
+  state.body_bytes += html.size();
+  if (state.body_bytes > kMaxMailBodyBytes) return ConvertError::limit("decoded mail HTML body exceeds 33554432 bytes");
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks converted, html_to_blocks(html, options.max_xml_events, kMaxMailNormalizedHtml,
+                                                           images.images, true, std::nullopt));
+  state.any_text = state.any_text || !converted.blocks.empty();
+  for (DocumentBlock& b : converted.blocks) blocks.push_back(std::move(b));
+  for (const std::string& w : converted.warnings) add_warning_to_list(notices, w);
+  state.used_keys.merge(converted.used_image_keys);
+  state.styled = state.styled || contains_ascii_ci(html, "<style");
+  return ok_status();
+}
+
+Status append_text_body_part(const mime::MimePart& part, MailBodyState& state, std::vector<DocumentBlock>& blocks,
+                             std::vector<std::string>& notices) {
+  const std::string text =
+      sanitize_mail_text(part.kind == mime::BodyKind::Html ? mime::mime_html_to_text(part.text) : part.text);
+  state.body_bytes += text.size();
+  if (state.body_bytes > kMaxMailBodyBytes) return ConvertError::limit("decoded mail body exceeds 33554432 bytes");
+  const Flowed mode = flowed_text_mode(part);
+  if (mode == Flowed::No) {
+    plain_text_as_written(blocks, text);
+  } else {
+    unwrap_flowed_text(blocks, text, mode == Flowed::DeletedSpaces);
+    add_warning_to_list(notices, "RFC 3676 flowed plain text was unwrapped for preview");
+  }
+  state.any_text = state.any_text || !trim_unicode_white_space(text).empty();
+  return ok_status();
+}
+
+// The body is every part of the chosen body list, in order, as RFC 8621 lists them to be
+// shown one after another: the HTML list when it holds an HTML part (a plain-text part
+// beside it in a mixed message shown as written), else the plain-text list. An alternative
+// contributes one part to each list, so only a mixed message shows more than one. The
+// decoded body cap holds for all the parts shown together.
+Status append_mail_body(const mime::MimeMessage& m, bool plain_path, const MimeImageSet& images,
+                        const ConvertOptions& options, MailBodyState& state, std::vector<DocumentBlock>& blocks,
+                        std::vector<std::string>& notices) {
+  if (!plain_path && plain_alternative_set_aside(m))
+    notices.emplace_back("HTML e-mail alternative is shown; plain-text alternatives are not included");
+  for (const std::uint32_t index : plain_path ? m.text_body : m.html_body) {
     if (index >= m.parts.size()) continue;
     const mime::MimePart& part = m.parts[index];
     if (part.kind != mime::BodyKind::Text && part.kind != mime::BodyKind::Html) continue;
-    any_part = true;
+    state.any_part = true;
     if (!plain_path && is_html_part(part)) {
-      const std::string html =
-          sanitize_mail_text(part.kind == mime::BodyKind::Html ? part.text : mime::mime_text_to_html(part.text));
-      body_bytes += html.size();
-      if (body_bytes > kMaxMailBodyBytes) return ConvertError::limit("decoded mail HTML body exceeds 33554432 bytes");
-      LQ_ASSIGN_OR_RETURN(HtmlBlocks converted, html_to_blocks(html, options.max_xml_events, kMaxMailNormalizedHtml,
-                                                               images.images, true, std::nullopt));
-      any_text = any_text || !converted.blocks.empty();
-      for (DocumentBlock& b : converted.blocks) blocks.push_back(std::move(b));
-      for (const std::string& w : converted.warnings) add_warning_to_list(notices, w);
-      used_keys.merge(converted.used_image_keys);
-      styled = styled || contains_ascii_ci(html, "<style");
-      continue;
-    }
-    const std::string text =
-        sanitize_mail_text(part.kind == mime::BodyKind::Html ? mime::mime_html_to_text(part.text) : part.text);
-    body_bytes += text.size();
-    if (body_bytes > kMaxMailBodyBytes) return ConvertError::limit("decoded mail body exceeds 33554432 bytes");
-    const Flowed mode = flowed_text_mode(part);
-    if (mode == Flowed::No) {
-      plain_text_as_written(blocks, text);
+      LQ_TRY(append_html_body_part(part, images, options, state, blocks, notices));
     } else {
-      unwrap_flowed_text(blocks, text, mode == Flowed::DeletedSpaces);
-      add_warning_to_list(notices, "RFC 3676 flowed plain text was unwrapped for preview");
+      LQ_TRY(append_text_body_part(part, state, blocks, notices));
     }
-    any_text = any_text || !trim_unicode_white_space(text).empty();
   }
-  if (styled && std::none_of(notices.begin(), notices.end(),
-                             [](const std::string& n) { return n.find("CSS styling") != std::string::npos; })) {
+  if (state.styled && std::none_of(notices.begin(), notices.end(),
+                                   [](const std::string& n) { return n.find("CSS styling") != std::string::npos; })) {
     notices.emplace_back("e-mail CSS styling is not applied");
   }
-  if (!any_part || !any_text) notices.emplace_back(kNoBodyNotice);
-  const std::unordered_set<std::uint32_t> used_parts =
-      plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(used_keys, images.label_parts);
+  if (!state.any_part || !state.any_text) notices.emplace_back(kNoBodyNotice);
+  return ok_status();
+}
+
+// The attachments and resources the body did not show, counted and listed one a line; a
+// detached signature is named as one, not counted as an attachment.
+void append_attachment_lines(const mime::MimeMessage& m, const std::unordered_set<std::uint32_t>& used_parts,
+                             std::uint64_t embedded_parts, std::vector<DocumentBlock>& blocks,
+                             std::vector<std::string>& notices) {
   const std::uint64_t used = used_parts.size();
-  // A detached signature is named as one, not counted as an attachment.
   const std::unordered_set<std::uint32_t> signatures = signature_parts(m);
   const std::uint64_t signature_count = static_cast<std::uint64_t>(std::count_if(
       m.attachments.begin(), m.attachments.end(), [&](std::uint32_t i) { return signatures.contains(i); }));
   const std::uint64_t attachments = m.attachments.size() - signature_count;
-  const std::uint64_t omitted = std::max(attachments > used ? attachments - used : 0,
-                                         images.embedded_parts > used ? images.embedded_parts - used : 0);
+  const std::uint64_t omitted =
+      std::max(attachments > used ? attachments - used : 0, embedded_parts > used ? embedded_parts - used : 0);
   if (omitted > 0) {
     notices.push_back(std::to_string(omitted) + " mail attachment/resource part(s) were omitted");
     blocks.push_back(
@@ -340,12 +339,60 @@ Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOption
     }
     notices.emplace_back("mail signature was not checked");
   }
+}
+
+Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOptions& options, std::string_view format_id,
+                                     std::uint64_t page_offset, PageSink& sink, int unwrapped,
+                                     std::vector<std::string> notices) {
+  LQ_TRY(check_mail_limits(bytes));
+  std::optional<mime::MimeMessage> parsed = mime::parse_mime_message(bytes);
+  if (!parsed) return ConvertError::invalid(std::string(kNoParseableHeaders));
+  const mime::MimeMessage& m = *parsed;
+  if (m.parts.size() > kMaxMailParts) {
+    return ConvertError::limit("mail message contains " + std::to_string(m.parts.size()) +
+                               " MIME parts; maximum is 20000");
+  }
+  const mime::MimePart& root = m.parts[0];
+  const Protection protection = message_protection(root);
+  if (protection == Protection::SmimeSigned && unwrapped < kMaxSignedUnwrap) {
+    // The entity inside the signed data is the message's body, under its own headers.
+    if (std::optional<std::string> entity = smime_signed_content(root.bytes)) {
+      const std::string inner = header_block_without_content_fields(bytes) + *entity;
+      notices.emplace_back("S/MIME signed mail: the signature was not checked");
+      return render_mail(inner, options, format_id, page_offset, sink, unwrapped + 1, std::move(notices));
+    }
+    notices.emplace_back("S/MIME signed data could not be read; its content is not shown");
+  }
+  const std::string title = mail_title(root);
+  std::vector<DocumentBlock> blocks = mail_head_blocks(root, title);
+  if (protection == Protection::PgpEncrypted || protection == Protection::SmimeEncrypted) {
+    // Nothing of an encrypted message is readable: it is named, never decrypted.
+    const std::string kind = protection == Protection::PgpEncrypted ? "PGP/MIME" : "S/MIME";
+    blocks.push_back(
+        DocumentBlock{DocumentBlock::Paragraph{"This message is encrypted (" + kind + "); it was not decrypted."}});
+    notices.push_back("encrypted mail message (" + kind + ") was not decrypted");
+    return emit_mail_pages(std::move(blocks), std::move(notices), title, options, format_id, page_offset, sink);
+  }
+  // The HTML body, when the HTML list holds an HTML part, with the inline images of the first.
+  std::vector<std::uint32_t> candidates;
+  for (const std::uint32_t i : m.html_body) {
+    if (i < m.parts.size() && is_html_part(m.parts[i])) candidates.push_back(i);
+  }
+  MimeImageSet images;
+  if (!candidates.empty()) {
+    images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
+    for (const std::string& w : images.warnings) notices.push_back(w);
+  }
+  const bool plain_path = candidates.empty();
+  MailBodyState body;
+  LQ_TRY(append_mail_body(m, plain_path, images, options, body, blocks, notices));
+  const std::unordered_set<std::uint32_t> used_parts =
+      plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(body.used_keys, images.label_parts);
+  append_attachment_lines(m, used_parts, images.embedded_parts, blocks, notices);
   if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
     notices.emplace_back("one or more mail MIME parts contain transfer-encoding errors");
   }
-  CountingPageWrapper wrapper(sink, std::string(format_id), title, notices, page_offset);
-  LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
-  return MailRenderResult{std::move(notices), wrapper.accepted()};
+  return emit_mail_pages(std::move(blocks), std::move(notices), title, options, format_id, page_offset, sink);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ struct DictBody;
 using DictRef = std::shared_ptr<DictBody>;
 
 enum class Op : std::uint16_t {
-#define X(id, name) id,
+#define X(id, name, group) id,
 #include "postscript/ps_operators.def"
 #undef X
 };
@@ -242,9 +242,15 @@ Result<Object> pop_any(Interpreter& in, std::string_view op);
 Status push(Interpreter& in, Object object);
 void warn(Interpreter& in, std::string_view text);
 
-// Graphics operators (ps_graphics.cpp), and the font and text operators they hand on
-// (ps_text.cpp); each returns true when it knew the operator.
-Result<bool> run_graphics_operator(Interpreter& in, Op op);
+// The graphics operators by group (ps_graphics.cpp), each run for the operators that
+// ps_operators.def gives its group, and the font and text operators (ps_text.cpp), which
+// returns true when it knew the operator.
+Status run_path_operator(Interpreter& in, Op op);
+Status run_paint_operator(Interpreter& in, Op op);
+Status run_colour_operator(Interpreter& in, Op op);
+Status run_line_operator(Interpreter& in, Op op);
+Status run_matrix_operator(Interpreter& in, Op op);
+Status run_graphics_state_operator(Interpreter& in, Op op);
 Result<bool> run_text_operator(Interpreter& in, Op op);
 
 // Matrices: `a` then `b`; the inverse, none when singular; as a six-number array object.

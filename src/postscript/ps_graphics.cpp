@@ -104,6 +104,15 @@ void set_color(Interpreter& in, double r, double g, double b) {
   in.gs.stroke = PaintSolid{color, 1};
 }
 
+// The hue, saturation and brightness of sethsbcolor as the colour it sets.
+void set_hsb_color(Interpreter& in, const double (&c)[3]) {
+  const double h = std::fmod(std::clamp(c[0], 0.0, 1.0) * 6, 6), s = std::clamp(c[1], 0.0, 1.0), v = c[2];
+  const int i = static_cast<int>(h);
+  const double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+  const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+  set_color(in, table[i][0], table[i][1], table[i][2]);
+}
+
 Status arc(Interpreter& in, bool clockwise) {
   LQ_ASSIGN_OR_RETURN(double a2, pop_number(in, "arc"));
   LQ_ASSIGN_OR_RETURN(double a1, pop_number(in, "arc"));
@@ -349,23 +358,25 @@ Status rect_op(Interpreter& in, Op op) {
 
 }  // namespace
 
-// The dispatch of every graphics operator stays one switch: chained groups ran a quarter more instructions.
-Result<bool> run_graphics_operator(Interpreter& in, Op op) {
+// The graphics operators run by group: the operator table of ps_interpreter.cpp sends each
+// operator straight to its group (as ps_operators.def gives it), so no operator passes
+// through another group's switch on its way.
+
+// Path construction, and what the path answers.
+Status run_path_operator(Interpreter& in, Op op) {
   GraphicsState& gs = in.gs;
   switch (op) {
     case Op::Moveto:
     case Op::Lineto: {
       LQ_ASSIGN_OR_RETURN(auto p, pop_point(in, "moveto"));
       if (op == Op::Lineto && !gs.current) return ConvertError::invalid("PostScript lineto has no current point");
-      LQ_TRY(segment(in, op == Op::Moveto ? 'M' : 'L', {p}));
-      return true;
+      return segment(in, op == Op::Moveto ? 'M' : 'L', {p});
     }
     case Op::Rmoveto:
     case Op::Rlineto: {
       LQ_ASSIGN_OR_RETURN(auto d, pop_point(in, "rmoveto"));
       LQ_ASSIGN_OR_RETURN(auto c, user_current(in, "rmoveto"));
-      LQ_TRY(segment(in, op == Op::Rmoveto ? 'M' : 'L', {{c.first + d.first, c.second + d.second}}));
-      return true;
+      return segment(in, op == Op::Rmoveto ? 'M' : 'L', {{c.first + d.first, c.second + d.second}});
     }
     case Op::Curveto:
     case Op::Rcurveto: {
@@ -378,36 +389,61 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       } else if (!gs.current) {
         return ConvertError::invalid("PostScript curveto has no current point");
       }
-      LQ_TRY(segment(in, 'C', {p1, p2, p3}));
-      return true;
+      return segment(in, 'C', {p1, p2, p3});
     }
     case Op::Arc:
-    case Op::Arcn: LQ_TRY(arc(in, op == Op::Arcn)); return true;
+    case Op::Arcn: return arc(in, op == Op::Arcn);
     case Op::Closepath:
       if (gs.path_has_segments) gs.path += "Z ";
-      return true;
+      return ok_status();
     case Op::Newpath:
       gs.path.clear();
       gs.path_has_segments = false;
       gs.current.reset();
-      return true;
+      return ok_status();
     case Op::CurrentPoint: {
       LQ_ASSIGN_OR_RETURN(auto c, user_current(in, "currentpoint"));
       LQ_TRY(push(in, Object{c.first}));
-      LQ_TRY(push(in, Object{c.second}));
-      return true;
+      return push(in, Object{c.second});
     }
-    case Op::Fill: LQ_TRY(paint(in, gs.fill, PaintNone{}, "nonzero")); return true;
-    case Op::Eofill: LQ_TRY(paint(in, gs.fill, PaintNone{}, "evenodd")); return true;
-    case Op::StrokeOp: LQ_TRY(paint(in, PaintNone{}, gs.stroke, "nonzero")); return true;
+    case Op::Pathbbox:
+      for (double v : {0.0, 0.0, in.setup.width, in.setup.height}) LQ_TRY(push(in, Object{v}));
+      return ok_status();
+    case Op::Flattenpath:
+    default: return ok_status();
+  }
+}
+
+// Painting the path or a rectangle; clipping and images, which are not drawn.
+Status run_paint_operator(Interpreter& in, Op op) {
+  GraphicsState& gs = in.gs;
+  switch (op) {
+    case Op::Fill: return paint(in, gs.fill, PaintNone{}, "nonzero");
+    case Op::Eofill: return paint(in, gs.fill, PaintNone{}, "evenodd");
+    case Op::StrokeOp: return paint(in, PaintNone{}, gs.stroke, "nonzero");
     case Op::Rectfill:
     case Op::Rectstroke:
-    case Op::Rectclip: LQ_TRY(rect_op(in, op)); return true;
+    case Op::Rectclip: return rect_op(in, op);
+    case Op::Clip:
+    case Op::Eoclip: warn(in, "PostScript clipping paths are not applied"); return ok_status();
+    case Op::Image:
+    case Op::Imagemask:
+    case Op::Colorimage: return image_op(in, op);
+    case Op::Clippath:
+    case Op::Initclip:
+    default: return ok_status();
+  }
+}
+
+// Colours: setting them in any of the colour spaces, and reading the current one.
+Status run_colour_operator(Interpreter& in, Op op) {
+  GraphicsState& gs = in.gs;
+  switch (op) {
     case Op::Setgray: {
       if (in.operands.empty()) return ConvertError::invalid("PostScript setgray is missing value");
       LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setgray"));
       set_color(in, v, v, v);
-      return true;
+      return ok_status();
     }
     case Op::Setrgbcolor:
     case Op::Sethsbcolor: {
@@ -419,15 +455,11 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
         LQ_ASSIGN_OR_RETURN(c[i], pop_number(in, "setrgbcolor"));
       }
       if (op == Op::Sethsbcolor) {
-        const double h = std::fmod(std::clamp(c[0], 0.0, 1.0) * 6, 6), s = std::clamp(c[1], 0.0, 1.0), v = c[2];
-        const int i = static_cast<int>(h);
-        const double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-        const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-        set_color(in, table[i][0], table[i][1], table[i][2]);
+        set_hsb_color(in, c);
       } else {
         set_color(in, c[0], c[1], c[2]);
       }
-      return true;
+      return ok_status();
     }
     case Op::Setcmykcolor: {
       LQ_ASSIGN_OR_RETURN(double k, pop_number(in, "setcmykcolor"));
@@ -435,9 +467,9 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       LQ_ASSIGN_OR_RETURN(double m, pop_number(in, "setcmykcolor"));
       LQ_ASSIGN_OR_RETURN(double c, pop_number(in, "setcmykcolor"));
       set_color(in, 1 - std::min(1.0, c + k), 1 - std::min(1.0, m + k), 1 - std::min(1.0, y + k));
-      return true;
+      return ok_status();
     }
-    case Op::Setcolorspace: LQ_TRY(pop_n(in, 1, "setcolorspace")); return true;
+    case Op::Setcolorspace: return pop_n(in, 1, "setcolorspace");
     case Op::Setcolor: {
       std::vector<double> c;
       while (!in.operands.empty() && in.operands.back().is_number() && c.size() < 4) {
@@ -447,33 +479,41 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       std::reverse(c.begin(), c.end());
       if (c.size() == 1) set_color(in, c[0], c[0], c[0]);
       if (c.size() >= 3) set_color(in, c[0], c[1], c[2]);
-      return true;
+      return ok_status();
     }
-    case Op::CurrentGray: LQ_TRY(push(in, Object{0.3 * gs.rgb[0] + 0.59 * gs.rgb[1] + 0.11 * gs.rgb[2]})); return true;
+    case Op::CurrentGray: return push(in, Object{0.3 * gs.rgb[0] + 0.59 * gs.rgb[1] + 0.11 * gs.rgb[2]});
     case Op::CurrentRgbcolor:
       for (double v : gs.rgb) LQ_TRY(push(in, Object{v}));
-      return true;
+      return ok_status();
+    default: return ok_status();
+  }
+}
+
+// Line width, caps, joins, the miter limit, dashes and flatness.
+Status run_line_operator(Interpreter& in, Op op) {
+  GraphicsState& gs = in.gs;
+  switch (op) {
     case Op::Setlinewidth: {
       double v = 1.0;
       if (!in.operands.empty()) {
         LQ_ASSIGN_OR_RETURN(v, pop_number(in, "setlinewidth"));
       }
       gs.line_width = std::min(100.0, std::max(0.0, v));
-      return true;
+      return ok_status();
     }
-    case Op::CurrentLinewidth: LQ_TRY(push(in, Object{gs.line_width})); return true;
+    case Op::CurrentLinewidth: return push(in, Object{gs.line_width});
     case Op::Setlinecap:
     case Op::Setlinejoin: {
       LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setlinecap"));
       const int k = static_cast<int>(std::clamp(v, 0.0, 2.0));
       if (op == Op::Setlinecap) gs.cap = k == 1 ? LineCap::Round : k == 2 ? LineCap::Square : LineCap::Butt;
       if (op == Op::Setlinejoin) gs.join = k == 1 ? LineJoin::Round : k == 2 ? LineJoin::Bevel : LineJoin::Miter;
-      return true;
+      return ok_status();
     }
     case Op::Setmiterlimit: {
       LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setmiterlimit"));
       gs.miter_limit = std::clamp(v, 1.0, 100.0);
-      return true;
+      return ok_status();
     }
     case Op::Setdash: {
       LQ_ASSIGN_OR_RETURN(double offset, pop_number(in, "setdash"));
@@ -488,70 +528,72 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       if (std::all_of(gs.dash.begin(), gs.dash.end(), [](double d) { return d == 0; })) gs.dash.clear();
       if (gs.dash.size() % 2 == 1) gs.dash.insert(gs.dash.end(), gs.dash.begin(), gs.dash.end());
       gs.dash_offset = std::isfinite(offset) ? offset : 0;
-      return true;
+      return ok_status();
     }
-    case Op::Setflat: LQ_TRY(pop_n(in, 1, "setflat")); return true;
+    case Op::Setflat: return pop_n(in, 1, "setflat");
+    default: return ok_status();
+  }
+}
+
+// The current transformation matrix, matrices as operands, and points through them.
+Status run_matrix_operator(Interpreter& in, Op op) {
+  GraphicsState& gs = in.gs;
+  switch (op) {
     case Op::Translate:
     case Op::Scale:
-    case Op::Rotate: LQ_TRY(transform_op(in, op)); return true;
+    case Op::Rotate: return transform_op(in, op);
     case Op::Concat: {
       LQ_ASSIGN_OR_RETURN(Matrix m, pop_matrix(in, "concat"));
       gs.ctm = matrix_multiply(m, gs.ctm);
-      return true;
+      return ok_status();
     }
-    case Op::MatrixOp: LQ_TRY(push(in, matrix_object({1, 0, 0, 1, 0, 0}))); return true;
+    case Op::MatrixOp: return push(in, matrix_object({1, 0, 0, 1, 0, 0}));
     case Op::CurrentMatrix:
     case Op::DefaultMatrix: {
       LQ_TRY(pop_n(in, 1, "currentmatrix"));
       const Matrix m =
           op == Op::CurrentMatrix ? gs.ctm : Matrix{1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly};
-      LQ_TRY(push(in, matrix_object(m)));
-      return true;
+      return push(in, matrix_object(m));
     }
     case Op::SetMatrix: {
       LQ_ASSIGN_OR_RETURN(gs.ctm, pop_matrix(in, "setmatrix"));
-      return true;
+      return ok_status();
     }
-    case Op::InitMatrix: gs.ctm = {1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly}; return true;
+    case Op::InitMatrix: gs.ctm = {1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly}; return ok_status();
     case Op::Transform:
     case Op::Itransform:
     case Op::Dtransform:
-    case Op::Idtransform: LQ_TRY(point_transform(in, op)); return true;
+    case Op::Idtransform: return point_transform(in, op);
+    default: return ok_status();
+  }
+}
+
+// The graphics state stack, pages and the page device.
+Status run_graphics_state_operator(Interpreter& in, Op op) {
+  GraphicsState& gs = in.gs;
+  switch (op) {
     case Op::Gsave:
       if (in.gstack.size() >= kMaxGraphicsDepth) return ConvertError::limit("PostScript gsave nests too deeply");
       LQ_TRY(charge_memory(in, gs.path.size() + sizeof(GraphicsState)));
       in.gstack.push_back(gs);
-      return true;
+      return ok_status();
     case Op::Grestore:
       if (!in.gstack.empty()) {
         gs = std::move(in.gstack.back());
         in.gstack.pop_back();
       }
-      return true;
+      return ok_status();
     case Op::Grestoreall:
       if (!in.gstack.empty()) {
         gs = std::move(in.gstack.front());
         in.gstack.clear();
       }
-      return true;
-    case Op::Showpage: LQ_TRY(finish_page(in)); return true;
+      return ok_status();
+    case Op::Showpage: return finish_page(in);
+    case Op::Setpagedevice: return page_device(in);
     case Op::Copypage:
-    case Op::Erasepage: return true;
-    case Op::Clip:
-    case Op::Eoclip:
-    case Op::Clippath:
-    case Op::Initclip:
-      if (op == Op::Clip || op == Op::Eoclip) warn(in, "PostScript clipping paths are not applied");
-      return true;
-    case Op::Flattenpath: return true;
-    case Op::Pathbbox:
-      for (double v : {0.0, 0.0, in.setup.width, in.setup.height}) LQ_TRY(push(in, Object{v}));
-      return true;
-    case Op::Setpagedevice: LQ_TRY(page_device(in)); return true;
-    case Op::Image:
-    case Op::Imagemask:
-    case Op::Colorimage: LQ_TRY(image_op(in, op)); return true;
-    default: return run_text_operator(in, op);
+    case Op::Erasepage:
+    default: return ok_status();
   }
 }
 

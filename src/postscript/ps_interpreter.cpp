@@ -26,7 +26,7 @@ struct OperatorTable {
 const OperatorTable& operator_table() {
   static const OperatorTable table = [] {
     OperatorTable t;
-#define X(id, name) t.by_name.emplace(name, Op::id), t.names.push_back(name);
+#define X(id, name, group) t.by_name.emplace(name, Op::id), t.names.push_back(name);
 #include "postscript/ps_operators.def"
 #undef X
     return t;
@@ -574,44 +574,17 @@ Status op_read_from_file(Machine& m, Op op, std::string_view name) {
   return push(in, Object{true});
 }
 
-// The operator dispatch stays one switch, run for every operator: chained groups ran a quarter
-// more instructions per operator.
-Status run_operator(Machine& m, Op op) {
+// What an operator the table has no handler for does: it is skipped, and reported.
+Status unsupported_operator(Interpreter& in, std::string_view name) {
+  warn(in, "PostScript operator '" + std::string(name) + "' is not supported and was skipped");
+  return ok_status();
+}
+
+// Pop, exch, dup, index, roll, clear, count and the marks.
+Status op_stack(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;
-  const std::string_view name = operator_name(op);
-  LQ_ASSIGN_OR_RETURN(bool done, run_graphics_operator(in, op));
-  if (done) {
-    if (in.inline_image_bytes > 0) {
-      skip_hex_data(m, in.inline_image_bytes);
-      in.inline_image_bytes = 0;
-    }
-    return ok_status();
-  }
   auto& st = in.operands;
   switch (op) {
-    case Op::Add:
-    case Op::Sub:
-    case Op::Mul:
-    case Op::Div:
-    case Op::Idiv:
-    case Op::Mod:
-    case Op::Atan:
-    case Op::Exp: return op_arithmetic(m, op, name);
-    case Op::Neg:
-    case Op::Abs:
-    case Op::Sqrt:
-    case Op::Sin:
-    case Op::Cos:
-    case Op::Ln:
-    case Op::Log:
-    case Op::Round:
-    case Op::Floor:
-    case Op::Ceiling:
-    case Op::Truncate:
-    case Op::Cvi:
-    case Op::Cvr: return op_math_function(m, op, name);
-    case Op::Rand: return push(in, Object{12345.0});
-    case Op::Srand: return pop_number(in, name).ok() ? ok_status() : type_error(name);
     case Op::Pop: return pop_any(in, name).ok() ? ok_status() : type_error(name);
     case Op::Exch: {
       if (st.size() < 2) return type_error(name);
@@ -622,7 +595,6 @@ Status run_operator(Machine& m, Op op) {
       if (st.empty()) return type_error(name);
       return push(in, st.back());
     }
-    case Op::Copy: return op_copy(m, op, name);
     case Op::Index: {
       LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
       if (n < 0 || std::uint64_t(n) >= st.size()) return type_error(name);
@@ -642,10 +614,30 @@ Status run_operator(Machine& m, Op op) {
     case Op::MarkOp:
     case Op::ArrayOpen:
     case Op::DictOpen: return push(in, Object{Mark{}});
-    case Op::ArrayClose:
-    case Op::DictClose:
-    case Op::ClearToMark:
-    case Op::CountToMark: return op_close_mark(m, op, name);
+    default: return unsupported_operator(in, name);
+  }
+}
+
+// And, or and xor of booleans, or bitwise of integers.
+Status op_bitwise(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
+  if (auto* x = std::get_if<bool>(&a.v), *y = std::get_if<bool>(&b.v); x && y) {
+    return push(in, Object{op == Op::And ? (*x && *y) : op == Op::Or ? (*x || *y) : (*x != *y)});
+  }
+  if (a.is_number() && b.is_number()) {
+    LQ_ASSIGN_OR_RETURN(const std::int64_t x, integer_operand(std::get<double>(a.v), name));
+    LQ_ASSIGN_OR_RETURN(const std::int64_t y, integer_operand(std::get<double>(b.v), name));
+    return push(in, Object{double(op == Op::And ? (x & y) : op == Op::Or ? (x | y) : (x ^ y))});
+  }
+  return type_error(name);
+}
+
+// Comparison, the logical and bitwise operators, and the boolean and null constants.
+Status op_logic(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  switch (op) {
     case Op::Eq:
     case Op::Ne: {
       LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
@@ -662,19 +654,7 @@ Status run_operator(Machine& m, Op op) {
     }
     case Op::And:
     case Op::Or:
-    case Op::Xor: {
-      LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
-      if (auto* x = std::get_if<bool>(&a.v), *y = std::get_if<bool>(&b.v); x && y) {
-        return push(in, Object{op == Op::And ? (*x && *y) : op == Op::Or ? (*x || *y) : (*x != *y)});
-      }
-      if (a.is_number() && b.is_number()) {
-        LQ_ASSIGN_OR_RETURN(const std::int64_t x, integer_operand(std::get<double>(a.v), name));
-        LQ_ASSIGN_OR_RETURN(const std::int64_t y, integer_operand(std::get<double>(b.v), name));
-        return push(in, Object{double(op == Op::And ? (x & y) : op == Op::Or ? (x | y) : (x ^ y))});
-      }
-      return type_error(name);
-    }
+    case Op::Xor: return op_bitwise(m, op, name);
     case Op::Not: {
       LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
       if (auto* x = std::get_if<bool>(&a.v)) return push(in, Object{!*x});
@@ -687,6 +667,37 @@ Status run_operator(Machine& m, Op op) {
     case Op::True: return push(in, Object{true});
     case Op::False: return push(in, Object{false});
     case Op::NullOp: return push(in, Object{Null{}});
+    default: return unsupported_operator(in, name);
+  }
+}
+
+// Exit and stop: the frames up to the innermost loop, or the innermost stopped context, end.
+Status op_unwind(Machine& m, Op op) {
+  if (op == Op::Exit) {
+    while (!m.frames.empty() && !is_loop(m.frames.back())) {
+      if (std::holds_alternative<ProgramFrame>(m.frames.back()) ||
+          std::holds_alternative<StoppedFrame>(m.frames.back())) {
+        return ConvertError::invalid("PostScript exit outside a loop");
+      }
+      m.frames.pop_back();
+    }
+    if (!m.frames.empty()) m.frames.pop_back();
+    return ok_status();
+  }
+  while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) {
+    if (std::holds_alternative<ProgramFrame>(m.frames.back()) && m.frames.size() == 1) {
+      return ConvertError::invalid("PostScript program stopped");
+    }
+    m.frames.pop_back();
+  }
+  if (!m.frames.empty()) m.frames.pop_back();
+  return push(m.in, Object{true});
+}
+
+// Conditionals, loops, exit and stop, exec and quit: each pushes or pops execution frames.
+Status op_control(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  switch (op) {
     case Op::If: {
       LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
       LQ_ASSIGN_OR_RETURN(bool c, pop_bool(in, name));
@@ -714,28 +725,8 @@ Status run_operator(Machine& m, Op op) {
       LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
       return push_frame(m, LoopFrame{body});
     }
-    case Op::Forall: return op_forall(m, op, name);
-    case Op::Exit: {
-      while (!m.frames.empty() && !is_loop(m.frames.back())) {
-        if (std::holds_alternative<ProgramFrame>(m.frames.back()) ||
-            std::holds_alternative<StoppedFrame>(m.frames.back())) {
-          return ConvertError::invalid("PostScript exit outside a loop");
-        }
-        m.frames.pop_back();
-      }
-      if (!m.frames.empty()) m.frames.pop_back();
-      return ok_status();
-    }
-    case Op::Stop: {
-      while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) {
-        if (std::holds_alternative<ProgramFrame>(m.frames.back()) && m.frames.size() == 1) {
-          return ConvertError::invalid("PostScript program stopped");
-        }
-        m.frames.pop_back();
-      }
-      if (!m.frames.empty()) m.frames.pop_back();
-      return push(in, Object{true});
-    }
+    case Op::Exit:
+    case Op::Stop: return op_unwind(m, op);
     case Op::Stopped: {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       LQ_TRY(push_frame(m, StoppedFrame{}));
@@ -747,20 +738,62 @@ Status run_operator(Machine& m, Op op) {
       return execute(m, o, true);
     }
     case Op::Quit: m.frames.clear(); return ok_status();
+    default: return unsupported_operator(in, name);
+  }
+}
+
+// Dictstack: the dictionary stack copied into the given array, and that part of it pushed.
+Status op_dict_stack(Interpreter& in, std::string_view name) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  auto* a = std::get_if<ArrayObj>(&o.v);
+  if (!a || a->items->size() < in.dicts.size()) return type_error(name);
+  note_stored_into(in, a->items);
+  for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
+  LQ_TRY(set_depth_from_members(*a->items));
+  auto items = std::make_shared<ArrayBody>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
+  LQ_TRY(set_depth_from_members(*items));
+  return push(in, Object{ArrayObj{items, false}});
+}
+
+// Looking names up on the dictionary stack: load, where and store.
+Status op_dict_lookup(Interpreter& in, Op op, std::string_view name) {
+  if (op == Op::Store) {
+    LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
+    LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+    const std::string k = dict_key(key);
+    for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
+      if ((*it)->entries.contains(k)) return store(in, *it, k, std::move(value));
+    }
+    return store(in, in.dicts.back(), k, std::move(value));
+  }
+  LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+  if (op == Op::Load) {
+    auto value = lookup(in, dict_key(key));
+    if (!value) return ConvertError::invalid("PostScript load of an undefined name '" + dict_key(key) + "'");
+    return push(in, std::move(*value));
+  }
+  const std::string k = dict_key(key);
+  for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
+    if ((*it)->entries.contains(k)) {
+      LQ_TRY(push(in, Object{DictObj{*it}}));
+      return push(in, Object{true});
+    }
+  }
+  return push(in, Object{false});
+}
+
+// Dictionaries: making, defining, the dictionary stack and the named dictionaries.
+Status op_dictionary(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  switch (op) {
     case Op::Def: {
       LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
       return store(in, in.dicts.back(), dict_key(key), std::move(value));
     }
-    case Op::Store: {
-      LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
-      const std::string k = dict_key(key);
-      for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
-        if ((*it)->entries.contains(k)) return store(in, *it, k, std::move(value));
-      }
-      return store(in, in.dicts.back(), k, std::move(value));
-    }
+    case Op::Store:
+    case Op::Load:
+    case Op::Where: return op_dict_lookup(in, op, name);
     case Op::DictMake: {
       LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
       (void)n;
@@ -779,23 +812,6 @@ Status run_operator(Machine& m, Op op) {
       if (in.dicts.size() <= 2) return ConvertError::invalid("PostScript end has no matching begin");
       in.dicts.pop_back();
       return ok_status();
-    case Op::Load: {
-      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
-      auto value = lookup(in, dict_key(key));
-      if (!value) return ConvertError::invalid("PostScript load of an undefined name '" + dict_key(key) + "'");
-      return push(in, std::move(*value));
-    }
-    case Op::Where: {
-      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
-      const std::string k = dict_key(key);
-      for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
-        if ((*it)->entries.contains(k)) {
-          LQ_TRY(push(in, Object{DictObj{*it}}));
-          return push(in, Object{true});
-        }
-      }
-      return push(in, Object{false});
-    }
     case Op::Known: {
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
@@ -809,83 +825,74 @@ Status run_operator(Machine& m, Op op) {
       if (auto* d = std::get_if<DictObj>(&o.v)) d->dict->entries.erase(dict_key(key));
       return ok_status();
     }
-    case Op::Get: return op_get(m, op, name);
-    case Op::Put: return op_put(m, op, name);
     case Op::CurrentDict: return push(in, Object{DictObj{in.dicts.back()}});
     case Op::CountDictStack: return push(in, Object{double(in.dicts.size())});
-    case Op::DictStack: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      auto* a = std::get_if<ArrayObj>(&o.v);
-      if (!a || a->items->size() < in.dicts.size()) return type_error(name);
-      note_stored_into(in, a->items);
-      for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
-      LQ_TRY(set_depth_from_members(*a->items));
-      auto items = std::make_shared<ArrayBody>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
-      LQ_TRY(set_depth_from_members(*items));
-      return push(in, Object{ArrayObj{items, false}});
-    }
+    case Op::DictStack: return op_dict_stack(in, name);
     case Op::UserDict: return push(in, Object{DictObj{in.userdict}});
     case Op::SystemDict: return push(in, Object{DictObj{in.systemdict}});
     case Op::GlobalDict:
     case Op::StatusDict: return push(in, Object{DictObj{in.userdict}});
-    case Op::Bind:
-    case Op::Readonly:
-    case Op::Executeonly:
-    case Op::Noaccess: return st.empty() ? type_error(name) : ok_status();
-    case Op::ArrayMake:
-    case Op::StringMake: {
-      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
-      if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");
-      if (op == Op::ArrayMake) {
-        LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
-        return push(in, Object{ArrayObj{std::make_shared<ArrayBody>(std::size_t(n)), false}});
-      }
-      LQ_TRY(charge_memory(in, std::uint64_t(n)));
-      return push(in, Object{StringObj{std::make_shared<std::string>(std::size_t(n), '\0'), false}});
-    }
-    case Op::Length: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      if (auto* a = std::get_if<ArrayObj>(&o.v)) return push(in, Object{double(a->items->size())});
-      if (auto* s = std::get_if<StringObj>(&o.v)) return push(in, Object{double(s->text->size())});
-      if (auto* d = std::get_if<DictObj>(&o.v)) return push(in, Object{double(d->dict->entries.size())});
-      if (auto* n = std::get_if<Name>(&o.v)) return push(in, Object{double(n->text.size())});
-      return type_error(name);
-    }
     case Op::Maxlength: {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       return push(in, Object{1000.0});
     }
-    case Op::Aload: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      auto* a = std::get_if<ArrayObj>(&o.v);
-      if (!a) return type_error(name);
-      for (const Object& item : *a->items) LQ_TRY(push(in, item));
-      return push(in, o);
+    default: return unsupported_operator(in, name);
+  }
+}
+
+// Making arrays and strings, their length, aload and astore.
+Status op_composite(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  auto& st = in.operands;
+  if (op == Op::ArrayMake || op == Op::StringMake) {
+    LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+    if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");
+    if (op == Op::ArrayMake) {
+      LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
+      return push(in, Object{ArrayObj{std::make_shared<ArrayBody>(std::size_t(n)), false}});
     }
-    case Op::Astore: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      auto* a = std::get_if<ArrayObj>(&o.v);
-      if (!a || a->items->size() > st.size()) return type_error(name);
-      const std::size_t n = a->items->size();
-      note_stored_into(in, a->items);
-      for (std::size_t i = 0; i < n; ++i) (*a->items)[i] = st[st.size() - n + i];
-      st.resize(st.size() - n);
-      LQ_TRY(set_depth_from_members(*a->items));
-      return push(in, o);
-    }
-    case Op::GetInterval: return op_get_interval(m, op, name);
-    case Op::PutInterval: return op_put_interval(m, op, name);
-    case Op::Cvs:
-    case Op::Cvrs: return op_convert_to_string(m, op, name);
+    LQ_TRY(charge_memory(in, std::uint64_t(n)));
+    return push(in, Object{StringObj{std::make_shared<std::string>(std::size_t(n), '\0'), false}});
+  }
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  if (op == Op::Length) {
+    if (auto* a = std::get_if<ArrayObj>(&o.v)) return push(in, Object{double(a->items->size())});
+    if (auto* s = std::get_if<StringObj>(&o.v)) return push(in, Object{double(s->text->size())});
+    if (auto* d = std::get_if<DictObj>(&o.v)) return push(in, Object{double(d->dict->entries.size())});
+    if (auto* n = std::get_if<Name>(&o.v)) return push(in, Object{double(n->text.size())});
+    return type_error(name);
+  }
+  auto* a = std::get_if<ArrayObj>(&o.v);
+  if (op == Op::Aload) {
+    if (!a) return type_error(name);
+    for (const Object& item : *a->items) LQ_TRY(push(in, item));
+    return push(in, o);
+  }
+  if (!a || a->items->size() > st.size()) return type_error(name);
+  const std::size_t n = a->items->size();
+  note_stored_into(in, a->items);
+  for (std::size_t i = 0; i < n; ++i) (*a->items)[i] = st[st.size() - n + i];
+  st.resize(st.size() - n);
+  LQ_TRY(set_depth_from_members(*a->items));
+  return push(in, o);
+}
+
+// An object's type and attributes: cvn, cvx, cvlit, xcheck, type, and the access operators
+// (which change nothing here).
+Status op_attribute(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  if (op == Op::Bind || op == Op::Readonly || op == Op::Executeonly || op == Op::Noaccess) {
+    return in.operands.empty() ? type_error(name) : ok_status();
+  }
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  switch (op) {
     case Op::Cvn: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       auto* s = std::get_if<StringObj>(&o.v);
       if (!s) return type_error(name);
       return push(in, Object{Name{*s->text, s->executable}});
     }
     case Op::Cvx:
     case Op::Cvlit: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       const bool x = op == Op::Cvx;
       if (auto* n = std::get_if<Name>(&o.v)) n->executable = x;
       if (auto* a = std::get_if<ArrayObj>(&o.v)) a->executable = x;
@@ -893,27 +900,29 @@ Status run_operator(Machine& m, Op op) {
       return push(in, std::move(o));
     }
     case Op::Xcheck: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       bool x = std::holds_alternative<OperatorObj>(o.v);
       if (auto* n = std::get_if<Name>(&o.v)) x = n->executable;
       if (auto* a = std::get_if<ArrayObj>(&o.v)) x = a->executable;
       if (auto* s = std::get_if<StringObj>(&o.v)) x = s->executable;
       return push(in, Object{x});
     }
-    case Op::TypeOp: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      return push(in, Object{Name{type_name(o), true}});
-    }
-    case Op::Save: return op_save(m, op, name);
-    case Op::Restore: return op_restore(m, op, name);
+    default: return push(in, Object{Name{type_name(o), true}});  // type
+  }
+}
+
+// What the program may ask of its surroundings: random numbers, printing (which shows
+// nothing), packing, the version, the language level and memory.
+Status op_environment(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  switch (op) {
+    case Op::Rand: return push(in, Object{12345.0});
+    case Op::Srand: return pop_number(in, name).ok() ? ok_status() : type_error(name);
     case Op::Print:
     case Op::Equals:
     case Op::EqualsEquals: return pop_any(in, name).ok() ? ok_status() : type_error(name);
     case Op::Flush:
-    case Op::Pstack:
-    case Op::SetPacking:
-      if (op == Op::SetPacking) LQ_TRY(pop_any(in, name).ok() ? ok_status() : type_error(name));
-      return ok_status();
+    case Op::Pstack: return ok_status();
+    case Op::SetPacking: return pop_any(in, name).ok() ? ok_status() : type_error(name);
     case Op::CurrentPacking: return push(in, Object{false});
     case Op::Version: return push(in, Object{StringObj{std::make_shared<std::string>("3010"), false}});
     case Op::Languagelevel: return push(in, Object{2.0});
@@ -921,11 +930,15 @@ Status run_operator(Machine& m, Op op) {
       LQ_TRY(push(in, Object{0.0}));
       LQ_TRY(push(in, Object{double(in.memory)}));
       return push(in, Object{double(kMaxMemoryBytes)});
-    case Op::Search:
-    case Op::Anchorsearch: return op_search(m, op, name);
-    case Op::Token: return op_token(m, op, name);
-    // Nothing of these is run: files are never opened, read, written, renamed, deleted or
-    // listed, and no other program is started. Each leaves inert values where one is due.
+    default: return unsupported_operator(in, name);
+  }
+}
+
+// Nothing of these is run: files are never opened, read, written, renamed, deleted or
+// listed, and no other program is started. Each leaves inert values where one is due.
+Status op_blocked_file(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  switch (op) {
     case Op::Run: return blocked(in, 1, 0);
     case Op::File: return blocked(in, 2, 1);
     case Op::DeleteFile: return blocked(in, 1, 0);
@@ -935,9 +948,6 @@ Status run_operator(Machine& m, Op op) {
     case Op::FilePosition: return blocked(in, 1, 1);
     case Op::CurrentFile: return blocked(in, 0, 1);
     case Op::CloseFile: return blocked(in, 1, 0);
-    case Op::ReadString:
-    case Op::ReadHexString:
-    case Op::ReadLine: return op_read_from_file(m, op, name);
     case Op::Read: LQ_TRY(blocked(in, 1, 0)); return push(in, Object{false});
     case Op::Write: return blocked(in, 2, 0);
     case Op::WriteString: return blocked(in, 2, 0);
@@ -945,13 +955,45 @@ Status run_operator(Machine& m, Op op) {
       LQ_TRY(blocked(in, 1, 0));
       skip_encrypted_section(m);
       // The section would have defined a font from the dictionary left under the file.
-      if (!st.empty() && std::holds_alternative<DictObj>(st.back().v)) st.pop_back();
+      if (!in.operands.empty() && std::holds_alternative<DictObj>(in.operands.back().v)) in.operands.pop_back();
       return ok_status();
     case Op::System: return blocked(in, 1, 0);
-    default: break;
+    default: return unsupported_operator(in, name);
   }
-  warn(in, "PostScript operator '" + std::string(name) + "' is not supported and was skipped");
+}
+
+// A graphics or text operator; the samples of an image that follow in the program text as
+// hexadecimal data are stepped over after it.
+template <auto Run>
+Status op_drawing(Machine& m, Op op) {
+  Interpreter& in = m.in;
+  LQ_TRY(Run(in, op));
+  if (in.inline_image_bytes > 0) {
+    skip_hex_data(m, in.inline_image_bytes);
+    in.inline_image_bytes = 0;
+  }
   return ok_status();
+}
+Status op_path(Machine& m, Op op, std::string_view) { return op_drawing<run_path_operator>(m, op); }
+Status op_paint(Machine& m, Op op, std::string_view) { return op_drawing<run_paint_operator>(m, op); }
+Status op_colour(Machine& m, Op op, std::string_view) { return op_drawing<run_colour_operator>(m, op); }
+Status op_line(Machine& m, Op op, std::string_view) { return op_drawing<run_line_operator>(m, op); }
+Status op_matrix(Machine& m, Op op, std::string_view) { return op_drawing<run_matrix_operator>(m, op); }
+Status op_graphics_state(Machine& m, Op op, std::string_view) { return op_drawing<run_graphics_state_operator>(m, op); }
+Status op_text(Machine& m, Op op, std::string_view) { return op_drawing<run_text_operator>(m, op); }
+
+// Every operator's handler, indexed by Op and built by the compiler from the groups of
+// ps_operators.def. One indirect call reaches an operator's group and one switch inside it the
+// operator: no operator runs through the switches of other groups first.
+using OperatorHandler = Status (*)(Machine&, Op, std::string_view);
+constexpr OperatorHandler kOperatorHandlers[] = {
+#define X(id, name, group) &op_##group,
+#include "postscript/ps_operators.def"
+#undef X
+};
+
+Status run_operator(Machine& m, Op op) {
+  return kOperatorHandlers[static_cast<std::size_t>(op)](m, op, operator_name(op));
 }
 
 Status execute(Machine& m, const Object& given, bool from_lookup) {

@@ -214,6 +214,143 @@ void unknown_operator(PdfRenderContext& ctx, std::string_view name) {
   add_warning(*ctx.page, std::move(warning));
 }
 
+// --- the operators' own stages ---------------------------------------------------------
+
+void set_line_width(PdfGraphicsState& gs, Operands ops) {
+  const double w = number_or(ops, 0, 1);
+  gs.line_width = w > 0 ? w : 0;
+}
+
+void set_miter_limit(PdfGraphicsState& gs, Operands ops) {
+  const double m = number_or(ops, 0, 10);
+  gs.miter_limit = m > 1 ? m : 1;
+}
+
+// gs: the named graphics state parameter dictionary; nothing without a name.
+Status apply_ext_gstate(PdfRenderContext& ctx, Operands ops) {
+  auto name = pdf_name_bytes(operand(ops, 0));
+  if (!name) return ok_status();
+  return set_ext_gstate(ctx, *name);
+}
+
+// h: path data must begin with a move, so a close before anything else is dropped.
+void close_content_path(PdfRenderContext& ctx) {
+  if (ctx.path.has_data) append_path_segment(ctx.path, 'Z', {});
+}
+
+// g, rg and k (fill) or G, RG and K (stroke): a device colour of 1, 3 or 4 components.
+void set_gray(PdfRenderContext& ctx, bool stroke, Operands ops) {
+  const double alpha = stroke ? ctx.gs.stroke_alpha : ctx.gs.fill_alpha;
+  set_solid_color(ctx, stroke, "DeviceGray", gray_paint(number_or(ops, 0, 0), alpha));
+}
+
+void set_rgb(PdfRenderContext& ctx, bool stroke, Operands ops) {
+  const double alpha = stroke ? ctx.gs.stroke_alpha : ctx.gs.fill_alpha;
+  set_solid_color(ctx, stroke, "DeviceRGB", rgb_paint(numbers_among(ops, 3).span(), alpha));
+}
+
+void set_cmyk(PdfRenderContext& ctx, bool stroke, Operands ops) {
+  const double alpha = stroke ? ctx.gs.stroke_alpha : ctx.gs.fill_alpha;
+  set_solid_color(ctx, stroke, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), alpha));
+}
+
+void begin_text_object(PdfRenderContext& ctx) {
+  ctx.text_join.active = false;
+  ctx.text_matrix = kIdentityMatrix;
+  ctx.text_line_matrix = kIdentityMatrix;
+  ctx.pending_text_clips.clear();
+}
+
+void end_text_object(PdfRenderContext& ctx) {
+  ctx.text_join.active = false;
+  end_pdf_text_object(ctx);
+}
+
+// Tf: the font resource's name and the size (its magnitude; 12 without a number).
+void set_text_font(PdfRenderContext& ctx, Operands ops) {
+  ctx.font_name = pdf_name_bytes(operand(ops, 0)).value_or(std::string());
+  const PdfObject* size = operand(ops, 1);
+  std::optional<double> v = size != nullptr ? size->as_number() : std::nullopt;
+  ctx.font_size = v ? std::fabs(*v) : 12;
+}
+
+// TD: moves like Td and sets the leading to the move's negated y.
+void move_and_set_leading(PdfRenderContext& ctx, Operands ops) {
+  const double tx = number_or(ops, 0, 0);
+  const double ty = number_or(ops, 1, 0);
+  ctx.leading = ops.size() < 2 ? 0 : 0 - ty;
+  move_text_line(ctx, tx, ty);
+}
+
+void set_text_matrix(PdfRenderContext& ctx, Operands ops) {
+  if (auto m = read_pdf_matrix(ops)) {
+    ctx.text_matrix = *m;
+    ctx.text_line_matrix = *m;
+  }
+}
+
+// ': the next line, then the string.
+Status show_next_line(PdfRenderContext& ctx, Operands ops) {
+  move_text_line(ctx, 0, -ctx.leading);
+  return show_string(ctx, operand(ops, 0));
+}
+
+// ": word and character spacing, the next line, then the string.
+Status show_spaced_next_line(PdfRenderContext& ctx, Operands ops) {
+  ctx.word_spacing = number_or(ops, 0, 0);
+  ctx.char_spacing = number_or(ops, 1, 0);
+  move_text_line(ctx, 0, -ctx.leading);
+  return show_string(ctx, operand(ops, 2));
+}
+
+Status show_text_array(PdfRenderContext& ctx, Operands ops) {
+  const PdfObject* array = operand(ops, 0);
+  return show_pdf_text_array(ctx, array != nullptr ? *array : PdfObject::null());
+}
+
+// Do and sh: the named XObject or shading; nothing without a name.
+Status draw_named_xobject(PdfRenderContext& ctx, Operands ops, int depth) {
+  auto name = pdf_name_bytes(operand(ops, 0));
+  if (!name) return ok_status();
+  return draw_pdf_xobject(ctx, *name, depth);
+}
+
+Status paint_named_shading(PdfRenderContext& ctx, Operands ops) {
+  auto name = pdf_name_bytes(operand(ops, 0));
+  if (!name) return ok_status();
+  return render_pdf_shading(ctx, *name);
+}
+
+// BX and EX: unknown operators inside a compatibility section are not reported.
+void begin_compat(PdfRenderContext& ctx) {
+  if (ctx.compat_depth < UINT32_MAX) ++ctx.compat_depth;
+}
+
+void end_compat(PdfRenderContext& ctx) {
+  if (ctx.compat_depth > 0) --ctx.compat_depth;
+}
+
+// The operators accepted without effect: rendering intent, flatness, glyph metrics of
+// Type 3 procedures, marked-content points, the inline image's own keywords, and the
+// spellings with an underscore that some producers write.
+bool accepted_without_effect(std::uint32_t key) {
+  switch (key) {
+    case "i"_op:
+    case "ri"_op:
+    case "d0"_op:
+    case "d1"_op:
+    case "MP"_op:
+    case "DP"_op:
+    case "ID"_op:
+    case "EI"_op:
+    case "T_s"_op:
+    case "T_w"_op:
+    case "T_L"_op:
+    case "T_c"_op: return true;
+    default: return false;
+  }
+}
+
 // --- pattern re-expression -------------------------------------------------------------
 
 std::uint64_t fnv1a(std::uint64_t hash, std::uint8_t byte) {
@@ -299,45 +436,31 @@ void reexpress_pattern_paint(PdfRenderContext& ctx, Paint& paint, const Matrix& 
   ref->id = std::move(id);
 }
 
-// Stays long: one dispatch over the content-stream operators, each case a few lines on the shared graphics state.
+// Stays long: one dispatch over the content-stream operators (one switch, each case one line).
 Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operation, int depth) {
   const Operands ops(operation.operands);
   PdfGraphicsState& gs = ctx.gs;
-  switch (op_key(operation.op)) {
+  const std::uint32_t key = op_key(operation.op);
+  switch (key) {
     // General graphics state.
     case "q"_op: return save_graphics_state(ctx);
     case "Q"_op: restore_graphics_state(ctx); return ok_status();
     case "cm"_op: concat_ctm(ctx, ops); return ok_status();
-    case "w"_op: {
-      const double w = number_or(ops, 0, 1);
-      gs.line_width = w > 0 ? w : 0;
-      return ok_status();
-    }
+    case "w"_op: set_line_width(gs, ops); return ok_status();
     case "J"_op: gs.line_cap = style_value(integer_setting(ops, 0)); return ok_status();
     case "j"_op: gs.line_join = style_value(integer_setting(ops, 0)); return ok_status();
-    case "M"_op: {
-      const double m = number_or(ops, 0, 10);
-      gs.miter_limit = m > 1 ? m : 1;
-      return ok_status();
-    }
+    case "M"_op: set_miter_limit(gs, ops); return ok_status();
     case "d"_op: set_dash(ctx, ops); return ok_status();
-    case "gs"_op: {
-      auto name = pdf_name_bytes(operand(ops, 0));
-      if (!name) return ok_status();
-      return set_ext_gstate(ctx, *name);
-    }
+    case "gs"_op: return apply_ext_gstate(ctx, ops);
 
     // Path construction.
     case "m"_op:
     case "l"_op:
     case "c"_op:
     case "v"_op:
-    case "y"_op: construct_path(ctx.path, op_key(operation.op), ops); return ok_status();
-    case "h"_op:
-      // Path data must begin with a move: a close before anything else is dropped.
-      if (ctx.path.has_data) append_path_segment(ctx.path, 'Z', {});
-      return ok_status();
-    case "re"_op: construct_path(ctx.path, "re"_op, ops); return ok_status();
+    case "y"_op:
+    case "re"_op: construct_path(ctx.path, key, ops); return ok_status();
+    case "h"_op: close_content_path(ctx); return ok_status();
 
     // Painting and clipping. Stroke-only operators pass "nonzero", which a stroke ignores.
     case "f"_op:
@@ -354,24 +477,12 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
     case "W*"_op: ctx.pending_clip_rule = "evenodd"; return ok_status();
 
     // Colour.
-    case "g"_op:
-      set_solid_color(ctx, false, "DeviceGray", gray_paint(number_or(ops, 0, 0), gs.fill_alpha));
-      return ok_status();
-    case "G"_op:
-      set_solid_color(ctx, true, "DeviceGray", gray_paint(number_or(ops, 0, 0), gs.stroke_alpha));
-      return ok_status();
-    case "rg"_op:
-      set_solid_color(ctx, false, "DeviceRGB", rgb_paint(numbers_among(ops, 3).span(), gs.fill_alpha));
-      return ok_status();
-    case "RG"_op:
-      set_solid_color(ctx, true, "DeviceRGB", rgb_paint(numbers_among(ops, 3).span(), gs.stroke_alpha));
-      return ok_status();
-    case "k"_op:
-      set_solid_color(ctx, false, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), gs.fill_alpha));
-      return ok_status();
-    case "K"_op:
-      set_solid_color(ctx, true, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), gs.stroke_alpha));
-      return ok_status();
+    case "g"_op: set_gray(ctx, false, ops); return ok_status();
+    case "G"_op: set_gray(ctx, true, ops); return ok_status();
+    case "rg"_op: set_rgb(ctx, false, ops); return ok_status();
+    case "RG"_op: set_rgb(ctx, true, ops); return ok_status();
+    case "k"_op: set_cmyk(ctx, false, ops); return ok_status();
+    case "K"_op: set_cmyk(ctx, true, ops); return ok_status();
     case "cs"_op: set_color_space(ctx, false, ops); return ok_status();
     case "CS"_op: set_color_space(ctx, true, ops); return ok_status();
     case "sc"_op:
@@ -380,23 +491,9 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
     case "SCN"_op: return resolve_pdf_pattern(ctx, true, ops);
 
     // Text objects, state and positioning.
-    case "BT"_op:
-      ctx.text_join.active = false;
-      ctx.text_matrix = kIdentityMatrix;
-      ctx.text_line_matrix = kIdentityMatrix;
-      ctx.pending_text_clips.clear();
-      return ok_status();
-    case "ET"_op:
-      ctx.text_join.active = false;
-      end_pdf_text_object(ctx);
-      return ok_status();
-    case "Tf"_op: {
-      ctx.font_name = pdf_name_bytes(operand(ops, 0)).value_or(std::string());
-      const PdfObject* size = operand(ops, 1);
-      std::optional<double> v = size != nullptr ? size->as_number() : std::nullopt;
-      ctx.font_size = v ? std::fabs(*v) : 12;
-      return ok_status();
-    }
+    case "BT"_op: begin_text_object(ctx); return ok_status();
+    case "ET"_op: end_text_object(ctx); return ok_status();
+    case "Tf"_op: set_text_font(ctx, ops); return ok_status();
     case "Tc"_op: ctx.char_spacing = number_or(ops, 0, 0); return ok_status();
     case "Tw"_op: ctx.word_spacing = number_or(ops, 0, 0); return ok_status();
     case "Tz"_op: ctx.horizontal_scale = number_or(ops, 0, 100) / 100; return ok_status();
@@ -404,71 +501,29 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
     case "Ts"_op: ctx.text_rise = number_or(ops, 0, 0); return ok_status();
     case "Tr"_op: ctx.text_render_mode = integer_setting(ops, 0); return ok_status();
     case "Td"_op: move_text_line(ctx, number_or(ops, 0, 0), number_or(ops, 1, 0)); return ok_status();
-    case "TD"_op: {
-      const double tx = number_or(ops, 0, 0);
-      const double ty = number_or(ops, 1, 0);
-      ctx.leading = ops.size() < 2 ? 0 : 0 - ty;
-      move_text_line(ctx, tx, ty);
-      return ok_status();
-    }
+    case "TD"_op: move_and_set_leading(ctx, ops); return ok_status();
     case "T*"_op: move_text_line(ctx, 0, -ctx.leading); return ok_status();
-    case "Tm"_op:
-      if (auto m = read_pdf_matrix(ops)) {
-        ctx.text_matrix = *m;
-        ctx.text_line_matrix = *m;
-      }
-      return ok_status();
+    case "Tm"_op: set_text_matrix(ctx, ops); return ok_status();
     case "Tj"_op: return show_string(ctx, operand(ops, 0));
-    case "'"_op: move_text_line(ctx, 0, -ctx.leading); return show_string(ctx, operand(ops, 0));
-    case "\""_op:
-      ctx.word_spacing = number_or(ops, 0, 0);
-      ctx.char_spacing = number_or(ops, 1, 0);
-      move_text_line(ctx, 0, -ctx.leading);
-      return show_string(ctx, operand(ops, 2));
-    case "TJ"_op: {
-      const PdfObject* array = operand(ops, 0);
-      return show_pdf_text_array(ctx, array != nullptr ? *array : PdfObject::null());
-    }
+    case "'"_op: return show_next_line(ctx, ops);
+    case "\""_op: return show_spaced_next_line(ctx, ops);
+    case "TJ"_op: return show_text_array(ctx, ops);
 
     // XObjects, shadings and inline images.
-    case "Do"_op: {
-      auto name = pdf_name_bytes(operand(ops, 0));
-      if (!name) return ok_status();
-      return draw_pdf_xobject(ctx, *name, depth);
-    }
-    case "sh"_op: {
-      auto name = pdf_name_bytes(operand(ops, 0));
-      if (!name) return ok_status();
-      return render_pdf_shading(ctx, *name);
-    }
+    case "Do"_op: return draw_named_xobject(ctx, ops, depth);
+    case "sh"_op: return paint_named_shading(ctx, ops);
     case "BI"_op: return inline_image(ctx, ops);
 
     // Marked content and compatibility.
     case "BDC"_op: begin_marked_content(ctx, marked_content_hidden(ctx, ops)); return ok_status();
     case "BMC"_op: begin_marked_content(ctx, false); return ok_status();
     case "EMC"_op: end_marked_content(ctx); return ok_status();
-    case "BX"_op:
-      if (ctx.compat_depth < UINT32_MAX) ++ctx.compat_depth;
-      return ok_status();
-    case "EX"_op:
-      if (ctx.compat_depth > 0) --ctx.compat_depth;
-      return ok_status();
+    case "BX"_op: begin_compat(ctx); return ok_status();
+    case "EX"_op: end_compat(ctx); return ok_status();
 
-    // Accepted without effect.
-    case "i"_op:
-    case "ri"_op:
-    case "d0"_op:
-    case "d1"_op:
-    case "MP"_op:
-    case "DP"_op:
-    case "ID"_op:
-    case "EI"_op:
-    case "T_s"_op:
-    case "T_w"_op:
-    case "T_L"_op:
-    case "T_c"_op: return ok_status();
-
-    default: unknown_operator(ctx, operation.op); return ok_status();
+    default:
+      if (!accepted_without_effect(key)) unknown_operator(ctx, operation.op);
+      return ok_status();
   }
 }
 

@@ -376,6 +376,18 @@ class Type2Interpreter {
   bool run(Span charstring, std::optional<CffSeac>& seac);
 
  private:
+  // One level of charstring code being run: the glyph's own, or a subroutine it called.
+  struct Frame {
+    Span code;
+    std::size_t pos;
+  };
+
+  void add_stems();
+  bool run_move(std::uint8_t op);
+  bool run_lines(std::uint8_t op);
+  bool run_curves(std::uint8_t op);
+  bool call_subr(std::uint8_t op, std::vector<Frame>& frames);
+  void end_char(std::optional<CffSeac>& seac);
   bool run_escape(std::uint8_t op);
   bool run_flex(std::uint8_t op);
   bool push(double v) {
@@ -468,12 +480,127 @@ bool read_charstring_number(std::uint8_t b0, Span code, std::size_t& pos, double
   return true;
 }
 
-// Stays long: one dispatch loop over the charstring operators, sharing the operand stack and hint state.
+// The stem hints given so far (every stem operator and the implicit vstem before a mask),
+// after the width when it stands first.
+void Type2Interpreter::add_stems() {
+  take_width(true, 0);
+  stems_ += stack_.size() / 2;
+  stack_.clear();
+}
+
+// rmoveto, hmoveto and vmoveto; false without their operands.
+bool Type2Interpreter::run_move(std::uint8_t op) {
+  std::vector<double>& s = stack_;
+  bool ok = true;
+  if (op == 21) {
+    take_width(false, 2);
+    if (s.size() < 2) return false;
+    ok = move(s[0], s[1]);
+  } else {
+    take_width(false, 1);
+    if (s.empty()) return false;
+    ok = op == 22 ? move(s[0], 0) : move(0, s[0]);
+  }
+  s.clear();
+  return ok;
+}
+
+// rlineto, and hlineto and vlineto (which alternate their direction).
+bool Type2Interpreter::run_lines(std::uint8_t op) {
+  std::vector<double>& s = stack_;
+  const std::size_t n = s.size();
+  bool ok = true;
+  if (op == 5) {
+    for (std::size_t i = 0; i + 1 < n && ok; i += 2) ok = line(s[i], s[i + 1]);
+  } else {
+    bool horizontal = op == 6;
+    for (std::size_t i = 0; i < n && ok; ++i, horizontal = !horizontal) {
+      ok = horizontal ? line(s[i], 0) : line(0, s[i]);
+    }
+  }
+  s.clear();
+  return ok;
+}
+
+// The curve operators: rrcurveto, rcurveline, rlinecurve, vvcurveto, hhcurveto, vhcurveto
+// and hvcurveto.
+bool Type2Interpreter::run_curves(std::uint8_t op) {
+  std::vector<double>& s = stack_;
+  const std::size_t n = s.size();
+  bool ok = true;
+  std::size_t i = 0;
+  switch (op) {
+    case 8:
+      for (; i + 5 < n && ok; i += 6) ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
+      break;
+    case 24:  // rcurveline
+      for (; i + 7 < n && ok; i += 6) ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
+      if (i + 1 < n && ok) ok = line(s[i], s[i + 1]);
+      break;
+    case 25:  // rlinecurve
+      for (; i + 7 < n && ok; i += 2) ok = line(s[i], s[i + 1]);
+      if (i + 5 < n && ok) ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
+      break;
+    case 26: {  // vvcurveto
+      double dx1 = 0;
+      if (n % 4 == 1) dx1 = s[i++];
+      for (; i + 3 < n && ok; i += 4, dx1 = 0) ok = curve(dx1, s[i], s[i + 1], s[i + 2], 0, s[i + 3]);
+      break;
+    }
+    case 27: {  // hhcurveto
+      double dy1 = 0;
+      if (n % 4 == 1) dy1 = s[i++];
+      for (; i + 3 < n && ok; i += 4, dy1 = 0) ok = curve(s[i], dy1, s[i + 1], s[i + 2], s[i + 3], 0);
+      break;
+    }
+    default: {  // vhcurveto (30), hvcurveto (31)
+      bool horizontal = op == 31;
+      for (; i + 3 < n && ok; i += 4, horizontal = !horizontal) {
+        const double last = (n - i == 5) ? s[i + 4] : 0;
+        if (horizontal) {
+          ok = curve(s[i], 0, s[i + 1], s[i + 2], last, s[i + 3]);
+        } else {
+          ok = curve(0, s[i], s[i + 1], s[i + 2], s[i + 3], last);
+        }
+      }
+      break;
+    }
+  }
+  s.clear();
+  return ok;
+}
+
+// callsubr (10) and callgsubr (29): the biased index on the stack names the subroutine, run
+// as the next frame; false for an index outside the subroutines or a call nested too deep.
+bool Type2Interpreter::call_subr(std::uint8_t op, std::vector<Frame>& frames) {
+  std::vector<double>& s = stack_;
+  if (s.empty()) return false;
+  const CffIndex& subrs = op == 10 ? local_ : global_;
+  const double index = s.back() + subr_bias(subrs.items.size());
+  s.pop_back();
+  if (!(index >= 0) || index >= static_cast<double>(subrs.items.size())) return false;
+  if (frames.size() > static_cast<std::size_t>(kMaxCharstringSubrDepth)) return false;
+  frames.push_back(Frame{item_bytes(data_, subrs.items[static_cast<std::size_t>(index)]), 0});
+  return true;
+}
+
+// endchar, with the accented-character composition when 4 operands remain.
+void Type2Interpreter::end_char(std::optional<CffSeac>& seac) {
+  std::vector<double>& s = stack_;
+  take_width(true, 0);
+  if (s.size() >= 4) {
+    const std::size_t k = s.size() - 4;
+    const double base = s[k + 2], accent = s[k + 3];
+    if (base >= 0 && base <= 255 && accent >= 0 && accent <= 255) {
+      seac = CffSeac{s[k], s[k + 1], static_cast<std::uint8_t>(base), static_cast<std::uint8_t>(accent)};
+    }
+  }
+  close_open();
+}
+
+// The dispatch loop over the charstring operators: numbers are pushed, every operator runs
+// through one switch, and subroutine calls push frames.
 bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
-  struct Frame {
-    Span code;
-    std::size_t pos;
-  };
   std::vector<Frame> frames{{charstring, 0}};
   std::size_t ops = 0;
   while (!frames.empty()) {
@@ -486,154 +613,55 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
     }
     if (++ops > kMaxCharstringOps) return false;
     const std::uint8_t b0 = f.code[f.pos++];
-    auto next_byte = [&]() -> std::optional<std::uint8_t> {
-      if (f.pos >= f.code.size()) return std::nullopt;
-      return f.code[f.pos++];
-    };
     if (b0 >= 32 || b0 == 28) {
       double v = 0;
       if (!read_charstring_number(b0, f.code, f.pos, v)) return false;
       if (!push(v)) return false;
       continue;
     }
-    std::vector<double>& s = stack_;
-    const std::size_t n = s.size();
     bool ok = true;
     switch (b0) {
       case 1:
       case 3:
       case 18:
-      case 23:  // stems
-        take_width(true, 0);
-        stems_ += s.size() / 2;
-        s.clear();
-        break;
+      case 23: add_stems(); break;
       case 19:
       case 20: {  // hintmask, cntrmask: implicit vstem first
-        take_width(true, 0);
-        stems_ += s.size() / 2;
-        s.clear();
+        add_stems();
         const std::size_t mask = (stems_ + 7) / 8;
         if (mask > f.code.size() - f.pos) return false;
         f.pos += mask;
         break;
       }
       case 21:
-        take_width(false, 2);
-        if (s.size() < 2) return false;
-        ok = move(s[0], s[1]);
-        s.clear();
-        break;
       case 22:
-        take_width(false, 1);
-        if (s.empty()) return false;
-        ok = move(s[0], 0);
-        s.clear();
-        break;
-      case 4:
-        take_width(false, 1);
-        if (s.empty()) return false;
-        ok = move(0, s[0]);
-        s.clear();
-        break;
+      case 4: ok = run_move(b0); break;
       case 5:
-        for (std::size_t i = 0; i + 1 < n && ok; i += 2) ok = line(s[i], s[i + 1]);
-        s.clear();
-        break;
       case 6:
-      case 7: {
-        bool horizontal = b0 == 6;
-        for (std::size_t i = 0; i < n && ok; ++i, horizontal = !horizontal) {
-          ok = horizontal ? line(s[i], 0) : line(0, s[i]);
-        }
-        s.clear();
-        break;
-      }
+      case 7: ok = run_lines(b0); break;
       case 8:
-        for (std::size_t i = 0; i + 5 < n && ok; i += 6)
-          ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
-        s.clear();
-        break;
-      case 24: {  // rcurveline
-        std::size_t i = 0;
-        for (; i + 7 < n && ok; i += 6) ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
-        if (i + 1 < n && ok) ok = line(s[i], s[i + 1]);
-        s.clear();
-        break;
-      }
-      case 25: {  // rlinecurve
-        std::size_t i = 0;
-        for (; i + 7 < n && ok; i += 2) ok = line(s[i], s[i + 1]);
-        if (i + 5 < n && ok) ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
-        s.clear();
-        break;
-      }
-      case 26: {  // vvcurveto
-        std::size_t i = 0;
-        double dx1 = 0;
-        if (n % 4 == 1) dx1 = s[i++];
-        for (; i + 3 < n && ok; i += 4, dx1 = 0) ok = curve(dx1, s[i], s[i + 1], s[i + 2], 0, s[i + 3]);
-        s.clear();
-        break;
-      }
-      case 27: {  // hhcurveto
-        std::size_t i = 0;
-        double dy1 = 0;
-        if (n % 4 == 1) dy1 = s[i++];
-        for (; i + 3 < n && ok; i += 4, dy1 = 0) ok = curve(s[i], dy1, s[i + 1], s[i + 2], s[i + 3], 0);
-        s.clear();
-        break;
-      }
+      case 24:
+      case 25:
+      case 26:
+      case 27:
       case 30:
-      case 31: {  // vhcurveto, hvcurveto
-        bool horizontal = b0 == 31;
-        for (std::size_t i = 0; i + 3 < n && ok; i += 4, horizontal = !horizontal) {
-          const double last = (n - i == 5) ? s[i + 4] : 0;
-          if (horizontal) {
-            ok = curve(s[i], 0, s[i + 1], s[i + 2], last, s[i + 3]);
-          } else {
-            ok = curve(0, s[i], s[i + 1], s[i + 2], s[i + 3], last);
-          }
-        }
-        s.clear();
-        break;
-      }
+      case 31: ok = run_curves(b0); break;
       case 10:
-      case 29: {  // callsubr, callgsubr
-        if (s.empty()) return false;
-        const CffIndex& subrs = b0 == 10 ? local_ : global_;
-        const double index = s.back() + subr_bias(subrs.items.size());
-        s.pop_back();
-        if (!(index >= 0) || index >= static_cast<double>(subrs.items.size())) return false;
-        if (frames.size() > static_cast<std::size_t>(kMaxCharstringSubrDepth)) return false;
-        frames.push_back(Frame{item_bytes(data_, subrs.items[static_cast<std::size_t>(index)]), 0});
-        break;
-      }
+      case 29: ok = call_subr(b0, frames); break;
       case 11:  // return
         frames.pop_back();
         if (frames.empty()) return false;
         break;
-      case 14: {  // endchar, with the accented-character composition when 4 operands remain
-        take_width(true, 0);
-        if (s.size() >= 4) {
-          const std::size_t k = s.size() - 4;
-          const double base = s[k + 2], accent = s[k + 3];
-          if (base >= 0 && base <= 255 && accent >= 0 && accent <= 255) {
-            seac = CffSeac{s[k], s[k + 1], static_cast<std::uint8_t>(base), static_cast<std::uint8_t>(accent)};
-          }
-        }
-        close_open();
-        return true;
-      }
+      case 14: end_char(seac); return true;
       case 12: {
-        auto b1 = next_byte();
+        auto b1 = next_byte(f.code, f.pos);
         if (!b1) return false;
         ok = run_escape(*b1);
         break;
       }
       default:
         // Reserved operators: their operands are dropped.
-        s.clear();
+        stack_.clear();
         break;
     }
     if (!ok) return false;
