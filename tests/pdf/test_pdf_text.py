@@ -444,6 +444,27 @@ def test_type3_glyph_names_give_the_text(tmp_path, names, shown, label):
     assert [g.get("aria-label") for g in groups(svg)] == [label]
 
 
+@pytest.mark.parametrize("differences, shown, label", [
+    # Digits and punctuation named by themselves are those characters, as letters are.
+    ("40 /#28 48 /0 57 /9 102 /f 121 /y", rb"(90\(fy) Tj", "90(fy"),
+    ("45 /#2D 46 /. 54 /6 98 /b", b"(6b.6-) Tj", "6b.6-"),
+])
+def test_type3_one_character_glyph_names_are_those_characters(tmp_path, differences, shown, label):
+    pdf = PdfBuilder()
+    proc = pdf.stream(b"500 0 0 0 400 700 d1 0 0 400 700 re f")
+    names = [token[1:] for token in differences.split() if token.startswith("/")]
+    char_procs = " ".join(f"/{name} {ref(proc)}" for name in names)
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 400 700] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Differences [{differences}] >> "
+        "/FirstChar 40 /LastChar 121 /Widths [" + " ".join("50" for _ in range(82)) + "] >>")
+    svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
+    assert warnings == []
+    [group] = groups(svg)
+    assert group.get("aria-label") == label
+    assert len(group.findall(SVG + "path")) == len(label)
+
+
 def letters_font(pdf):
     """A Type3 font as bitmap-font producers write them: glyph units of 1/100 em, each
     lower-case letter named by itself and 0.5 em wide, no ToUnicode map."""
