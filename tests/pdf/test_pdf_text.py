@@ -315,6 +315,20 @@ def test_family_lists_by_font_name(tmp_path, base, family):
     assert texts(svg)[0]["run"]["font-family"] == family
 
 
+@pytest.mark.parametrize("base, family, weight, style", [
+    # The style words of the name become the weight and slant, not a family of their own.
+    ("Arial,Bold", "'Arial', Arial, Verdana, sans-serif", "700", "normal"),
+    ("ABCDEF+Arial,BoldItalic", "'Arial', Arial, Verdana, sans-serif", "700", "italic"),
+    ("Calibri-Bold", "'Calibri', Arial, Verdana, sans-serif", "700", "normal"),
+    ("Arial-Black", "'Arial Black', Arial, Verdana, sans-serif", "700", "normal"),
+])
+def test_style_words_of_a_name_are_weight_and_slant(tmp_path, base, family, weight, style):
+    font = f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} >>"
+    svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font})
+    run = texts(svg)[0]["run"]
+    assert (run["font-family"], run["font-weight"], run.get("font-style")) == (family, weight, style)
+
+
 @pytest.mark.parametrize("flags, family", [
     (2, "Lanternish, serif"),        # Serif
     (1, "Lanternish, monospace"),    # FixedPitch

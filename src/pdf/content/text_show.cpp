@@ -3,10 +3,12 @@
 // and the text matrix is moved past it. Nothing here fails a page except a Type3 glyph
 // that spends the page's operation budget.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
 
@@ -316,6 +318,29 @@ void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string
   ctx.last_text_trailing = codes > 0 ? ctx.char_spacing : 0;
 }
 
+namespace {
+
+// A family name without the weight and slant words that end it ("Arial Bold Italic" is
+// "Arial"); a name of style words only stays as it is.
+std::string_view without_style_words(std::string_view family) {
+  constexpr std::array<std::string_view, 6> kStyleWords = {"bold",    "italic",     "oblique",
+                                                           "regular", "bolditalic", "boldoblique"};
+  std::string_view rest = family;
+  while (true) {
+    const std::size_t space = rest.find_last_of(' ');
+    if (space == std::string_view::npos) break;
+    const std::string_view word = rest.substr(space + 1);
+    const bool style = std::any_of(kStyleWords.begin(), kStyleWords.end(),
+                                   [&](std::string_view w) { return equals_ascii_ci(word, w); });
+    if (!style) break;
+    rest = rest.substr(0, space);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  }
+  return rest.empty() ? family : rest;
+}
+
+}  // namespace
+
 PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
                                    std::string_view css_families) {
   // Lower-cased without white space. Only ASCII letters are folded: every keyword below is
@@ -363,7 +388,8 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
   } else if (has("mincho")) {
     out.families = quoted + ", 'Hiragino Mincho ProN', 'Yu Mincho', serif";
   } else if (has("arial") || has("calibri") || has("trebuchet")) {
-    out.families = quoted + ", Arial, Verdana, sans-serif";
+    // The weight and slant go by font-weight and font-style: "Arial Bold" is Arial at 700.
+    out.families = "'" + std::string(without_style_words(family)) + "', Arial, Verdana, sans-serif";
   } else {
     out.families = std::string(css_families.empty() ? family : css_families);
   }
