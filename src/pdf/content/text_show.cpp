@@ -424,7 +424,7 @@ double pdf_text_stroke_scale(double a, double b, double c, double d) {
 }
 
 void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
-                           const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
+                           const std::optional<std::string>& clip_id, std::string_view bytes,
                            std::string_view decoded_text) {
   const std::int64_t mode = ctx.text_render_mode;
   // Within a joined run the outline was drawn in the run's coordinates (outline_string).
@@ -454,11 +454,6 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
   node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
   ctx.page->nodes.push_back(Node(std::move(node)));
-  if (explicit_outline) {
-    add_warning(*ctx.page, "embedded font " + font.family +
-                               " was outlined by explicit fidelity mode; verify the source font's outline and "
-                               "embedding rights");
-  }
   advance_pdf_text(ctx, bytes, decoded_text);
 }
 
@@ -494,11 +489,14 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
     const bool has_program = font->font_program != nullptr;
     if (custom && !has_program) {
       failure = "embedded font program is unavailable";
-    } else if (has_program && (custom || ctx.outline_embedded_pdf_text)) {
+    } else if (has_program) {
+      // An embedded program draws its own glyphs, whatever family it names: a subset of a
+      // well-known face set as text in a substitute face runs its letters together. The
+      // outline keeps the text as its label.
       PdfTextOutline outline = outline_string(ctx, *font, bytes);
       if (outline.attempted && !outline.failure) {
         if (!outline.path_data.empty()) {
-          emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, !custom, bytes, decoded.text);
+          emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, bytes, decoded.text);
         } else {
           advance_pdf_text(ctx, bytes, decoded.text);
         }
@@ -518,7 +516,7 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
         outline_substitute_text(*font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
     if (!outline.failure) {
       if (!outline.path_data.empty()) {
-        emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, false, bytes, decoded.text);
+        emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, bytes, decoded.text);
       } else {
         advance_pdf_text(ctx, bytes, decoded.text);
       }
