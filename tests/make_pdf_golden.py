@@ -114,9 +114,22 @@ def embedded_subset():
     return pdf.build()
 
 
+# A heading in a font the file does not embed, set in clip mode over an axial shading: it
+# clips to the built-in face's bold.
+def bold_clip_heading():
+    pdf = PdfBuilder()
+    shading = pdf.add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 120 0] /Function "
+                      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >> >>")
+    font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>")
+    pdf.page(b"q BT /F1 40 Tf 7 Tr 20 35 Td (Fig) Tj ET /Sh0 sh Q", media_box=(0, 0, 140, 80),
+             resources=f"<< /Font << /F1 {font} 0 R >> /Shading << /Sh0 {shading} 0 R >> >>")
+    return pdf.build()
+
+
 CASES = {"paths_and_clips.pdf": paths_and_clips, "rotated_user_unit.pdf": rotated_user_unit}
 CASES["patterns.pdf"] = patterns
 CASES["embedded_subset.pdf"] = embedded_subset
+CASES["bold_clip_heading.pdf"] = bold_clip_heading
 
 
 def main():

@@ -200,13 +200,13 @@ def raster(tmp_path, svg, width, height):
         return picture.convert("RGB")
 
 
-def gradient_text_pdf(mode_ops):
+def gradient_text_pdf(mode_ops, font=HELVETICA):
     pdf = PdfBuilder()
     shading = ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 160 0] /Function "
                "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >> >>")
     content = b"q BT /F1 60 Tf " + mode_ops + b" 20 25 Td (Fpdf) Tj ET /Sh0 sh Q"
     pdf.page(content, media_box=(0, 0, 300, 100),
-             resources=f"<< /Font << /F1 {HELVETICA} >> /Shading << /Sh0 {shading} >> >>")
+             resources=f"<< /Font << /F1 {font} >> /Shading << /Sh0 {shading} >> >>")
     return pdf.build()
 
 
@@ -232,6 +232,21 @@ def test_a_gradient_behind_clipped_text_shows_the_letters(tmp_path, mode_ops):
     if mode_ops.startswith(b"1 0 0 RG"):
         [path] = outline_paths(svg)
         assert (path.get("fill"), path.get("stroke")) == ("none", "#FF0000")
+
+
+def test_bold_text_in_a_clip_mode_clips_to_bold_outlines(tmp_path):
+    """Helvetica-Bold clips to bold letters, not to the regular ones at bold widths: about
+    half as much ink again as Helvetica (a bold face's share), where widths alone give 7 %."""
+    shares = []
+    for name, base in (("regular", "Helvetica"), ("bold", "Helvetica-Bold")):
+        (tmp_path / name).mkdir()
+        svg, warnings = convert(tmp_path / name, gradient_text_pdf(b"7 Tr", f"<< /Type /Font /Subtype /Type1 "
+                                                                            f"/BaseFont /{base} >>"))
+        assert warnings == []
+        picture = raster(tmp_path / name, svg, 300, 100)
+        box = [(x, y) for x in range(15, 160) for y in range(25, 95)]
+        shares.append(sum(min(picture.getpixel(p)) < 200 for p in box) / len(box))
+    assert 1.3 < shares[1] / shares[0] < 1.8
 
 
 def test_clip_modes_of_characters_the_face_lacks_clip_to_the_glyph_boxes(tmp_path):
