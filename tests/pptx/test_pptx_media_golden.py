@@ -1,7 +1,9 @@
 """A whole slide of pictures, media and embedded objects compared byte for byte with
 tests/golden/pptx/media.expected.svg: a cropped picture with a shadow, an image-filled
 ellipse, a metafile that cannot be converted, a video without its poster, an audio clip
-with one, and an object without a preview. `pytest --update-golden` rewrites the page."""
+with one, and an object without a preview; and a title slide whose background photo a
+duotone darkens (duotone_background.expected.svg). `pytest --update-golden` rewrites the
+pages."""
 
 from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, xfrm
@@ -40,3 +42,20 @@ def test_media_slide_matches_its_golden_file(tmp_path, update_golden):
     source.write_bytes(media_deck())
     actual = convert_pages(source, tmp_path / "out", "media")
     check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "media"), update_golden)
+
+
+def duotone_background_deck():
+    bg = ('<p:bgPr><a:blipFill><a:blip r:embed="rId5"><a:duotone><a:srgbClr val="000040"/><a:srgbClr val="4040C0"/>'
+          '</a:duotone></a:blip><a:stretch><a:fillRect/></a:stretch></a:blipFill><a:effectLst/></p:bgPr>')
+    title = ('<a:p><a:r><a:rPr lang="en-US" sz="4000"><a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill></a:rPr>'
+             '<a:t>Quarterly review</a:t></a:r></a:p>')
+    slide = slide_xml(sp("Title", frame=xfrm(40, 200, 640, 80), text=[title]), background=bg)
+    return build_pptx([slide], slide_rels={0: [("rId5", "image", "../media/photo.png")]},
+                      extra_parts={"ppt/media/photo.png": png(4, 4, (210, 210, 210))})
+
+
+def test_duotone_background_matches_its_golden_file(tmp_path, update_golden):
+    source = tmp_path / "duotone_background.pptx"
+    source.write_bytes(duotone_background_deck())
+    actual = convert_pages(source, tmp_path / "out", "duotone_background")
+    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "duotone_background"), update_golden)

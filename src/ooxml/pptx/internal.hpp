@@ -363,12 +363,17 @@ void render_shape_text(Page& page, const SlideShape& shape, const Transform& tra
 
 // ---- Slide parts (slide_part_reader.cpp) ----
 
+// The picture of a slide's background and the colour effects of its blip (duotone,
+// greyscale, luminance, colour change, opacity), as a picture shape has them.
 struct BackgroundPicture {
   std::string rel_id;
   std::optional<std::array<double, 4>> crop;
+  std::vector<ImageEffect> image_effects;
+  double image_opacity = 1;
 };
 Result<std::optional<BackgroundPicture>> read_slide_background_picture(std::string_view xml, std::uint64_t event_budget,
-                                                                       std::uint64_t page_number);
+                                                                       std::uint64_t page_number,
+                                                                       const PresentationTheme& theme);
 
 Result<Page> render_slide_part(std::string_view xml, std::uint64_t page_number, double width, double height,
                                const SlideRenderContext& ctx);
