@@ -57,7 +57,7 @@ def test_class_members_go_inside_their_class(tmp_path):
     assert member_lines(page) == ["+int age", "+isMammal()", "+String beakColor", "+swim()"]
     assert page.edge_labels() == ["buys", "Dependency"]
     # Inheritance is a hollow triangle at the parent; the plain link has no arrowhead.
-    assert len([d for d in page.edge_curves() if not d.count(" L ") == 1]) == 4
+    assert len([d for d in page.edge_curves() if " C " in d]) == 4
     assert len(page.arrowheads()) == 2
     assert len(hollow_marks(page)) == 1
 
