@@ -423,6 +423,10 @@ class DotReader {
         if (equals_ascii_ci(value, "TB")) rank_direction_ = GraphRankDirection::TopToBottom;
       }
       if (key == "size") page_limit_ = page_limit_of(value);
+      // Landscape: "rotate=90", "landscape=true" or "orientation" landscape (or just "l").
+      if (key == "rotate") landscape_ = trim_ascii_white_space(value) == "90";
+      if (key == "landscape") landscape_ = parse_bool_text(value);
+      if (key == "orientation") landscape_ = !value.empty() && (value[0] == 'l' || value[0] == 'L');
       if (key == "nodesep") node_gap_ = inches_of(value, kMinDotSep);
       if (key == "ranksep") layer_gap_ = inches_of(value, kMinDotSep);
       return;
@@ -681,6 +685,7 @@ class DotReader {
     // A page without a node keeps the fixed look's empty page.
     if (!graph.nodes.empty()) graph.margin = kDotMargin;
     graph.least_node_size = {kDotNodeWidth, kDotNodeHeight};
+    graph.landscape = landscape_;
     graph.clusters.reserve(clusters_.size());
     for (ClusterRecord& record : clusters_) {
       GraphCluster cluster;
@@ -712,6 +717,7 @@ class DotReader {
   std::optional<GraphPageLimit> page_limit_;
   std::optional<double> node_gap_;
   std::optional<double> layer_gap_;
+  bool landscape_ = false;
   struct ClusterRecord {
     std::uint32_t parent = kNoGraphCluster;
     std::optional<std::string> label;

@@ -139,6 +139,9 @@ struct Graph {
   std::optional<double> margin;
   // The least size of a node box that asks for none, in place of the fixed look's 130 x 46.
   std::optional<std::pair<double, double>> least_node_size;
+  // The drawing is turned a quarter anticlockwise onto a page of swapped sides (DOT
+  // landscape).
+  bool landscape = false;
 };
 
 // Caps of one graph, checked by the renderer and by the readers as they build: without

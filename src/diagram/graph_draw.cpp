@@ -432,6 +432,18 @@ TextNode place_edge_label(const diagram::GraphLayout& layout, const diagram::Edg
 
 namespace {
 
+// Turns the drawing a quarter anticlockwise: its top goes to the left, its left to the
+// bottom, on a page of swapped sides; the drawing goes into one group under the turn.
+void turn_to_landscape(Page& page) {
+  GroupNode group;
+  group.id = "graph-landscape";
+  group.transform = {0, -1, 1, 0, 0, page.width};
+  group.nodes = std::move(page.nodes);
+  page.nodes.clear();
+  page.nodes.emplace_back(std::move(group));
+  std::swap(page.width, page.height);
+}
+
 // Scales the drawing into the graph's page limit: down when it is larger, up with `fill`
 // when it is smaller; the drawing goes into one group under the scale. The scale is kept
 // within 1/100 and 100 so that a page never shrinks to nothing.
@@ -565,6 +577,7 @@ Result<Page> render_graph_diagram(const Graph& graph) {
       y += diagram::kNodeLineHeight;
     }
   }
+  if (graph.landscape) turn_to_landscape(page);
   if (graph.page_limit) fit_page_limit(page, *graph.page_limit);
   return page;
 }

@@ -222,6 +222,20 @@ def test_fixedsize_nodes_keep_the_size_asked_for_and_edges_touch_them(tmp_path):
     assert (x1 - x0, y1 - y0) == (36, 36)
 
 
+@pytest.mark.parametrize("attr", ["orientation=landscape", "orientation=L", "rotate=90", "landscape=true"])
+def test_landscape_turns_the_drawing_a_quarter(tmp_path, attr):
+    _, upright = page_of(tmp_path, "g.dot", "digraph G { a -> b -> c; }")
+    (tmp_path / "l").mkdir()
+    _, page = page_of(tmp_path / "l", "g.dot", f"digraph G {{ {attr}; a -> b -> c; }}")
+    # The sides swap, and everything is drawn in one group turned a quarter anticlockwise:
+    # the chain runs from left to right.
+    assert (page.width, page.height) == (upright.height, upright.width)
+    [group] = [g for g in page.root.iter("{http://www.w3.org/2000/svg}g") if g.get("id") == "graph-landscape"]
+    a, b, c, d, e, f = (float(v) for v in NUMBER.findall(group.get("transform")))
+    assert (a, b, c, d, e, f) == (0, -1, 1, 0, 0, upright.width)
+    assert page.node_labels() == ["a", "b", "c"]
+
+
 @pytest.mark.parametrize("attrs, across, along", [
     ("", 40, 36),
     ("nodesep=0.1; ranksep=1;", 8, 72),
