@@ -2,8 +2,9 @@
 tests/golden/pptx/media.expected.svg: a cropped picture with a shadow, an image-filled
 ellipse, a metafile that cannot be converted, a video without its poster, an audio clip
 with one, and an object without a preview; and a title slide whose background photo a
-duotone darkens (duotone_background.expected.svg). `pytest --update-golden` rewrites the
-pages."""
+duotone darkens (duotone_background.expected.svg); a list whose paragraphs keep the gaps
+and line pitch they ask for (spaced_paragraphs.expected.svg). `pytest --update-golden`
+rewrites the pages."""
 
 from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, xfrm
@@ -59,3 +60,21 @@ def test_duotone_background_matches_its_golden_file(tmp_path, update_golden):
     source.write_bytes(duotone_background_deck())
     actual = convert_pages(source, tmp_path / "out", "duotone_background")
     check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "duotone_background"), update_golden)
+
+
+def spaced_paragraphs_deck():
+    def para(text, ppr):
+        return f'<a:p><a:pPr>{ppr}</a:pPr><a:r><a:rPr lang="en-US" sz="1800"/><a:t>{text}</a:t></a:r></a:p>'
+    paras = [para("Agenda", '<a:spcAft><a:spcPts val="2400"/></a:spcAft>'),
+             para("Results of the quarter", '<a:spcBef><a:spcPts val="1200"/></a:spcBef>'),
+             para("A long point that wraps onto a second line at double spacing in this box",
+                  '<a:lnSpc><a:spcPct val="200000"/></a:lnSpc>'),
+             para("Next steps", '<a:spcBef><a:spcPct val="100000"/></a:spcBef>')]
+    return build_pptx([slide_xml(sp("List", frame=xfrm(40, 40, 320, 300), text=paras))])
+
+
+def test_spaced_paragraphs_match_their_golden_file(tmp_path, update_golden):
+    source = tmp_path / "spaced_paragraphs.pptx"
+    source.write_bytes(spaced_paragraphs_deck())
+    actual = convert_pages(source, tmp_path / "out", "spaced_paragraphs")
+    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "spaced_paragraphs"), update_golden)
