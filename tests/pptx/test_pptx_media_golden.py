@@ -6,6 +6,8 @@ duotone darkens (duotone_background.expected.svg); a list whose paragraphs keep 
 and line pitch they ask for (spaced_paragraphs.expected.svg). `pytest --update-golden`
 rewrites the pages."""
 
+import pytest
+
 from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, xfrm
 from pptx_frames_builder import frame
@@ -55,13 +57,6 @@ def duotone_background_deck():
                       extra_parts={"ppt/media/photo.png": png(4, 4, (210, 210, 210))})
 
 
-def test_duotone_background_matches_its_golden_file(tmp_path, update_golden):
-    source = tmp_path / "duotone_background.pptx"
-    source.write_bytes(duotone_background_deck())
-    actual = convert_pages(source, tmp_path / "out", "duotone_background")
-    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "duotone_background"), update_golden)
-
-
 def spaced_paragraphs_deck():
     def para(text, ppr):
         return f'<a:p><a:pPr>{ppr}</a:pPr><a:r><a:rPr lang="en-US" sz="1800"/><a:t>{text}</a:t></a:r></a:p>'
@@ -73,8 +68,10 @@ def spaced_paragraphs_deck():
     return build_pptx([slide_xml(sp("List", frame=xfrm(40, 40, 320, 300), text=paras))])
 
 
-def test_spaced_paragraphs_match_their_golden_file(tmp_path, update_golden):
-    source = tmp_path / "spaced_paragraphs.pptx"
-    source.write_bytes(spaced_paragraphs_deck())
-    actual = convert_pages(source, tmp_path / "out", "spaced_paragraphs")
-    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "spaced_paragraphs"), update_golden)
+@pytest.mark.parametrize("case, build", [("duotone_background", duotone_background_deck),
+                                         ("spaced_paragraphs", spaced_paragraphs_deck)])
+def test_slide_matches_its_golden_file(tmp_path, update_golden, case, build):
+    source = tmp_path / f"{case}.pptx"
+    source.write_bytes(build())
+    actual = convert_pages(source, tmp_path / "out", case)
+    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, case), update_golden)
