@@ -14,6 +14,34 @@ into ~/.cache/lanternquill-bench/batch-tree; nothing here is committed.
 
     bench/fetch_pdfs.sh; bench/fetch_docx.sh; bench/fetch_xlsx.sh; bench/fetch_graph.sh ...
     PYTHONPATH=python /usr/bin/python3 bench/batch_bench.py [--files 2000] [--workers 1,2,4,8] [--no-dask]
+
+With --debian the tree is instead laid out from bench/fetch_batch_debian.sh's unpacked Debian
+documentation and test-data packages (and the npm PlantUML libraries): --files of them (all
+when 0), an even sample in path order, hard-linked into ~/.cache/lanternquill-bench/debian-tree.
+Each pool run then also prints the worker time by source format (a refused file counts under
+the format it was refused as, or "no format"):
+
+    bench/fetch_batch_debian.sh
+    taskset -c 10-13 env PYTHONPATH=python /usr/bin/python3 bench/batch_bench.py --debian \
+        --files 30000 --workers 4 --no-loop --no-serial --no-dask
+
+Figures, 30,000 files of that tree (11,635 convert), 4 workers on 4 cores, on a machine
+shared with other builds (load 5 to 21): seven runs before and after the batch and detection
+work, taken in turns.
+
+    files/s (median of 7)          580 before, 742 after (best runs 783 and 951)
+    processor seconds, five runs   113.0 to 117.3 before, 89.0 to 96.2 after
+    pages                          7,355 MiB before, 7,321 MiB after (pictures 93.4 to 59.0)
+    instructions per file, in one worker, from the message to the result:
+      refused by detection         4.93M to 1.51M (detection once instead of twice, read once)
+      PlantUML library (refused)   0.26M to 0.20M
+      PNG picture                  23.9M to 2.8M (the file embedded as it is)
+      JPEG picture                 111.0M to 8.9M
+      Markdown with tables         9.67M to 8.50M; plain-text Markdown 1.67M to 1.57M
+
+A file refused by detection took 6.7 ms of worker time beside a writer of large files before
+(its output folder made and removed, both waiting for the file system's journal) and 2.0 ms
+after; 0.67 ms on a quiet machine.
 """
 
 import argparse
@@ -66,6 +94,58 @@ def build_tree(tree, limit):
             count += 1
 
 
+DEBIAN = CACHE / "debian" / "pkg"
+
+
+def build_debian_tree(tree, limit):
+    """Links an even sample of `limit` files (all when 0) of the unpacked packages into `tree`."""
+    if tree.is_dir() and any(tree.iterdir()):
+        return
+    if not DEBIAN.is_dir():
+        sys.exit(f"batch_bench: {DEBIAN} is missing (run bench/fetch_batch_debian.sh)")
+    files = sorted(p for p in DEBIAN.rglob("*") if p.is_file() and not p.is_symlink())
+    if limit and limit < len(files):
+        step = len(files) / limit
+        files = [files[int(i * step)] for i in range(limit)]
+    for path in files:
+        target = tree / path.relative_to(DEBIAN)
+        target.parent.mkdir(parents=True, exist_ok=True)
+        try:
+            os.link(path, target)
+        except OSError:
+            shutil.copyfile(path, target)
+
+
+def by_format(summary, workers, sizes):
+    """Worker time and output by source format: files, seconds, ms per file, files per
+    second and the MiB of pages written."""
+    groups = {}
+    for path, line in summary.results.items():
+        name = line["format"] or "no format"
+        if line["status"] != "converted":
+            name += f" ({line['status']})"
+        files, seconds, pages, size = groups.get(name, (0, 0.0, 0, 0))
+        groups[name] = (files + 1, seconds + line["seconds"], pages + int(line.get("pages") or 0),
+                        size + sizes.get(path, 0))
+    print(f"\nworker time by format ({workers} workers; files/s is one worker's rate):")
+    print("| format | files | worker s | ms/file | files/s | pages | output MiB |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for name, (files, seconds, pages, size) in sorted(groups.items(), key=lambda item: -item[1][1])[:25]:
+        print(f"| {name} | {files} | {seconds:.1f} | {1000 * seconds / files:.2f} | "
+              f"{files / max(seconds, 1e-9):.0f} | {pages} | {size / 2**20:.1f} |")
+    return {name: {"files": f, "seconds": s, "pages": p, "bytes": b} for name, (f, s, p, b) in groups.items()}
+
+
+def output_bytes(out, summary):
+    """The bytes of each converted file's output folder, by the file's relative path."""
+    sizes = {}
+    for path, line in summary.results.items():
+        if line.get("output"):
+            folder = os.path.join(out, *line["output"].split("/"))
+            sizes[path] = sum(entry.stat().st_size for entry in os.scandir(folder) if entry.is_file())
+    return sizes
+
+
 def timed(label, fn):
     start = time.monotonic()
     result = fn()
@@ -98,15 +178,37 @@ def one_process_serial(jobs):
                 pass
 
 
+OUTPUT_BYTES = {}
+# The processor seconds (user and system, this process and its workers) of each pool run: a
+# figure that other load on the machine sways less than the wall time.
+CPU_SECONDS = {}
+
+
+def _cpu_seconds():
+    import resource
+
+    own, children = resource.getrusage(resource.RUSAGE_SELF), resource.getrusage(resource.RUSAGE_CHILDREN)
+    return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
+
+
 def pool(tree, workers, timeout, dask_address=None):
+    """The batch's summary; its seconds are those of the batch alone, without the walk over
+    its output (whose size is kept in OUTPUT_BYTES) and the removal of the output."""
     with tempfile.TemporaryDirectory(prefix="lq-bench-pool-") as out:
         settings = batch.BatchSettings(workers=workers, timeout=timeout)
-        return batch.run_batch(tree, os.path.join(out, "out"), settings, dask_address=dask_address)
+        cpu = _cpu_seconds()
+        summary = batch.run_batch(tree, os.path.join(out, "out"), settings, dask_address=dask_address)
+        CPU_SECONDS[workers] = _cpu_seconds() - cpu
+        OUTPUT_BYTES[workers] = output_bytes(os.path.join(out, "out"), summary)
+        return summary
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--tree", type=pathlib.Path, default=CACHE / "batch-tree")
+    parser.add_argument("--tree", type=pathlib.Path)
+    parser.add_argument("--debian", action="store_true",
+                        help="lay the tree out from bench/fetch_batch_debian.sh's packages")
+    parser.add_argument("--no-serial", action="store_true", help="skip the one-process run")
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--workers", default="1,2,4,8")
     parser.add_argument("--timeout", type=float, default=120.0)
@@ -117,7 +219,12 @@ def main():
     parser.add_argument("--json", type=pathlib.Path, help="write the figures here too")
     args = parser.parse_args()
 
-    build_tree(args.tree, args.files)
+    if args.debian:
+        args.tree = args.tree or CACHE / "debian-tree"
+        build_debian_tree(args.tree, args.files)
+    else:
+        args.tree = args.tree or CACHE / "batch-tree"
+        build_tree(args.tree, args.files)
     jobs = batch.find_jobs(args.tree, "/nonexistent-lq-out")
     n = len(jobs)
     total_bytes = sum(job.size for job in jobs)
@@ -135,12 +242,18 @@ def main():
         if args.loop_every > 1:
             label += f" (every {args.loop_every}th file, rate scaled to the tree)"
         rows.append((label, None, seconds))
-    seconds, _ = timed("one process, in turn", lambda: one_process_serial(jobs))
-    rows.append(("one process, files in turn (no isolation)", None, seconds))
+    if not args.no_serial:
+        seconds, _ = timed("one process, in turn", lambda: one_process_serial(jobs))
+        rows.append(("one process, files in turn (no isolation)", None, seconds))
     summary = None
+    format_figures = {}
     for workers in [int(w) for w in args.workers.split(",")]:
-        seconds, summary = timed(f"pool, {workers} workers", lambda: pool(args.tree, workers, args.timeout))
+        _, summary = timed(f"pool, {workers} workers", lambda: pool(args.tree, workers, args.timeout))
+        seconds = summary.seconds
         rows.append((f"batch, local pool, {workers} worker{'s' if workers > 1 else ''}", workers, seconds))
+        format_figures[workers] = by_format(summary, workers, OUTPUT_BYTES[workers])
+        print(f"pages of {workers} workers: {sum(OUTPUT_BYTES[workers].values()) / 2**20:.1f} MiB; "
+              f"processor time {CPU_SECONDS[workers]:.1f} s")
     if not args.no_dask:
         from distributed import LocalCluster
 
@@ -185,7 +298,10 @@ def main():
             f"{line['path']} {line['seconds']:.1f} s" for line in slowest) + f"; all files {total:.1f} s")
     if args.json:
         args.json.write_text(json.dumps({"files": n, "bytes": total_bytes, "load": [load_before, load_after],
-                                         "runs": figures, "counts": counts}, indent=2))
+                                         "runs": figures, "counts": counts, "formats": format_figures,
+                                         "output_bytes": {w: sum(v.values()) for w, v in OUTPUT_BYTES.items()},
+                                         "cpu_seconds": CPU_SECONDS},
+                                        indent=2))
 
 
 def _shape(message):

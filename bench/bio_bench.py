@@ -30,7 +30,7 @@ BY_EXTENSION = {
     ".vcf": "vcf", ".sam": "sam", ".maf": "maf", ".fa": "fasta", ".fasta": "fasta", ".fq": "fastq",
     ".fastq": "fastq", ".gb": "genbank", ".gbk": "genbank", ".embl": "embl", ".em": "embl", ".aln": "clustal",
     ".sth": "stockholm", ".sto": "stockholm", ".nwk": "newick", ".newick": "newick", ".tre": "newick",
-    ".nex": "nexus", ".nexus": "nexus", ".arff": "arff", ".txt": None, ".dat": None, ".swiss": None,
+    ".nex": "nexus", ".nexus": "nexus", ".nxs": "nexus", ".arff": "arff", ".txt": None, ".dat": None, ".swiss": None,
 }
 TABLE_FORMATS = {"bed", "bedgraph", "wig", "gff3", "gtf", "vcf", "sam", "maf", "embl", "arff", "fasta", "fastq",
                  "genbank", "uniprot", "clustal", "stockholm", "dif"}
@@ -188,6 +188,12 @@ def main():
                 report, pages = done
                 entry["our_count"] = our_count(fmt, pages)
                 entry["pages"] = len(pages)
+                # A preview (SAM, FASTQ, BED, GFF past 5,000 records) agrees when it shows the
+                # peer's first records and says the file holds more.
+                shown = [w for w in report["warnings"] if " preview shows the first " in w]
+                if shown and peer_count is not None and entry["our_count"] < peer_count:
+                    entry["peer_count"] = min(peer_count, entry["our_count"])
+                    entry["preview_of"] = peer_count
                 ours = words(" ".join(" ".join(page_texts(p)) for p in pages))
                 # ARFF rows are comma-separated and quoted; their cells are single bare values.
                 entry["recall"] = recall_in_order(words(peer_text, ",'\"{}" if fmt == "arff" else ""), ours)

@@ -37,6 +37,7 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "python"))
 from lanternquill import _native  # noqa: E402
+import peer_speed  # noqa: E402
 
 PEER_BIN = pathlib.Path.home() / ".cache/lanternquill-peers/node_modules/.bin/dxf-to-svg"
 DRAWN = {"LINE", "POINT", "CIRCLE", "ARC", "ELLIPSE", "POLYLINE", "LWPOLYLINE", "SPLINE", "SOLID", "TRACE",
@@ -271,6 +272,13 @@ def main():
 
     if args.save:
         args.save.write_text(json.dumps(rows, indent=1))
+
+    # LibreCAD on the sheet frames, per command and with the conversion in process.
+    named = ("A3_Landscape_ISO7200.dxf", "A0H.dxf")
+    frames = [p for p in sorted(args.cache.rglob("*.dxf")) if p.name in named]
+    peer_speed.report(frames, "LibreCAD", "librecad",
+                      lambda path, out: ["env", "QT_QPA_PLATFORM=offscreen", "librecad", "dxf2pdf", "-a", "-m", "-t",
+                                         str(out), str(path)])
 
 
 if __name__ == "__main__":

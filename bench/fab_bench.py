@@ -31,6 +31,10 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "python"))
 from lanternquill import _native  # noqa: E402
+import peer_speed  # noqa: E402
+
+# The examples gerbv's own package installs, for the speed ratios.
+GERBV_EXAMPLES = pathlib.Path("/usr/share/doc/gerbv/examples")
 
 GRID = 300
 GERBER_EXT = {".gbr", ".grb", ".gbx", ".gtl", ".gbl", ".gto", ".gbo", ".gts", ".gbs", ".gtp", ".gbp", ".art",
@@ -257,6 +261,10 @@ def main():
         work = pathlib.Path(tmp)
         bench_layers(cache, work, args.limit, args.worst)
         bench_others(cache, work)
+    peer_speed.report([GERBV_EXAMPLES / "ekf2" / "drill0.exc", GERBV_EXAMPLES / "hellboard" / "hellboard.front.gbr"],
+                      "gerbv", "gerbv",
+                      lambda path, out: ["gerbv", "-x", "svg", "-B", "0", "-b", "#FFFFFF", "-f", "#000000FF", "-o",
+                                         str(out / "peer.svg"), str(path)])
 
 
 if __name__ == "__main__":

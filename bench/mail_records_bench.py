@@ -7,6 +7,11 @@ Python's own readers, in one run:
   default), and whole-word body recall in reading order against Python's body;
 - catalogues (--po DIR): PO files read, against those `msgfmt --statistics` reads;
 - calendars and contacts (--cards DIR: *.ics, *.vcf): files read;
+- attached messages and delivery reports (with --mail): inner body recall against Python
+  `email`'s inner message, and the report fields shown;
+- feeds saved as .rdf or with a DOCTYPE (--feeds DIR): shown as feeds, entry counts against
+  feedparser;
+- RIS (--ris DIR): files read, records against bibutils' ris2xml;
 - BibTeX (--bib DIR): share of files whose pages show no stray TeX accent marks, and titles
   and authors against bibutils' bib2xml and pandoc's BibTeX reader (records, recall, speed).
 
@@ -228,16 +233,132 @@ def bib_peer_figures(folder, worst):
             print("  worst: " + ", ".join(f"{n} {s:.2f}" for s, n in sorted(scores)[:worst]))
 
 
+def body_reference(message):
+    """The text of a message's body as Python `email` reads it ('' when it has none)."""
+    try:
+        body = message.get_body(preferencelist=("plain", "html"))
+        reference = body.get_content() if body is not None else ""
+        if body is not None and body.get_content_subtype() == "html":
+            reference = re.sub(r"<[^>]+>", " ", reference)
+        return reference
+    except Exception:  # noqa: BLE001
+        return ""
+
+
+def embedded_figures(folder, worst):
+    """Attached messages (forwards, returns, digests): whole-word recall of each inner
+    message's body (Python `email`'s reading) on our pages; delivery reports: the share of
+    their recipient, status and diagnostic values that our pages show."""
+    files = sorted(list(folder.rglob("*.eml")))
+    recalls, report_fields, report_shown, reports = [], 0, 0, 0
+    for path in files:
+        message = email.message_from_bytes(path.read_bytes(), policy=email.policy.default)
+        inner, statuses = [], []
+        for part in message.walk():
+            kind = part.get_content_type()
+            if kind == "message/rfc822":
+                payload = part.get_payload()
+                inner += payload if isinstance(payload, list) else [payload]
+            elif kind in ("message/delivery-status", "message/global-delivery-status"):
+                statuses.append(part)
+        if not inner and not statuses:
+            continue
+        lines, error = page_text(path)
+        text = "\n".join(lines or [])
+        if lines is None:
+            print(f"  refused {path.name}: {error}")
+        for sub in inner:
+            score = recall(body_reference(sub), text) if hasattr(sub, "get_body") else None
+            if score is not None:
+                recalls.append((score, path.name))
+        for part in statuses:
+            reports += 1
+            values = []
+            for group in part.get_payload() if isinstance(part.get_payload(), list) else []:
+                for name in ("Final-Recipient", "Status", "Diagnostic-Code", "Action"):
+                    if group.get(name):
+                        values.append(" ".join(str(group.get(name)).split()))
+            report_fields += len(values)
+            report_shown += sum(1 for v in values if v in " ".join(text.split()))
+    if recalls:
+        mean = sum(s for s, _ in recalls) / len(recalls)
+        print(f"attached messages: {len(recalls)} with a body; inner body recall mean {mean:.3f}")
+        print("  worst: " + ", ".join(f"{n} {s:.2f}" for s, n in sorted(recalls)[:worst]))
+    print(f"delivery reports: {reports}; fields shown {report_shown}/{report_fields}")
+
+
+def feed_figures(folder, worst):
+    """Feeds saved as .rdf or carrying a document type: shown as a feed, and with as many
+    entries as feedparser reads."""
+    import feedparser
+    files = sorted(p for p in folder.rglob("*") if p.suffix in (".rdf", ".xml", ".rss")
+                   and (p.suffix == ".rdf" or b"<!DOCTYPE" in p.read_bytes()[:4096]))
+    as_feed = equal = 0
+    misses = []
+    for path in files:
+        out = pathlib.Path(tempfile.mkdtemp())
+        try:
+            report = json.loads(_native._convert_json(str(path), str(out)))
+            fmt = report["source_format"]
+            lines = [t for page in report["pages"] for t in TSPAN.findall((out / page["svg"]).read_text("utf-8"))]
+        except Exception as error:  # noqa: BLE001
+            fmt, lines = "refused: " + str(error)[:60], []
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        theirs = len(feedparser.parse(str(path)).entries)
+        ours = next((int(t.split(": ")[1]) for t in lines if t.startswith("Items/entries: ")), None)
+        as_feed += fmt == "feed"
+        equal += ours == theirs
+        if fmt != "feed" or ours != theirs:
+            misses.append(f"{path.name} ({fmt}, {ours} vs {theirs})")
+    print(f"feeds as .rdf or with a DOCTYPE: {len(files)}; shown as feeds {as_feed}; entry counts equal {equal}")
+    for miss in misses[:worst]:
+        print("  " + miss)
+
+
+def ris_figures(folder, worst):
+    """RIS files: read or refused, and records against bibutils' ris2xml (ours: the record
+    numbers of the table, 1 to N)."""
+    files = sorted(folder.rglob("*.ris"))
+    read = equal = 0
+    misses = []
+    for path in files:
+        lines, error = page_text(path)
+        theirs = None
+        if shutil.which("ris2xml"):
+            done = subprocess.run(["ris2xml", str(path)], capture_output=True, timeout=120)
+            theirs = len(re.findall(rb"<mods[ >]", done.stdout))
+        shown = set(lines or [])
+        ours = 0
+        while str(ours + 1) in shown:
+            ours += 1
+        read += lines is not None
+        equal += ours == theirs
+        if lines is None or ours != theirs:
+            misses.append(f"{path.name}: {'read' if lines is not None else 'refused: ' + str(error)[:80]}, "
+                          f"{ours} records vs ris2xml {theirs}")
+    print(f"ris: {read}/{len(files)} read; record counts equal to ris2xml {equal}/{len(files)}")
+    for miss in misses[:worst]:
+        print("  " + miss)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--mail", type=pathlib.Path)
     parser.add_argument("--po", type=pathlib.Path)
     parser.add_argument("--cards", type=pathlib.Path)
     parser.add_argument("--bib", type=pathlib.Path)
+    parser.add_argument("--feeds", type=pathlib.Path)
+    parser.add_argument("--ris", type=pathlib.Path)
     parser.add_argument("--worst", type=int, default=5)
     args = parser.parse_args()
     if args.mail:
         mail_figures(args.mail, args.worst)
+        embedded_figures(args.mail, args.worst)
+    if args.feeds:
+        feed_figures(args.feeds, args.worst)
+    if args.ris:
+        ris_figures(args.ris, args.worst)
     if args.po:
         po_figures(args.po)
     if args.cards:

@@ -32,7 +32,7 @@ SVG export of the same map (the Shapefile itself, the GeoJSON twin of the KML an
 ogr2ogr's (and gpsbabel's) read of the same file.
 
     python3 bench/map_bench.py [--cache DIR] [--sizes 1,10,100] [--repeat N] [--save F]
-                               [--groups geojson,topojson,wkt,grid,xml] [--kinds geojson,topojson,grid,shapefile,kml,gpx]
+                               [--groups geojson,topojson,wkt,grid,xml,gdal] [--kinds geojson,topojson,grid,shapefile,kml,gpx]
 """
 
 import argparse
@@ -59,6 +59,34 @@ sys.path.insert(0, {str(ROOT / 'python')!r})
 from lanternquill import _native
 _native._convert_json(sys.argv[1], sys.argv[2])
 """
+
+
+def gdal_peer_speed(cache, tmp):
+    """The largest shapefile of the cache as a GeoPackage and reprojected to Web Mercator
+    (EPSG:3857) and Albers (EPSG:5070), each timed against `ogr2ogr -f GeoJSON` reading it."""
+    sys.path.insert(0, str(ROOT / "bench"))
+    import peer_speed
+    if shutil.which("ogr2ogr") is None:
+        print("speed: ogr2ogr is not installed")
+        return
+    shapes = sorted(cache.rglob("*.shp"), key=lambda p: p.stat().st_size)
+    if not shapes:
+        return
+    source = shapes[-1]
+    # Shapefiles without a .prj hold longitude/latitude: say so, or the GeoPackage gets SRS 0.
+    known = source.with_suffix(".prj").exists()
+    targets = []
+    for name, extra in (("largest.gpkg", ["-f", "GPKG"] + ([] if known else ["-a_srs", "EPSG:4326"])),
+                        ("largest-3857.shp", ([] if known else ["-s_srs", "EPSG:4326"]) + ["-t_srs", "EPSG:3857"]),
+                        ("largest-5070.shp", ([] if known else ["-s_srs", "EPSG:4326"]) + ["-t_srs", "EPSG:5070"])):
+        target = pathlib.Path(tmp) / name
+        done = subprocess.run(["ogr2ogr", *extra, str(target), str(source)], capture_output=True, check=False)
+        if done.returncode == 0:
+            targets.append(target)
+    print(f"GDAL peer speed on {source.name} and its GeoPackage and reprojected twins:")
+    peer_speed.report(targets, "ogr2ogr", "ogr2ogr",
+                      lambda path, out: ["ogr2ogr", "-f", "GeoJSON", "-overwrite", str(out / "peer.geojson"),
+                                         str(path)])
 
 
 def child_peak(cmd, timeout=900):
@@ -463,7 +491,7 @@ def main():
     parser.add_argument("--sizes", default="1,10,100")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--save")
-    parser.add_argument("--groups", default="geojson,topojson,wkt,grid,xml", help="real-file groups to run")
+    parser.add_argument("--groups", default="geojson,topojson,wkt,grid,xml,gdal", help="real-file groups to run")
     parser.add_argument("--kinds", default="geojson,topojson,grid,shapefile,kml,gpx", help="sized kinds to run")
     args = parser.parse_args()
     groups = args.groups.split(",") if args.groups else []
@@ -475,6 +503,8 @@ def main():
                   "xml": xml_real_files(cache, tmp, args.repeat) if "xml" in groups else [],
                   "sized": sized_race(cache, [int(s) for s in args.sizes.split(",") if s], args.repeat, tmp,
                                       args.kinds.split(","))}
+        if "gdal" in groups:
+            gdal_peer_speed(cache, tmp)
     if args.save:
         pathlib.Path(args.save).write_text(json.dumps(result, indent=1) + "\n", encoding="utf-8")
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Markup converters on real documents (bench/fetch_markup.sh lays them out): per format, the
-files tried and those that failed (by message), our pages per second, the peer's time on the
+files tried, those refused (by message) and those converted blank (no text), the LaTeX and
+Markdown files whose text still shows TeX math source ("^", "_{"), our pages per second, the peer's time on the
 same files in the same run and the speed ratio, and text recall: the share of the peer's
 plain-text words that our pages hold, in order.
 
-    PYTHONPATH=python /usr/bin/python3 bench/markup_bench.py [--limit N] [--worst 3] [--formats rtf,adoc]
+    PYTHONPATH=python /usr/bin/python3 bench/markup_bench.py [--limit N] [--worst 5] [--formats rtf,adoc]
 
 Peers: pandoc to HTML for speed and to plain text for the words (Markdown, R Markdown,
 notebooks, Org, RTF); asciidoctor to HTML, then pandoc to plain text, for AsciiDoc; ffmpeg's
@@ -229,7 +230,7 @@ def peer(kind, path, workdir):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
-    parser.add_argument("--worst", type=int, default=3)
+    parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--dump", type=pathlib.Path, help="write our words and the peer's, one file each, here")
     parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz," + ",".join(SECOND),
                         help="comma-separated folders to run")
@@ -252,6 +253,8 @@ def main():
         recalls = []
         coverages = []
         extra = []
+        blank = []  # converted, yet no text on any page
+        math_source = []  # TeX math left as source: "^" or "_{" in the text
         for path in files:
             elapsed, result, error = ours(path, workdir)
             p_elapsed, plain, p_extra = peer(kind, path, workdir)
@@ -261,6 +264,10 @@ def main():
             ours_time += elapsed
             peer_time += p_elapsed
             pages += result["pages"]
+            if not result["text"].strip():
+                blank.append(path.name)
+            if kind in ("tex", "markdown") and ("^" in result["text"] or "_{" in result["text"]):
+                math_source.append(path.name)
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
                 coverages.append(coverage(words(plain), words(result["text"])))
@@ -289,7 +296,12 @@ def main():
             "peer_seconds": round(peer_time, 3),
             "speed_ratio": round(peer_time / ours_time, 1) if ours_time else None,
             "failures": failures,
+            "refused": sum(len(v) for v in failures.values()),
+            "blank": len(blank),
+            "blank_files": blank[:args.worst],
         }
+        if kind in ("tex", "markdown"):
+            row["math_source_files"] = len(math_source)
         if recalls:
             values = [r for r, _ in recalls]
             row["recall_mean"] = round(sum(values) / len(values), 4)

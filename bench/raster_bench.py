@@ -6,14 +6,17 @@
 For every image, in order of growing size: our conversion (decode and trace) and the peer's
 PNG conversion (`convert x y.png`), timed in the same run, and pixel agreement between our
 traced dark pixels and the peer's decode (luminance (299R + 587G + 114B) / 1000 below 128 with
-alpha 128 or more; first frame only). Prints one line per failing or disagreeing file, then
-per kind: files, converted, failures by message, mean and worst agreement, and the ratio of
-the peer's time to ours (above 1 means we are faster)."""
+alpha 128 or more; first frame only). The picture page (the default conversion) is measured
+too: its size against the file's, and whether librsvg's `rsvg-convert` opens it. Prints one
+line per failing or disagreeing file, then per kind: files, converted, failures by message,
+mean and worst agreement, the ratio of the peer's time to ours (above 1 means we are faster),
+the median page/file size ratio, the pages rsvg-convert refuses and the five largest ratios."""
 
 import collections
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -22,6 +25,7 @@ import time
 from lanternquill import _native
 
 PEER = "/usr/bin/convert"
+RSVG = "/usr/bin/rsvg-convert"
 
 
 def our_dark(svg_text, width, height):
@@ -57,7 +61,7 @@ def main(argv):
         files += [(kind, os.path.join(folder, f)) for f in sorted(os.listdir(folder))][:limit]
     files.sort(key=lambda kf: os.path.getsize(kf[1]))
     stats = collections.defaultdict(lambda: {"files": 0, "ok": 0, "fail": collections.Counter(), "agree": [],
-                                             "ours": 0.0, "peer": 0.0})
+                                             "ours": 0.0, "peer": 0.0, "page_ratio": [], "rsvg_refused": []})
     with tempfile.TemporaryDirectory() as tmp:
         for n, (kind, path) in enumerate(files):
             s = stats[kind]
@@ -65,7 +69,7 @@ def main(argv):
             out = os.path.join(tmp, f"o{n}")
             t0 = time.perf_counter()
             try:
-                report = json.loads(_native._convert_json(path, out))
+                report = json.loads(_native._convert_json(path, out, trace_raster=True))
             except Exception as exc:  # noqa: BLE001 - every failure is counted by message
                 s["fail"][re.sub(r"\d+", "N", str(exc))[:90]] += 1
                 print(f"FAIL {path}: {exc}")
@@ -76,6 +80,17 @@ def main(argv):
             s["ok"] += 1
             s["ours"] += t1 - t0
             s["peer"] += t2 - t1
+            picture = os.path.join(tmp, f"q{n}")
+            try:
+                shown = json.loads(_native._convert_json(path, picture))
+                svg = os.path.join(picture, shown["pages"][0]["svg"])
+                s["page_ratio"].append((os.path.getsize(svg) / max(1, os.path.getsize(path)), path))
+                opened = subprocess.run([RSVG, svg, "-o", os.path.join(tmp, f"r{n}.png")], capture_output=True)
+                if opened.returncode != 0:
+                    s["rsvg_refused"].append(path)
+                    print(f"RSVG {path}: {opened.stderr.decode(errors='replace').strip()[:120]}")
+            except Exception as exc:  # noqa: BLE001 - the picture page fails as the trace did not
+                print(f"PICTURE {path}: {exc}")
             page = report["pages"][0]
             width, height = int(page["width_points"]), int(page["height_points"])
             with open(os.path.join(out, page["svg"])) as fh:
@@ -99,6 +114,11 @@ def main(argv):
         print(f"{kind}: files {s['files']}, converted {s['ok']}, failures {dict(s['fail'])}, "
               f"agreement mean {sum(agree) / max(1, len(agree)):.4f} worst {worst[0]:.4f} ({os.path.basename(worst[1])}), "
               f"peer/ours time {ratio:.1f}")
+        if s["page_ratio"]:
+            ratios = sorted(s["page_ratio"], reverse=True)
+            print(f"  pictures: page/file median {statistics.median(r for r, _ in ratios):.2f}, "
+                  f"rsvg-convert refused {len(s['rsvg_refused'])}; largest ratios: " +
+                  ", ".join(f"{r:.2f} {os.path.basename(p)}" for r, p in ratios[:5]))
     return 0
 
 

@@ -134,6 +134,18 @@ def compound_seeds():
     }
 
 
+def word97_section_seed(w):
+    """A document whose section table points at page properties (Letter, landscape flag, a
+    variable-size operation among them) stored before its text."""
+    main = "Letter page.\r"
+    plc = struct.pack("<2I", 0, len(main)) + struct.pack("<HIHI", 0, 0x700, 0, 0xFFFFFFFF)
+    stream, table = w.complex_doc([(main, True)], table_head=plc, pairs_at={6: (8, len(plc))})
+    grpprl = (struct.pack("<HB", 0xD227, 3) + b"abc" + struct.pack("<HH", 0xB01F, 12240) +
+              struct.pack("<HH", 0xB020, 15840) + struct.pack("<HH", 0x9023, 0xFA60) + struct.pack("<HB", 0x301D, 2))
+    sepx = struct.pack("<H", len(grpprl)) + grpprl
+    return w.container(stream[:0x700] + sepx + stream[0x700 + len(sepx):], table)
+
+
 def word97_seeds():
     import word97_builder as w
     stream, table = w.complex_doc([("Caf\u00e9 \x13 HYPERLINK x \x14link\x15\rA\x07B\x07\x07\r", True),
@@ -142,6 +154,7 @@ def word97_seeds():
         "complex.doc": w.container(stream, table),
         "simple.doc": w.doc_file(text="Simple text\ron two lines\r"),
         "shift_jis.doc": w.doc_file(runs=[("\u65e5\u672c\r", True)], codec="cp932", lid=0x0411),
+        "section.doc": word97_section_seed(w),
         "stream.bin": stream,
         "vsd.cfb": compound([("Drawing/VisioDocument", b"\0" * 48)]),
     }

@@ -181,3 +181,17 @@ def rotation_z(degrees, tx=0.0, ty=0.0, tz=0.0):
     """The twelve parameters of a 124 matrix turning about z."""
     c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
     return [c, -s, 0.0, tx, s, c, 0.0, ty, 0.0, 0.0, 1.0, tz]
+
+
+def polyface(locations, faces, layer="0"):
+    """A polyface mesh as writers lay it out: POLYLINE flag 64 with the counts, the location
+    vertices (flag 192), then one face record (flag 128) per face of 1-based indices, a
+    negative one hiding the edge that starts there; then SEQEND."""
+    pairs = [(0, "POLYLINE"), (8, layer), (66, 1), (10, 0), (20, 0), (30, 0), (70, 64),
+             (71, len(locations)), (72, len(faces))]
+    for x, y in locations:
+        pairs += [(0, "VERTEX"), (8, layer), (10, x), (20, y), (30, 0), (70, 192)]
+    for face in faces:
+        pairs += [(0, "VERTEX"), (8, layer), (10, 0), (20, 0), (30, 0), (70, 128)]
+        pairs += [(71 + k, index) for k, index in enumerate(face)]
+    return pairs + [(0, "SEQEND"), (8, layer)]

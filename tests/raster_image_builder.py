@@ -10,8 +10,9 @@ def _chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
 
-def png(rows, color_type=2, bit_depth=8, palette=None, trns=None):
-    """rows: lists of samples per pixel (tuples for colour types 2, 4, 6; ints for 0 and 3)."""
+def png(rows, color_type=2, bit_depth=8, palette=None, trns=None, before_idat=()):
+    """rows: lists of samples per pixel (tuples for colour types 2, 4, 6; ints for 0 and 3);
+    before_idat: (kind, data) chunks written after IHDR, such as (b"gAMA", ...)."""
     height, width = len(rows), len(rows[0])
     raw = b""
     for row in rows:
@@ -27,6 +28,7 @@ def png(rows, color_type=2, bit_depth=8, palette=None, trns=None):
         else:
             raw += b"\0" + bytes(samples)
     out = b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, color_type, 0, 0, 0))
+    out += b"".join(_chunk(kind, data) for kind, data in before_idat)
     if palette is not None:
         out += _chunk(b"PLTE", b"".join(bytes(c) for c in palette))
     if trns is not None:

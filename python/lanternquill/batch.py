@@ -168,9 +168,20 @@ def find_jobs(src: str | os.PathLike[str], out: str | os.PathLike[str],
 
 def _remove_output(job: Job) -> None:
     """Removes the file's output folder; a link or file in its place is removed, never followed."""
-    if os.path.islink(job.output) or (os.path.lexists(job.output) and not os.path.isdir(job.output)):
+    try:
+        mode = os.lstat(job.output).st_mode
+    except FileNotFoundError:
+        return  # the common case: nothing there
+    except OSError:
+        mode = None
+    if mode is not None and not stat.S_ISDIR(mode):
         os.unlink(job.output)
-    else:
+        return
+    try:
+        os.rmdir(job.output)  # the folder of a refused file is empty
+    except FileNotFoundError:
+        pass
+    except OSError:
         shutil.rmtree(job.output, ignore_errors=True)
 
 
@@ -183,20 +194,98 @@ def _detect_quietly(path: str) -> str | None:
         return None
 
 
+# The messages with which detection itself refuses a file: such a file has no format, and
+# detecting it again to say so would take as long as the refusal did.
+_UNDETECTED = ("unsupported input: cannot determine format for ", "unsupported input: compressed input is not supported: ")
+
+
+def _failed_format(job: Job, error: BaseException) -> str | None:
+    """The format of a file whose conversion failed: none when detection refused it."""
+    if isinstance(error, ValueError) and error.args and isinstance(error.args[0], str) \
+            and error.args[0].startswith(_UNDETECTED):
+        return None
+    return _detect_quietly(job.source)
+
+
+def _load_for_workers() -> None:
+    """Imports in this process what every conversion of a worker needs, before the workers
+    are forked, so that each worker starts with it instead of importing it again."""
+    from lanternquill import _api, _calls, errors  # noqa: F401
+
+    _calls.catalog()
+
+
+# The largest file that is detected before its conversion is started (see _refused_by_detection).
+_DETECT_FIRST_BYTES = 1 << 18
+# Whether the module takes each set of options (by its JSON text), as found in this process.
+_OPTIONS_TAKEN: dict[str, bool] = {}
+
+
+def _options_taken(options: dict[str, Any]) -> bool:
+    """Whether a conversion with these options gets as far as the input: asked once per
+    process of a file that is not there, which fails at the input and writes nothing."""
+    key = json.dumps(options, sort_keys=True)
+    taken = _OPTIONS_TAKEN.get(key)
+    if taken is None:
+        from lanternquill import _native
+
+        try:
+            _native._convert_json(os.path.join(os.devnull, "lanternquill-options"), os.devnull, **options)
+            taken = False
+        except OSError:
+            taken = True  # the options were read, and the missing input refused
+        except BaseException:
+            taken = False
+        _OPTIONS_TAKEN[key] = taken
+    return taken
+
+
+def _refused_by_detection(job: Job, settings: BatchSettings) -> dict[str, Any] | None:
+    """The failure of a file that detection cannot place, found before its output folder is
+    made: the conversion would make the folder, refuse the file with the same message and
+    leave the folder empty for the batch to remove, and those two changes of the output
+    tree cost many times the refusal while other workers are writing pages. Only a small
+    regular file under options that get as far as detection (the input size and `jobs`
+    checks come first) is asked; any other outcome is left to the conversion."""
+    options = settings.options
+    try:
+        st = os.stat(job.source)
+    except OSError:
+        return None
+    limit = options.get("max_input_bytes")
+    if not stat.S_ISREG(st.st_mode) or st.st_size > _DETECT_FIRST_BYTES \
+            or (limit is not None and st.st_size > limit) or options.get("jobs") == 0 or not _options_taken(options):
+        return None
+    from lanternquill._calls import catalog
+    from lanternquill.errors import error_kind
+
+    try:
+        catalog().detect_format(job.source)
+    except ValueError as error:
+        if error.args and isinstance(error.args[0], str) and error.args[0].startswith(_UNDETECTED[0]):
+            return {"status": "failed", "kind": error_kind(error), "format": None, "message": str(error), "pages": 0}
+    except Exception:
+        pass
+    return None
+
+
 def _convert_in_child(job: Job, settings: BatchSettings) -> dict[str, Any]:
     """The conversion of one file, in its own process: the result line's status fields."""
     from lanternquill import _native
     from lanternquill._api import report_from_json
     from lanternquill.errors import error_kind
 
+    refused = _refused_by_detection(job, settings)
+    if refused is not None:
+        return refused
     os.makedirs(job.output)
     try:
         text = _native._convert_json(job.source, job.output, **settings.options)
     except BaseException as error:  # the module's internal faults derive from BaseException
-        _remove_output(job)
+        # The folder (empty, unless pages came before the failure) is removed by the parent.
         kind = error_kind(error) if isinstance(error, Exception) else "fault"
-        return {"status": "failed", "kind": kind, "format": _detect_quietly(job.source),
-                "message": str(error) or type(error).__name__, "pages": 0}
+        return {"status": "failed", "kind": kind, "format": _failed_format(job, error),
+                "message": str(error) or type(error).__name__, "pages": 0, "left_output": True}
     report = json.loads(text)
     if settings.gallery:
         from lanternquill.gallery import write_report_gallery
@@ -238,19 +327,25 @@ def _receive(fd: int) -> Any:
 
 def _peak_resident() -> int | None:
     try:
-        with open("/proc/self/status", "rb") as f:
-            for line in f:
-                if line.startswith(b"VmHWM:"):
-                    return int(line.split()[1]) * 1024
+        fd = os.open("/proc/self/status", os.O_RDONLY)
+        try:
+            status = os.read(fd, 1 << 16)
+        finally:
+            os.close(fd)
     except OSError:
-        pass
-    return None
+        return None
+    at = status.find(b"\nVmHWM:")
+    fields = status[at + 7:status.find(b"\n", at + 7)].split() if at >= 0 else []
+    return int(fields[0]) * 1024 if fields and fields[0].isdigit() else None
 
 
 def _reset_peak() -> None:
     try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")  # starts the peak resident set size afresh
+        fd = os.open("/proc/self/clear_refs", os.O_WRONLY)
+        try:
+            os.write(fd, b"5")  # starts the peak resident set size afresh
+        finally:
+            os.close(fd)
     except OSError:
         pass
 
@@ -313,6 +408,7 @@ class _Worker:
     gets its line and the next file a new worker."""
 
     def __init__(self, max_memory: int | None) -> None:
+        _load_for_workers()
         job_r, job_w = os.pipe()
         result_r, result_w = os.pipe()
         pid = os.fork()
@@ -348,7 +444,7 @@ class _Worker:
             ready, _, _ = select.select([self.result_fd], [], [], 0.25 if remaining is None else min(0.25, remaining))
             if ready:
                 try:
-                    chunk = os.read(self.result_fd, 1 << 20)
+                    chunk = os.read(self.result_fd, 1 << 16)
                 except BlockingIOError:
                     chunk = None
                 if chunk:
@@ -373,12 +469,32 @@ class _Worker:
         self.alive = False
         self._close()
 
+    def retire(self) -> None:
+        """Lets the worker go without waiting for it: its pipe is closed, so it leaves once it
+        has read the end; `reaped` or `stop` collects it later. A worker that leaves frees a
+        heap that may be large, which need not hold up the next file."""
+        if self.alive and self.job_fd >= 0:
+            os.close(self.job_fd)
+            self.job_fd = -1
+
+    def reaped(self) -> bool:
+        """Whether the worker has left, collected without waiting."""
+        if not self.alive:
+            return True
+        finished, _ = os.waitpid(self.pid, os.WNOHANG)
+        if finished != self.pid:
+            return False
+        self.alive = False
+        self._close()
+        return True
+
     def stop(self) -> None:
         """Ends the worker: its pipe is closed and it leaves; one that does not is killed."""
         if not self.alive:
             return
-        os.close(self.job_fd)
-        self.job_fd = -1
+        if self.job_fd >= 0:
+            os.close(self.job_fd)
+            self.job_fd = -1
         for _ in range(100):
             finished, _ = os.waitpid(self.pid, os.WNOHANG)
             if finished == self.pid:
@@ -398,12 +514,55 @@ class _Worker:
         self.job_fd = self.result_fd = -1
 
 
+class _Remover:
+    """Removes the output folders of failed files on threads of their own, so that a worker
+    goes on to its next file at once: removing a folder waits for the file system's journal,
+    which takes long while other workers write pages (removals that wait together finish
+    together). `close` returns when all are gone."""
+
+    def __init__(self, threads: int) -> None:
+        self._queue: queue.SimpleQueue[Job | None] = queue.SimpleQueue()
+        self._count = max(1, threads)
+        self._threads: list[threading.Thread] = []
+
+    def put(self, job: Job) -> None:
+        if not self._threads:
+            self._threads = [threading.Thread(target=self._run, name="lanternquill-batch-remover", daemon=True)
+                             for _ in range(self._count)]
+            for thread in self._threads:
+                thread.start()
+        self._queue.put(job)
+
+    def _run(self) -> None:
+        while (job := self._queue.get()) is not None:
+            try:
+                _remove_output(job)
+            except OSError:
+                pass
+
+    def close(self) -> None:
+        for _ in self._threads:
+            self._queue.put(None)
+        for thread in self._threads:
+            thread.join()
+        self._threads = []
+
+
 class _Workers:
     """The workers of one thread of conversions: one at a time, replaced when it dies, when
-    it has done its share of files, or when the memory cap changes."""
+    it has done its share of files, or when the memory cap changes. The output folders of
+    failed files go to `remover`, or are removed at once without one."""
 
-    def __init__(self) -> None:
+    def __init__(self, remover: _Remover | None = None) -> None:
+        self._remover = remover
         self._worker: _Worker | None = None
+        # Workers let go that may not have left yet.
+        self._retired: list[_Worker] = []
+
+    def _retire(self, worker: _Worker) -> None:
+        worker.retire()
+        self._retired = [w for w in self._retired if not w.reaped()]
+        self._retired.append(worker)
 
     def run(self, job: Job, settings: BatchSettings) -> dict[str, Any]:
         start = time.monotonic()
@@ -412,17 +571,22 @@ class _Workers:
         if worker is None or not worker.alive or worker.max_memory != settings.max_memory \
                 or worker.files >= _FILES_PER_WORKER:
             if worker is not None:
-                worker.stop()
+                self._retire(worker)
             worker = self._worker = _Worker(settings.max_memory)
         deadline = start + settings.timeout if settings.timeout else None
         payload = worker.convert(job, settings, deadline)
+        if payload.pop("left_output", False):
+            if self._remover is not None:
+                self._remover.put(job)
+            else:
+                _remove_output(job)
         if payload["status"] in ("timeout", "crashed"):
             _remove_output(job)
             payload["format"] = _detect_quietly(job.source)
             self._worker = None
         elif payload.get("kind") == "memory":
             # A worker that ran out of memory may be left in any state: a fresh one goes on.
-            worker.stop()
+            self._retire(worker)
             self._worker = None
         return _result_line(job, payload, time.monotonic() - start, payload.get("peak_memory"))
 
@@ -430,6 +594,9 @@ class _Workers:
         if self._worker is not None:
             self._worker.stop()
             self._worker = None
+        for worker in self._retired:
+            worker.stop()
+        self._retired = []
 
 
 # Each thread that converts (a thread of the local pool, or of a Dask worker) keeps its own.
@@ -539,7 +706,8 @@ def _local_results(jobs: list[Job], settings: BatchSettings, started: Callable[[
                    ) -> Iterator[tuple[Job, dict[str, Any]]]:
     count = settings.workers or os.cpu_count() or 1
     slots: queue.SimpleQueue[_Workers] = queue.SimpleQueue()
-    every = [_Workers() for _ in range(count)]
+    remover = _Remover(count)
+    every = [_Workers(remover) for _ in range(count)]
     for workers in every:
         slots.put(workers)
 
@@ -575,6 +743,7 @@ def _local_results(jobs: list[Job], settings: BatchSettings, started: Callable[[
     finally:
         for workers in every:
             workers.stop()
+        remover.close()
 
 
 def _check_dask_workers(client: Any, address: str) -> None:

@@ -1,5 +1,6 @@
 #include "char_advance.hpp"
 
+#include <array>
 #include <string_view>
 
 namespace lq {
@@ -12,7 +13,7 @@ struct Range {
 };
 
 template <std::size_t N>
-bool in_ranges(char32_t c, const Range (&ranges)[N]) {
+constexpr bool in_ranges(char32_t c, const Range (&ranges)[N]) {
   for (const Range& r : ranges) {
     if (c >= r.first && c <= r.last) return true;
   }
@@ -29,9 +30,11 @@ constexpr Range kOtherSpaces[] = {{0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0
 constexpr Range kWide[] = {{0x1100, 0x11FF}, {0x2E80, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF},
                            {0xFE10, 0xFE6F}, {0xFF01, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F000, 0x1FAFF}};
 
-bool in_set(char32_t c, std::string_view set) { return set.find(static_cast<char>(c)) != std::string_view::npos; }
+constexpr bool in_set(char32_t c, std::string_view set) {
+  return set.find(static_cast<char>(c)) != std::string_view::npos;
+}
 
-double ascii_advance(char32_t c) {
+constexpr double ascii_advance(char32_t c) {
   if (c == ' ') return 0.28;
   if (in_set(c, "!',.:;Iil`|")) return 0.28;
   if (in_set(c, "%&MWmw@")) return 0.82;
@@ -42,9 +45,7 @@ double ascii_advance(char32_t c) {
   return 0.5;
 }
 
-}  // namespace
-
-double estimate_char_advance(char32_t c) {
+constexpr double char_advance(char32_t c) {
   // The rows apply in order: U+3000 is a space before it is wide, U+FE20 to U+FE2F are
   // combining before they are wide.
   if (c == 0x09) return 1.5;
@@ -56,6 +57,23 @@ double estimate_char_advance(char32_t c) {
   return 0.58;
 }
 
-double estimate_bold_char_advance(char32_t c) { return estimate_char_advance(c) * kBoldAdvanceScale; }
+// The advances of the ASCII characters, nearly all of a text, worked out once.
+template <bool kBold>
+constexpr std::array<double, 0x80> ascii_advances() {
+  std::array<double, 0x80> advances{};
+  for (char32_t c = 0; c < 0x80; ++c) advances[c] = kBold ? char_advance(c) * kBoldAdvanceScale : char_advance(c);
+  return advances;
+}
+
+constexpr std::array<double, 0x80> kAsciiAdvances = ascii_advances<false>();
+constexpr std::array<double, 0x80> kAsciiBoldAdvances = ascii_advances<true>();
+
+}  // namespace
+
+double estimate_char_advance(char32_t c) { return c < 0x80 ? kAsciiAdvances[c] : char_advance(c); }
+
+double estimate_bold_char_advance(char32_t c) {
+  return c < 0x80 ? kAsciiBoldAdvances[c] : char_advance(c) * kBoldAdvanceScale;
+}
 
 }  // namespace lq

@@ -151,6 +151,12 @@ bool is_non_ascii_white_space(char32_t c) {
 std::string_view trim_start_unicode_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
+    // An ASCII byte is a character of its own, told apart without decoding.
+    if (const auto b = static_cast<unsigned char>(text[begin]); b < 0x80) {
+      if (!is_unicode_white_space(b)) break;
+      ++begin;
+      continue;
+    }
     const Utf8Step s = decode_utf8_at(text, begin);
     if (!s.valid || !is_unicode_white_space(s.scalar)) break;
     begin += s.length;
@@ -166,6 +172,11 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   // trailing bytes are ill-formed and stop the trimming.
   std::size_t end = text.size();
   while (end > begin) {
+    if (const auto b = static_cast<unsigned char>(text[end - 1]); b < 0x80) {
+      if (!is_unicode_white_space(b)) break;
+      --end;
+      continue;
+    }
     std::size_t start = end - 1;
     while (start > begin && end - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
     const Utf8Step s = decode_utf8_at(text, start);

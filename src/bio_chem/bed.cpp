@@ -34,12 +34,11 @@ std::vector<std::string_view> first_bed_like_fields(std::string_view text) {
   for_each_line(text, [&](std::string_view line) {
     const std::string_view t = trim(line);
     if (t.empty() || t.front() == '#' || t.starts_with("track") || t.starts_with("browser")) return true;
+    // The trimmed line begins with its first field, so the name is checked before the split.
+    if (!t.starts_with("chr") && !t.starts_with("scaffold") && !t.starts_with("contig") && !t.starts_with("NC_"))
+      return true;
     std::vector<std::string_view> fields = split_number_list(t);
     if (fields.size() < 3) return true;
-    const std::string_view first = fields[0];
-    if (!first.starts_with("chr") && !first.starts_with("scaffold") && !first.starts_with("contig") &&
-        !first.starts_with("NC_"))
-      return true;
     found = std::move(fields);
     return false;
   });
@@ -76,9 +75,11 @@ namespace {
 using bio_chem::parse_record_float;
 using bio_chem::parse_record_unsigned;
 
-constexpr std::uint64_t kBedInputCap = 134217728;
+// A BED file is shown as a preview, as SAM is: its first features, read from its first bytes
+// only, so that neither memory, time nor pages grow with the file.
+constexpr std::uint64_t kBedPreviewBytes = 16777216;
 constexpr std::size_t kMaxBedLines = 2000000;
-constexpr std::size_t kMaxBedRows = 100000;
+constexpr std::size_t kBedPreviewRows = 5000;
 
 constexpr std::string_view kBedHeader[] = {"chrom",   "chromStart", "chromEnd",   "name",
                                            "score",   "strand",     "thickStart", "thickEnd",
@@ -250,7 +251,7 @@ Status check_bedpe_line(const std::vector<std::string_view>& fields, std::size_t
 namespace {
 
 ConvertResult convert_bed_records(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph,
-                                  bool bedpe_name) {
+                                  bool bedpe_name, bool cut) {
   using namespace bed_reader;
   LQ_TRY(bio_chem::check_record_text(text, "BED", kMaxBedLines));
 
@@ -260,6 +261,7 @@ ConvertResult convert_bed_records(std::string_view text, const ConvertOptions& o
   std::optional<bool> bedpe;
   if (bedpe_name && !bedgraph) bedpe = true;
   std::size_t columns = 0;
+  bool more = cut;
   TextLines lines(text);
   std::size_t number = 0;
   while (const std::optional<std::string_view> line = lines.next()) {
@@ -273,6 +275,10 @@ ConvertResult convert_bed_records(std::string_view text, const ConvertOptions& o
       directives = true;
       continue;
     }
+    if (table.rows.size() >= kBedPreviewRows) {
+      more = true;
+      break;
+    }
     const std::vector<std::string_view> fields = split_number_list(trimmed);
     if (!bedpe) bedpe = !bedgraph && looks_like_bedpe(fields);
     if (*bedpe) {
@@ -281,14 +287,13 @@ ConvertResult convert_bed_records(std::string_view text, const ConvertOptions& o
     } else {
       LQ_TRY(check_data_line(fields, bedgraph, number));
     }
-    if (table.rows.size() >= kMaxBedRows)
-      return ConvertError::limit("BED input exceeds " + std::to_string(kMaxBedRows) + " features");
     table.rows.emplace_back(fields.begin(), fields.end());
   }
   if (table.rows.empty()) return ConvertError::invalid("BED input contains no interval rows");
 
   Warnings warnings;
   if (directives) warnings.emplace_back("BED track/browser directives were ignored");
+  if (more) warnings.push_back(bio_chem::preview_warning("BED", table.rows.size(), "features", cut, text.size()));
   const bool pairs = bedpe.value_or(false);
   if (pairs) {
     table.header.assign(std::begin(kBedpeHeader), std::end(kBedpeHeader));
@@ -319,14 +324,14 @@ ConvertResult convert_bed_records(std::string_view text, const ConvertOptions& o
 }  // namespace
 
 ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph) {
-  return convert_bed_records(text, options, sink, bedgraph, false);
+  return convert_bed_records(text, options, sink, bedgraph, false, false);
 }
 
 ConvertResult convert_bed(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, bed_reader::kBedInputCap, "BED input"));
-  return convert_bed_records(bio_chem::bytes_text(bytes), options, sink, variant,
-                             lower_path_extension(input_path) == "bedpe");
+  LQ_ASSIGN_OR_RETURN(const bio_chem::RecordPrefix prefix,
+                      bio_chem::read_record_prefix(input_path, options, bed_reader::kBedPreviewBytes));
+  return convert_bed_records(bio_chem::bytes_text(prefix.bytes), options, sink, variant,
+                             lower_path_extension(input_path) == "bedpe", prefix.cut);
 }
 
 }  // namespace lq

@@ -1,5 +1,6 @@
 // The small text steps shared by the structure converters (molecule.hpp, namespace chem).
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,19 @@
 #include "bio_chem/molecule.hpp"
 
 namespace lq::chem {
+namespace {
+
+// The one- and two-letter element symbols (He to Og, and the one-letter ones).
+constexpr std::string_view kOneLetterElements = "BCDFHIKNOPSTUVWY";
+constexpr std::array<std::string_view, 104> kTwoLetterElements = {
+    "He", "Li", "Be", "Ne", "Na", "Mg", "Al", "Si", "Cl", "Ar", "Ca", "Sc", "Ti", "Cr", "Mn", "Fe", "Co", "Ni",
+    "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag",
+    "Cd", "In", "Sn", "Sb", "Te", "Xe", "Cs", "Ba", "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy",
+    "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At",
+    "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf",
+    "Db", "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og"};
+
+}  // namespace
 
 Result<std::string_view> structure_text(std::span<const std::uint8_t> bytes, std::string_view format) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -85,6 +99,11 @@ std::string two_letter_element(std::string_view text) {
     if (symbol.size() == 2) break;
   }
   return symbol.empty() ? "X" : symbol;
+}
+
+bool is_element_symbol(std::string_view symbol) {
+  if (symbol.size() == 1) return kOneLetterElements.find(symbol[0]) != std::string_view::npos;
+  return std::find(kTwoLetterElements.begin(), kTwoLetterElements.end(), symbol) != kTwoLetterElements.end();
 }
 
 std::vector<std::string> sorted_unique(std::vector<std::string> warnings) {

@@ -23,12 +23,21 @@ using bio_chem::first_non_blank_trimmed;
 using bio_chem::valid_text;
 using sniff::starts_with_upper;
 
+// Whether a first line is the header of a CLUSTAL alignment: "CLUSTAL" in any case, or the
+// first word of the aligners that write the layout under their own name ("MUSCLE (3.8)
+// multiple sequence alignment", "PROBCONS version 1.12 multiple sequence alignment").
+bool is_clustal_header(std::string_view line) {
+  if (starts_with_upper(line, "CLUSTAL")) return true;
+  const std::string_view word = line.substr(0, line.find_first_of(" \t"));
+  return word == "MUSCLE" || word == "PROBCONS";
+}
+
 }  // namespace
 
 bool sniff_clustal(std::span<const std::uint8_t> head) {
   std::string_view text;
   if (!valid_text(head, text)) return false;
-  return starts_with_upper(first_non_blank_trimmed(text), "CLUSTAL");
+  return is_clustal_header(first_non_blank_trimmed(text));
 }
 
 namespace clustal_reader {
@@ -66,7 +75,7 @@ ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& 
   LQ_TRY(bio_chem::walk_record_lines(
       text, "CLUSTAL", [&](std::string_view, std::string_view line, std::size_t number) -> Status {
         if (!header) {
-          if (!starts_with_ascii_ci(line, "CLUSTAL"))
+          if (!is_clustal_header(line))
             return ConvertError::invalid(line_message("line ", number, " must start with a CLUSTAL header"));
           header = true;
           return ok_status();

@@ -101,17 +101,24 @@ std::string character_literal(std::string_view text, std::size_t at) {
   return out;
 }
 
-bool is_residue(char c) { return is_ascii_letter(c) || c == '*' || c == '-' || c == '.' || c == '?'; }
+// A residue letter, stop, gap ('-', '.' or '~', as some aligners write it) or unknown.
+bool is_residue(char c) { return is_ascii_letter(c) || c == '*' || c == '-' || c == '.' || c == '?' || c == '~'; }
 
-// Appends the residues of one sequence line; the first character that is no residue fails.
+// Appends the residues of one sequence line, skipping the spaces and tabs that group them
+// ("ACGTA CGTAC"); the first other character that is no residue fails.
 Status append_residues(std::string_view line, const Flavour& flavour, std::string& residues) {
   const std::string_view t = trim_unicode_white_space(line);
+  std::size_t run = 0;  // where the run of residues since the last blank starts
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (!is_residue(t[i]))
+    if (t[i] == ' ' || t[i] == '\t') {
+      residues.append(t.substr(run, i - run));
+      run = i + 1;
+    } else if (!is_residue(t[i])) {
       return ConvertError::invalid(std::string(flavour.name) + " sequence contains invalid character " +
                                    character_literal(t, i));
+    }
   }
-  residues += t;
+  residues.append(t.substr(run));
   if (residues.size() > kMaxRecordResidues)
     return ConvertError::limit(std::string(flavour.name) + " record exceeds " + limit_text(kMaxRecordResidues) +
                                " bases");
@@ -145,7 +152,12 @@ struct SequenceReading {
 
 Status build_sequence_row(std::string_view identifier, std::string_view description, std::string_view residues,
                           const std::string* quality, SequenceReading& reading) {
-  if (residues.empty()) return ConvertError::invalid("sequence record " + std::string(identifier) + " is empty");
+  if (residues.empty()) {
+    reading.warnings.push_back(
+        std::string(reading.flavour.name) + " record " +
+        (identifier.empty() ? std::to_string(reading.table.rows.size() + 1) : std::string(identifier)) +
+        " is empty; it is listed with length 0");
+  }
   std::size_t gc = 0;
   std::size_t letters = 0;
   std::size_t ambiguous = 0;
@@ -167,7 +179,7 @@ Status build_sequence_row(std::string_view identifier, std::string_view descript
       low = std::min(low, b);
       high = std::max(high, b);
     }
-    row.push_back(std::to_string(low) + ".." + std::to_string(high));
+    row.push_back(quality->empty() ? std::string("n/a") : std::to_string(low) + ".." + std::to_string(high));
   }
   if (residues.size() > kPreviewCharacters) {
     reading.truncated = true;
@@ -297,9 +309,7 @@ ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& op
     warnings.push_back(name + " sequence text was truncated to " + std::to_string(kPreviewCharacters) +
                        " characters per record");
   if (more)
-    warnings.push_back("FASTQ preview shows the first " + std::to_string(reading.table.rows.size()) + " records" +
-                       (cut ? " (read from the first " + std::to_string(text.size()) + " bytes)" : std::string()) +
-                       "; the file holds more");
+    warnings.push_back(bio_chem::preview_warning("FASTQ", reading.table.rows.size(), "records", cut, text.size()));
 
   Table& table = reading.table;
   table.header =

@@ -55,9 +55,11 @@ namespace {
 using bio_chem::parse_record_float;
 using bio_chem::parse_record_unsigned;
 
-constexpr std::uint64_t kGffInputCap = 134217728;
+// A GFF or GTF file is shown as a preview, as SAM is: its first features, read from its first
+// bytes only, so that neither memory, time nor pages grow with the file.
+constexpr std::uint64_t kGffPreviewBytes = 16777216;
 constexpr std::size_t kMaxGffLines = 5000000;
-constexpr std::size_t kMaxGffRows = 100000;
+constexpr std::size_t kGffPreviewRows = 5000;
 constexpr std::size_t kMaxAttributeBytes = 65536;
 constexpr std::size_t kMaxAttributeEntries = 256;
 
@@ -65,8 +67,12 @@ std::string feature_message(std::size_t line, std::string_view what) {
   return "GFF/GTF feature line " + std::to_string(line) + " " + std::string(what);
 }
 
-bool entry_has_shape(std::string_view entry, bool gtf) {
-  if (!gtf) return entry.find('=') != std::string_view::npos;
+// The shapes an attribute entry may take: GFF3's tag=value; GTF's tag and a quoted value;
+// and GFF2's tag and a value, quoted or not, which older files named .gff carry.
+enum class AttributeShape { Gff3, Gtf, Gff2 };
+
+bool entry_has_shape(std::string_view entry, AttributeShape shape) {
+  if (shape == AttributeShape::Gff3) return entry.find('=') != std::string_view::npos;
   const std::string_view body = trim_start_unicode_white_space(entry);
   std::size_t key_end = 0;
   for_each_unicode_word(body, [&](std::string_view word) {
@@ -75,13 +81,18 @@ bool entry_has_shape(std::string_view entry, bool gtf) {
   });
   if (key_end == 0) return false;
   const std::string_view value = trim_start_unicode_white_space(body.substr(key_end));
+  if (shape == AttributeShape::Gff2) return !value.empty();
   return !value.empty() && (value.front() == '"' || value.front() == '\'');
 }
 
-Status check_attributes(std::string_view attributes, bool gtf) {
+// Checks the attribute column; in a GFF3 file a column without any '=' is read in the GFF2
+// shape (tag and value, entries separated by ';'), which `gff2` then tells.
+Status check_attributes(std::string_view attributes, bool gtf, bool& gff2) {
   if (attributes.size() > kMaxAttributeBytes)
     return ConvertError::limit("GFF/GTF attributes exceed " + std::to_string(kMaxAttributeBytes) + " bytes");
   if (attributes == ".") return ok_status();
+  gff2 = !gtf && attributes.find('=') == std::string_view::npos;
+  const AttributeShape shape = gtf ? AttributeShape::Gtf : gff2 ? AttributeShape::Gff2 : AttributeShape::Gff3;
   std::vector<std::string_view> entries;
   std::size_t start = 0;
   while (start <= attributes.size()) {
@@ -97,7 +108,7 @@ Status check_attributes(std::string_view attributes, bool gtf) {
     start = semi + 1;
   }
   for (const std::string_view entry : entries) {
-    if (!entry_has_shape(entry, gtf)) return ConvertError::invalid("GFF/GTF attribute entry is malformed");
+    if (!entry_has_shape(entry, shape)) return ConvertError::invalid("GFF/GTF attribute entry is malformed");
     if (bio_chem::has_control_character(entry, true))
       return ConvertError::invalid("GFF/GTF attributes contain a control character");
   }
@@ -119,11 +130,14 @@ struct LineNote {
   }
 };
 
-Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, std::size_t rows,
-                                              LineNote& zero_starts) {
+struct FeatureNotes {
+  LineNote zero_starts;
+  LineNote gff2_attributes;
+};
+
+Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, FeatureNotes& notes) {
   const std::vector<std::string_view> cols = bio_chem::split_tab_fields(line);
   if (cols.size() != 9) return ConvertError::invalid(feature_message(n, "must contain 9 tab-separated columns"));
-  if (rows >= kMaxGffRows) return ConvertError::limit("GFF/GTF exceeds " + std::to_string(kMaxGffRows) + " features");
   if (cols[0].empty() || cols[1].empty() || cols[2].empty())
     return ConvertError::invalid(feature_message(n, "has an empty identity column"));
   const auto start = parse_record_unsigned(cols[3]);
@@ -131,7 +145,7 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
   const auto end = parse_record_unsigned(cols[4]);
   if (!end) return ConvertError::invalid("GFF/GTF line " + std::to_string(n) + " has invalid end coordinate");
   // Some sequence tools write a start of 0; the feature is kept as written.
-  if (*start == 0) zero_starts.add(n);
+  if (*start == 0) notes.zero_starts.add(n);
   if (*start > *end) return ConvertError::invalid(feature_message(n, "has invalid coordinate range"));
   if (cols[5] != ".") {
     const auto score = parse_record_float(cols[5]);
@@ -142,7 +156,9 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
     return ConvertError::invalid(feature_message(n, "has invalid strand"));
   if (cols[7].size() != 1 || std::string_view("012.").find(cols[7][0]) == std::string_view::npos)
     return ConvertError::invalid(feature_message(n, "has invalid phase"));
-  LQ_TRY(check_attributes(cols[8], gtf));
+  bool gff2 = false;
+  LQ_TRY(check_attributes(cols[8], gtf, gff2));
+  if (gff2) notes.gff2_attributes.add(n);
   return std::vector<std::string>{
       std::string(cols[0]),   std::string(cols[1]), std::string(cols[2]),
       std::to_string(*start), std::to_string(*end), std::string(cols[5]),
@@ -152,14 +168,17 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
 }  // namespace
 }  // namespace gff_reader
 
-ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf) {
+ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf,
+                               bool cut) {
   using namespace gff_reader;
   LQ_TRY(bio_chem::check_utf8(text, "GFF/GTF input must be UTF-8/ASCII: "));
   Table table;
   bool comments = false;
   bool version = false;
   bool fasta = false;
-  LineNote indented_directives, zero_starts;
+  LineNote indented_directives;
+  FeatureNotes notes;
+  bool more = cut;
   TextLines lines(text);
   std::size_t number = 0;
   while (std::optional<std::string_view> next = lines.next()) {
@@ -185,16 +204,24 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
       if (starts_with_ascii_ci(line, "##gff-version")) version = true;
       continue;
     }
-    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, table.rows.size(), zero_starts));
+    if (table.rows.size() >= kGffPreviewRows) {
+      more = true;
+      break;
+    }
+    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, notes));
     table.rows.push_back(std::move(row));
   }
   if (table.rows.empty()) return ConvertError::invalid("GFF/GTF contains no feature rows");
 
   Warnings warnings;
   indented_directives.report(warnings, "has white space before its directive or comment; it was read as one");
-  zero_starts.report(warnings, "has start 0; GFF coordinates start at 1, and the feature was kept as written");
+  notes.zero_starts.report(warnings, "has start 0; GFF coordinates start at 1, and the feature was kept as written");
+  notes.gff2_attributes.report(
+      warnings,
+      "has attributes in the GFF2 form (tag and value, no '='); they were read as GTF's and shown as written");
   if (comments) warnings.emplace_back("GFF/GTF directives and comments were ignored");
   if (fasta) warnings.emplace_back("embedded ##FASTA sequence data was omitted; only feature rows were rendered");
+  if (more) warnings.push_back(bio_chem::preview_warning("GFF/GTF", table.rows.size(), "features", cut, text.size()));
   if (!gtf && !version)
     warnings.emplace_back("GFF3 version directive was missing; nine-column feature rows were accepted");
   table.header = bio_chem::owned_strings_from_array(
@@ -210,9 +237,9 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
 }
 
 ConvertResult convert_gff(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, gff_reader::kGffInputCap, "GFF/GTF input"));
-  return convert_gff_text(bio_chem::bytes_text(bytes), options, sink, variant);
+  LQ_ASSIGN_OR_RETURN(const bio_chem::RecordPrefix prefix,
+                      bio_chem::read_record_prefix(input_path, options, gff_reader::kGffPreviewBytes));
+  return convert_gff_text(bio_chem::bytes_text(prefix.bytes), options, sink, variant, prefix.cut);
 }
 
 }  // namespace lq

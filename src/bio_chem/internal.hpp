@@ -64,6 +64,11 @@ struct RecordPrefix {
   bool cut = false;
 };
 Result<RecordPrefix> read_record_prefix(const Path& input_path, const ConvertOptions& options, std::uint64_t cap);
+// The warning of a preview that left records out: "{format} preview shows the first {shown}
+// {kind}[ (read from the first {bytes} bytes)]; the file holds more", the bytes named when
+// only the first bytes of the file were read (`cut`).
+std::string preview_warning(std::string_view format, std::size_t shown, std::string_view kind, bool cut,
+                            std::size_t bytes);
 inline std::string_view bytes_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }

@@ -77,6 +77,10 @@ std::optional<std::int64_t> parse_signed(std::string_view text, std::int64_t min
 // rules.
 std::string two_letter_element(std::string_view text);
 
+// Whether the text is an element symbol as written in a structure file's normal case: "C",
+// "Fe", "Og" (not "FE", "X" or "Ab").
+bool is_element_symbol(std::string_view symbol);
+
 // The warnings sorted by byte order with duplicates removed: the success value of the
 // structure converters.
 std::vector<std::string> sorted_unique(std::vector<std::string> warnings);

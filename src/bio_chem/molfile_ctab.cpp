@@ -24,16 +24,6 @@ constexpr double kMaxCoordinate = 1000000;
 constexpr std::size_t kMaxNameChars = 160;
 constexpr std::size_t kMaxPropertyEntries = 8;
 
-// The one- and two-letter element symbols (He to Og, and the one-letter ones).
-constexpr std::string_view kOneLetterElements = "BCDFHIKNOPSTUVWY";
-constexpr std::array<std::string_view, 104> kTwoLetterElements = {
-    "He", "Li", "Be", "Ne", "Na", "Mg", "Al", "Si", "Cl", "Ar", "Ca", "Sc", "Ti", "Cr", "Mn", "Fe", "Co", "Ni",
-    "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag",
-    "Cd", "In", "Sn", "Sb", "Te", "Xe", "Cs", "Ba", "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy",
-    "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At",
-    "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf",
-    "Db", "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og"};
-
 bool is_query_label(std::string_view symbol) {
   return symbol == "*" || symbol == "A" || symbol == "L" || symbol == "Q" || symbol == "LP" || symbol == "R#";
 }
@@ -145,10 +135,7 @@ Result<std::string> atom_symbol(std::string_view field) {
   std::string symbol(field);
   symbol[0] = ascii_upper(symbol[0]);
   for (std::size_t i = 1; i < symbol.size(); ++i) symbol[i] = ascii_lower(symbol[i]);
-  const bool known = symbol.size() == 1 ? kOneLetterElements.find(symbol[0]) != std::string_view::npos
-                                        : std::find(kTwoLetterElements.begin(), kTwoLetterElements.end(), symbol) !=
-                                              kTwoLetterElements.end();
-  if (!known) return format_error("unknown atom symbol '" + std::string(field) + "'");
+  if (!chem::is_element_symbol(symbol)) return format_error("unknown atom symbol '" + std::string(field) + "'");
   return symbol;
 }
 

@@ -57,13 +57,23 @@ bool reads_as_tree(std::string_view text) {
   return false;
 }
 
+// The text after a first line that holds only the count of the trees below it, as
+// PHYLIP-style tree files write it ("2", then the trees); the text itself without one.
+std::string_view after_tree_count(std::string_view text) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return text;
+  const std::string_view line = trim_unicode_white_space(text.substr(0, end));
+  if (line.empty() || !std::ranges::all_of(line, [](char c) { return c >= '0' && c <= '9'; })) return text;
+  return text.substr(end + 1);
+}
+
 }  // namespace
 
 bool sniff_newick(std::span<const std::uint8_t> head) {
   std::string_view text;
   if (!valid_text(head, text)) return false;
   // A byte-order mark written by Windows tools is no part of the tree.
-  const std::string_view rest = skip_unicode_white_space(bio_chem::drop_byte_order_mark(text));
+  const std::string_view rest = skip_unicode_white_space(after_tree_count(bio_chem::drop_byte_order_mark(text)));
   return rest.starts_with('(') && reads_as_tree(rest);
 }
 
@@ -341,7 +351,7 @@ std::size_t count_tree_ends(std::string_view text, std::size_t from) {
 // cannot be read ends the pages with a warning; the first one's failure is the file's.
 ConvertResult convert_newick_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   LQ_TRY(bio_chem::check_utf8(text, "Newick input must be UTF-8/ASCII: "));
-  text = bio_chem::drop_byte_order_mark(text);
+  text = after_tree_count(bio_chem::drop_byte_order_mark(text));
   std::vector<std::string> warnings;
   std::size_t at = 0;
   std::uint64_t number = 0;

@@ -30,12 +30,29 @@ using bio_chem::first_non_blank_trimmed;
 using bio_chem::valid_text;
 using sniff::starts_with_upper;
 
+// The text from its first character that is neither white space nor inside a bracketed
+// comment ("[ written by ... ]" before "#NEXUS"); empty when a comment is not closed.
+std::string_view after_leading_comments(std::string_view text) {
+  while (true) {
+    text = skip_unicode_white_space(text);
+    if (!text.starts_with('[')) return text;
+    std::size_t depth = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] == '[') ++depth;
+      if (text[i] == ']' && --depth == 0) break;
+    }
+    if (i >= text.size()) return {};
+    text.remove_prefix(i + 1);
+  }
+}
+
 }  // namespace
 
 bool sniff_nexus(std::span<const std::uint8_t> head) {
   std::string_view text;
   if (!valid_text(head, text)) return false;
-  return starts_with_upper(first_non_blank_trimmed(bio_chem::drop_byte_order_mark(text)), "#NEXUS");
+  return starts_with_upper(after_leading_comments(bio_chem::drop_byte_order_mark(text)), "#NEXUS");
 }
 
 namespace nexus_reader {
@@ -259,6 +276,8 @@ struct MatrixScan {
   bio_chem::AlignmentRows rows;
   bio_chem::AlignmentRow* current = nullptr;  // a sequential row still short of NCHAR
   std::uint64_t current_length = 0;
+  std::string statement;  // a command of the block gathered over lines up to its ';'
+  StatementEnd statement_end;
 };
 
 // The value after "KEY=" in a command line (upper-cased), blanks around '=' allowed.
@@ -383,13 +402,9 @@ Status read_matrix_line(std::string_view line, MatrixScan& scan) {
   return ok_status();
 }
 
-Status scan_matrix_line(std::string_view line, MatrixScan& scan) {
-  if (scan.in_matrix) return read_matrix_line(line, scan);
-  const std::string upper = ascii_upper(line);
-  if (!scan.in_block) {
-    scan.in_block = upper.starts_with("BEGIN DATA") || upper.starts_with("BEGIN CHARACTERS");
-    return ok_status();
-  }
+// One whole command of a DATA or CHARACTERS block, its ';' included.
+void read_block_command(std::string_view command, MatrixScan& scan) {
+  const std::string upper = ascii_upper(trim_unicode_white_space(command));
   if (upper.starts_with("END")) {
     scan.in_block = false;
   } else if (upper.starts_with("DIMENSIONS")) {
@@ -400,9 +415,35 @@ Status scan_matrix_line(std::string_view line, MatrixScan& scan) {
     } else {
       scan.interleave = contains(upper, " INTERLEAVE");
     }
-  } else if (upper.starts_with("MATRIX")) {
-    scan.in_matrix = true;
-    return read_matrix_line(line.substr(6), scan);
+  }
+}
+
+// A line of a DATA or CHARACTERS block. A command runs to its ';' over any number of lines
+// ("FORMAT DATATYPE=DNA" then "INTERLEAVE;"), and a line may hold several; the MATRIX
+// command is read line by line, since its lines are its rows.
+Status scan_matrix_line(std::string_view line, MatrixScan& scan) {
+  if (scan.in_matrix) return read_matrix_line(line, scan);
+  if (!scan.in_block) {
+    const std::string upper = ascii_upper(line);
+    scan.in_block = upper.starts_with("BEGIN DATA") || upper.starts_with("BEGIN CHARACTERS");
+    return ok_status();
+  }
+  std::string_view rest = line;
+  while (!rest.empty() && scan.in_block) {
+    if (scan.statement.empty() && starts_with_ascii_ci(rest, "MATRIX")) {
+      scan.in_matrix = true;
+      return read_matrix_line(rest.substr(6), scan);
+    }
+    const std::optional<std::size_t> cut = scan.statement_end.feed(rest);
+    if (!cut) {
+      scan.statement.append(rest).push_back(' ');
+      return ok_status();
+    }
+    scan.statement.append(rest.substr(0, *cut));
+    read_block_command(scan.statement, scan);
+    scan.statement.clear();
+    scan.statement_end = StatementEnd();
+    rest = trim_unicode_white_space(rest.substr(*cut));
   }
   return ok_status();
 }
@@ -452,9 +493,9 @@ ConvertResult convert_nexus_text(std::string_view text, const ConvertOptions& op
         return ConvertError::limit("NEXUS line exceeds " + std::to_string(kMaxNexusLineBytes) + " bytes");
     }
   }
-  const std::string_view header = first_non_blank_trimmed(text);
-  if (header.empty()) return ConvertError::invalid("NEXUS input is empty");
-  if (!starts_with_ascii_ci(header, "#NEXUS")) return ConvertError::invalid("NEXUS input must begin with #NEXUS");
+  if (first_non_blank_trimmed(text).empty()) return ConvertError::invalid("NEXUS input is empty");
+  if (!starts_with_ascii_ci(after_leading_comments(text), "#NEXUS"))
+    return ConvertError::invalid("NEXUS input must begin with #NEXUS");
 
   NexusScan scan;
   TextLines lines(text);

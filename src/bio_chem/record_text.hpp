@@ -11,7 +11,8 @@ namespace lq {
 
 ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph);
 ConvertResult convert_wig_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf);
+ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf,
+                               bool cut = false);
 ConvertResult convert_vcf_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 // `cut`: the text is the first part of a longer file.
 ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool cut = false);

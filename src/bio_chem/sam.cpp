@@ -238,10 +238,7 @@ ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& opti
   if (table.rows.empty()) return ConvertError::invalid("SAM contains no alignment records");
   if (header) bio_chem::push_warning(warnings, "SAM header metadata was ignored for rendering");
   if (more)
-    bio_chem::push_warning(
-        warnings, "SAM preview shows the first " + std::to_string(records) + " alignment records" +
-                      (cut ? " (read from the first " + std::to_string(text.size()) + " bytes)" : std::string()) +
-                      "; the file holds more");
+    bio_chem::push_warning(warnings, bio_chem::preview_warning("SAM", records, "alignment records", cut, text.size()));
 
   table.header = bio_chem::owned_strings_from_array(
       {"QNAME", "FLAG", "RNAME", "POS", "MAPQ", "CIGAR", "RNEXT", "PNEXT", "TLEN", "SEQ", "QUAL", "OPTIONAL"});

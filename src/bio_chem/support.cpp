@@ -61,6 +61,12 @@ Result<RecordPrefix> read_record_prefix(const Path& input_path, const ConvertOpt
   return prefix;
 }
 
+std::string preview_warning(std::string_view format, std::size_t shown, std::string_view kind, bool cut,
+                            std::size_t bytes) {
+  return std::string(format) + " preview shows the first " + std::to_string(shown) + " " + std::string(kind) +
+         (cut ? " (read from the first " + std::to_string(bytes) + " bytes)" : std::string()) + "; the file holds more";
+}
+
 std::size_t count_text_lines(std::string_view text) {
   if (text.empty()) return 0;
   const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

@@ -43,12 +43,25 @@ constexpr bio_chem::FlatFileForm kUniProtForm{
               "SQ preview"}};
 
 // "ID" and three spaces in any letter case, with a review status ("Reviewed;" as the entries
-// write it, matched in the line's ASCII upper-case form).
+// write it, matched in the line's ASCII upper-case form), or in the older layout a data
+// class and the molecule type ("STANDARD;      PRT;", "PRELIMINARY; PRT;"), which an EMBL
+// entry of the same age ("standard; DNA;") does not carry.
 bool is_id_line(std::string_view raw) {
   if (raw.size() < 5) return false;
   const std::string upper = ascii_upper(raw);
-  return upper.starts_with("ID   ") &&
-         (upper.find("REVIEWED;") != std::string::npos || upper.find("UNREVIEWED;") != std::string::npos);
+  if (!upper.starts_with("ID   ")) return false;
+  if (upper.find("REVIEWED;") != std::string::npos) return true;  // UNREVIEWED; too
+  const std::vector<std::string_view> words = split_ascii_white_space(std::string_view(upper).substr(5));
+  return words.size() >= 3 && (words[1] == "STANDARD;" || words[1] == "PRELIMINARY;") && words[2] == "PRT;";
+}
+
+// The review status of an ID line: the older data classes STANDARD (reviewed) and
+// PRELIMINARY (not yet reviewed) stand for the two statuses.
+std::string_view review_status(std::string_view rest) {
+  const std::string upper = ascii_upper(rest);
+  const bool unreviewed =
+      upper.find("UNREVIEWED;") != std::string::npos || upper.find("PRELIMINARY;") != std::string::npos;
+  return unreviewed ? "Unreviewed" : "Reviewed";
 }
 
 std::optional<std::string_view> match_line_code(std::string_view raw, std::string_view code) {
@@ -81,7 +94,7 @@ class UniProtReader final : public bio_chem::FlatFileReader {
     const std::vector<std::string_view> words = split_ascii_white_space(rest);
     if (words.empty()) return ConvertError::invalid("UniProt ID line has no entry name");
     FlatFileRecord entry(kUniProtForm);
-    entry.fields[kReview] = ascii_upper(rest).find("UNREVIEWED;") != std::string::npos ? "Unreviewed" : "Reviewed";
+    entry.fields[kReview] = review_status(rest);
     std::string declared;
     for (std::size_t i = 0; i < words.size(); ++i) {
       if (ascii_upper(words[i]) != "AA.") continue;

@@ -1,5 +1,6 @@
 // The layout state of the block renderer: the current page, paging and the node builders
 // that give every node its role-prefixed id and the fixed style of the block documents.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -93,7 +94,35 @@ Page new_layout_page(std::uint64_t page_no, const PageGeometry& geometry) {
 }  // namespace
 
 BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry)
-    : y(geometry.top), sink_(sink), max_pages_(max_pages), geometry_(geometry), page_(new_layout_page(1, geometry)) {}
+    : y(geometry.top),
+      sink_(sink),
+      max_pages_(max_pages),
+      geometry_(geometry),
+      base_left_(geometry.left),
+      page_(new_layout_page(1, geometry)) {}
+
+namespace {
+// The step a block quote moves its blocks in, and its bar's width and gap from the edge.
+constexpr double kQuoteIndent = 16;
+constexpr double kQuoteBarWidth = 2.5;
+constexpr double kQuoteBarInset = 3;
+// Quotes deeper than this indent no further (their bars would eat the text area).
+constexpr std::uint8_t kMaxQuoteIndents = 8;
+}  // namespace
+
+void BlockLayout::set_quote_depth(std::uint8_t depth) {
+  quote_depth_ = std::min(depth, kMaxQuoteIndents);
+  geometry_.left = base_left_ + kQuoteIndent * quote_depth_;
+}
+
+void BlockLayout::add_quote_bars(double top, std::uint64_t first_page) {
+  const double from = first_page == page_no_ ? top : geometry_.top;
+  if (y <= from) return;
+  for (std::uint8_t d = 0; d < quote_depth_; ++d) {
+    add_box("quote_bar", base_left_ + kQuoteIndent * d + kQuoteBarInset, from, kQuoteBarWidth, y - from, "#cbd5e1",
+            "#cbd5e1", 0);
+  }
+}
 
 Status BlockLayout::break_page() {
   Page done = std::move(page_);
@@ -131,7 +160,8 @@ void BlockLayout::add_text(std::string_view prefix, double x, double baseline, s
   t.anchor = anchor;
   t.opacity = 1;
   t.stroke = no_stroke();
-  t.meta.semantic_role.assign(role);
+  if (quote_depth_ > 0 && !role.empty()) t.meta.semantic_role = "quote-";
+  t.meta.semantic_role.append(role);
 }
 
 void BlockLayout::add_box(std::string_view prefix, double x, double top, double width, double height,

@@ -267,7 +267,16 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
   BlockLayout layout(sink, options.max_pages, checked_page_geometry(geometry));
   for (auto& block : blocks) {
     bool counted = true;
-    LQ_TRY(layout_block(layout, block, counted));
+    if (block.quote_depth > 0) {
+      const double top = layout.y;
+      const std::uint64_t first_page = layout.page_no();
+      layout.set_quote_depth(block.quote_depth);
+      LQ_TRY(layout_block(layout, block, counted));
+      layout.add_quote_bars(top, first_page);
+      layout.set_quote_depth(0);
+    } else {
+      LQ_TRY(layout_block(layout, block, counted));
+    }
     // Laid-out blocks are given up at once, so the blocks shrink as the pages are made.
     if constexpr (!std::is_const_v<Blocks>) block.v = DocumentBlock::PageBreak{};
     if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(kPagesExceeded));

@@ -245,6 +245,9 @@ struct DocumentBlock {
   };
 
   std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule, Math> v;
+  // The block quotes the block stands in: each indents it and draws a bar beside it, and its
+  // text's role is prefixed "quote-".
+  std::uint8_t quote_depth = 0;
 };
 
 // The size of the pages and the margins around their text area, in points.

@@ -76,6 +76,12 @@ class BlockLayout {
   void add_notice(std::string text);
   // A node drawn elsewhere (a formula's text or stroke), given the next id.
   void add_node(std::string_view prefix, Node node);
+  // Blocks laid out from now stand in `depth` block quotes (0: none): the text area's left
+  // edge moves in a step a quote and the roles of their texts are prefixed "quote-".
+  void set_quote_depth(std::uint8_t depth);
+  // The quote bars beside a block laid out in the current quotes, from `top` (or the page's
+  // top when the block began on an earlier page) down to the current position.
+  void add_quote_bars(double top, std::uint64_t first_page);
 
  private:
   std::string next_id(std::string_view prefix) const;
@@ -83,6 +89,8 @@ class BlockLayout {
   PageSink& sink_;
   std::uint64_t max_pages_;
   PageGeometry geometry_;
+  double base_left_ = 0;  // the left edge outside every quote
+  std::uint8_t quote_depth_ = 0;
   std::uint64_t page_no_ = 1;
   Page page_;
 };

@@ -146,9 +146,14 @@ CellExtent cell_extent(std::string_view text, const TextWidths& widths, double l
     widest_part = 0;
   };
   for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step step = decode_utf8_at(text, i);
-    i += step.length;
-    const char32_t c = step.valid ? step.scalar : U'\uFFFD';
+    char32_t c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;  // ASCII, nearly all of a table, is its own character
+    } else {
+      const Utf8Step step = decode_utf8_at(text, i);
+      i += step.length;
+      c = step.valid ? step.scalar : U'\uFFFD';
+    }
     if (c == U'\n') {
       end_word();
       line = 0;
@@ -232,8 +237,9 @@ ColumnNeeds column_needs(const ColumnExtents& extents, double scale, bool by_par
 // first gets its least width, then the rest of the width goes to the columns whose texts
 // want more, in proportion to what they want. The texts then wrap in their columns, so that
 // words are cut only when one is longer than a whole column.
-std::vector<Column> wrapped_column_layout(const PageGeometry& page, const Table& table, double scale, bool by_parts) {
-  const ColumnNeeds needs = column_needs(column_extents(page, table), scale, by_parts);
+std::vector<Column> wrapped_column_layout(const PageGeometry& page, const Table& table, const ColumnExtents& extents,
+                                          double scale, bool by_parts) {
+  const ColumnNeeds needs = column_needs(extents, scale, by_parts);
   const std::size_t count = needs.least.size();
   double least_sum = 0;
   double wanted_sum = 0;
@@ -486,10 +492,10 @@ class WrappedTable {
  public:
   // `scale` sets the type of the whole table at that share of its normal size; with
   // `by_parts` the columns leave room for the parts of long words only (see column_needs).
-  WrappedTable(BlockLayout& layout, const Table& table, double scale, bool by_parts)
+  WrappedTable(BlockLayout& layout, const Table& table, const ColumnExtents& extents, double scale, bool by_parts)
       : layout_(layout),
         table_(table),
-        columns_(wrapped_column_layout(layout.geometry(), table, scale, by_parts)),
+        columns_(wrapped_column_layout(layout.geometry(), table, extents, scale, by_parts)),
         header_kind_(scaled(kHeaderKind, scale)),
         body_kind_(scaled(kBodyKind, scale)) {}
 
@@ -582,9 +588,9 @@ class WrappedTable {
   bool cut_word_ = false;
 };
 
-Status run_wrapped(BlockLayout& layout, const Table& table, std::uint64_t number, double scale = 1,
-                   bool by_parts = true) {
-  WrappedTable wrapped(layout, table, scale, by_parts);
+Status run_wrapped(BlockLayout& layout, const Table& table, const ColumnExtents& extents, std::uint64_t number,
+                   double scale = 1, bool by_parts = true) {
+  WrappedTable wrapped(layout, table, extents, scale, by_parts);
   LQ_TRY(wrapped.run());
   if (wrapped.cut_word()) {
     layout.add_notice("table " + std::to_string(number) + ": a word wider than the page was broken across lines");
@@ -605,7 +611,7 @@ std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const 
       if (scale < kSmallestTypeScale - 1e-9) break;
       double sum = 0;
       for (double w : column_needs(extents, scale, by_parts).least) sum += w;
-      if (sum <= layout.geometry().content_width()) return run_wrapped(layout, table, number, scale, by_parts);
+      if (sum <= layout.geometry().content_width()) return run_wrapped(layout, table, extents, number, scale, by_parts);
     }
   }
   return std::nullopt;
@@ -626,11 +632,12 @@ Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cel
       LQ_TRY(layout.break_page());
     }
     const Table part = column_band(table, bands[i]);
-    const std::optional<Status> drawn = run_fitted(layout, part, column_extents(layout.geometry(), part), number);
+    const ColumnExtents part_extents = column_extents(layout.geometry(), part);
+    const std::optional<Status> drawn = run_fitted(layout, part, part_extents, number);
     if (drawn) {
       LQ_TRY(*drawn);
     } else {
-      LQ_TRY(run_wrapped(layout, part, number));
+      LQ_TRY(run_wrapped(layout, part, part_extents, number));
     }
   }
   return {};

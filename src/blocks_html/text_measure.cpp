@@ -64,6 +64,7 @@ StyledRun style_of(const StyledRun& run) {
 }  // namespace
 
 bool is_wide_char(char32_t c) {
+  if (c < 0x3000) return false;  // every character before the first range, ASCII among them
   return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
          (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
@@ -415,24 +416,42 @@ void append_styled_text(std::vector<StyledRun>& runs, std::string_view text, con
 
 void RichLineBuilder::push_run(const StyledRun& run) {
   const std::string_view text = run.text;
+  // Whether the last run of the word, and the pending space, were made from this run here:
+  // the characters after them take its style without its fields being compared or copied
+  // again (a word is flushed, and its space taken, only by flush_word with a word).
+  bool word_in_run = false;
+  bool space_in_run = false;
+  const auto flush = [&] {
+    if (!word_.empty()) space_in_run = false;
+    flush_word();
+    word_in_run = false;
+  };
   for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step s = decode_utf8_at(text, i);
-    const char32_t c = s.valid ? s.scalar : char32_t{0xFFFD};
-    const std::string_view bytes = text.substr(i, s.length);
-    i += s.length;
+    const CharAt at = char_at(text, i);
+    const char32_t c = at.c;
+    const std::string_view bytes = text.substr(i, at.len);
+    i += at.len;
     if (c == U'\n') {
-      flush_word();
+      flush();
       if (!line_.empty()) finish_line();
       pending_space_.reset();
+      space_in_run = false;
     } else if (is_unicode_white_space(c)) {
-      flush_word();
-      if (!line_.empty()) pending_space_ = style_of(run);
+      flush();
+      if (!line_.empty() && !space_in_run) {
+        pending_space_ = style_of(run);
+        space_in_run = true;
+      }
     } else if (is_wide_char(c)) {
-      flush_word();
+      flush();
       push_word_char(bytes, c, run);
-      flush_word();
+      flush();
+    } else if (word_in_run) {
+      word_.back().text.append(bytes);
+      word_width_ += styled_advance(c, run, default_size_);
     } else {
       push_word_char(bytes, c, run);
+      word_in_run = true;
     }
   }
 }

@@ -61,6 +61,9 @@ struct Stroke {
   double miter_limit = 4;
   std::vector<double> dash_array;
   double dash_offset = 0;
+  // The width is in device pixels whatever the scale the page is drawn at (the thinnest line
+  // a device draws is one such stroke of width 1).
+  bool non_scaling = false;
 };
 
 struct OuterShadow {

@@ -2,10 +2,14 @@
 // lower-cased file name, plain extensions, and the extension arms that ask content tests
 // in a fixed order. What the name does not decide goes to content sniffing with the bare
 // path. The head is read at most once, and only by an arm that needs it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
@@ -152,6 +156,8 @@ constexpr HeadRule kGmlRules[] = {
     {root_is_city_model, kTagCitygml}, {sniff_graphgml, kTagGraphgml}, {gerber_evidence, kTagGerber}};
 constexpr HeadRule kGeojsonRules[] = {{sniff_geojsonseq, kTagGeojsonseq}};
 constexpr HeadRule kFeedRules[] = {{sniff_georss, kTagGeorss}};
+// RSS 0.9 and 1.0 were often saved as .rdf, and RSS 0.91 too; other RDF is a graph.
+constexpr HeadRule kRdfRules[] = {{sniff_feed, kTagFeed}};
 constexpr HeadRule kIfcRules[] = {{sniff_ifcxml, kTagIfcxml}};
 // Genomic VCF by its header or, headerless, by its tab-separated records; a vCard shows its
 // BEGIN:VCARD line. Only a file with none of these is left to the vCard reader's message.
@@ -286,6 +292,14 @@ std::optional<FormatTag> fabrication_over_name(const ArmInput& in) {
 }
 constexpr HeadRule kOffRules[] = {{sniff_off, kTagOff}};
 
+// Analyze 7.5 and NIfTI-1 keep their header and voxels in a .hdr/.img pair; either half
+// names the pair when its partner lies beside it (a file only: bytes held under a name have
+// no files beside them).
+std::optional<FormatTag> analyze_pair(const ArmInput& in) {
+  if (!in.input.names_file() || !sniff_analyze_pair(in.input.path())) return std::nullopt;
+  return kTagNifti;
+}
+
 const ContentArm kContentArms[] = {
     {"xml", kXmlRules, std::nullopt, reqif_name},
     {"json", kJsonRules, kTagJson, api_description_by_members, chart_or_drawing_text},
@@ -296,11 +310,14 @@ const ContentArm kContentArms[] = {
     {"atom", kFeedRules, kTagFeed},
     {"georss", kFeedRules, kTagFeed},
     {"rss", kFeedRules, kTagFeed},
+    {"rdf", kRdfRules, kTagRdfXml},
     {"ifc", kIfcRules, kTagIfc},
     {"vcf", kVcfRules, kTagVcard},
     {"sp", kSpRules, kTagSpice, nullptr, nullptr, true},
     {"k", kKRules, kTagLsdyna, nullptr, nullptr, true},
     {"nml", kNmlRules, std::nullopt, nullptr, sniffed_or_text},
+    {"hdr", {}, std::nullopt, analyze_pair},
+    {"img", {}, std::nullopt, analyze_pair},
     {"dcm", kDicomRules, kTagDicom},
     {"dicom", kDicomRules, kTagDicom},
     {"asc", kAscRules, kTagAsciidoc},
@@ -404,7 +421,37 @@ Result<FormatTag> detect_format(const DetectInput& input) {
   return detect_by_extension(*extension, input, name);
 }
 
-Result<FormatTag> detect_format(const Path& input_path) { return detect_format(DetectInput(input_path)); }
+namespace {
+
+// Files up to this size are read whole once and detected in memory, where every probe reads
+// the bytes in place instead of opening the file again for its own look; the answer is the
+// same, since both forms give the same answer for the same name and bytes.
+constexpr std::uint64_t kReadWholeBytes = 262144;
+
+// The bytes of a regular file of at most kReadWholeBytes; nothing for any other file, or
+// when it cannot be read (the probes of the file form then say why).
+std::optional<std::vector<std::uint8_t>> small_file_bytes(const Path& input_path) {
+  Result<int> fd = open_input_fd(input_path);
+  if (!fd.ok()) return std::nullopt;
+  struct stat st {};
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (::fstat(*fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= kReadWholeBytes) {
+    Result<std::vector<std::uint8_t>> read = read_fd_bounded(*fd, kReadWholeBytes, "detection input");
+    if (read.ok()) bytes = std::move(read).value();
+  }
+  ::close(*fd);
+  return bytes;
+}
+
+}  // namespace
+
+Result<FormatTag> detect_format(const Path& input_path) {
+  if (const std::optional<std::vector<std::uint8_t>> bytes = small_file_bytes(input_path)) {
+    return detect_format(DetectInput::file_bytes(input_path, *bytes));
+  }
+  return detect_format(DetectInput(input_path));
+}
 
 Result<FormatTag> detect_format_bytes(const Path& name, std::span<const std::uint8_t> bytes) {
   return detect_format(DetectInput::memory(name, bytes));

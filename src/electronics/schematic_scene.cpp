@@ -1,18 +1,36 @@
 #include "electronics/schematic_scene.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 
 #include "core/page_sink.hpp"
 #include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_text.hpp"
+#include "svg/geometry/svg_transform.hpp"
 
 namespace lq {
 
 namespace {
 
 std::string numbered_id(std::string_view id, std::size_t index) { return std::string(id) + std::to_string(index); }
+
+// The turn by `degrees` (clockwise on a y-down page for positive values) about (x, y);
+// quarter turns are exact.
+Transform rotation_about(double degrees, double x, double y) {
+  double c = 0, s = 0;
+  const double quarters = degrees / 90;
+  if (quarters == std::round(quarters)) {
+    const int q = ((static_cast<int>(std::fmod(quarters, 4)) % 4) + 4) % 4;
+    c = q == 0 ? 1 : q == 2 ? -1 : 0;
+    s = q == 1 ? 1 : q == 3 ? -1 : 0;
+  } else {
+    c = std::cos(degrees * std::numbers::pi / 180), s = std::sin(degrees * std::numbers::pi / 180);
+  }
+  return {c, s, -s, c, x - c * x + s * y, y - s * x - c * y};
+}
 
 }  // namespace
 
@@ -42,7 +60,13 @@ void SchematicScene::add_symbols(const std::vector<SchematicSymbol>& symbols, co
 }
 
 void SchematicScene::add_text(std::string_view id, const SchematicLabel& label, std::string_view kind) {
+  const std::size_t before = page.nodes.size();
   push_schematic_text(page, id, label.text, transform, label.x, label.y, label.size, kind, true);
+  if (page.nodes.size() == before || (label.angle == 0 && label.anchor == TextAnchor::Middle)) return;
+  TextNode& node = std::get<TextNode>(page.nodes.back().v);
+  node.anchor = label.anchor;
+  // The turn about (x, y) comes before the page transform, so the font size is kept.
+  node.transform = svg_matrix_multiply(transform, rotation_about(-label.angle, label.x, label.y));
 }
 
 void SchematicScene::add_labels(const std::vector<SchematicLabel>& labels, const SchematicLabelStyle& style) {

@@ -30,11 +30,15 @@ struct SchematicPoint {
   double x = 0, y = 0;
 };
 
-// A text anchored at the middle of (x, y), `size` model units high; an empty text widens
-// the extent but draws nothing.
+// A text whose baseline passes through (x, y), anchored there as `anchor` says (the middle
+// unless told otherwise), `size` model units high and turned `angle` degrees counter-
+// clockwise about (x, y) as seen on the page; an empty text widens the extent but draws
+// nothing.
 struct SchematicLabel {
   std::string text;
   double x = 0, y = 0, size = 0;
+  double angle = 0;
+  TextAnchor anchor = TextAnchor::Middle;
 };
 
 // A symbol drawn as a placeholder: a box about (x, y) with its name and value as texts;

@@ -139,13 +139,20 @@ Result<GeoPosition> read_geojson_position(const GeoJsonValue& value, MapAccumula
                              acc);
 }
 
+// The largest longitude brought back by whole turns: 2777 turns and more.
+constexpr double kMaxUnwrappedLongitude = 1e6;
+
 Result<GeoPosition> accept_map_position(double lon, double lat, bool extra, MapAccumulator& acc) {
   if (acc.planar) return count_planar_position(lon, lat, extra, acc);
   if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lat) > 90) {
     return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
   }
   if (std::fabs(lon) > 180) {
-    if (std::fabs(lon) > 540) return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
+    // Geometry unwrapped past the antimeridian, once or many times: back by whole turns.
+    // A longitude of more turns than any unwrapped geometry makes is no position.
+    if (std::fabs(lon) > kMaxUnwrappedLongitude) {
+      return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
+    }
     double r = std::fmod(lon + 180, 360);
     if (r < 0) r += 360;
     lon = r - 180;

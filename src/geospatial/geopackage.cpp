@@ -143,7 +143,8 @@ constexpr std::string_view kCoreGeometryTypes[] = {
     "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
 
 // How the layer's SRS is drawn: WGS 84 longitude/latitude, Web Mercator metres, or a
-// geographic or Transverse Mercator system read from its WKT definition. Any other SRS is
+// geographic, Transverse Mercator, Web Mercator or Albers system read from its WKT
+// definition. Any other SRS is
 // refused with the messages that name the systems the map knows.
 Status choose_layer_crs(const GpkgConnection& db, FeatureLayer& layer) {
   const std::int32_t srs_id = layer.srs_id;
@@ -173,10 +174,16 @@ Status choose_layer_crs(const GpkgConnection& db, FeatureLayer& layer) {
 std::string crs_notice(const FeatureLayer& layer) {
   const WktCrs& crs = *layer.crs;
   const std::string name = crs.name.empty() ? std::string() : " (" + crs.name + ")";
-  if (crs.kind == WktCrs::Kind::TransverseMercator) {
+  if (crs.kind == WktCrs::Kind::TransverseMercator || crs.kind == WktCrs::Kind::Albers) {
     return "GeoPackage SRS " + std::to_string(layer.srs_id) + name +
-           " Transverse Mercator coordinates were inverse-projected to longitude/latitude on their own ellipsoid; "
+           (crs.kind == WktCrs::Kind::Albers ? " Albers equal-area conic" : " Transverse Mercator") +
+           " coordinates were inverse-projected to longitude/latitude on their own ellipsoid; "
            "no datum shift to WGS 84 was applied";
+  }
+  if (crs.kind == WktCrs::Kind::WebMercator) {
+    return "GeoPackage SRS " + std::to_string(layer.srs_id) + name +
+           " Web Mercator coordinates were inverse-projected to longitude/latitude on its sphere; no datum shift to "
+           "WGS 84 was applied";
   }
   return "GeoPackage SRS " + std::to_string(layer.srs_id) + name +
          " longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied";

@@ -82,10 +82,17 @@ Status add_shape_positions(ShapefileStats& stats, std::uint64_t count) {
   return {};
 }
 
+// A longitude past ±180° is geometry unwrapped across the antimeridian (or one rounding
+// step past it, as writers leave 180.00000000000006): the map brings it back by whole
+// turns, with its notice, as for GeoJSON. Latitudes stay within ±90°.
 Status check_shapefile_bounds(double x, double y) {
-  if (std::fabs(x) <= 180 && std::fabs(y) <= 90) return {};
+  if (std::isfinite(x) && std::fabs(y) <= 90) return {};
   return ConvertError::invalid("Shapefile coordinate is outside WGS 84 longitude/latitude bounds");
 }
+
+// How far past ±180° a longitude of a file without a .prj may be and still be taken as
+// degrees: a few rounding steps, not a planar coordinate.
+constexpr double kLongitudeRoundingSlack = 1e-9;
 
 // A stored position as longitude/latitude: through the .prj's system when there is one, and
 // checked against the degree bounds after that. Without a .prj, positions beyond those
@@ -96,7 +103,8 @@ Result<ShapePoint> shape_position(double x, double y, ShpFrame& frame) {
     x = p.lon;
     y = p.lat;
   }
-  if (frame.planar_allowed && frame.crs == nullptr && !(std::fabs(x) <= 180 && std::fabs(y) <= 90)) {
+  if (frame.planar_allowed && frame.crs == nullptr &&
+      !(std::fabs(x) <= 180 + kLongitudeRoundingSlack && std::fabs(y) <= 90)) {
     frame.outside_degrees = true;
     return ShapePoint{x, y};
   }
@@ -453,10 +461,15 @@ Result<std::optional<WktCrs>> read_prj_crs(std::string_view text, Warnings& noti
         "longitude/latitude first");
   }
   const std::string name = crs->name.empty() ? std::string("unnamed") : crs->name;
-  if (crs->kind == WktCrs::Kind::TransverseMercator) {
-    notices.push_back("Shapefile CRS '" + name +
-                      "' Transverse Mercator coordinates were inverse-projected to longitude/latitude on their own "
+  if (crs->kind == WktCrs::Kind::TransverseMercator || crs->kind == WktCrs::Kind::Albers) {
+    const char* method = crs->kind == WktCrs::Kind::Albers ? "Albers equal-area conic" : "Transverse Mercator";
+    notices.push_back("Shapefile CRS '" + name + "' " + method +
+                      " coordinates were inverse-projected to longitude/latitude on their own "
                       "ellipsoid; no datum shift to WGS 84 was applied");
+  } else if (crs->kind == WktCrs::Kind::WebMercator) {
+    notices.push_back("Shapefile CRS '" + name +
+                      "' Web Mercator coordinates were inverse-projected to longitude/latitude on its sphere; no "
+                      "datum shift to WGS 84 was applied");
   } else {
     notices.push_back("Shapefile CRS '" + name +
                       "' longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied");

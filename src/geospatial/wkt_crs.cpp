@@ -6,6 +6,7 @@
 // metre within the projection's zone.
 #include "geospatial/wkt_crs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -199,6 +200,7 @@ double read_angle_unit(const WktTree& tree, const WktNode& geographic) {
 
 struct Parameters {
   std::optional<double> latitude_of_origin, central_meridian, scale_factor, false_easting, false_northing;
+  std::optional<double> standard_parallel_1, standard_parallel_2;
 };
 
 // One PARAMETER of the projection, converted by its own unit when it names one (WKT 2), or
@@ -217,19 +219,46 @@ void read_parameter(const WktTree& tree, const WktNode& node, double degrees_per
     if (const auto unit = unit_factor(tree.child(node, {"LENGTHUNIT", "UNIT"}))) return value * *unit;
     return value * metres_per_unit;
   };
-  if (name == "latitudeoforigin" || name == "latitudeofnaturalorigin" || name == "latitudeofcenter") {
+  if (name == "latitudeoforigin" || name == "latitudeofnaturalorigin" || name == "latitudeofcenter" ||
+      name == "latitudeoffalseorigin") {
     out.latitude_of_origin = angle();
   } else if (name == "centralmeridian" || name == "longitudeofnaturalorigin" || name == "longitudeoforigin" ||
-             name == "longitudeofcenter") {
+             name == "longitudeofcenter" || name == "longitudeoffalseorigin") {
     out.central_meridian = angle();
+  } else if (name == "standardparallel1" || name == "latitudeof1ststandardparallel") {
+    out.standard_parallel_1 = angle();
+  } else if (name == "standardparallel2" || name == "latitudeof2ndstandardparallel") {
+    out.standard_parallel_2 = angle();
   } else if (name == "scalefactor" || name == "scalefactoratnaturalorigin") {
     const WktNode* unit = tree.child(node, {"SCALEUNIT", "UNIT"});
     out.scale_factor = value * unit_factor(unit).value_or(1);
-  } else if (name == "falseeasting") {
+  } else if (name == "falseeasting" || name == "eastingatfalseorigin") {
     out.false_easting = length();
-  } else if (name == "falsenorthing") {
+  } else if (name == "falsenorthing" || name == "northingatfalseorigin") {
     out.false_northing = length();
   }
+}
+
+// The projections the map inverts, by their folded method names (WKT 1 OGC and ESRI
+// spellings, WKT 2 names).
+std::optional<WktCrs::Kind> projection_kind(const std::string& method) {
+  if (method == "transversemercator" || method == "gausskruger") return WktCrs::Kind::TransverseMercator;
+  if (method == "mercatorauxiliarysphere" || method == "popularvisualisationpseudomercator" ||
+      method == "popularvisualizationpseudomercator") {
+    return WktCrs::Kind::WebMercator;
+  }
+  if (method == "albers" || method == "albersconicequalarea" || method == "albersequalarea") {
+    return WktCrs::Kind::Albers;
+  }
+  return std::nullopt;
+}
+
+// Albers needs standard parallels inside (-90, 90) that are not opposite each other (the
+// cone would be a cylinder).
+bool albers_parallels_usable(const TransverseMercatorParams& p) {
+  const double limit = std::numbers::pi / 2;
+  return std::fabs(p.standard_parallel_1) < limit && std::fabs(p.standard_parallel_2) < limit &&
+         std::fabs(p.standard_parallel_1 + p.standard_parallel_2) > 1e-10;
 }
 
 std::optional<WktCrs> read_projected(const WktTree& tree, const WktNode& root) {
@@ -245,8 +274,8 @@ std::optional<WktCrs> read_projected(const WktTree& tree, const WktNode& root) {
   const WktNode* method =
       conversion != nullptr ? tree.child(*conversion, {"METHOD", "PROJECTION"}) : tree.child(root, {"PROJECTION"});
   if (method == nullptr) return std::nullopt;
-  const std::string method_name = folded(first_text(*method));
-  if (method_name != "transversemercator" && method_name != "gausskruger") return std::nullopt;
+  const std::optional<WktCrs::Kind> kind = projection_kind(folded(first_text(*method)));
+  if (!kind) return std::nullopt;
 
   // The linear unit of the projected coordinates: the system's own UNIT (WKT 1) or the
   // LENGTHUNIT of its coordinate system (WKT 2, after the conversion).
@@ -272,7 +301,7 @@ std::optional<WktCrs> read_projected(const WktTree& tree, const WktNode& root) {
   }
 
   WktCrs crs;
-  crs.kind = WktCrs::Kind::TransverseMercator;
+  crs.kind = *kind;
   crs.name = first_text(root);
   TransverseMercatorParams& p = crs.projection;
   p.semi_major = ellipsoid->semi_major;
@@ -283,6 +312,9 @@ std::optional<WktCrs> read_projected(const WktTree& tree, const WktNode& root) {
   p.false_easting = parameters.false_easting.value_or(0);
   p.false_northing = parameters.false_northing.value_or(0);
   p.metres_per_unit = metres_per_unit;
+  p.standard_parallel_1 = parameters.standard_parallel_1.value_or(0);
+  p.standard_parallel_2 = parameters.standard_parallel_2.value_or(p.standard_parallel_1);
+  if (*kind == WktCrs::Kind::Albers && !albers_parallels_usable(p)) return std::nullopt;
   if (!(p.scale_factor > 0) || std::fabs(p.latitude_of_origin) > std::numbers::pi / 2 ||
       std::fabs(p.central_meridian) > 2 * std::numbers::pi) {
     return std::nullopt;
@@ -364,6 +396,70 @@ GeoPosition inverse_transverse_mercator(const TransverseMercatorParams& p, doubl
   return GeoPosition{lambda / kDegree, phi / kDegree};
 }
 
+// Web Mercator, spherical by definition: the sphere of the semi-major axis, whatever the
+// ellipsoid's flattening.
+GeoPosition inverse_web_mercator(const TransverseMercatorParams& p, double x_units, double y_units) {
+  const double r = p.semi_major;
+  const double x = x_units * p.metres_per_unit - p.false_easting;
+  const double y = y_units * p.metres_per_unit - p.false_northing;
+  const double lambda = p.central_meridian + x / r;
+  const double phi = 2 * std::atan(std::exp(y / r)) - std::numbers::pi / 2;
+  return GeoPosition{lambda / kDegree, phi / kDegree};
+}
+
+// Albers equal-area conic on the ellipsoid: q, the authalic function of latitude, and m,
+// the parallel's radius over a.
+struct AlbersTerms {
+  double e = 0, e2 = 0;
+
+  double q(double phi) const {
+    const double s = std::sin(phi);
+    if (e < 1e-12) return 2 * s;
+    return (1 - e2) * (s / (1 - e2 * s * s) - std::log((1 - e * s) / (1 + e * s)) / (2 * e));
+  }
+  double m(double phi) const {
+    const double s = std::sin(phi);
+    return std::cos(phi) / std::sqrt(1 - e2 * s * s);
+  }
+};
+
+GeoPosition inverse_albers(const TransverseMercatorParams& p, double x_units, double y_units) {
+  constexpr double kNoPlace = std::numeric_limits<double>::quiet_NaN();
+  const double a = p.semi_major;
+  AlbersTerms t;
+  t.e2 = p.flattening * (2 - p.flattening);
+  t.e = std::sqrt(t.e2);
+  const double phi1 = p.standard_parallel_1, phi2 = p.standard_parallel_2;
+  const double m1 = t.m(phi1), m2 = t.m(phi2), q1 = t.q(phi1), q2 = t.q(phi2), q0 = t.q(p.latitude_of_origin);
+  const double n = std::fabs(phi1 - phi2) < 1e-10 ? std::sin(phi1) : (m1 * m1 - m2 * m2) / (q2 - q1);
+  const double c = m1 * m1 + n * q1;
+  const double rho0 = a * std::sqrt(std::max(c - n * q0, 0.0)) / n;
+  const double x = x_units * p.metres_per_unit - p.false_easting;
+  const double y = y_units * p.metres_per_unit - p.false_northing;
+  const double sign = n < 0 ? -1 : 1;
+  const double rho = std::hypot(x, rho0 - y);
+  const double theta = std::atan2(sign * x, sign * (rho0 - y));
+  const double q = (c - rho * rho * n * n / (a * a)) / n;
+  // q beyond its value at the poles is no place on the ellipsoid; at it, the pole.
+  const double q_pole = t.q(std::numbers::pi / 2);
+  if (!std::isfinite(q) || std::fabs(q) > q_pole * (1 + 1e-9)) return GeoPosition{kNoPlace, kNoPlace};
+  double phi = std::asin(std::clamp(q / 2, -1.0, 1.0));
+  if (t.e >= 1e-12 && std::fabs(q) < q_pole) {
+    for (int i = 0; i < 20; ++i) {
+      const double s = std::sin(phi), w = 1 - t.e2 * s * s;
+      const double step =
+          w * w / (2 * std::cos(phi)) * (q / (1 - t.e2) - s / w + std::log((1 - t.e * s) / (1 + t.e * s)) / (2 * t.e));
+      phi += step;
+      if (!std::isfinite(phi)) return GeoPosition{kNoPlace, kNoPlace};
+      if (std::fabs(step) < 1e-13) break;
+    }
+  } else if (std::fabs(q) >= q_pole) {
+    phi = std::copysign(std::numbers::pi / 2, q);
+  }
+  const double lambda = p.central_meridian + theta / n;
+  return GeoPosition{lambda / kDegree, phi / kDegree};
+}
+
 }  // namespace
 
 std::optional<WktCrs> read_wkt_crs(std::string_view wkt) {
@@ -394,6 +490,8 @@ std::string read_wkt_projection_method(std::string_view wkt) {
 
 GeoPosition wkt_crs_to_lon_lat(const WktCrs& crs, double x, double y) {
   if (crs.kind == WktCrs::Kind::TransverseMercator) return inverse_transverse_mercator(crs.projection, x, y);
+  if (crs.kind == WktCrs::Kind::WebMercator) return inverse_web_mercator(crs.projection, x, y);
+  if (crs.kind == WktCrs::Kind::Albers) return inverse_albers(crs.projection, x, y);
   return GeoPosition{x * crs.degrees_per_unit + crs.prime_meridian, y * crs.degrees_per_unit};
 }
 

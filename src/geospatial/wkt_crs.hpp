@@ -1,7 +1,9 @@
 // Coordinate reference systems read from their WKT definition (WKT 1 and WKT 2) for the map
-// page, which draws longitude/latitude: geographic systems on any datum, read as they are,
-// and Transverse Mercator systems (national grids, UTM zones), inverse-projected on their
-// own ellipsoid. No datum shift is applied; at map-preview scale it is below a line width.
+// page, which draws longitude/latitude: geographic systems on any datum, read as they are;
+// Transverse Mercator (national grids, UTM zones) and Albers equal-area conic systems
+// (national and continental maps), inverse-projected on their own ellipsoid; and Web
+// Mercator, inverse-projected on the sphere of its ellipsoid's semi-major axis, as it is
+// defined. No datum shift is applied; at map-preview scale it is below a line width.
 #pragma once
 
 #include <optional>
@@ -24,10 +26,12 @@ struct TransverseMercatorParams {
   double false_easting = 0;    // metres
   double false_northing = 0;   // metres
   double metres_per_unit = 1;  // of the projected coordinates
+  // Albers: the two standard parallels, radians.
+  double standard_parallel_1 = 0, standard_parallel_2 = 0;
 };
 
 struct WktCrs {
-  enum class Kind { Geographic, TransverseMercator };
+  enum class Kind { Geographic, TransverseMercator, WebMercator, Albers };
   Kind kind = Kind::Geographic;
   std::string name;
   // Geographic: degrees per unit of the stored coordinates, and the prime meridian's
@@ -37,8 +41,8 @@ struct WktCrs {
   TransverseMercatorParams projection;
 };
 
-// The system a definition describes, or nothing when it is not geographic or Transverse
-// Mercator, is malformed, or is longer than kMaxWktCrsBytes.
+// The system a definition describes, or nothing when it is not geographic, Transverse
+// Mercator, Web Mercator or Albers, is malformed, or is longer than kMaxWktCrsBytes.
 std::optional<WktCrs> read_wkt_crs(std::string_view wkt);
 
 // The projection method a projected definition names (PROJECTION in WKT 1, METHOD in WKT 2)

@@ -33,6 +33,7 @@ constexpr std::uint64_t kMaxDecodedBytes = 134217728;
 constexpr std::uint64_t kMaxFramePng = 67108864;
 constexpr std::uint64_t kMaxAllHrefs = 536870912;
 constexpr std::string_view kEncapsulatedPdfStorage = "1.2.840.10008.5.1.4.1.1.104.1";
+constexpr std::string_view kSecondaryCaptureImageStorage = "1.2.840.10008.5.1.4.1.1.7";
 constexpr std::string_view kRefusedSyntaxes[] = {"1.2.840.10008.1.2.4.92", "1.2.840.10008.1.2.4.93",
                                                  "1.2.840.10008.1.2.4.201", "1.2.840.10008.1.2.4.202",
                                                  "1.2.840.10008.1.2.4.203"};
@@ -168,7 +169,7 @@ ConvertResult convert_dicom_image(const DicomObject& ds, const DicomFileMeta& me
   }
   const std::string& ts = meta.transfer_syntax_uid;
   LQ_TRY(validate_image(ds, a, ts, options));
-  if (is_jpeg2000_syntax(ts)) LQ_TRY(check_jpeg2000_frames(ds, a));
+  if (is_jpeg2000_syntax(ts)) LQ_TRY(check_jpeg2000_frames(ds, a, read_notes));
   const bool icc = ds.has(0x0028, 0x2000);
   LQ_ASSIGN_OR_RETURN(DecodedPixelData decoded, decode_dicom_pixel_data(ds, a, ts));
 
@@ -188,6 +189,7 @@ ConvertResult convert_dicom_image(const DicomObject& ds, const DicomFileMeta& me
                        " sequential SVG pages");
   if (icc) warnings.emplace_back("DICOM ICC color profile is not applied");
   warnings.insert(warnings.end(), read_notes.begin(), read_notes.end());
+  warnings.insert(warnings.end(), decoded.notes.begin(), decoded.notes.end());
   for (const SkippedPrivateElement& e : walk.skipped_private)
     warnings.push_back("DICOM private element " + dicom_tag_text(e.group, e.element) + " of " +
                        std::to_string(e.length) + " bytes exceeds 8388608 bytes and was skipped");
@@ -257,6 +259,26 @@ ConvertResult convert_dicom_bytes(std::vector<std::uint8_t> bytes, const Convert
     return ConvertError::unsupported(
         "only DICOM Part 10 files with the 128-byte preamble and DICM prefix are supported");
   LQ_ASSIGN_OR_RETURN(DicomFileMeta meta, read_dicom_file_meta(bytes));
+  Warnings lenient;
+  if (meta.transfer_syntax_uid == kDeflatedExplicitLittleEndian) LQ_TRY(inflate_data_set(bytes, meta));
+  // A File Meta Information without its Media Storage SOP Class UID: the data set's SOP
+  // Class UID names the class, else the file is read as an image for its Pixel Data.
+  const bool class_inferred = meta.media_storage_sop_class_uid.empty();
+  if (class_inferred) {
+    const std::span<const std::uint8_t> rest =
+        std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(meta.data_set_offset));
+    if (std::optional<std::string> uid = data_set_sop_class(rest, meta.transfer_syntax_uid)) {
+      meta.media_storage_sop_class_uid = std::move(*uid);
+      lenient.emplace_back(
+          "DICOM File Meta Information has no Media Storage SOP Class UID (0002,0002); the data set's SOP Class UID "
+          "was used");
+    } else {
+      meta.media_storage_sop_class_uid = std::string(kSecondaryCaptureImageStorage);
+      lenient.emplace_back(
+          "DICOM File Meta Information has no Media Storage SOP Class UID (0002,0002) and the data set no SOP Class "
+          "UID; it was read as an image");
+    }
+  }
   if (meta.media_storage_sop_class_uid == kMediaStorageDirectoryStorage)
     return ConvertError::unsupported("DICOMDIR must be converted as a media file set, not as an image object");
   const bool pdf = meta.media_storage_sop_class_uid == kEncapsulatedPdfStorage;
@@ -264,8 +286,6 @@ ConvertResult convert_dicom_bytes(std::vector<std::uint8_t> bytes, const Convert
   DataSetWalkMode mode;
   mode.require_pixel_data = !pdf && !sr;
   mode.allow_encapsulated_document = pdf;
-  Warnings lenient;
-  if (meta.transfer_syntax_uid == kDeflatedExplicitLittleEndian) LQ_TRY(inflate_data_set(bytes, meta));
   const std::span<std::uint8_t> data_set =
       std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(meta.data_set_offset));
   LQ_ASSIGN_OR_RETURN(DataSetWalk walk, walk_dicom_data_set(data_set, meta.transfer_syntax_uid, mode));
@@ -296,7 +316,7 @@ ConvertResult convert_dicom_bytes(std::vector<std::uint8_t> bytes, const Convert
   std::string sop_class = meta.media_storage_sop_class_uid;
   if (ds.has(0x0008, 0x0016)) {
     LQ_ASSIGN_OR_RETURN(sop_class, required_text_attribute(ds, 0x0008, 0x0016, "SOP Class UID"));
-  } else {
+  } else if (!class_inferred) {
     lenient.emplace_back(
         "DICOM data set has no SOP Class UID; the Media Storage SOP Class UID of its File Meta Information was used");
   }

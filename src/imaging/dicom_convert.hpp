@@ -53,6 +53,8 @@ struct DecodedPixelData {
   // PALETTE COLOR: the red, green and blue tables reduced to 8 bits, and the first mapped value.
   std::vector<std::uint8_t> palette[3];
   std::int64_t palette_first = 0;
+  // What decoding mended (native Pixel Data shorter than its attributes, padded), in order.
+  std::vector<std::string> notes;
 };
 
 // One frame as 8-bit grey (1 channel) or RGB (3 channels), rows top to bottom.
@@ -61,7 +63,11 @@ struct FrameImage {
   std::vector<std::uint8_t> pixels;
 };
 
-Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& attributes);
+// Checks the frames' codestreams against the attributes; a codestream whose precision or
+// signedness differs from Bits Stored or Pixel Representation but fits Bits Allocated sets
+// the attributes it is decoded by, and a frame that is a whole JP2 file is read by its
+// codestream, each noted in `notes`.
+Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& attributes, std::vector<std::string>& notes);
 Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const ImagePixelAttributes& attributes,
                                                  std::string_view transfer_syntax_uid);
 Result<FrameImage> dicom_frame_image(const DecodedPixelData& decoded, std::uint32_t index);

@@ -131,11 +131,10 @@ Result<DicomFileMeta> read_dicom_file_meta(std::span<const std::uint8_t> bytes) 
     offset = e->next;
   }
   if (!transfer_syntax) return ConvertError::invalid("DICOM Transfer Syntax UID (0002,0010) is missing");
-  if (!sop_class) return ConvertError::invalid("DICOM Media Storage SOP Class UID (0002,0002) is missing");
   if (find_transfer_syntax(*transfer_syntax) == nullptr)
     return ConvertError::unsupported("DICOM Transfer Syntax " + *transfer_syntax + " is not registered");
   DicomFileMeta meta;
-  meta.media_storage_sop_class_uid = std::move(*sop_class);
+  if (sop_class) meta.media_storage_sop_class_uid = std::move(*sop_class);
   meta.transfer_syntax_uid = std::move(*transfer_syntax);
   meta.data_set_offset = end;
   return meta;

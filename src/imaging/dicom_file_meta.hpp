@@ -25,7 +25,7 @@ struct MetaElement {
 };
 
 struct DicomFileMeta {
-  std::string media_storage_sop_class_uid;
+  std::string media_storage_sop_class_uid;  // empty when (0002,0002) is missing
   std::string transfer_syntax_uid;
   std::uint64_t data_set_offset = 0;
 };

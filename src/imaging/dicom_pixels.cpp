@@ -41,6 +41,15 @@ std::span<const std::uint8_t> fragment_bytes(const gdcm::Fragment& f) {
   return {reinterpret_cast<const std::uint8_t*>(bv->GetPointer()), bv->GetLength()};
 }
 
+// A JPEG 2000 frame written as a whole JP2 file instead of a raw codestream: its jp2c box's
+// codestream, which is what the frame should have held. `wrapped` tells whether it was one.
+void unwrap_jp2_frame(std::vector<std::uint8_t>& data, bool& wrapped) {
+  if (const std::optional<std::span<const std::uint8_t>> codestream = jp2_file_codestream(data)) {
+    data = std::vector<std::uint8_t>(codestream->begin(), codestream->end());
+    wrapped = true;
+  }
+}
+
 // The bytes of frame i of encapsulated Pixel Data: fragment i when there is one fragment per
 // frame, else the fragments the Basic Offset Table assigns to it; none when neither gives it.
 std::optional<std::vector<std::uint8_t>> frame_data(const gdcm::SequenceOfFragments& sf, std::uint32_t frames,
@@ -177,6 +186,8 @@ Status decode_jpeg2000_frames(const gdcm::SequenceOfFragments& sf, const ImagePi
   for (std::uint32_t i = 0; i < a.number_of_frames; ++i) {
     std::optional<std::vector<std::uint8_t>> data = frame_data(sf, a.number_of_frames, i);
     if (!data) return fail("frame " + std::to_string(i + 1) + " has no data");
+    bool wrapped = false;
+    unwrap_jp2_frame(*data, wrapped);
     std::string error;
     const OpjImagePtr image = decode_jpeg2000(*data, error);
     if (!image) return fail("frame " + std::to_string(i + 1) + ": " + error);
@@ -418,15 +429,17 @@ Status decode_jpegls_frames(const gdcm::SequenceOfFragments& sf, const ImagePixe
 
 }  // namespace
 
-Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& a) {
+Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& a, std::vector<std::string>& notes) {
   const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
   const gdcm::SequenceOfFragments* sf = pixels != nullptr ? pixels->GetSequenceOfFragments() : nullptr;
+  bool wrapped = false, mismatched = false;
   for (std::uint32_t i = 1; i <= a.number_of_frames; ++i) {
     std::optional<std::vector<std::uint8_t>> data;
     if (sf != nullptr) data = frame_data(*sf, a.number_of_frames, i - 1);
     if (!data)
       return ConvertError::invalid("DICOM JPEG 2000 frame " + std::to_string(i) +
                                    " could not be assembled from its fragments");
+    unwrap_jp2_frame(*data, wrapped);
     LQ_ASSIGN_OR_RETURN(Jpeg2000Header header, read_jpeg2000_main_header(*data));
     const std::uint64_t p = std::uint64_t{header.width} * header.height;
     if (p > kMaxJpeg2000FramePixels)
@@ -445,12 +458,28 @@ Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& 
       if (c.width != a.columns || c.height != a.rows)
         return ConvertError::unsupported("subsampled DICOM JPEG 2000 components are not supported");
       // Encoders commonly write the allocated depth as the codestream precision (12 bits stored in
-      // a 16-bit codestream); samples of that precision still fit the allocated bits.
-      if (c.precision < a.bits_stored || c.precision > a.bits_allocated || c.is_signed != (a.pixel_representation == 1))
+      // a 16-bit codestream); samples of that precision still fit the allocated bits. A
+      // codestream of another precision or signedness that still fits them is decoded as it
+      // says: its samples are what the encoder wrote.
+      if (c.precision > a.bits_allocated)
         return ConvertError::invalid(
             "DICOM JPEG 2000 component precision or signedness does not match Image Pixel attributes");
+      if (c.precision < a.bits_stored || c.is_signed != (a.pixel_representation == 1)) {
+        mismatched = true;
+        a.bits_stored = c.precision;
+        a.high_bit = static_cast<std::uint16_t>(c.precision - 1);
+        a.pixel_representation = c.is_signed ? 1 : 0;
+      }
     }
   }
+  if (wrapped)
+    notes.emplace_back(
+        "DICOM JPEG 2000 frames hold whole JP2 files instead of raw codestreams; their codestreams "
+        "were read");
+  if (mismatched)
+    notes.emplace_back(
+        "DICOM JPEG 2000 codestream precision or signedness differs from Bits Stored or Pixel "
+        "Representation; the frames were decoded as the codestream declares");
   return ok_status();
 }
 
@@ -540,18 +569,30 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
       image.SetPhotometricInterpretation(pi);
       if (a.samples_per_pixel == 3) image.SetPlanarConfiguration(a.planar_configuration);
       image.SetTransferSyntax(ts);
-      image.SetDataElement(*pixels);
-      const unsigned long length = image.GetBufferLength();
       const std::uint64_t expected =
           std::uint64_t{a.rows} * a.columns * a.number_of_frames * a.samples_per_pixel * (a.bits_allocated / 8);
-      if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
+      // Native Pixel Data shorter than its attributes declare (a file cut short, or a writer
+      // that counted wrongly) is drawn as far as it goes, the rest padded with zeros.
+      gdcm::DataElement padded;
+      const gdcm::DataElement* value = pixels;
       if (!ts.IsEncapsulated()) {
         const gdcm::ByteValue* bv = pixels->GetByteValue();
-        if (bv == nullptr || bv->GetLength() < expected)
-          return fail("the Pixel Data holds " +
-                      std::to_string(bv == nullptr ? 0u : static_cast<std::uint32_t>(bv->GetLength())) +
-                      " bytes; the attributes require " + std::to_string(expected));
+        const std::uint64_t held =
+            bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
+        if (held == 0) return fail("the Pixel Data holds 0 bytes; the attributes require " + std::to_string(expected));
+        if (held < expected) {
+          std::vector<char> bytes(static_cast<std::size_t>(expected), 0);
+          std::copy_n(bv->GetPointer(), static_cast<std::size_t>(held), bytes.begin());
+          padded = *pixels;
+          padded.SetByteValue(bytes.data(), static_cast<gdcm::VL::Type>(bytes.size()));
+          value = &padded;
+          out.notes.push_back("DICOM Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
+                              std::to_string(expected) + "; the missing samples are drawn as 0");
+        }
       }
+      image.SetDataElement(*value);
+      const unsigned long length = image.GetBufferLength();
+      if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
       out.samples.resize(length);
       if (!image.GetBuffer(out.samples.data())) return fail("the codec could not decode the frames");
       out.photometric = image.GetPhotometricInterpretation().GetString() != nullptr

@@ -102,8 +102,8 @@ const gdcm::DataElement* DicomObject::element(std::uint16_t group, std::uint16_t
   return toolkit().element(*this, group, element);
 }
 
-Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& attributes) {
-  return toolkit().check_jpeg2000_frames(ds, attributes);
+Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& attributes, std::vector<std::string>& notes) {
+  return toolkit().check_jpeg2000_frames(ds, attributes, notes);
 }
 
 Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const ImagePixelAttributes& attributes,

@@ -45,7 +45,7 @@ struct DicomToolkit {
   void (*remove)(DicomObject&, std::uint16_t group, std::uint16_t element);
   const gdcm::DataElement* (*element)(const DicomObject&, std::uint16_t group, std::uint16_t element);
   bool (*dictionary_sequence)(std::uint16_t group, std::uint16_t element);
-  Status (*check_jpeg2000_frames)(const DicomObject&, const ImagePixelAttributes&);
+  Status (*check_jpeg2000_frames)(const DicomObject&, ImagePixelAttributes&, std::vector<std::string>&);
   Result<DecodedPixelData> (*decode_pixel_data)(const DicomObject&, const ImagePixelAttributes&,
                                                 std::string_view transfer_syntax_uid);
   Result<FrameImage> (*frame_image)(const DecodedPixelData&, std::uint32_t index);

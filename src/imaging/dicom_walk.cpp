@@ -226,6 +226,37 @@ Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, 
   return walk;
 }
 
+std::optional<std::string> data_set_sop_class(std::span<const std::uint8_t> data_set,
+                                              std::string_view transfer_syntax_uid) {
+  const TransferSyntax* syntax = find_transfer_syntax(transfer_syntax_uid);
+  if (syntax == nullptr) return std::nullopt;
+  DicomTokenReader reader(data_set, syntax->big_endian, syntax->explicit_vr);
+  DicomToken t;
+  std::string error;
+  std::uint64_t depth = 0;
+  for (std::uint64_t tokens = 0; tokens < kMaxTokens && reader.next(t, error); ++tokens) {
+    switch (t.kind) {
+      case DicomTokenKind::SequenceStart:
+      case DicomTokenKind::PixelSequenceStart: ++depth; break;
+      case DicomTokenKind::SequenceEnd:
+        if (depth > 0) --depth;
+        break;
+      case DicomTokenKind::ElementHeader:
+        if (depth != 0) break;
+        if (t.group > 0x0008 || (t.group == 0x0008 && t.element > 0x0016)) return std::nullopt;  // ascending order
+        if (t.group == 0x0008 && t.element == 0x0016 && t.length <= 64 && t.position + t.length <= data_set.size()) {
+          std::string uid(reinterpret_cast<const char*>(data_set.data() + t.position), t.length);
+          while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
+          if (uid.empty()) return std::nullopt;
+          return uid;
+        }
+        break;
+      default: break;
+    }
+  }
+  return std::nullopt;
+}
+
 void rewrite_unknown_vrs(std::span<std::uint8_t> data_set, const DataSetWalk& walk) {
   for (const std::uint64_t at : walk.unknown_vr_offsets) {
     if (at + 2 > data_set.size()) continue;

@@ -44,6 +44,12 @@ struct DataSetWalk {
 };
 
 // Writes "UN" over each unknown VR code the walk found.
+// The SOP Class UID (0008,0016) of the data set's top level, read without loading the data
+// set, for a file whose File Meta Information does not name its class; nothing when the data
+// set does not hold one before its Pixel Data.
+std::optional<std::string> data_set_sop_class(std::span<const std::uint8_t> data_set,
+                                              std::string_view transfer_syntax_uid);
+
 void rewrite_unknown_vrs(std::span<std::uint8_t> data_set, const DataSetWalk& walk);
 
 // "Tag(0xGGGG, 0xEEEE)" in upper-case hexadecimal.

@@ -189,6 +189,9 @@ struct FitsHdu {
   std::int64_t naxis = 0;
   std::string xtension;  // empty for the primary HDU
   bool tile_compressed = false;
+  // A primary HDU of random groups (GROUPS = T, NAXIS1 = 0): interferometer visibilities,
+  // GCOUNT groups of PCOUNT parameters and an array of NAXIS2 x ... x NAXISn values each.
+  bool random_groups = false;
 };
 
 // The HDU at `begin`: its header and the keywords every HDU has.
@@ -201,6 +204,10 @@ Result<FitsHdu> read_fits_hdu(std::string_view all, std::size_t begin, bool prim
   LQ_ASSIGN_OR_RETURN(hdu.bitpix, fits_integer_keyword(hdu.header, "BITPIX"));
   LQ_ASSIGN_OR_RETURN(hdu.naxis, fits_integer_keyword(hdu.header, "NAXIS"));
   hdu.tile_compressed = hdu.xtension == "BINTABLE" && fits_string_value(hdu.header, "ZIMAGE") == "T";
+  if (primary && hdu.naxis >= 1 && fits_string_value(hdu.header, "GROUPS") == "T") {
+    const Result<std::int64_t> first = fits_integer_keyword(hdu.header, "NAXIS1");
+    hdu.random_groups = first.ok() && *first == 0;
+  }
   return hdu;
 }
 
@@ -215,13 +222,15 @@ std::optional<std::uint64_t> fits_data_length(const FitsHdu& hdu, std::uint64_t 
   };
   if (hdu.naxis < 0 || hdu.naxis > 999) return std::nullopt;
   std::optional<std::uint64_t> elements = hdu.naxis == 0 ? 0 : 1;
-  for (std::int64_t i = 1; i <= hdu.naxis && elements; ++i) {
+  // NAXIS1 of random groups is 0 and counts for nothing.
+  for (std::int64_t i = hdu.random_groups ? 2 : 1; i <= hdu.naxis && elements; ++i) {
     const auto len = keyword("NAXIS" + std::to_string(i), -1);
     if (!len || *len < 0) return std::nullopt;
     elements = checked_mul<std::uint64_t>(*elements, static_cast<std::uint64_t>(*len));
   }
-  const auto pcount = hdu.xtension.empty() ? std::optional<std::int64_t>(0) : keyword("PCOUNT", 0);
-  const auto gcount = hdu.xtension.empty() ? std::optional<std::int64_t>(1) : keyword("GCOUNT", 1);
+  const bool counted = !hdu.xtension.empty() || hdu.random_groups;
+  const auto pcount = counted ? keyword("PCOUNT", 0) : std::optional<std::int64_t>(0);
+  const auto gcount = counted ? keyword("GCOUNT", 1) : std::optional<std::int64_t>(1);
   if (!elements || !pcount || !gcount) return std::nullopt;
   const auto with_heap = checked_add<std::uint64_t>(*elements, static_cast<std::uint64_t>(*pcount));
   const auto groups =
@@ -239,6 +248,9 @@ std::uint64_t next_hdu(const FitsHdu& hdu) { return hdu.data_begin + (hdu.data_l
 }  // namespace
 
 namespace {
+
+constexpr std::string_view kRandomGroups =
+    "FITS primary HDU holds random-groups data (interferometer visibilities), which is not drawn";
 
 // The images found so far and the budgets they share.
 struct FitsImages {
@@ -341,6 +353,7 @@ ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const Conv
   Warnings warnings;
   std::uint64_t compressed = 0;
   std::string tile_fault;
+  bool random_groups = false;
   std::uint64_t at = 0;
   for (std::uint64_t index = 0; at < bytes.size() && (index == 0 || all.substr(at, 8) == "XTENSION"); ++index) {
     if (index >= kFitsMaxHdus) {
@@ -355,7 +368,10 @@ ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const Conv
       break;
     }
     FitsHdu hdu = std::move(read).value();
-    if ((index == 0 || hdu.xtension == "IMAGE") && hdu.naxis != 0) {
+    if (hdu.random_groups) {
+      random_groups = true;
+      warnings.emplace_back(kRandomGroups);
+    } else if ((index == 0 || hdu.xtension == "IMAGE") && hdu.naxis != 0) {
       Status drawn = read_fits_image(bytes, hdu, index, options, images);
       if (!drawn.ok()) {
         if (index == 0) return std::move(drawn).error();
@@ -386,6 +402,11 @@ ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const Conv
     if (compressed > 0)
       return ConvertError::unsupported("FITS file holds only tile-compressed images that could not be drawn: " +
                                        tile_fault);
+    if (random_groups) {
+      return ConvertError::unsupported(
+          "FITS primary HDU holds random-groups data (interferometer visibilities, GROUPS = T with NAXIS1 = 0), "
+          "which is not drawn, and no image extension follows it");
+    }
     return ConvertError::invalid("FITS file holds no image HDU with data");
   }
   for (std::size_t i = 0; i < images.sets.size(); ++i) images.sets[i].values = images.volumes[i];

@@ -26,6 +26,10 @@ Result<bool> sniff_hdf5(InputFile& file, std::uint64_t size);
 bool sniff_jpeg2000(std::span<const std::uint8_t> head);
 bool sniff_mrc(std::span<const std::uint8_t> head);
 bool sniff_nifti(std::span<const std::uint8_t> head);
+// Whether the file at the path is one half of an Analyze 7.5 or NIfTI-1 pair: a .hdr whose
+// first word is the header size 348 (in either byte order), or a .img beside such a .hdr,
+// with its partner lying beside it under the same stem.
+bool sniff_analyze_pair(const Path& path);
 bool sniff_pdb(std::span<const std::uint8_t> head);
 bool sniff_raster(std::span<const std::uint8_t> head);
 
@@ -36,6 +40,7 @@ ConvertResult convert_jpeg2000(const Path& input_path, const ConvertOptions& opt
 ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSink& sink);
 ConvertResult convert_emf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_pdb(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// A .nii or .nii.gz file, or either half of a .hdr/.img pair (NIfTI-1 "ni1" or Analyze 7.5).
 ConvertResult convert_nifti(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_fits(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mrc(const Path& input_path, const ConvertOptions& options, PageSink& sink);

@@ -443,6 +443,9 @@ Status check_extents(const Header& header, const Layout& layout, std::uint64_t f
     if (total > kMaxValues) return ConvertError::limit("NetCDF values exceed 1000000");
     std::uint64_t extent = variable.vsize;
     if (is_record_variable(variable, layout)) {
+      // Without records a record variable holds no data, and its begin may lie past the end
+      // of the file, where the writer puts the first record to come.
+      if (layout.records == 0) continue;
       const std::uint64_t size = layout.small_record_variable == v ? layout.record_size : variable.vsize;
       extent = checked_mul(size, layout.records).value_or(kSaturated);
     }

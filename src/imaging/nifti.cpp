@@ -1,16 +1,21 @@
 // The "nifti" format: its content sniffer and its converter entry.
 #include "imaging/imaging.hpp"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/byte_cursor.hpp"
+#include "base/path_names.hpp"
 #include "base/read_input.hpp"
 #include "imaging/plane_document.hpp"
 #include "sniff/sniff_lines.hpp"
@@ -111,7 +116,92 @@ Result<std::vector<float>> decode_nifti_voxels(std::span<const std::uint8_t> dat
 
 }  // namespace
 
+namespace {
+
+// The two files of a .hdr/.img pair.
+struct NiftiPairPaths {
+  Path header;
+  Path image;
+};
+
+bool regular_file(const Path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The partner of a .hdr or .img path under the same stem, in the extension's letter case or
+// the other; nothing for any other path or when no partner lies beside it.
+std::optional<NiftiPairPaths> nifti_pair_paths(const Path& path) {
+  const std::string extension = lower_path_extension(path);
+  if (extension != "hdr" && extension != "img") return std::nullopt;
+  const Path stem = path.substr(0, path.size() - 3);
+  const bool header = extension == "hdr";
+  static constexpr std::string_view kImage[] = {"img", "IMG"}, kHeader[] = {"hdr", "HDR"};
+  for (const std::string_view other : header ? kImage : kHeader) {
+    const Path partner = stem + std::string(other);
+    if (regular_file(partner)) return header ? NiftiPairPaths{path, partner} : NiftiPairPaths{partner, path};
+  }
+  return std::nullopt;
+}
+
+bool is_pair_header(std::span<const std::uint8_t> head) {
+  if (head.size() < 348) return false;
+  const std::uint32_t size = load_u32le(head, 0);
+  return size == 348 || size == 0x5C010000u;
+}
+
+// Reads a pair as the single-file form it stands for: the header, marked n+1 with its voxels
+// following at byte 352, and the .img's voxels from its vox_offset. An Analyze 7.5 header
+// (no NIfTI magic) has the same layout for what the slices need; its unused scaling fields
+// are cleared, since Analyze writers fill them with other things.
+Result<std::vector<std::uint8_t>> read_nifti_pair(const NiftiPairPaths& pair, const ConvertOptions& options,
+                                                  bool& analyze) {
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> header, read_prefix(pair.header, kNiftiHeader));
+  if (!is_pair_header(header)) return ConvertError::invalid("NIfTI/Analyze .hdr header is not a 348-byte header");
+  const bool big = load_u32le(header, 0) != 348;
+  header.resize(kNiftiHeader, 0);
+  analyze = !(header[344] == 'n' && header[345] == 'i' && header[346] == '1' && header[347] == 0);
+  if (analyze) {
+    std::fill(header.begin() + 112, header.begin() + 120, std::uint8_t{0});
+  } else if (header[345] != 'i') {
+    return ConvertError::invalid("NIfTI magic of a .hdr/.img pair is not ni1");
+  }
+  const float vox_offset = header_f32(header, 108, big);
+  const std::uint64_t skip = std::isfinite(vox_offset) && vox_offset > 0 ? static_cast<std::uint64_t>(vox_offset) : 0;
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> image,
+                      read_input_bounded(pair.image, std::min(options.max_input_bytes, kNiftiMaxInput), "NIfTI input"));
+  if (skip > image.size()) return ConvertError::invalid("NIfTI voxel data is truncated");
+  header[344] = 'n';
+  header[345] = '+';
+  header[346] = '1';
+  header[347] = 0;
+  const float at = static_cast<float>(kNiftiHeader);
+  std::uint32_t bits;
+  std::memcpy(&bits, &at, 4);
+  for (int i = 0; i < 4; ++i) header[108 + i] = static_cast<std::uint8_t>(big ? bits >> (24 - 8 * i) : bits >> (8 * i));
+  header.insert(header.end(), image.begin() + static_cast<std::ptrdiff_t>(skip), image.end());
+  return header;
+}
+
+}  // namespace
+
+bool sniff_analyze_pair(const Path& path) {
+  const std::optional<NiftiPairPaths> pair = nifti_pair_paths(path);
+  if (!pair) return false;
+  const Result<std::vector<std::uint8_t>> head = read_prefix(pair->header, 348);
+  return head.ok() && is_pair_header(*head);
+}
+
 ConvertResult convert_nifti(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  if (const std::optional<NiftiPairPaths> pair = nifti_pair_paths(input_path)) {
+    bool analyze = false;
+    LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, read_nifti_pair(*pair, options, analyze));
+    LQ_ASSIGN_OR_RETURN(Warnings warnings, convert_nifti_bytes(bytes, options, sink));
+    warnings.emplace_back(analyze ? "Analyze 7.5 .hdr/.img pair was read as NIfTI-1; its orientation and scaling "
+                                    "fields are not applied"
+                                  : "NIfTI-1 .hdr/.img pair was read from its two files");
+    return warnings;
+  }
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> read,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kNiftiMaxInput), "NIfTI input"));
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, gunzip_by_name(input_path, std::move(read), kNiftiTexts));
@@ -136,6 +226,9 @@ Status check_nifti_magic(std::span<const std::uint8_t> magic, char version) {
   const char pair[4] = {'n', 'i', version, '\0'};
   if (std::memcmp(magic.data(), single, 4) == 0) return ok_status();
   if (std::memcmp(magic.data(), pair, 4) == 0) {
+    // NIfTI-1 pairs are read through their .hdr or .img name (convert_nifti); this one came alone.
+    if (version == '1')
+      return ConvertError::invalid("NIfTI magic ni1 marks a .hdr/.img pair, but no partner file lies beside it");
     return ConvertError::invalid(
         std::string("NIfTI magic ni") + version +
         " marks a .hdr/.img pair whose voxels are in the separate .img file; only single-file n+" + version +
@@ -153,8 +246,8 @@ Status set_nifti_dim(NiftiHeader& h, int i, std::int64_t d) {
 
 // NIfTI-1: 348 bytes (read over 352), 16-bit dims, single-precision offset and scaling.
 Result<NiftiHeader> read_nifti1_header(std::span<const std::uint8_t> bytes, bool big) {
+  if (bytes.size() >= 348) LQ_TRY(check_nifti_magic(bytes.subspan(344, 4), '1'));
   if (bytes.size() < kNiftiHeader) return ConvertError::invalid("NIfTI header is shorter than 352 bytes");
-  LQ_TRY(check_nifti_magic(bytes.subspan(344, 4), '1'));
   NiftiHeader h;
   h.big = big;
   for (int i = 0; i < 5; ++i)

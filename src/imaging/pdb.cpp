@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "bio_chem/molecule.hpp"
 #include "sniff/sniff_lines.hpp"
@@ -75,14 +76,21 @@ std::string pdb_sanitized(std::string_view line, std::size_t from, std::size_t t
   return field ? chem::sanitized_name(*field, kMaxPdbTitleChars) : std::string();
 }
 
-// The element of an atom record. The element columns 77-78 decide when they hold letters.
-// Without them the element is the right-justified field of columns 13-14 of the atom name: a
-// blank (or a digit) in column 13 means a one-letter element, so an alpha carbon " CA " is
-// carbon while "CA" starting in column 13 is calcium and "FE" is iron.
+// The element of an atom record. The element columns 77-78 decide when they hold an element
+// symbol: files of the older layout carry an entry code and record number in columns 73-80
+// ("1GLY 101"), whose digits and letters there name no element. Otherwise the element is the
+// right-justified field of columns 13-14 of the atom name: a blank (or a digit) in column 13
+// means a one-letter element, so an alpha carbon " CA " is carbon while "CA" starting in
+// column 13 is calcium and "FE" is iron.
 std::string pdb_element(std::string_view line) {
   if (line.size() >= 78) {
-    if (const std::optional<std::string_view> field = pdb_field(line, 76, 78); field && !sniff::trim(*field).empty())
-      return chem::two_letter_element(*field);
+    if (const std::optional<std::string_view> field = pdb_field(line, 76, 78)) {
+      const std::string_view letters = sniff::trim(*field);
+      if (!letters.empty() && std::ranges::all_of(letters, [](char c) { return is_ascii_letter(c); })) {
+        std::string symbol = chem::two_letter_element(letters);
+        if (chem::is_element_symbol(symbol)) return symbol;
+      }
+    }
   }
   if (line.size() >= 14) {
     if (const std::optional<std::string_view> name = pdb_field(line, 12, 14)) return chem::two_letter_element(*name);
@@ -157,7 +165,8 @@ constexpr std::uint64_t kPairChecksPerAtom = 400;
 // are bonded when they lie closer than the sum of their covalent radii plus 0.45 A (and
 // farther than 0.4 A). Atoms are binned in a grid of cells as wide as the longest bond, so
 // each atom meets only the atoms of its 27 cells; a hydrogen keeps only its nearest partner;
-// waters, single-atom residues (ions) and elements without a radius stay unbonded. False
+// the atoms of a water bond only within it, and single-atom residues (ions) and elements
+// without a radius stay unbonded. False
 // when the check budget ran out (atoms piled on one spot).
 bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Molecule& molecule,
                      std::unordered_set<std::uint64_t>& joined) {
@@ -178,7 +187,7 @@ bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Mo
   std::vector<char> eligible(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const PdbAtomPlace& place = model.places[i];
-    if (place.water || residue_sizes[place.residue] < 2 || covalent_radius(model.atoms[i].symbol) == 0) continue;
+    if (residue_sizes[place.residue] < 2 || covalent_radius(model.atoms[i].symbol) == 0) continue;
     eligible[i] = 1;
     grid[{cell_of(model.atoms[i].x), cell_of(model.atoms[i].y), cell_of(place.z)}].push_back(i);
   }
@@ -198,6 +207,8 @@ bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Mo
             if (j <= i) continue;
             if (budget-- == 0) return false;
             if (covered[i] && covered[j]) continue;
+            const PdbAtomPlace &pi = model.places[i], &pj = model.places[j];
+            if (pi.water != pj.water || (pi.water && pi.residue != pj.residue)) continue;
             const MoleculeAtom& b = model.atoms[j];
             const double ddx = a.x - b.x, ddy = a.y - b.y, ddz = za - model.places[j].z;
             const double d2 = ddx * ddx + ddy * ddy + ddz * ddz;

@@ -17,4 +17,9 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
 Result<DecodedRaster> decode_tiff(std::span<const std::uint8_t> bytes);
 Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes);
 
+// Whether a browser shows the file's own bytes as the picture its decoder above delivers, so
+// that a page may embed them as they are instead of the pixels encoded again.
+bool png_shows_as_decoded(std::span<const std::uint8_t> bytes);
+bool jpeg_shows_as_decoded(std::span<const std::uint8_t> bytes);
+
 }  // namespace lq::raster

@@ -70,6 +70,37 @@ std::optional<JpegFrame> find_frame(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
+// The orientation an Exif APP1 segment records (1, upright, when it records none), or
+// nothing when the segment cannot be read.
+std::optional<std::uint16_t> exif_orientation(std::span<const std::uint8_t> segment) {
+  static constexpr std::uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+  if (segment.size() < sizeof kExif || std::memcmp(segment.data(), kExif, sizeof kExif) != 0) return 1;
+  const std::span<const std::uint8_t> tiff = segment.subspan(sizeof kExif);
+  if (tiff.size() < 8) return std::nullopt;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return std::nullopt;
+  ByteCursor cur(tiff, little ? Endian::Little : Endian::Big);
+  cur.skip(2);
+  if (cur.u16() != 42) return std::nullopt;
+  const std::uint32_t ifd = cur.u32();
+  if (!cur.ok() || !cur.seek(ifd)) return std::nullopt;
+  const std::uint16_t entries = cur.u16();
+  for (std::uint16_t i = 0; i < entries && cur.ok(); ++i) {
+    const std::uint16_t tag = cur.u16();
+    const std::uint16_t type = cur.u16();
+    const std::uint32_t count = cur.u32();
+    const std::uint16_t value = cur.u16();
+    cur.skip(2);
+    if (!cur.ok()) return std::nullopt;
+    if (tag == 0x0112) {
+      if (type != 3 || count != 1) return std::nullopt;
+      return value;
+    }
+  }
+  if (!cur.ok()) return std::nullopt;
+  return 1;
+}
+
 std::string tj_error(void* handle) { return tjGetErrorStr2(handle); }
 
 ConvertError unsupported_frame(const JpegFrame& frame) {
@@ -100,6 +131,32 @@ Result<DecodedRaster> decode_lossless_gray(std::span<const std::uint8_t> bytes) 
 }
 
 }  // namespace
+
+bool jpeg_shows_as_decoded(std::span<const std::uint8_t> bytes) {
+  // An 8-bit Huffman-coded frame (baseline, extended or progressive) of gray or colour
+  // samples, which a browser decodes as the library does: not lossless, arithmetic-coded,
+  // deeper or CMYK, and not turned by an Exif orientation the decoder does not apply.
+  const std::optional<JpegFrame> frame = find_frame(bytes);
+  if (!frame || frame->precision != 8 || (frame->components != 1 && frame->components != 3)) return false;
+  if (frame->marker != 0xC0 && frame->marker != 0xC1 && frame->marker != 0xC2) return false;
+  ByteCursor cur(bytes, Endian::Big);
+  cur.skip(2);
+  while (cur.ok() && !cur.at_end()) {
+    if (cur.u8() != 0xFF) return false;
+    std::uint8_t marker = cur.u8();
+    while (cur.ok() && marker == 0xFF) marker = cur.u8();
+    if (!cur.ok()) return false;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD9 || marker == 0xDA) return true;  // the scans start: every header segment was seen
+    const std::uint16_t length = cur.u16();
+    if (!cur.ok() || length < 2 || cur.remaining() < length - 2u) return false;
+    if (marker == 0xE1 && exif_orientation(cur.rest().first(length - 2u)) != std::optional<std::uint16_t>(1)) {
+      return false;
+    }
+    cur.skip(length - 2u);
+  }
+  return false;
+}
 
 Result<DecodedRaster> decode_jpeg(std::span<const std::uint8_t> bytes) {
   // The library refuses the lossless process outright, so its frames are picked out first.

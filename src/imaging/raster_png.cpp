@@ -2,10 +2,14 @@
 // expanded and every depth is delivered as 8-bit RGBA, then narrowed to the channels in use.
 #include <spng.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -20,6 +24,31 @@ constexpr std::size_t kPngMemoryBudget = 67108864;
 struct SpngFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
+
+// The stored gamma of the picture applied to its colour samples (RGBA8, before the channels
+// are narrowed), as a viewer draws them on an sRGB display: each sample is taken back to its
+// light intensity by the file's gamma and written with the sRGB curve. A gAMA of 1/2.2
+// (45455) changes nothing; 1.0 (100000, linear samples) lifts a grey of 128 to 188. An sRGB
+// chunk or colour profile, which take precedence over gAMA, leaves the samples as they are,
+// as does a gamma of 0.
+void apply_png_gamma(spng_ctx* ctx, RasterImage& image) {
+  std::uint8_t intent = 0;
+  spng_iccp iccp{};
+  if (spng_get_srgb(ctx, &intent) == 0 || spng_get_iccp(ctx, &iccp) == 0) return;
+  std::uint32_t gama = 0;
+  if (spng_get_gama_int(ctx, &gama) != 0 || gama == 0) return;
+  const double file_gamma = gama / 100000.0;
+  if (std::fabs(file_gamma * 2.2 - 1.0) < 0.01) return;
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const double light = std::pow(static_cast<double>(i) / 255.0, 1.0 / file_gamma);
+    const double srgb = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
+    table[i] = static_cast<std::uint8_t>(std::lround(255.0 * std::clamp(srgb, 0.0, 1.0)));
+  }
+  for (std::size_t at = 0; at + 4 <= image.pixels.size(); at += 4) {
+    for (std::size_t c = 0; c < 3; ++c) image.pixels[at + c] = table[image.pixels[at + c]];
+  }
+}
 
 Result<DecodedRaster> decode_png_reduced(spng_ctx* ctx, const spng_ihdr& ihdr, std::uint64_t factor) {
   if (int rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
@@ -44,12 +73,36 @@ Result<DecodedRaster> decode_png_reduced(spng_ctx* ctx, const spng_ihdr& ihdr, s
   }
   DecodedRaster out;
   out.raster = reducer.finish();
+  apply_png_gamma(ctx, out.raster);
   out.warnings.push_back(raster_reduced_notice("PNG", ihdr.width, ihdr.height, out.raster.width, out.raster.height));
   compact_raster_channels(out.raster);
   return out;
 }
 
 }  // namespace
+
+bool png_shows_as_decoded(std::span<const std::uint8_t> bytes) {
+  // The chunks before the image data: no animation (which a browser would play) and no
+  // colour profile, chromaticities or gamma other than sRGB's, which a browser applies and
+  // the decoder does not.
+  std::size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+                                 std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
+    const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (type == "IDAT") return true;
+    if (type == "acTL" || type == "iCCP" || type == "cHRM" || type == "cICP") return false;
+    if (type == "gAMA") {
+      if (length != 4) return false;
+      const std::uint32_t gamma = std::uint32_t{bytes[at + 8]} << 24 | std::uint32_t{bytes[at + 9]} << 16 |
+                                  std::uint32_t{bytes[at + 10]} << 8 | std::uint32_t{bytes[at + 11]};
+      if (gamma != 45454 && gamma != 45455) return false;  // 1 / 2.2
+    }
+    if (length > bytes.size() - at - 12) return false;
+    at += 12 + std::size_t{length};
+  }
+  return false;
+}
 
 Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
@@ -85,6 +138,7 @@ Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   if (int rc = spng_decode_image(ctx.get(), frame.data(), frame.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); rc != 0) {
     return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
   }
+  apply_png_gamma(ctx.get(), out.raster);
   compact_raster_channels(out.raster);
   return out;
 }

@@ -14,6 +14,7 @@
 
 #include "base/byte_cursor.hpp"
 #include "imaging/imaging.hpp"
+#include "imaging/raster_luma.hpp"
 #include "imaging/tiff_decoder.hpp"
 #include "imaging/tiff_graded.hpp"
 #include "imaging/tiff_page.hpp"
@@ -126,6 +127,38 @@ std::uint32_t read_orientation(const TiffDecoder& decoder) {
   return o && *o >= 1 && *o <= 8 ? static_cast<std::uint32_t>(*o) : 1;
 }
 
+// Whether a directory over the pixel budget can be decoded reduced: chunky integer samples
+// whose 8-bit form does not depend on the rest of the image (not graded from a value range),
+// read band by band through the decoder (not YCbCr, which its RGBA reader converts whole).
+bool reducible(const TiffColorModel& model, const TiffSampleLayout& layout, TiffElement element) {
+  return layout.planes == 1 && model.kind != TiffModelKind::YCbCr && !tiff_samples_graded(model, element) &&
+         element != TiffElement::F16 && element != TiffElement::F32 && element != TiffElement::F64;
+}
+
+// The picture of a directory over the pixel budget, reduced by `factor` on each side as its
+// bands arrive: each band is decoded and brought to 8-bit samples as a whole directory is,
+// then averaged into the output, so that memory is bounded by the output and one band.
+Result<RasterImage> decode_reduced(TiffDecoder& decoder, const TiffColorModel& model, const TiffSampleLayout& layout,
+                                   std::uint32_t w, std::uint32_t h, std::uint64_t factor, const TiffPalette* palette) {
+  const unsigned channels = tiff_png_channels(model);
+  RasterRowReducer reducer(w, h, channels, factor);
+  const std::uint32_t band = decoder.band_rows();
+  for (std::uint32_t y = 0; y < h;) {
+    const std::uint32_t rows = std::min(band, h - y);
+    auto decoded = decoder.decode_band(model, y, rows);
+    if (auto* fault = std::get_if<TiffFault>(&decoded)) return map_tiff_error(*fault, "TIFF image data");
+    TiffSampleLayout band_layout = layout;
+    band_layout.plane_stride = layout.row_stride * rows;
+    band_layout.bytes_needed = band_layout.plane_stride;
+    LQ_ASSIGN_OR_RETURN(
+        const std::vector<std::uint8_t> samples,
+        reduce_tiff_directory(std::get<TiffSampleBuffer>(decoded), band_layout, model, w, rows, palette));
+    for (std::uint32_t r = 0; r < rows; ++r) reducer.add_row(samples.data() + std::size_t{r} * w * channels);
+    y += rows;
+  }
+  return reducer.finish();
+}
+
 ConvertError too_many_directories(std::uint64_t max_pages) {
   return ConvertError::limit("TIFF contains more than " + std::to_string(max_pages) + " image directories");
 }
@@ -142,11 +175,14 @@ ConvertResult convert_tiff_source(TiffByteSource& source, const ConvertOptions& 
   if (options.max_pages == 0) return too_many_directories(options.max_pages);
   for (;;) {
     const std::uint32_t w = decoder.width(), h = decoder.height();
-    const std::uint64_t pixels = std::uint64_t{w} * h;
-    if (w == 0 || h == 0 || pixels > kMaxDirectoryPixels) {
-      return ConvertError::limit("TIFF page " + std::to_string(n) + " is " + std::to_string(w) + "x" +
-                                 std::to_string(h) + "; maximum is 20000000 pixels");
-    }
+    const ConvertError too_large = ConvertError::limit("TIFF page " + std::to_string(n) + " is " + std::to_string(w) +
+                                                       "x" + std::to_string(h) + "; maximum is 20000000 pixels");
+    // A directory over the pixel budget is decoded reduced when it can be (below), drawn at
+    // its full size; its sides are still held to the raster side limit.
+    if (w == 0 || h == 0 || w > kRasterMaxSide || h > kRasterMaxSide) return too_large;
+    const std::uint64_t factor = raster_reduction_factor(w, h);
+    const std::uint64_t pixels =
+        factor == 1 ? std::uint64_t{w} * h : (w + factor - 1) / factor * ((h + factor - 1) / factor);
     const auto total = checked_add(total_pixels, pixels);
     if (!total) return ConvertError::limit("TIFF total pixel count overflowed");
     total_pixels = *total;
@@ -183,26 +219,44 @@ ConvertResult convert_tiff_source(TiffByteSource& source, const ConvertOptions& 
     const std::uint32_t planes = leading && layout.planes >= 2 ? tiff_png_channels(model) : layout.planes;
     const std::uint64_t bytes_needed =
         planes == layout.planes ? layout.bytes_needed : layout.plane_stride * planes;  // a part of bytes_needed
-    if (layout.planes >= 2 && bytes_needed > limits.decoding_buffer) return short_buffer;
-    auto decoded = decoder.decode(model, planes);
-    if (auto* fault = std::get_if<TiffFault>(&decoded)) return map_tiff_error(*fault, "TIFF image data");
-    const TiffSampleBuffer buffer = std::move(std::get<TiffSampleBuffer>(decoded));
-    if (buffer.bytes.size() < bytes_needed) return short_buffer;
-
     std::optional<TiffPalette> palette;
     if (model.kind == TiffModelKind::Palette) palette = decoder.palette();
-    const bool graded = tiff_samples_graded(model, buffer.element);
-    const std::optional<double> no_data = graded ? decoder.no_data() : std::nullopt;
-    auto samples = reduce_tiff_directory(buffer, layout, model, w, h, palette ? &*palette : nullptr, no_data);
-    if (!samples.ok()) return tiff_page_error(n, std::move(samples).error());
-    image.samples = std::move(samples).value();
-    image.color = png_color(model);
-    image.bit_depth = model.bit_depth;
-    image.graded = graded;
-    image.float_colour = !graded && (buffer.element == TiffElement::F32 || buffer.element == TiffElement::F64);
-    image.bands = leading ? stored.samples : 0;
-    image.cmyk = model.kind == TiffModelKind::CMYK || model.kind == TiffModelKind::CMYKA;
-    LQ_TRY(render_tiff_page(std::move(image), uri_total, sink));
+    if (factor > 1) {
+      auto element = decoder.element(model);
+      if (auto* fault = std::get_if<TiffFault>(&element)) return map_tiff_error(*fault, "TIFF image data");
+      if (!reducible(model, layout, std::get<TiffElement>(element))) return too_large;
+      LQ_ASSIGN_OR_RETURN(RasterImage reduced,
+                          decode_reduced(decoder, model, layout, w, h, factor, palette ? &*palette : nullptr));
+      image.width = static_cast<std::uint32_t>(reduced.width);
+      image.height = static_cast<std::uint32_t>(reduced.height);
+      image.full_width = w;
+      image.full_height = h;
+      image.samples = std::move(reduced.pixels);
+      image.color = png_color(model);
+      image.bit_depth = model.bit_depth;
+      image.bands = leading ? stored.samples : 0;
+      image.cmyk = model.kind == TiffModelKind::CMYK || model.kind == TiffModelKind::CMYKA;
+      LQ_TRY(render_tiff_page(std::move(image), uri_total, sink));
+    } else {
+      if (layout.planes >= 2 && bytes_needed > limits.decoding_buffer) return short_buffer;
+      auto decoded = decoder.decode(model, planes);
+      if (auto* fault = std::get_if<TiffFault>(&decoded)) return map_tiff_error(*fault, "TIFF image data");
+      const TiffSampleBuffer buffer = std::move(std::get<TiffSampleBuffer>(decoded));
+      if (buffer.bytes.size() < bytes_needed) return short_buffer;
+
+      const bool graded = tiff_samples_graded(model, buffer.element);
+      const std::optional<double> no_data = graded ? decoder.no_data() : std::nullopt;
+      auto samples = reduce_tiff_directory(buffer, layout, model, w, h, palette ? &*palette : nullptr, no_data);
+      if (!samples.ok()) return tiff_page_error(n, std::move(samples).error());
+      image.samples = std::move(samples).value();
+      image.color = png_color(model);
+      image.bit_depth = model.bit_depth;
+      image.graded = graded;
+      image.float_colour = !graded && (buffer.element == TiffElement::F32 || buffer.element == TiffElement::F64);
+      image.bands = leading ? stored.samples : 0;
+      image.cmyk = model.kind == TiffModelKind::CMYK || model.kind == TiffModelKind::CMYKA;
+      LQ_TRY(render_tiff_page(std::move(image), uri_total, sink));
+    }
 
     if (!decoder.more_directories()) return Warnings{};
     if (auto fault = decoder.next_directory()) {

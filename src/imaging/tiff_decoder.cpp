@@ -594,8 +594,18 @@ std::variant<TiffSampleBuffer, TiffFault> decode_ycbcr(TiffDecoder::State& st, s
   return out;
 }
 
+// The rows of a strip (the image height when the tag is absent, zero or larger).
+std::uint32_t rows_per_strip(TIFF* tif) {
+  std::uint32_t h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  std::uint32_t rps = h;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+  return rps == 0 || rps > h ? std::max<std::uint32_t>(h, 1) : rps;
+}
+
+// The rows y0 to y1 of the image (y0 on a tile row) into `dst`, whose layout holds those rows.
 std::optional<TiffFault> read_tiles(TiffDecoder::State& st, const TiffSampleLayout& layout, std::uint32_t planes,
-                                    std::uint64_t pixel_bits, std::uint32_t w, std::uint32_t h,
+                                    std::uint64_t pixel_bits, std::uint32_t w, std::uint32_t y0, std::uint32_t y1,
                                     std::vector<std::uint8_t>& dst) {
   TIFF* tif = st.tif;
   std::uint32_t tw = 0, th = 0;
@@ -611,7 +621,7 @@ std::optional<TiffFault> read_tiles(TiffDecoder::State& st, const TiffSampleLayo
     return make_fault(TiffFaultKind::Limits, "a tile needs more than the intermediate buffer");
   std::vector<std::uint8_t> tile(static_cast<std::size_t>(*tile_bytes));
   for (std::uint32_t s = 0; s < planes; ++s) {
-    for (std::uint32_t y = 0; y < h; y += th) {
+    for (std::uint32_t y = y0; y < y1; y += th) {
       for (std::uint32_t x = 0; x < w; x += tw) {
         st.reset();
         const std::uint32_t index = TIFFComputeTile(tif, x, y, 0, static_cast<std::uint16_t>(s));
@@ -619,32 +629,33 @@ std::optional<TiffFault> read_tiles(TiffDecoder::State& st, const TiffSampleLayo
           return st.fault("a tile does not decode");
         const std::uint64_t x_byte = std::uint64_t{x} * pixel_bits / 8;
         const std::uint64_t n = std::min(tile_row_bytes, layout.row_stride - x_byte);
-        const std::uint32_t rows = std::min(th, h - y);
+        const std::uint32_t rows = std::min(th, y1 - y);
         for (std::uint32_t r = 0; r < rows; ++r) {
-          const std::uint64_t at = s * layout.plane_stride + (std::uint64_t{y} + r) * layout.row_stride + x_byte;
+          const std::uint64_t at = s * layout.plane_stride + (std::uint64_t{y - y0} + r) * layout.row_stride + x_byte;
           std::memcpy(dst.data() + at, tile.data() + r * tile_row_bytes, static_cast<std::size_t>(n));
         }
       }
+      if (y1 - y <= th) break;
     }
   }
   return std::nullopt;
 }
 
+// The rows y0 to y1 of the image (y0 on a strip boundary) into `dst`, whose layout holds
+// those rows.
 std::optional<TiffFault> read_strips(TiffDecoder::State& st, const TiffSampleLayout& layout, std::uint32_t planes,
-                                     std::uint32_t h, std::vector<std::uint8_t>& dst) {
+                                     std::uint32_t y0, std::uint32_t y1, std::vector<std::uint8_t>& dst) {
   TIFF* tif = st.tif;
-  std::uint32_t rps = h;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
-  if (rps == 0 || rps > h) rps = h;
+  const std::uint32_t rps = rows_per_strip(tif);
   for (std::uint32_t s = 0; s < planes; ++s) {
-    for (std::uint32_t y = 0; y < h; y += rps) {
+    for (std::uint32_t y = y0; y < y1; y += rps) {
       st.reset();
-      const std::uint32_t rows = std::min(rps, h - y);
-      const std::uint64_t at = s * layout.plane_stride + std::uint64_t{y} * layout.row_stride;
+      const std::uint32_t rows = std::min(rps, y1 - y);
+      const std::uint64_t at = s * layout.plane_stride + std::uint64_t{y - y0} * layout.row_stride;
       const std::uint32_t index = TIFFComputeStrip(tif, y, static_cast<std::uint16_t>(s));
       if (TIFFReadEncodedStrip(tif, index, dst.data() + at, static_cast<tmsize_t>(rows * layout.row_stride)) < 0)
         return st.fault("a strip does not decode");
-      if (h - y <= rps) break;
+      if (y1 - y <= rps) break;
     }
   }
   return std::nullopt;
@@ -681,8 +692,55 @@ std::variant<TiffSampleBuffer, TiffFault> TiffDecoder::decode(const TiffColorMod
   out.element = std::get<TiffElement>(element);
   out.bytes.resize(static_cast<std::size_t>(*bytes));
   const std::uint64_t pixel_bits = std::uint64_t{model.bit_depth} * (lay.planes > 1 ? 1u : model.samples);
-  const auto fault = TIFFIsTiled(tif) != 0 ? read_tiles(st, lay, planes, pixel_bits, w, h, out.bytes)
-                                           : read_strips(st, lay, planes, h, out.bytes);
+  const auto fault = TIFFIsTiled(tif) != 0 ? read_tiles(st, lay, planes, pixel_bits, w, 0, h, out.bytes)
+                                           : read_strips(st, lay, planes, 0, h, out.bytes);
+  if (fault) return *fault;
+  return out;
+}
+
+std::variant<TiffElement, TiffFault> TiffDecoder::element(const TiffColorModel& model) const {
+  return element_of(state_->tif, model.bit_depth);
+}
+
+std::uint32_t TiffDecoder::band_rows() const {
+  TIFF* tif = state_->tif;
+  if (TIFFIsTiled(tif) == 0) return rows_per_strip(tif);
+  std::uint32_t th = 0;
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+  return std::max<std::uint32_t>(th, 1);
+}
+
+std::variant<TiffSampleBuffer, TiffFault> TiffDecoder::decode_band(const TiffColorModel& model, std::uint32_t first_row,
+                                                                   std::uint32_t rows) {
+  State& st = *state_;
+  TIFF* tif = st.tif;
+  st.reset();
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (!compression_accepted(compression) || TIFFIsCODECConfigured(compression) == 0)
+    return make_fault(TiffFaultKind::Unsupported, "compression " + std::to_string(compression) + " is not supported");
+  auto shape = layout(model);
+  if (auto* f = std::get_if<TiffFault>(&shape)) return std::move(*f);
+  TiffSampleLayout band = std::get<TiffSampleLayout>(shape);
+  if (band.planes != 1) return make_fault(TiffFaultKind::Unsupported, "bands of planar images are not decoded");
+  const std::uint32_t h = height();
+  if (first_row >= h || rows == 0 || first_row % band_rows() != 0)
+    return make_fault(TiffFaultKind::Format, "the band does not start on a strip or tile row");
+  rows = std::min(rows, h - first_row);
+  const auto bytes = checked_mul(band.row_stride, std::uint64_t{rows});
+  if (!bytes || *bytes > st.limits.intermediate_buffer)
+    return make_fault(TiffFaultKind::Limits, "a band of the image needs more than the intermediate buffer");
+  band.plane_stride = *bytes;
+  band.bytes_needed = *bytes;
+  auto element = element_of(tif, model.bit_depth);
+  if (auto* f = std::get_if<TiffFault>(&element)) return std::move(*f);
+  TiffSampleBuffer out;
+  out.element = std::get<TiffElement>(element);
+  out.bytes.resize(static_cast<std::size_t>(*bytes));
+  const std::uint64_t pixel_bits = std::uint64_t{model.bit_depth} * model.samples;
+  const auto fault = TIFFIsTiled(tif) != 0
+                         ? read_tiles(st, band, 1, pixel_bits, width(), first_row, first_row + rows, out.bytes)
+                         : read_strips(st, band, 1, first_row, first_row + rows, out.bytes);
   if (fault) return *fault;
   return out;
 }

@@ -161,6 +161,15 @@ class TiffDecoder {
   // Decodes the image: all planes when `planes` is the layout's count, else the first only.
   // YCbCr images are delivered as 8-bit chunky RGB.
   std::variant<TiffSampleBuffer, TiffFault> decode(const TiffColorModel& model, std::uint32_t planes);
+  // The element type the samples of the model decode to.
+  std::variant<TiffElement, TiffFault> element(const TiffColorModel& model) const;
+  // The rows a band of a chunky image is read in: a strip's or a tile row's.
+  std::uint32_t band_rows() const;
+  // Rows first_row (a multiple of band_rows) to first_row + rows of a chunky image, in the
+  // layout of the whole image cut to those rows, so that a picture too large to hold whole
+  // is read band by band. Not for YCbCr images, which the RGBA reader converts whole.
+  std::variant<TiffSampleBuffer, TiffFault> decode_band(const TiffColorModel& model, std::uint32_t first_row,
+                                                        std::uint32_t rows);
 
   bool more_directories() const;
   std::optional<TiffFault> next_directory();

@@ -12,6 +12,7 @@
 #include "base/base64.hpp"
 #include "core/page.hpp"
 #include "geospatial/map_png.hpp"
+#include "imaging/raster_luma.hpp"
 
 namespace lq::tiff {
 namespace {
@@ -73,7 +74,10 @@ Status render_tiff_page(TiffPageImage image, std::uint64_t& uri_total, PageSink&
   if (uri_total > kFileUriLimit) return ConvertError::limit("TIFF pages exceed the 536870912-byte total image limit");
 
   const bool turned = image.orientation >= 5 && image.orientation <= 8;
-  const double w = image.width, h = image.height;
+  const bool reduced = image.full_width != 0 && image.full_height != 0;
+  const std::uint32_t drawn_w = reduced ? image.full_width : image.width;
+  const std::uint32_t drawn_h = reduced ? image.full_height : image.height;
+  const double w = drawn_w, h = drawn_h;
   const double rx = turned ? image.y_resolution : image.x_resolution;
   const double ry = turned ? image.x_resolution : image.y_resolution;
   const double page_w = (turned ? h : w) * (72 / rx);
@@ -83,8 +87,11 @@ Status render_tiff_page(TiffPageImage image, std::uint64_t& uri_total, PageSink&
     return ConvertError::limit(page_label + " physical dimensions exceed the supported range");
 
   Page page = new_page(n, "tiff", page_w, page_h);
-  page.description = "TIFF image directory " + std::to_string(n) + " (" + std::to_string(image.width) + "x" +
-                     std::to_string(image.height) + ")";
+  page.description = "TIFF image directory " + std::to_string(n) + " (" + std::to_string(drawn_w) + "x" +
+                     std::to_string(drawn_h) + ")";
+  if (reduced) {
+    add_warning(page, raster_reduced_notice(page_label, drawn_w, drawn_h, image.width, image.height));
+  }
   if (image.graded)
     add_warning(page,
                 page_label + " signed or floating-point samples were scaled from their value range to 8-bit gray");

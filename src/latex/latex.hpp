@@ -23,8 +23,15 @@ struct IncludeGraphics {
   std::string alt;      // the target's file stem with '_' and '-' as spaces
 };
 
-// Plain text of a piece of LaTeX, inline math in linear form, white space collapsed.
-std::string latex_inline_text(std::string_view text, std::uint64_t depth);
+// How latex_inline_text gives the math of the text: in linear form, or kept as its source
+// between marks (kLatexInlineMath*, kLatexDisplayMath*) for the caller to set as formulas.
+enum class LatexMath { Linear, Marked };
+inline constexpr char kLatexInlineMathOpen = '\x01', kLatexInlineMathClose = '\x02';
+inline constexpr char kLatexDisplayMathOpen = '\x03', kLatexDisplayMathClose = '\x04';
+
+// Plain text of a piece of LaTeX, inline math in linear form (or marked), white space
+// collapsed. Marked math already in the text passes through unchanged.
+std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math = LatexMath::Linear);
 // The linear text of a formula tree: x^{2}, (a)/(b), √(x), (1 2; 3 4).
 std::string math_node_to_text(const MathNode& node);
 // At a '{' with a matching '}': the inner text and the position after the closing brace.
@@ -52,6 +59,14 @@ struct LatexSourceKind {
   bool has_document_environment = false;  // a \begin{document} outside comments and verbatim
 };
 LatexSourceKind classify_latex_source(std::string_view text);
+// The line (trimmed, comment removed) starts with a command that reads another file or sets
+// up macros and packages (\input, \usepackage, \newcommand, \def, \makeatletter, ...).
+bool starts_with_setup_command(std::string_view line);
+// The text with every line's comment removed (line breaks kept).
+std::string strip_latex_comment_lines(std::string_view text);
+// The file named by the first \input, \include, \InputIfFileExists or \DocInput outside
+// comments, as written (at most 256 bytes).
+std::optional<std::string> first_input_file(std::string_view text);
 
 // The text of a .tex file's bytes in the encoding it declares with inputenc (utf8, latin1,
 // latin9, cp1252); undeclared bytes that are not UTF-8 read as Latin-1 with a warning.

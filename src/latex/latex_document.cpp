@@ -2,6 +2,8 @@
 // commands it holds; ordinary lines gather into paragraphs and every inline construct is
 // reduced to plain text. Environments outside the subset are shown as text with a notice.
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
 #include "latex/latex.hpp"
+#include "markup/internal.hpp"
 #include "sniff/sniff_text.hpp"
 
 namespace lq {
@@ -36,8 +39,6 @@ constexpr std::size_t kMaxLatexCommandLine = 32768;
 constexpr std::uint64_t kMaxLatexNesting = 64;
 constexpr std::uint64_t kMaxLatexRenderedText = 67108864;
 
-constexpr std::string_view kDisplayMathNotice =
-    "LaTeX display equations are shown as inert text; no TeX math evaluation is performed";
 constexpr std::string_view kEnvironmentNotice = "unsupported LaTeX environments are shown as text without execution";
 constexpr std::string_view kImageOmittedNotice =
     "LaTeX image target was omitted because it was not a validated local PNG/JPEG resource";
@@ -117,6 +118,9 @@ struct LatexWalkState {
   std::vector<LatexList> lists;  // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
+  // An open display formula: the text that closes it and its source so far.
+  std::optional<std::pair<std::string, std::string>> math;
+  bool math_was_environment = false;  // opened by \begin (and counted in nesting)
   std::uint64_t nesting = 0;
   std::uint64_t floats = 0;
   std::uint64_t rendered = 0;
@@ -126,6 +130,67 @@ struct LatexWalkState {
 void add(LatexWalkState& st, DocumentBlock block) { st.out.blocks.push_back(std::move(block)); }
 void warn(LatexWalkState& st, std::string_view text) { add_warning_to_list(st.out.warnings, text); }
 
+// A display formula as a block of its own, or its source as text (with the notice) when
+// the math parser refuses it.
+void add_display_math(LatexWalkState& st, std::string_view source) {
+  if (trim_unicode_white_space(source).empty()) return;
+  Result<MathNode> formula = parse_tex_math(source, 0);
+  if (!formula.ok()) {
+    warn(st, kMarkdownMathKeptNotice);
+    add(st, DocumentBlock{DocumentBlock::Paragraph{std::string(trim_unicode_white_space(source))}});
+    return;
+  }
+  add(st, DocumentBlock{DocumentBlock::Math{std::make_shared<const MathNode>(std::move(*formula))}});
+}
+
+// A paragraph whose text holds marked math: the text runs with the inline formulas set on
+// their lines as the Markdown reader sets them, and each display formula as a block of its
+// own between the paragraph's parts.
+void add_paragraph_with_math(LatexWalkState& st, std::string_view text) {
+  std::vector<StyledRun> runs;
+  std::string plain;
+  const auto end_part = [&] {
+    if (!plain.empty()) runs.push_back(markup::plain_run(std::move(plain)));
+    plain.clear();
+    if (runs.empty()) return;
+    DocumentBlock block = markup::styled_or_plain_block(std::move(runs), RichTextKind{RichTextKind::Paragraph{}});
+    runs.clear();
+    const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
+    if (!p || !trim_unicode_white_space(p->text).empty()) add(st, std::move(block));
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != kLatexInlineMathOpen && c != kLatexDisplayMathOpen) {
+      plain.push_back(c == '\n' ? ' ' : c);
+      continue;
+    }
+    const bool display = c == kLatexDisplayMathOpen;
+    const std::size_t end = text.find(display ? kLatexDisplayMathClose : kLatexInlineMathClose, i + 1);
+    const std::string_view source = trim_unicode_white_space(text.substr(i + 1, end - i - 1));
+    i = end;
+    if (display) {
+      end_part();
+      add_display_math(st, source);
+      continue;
+    }
+    if (source.empty()) continue;
+    bool kept = false;
+    std::vector<StyledRun> formula;
+    if (source.find('$') == std::string_view::npos) {
+      formula = markdown_inline_runs("$" + std::string(source) + "$", MarkdownInlineOptions{true, 11}, &kept);
+    }
+    if (formula.empty() || kept) {
+      warn(st, kMarkdownMathKeptNotice);
+      plain.append(source);
+      continue;
+    }
+    if (!plain.empty()) runs.push_back(markup::plain_run(std::move(plain)));
+    plain.clear();
+    for (StyledRun& run : formula) runs.push_back(std::move(run));
+  }
+  end_part();
+}
+
 void flush_latex_paragraph(LatexWalkState& st) {
   if (!st.pending.empty()) {
     std::string joined;
@@ -133,8 +198,14 @@ void flush_latex_paragraph(LatexWalkState& st) {
       if (i > 0) joined.push_back(' ');
       joined += st.pending[i];
     }
-    std::string text = latex_inline_text(joined, 0);
-    if (!trim_unicode_white_space(text).empty()) add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+    std::string text = latex_inline_text(joined, 0, LatexMath::Marked);
+    const bool math =
+        text.find(kLatexInlineMathOpen) != std::string::npos || text.find(kLatexDisplayMathOpen) != std::string::npos;
+    if (math) {
+      add_paragraph_with_math(st, text);
+    } else if (!trim_unicode_white_space(text).empty()) {
+      add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+    }
   }
   st.pending.clear();
 }
@@ -236,6 +307,40 @@ void add_latex_list_item(LatexWalkState& st, std::string text) {
 
 Status begin_environment(LatexWalkState& st, std::string_view name);
 
+bool is_display_math_environment(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"equation",    "equation*", "align",    "align*",
+                                                "gather",      "gather*",   "multline", "multline*",
+                                                "displaymath", "eqnarray",  "eqnarray*"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+void display_math_line(LatexWalkState& st, std::string_view c);
+
+// A line that begins an environment; a display formula's source may follow on it.
+Status begin_environment_line(LatexWalkState& st, std::string_view c, std::string_view name) {
+  LQ_TRY(begin_environment(st, name));
+  if (st.math) {
+    const std::string open = "\\begin{" + std::string(name) + "}";
+    const std::size_t at = c.find(open);
+    display_math_line(st, at == std::string_view::npos ? std::string_view() : c.substr(at + open.size()));
+  }
+  return ok_status();
+}
+
+// A line of an open display formula: its source up to the closing text, which ends it.
+void display_math_line(LatexWalkState& st, std::string_view c) {
+  const std::size_t end = c.find(st.math->first);
+  std::string& source = st.math->second;
+  if (!source.empty()) source.push_back('\n');
+  source.append(c.substr(0, end));
+  if (end == std::string_view::npos) return;
+  // An environment's own end closes the rows the parser splits.
+  if (source.starts_with("\\begin{")) source.append(st.math->first);
+  add_display_math(st, source);
+  st.math.reset();
+  if (st.nesting > 0 && st.math_was_environment) --st.nesting;
+}
+
 // Steps of an open code environment, table or list; true when the line was taken.
 Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c) {
   if (st.code) {
@@ -281,7 +386,7 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
     } else if (const auto name = latex_environment_name(c, "\\begin{")) {
       // A list, code or table inside an item opens as it would outside; other environments
       // give their notice. The begin line shows nothing.
-      LQ_TRY(begin_environment(st, *name));
+      LQ_TRY(begin_environment_line(st, c, *name));
     } else if (const auto end_name = latex_environment_name(c, "\\end{")) {
       if (st.nesting > 0) --st.nesting;
       if ((*end_name == "figure" || *end_name == "table") && st.floats > 0) --st.floats;
@@ -319,9 +424,12 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
   } else if (name == "figure" || name == "table") {
     flush_latex_paragraph(st);
     ++st.floats;
-  } else if (name == "equation" || name == "equation*" || name == "align" || name == "align*") {
+  } else if (is_display_math_environment(name)) {
     flush_latex_paragraph(st);
-    warn(st, kDisplayMathNotice);
+    st.math = std::make_pair("\\end{" + std::string(name) + "}", std::string());
+    // The equation environments hold one formula; the others are rows the parser splits.
+    if (!name.starts_with("equation")) st.math->second = "\\begin{" + std::string(name) + "}";
+    st.math_was_environment = true;
   } else {
     warn(st, kEnvironmentNotice);
   }
@@ -347,14 +455,30 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     }
     return {};
   }
-  if (!st.code && contains(c, "\\end{document}")) {  // verbatim text may quote it
+  // Only the outermost pair counts: verbatim text may quote the marker, and an environment
+  // may hold a whole example document.
+  if (!st.code && st.nesting == 0 && contains(c, "\\end{document}")) {
     stop = true;
     return {};
   }
   if (!st.front_emitted) push_latex_front_matter(st);
+  if (st.math) {
+    display_math_line(st, c);
+    return {};
+  }
   LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c));
   if (taken) return {};
-  if (const auto name = latex_environment_name(c, "\\begin{")) return begin_environment(st, *name);
+  if (const auto name = latex_environment_name(c, "\\begin{")) return begin_environment_line(st, c, *name);
+  // A display formula that opens on a line of its own and closes on a later one.
+  for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"\\[", "\\]"}, {"$$", "$$"}}) {
+    if (c.starts_with(open) && c.find(close, open.size()) == std::string_view::npos) {
+      flush_latex_paragraph(st);
+      st.math = std::make_pair(std::string(close), std::string());
+      st.math_was_environment = false;
+      display_math_line(st, c.substr(open.size()));
+      return {};
+    }
+  }
   if (const auto name = latex_environment_name(c, "\\end{")) {
     if (st.nesting > 0) --st.nesting;
     if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
@@ -392,9 +516,11 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     warn(st, kNotReadNotice);
     return {};
   }
+  // Macro and package set-up typesets nothing.
+  if (starts_with_setup_command(c)) return {};
   // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
   if (uses_command(c, "\\href") || uses_command(c, "\\url")) warn(st, kNotReadNotice);
-  std::string t = latex_inline_text(c, 0);
+  std::string t = latex_inline_text(c, 0, LatexMath::Marked);
   if (t.empty()) return {};
   st.rendered = saturating_add(st.rendered, t.size());
   if (st.rendered > kMaxLatexRenderedText) {

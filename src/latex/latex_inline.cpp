@@ -89,13 +89,53 @@ std::string math_node_to_text(const MathNode& node) {
   return {};
 }
 
-std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
+namespace {
+
+// The formula source from `from` to the closing `close`, between the marks; false when it
+// does not close.
+bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, std::string_view close, bool display,
+                  std::string& out) {
+  const std::size_t end = text.find(close, from);
+  if (end == std::string_view::npos) return false;
+  out.push_back(display ? kLatexDisplayMathOpen : kLatexInlineMathOpen);
+  out.append(text.substr(from, end - from));
+  out.push_back(display ? kLatexDisplayMathClose : kLatexInlineMathClose);
+  i = end + close.size();
+  return true;
+}
+
+}  // namespace
+
+std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math) {
   if (depth > kMaxLatexInlineDepth) return {};
   std::string out;
   markup::NextByte dollar(text, '$');
   std::size_t i = 0;
+  const bool marked = math == LatexMath::Marked;
   while (i < text.size()) {
     const char c = text[i];
+    if (c == kLatexInlineMathOpen || c == kLatexDisplayMathOpen) {
+      // Math marked by an earlier pass is kept as it stands; a stray mark is dropped.
+      const char close = c == kLatexInlineMathOpen ? kLatexInlineMathClose : kLatexDisplayMathClose;
+      const std::size_t end = marked ? text.find(close, i + 1) : std::string_view::npos;
+      if (end == std::string_view::npos) {
+        ++i;
+        continue;
+      }
+      out.append(text.substr(i, end + 1 - i));
+      i = end + 1;
+      continue;
+    }
+    if (c == kLatexInlineMathClose || c == kLatexDisplayMathClose) {
+      ++i;
+      continue;
+    }
+    if (marked && c == '$' && i + 1 < text.size() && text[i + 1] == '$') {
+      if (mark_formula(text, i, i + 2, "$$", true, out)) continue;
+    }
+    if (marked && c == '\\' && i + 1 < text.size() && (text[i + 1] == '(' || text[i + 1] == '[')) {
+      if (mark_formula(text, i, i + 2, text[i + 1] == '(' ? "\\)" : "\\]", text[i + 1] == '[', out)) continue;
+    }
     if (c == '$') {
       const std::size_t close = i + 1 < text.size() ? dollar.find(i + 1) : std::string_view::npos;
       if (close == std::string_view::npos) {
@@ -104,6 +144,13 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
         continue;
       }
       const std::string_view formula = text.substr(i + 1, close - i - 1);
+      if (marked) {
+        out.push_back(kLatexInlineMathOpen);
+        out.append(formula);
+        out.push_back(kLatexInlineMathClose);
+        i = close + 1;
+        continue;
+      }
       Result<MathNode> tree = parse_tex_math(formula, 0);
       out += tree.ok() ? math_node_to_text(*tree) : std::string(formula);
       i = close + 1;
@@ -164,7 +211,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
         // A link or anchor shows its text only; the target is never followed. When the
         // text's group does not close on this line, the text that follows is read on.
         if (const auto label = read_brace_group(text, group->second)) {
-          out += latex_inline_text(label->first, depth + 1);
+          out += latex_inline_text(label->first, depth + 1, math);
           i = label->second;
         } else {
           i = group->second;
@@ -173,7 +220,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
       }
       if (name == "texorpdfstring") {
         // The typeset form is shown; the plain form for PDF bookmarks is not.
-        out += latex_inline_text(group->first, depth + 1);
+        out += latex_inline_text(group->first, depth + 1, math);
         const auto plain = read_brace_group(text, group->second);
         i = plain ? plain->second : group->second;
         continue;
@@ -183,7 +230,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
         i = group->second;
         continue;
       }
-      out += latex_inline_text(group->first, depth + 1);
+      out += latex_inline_text(group->first, depth + 1, math);
       i = group->second;
       continue;
     }

@@ -27,6 +27,14 @@ constexpr std::array<std::string_view, 24> kMathEnvironments = {
     "multline*", "split",     "array",    "matrix",    "pmatrix", "bmatrix",  "Bmatrix",  "vmatrix",
     "Vmatrix",   "cases",     "eqnarray", "eqnarray*", "alignat", "alignat*", "gathered", "smallmatrix"};
 
+// The commands that read other files or set up macros and packages: a file of nothing else
+// (a wrapper that inputs the real source, a macro file) is a document, never a formula.
+constexpr std::string_view kSetupCommands =
+    " input include InputIfFileExists DocInput usepackage RequirePackage newcommand renewcommand providecommand"
+    " def gdef edef let makeatletter makeatother ProvidesFile ProvidesPackage NeedsTeXFormat documentstyle"
+    " endinput relax newif setlength newenvironment renewenvironment DeclareOption ProcessOptions"
+    " AtBeginDocument typeout listfiles ";
+
 bool one_of(std::string_view name, std::span<const std::string_view> names) {
   for (const std::string_view n : names) {
     if (n == name) return true;
@@ -70,8 +78,19 @@ bool has_words(std::string_view line) {
 
 }  // namespace
 
+bool starts_with_setup_command(std::string_view line) {
+  if (!line.starts_with('\\')) return false;
+  std::size_t end = 1;
+  while (end < line.size() && is_ascii_letter(line[end])) ++end;
+  if (end == 1) return false;
+  std::string word = " ";
+  word.append(line.substr(1, end - 1)).push_back(' ');
+  return kSetupCommands.find(word) != std::string_view::npos;
+}
+
 LatexSourceKind classify_latex_source(std::string_view text) {
   LatexSourceKind kind;
+  bool setup_seen = false, other_seen = false;
   std::optional<std::string> verbatim;
   bool text_seen = false, blank_after_text = false;
   TextLines lines(text);
@@ -89,6 +108,11 @@ LatexSourceKind classify_latex_source(std::string_view text) {
     }
     if (blank_after_text) kind.document = true;  // a second paragraph
     text_seen = true;
+    if (starts_with_setup_command(line)) {
+      setup_seen = true;
+    } else {
+      other_seen = true;
+    }
     if (contains(line, "\\begin{document}")) kind.document = kind.has_document_environment = true;
     if (contains(line, "\\documentclass") || contains(line, "\\end{document}")) kind.document = true;
     for (const std::string_view command :
@@ -108,7 +132,43 @@ LatexSourceKind classify_latex_source(std::string_view text) {
     }
     if (has_words(line)) kind.document = true;
   }
+  if (setup_seen && !other_seen) kind.document = true;
   return kind;
+}
+
+std::string strip_latex_comment_lines(std::string_view text) {
+  std::string out;
+  TextLines lines(text);
+  while (const std::optional<std::string_view> line = lines.next()) {
+    if (!out.empty()) out.push_back('\n');
+    out += strip_latex_comment(*line);
+  }
+  return out;
+}
+
+std::optional<std::string> first_input_file(std::string_view text) {
+  TextLines lines(text);
+  while (const std::optional<std::string_view> line = lines.next()) {
+    const std::string cut = strip_latex_comment(*line);
+    for (const std::string_view command : {"\\input", "\\include", "\\InputIfFileExists", "\\DocInput"}) {
+      std::size_t at = cut.find(command);
+      if (at == std::string::npos) continue;
+      at += command.size();
+      if (at < cut.size() && is_ascii_letter(cut[at])) continue;
+      while (at < cut.size() && (cut[at] == ' ' || cut[at] == '\t')) ++at;
+      std::string name;
+      if (at < cut.size() && cut[at] == '{') {
+        const std::size_t close = cut.find('}', at);
+        if (close == std::string::npos) continue;
+        name = cut.substr(at + 1, close - at - 1);
+      } else {
+        while (at < cut.size() && cut[at] != ' ' && cut[at] != '\t' && cut[at] != '\\') name.push_back(cut[at++]);
+      }
+      const std::string_view trimmed = trim_unicode_white_space(name);
+      if (!trimmed.empty()) return std::string(trimmed.substr(0, 256));
+    }
+  }
+  return std::nullopt;
 }
 
 LatexSourceText decode_latex_source(std::span<const std::uint8_t> bytes) {

@@ -110,7 +110,9 @@ ConvertResult convert_tex(const Path& input_path, const ConvertOptions& options,
   if (source.error) return ConvertError::invalid(*source.error);
   const std::string_view text = source.text;
   if (!classify_latex_source(text).document) {
-    const std::string_view formula = unwrap_formula(text);
+    // A comment is never part of the formula.
+    const std::string uncommented = strip_latex_comment_lines(text);
+    const std::string_view formula = unwrap_formula(uncommented);
     LQ_ASSIGN_OR_RETURN(const MathNode tree, parse_tex_math(formula, 0));
     LQ_TRY(sink.emit_page(build_math_page(tree, formula)));
     Warnings warnings;
@@ -127,7 +129,14 @@ ConvertResult convert_tex(const Path& input_path, const ConvertOptions& options,
   if (source.warning) add_warning_to_list(warnings, *source.warning);
   for (const std::string& w : converted.warnings) add_warning_to_list(warnings, w);
   if (!images.images.empty()) add_warning_to_list(warnings, kIncludeGraphicsNotice);
-  if (converted.blocks.empty()) return ConvertError::invalid("LaTeX document contains no renderable content");
+  if (converted.blocks.empty()) {
+    // A wrapper shows nothing of its own: the refusal names the file that holds the text.
+    if (const std::optional<std::string> input = first_input_file(text)) {
+      return ConvertError::invalid("LaTeX document contains no renderable content; its text is in " + *input +
+                                   ", which is not read");
+    }
+    return ConvertError::invalid("LaTeX document contains no renderable content");
+  }
   FormatNotice notice(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, warnings);
   LQ_TRY(render_document_blocks(std::move(converted.blocks), notice, options));
   return warnings;

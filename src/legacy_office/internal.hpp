@@ -61,6 +61,9 @@ struct WordFib {
   std::uint64_t lcb_footnote_refs = 0;
   std::uint64_t fc_endnote_refs = 0;
   std::uint64_t lcb_endnote_refs = 0;
+  // The section table (PlcfSed): the CPs where sections end and a descriptor for each.
+  std::uint64_t fc_section_table = 0;
+  std::uint64_t lcb_section_table = 0;
   std::uint16_t lid = 0;
   bool complex = false;
   bool encrypted = false;
@@ -71,6 +74,12 @@ struct WordFib {
 
 // The FIB at the start of a WordDocument stream, validated field by field.
 Result<WordFib> parse_word_fib(Bytes word_document);
+
+// The page size, margins and orientation of the first section: the properties (SEPX) its
+// descriptor in the section table points at, in the WordDocument stream. Nothing when the
+// section sets none of them or its properties do not read; what it leaves out keeps the
+// default page's value.
+std::optional<PageGeometry> word_first_section_page(Bytes word_document, Bytes section_table);
 
 // The encoding label of 8-bit text for a FIB language id; nothing where the id says nothing
 // reliable (an English far-east document).

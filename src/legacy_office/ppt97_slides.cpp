@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "base/byte_cursor.hpp"
@@ -52,6 +53,11 @@ constexpr std::uint16_t kPropPicture = 0x0104;
 constexpr std::uint16_t kPropFillType = 0x0180;
 constexpr std::uint16_t kPropFillBlip = 0x0186;
 constexpr std::uint16_t kPropFillColor = 0x0181;
+constexpr std::uint16_t kPropFillOpacity = 0x0182;
+constexpr std::uint16_t kPropFillBackColor = 0x0183;
+constexpr std::uint16_t kPropFillBackOpacity = 0x0184;
+constexpr std::uint16_t kPropFillAngle = 0x018B;
+constexpr std::uint16_t kPropFillFocus = 0x018C;
 constexpr std::uint16_t kPropGeoLeft = 0x0140;
 constexpr std::uint16_t kPropGeoTop = 0x0141;
 constexpr std::uint16_t kPropGeoRight = 0x0142;
@@ -203,8 +209,15 @@ class SlideDrawer {
     std::vector<PptRecordHeader> boxes;
     LQ_TRY(walk_ppt_slide_records(doc_, container.body, container.end, budget_, kPptClientTextbox, boxes));
     for (const PptRecordHeader& group : top_groups) LQ_TRY(draw_group(group, Frame{}, 0));
+    // The boxes without a place, of shapes without an anchor or outside the drawing tree, are
+    // stacked in the body area in the order they are written.
     for (const PptRecordHeader& box : boxes) {
       if (std::find(placed_boxes_.begin(), placed_boxes_.end(), box.offset) != placed_boxes_.end()) continue;
+      unplaced_boxes_.push_back(box);
+    }
+    std::stable_sort(unplaced_boxes_.begin(), unplaced_boxes_.end(),
+                     [](const PptRecordHeader& a, const PptRecordHeader& b) { return a.offset < b.offset; });
+    for (const PptRecordHeader& box : unplaced_boxes_) {
       LQ_TRY(draw_box_text(box, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}, true));
     }
     if (!any_text_ && !slide_.outline_texts.empty()) LQ_TRY(draw_outline_texts());
@@ -328,6 +341,38 @@ class SlideDrawer {
     if (flags & 0x08) return r < 8 ? scheme_[r] : std::string(fallback);
     if (flags & 0x10) return std::string(fallback);  // a system colour
     return hex_color(r, g, b);
+  }
+
+  // An opacity property (16.16 fixed point, 1.0 opaque) from 0 to 1; opaque when unset.
+  static double opacity(std::optional<std::uint32_t> value) {
+    return value ? std::clamp(*value / 65536.0, 0.0, 1.0) : 1.0;
+  }
+
+  // The paint of a shape's fill over its frame: its colour at its opacity, or for a shade
+  // fill a linear gradient from the fill colour to the back colour across the frame, at the
+  // fill angle (0: top to bottom, turning counter-clockwise; a focus of 100 or more reverses it).
+  Paint fill_paint(const ShapeRecords& s, const Rect& r) const {
+    const std::string front = color(s.property(kPropFillColor), "#FFFFFF");
+    const double front_opacity = opacity(s.property(kPropFillOpacity));
+    const std::optional<std::uint32_t> type = s.property(kPropFillType);
+    if (!type || (*type != 4 && *type != 7)) return PaintSolid{front, front_opacity};
+    const double degrees =
+        s.property(kPropFillAngle) ? static_cast<std::int32_t>(*s.property(kPropFillAngle)) / 65536.0 : 0;
+    const double radians = degrees * std::numbers::pi / 180;
+    const double dx = -std::sin(radians), dy = std::cos(radians);
+    const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const double half =
+        std::fabs(dx) * std::fabs(r.right - r.left) / 2 + std::fabs(dy) * std::fabs(r.bottom - r.top) / 2;
+    PaintLinearGradient gradient{cx - dx * half, cy - dy * half, cx + dx * half, cy + dy * half, {}};
+    gradient.stops.push_back(GradientStop{0, front, front_opacity});
+    gradient.stops.push_back(
+        GradientStop{1, color(s.property(kPropFillBackColor), "#FFFFFF"), opacity(s.property(kPropFillBackOpacity))});
+    const std::optional<std::uint32_t> focus = s.property(kPropFillFocus);
+    if (focus && static_cast<std::int32_t>(*focus) >= 100) {
+      std::swap(gradient.stops[0].color, gradient.stops[1].color);
+      std::swap(gradient.stops[0].opacity, gradient.stops[1].opacity);
+    }
+    return gradient;
   }
 
   // Whether the shape is filled (or outlined): the property where it is set, else the
@@ -543,8 +588,8 @@ class SlideDrawer {
     const Rect r = anchor ? map_rect(frame, *anchor) : body_area_;
     if (!anchor) {
       if (s.textbox) {
-        LQ_TRY(
-            draw_box_text(*s.textbox, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}, true));
+        placed_boxes_.push_back(s.textbox->offset);
+        unplaced_boxes_.push_back(*s.textbox);
       }
       return ok_status();
     }
@@ -566,7 +611,7 @@ class SlideDrawer {
       const std::optional<std::uint32_t> w = s.property(kPropLineWidth);
       p.stroke.width = w ? std::clamp(*w / kEmuPerPoint, 0.0, 100.0) : 0.75;
     }
-    if (filled) p.fill = PaintSolid{color(s.property(kPropFillColor), "#FFFFFF"), 1};
+    if (filled) p.fill = fill_paint(s, r);
     if (s.type == kShapeLine) {
       const bool fh = s.flags & kFlagFlipH, fv = s.flags & kFlagFlipV;
       p.d = "M ";
@@ -672,6 +717,8 @@ class SlideDrawer {
   Rect body_area_;
   double body_cursor_ = 0;
   std::vector<std::uint64_t> placed_boxes_;
+  // Text boxes the drawing gives no place, shown stacked in the body area at the end.
+  std::vector<PptRecordHeader> unplaced_boxes_;
   Page page_;
   bool any_text_ = false;
   bool skip_placeholders_ = false;

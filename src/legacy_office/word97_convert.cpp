@@ -28,6 +28,10 @@ constexpr std::string_view kWordInputLabel = "legacy Word document";
 constexpr std::string_view kWordFlowNotice =
     "Legacy Word character text is flowed onto A4 pages; original styles, pagination, and exact layout are not "
     "reconstructed";
+// The same when the first section sets the page.
+constexpr std::string_view kWordSectionFlowNotice =
+    "Legacy Word character text is flowed onto pages of its first section's size; original styles, pagination, and "
+    "exact layout are not reconstructed";
 constexpr std::string_view kWordOmissionNotice =
     "Tables are flattened to text with cell separators; images, headers, footnotes, comments, and embedded objects "
     "are omitted, and macros are never executed";
@@ -229,10 +233,24 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     for (DocumentBlock& block : further) blocks.push_back(std::move(block));
   }
 
+  std::optional<PageGeometry> page;
+  if (fib.lcb_section_table > 0) {
+    const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+    if (file->is_stream(table_name)) {
+      Result<std::vector<std::uint8_t>> table =
+          read_word_table_range(*file, table_name, fib.fc_section_table, fib.lcb_section_table);
+      if (table.ok()) page = word_first_section_page(word_document, *table);
+    }
+  }
+  if (page) {
+    for (std::string& warning : warnings) {
+      if (warning == kWordFlowNotice) warning = std::string(kWordSectionFlowNotice);
+    }
+  }
   FormatNotice notice(sink, std::string(format_id),
                       std::string(fib.template_file ? "Legacy Word template" : "Legacy Word document"),
                       LabelRule::WhenTitleEmpty, std::nullopt, warnings);
-  LQ_TRY(render_document_blocks(std::move(blocks), notice, options));
+  LQ_TRY(render_document_blocks(std::move(blocks), notice, options, page.value_or(PageGeometry{})));
   return warnings;
 }
 

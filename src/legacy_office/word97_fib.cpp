@@ -1,6 +1,8 @@
 // The File Information Block of a Word binary document (the Word 97 to 2007 generation)
 // and the code page its language id implies for 8-bit text.
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/byte_cursor.hpp"
 #include "base/hex_text.hpp"
@@ -23,6 +25,24 @@ constexpr std::uint64_t kClxPairOffset = 264;
 // accepted pair count holds both.
 constexpr std::uint64_t kFootnoteRefPairOffset = 16;
 constexpr std::uint64_t kEndnoteRefPairOffset = 368;
+// The section table is the seventh pair.
+constexpr std::uint64_t kSectionTablePairOffset = 48;
+
+// The section property operations that set the page, in twips (orientation: 2 is landscape).
+constexpr std::uint16_t kSprmPageWidth = 0xB01F;
+constexpr std::uint16_t kSprmPageHeight = 0xB020;
+constexpr std::uint16_t kSprmLeftMargin = 0xB021;
+constexpr std::uint16_t kSprmRightMargin = 0xB022;
+constexpr std::uint16_t kSprmTopMargin = 0x9023;
+constexpr std::uint16_t kSprmBottomMargin = 0x9024;
+constexpr std::uint16_t kSprmOrientation = 0x301D;
+
+// The operand size of a property operation from its spra bits; 0 for a variable size
+// (the operand's first byte gives it).
+std::uint64_t sprm_operand_size(std::uint16_t sprm) {
+  static constexpr std::uint64_t kSizes[] = {1, 1, 2, 4, 2, 2, 0, 3};
+  return kSizes[sprm >> 13];
+}
 
 bool accepted(std::uint16_t value, std::span<const std::uint16_t> set) {
   for (const std::uint16_t v : set) {
@@ -105,7 +125,49 @@ Result<WordFib> parse_word_fib(Bytes s) {
   fib.lcb_footnote_refs = load_u32le(s, pairs_at + kFootnoteRefPairOffset + 4);
   fib.fc_endnote_refs = load_u32le(s, pairs_at + kEndnoteRefPairOffset);
   fib.lcb_endnote_refs = load_u32le(s, pairs_at + kEndnoteRefPairOffset + 4);
+  fib.fc_section_table = load_u32le(s, pairs_at + kSectionTablePairOffset);
+  fib.lcb_section_table = load_u32le(s, pairs_at + kSectionTablePairOffset + 4);
   return fib;
+}
+
+std::optional<PageGeometry> word_first_section_page(Bytes s, Bytes table) {
+  // n+1 CPs of four bytes, then n descriptors of twelve: fn, fcSepx, fnMpr, fcMpr.
+  if (table.size() < 20) return std::nullopt;
+  const std::uint64_t sections = (table.size() - 4) / 16;
+  const std::uint64_t descriptor = 4 * (sections + 1);
+  const std::uint64_t at = load_u32le(table, descriptor + 2);
+  if (at == 0xFFFFFFFF || at + 2 > s.size()) return std::nullopt;
+  const std::uint64_t end = at + 2 + load_u16le(s, at);
+  if (end > s.size()) return std::nullopt;
+  PageGeometry page;
+  bool set = false, landscape = false;
+  for (std::uint64_t op = at + 2; op + 2 <= end;) {
+    const std::uint16_t sprm = load_u16le(s, op);
+    std::uint64_t operand = op + 2, size = sprm_operand_size(sprm);
+    if (size == 0) {
+      if (operand >= end) break;
+      size = s[operand];
+      operand += 1;
+    }
+    if (operand + size > end) break;
+    const double twips = size == 2 ? static_cast<std::int16_t>(load_u16le(s, operand)) : 0;
+    const double unsigned_twips = size == 2 ? load_u16le(s, operand) : 0;
+    switch (sprm) {
+      case kSprmPageWidth: page.width = unsigned_twips / 20, set = true; break;
+      case kSprmPageHeight: page.height = unsigned_twips / 20, set = true; break;
+      case kSprmLeftMargin: page.left = std::fabs(twips) / 20, set = true; break;
+      case kSprmRightMargin: page.right = std::fabs(twips) / 20, set = true; break;
+      // A negative top or bottom margin is one the header or footer may not push.
+      case kSprmTopMargin: page.top = std::fabs(twips) / 20, set = true; break;
+      case kSprmBottomMargin: page.bottom = std::fabs(twips) / 20, set = true; break;
+      case kSprmOrientation: landscape = s[operand] == 2, set = true; break;
+      default: break;
+    }
+    op = operand + size;
+  }
+  if (!set) return std::nullopt;
+  if (landscape && page.width < page.height) std::swap(page.width, page.height);
+  return checked_page_geometry(page);
 }
 
 std::optional<std::string_view> word_code_page_for_lid(std::uint16_t lid, bool far_east) {

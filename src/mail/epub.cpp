@@ -234,9 +234,12 @@ Result<std::string> read_epub_part(const OpcPackage& package, std::string_view n
   return std::string(text);
 }
 
+// A declared cover no longer than this on its longer side (in pixels) gets no page.
+constexpr std::uint32_t kMaxStandInCoverSide = 4;
+
 // The cover page: the declared cover image drawn through the chapter image step and its
 // budgets, as a chapter holding only that image would draw it. Nothing when it cannot be
-// drawn (the image step's notices say why).
+// drawn (the image step's notices say why) or is a stand-in of a few pixels.
 Result<std::vector<DocumentBlock>> epub_cover_blocks(const OpcPackage& package, const std::string& package_path,
                                                      const std::string& href, EpubImageBudget& budget,
                                                      std::vector<std::string>& warnings,
@@ -245,6 +248,13 @@ Result<std::vector<DocumentBlock>> epub_cover_blocks(const OpcPackage& package, 
   LQ_ASSIGN_OR_RETURN(const auto images, embed_epub_chapter_images(package, package_path, html, budget, warnings,
                                                                    options.max_xml_events, kMaxEpubHtml));
   if (images.empty()) return std::vector<DocumentBlock>();
+  // A cover of a few pixels is a stand-in, not a picture: it would leave the first page blank.
+  const EmbeddedImage& cover = images.begin()->second;
+  if (std::max(cover.width, cover.height) <= kMaxStandInCoverSide) {
+    warnings.push_back("EPUB cover image is only " + std::to_string(cover.width) + "x" + std::to_string(cover.height) +
+                       " pixels; it was left out and the book starts with its first spine document");
+    return std::vector<DocumentBlock>();
+  }
   LQ_ASSIGN_OR_RETURN(HtmlBlocks converted,
                       html_to_blocks(html, options.max_xml_events, kMaxEpubHtml, images, false, std::nullopt));
   return std::move(converted.blocks);

@@ -36,9 +36,9 @@ static bool head_has_tag(std::string_view text, std::string_view name) {
 }
 
 // The first element of the head is an RSS root with a channel or item tag or a version
-// attribute, an RDF root with
-// one of them or the RSS 1.0 or 0.90 namespace, or an Atom feed root with a title or entry tag or an Atom
-// namespace; a document type declaration first answers no.
+// attribute, an RDF root with the RSS 1.0 or 0.9 namespace, or an Atom feed
+// root with a title or entry tag or an Atom namespace. A document type declaration before
+// the root (RSS 0.91 carries one) is passed over.
 bool sniff_feed(std::span<const std::uint8_t> head) {
   const std::string_view bytes = head_view(head);
   xml::XmlReader reader(bytes);
@@ -46,7 +46,7 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
   while (true) {
     Result<xml::XmlEvent> event = reader.next();
     if (!event.ok()) return false;
-    if (event->kind == xml::XmlEventKind::DocType || event->kind == xml::XmlEventKind::Eof) return false;
+    if (event->kind == xml::XmlEventKind::Eof) return false;
     if (event->is_tag()) {
       root = xml::local_name(event->tag.name);
       break;
@@ -61,9 +61,14 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
     return close != std::string::npos && text.substr(open, close - open).find("version=") != std::string::npos;
   }
   if (root.size() == 3 && starts_with_ascii_ci(root, "rdf")) {
-    return head_has_tag(text, "channel") || head_has_tag(text, "item") ||
-           text.find("purl.org/rss/1.0/") != std::string::npos ||
-           text.find("netscape.com/rdf/simple/0.9/") != std::string::npos;
+    if (text.find("purl.org/rss/1.0/") != std::string::npos ||
+        text.find("netscape.com/rdf/simple/0.9/") != std::string::npos) {
+      return true;
+    }
+    // Without an RSS namespace only an RDF root outside the RDF syntax namespace is a feed
+    // by its channel or items; other RDF is a graph.
+    return text.find("1999/02/22-rdf-syntax-ns") == std::string::npos &&
+           (head_has_tag(text, "channel") || head_has_tag(text, "item"));
   }
   // An Atom 1.0 or 0.3 feed is one even before its first title or entry.
   if (root == "feed") {
@@ -207,6 +212,11 @@ ConvertResult mail::convert_feed_bytes(std::string_view bytes, const ConvertOpti
   const xml::XmlElement* head = &root;
   if (!atom) {
     if (const xml::XmlElement* channel = feed_first_child(root.children, "channel")) head = channel;
+  }
+  // RSS 0.9 and 1.0 carry no version attribute: their namespace names the version.
+  if (summary.version.empty() && !atom && head->namespace_uri) {
+    if (*head->namespace_uri == "http://purl.org/rss/1.0/") summary.version = "1.0";
+    if (head->namespace_uri->ends_with("netscape.com/rdf/simple/0.9/")) summary.version = "0.9";
   }
   summary.title = feed_child_title(head->children);
   summary.updated = atom ? feed_child_date(head->children, "updated", "published")

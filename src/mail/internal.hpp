@@ -56,8 +56,31 @@ void unwrap_flowed_text(std::vector<DocumentBlock>& blocks, std::string_view tex
 
 enum class MimeImageMode : std::uint8_t { Email, Mhtml };
 
+// The running totals of a message's drawn images (pixels, image bytes, data-URI bytes).
+struct MimeImageBudget {
+  std::uint64_t pixels = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t uri = 0;
+};
+
+enum class MimeImageRefusal : std::uint8_t { None, Type, Size, Signature, Malformed, Pixels, Bytes };
+
+struct PreparedMimeImage {
+  EmbeddedImage image;
+  std::uint64_t pixels = 0;
+  MimeImageRefusal refusal = MimeImageRefusal::None;
+};
+
+// A PNG or JPEG part checked for its type, signature, size and pixels against the budget
+// so far, and encoded as a data URI; or why it is refused.
+PreparedMimeImage prepare_mime_image(const mime::MimePart& part, const MimeImageBudget& budget);
+// Adds a prepared image to the budget; false (nothing added) when its data URI would pass
+// the total.
+bool charge_mime_image(const PreparedMimeImage& image, std::uint64_t part_bytes, MimeImageBudget& budget);
+
 struct MimeImageSet {
   std::vector<std::string> warnings;
+  MimeImageBudget budget;  // of the images in the map
   std::optional<std::string> base_url;
   std::unordered_map<std::string, EmbeddedImage> images;
   std::unordered_map<std::string, std::uint32_t> label_parts;

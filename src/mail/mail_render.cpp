@@ -14,12 +14,9 @@ namespace {
 
 constexpr std::string_view kNoBodyNotice = "mail message has no supported HTML or text body";
 
-void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view label, const mime::MimePart& message) {
-  const mime::HeaderValue* v = message.last(label);
-  const auto* list = v == nullptr ? nullptr : std::get_if<mime::AddressList>(v);
-  if (list == nullptr) return;
-  std::string joined;
-  for (const mime::AddressGroup& group : list->groups) {
+// The shown mailboxes of one address list, joined onto `joined` with ", ".
+void append_address_list(std::string& joined, const mime::AddressList& list) {
+  for (const mime::AddressGroup& group : list.groups) {
     // A group is shown by its members; one without members (undisclosed recipients) by
     // its name, as written.
     if (group.mailboxes.empty() && group.name && !trim_unicode_white_space(*group.name).empty()) {
@@ -40,6 +37,29 @@ void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view 
       if (!joined.empty()) joined += ", ";
       joined += shown;
     }
+  }
+}
+
+// The address lists a row shows: the last From field's; the lists of every To and every
+// Cc field, in order (a message may repeat them).
+std::vector<const mime::AddressList*> address_lists(std::string_view label, const mime::MimePart& message) {
+  std::vector<const mime::AddressList*> lists;
+  if (label == "From") {
+    const mime::HeaderValue* v = message.last(label);
+    if (const auto* list = v == nullptr ? nullptr : std::get_if<mime::AddressList>(v)) lists.push_back(list);
+    return lists;
+  }
+  for (const mime::Header& h : message.headers) {
+    if (!equals_ascii_ci(h.name, label)) continue;
+    if (const auto* list = std::get_if<mime::AddressList>(&h.value)) lists.push_back(list);
+  }
+  return lists;
+}
+
+void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view label, const mime::MimePart& message) {
+  std::string joined;
+  for (const mime::AddressList* list : address_lists(label, message)) {
+    append_address_list(joined, *list);
   }
   if (!joined.empty()) {
     blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(label) + ": " + sanitize_mail_text(joined)}});
@@ -199,10 +219,12 @@ std::string mail_title(const mime::MimePart& root) {
   return title;
 }
 
-// The heading, the address and date rows, and the rule under them.
-std::vector<DocumentBlock> mail_head_blocks(const mime::MimePart& root, const std::string& title) {
+// The heading (at `level`: 1 for the message, deeper for the messages attached to it), the
+// address and date rows, and the rule under them.
+std::vector<DocumentBlock> mail_head_blocks(const mime::MimePart& root, const std::string& title,
+                                            std::uint8_t level = 1) {
   std::vector<DocumentBlock> blocks;
-  blocks.push_back(DocumentBlock{DocumentBlock::Heading{title, 1}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Heading{title, level}});
   push_mail_address_row(blocks, "From", root);
   push_mail_address_row(blocks, "To", root);
   push_mail_address_row(blocks, "Cc", root);
@@ -240,7 +262,29 @@ struct MailBodyState {
   bool any_part = false;
   bool styled = false;
   std::unordered_set<std::string> used_keys;  // of the inline images the HTML used
+  MimeImageBudget image_budget;               // of every image drawn
+  std::unordered_set<std::uint32_t> drawn;    // image parts drawn in body order
+  std::vector<std::uint32_t> listed;          // media parts of the body that are not drawn
 };
+
+// An image or other media part in the body (one a mixed message shows inline): a PNG or
+// JPEG is drawn under the image checks and budgets, unless the HTML already drew it; any
+// other, or one refused, is listed with the attachments.
+void append_body_media(std::uint32_t index, const mime::MimePart& part, const MimeImageSet& images,
+                       MailBodyState& state, std::vector<DocumentBlock>& blocks) {
+  for (const auto& [label, at] : images.label_parts) {
+    if (at == index && state.used_keys.contains(label)) return;
+  }
+  const PreparedMimeImage prepared = prepare_mime_image(part, state.image_budget);
+  if (prepared.refusal == MimeImageRefusal::None &&
+      charge_mime_image(prepared, part.bytes.size(), state.image_budget)) {
+    blocks.push_back(DocumentBlock{DocumentBlock::Image{prepared.image.data_uri, attachment_name(part),
+                                                        prepared.image.width, prepared.image.height}});
+    state.drawn.insert(index);
+    return;
+  }
+  state.listed.push_back(index);
+}
 
 Status append_html_body_part(const mime::MimePart& part, const MimeImageSet& images, const ConvertOptions& options,
                              MailBodyState& state, std::vector<DocumentBlock>& blocks,
@@ -289,7 +333,10 @@ Status append_mail_body(const mime::MimeMessage& m, bool plain_path, const MimeI
   for (const std::uint32_t index : plain_path ? m.text_body : m.html_body) {
     if (index >= m.parts.size()) continue;
     const mime::MimePart& part = m.parts[index];
-    if (part.kind != mime::BodyKind::Text && part.kind != mime::BodyKind::Html) continue;
+    if (part.kind != mime::BodyKind::Text && part.kind != mime::BodyKind::Html) {
+      append_body_media(index, part, images, state, blocks);
+      continue;
+    }
     state.any_part = true;
     if (!plain_path && is_html_part(part)) {
       LQ_TRY(append_html_body_part(part, images, options, state, blocks, notices));
@@ -301,28 +348,44 @@ Status append_mail_body(const mime::MimeMessage& m, bool plain_path, const MimeI
                                    [](const std::string& n) { return n.find("CSS styling") != std::string::npos; })) {
     notices.emplace_back("e-mail CSS styling is not applied");
   }
-  if (!state.any_part || !state.any_text) notices.emplace_back(kNoBodyNotice);
   return ok_status();
 }
 
 // The attachments and resources the body did not show, counted and listed one a line; a
 // detached signature is named as one, not counted as an attachment.
+// Parts shown in the body's place (attached messages, delivery reports, drawn images) are neither.
+// Media parts of the body that were not drawn are listed after the attachments.
 void append_attachment_lines(const mime::MimeMessage& m, const std::unordered_set<std::uint32_t>& used_parts,
-                             std::uint64_t embedded_parts, std::vector<DocumentBlock>& blocks,
-                             std::vector<std::string>& notices) {
+                             const std::unordered_set<std::uint32_t>& shown_parts,
+                             const std::vector<std::uint32_t>& listed_media, std::uint64_t embedded_parts,
+                             std::vector<DocumentBlock>& blocks, std::vector<std::string>& notices) {
+  std::vector<std::uint32_t> listed;
+  for (const std::uint32_t i : listed_media) {
+    if (std::find(m.attachments.begin(), m.attachments.end(), i) == m.attachments.end()) listed.push_back(i);
+  }
   const std::uint64_t used = used_parts.size();
   const std::unordered_set<std::uint32_t> signatures = signature_parts(m);
   const std::uint64_t signature_count = static_cast<std::uint64_t>(std::count_if(
       m.attachments.begin(), m.attachments.end(), [&](std::uint32_t i) { return signatures.contains(i); }));
-  const std::uint64_t attachments = m.attachments.size() - signature_count;
+  const std::uint64_t shown_count =
+      static_cast<std::uint64_t>(std::count_if(m.attachments.begin(), m.attachments.end(), [&](std::uint32_t i) {
+        return !signatures.contains(i) && shown_parts.contains(i);
+      }));
+  const std::uint64_t attachments = m.attachments.size() - signature_count - shown_count;
   const std::uint64_t omitted =
-      std::max(attachments > used ? attachments - used : 0, embedded_parts > used ? embedded_parts - used : 0);
+      std::max(attachments > used ? attachments - used : 0, embedded_parts > used ? embedded_parts - used : 0) +
+      listed.size();
   if (omitted > 0) {
     notices.push_back(std::to_string(omitted) + " mail attachment/resource part(s) were omitted");
     blocks.push_back(
         DocumentBlock{DocumentBlock::Paragraph{"Attachments/resources: " + std::to_string(omitted) + " omitted"}});
     for (const std::uint32_t i : m.attachments) {
-      if (i >= m.parts.size() || used_parts.contains(i) || signatures.contains(i)) continue;
+      if (i >= m.parts.size() || used_parts.contains(i) || signatures.contains(i) || shown_parts.contains(i)) continue;
+      const mime::MimePart& part = m.parts[i];
+      blocks.push_back(DocumentBlock{DocumentBlock::ListItem{
+          "\u2022 ", attachment_line(attachment_name(part), attachment_media_type(part), part.bytes.size())}});
+    }
+    for (const std::uint32_t i : listed) {
       const mime::MimePart& part = m.parts[i];
       blocks.push_back(DocumentBlock{DocumentBlock::ListItem{
           "\u2022 ", attachment_line(attachment_name(part), attachment_media_type(part), part.bytes.size())}});
@@ -339,6 +402,144 @@ void append_attachment_lines(const mime::MimeMessage& m, const std::unordered_se
     }
     notices.emplace_back("mail signature was not checked");
   }
+}
+
+// Attached messages are shown this many levels deep; a deeper one is listed as an attachment.
+constexpr int kMaxAttachedMessageDepth = 3;
+
+std::uint8_t nested_level(int depth) { return static_cast<std::uint8_t>(std::min(depth + 1, 6)); }
+
+std::string part_text_utf8(const mime::MimePart& part) {
+  return sanitize_mail_text(is_valid_utf8(part.bytes) ? std::string_view(part.bytes) : utf8_lossy(part.bytes));
+}
+
+bool is_delivery_status(const mime::MimePart& part) {
+  const mime::ContentType* ct = part.content_type();
+  return ct != nullptr && (ct->is("message", "delivery-status") || ct->is("message", "global-delivery-status"));
+}
+
+bool is_returned_headers(const mime::MimePart& part) {
+  const mime::ContentType* ct = part.content_type();
+  return ct != nullptr && (ct->is("text", "rfc822-headers") || ct->is("message", "global-headers"));
+}
+
+// A delivery report (RFC 3464): its field groups (the message's, then one per recipient),
+// one row per field, a folded value joined onto one line.
+void append_delivery_status(const mime::MimePart& part, int depth, std::vector<DocumentBlock>& blocks) {
+  blocks.push_back(DocumentBlock{DocumentBlock::Heading{"Delivery report", nested_level(depth + 1)}});
+  std::string row;
+  auto flush = [&] {
+    const std::string shown = collapse_whitespace(row);
+    if (!shown.empty()) blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{shown}});
+    row.clear();
+  };
+  const std::string text = part_text_utf8(part);
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t lf = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, lf - at);
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      row += ' ';
+      row += line;
+    } else {
+      flush();
+      row = line;
+    }
+    at = lf + 1;
+  }
+  flush();
+}
+
+Status append_message_content(const mime::MimeMessage& m, int depth, const ConvertOptions& options,
+                              std::uint64_t& body_bytes, bool& shown_text, std::vector<DocumentBlock>& blocks,
+                              std::vector<std::string>& notices);
+
+// A message attached to this one, shown as a message of its own under a deeper heading;
+// false when its bytes hold no message that can be shown (it is then listed instead).
+Result<bool> append_attached_message(const mime::MimePart& part, int depth, const ConvertOptions& options,
+                                     std::uint64_t& body_bytes, bool& shown_text, std::vector<DocumentBlock>& blocks,
+                                     std::vector<std::string>& notices) {
+  std::optional<mime::MimeMessage> parsed = mime::parse_mime_message(part.bytes);
+  if (!parsed || parsed->parts.size() > kMaxMailParts) return false;
+  blocks.push_back(DocumentBlock{DocumentBlock::Rule{}});
+  for (DocumentBlock& b : mail_head_blocks(parsed->parts[0], mail_title(parsed->parts[0]), nested_level(depth))) {
+    if (!std::holds_alternative<DocumentBlock::Rule>(b.v)) blocks.push_back(std::move(b));
+  }
+  LQ_TRY(append_message_content(*parsed, depth, options, body_bytes, shown_text, blocks, notices));
+  return true;
+}
+
+// The attachments shown in the body's place, in message order: attached messages (to the
+// depth limit), delivery reports and returned headers. Their blocks go to `shown_blocks`.
+Status append_shown_attachments(const mime::MimeMessage& m, int depth, const ConvertOptions& options,
+                                std::uint64_t& body_bytes, bool& shown_text, std::unordered_set<std::uint32_t>& shown,
+                                std::vector<DocumentBlock>& shown_blocks, std::vector<std::string>& notices) {
+  for (const std::uint32_t i : m.attachments) {
+    if (i >= m.parts.size()) continue;
+    const mime::MimePart& part = m.parts[i];
+    if (part.kind == mime::BodyKind::Message && depth < kMaxAttachedMessageDepth) {
+      LQ_ASSIGN_OR_RETURN(const bool attached, append_attached_message(part, depth + 1, options, body_bytes, shown_text,
+                                                                       shown_blocks, notices));
+      if (attached) shown.insert(i);
+    } else if (is_delivery_status(part)) {
+      append_delivery_status(part, depth, shown_blocks);
+      shown.insert(i);
+      shown_text = true;
+    } else if (is_returned_headers(part)) {
+      shown_blocks.push_back(
+          DocumentBlock{DocumentBlock::Heading{"Returned message headers", nested_level(depth + 1)}});
+      plain_text_as_written(shown_blocks,
+                            part.kind == mime::BodyKind::Binary ? part_text_utf8(part) : sanitize_mail_text(part.text));
+      shown.insert(i);
+      shown_text = true;
+    }
+  }
+  return ok_status();
+}
+
+// The body of a parsed message, its attachment lines and the parts shown in the body's
+// place. `body_bytes` is the decoded body size of the whole message so far, under one cap;
+// `shown_text` is raised when any text was shown.
+Status append_message_content(const mime::MimeMessage& m, int depth, const ConvertOptions& options,
+                              std::uint64_t& body_bytes, bool& shown_text, std::vector<DocumentBlock>& blocks,
+                              std::vector<std::string>& notices) {
+  // The HTML body, when the HTML list holds an HTML part, with the inline images of the first.
+  std::vector<std::uint32_t> candidates;
+  for (const std::uint32_t i : m.html_body) {
+    if (i < m.parts.size() && is_html_part(m.parts[i])) candidates.push_back(i);
+  }
+  MimeImageSet images;
+  if (!candidates.empty()) {
+    images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
+    for (const std::string& w : images.warnings) add_warning_to_list(notices, w);
+  }
+  const bool plain_path = candidates.empty();
+  MailBodyState body;
+  body.body_bytes = body_bytes;
+  body.image_budget = images.budget;
+  LQ_TRY(append_mail_body(m, plain_path, images, options, body, blocks, notices));
+  shown_text = shown_text || (body.any_part && body.any_text);
+  std::unordered_set<std::uint32_t> shown;
+  std::vector<DocumentBlock> shown_blocks;
+  LQ_TRY(append_shown_attachments(m, depth, options, body.body_bytes, shown_text, shown, shown_blocks, notices));
+  body_bytes = body.body_bytes;
+  if (depth == 0 && !shown_text) notices.emplace_back(kNoBodyNotice);
+  const std::unordered_set<std::uint32_t> used_parts =
+      plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(body.used_keys, images.label_parts);
+  // Images drawn in body order are neither attachments nor resources left out.
+  std::unordered_set<std::uint32_t> drawn_resources;
+  for (const auto& [label, at] : images.label_parts) {
+    if (body.drawn.contains(at)) drawn_resources.insert(at);
+  }
+  shown.insert(body.drawn.begin(), body.drawn.end());
+  const std::uint64_t embedded =
+      images.embedded_parts > drawn_resources.size() ? images.embedded_parts - drawn_resources.size() : 0;
+  append_attachment_lines(m, used_parts, shown, body.listed, embedded, blocks, notices);
+  for (DocumentBlock& b : shown_blocks) blocks.push_back(std::move(b));
+  if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
+    add_warning_to_list(notices, "one or more mail MIME parts contain transfer-encoding errors");
+  }
+  return ok_status();
 }
 
 Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOptions& options, std::string_view format_id,
@@ -373,25 +574,9 @@ Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOption
     notices.push_back("encrypted mail message (" + kind + ") was not decrypted");
     return emit_mail_pages(std::move(blocks), std::move(notices), title, options, format_id, page_offset, sink);
   }
-  // The HTML body, when the HTML list holds an HTML part, with the inline images of the first.
-  std::vector<std::uint32_t> candidates;
-  for (const std::uint32_t i : m.html_body) {
-    if (i < m.parts.size() && is_html_part(m.parts[i])) candidates.push_back(i);
-  }
-  MimeImageSet images;
-  if (!candidates.empty()) {
-    images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
-    for (const std::string& w : images.warnings) notices.push_back(w);
-  }
-  const bool plain_path = candidates.empty();
-  MailBodyState body;
-  LQ_TRY(append_mail_body(m, plain_path, images, options, body, blocks, notices));
-  const std::unordered_set<std::uint32_t> used_parts =
-      plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(body.used_keys, images.label_parts);
-  append_attachment_lines(m, used_parts, images.embedded_parts, blocks, notices);
-  if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
-    notices.emplace_back("one or more mail MIME parts contain transfer-encoding errors");
-  }
+  std::uint64_t body_bytes = 0;
+  bool shown_text = false;
+  LQ_TRY(append_message_content(m, 0, options, body_bytes, shown_text, blocks, notices));
   return emit_mail_pages(std::move(blocks), std::move(notices), title, options, format_id, page_offset, sink);
 }
 

@@ -9,9 +9,10 @@
 // Bounds: at most kMaxMimeParts parts are built (one more than the renderer accepts, so the
 // renderer can refuse the message), multiparts nest at most kMaxMimeDepth deep (deeper ones
 // are kept as one opaque part), and decoded bodies are never larger than their encoded
-// bytes. Attached messages stay whole, as attachments: they are never parsed, so they
-// cannot nest at all. A multipart without its closing boundary keeps what it read; damaged
-// transfer encodings decode what they can and mark the part.
+// bytes. Attached messages stay whole, as attachments: this pass does not parse them; the
+// renderer parses each one it shows as a message of its own. A multipart without its
+// closing boundary keeps what it read; damaged transfer encodings decode what they can and
+// mark the part.
 //
 // Everything is plain owned data; nothing is kept between calls.
 #pragma once

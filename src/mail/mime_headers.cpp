@@ -15,8 +15,14 @@ namespace {
 
 constexpr bool is_mime_wsp(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// One encoded word "=?charset?B|Q?text?=" at `at`; its decoded text and its end offset.
-std::optional<std::pair<std::string, std::size_t>> encoded_word_at(std::string_view raw, std::size_t at) {
+struct EncodedWord {
+  std::string_view charset;
+  std::string bytes;  // still in that charset
+  std::size_t end = 0;
+};
+
+// One encoded word "=?charset?B|Q?text?=" at `at`: its charset, its bytes and its end offset.
+std::optional<EncodedWord> encoded_word_at(std::string_view raw, std::size_t at) {
   if (raw.substr(at, 2) != "=?") return std::nullopt;
   const std::size_t q1 = raw.find('?', at + 2);
   if (q1 == std::string_view::npos || q1 + 2 >= raw.size() || raw[q1 + 2] != '?') return std::nullopt;
@@ -39,7 +45,7 @@ std::optional<std::pair<std::string, std::size_t>> encoded_word_at(std::string_v
   } else {
     return std::nullopt;
   }
-  return std::pair{decode_charset(bytes, charset), end + 2};
+  return EncodedWord{charset, std::move(bytes), end + 2};
 }
 
 // Raw header text (8-bit bytes) as UTF-8: valid UTF-8 stays, anything else reads as
@@ -184,14 +190,25 @@ std::string decode_rfc2047_text(std::string_view raw) {
   std::size_t at = 0;
   std::size_t plain_start = 0;
   bool last_was_word = false;
+  // Adjacent encoded words of one charset are decoded together: a writer may cut a
+  // multi-byte character between two of them.
+  std::string_view pending_charset;
+  std::string pending;
+  auto flush = [&] {
+    if (!pending.empty()) out += decode_charset(pending, pending_charset);
+    pending.clear();
+  };
   while (at < raw.size()) {
     if (raw[at] == '=' && at + 1 < raw.size() && raw[at + 1] == '?') {
       if (auto word = encoded_word_at(raw, at)) {
         std::string_view between = raw.substr(plain_start, at - plain_start);
         // White space between two encoded words is dropped.
-        if (!(last_was_word && trim_ascii_white_space(between).empty())) out += raw_header_text(between);
-        out += word->first;
-        at = word->second;
+        const bool adjacent = last_was_word && trim_ascii_white_space(between).empty();
+        if (!adjacent || !equals_ascii_ci(word->charset, pending_charset)) flush();
+        if (!adjacent) out += raw_header_text(between);
+        pending_charset = word->charset;
+        pending += word->bytes;
+        at = word->end;
         plain_start = at;
         last_was_word = true;
         continue;
@@ -200,6 +217,7 @@ std::string decode_rfc2047_text(std::string_view raw) {
     if (!is_mime_wsp(raw[at])) last_was_word = false;
     ++at;
   }
+  flush();
   out += raw_header_text(raw.substr(plain_start));
   return out;
 }

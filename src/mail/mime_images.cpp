@@ -117,7 +117,61 @@ bool signature_matches(std::string_view bytes, std::string_view mime) {
   return bytes.size() >= 3 && bytes.starts_with("\xFF\xD8\xFF");
 }
 
+const char* cid_refusal_notice(MimeImageRefusal refusal) {
+  switch (refusal) {
+    case MimeImageRefusal::Type: return "unsupported MIME CID image type was omitted";
+    case MimeImageRefusal::Size: return "MIME CID image exceeds the 8388608-byte limit and was omitted";
+    case MimeImageRefusal::Signature: return "MIME CID image bytes did not match their declared type";
+    case MimeImageRefusal::Malformed: return "malformed MIME CID image was omitted";
+    case MimeImageRefusal::Pixels: return kPixelNotice.data();
+    case MimeImageRefusal::Bytes:
+      return "MIME Content-ID/Location images exceeded the total embedded image-byte budget";
+    case MimeImageRefusal::None: break;
+  }
+  return "";
+}
+
 }  // namespace
+
+PreparedMimeImage prepare_mime_image(const mime::MimePart& part, const MimeImageBudget& budget) {
+  PreparedMimeImage out;
+  const mime::ContentType* ct = part.content_type();
+  const std::optional<std::string_view> mime_type =
+      ct != nullptr && equals_ascii_ci(ct->type, "image") ? image_mime_type(*ct) : std::nullopt;
+  const std::string& bytes = part.bytes;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> dims;
+  if (!mime_type) {
+    out.refusal = MimeImageRefusal::Type;
+  } else if (bytes.size() > kMaxImageBytes) {
+    out.refusal = MimeImageRefusal::Size;
+  } else if (!signature_matches(bytes, *mime_type)) {
+    out.refusal = MimeImageRefusal::Signature;
+  } else if (dims = probe_image_dimensions(bytes, *mime_type); !dims) {
+    out.refusal = MimeImageRefusal::Malformed;
+  } else {
+    out.pixels = std::uint64_t{dims->first} * dims->second;
+    if (dims->first == 0 || dims->second == 0 || out.pixels > kMaxImagePixels ||
+        saturating_add(budget.pixels, out.pixels) > kMaxTotalPixels) {
+      out.refusal = MimeImageRefusal::Pixels;
+    } else if (saturating_add(budget.bytes, bytes.size()) > kMaxTotalImageBytes) {
+      out.refusal = MimeImageRefusal::Bytes;
+    }
+  }
+  if (out.refusal != MimeImageRefusal::None) return out;
+  std::string uri = "data:" + std::string(*mime_type) + ";base64,";
+  uri.reserve(uri.size() + (bytes.size() + 2) / 3 * 4);
+  append_base64(uri, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  out.image = EmbeddedImage{std::move(uri), dims->first, dims->second};
+  return out;
+}
+
+bool charge_mime_image(const PreparedMimeImage& image, std::uint64_t part_bytes, MimeImageBudget& budget) {
+  if (saturating_add(budget.uri, image.image.data_uri.size()) > kMaxTotalDataUri) return false;
+  budget.uri = saturating_add(budget.uri, image.image.data_uri.size());
+  budget.pixels = saturating_add(budget.pixels, image.pixels);
+  budget.bytes = saturating_add(budget.bytes, part_bytes);
+  return true;
+}
 
 MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::uint32_t html_part,
                                  MimeImageMode mode) {
@@ -128,9 +182,6 @@ MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::
     bases = part_bases(parts, set.warnings);
     set.base_url = html_part < parts.size() ? bases.own[html_part] : std::string("thismessage:/");
   }
-  std::uint64_t pixel_total = 0;
-  std::uint64_t byte_total = 0;
-  std::uint64_t uri_total = 0;
   for (std::uint32_t index = 0; index < parts.size(); ++index) {
     const mime::MimePart& part = parts[index];
     const mime::ContentType* ct = part.content_type();
@@ -161,54 +212,30 @@ MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::
       }
     }
     if (labels.empty()) continue;
-    const std::optional<std::string_view> mime_type = image_mime_type(*ct);
-    if (!mime_type) {
-      add_notice(set.warnings, "unsupported MIME CID image type was omitted");
+    const PreparedMimeImage prepared = prepare_mime_image(part, set.budget);
+    if (prepared.refusal != MimeImageRefusal::None) {
+      add_notice(set.warnings, cid_refusal_notice(prepared.refusal));
       continue;
     }
-    const std::string& bytes = part.bytes;
-    if (bytes.size() > kMaxImageBytes) {
-      add_notice(set.warnings, "MIME CID image exceeds the 8388608-byte limit and was omitted");
-      continue;
-    }
-    if (!signature_matches(bytes, *mime_type)) {
-      add_notice(set.warnings, "MIME CID image bytes did not match their declared type");
-      continue;
-    }
-    const auto dims = probe_image_dimensions(bytes, *mime_type);
-    if (!dims) {
-      add_notice(set.warnings, "malformed MIME CID image was omitted");
-      continue;
-    }
-    const std::uint64_t pixels = std::uint64_t{dims->first} * dims->second;
-    if (dims->first == 0 || dims->second == 0 || pixels > kMaxImagePixels ||
-        saturating_add(pixel_total, pixels) > kMaxTotalPixels) {
-      add_notice(set.warnings, kPixelNotice);
-      continue;
-    }
-    if (saturating_add(byte_total, bytes.size()) > kMaxTotalImageBytes) {
-      add_notice(set.warnings, "MIME Content-ID/Location images exceeded the total embedded image-byte budget");
-      continue;
-    }
-    std::string uri = "data:" + std::string(*mime_type) + ";base64,";
-    uri.reserve(uri.size() + (bytes.size() + 2) / 3 * 4);
-    append_base64(uri, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const std::string& uri = prepared.image.data_uri;
+    const std::uint64_t pixels = prepared.pixels;
+    const std::pair<std::uint32_t, std::uint32_t> size{prepared.image.width, prepared.image.height};
     bool inserted = false;
     for (std::string& label : labels) {
       if (set.images.contains(label)) {
         add_notice(set.warnings, "duplicate MIME image reference label was omitted");
-      } else if (saturating_add(uri_total, uri.size()) > kMaxTotalDataUri) {
+      } else if (saturating_add(set.budget.uri, uri.size()) > kMaxTotalDataUri) {
         add_notice(set.warnings, "MIME Content-ID/Location images exceeded the total embedded data-URI budget");
       } else {
         set.label_parts.emplace(label, index);
-        set.images.emplace(std::move(label), EmbeddedImage{uri, dims->first, dims->second});
-        uri_total = saturating_add(uri_total, uri.size());
+        set.images.emplace(std::move(label), EmbeddedImage{uri, size.first, size.second});
+        set.budget.uri = saturating_add(set.budget.uri, uri.size());
         inserted = true;
       }
     }
     if (inserted) {
-      pixel_total = saturating_add(pixel_total, pixels);
-      byte_total = saturating_add(byte_total, bytes.size());
+      set.budget.pixels = saturating_add(set.budget.pixels, pixels);
+      set.budget.bytes = saturating_add(set.budget.bytes, part.bytes.size());
       ++set.embedded_parts;
     }
   }

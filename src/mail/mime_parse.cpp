@@ -291,7 +291,8 @@ void classify(MimeMessage& m, const std::vector<std::uint32_t>& parts, std::stri
     const std::string type = part_media_type(part);
     const bool is_multipart = part.kind == BodyKind::Multipart;
     const bool inline_media = is_inline_media(part);
-    const bool is_inline = !is_attachment_disposition(part) &&
+    // A digest's part without a Content-Type is an attached message, never a text body.
+    const bool is_inline = part.kind != BodyKind::Message && !is_attachment_disposition(part) &&
                            (type == "text/plain" || type == "text/html" || inline_media) &&
                            (i == 0 || (multipart_type != "related" && (inline_media || !part_has_name(part))));
     if (is_multipart) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/ascii.hpp"
+#include "base/path_names.hpp"
 #include "base/text_utf8.hpp"
 #include "mail/internal.hpp"
 #include "sniff/sniff_head.hpp"
@@ -145,6 +146,10 @@ std::vector<DocumentBlock> vcard_blocks(const mail::VcardCard& card, const std::
 ConvertResult convert_vcard(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, kMaxVcardBytes);
   LQ_ASSIGN_OR_RETURN(const std::string bytes, mail::read_capped_input(input_path, cap, "vCard"));
+  // A .vcf file may hold genomic variants or contacts; an empty one is neither, and is told
+  // so in words that fit both.
+  if (lower_path_extension(input_path) == "vcf" && trim_unicode_white_space(bytes).empty())
+    return ConvertError::invalid("VCF input is empty: it holds neither variant records nor vCard cards");
   return mail::convert_vcard_bytes(bytes, options, sink);
 }
 

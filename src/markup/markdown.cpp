@@ -56,7 +56,8 @@ ConvertResult convert_markdown(const Path& input_path, const ConvertOptions& opt
   Warnings warnings = std::move(images.warnings);
   if (!images.images.empty()) add_warning_to_list(warnings, kMarkdownImageNotice);
 
-  MarkdownBlocks parsed = parse_markdown_blocks(text, images.images);
+  // TeX math ("$...$", "$$...$$") is set as formulas, as Markdown readers commonly do.
+  MarkdownBlocks parsed = parse_markdown_blocks_with_math(text, images.images);
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);
   if (parsed.blocks.empty()) return ConvertError::invalid("Markdown document contains no renderable content");
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));

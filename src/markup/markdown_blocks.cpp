@@ -92,8 +92,6 @@ std::string_view drop_indent(std::string_view line, std::size_t columns) {
 
 // Block quotes nest this deep; deeper quote markers are text.
 constexpr int kMaxQuoteDepth = 16;
-// The mark that sets a quoted paragraph off: a bar and the indentation after it.
-constexpr std::string_view kQuoteMark = "\xE2\x94\x82 ";
 
 class BlockGrammar {
  public:
@@ -139,8 +137,15 @@ class BlockGrammar {
     if (starts_fence(t)) return fenced_code(i, t.substr(0, 3));
     if (t.starts_with('#')) {
       const std::size_t k = t.find_first_not_of('#') == std::string_view::npos ? t.size() : t.find_first_not_of('#');
-      const std::string_view rest = trim_unicode_white_space(t.substr(k));
+      std::string_view rest = trim_unicode_white_space(t.substr(k));
       if (k <= 6 && !rest.empty()) {
+        // A closing run of "#" after a space (or alone) is no part of the heading.
+        const std::size_t hashes = rest.find_last_not_of('#');
+        if (hashes == std::string_view::npos) {
+          rest = {};
+        } else if (hashes + 1 < rest.size() && (rest[hashes] == ' ' || rest[hashes] == '\t')) {
+          rest = trim_unicode_white_space(rest.substr(0, hashes));
+        }
         push_heading(rest, static_cast<std::uint8_t>(k));
         return i + 1;
       }
@@ -153,11 +158,38 @@ class BlockGrammar {
     if (t.starts_with('|')) return table(i);
     if (list_item(lines_[i], t)) {
       in_list_ = true;
+      if (starts_fence(open_item_->raw)) return fenced_item(i, indent_width(lines_[i]));
       const std::size_t next = list_continuation(i + 1, indent_width(lines_[i]));
       finish_item();
       return next;
     }
     return paragraph(i, t);
+  }
+
+  // A list item whose text opens a fence: the item's marker, then the code block of the
+  // lines under it up to the closing fence (or to the first line not indented under the item,
+  // which ends the item and the fence with it).
+  std::size_t fenced_item(std::size_t i, std::size_t indent) {
+    const std::string fence = open_item_->raw.substr(0, 3);
+    OpenItem item = std::move(*open_item_);
+    open_item_.reset();
+    push_item(std::move(item.marker), "");
+    std::string text;
+    std::size_t j = i + 1;
+    for (bool first = true; j < lines_.size(); ++j) {
+      const std::string_view raw = lines_[j];
+      const std::string_view tj = trim_unicode_white_space(raw);
+      if (!tj.empty() && indent_width(raw) < indent + 2) break;
+      if (tj.starts_with(fence)) {
+        ++j;
+        break;
+      }
+      if (!first) text.push_back('\n');
+      first = false;
+      text.append(drop_indent(raw, indent + 2));
+    }
+    push(DocumentBlock::CodeBlock{std::move(text)});
+    return j;
   }
 
   static bool is_list_line(std::string_view t) {
@@ -252,18 +284,25 @@ class BlockGrammar {
     return body.next;
   }
 
-  // A block quote: its lines without their ">" (and one space after it), lazy continuation
-  // lines included, read as Markdown blocks of their own; its paragraphs and list items are
-  // set off by a quote bar, its headings and code stay what they are.
+  // A block quote: its lines without their ">" (and one space after it) read as Markdown
+  // blocks of their own, each standing one quote deeper (indented, a bar beside it). A line
+  // without ">" continues the quote only as more text of a paragraph (a lazy line); one that
+  // opens a block of its own (a rule, a fence, a heading, a list item) ends the quote.
   std::size_t quote(std::size_t i, std::string_view) {
     std::string inner;
     std::size_t j = i;
+    bool in_paragraph = false;
     for (; j < lines_.size(); ++j) {
       std::string_view tj = trim_unicode_white_space(lines_[j]);
       if (tj.empty()) break;
       if (tj.starts_with('>')) {
         tj = tj.substr(1);
         if (tj.starts_with(' ')) tj.remove_prefix(1);
+        const std::string_view content = trim_unicode_white_space(tj);
+        in_paragraph = !content.empty() && !stops_paragraph(content) && !is_rule_line(content) &&
+                       !is_list_line(content) && !tj.starts_with("    ");
+      } else if (!in_paragraph || stops_paragraph(tj) || is_rule_line(tj) || is_list_line(tj)) {
+        break;
       }
       inner.append(tj);
       inner.push_back('\n');
@@ -275,20 +314,8 @@ class BlockGrammar {
     MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_ + 1).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) {
-      auto* rich = std::get_if<DocumentBlock::RichText>(&block.v);
-      if (auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
-        push(DocumentBlock::ListItem{std::string(kQuoteMark), std::move(p->text)});
-      } else if (auto* item = std::get_if<DocumentBlock::ListItem>(&block.v)) {
-        push(DocumentBlock::ListItem{std::string(kQuoteMark) + item->marker, std::move(item->text)});
-      } else if (rich && std::holds_alternative<RichTextKind::Paragraph>(rich->kind.v)) {
-        push(DocumentBlock::RichText{std::move(rich->runs),
-                                     RichTextKind{RichTextKind::ListItem{std::string(kQuoteMark)}}});
-      } else if (auto* rich_item = rich ? std::get_if<RichTextKind::ListItem>(&rich->kind.v) : nullptr) {
-        rich_item->marker.insert(0, kQuoteMark);
-        out_.blocks.push_back(std::move(block));
-      } else {
-        out_.blocks.push_back(std::move(block));
-      }
+      if (block.quote_depth < UINT8_MAX) ++block.quote_depth;
+      out_.blocks.push_back(std::move(block));
     }
     return j;
   }

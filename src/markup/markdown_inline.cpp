@@ -23,7 +23,8 @@ namespace {
 
 using markup::NextByte;
 
-constexpr std::string_view kEscapable = "*_[]()#|~`\\";
+// Every ASCII punctuation character may be escaped.
+constexpr std::string_view kEscapable = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
 constexpr std::string_view kClosingPunctuation = ",.!?;:)\"";
 
 struct MarkdownEntity {
@@ -140,7 +141,24 @@ std::vector<std::size_t> match_brackets(std::string_view t) {
 // nothing (the "<" is text).
 enum class AngleSpan { LineBreak, Autolink, Tag, Text };
 
+// An absolute URI as an autolink holds it: a scheme of 2 to 32 letters, digits, "+", "." and
+// "-" (a letter first), a colon, then no space, control character or angle bracket.
+bool is_uri_autolink(std::string_view content) {
+  const std::size_t colon = content.find(':');
+  if (colon == std::string_view::npos || colon < 2 || colon > 32 || !is_ascii_letter(content[0])) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const char c = content[i];
+    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '+' && c != '.' && c != '-') return false;
+  }
+  for (std::size_t i = colon + 1; i < content.size(); ++i) {
+    const auto c = static_cast<unsigned char>(content[i]);
+    if (c <= 0x20 || c == 0x7F || c == '<' || c == '>') return false;
+  }
+  return true;
+}
+
 AngleSpan classify_angle_span(std::string_view content) {
+  if (is_uri_autolink(content)) return AngleSpan::Autolink;
   const std::string_view trimmed = trim_unicode_white_space(content);
   if (trimmed.size() <= 4) {
     const std::string lower = ascii_lower(trimmed);
@@ -653,6 +671,12 @@ class InlineScan {
     const std::size_t k = close_angle_.find(j + 1);
     if (k == std::string_view::npos) return 0;
     const std::string_view content = t_.substr(j + 1, k - j - 1);
+    // A tag's name begins with a letter (after "/" when it closes); "<" before anything else
+    // is text, unless a declaration, instruction or comment opens there.
+    const bool named = !content.empty() && (is_ascii_letter(content[0]) ||
+                                            (content[0] == '/' && content.size() > 1 && is_ascii_letter(content[1])) ||
+                                            content[0] == '!' || content[0] == '?');
+    if (!named) return 0;
     switch (classify_angle_span(content)) {
       case AngleSpan::LineBreak: out_.push_back('\n'); return k + 1;
       case AngleSpan::Autolink: out_.append(content); return k + 1;

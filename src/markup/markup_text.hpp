@@ -203,6 +203,9 @@ std::optional<std::uint64_t> parse_subtitle_timestamp(std::string_view text, boo
 std::string format_subtitle_timestamp(std::uint64_t ms);
 // RTF bytes from the header on: paragraphs, page breaks and pictures, with the notices.
 Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input);
+// The same, and the page size and margins the document and its first section set (A4 with
+// the default margins for what they leave out).
+Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input, PageGeometry& page);
 // DocBook: the content pass over the document under its event budget (the image pass and
 // the embedding come first in the converter).
 Result<MarkdownBlocks> walk_docbook(std::string_view text, const ImageMap& images, std::uint64_t event_limit);

@@ -784,7 +784,10 @@ class RstWalker {
     }
     if (one_of(name, kRstProseDirectives)) return body_blocks(line, body, {});
     warn(kRstUnsupported);
+    const std::size_t at = out_.blocks.size();
     body_blocks(line, body, {});
+    // A directive of no content but its argument (a module stub naming a file) shows that.
+    if (out_.blocks.size() == at && !d.argument.empty()) styled(d.argument, RichTextKind{RichTextKind::Paragraph{}});
   }
 
   // An admonition: its label before the first paragraph of its content, which begins on

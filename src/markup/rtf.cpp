@@ -334,7 +334,10 @@ class BodyReader {
       r_.text_bytes += 4;
       if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
       r_.paragraph += "    ";
+    } else if (page_word(word)) {
+      return word.next;
     } else if (n == "page" || n == "sect") {
+      if (n == "sect") r_.past_first_section = true;
       if (n == "sect" && !r_.section_noticed) {
         r_.section_noticed = true;
         r_.notice("RTF section breaks are approximated as page breaks");
@@ -372,6 +375,37 @@ class BodyReader {
       r_.notice(kStylingNotice);
     }
     return word.next;
+  }
+
+  // A page size, margin or orientation word of the document or of the first section; true
+  // when the word was one.
+  bool page_word(const ControlWord& word) {
+    struct Slot {
+      std::string_view document, section;
+      std::optional<std::int32_t> RtfPageWords::*field;
+    };
+    static constexpr Slot kSlots[] = {
+        {"paperw", "pgwsxn", &RtfPageWords::width}, {"paperh", "pghsxn", &RtfPageWords::height},
+        {"margl", "marglsxn", &RtfPageWords::left}, {"margr", "margrsxn", &RtfPageWords::right},
+        {"margt", "margtsxn", &RtfPageWords::top},  {"margb", "margbsxn", &RtfPageWords::bottom},
+    };
+    const std::string& n = word.name;
+    if (n == "landscape" || n == "lndscpsxn") {
+      if (n == "landscape") r_.document_page.landscape = true;
+      if (n == "lndscpsxn" && !r_.past_first_section) r_.section_page.landscape = true;
+      return true;
+    }
+    for (const Slot& slot : kSlots) {
+      if (n == slot.document) {
+        if (word.parameter) r_.document_page.*slot.field = *word.parameter;
+        return true;
+      }
+      if (n == slot.section) {
+        if (word.parameter && !r_.past_first_section) r_.section_page.*slot.field = *word.parameter;
+        return true;
+      }
+    }
+    return false;
   }
 
   static char32_t typographic(std::string_view n) {
@@ -445,7 +479,34 @@ class BodyReader {
 
 }  // namespace rtf
 
+namespace {
+
+// The page the words give: the first section's over the document's, twips to points, a
+// landscape flag turning a portrait size; what is not given keeps the default.
+PageGeometry rtf_page_geometry(const rtf::RtfPageWords& document, const rtf::RtfPageWords& section) {
+  PageGeometry page;
+  const auto take = [&](std::optional<std::int32_t> rtf::RtfPageWords::*field, double& target) {
+    const std::optional<std::int32_t> twips = (section.*field) ? section.*field : document.*field;
+    if (twips && *twips >= 0) target = *twips / 20.0;
+  };
+  take(&rtf::RtfPageWords::width, page.width);
+  take(&rtf::RtfPageWords::height, page.height);
+  take(&rtf::RtfPageWords::left, page.left);
+  take(&rtf::RtfPageWords::right, page.right);
+  take(&rtf::RtfPageWords::top, page.top);
+  take(&rtf::RtfPageWords::bottom, page.bottom);
+  if ((document.landscape || section.landscape) && page.width < page.height) std::swap(page.width, page.height);
+  return checked_page_geometry(page);
+}
+
+}  // namespace
+
 Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input) {
+  PageGeometry page;
+  return parse_rtf_blocks(input, page);
+}
+
+Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input, PageGeometry& page) {
   using namespace rtf;
   std::size_t pos = 0;
   while (pos < input.size() &&
@@ -458,6 +519,7 @@ Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input) {
   BodyReader body(input);
   LQ_TRY(body.run(pos));
   Reader& r = body.reader();
+  page = rtf_page_geometry(r.document_page, r.section_page);
   return MarkdownBlocks{std::move(r.blocks), std::move(r.notices)};
 }
 
@@ -465,7 +527,8 @@ ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options,
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, options.max_input_bytes, "RTF input"));
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_rtf_blocks(input));
+  PageGeometry page;
+  LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_rtf_blocks(input, page));
   const bool renderable = std::any_of(parsed.blocks.begin(), parsed.blocks.end(), [](const DocumentBlock& b) {
     return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v);
   });
@@ -474,7 +537,7 @@ ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options,
   warnings.emplace_back(
       "RTF character/paragraph formatting, tables, page geometry, and section pagination are approximated");
   for (std::string& n : parsed.warnings) add_warning_to_list(warnings, n);
-  LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));
+  LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options, page));
   return warnings;
 }
 

@@ -26,6 +26,12 @@ struct GroupState {
   bool ignorable = false;
 };
 
+// The page words of the document and of its first section, in twips, as given.
+struct RtfPageWords {
+  std::optional<std::int32_t> width, height, left, right, top, bottom;
+  bool landscape = false;
+};
+
 struct PictureTotals {
   std::uint64_t pictures = 0;
   std::uint64_t image_bytes = 0;
@@ -61,6 +67,9 @@ struct Reader {
   bool invalid_ansi_noticed = false;
   bool first_picture_seen = false;
   PictureTotals pictures;
+  RtfPageWords document_page;  // \paperw, \margl, ... and \landscape
+  RtfPageWords section_page;   // \pgwsxn, \marglsxn, ... and \lndscpsxn of the first section
+  bool past_first_section = false;
 
   void notice(std::string_view text);
   Status flush_ansi();

@@ -101,6 +101,12 @@ bool sniff_ifc_text(std::string_view text) {
       p = close + 2;
       continue;
     }
+    // Both words begin with a letter of their own ('I' and 'F', in either case).
+    const char folded = ascii_lower(c);
+    if (folded != 'i' && folded != 'f') {
+      ++p;
+      continue;
+    }
     if (starts_with_ascii_ci(window.substr(p), kMarker)) marker_seen = true;
     if (starts_with_ascii_ci(window.substr(p), kKeyword) && (p == 0 || !is_ascii_alnum(window[p - 1]))) {
       const std::size_t after = p + kKeyword.size();

@@ -195,7 +195,10 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
   merge_odp_style_props(props, shape.inline_props);
   if (shape.text_style_name) merge_odp_style_props(props, resolve_odp_style(*shape.text_style_name, tables.paragraph));
   Paint fill = props.fill.value_or(PaintNone{});
-  Stroke stroke = props.stroke.value_or(no_stroke());
+  // A drawn shape whose styles leave the outline unset takes the format's default outline;
+  // a frame (text, picture) has none unless a style gives one.
+  const bool frame = shape.element == "frame" || shape.element == "text-box";
+  Stroke stroke = frame && odp_outline_unset(props) ? no_stroke() : odp_outline(props);
   // A custom shape whose geometry is unknown draws its text over an outline that paints
   // nothing; a polyline, an open path and a connector are lines.
   if (shape.element == "custom-shape" && shape.geometry.empty()) {

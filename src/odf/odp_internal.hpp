@@ -29,7 +29,11 @@ inline constexpr std::uint64_t kMaxOdpPages = 10000;
 struct OdpStyleProps {
   std::optional<double> font_size;
   std::optional<Paint> fill;
-  std::optional<Stroke> stroke;
+  // The outline's properties, each inherited on its own: draw:stroke (false for "none"),
+  // svg:stroke-color and svg:stroke-width.
+  std::optional<bool> stroke_drawn;
+  std::optional<std::string> stroke_color;
+  std::optional<double> stroke_width;
   std::optional<std::string> font_family;
   std::optional<std::string> text_color;
   std::optional<bool> bold;
@@ -37,6 +41,11 @@ struct OdpStyleProps {
 };
 
 void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source);
+// The outline the properties give, with the defaults of the format for what they leave
+// unset (drawn, black, the thinnest line); none when the stroke is "none".
+Stroke odp_outline(const OdpStyleProps& props);
+// True when the properties set no outline property at all.
+bool odp_outline_unset(const OdpStyleProps& props);
 
 struct OdpStyleTable {
   std::unordered_map<std::string, OdpStyleProps> styles;

@@ -55,17 +55,15 @@ void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
   } else if (const auto color = xml::attr_local(tag, "fill-color")) {
     props.fill = PaintSolid{xml::attr_hex_color(*color, "#ffffff"), 1};
   }
-  const std::optional<std::string> stroke = xml::attr_local(tag, "stroke");
-  if (stroke && equals_ascii_ci(*stroke, "none")) {
-    Stroke none;
-    props.stroke = none;
-  } else if (const auto color = xml::attr_local(tag, "stroke-color")) {
-    double width = 1;
-    if (const auto text = xml::attr_local(tag, "stroke-width")) {
-      const std::optional<double> parsed = parse_odf_length(*text);
-      if (parsed && *parsed >= 0 && *parsed <= 512) width = *parsed;
-    }
-    props.stroke = round_stroke(xml::attr_hex_color(*color, "#1f2937"), width);
+  if (const std::optional<std::string> stroke = xml::attr_local(tag, "stroke")) {
+    props.stroke_drawn = !equals_ascii_ci(*stroke, "none");
+  }
+  if (const auto color = xml::attr_local(tag, "stroke-color")) {
+    props.stroke_color = xml::attr_hex_color(*color, "#1f2937");
+  }
+  if (const auto text = xml::attr_local(tag, "stroke-width")) {
+    const std::optional<double> parsed = parse_odf_length(*text);
+    if (parsed && *parsed >= 0 && *parsed <= 512) props.stroke_width = *parsed;
   }
 }
 
@@ -117,11 +115,29 @@ std::optional<double> parse_odf_length(std::string_view text) {
 void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source) {
   if (source.font_size) target.font_size = source.font_size;
   if (source.fill) target.fill = source.fill;
-  if (source.stroke) target.stroke = source.stroke;
+  if (source.stroke_drawn) target.stroke_drawn = source.stroke_drawn;
+  if (source.stroke_color) target.stroke_color = source.stroke_color;
+  if (source.stroke_width) target.stroke_width = source.stroke_width;
   if (source.font_family) target.font_family = source.font_family;
   if (source.text_color) target.text_color = source.text_color;
   if (source.bold) target.bold = source.bold;
   if (source.italic) target.italic = source.italic;
+}
+
+Stroke odp_outline(const OdpStyleProps& props) {
+  if (!props.stroke_drawn.value_or(true)) return Stroke{};
+  const double width = props.stroke_width.value_or(0);
+  Stroke stroke = round_stroke(props.stroke_color.value_or("#000000"), width);
+  // Width 0 is a hairline: the thinnest line the device draws, at any scale.
+  if (width == 0) {
+    stroke.width = 1;
+    stroke.non_scaling = true;
+  }
+  return stroke;
+}
+
+bool odp_outline_unset(const OdpStyleProps& props) {
+  return !props.stroke_drawn && !props.stroke_color && !props.stroke_width;
 }
 
 OdpStyleProps parse_odp_style_props(const xml::XmlTag& tag, OdpPropertySet set) {

@@ -37,9 +37,12 @@ PointPageLabels finish_pcd_page(std::uint64_t points) {
 }
 
 PointPageLabels finish_las_page(std::uint64_t points) {
-  return {std::nullopt,          "las",
-          "LAS/LAZ Point Cloud", "LAS/LAZ point cloud preview with " + std::to_string(points) + " sampled points",
-          "las-point-cloud",     "las:point-cloud"};
+  return {std::nullopt,
+          "las",
+          "LAS/LAZ Point Cloud",
+          "LAS/LAZ point cloud preview with " + std::to_string(points) + " sampled points; Z is drawn as the up axis",
+          "las-point-cloud",
+          "las:point-cloud"};
 }
 
 PointPageLabels finish_e57_page(std::uint64_t page, std::uint64_t cloud, std::uint64_t points) {

@@ -151,6 +151,7 @@ struct GraphicsState {
   double miter_limit = 10;
   std::vector<double> dash;
   double dash_offset = 0;
+  double flat = 1;
   std::string path;  // device space, SVG path data
   bool path_has_segments = false;
   std::optional<std::pair<double, double>> current;  // device space
@@ -209,6 +210,9 @@ struct Interpreter {
   std::uint64_t inline_image_bytes = 0;
   // The error that ended the program before its end, if one did.
   std::optional<ConvertError> stop_error;
+  // The undefined name skipped last, and the operation count then.
+  std::string last_undefined;
+  std::uint64_t last_undefined_at = 0;
   // Arrays and dictionaries that had an array or dictionary stored into them after they were
   // made. Every reference cycle a program builds runs through one of them (an object made
   // from others can only point at older ones), so emptying them when the interpreter ends

@@ -104,6 +104,20 @@ void set_color(Interpreter& in, double r, double g, double b) {
   in.gs.stroke = PaintSolid{color, 1};
 }
 
+// Hue, saturation and brightness, each 0 to 1, of a colour set as red, green and blue.
+std::array<double, 3> rgb_to_hsb(const std::array<double, 3>& rgb) {
+  const double high = std::max({rgb[0], rgb[1], rgb[2]});
+  const double low = std::min({rgb[0], rgb[1], rgb[2]});
+  const double range = high - low;
+  if (range <= 0) return {0, 0, high};
+  double hue = rgb[0] == high   ? (rgb[1] - rgb[2]) / range
+               : rgb[1] == high ? 2 + (rgb[2] - rgb[0]) / range
+                                : 4 + (rgb[0] - rgb[1]) / range;
+  hue /= 6;
+  if (hue < 0) hue += 1;
+  return {hue, range / high, high};
+}
+
 // The hue, saturation and brightness of sethsbcolor as the colour it sets.
 void set_hsb_color(Interpreter& in, const double (&c)[3]) {
   const double h = std::fmod(std::clamp(c[0], 0.0, 1.0) * 6, 6), s = std::clamp(c[1], 0.0, 1.0), v = c[2];
@@ -166,7 +180,13 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   node.fill_rule = rule;
   node.fill = std::move(fill);
   node.stroke.paint = std::move(stroke);
-  node.stroke.width = std::clamp(gs.line_width * ctm_scale(gs.ctm), 0.1, 100.0);
+  // Width 0 asks for the thinnest line the device can draw: one pixel at any scale.
+  if (gs.line_width == 0) {
+    node.stroke.width = 1;
+    node.stroke.non_scaling = true;
+  } else {
+    node.stroke.width = std::clamp(gs.line_width * ctm_scale(gs.ctm), 0.1, 100.0);
+  }
   node.stroke.line_cap = gs.cap;
   node.stroke.line_join = gs.join;
   node.stroke.miter_limit = gs.miter_limit;
@@ -485,6 +505,23 @@ Status run_colour_operator(Interpreter& in, Op op) {
     case Op::CurrentRgbcolor:
       for (double v : gs.rgb) LQ_TRY(push(in, Object{v}));
       return ok_status();
+    case Op::CurrentCmykcolor:
+      for (double v : gs.rgb) LQ_TRY(push(in, Object{1 - v}));
+      return push(in, Object{0.0});
+    case Op::CurrentHsbcolor: {
+      const auto [hue, saturation, brightness] = rgb_to_hsb(gs.rgb);
+      LQ_TRY(push(in, Object{hue}));
+      LQ_TRY(push(in, Object{saturation}));
+      return push(in, Object{brightness});
+    }
+    case Op::CurrentColorspace: {
+      auto items = std::make_shared<ArrayBody>();
+      items->push_back(Object{Name{"DeviceRGB", false}});
+      return push(in, Object{ArrayObj{items, false}});
+    }
+    // Overprinting has no meaning on one page of colour; the setting is taken and reads back false.
+    case Op::SetOverprint: return pop_n(in, 1, "setoverprint");
+    case Op::CurrentOverprint: return push(in, Object{false});
     default: return ok_status();
   }
 }
@@ -530,7 +567,24 @@ Status run_line_operator(Interpreter& in, Op op) {
       gs.dash_offset = std::isfinite(offset) ? offset : 0;
       return ok_status();
     }
-    case Op::Setflat: return pop_n(in, 1, "setflat");
+    case Op::Setflat: {
+      LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setflat"));
+      gs.flat = std::clamp(v, 0.2, 100.0);
+      return ok_status();
+    }
+    case Op::CurrentFlat: return push(in, Object{gs.flat});
+    case Op::CurrentLinecap: return push(in, Object{double(static_cast<int>(gs.cap))});
+    case Op::CurrentLinejoin: return push(in, Object{double(static_cast<int>(gs.join))});
+    case Op::CurrentMiterlimit: return push(in, Object{gs.miter_limit});
+    case Op::CurrentDash: {
+      auto items = std::make_shared<ArrayBody>();
+      for (double d : gs.dash) items->push_back(Object{d});
+      LQ_TRY(push(in, Object{ArrayObj{items, false}}));
+      return push(in, Object{gs.dash_offset});
+    }
+    // Strokes are not adjusted to device pixels; the setting is taken and reads back false.
+    case Op::SetStrokeAdjust: return pop_n(in, 1, "setstrokeadjust");
+    case Op::CurrentStrokeAdjust: return push(in, Object{false});
     default: return ok_status();
   }
 }
@@ -591,6 +645,15 @@ Status run_graphics_state_operator(Interpreter& in, Op op) {
       return ok_status();
     case Op::Showpage: return finish_page(in);
     case Op::Setpagedevice: return page_device(in);
+    case Op::CurrentPagedevice: {
+      auto size = std::make_shared<ArrayBody>();
+      size->push_back(Object{in.setup.width});
+      size->push_back(Object{in.setup.height});
+      auto device = std::make_shared<DictBody>();
+      device->entries["PageSize"] = Object{ArrayObj{size, false}};
+      device->depth = 2;
+      return push(in, Object{DictObj{device}});
+    }
     case Op::Copypage:
     case Op::Erasepage:
     default: return ok_status();

@@ -16,6 +16,8 @@ namespace lq::postscript {
 
 namespace {
 
+// How many steps after skipping an undefined name an error is blamed on that name.
+constexpr std::uint64_t kUndefinedBlameSteps = 8;
 constexpr std::string_view kBlockedWarning = "PostScript execution/file operators were blocked";
 
 struct OperatorTable {
@@ -497,16 +499,47 @@ Status op_put_interval(Machine& m, Op, std::string_view name) {
   return ConvertError::invalid("PostScript putinterval is out of range");
 }
 
-// Cvs and cvrs.
+// The digits of a number in a radix from 2 to 36, upper-case beyond 9. Outside radix 10 the
+// number is taken as a 32-bit integer, a negative one in two's complement.
+Result<std::string> radix_text(double value, double radix) {
+  if (!(radix >= 2 && radix <= 36) || radix != std::floor(radix)) {
+    return ConvertError::invalid("PostScript cvrs radix must be a whole number from 2 to 36");
+  }
+  const auto base = static_cast<std::uint32_t>(radix);
+  if (base == 10) return format_shortest_decimal(value);
+  if (!std::isfinite(value) || std::fabs(value) >= 4294967296.0) {
+    return ConvertError::invalid("PostScript cvrs number is out of range");
+  }
+  auto bits = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(value)));
+  std::string digits;
+  do {
+    digits.push_back("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[bits % base]);
+    bits /= base;
+  } while (bits != 0);
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+// Cvs, and cvrs (number, radix, string).
 Status op_convert_to_string(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;
-  if (op == Op::Cvrs) LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
   LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
+  std::optional<double> radix;
+  if (op == Op::Cvrs) {
+    LQ_ASSIGN_OR_RETURN(radix, pop_number(in, name));
+  }
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
   auto* d = std::get_if<StringObj>(&dst.v);
-  if (!d) return type_error(name);
-  const std::string text = object_text(o);
-  if (text.size() > d->text->size()) return ConvertError::invalid("PostScript cvs string is too short");
+  if (!d || (radix && !o.is_number())) return type_error(name);
+  std::string text;
+  if (radix) {
+    LQ_ASSIGN_OR_RETURN(text, radix_text(std::get<double>(o.v), *radix));
+  } else {
+    text = object_text(o);
+  }
+  if (text.size() > d->text->size()) {
+    return ConvertError::invalid("PostScript " + std::string(name) + " string is too short");
+  }
   d->text->replace(0, text.size(), text);
   return push(in, Object{StringObj{std::make_shared<std::string>(text), false}});
 }
@@ -930,6 +963,15 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
       LQ_TRY(push(in, Object{0.0}));
       LQ_TRY(push(in, Object{double(in.memory)}));
       return push(in, Object{double(kMaxMemoryBytes)});
+    // Programs that test for a particular interpreter by name find another one here.
+    case Op::Product: return push(in, Object{StringObj{std::make_shared<std::string>("lanternquill"), false}});
+    case Op::Revision: return push(in, Object{1.0});
+    case Op::SerialNumber: return push(in, Object{0.0});
+    // The clocks stand still, so a page converts the same way every time.
+    case Op::Realtime:
+    case Op::Usertime: return push(in, Object{0.0});
+    case Op::CurrentGlobal: return push(in, Object{false});
+    case Op::SetGlobal: return pop_any(in, name).ok() ? ok_status() : type_error(name);
     default: return unsupported_operator(in, name);
   }
 }
@@ -1007,6 +1049,8 @@ Status execute(Machine& m, const Object& given, bool from_lookup) {
     auto value = lookup(in, n->text);
     if (!value) {
       warn(in, "PostScript name '" + n->text.substr(0, 64) + "' is undefined and was skipped");
+      in.last_undefined = n->text.substr(0, 64);
+      in.last_undefined_at = in.operations;
       return ok_status();
     }
     object = std::move(*value);
@@ -1235,6 +1279,11 @@ Status run_program(Interpreter& in, std::string_view text) {
     while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) m.frames.pop_back();
     if (m.frames.empty()) {
       in.stop_error = std::move(status).error();
+      // An operator that fails for want of operands just after a name was skipped as
+      // undefined fails because of that name, so the error names it.
+      if (!in.last_undefined.empty() && in.operations - in.last_undefined_at <= kUndefinedBlameSteps) {
+        in.stop_error->message = "PostScript name '" + in.last_undefined + "' is undefined";
+      }
       break;
     }
     m.frames.pop_back();

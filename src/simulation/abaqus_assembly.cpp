@@ -75,7 +75,7 @@ Status expand_abaqus_scope(AbaqusScope& out, const AbaqusScope& source, const Ab
     }
     copy.clear();
     for (const std::uint64_t node : cell.node_ids) copy.push_back(ids.at(node));
-    out.cells.push_back(copy, cell.scalar);
+    out.cells.push_back(copy, cell.scalar, cell.solid_face);
   }
   return {};
 }
@@ -146,10 +146,6 @@ Result<Mesh> assemble_abaqus_mesh(AbaqusDeckState state) {
     warnings.emplace_back(
         "Abaqus higher-order element midside nodes are not used; straight corner-node edges are shown");
   }
-  if (std::any_of(out.z_values.begin(), out.z_values.end(),
-                  [](const auto& z) { return std::fabs(z.second) > 1e-12; })) {
-    warnings.emplace_back("Abaqus 3D coordinates are shown in the XY projection; Z depth is not represented");
-  }
   if (state.extra_node_fields_seen) {
     warnings.emplace_back(
         "Abaqus element records with more node fields than their type were read up to the type's node count");
@@ -157,6 +153,11 @@ Result<Mesh> assemble_abaqus_mesh(AbaqusDeckState state) {
   Mesh mesh;
   mesh.cells = std::move(out.cells);
   mesh.name = state.title ? *state.title : "Abaqus finite-element mesh";
+  // Every node keeps its z, so that the page shows the mesh in depth.
+  for (std::size_t slot = 0; slot < out.points.size(); ++slot) {
+    const auto z = out.z_values.find(out.points.id_at(slot));
+    if (z != out.z_values.end()) out.points.point_at(slot).z = z->second;
+  }
   mesh.points = std::move(out.points);
   mesh.warnings = std::move(warnings);
   return mesh;

@@ -37,6 +37,7 @@ struct AbaqusElementRow {
 };
 
 // The C3D rows come first, longest names first; the others match by prefix in order.
+// Rigid surface elements (R3D3, R3D4) are drawn as the shell facets they cover.
 constexpr std::array<AbaqusElementRow, 13> kAbaqusElements{{
     {"C3D20", 20, 8, 25},
     {"C3D15", 15, 6, 26},
@@ -45,8 +46,8 @@ constexpr std::array<AbaqusElementRow, 13> kAbaqusElements{{
     {"C3D6", 6, 6, 13},
     {"C3D5", 5, 5, 14},
     {"C3D4", 4, 4, 10},
-    {"CPS3 CPE3 CAX3 S3 M3D3", 3, 3, 5},
-    {"CPS4 CPE4 CAX4 S4 M3D4", 4, 4, 9},
+    {"CPS3 CPE3 CAX3 S3 M3D3 R3D3", 3, 3, 5},
+    {"CPS4 CPE4 CAX4 S4 M3D4 R3D4", 4, 4, 9},
     {"CPS6 CPE6 CAX6 S6", 6, 3, 22},
     {"CPS8 CPE8 CAX8 S8", 8, 4, 23},
     {"B21 B31 T2D2 T3D2", 2, 2, 3},
@@ -498,6 +499,23 @@ Status abaqus_positioning(AbaqusReader& r, std::string_view trimmed) {
                                "rotation");
 }
 
+// AVS UCD meshes share the .inp extension: after "#" comment lines, their first line holds
+// five counts (nodes, cells, node data, cell data, model data). An Abaqus deck opens with a
+// keyword line instead.
+bool looks_like_avs_ucd(std::string_view text) {
+  MeshLines lines(text);
+  std::string_view raw;
+  while (lines.next(raw)) {
+    const std::string_view trimmed = trim_abaqus_line(raw);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    const std::vector<std::string_view> counts = split_number_list(trimmed);
+    return counts.size() == 5 && std::all_of(counts.begin(), counts.end(), [](std::string_view count) {
+             return std::all_of(count.begin(), count.end(), [](char c) { return is_ascii_digit(c); });
+           });
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<Mesh> parse_abaqus_deck(std::string_view text) {
@@ -545,6 +563,9 @@ ConvertResult convert_abaqus(InputFile& input, const ConvertOptions& options, Di
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_mesh_input(input, limit, "Abaqus input exceeds maximum limit of " + std::to_string(limit)));
   LQ_TRY(check_mesh_text(bytes, "Abaqus input must be UTF-8/ASCII: ", false));
+  if (looks_like_avs_ucd(mesh_text(bytes))) {
+    return ConvertError::unsupported("the file is an AVS UCD mesh, not an Abaqus input deck; AVS UCD is not read");
+  }
   LQ_ASSIGN_OR_RETURN(Mesh mesh, parse_abaqus_deck(mesh_text(bytes)));
   return render_mesh(std::move(mesh), sink);
 }

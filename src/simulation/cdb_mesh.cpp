@@ -30,7 +30,6 @@ struct CdbReadState {
   bool nblock_seen = false;
   bool eblock_seen = false;
   std::uint64_t input_command_count = 0;
-  bool has_depth = false;
 };
 
 Result<std::int64_t> parse_ansys_int(std::string_view text, std::string_view label, std::size_t line) {
@@ -103,10 +102,9 @@ Status read_nblock(CdbReadState& st, MeshLines& lines) {
     }
     ++records;
     const auto node = static_cast<std::uint64_t>(*id);
-    if (!st.points.emplace(node, MeshPoint{*xyz[0], *xyz[1], std::nullopt}).second) {
+    if (!st.points.emplace(node, MeshPoint{*xyz[0], *xyz[1], std::nullopt, *xyz[2]}).second) {
       return ConvertError::invalid("duplicate ANSYS node ID " + std::to_string(node));
     }
-    if (std::fabs(*xyz[2]) > 1e-12) st.has_depth = true;
   }
   return ConvertError::invalid("ANSYS NBLOCK is missing its -1 terminator");
 }
@@ -185,10 +183,9 @@ Status read_node_command(CdbReadState& st, std::string_view line, std::size_t nu
   if (st.points.size() >= kCdbMaxNodes) {
     return ConvertError::limit("ANSYS node count exceeds " + std::to_string(kCdbMaxNodes));
   }
-  if (!st.points.emplace(static_cast<std::uint64_t>(id), MeshPoint{xyz[0], xyz[1], std::nullopt}).second) {
+  if (!st.points.emplace(static_cast<std::uint64_t>(id), MeshPoint{xyz[0], xyz[1], std::nullopt, xyz[2]}).second) {
     return ConvertError::invalid("duplicate ANSYS node ID " + std::to_string(id));
   }
-  if (std::fabs(xyz[2]) > 1e-12) st.has_depth = true;
   return {};
 }
 
@@ -253,8 +250,6 @@ Result<Mesh> parse_cdb_mesh(std::string_view text) {
     return ConvertError::invalid("ANSYS CDB input contains no NBLOCK/EBLOCK or N/EN mesh data");
   }
   Mesh mesh;
-  if (st.has_depth)
-    mesh.warnings.emplace_back("ANSYS CDB contains nonzero Z coordinates; the mesh is projected onto XY");
   if (st.input_command_count > 0) {
     mesh.warnings.push_back(std::to_string(st.input_command_count) +
                             " APDL input command(s) were ignored; no command or include was executed");

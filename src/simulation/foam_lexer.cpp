@@ -352,6 +352,7 @@ Result<FoamPatch> read_boundary_patch(FoamLexer& lexer, std::string_view name, s
   }
   if (Status s = lexer.expect_foam_punct('{', "boundary patch dictionary"); !s) return std::move(s).error();
   std::optional<std::uint64_t> start, faces;
+  bool empty = false;
   for (;;) {
     Result<std::optional<FoamToken>> t = lexer.next_foam_token();
     if (!t) return std::move(t).error();
@@ -370,13 +371,20 @@ Result<FoamPatch> read_boundary_patch(FoamLexer& lexer, std::string_view name, s
         return std::move(s).error();
       }
       (is_start ? start : faces) = *v;
-    } else if (Status s = lexer.skip_foam_statement(); !s) {
-      return std::move(s).error();
+    } else {
+      if (key == "type") {
+        // The patch type is looked at on a copy of the lexer; the statement is then skipped
+        // as any other.
+        FoamLexer ahead = lexer;
+        Result<std::optional<FoamToken>> value = ahead.next_foam_token();
+        if (value && *value && !(*value)->punct && (*value)->word == "empty") empty = true;
+      }
+      if (Status s = lexer.skip_foam_statement(); !s) return std::move(s).error();
     }
   }
   if (!start) return ConvertError::invalid("OpenFOAM patch '" + std::string(name) + "' is missing startFace");
   if (!faces) return ConvertError::invalid("OpenFOAM patch '" + std::string(name) + "' is missing nFaces");
-  return FoamPatch{*start, *faces};
+  return FoamPatch{*start, *faces, empty};
 }
 
 ConvertError too_many_patches() {

@@ -50,6 +50,7 @@ struct FoamFace {
 struct FoamPatch {
   std::uint64_t start = 0;
   std::uint64_t count = 0;
+  bool empty = false;  // of type empty: the front and back of a two-dimensional case
 };
 
 // Checks the header of a polyMesh file and returns a lexer standing after it.

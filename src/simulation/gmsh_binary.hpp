@@ -115,6 +115,12 @@ Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPoint
 Status read_gmsh_binary_data_section(GmshBinaryCursor& cursor, std::string_view kind, bool is_node_data,
                                      bool first_view, GmshScalarViews& views);
 Status read_gmsh_binary_element_node_data(GmshBinaryCursor& cursor, GmshScalarViews& views);
+// The four entity counts (points, curves, surfaces, volumes) that open an entity section,
+// together at most a million.
+Status read_gmsh_entity_counts(GmshBinaryCursor& cursor, const char* const (&labels)[4], std::uint64_t (&counts)[4]);
+// $Periodic, $GhostElements, $Parametrizations and $PartitionedEntities of binary MSH 4.1,
+// passed over by their recorded sizes; none for any other header.
+std::optional<Status> skip_gmsh_msh41_binary_extra_section(GmshBinaryCursor& cursor, std::string_view header);
 
 // Assembly: the collected elements as drawable cells, under the cell cap.
 Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,

@@ -53,18 +53,7 @@ Status skip_binary_entities(GmshBinaryCursor& cursor, bool v41) {
   static constexpr const char* kCountLabels[4] = {"point entity count", "curve entity count", "surface entity count",
                                                   "volume entity count"};
   std::uint64_t counts[4];
-  std::uint64_t total = 0;
-  for (int k = 0; k < 4; ++k) {
-    Result<std::uint64_t> n = read_gmsh_size_t(cursor, kCountLabels[k]);
-    if (!n) return std::move(n).error();
-    counts[k] = *n;
-  }
-  for (const std::uint64_t n : counts) {
-    if (total > UINT64_MAX - n) return ConvertError::limit("Gmsh entity count overflowed");
-    total += n;
-  }
-  if (total > kEntityTagLimit)
-    return ConvertError::limit("Gmsh entity count exceeds " + std::to_string(kEntityTagLimit));
+  if (Status s = read_gmsh_entity_counts(cursor, kCountLabels, counts); !s) return s;
   for (int kind = 0; kind < 4; ++kind) {
     for (std::uint64_t e = 0; e < counts[kind]; ++e) {
       Result<std::int32_t> tag = read_gmsh_i32(cursor, "entity tag");
@@ -110,7 +99,7 @@ Result<MeshPoint> read_binary_node_body(GmshBinaryCursor& cursor, const char* ve
       if (Result<double> u = read_gmsh_f64(cursor, "node parametric coordinate"); !u) return std::move(u).error();
     }
   }
-  return MeshPoint{xyz[0], xyz[1], std::nullopt};
+  return MeshPoint{xyz[0], xyz[1], std::nullopt, xyz[2]};
 }
 
 Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bool v41) {
@@ -314,6 +303,22 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
 }
 
 }  // namespace
+
+Status read_gmsh_entity_counts(GmshBinaryCursor& cursor, const char* const (&labels)[4], std::uint64_t (&counts)[4]) {
+  std::uint64_t total = 0;
+  for (int k = 0; k < 4; ++k) {
+    Result<std::uint64_t> n = read_gmsh_size_t(cursor, labels[k]);
+    if (!n) return std::move(n).error();
+    counts[k] = *n;
+  }
+  for (const std::uint64_t n : counts) {
+    if (total > UINT64_MAX - n) return ConvertError::limit("Gmsh entity count overflowed");
+    total += n;
+  }
+  if (total > kEntityTagLimit)
+    return ConvertError::limit("Gmsh entity count exceeds " + std::to_string(kEntityTagLimit));
+  return {};
+}
 
 Status skip_gmsh_msh40_binary_entities(GmshBinaryCursor& cursor) { return skip_binary_entities(cursor, false); }
 Status skip_gmsh_msh41_binary_entities(GmshBinaryCursor& cursor) { return skip_binary_entities(cursor, true); }

@@ -163,7 +163,7 @@ Status read_gmsh_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points) {
         std::fabs(xyz[2]) > kBinaryCoordinateLimit) {
       return ConvertError::invalid("Gmsh node coordinate is outside the supported range");
     }
-    if (!points.emplace(static_cast<std::uint64_t>(*tag), MeshPoint{xyz[0], xyz[1], std::nullopt}).second) {
+    if (!points.emplace(static_cast<std::uint64_t>(*tag), MeshPoint{xyz[0], xyz[1], std::nullopt, xyz[2]}).second) {
       return ConvertError::invalid("duplicate Gmsh node tag " + std::to_string(*tag));
     }
   }

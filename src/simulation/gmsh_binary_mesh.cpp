@@ -159,6 +159,7 @@ Status walk_section(GmshBinaryCursor& cursor, const std::string& line, MshBinary
   if (line == "$Periodic" || line == "$GhostElements" || line == "$Parametrizations" ||
       line == "$PartitionedEntities") {
     if (v22) return skip_gmsh_section(cursor, line);
+    if (!v40) return *skip_gmsh_msh41_binary_extra_section(cursor, line);
     return ConvertError::unsupported("binary Gmsh section '" + line + "' is not supported");
   }
   if (line.starts_with("$End")) {

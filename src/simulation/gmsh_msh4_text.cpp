@@ -40,7 +40,7 @@ Status read_text_node_body(GmshTokenStream& tokens, const Msh4TextVersion& versi
       if (!std::isfinite(*u)) return ConvertError::invalid("Gmsh node has a non-finite parametric coordinate");
     }
   }
-  points.insert_or_assign(tag, MeshPoint{xyz[0], xyz[1], std::nullopt});
+  points.insert_or_assign(tag, MeshPoint{xyz[0], xyz[1], std::nullopt, xyz[2]});
   return {};
 }
 

@@ -291,7 +291,7 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
         if (*tag == 0 || !std::isfinite(*x) || !std::isfinite(*y) || !std::isfinite(*z)) {
           return ConvertError::invalid("Gmsh node has a zero tag or non-finite coordinate");
         }
-        if (!mesh.points.emplace(*tag, MeshPoint{*x, *y, std::nullopt}).second) {
+        if (!mesh.points.emplace(*tag, MeshPoint{*x, *y, std::nullopt, *z}).second) {
           return ConvertError::invalid("duplicate Gmsh node tag " + std::to_string(*tag));
         }
       }

@@ -198,7 +198,6 @@ struct LsDynaDeckState {
   LsDynaExamples unsupported_elements;
   LsDynaExamples unsupported_nodes;
   bool higher_order_seen = false;
-  bool has_depth = false;
 };
 
 Status read_lsdyna_nodes(LsDynaDeckState& st, std::string_view text) {
@@ -234,8 +233,7 @@ Status read_lsdyna_nodes(LsDynaDeckState& st, std::string_view text) {
       LQ_ASSIGN_OR_RETURN(const double x, parse_lsdyna_real(fields[1], "node X", number));
       LQ_ASSIGN_OR_RETURN(const double y, parse_lsdyna_real(fields[2], "node Y", number));
       LQ_ASSIGN_OR_RETURN(const double z, parse_lsdyna_real(fields[3], "node Z", number));
-      st.points.emplace(id, MeshPoint{x, y, std::nullopt});
-      if (std::fabs(z) > 1e-12) st.has_depth = true;
+      st.points.emplace(id, MeshPoint{x, y, std::nullopt, z});
     }
   }
   return {};
@@ -459,9 +457,6 @@ Result<Mesh> parse_lsdyna_deck(std::string_view text) {
   if (st.higher_order_seen) {
     mesh.warnings.emplace_back(
         "LS-DYNA higher-order element midside nodes were omitted; straight corner-node edges are shown");
-  }
-  if (st.has_depth) {
-    mesh.warnings.emplace_back("LS-DYNA 3D coordinates are shown in the XY projection; Z depth is not represented");
   }
   mesh.cells = std::move(st.cells);
   mesh.name = st.title ? *st.title : "LS-DYNA Keyword mesh";

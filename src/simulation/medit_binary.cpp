@@ -192,8 +192,7 @@ class MeshbReader {
         LQ_ASSIGN_OR_RETURN(z, cursor_.real("vertex Z coordinate"));
       }
       if (Result<std::int64_t> ref = cursor_.integer("vertex reference"); !ref) return std::move(ref).error();
-      mesh_.points[i] = MeshPoint{x, y, std::nullopt};
-      if (std::fabs(z) > 1e-12) projected_z_ = true;
+      mesh_.points[i] = MeshPoint{x, y, std::nullopt, z};
     }
     if (cursor_.pos() != following) {
       return ConvertError::invalid("MEDIT binary Vertices records do not match their next-keyword offset");
@@ -242,9 +241,6 @@ class MeshbReader {
       return ConvertError::unsupported("MEDIT file has no supported Vertices and element sections");
     }
     if (skipped_) mesh_.warnings.push_back("MEDIT binary non-rendered, high-order, or solution sections were skipped");
-    if (projected_z_) {
-      mesh_.warnings.push_back("MEDIT 3D coordinates are shown in the XY projection; Z depth is not represented");
-    }
     mesh_.name = "MEDIT binary finite-element mesh";
     return std::move(mesh_);
   }
@@ -254,7 +250,6 @@ class MeshbReader {
   std::uint64_t elements_ = 0;
   bool vertices_read_ = false;
   bool skipped_ = false;
-  bool projected_z_ = false;
   Mesh mesh_;
 };
 

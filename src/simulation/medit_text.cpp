@@ -158,9 +158,6 @@ class MeditTextReader {
       return ConvertError::unsupported("MEDIT file has no supported Vertices and element sections");
     }
     if (!ended) mesh_.warnings.push_back("MEDIT file has no End section; the mesh body was read to EOF");
-    if (projected_z_) {
-      mesh_.warnings.push_back("MEDIT 3D coordinates are shown in the XY projection; Z depth is not represented");
-    }
     mesh_.name = "MEDIT finite-element mesh";
     return std::move(mesh_);
   }
@@ -274,8 +271,7 @@ class MeditTextReader {
       LQ_ASSIGN_OR_RETURN(const double xv, real(x, "vertex X"));
       LQ_ASSIGN_OR_RETURN(const double yv, real(y, "vertex Y"));
       if (Status s = reference(ref, "vertex"); !s) return s;
-      mesh_.points[i] = MeshPoint{xv, yv, std::nullopt};
-      if (std::fabs(z) > 1e-12) projected_z_ = true;
+      mesh_.points[i] = MeshPoint{xv, yv, std::nullopt, z};
     }
     counts_["vertices"] = n;
     return {};
@@ -393,7 +389,6 @@ class MeditTextReader {
   std::optional<std::uint64_t> dimension_;
   std::unordered_map<std::string, std::uint64_t> counts_;
   std::uint64_t elements_ = 0;
-  bool projected_z_ = false;
   Mesh mesh_;
 };
 

@@ -147,11 +147,15 @@ void MeshCells::hold_scalars() {
   has_scalar_.resize(ends_.size(), 0);
 }
 
-void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar) {
+void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar, bool solid_face) {
   if (budget_ != 0 && pushed_++ % stride_ != 0) return;
   ids_.insert(ids_.end(), ids.begin(), ids.end());
   if (scalar) hold_scalars();
+  // The flags start with the first face of a 3-D cell; the cells before it are not faces.
+  const bool flagged = solid_face || !solid_.empty();
+  if (flagged) solid_.resize(ends_.size(), 0);
   ends_.push_back(ids_.size());
+  if (flagged) solid_.push_back(solid_face ? 1 : 0);
   if (!has_scalar_.empty() || scalar) {
     scalars_.push_back(scalar.value_or(0));
     has_scalar_.push_back(scalar ? 1 : 0);
@@ -171,11 +175,13 @@ void MeshCells::halve() {
   // those at multiples of twice the stride.
   std::size_t kept = 0, kept_ids = 0, begin = 0;
   const bool scalars = !has_scalar_.empty();
+  const bool solid = !solid_.empty();
   for (std::size_t i = 0; i < ends_.size(); ++i) {
     const std::size_t end = ends_[i];
     if (i % 2 == 0) {
       for (std::size_t k = begin; k < end; ++k) ids_[kept_ids++] = ids_[k];
       ends_[kept] = kept_ids;
+      if (solid) solid_[kept] = solid_[i];
       if (scalars) {
         scalars_[kept] = scalars_[i];
         has_scalar_[kept] = has_scalar_[i];
@@ -186,6 +192,7 @@ void MeshCells::halve() {
   }
   ids_.resize(kept_ids);
   ends_.resize(kept);
+  if (solid) solid_.resize(kept);
   if (scalars) {
     scalars_.resize(kept);
     has_scalar_.resize(kept);
@@ -199,6 +206,7 @@ void MeshCells::clear() {
   scalars_.clear();
   has_scalar_.clear();
   budget_ = 0;
+  solid_.clear();
   pushed_ = 0;
   stride_ = 1;
 }
@@ -209,6 +217,11 @@ void MeshCells::append(const MeshCells& other) {
   ids_.insert(ids_.end(), other.ids_.begin(), other.ids_.end());
   ends_.reserve(ends_.size() + other.ends_.size());
   for (const std::size_t end : other.ends_) ends_.push_back(base + end);
+  if (!other.solid_.empty() || !solid_.empty()) {
+    solid_.resize(base_cells, 0);
+    solid_.insert(solid_.end(), other.solid_.begin(), other.solid_.end());
+    solid_.resize(ends_.size(), 0);
+  }
   if (other.has_scalar_.empty() && has_scalar_.empty()) return;
   // Either side may hold no scalars (none of its cells has one): that side counts as zeros.
   scalars_.resize(base_cells, 0);

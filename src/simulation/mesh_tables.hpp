@@ -23,6 +23,7 @@ struct MeshPoint {
   double x = 0;
   double y = 0;  // grows upward
   std::optional<double> scalar;
+  double z = 0;  // the renderer chooses the view from the extent of x, y and z
 };
 
 class MeshPointTable {
@@ -58,6 +59,7 @@ class MeshPointTable {
   }
   std::uint64_t id_at(std::size_t slot) const { return ids_[slot]; }
   const MeshPoint& point_at(std::size_t slot) const { return points_[slot]; }
+  MeshPoint& point_at(std::size_t slot) { return points_[slot]; }
   std::span<const MeshPoint> points() const { return points_; }
   std::span<const std::uint64_t> ids() const { return ids_; }
   // Whether ids are found through the slot array (else through the hash index).
@@ -88,6 +90,7 @@ class MeshPointTable {
 struct MeshCellView {
   std::span<const std::uint64_t> node_ids;
   std::optional<double> scalar;
+  bool solid_face = false;  // a face of a 3-D cell, made by the cell expansion
 };
 
 // A cell built piece by piece before it joins a table.
@@ -125,9 +128,9 @@ class MeshCells {
   // Room for `cells` cells holding `ids` ids in all (growing at least geometrically).
   void reserve(std::size_t cells, std::size_t ids = 0);
 
-  void push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar);
-  void push_back(std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
-    push_back(std::span<const std::uint64_t>(ids.begin(), ids.size()), scalar);
+  void push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar, bool solid_face = false);
+  void push_back(std::initializer_list<std::uint64_t> ids, std::optional<double> scalar, bool solid_face = false) {
+    push_back(std::span<const std::uint64_t>(ids.begin(), ids.size()), scalar, solid_face);
   }
   void push_back(const MeshCell& cell) { push_back(cell.node_ids, cell.scalar); }
   void append(const MeshCells& other);
@@ -139,11 +142,15 @@ class MeshCells {
   void thin_past(std::size_t budget);
   // The cells pushed in all, kept or not (size() when none was dropped).
   std::uint64_t pushed() const { return budget_ == 0 ? ends_.size() : pushed_; }
+  // Whether some cells are the faces of 3-D cells, so that the renderer looks for the faces
+  // two cells share.
+  bool has_solid_faces() const { return !solid_.empty(); }
 
   MeshCellView operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return {std::span<const std::uint64_t>(ids_.data() + begin, ends_[i] - begin),
-            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt};
+            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt,
+            i < solid_.size() && solid_[i] != 0};
   }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
@@ -157,6 +164,8 @@ class MeshCells {
   // Keeps the cells at even positions and doubles the stride.
   void halve();
   std::size_t budget_ = 0;
+  // Empty while no cell is the face of a 3-D cell; once one is, an entry per cell.
+  std::vector<std::uint8_t> solid_;
   std::uint64_t pushed_ = 0;
   std::uint64_t stride_ = 1;
   std::vector<double> scalars_;

@@ -260,10 +260,6 @@ class NastranReader {
       mesh_.warnings.push_back(
           "Nastran higher-order element midside nodes were omitted; straight corner-node edges are shown");
     }
-    if (has_depth_) {
-      mesh_.warnings.push_back(
-          "Nastran 3D GRID coordinates are shown in the XY projection; Z depth is not represented");
-    }
     mesh_.name = "Nastran Bulk Data mesh";
     return std::move(mesh_);
   }
@@ -359,8 +355,7 @@ class NastranReader {
     LQ_ASSIGN_OR_RETURN(const double x, parse_nastran_real(card.fields[2], "GRID X1", line));
     LQ_ASSIGN_OR_RETURN(const double y, parse_nastran_real(card.fields[3], "GRID X2", line));
     LQ_ASSIGN_OR_RETURN(const double z, parse_nastran_real(card.fields[4], "GRID X3", line));
-    mesh_.points.emplace(id, MeshPoint{x, y, std::nullopt});
-    if (std::fabs(z) > 1e-12) has_depth_ = true;
+    mesh_.points.emplace(id, MeshPoint{x, y, std::nullopt, z});
     return {};
   }
 
@@ -412,7 +407,6 @@ class NastranReader {
   std::uint64_t unsupported_ = 0;
   std::vector<std::string> examples_;
   bool higher_order_ = false;
-  bool has_depth_ = false;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // OpenFOAM polyMesh cases: the five mesh files of constant/polyMesh (plain or gzip), opened
 // relative to the case folder without following links, read under one case budget, checked
-// as a mesh, and drawn as an isometric wireframe of every face edge with the boundary patch
-// edges laid over it in orange.
+// as a mesh, and drawn as a wireframe of every face edge (isometric, or face-on for a
+// two-dimensional case) with the lines where boundary patches meet laid over it in orange.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -10,6 +10,9 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/inflate.hpp"
@@ -37,6 +40,10 @@ constexpr double kCaseSin30 = 0.49999999999999994;
 constexpr std::string_view kCaseNotice =
     "OpenFOAM polyMesh faces render as an isometric wireframe; patch names, cell values and solver settings are not "
     "displayed";
+
+constexpr std::string_view kFlatCaseNotice =
+    "OpenFOAM polyMesh faces of this two-dimensional case render face-on as a wireframe; patch names, cell values "
+    "and solver settings are not displayed";
 
 struct CaseTotals {
   std::uint64_t budget = 0;
@@ -192,6 +199,91 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> sorted_edges(const EdgeSet&
   std::vector<std::pair<std::uint64_t, std::uint64_t>> out(set.begin(), set.end());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// A two-dimensional case: one cell thick along its thinnest axis (every point on one of the
+// two planes that bound that axis, which is thinner than both others), or a case with a
+// patch of type empty. Such a case is drawn face-on in the plane of its two larger axes;
+// the thinnest axis is returned.
+std::optional<int> flat_axis(const PolyMesh& mesh) {
+  std::array<double, 3> lo = mesh.points[0], hi = mesh.points[0];
+  for (const auto& p : mesh.points) {
+    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+  }
+  int thin = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (hi[a] - lo[a] < hi[thin] - lo[thin]) thin = a;
+  }
+  const bool empty_patch =
+      std::any_of(mesh.patches.begin(), mesh.patches.end(), [](const FoamPatch& patch) { return patch.empty; });
+  if (empty_patch) return thin;
+  for (int a = 0; a < 3; ++a) {
+    if (a != thin && !(hi[thin] - lo[thin] < hi[a] - lo[a])) return std::nullopt;
+  }
+  const bool two_planes = std::all_of(mesh.points.begin(), mesh.points.end(), [&](const std::array<double, 3>& p) {
+    return p[thin] == lo[thin] || p[thin] == hi[thin];
+  });
+  return two_planes ? std::optional<int>(thin) : std::nullopt;
+}
+
+// The face-on view of a flat case. Each point takes the coordinates (a, b) of the two larger
+// axes, in axis order, and stands for every point of the same (a, b): the front and back of
+// the case fall together, and an edge through the thickness falls to a point and is dropped.
+// The points are placed where the isometric projection of the renderer draws them at (a, b)
+// as seen from the front, (a / (2 cos 30), -a / (2 cos 30), b).
+struct FlatView {
+  std::vector<std::uint64_t> representative;
+
+  FlatView(std::vector<std::array<double, 3>>& points, int thin) {
+    const int first = thin == 0 ? 1 : 0, second = thin == 2 ? 1 : 2;
+    std::map<std::pair<double, double>, std::uint64_t> seen;
+    representative.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double a = points[i][first], b = points[i][second];
+      representative[i] = seen.emplace(std::pair{a, b}, i).first->second;
+      points[i] = {a / (2 * kCaseCos30), -a / (2 * kCaseCos30), b};
+    }
+  }
+
+  // The edges as drawn face-on: by their representatives, without the ones that fell to a
+  // point, each once.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> edges(
+      const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sorted) const {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    out.reserve(sorted.size());
+    for (const auto& [a, b] : sorted) {
+      const std::uint64_t ra = representative[a], rb = representative[b];
+      if (ra != rb) out.emplace_back(std::min(ra, rb), std::max(ra, rb));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+};
+
+// Where patches meet: the outline of each patch (the edges of its faces that only one of its
+// faces has), over every patch that is not of type empty. An edge between two patches lies
+// on both outlines; the edges inside a patch are left to the mesh lines.
+Result<std::vector<std::pair<std::uint64_t, std::uint64_t>>> patch_outlines(const PolyMesh& mesh) {
+  EdgeSet outlines;
+  for (const FoamPatch& patch : mesh.patches) {
+    if (patch.empty) continue;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t, EdgeHash> uses;
+    for (std::uint64_t f = patch.start; f < patch.start + patch.count; ++f) {
+      const std::vector<std::uint64_t>& p = mesh.faces[static_cast<std::size_t>(f)].points;
+      for (std::size_t i = 0; i < p.size(); ++i) {
+        const std::uint64_t a = p[i], b = p[(i + 1) % p.size()];
+        if (a != b) ++uses[{std::min(a, b), std::max(a, b)}];
+      }
+      if (uses.size() > kEdgeLimit) {
+        return ConvertError::limit("OpenFOAM rendered edges exceed " + std::to_string(kEdgeLimit));
+      }
+    }
+    for (const auto& [edge, count] : uses) {
+      if (count == 1) outlines.insert(edge);
+    }
+  }
+  return sorted_edges(outlines);
 }
 
 // Stamps the finished wireframe page and lays the boundary patch edges over it.
@@ -373,17 +465,17 @@ ConvertResult convert_openfoam(const Path& input_path, const ConvertOptions& opt
   }
   LQ_ASSIGN_OR_RETURN(PolyMesh mesh, read_polymesh(mesh_dir->fd(), case_dir, totals));
   LQ_TRY(validate_polymesh(mesh));
-  EdgeSet all, boundary;
+  EdgeSet all;
   for (const FoamFace& face : mesh.faces) LQ_TRY(add_face_edges(face, all));
-  for (const FoamPatch& patch : mesh.patches) {
-    for (std::uint64_t f = patch.start; f < patch.start + patch.count; ++f) {
-      LQ_TRY(add_face_edges(mesh.faces[static_cast<std::size_t>(f)], boundary));
-    }
-  }
-  const auto wireframe = sorted_edges(all);
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> overlay = sorted_edges(boundary);
+  auto wireframe = sorted_edges(all);
   EdgeSet().swap(all);
-  EdgeSet().swap(boundary);
+  LQ_ASSIGN_OR_RETURN(auto overlay, patch_outlines(mesh));
+  const std::optional<int> thin = flat_axis(mesh);
+  if (thin) {
+    const FlatView flat(mesh.points, *thin);
+    wireframe = flat.edges(wireframe);
+    overlay = flat.edges(overlay);
+  }
   const std::uint64_t text_cap = std::min(options.max_input_bytes, kCaseFileLimit);
   const std::string too_long = "OpenFOAM wireframe intermediate exceeds " + std::to_string(text_cap) + " bytes";
   std::string obj;
@@ -399,7 +491,7 @@ ConvertResult convert_openfoam(const Path& input_path, const ConvertOptions& opt
     if (obj.size() > text_cap) return ConvertError::limit(too_long);
   }
   if (wireframe.empty()) return ConvertError::unsupported("OpenFOAM polyMesh has no renderable edges");
-  Warnings warnings{std::string(kCaseNotice)};
+  Warnings warnings{std::string(thin ? kFlatCaseNotice : kCaseNotice)};
   if (overlay.size() > kOverlayLimit) {
     warnings.push_back("OpenFOAM boundary overlay exceeds " + std::to_string(kOverlayLimit) + " edges and was omitted");
     overlay.clear();

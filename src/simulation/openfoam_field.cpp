@@ -24,6 +24,25 @@ constexpr std::uint64_t kFieldPatchLimit = 100000;
 constexpr double kFieldValueLimit = 1e12;
 constexpr std::string_view kFieldPunctuation = "();<>[]{}";
 
+// The tensor kinds a field may hold, with their component counts.
+struct FoamTensorKind {
+  std::string_view name;
+  int components;
+};
+constexpr FoamTensorKind kFoamTensorKinds[] = {{"symmTensor", 6}, {"sphericalTensor", 1}, {"tensor", 9}};
+
+// The tensor kind a field class names (volSymmTensorField: "SymmTensor" in it), or that a
+// list's value type is (symmTensor, in any letter case).
+std::optional<FoamTensorKind> foam_tensor_kind(std::string_view text, bool value_type) {
+  for (const FoamTensorKind& kind : kFoamTensorKinds) {
+    if (value_type ? equals_ascii_ci(text, kind.name)
+                   : ascii_lower(text).find(ascii_lower(kind.name)) != std::string::npos) {
+      return kind;
+    }
+  }
+  return std::nullopt;
+}
+
 bool is_field_punctuation(char32_t c) {
   return c < 0x80 && kFieldPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
@@ -191,6 +210,7 @@ Status FieldParser::read_internal_field() {
   const std::string* kind = next();
   if (!kind) return ConvertError::invalid("OpenFOAM internalField kind is missing");
   const bool vector_class = class_.find("Vector") != std::string::npos;
+  const std::optional<FoamTensorKind> tensor_class = foam_tensor_kind(class_, false);
   auto read_vector = [&]() -> Result<double> {
     if (Status s = expect("("); !s) return std::move(s).error();
     double xyz[3];
@@ -207,6 +227,26 @@ Status FieldParser::read_internal_field() {
     const double magnitude = std::hypot(std::hypot(xyz[0], xyz[1]), xyz[2]);
     if (!std::isfinite(magnitude) || magnitude > kFieldValueLimit) {
       return ConvertError::invalid("OpenFOAM vector magnitude is non-finite or outside ±1e12");
+    }
+    return magnitude;
+  };
+  // A tensor of its kind's components in parentheses; its statistic is the magnitude (the
+  // square root of the sum of the squared components).
+  auto read_tensor = [&](const FoamTensorKind& tensor) -> Result<double> {
+    if (Status s = expect("("); !s) return std::move(s).error();
+    double sum = 0;
+    for (int k = 0; k < tensor.components; ++k) {
+      const std::string* t = next();
+      if (!t) return ConvertError::invalid("OpenFOAM " + std::string(tensor.name) + " component is missing");
+      Result<double> v = parse_openfoam_scalar(*t);
+      if (!v) return v;
+      sum += *v * *v;
+    }
+    if (Status s = expect(")"); !s) return std::move(s).error();
+    const double magnitude = std::sqrt(sum);
+    if (!std::isfinite(magnitude) || magnitude > kFieldValueLimit) {
+      return ConvertError::invalid("OpenFOAM " + std::string(tensor.name) +
+                                   " magnitude is non-finite or outside ±1e12");
     }
     return magnitude;
   };
@@ -228,7 +268,12 @@ Status FieldParser::read_internal_field() {
       }
     }
     double value = 0;
-    if (vector_class) {
+    if (tensor_class) {
+      Result<double> v = read_tensor(*tensor_class);
+      if (!v) return std::move(v).error();
+      value = *v;
+      description_ = "uniform " + std::string(tensor_class->name) + " magnitude";
+    } else if (vector_class) {
       Result<double> v = read_vector();
       if (!v) return std::move(v).error();
       value = *v;
@@ -259,9 +304,17 @@ Status FieldParser::read_internal_field() {
   if (Status s = expect("("); !s) return s;
   entries_ = *count;
   description_ = "nonuniform " + value_type;
-  const bool vectors = equals_ascii_ci(value_type, "vector") || vector_class;
+  std::optional<FoamTensorKind> tensors = foam_tensor_kind(value_type, true);
+  if (!tensors && !equals_ascii_ci(value_type, "vector") && !equals_ascii_ci(value_type, "scalar")) {
+    tensors = tensor_class;
+  }
+  const bool vectors = !tensors && (equals_ascii_ci(value_type, "vector") || vector_class);
   for (std::uint64_t i = 0; i < *count; ++i) {
-    if (vectors) {
+    if (tensors) {
+      Result<double> v = read_tensor(*tensors);
+      if (!v) return std::move(v).error();
+      note(*v);
+    } else if (vectors) {
       Result<double> v = read_vector();
       if (!v) return std::move(v).error();
       note(*v);

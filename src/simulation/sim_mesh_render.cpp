@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,35 +25,49 @@ constexpr std::array<const char*, 16> kScalarMap = {"#000080", "#0000d0", "#0020
 constexpr const char* kNoValueColor = "#1e293b";
 constexpr const char* kEdgeColor = "#94a3b8";
 
-struct EdgeTable {
-  std::uint64_t needs;
-  std::span<const std::array<std::uint8_t, 2>> pairs;
+// The faces of a 3-D cell, by positions in its node list: a 3-D cell is drawn as its faces,
+// and the renderer leaves out every face that two cells share.
+struct CellFace {
+  std::uint8_t size;
+  std::array<std::uint8_t, 4> at;
 };
 
-constexpr std::array<std::array<std::uint8_t, 2>, 6> kTetraEdges = {{{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}}};
-constexpr std::array<std::array<std::uint8_t, 2>, 12> kHexEdges = {
-    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
-// A voxel numbers its corners in lexicographic order, so its faces run 0 1 3 2.
-constexpr std::array<std::array<std::uint8_t, 2>, 12> kVoxelEdges = {
-    {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
-constexpr std::array<std::array<std::uint8_t, 2>, 9> kWedgeEdges = {
-    {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}, {0, 3}, {1, 4}, {2, 5}}};
-constexpr std::array<std::array<std::uint8_t, 2>, 8> kPyramidEdges = {
-    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}}};
+struct FaceTable {
+  std::uint64_t needs;
+  std::span<const CellFace> faces;
+};
 
-std::optional<EdgeTable> edge_table(std::uint64_t type) {
+constexpr std::array<CellFace, 4> kTetraFaces = {
+    {{3, {0, 1, 2, 0}}, {3, {0, 1, 3, 0}}, {3, {1, 2, 3, 0}}, {3, {0, 2, 3, 0}}}};
+constexpr std::array<CellFace, 6> kHexFaces = {
+    {{4, {0, 1, 2, 3}}, {4, {4, 5, 6, 7}}, {4, {0, 1, 5, 4}}, {4, {1, 2, 6, 5}}, {4, {2, 3, 7, 6}}, {4, {3, 0, 4, 7}}}};
+// A voxel numbers its corners in lexicographic order, so its faces run 0 1 3 2.
+constexpr std::array<CellFace, 6> kVoxelFaces = {
+    {{4, {0, 1, 3, 2}}, {4, {4, 5, 7, 6}}, {4, {0, 1, 5, 4}}, {4, {1, 3, 7, 5}}, {4, {3, 2, 6, 7}}, {4, {2, 0, 4, 6}}}};
+constexpr std::array<CellFace, 5> kWedgeFaces = {
+    {{3, {0, 1, 2, 0}}, {3, {3, 4, 5, 0}}, {4, {0, 1, 4, 3}}, {4, {1, 2, 5, 4}}, {4, {2, 0, 3, 5}}}};
+constexpr std::array<CellFace, 5> kPyramidFaces = {
+    {{4, {0, 1, 2, 3}}, {3, {0, 1, 4, 0}}, {3, {1, 2, 4, 0}}, {3, {2, 3, 4, 0}}, {3, {3, 0, 4, 0}}}};
+
+std::optional<FaceTable> face_table(std::uint64_t type) {
   switch (type) {
     case 10:
-    case 24: return EdgeTable{4, kTetraEdges};
-    case 11: return EdgeTable{8, kVoxelEdges};
+    case 24: return FaceTable{4, kTetraFaces};
+    case 11: return FaceTable{8, kVoxelFaces};
     case 12:
-    case 25: return EdgeTable{8, kHexEdges};
+    case 25: return FaceTable{8, kHexFaces};
     case 13:
-    case 26: return EdgeTable{6, kWedgeEdges};
+    case 26: return FaceTable{6, kWedgeFaces};
     case 14:
-    case 27: return EdgeTable{5, kPyramidEdges};
+    case 27: return FaceTable{5, kPyramidFaces};
     default: return std::nullopt;
   }
+}
+
+std::size_t face_id_count(const FaceTable& table) {
+  std::size_t ids = 0;
+  for (const CellFace& face : table.faces) ids += face.size;
+  return ids;
 }
 
 // The leading ids a 2-D cell type draws as one cell, or 0 for every other type.
@@ -156,14 +171,14 @@ std::string format_colorbar_value(double value) {
 std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t n) {
   if (cell_type == 1 || n < 2) return 0;
   if (const std::uint64_t take = outline_ids(cell_type); take != 0) return 1;
-  if (const auto table = edge_table(cell_type); table && n >= table->needs) return table->pairs.size();
+  if (const auto table = face_table(cell_type); table && n >= table->needs) return table->faces.size();
   return 1;
 }
 
 std::size_t cell_edge_id_count(std::uint64_t cell_type, std::size_t n) {
   if (cell_type == 1 || n < 2) return 0;
   if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) return take;
-  if (const auto table = edge_table(cell_type); table && n >= table->needs) return 2 * table->pairs.size();
+  if (const auto table = face_table(cell_type); table && n >= table->needs) return face_id_count(*table);
   return n;
 }
 
@@ -179,8 +194,12 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
     }
     return;
   }
-  if (const auto table = edge_table(cell_type); table && n >= table->needs) {
-    for (const auto& pair : table->pairs) push_cell(out, {ids[pair[0]], ids[pair[1]]}, scalar);
+  if (const auto table = face_table(cell_type); table && n >= table->needs) {
+    std::array<std::uint64_t, 4> corners;
+    for (const CellFace& face : table->faces) {
+      for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = ids[face.at[k]];
+      out.push_back(std::span<const std::uint64_t>(corners.data(), face.size), scalar, true);
+    }
     return;
   }
   out.push_back(ids, scalar);
@@ -516,9 +535,137 @@ void sample_cells(Mesh& mesh, std::size_t budget) {
                           std::to_string(budget) + " preview cells");
 }
 
+constexpr double kViewCos30 = 0.8660254037844387;
+constexpr double kViewSin30 = 0.49999999999999994;
+
+// The view of the mesh, chosen from the extent of its points: a mesh flat in z keeps the
+// plan view of x and y; a mesh flat in x or y is drawn face-on in the plane of its two
+// other axes; a mesh with depth in all three is drawn in the Z-up isometric view of the 3D
+// models. An axis is flat when its extent is at most a billionth of the largest. Returns
+// whether the cells are seen in depth (their faces are then drawn back to front).
+bool choose_view(Mesh& mesh) {
+  const std::span<const MeshPoint> points = mesh.points.points();
+  if (points.empty()) return false;
+  std::array<double, 3> lo{points[0].x, points[0].y, points[0].z}, hi = lo;
+  for (const MeshPoint& p : points) {
+    const std::array<double, 3> v{p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+  }
+  const std::array<double, 3> extent{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+  const double largest = std::max({extent[0], extent[1], extent[2]});
+  const auto flat = [&](int a) { return !(extent[a] > 1e-9 * largest); };
+  if (flat(2) || !std::isfinite(largest)) return false;
+  MeshPointTable& table = mesh.points;
+  if (flat(0) || flat(1)) {
+    const bool drop_x = flat(0);
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
+      MeshPoint& p = table.point_at(slot);
+      p.x = drop_x ? p.y : p.x;
+      p.y = p.z;
+    }
+    return false;
+  }
+  for (std::size_t slot = 0; slot < table.size(); ++slot) {
+    MeshPoint& p = table.point_at(slot);
+    // z keeps the depth: larger is nearer the viewer.
+    const double x = (p.x - p.y) * kViewCos30, y = p.z - (p.x + p.y) * kViewSin30, depth = p.x + p.y + p.z;
+    p.x = x;
+    p.y = y;
+    p.z = depth;
+  }
+  return true;
+}
+
+// The corner ids of a face, sorted, padded past its size: equal for the same face of two
+// cells whatever their corner order.
+using FaceKey = std::array<std::uint64_t, 4>;
+
+std::uint64_t mix_face_key(const FaceKey& key) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (const std::uint64_t id : key) {
+    h ^= id + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+  }
+  return h;
+}
+
+// The cells at the given positions, in that order.
+MeshCells select_cells(const MeshCells& cells, std::span<const std::uint32_t> order) {
+  MeshCells out;
+  out.reserve(order.size(), cells.id_count());
+  for (const std::uint32_t i : order) {
+    const MeshCellView cell = cells[i];
+    out.push_back(cell.node_ids, cell.scalar, cell.solid_face);
+  }
+  return out;
+}
+
+// A 3-D cell is drawn as its boundary: of the faces the cell expansion made, a face that two
+// cells share lies inside the mesh and is left out (a 2-D cell on the same corners stays). In a view in
+// depth the cells are then drawn back to front, by the mean depth of their points.
+void keep_boundary_faces(Mesh& mesh, bool in_depth) {
+  const MeshCells& cells = mesh.cells;
+  if (cells.size() > UINT32_MAX) return;
+  std::vector<std::uint8_t> inside;
+  if (cells.has_solid_faces()) {
+    // An open-addressed table of the faces by their keys: a face that meets an equal one
+    // already there marks both as inside.
+    std::size_t faces = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) faces += cells[i].solid_face ? 1 : 0;
+    std::size_t size = 16;
+    while (size < 2 * faces) size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, UINT32_MAX);
+    std::vector<FaceKey> keys(cells.size());
+    inside.assign(cells.size(), 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const MeshCellView cell = cells[i];
+      const std::span<const std::uint64_t> ids = cell.node_ids;
+      if (!cell.solid_face || ids.size() < 3 || ids.size() > 4) continue;
+      FaceKey& key = keys[i];
+      key.fill(UINT64_MAX);
+      std::copy(ids.begin(), ids.end(), key.begin());
+      std::sort(key.begin(), key.end());
+      for (std::size_t at = static_cast<std::size_t>(mix_face_key(key)) & mask;; at = (at + 1) & mask) {
+        if (slots[at] == UINT32_MAX) {
+          slots[at] = static_cast<std::uint32_t>(i);
+          break;
+        }
+        if (keys[slots[at]] == key) {
+          inside[slots[at]] = inside[i] = 1;
+          break;
+        }
+      }
+    }
+  }
+  if (inside.empty() && !in_depth) return;
+  std::vector<std::uint32_t> order;
+  order.reserve(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (inside.empty() || !inside[i]) order.push_back(static_cast<std::uint32_t>(i));
+  }
+  if (in_depth) {
+    std::vector<double> depth(cells.size(), 0);
+    for (const std::uint32_t i : order) {
+      double sum = 0;
+      std::size_t found = 0;
+      for (const std::uint64_t id : cells[i].node_ids) {
+        if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
+      }
+      depth[i] = found > 0 ? sum / static_cast<double>(found) : 0;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+  }
+  mesh.cells = select_cells(cells, order);
+}
+
 }  // namespace
 
 ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
+  const bool in_depth = choose_view(mesh);
+  keep_boundary_faces(mesh, in_depth);
   const bool cell_mode = uses_cell_values(mesh);
   const MeshRange range = mesh_range(mesh, cell_mode);
   const bool bar = std::isfinite(range.m0) && std::isfinite(range.m1) && range.m0 < range.m1;

@@ -42,7 +42,6 @@ struct UnvElementRecord {
 };
 
 struct UnvNoticeCounts {
-  std::uint64_t projected_z_nodes = 0;
   std::uint64_t higher_order_elements = 0;
   std::uint64_t unsupported_elements = 0;
   std::vector<std::int64_t> unsupported_descriptors;
@@ -128,10 +127,9 @@ Status insert_unv_node(UnvReader& r, std::int64_t id, double x, double y, double
       return ConvertError::invalid("UNV node " + std::to_string(id) + " coordinate is non-finite or outside ±1e12");
     }
   }
-  if (!r.points.emplace(static_cast<std::uint64_t>(id), MeshPoint{x, y, std::nullopt}).second) {
+  if (!r.points.emplace(static_cast<std::uint64_t>(id), MeshPoint{x, y, std::nullopt, z}).second) {
     return ConvertError::invalid("duplicate UNV node ID " + std::to_string(id));
   }
-  if (std::fabs(z) > 1e-12) saturating_increment(r.counts.projected_z_nodes);
   return {};
 }
 
@@ -363,10 +361,6 @@ std::string joined_numbers(const std::vector<std::int64_t>& values) {
 
 std::vector<std::string> unv_notices(const UnvNoticeCounts& c) {
   std::vector<std::string> out;
-  if (c.projected_z_nodes > 0) {
-    out.push_back(std::to_string(c.projected_z_nodes) +
-                  " UNV node(s) had nonzero Z coordinates and were projected onto XY");
-  }
   if (c.higher_order_elements > 0) {
     out.push_back(std::to_string(c.higher_order_elements) +
                   " higher-order UNV element(s) are shown using corner nodes only");

@@ -294,7 +294,7 @@ Status LegacyTextReader::points(const std::vector<std::string_view>& tokens) {
     if (std::fabs(x) > 1e12 || std::fabs(y) > 1e12 || std::fabs(z) > 1e12) {
       return ConvertError::invalid("VTK legacy point coordinate is outside the supported range");
     }
-    mesh_.points.emplace(i, MeshPoint{x, y, std::nullopt});
+    mesh_.points.emplace(i, MeshPoint{x, y, std::nullopt, z});
   }
   points_read_ = true;
   point_count_ = *n;

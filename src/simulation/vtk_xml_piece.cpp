@@ -45,7 +45,8 @@ std::optional<std::int64_t> parse_i64(std::string_view token) {
 
 // Appends one cell of the piece's local indices, shifted by the piece offset.
 Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
-                         std::span<const std::uint64_t> indices, std::optional<double> scalar) {
+                         std::span<const std::uint64_t> indices, std::optional<double> scalar,
+                         bool solid_face = false) {
   if (indices.size() < 2) return {};
   std::uint64_t ids[kInlineIds];
   std::vector<std::uint64_t> long_ids;
@@ -62,7 +63,7 @@ Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t of
     }
     out[i] = offset + index;
   }
-  mesh.cells.push_back(std::span<const std::uint64_t>(out, indices.size()), scalar);
+  mesh.cells.push_back(std::span<const std::uint64_t>(out, indices.size()), scalar, solid_face);
   return {};
 }
 
@@ -72,7 +73,8 @@ Status push_expanded(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset
   scratch.clear();
   append_vtk_cell(scratch, type, ids, scalar);
   for (const MeshCellView cell : scratch) {
-    if (Status status = push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar); !status) {
+    if (Status status = push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar, cell.solid_face);
+        !status) {
       return status;
     }
   }
@@ -215,7 +217,7 @@ Result<std::uint64_t> add_piece_points(const VtkXmlPiece& piece, const std::stri
   }
   mesh.points.reserve(static_cast<std::size_t>(offset + n));
   for (std::uint64_t i = 0; i < n; ++i) {
-    MeshPoint point{flat[i * 3], flat[i * 3 + 1], std::nullopt};
+    MeshPoint point{flat[i * 3], flat[i * 3 + 1], std::nullopt, flat[i * 3 + 2]};
     if (piece.point_scalars) point.scalar = (*piece.point_scalars)[i];
     mesh.points.emplace(offset + i, point);
   }

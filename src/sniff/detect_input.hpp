@@ -39,8 +39,18 @@ class DetectInput {
     return input;
   }
 
+  // The bytes of the file at the path, read whole once for detection: probed in memory, but
+  // the path still names that file (and the files beside it).
+  static DetectInput file_bytes(const Path& path, std::span<const std::uint8_t> bytes) {
+    DetectInput input = memory(path, bytes);
+    input.names_file_ = true;
+    return input;
+  }
+
   const Path& path() const { return path_; }
   bool in_memory() const { return memory_; }
+  // Whether the path names a file on disk: the file form, or its bytes read whole.
+  bool names_file() const { return !memory_ || names_file_; }
 
   // The size: of the file the path names (links followed), nothing when it cannot be
   // examined; of the bytes in memory.
@@ -72,6 +82,7 @@ class DetectInput {
  private:
   Path path_;
   bool memory_ = false;
+  bool names_file_ = false;
   std::span<const std::uint8_t> bytes_;
 };
 

@@ -1,5 +1,7 @@
 #include "sniff_text.hpp"
 
+#include <array>
+
 #include "base/ascii.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
@@ -108,8 +110,16 @@ constexpr std::string_view kProgramOpeners[] = {
     "#!",
 };
 
+// The first bytes of the openers: a line that begins with none of them opens no statement.
+constexpr std::array<bool, 256> kOpenerStarts = [] {
+  std::array<bool, 256> starts{};
+  for (std::string_view opener : kProgramOpeners) starts[static_cast<unsigned char>(opener.front())] = true;
+  return starts;
+}();
+
 bool opens_program_line(std::string_view line) {
   const std::string_view t = skip_unicode_white_space(line);
+  if (t.empty() || !kOpenerStarts[static_cast<unsigned char>(t.front())]) return false;
   // OpenSCAD's let takes its bindings in parentheses: "let (r = 5) circle(r);".
   if (t.starts_with("let (")) return false;
   for (std::string_view opener : kProgramOpeners) {

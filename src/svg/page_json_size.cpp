@@ -171,6 +171,7 @@ std::uint64_t stroke_size(const Stroke& stroke) {
   o.key("miter_limit").number(stroke.miter_limit);
   o.key("dash_array").numbers(stroke.dash_array);
   o.key("dash_offset").number(stroke.dash_offset);
+  if (stroke.non_scaling) o.key("non_scaling").boolean(true);  // written only when set
   return o.close();
 }
 

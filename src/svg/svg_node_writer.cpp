@@ -160,6 +160,7 @@ void write_stroke_attrs(OutBuffer& out, const Stroke& stroke, std::uint64_t& gra
   put_attr(out, "stroke-linecap", line_cap_name(stroke.line_cap));
   put_attr(out, "stroke-linejoin", line_join_name(stroke.line_join));
   put_attr_number(out, "stroke-miterlimit", stroke.miter_limit, precision);
+  if (stroke.non_scaling) put_attr(out, "vector-effect", "non-scaling-stroke");
   if (stroke.dash_array.empty()) return;
   out.put(" stroke-dasharray=\"");
   for (std::size_t i = 0; i < stroke.dash_array.size(); ++i) {

@@ -93,12 +93,15 @@ bool sniff_bib(std::span<const std::uint8_t> head) {
 ConvertResult convert_bib_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   // BibTeX declares no charset: text that is not UTF-8 is read as Windows-1252.
   std::string decoded;
-  bool fallback = false;
-  std::string_view text = text_records::utf8_or_windows_1252(
-      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, fallback);
+  std::optional<std::uint64_t> stray_line;
+  const std::string_view text = text_records::utf8_or_windows_1252(
+      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, stray_line);
   LQ_ASSIGN_OR_RETURN(BibDatabase database, parse_bibtex(text));
   Warnings warnings = std::move(database.warnings);
-  if (fallback) warnings.insert(warnings.begin(), "BibTeX input is not UTF-8; Windows-1252 fallback was used");
+  if (stray_line) {
+    warnings.insert(warnings.begin(), "BibTeX input is not UTF-8 (first at line " + std::to_string(*stray_line) +
+                                          "); Windows-1252 fallback was used for those bytes");
+  }
   FormatNotice notice(sink, std::string("bib"), std::string("BibTeX bibliography"), LabelRule::WhenTitleEmpty,
                       std::nullopt, warnings);
   LQ_TRY(render_document_blocks(std::move(database.blocks), notice, options));

@@ -2,6 +2,7 @@
 // library's converters, and the Windows-1252 reading of text that declares none.
 #include <iconv.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -59,10 +60,34 @@ std::string decode_windows_1252(std::string_view bytes) {
   return out;
 }
 
-std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& storage, bool& fell_back) {
-  fell_back = !is_valid_utf8(bytes);
-  if (!fell_back) return bytes;
-  storage = decode_windows_1252(bytes);
+std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& storage,
+                                      std::optional<std::uint64_t>& stray_line) {
+  bytes = drop_leading_bom(bytes);
+  stray_line.reset();
+  if (is_valid_utf8(bytes)) return bytes;
+  // The UTF-8 sequences stay; each run of bytes that are not UTF-8 is read as Windows-1252.
+  storage.clear();
+  storage.reserve(bytes.size() + bytes.size() / 2);
+  std::size_t good = 0;  // start of the pending valid run
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const Utf8Step step = decode_utf8_at(bytes, at);
+    if (step.valid) {
+      at += step.length;
+      continue;
+    }
+    if (!stray_line) {
+      stray_line = 1 + static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.begin() + at, '\n'));
+    }
+    storage.append(bytes.substr(good, at - good));
+    std::size_t bad_end = at + step.length;
+    while (bad_end < bytes.size() && !decode_utf8_at(bytes, bad_end).valid) {
+      bad_end += decode_utf8_at(bytes, bad_end).length;
+    }
+    storage += decode_windows_1252(bytes.substr(at, bad_end - at));
+    at = good = bad_end;
+  }
+  storage.append(bytes.substr(good));
   return storage;
 }
 

@@ -37,8 +37,11 @@ std::optional<std::string> decode_declared_charset(std::string_view bytes, std::
 // Bytes read as Windows-1252, the reading of text that is not UTF-8 and names no charset.
 std::string decode_windows_1252(std::string_view bytes);
 
-// The text of a format that declares no charset: `bytes` itself when it is UTF-8, else its
-// Windows-1252 reading kept in `storage` (and `fell_back` raised).
-std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& storage, bool& fell_back);
+// The text of a format that declares no charset, without a leading byte-order mark: the
+// bytes themselves when they are UTF-8; else, kept in `storage`, their UTF-8 sequences as
+// they are and every other byte read as Windows-1252, with `stray_line` the (1-based) line
+// of the first such byte.
+std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& storage,
+                                      std::optional<std::uint64_t>& stray_line);
 
 }  // namespace lq::text_records

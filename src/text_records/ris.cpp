@@ -211,10 +211,9 @@ bool sniff_ris(std::span<const std::uint8_t> head) {
 ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   // RIS declares no charset: text that is not UTF-8 is read as Windows-1252.
   std::string decoded;
-  bool fallback = false;
-  std::string_view text = text_records::utf8_or_windows_1252(
-      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, fallback);
-  text = text_records::drop_leading_bom(text);
+  std::optional<std::uint64_t> stray_line;
+  const std::string_view text = text_records::utf8_or_windows_1252(
+      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, stray_line);
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t lf = text.find('\n', start);
@@ -231,7 +230,11 @@ ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const Conve
     LQ_TRY(finish_ris_record(state));
   }
   if (state.rows.empty()) return ConvertError::invalid("RIS input contains no records");
-  if (fallback) state.warnings.insert(state.warnings.begin(), "RIS input is not UTF-8; Windows-1252 fallback was used");
+  if (stray_line) {
+    state.warnings.insert(state.warnings.begin(), "RIS input is not UTF-8 (first at line " +
+                                                      std::to_string(*stray_line) +
+                                                      "); Windows-1252 fallback was used for those bytes");
+  }
   Warnings warnings = dedup_strings_hashed(std::move(state.warnings));
   Table table;
   table.header = {"Record", "Type", "Title", "Authors",  "Year",    "Journal",

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/ascii.hpp"
@@ -347,7 +348,18 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   }
 }
 
-bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<std::string_view> ns) {
+namespace {
+
+// What xml_root_is asks of a document: the name of its first element and the namespace
+// that name resolves to.
+struct FirstTag {
+  bool found = false;
+  std::string name;
+  bool bound = false;
+  std::string uri;
+};
+
+FirstTag read_first_tag(std::string_view bytes) {
   // Internal entities are read as the tree reads them, so a root whose namespace
   // declarations use them ("&rdf;") is recognised; a declaration the tree refuses lends none.
   XmlEntities entities("XML");
@@ -356,18 +368,55 @@ bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<s
   XmlReader reader(bytes, options);
   for (;;) {
     auto ev = reader.next();
-    if (!ev.ok() || ev->kind == XmlEventKind::Eof) return false;
+    if (!ev.ok() || ev->kind == XmlEventKind::Eof) return {};
     if (ev->kind == XmlEventKind::DocType) {
       if (read_doctype(ev->content, entities).ok() && !entities.empty()) reader.set_entities(&entities);
       continue;
     }
     if (!ev->is_tag()) continue;
-    if (ns) {
-      const XmlNsResolution res = reader.resolve_element(ev->tag.name);
-      if (res.state != XmlNsState::Bound || res.uri != *ns) return false;
-    }
-    return local_name(ev->tag.name) == local;
+    FirstTag tag;
+    tag.found = true;
+    tag.name = std::string(ev->tag.name);
+    const XmlNsResolution res = reader.resolve_element(ev->tag.name);
+    tag.bound = res.state == XmlNsState::Bound;
+    if (tag.bound) tag.uri = std::string(res.uri);
+    return tag;
   }
+}
+
+// Format detection asks of one file head whether its root is the element of each of many
+// vocabularies: the first tag of a short document is read once and kept, with a copy of the
+// bytes it was read from, for the next question about the same bytes.
+constexpr std::size_t kRememberedBytes = 8192;
+
+struct RememberedTag {
+  bool valid = false;
+  std::string bytes;
+  FirstTag tag;
+};
+
+thread_local RememberedTag remembered_tag;
+
+}  // namespace
+
+bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<std::string_view> ns) {
+  FirstTag fresh;
+  const FirstTag* tag = &fresh;
+  if (bytes.size() <= kRememberedBytes) {
+    RememberedTag& kept = remembered_tag;
+    if (!kept.valid || std::string_view(kept.bytes) != bytes) {
+      kept.valid = false;
+      kept.tag = read_first_tag(bytes);
+      kept.bytes.assign(bytes);
+      kept.valid = true;
+    }
+    tag = &kept.tag;
+  } else {
+    fresh = read_first_tag(bytes);
+  }
+  if (!tag->found) return false;
+  if (ns && (!tag->bound || tag->uri != *ns)) return false;
+  return local_name(tag->name) == local;
 }
 
 }  // namespace lq::xml

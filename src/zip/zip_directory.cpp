@@ -1,5 +1,7 @@
 #include "zip/zip_directory.hpp"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 
 #include "base/text_utf8.hpp"
@@ -167,8 +169,15 @@ Result<ZipEndRecord> read_zip_end_record(const ZipSource& source) {
   std::vector<std::uint8_t> tail(tail_len);
   LQ_TRY(read_structure(source, size - tail_len, tail));
 
+  // The last signature whose comment fits in the tail, searched from the end by the
+  // signature's first byte ('P'), which most bytes of any file are not.
   std::optional<std::size_t> found;
-  for (std::size_t pos = tail_len - kEndRecordSize + 1; pos-- > 0;) {
+  std::size_t before = tail_len - kEndRecordSize + 1;
+  while (before > 0) {
+    const auto* at = static_cast<const std::uint8_t*>(memrchr(tail.data(), 0x50, before));
+    if (at == nullptr) break;
+    const auto pos = static_cast<std::size_t>(at - tail.data());
+    before = pos;
     if (load_u32le(tail, pos) != kEndRecordSignature) continue;
     const std::size_t comment_len = std::size_t{tail[pos + 20]} | std::size_t{tail[pos + 21]} << 8;
     if (pos + kEndRecordSize + comment_len <= tail_len) {

@@ -52,12 +52,34 @@ def test_fasta_headers_with_a_blank_or_no_identifier(tmp_path):
                                   "FASTA record 4 has no identifier; it is listed with an empty ID"]
 
 
+@pytest.mark.parametrize("data,rows,warnings", [
+    # An empty record is kept with length 0 and named in a warning; the file goes on.
+    (">a\n>b\nACGT\n", [["a", "", "0", "n/a", "0", ""], ["b", "", "4", "50.00%", "0", "ACGT"]],
+     ["FASTA record a is empty; it is listed with length 0"]),
+    (">a\n", [["a", "", "0", "n/a", "0", ""]], ["FASTA record a is empty; it is listed with length 0"]),
+    (">\n>b\nA\n", [["", "", "0", "n/a", "0", ""], ["b", "", "1", "0.00%", "0", "A"]],
+     ["FASTA record 1 has no identifier; it is listed with an empty ID",
+      "FASTA record 1 is empty; it is listed with length 0"]),
+    # Spaces and tabs that group residues are skipped.
+    (">a\nACGTA CGTAC\n", [["a", "", "10", "50.00%", "0", "ACGTACGTAC"]], []),
+    (">a\n  AC\tGT  gg \n", [["a", "", "6", "66.67%", "0", "ACGTgg"]], []),
+    # '~' is a gap, shown as written.
+    (">a\nAC~~GT\n>b\n~~~\n", [["a", "", "6", "50.00%", "2", "AC~~GT"], ["b", "", "3", "n/a", "3", "~~~"]], []),
+])
+def test_fasta_layouts_other_readers_accept(tmp_path, data, rows, warnings):
+    report, (page,) = convert(tmp_path, "v.fa", data)
+    assert texts(page) == FASTA_HEADER + [cell for row in rows for cell in row]
+    assert sorted(report["warnings"]) == sorted(warnings)
+
+
+def test_fastq_empty_record_is_kept(tmp_path):
+    report, (page,) = convert(tmp_path, "e.fq", "@r1\n+\n@r2\nAC\n+\nII\n")
+    assert texts(page)[len(FASTQ_HEADER):][:7] == ["r1", "", "0", "n/a", "0", "n/a", ""]
+    assert report["warnings"] == ["FASTQ record r1 is empty; it is listed with length 0"]
+
+
 @pytest.mark.parametrize("data,message", [
-    (">a\n>b\nAC\n", "invalid input: sequence record a is empty"),
-    (">a\n", "invalid input: sequence record a is empty"),
     ("AC\n>a\nAC\n", "invalid input: FASTA sequence appears before a definition line"),
-    (">a\nAC GT\n", "invalid input: FASTA sequence contains invalid character ' '"),
-    (">a\nAC\tGT\n", "invalid input: FASTA sequence contains invalid character '\\t'"),
     (">a\nAC'T\n", "invalid input: FASTA sequence contains invalid character '\\''"),
     (">a\nACé\n", "invalid input: FASTA sequence contains invalid character 'é'"),
     (">a\nAC1\n", "invalid input: FASTA sequence contains invalid character '1'"),
@@ -98,7 +120,6 @@ def test_fastq_rows_multiline_and_quality_range(tmp_path):
     ("@r1\nACGT\n+\nII I\n", "FASTQ quality contains a non-printable character"),
     ("@r1\nACGT\n+\nII\x7fI\n", "FASTQ quality contains a non-printable character"),
     ("@r1\nAC-T1\n+\nIIIII\n", "FASTQ sequence contains invalid character '1'"),
-    ("@r1\n+\n", "sequence record r1 is empty"),
     ("\n", "FASTQ contains no sequence records"),
 ])
 def test_fastq_errors(tmp_path, data, message):
@@ -225,6 +246,31 @@ def test_uniprot_sequence_lines_carry_no_count(tmp_path):
     assert texts(page)[-2:] == ["10", "MKTAYIAKQR"]
 
 
+OLD_UNIPROT = ("ID   TEST_HUMAN              STANDARD;      PRT;    10 AA.\nAC   P12345;\nDE   Test protein.\n"
+               "OS   Homo sapiens (Human).\nSQ   SEQUENCE   10 AA;  1165 MW;  0A1B2C3D4E5F6A7B CRC64;\n     MKTAYIAKQR\n//\n")
+
+
+@pytest.mark.parametrize("data, review", [
+    (OLD_UNIPROT, "Reviewed"),
+    (OLD_UNIPROT.replace("STANDARD;     ", "PRELIMINARY;"), "Unreviewed"),
+    (OLD_UNIPROT.lower().replace("mktayiakqr", "MKTAYIAKQR").replace("id   test_human", "ID   TEST_HUMAN"), "Reviewed"),
+])
+@pytest.mark.parametrize("name", ["t.uniprot", "t.sp", "t.dat", "entry"])
+def test_uniprot_entries_of_the_older_layout(tmp_path, data, review, name):
+    """The older data classes with the molecule type PRT are UniProt entries, by name and by
+    content (a .sp file is no SPICE deck when it holds one)."""
+    report, (page,) = convert(tmp_path, name, data)
+    assert report["source_format"] == "uniprot"
+    assert texts(page)[len(UNIPROT_HEADER):][:3] == ["1", "TEST_HUMAN", review]
+    assert texts(page)[-2:] == ["10", "MKTAYIAKQR"]
+
+
+def test_embl_entry_of_the_older_layout_stays_embl(tmp_path):
+    data = "ID   X56734   standard; DNA; PLN; 8 BP.\nSQ   Sequence 8 BP;\n     acgtacgt 8\n//\n"
+    report, _ = convert(tmp_path, "entry", data)
+    assert report["source_format"] == "embl"
+
+
 @pytest.mark.parametrize("data,message", [
     ("ID   X Reviewed; 2 AA.\n//\nAC   P1;\n", "invalid input: UniProt line 3 appeared before ID"),
     ("ID   X Reviewed; 2 AA.\n//\nID   X  Pending;  5 AA.\n", "invalid input: UniProt line 3 appeared before ID"),
@@ -260,10 +306,24 @@ def test_clustal_preview_and_pages(tmp_path):
     assert texts(pages[1]) == ["Sequence", "Aligned length", "Preview", "s100", "513", "A" * 512 + "\u2026"]
 
 
+@pytest.mark.parametrize("header", [
+    "CLUSTAL W (1.83) multiple sequence alignment",
+    "MUSCLE (3.8) multiple sequence alignment",
+    "PROBCONS version 1.12 multiple sequence alignment",
+])
+@pytest.mark.parametrize("name", ["a.aln", "alignment"])
+def test_clustal_headers_of_other_aligners(tmp_path, header, name):
+    """The aligners that write the layout under their own name are read, by name and by content."""
+    report, (page,) = convert(tmp_path, name, header + "\n\nseqA   AC-GT\nseqB   ACCGT\n       ** **\n")
+    assert source_format(page) == "clustal"
+    assert texts(page) == ["Sequence", "Aligned length", "Preview", "seqA", "5", "AC-GT", "seqB", "5", "ACCGT"]
+
+
 @pytest.mark.parametrize("data,message", [
     ("\n\n", "invalid input: CLUSTAL input contains no sequence alignment"),
     ("CLUSTAL W\n", "invalid input: CLUSTAL input contains no sequence alignment"),
     ("# CLUSTAL\n", "invalid input: CLUSTAL line 1 must start with a CLUSTAL header"),
+    ("MUSCLEMAN\na AC\n", "invalid input: CLUSTAL line 1 must start with a CLUSTAL header"),
     ("CLUSTAL\na AC -5\n", "invalid input: CLUSTAL line 2 has an invalid residue count"),
     ("CLUSTAL\na AC 5x\n", "invalid input: CLUSTAL line 2 has an invalid residue count"),
     ("CLUSTAL\nlonely\n", "invalid input: CLUSTAL sequence line 2 must contain a name, segment, and optional residue count"),

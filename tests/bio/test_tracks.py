@@ -201,10 +201,29 @@ def test_gff3_without_version_and_gtf(tmp_path):
     assert title(pages[0]) == "GTF feature annotations"
 
 
+GFF2_WARNING = ("has attributes in the GFF2 form (tag and value, no '='); they were read as GTF's and shown as "
+                "written")
+
+
+@pytest.mark.parametrize("attributes", [
+    'Sequence "x" ; note "y"',
+    "Transcript B0019.1 ; Note \"a b\"",  # unquoted values too
+    "Target \"Sequence:x\" 1 100",
+])
+@pytest.mark.parametrize("name", ["t.gff", "t.gff3"])
+def test_gff2_attributes_are_read_as_written(tmp_path, attributes, name):
+    text = f"chr1\tsrc\tgene\t1\t100\t.\t+\t.\t{attributes}\nchr1\tsrc\texon\t1\t50\t.\t+\t.\t{attributes}\n"
+    report, (page,) = convert(tmp_path, name, text)
+    assert cells_after_header(page, GFF_HEADER)[8::9] == [attributes, attributes]
+    assert "GFF/GTF line 1 " + GFF2_WARNING + " (and 1 more line)" in report["warnings"]
+
+
 @pytest.mark.parametrize("name,text,message", [
     ("a.gff3", "c\ts\tg\t3\t2\t.\t+\t.\tID=1\n", "GFF/GTF feature line 1 has invalid coordinate range"),
     ("a.gff3", "c s g 1 2 . + . ID=1\n", "GFF/GTF feature line 1 must contain 9 tab-separated columns"),
     ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tNoEquals\n", "GFF/GTF attribute entry is malformed"),
+    ("a.gff", "c\ts\tg\t1\t2\t.\t+\t.\tnote \"x\"; lonely\n", "GFF/GTF attribute entry is malformed"),
+    ("a.gff", "c\ts\tg\t1\t2\t.\t+\t.\tID=1; note \"x\"\n", "GFF/GTF attribute entry is malformed"),
     ("a.gtf", "c\ts\tg\t1\t2\t.\t+\t.\texon_number 1\n", "GFF/GTF attribute entry is malformed"),
     ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tID=a\x7f\n", "GFF/GTF attributes contain a control character"),
     ("a.gff3", "c\ts\tg\t1\t2\tinf\t+\t.\tID=1\n", "GFF/GTF score is non-finite"),

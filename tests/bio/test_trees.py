@@ -62,6 +62,17 @@ def test_newick_with_byte_order_mark_converts(tmp_path):
     assert node_labels(page) == ["", "A", "B"]
 
 
+@pytest.mark.parametrize("name", ["c.nwk", "c.tre", "trees"])
+@pytest.mark.parametrize("count", ["2\n", " 2 \r\n", BOM + "2\n"])
+def test_newick_tree_count_line_is_skipped(tmp_path, name, count):
+    """A PHYLIP-style first line holding the number of trees is no tree; one page per tree,
+    by name and by content."""
+    report, pages = convert(tmp_path, name, count + "(A,B);\n(C,(D,E));\n")
+    assert [source_format(p) for p in pages] == ["newick", "newick"]
+    assert [node_labels(p) for p in pages] == [["", "A", "B"], ["", "", "C", "D", "E"]]
+    assert report["warnings"] == []
+
+
 def test_newick_deep_nesting_and_limits(tmp_path):
     convert(tmp_path, "d128.nwk", "(" * 128 + "A" + ")" * 128 + ";")
     assert fails(tmp_path, "d129.nwk", "(" * 129 + "A" + ")" * 129 + ";") == \
@@ -87,6 +98,7 @@ def test_newick_deep_nesting_and_limits(tmp_path):
     ("(,A);", "invalid input: Newick internal node contains an empty child"),
     ("(A B);", "invalid input: Newick internal node is missing ',' or ')'"),
     ("(A,B)", "invalid input: Newick tree must end with ';'"),
+    ("2 trees\n(A,B);", "invalid input: Newick tree must end with ';'"),
     ("(A,B);\xff", "invalid input: Newick input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 6"),
 ])
 def test_newick_errors(tmp_path, text, message):
@@ -128,6 +140,7 @@ def test_nexus_statement_rules(tmp_path):
 @pytest.mark.parametrize("data,message", [
     ("\n \n", "NEXUS input is empty"),
     ("begin trees;\n", "NEXUS input must begin with #NEXUS"),
+    ("[ unclosed comment\n#NEXUS\n", "NEXUS input must begin with #NEXUS"),
     ("#NEXUS\n", "NEXUS input has no BEGIN TREES block"),
     ("#NEXUS\nBEGIN TREES;\nEND;\n", "NEXUS TREES block contains no TREE or UTREE statement"),
     ("#NEXUS\nBEGIN TREES;\nTREE t (A,B);\n", "NEXUS TREE statement is missing '='"),
@@ -174,6 +187,31 @@ def test_nexus_matrix_is_drawn_as_an_alignment(tmp_path, lines, rows):
     assert report["source_format"] == "nexus" and report["warnings"] == []
     assert title(page) == "NEXUS character matrix"
     assert texts(page) == MATRIX_HEADER + rows
+
+
+@pytest.mark.parametrize("head, lines, rows", [
+    # FORMAT over two lines: the statement runs to its ';', so the matrix is interleaved.
+    ("#NEXUS", ["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=8;", "FORMAT DATATYPE=DNA", "  INTERLEAVE;", "MATRIX",
+                "a ACGT", "b ACGA", "", "a TTTT", "b GGGG", ";", "END;"],
+     ["a", "8", "ACGTTTTT", "b", "8", "ACGAGGGG"]),
+    # DIMENSIONS over lines, and several commands on one line.
+    ("#NEXUS", ["BEGIN DATA;", "DIMENSIONS", "  NTAX=2", "  NCHAR=4;  FORMAT DATATYPE=DNA MISSING=? [a ; in a comment]",
+                "INTERLEAVE=YES;", "MATRIX", "a AC", "b AG", "a GT", "b TT", ";", "END;"],
+     ["a", "4", "ACGT", "b", "4", "AGTT"]),
+    # Bracketed comments before #NEXUS are skipped.
+    ("[ written by a program ]\n[second [nested] comment]\n#NEXUS",
+     ["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=4;", "FORMAT DATATYPE=DNA;", "MATRIX", "a ACGT", "b ACGA", ";", "END;"],
+     ["a", "4", "ACGT", "b", "4", "ACGA"]),
+])
+@pytest.mark.parametrize("name", ["m.nxs", "m.nex", "alignment"])
+def test_nexus_layouts_other_readers_accept(tmp_path, head, lines, rows, name):
+    report, (page,) = convert(tmp_path, name, nexus(head, *lines))
+    assert report["source_format"] == "nexus" and report["warnings"] == []
+    assert texts(page) == MATRIX_HEADER + rows
+
+
+def test_nexus_file_named_nxs_without_header_gets_the_nexus_message(tmp_path):
+    assert fails(tmp_path, "x.nxs", "BEGIN DATA;\n") == "invalid input: NEXUS input must begin with #NEXUS"
 
 
 def test_nexus_trees_win_over_a_matrix(tmp_path):

@@ -596,3 +596,62 @@ def test_dimension_text_runs_along_its_line_and_stays_readable(tmp_path, kind, p
     a, b = (float(v) for v in found.group(1).split()[:2])
     # counter-clockwise in the drawing is clockwise on the page, whose y runs down
     assert math.degrees(math.atan2(-b, a)) == pytest.approx(degrees, abs=1e-4)
+
+
+def drawn_edges(svg, box):
+    """The edges the page draws, back in drawing units, each as a sorted pair of points."""
+    s, m = fit(box)
+    edges = set()
+    for d in path_data(svg):
+        for run in re.findall(r"M[^M]*", d):
+            v = numbers(run)
+            pts = [(round(v[i] / s - m + box[0], 3), round(box[3] + m - v[i + 1] / s, 3)) for i in range(0, len(v), 2)]
+            edges |= {tuple(sorted(pair)) for pair in zip(pts, pts[1:]) if pair[0] != pair[1]}
+    return edges
+
+
+def square_edges(x0, y0, side):
+    c = [(x0, y0), (x0 + side, y0), (x0 + side, y0 + side), (x0, y0 + side)]
+    return {tuple(sorted((c[i], c[(i + 1) % 4]))) for i in range(4)}
+
+
+@pytest.mark.parametrize("locations, faces, box, expected", [
+    # two squares: their outlines and nothing between them
+    ([(0, 0), (10, 0), (10, 10), (0, 10), (20, 0), (30, 0), (30, 10), (20, 10)], [(1, 2, 3, 4), (5, 6, 7, 8)],
+     (0, 0, 30, 10), square_edges(0, 0, 10) | square_edges(20, 0, 10)),
+    # a square as two triangles whose shared edge is hidden (negative where it starts)
+    ([(0, 0), (10, 0), (10, 10), (0, 10)], [(1, 2, -3), (3, 4, -1)], (0, 0, 10, 10), square_edges(0, 0, 10)),
+    # a face naming a location that does not exist is dropped
+    ([(0, 0), (10, 0), (10, 10), (0, 10)], [(1, 2, 3, 4), (1, 2, 9)], (0, 0, 10, 10), square_edges(0, 0, 10)),
+])
+def test_polyface_mesh_draws_its_faces(tmp_path, locations, faces, box, expected):
+    _, svg = one_page(tmp_path, dx.drawing(dx.polyface(locations, faces)))
+    assert drawn_edges(svg, box) == expected
+
+
+def text_places(svg):
+    """{text: (x, y)} of the page's texts, at their anchor."""
+    return {m.group(3): (float(m.group(1)), float(m.group(2)))
+            for m in re.finditer(r'<text [^>]*?x="([^"]*)" y="([^"]*)"[^>]*>\s*<tspan[^>]*>([^<]*)</tspan>', svg)}
+
+
+# Dimension texts at their default place (group 70 without bit 128) may carry 11/21 = (0, 0):
+# the radius text sits by its leader, the angle text on its arc; with bit 128 the text is
+# at 11/21.
+@pytest.mark.parametrize("user_placed, radius_at, angle_at", [
+    (False, (107.07, 92.93), (121.21, 121.21)),
+    (True, (0, 0), (0, 0)),
+])
+def test_dimension_text_default_place(tmp_path, user_placed, radius_at, angle_at):
+    flag = 128 if user_placed else 0
+    pairs = dx.line(100, 100, 130, 100) + dx.line(100, 100, 100, 130) + dx.circle(100, 100, 20)
+    pairs += dimension(4 | flag, {10: (100, 100), 15: (114.14, 85.86), 11: (0, 0)}, text="")
+    pairs += dimension(2 | flag, {13: (100, 100), 14: (130, 100), 15: (100, 100), 10: (100, 130),
+                                  16: (121.2, 121.2), 11: (0, 0)}, text="")
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    x0, y0, x1, _ = numbers(path_data(svg)[0])  # the first line, (100, 100) to (130, 100)
+    s = (x1 - x0) / 30
+    places = {t: ((x - x0) / s + 100, 100 - (y - y0) / s) for t, (x, y) in text_places(svg).items()}
+    # within two text heights of the place (the text stands just above its line or arc)
+    assert math.dist(places["R20"], radius_at) < 2 * 2.5
+    assert math.dist(places["90\u00b0"], angle_at) < 2 * 2.5

@@ -686,3 +686,126 @@ def test_hpgl_circles_and_arcs_in_anisotropic_user_units_are_ellipses(tmp_path):
     v = numbers(path_data(arc)[0])
     (x0, y0), (x1, y1) = v[:2], v[-2:]
     assert (x1 - x0) == pytest.approx(2 * (y0 - y1), rel=1e-3)
+
+
+def hpgl_page(tmp_path, plot, name="p.hpgl"):
+    report, (svg,) = convert(tmp_path, name, plot)
+    return report, svg
+
+
+# RO turns the plot counter-clockwise: the 4000 x 1000 plot's first stroke, along +x
+# unturned, runs up the page at 90, left at 180 and down at 270, on a tall page at 90
+# and 270. RO after the plot started drawing leaves it as it is.
+@pytest.mark.parametrize("turn, page, direction", [
+    (b"", (1200, 400), (1, 0)),
+    (b"RO90;", (400, 1200), (0, -1)),
+    (b"RO180;", (1200, 400), (-1, 0)),
+    (b"RO270;", (400, 1200), (0, 1)),
+    (b"RO45;", (1200, 400), (1, 0)),
+])
+def test_hpgl_rotation(tmp_path, turn, page, direction):
+    report, svg = hpgl_page(tmp_path, b"IN;" + turn + b"SP1;PU0,0;PD4000,0,4000,1000;")
+    assert report["warnings"] == []
+    assert size(report) == page
+    x0, y0, x1, y1 = numbers(path_data(svg)[0])[:4]
+    assert (round((x1 - x0) / abs(x1 - x0 or y1 - y0)), round((y1 - y0) / abs(y1 - y0 or x1 - x0))) == direction
+
+
+def test_hpgl_rotation_is_the_plots_from_its_start(tmp_path):
+    _, late = hpgl_page(tmp_path, b"IN;SP1;PU0,0;PD4000,0;RO90;PD4000,1000;IN;")
+    _, plain = hpgl_page(tmp_path, b"IN;SP1;PU0,0;PD4000,0;PD4000,1000;", "q.hpgl")
+    assert path_data(late) == path_data(plain)
+
+
+# IW clips what follows to its window: a diagonal to the half inside, a circle crossing
+# the edge to its arc inside, a fill to its part inside; IW alone clips no more.
+@pytest.mark.parametrize("plot, drawn", [
+    (b"IN;IW0,0,2000,2000;SP1;PU0,0;PD4000,4000;", [[(0, 0), (2000, 2000)]]),
+    (b"IN;SP1;PU0,0;PD4000,4000;IW0,0,2000,2000;PU0,0;PD0,4000;",
+     [[(0, 0), (4000, 4000)], [(0, 0), (0, 2000)]]),
+    (b"IN;IW0,0,2000,2000;SP1;PU0,0;PD4000,4000;IW;PU0,0;PD0,4000;",
+     [[(0, 0), (2000, 2000)], [(0, 0), (0, 4000)]]),
+    (b"IN;IW0,0,5000,5000;SP1;PU0,0;PD4000,0;PU8000,0;PD9000,0;", [[(0, 0), (4000, 0)]]),
+])
+def test_hpgl_input_window_clips(tmp_path, plot, drawn):
+    report, svg = hpgl_page(tmp_path, plot)
+    assert "IW" not in " ".join(report["warnings"])
+    paths_drawn = [numbers(d) for d in path_data(svg)]
+    # back to plotter units: the page fits the drawn box with a 5 % margin
+    xs = [v for p in drawn for v in (a for a, _ in p)]
+    ys = [v for p in drawn for _, v in p]
+    w, h = max(max(xs) - min(xs), 1), max(max(ys) - min(ys), 1)
+    m = max(max(w, h) * 0.05, 10)
+    s = 1200 / max(w + 2 * m, h + 2 * m)
+    expected = [[round((x - min(xs) + m) * s, 2) if i % 2 == 0 else round((max(ys) - x + m) * s, 2)
+                 for pt in p for i, x in enumerate(pt)] for p in drawn]
+    assert [[round(v, 2) for v in p] for p in paths_drawn] == expected
+
+
+def test_hpgl_window_clips_circles_fills_and_wedges(tmp_path):
+    _, svg = hpgl_page(tmp_path, b"IN;IW0,0,1000,1000;SP1;PU1000,500;CI500;PU0,0;RA4000,4000;PU500,500;WG2000,0,90;")
+    ds = path_data(svg)
+    assert len(ds) == 3 and " A " not in ds[0]  # the circle became its clipped outline
+    for d in ds:
+        v = numbers(d)
+        assert max(v[0::2]) - min(v[0::2]) <= 1200 and max(v[1::2]) - min(v[1::2]) <= 1200
+
+
+# UL defines the pattern LT uses: equal dashes and gaps instead of pattern 1's dots; UL
+# alone restores the built-in patterns.
+@pytest.mark.parametrize("plot, ratio", [
+    (b"IN;SP1;UL1,50,50;LT1,4;PU0,0;PD4000,0;", 1.0),
+    (b"IN;SP1;UL2,25,75;LT2,4;PU0,0;PD4000,0;", 1 / 3),
+    (b"IN;SP1;UL1,50,50;UL;LT1,4;PU0,0;PD4000,0;", 0.01 / 48.19893),
+    (b"IN;SP1;UL-1,3,1;LT1,4;PU0,0;PD4000,0;", 3.0),
+])
+def test_hpgl_user_line_types(tmp_path, plot, ratio):
+    report, svg = hpgl_page(tmp_path, plot)
+    assert "UL" not in " ".join(report["warnings"])
+    on, off = [float(v) for v in re.search(r'stroke-dasharray="([^"]*)"', svg).group(1).split()[:2]]
+    assert on / off == pytest.approx(ratio, rel=1e-3)
+
+
+def test_hpgl_new_pen_ends_the_line_in_its_own_pen(tmp_path):
+    _, svg = hpgl_page(tmp_path, b"IN;SP1;PU0,0;PD4000,0;SP2;PD4000,1000;")
+    assert groups(svg) == [("pen-1", "hpgl:pen:1"), ("pen-2", "hpgl:pen:2")]
+    first, second = path_data(svg)
+    assert numbers(first)[2:] == numbers(second)[:2]  # the new pen goes on from the same point
+
+
+# An arc whose ends coincide: in single-quadrant mode (G74) it has zero length and is drawn
+# as a dot of the aperture, as a zero-length draw is; in multi-quadrant mode (G75) it is a
+# whole circle.
+@pytest.mark.parametrize("mode, arc, dot", [
+    (b"G74*", b"G02*X5000000Y5000000I3000000J0D01*", True),
+    (b"G74*", b"G03*X5000000Y5000000I0J3000000D01*", True),
+    (b"G75*", b"G02*X5000000Y5000000I3000000J0D01*", False),
+    (b"G74*", b"G01*X5000000Y5000000D01*", True),
+])
+def test_gerber_arc_with_coincident_ends(tmp_path, mode, arc, dot):
+    body = gerber(b"%ADD10C,1*%\nD10*\nX5000000Y5000000D02*\n" + mode + b"\n" + arc)
+    _, (svg,) = convert(tmp_path, "z.gbr", body)
+    (d, attrs), = [(d, a) for d, a in paths(svg) if 'stroke="#e8be38"' in a]
+    if dot:
+        x0, y0, x1, y1 = numbers(d)
+        assert (x0, y0) == (x1, y1) and " A " not in d
+        assert 'stroke-linecap="round"' in attrs
+    else:
+        assert d.count(" A ") == 2
+
+
+# A program that defines subroutines and never calls them runs nothing: its blank page says so.
+@pytest.mark.parametrize("program, notice", [
+    (b"o<x> sub\nG1 X10 Y10 F100\no<x> endsub\nM2\n",
+     "G-code defines 1 subroutine and calls none, so no tool movements run; using default canvas bounds"),
+    (b"o100 sub\nG1 X1\no100 endsub\no200 sub\nG1 Y1\no200 endsub\nM2\n",
+     "G-code defines 2 subroutines and calls none, so no tool movements run; using default canvas bounds"),
+    # called, or only a Z move: the notice of a program without planar moves
+    (b"o<x> sub\nG1 Z-1\no<x> endsub\no<x> call\nM2\n",
+     "G-code contains no planar XY tool movements; using default canvas bounds"),
+    (b"G1 Z-1\nM2\n", "G-code contains no planar XY tool movements; using default canvas bounds"),
+])
+def test_gcode_blank_program_notice_says_what_the_file_holds(tmp_path, program, notice):
+    report, (svg,) = convert(tmp_path, "s.ngc", program)
+    assert report["warnings"] == [notice]
+    assert size(report) == (1200, 1200) and "rapid-traverse" not in svg

@@ -3,9 +3,11 @@ Excellon or HP-GL decides over a generic or misleading extension (and over none)
 G-code, OFF meshes, Markdown and text under those same extensions keep their format. Each
 case is detected and converted, so detection and the CAD front door must agree."""
 
+import re
+
 import pytest
 
-from cad.cad_helpers import convert
+from cad.cad_helpers import convert, numbers
 from detect_cases import detected_format
 from lanternquill_testing import _detect
 
@@ -116,3 +118,49 @@ def test_unreadable_file_keeps_the_names_format(tmp_path, name):
     # cannot be read; the converter meets the read error.
     expected = {"cnc": "gcode", "tap": "gcode", "drd": "excellon", "off": "off", "txt": "markdown"}
     assert _detect.detect_format(tmp_path / name) == expected[name.rsplit(".", 1)[1]]
+
+
+# Excellon routing: after G00 every G01 cuts a straight slot and G02/G03 an arc of the
+# tool's width, unless the file plunges and retracts with M15/M16.
+ROUTE_HEAD = "M48\nMETRIC\nT1C1.0\n%\nG90\nT1\n"
+
+
+def bores(svg):
+    """The drilled and routed outlines (every second path after the board, the inner one)."""
+    return re.findall(r'<path id="" d="([^"]*)"[^>]*fill="#0c2014"', svg)
+
+
+def extent(d):
+    v = [float(n) for n in re.findall(r"-?\d+(?:\.\d+)?", d)]
+    return max(v[0::2]) - min(v[0::2]), max(v[1::2]) - min(v[1::2])
+
+
+@pytest.mark.parametrize("route, cuts, arc_shape", [
+    # the recipe: a V of two slots, then a half circle of radius 10 (21 mm wide, 11 high)
+    ("G00X0.0Y0.0\nG01X20.0Y10.0\nG01X40.0Y0.0\nG00X50.0Y0.0\nM15\nG02X70.0Y0.0I10.0J0.0\nM16\n", 3, 21 / 11),
+    # the same arc by its radius, and counter-clockwise below the line
+    ("G00X50.0Y0.0\nG02X70.0Y0.0A10.0\n", 1, 21 / 11),
+    ("G00X50.0Y0.0\nG03X70.0Y0.0A10.0\n", 1, 21 / 11),
+    # a whole circle: coincident ends with a centre
+    ("G00X50.0Y0.0\nG03X50.0Y0.0I10.0J0.0\n", 1, 1.0),
+    # retracted, the moves only travel; bare coordinates repeat the last move
+    ("G00X0.0Y0.0\nM15\nG01X10.0Y0.0\nM16\nG01X20.0Y0.0\nM15\nX20.0Y10.0\nG00X0Y0\nX5.0Y5.0\n", 2, None),
+])
+def test_excellon_routes_cut_slots_and_arcs(tmp_path, route, cuts, arc_shape):
+    report, (svg,) = convert(tmp_path, "r.drl", (ROUTE_HEAD + route + "M30\n").encode())
+    assert report["warnings"] == []
+    cut = bores(svg)
+    assert len(cut) == cuts
+    if arc_shape is not None:
+        w, h = extent(cut[-1])
+        assert w / h == pytest.approx(arc_shape, rel=0.02)
+
+
+def test_excellon_routed_arc_sides(tmp_path):
+    # G02 from (50, 0) to (70, 0) about (60, 0) bows up the page, G03 down.
+    _, (up,) = convert(tmp_path, "u.drl", (ROUTE_HEAD + "G00X50.0Y0.0\nG01X50.0Y0.0\nG02X70.0Y0.0A10.0\nM30\n").encode())
+    _, (down,) = convert(tmp_path, "d.drl", (ROUTE_HEAD + "G00X50.0Y0.0\nG01X50.0Y0.0\nG03X70.0Y0.0A10.0\nM30\n").encode())
+    # the zero-length cut at the start is a dot ("M x y A ..."): its y is the line's
+    dot_y = lambda svg: numbers(bores(svg)[0])[1]
+    arc_y = lambda svg: numbers(bores(svg)[1])[1::2]
+    assert min(arc_y(up)) < dot_y(up) - 100 and max(arc_y(down)) > dot_y(down) + 100

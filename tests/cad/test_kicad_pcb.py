@@ -243,3 +243,33 @@ def test_a_text_wider_than_the_footprint_stays_on_the_page(tmp_path):
     x, size = float(found.group(1)), float(found.group(2))
     half = len("R_0603_1608Metric") * 0.55 * size / 2
     assert x - half >= 0 and x + half <= width
+
+
+# Hairline and zero-width graphics are drawn at the visible minimum of 0.1 mm, wider ones
+# as written; a filled shape of width 0 stays its fill alone.
+@pytest.mark.parametrize("item, width", [
+    ('(gr_line (start 0 0) (end 100 0) (layer "Edge.Cuts") (width 0))', "0.1"),
+    ('(gr_line (start 0 10) (end 100 10) (layer "Edge.Cuts") (width 0.00254))', "0.1"),
+    ('(gr_line (start 0 20) (end 100 20) (layer "Edge.Cuts") (width 0.15))', "0.15"),
+    ('(gr_line (start 0 20) (end 100 20) (layer "Edge.Cuts") (stroke (width 0) (type solid)))', "0.1"),
+    ('(gr_circle (center 50 50) (end 60 50) (layer "F.SilkS") (width 0) (fill none))', "0.1"),
+    ('(gr_rect (start 0 0) (end 10 10) (layer "F.SilkS") (width 0) (fill solid))', None),
+])
+def test_hairline_graphics_are_visible(tmp_path, item, width):
+    _, (svg,) = board(tmp_path, item + '(gr_line (start 0 0) (end 100 50) (layer "Edge.Cuts") (width 1))')
+    attrs = items(svg)[0][2]
+    if width is None:
+        assert 'stroke="none"' in attrs and 'fill="#' in attrs
+    else:
+        assert f'stroke-width="{width}"' in attrs
+
+
+def test_hairline_outline_recipe_shows_three_lines(tmp_path):
+    _, (svg,) = board(tmp_path, "".join(
+        f'(gr_line (start 0 {y}) (end 100 {y}) (layer "Edge.Cuts") (width {w}))'
+        for y, w in ((0, 0), (10, 0.00254), (20, 0.15))))
+    lines = items(svg)
+    assert len(lines) == 3
+    scale = float(re.search(r'transform="matrix\(([^ ]+) ', lines[0][2]).group(1))
+    # every line is at least a quarter point wide at the page's scale
+    assert all(float(re.search(r'stroke-width="([^"]*)"', a).group(1)) * scale >= 0.25 for _, _, a in lines)

@@ -384,6 +384,40 @@ def test_collada_errors(tmp_path, data, message):
     assert error_of(tmp_path, "c.dae", data) == message
 
 
+TRIANGLE = '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>'
+PLAIN_TRIANGLE = "0 0 0 10.5 0 0 0 9.965582 0"
+
+
+# Exporters in locales with a decimal comma write float_array numbers with it, and some
+# documents are saved as UTF-16: each draws the triangle of the plain document.
+@pytest.mark.parametrize("data", [
+    collada(TRIANGLE, 1, floats="0 0 0 10,5 0 0 0 9,965582 0"),
+    collada(TRIANGLE, 1, floats="0 0 0 10,5 0 0 0 9.965582 0"),
+    b"\xff\xfe" + collada(TRIANGLE, 1, floats=PLAIN_TRIANGLE).replace(
+        b'version="1.0"', b'version="1.0" encoding="UTF-16"').decode().encode("utf-16-le"),
+    b"\xfe\xff" + collada(TRIANGLE, 1, floats=PLAIN_TRIANGLE).decode().encode("utf-16-be"),
+    collada(TRIANGLE, 1, floats=PLAIN_TRIANGLE).decode().encode("utf-16-le"),
+], ids=["decimal commas", "commas and points", "utf-16le", "utf-16be", "utf-16le without a mark"])
+def test_collada_decimal_commas_and_utf16(tmp_path, data):
+    _, pages = run(tmp_path, "c.dae", data)
+    _, plain = run(tmp_path, "plain.dae", collada(TRIANGLE, 1, floats=PLAIN_TRIANGLE))
+    assert len(faces(pages[0])) == 1 and pages[0] == plain[0]
+
+
+@pytest.mark.parametrize("floats", ["0 0 0 1,5,0 0 0 0 1 0", "0 0 0 ,5 0 0 0 1 0", "0 0 0 1,5.0 0 0 0 1 0",
+                                    "0 0 0 5, 0 0 0 1 0"])
+def test_collada_commas_that_are_not_decimal_commas(tmp_path, floats):
+    assert error_of(tmp_path, "c.dae", collada(TRIANGLE, 1, floats=floats)) == (
+        "invalid input: COLLADA float_array contains an invalid number")
+
+
+def test_collada_utf16_faults(tmp_path):
+    data = b"\xff\xfe" + collada(TRIANGLE, 1, floats=PLAIN_TRIANGLE).decode().encode("utf-16-le")
+    assert error_of(tmp_path, "odd.dae", data + b"\x00") == "invalid input: COLLADA UTF-16LE input has an odd byte length"
+    assert error_of(tmp_path, "lone.dae", data + b"\x00\xd8") == (
+        f"invalid input: COLLADA UTF-16LE input is invalid: unpaired surrogate 0xD800 at byte {len(data)}")
+
+
 def test_collada_cut_off_inside_an_element_is_refused(tmp_path):
     whole = collada(f'<triangles count="12"><input semantic="VERTEX" source="#v" offset="0"/>'
                     f'<p>{" ".join(map(str, cube_triangle_indices()))}</p></triangles>', 12)

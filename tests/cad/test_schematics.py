@@ -90,7 +90,6 @@ def test_modern_wire_transform(tmp_path):
 
 
 @pytest.mark.parametrize("body, message", [
-    (b"(kicad_sch (junction (at 1 1)))", "KiCad schematic contains no drawable items"),
     (b"(kicad_pcb)", "KiCad schematic root is missing"),
     (b"(kicad_sch (symbol (lib_id x) (property Reference R1)))", "KiCad symbol has no at position"),
     (b"(kicad_sch (label a (at 1e9 0)))", "KiCad schematic coordinate exceeds configured range"),
@@ -101,6 +100,27 @@ def test_modern_wire_transform(tmp_path):
 def test_modern_failures(tmp_path, body, message):
     with pytest.raises(ValueError, match=re.escape(message)):
         convert(tmp_path, "f.kicad_sch", body)
+
+
+EMPTY_SHEET = "KiCad schematic has no items; its empty sheet is drawn"
+
+
+# A sheet without items is its paper, framed, with its title; junctions alone are no items.
+@pytest.mark.parametrize("body, size", [
+    (b'(kicad_sch (version 20211123) (generator eeschema) (paper "A4") '
+     b'(title_block (title "EuroCard 160 x 100")) (lib_symbols))', (841.89, 595.276)),
+    (b'(kicad_sch (paper "A3" portrait) (lib_symbols))', (841.89, 1190.551)),
+    (b'(kicad_sch (paper "User" 100 50))', (283.465, 141.732)),
+    (b'(kicad_sch (paper "USLetter"))', (792, 612)),
+    (b"(kicad_sch (junction (at 1 1)))", (841.89, 595.276)),
+])
+def test_empty_schematic_is_its_sheet(tmp_path, body, size):
+    report, (svg,) = convert(tmp_path, "e.kicad_sch", body)
+    assert report["warnings"] == [EMPTY_SHEET]
+    page = report["pages"][0]
+    assert (page["width_points"], page["height_points"]) == pytest.approx(size, abs=1e-3)
+    assert nodes(svg, "kicad-sch-modern-frame") == ["kicad-sch-modern-frame"]
+    assert ("EuroCard 160 x 100" in svg) == (b"EuroCard" in body)
 
 
 def test_legacy_byte_order_mark_and_notice_cap(tmp_path):
@@ -343,3 +363,64 @@ def test_symbol_rotation_and_mirroring(tmp_path, at, mirror, top_pin):
     _, (svg,) = convert(tmp_path, "r.kicad_sch", text)
     pin1 = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", path(svg, "kicad-sch-modern-symbol-0-1"))]
     assert (pin1[0], pin1[1]) == pytest.approx(top_pin, abs=1e-6)
+
+
+# A resistor whose library body is a plain box, placed at (100, 100) with the instance's
+# turn and mirroring, its fields given in the file's own terms.
+def field_schematic(symbol_at, mirror, fields):
+    body = "".join(
+        f'(property "{name}" "{text}" (id {i}) (at {at}) (effects (font (size {size} {size})) {justify}))'
+        for i, (name, text, at, size, justify) in enumerate(fields))
+    return f"""(kicad_sch (version 20211123) (generator eeschema)
+  (lib_symbols (symbol "Device:R" (symbol "R_0_1" (rectangle (start -1.016 -2.54) (end 1.016 2.54)))))
+  (symbol (lib_id "Device:R") (at {symbol_at}) {mirror} (unit 1) {body}))""".encode()
+
+
+def text_look(svg, id_):
+    """(turn, anchor, font size, x, y) of a text: turn is 0 upright, 90 reading bottom to top."""
+    element = re.search(r'<text id="' + id_ + r'"[^>]*>', svg).group(0)
+    a, b = [float(v) for v in re.search(r'transform="matrix\(([^)]*)\)', element).group(1).split()[:2]]
+    turn = 90 if a == 0 and b < 0 else 0 if b == 0 and a > 0 else None
+    anchor = re.search(r'text-anchor="([^"]*)"', element).group(1)
+    size = float(re.search(r'id="' + id_ + r'".*?font-size="([^"]*)"', svg, re.S).group(1))
+    x, y = (float(re.search(axis + r'="([^"]*)"', element).group(1)) for axis in ("x", "y"))
+    return turn, anchor, size, x, y
+
+
+def test_field_angle_and_size_recipe(tmp_path):
+    _, (svg,) = convert(tmp_path, "f.kicad_sch", field_schematic("100 100 0", "", [
+        ("Value", "10k", "102.54 100 90", 1.27, ""),
+        ("Footprint", "Resistor_THT:R_Axial_DIN0207_L6.3mm_D2.5mm_P7.62mm_Horizontal", "98 100 90", 0.762, "")]))
+    value, footprint = text_look(svg, "kicad-sch-modern-text-0-0"), text_look(svg, "kicad-sch-modern-text-0-1")
+    assert value[:2] == footprint[:2] == (90, "middle")
+    assert footprint[2] / value[2] == pytest.approx(0.6)
+    # centred on its place: the baseline half the height to the right of it, turned about it
+    assert (value[3], value[4]) == pytest.approx((102.54 + 1.27 / 2, 100))
+
+
+# The symbol's quarter turn swaps upright and sideways; the justification follows the
+# symbol's turn and mirroring as the text reads on the sheet.
+@pytest.mark.parametrize("symbol_at, mirror, field_angle, justify, turn, anchor", [
+    ("100 100 0", "", 0, "", 0, "middle"),
+    ("100 100 90", "", 90, "", 0, "middle"),
+    ("100 100 90", "", 0, "", 90, "middle"),
+    ("100 100 270", "", 0, "", 90, "middle"),
+    ("100 100 0", "", 0, "(justify left)", 0, "start"),
+    ("100 100 0", "", 0, "(justify right)", 0, "end"),
+    ("100 100 180", "", 0, "(justify left)", 0, "end"),
+    ("100 100 0", "(mirror y)", 0, "(justify left)", 0, "end"),
+    ("100 100 0", "(mirror x)", 0, "(justify left)", 0, "start"),
+    ("100 100 0", "", 90, "(justify left)", 90, "start"),
+    ("100 100 90", "", 90, "(justify left)", 0, "end"),
+])
+def test_field_turn_and_justification(tmp_path, symbol_at, mirror, field_angle, justify, turn, anchor):
+    _, (svg,) = convert(tmp_path, "j.kicad_sch", field_schematic(symbol_at, mirror, [
+        ("Value", "10k", f"103 100 {field_angle}", 1.27, justify)]))
+    assert text_look(svg, "kicad-sch-modern-text-0-0")[:2] == (turn, anchor)
+
+
+@pytest.mark.parametrize("justify, baseline_y", [("", 100.635), ("(justify top)", 101.27), ("(justify bottom)", 100)])
+def test_field_vertical_justification(tmp_path, justify, baseline_y):
+    _, (svg,) = convert(tmp_path, "v.kicad_sch", field_schematic("100 100 0", "", [
+        ("Value", "10k", "103 100 0", 1.27, justify)]))
+    assert text_look(svg, "kicad-sch-modern-text-0-0")[4] == pytest.approx(baseline_y)

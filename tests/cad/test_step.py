@@ -105,7 +105,7 @@ def test_an_edge_along_z_stays_on_its_page(tmp_path):
 
 
 def test_small_model_page_geometry_and_fixed_decimals(tmp_path):
-    # Projected bounds 10 by 5: extent (10, 5), margin 20, padded (50, 45), scale 24.
+    # Projected bounds 10 by 5: extent (10, 5), margin 1, padded (12, 7), scale 100.
     c, s = math.cos(math.pi / 6), 0.5
     # Choose x-y = 10/c and x+y = 5/s... a straight edge with those projected ends.
     a = (0.0, 0.0, 0.0)
@@ -114,9 +114,41 @@ def test_small_model_page_geometry_and_fixed_decimals(tmp_path):
     data = (f"#1=CARTESIAN_POINT('',({a[0]},{a[1]},{a[2]}));#2=CARTESIAN_POINT('',({b[0]!r},{b[1]!r},{b[2]!r}));"
             "#3=VERTEX_POINT('',#1);#4=VERTEX_POINT('',#2);#5=EDGE_CURVE('',#3,#4,#9,.T.);")
     _, pages = convert(tmp_path, "s.step", step(data))
-    assert page_size(pages[0]) == (1200, 1080)
-    assert 'd="M 0 0 L 1200.000 0 L 1200.000 1080.000 L 0 1080.000 Z"' in pages[0]
-    assert edges(pages[0])[0][0] == "480.000"
+    assert page_size(pages[0]) == (1200, 700)
+    assert 'd="M 0 0 L 1200.000 0 L 1200.000 700.000 L 0 700.000 Z"' in pages[0]
+    assert edges(pages[0])[0][0] == "100.000"
+
+
+def box_step(sx, sy, sz):
+    """One box: eight CARTESIAN_POINTs and its twelve edges, each a two-point POLYLINE."""
+    corners = [(x, y, z) for z in (0, sz) for y in (0, sy) for x in (0, sx)]
+    data = "".join(f"#{i + 1}=CARTESIAN_POINT('',({x!r},{y!r},{z!r}));" for i, (x, y, z) in enumerate(corners))
+    pairs = [(a, b) for a in range(8) for b in range(a + 1, 8) if bin(a ^ b).count("1") == 1]
+    data += "".join(f"#{20 + i}=POLYLINE('',(#{a + 1},#{b + 1}));" for i, (a, b) in enumerate(pairs))
+    return step(data)
+
+
+def ink_share(svg):
+    """The share of the page the drawing's ink box covers."""
+    xs, ys = [], []
+    for x1, y1, x2, y2 in edges(svg):
+        xs += [float(x1), float(x2)]
+        ys += [float(y1), float(y2)]
+    width, height = page_size(svg)
+    return (max(xs) - min(xs)) * (max(ys) - min(ys)) / (width * height)
+
+
+# A part of a few millimetres fills its page as a large model does: the margin is a share of
+# the drawing's extent, whatever its size in model units.
+@pytest.mark.parametrize("size", [(1.6, 0.8, 0.5), (2.0, 1.25, 1.0), (10.0, 8.0, 6.0), (500.0, 400.0, 300.0)])
+def test_a_box_fills_its_page_at_any_size(tmp_path, size):
+    report, pages = convert(tmp_path, "box.step", box_step(*size))
+    assert report["warnings"] == [] and len(edges(pages[0])) == 12
+    assert 0.6 < ink_share(pages[0]) < 0.7
+    # The same box a hundred times larger draws the same page.
+    _, large = convert(tmp_path, "large.step", box_step(*(100 * v for v in size)))
+    assert [tuple(round(float(v), 1) for v in e) for e in edges(large[0])] == [
+        tuple(round(float(v), 1) for v in e) for e in edges(pages[0])]
 
 
 @pytest.mark.parametrize("data,warnings", [

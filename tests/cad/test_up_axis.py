@@ -32,10 +32,10 @@ def x3d(points):
             f'<Coordinate point="{coords}"/></IndexedFaceSet></Shape></Scene></X3D>').encode()
 
 
-def vrml(points):
+def vrml(points, comments=""):
     coords = ", ".join(f"{x} {y} {z}" for x, y, z in points)
     index = ", ".join(f"{a}, {b}, {c}, -1" for a, b, c in TRIS)
-    return (f"#VRML V2.0 utf8\nShape {{ geometry IndexedFaceSet {{\n  coord Coordinate {{ point [ {coords} ] }}\n"
+    return (f"#VRML V2.0 utf8\n{comments}Shape {{ geometry IndexedFaceSet {{\n  coord Coordinate {{ point [ {coords} ] }}\n"
             f"  coordIndex [ {index} ]\n}} }}\n").encode()
 
 
@@ -72,6 +72,10 @@ CASES = [
     ("obj", "box.obj", obj(Y_LONG), "Y"),
     ("x3d", "box.x3d", x3d(Y_LONG), "Y"),
     ("vrml", "box.wrl", vrml(Y_LONG), "Y"),
+    ("vrml with a comment", "box.wrl", vrml(Y_LONG, "# exported by a modeller\n"), "Y"),
+    # KiCad's part models are Z-up and say so in their second line.
+    ("vrml from kicad", "box.wrl", vrml(Z_LONG, "#kicad StepUp wrl exported\n"), "Z"),
+    ("vrml from kicad, crlf", "box.wrl", vrml(Z_LONG, "#kicad StepUp wrl exported\r\n").replace(b"\n", b"\r\n"), "Z"),
     ("gltf", "box.gltf", gltf(Y_LONG), "Y"),
     ("3mf", "box.3mf", threemf(Z_LONG), "Z"),
 ]
@@ -95,3 +99,12 @@ def test_tall_box_stands_on_the_formats_up_axis(tmp_path, name, data, up):
     width, height = ink_box(pages[0])
     assert height / width > 3, (width, height)
     assert f"{up} is drawn as the up axis" in pages[0]
+
+
+def test_kicad_vrml_says_why_it_is_z_up(tmp_path):
+    _, pages = convert(tmp_path, "part.wrl", vrml(Z_LONG, "#kicad StepUp wrl exported\n"))
+    assert "<desc>Z is drawn as the up axis, as KiCad writes its VRML models</desc>" in pages[0]
+    # The y-long box of a KiCad file lies flat: its y axis is not taken as up.
+    _, flat = convert(tmp_path, "flat.wrl", vrml(Y_LONG, "#kicad StepUp wrl exported\n"))
+    width, height = ink_box(flat[0])
+    assert height / width < 1

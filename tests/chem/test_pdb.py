@@ -105,7 +105,7 @@ def test_bonds_are_inferred_from_distances_without_conect(tmp_path):
 
 
 def test_waters_ions_and_hydrogens(tmp_path):
-    """A water beside the residue and a lone ion stay unbonded; a hydrogen bonds once, to its
+    """A lone water oxygen beside the residue and a lone ion stay unbonded; a hydrogen bonds once, to its
     nearest partner; residues that CONECT covers keep only their CONECT bonds."""
     water = [atom(5, " O", 0.5, 0.5, record="HETATM", resname="HOH", element="O")]
     ion = [atom(6, "NA", 1.0, 0.6, record="HETATM", resname=" NA", element="NA")]
@@ -124,3 +124,46 @@ def test_a_pile_of_atoms_on_one_spot_ends_inference(tmp_path):
     text = pdb(*[atom(i, " C", 0.0, 0.0, element="C") for i in range(1, 3001)])
     report, [page] = convert(tmp_path, "pile.pdb", text)
     assert "PDB atoms are too crowded to infer bonds from distances; some bonds are missing" in report["warnings"]
+
+
+def old_layout(line, number):
+    """A record of the pre-1996 layout: entry code and record number in columns 73-80."""
+    return f"{line[:72]:<72}1GLY{number:4d}"
+
+
+@pytest.mark.parametrize("tail, expected", [
+    ("1GLY 101", ["N", "O"]),  # a digit in column 78: the atom names decide
+    ("1GLYAB01", ["N", "O"]),  # letters that name no element ("Ab")
+    ("        ", ["N", "O"]),
+])
+def test_older_layout_columns_73_to_80_name_no_element(tmp_path, tail, expected):
+    """Columns 77-78 name the element only when they hold an element symbol; otherwise the
+    atom name decides (carbons carry no label, an "X" would), and the glycine gets its three bonds."""
+    lines = [f"{line[:72]:<72}{tail}" for line in GLYCINE_NO_ELEMENT]
+    report, [page] = convert(tmp_path, "gly.pdb", pdb(*lines))
+    assert [v[0] for v in labels(page).values()] == expected
+    assert len(bonds(page)) == 3
+
+
+GLYCINE_NO_ELEMENT = [atom(1, " N", -0.966, 0.493, 1.5, resname="GLY"), atom(2, " CA", 0.257, 0.418, 0.692, resname="GLY"),
+                      atom(3, " C", -0.094, 0.017, -0.716, resname="GLY"),
+                      atom(4, " O", -1.056, -0.682, -0.923, resname="GLY")]
+
+
+def water(serial, residue, x=0.0):
+    """One HOH residue: O at x, H1 0.96 A along x, H2 at (-0.24, 0.93)."""
+    def hetatm(offset, name, dx, dy, element):
+        return atom(serial + offset, name, x + dx, dy, record="HETATM", resname="HOH",
+                    element=element).replace(" A   1", f" A{residue:4d}")
+    return [hetatm(0, " O", 0.0, 0.0, "O"), hetatm(1, " H1", 0.96, 0.0, "H"), hetatm(2, " H2", -0.24, 0.93, "H")]
+
+
+@pytest.mark.parametrize("waters, expected", [
+    ([water(1, 1)], 2),
+    ([water(1, 1), water(4, 2, x=2.8)], 4),  # no bond joins one water to the next
+    ([water(1, 1, x=0.0), water(4, 2, x=1.9)], 4),  # even where a hydrogen lies nearer the other oxygen
+])
+def test_bonds_inside_waters(tmp_path, waters, expected):
+    report, [page] = convert(tmp_path, "w.pdb", pdb(*[line for w in waters for line in w]))
+    assert len(bonds(page)) == expected
+    assert "PDB CONECT records were absent; atoms are shown without bonds" not in report["warnings"]

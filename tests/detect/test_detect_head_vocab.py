@@ -396,10 +396,11 @@ def test_point_and_area_fields_reach_the_field_reader(tmp_path, field_class):
     assert detected_format(tmp_path, text) == "openfoam-field"
 
 
-@pytest.mark.parametrize("field_class", ["volSymmTensorField", "volTensorField", "pointTensorField"])
-def test_tensor_fields_are_not_taken_as_field_files(tmp_path, field_class):
+@pytest.mark.parametrize("field_class", ["volSymmTensorField", "volTensorField", "pointTensorField",
+                                         "volSphericalTensorField", "surfaceTensorField"])
+def test_tensor_fields_reach_the_field_reader(tmp_path, field_class):
     text = FOAM_FIELD_HEAD.replace("volScalarField", field_class)
-    assert "cannot determine format" in detection_error(tmp_path, text)
+    assert detected_format(tmp_path, text) == "openfoam-field"
 
 
 # Genomics and sequence alignment texts (rows 51 to 60).

@@ -75,6 +75,36 @@ def test_image_extensions_after_an_empty_primary(tmp_path):
     assert list(planes(pages[1])[0][3]) == [0, 255]
 
 
+RANDOM_GROUPS = "FITS primary HDU holds random-groups data (interferometer visibilities), which is not drawn"
+
+
+def random_groups(groups=3, parameters=2):
+    """A random-groups primary: NAXIS1 0, GROUPS T; each group holds PCOUNT parameters and a
+    3 x 2 x 1 array of visibilities (float32), so the data is GCOUNT x (PCOUNT + 6) values."""
+    values = [float(v) for v in range(groups * (parameters + 6))]
+    return fits(values, (0, 3, 2, 1), extra=[("GROUPS", "T"), ("PCOUNT", parameters), ("GCOUNT", groups)])
+
+
+@pytest.mark.parametrize("groups, parameters", [(3, 2), (500, 7)])  # data of one block, and of several
+def test_random_groups_primary_is_named_and_images_after_it_are_drawn(tmp_path, groups, parameters):
+    data = random_groups(groups, parameters) + extension("IMAGE", [1, 2], (2, 1), bitpix=16)
+    report, [page] = convert(tmp_path, "uv.fits", data)
+    assert RANDOM_GROUPS in report["warnings"]
+    assert headings(page) == ["FITS image plane 1 (extension 1)"]
+    assert list(planes(page)[0][3]) == [0, 255]
+
+
+def test_random_groups_alone_get_a_message_naming_them(tmp_path):
+    with pytest.raises(ValueError) as caught:
+        convert(tmp_path, "uv.fits", random_groups())
+    assert str(caught.value) == (
+        "unsupported input: FITS primary HDU holds random-groups data (interferometer visibilities, GROUPS = T with "
+        "NAXIS1 = 0), which is not drawn, and no image extension follows it")
+    # NAXIS1 = 0 without GROUPS is still an empty axis.
+    with pytest.raises(ValueError, match="FITS NAXIS1 is 0; an axis has at least 1 element"):
+        convert(tmp_path / "plain", "p.fits", fits([], (0, 3)))
+
+
 def test_tables_only_file_says_it_has_no_image(tmp_path):
     data = fits([], ()) + extension("BINTABLE", [], (8, 2), bitpix=8)
     with pytest.raises(ValueError, match="^invalid input: FITS file holds no image HDU with data$"):

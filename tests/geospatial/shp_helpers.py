@@ -82,3 +82,32 @@ def transverse_mercator(lon, lat, a, inv_f, lon0, k0=0.9996, fe=500000.0, fn=0.0
     y = fn + k0 * (m + n * math.tan(phi) * (big_a ** 2 / 2 + (5 - t + 9 * c + 4 * c * c) * big_a ** 4 / 24
                                             + (61 - 58 * t + t * t + 600 * c - 330 * ep2) * big_a ** 6 / 720))
     return x, y
+
+
+def web_mercator(lon, lat, r=6378137.0):
+    """Forward spherical Web Mercator, metres from degrees."""
+    import math
+    return r * math.radians(lon), r * math.log(math.tan(math.pi / 4 + math.radians(lat) / 2))
+
+
+def albers(lon, lat, a, inv_f, lon0, lat0, lat1, lat2, fe=0.0, fn=0.0):
+    """Forward Albers equal-area conic on the ellipsoid (Snyder's formulas), metres from degrees."""
+    import math
+    f = 1 / inv_f
+    e2 = f * (2 - f)
+    e = math.sqrt(e2)
+
+    def q(phi):
+        s = math.sin(phi)
+        return (1 - e2) * (s / (1 - e2 * s * s) - math.log((1 - e * s) / (1 + e * s)) / (2 * e))
+
+    def m(phi):
+        return math.cos(phi) / math.sqrt(1 - e2 * math.sin(phi) ** 2)
+
+    p0, p1, p2, p = (math.radians(v) for v in (lat0, lat1, lat2, lat))
+    n = (m(p1) ** 2 - m(p2) ** 2) / (q(p2) - q(p1))
+    c = m(p1) ** 2 + n * q(p1)
+    rho0 = a * math.sqrt(c - n * q(p0)) / n
+    rho = a * math.sqrt(c - n * q(p)) / n
+    theta = n * math.radians(lon - lon0)
+    return fe + rho * math.sin(theta), fn + rho0 - rho * math.cos(theta)

@@ -132,6 +132,19 @@ def test_longitudes_are_normalised_and_latitudes_clamped(tmp_path):
     assert a["geojson-points"].get("d") == b["geojson-points"].get("d")
 
 
+# Geometry unwrapped more than once comes back by whole turns, with the notice: the
+# polygon near 658.8 degrees is drawn as its twin near 298.8 (and -61.2) is.
+@pytest.mark.parametrize("turns", [1, 2, -1, -3])
+def test_longitudes_wrapped_many_times_are_normalised(tmp_path, turns):
+    ring = [[-61.2, 14.4], [-60.8, 14.4], [-60.8, 14.9], [-61.2, 14.9], [-61.2, 14.4]]
+    shifted = [[x + 360 * turns + (360 if turns > 0 else 0), y] for x, y in ring]
+    report, _, far = map_page(tmp_path, "far.geojson", geojson({"type": "Polygon", "coordinates": [shifted]}))
+    _, _, near = map_page(tmp_path, "near.geojson", geojson({"type": "Polygon", "coordinates": [
+        [[x + 360, y] for x, y in ring]]}))
+    assert NORMALISED in report["warnings"]
+    assert far["geojson-polygons"].get("d") == near["geojson-polygons"].get("d")
+
+
 def test_open_ring_is_closed_and_a_polygon_without_its_outer_ring_keeps_the_rest(tmp_path):
     value = {"type": "Polygon", "coordinates": [[[0, 0], [1, 1]], [[0, 0], [4, 0], [4, 4]]]}
     _, _, nodes = map_page(tmp_path, "p.geojson", geojson(value))
@@ -159,7 +172,7 @@ def test_open_ring_is_closed_and_a_polygon_without_its_outer_ring_keeps_the_rest
     (geojson(point(1, 2) | {"coordinates": []}), "invalid input: GeoJSON position must contain longitude and latitude"),
     (geojson(point(1, 2) | {"coordinates": ["1", 2]}), "invalid input: GeoJSON longitude must be numeric"),
     (geojson(point(1, 2) | {"coordinates": [1, None]}), "invalid input: GeoJSON latitude must be numeric"),
-    (geojson(point(540.5, 0)), "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
+    (geojson(point(1e7, 0)), "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
     (geojson(point(0, 90.1)), "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
     ('{"type": "Point", "coordinates": [1e400, 0]}', "invalid input: invalid GeoJSON: "),
     ("   \n", "invalid input: invalid GeoJSON: "),

@@ -418,3 +418,24 @@ def test_grid_positions_beyond_the_world_are_refused(tmp_path):
     far = [(400000, -100000), (400000, 1e12)]
     message = fails(line_package(tmp_path / "far.gpkg", far, (100000, "NONE", 100000, GRID_WKT)))
     assert "GeoPackage geometry is outside the supported WGS 84 longitude/latitude range" in message
+
+
+ALBERS_WKT = ('PROJCS["NAD83 / Conus Albers",GEOGCS["NAD83",DATUM["North_American_Datum_1983",'
+              'SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],'
+              'PROJECTION["Albers_Conic_Equal_Area"],PARAMETER["latitude_of_center",23],'
+              'PARAMETER["longitude_of_center",-96],PARAMETER["standard_parallel_1",29.5],'
+              'PARAMETER["standard_parallel_2",45.5],PARAMETER["false_easting",0],PARAMETER["false_northing",0],'
+              'UNIT["metre",1]]')
+
+
+def test_albers_coordinates_are_inverse_projected(tmp_path):
+    from geospatial.shp_helpers import albers
+    lon_lat = [(-100.5, 35.25), (-90.0, 42.5)]
+    grid = [albers(lon, lat, 6378137.0, 298.257222101, -96.0, 23.0, 29.5, 45.5) for lon, lat in lon_lat]
+    report, pages = run(line_package(tmp_path / "albers.gpkg", grid, (100001, "NONE", 100001, ALBERS_WKT)))
+    _, twin = run(line_package(tmp_path / "wgs84.gpkg", lon_lat, None))
+    ours, theirs = page_numbers(pages[0]), page_numbers(twin[0])
+    assert len(ours) == len(theirs) > 0
+    assert max(abs(a - b) for a, b in zip(ours, theirs)) < 0.01
+    assert ("GeoPackage SRS 100001 (NAD83 / Conus Albers) Albers equal-area conic coordinates were "
+            "inverse-projected to longitude/latitude on their own ellipsoid" in " ".join(page_warnings(pages[0])))

@@ -10,7 +10,8 @@ import pytest
 
 from lanternquill import _native
 
-from geospatial.shp_helpers import multipoint_content, point_content, poly_content, shp, square, transverse_mercator
+from geospatial.shp_helpers import (albers, multipoint_content, point_content, poly_content, shp, square,
+                                    transverse_mercator, web_mercator)
 from map_helpers import page_warnings, subpaths, SVG
 import xml.etree.ElementTree as ET
 
@@ -158,9 +159,29 @@ def test_pointz_lengths_and_bounds(tmp_path):
     for extra in (struct.pack("<d", 1), struct.pack("<2d", 1, 2)):
         data, _ = shp(11, [point_content(180.0, -90.0, 11, extra)])
         run(tmp_path / str(len(extra)), data)
-    data, _ = shp(1, [point_content(180.0000001, 0)])
+    data, _ = shp(1, [point_content(0, 90.0000001)])
     assert fails(tmp_path / "prj", data, {"prj": WGS84_PRJ}) == (
         "Shapefile coordinate is outside WGS 84 longitude/latitude bounds")
+
+
+NORMALISED = ("longitudes beyond \u00b1180\u00b0 (antimeridian-unwrapped geometry, e.g. the Aleutian Islands) "
+              "were normalized into WGS 84 bounds")
+
+
+# A longitude one rounding step (or whole turns) past 180 degrees is brought back as GeoJSON's
+# are, with the .prj or without it; the polygon stays a lon/lat map, not a planar one.
+@pytest.mark.parametrize("far_x, sidecars", [
+    (180.00000000000006, {"prj": WGS84_PRJ}),
+    (180.00000000000006, None),
+    (180.0000001, {"prj": WGS84_PRJ}),
+    (540.0000001, {"prj": WGS84_PRJ}),
+])
+def test_longitudes_past_the_antimeridian_are_normalised(tmp_path, far_x, sidecars):
+    ring = [(170, 50), (170, 60), (far_x, 60), (far_x, 50), (170, 50)]
+    data, _ = shp(5, [poly_content([ring])])
+    report, pages = run(tmp_path, data, sidecars)
+    assert NORMALISED in report["warnings"]
+    assert "planar" not in " ".join(report["warnings"])
 
 
 def test_multipoint_with_no_points_is_an_empty_feature(tmp_path):
@@ -295,7 +316,7 @@ def test_a_large_outer_ring_with_many_holes_finishes_quickly(tmp_path):
     assert not any("without a containing outer ring" in w for w in warnings)
 
 
-# One polygon near New York stored in five systems, as GDAL writes their .prj files.
+# One polygon near New York stored in seven systems, as GDAL writes their .prj files.
 WGS84_SPHEROID = 'SPHEROID["WGS_1984",6378137.0,298.257223563]'
 GRS80_SPHEROID = 'SPHEROID["GRS_1980",6378137.0,298.257222101]'
 CLARKE_SPHEROID = 'SPHEROID["Clarke_1866",6378206.4,294.9786982]'
@@ -312,6 +333,36 @@ CRS_PRJ = {
            'UNIT["Degree",0.0174532925199433]],%s' % (WGS84_SPHEROID, UTM18),
     26918: 'PROJCS["NAD_1983_UTM_Zone_18N",GEOGCS["GCS_North_American_1983",DATUM["D_North_American_1983",%s],'
            'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],%s' % (GRS80_SPHEROID, UTM18),
+    3857: 'PROJCS["WGS_1984_Web_Mercator_Auxiliary_Sphere",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",%s],'
+          'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Mercator_Auxiliary_Sphere"],'
+          'PARAMETER["False_Easting",0.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",0.0],'
+          'PARAMETER["Standard_Parallel_1",0.0],PARAMETER["Auxiliary_Sphere_Type",0.0],UNIT["Meter",1.0]]'
+          % WGS84_SPHEROID,
+    5070: 'PROJCS["NAD_1983_Contiguous_USA_Albers",GEOGCS["GCS_North_American_1983",DATUM["D_North_American_1983",'
+          '%s],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Albers"],'
+          'PARAMETER["False_Easting",0.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",-96.0],'
+          'PARAMETER["Standard_Parallel_1",29.5],PARAMETER["Standard_Parallel_2",45.5],'
+          'PARAMETER["Latitude_Of_Origin",23.0],UNIT["Meter",1.0]]' % GRS80_SPHEROID,
+    # the same two in WKT 2, as newer writers give them
+    103857: 'PROJCRS["WGS 84 / Pseudo-Mercator",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",'
+            'ELLIPSOID["WGS 84",6378137,298.257223563,LENGTHUNIT["metre",1]]],'
+            'PRIMEM["Greenwich",0,ANGLEUNIT["degree",0.0174532925199433]]],'
+            'CONVERSION["Popular Visualisation Pseudo-Mercator",METHOD["Popular Visualisation Pseudo Mercator"],'
+            'PARAMETER["Latitude of natural origin",0,ANGLEUNIT["degree",0.0174532925199433]],'
+            'PARAMETER["Longitude of natural origin",0,ANGLEUNIT["degree",0.0174532925199433]],'
+            'PARAMETER["False easting",0,LENGTHUNIT["metre",1]],PARAMETER["False northing",0,LENGTHUNIT["metre",1]]],'
+            'CS[Cartesian,2],AXIS["easting (X)",east],AXIS["northing (Y)",north],LENGTHUNIT["metre",1]]',
+    105070: 'PROJCRS["NAD83 / Conus Albers",BASEGEOGCRS["NAD83",DATUM["North American Datum 1983",'
+            'ELLIPSOID["GRS 1980",6378137,298.257222101,LENGTHUNIT["metre",1]]],'
+            'PRIMEM["Greenwich",0,ANGLEUNIT["degree",0.0174532925199433]]],'
+            'CONVERSION["Conus Albers",METHOD["Albers Equal Area"],'
+            'PARAMETER["Latitude of false origin",23,ANGLEUNIT["degree",0.0174532925199433]],'
+            'PARAMETER["Longitude of false origin",-96,ANGLEUNIT["degree",0.0174532925199433]],'
+            'PARAMETER["Latitude of 1st standard parallel",29.5,ANGLEUNIT["degree",0.0174532925199433]],'
+            'PARAMETER["Latitude of 2nd standard parallel",45.5,ANGLEUNIT["degree",0.0174532925199433]],'
+            'PARAMETER["Easting at false origin",0,LENGTHUNIT["metre",1]],'
+            'PARAMETER["Northing at false origin",0,LENGTHUNIT["metre",1]]],'
+            'CS[Cartesian,2],AXIS["easting (X)",east],AXIS["northing (Y)",north],LENGTHUNIT["metre",1]]',
 }
 TRACT = [(-74.3, 40.5), (-74.3, 40.9), (-73.7, 40.9), (-73.7, 40.5), (-74.3, 40.5)]
 
@@ -321,13 +372,17 @@ def page_points(page):
     return [p for ring in subpaths(found["shapefile-polygons"].get("d")) for p in ring]
 
 
-@pytest.mark.parametrize("epsg", [4326, 4267, 4269, 32618, 26918])
+@pytest.mark.parametrize("epsg", [4326, 4267, 4269, 32618, 26918, 3857, 5070, 103857, 105070])
 def test_a_polygon_in_any_supported_crs_gives_the_page_of_its_longitude_latitude(tmp_path, epsg):
     prj = CRS_PRJ[epsg]
     ring = TRACT
     if epsg in (32618, 26918):
         a, inv_f = (6378137.0, 298.257223563) if epsg == 32618 else (6378137.0, 298.257222101)
         ring = [transverse_mercator(lon, lat, a, inv_f, -75.0) for lon, lat in TRACT]
+    if epsg % 100000 == 3857:
+        ring = [web_mercator(lon, lat) for lon, lat in TRACT]
+    if epsg % 100000 == 5070:
+        ring = [albers(lon, lat, 6378137.0, 298.257222101, -96.0, 23.0, 29.5, 45.5) for lon, lat in TRACT]
     data, _ = shp(5, [poly_content([ring])])
     _, twin = run(tmp_path / "wgs84", shp(5, [poly_content([TRACT])])[0], {"prj": WGS84_PRJ})
     report, pages = run(tmp_path / str(epsg), data, {"prj": prj or WGS84_PRJ})
@@ -337,6 +392,10 @@ def test_a_polygon_in_any_supported_crs_gives_the_page_of_its_longitude_latitude
     if prj is not None:
         name = prj.split('"')[1]
         assert any(("Shapefile CRS '%s'" % name) in w for w in report["warnings"])
+    method = {3857: "Web Mercator", 5070: "Albers equal-area conic"}.get(epsg % 100000)
+    if method:
+        assert any(("Shapefile CRS '%s' %s coordinates were inverse-projected" % (name, method)) in w
+                   for w in report["warnings"])
 
 
 def test_a_projection_other_than_transverse_mercator_is_refused_by_its_method(tmp_path):

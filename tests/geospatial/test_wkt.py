@@ -89,7 +89,8 @@ def offset_error(at, detail):
     ("\ufeffPOINT (1 2) x", offset_error(15, "trailing data after the WKT geometry")),
     (b"POINT (1 \xff)", "invalid input: WKT input is not UTF-8: invalid utf-8 sequence of 1 bytes from index 9"),
     ("POINT (190 0)", None),
-    ("POINT (541 0)", "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
+    ("POINT (541 0)", None),
+    ("POINT (1e7 0)", "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
 ])
 def test_errors(tmp_path, text, message):
     if message is None:

@@ -183,21 +183,38 @@ def test_jpeg2000_frames(tmp_path):
     message = error_of(tmp_path, "l.dcm", image(2, 4, b"", frames="2", transfer_syntax=ts,
                                                 pixel_element=encapsulated_pixels([stream, b"ab", b"cd"])))
     assert message == "invalid input: DICOM JPEG 2000 frame 2 could not be assembled from its fragments"
-    # A 16-bit codestream of 12-bit samples (as encoders write them) renders; a 12-bit codestream
-    # in data declaring 16 bits stored does not.
+    # A 16-bit codestream of 12-bit samples (as encoders write them) renders; one deeper than
+    # the allocated bits does not.
     wide = opj_compress(tmp_path, "w.j2k", 2, 1, [0, 4095], maxval=65535)
     _, (page,) = convert(tmp_path, "w.dcm", image(1, 2, b"", bits=16, stored=12, transfer_syntax=ts,
                                                   pixel_element=encapsulated_pixels([wide])))
     assert flat(page) == [0, 255]
-    narrow = opj_compress(tmp_path, "n.j2k", 2, 1, [0, 4095], maxval=4095)
-    message = error_of(tmp_path, "n.dcm", image(1, 2, b"", bits=16, stored=16, transfer_syntax=ts,
-                                                pixel_element=encapsulated_pixels([narrow])))
+    message = error_of(tmp_path, "d.dcm", image(1, 2, b"", bits=8, stored=8, transfer_syntax=ts,
+                                                pixel_element=encapsulated_pixels([wide])))
     assert message == ("invalid input: DICOM JPEG 2000 component precision or signedness does not match Image Pixel "
                        "attributes")
-    jp2 = opj_compress(tmp_path, "f.jp2", 4, 2, [0] * 8)
-    message = error_of(tmp_path, "m.dcm", image(2, 4, b"", transfer_syntax=ts,
-                                                pixel_element=encapsulated_pixels([jp2])))
-    assert message == "invalid input: JPEG 2000 frame does not begin with a raw codestream SOC marker"
+
+
+J2K_MISMATCH = ("DICOM JPEG 2000 codestream precision or signedness differs from Bits Stored or Pixel Representation; "
+                "the frames were decoded as the codestream declares")
+J2K_WRAPPED = "DICOM JPEG 2000 frames hold whole JP2 files instead of raw codestreams; their codestreams were read"
+
+
+@pytest.mark.parametrize("name, samples, maxval, attributes, warning, drawn", [
+    # A 12-bit codestream under Bits Stored 16.
+    ("n.j2k", [0, 1000, 4095], 4095, {"bits": 16, "stored": 16}, J2K_MISMATCH, [0, 62, 255]),
+    # An 8-bit unsigned codestream under Pixel Representation 1: 200 is 200, not -56.
+    ("u.j2k", [0, 100, 200], 255, {"representation": 1}, J2K_MISMATCH, [0, 128, 255]),
+    # A fragment that is a whole JP2 file: its jp2c codestream is read.
+    ("f.jp2", [0, 100, 200], 255, {}, J2K_WRAPPED, [0, 128, 255]),
+])
+def test_jpeg2000_frames_decoded_as_their_codestream_says(tmp_path, name, samples, maxval, attributes, warning, drawn):
+    stream = opj_compress(tmp_path, name, 3, 1, samples, maxval=maxval)
+    data = image(1, 3, b"", transfer_syntax="1.2.840.10008.1.2.4.90", pixel_element=encapsulated_pixels([stream]),
+                 **attributes)
+    report, (page,) = convert(tmp_path, "j.dcm", data)
+    assert warning in report["warnings"]
+    assert flat(page) == drawn
 
 
 def nested(depth):
@@ -240,8 +257,8 @@ ERROR_CASES = [
      "(1.2.840.10008.1.2.4.201)"),
     ("deflated-garbage", part10("1.2.3", b"\xff" * 8, transfer_syntax="1.2.840.10008.1.2.1.99"), {},
      "invalid input: DICOM deflated data set cannot be inflated: the stream is not valid DEFLATE data"),
-    ("short-pixels", image(4, 4, b"\0" * 6), {},
-     "unsupported input: DICOM pixel data cannot be decoded: the Pixel Data holds 6 bytes; the attributes require 16"),
+    ("empty-pixels", image(4, 4, b""), {},
+     "unsupported input: DICOM pixel data cannot be decoded: the Pixel Data holds 0 bytes; the attributes require 16"),
     ("nesting", image(1, 1, b"\0", extra=nested(33)), {}, "safety limit exceeded: DICOM sequence nesting exceeds 64"),
     ("document", image(1, 1, b"\0", extra=el(0x42, 0x11, "OB", b"%PDF-")), {},
      "unsupported input: Encapsulated Document is supported only for DICOM Encapsulated PDF Storage"),
@@ -364,3 +381,46 @@ def test_float_pixel_data(tmp_path, element, vr, fmt, bits):
     message = error_of(tmp_path, "bad.dcm", float_image(values, element, vr, fmt, 16))
     assert message == ("unsupported input: DICOM float pixel data is supported as one 32-bit (Float Pixel Data) or "
                        "64-bit (Double Float Pixel Data) sample per pixel")
+
+
+def without_media_class(data):
+    """The file with (0002,0002) taken out of its File Meta Information (group length mended)."""
+    start = data.index(b"\x02\x00\x02\x00UI")
+    length = struct.unpack("<H", data[start + 6:start + 8])[0]
+    data = data[:start] + data[start + 8 + length:]
+    group = struct.unpack("<I", data[140:144])[0]
+    return data[:140] + struct.pack("<I", group - 8 - length) + data[144:]
+
+
+@pytest.mark.parametrize("sop_in_data_set, warning", [
+    (True, "DICOM File Meta Information has no Media Storage SOP Class UID (0002,0002); the data set's SOP Class UID "
+           "was used"),
+    (False, "DICOM File Meta Information has no Media Storage SOP Class UID (0002,0002) and the data set no SOP Class "
+            "UID; it was read as an image"),
+])
+def test_file_meta_without_media_storage_class(tmp_path, sop_in_data_set, warning):
+    data = image(1, 2, bytes([0, 255]))
+    if not sop_in_data_set:
+        data = data.replace(el(8, 0x16, "UI", SECONDARY_CAPTURE), b"")
+    report, (page,) = convert(tmp_path, "m.dcm", without_media_class(data))
+    assert flat(page) == [0, 255]
+    assert warning in report["warnings"]
+    assert not any("Media Storage SOP Class UID of its" in w for w in report["warnings"])
+    # Without Pixel Data there is nothing to read it as.
+    bare = without_media_class(part10("1.2.3", us(0x28, 2, 1), sop_in_data_set=False))
+    assert error_of(tmp_path, "bare.dcm", bare) == "unsupported input: DICOM data set does not contain a Pixel Data element"
+
+
+@pytest.mark.parametrize("data, held, required, drawn", [
+    # The recipe: 10 bytes for 4 x 4 (the value padded to 10 by its writer).
+    (image(4, 4, bytes(range(10, 20))), 10, 16, [10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0]),
+    (image(1, 3, bytes([0, 0, 255, 255]), bits=16), 4, 6, None),
+    (image(1, 2, bytes([255, 0, 0, 0]), samples=3, photometric="RGB"), 4, 6, None),
+])
+def test_pixel_data_shorter_than_its_attributes_is_drawn_padded(tmp_path, data, held, required, drawn):
+    report, (page,) = convert(tmp_path, "short.dcm", data)
+    assert (f"DICOM Pixel Data holds {held} bytes; the attributes require {required}; the missing samples are "
+            "drawn as 0") in report["warnings"]
+    if drawn is not None:
+        # Min-max stretched: 0 (padding) to 19.
+        assert flat(page)[10:] == [0] * 6 and flat(page)[9] == 255

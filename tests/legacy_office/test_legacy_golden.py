@@ -40,6 +40,17 @@ def deck():
                     slide_size=(5760, 3240))
 
 
+def fills():
+    """A slide of a shade fill from red to blue at 45 degrees beside a translucent circle
+    over a rectangle."""
+    on = (0x01BF, 0x00110011)
+    shapes = [placed_shape(1, (600, 400, 2800, 2800), [(0x0180, 4), (0x0181, 0x0000FF), (0x0183, 0xFF0000),
+                                                       (0x018B, 45 << 16), on]),
+              placed_shape(1, (1200, 3200, 5280, 2400), [(0x0181, 0x00336699), on]),
+              placed_shape(3, (1600, 3600, 5000, 2900), [(0x0181, 0x00FFFFFF), (0x0182, 0x8000), on])]
+    return ppt_file([Slide(placed_drawing(shapes))], slide_size=(5760, 3240))
+
+
 def visio():
     cfb = CompoundFile()
     drawing = cfb.storage("VisioInformation")
@@ -49,7 +60,8 @@ def visio():
     return cfb.build()
 
 
-CASES = {"report.doc": word_report, "template.dot": word_template, "deck.ppt": deck, "plan.vsd": visio}
+CASES = {"report.doc": word_report, "template.dot": word_template, "deck.ppt": deck, "fills.ppt": fills,
+         "plan.vsd": visio}
 
 
 @pytest.mark.parametrize("name", sorted(CASES))

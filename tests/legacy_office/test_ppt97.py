@@ -2,6 +2,7 @@
 end: slide headings and paragraphs from text boxes and outline texts, the text atoms, the
 Current User atom, the edit chain, persist directories and slide list, and their refusals."""
 
+import re
 import struct
 
 import pytest
@@ -486,3 +487,46 @@ def test_a_flipped_freeform_mirrors_its_vertices(tmp_path):
     _, root = geometry_deck(tmp_path, [shape_])
     red = next(p for p in root.iter(SVG + "path") if p.get("fill") == "#FF0000")
     assert red.get("d") == "M 200,100 L 100,150"
+
+
+# Text boxes without an anchor are stacked in the body area in the order they are written,
+# whether they stand in the drawing's group, loose beside it or in a group of their own.
+def _box(text):
+    return shape(textbox(text_header(), chars(text)))
+
+
+@pytest.mark.parametrize("drawing_records", [
+    lambda: drawing(_box("First box"), _box("Second box"), _box("Third box")),
+    lambda: cont(0x040C, cont(0xF002, _box("First box"), _box("Second box"), cont(0xF003, _box("Third box")))),
+    lambda: cont(0x040C, cont(0xF002, textbox(text_header(), chars("First box")), cont(0xF003, _box("Second box")),
+                              _box("Third box"))),
+])
+def test_unanchored_boxes_keep_their_written_order(tmp_path, drawing_records):
+    _, pages = run(tmp_path, [Slide(drawing_records())])
+    assert lines(pages[0]) == ["First box", "Second box", "Third box"]
+    ys = [float(y) for y in re.findall(r'<text id="[^"]*" x="[^"]*" y="([^"]*)"', pages[0])]
+    assert ys == sorted(ys) and len(set(ys)) == 3
+
+
+# Fills: a colour at its opacity, and a shade fill as a linear gradient from the fill colour
+# to the back colour across the shape at the fill angle.
+@pytest.mark.parametrize("props, fill, opacity, stops, vector", [
+    ([(0x0181, 0x0000FF), (0x0182, 0x8000)], "#FF0000", "0.5", None, None),
+    ([(0x0181, 0x0000FF)], "#FF0000", "1", None, None),
+    ([(0x0180, 4), (0x0181, 0x0000FF), (0x0183, 0xFF0000)], None, None,
+     [("#FF0000", "1"), ("#0000FF", "1")], ("530", "150", "530", "300")),
+    ([(0x0180, 7), (0x0181, 0x0000FF), (0x0183, 0xFF0000), (0x018B, (-90 & 0xFFFF) << 16 | 0), (0x0184, 0x4000)],
+     None, None, [("#FF0000", "1"), ("#0000FF", "0.25")], ("400", "225", "660", "225")),
+])
+def test_fill_opacity_and_shade_gradients(tmp_path, props, fill, opacity, stops, vector):
+    box = placed_shape(1, (1200, 3200, 5280, 2400), props + [FILL_ON, LINE_OFF])
+    _, root = geometry_deck(tmp_path, [box], slide_size=(5760, 3240))
+    shape = next(p for p in root.iter(SVG + "path") if p.get("id", "").startswith("ppt_shape"))
+    if stops is None:
+        assert (shape.get("fill"), shape.get("fill-opacity")) == (fill, opacity)
+        return
+    ref = shape.get("fill")
+    assert ref.startswith("url(#")
+    gradient = next(g for g in root.iter(SVG + "linearGradient") if g.get("id") == ref[5:-1])
+    assert [(s.get("stop-color").upper(), s.get("stop-opacity")) for s in gradient.iter(SVG + "stop")] == stops
+    assert tuple(gradient.get(k) for k in ("x1", "y1", "x2", "y2")) == vector

@@ -358,3 +358,53 @@ def test_header_story_in_a_later_piece_stays_out_of_the_body(tmp_path):
     data = doc_file(runs=[("Main story\r", True), ("HDR\r", True), ("\r", True)], ccp_text=11, stories=(0, 4, 0, 0, 0, 0))
     _, pages = convert(tmp_path, data)
     assert [line for line in shown(pages) if line] == ["Main story"]
+
+
+# ---- the page of the first section ------------------------------------------------------------
+
+SEPX_AT = 0x700
+SECTION_FLOW = ("Legacy Word character text is flowed onto pages of its first section's size; original styles, "
+                "pagination, and exact layout are not reconstructed")
+
+
+def sprms(*ops):
+    """A grpprl from (sprm, operand bytes) pairs."""
+    return b"".join(struct.pack("<H", op) + operand for op, operand in ops)
+
+
+def sectioned_doc(grpprl, fc_sepx=SEPX_AT, sections=1):
+    """A complex document whose section table's first descriptor points at a SEPX holding
+    `grpprl`, stored in the WordDocument stream before the text."""
+    main = "Letter page.\r"
+    cps = struct.pack(f"<{sections + 1}I", *[len(main) * i // sections for i in range(sections + 1)])
+    plc = cps + b"".join(struct.pack("<HIHI", 0, fc_sepx, 0, 0xFFFFFFFF) for _ in range(sections))
+    stream, table = complex_doc([(main, True)], table_head=plc, pairs_at={6: (8, len(plc))})
+    sepx = struct.pack("<H", len(grpprl)) + grpprl
+    stream = stream[:SEPX_AT] + sepx + stream[SEPX_AT + len(sepx):]
+    return container(stream, table)
+
+
+def u16(value):
+    return struct.pack("<H", value)
+
+
+LETTER = ((0xB01F, u16(12240)), (0xB020, u16(15840)))
+
+
+@pytest.mark.parametrize("grpprl, fc_sepx, size, left", [
+    (sprms(*LETTER, (0xB021, u16(1440))), SEPX_AT, (612, 792), 72),
+    (sprms((0xD227, b"\x03abc"), (0xB01F, u16(11906)), (0xB020, u16(16838)), (0x301D, b"\x02")), SEPX_AT,
+     (841.9, 595.3), 54),
+    (sprms((0xB01F, u16(16838)), (0xB020, u16(11906)), (0x9023, u16(0x10000 - 1440)), (0xB021, u16(720))),
+     SEPX_AT, (841.9, 595.3), 36),
+    (sprms((0xB021, u16(1800)), (0xB022, u16(1800))), SEPX_AT, (595, 842), 90),
+    (sprms(*LETTER), 0xFFFFFFFF, (595, 842), 54),
+    (sprms(*LETTER)[:-1], SEPX_AT, (612, 842), 54),
+    (b"", SEPX_AT, (595, 842), 54),
+])
+def test_first_section_sets_the_page(tmp_path, grpprl, fc_sepx, size, left):
+    report, pages = convert(tmp_path, sectioned_doc(grpprl, fc_sepx, sections=2))
+    page = report["pages"][0]
+    assert (round(page["width_points"], 1), round(page["height_points"], 1)) == size
+    assert min(float(x) for x in re.findall(r'<text [^>]*\bx="([-0-9.]+)"', pages[0])) == left
+    assert report["warnings"][0] == (FLOW if size == (595, 842) and left == 54 else SECTION_FLOW)

@@ -349,3 +349,129 @@ def test_damaged_signed_data_keeps_the_attachment(tmp_path):
 def test_address_rows_keep_rfc822_forms(tmp_path, header, shown):
     result = convert(tmp_path, f"From: {header}\nSubject: s\n\nbody\n", "m.eml")
     assert result.lines()[1] == shown
+
+
+FORWARDED = ("From: a@example.org\nSubject: fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"B\"\n\n"
+             "--B\nContent-Type: text/plain\n\nSee below.\n--B\nContent-Type: message/rfc822\n\n{inner}\n--B--\n")
+INNER = ("From: z@example.org\nTo: y@example.org\nSubject: original\nContent-Type: multipart/mixed; boundary=\"C\"\n\n"
+         "--C\nContent-Type: text/plain\n\nOriginal text here.\n--C\nContent-Type: application/pdf; name=\"inner.pdf\"\n"
+         "Content-Disposition: attachment\n\n%PDF\n--C--")
+
+
+def nested(depth):
+    """A message holding an attached message holding another, `depth` levels deep."""
+    message = "From: n@example.org\nSubject: level {}\n\ntext at level {}".format(depth, depth)
+    for level in range(depth - 1, -1, -1):
+        message = (f"From: n@example.org\nSubject: level {level}\nContent-Type: multipart/mixed; boundary=\"L{level}\"\n\n"
+                   f"--L{level}\nContent-Type: text/plain\n\ntext at level {level}\n"
+                   f"--L{level}\nContent-Type: message/rfc822\n\n{message}\n--L{level}--")
+    return message + "\n"
+
+
+# Attached messages (forwarded, digests) and delivery reports are shown in place, after the
+# body: a heading with the subject, the head rows, the body and the inner attachments.
+@pytest.mark.parametrize("message, shown", [
+    (FORWARDED.format(inner="From: z@example.org\nSubject: original\n\nOriginal text here."),
+     ["See below.", "original", "From: z@example.org", "Original text here."]),
+    (FORWARDED.format(inner=INNER),
+     ["See below.", "original", "From: z@example.org", "To: y@example.org", "Original text here.",
+      "Attachments/resources: 1 omitted", "\u2022 inner.pdf (application/pdf, 4 bytes)"]),
+    # In a digest a part without a Content-Type is an attached message.
+    ("From: a@example.org\nSubject: digest\nMIME-Version: 1.0\nContent-Type: multipart/digest; boundary=\"D\"\n\n"
+     "--D\n\nFrom: x@example.org\nSubject: first\n\nDigest message one.\n"
+     "--D\n\nFrom: w@example.org\nSubject: second\n\nDigest message two.\n--D--\n",
+     ["first", "From: x@example.org", "Digest message one.", "second", "From: w@example.org", "Digest message two."]),
+    ("From: a@example.org\nSubject: list\nContent-Type: multipart/mixed; boundary=\"M\"\n\n"
+     "--M\nContent-Type: text/plain\n\nToday's Topics: 1. testing\n"
+     "--M\nContent-Type: multipart/digest; boundary=\"D\"\n\n--D\n\nFrom: x@example.org\nSubject: testing\n\nDigest body.\n--D--\n"
+     "--M\nContent-Type: text/plain\n\nfooter\n--M--\n",
+     ["Today's Topics: 1. testing", "footer", "testing", "From: x@example.org", "Digest body."]),
+    # Three levels of attached messages are shown; the fourth is listed.
+    (nested(4), [f"text at level {n}" for n in range(4)] + ["\u2022 (unnamed) (message/rfc822, 53 bytes)"]),
+    ("From: MAILER-DAEMON@mx.example.org\nSubject: Undelivered\nContent-Type: multipart/report; "
+     "report-type=delivery-status; boundary=\"R\"\n\n--R\nContent-Type: text/plain\n\nYour message could not be delivered.\n"
+     "--R\nContent-Type: message/delivery-status\n\nReporting-MTA: dns; mx.example.org\n\n"
+     "Final-Recipient: rfc822; gone@example.net\nAction: failed\nStatus: 5.1.1\nDiagnostic-Code: smtp; 550 5.1.1\n User unknown\n"
+     "--R\nContent-Type: text/rfc822-headers\n\nFrom: a@example.org\nSubject: Lunch\n--R--\n",
+     ["Your message could not be delivered.", "Delivery report", "Reporting-MTA: dns; mx.example.org",
+      "Final-Recipient: rfc822; gone@example.net", "Action: failed", "Status: 5.1.1",
+      "Diagnostic-Code: smtp; 550 5.1.1 User unknown", "Returned message headers", "Subject: Lunch"]),
+], ids=["forwarded", "forwarded with attachment", "digest", "digest in a list message", "depth limit", "bounce"])
+def test_attached_messages_and_reports_are_shown(tmp_path, message, shown):
+    result = convert(tmp_path, message, "m.eml")
+    lines = result.lines()
+    assert [line for line in lines if line in shown] == shown
+    assert "mail message has no supported HTML or text body" not in result.warnings
+    assert not any("message/rfc822, " in line or "delivery-status" in line for line in lines[:-1])
+
+
+def test_attached_messages_share_the_decoded_body_cap(tmp_path):
+    big = ("x" * 1023 + "\n") * (17 * 1024)
+    with pytest.raises(Exception, match="decoded mail body exceeds 33554432 bytes"):
+        convert(tmp_path, FORWARDED.format(inner=f"Subject: big\n\n{big}").replace("See below.", big), "m.eml")
+
+
+# Adjacent encoded words of one charset are joined before decoding: a writer may cut a
+# character between them. Words of different charsets, or with text between, stay apart.
+@pytest.mark.parametrize("headers, shown", [
+    ("From: a@example.org\nSubject: =?utf-8?b?0LTQvtGB0YLQsNCy0LvQ?=\n =?utf-8?b?tdC90L4=?=", "\u0434\u043e\u0441\u0442\u0430\u0432\u043b\u0435\u043d\u043e"),
+    ("From: =?utf-8?q?Jo=C3?= =?utf-8?q?=A9l?= <j@example.org>\nSubject: s", "From: Jo\u00e9l <j@example.org>"),
+    ("From: a@example.org\nSubject: =?UTF-8?Q?caf=C3?=\t=?utf-8?Q?=A9?= =?iso-8859-1?q?_cr=E8me?=", "caf\u00e9 cr\u00e8me"),
+    ("From: a@example.org\nSubject: =?utf-8?q?a?= b =?utf-8?q?c?=", "a b c"),
+], ids=["split subject", "split display name", "charset change", "text between"])
+def test_split_encoded_words_are_joined(tmp_path, headers, shown):
+    result = convert(tmp_path, headers + "\n\nbody\n", "m.eml")
+    assert shown in result.lines()
+    assert "\ufffd" not in result.everything()
+
+
+# Every To and every Cc field counts, in order; From is the last one.
+@pytest.mark.parametrize("headers, shown", [
+    ("To: b@example.org\nCc: c1@example.org\nCc: c2@example.org, C3 <c3@example.org>",
+     ["To: b@example.org", "Cc: c1@example.org, c2@example.org, C3 <c3@example.org>"]),
+    ("To: b1@example.org\nCc: c@example.org\nTo: b2@example.org", ["To: b1@example.org, b2@example.org", "Cc: c@example.org"]),
+])
+def test_repeated_address_fields_are_all_shown(tmp_path, headers, shown):
+    result = convert(tmp_path, f"From: a@example.org\n{headers}\nSubject: cc\n\nbody\n", "m.eml")
+    assert result.lines()[1:4] == ["From: a@example.org"] + shown
+
+
+GIF = base64.b64encode(b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                       b"\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;").decode()
+
+
+def media_part(kind, name, data, cid=True):
+    headers = f'Content-Type: {kind}; name="{name}"\nContent-Transfer-Encoding: base64'
+    return (headers + ("\nContent-ID: <B05@example>" if cid else ""), data)
+
+
+# Image parts of a mixed message are drawn in body order, as mail readers show them; one that
+# cannot be drawn (GIF, or audio) is listed with the attachments.
+@pytest.mark.parametrize("parts, drawn, listed", [
+    ([media_part("image/png", "B05.png", base64.b64encode(tiny_png(3, 2)).decode())], 1, []),
+    ([media_part("image/png", "B05.png", base64.b64encode(tiny_png(3, 2)).decode(), cid=False)], 1, []),
+    ([media_part("image/gif", "B05.gif", GIF)], 0, ["\u2022 B05.gif (image/gif, 43 bytes)"]),
+    ([media_part("image/png", "bad.png", base64.b64encode(b"not a png").decode())], 0,
+     ["\u2022 bad.png (image/png, 9 bytes)"]),
+    ([media_part("image/gif", "B05.gif", GIF), ("Content-Type: application/pdf; name=a.pdf\n"
+                                                 "Content-Disposition: attachment", "%PDF")], 0,
+     ["\u2022 a.pdf (application/pdf, 4 bytes)", "\u2022 B05.gif (image/gif, 43 bytes)"]),
+], ids=["png with content id", "png without", "gif", "damaged png", "gif beside an attachment"])
+def test_image_parts_of_mixed_messages(tmp_path, parts, drawn, listed):
+    result = convert(tmp_path, mixed((PLAIN, "A text section"), *parts), "m.eml")
+    lines = result.lines()
+    assert "A text section" in lines
+    assert len(result.images()) == drawn
+    assert [line for line in lines if line.startswith("\u2022")] == listed
+    if listed:
+        assert lines[lines.index(listed[0]) - 1] == f"Attachments/resources: {len(listed)} omitted"
+    else:
+        assert not any("omitted" in line for line in lines)
+
+
+def test_image_part_the_html_shows_is_drawn_once(tmp_path):
+    png = base64.b64encode(tiny_png()).decode()
+    message = mixed((HTML, '<p>see</p><img src="cid:B05@example">'), media_part("image/png", "B05.png", png))
+    result = convert(tmp_path, message, "m.eml")
+    assert len(result.images()) == 1
+    assert not any("omitted" in line for line in result.lines())

@@ -118,8 +118,10 @@ COVER_ITEM = {
 }
 
 
-def cover_epub(kind, chapters, spine):
-    data = epub(chapters, spine, manifest_extra=COVER_ITEM[kind], extra=[("OEBPS/images/cover.png", tiny_png(6, 8))])
+def cover_epub(kind, chapters, spine, image=None, media="image/png"):
+    item = COVER_ITEM[kind].replace("image/png", media)
+    data = epub(chapters, spine, manifest_extra=item,
+                extra=[("OEBPS/images/cover.png", tiny_png(6, 8) if image is None else image)])
     if kind == "epub2":
         # The EPUB 2 form names the cover item in the metadata.
         buf = io.BytesIO()
@@ -140,6 +142,28 @@ def test_declared_cover_is_the_first_page(tmp_path, kind):
     assert len(result.pages) == 2
     assert len(result.images()) == 1 and result.lines(1) == []
     assert result.lines(2)[0] == "Alpha"
+
+
+def tiny_jpeg(width, height):
+    from PIL import Image
+    out = io.BytesIO()
+    Image.new("L", (width, height), 200).save(out, "JPEG")
+    return out.getvalue()
+
+
+# A declared cover of a few pixels is a stand-in: the book starts with its first chapter.
+@pytest.mark.parametrize("kind, image, media, size", [
+    ("epub3", tiny_jpeg(1, 1), "image/jpeg", "1x1"),
+    ("epub2", tiny_png(1, 1), "image/png", "1x1"),
+    ("epub3", tiny_png(4, 2), "image/png", "4x2"),
+])
+def test_stand_in_cover_gets_no_page(tmp_path, kind, image, media, size):
+    data = cover_epub(kind, {"a": ("a.xhtml", chapter("Chapter One"))}, ["a"], image, media)
+    result = convert(tmp_path, data, "book.epub")
+    assert len(result.pages) == 1 and result.images() == []
+    assert result.lines(1)[0] == "Chapter One"
+    assert result.warnings == [f"EPUB cover image is only {size} pixels; it was left out and the book starts with "
+                               "its first spine document"]
 
 
 def test_cover_shown_by_a_chapter_is_not_repeated(tmp_path):

@@ -112,3 +112,35 @@ def test_atom_titles_show_their_text(tmp_path, element, shown):
     result = convert(tmp_path, feed, "a.atom")
     assert f"Title: {shown}" in result.lines()
     assert shown in result.lines()[-1] or shown in " ".join(result.lines())
+
+
+RSS091 = ('<?xml version="1.0"?>\n<!DOCTYPE rss PUBLIC "-//Netscape Communications//DTD RSS 0.91//EN" '
+          '"http://www.rssboard.org/rss-0.91.dtd">\n<rss version="0.91"><channel><title>C</title>'
+          '<item><title>First</title></item></channel></rss>\n')
+RSS09 = ('<?xml version="1.0"?>\n<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" '
+         'xmlns="http://my.netscape.com/rdf/simple/0.9/"><channel><title>C</title></channel>'
+         '<item><title>First</title></item></rdf:RDF>\n')
+RSS1_ITEM = RSS1.format(items='<item rdf:about="http://example.org/1"><title>First</title></item>')
+
+
+# RSS saved as .rdf, and RSS 0.91 with its document type, are feeds; the RSS 1.0 and 0.9
+# versions come from their namespace.
+@pytest.mark.parametrize("name, feed, version", [
+    ("f.rdf", RSS1_ITEM, "1.0"),
+    ("f.rdf", RSS09, "0.9"),
+    ("f.rdf", RSS091, "0.91"),
+    ("f.xml", RSS091, "0.91"),
+    ("f.xml", RSS09, "0.9"),
+])
+def test_rss_as_rdf_and_with_doctype_is_a_feed(tmp_path, name, feed, version):
+    result = convert(tmp_path, feed, name)
+    assert result.report["source_format"] == "feed"
+    lines = result.lines()
+    assert f"Version: {version}" in lines and "Items/entries: 1" in lines and "First" in lines
+
+
+def test_other_rdf_stays_a_graph(tmp_path):
+    foaf = ('<?xml version="1.0"?>\n<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" '
+            'xmlns:foaf="http://xmlns.com/foaf/0.1/"><foaf:Person><foaf:name>Ann</foaf:name></foaf:Person>'
+            '<rdf:Description><foaf:channel>c</foaf:channel></rdf:Description></rdf:RDF>\n')
+    assert convert(tmp_path, foaf, "p.rdf").report["source_format"] == "rdf-xml"

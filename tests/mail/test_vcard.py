@@ -70,6 +70,15 @@ def test_refusals(tmp_path, data, message):
     assert str(err.value) == (message or "invalid input: vCard input contains no BEGIN:VCARD / END:VCARD cards")
 
 
+@pytest.mark.parametrize("data", ["", "\n\n", " \r\n\t\n"])
+def test_empty_vcf_gets_a_message_that_fits_both_readings(tmp_path, data):
+    """A .vcf file may hold variants or contacts: an empty one is told it is empty, not that
+    it lacks vCard cards."""
+    with pytest.raises(ValueError) as err:
+        convert(tmp_path, data, "c.vcf")
+    assert str(err.value) == "invalid input: VCF input is empty: it holds neither variant records nor vCard cards"
+
+
 def test_card_limit_follows_max_pages(tmp_path):
     with pytest.raises(ValueError, match="vCard file exceeds 2 cards/pages"):
         convert(tmp_path, card("FN:a") * 3, "c.vcf", max_pages=2)

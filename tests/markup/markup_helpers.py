@@ -59,11 +59,18 @@ class Pages:
                 node_id = node.get("id", "")
                 kind = node_id.rsplit("_", 2)[0]
                 if kind == "odf_text":  # a line of styled runs counts as the block it is
-                    kind = ROLE_KINDS.get(node.get("data-semantic-role", "").split("-")[0], kind)
+                    role = node.get("data-semantic-role", "").removeprefix("quote-")
+                    kind = ROLE_KINDS.get(role.split("-")[0], kind)
                 text = "".join(span.text or "" for span in node.iter(SVG + "tspan"))
                 if kind.startswith(prefix):
                     out.append((kind, text))
         return out
+
+    def quotes(self):
+        """(text, x) of every text line drawn inside a block quote (its role "quote-...")."""
+        return [("".join(span.text or "" for span in node.iter(SVG + "tspan")), float(node.get("x")))
+                for root in self.roots for node in root.iter(SVG + "text")
+                if node.get("data-semantic-role", "").startswith("quote-")]
 
     def text_of(self, kind):
         return [text for k, text in self.texts() if k == kind]
@@ -76,7 +83,7 @@ class Pages:
             for node in root.iter(SVG + "text"):
                 if not node.get("id", "").startswith("odf_text"):
                     continue
-                role = ROLE_KINDS.get(node.get("data-semantic-role", "").split("-")[0])
+                role = ROLE_KINDS.get(node.get("data-semantic-role", "").removeprefix("quote-").split("-")[0])
                 if kind is not None and role != kind:
                     continue
                 for span in node.iter(SVG + "tspan"):

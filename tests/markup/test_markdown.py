@@ -25,7 +25,8 @@ def test_blocks_of_a_document(tmp_path):
     assert ("p", "####### x") in texts
     assert ("li", "☑ done") in texts and ("li", "☐ open") in texts and ("li", "• [x]") in texts
     assert ("li", "  1. nested") in texts and ("li", "[1] note") in texts
-    assert ("li", "\u2502 a b") in texts and ("p", "c") in texts  # the quote set off by its bar
+    assert ("p", "a b") in texts and ("p", "c") in texts
+    assert [t for t, _ in pages.quotes()] == ["a b"]  # the quote set off, the paragraph after it not
     assert ("li", "• - -") in texts
     code = pages.text_of("code")
     assert code == ["  keep  indent"]
@@ -186,10 +187,11 @@ def test_indented_code_quotes_and_continued_items(tmp_path):
                          "> # Quoted heading\n> - quoted item\n\n- item start\n  continued line\n- second\n"
                          "lazy line\n\n  After a blank line, still the item.\n\n  ```\n  fenced in item\n  ```\n\n"
                          "After the list.\n")
+    assert [t for t, _ in pages.quotes()] == ["quoted text here", "Quoted heading", "\u2022 quoted item"]
     assert pages.texts() == [
         ("p", "Para one."),
         ("code", "indented code line"), ("code", "  keeps its indent"),
-        ("li", "\u2502 quoted text here"), ("heading", "Quoted heading"), ("li", "\u2502 \u2022 quoted item"),
+        ("p", "quoted text here"), ("heading", "Quoted heading"), ("li", "\u2022 quoted item"),
         ("li", "\u2022 item start continued line"), ("li", "\u2022 second lazy line"),
         ("li", "    After a blank line, still the item."),
         ("code", "fenced in item"),
@@ -201,7 +203,7 @@ def test_indented_code_quotes_and_continued_items(tmp_path):
     # Inside a list an indented line is the item's, never code.
     ("- item\n\n      more of the item\n", [("li", "\u2022 item"), ("li", "    more of the item")]),
     # Quotes nest; four spaces inside a quote are its code.
-    (">> inner\n", [("li", "\u2502 \u2502 inner")]),
+    (">> inner\n", [("p", "inner")]),
     (">     quoted code\n", [("code", "quoted code")]),
 ])
 def test_block_structure_cases(tmp_path, text, expected):
@@ -244,9 +246,10 @@ def test_styled_runs_in_headings_items_and_quotes(tmp_path):
     items = [(t, it, bold, mono) for t, it, bold, mono, _ in pages.runs("li")]
     # The continued line belongs to the item, its emphasis included; the quote keeps its bar.
     assert ("b", False, True, False) in items and ("i", True, False, False) in items
-    assert ("\u2502 ", False, False, False) in items and ("q", True, False, False) in items
+    assert ("q", True, False, False) in [(t, it, bold, mono) for t, it, bold, mono, _ in pages.runs("p")]
     assert ("c", False, False, True) in items
-    assert pages.text_of("li") == ["\u2022 item b continued i", "\u2502 quoted q", "\u2502 \u2022 inner c"]
+    assert pages.text_of("li") == ["\u2022 item b continued i", "\u2022 inner c"]
+    assert [t for t, _ in pages.quotes()] == ["quoted q", "\u2022 inner c"]
     assert "*" not in pages.all_text() and "`" not in pages.all_text()
 
 
@@ -255,3 +258,61 @@ def test_a_line_of_delimiters_stays_linear(tmp_path):
     text = "*a _b " * 20000 + "\n"
     pages = md(tmp_path, text)
     assert pages.all_text().replace("\n", "").count("*") == 20000
+
+
+# TeX math in a Markdown file is set as formulas: inline on the text line, display as a
+# centred block of its own; currency and escaped dollars stay text.
+@pytest.mark.parametrize("source, shown, absent", [
+    ("Energy $E=mc^2$ holds.\n", "Energy E=mc2 holds.", "$"),
+    ("Before\n\n$$\\int_0^1 x\\,dx$$\n\nAfter\n", "\u222b", "\\int"),
+    ("Costs $5 and $10 today.\n", "Costs $5 and $10 today.", "\\"),
+    ("An escaped \\$x\\$ here.\n", "An escaped $x$ here.", "\\"),
+])
+def test_tex_math_is_set_as_formulas(tmp_path, source, shown, absent):
+    pages = convert(tmp_path, source, "math.md")
+    text = "".join("".join(s.text or "" for s in n.iter()) for root in pages.roots
+                   for n in root.iter("{http://www.w3.org/2000/svg}text"))
+    assert shown in text and absent not in text
+
+
+# A block quote's content is blocks (paragraphs, headings, lists, code), each set off: indented
+# a step a quote, a bar beside it, its role naming the quote. A line that opens another block
+# ends a lazy continuation.
+@pytest.mark.parametrize("source, quoted, after", [
+    ("> quoted text here\n> # Quoted heading\n", [("quoted text here", 1), ("Quoted heading", 1)], []),
+    ("> aaa\n***\n> bbb\n", [("aaa", 1), ("bbb", 1)], []),
+    ("> lazy\ncontinued\n", [("lazy continued", 1)], []),
+    ("> text\n# Heading\n", [("text", 1)], ["Heading"]),
+    ("> text\n```\ncode\n```\n", [("text", 1)], ["code"]),
+    ("> # head\nnot lazy\n", [("head", 1)], ["not lazy"]),
+    ("> outer\n>> inner\n", [("outer", 1), ("inner", 2)], []),
+    ("> - one\n> - two\n", [("\u2022 one", 1), ("\u2022 two", 1)], []),
+])
+def test_block_quotes_are_set_off(tmp_path, source, quoted, after):
+    pages = md(tmp_path, source)
+    left = 54
+    assert [(t, round((x - left) / 16)) for t, x in pages.quotes()] == quoted
+    rest = [t for _, t in pages.texts() if t not in [q for q, _ in pages.quotes()]]
+    assert rest == after
+    bars = [p for root in pages.roots for p in root.iter("{http://www.w3.org/2000/svg}path")
+            if p.get("id", "").startswith("quote_bar")]
+    assert len(bars) >= len(quoted)
+
+
+# CommonMark rules for autolinks, raw HTML names, closing sequences, fenced list items and
+# backslash escapes: what each example shows.
+@pytest.mark.parametrize("source, expected", [
+    ("<localhost:5001/foo>\n", [("p", "localhost:5001/foo")]),
+    ("<made+up.scheme:x>\n", [("p", "made+up.scheme:x")]),
+    ("<33> <__>\n", [("p", "<33> <__>")]),
+    ("a <b>bold</b> tag\n", [("p", "a bold tag")]),
+    ("# foo ##################################\n", [("heading", "foo")]),
+    ("### foo ### b\n", [("heading", "foo ### b")]),
+    ("# foo#\n", [("heading", "foo#")]),
+    ("- a\n- ```\n  b\n\n\n  ```\n- c\n", [("li", "\u2022 a"), ("li", "\u2022"), ("code", "b"), ("li", "\u2022 c")]),
+    ("\\<br/> not a tag\n", [("p", "<br/> not a tag")]),
+    ("\\!\\\"\\#\\$\\%\\&\\'\\(\\)\\*\\+\\,\\-\\.\\/\\:\\;\\<\\=\\>\\?\\@\\[\\\\\\]\\^\\_\\`\\{\\|\\}\\~\n",
+     [("p", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~")]),
+])
+def test_commonmark_cases(tmp_path, source, expected):
+    assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected

@@ -114,11 +114,14 @@ def test_directives(tmp_path):
      [("p", "[And, by the way...] You can make up your own.")], False),
     (".. py:function:: spam(eggs)\n\n   Spam the eggs.\n", [("p", "Spam the eggs.")], True),
     (".. note::\n\n   .. note:: Nested.\n", [("p", "[NOTE] [NOTE] Nested.")], False),
+    # An unknown directive with nothing but its argument (a module stub) shows the argument.
+    (".. custom-module:: ../../lib/FindWidgets.txt\n", [("p", "../../lib/FindWidgets.txt")], True),
+    (".. custom-module:: x.txt\n\n   Its body.\n", [("p", "Its body.")], True),
 ])
 def test_directive_kinds(tmp_path, source, expected, unsupported):
     pages = convert(tmp_path, source, "k.rst")
     assert [(k, t) for k, t in pages.texts() if k in ("heading", "p", "li", "code")] == expected
-    assert not any(t.lstrip().startswith("..") for _, t in pages.texts())
+    assert not any(t.lstrip().startswith(".. ") for _, t in pages.texts())
     assert (UNSUPPORTED in pages.warnings) == unsupported
 
 

@@ -136,3 +136,22 @@ def test_group_depth(tmp_path):
     deep = b"{\\rtf1 " + b"{" * 256 + b"x" + b"}" * 256 + b"}"
     with pytest.raises(ValueError, match="RTF group depth exceeds 256"):
         rtf(tmp_path, deep, name="deep.rtf")
+
+
+# The page size and margins come from the document's words, overridden by the first
+# section's; a landscape flag turns a portrait size; A4 when nothing is said.
+@pytest.mark.parametrize("header, size, left", [
+    (r"\paperw12240\paperh15840", (612, 792), 54),
+    (r"\paperw11906\paperh16838\landscape", (841.9, 595.3), 54),
+    (r"\paperw16838\paperh11906\landscape\margl720\margr720", (841.9, 595.3), 36),
+    (r"\paperw12240\paperh15840\margl1440\sectd\pgwsxn15840\pghsxn12240\marglsxn2880", (792, 612), 144),
+    (r"\paperw12240\paperh15840 {\*\generator x}\sectd\lndscpsxn", (792, 612), 54),
+    ("", (595, 842), 54),
+    (r"\paperw100\paperh100", (595, 842), 54),
+])
+def test_page_size_and_margins_follow_the_document(tmp_path, header, size, left):
+    pages = rtf(tmp_path, "{\\rtf1\\ansi" + header + " Letter page.\\par\\sect Second section.\\par"
+                "\\sectd\\pgwsxn5000\\pghsxn5000 }")
+    for page in pages.report["pages"]:
+        assert (round(page["width_points"], 1), round(page["height_points"], 1)) == size
+    assert min(float(t.get("x")) for t in pages.roots[0].iter() if t.get("x") and "text" in t.tag) == left

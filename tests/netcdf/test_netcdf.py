@@ -100,6 +100,22 @@ def test_zero_values_warns(tmp_path):
     assert report["warnings"] == ["netcdf variable 'v' has no values within the preview budget"]
 
 
+@pytest.mark.parametrize("begin", [None, 1000, 0xFFFFFFF0])
+def test_record_variables_of_no_records_may_begin_past_the_end(tmp_path, begin):
+    """A classic file of 0 records: the writer puts the record variables' begin where the first
+    record would go, past the end of the file; there is no data to check, and the page lists
+    the variables."""
+    data = netcdf(dims=[("time", 0), ("x", 1)],
+                  variables=[Var("time", "double", [0], begin=begin), Var("x", "float", [1], [1.0]),
+                             Var("v", "float", [0, 1], begin=None if begin is None else begin + 8)], records=0)
+    report, pages = convert(tmp_path, data)
+    joined = "|".join(texts(pages))
+    assert "time|0|unlimited record dimension|x|1|fixed" in joined
+    assert "time (double, time)|x (float, x)|Index|Value|0|1|v (float, time \u00d7 x)" in joined
+    assert report["warnings"] == ["netcdf variable 'time' has no values within the preview budget",
+                                  "netcdf variable 'v' has no values within the preview budget"]
+
+
 def test_exodus_labels(tmp_path):
     report, pages = convert(tmp_path, sample(2), name="mesh.exo")
     assert texts(pages)[0] == "Exodus II dataset (CDF-2)"

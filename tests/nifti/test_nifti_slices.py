@@ -1,5 +1,5 @@
 """NIfTI-1 images end to end: byte order, datatypes, slices of every volume, scaling, the
-voxel offset, the notices and the refusals (a .hdr/.img pair included)."""
+voxel offset, the notices and the refusals; .hdr/.img pairs of NIfTI-1 and Analyze 7.5."""
 
 import pytest
 
@@ -77,8 +77,7 @@ def test_slope_intercept_offset_and_gzip(tmp_path):
     (b"\1" + nifti([0], (1,))[1:], {}, ValueError, "invalid input: NIfTI sizeof_hdr is not 348 or 540"),
     (nifti([0], (1,), magic=b"nx1\0"), {}, ValueError, "invalid input: NIfTI magic is not n+1 or ni1"),
     (nifti([0], (1,), magic=b"ni1\0"), {}, ValueError,
-     "invalid input: NIfTI magic ni1 marks a .hdr/.img pair whose voxels are in the separate .img file; "
-     "only single-file n+1 images are read"),
+     "invalid input: NIfTI magic ni1 marks a .hdr/.img pair, but no partner file lies beside it"),
     (nifti([0], (-1,)), {}, ValueError, "invalid input: NIfTI dimensions cannot be negative"),
     (nifti([0], (4097,)), {}, ValueError, "safety limit exceeded: NIfTI dimension exceeds 4096"),
     (nifti([0], (1, 1, 1, 1001)), {}, ValueError, "safety limit exceeded: NIfTI frame count exceeds 1000"),
@@ -96,3 +95,43 @@ def test_refusals(tmp_path, data, options, kind, message):
     with pytest.raises(kind) as caught:
         convert(tmp_path, "x.nii", data, **options)
     assert str(caught.value) == message
+
+
+def pair_header(dims=(4, 3, 2), magic=b"ni1\0", big_endian=False, vox_offset=0.0):
+    """The 348-byte header of a .hdr/.img pair: int16 voxels, NIfTI-1 magic ni1 or, with zeros,
+    Analyze 7.5 (whose scaling fields hold other things; 7.0 here must be ignored)."""
+    header = nifti([], dims, datatype=4, big_endian=big_endian, vox_offset=vox_offset, slope=7.0, magic=magic)[:348]
+    if magic == b"ni1\0":
+        header = header[:112] + (b"\0" * 8) + header[120:]
+    return header
+
+
+def voxels(values, big_endian=False):
+    return b"".join(v.to_bytes(2, "big" if big_endian else "little", signed=True) for v in values)
+
+
+@pytest.mark.parametrize("magic, note", [
+    (b"ni1\0", "NIfTI-1 .hdr/.img pair was read from its two files"),
+    (b"\0\0\0\0", "Analyze 7.5 .hdr/.img pair was read as NIfTI-1; its orientation and scaling fields are not applied"),
+])
+@pytest.mark.parametrize("opened", ["brain.hdr", "brain.img"])
+@pytest.mark.parametrize("big_endian", [False, True])
+def test_hdr_img_pairs(tmp_path, magic, note, opened, big_endian):
+    """The recipe: dim 3 4 3 2, datatype 4, bitpix 16, beside a .img of 24 int16 values; either
+    half opens the pair and gives the slices the single-file form gives."""
+    (tmp_path / "brain.hdr").write_bytes(pair_header(magic=magic, big_endian=big_endian))
+    (tmp_path / "brain.img").write_bytes(voxels(range(24), big_endian))
+    report, pages = convert(tmp_path, opened, (tmp_path / opened).read_bytes())
+    assert report["source_format"] == "nifti"
+    assert report["warnings"] == NOTICES + [note]
+    _, single = convert(tmp_path / "single", "one.nii", nifti(list(range(24)), (4, 3, 2), datatype=4))
+    assert [planes(p)[0][1:] for p in pages] == [planes(p)[0][1:] for p in single]
+
+
+def test_hdr_without_its_partner(tmp_path):
+    """A lone NIfTI-1 .hdr says its partner is missing; a lone Analyze header stays unknown."""
+    with pytest.raises(ValueError) as caught:
+        convert(tmp_path, "lonely.hdr", pair_header())
+    assert str(caught.value) == "invalid input: NIfTI magic ni1 marks a .hdr/.img pair, but no partner file lies beside it"
+    with pytest.raises(ValueError, match="cannot determine format"):
+        convert(tmp_path, "analyze.hdr", pair_header(magic=b"\0\0\0\0"))

@@ -8,6 +8,7 @@ import pytest
 
 from odf_builder import flat, gif, package, png, styles_xml
 from odf_pages import SVG, convert, failure, text_nodes
+from pptx_media_fixtures import emf, wmf
 
 ODP_NOTICE = "ODP text wrapping, master-page backgrounds, animation, and exact font metrics are approximated"
 ODG_NOTICE = "ODG text wrapping, master-page backgrounds, and exact font metrics are approximated"
@@ -333,3 +334,72 @@ def test_draw_transforms_apply_to_every_shape_and_its_text(tmp_path, element):
     assert (x / CM, y / CM) == (pytest.approx(4, abs=0.01), pytest.approx(3, abs=0.01))
     for text in text_nodes(svgs[0]):
         assert text[4].get("transform") == path.get("transform")
+
+
+# An outline property a style leaves unset comes from its parent styles, then from the
+# format's defaults: drawn, black, the thinnest line. Only "none" removes the outline.
+TRIANGLE = ('<draw:polygon draw:style-name="{style}" svg:x="0cm" svg:y="0cm" svg:width="4cm" svg:height="4cm" '
+            'svg:viewBox="0 0 2001 2001" draw:points="1000,0 2001,2001 0,2001"/>')
+
+
+@pytest.mark.parametrize("styles, stroke, width, effect", [
+    ('<style:style style:name="s" style:family="graphic"><style:graphic-properties svg:stroke-width="0.1cm" '
+     'draw:fill-color="#ffffff"/></style:style>', "#000000", "2.83465", None),
+    ('<style:style style:name="s" style:family="graphic"><style:graphic-properties draw:stroke="solid"/>'
+     '</style:style>', "#000000", "1", "non-scaling-stroke"),
+    ('<style:style style:name="p" style:family="graphic"><style:graphic-properties draw:stroke="none"/>'
+     '</style:style><style:style style:name="s" style:family="graphic" style:parent-style-name="p">'
+     '<style:graphic-properties svg:stroke-width="0.1cm"/></style:style>', "none", None, None),
+    ('<style:style style:name="p" style:family="graphic"><style:graphic-properties svg:stroke-color="#ff0000" '
+     'svg:stroke-width="0.2cm"/></style:style><style:style style:name="s" style:family="graphic" '
+     'style:parent-style-name="p"><style:graphic-properties svg:stroke-width="0.1cm"/></style:style>',
+     "#FF0000", "2.83465", None),
+    ("", "#000000", "1", "non-scaling-stroke"),
+])
+def test_unset_outline_takes_parents_then_defaults(tmp_path, styles, stroke, width, effect):
+    data = flat("drawing", '<draw:page draw:name="P">' + TRIANGLE.format(style="s") + "</draw:page>",
+                styles="<office:styles>" + styles + "</office:styles>")
+    _, svgs = convert(tmp_path, data, "stencil.fodg")
+    shape = paths(svgs[0])["odp-shape-1"]
+    assert (shape.get("stroke").upper(), shape.get("stroke-width"), shape.get("vector-effect")) == (
+        stroke.upper(), width, effect)
+
+
+# SVG pictures are embedded as SVG data, sanitised as SVG input is: no script, no external
+# reference reaches the page; a picture the sanitiser refuses is left out with a notice.
+SVG_PICTURE = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">'
+               '<rect width="40" height="20" fill="#c00"/></svg>')
+
+
+@pytest.mark.parametrize("kind, name", [("drawing", "pic.odg"), ("presentation", "deck.odp")])
+def test_svg_pictures_are_embedded_sanitised(tmp_path, kind, name):
+    page = f'<draw:page>{picture_frame("Pictures/a.svg")}</draw:page>'
+    report, svgs = convert(tmp_path, deck(page, kind=kind, entries={"Pictures/a.svg": SVG_PICTURE}), name)
+    image = svgs[0].find(f".//{SVG}image")
+    href = image.get("href")
+    assert href.startswith("data:image/svg+xml;base64,")
+    assert b'fill="#c00"' in base64.b64decode(href.split(",", 1)[1])
+    assert not any("only PNG and JPEG" in w for w in report["warnings"])
+
+
+@pytest.mark.parametrize("picture", [
+    '<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>',
+    '<svg xmlns="http://www.w3.org/2000/svg"><image href="http://host.invalid/x.png"/></svg>',
+])
+def test_svg_pictures_with_script_or_external_references_reach_no_page(tmp_path, picture):
+    page = f'<draw:page>{picture_frame("Pictures/a.svg")}</draw:page>'
+    report, svgs = convert(tmp_path, deck(page, kind="drawing", entries={"Pictures/a.svg": picture}), "pic.odg")
+    for image in svgs[0].iter(f"{SVG}image"):
+        body = base64.b64decode(image.get("href").split(",", 1)[1])
+        assert b"script" not in body and b"host.invalid" not in body
+
+
+# Windows metafiles are drawn by the metafile reader and embedded as its sanitised SVG.
+@pytest.mark.parametrize("picture", [emf(), wmf()], ids=["emf", "wmf"])
+def test_metafile_pictures_are_drawn(tmp_path, picture):
+    page = f'<draw:page>{picture_frame("Pictures/a.bin")}</draw:page>'
+    report, svgs = convert(tmp_path, deck(page, kind="drawing", entries={"Pictures/a.bin": picture}), "pic.odg")
+    image = svgs[0].find(f".//{SVG}image")
+    assert image.get("href").startswith("data:image/svg+xml;base64,")
+    assert b"<svg" in base64.b64decode(image.get("href").split(",", 1)[1])
+    assert not any("only PNG and JPEG" in w for w in report["warnings"])

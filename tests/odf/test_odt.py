@@ -298,3 +298,13 @@ def test_flat_text_reads_its_page_layout_from_its_one_document(tmp_path):
     data = flat("text", "<text:p>Flat letter.</text:p>", LETTER + NARROW, styles)
     report, _ = convert(tmp_path, data, "doc.fodt")
     assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (612, 792)
+
+
+def test_svg_picture_in_a_paragraph_is_embedded_at_its_size(tmp_path):
+    picture = ('<svg xmlns="http://www.w3.org/2000/svg" width="40px" height="20px"><rect width="40" height="20"/>'
+               '</svg>')
+    body = '<text:p>Before<draw:frame><draw:image xlink:href="Pictures/a.svg"/></draw:frame>after</text:p>'
+    _, pages = convert(tmp_path, odt(body, entries={"Pictures/a.svg": picture}), "doc.odt")
+    image = images(pages)[0]
+    assert image.get("href").startswith("data:image/svg+xml;base64,")
+    assert (image.get("width"), image.get("height")) == ("40", "20")

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from lanternquill import batch
+from lanternquill import _native, batch
 from lanternquill.cli import main
 from pdf_builder import simple_pdf
 
@@ -88,6 +88,38 @@ class TestTree:
         streamed = sorted((json.loads(line) for line in stdout.splitlines()), key=lambda line: line["path"])
         assert [line["path"] for line in streamed] == ["a.csv", "docs/deep/b.csv"]
         assert streamed == lines(out)
+
+    @pytest.mark.parametrize("options, message", [
+        ({}, "unsupported input: cannot determine format for "),
+        ({"jobs": 0}, "invalid input: jobs must be at least 1"),
+        ({"max_input_bytes": 2}, "safety limit exceeded: input is 3 bytes; maximum is 2 bytes"),
+        ({"precision": -1}, None),  # refused by the module before it looks at the file
+    ])
+    def test_a_file_detection_cannot_place_fails_as_its_conversion_does(self, tmp_path, options, message):
+        """The line of a file that detection refuses says what its conversion says: the
+        checks that come before detection, and the options, are not passed over."""
+        (tmp_path / "src").mkdir()
+        (tmp_path / "src" / "junk.bin").write_bytes(b"\x00\x01\x02")
+        summary = batch.run_batch(tmp_path / "src", tmp_path / "out", batch.BatchSettings(workers=1, options=options))
+        line = summary.results["junk.bin"]
+        with pytest.raises(Exception) as direct:
+            _native._convert_json(str(tmp_path / "src" / "junk.bin"), str(tmp_path / "direct"), **options)
+        expected = str(direct.value)
+        assert line["status"] == "failed" and line["message"] == expected and line["output"] is None
+        if message is not None:
+            assert expected.startswith(message)
+        assert not (tmp_path / "out" / "junk.bin").exists()
+
+    def test_folders_of_files_their_converters_refuse_are_gone(self, tmp_path):
+        """A conversion that fails leaves its folder behind for the batch to remove (on a
+        thread of its own in the local pool): none is left when the batch returns."""
+        (tmp_path / "src").mkdir()
+        for i in range(12):
+            (tmp_path / "src" / f"lib{i}.puml").write_text("sprite $box [4x4/16] {\n0FF0\n0FF0\n}\n")
+        (tmp_path / "src" / "a.csv").write_bytes(CSV)
+        summary = batch.run_batch(tmp_path / "src", tmp_path / "out", batch.BatchSettings(workers=3))
+        assert summary.counts == {"failed": 12, "converted": 1}
+        assert sorted(os.listdir(tmp_path / "out")) == ["a.csv", "results.jsonl"]
 
     def test_output_inside_the_source_is_left_out(self, tree):
         out = tree / "converted"

@@ -2,6 +2,7 @@
 clouds, omitted points, the warnings of records and extensions, the header checks and the
 checks of LAZ-compressed point data before its LASzip record is read."""
 
+import math
 import re
 import struct
 
@@ -47,8 +48,30 @@ def test_colour_format_page_and_labels(tmp_path):
     assert count(svg) == 3
     assert report["warnings"] == [AS_STORED, NOT_SHOWN]
     assert "<title>LAS/LAZ Point Cloud</title>" in svg
-    assert "<desc>LAS/LAZ point cloud preview with 3 sampled points</desc>" in svg
+    assert "<desc>LAS/LAZ point cloud preview with 3 sampled points; Z is drawn as the up axis</desc>" in svg
     assert 'data-semantic-role="las:point-cloud"' in svg
+
+
+def terrain():
+    """A 41 x 33 grid over 100 x 80 m with 10 m of relief (stored in centimetres)."""
+    return [(x * 250, y * 250, round(500 + 500 * math.sin(x / 40 * 2 * math.pi) * math.cos(y / 32 * math.pi)))
+            for y in range(33) for x in range(41)]
+
+
+def marker_box(svg):
+    xy = [tuple(map(float, m)) for m in re.findall(r"M (-?\d+\.\d{3}) (-?\d+\.\d{3}) a2\.5", svg)]
+    return max(x for x, _ in xy) - min(x for x, _ in xy), max(y for _, y in xy) - min(y for _, y in xy)
+
+
+# LAS Z is elevation: terrain lies flat, wider than tall, and a tall thin column stands.
+@pytest.mark.parametrize("points, wide", [
+    (terrain(), True),
+    ([(x, y, z) for z in range(0, 10000, 500) for x, y in ((0, 0), (100, 0), (0, 100), (100, 100))], False),
+], ids=["terrain", "column"])
+def test_elevation_is_up(tmp_path, points, wide):
+    _, svg = page(tmp_path, las(points, fmt=0))
+    width, height = marker_box(svg)
+    assert (width / height > 1.25) if wide else (height / width > 3), (width, height)
 
 
 @pytest.mark.parametrize("fmt,minor", [(0, 0), (1, 2), (3, 2), (5, 3), (6, 4), (7, 4), (10, 4)])

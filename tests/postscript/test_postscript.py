@@ -363,3 +363,53 @@ def test_current_colour_reads_back_what_was_set(tmp_path):
                   "b 100 mul cvi 4 string cvs show ( ) show currentgray 100 mul cvi 4 string cvs show\n")
     _, pages, _ = convert(tmp_path, text)
     assert run_text(texts(pages[0])[0]) == "50 25 100 40"
+
+
+# Query operators answer, cvrs converts in any radix, and what a program prints from them is
+# shown on the page.
+@pytest.mark.parametrize("program, shown", [
+    ("255 16 3 string cvrs", "FF"),
+    ("5 2 8 string cvrs", "101"),
+    ("-1 16 8 string cvrs", "FFFFFFFF"),
+    ("35 36 2 string cvrs", "Z"),
+    ("12.5 10 8 string cvrs", "12.5"),
+    ("product (Ghostscript) search {pop pop pop revision 927 gt}{pop false} ifelse {(gs)}{(other)} ifelse",
+     "other"),
+    ("/df currentflat def df 4 string cvs", "1"),
+    ("2 setlinecap 1 setlinejoin currentlinecap currentlinejoin add 4 string cvs", "3"),
+    ("[3 1] 2 setdash currentdash exch length add 4 string cvs", "4"),
+    ("currentpagedevice /PageSize get 0 get 4 string cvs", "200"),
+    ("0 0 1 setrgbcolor currenthsbcolor pop pop 1000 mul cvi 4 string cvs", "666"),
+    ("0.25 0.5 1 setrgbcolor currentcmykcolor pop pop pop 100 mul cvi 4 string cvs", "75"),
+    ("true setstrokeadjust true setoverprint currentstrokeadjust currentoverprint or {(t)}{(f)} ifelse", "f"),
+    ("true setglobal currentglobal not realtime usertime add 0 eq and {(t)}{(f)} ifelse", "t"),
+])
+def test_query_operators_and_cvrs(tmp_path, program, shown):
+    text = BOX + "/Helvetica findfont 10 scalefont setfont 10 10 moveto " + program + " show\n"
+    report, pages, _ = convert(tmp_path, text)
+    assert run_text(texts(pages[0])[0]) == shown
+    assert not any("undefined" in w or "stopped" in w for w in report["warnings"])
+
+
+@pytest.mark.parametrize("program, message", [
+    ("17 37 4 string cvrs", "PostScript cvrs radix must be a whole number from 2 to 36"),
+    ("255 16 1 string cvrs", "PostScript cvrs string is too short"),
+    ("frobnicate (Ghostscript) search", "PostScript name 'frobnicate' is undefined"),
+])
+def test_query_refusals_name_the_cause(tmp_path, program, message):
+    assert message in error_of(tmp_path, BOX + program + "\n")
+
+
+# Width 0 is the thinnest line the device draws: one pixel at any scale, never a faint
+# fraction of a point; other widths keep their size.
+@pytest.mark.parametrize("setting, width, effect", [
+    ("0 0.5 dtransform truncate idtransform setlinewidth pop", "1", "non-scaling-stroke"),
+    ("0 setlinewidth 4 4 scale", "1", "non-scaling-stroke"),
+    ("0.5 setlinewidth", "0.5", None),
+    ("0.01 setlinewidth", "0.1", None),
+    ("2 setlinewidth 3 3 scale", "6", None),
+])
+def test_zero_line_width_is_a_device_pixel(tmp_path, setting, width, effect):
+    _, pages, _ = convert(tmp_path, BOX + setting + "\nnewpath 10 10 moveto 90 90 lineto stroke\nshowpage\n")
+    path = paths(pages[0])[0]
+    assert (path.get("stroke-width"), path.get("vector-effect")) == (width, effect)

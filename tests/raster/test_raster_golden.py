@@ -19,7 +19,13 @@ def colour_png():
     return rb.png([[(255 - 32 * x, 40, 32 * x, 255 - 85 * y) for x in range(8)] for y in range(4)], color_type=6)
 
 
-CASES = [("colour_alpha", "png", colour_png), ("gray_photo", "jpg", lambda: GRAY_JPEG)]
+def linear_gamma_png():
+    """8 x 8 grey 128 stored with gAMA 1.0: drawn as grey 188."""
+    return rb.png([[128] * 8] * 8, color_type=0, before_idat=[(b"gAMA", (100000).to_bytes(4, "big"))])
+
+
+CASES = [("colour_alpha", "png", colour_png), ("gray_photo", "jpg", lambda: GRAY_JPEG),
+         ("linear_gamma", "png", linear_gamma_png)]
 
 
 @pytest.mark.parametrize("case, ext, build", CASES, ids=[c[0] for c in CASES])

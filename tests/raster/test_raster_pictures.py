@@ -1,6 +1,9 @@
 """Raster images drawn as pictures (the default): one image node of one point per pixel holding
-the decoded image as a PNG, in its colour, grey tones and alpha, whatever the input format."""
+the decoded image as a PNG, in its colour, grey tones and alpha, whatever the input format; a
+PNG or JPEG file that a browser shows as decoded, and that is smaller than its samples, is
+embedded as it is."""
 
+import base64
 import io
 import shutil
 import struct
@@ -46,7 +49,8 @@ def test_every_decoder_draws_the_colours(tmp_path, name):
 
 @pytest.mark.parametrize("colour, png_type, row", [
     ((220, 30, 30), 2, bytes([220, 30, 30] * 64)),
-    ((150, 150, 150), 0, bytes([150] * 64)),
+    # An RGB file of grey pixels is smaller than its samples and embedded as it is.
+    ((150, 150, 150), 2, bytes([150, 150, 150] * 64)),
 ])
 def test_solid_squares_are_their_colour(tmp_path, colour, png_type, row):
     """The recipe's red and mid-grey squares: once solid black and an empty page."""
@@ -77,6 +81,59 @@ def test_gray_jpeg_keeps_its_tones(tmp_path):
     width, height, colour, rows = png_pixels(roots[0])
     assert (width, height, colour) == (8, 8, 0)
     assert all(abs(a - b) <= 2 for a, b in zip(rows[0][:5], [0, 64, 128, 192, 255]))
+
+
+def _ramp_png(*chunks):
+    """64 x 64 colour ramp, with `chunks` (type, data) placed after its header."""
+    data = rb.png([[(4 * x, 4 * y, 128) for x in range(64)] for y in range(64)])
+    header_end = 8 + 12 + 13
+    return data[:header_end] + b"".join(rb._chunk(t, d) for t, d in chunks) + data[header_end:]
+
+
+def _photo_jpeg(**save):
+    pil = pytest.importorskip("PIL.Image")
+    image = pil.new("RGB", (64, 64))
+    image.putdata([(4 * x, 4 * y, 128) for y in range(64) for x in range(64)])
+    if save.pop("mode", None) == "CMYK":
+        image = image.convert("CMYK")
+    out = io.BytesIO()
+    exif = save.pop("orientation", None)
+    if exif is not None:
+        tags = pil.Exif()
+        tags[0x0112] = exif
+        save["exif"] = tags.tobytes()
+    image.save(out, "JPEG", quality=90, **save)
+    return out.getvalue()
+
+
+OWN_BYTES_CASES = [
+    # name, input, whether the page holds the file's own bytes
+    ("plain.png", lambda: _ramp_png(), True),
+    ("srgb-gamma.png", lambda: _ramp_png((b"gAMA", struct.pack(">I", 45455))), True),
+    ("linear-gamma.png", lambda: _ramp_png((b"gAMA", struct.pack(">I", 100000))), False),
+    ("profiled.png", lambda: _ramp_png((b"iCCP", b"icc\0\0" + zlib.compress(b"profile"))), False),
+    ("animated.png", lambda: _ramp_png((b"acTL", struct.pack(">II", 2, 0))), False),
+    ("photo.jpg", lambda: _photo_jpeg(), True),
+    ("progressive.jpg", lambda: _photo_jpeg(progressive=True), True),
+    ("upright.jpg", lambda: _photo_jpeg(orientation=1), True),
+    ("turned.jpg", lambda: _photo_jpeg(orientation=6), False),
+    ("cmyk.jpg", lambda: _photo_jpeg(mode="CMYK"), False),
+]
+
+
+@pytest.mark.parametrize("name, build, own", OWN_BYTES_CASES, ids=[c[0] for c in OWN_BYTES_CASES])
+def test_file_shown_as_decoded_is_embedded_as_it_is(tmp_path, name, build, own):
+    """A PNG or JPEG is embedded byte for byte unless a browser would show it otherwise than
+    decoded (an animation, a colour profile or gamma, an Exif turn, CMYK inks); then its
+    decoded pixels are, as a PNG."""
+    data = build()
+    _, roots = convert(tmp_path, name, data)
+    href = image_node(roots[0]).get("href")
+    mime = "jpeg" if name.endswith(".jpg") else "png"
+    if own:
+        assert href == f"data:image/{mime};base64," + base64.b64encode(data).decode()
+    else:
+        assert png_pixels(roots[0])[:2] == (64, 64)
 
 
 def test_trace_option_keeps_the_stencil(tmp_path):
@@ -209,3 +266,71 @@ def test_more_pictures_over_the_pixel_budget_are_decoded_reduced(tmp_path, name,
         row = rows[y]
         assert tuple(row[0:n]) == left and tuple(row[n * 2999:n * 3000]) == right
         assert tuple(row[n * 1500:n * 1501]) == tuple((a + b + 1) // 2 for a, b in zip(left, right))
+
+
+def gamma(value):
+    return (b"gAMA", struct.pack(">I", value))
+
+
+@pytest.mark.parametrize("chunks, grey, rgb", [
+    ([gamma(100000)], 188, (188, 255, 0)),  # linear samples, written with the sRGB curve
+    ([gamma(45455)], 128, (128, 255, 0)),  # 1/2.2 changes nothing
+    ([gamma(45454)], 128, (128, 255, 0)),
+    ([], 128, (128, 255, 0)),
+    ([(b"sRGB", b"\0"), gamma(100000)], 128, (128, 255, 0)),  # sRGB takes precedence over gAMA
+    ([gamma(0)], 128, (128, 255, 0)),
+])
+def test_png_stored_gamma_is_applied(tmp_path, chunks, grey, rgb):
+    _, [root] = convert(tmp_path / "g", "g.png", rb.png([[128] * 8] * 8, color_type=0, before_idat=chunks))
+    assert png_pixels(root)[3] == [bytes([grey] * 8)] * 8
+    # Alpha is no colour: it stays as stored.
+    _, [root] = convert(tmp_path / "c", "c.png",
+                        rb.png([[(128, 255, 0, 128)] * 2] * 2, color_type=6, before_idat=chunks))
+    assert png_pixels(root)[3] == [bytes(list(rgb) + [128]) * 2] * 2
+
+
+VIEWER_URI_LIMIT = 10485760
+
+
+@pytest.mark.lq_slow
+@pytest.mark.parametrize("name, fmt, size", [
+    ("noise.png", "PNG", (3000, 2000)),  # 18.6 MB as a PNG data URI
+    ("noise.jpg", "JPEG", (2400, 2400)),  # a quality-100 JPEG of 11 MB: too large to embed as it is
+])
+def test_picture_past_what_viewers_open_is_reduced_to_fit(tmp_path, name, fmt, size):
+    """A page whose picture's data URI would pass 10 MB is refused by common SVG renderers: the
+    picture is reduced until its URI fits, drawn at its full size, with a warning naming both
+    sizes."""
+    pil = pytest.importorskip("PIL.Image")
+    np = pytest.importorskip("numpy")
+    width, height = size
+    source = tmp_path / ("src-" + name)
+    samples = np.random.default_rng(1).integers(0, 256, (height, width, 3), dtype="uint8")
+    pil.fromarray(samples).save(source, fmt, **({"quality": 100} if fmt == "JPEG" else {}))
+    report, [root] = convert(tmp_path, name, source.read_bytes())
+    assert (root.get("width"), root.get("height")) == (f"{width}pt", f"{height}pt")
+    node = image_node(root)
+    assert (node.get("width"), node.get("height")) == (str(width), str(height))
+    assert len(node.get("href")) <= VIEWER_URI_LIMIT
+    [warning] = [w for w in report["warnings"] if "viewers open" in w]
+    reduced_w, _, _, _ = png_pixels(root)
+    assert warning.startswith(f"raster picture of {width} x {height} pixels would need a data URI of ")
+    assert warning.endswith(f"bytes, over the {VIEWER_URI_LIMIT} bytes viewers open; it was reduced to "
+                            f"{reduced_w} x {height * reduced_w // width} pixels")
+
+
+def test_photo_is_embedded_as_its_own_bytes_below_the_viewer_limit(tmp_path):
+    """The recipe's 3000 x 2000 noisy photo (2.1 MB as a quality-90 JPEG) is embedded as its own
+    bytes, about 1.34 times the file, instead of a 15 MB PNG."""
+    pil = pytest.importorskip("PIL.Image")
+    np = pytest.importorskip("numpy")
+    y, x = np.mgrid[0:2000, 0:3000]
+    a = np.stack([(x / 20) % 256, (y / 11) % 256, (x + y) / 31 % 256], -1)
+    a = a + np.random.default_rng(0).normal(0, 12, (2000, 3000, 3))
+    source = tmp_path / "src.jpg"
+    pil.fromarray(np.clip(a, 0, 255).astype("uint8")).save(source, quality=90)
+    report, [root] = convert(tmp_path, "p.jpg", source.read_bytes())
+    href = image_node(root).get("href")
+    assert href.startswith("data:image/jpeg;base64,")
+    assert len(href) < 1.4 * source.stat().st_size
+    assert report["warnings"] == []

@@ -89,7 +89,7 @@ def test_document(tmp_path):
     assert texts[0] == "A Title"
     assert texts[1] == "Author: Ann"
     assert "Intro" in texts
-    assert "Text with x^2+(1)/(2) and 50% more, a formula a+b across lines." in texts
+    assert "Text with x2+1/2 and 50% more, a formula a+b across lines." in texts
     assert "Starred" in " ".join(texts)
     items = [t for k, t in pages.texts() if k == "li"]
     assert items == ["1. one", "2. two continued"]
@@ -245,3 +245,75 @@ def test_a_tall_formula_stays_inside_its_page(tmp_path):
     root = convert(tmp_path, "\\frac{\\frac{\\frac{a}{b}}{c}}{d}", "tall.tex").root()
     tops = [float(t.get("y")) - float(t.find(SVG + "tspan").get("font-size")) * 0.8 for t in root.iter(SVG + "text")]
     assert min(tops) >= 19.9
+
+
+# Only the outermost \begin{document}...\end{document} pair ends the document: an example
+# document inside an environment (or a list) is part of the text, and what follows it stays.
+@pytest.mark.parametrize("inner", [
+    "\\begin{codebox}\n\\documentclass{standalone}\n\\begin{document}\nx\n\\end{document}\n\\end{codebox}",
+    "\\begin{itemize}\n\\item one\n\\begin{quote}\n\\begin{document}\n\\end{document}\n\\end{quote}\n"
+    "\\end{itemize}",
+    "% \\end{document}\n\\begin{verbatim}\n\\end{document}\n\\end{verbatim}",
+])
+def test_inner_end_document_does_not_end_the_document(tmp_path, inner):
+    text = ("\\documentclass{article}\n\\begin{document}\nBefore the example.\n\n" + inner +
+            "\n\nAfter the example.\n\n\\section{Later}\nLast words.\n\\end{document}\nTrailing junk.\n")
+    texts = [t for _, t in convert(tmp_path, text, "manual.tex").texts()]
+    assert texts[0] == "Before the example." and texts[-3:] == ["After the example.", "Later", "Last words."]
+
+
+def math_texts(pages):
+    """The texts the math layout drew (display formulas), in page order."""
+    return ["".join(s.text or "" for s in n) for root in pages.roots for n in root.iter(SVG + "text")
+            if n.get("id", "").startswith("math_")]
+
+
+# Math in a document is set, not shown as source: inline formulas on the text line (the
+# exponent a raised run), display ones as centred blocks of their own; a formula the parser
+# refuses stays as its source with one notice.
+@pytest.mark.parametrize("body, paragraph, display", [
+    ("We have $x^2+1$ and \\[\\int_0^1 x\\,dx\\]", "We have x2+1 and", "\u222b01x"),
+    ("Inline \\(a_{n}\\) here.", "Inline an here.", ""),
+    ("Before.\n\\begin{equation}\n  E = mc^2\n\\end{equation}\nAfter.", "Before.", "E=mc2"),
+    ("Before.\n\\begin{align*} a &= b \\end{align*}\nAfter.", "Before.", "a=b"),
+    ("Before.\n\\[\n  \\sqrt{y}\n\\]\nAfter.", "Before.", "y"),
+    ("Before.\n$$\nx_1\n$$\nAfter.", "Before.", "x1"),
+])
+def test_math_in_documents_is_set(tmp_path, body, paragraph, display):
+    pages = convert(tmp_path, "\\documentclass{article}\n\\begin{document}\n" + body + "\n\\end{document}\n", "m.tex")
+    texts = [t for _, t in pages.texts()]
+    assert texts[0] == paragraph
+    shown = " ".join(texts)
+    assert "^" not in shown and "_{" not in shown and "\\" not in shown and "$" not in shown
+    assert display in "".join(math_texts(pages)).replace(" ", "")
+    assert ("After." in texts) == ("After." in body)
+    assert not any("inert" in w for w in pages.warnings)
+
+
+def test_a_refused_formula_stays_source_with_a_notice(tmp_path):
+    deep = "x^{" * 300 + "y" + "}" * 300
+    pages = convert(tmp_path, "\\begin{document}\nDeep $" + deep + "$ end.\n\\end{document}\n", "deep.tex")
+    assert deep in " ".join(t for _, t in pages.texts()).replace(" ", "")
+    assert pages.warnings.count("TeX math that could not be laid out was kept as its source text") == 1
+
+
+# A comment is never drawn: not on the formula road, and a file of nothing but comments,
+# file inputs and macro set-up is a document whose refusal names the file it does not read.
+@pytest.mark.parametrize("text, message", [
+    ("% this will typeset documentation\n\\input{x.dtx}\n",
+     "LaTeX document contains no renderable content; its text is in x.dtx, which is not read"),
+    ("%% driver\n\\input docstrip\n\\endinput\n",
+     "LaTeX document contains no renderable content; its text is in docstrip, which is not read"),
+    ("% macros\n\\makeatletter\n\\def\\foo{x}\n\\newcommand{\\bar}{y}\n\\makeatother\n",
+     "LaTeX document contains no renderable content"),
+])
+def test_wrapper_files_are_refused_naming_the_file(tmp_path, text, message):
+    with pytest.raises(ValueError) as info:
+        convert(tmp_path, text, "wrapper.tex")
+    assert str(info.value).endswith(message)
+
+
+def test_a_comment_is_not_part_of_the_formula(tmp_path):
+    root = convert(tmp_path, "% this is the area\nx^2 % squared\n", "f.tex").root()
+    assert root.get("data-source-format") == "latex_math"
+    assert "".join(t.text or "" for t in root.iter(SVG + "tspan")) == "x2"

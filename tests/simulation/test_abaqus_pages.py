@@ -76,7 +76,9 @@ def test_rotated_instance_leaves_the_plane(tmp_path):
     text = (PART + "*ASSEMBLY, NAME=A\n*INSTANCE, NAME=i, PART=Plate\n0, 0, 0\n0, 0, 0, 1, 0, 0, 90\n"
             "*END INSTANCE\n*END ASSEMBLY\n")
     report, svg = page(tmp_path, text)
-    assert report["warnings"] == ["Abaqus 3D coordinates are shown in the XY projection; Z depth is not represented"]
+    # The plate now stands in the plane y = 0 and is drawn face-on there, not as a line.
+    assert report["warnings"] == []
+    assert cells(svg) == ["M 24 1176 L 1176 1176 L 1176 24 L 24 24 Z"]
 
 
 def test_notices(tmp_path):
@@ -86,13 +88,12 @@ def test_notices(tmp_path):
             "*ELEMENT, TYPE=C3D27\n2, 1, 2\n*ELEMENT, TYPE=DC3D8\n3, 1\n*ELEMENT, TYPE=C3D27\n4, 1\n"
             "*NODE OUTPUT\n1, 2, 3\n*END PART\n*PART, NAME=a\n" + QUAD + "*END PART\n*INCLUDE, INPUT=c.inp\n")
     report, svg = page(tmp_path, text)
-    assert len(cells(svg)) == 13
+    assert len(cells(svg)) == 7
     assert report["warnings"] == [
         "Abaqus parts were rendered in their part-local positions because no instances were defined",
         "Abaqus ignored 3 unsupported element block(s); element type examples: C3D27, DC3D8",
         "Abaqus references 2 external *INCLUDE file(s); external files were not read",
-        "Abaqus higher-order element midside nodes are not used; straight corner-node edges are shown",
-        "Abaqus 3D coordinates are shown in the XY projection; Z depth is not represented"]
+        "Abaqus higher-order element midside nodes are not used; straight corner-node edges are shown"]
 
 
 def test_assembly_level_records_and_unused_instances_are_counted(tmp_path):
@@ -221,14 +222,28 @@ def test_solver_written_decks(tmp_path, text, reference, warnings):
 
 def test_extra_node_fields_of_a_solid_deck(tmp_path):
     # Eight-node bricks written with two more node numbers and a trailing comma on each line,
-    # as a twenty-node mesh cut down to eight: one hexahedron each, drawn from its 8 corners.
+    # as a twenty-node mesh cut down to eight: one hexahedron each, drawn from its 8 corners;
+    # the face the two share lies inside and is not drawn.
     nodes = "*NODE\n" + "".join(f"{i + 1}, {i % 2}, {(i // 2) % 2}, {i // 4}\n" for i in range(12))
     text = nodes + "*ELEMENT, TYPE=C3D8I\n1, 1, 2, 4, 3, 5, 6, 8, 7, 9, 10,\n2, 5, 6, 8, 7, 9, 10, 12, 11, 1, 2,\n"
     plain = nodes + "*ELEMENT, TYPE=C3D8I\n1, 1, 2, 4, 3, 5, 6, 8, 7\n2, 5, 6, 8, 7, 9, 10, 12, 11\n"
     report, svg = page(tmp_path, text)
     plain_report, expected = page(tmp_path, plain, name="plain.inp")
-    assert len(cells(svg)) == 24 and cells(svg) == cells(expected)
+    assert len(cells(svg)) == 10 and cells(svg) == cells(expected)
     assert report["warnings"] == plain_report["warnings"] + [EXTRA_FIELDS]
+
+
+# Rigid surface elements, as mesh libraries write triangles and quads, are drawn as the
+# shell facets of the same nodes; a deck of only rigid triangles is drawn too.
+@pytest.mark.parametrize("rigid, shell, records", [
+    ("R3D3", "S3", "1, 1, 2, 3\n2, 1, 3, 4\n"),
+    ("R3D4", "S4", "1, 1, 2, 3, 4\n"),
+])
+def test_rigid_surface_elements_draw_as_shells(tmp_path, rigid, shell, records):
+    report, svg = page(tmp_path, QUAD_NODES + f"*ELEMENT, TYPE={rigid}, ELSET=R\n" + records)
+    _, expected = page(tmp_path, QUAD_NODES + f"*ELEMENT, TYPE={shell}, ELSET=R\n" + records, name="shell.inp")
+    assert cells(svg) == cells(expected) and len(cells(svg)) == records.count("\n")
+    assert report["warnings"] == []
 
 
 def test_three_node_beam_joins_its_ends(tmp_path):

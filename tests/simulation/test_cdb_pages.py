@@ -74,9 +74,7 @@ def test_notices(tmp_path):
             "EBLOCK,19,SOLID\n(19i9)\n" + solid_record(1, [1, 0, 2, 3]) + "\n-1\n")
     report, svg = page(tmp_path, text)
     assert len(cells(svg)) == 1
-    assert report["warnings"] == [
-        "ANSYS CDB contains nonzero Z coordinates; the mesh is projected onto XY",
-        "3 APDL input command(s) were ignored; no command or include was executed", ALWAYS]
+    assert report["warnings"] == ["3 APDL input command(s) were ignored; no command or include was executed", ALWAYS]
 
 
 def test_nodes_without_elements_still_draw_a_page(tmp_path):

@@ -116,9 +116,47 @@ def test_skipped_sections(tmp_path):
 N41 = parts41()
 
 
+def _section(name, body):
+    return f"${name}\n".encode() + body + f"\n$End{name}\n".encode()
+
+
+# The sections of binary MSH 4.1 that Gmsh writes beside the mesh (periodic meshes,
+# partitioned meshes, meshes kept for remeshing) are passed over by their recorded sizes;
+# the bodies hold bytes that read as "$End..." text, which must not end them early.
+AFFINE = [1.0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]
+PERIODIC = _section("Periodic", struct.pack("<Q3iQ16dQ4Q", 1, 1, 2, 4, 16, *AFFINE, 2, 2, 1, 4, 3))
+GHOSTS = _section("GhostElements", struct.pack("<QQiQi", 1, 2, 1, 1, 2))
+CURVE_NODES = [0, 0, 0, 0, 1, 0, 0, 1]
+PARAMETRIZATIONS = _section("Parametrizations", struct.pack("<2QiQ8d", 1, 1, 3, 2, *CURVE_NODES) + struct.pack(
+    "<iQQ11d11d11d3i", 1, 3, 1, *([0.5] * 33), 0, 1, 2))
+PARTITIONED = _section("PartitionedEntities", struct.pack("<2Q4Q", 1, 0, 1, 0, 1, 0) + struct.pack(
+    "<3iQi3dQ", 1, 0, 1, 1, 1, 0, 0, 0, 0) + struct.pack("<3iQi6dQiQ2i", 2, 2, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 5, 2, 1, 2))
+END_BYTES = struct.unpack("<d", b"$EndNode")[0]
+
+
+@pytest.mark.parametrize("sections", [
+    ["entities", "nodes", "elements", PERIODIC, "data"],
+    ["entities", "nodes", "elements", GHOSTS, "data"],
+    ["entities", PARAMETRIZATIONS, "nodes", "elements", "data"],
+    ["entities", PARTITIONED, "nodes", "elements", "data"],
+    ["entities", _section("Parametrizations", struct.pack("<2QiQ4d", 1, 0, 3, 1, END_BYTES, END_BYTES, 0, 0)),
+     "nodes", "elements", "data"],
+], ids=["periodic", "ghost elements", "parametrizations", "partitioned entities", "end marker bytes in a body"])
+def test_binary_41_sections_beside_the_mesh_are_passed_over(tmp_path, sections):
+    reference = body(convert_msh(tmp_path, sb.gmsh_binary(square(), "4.1"))[1])
+    report, svg = convert_msh(tmp_path, sb.gmsh_binary(square(), "4.1", sections=sections))
+    assert body(svg) == reference and report["warnings"] == []
+
+
 @pytest.mark.parametrize("data, message", [
-    (binary_head() + N41 + b"$Periodic\n$EndPeriodic\n",
-     "unsupported input: binary Gmsh section '$Periodic' is not supported"),
+    (binary_head() + N41 + b"$Periodic\n" + struct.pack("<Q", 1) + b"\n$EndPeriodic\n",
+     "invalid input: Gmsh periodic affine value count is truncated"),
+    (binary_head() + N41 + b"$Periodic\n" + struct.pack("<Q", 0) + b"\n$EndPeriodix\n",
+     "invalid input: expected Gmsh $EndPeriodic, found '$EndPeriodix'"),
+    (binary_head() + N41 + b"$GhostElements\n" + struct.pack("<Q", 2**62) + b"\n$EndGhostElements\n",
+     "invalid input: Gmsh ghost partition count is truncated"),
+    (binary_head() + b"$PartitionedEntities\n" + struct.pack("<2Q4Q", 1, 0, 1, 1, 10**6, 0),
+     "safety limit exceeded: Gmsh entity count exceeds 1000000"),
     (binary_head() + N41 + b"$Foo\n$EndFoo\n", "unsupported input: unknown binary Gmsh section '$Foo' is not supported"),
     (binary_head() + b"$EndNodes\n", "invalid input: binary Gmsh file has an unmatched section terminator '$EndNodes'"),
     (binary_head() + b"text\n", "invalid input: unexpected text outside a binary Gmsh section: 'text'"),
@@ -210,11 +248,11 @@ def test_text_tokens_may_be_spread_over_lines(tmp_path):
 
 def test_text_parametric_nodes_and_second_order_elements(tmp_path):
     # a surface block with parametric values: two more reals per node; the ten-node
-    # tetrahedron draws the six edges of its corners
+    # tetrahedron draws the four faces of its corners
     nodes = "1 10\n1 2 1 10\n" + "\n".join(f"{i + 1} {i % 3} {i // 3} {i * 0.1} 0.5 0.5" for i in range(10))
     elements = "2 2\n1 3 11 1\n1 1 2 3 4 5 6 7 8 9 10\n1 0 15 1\n2 5\n"
     _, svg = convert_msh(tmp_path, text40(nodes, elements))
-    assert len(cell_outlines(svg)) == 6
+    assert len(cell_outlines(svg)) == 4
 
 
 @pytest.mark.parametrize("data, message", [

@@ -66,24 +66,25 @@ def test_shell_triangles(tmp_path, record, count):
 HEX = "*NODE\n" + "".join(f"{i} {i % 2}.0 {(i // 2) % 2}.0 {i // 4 % 2}.0\n" for i in range(1, 21))
 
 
-@pytest.mark.parametrize("keyword, slots, edges, midside", [
-    ("ELEMENT_SOLID", "5 6 7 8 8 8 8 8", 6, False),
-    ("ELEMENT_SOLID", "1 2 3 4 5 6 7 8 9 10", 6, True),
-    ("ELEMENT_SOLID", "1 2 3 4 5 5 5 5", 8, False),
-    ("ELEMENT_SOLID", "1 2 3 4 5 6 6 6", 9, False),
-    ("ELEMENT_SOLID", "1 2 3 4 5 6 7 8", 12, False),
-    ("ELEMENT_SOLID", "1 2 3 4 -3", 6, False),
-    ("ELEMENT_SOLID_H20", " ".join(map(str, range(1, 21))), 12, True),
-    ("ELEMENT_SOLID_TET4TOTET10", "1 2 3 4 5 6 7 8 9 10", 6, True),
-    ("ELEMENT_SOLID_P21", "1 2 3 4 5 6", 9, False),
+# Solids are drawn as their faces, in the isometric view of a mesh with depth: a
+# tetrahedron 4, a pyramid or wedge 5, a hexahedron 6.
+@pytest.mark.parametrize("keyword, slots, faces, midside", [
+    ("ELEMENT_SOLID", "5 6 7 8 8 8 8 8", 4, False),
+    ("ELEMENT_SOLID", "1 2 3 4 5 6 7 8 9 10", 4, True),
+    ("ELEMENT_SOLID", "1 2 3 4 5 5 5 5", 5, False),
+    ("ELEMENT_SOLID", "1 2 3 4 5 6 6 6", 5, False),
+    ("ELEMENT_SOLID", "1 2 3 4 5 6 7 8", 6, False),
+    ("ELEMENT_SOLID", "1 2 3 4 -3", 4, False),
+    ("ELEMENT_SOLID_H20", " ".join(map(str, range(1, 21))), 6, True),
+    ("ELEMENT_SOLID_TET4TOTET10", "1 2 3 4 5 6 7 8 9 10", 4, True),
+    ("ELEMENT_SOLID_P21", "1 2 3 4 5 6", 5, False),
 ])
-def test_solid_forms(tmp_path, keyword, slots, edges, midside):
+def test_solid_forms(tmp_path, keyword, slots, faces, midside):
     report, svg = page(tmp_path, HEX + f"*{keyword}\n1 1 {slots}\n")
-    assert len(cells(svg)) == edges
+    assert len(cells(svg)) == faces
     notes = ["LS-DYNA higher-order element midside nodes were omitted; straight corner-node edges are shown"] \
         if midside else []
-    assert report["warnings"] == notes + ["LS-DYNA 3D coordinates are shown in the XY projection; Z depth is not "
-                                          "represented"]
+    assert report["warnings"] == notes
 
 
 def test_notices(tmp_path):
@@ -98,8 +99,7 @@ def test_notices(tmp_path):
         "LS-DYNA input references 3 external INCLUDE file(s); they were not read",
         f"LS-DYNA skipped 10 unsupported element keyword block(s) (examples: {examples})",
         "LS-DYNA skipped 1 unsupported node keyword block(s) (examples: NODE_RIGID_SURFACE)",
-        "LS-DYNA higher-order element midside nodes were omitted; straight corner-node edges are shown",
-        "LS-DYNA 3D coordinates are shown in the XY projection; Z depth is not represented"]
+        "LS-DYNA higher-order element midside nodes were omitted; straight corner-node edges are shown"]
 
 
 def test_small_depth_is_flat(tmp_path):

@@ -61,12 +61,10 @@ def test_2d_mesh_keeps_section_order(tmp_path):
     assert report["warnings"] == []
 
 
-def test_3d_hexahedron_draws_twelve_edges_and_notes_projection_and_missing_end(tmp_path):
+def test_3d_hexahedron_draws_its_six_faces_and_notes_the_missing_end(tmp_path):
     report, svg = page(tmp_path, HEX_3D)
-    assert len(cells(svg)) == 12
-    assert report["warnings"] == [
-        "MEDIT file has no End section; the mesh body was read to EOF",
-        "MEDIT 3D coordinates are shown in the XY projection; Z depth is not represented"]
+    assert len(cells(svg)) == 6
+    assert report["warnings"] == ["MEDIT file has no End section; the mesh body was read to EOF"]
 
 
 def test_numbers_spread_over_lines_and_skipped_sections_give_the_same_page(tmp_path):
@@ -84,7 +82,7 @@ def test_pentahedra_read_as_prisms(tmp_path):
     text = ("MeshVersionFormatted 5\nDimension 3\nVertices 6\n" + "".join(f"{x} {y} {z} 0\n" for z in (0, 1)
             for x, y in ((0, 0), (1, 0), (0, 1))) + "Pentahedra 1 1 2 3 4 5 6 0\nSolAtPrisms 1 1 1 7\nEnd\n")
     report, svg = page(tmp_path, text)
-    assert len(cells(svg)) == 9
+    assert len(cells(svg)) == 5
 
 
 HEAD = "MeshVersionFormatted 2\nDimension 2\nVertices 3\n0 0 0\n1 0 0\n0 1 0\n"
@@ -202,14 +200,12 @@ def test_version_4_with_a_32_bit_dimension_word(tmp_path, big):
 
 
 def test_binary_notices(tmp_path):
-    # code 13 is jumped over silently, 62 with the notice; z is projected
+    # code 13 is jumped over silently, 62 with the notice; z gives the view depth
     report, _ = page_bytes(tmp_path, meshb(extra=[(13, b"\0" * 4)]), "quiet.meshb")
     assert report["warnings"] == []
     report, _ = page_bytes(tmp_path, meshb(dimension=3, vertices=((0, 0, 1), (2, 0, 0), (2, 1, 0), (0, 1, 0)),
                                            extra=[(62, b"\0" * 12)]), "noted.meshb")
-    assert report["warnings"] == [
-        "MEDIT binary non-rendered, high-order, or solution sections were skipped",
-        "MEDIT 3D coordinates are shown in the XY projection; Z depth is not represented"]
+    assert report["warnings"] == ["MEDIT binary non-rendered, high-order, or solution sections were skipped"]
 
 
 def page_bytes(tmp_path, data, name):

@@ -29,7 +29,7 @@ def triangle_grid(n=GRID):
 
 
 def cube_row_tetrahedra(cubes=58000):
-    """Unit cubes in a row, each cut into six tetrahedra: 36 drawn edges per cube."""
+    """Unit cubes in a row, each cut into six tetrahedra: 24 faces per cube."""
     x, y, z = np.meshgrid(np.arange(cubes + 1), (0, 1), (0, 1), indexing="ij")
     points = np.column_stack([x.ravel(), y.ravel(), z.ravel()]).astype(np.float64)
     c = np.arange(cubes)[:, None]
@@ -143,18 +143,19 @@ def test_mesh_of_1_3_million_triangles_is_drawn_whole(tmp_path, layout):
 
 
 @pytest.mark.parametrize("layout,cubes", [
-    # 348,000 tetrahedra, 2,088,000 drawn edges: the VTK XML reader refused this at 2,000,000.
+    # 348,000 tetrahedra, 1,392,000 faces: the VTK XML reader refused this at 2,000,000.
     ("zlib VTU", 58000), ("binary MSH 4.1", 58000),
-    # 840,000 tetrahedra, 5,040,000 drawn edges: past the five million drawn cells a reader
-    # keeps, which every reader refused until its table kept an even sample instead.
+    # 840,000 tetrahedra, 3,360,000 faces: past the two million cells the page draws, which
+    # the readers refused until they kept and drew an even sample instead.
     ("zlib VTU", 140000), ("binary MSH 4.1", 140000), ("text MSH 4.1", 140000)])
-def test_tetrahedra_past_two_million_drawn_edges_are_drawn_as_a_sample(tmp_path, layout, cubes):
+def test_tetrahedra_are_drawn_as_the_faces_of_the_boundary(tmp_path, layout, cubes):
     name, write = WRITERS[layout]
     points, tets = cube_row_tetrahedra(cubes)
     report, pages = convert(tmp_path, name, write(points, tets, 10))
-    notice = f"mesh was evenly sampled from {36 * cubes} drawn cells to 2000000 preview cells"
-    assert notice in report["warnings"]
-    assert subpaths(pages[0]) == 2000000 and elements(pages[0]) <= 1000000
+    # Four sides of two triangles per cube and the two ends: the faces two tetrahedra share
+    # lie inside the row and are not drawn, so nothing needs sampling.
+    assert not any("sampled" in w for w in report["warnings"])
+    assert subpaths(pages[0]) == 8 * cubes + 4 and elements(pages[0]) <= 1000000
 
 
 def error_of(tmp_path, name, data):

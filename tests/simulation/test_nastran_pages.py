@@ -70,12 +70,11 @@ def test_notices(tmp_path):
             small("CHEXA", 5, 1, 1, 2, 3, 4, 5, 6, "+H") + "\n" + small("+H", 7, 8, 9, 10, 11, 12, 13, 14, "+I") + "\n" +
             small("+I", 15, 16, 17, 18, 19, 20) + "\n")
     report, svg = page(tmp_path, text)
-    assert len(cells(svg)) == 12
+    assert len(cells(svg)) == 6
     assert report["warnings"] == [
         "Nastran input references 2 external INCLUDE file(s); they were not read",
         "Nastran skipped 3 unsupported element card(s) (examples: CQUADX4, CTRIAX9)",
-        "Nastran higher-order element midside nodes were omitted; straight corner-node edges are shown",
-        "Nastran 3D GRID coordinates are shown in the XY projection; Z depth is not represented"]
+        "Nastran higher-order element midside nodes were omitted; straight corner-node edges are shown"]
 
 
 @pytest.mark.parametrize("value, ok", [("1.5-3", True), ("2.+4", True), ("1.0D2", True), ("1.5E", False)])

@@ -66,8 +66,13 @@ def fails(tmp_path, marker):
     return str(info.value)
 
 
+SIDES = "\n".join(f"{name} {{ type patch; nFaces 1; startFace {k}; }}"
+                  for k, name in enumerate(["bottom", "top", "front", "right", "back", "left"]))
+
+
 def test_cube_wireframe_and_overlay(tmp_path):
-    report, svg = convert(tmp_path, make_case(tmp_path / "cube", files(), gz=("points", "faces")))
+    # Six patches, one per side: they meet along the twelve edges of the cube.
+    report, svg = convert(tmp_path, make_case(tmp_path / "cube", files(boundary=(SIDES, 6)), gz=("points", "faces")))
     assert report["source_format"] == "openfoam"
     assert report["warnings"][0] == NOTICE
     assert "<title>OpenFOAM polyMesh</title>" in svg
@@ -75,6 +80,102 @@ def test_cube_wireframe_and_overlay(tmp_path):
     assert overlay and overlay.group(1).count("M ") == 12
     assert 'stroke="#f97316"' in overlay.group(2) and 'stroke-miterlimit="0"' not in overlay.group(2)
     assert 'data-semantic-role="simulation:mesh"' in svg and "obj:wireframe" not in svg
+    # One patch over the whole closed surface meets no other and has no outline.
+    _, single = convert(tmp_path, make_case(tmp_path / "single", files()))
+    assert "openfoam-boundary-patches" not in single
+
+
+def block_case(nx, ny, nz, size, patch_of, empty=()):
+    """A block of nx x ny x nz hexahedra over `size`, its boundary faces in patches named by
+    patch_of(axis, side); patches named in `empty` are of type empty."""
+    def p(i, j, k):
+        return (k * (ny + 1) + j) * (nx + 1) + i
+    points = [(i * size[0] / nx, j * size[1] / ny, k * size[2] / nz)
+              for k in range(nz + 1) for j in range(ny + 1) for i in range(nx + 1)]
+
+    def face(axis, i, j, k):
+        if axis == 0:
+            return (p(i, j, k), p(i, j + 1, k), p(i, j + 1, k + 1), p(i, j, k + 1))
+        if axis == 1:
+            return (p(i, j, k), p(i, j, k + 1), p(i + 1, j, k + 1), p(i + 1, j, k))
+        return (p(i, j, k), p(i + 1, j, k), p(i + 1, j + 1, k), p(i, j + 1, k))
+    counts = (nx, ny, nz)
+    internal, boundary = [], {}
+    for axis in range(3):
+        for i in range(nx + (axis == 0)):
+            for j in range(ny + (axis == 1)):
+                for k in range(nz + (axis == 2)):
+                    at = (i, j, k)[axis]
+                    f = face(axis, i, j, k)
+                    if 0 < at < counts[axis]:
+                        internal.append(f)
+                    else:
+                        boundary.setdefault(patch_of(axis, at > 0), []).append(f)
+    faces, text = list(internal), []
+    for name, members in boundary.items():
+        kind = "empty" if name in empty else "patch"
+        text.append(f"{name} {{ type {kind}; nFaces {len(members)}; startFace {len(faces)}; }}")
+        faces += members
+    return files(points, faces, [0] * len(faces), [0] * len(internal), ("\n".join(text), len(text)))
+
+
+def segments(d):
+    return {tuple(sorted(((float(a), float(b)), (float(c), float(e)))))
+            for a, b, c, e in re.findall(r"M ([-\d.]+) ([-\d.]+) L ([-\d.]+) ([-\d.]+)", d)}
+
+
+def mesh_lines(svg):
+    group = svg[svg.index('data-semantic-role="simulation:mesh"'):]
+    return re.findall(r'<path id="" d="([^"]*)"', group)
+
+
+def mesh_and_overlay(svg):
+    """The page segments of the mesh lines and of the overlay (lines that the view lays on
+    top of each other count once)."""
+    mesh = set().union(*(segments(d) for d in mesh_lines(svg)))
+    overlay = re.search(r'<path id="openfoam-boundary-patches" d="([^"]*)"', svg)
+    return mesh, segments(overlay.group(1)) if overlay else set()
+
+
+def channel_patch(axis, far):
+    return ("outlet" if far else "inlet") if axis == 0 else "walls" if axis == 1 else "frontAndBack"
+
+
+# A two-dimensional case (one cell thick, or with a patch of type empty) is drawn face-on in
+# the plane of its two larger axes: a 6 x 4 rectangle of 58 lines, the overlay marking its
+# outline only. A slab thinner along y is drawn in the xz plane the same way.
+@pytest.mark.parametrize("size, empty, thin", [
+    ((6, 4, 0.1), ("frontAndBack",), 2),
+    ((6, 4, 0.1), (), 2),
+    ((6, 0.1, 4), (), 1),
+], ids=["empty patch", "one cell thick", "thin along y"])
+def test_two_dimensional_case_is_drawn_face_on(tmp_path, size, empty, thin):
+    counts = [6, 4, 1] if thin == 2 else [6, 1, 4]
+
+    def patch_of(axis, far):
+        return channel_patch({thin: 2, 2: thin}.get(axis, axis), far)
+    report, svg = convert(tmp_path, make_case(tmp_path / "c", block_case(*counts, size, patch_of, empty)))
+    assert report["warnings"][0] == (
+        "OpenFOAM polyMesh faces of this two-dimensional case render face-on as a wireframe; patch names, cell "
+        "values and solver settings are not displayed")
+    mesh, overlay = mesh_and_overlay(svg)
+    xs = {x for s in mesh for x, _ in s}
+    ys = {y for s in mesh for _, y in s}
+    assert len(mesh) == len(mesh_lines(svg)) == 58 and len(xs) == 7 and len(ys) == 5
+    # Every line is horizontal or vertical: the face-on rectangle, not a rhombus.
+    assert all(a[0] == b[0] or a[1] == b[1] for a, b in mesh)
+    assert (max(xs) - min(xs)) / (max(ys) - min(ys)) == pytest.approx(1.5, rel=1e-3)
+    assert len(overlay) == 20 and overlay <= mesh
+
+
+def test_three_dimensional_tank_overlay_leaves_the_patch_lines_visible(tmp_path):
+    # A 3 x 3 x 3 block whose top is one patch and all other sides another: they meet along
+    # the top's outline; the lines inside each patch stay uncovered.
+    case = block_case(3, 3, 3, (1, 1, 1), lambda axis, far: "atmosphere" if axis == 2 and far else "walls")
+    report, svg = convert(tmp_path, make_case(tmp_path / "tank", case))
+    assert report["warnings"][0] == NOTICE
+    mesh, overlay = mesh_and_overlay(svg)
+    assert len(overlay) == 12 and overlay <= mesh and len(mesh_lines(svg)) == 144
 
 
 def test_plain_file_wins_over_its_gzip_twin(tmp_path):
@@ -107,8 +208,7 @@ def test_neighbour_list_with_boundary_run_reads_as_internal_faces_only(tmp_path)
     _, short = convert(tmp_path, twin_case(tmp_path / "a", [1]))
     _, full = convert(tmp_path, twin_case(tmp_path / "b", [1] + [-1] * 10))
     assert full == short
-    overlay = re.search(r'<path id="openfoam-boundary-patches" d="([^"]*)"', full)
-    assert overlay and overlay.group(1).count("M ") == 20
+    assert len(mesh_lines(full)) == 20
 
 
 @pytest.mark.parametrize("neighbour, message", [

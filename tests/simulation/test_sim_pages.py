@@ -109,13 +109,14 @@ def test_coordinates_spanning_the_double_range_fail(tmp_path):
     assert "outside the supported range" in msg  # the legacy reader stops beyond 1e12 first
 
 
-def test_voxel_draws_its_twelve_edges(tmp_path):
+def test_voxel_draws_its_six_faces(tmp_path):
     pts = [(x, y, z) for z in (0, 1) for y in (0, 1) for x in (0, 1)]
     text = ("# vtk DataFile Version 3.0\nv\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 8 float\n" +
             "\n".join(" ".join(map(str, p)) for p in pts) + "\nCELLS 1 9\n8 0 1 2 3 4 5 6 7\nCELL_TYPES 1\n11\n")
     _, svg = page(tmp_path, "vox.vtk", text.encode())
+    # Its corners run in lexicographic order: each face is a quadrilateral, none crossed.
     paths = cell_paths(svg)
-    assert len(paths) == 12 and all(p[1] == "none" for p in paths)
+    assert len(paths) == 6 and all(p[0].count(" L ") == 3 for p in paths)
 
 
 # ---------------------------------------------------------------- one mesh, every encoding

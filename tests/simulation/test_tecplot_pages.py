@@ -169,17 +169,17 @@ def test_cell_centred_block_variables_hold_one_value_per_cell(tmp_path):
     assert [c[1] for c in mesh_cells(svg4)] == ["#000080", "#600000"]
 
 
-@pytest.mark.parametrize("zone_type, nodes, corners, edges", [
-    ("FETETRAHEDRON", ["0 0", "1 0", "0 1", "0.3 0.3"], "1 2 3 4", 6),
-    ("FEBRICK", ["0 0", "1 0", "1 1", "0 1", "0.2 0.2", "1.2 0.2", "1.2 1.2", "0.2 1.2"], "1 2 3 4 5 6 7 8", 12),
+@pytest.mark.parametrize("zone_type, nodes, corners, faces, sides", [
+    ("FETETRAHEDRON", ["0 0", "1 0", "0 1", "0.3 0.3"], "1 2 3 4", 4, 3),
+    ("FEBRICK", ["0 0", "1 0", "1 1", "0 1", "0.2 0.2", "1.2 0.2", "1.2 1.2", "0.2 1.2"], "1 2 3 4 5 6 7 8", 6, 4),
 ])
-def test_solid_elements_are_drawn_by_their_edges(tmp_path, zone_type, nodes, corners, edges):
+def test_solid_elements_are_drawn_by_their_faces(tmp_path, zone_type, nodes, corners, faces, sides):
     # Not as one outline through the corners, which would cross itself.
     text = f"VARIABLES = X Y\nZONE N={len(nodes)}, E=1, ZONETYPE={zone_type}\n" + "\n".join(nodes) + f"\n{corners}\n"
     _, svg = page(tmp_path, text)
     drawn = mesh_cells(svg)
-    assert len(drawn) == edges
-    assert all(d.count(" L ") == 1 and fill == "none" for d, fill, _, _ in drawn)
+    assert len(drawn) == faces
+    assert all(d.count(" L ") == sides - 1 for d, _, _, _ in drawn)
 
 
 def test_lower_case_zone_keeps_its_word(tmp_path):

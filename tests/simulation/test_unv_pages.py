@@ -111,9 +111,9 @@ def test_volumes_and_notices(tmp_path):
         element(4, 42, [1, 2, 3, 4, 5, 6]),
         *[element(10 + k, 170 + k, [1, 2]) for k in range(9)], element(30, 170, [1, 2]))
     report, svg = page(tmp_path, text)
-    assert len(cells(svg)) == 12 + 6 + 1 + 1
+    # The brick and the tetrahedron are drawn as their faces (6 and 4).
+    assert len(cells(svg)) == 6 + 4 + 1 + 1
     assert report["warnings"] == [
-        "4 UNV node(s) had nonzero Z coordinates and were projected onto XY",
         "1 higher-order UNV element(s) are shown using corner nodes only",
         "10 unsupported UNV element(s) were skipped (descriptor IDs: 170, 171, 172, 173, 174, 175, 176, 177)"]
 
@@ -122,8 +122,8 @@ def test_parabolic_brick(tmp_path):
     # 116 takes positions 0 6 18 12 2 4 16 14 of its 20 ids as corners.
     order = [1, 9, 2, 10, 3, 11, 4, 12, 13, 14, 15, 16, 5, 17, 6, 18, 7, 19, 8, 20]
     report, svg = page(tmp_path, nodes_2411(CUBE) + elements_2412(element(1, 116, order)))
-    assert len(cells(svg)) == 12
-    assert report["warnings"][1] == "1 higher-order UNV element(s) are shown using corner nodes only"
+    assert len(cells(svg)) == 6
+    assert report["warnings"][0] == "1 higher-order UNV element(s) are shown using corner nodes only"
 
 
 E = [f"{1:10d}{44:10d}{2:10d}{1:10d}{7:10d}{4:10d}"]

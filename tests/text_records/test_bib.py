@@ -156,4 +156,14 @@ def test_recipe_names_read_as_written(tmp_path):
 def test_latin1_falls_back_to_windows_1252(tmp_path):
     case = convert(tmp_path, "l.bib", b"@book{k, title = {Caf\xe9}}")
     assert lines(case) == ["@book{k}", "title: Caf\u00e9"]
-    assert case.warnings == ["BibTeX input is not UTF-8; Windows-1252 fallback was used"]
+    assert case.warnings == ["BibTeX input is not UTF-8 (first at line 1); Windows-1252 fallback was used for those bytes"]
+
+
+@pytest.mark.parametrize("data, shown", [
+    (b"@book{a, title = {Z\xc3\xbcrich}}\n@book{b, title = {Caf\xe9}}", ["title: Z\u00fcrich", "title: Caf\u00e9"]),
+    (b"\xef\xbb\xbf@book{a, title = {Caf\xe9 \x93q\x94}}", ["title: Caf\u00e9 \u201cq\u201d"]),
+], ids=["utf-8 with a stray byte", "bom and latin-1"])
+def test_stray_legacy_bytes_keep_the_utf8_text(tmp_path, data, shown):
+    case = convert(tmp_path, "s.bib", data)
+    assert [line for line in lines(case) if line.startswith("title")] == shown
+    assert case.warnings[0].startswith("BibTeX input is not UTF-8 (first at line ")

@@ -99,4 +99,22 @@ def test_record_and_line_limits(tmp_path):
 def test_latin1_falls_back_to_windows_1252(tmp_path):
     case = convert(tmp_path, "a.ris", "TY  - BOOK\nTI  - Caf\xe9 \x93quoted\x94\nER  - \n".encode("latin-1"))
     assert "Caf\u00e9 \u201cquoted\u201d" in " ".join(case.texts())
-    assert case.warnings[0] == "RIS input is not UTF-8; Windows-1252 fallback was used"
+    assert case.warnings[0] == "RIS input is not UTF-8 (first at line 2); Windows-1252 fallback was used for those bytes"
+
+
+# A byte-order mark goes before any decoding; a UTF-8 file with a few stray legacy bytes keeps
+# its UTF-8 text and reads only those bytes as Windows-1252.
+@pytest.mark.parametrize("data, titles, line", [
+    (b"\xef\xbb\xbfTY  - JOUR\nTI  - Caf\xe9 cr\xe8me\nER  - \n", ["Caf\u00e9 cr\u00e8me"], 2),
+    (b"\xef\xbb\xbfTY  - JOUR\nTI  - Z\xc3\xbcrich\nER  - \n\nTY  - JOUR\nTI  - Caf\xe9\nER  - \n",
+     ["Z\u00fcrich", "Caf\u00e9"], 6),
+    (b"\xef\xbb\xbfTY  - JOUR\nTI  - Z\xc3\xbcrich\nER  - \n", ["Z\u00fcrich"], None),
+], ids=["bom and latin-1", "bom, utf-8 and one stray byte", "bom and utf-8"])
+def test_bom_and_stray_bytes(tmp_path, data, titles, line):
+    case = convert(tmp_path, "b.ris", data)
+    text = " ".join(case.texts())
+    assert all(title in text for title in titles)
+    assert "\u00c3" not in text and "\u00ef" not in text
+    notices = [w for w in case.warnings if "not UTF-8" in w]
+    assert notices == ([] if line is None else
+                       [f"RIS input is not UTF-8 (first at line {line}); Windows-1252 fallback was used for those bytes"])

@@ -7,7 +7,8 @@ import struct
 
 import pytest
 
-from tiff_case_helpers import convert_tiff, error_of, flat, image_node, page_size, page_warnings, pixels, transform
+from tiff_case_helpers import (convert_tiff, error_of, flat, image_node, page_size, page_warnings, pixels, png_pixels,
+                               transform)
 from tiff_file_builder import LONG, RATIONAL, SHORT, UNDEFINED, Image, tiff_bytes, tiffcp
 
 RGB_ROWS = [[(x * 40, y * 60, (x + y) * 20) for x in range(6)] for y in range(4)]
@@ -392,7 +393,7 @@ def header_only(width, height, bits=8, samples=1, photometric=1, planar=False, d
 
 
 @pytest.mark.parametrize("data, message", [
-    (header_only(5000, 5000), "safety limit exceeded: TIFF page 1 is 5000x5000; maximum is 20000000 pixels"),
+    (header_only(100001, 2), "safety limit exceeded: TIFF page 1 is 100001x2; maximum is 20000000 pixels"),
     (header_only(4000, 5000, bits=16, samples=4, photometric=2),
      "safety limit exceeded: TIFF image data: decoder limits exceeded"),
     (header_only(4000, 5000, bits=16, samples=3, photometric=2, planar=True),
@@ -421,3 +422,61 @@ def test_total_pixel_budget(tmp_path):
     data = tiff_bytes([blank(5000, 4000, compression=8) for _ in range(6)])
     assert error_of(tmp_path, "x.tif", data) == "safety limit exceeded: TIFF pages exceed the 100000000-pixel total limit"
     assert len(list((tmp_path / "out-x.tif").glob("page-*.svg"))) == 5
+
+
+def banded(width, height, samples, photometric, rows_per_strip=16, colormap=None):
+    """A directory over the pixel budget, written strip by strip without Python pixel lists:
+    rows 0 to height // 2 hold samples of 200 (index 1 of a palette), the rest 50 (index 2),
+    and the first 100 columns 0."""
+    def row(value):
+        return bytes(samples * 100) + bytes([value]) * (samples * (width - 100))
+    top, bottom = row(1 if colormap else 200), row(2 if colormap else 50)
+    image = Image([[0]], photometric=photometric)
+    image.width, image.height, image.samples, image.rows_per_strip = width, height, samples, rows_per_strip
+    if colormap:
+        image.tags[320] = (SHORT, colormap)
+    image.chunks = lambda order: [b"".join(top if y <= height // 2 else bottom
+                                           for y in range(sy, min(sy + rows_per_strip, height)))
+                                  for sy in range(0, height, rows_per_strip)]
+    return tiff_bytes([image])
+
+
+PALETTE = [0] * 256 * 3
+PALETTE[1], PALETTE[256 + 1], PALETTE[512 + 1] = 200 * 257, 200 * 257, 200 * 257
+PALETTE[2], PALETTE[256 + 2], PALETTE[512 + 2] = 50 * 257, 50 * 257, 50 * 257
+
+
+@pytest.mark.lq_slow
+@pytest.mark.parametrize("samples, photometric, colormap, retile", [
+    (1, 1, None, None),
+    (3, 2, None, None),
+    (3, 2, None, ["-c", "lzw", "-t", "-w", "256", "-l", "256"]),  # tiles, compressed
+    (3, 2, None, ["-c", "zip", "-r", "1"]),  # a strip per row
+    (1, 3, PALETTE, None),
+])
+def test_directories_over_the_pixel_budget_are_decoded_reduced(tmp_path, samples, photometric, colormap, retile):
+    """5000 x 4001 pixels (over 20000000): decoded band by band, each output pixel the average
+    of a 2 x 2 block, drawn at the full size in points, with a warning naming both sizes."""
+    data = banded(5000, 4001, samples, photometric, colormap=colormap)
+    if retile:
+        data = tiffcp(tmp_path, data, *retile)
+    report, (page,) = convert_tiff(tmp_path, data)
+    assert (page.get("width"), page.get("height")) == ("5000pt", "4001pt")
+    node = image_node(page)
+    assert (node.get("width"), node.get("height")) == ("5000", "4001")
+    assert page_warnings(page) == ["TIFF page 1 image of 5000 x 4001 pixels was decoded at 2500 x 2001 to fit "
+                                   "the 20000000-pixel budget"]
+    width, height, _, rows = png_pixels(page)
+    assert (width, height) == (2500, 2001)
+    channels = len(rows[0]) // width
+    assert rows[0][:channels] == bytes(channels) and rows[0][-channels:] == bytes([200] * channels)
+    assert rows[1000][-channels:] == bytes([125] * channels)  # rows 2000 and 2001 meet in one block
+    assert rows[-1][-channels:] == bytes([50] * channels)
+    assert rows[-1][49 * channels:51 * channels] == bytes(channels) + bytes([50] * channels)
+
+
+def test_images_that_cannot_be_read_in_bands_stay_refused(tmp_path):
+    """Signed or floating-point samples are graded over the whole directory, and planar images
+    are not read in bands: past the pixel budget they keep the refusal."""
+    data = header_only(5000, 4001, bits=8, samples=3, photometric=2, planar=True, strips=1)
+    assert error_of(tmp_path, "x.tif", data) == "safety limit exceeded: TIFF page 1 is 5000x4001; maximum is 20000000 pixels"

@@ -12,8 +12,6 @@ COLLADA = ('<?xml version="1.0" encoding="utf-16"?>\n<COLLADA xmlns="http://www.
 
 
 @pytest.mark.parametrize("name, data", [
-    ("m.dae", COLLADA.encode("utf-16")),
-    ("m.dae", b"\xfe\xff" + COLLADA.encode("utf-16-be")),
     ("b.xml", '<?xml version="1.0"?><node a="1">hi</node>'.encode("utf-16")),
     ("s.svg", '<svg xmlns="http://www.w3.org/2000/svg"/>'.encode("utf-16")),
 ])
@@ -23,6 +21,17 @@ def test_utf16_xml_is_named(tmp_path, name, data):
     with pytest.raises(ValueError) as caught:
         _native._convert_json(str(source), str(tmp_path / "out"))
     assert str(caught.value) == "unsupported input: the document is XML in UTF-16, which is not read"
+
+
+# COLLADA documents in UTF-16 are transcoded and read: this one reaches the reader's own
+# message about its content.
+@pytest.mark.parametrize("data", [COLLADA.encode("utf-16"), b"\xfe\xff" + COLLADA.encode("utf-16-be")])
+def test_utf16_collada_is_read(tmp_path, data):
+    source = tmp_path / "m.dae"
+    source.write_bytes(data)
+    with pytest.raises(ValueError) as caught:
+        _native._convert_json(str(source), str(tmp_path / "out"))
+    assert str(caught.value) == "invalid input: COLLADA contains no supported triangle or polygon faces"
 
 
 def test_utf8_with_bom_still_reads(tmp_path):

@@ -125,20 +125,31 @@ std::optional<std::string> inner_gzip_name(const Path& input_path, std::span<con
   return stored;
 }
 
-// The input decompressed into a private directory under its inner name, for gzip data that
-// detection could not place by itself. The decompressed bytes are held to the smaller of
+// The decompressed bytes of gzip data that detection could not place by itself, with the
+// name they had before they were compressed. They are held to the smaller of
 // max_input_bytes and max_zip_entry_bytes, as a ZIP entry is, so a gzip bomb fails as soon
 // as it passes them. Nothing when the data has no usable inner name.
+struct Inflated {
+  std::string name;
+  std::string data;
+};
+
+// The inflated input in a private directory under its inner name.
 struct Decompressed {
   std::unique_ptr<DirectoryRemover> dir;
   Path path;
 };
 
-Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path, const ConvertOptions& options) {
+// The private directory's name as detection sees it before the directory is made: detection
+// reads no more of a path than the file name and two folders above it, and a folder of a
+// random temporary name is never one that a rule asks for.
+constexpr std::string_view kInflatedFolder = "lanternquill-gzip";
+
+Result<std::optional<Inflated>> inflate_gzip_input(const Path& input_path, const ConvertOptions& options) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> data,
                       read_input_bounded(input_path, options.max_input_bytes, "gzip input"));
-  const std::optional<std::string> name = inner_gzip_name(input_path, data);
-  if (!name) return std::optional<Decompressed>();
+  std::optional<std::string> name = inner_gzip_name(input_path, data);
+  if (!name) return std::optional<Inflated>();
   const std::uint64_t limit = std::min(options.max_input_bytes, options.max_zip_entry_bytes);
   std::string inner;
   const InflateOutcome outcome =
@@ -153,9 +164,22 @@ Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path
     default:
       return ConvertError::invalid("gzip input is corrupt" + (outcome.message.empty() ? "" : ": " + outcome.message));
   }
+  return std::optional<Inflated>(Inflated{std::move(*name), std::move(inner)});
+}
+
+// Whether detection places the inflated data, asked of the bytes in memory: data of no
+// format stays refused without being written out first.
+bool inflated_is_detected(const Inflated& inflated) {
+  const Path name = join_path(join_path(system_temp_dir(), kInflatedFolder), inflated.name);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(inflated.data.data());
+  return detect_format_bytes(name, std::span<const std::uint8_t>(bytes, inflated.data.size())).ok();
+}
+
+Result<Decompressed> write_inflated(const Inflated& inflated) {
+  const std::string& inner = inflated.data;
   LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(system_temp_dir()));
   Decompressed out{std::make_unique<DirectoryRemover>(std::move(dir)), Path()};
-  out.path = join_path(out.dir->path(), *name);
+  out.path = join_path(out.dir->path(), inflated.name);
   const int fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ConvertError::io("cannot create the decompressed input", errno);
   std::size_t written = 0;
@@ -170,7 +194,7 @@ Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path
     written += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) return ConvertError::io("cannot write the decompressed input", errno);
-  return std::optional<Decompressed>(std::move(out));
+  return out;
 }
 
 // The generic view a vocabulary reader's file falls back to when the reader refuses it for
@@ -238,8 +262,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   Result<FormatTag> detected = detect_format(input_path);
   std::optional<Decompressed> decompressed;
   if (!detected.ok() && is_gzip_refusal(detected.error())) {
-    LQ_ASSIGN_OR_RETURN(decompressed, decompress_gzip_input(input_path, options));
-    if (decompressed) {
+    LQ_ASSIGN_OR_RETURN(const std::optional<Inflated> inflated, inflate_gzip_input(input_path, options));
+    if (inflated && inflated_is_detected(*inflated)) {
+      LQ_ASSIGN_OR_RETURN(decompressed, write_inflated(*inflated));
       Result<FormatTag> inner = detect_format(decompressed->path);
       if (inner.ok()) {
         detected = std::move(inner);

@@ -162,7 +162,8 @@ void apply_dimension(DxfDimension& e, const DxfGroupPair& p) {
     case 50: e.rotation = real_or(p.value, 0); break;
     case 70:
       if (const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX))
-        e.type = static_cast<int>(*flags & 7), e.ordinate_x = (*flags & 64) != 0;
+        e.type = static_cast<int>(*flags & 7), e.ordinate_x = (*flags & 64) != 0,
+        e.text_user_placed = (*flags & 128) != 0;
       break;
     default: break;
   }
@@ -293,31 +294,98 @@ PairResult parse_lwpolyline(DxfPairReader& reader, std::vector<DxfEntity>& targe
   }
 }
 
+// One VERTEX record of a POLYLINE: a point, or in a polyface mesh a location (flags 128
+// and 64) or a face record (flag 128 alone) whose 71 to 74 give 1-based location indices,
+// negative for an edge that is not drawn.
+struct PolylineVertexRecord {
+  DxfVertex point;
+  int flags = 0;
+  int indices[4] = {0, 0, 0, 0};
+};
+
+// A polyface mesh (POLYLINE flag 64) as its faces: each face record a 3DFACE outline of
+// its locations in the mesh's style, an edge starting at a negative index left out. Faces
+// naming a location that does not exist are dropped.
+void push_polyface_faces(const DxfEntityStyle& style, const std::vector<PolylineVertexRecord>& records,
+                         std::vector<DxfEntity>& target) {
+  std::vector<DxfPoint> locations;
+  for (const PolylineVertexRecord& r : records) {
+    if ((r.flags & 192) == 192) locations.push_back({r.point.x, r.point.y});
+  }
+  std::size_t faces = 0;
+  for (const PolylineVertexRecord& r : records) {
+    if ((r.flags & 192) != 128 || faces >= kDxfMaxPolylineVertices) continue;
+    DxfFace3D face;
+    static_cast<DxfEntityStyle&>(face) = style;
+    int count = 0;
+    bool valid = true;
+    for (const int index : r.indices) {
+      if (index == 0) break;
+      const std::size_t at = static_cast<std::size_t>(index < 0 ? -static_cast<long long>(index) : index) - 1;
+      if (at >= locations.size()) {
+        valid = false;
+        break;
+      }
+      face.corners[count] = locations[at];
+      if (index < 0) face.invisible_edges |= 1 << count;
+      ++count;
+    }
+    if (!valid || count < 2) continue;
+    // Fewer than four corners: the last repeats, and the closing edge is the last corner's.
+    for (int k = count; k < 4; ++k) face.corners[k] = face.corners[count - 1];
+    if (count < 4) {
+      const bool last_hidden = (face.invisible_edges & (1 << (count - 1))) != 0;
+      for (int k = count - 1; k < 3; ++k) face.invisible_edges |= 1 << k;  // the zero-length ones
+      face.invisible_edges = last_hidden ? face.invisible_edges | 8 : face.invisible_edges & 7;
+    }
+    face.has_fourth = count == 4;
+    target.push_back(DxfEntity{std::move(face)});
+    ++faces;
+  }
+}
+
 // POLYLINE, then its VERTEX entities up to SEQEND (or any other code-0 group).
 PairResult parse_polyline(DxfPairReader& reader, std::vector<DxfEntity>& target) {
   DxfPolyline e;
+  bool polyface = false;
   PairResult next = read_dxf_group_pair(reader);
   for (;; next = read_dxf_group_pair(reader)) {
     if (!next) return next;
     if (!*next || (*next)->code == 0) break;
     const DxfGroupPair& p = **next;
     if (apply_style(e, p, true, true)) continue;
-    if (p.code == 70) e.closed = flag_bit0(p.value);
+    if (p.code == 70) {
+      e.closed = flag_bit0(p.value);
+      const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX);
+      polyface = flags && (*flags & 64) != 0;
+    }
   }
+  std::vector<PolylineVertexRecord> records;
   while (*next && equals_ascii_ci((*next)->value, "VERTEX")) {
-    DxfVertex v;
+    PolylineVertexRecord v;
     for (next = read_dxf_group_pair(reader);; next = read_dxf_group_pair(reader)) {
       if (!next) return next;
       if (!*next || (*next)->code == 0) break;
       const DxfGroupPair& p = **next;
-      if (p.code == 10) v.x = real_or(p.value, 0);
-      if (p.code == 20) v.y = real_or(p.value, 0);
-      if (p.code == 42) v.bulge = real_or(p.value, 0);
+      if (p.code == 10) v.point.x = real_or(p.value, 0);
+      if (p.code == 20) v.point.y = real_or(p.value, 0);
+      if (p.code == 42) v.point.bulge = real_or(p.value, 0);
+      if (p.code == 70 || (p.code >= 71 && p.code <= 74)) {
+        const int value = static_cast<int>(parse_dxf_integer(p.value, true, -32768, 32767).value_or(0));
+        (p.code == 70 ? v.flags : v.indices[p.code - 71]) = value;
+      }
     }
-    if (e.vertices.size() < kDxfMaxPolylineVertices) e.vertices.push_back(v);
+    if (records.size() < 2 * kDxfMaxPolylineVertices) records.push_back(v);
   }
   const bool seqend = *next && equals_ascii_ci((*next)->value, "SEQEND");
-  target.push_back(DxfEntity{std::move(e)});
+  if (polyface) {
+    push_polyface_faces(e, records, target);
+  } else {
+    for (const PolylineVertexRecord& r : records) {
+      if (e.vertices.size() < kDxfMaxPolylineVertices) e.vertices.push_back(r.point);
+    }
+    target.push_back(DxfEntity{std::move(e)});
+  }
   if (seqend) return read_dxf_group_pair(reader);
   return next;
 }
@@ -467,6 +535,14 @@ std::optional<DxfPoint> line_crossing(DxfPoint a, DxfPoint b, DxfPoint c, DxfPoi
 }
 
 }  // namespace
+
+bool dxf_dimension_text_at_point(const DxfDimension& e) {
+  if (!e.text_point) return false;
+  if (e.text_user_placed) return true;
+  const bool linear = (e.type == 0 || e.type == 1 || e.type == 6) && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
+  const bool round = (e.type == 3 || e.type == 4) && (e.p15.x != e.x || e.p15.y != e.y);
+  return !(linear || round || dxf_angular_dimension(e));
+}
 
 std::optional<DxfAngularDimension> dxf_angular_dimension(const DxfDimension& e) {
   // The two legs, each from its far point through the vertex side, and the arc point.

@@ -141,6 +141,9 @@ struct DxfDimension : DxfEntityStyle {
   // when group 70 has bit 64, otherwise Y.
   int type = 0;
   bool ordinate_x = false;
+  // Group 70 bit 128: the text is where 11/21 puts it. Without it the text is at its
+  // default place, and writers may leave 11/21 at (0, 0).
+  bool text_user_placed = false;
   std::optional<DxfPoint> text_point;
   DxfPoint p13, p14, p15, p16;
   double rotation = 0;
@@ -159,6 +162,10 @@ struct DxfAngularDimension {
   std::optional<std::pair<DxfPoint, DxfPoint>> extension[2];
 };
 std::optional<DxfAngularDimension> dxf_angular_dimension(const DxfDimension& e);
+// True when a dimension drawn from its definition points puts its text at 11/21: when the
+// file says it was placed there (group 70 bit 128), or when its type lacks the points that
+// give the text its default place. Otherwise 11/21 is not used (nor bounds the drawing).
+bool dxf_dimension_text_at_point(const DxfDimension& e);
 struct DxfLeader : DxfEntityStyle {
   std::vector<DxfPoint> points;
 };

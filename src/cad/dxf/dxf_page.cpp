@@ -99,7 +99,7 @@ struct BoundsWalk {
               for (const auto& line : a->extension)
                 if (line) bounds.add(t, line->first.x, line->first.y);
             }
-            if (e.text_point) bounds.add(t, e.text_point->x, e.text_point->y);
+            if (dxf_dimension_text_at_point(e)) bounds.add(t, e.text_point->x, e.text_point->y);
           } else if constexpr (std::is_same_v<E, DxfLeader>) {
             for (const DxfPoint& p : e.points) bounds.add(t, p.x, p.y);
           }

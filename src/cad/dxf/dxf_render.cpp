@@ -362,7 +362,15 @@ std::string dimension_text(const DxfDimension& e, double measured, std::string_v
 // arrowheads and extension lines; ordinate ones as a leader from the feature.
 void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
   double measured = 0;
-  std::optional<DxfPoint> text_at = e.text_point;
+  // A definition without the points its type needs draws only its own text, as written.
+  const bool linear = (e.type == 0 || e.type == 1) && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
+  const bool round = (e.type == 3 || e.type == 4) && (e.p15.x != e.x || e.p15.y != e.y);
+  const std::optional<DxfAngularDimension> angular = dxf_angular_dimension(e);
+  const bool ordinate = e.type == 6 && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
+  // The text is at 11/21 when the dimension says it was placed there (group 70 bit 128) or
+  // has no definition points to place it by; otherwise at its default place, found below.
+  const bool at_text_point = dxf_dimension_text_at_point(e);
+  DxfPoint text_at = at_text_point ? *e.text_point : DxfPoint{e.x, e.y};
   const auto stroke_line = [&](DxfPoint a, DxfPoint b) { push_stroked(e, ctx, line_data(ctx, a.x, a.y, b.x, b.y)); };
   const auto arrows = [&](DxfPoint a, DxfPoint b, bool both) {
     const double len = std::hypot(b.x - a.x, b.y - a.y);
@@ -375,11 +383,6 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
   const DxfPoint def{e.x, e.y};
   std::string_view prefix, suffix;
   double text_angle = 0;  // degrees: the text runs along the dimension line
-  // A definition without the points its type needs draws only its own text, as written.
-  const bool linear = (e.type == 0 || e.type == 1) && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
-  const bool round = (e.type == 3 || e.type == 4) && (e.p15.x != def.x || e.p15.y != def.y);
-  const std::optional<DxfAngularDimension> angular = dxf_angular_dimension(e);
-  const bool ordinate = e.type == 6 && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
   if (angular) {
     const DxfAngularDimension& a = *angular;
     for (const auto& line : a.extension)
@@ -397,13 +400,14 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
     suffix = "\u00B0";
     const double mid = s + a.sweep / kDegrees / 2;
     text_angle = mid * kDegrees + 90;
-    if (!text_at) text_at = DxfPoint{a.centre.x + a.radius * std::cos(mid), a.centre.y + a.radius * std::sin(mid)};
+    if (!at_text_point)
+      text_at = DxfPoint{a.centre.x + a.radius * std::cos(mid), a.centre.y + a.radius * std::sin(mid)};
   } else if (ordinate) {
     // 10/20 is the origin, 13/23 the feature and 14/24 the end of the leader.
     stroke_line(e.p13, e.p14);
     measured = e.ordinate_x ? e.p13.x - def.x : e.p13.y - def.y;
     text_angle = std::atan2(e.p14.y - e.p13.y, e.p14.x - e.p13.x) * kDegrees;
-    if (!text_at) text_at = e.p14;
+    if (!at_text_point) text_at = e.p14;
   } else if (linear) {
     double ux = std::cos(e.rotation / kDegrees), uy = std::sin(e.rotation / kDegrees);
     if (e.type == 1) {
@@ -424,7 +428,7 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
     stroke_line(a, b);
     arrows(a, b, true);
     text_angle = std::atan2(uy, ux) * kDegrees;
-    if (!text_at) text_at = DxfPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    if (!at_text_point) text_at = DxfPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
   } else if (round) {
     // Diameter: 15 and 10 are opposite points on the curve; radius: 10 is the centre.
     measured = std::hypot(e.p15.x - def.x, e.p15.y - def.y);
@@ -432,7 +436,7 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
     arrows(def, e.p15, e.type == 3);
     prefix = e.type == 3 ? "\u00D8" : "R";
     text_angle = std::atan2(e.p15.y - def.y, e.p15.x - def.x) * kDegrees;
-    if (!text_at) text_at = DxfPoint{(def.x + e.p15.x) / 2, (def.y + e.p15.y) / 2};
+    if (!at_text_point) text_at = DxfPoint{(def.x + e.p15.x) / 2, (def.y + e.p15.y) / 2};
   } else {
     if (e.text.empty() || e.text == "<>") return;
   }
@@ -445,8 +449,8 @@ void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
   if (text_angle > 90) text_angle -= 180;
   if (text_angle <= -90) text_angle += 180;
   const double height = ctx.drawing.dimtxt;
-  DxfPoint at = text_at.value_or(def);
-  if (!e.text_point) {
+  DxfPoint at = text_at;
+  if (!at_text_point) {
     const double up = (text_angle + 90) / kDegrees;
     at = {at.x + 0.25 * height * std::cos(up), at.y + 0.25 * height * std::sin(up)};
   }

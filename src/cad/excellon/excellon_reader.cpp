@@ -19,12 +19,17 @@ namespace lq {
 
 namespace {
 
-// A hit, or a slot from (x, y) to (x2, y2) when `slot` is set (a routed cut or a G85).
+// A hit, or a slot from (x, y) to (x2, y2) when `slot` is set (a routed cut or a G85); a
+// routed arc when `sweep` is not 0: about (cx, cy), `sweep` radians from (x, y) to (x2, y2),
+// counter-clockwise when positive (y up).
 struct DrillHole {
   double x = 0, y = 0, diameter = 0;
   bool slot = false;
   double x2 = 0, y2 = 0;
+  double cx = 0, cy = 0, sweep = 0;
 };
+
+constexpr double kTurn = 6.283185307179586;
 
 struct DrillState {
   ExcellonNumberForm form;
@@ -36,11 +41,13 @@ struct DrillState {
   bool units_known = false;
   std::vector<std::pair<std::uint64_t, double>> pending_tools;
   bool incremental = false;
-  // Route mode (G00 until G05) with the tool down (M15) until it retracts (M16, M17).
-  bool routing = false, tool_down = false;
+  // Route mode (G00 until G05). Moves cut while the tool is down: always in a file without
+  // M15/M16, otherwise from a plunge (M15) until it retracts (M16, M17). `motion` is the
+  // modal move of route mode: 0 travel, 1 straight, 2 clockwise, 3 counter-clockwise.
+  bool routing = false, tool_down = false, plunges_given = false;
+  int motion = 0;
   std::vector<DrillHole> holes;
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
-  bool routed_arcs = false;
   Warnings warnings;
 };
 
@@ -136,6 +143,22 @@ std::string_view field_after(std::string_view line, char letter, std::string_vie
   return line.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
 }
 
+// The points of a routed arc's centre line, from its start to its end, at most 5 degrees
+// apart.
+std::vector<std::pair<double, double>> arc_points(const DrillHole& hole) {
+  const double r = std::hypot(hole.x - hole.cx, hole.y - hole.cy);
+  const double a0 = std::atan2(hole.y - hole.cy, hole.x - hole.cx);
+  const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(hole.sweep) / (kTurn / 72))), 2, 72);
+  std::vector<std::pair<double, double>> out;
+  out.reserve(static_cast<std::size_t>(pieces) + 1);
+  for (int i = 0; i <= pieces; ++i) {
+    const double a = a0 + hole.sweep * i / pieces;
+    out.emplace_back(hole.cx + r * std::cos(a), hole.cy + r * std::sin(a));
+  }
+  out.back() = {hole.x2, hole.y2};
+  return out;
+}
+
 void add_hole(DrillState& state, DrillHole hole) {
   const auto tool = state.tools.find(state.current_tool);
   hole.diameter = tool == state.tools.end() ? 0.8 : tool->second;
@@ -144,21 +167,91 @@ void add_hole(DrillState& state, DrillHole hole) {
   state.min_y = std::fmin(state.min_y, std::fmin(hole.y, hole.slot ? hole.y2 : hole.y) - r);
   state.max_x = std::fmax(state.max_x, std::fmax(hole.x, hole.slot ? hole.x2 : hole.x) + r);
   state.max_y = std::fmax(state.max_y, std::fmax(hole.y, hole.slot ? hole.y2 : hole.y) + r);
+  if (hole.sweep != 0) {
+    for (const auto& [x, y] : arc_points(hole)) {
+      state.min_x = std::fmin(state.min_x, x - r), state.min_y = std::fmin(state.min_y, y - r);
+      state.max_x = std::fmax(state.max_x, x + r), state.max_y = std::fmax(state.max_y, y + r);
+    }
+  }
   state.holes.push_back(hole);
 }
 
 // The X and Y of one coordinate group move the position (added to it in incremental mode).
 void read_position(std::string_view group, DrillState& state) {
   if (group.find('X') != std::string_view::npos) {
-    if (const auto v = decode_excellon_coordinate(field_after(group, 'X', "GMY"), state.form)) {
+    if (const auto v = decode_excellon_coordinate(field_after(group, 'X', "GMYIJA"), state.form)) {
       state.x = state.incremental ? state.x + *v : *v;
     }
   }
   if (group.find('Y') != std::string_view::npos) {
-    if (const auto v = decode_excellon_coordinate(field_after(group, 'Y', "GMX"), state.form)) {
+    if (const auto v = decode_excellon_coordinate(field_after(group, 'Y', "GMXIJA"), state.form)) {
       state.y = state.incremental ? state.y + *v : *v;
     }
   }
+}
+
+// The move code a route line starts with (G00 to G03), or nothing.
+std::optional<int> route_motion(std::string_view line) {
+  if (line.size() < 2 || line[0] != 'G' || !is_ascii_digit(line[1])) return std::nullopt;
+  std::size_t end = 1;
+  int code = 0;
+  while (end < line.size() && end < 4 && is_ascii_digit(line[end])) code = code * 10 + (line[end++] - '0');
+  if (code > 3) return std::nullopt;
+  return code;
+}
+
+// The centre of a routed arc from (x0, y0) to the position: from I and J (the centre's
+// offset from the start) or from the radius A, taking the shorter way round; nothing when
+// the line gives neither.
+std::optional<std::pair<double, double>> arc_centre(std::string_view line, double x0, double y0, bool clockwise,
+                                                    const DrillState& state) {
+  const auto field = [&](char letter) -> std::optional<double> {
+    if (line.find(letter) == std::string_view::npos) return std::nullopt;
+    return decode_excellon_coordinate(field_after(line, letter, "GMXYIJA"), state.form);
+  };
+  const std::optional<double> i = field('I'), j = field('J');
+  if (i || j) return std::pair<double, double>(x0 + i.value_or(0), y0 + j.value_or(0));
+  const std::optional<double> a = field('A');
+  if (!a || !(*a > 0) || !std::isfinite(*a)) return std::nullopt;
+  const double dx = state.x - x0, dy = state.y - y0, chord = std::hypot(dx, dy);
+  if (!(chord > 0)) return std::nullopt;
+  const double half = chord / 2, radius = std::max(*a, half);
+  const double off = std::sqrt(std::max(radius * radius - half * half, 0.0));
+  // The shorter way round keeps the centre to the left of the move counter-clockwise, to
+  // the right clockwise.
+  const double side = clockwise ? -1 : 1;
+  return std::pair<double, double>(x0 + dx / 2 - side * dy / chord * off, y0 + dy / 2 + side * dx / chord * off);
+}
+
+// One move in route mode from (x0, y0) to the position: travel for G00 or with the tool
+// up, else a straight slot (G01) or an arc (G02 clockwise, G03 counter-clockwise) of the
+// tool's width; coordinates without a move code repeat the last one.
+void route_move(std::string_view line, double x0, double y0, DrillState& state) {
+  if (const std::optional<int> motion = route_motion(line)) state.motion = *motion;
+  if (state.motion == 0 || (state.plunges_given && !state.tool_down)) return;
+  if (state.motion == 1) {
+    add_hole(state, {x0, y0, 0, true, state.x, state.y});
+    return;
+  }
+  const bool clockwise = state.motion == 2;
+  const std::optional<std::pair<double, double>> centre = arc_centre(line, x0, y0, clockwise, state);
+  if (!centre) {
+    add_hole(state, {x0, y0, 0, true, state.x, state.y});
+    return;
+  }
+  const auto [cx, cy] = *centre;
+  const double a0 = std::atan2(y0 - cy, x0 - cx), a1 = std::atan2(state.y - cy, state.x - cx);
+  const double r = std::hypot(x0 - cx, y0 - cy);
+  if (!(r > 0) || !std::isfinite(r)) {
+    add_hole(state, {x0, y0, 0, true, state.x, state.y});
+    return;
+  }
+  // Coincident ends make a whole circle.
+  double turn = clockwise ? a0 - a1 : a1 - a0;
+  turn = std::fmod(turn, kTurn);
+  if (turn < 0) turn += kTurn;
+  if (turn < 1e-9) turn = kTurn;
+  add_hole(state, {x0, y0, 0, true, state.x, state.y, cx, cy, clockwise ? -turn : turn});
 }
 
 void drill_hit(std::string_view line, DrillState& state) {
@@ -178,12 +271,7 @@ void drill_hit(std::string_view line, DrillState& state) {
     add_hole(state, {state.x, state.y});
     return;
   }
-  // Route mode: G00 and moves with the tool up only travel; with the tool down each move
-  // cuts a slot (an arc, G02/G03, is cut as the straight slot to its end).
-  if (state.tool_down && !line.starts_with("G00") && !line.starts_with("G0X") && !line.starts_with("G0Y")) {
-    if (line.starts_with("G02") || line.starts_with("G03")) state.routed_arcs = true;
-    add_hole(state, {from_x, from_y, 0, true, state.x, state.y});
-  }
+  route_move(line, from_x, from_y, state);
 }
 
 // False when reading stops.
@@ -222,11 +310,12 @@ bool read_drill_line(std::string_view line, DrillState& state) {
   if (line.starts_with("G05") || line.starts_with("G81")) state.routing = state.tool_down = false;
   if (line.starts_with("G00")) state.routing = true;
   if (line.starts_with("M15")) {
-    state.tool_down = true;
+    state.tool_down = state.plunges_given = true;
     return true;
   }
   if (line.starts_with("M16") || line.starts_with("M17")) {
     state.tool_down = false;
+    state.plunges_given = true;
     return true;
   }
   if (line.find('X') != std::string_view::npos || line.find('Y') != std::string_view::npos) {
@@ -237,6 +326,47 @@ bool read_drill_line(std::string_view line, DrillState& state) {
     }
   }
   return true;
+}
+
+// The outline of a cut of half-width r along a polyline (a routed arc's centre line): the
+// left side forward, a half circle round the end, the right side back and a half circle
+// round the start, each point placed on the page by `to_page`.
+template <class ToPage>
+std::string excellon_arc_slot_path(const std::vector<std::pair<double, double>>& line, double r, ToPage to_page) {
+  std::vector<std::pair<double, double>> outline;
+  const std::size_t n = line.size();
+  const auto normal = [&](std::size_t k) {
+    const std::size_t a = k == 0 ? 0 : k - 1, b = k + 1 < n ? k + 1 : n - 1;
+    const double dx = line[b].first - line[a].first, dy = line[b].second - line[a].second;
+    const double len = std::hypot(dx, dy);
+    return len > 0 ? std::pair<double, double>(-dy / len, dx / len) : std::pair<double, double>(0, 1);
+  };
+  const auto cap = [&](std::size_t k, double from_angle) {
+    for (int i = 1; i < 12; ++i) {
+      const double a = from_angle - kTurn / 2 * i / 12;
+      outline.emplace_back(line[k].first + r * std::cos(a), line[k].second + r * std::sin(a));
+    }
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto [nx, ny] = normal(k);
+    outline.emplace_back(line[k].first + r * nx, line[k].second + r * ny);
+  }
+  const auto [ex, ey] = normal(n - 1);
+  cap(n - 1, std::atan2(ey, ex));
+  for (std::size_t k = n; k-- > 0;) {
+    const auto [nx, ny] = normal(k);
+    outline.emplace_back(line[k].first - r * nx, line[k].second - r * ny);
+  }
+  const auto [sx, sy] = normal(0);
+  cap(0, std::atan2(-sy, -sx));
+  std::string d;
+  for (std::size_t k = 0; k < outline.size(); ++k) {
+    const auto [x, y] = to_page(outline[k].first, outline[k].second);
+    d += k == 0 ? "M " : " L ";
+    d += format_decimal3(x) + " " + format_decimal3(y);
+  }
+  d += " Z";
+  return d;
 }
 
 PathNode drill_disc(std::string d, const char* colour) {
@@ -276,6 +406,11 @@ Page build_drill_page(DrillState& state) {
     const double px = (hole.x - min_x + m) * s, py = (max_y - hole.y + m) * s, r = s * hole.diameter / 2;
     const double qx = (hole.x2 - min_x + m) * s, qy = (max_y - hole.y2 + m) * s;
     const auto outline = [&](double radius) {
+      if (hole.sweep != 0) {
+        return excellon_arc_slot_path(arc_points(hole), radius / s, [&](double x, double y) {
+          return std::pair<double, double>((x - min_x + m) * s, (max_y - y + m) * s);
+        });
+      }
       return hole.slot ? excellon_slot_path(px, py, qx, qy, radius) : excellon_circle_path(px, py, radius);
     };
     group.nodes.emplace_back(drill_disc(outline(1.5 * r), "#e8be38"));
@@ -351,7 +486,6 @@ ConvertResult convert_excellon(InputFile file, const ConvertOptions& options, Pa
       if (!read_drill_line(trim_unicode_white_space(text), state)) break;
     }
   }
-  if (state.routed_arcs) add_warning_to_list(state.warnings, "Excellon routed arcs are drawn as straight slots");
   Page page = build_drill_page(state);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
   return std::move(state.warnings);

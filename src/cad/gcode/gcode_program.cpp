@@ -383,4 +383,14 @@ GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodePara
   return stats;
 }
 
+GcodeSubroutineCounts count_gcode_subroutines(const std::vector<std::string>& lines) {
+  const Blocks b = match_blocks(lines);
+  GcodeSubroutineCounts counts;
+  counts.defined = b.subs.size();
+  for (const OWord& w : b.words) {
+    if (w.kind == OKind::Call) ++counts.calls;
+  }
+  return counts;
+}
+
 }  // namespace lq::gcode

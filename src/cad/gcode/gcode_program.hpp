@@ -34,6 +34,13 @@ struct GcodeRunStats {
 GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodeParameters& params,
                                 const std::function<bool(std::string_view, GcodeParameters&)>& line);
 
+// What a program's O-words declare: the subroutines it defines (sub lines with a matching
+// endsub) and the call lines it holds.
+struct GcodeSubroutineCounts {
+  std::uint64_t defined = 0, calls = 0;
+};
+GcodeSubroutineCounts count_gcode_subroutines(const std::vector<std::string>& lines);
+
 // A normalised line: lower case, comments ("(...)" and from ";") and white space removed.
 std::string normalise_gcode_line(std::string_view raw);
 

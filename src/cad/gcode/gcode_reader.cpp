@@ -255,13 +255,25 @@ Stroke gcode_stroke(const char* colour, double width) {
   return s;
 }
 
-Page build_gcode_page(const MachineState& state, Warnings& warnings, bool moves_unevaluated) {
+// Why a program drew no tool movements: a file of subroutines that it never calls runs
+// nothing, which says more than that it moves nowhere.
+std::string no_movement_notice(const std::vector<std::string>& program) {
+  const gcode::GcodeSubroutineCounts subs = gcode::count_gcode_subroutines(program);
+  if (subs.defined > 0 && subs.calls == 0) {
+    return "G-code defines " + std::to_string(subs.defined) + (subs.defined == 1 ? " subroutine" : " subroutines") +
+           " and calls none, so no tool movements run; using default canvas bounds";
+  }
+  return "G-code contains no planar XY tool movements; using default canvas bounds";
+}
+
+Page build_gcode_page(const MachineState& state, Warnings& warnings, bool moves_unevaluated,
+                      const std::vector<std::string>& program) {
   double min_x = state.min_x, min_y = state.min_y, max_x = state.max_x, max_y = state.max_y;
   const bool x_extent = max_x > min_x, y_extent = max_y > min_y;
   if (state.moves.empty() || (!x_extent && !y_extent)) {
     // Moves that could not be evaluated are already counted in their own notice.
     if (!moves_unevaluated) {
-      add_warning_to_list(warnings, "G-code contains no planar XY tool movements; using default canvas bounds");
+      add_warning_to_list(warnings, no_movement_notice(program));
     }
     min_x = min_y = 0, max_x = max_y = 100;
   } else {
@@ -410,7 +422,7 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
     add_warning_to_list(
         warnings, std::to_string(unevaluated_moves) + " moves use parameters or expressions that were not evaluated");
   }
-  Page page = build_gcode_page(state, warnings, unevaluated_moves > 0);
+  Page page = build_gcode_page(state, warnings, unevaluated_moves > 0, program);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
   return warnings;
 }

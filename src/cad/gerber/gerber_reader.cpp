@@ -506,8 +506,15 @@ void add_arc_bounds(GerberBounds& b, const GerberArc& arc, double w) {
   }
 }
 
+// In single-quadrant mode an arc is at most a quarter turn, so one whose ends coincide has
+// zero length: it is drawn as a straight draw of zero length (a dot of the aperture), not
+// as an arc, which renderers drop. In multi-quadrant mode it is a whole circle.
+bool is_zero_length_arc(const GerberState& state, double nx, double ny) {
+  return state.single_quadrant && std::fabs(nx - state.x) < 1e-9 && std::fabs(ny - state.y) < 1e-9;
+}
+
 Status operate(GerberState& state, std::uint32_t d, double nx, double ny, double i, double j) {
-  const bool circular = state.interpolation != Interpolation::Linear;
+  const bool circular = state.interpolation != Interpolation::Linear && !is_zero_length_arc(state, nx, ny);
   if (d == 3) {
     if (state.selected_aperture) {
       const auto found = state.apertures.find(*state.selected_aperture);

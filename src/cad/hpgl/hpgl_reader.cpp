@@ -38,6 +38,14 @@ struct HpglPoint {
 struct HpglLineType {
   int pattern = 0;
   double length_percent = 4;
+  // The pattern UL defined for this number when LT chose it: an index into the plot's
+  // defined patterns, or -1 for the built-in one.
+  int defined = -1;
+};
+
+// IW's window in plotter units.
+struct HpglWindow {
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 };
 
 struct PenPath {
@@ -120,6 +128,16 @@ struct PlotterState {
   double label_width = 0;   // SI, plotter units
   double label_angle = 0;   // DI, radians
   HpglLineType line_type;
+  // UL: the on/off percentages of each defined pattern, in the order defined, and per line
+  // type number 1 to 8 the one in force (-1 for the built-in one).
+  std::vector<std::vector<double>> defined_patterns;
+  std::array<int, 8> pattern_in_force{-1, -1, -1, -1, -1, -1, -1, -1};
+  // IW: the window what follows is clipped to; `clipped` once anything was.
+  std::optional<HpglWindow> window;
+  bool clipped = false;
+  // RO: the turn in force, and the turn of the plot, the one in force when it first drew.
+  int rotation = 0;
+  int plot_rotation = 0;
   // Commands met that the plot does not draw, once each in the order met (at most 32).
   std::vector<std::string> skipped;
   HpglBounds bounds;
@@ -417,6 +435,7 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
       if (n[0] == 0) state.line_type.pattern = 0;
       if (n.size() > 1 && n[1] > 0 && n[1] <= 100) state.line_type.length_percent = n[1];
       if (state.line_type.pattern == 0 && n[0] != 0) state.line_type.pattern = 1;
+      if (state.line_type.pattern > 0) state.line_type.defined = state.pattern_in_force[state.line_type.pattern - 1];
     }
     return;
   }
@@ -510,10 +529,303 @@ void apply_command(std::string_view name, std::string_view params, PlotterState&
   }
 }
 
+// UL index[,gap,...]: the on/off lengths of line type `index` (1 to 8; a negative index
+// is its adaptive form, the same pattern) in percent of the pattern, scaled to sum to 100;
+// UL alone restores every built-in pattern.
+void define_line_pattern(const std::vector<double>& n, PlotterState& state) {
+  if (n.empty()) {
+    state.pattern_in_force.fill(-1);
+    return;
+  }
+  if (!std::isfinite(n[0])) return;
+  const double index = std::fabs(std::trunc(n[0]));
+  if (index < 1 || index > 8) return;
+  const auto slot = static_cast<std::size_t>(index) - 1;
+  if (n.size() == 1) {
+    state.pattern_in_force[slot] = -1;
+    return;
+  }
+  double total = 0;
+  for (std::size_t k = 1; k < n.size() && k <= 20; ++k) {
+    if (!std::isfinite(n[k]) || n[k] < 0 || n[k] > 1e6) return;
+    total += n[k];
+  }
+  if (!(total > 0) || state.defined_patterns.size() >= 1024) return;
+  std::vector<double> pattern;
+  for (std::size_t k = 1; k < n.size() && k <= 20; ++k) pattern.push_back(n[k] / total * 100);
+  state.pattern_in_force[slot] = static_cast<int>(state.defined_patterns.size());
+  state.defined_patterns.push_back(std::move(pattern));
+}
+
+// True once the plot has drawn anything.
+bool has_drawn(const PlotterState& state) {
+  return state.open_polyline.size() > 1 || !state.circles.empty() || !state.fills.empty() || !state.polygons.empty() ||
+         !state.labels.empty() ||
+         std::any_of(state.pen_paths.begin(), state.pen_paths.end(), [](const auto& paths) { return !paths.empty(); });
+}
+
+// RO: 0, 90, 180 or 270 degrees; no number is 0, other numbers change nothing.
+void set_rotation(const std::vector<double>& n, PlotterState& state) {
+  const double turn = n.empty() ? 0 : n[0];
+  if (turn != 0 && turn != 90 && turn != 180 && turn != 270) return;
+  state.rotation = static_cast<int>(turn);
+  // The plot turns as a whole, by the turn in force when it starts to draw.
+  if (!has_drawn(state)) state.plot_rotation = state.rotation;
+}
+
+// The part of the segment a-b inside the window (Liang-Barsky), or nothing.
+std::optional<std::pair<HpglPoint, HpglPoint>> clip_segment(HpglPoint a, HpglPoint b, const HpglWindow& w) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - w.min_x, w.max_x - a.x, a.y - w.min_y, w.max_y - a.y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return std::nullopt;
+  }
+  return std::pair<HpglPoint, HpglPoint>({a.x + t0 * dx, a.y + t0 * dy}, {a.x + t1 * dx, a.y + t1 * dy});
+}
+
+// A polyline as its runs inside the window.
+void clip_polyline(const PenPath& path, const HpglWindow& w, std::vector<PenPath>& out) {
+  PenPath run{{}, path.width, path.line_type};
+  for (std::size_t k = 1; k < path.points.size(); ++k) {
+    const auto piece = clip_segment(path.points[k - 1], path.points[k], w);
+    if (!piece) continue;
+    const bool joins =
+        !run.points.empty() && run.points.back().x == piece->first.x && run.points.back().y == piece->first.y;
+    if (!joins) {
+      if (run.points.size() >= 2) out.push_back(run);
+      run.points.assign({piece->first});
+    }
+    run.points.push_back(piece->second);
+  }
+  if (run.points.size() >= 2) out.push_back(std::move(run));
+}
+
+// A polygon cut to the window (Sutherland-Hodgman), edge by edge of the window.
+std::vector<HpglPoint> clip_polygon(std::vector<HpglPoint> points, const HpglWindow& w) {
+  const auto cut = [&](auto inside, auto cross) {
+    std::vector<HpglPoint> out;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const HpglPoint a = points[k], b = points[(k + 1) % points.size()];
+      if (inside(a)) out.push_back(a);
+      if (inside(a) != inside(b)) out.push_back(cross(a, b));
+    }
+    points = std::move(out);
+  };
+  const auto at_x = [](HpglPoint a, HpglPoint b, double x) {
+    return HpglPoint{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+  };
+  const auto at_y = [](HpglPoint a, HpglPoint b, double y) {
+    return HpglPoint{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+  };
+  cut([&](HpglPoint p) { return p.x >= w.min_x; }, [&](HpglPoint a, HpglPoint b) { return at_x(a, b, w.min_x); });
+  cut([&](HpglPoint p) { return p.x <= w.max_x; }, [&](HpglPoint a, HpglPoint b) { return at_x(a, b, w.max_x); });
+  cut([&](HpglPoint p) { return p.y >= w.min_y; }, [&](HpglPoint a, HpglPoint b) { return at_y(a, b, w.min_y); });
+  cut([&](HpglPoint p) { return p.y <= w.max_y; }, [&](HpglPoint a, HpglPoint b) { return at_y(a, b, w.max_y); });
+  return points;
+}
+
+// How much of each list a command found, so that what it adds can be clipped.
+struct HpglItemCounts {
+  std::array<std::size_t, kHpglPens> paths{};
+  std::size_t circles = 0, fills = 0, polygons = 0, labels = 0;
+};
+
+HpglItemCounts count_items(const PlotterState& state) {
+  HpglItemCounts c;
+  for (std::size_t pen = 0; pen < kHpglPens; ++pen) c.paths[pen] = state.pen_paths[pen].size();
+  c.circles = state.circles.size(), c.fills = state.fills.size(), c.polygons = state.polygons.size();
+  c.labels = state.labels.size();
+  return c;
+}
+
+// Clips what was added since `before` to the window in force: lines and outlines to their
+// runs inside it, circles that cross it as outlines, fills and wedges to their parts
+// inside, labels whose place is outside it dropped.
+void clip_new_items(PlotterState& state, const HpglItemCounts& before) {
+  if (!state.window) return;
+  const HpglWindow& w = *state.window;
+  const auto inside = [&](double x, double y) { return x >= w.min_x && x <= w.max_x && y >= w.min_y && y <= w.max_y; };
+  bool changed = false;
+  for (std::size_t pen = 0; pen < kHpglPens; ++pen) {
+    std::vector<PenPath>& paths = state.pen_paths[pen];
+    if (paths.size() == before.paths[pen]) continue;
+    std::vector<PenPath> fresh(std::make_move_iterator(paths.begin() + static_cast<std::ptrdiff_t>(before.paths[pen])),
+                               std::make_move_iterator(paths.end()));
+    paths.resize(before.paths[pen]);
+    for (const PenPath& path : fresh) clip_polyline(path, w, paths);
+    changed = true;
+  }
+  for (std::size_t k = before.circles; k < state.circles.size();) {
+    const HpglCircle c = state.circles[k];
+    if (inside(c.center_x - c.radius, c.center_y - c.radius) && inside(c.center_x + c.radius, c.center_y + c.radius)) {
+      ++k;
+      continue;
+    }
+    state.circles.erase(state.circles.begin() + static_cast<std::ptrdiff_t>(k));
+    PenPath outline{{}, c.width, c.line_type};
+    for (int i = 0; i <= 72; ++i) {
+      const double a = i * std::numbers::pi / 36;
+      outline.points.push_back({c.center_x + c.radius * std::cos(a), c.center_y + c.radius * std::sin(a)});
+    }
+    clip_polyline(outline, w, state.pen_paths[c.pen]);
+    changed = true;
+  }
+  for (std::size_t k = before.fills; k < state.fills.size(); ++k) {
+    HpglFill& f = state.fills[k];
+    f.min_x = std::max(f.min_x, w.min_x), f.min_y = std::max(f.min_y, w.min_y);
+    f.max_x = std::min(f.max_x, w.max_x), f.max_y = std::min(f.max_y, w.max_y);
+    changed = true;
+  }
+  std::erase_if(state.fills, [](const HpglFill& f) { return !(f.max_x > f.min_x && f.max_y > f.min_y); });
+  for (std::size_t k = before.polygons; k < state.polygons.size(); ++k) {
+    state.polygons[k].points = clip_polygon(std::move(state.polygons[k].points), w);
+    changed = true;
+  }
+  std::erase_if(state.polygons, [](const HpglPolygon& p) { return p.points.size() < 3; });
+  for (std::size_t k = before.labels; k < state.labels.size();) {
+    if (inside(state.labels[k].x, state.labels[k].y)) {
+      ++k;
+    } else {
+      state.labels.erase(state.labels.begin() + static_cast<std::ptrdiff_t>(k));
+      changed = true;
+    }
+  }
+  state.clipped = state.clipped || changed;
+}
+
+// IW x1,y1,x2,y2: clip what follows to the window; IW alone ends clipping. What is drawn
+// so far keeps the window it was drawn under.
+void set_window(const std::vector<double>& n, PlotterState& state) {
+  const HpglItemCounts before = count_items(state);
+  const bool down = state.pen_down && !state.open_polyline.empty();
+  state.close_polyline();
+  clip_new_items(state, before);
+  if (n.empty()) {
+    state.window.reset();
+  } else if (n.size() >= 4 && std::all_of(n.begin(), n.begin() + 4, [](double v) { return std::isfinite(v); })) {
+    state.window = HpglWindow{std::min(n[0], n[2]), std::min(n[1], n[3]), std::max(n[0], n[2]), std::max(n[1], n[3])};
+  }
+  if (down) state.start_polyline_here();
+}
+
+// One command, with RO, IW and UL taken here and what the command adds clipped to the
+// window in force; the pen's open line is clipped when it closes.
+void apply_plot_command(std::string_view name, std::string_view params, PlotterState& state) {
+  if (name == "RO") {
+    set_rotation(hpgl_numbers(params), state);
+    return;
+  }
+  if (name == "IW") {
+    set_window(to_plotter(hpgl_numbers(params), false, state.scaling), state);
+    return;
+  }
+  if (name == "UL") {
+    define_line_pattern(hpgl_numbers(params), state);
+    return;
+  }
+  if (name == "SP" && !state.open_polyline.empty()) {
+    // A new pen ends the line drawn so far, which keeps its pen; a pen that is down goes
+    // on drawing from here in the new one.
+    const HpglItemCounts before = count_items(state);
+    state.close_polyline();
+    clip_new_items(state, before);
+    apply_command(name, params, state);
+    if (state.pen_down) state.start_polyline_here();
+    return;
+  }
+  if (name == "IN") {
+    set_window({}, state);
+    state.rotation = 0;
+    if (!has_drawn(state)) state.plot_rotation = 0;
+    state.pattern_in_force.fill(-1);
+  }
+  if (!state.window) {
+    apply_command(name, params, state);
+    return;
+  }
+  const HpglItemCounts before = count_items(state);
+  apply_command(name, params, state);
+  clip_new_items(state, before);
+}
+
+// The box of what the plot draws, for a plot that was clipped (its pen moves may reach
+// far outside its window).
+HpglBounds drawn_bounds(const PlotterState& state) {
+  HpglBounds b;
+  for (const auto& paths : state.pen_paths) {
+    for (const PenPath& path : paths) {
+      for (const HpglPoint& p : path.points) b.add(p.x, p.y);
+    }
+  }
+  for (const HpglCircle& c : state.circles)
+    b.add(c.center_x - c.radius, c.center_y - c.radius), b.add(c.center_x + c.radius, c.center_y + c.radius);
+  for (const HpglFill& f : state.fills) b.add(f.min_x, f.min_y), b.add(f.max_x, f.max_y);
+  for (const HpglPolygon& polygon : state.polygons) {
+    for (const HpglPoint& p : polygon.points) b.add(p.x, p.y);
+  }
+  for (const HpglLabel& label : state.labels) b.add(label.x, label.y);
+  return b;
+}
+
+// Turns the whole plot counter-clockwise by its RO turn (a quarter-turn multiple) about
+// the origin: every point, the fills' boxes, the labels' directions and the bounds.
+void rotate_plot(PlotterState& state) {
+  const int quarters = state.plot_rotation / 90;
+  if (quarters == 0) return;
+  const auto turn = [&](double x, double y) {
+    switch (quarters) {
+      case 1: return HpglPoint{-y, x};
+      case 2: return HpglPoint{-x, -y};
+      default: return HpglPoint{y, -x};
+    }
+  };
+  for (auto& paths : state.pen_paths) {
+    for (PenPath& path : paths) {
+      for (HpglPoint& p : path.points) p = turn(p.x, p.y);
+    }
+  }
+  for (HpglCircle& c : state.circles) {
+    const HpglPoint p = turn(c.center_x, c.center_y);
+    c.center_x = p.x, c.center_y = p.y;
+  }
+  for (HpglFill& f : state.fills) {
+    const HpglPoint a = turn(f.min_x, f.min_y), b = turn(f.max_x, f.max_y);
+    f.min_x = std::min(a.x, b.x), f.min_y = std::min(a.y, b.y), f.max_x = std::max(a.x, b.x),
+    f.max_y = std::max(a.y, b.y);
+  }
+  for (HpglPolygon& polygon : state.polygons) {
+    for (HpglPoint& p : polygon.points) p = turn(p.x, p.y);
+  }
+  for (HpglLabel& label : state.labels) {
+    const HpglPoint p = turn(label.x, label.y);
+    label.x = p.x, label.y = p.y;
+    label.angle += quarters * std::numbers::pi / 2;
+  }
+  if (state.bounds.valid()) {
+    const HpglBounds old = state.bounds;
+    state.bounds = {};
+    const HpglPoint a = turn(old.min_x, old.min_y), b = turn(old.max_x, old.max_y);
+    state.bounds.add(a.x, a.y), state.bounds.add(b.x, b.y);
+  }
+}
+
 // The dash array of a line type, in page points for a pattern of `length` points: the
 // on/off percentages of the HP-GL/2 patterns 1 to 8. A dot is a short stroke that the round
 // cap draws as a dot.
-std::vector<double> hpgl_dashes(const HpglLineType& type, double length) {
+std::vector<double> hpgl_dashes(const HpglLineType& type, double length,
+                                const std::vector<std::vector<double>>& defined) {
   static constexpr std::array<std::array<double, 8>, 8> kPatterns = {{
       {0, 100},
       {50, 50},
@@ -526,6 +838,13 @@ std::vector<double> hpgl_dashes(const HpglLineType& type, double length) {
   }};
   if (type.pattern < 1 || type.pattern > 8 || !(length > 0)) return {};
   std::vector<double> out;
+  if (type.defined >= 0 && static_cast<std::size_t>(type.defined) < defined.size()) {
+    for (const double percent : defined[static_cast<std::size_t>(type.defined)]) {
+      out.push_back(std::max(percent / 100 * length, 0.01));
+    }
+    if (out.size() % 2 == 1) out.push_back(0.01);
+    return out;
+  }
   const auto& pattern = kPatterns[static_cast<std::size_t>(type.pattern - 1)];
   for (std::size_t k = 0; k < pattern.size(); k += 2) {
     if (pattern[k] == 0 && pattern[k + 1] == 0) break;
@@ -576,7 +895,8 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
         append_cad_number(d, map_y(path.points[i].y));
       }
       node.stroke = stroke_for(pen, path.width);
-      node.stroke.dash_array = hpgl_dashes(path.line_type, pattern_unit * path.line_type.length_percent);
+      node.stroke.dash_array =
+          hpgl_dashes(path.line_type, pattern_unit * path.line_type.length_percent, state.defined_patterns);
       group.nodes.emplace_back(std::move(node));
     }
     if (group.nodes.empty()) continue;
@@ -588,7 +908,8 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
     PathNode node;
     node.d = circle_path_data(map_x(c.center_x), map_y(c.center_y), c.radius * scale);
     node.stroke = stroke_for(c.pen, c.width);
-    node.stroke.dash_array = hpgl_dashes(c.line_type, pattern_unit * c.line_type.length_percent);
+    node.stroke.dash_array =
+        hpgl_dashes(c.line_type, pattern_unit * c.line_type.length_percent, state.defined_patterns);
     page.nodes.emplace_back(std::move(node));
   }
   for (const HpglFill& f : state.fills) {
@@ -700,6 +1021,11 @@ ConvertResult convert_hpgl_text(std::string_view bytes, PageSink& sink) {
           state.bounds.add(state.x + along * c - state.label_height * s, state.y + along * s + state.label_height * c);
         }
         state.labels.push_back({std::move(label), state.x, state.y, state.pen, state.label_height, state.label_angle});
+        if (state.window) {
+          HpglItemCounts before = count_items(state);
+          before.labels -= 1;
+          clip_new_items(state, before);
+        }
       }
       i = next;
       continue;
@@ -734,10 +1060,16 @@ ConvertResult convert_hpgl_text(std::string_view bytes, PageSink& sink) {
       }
       ++j;
     }
-    apply_command(name, trim_ascii_white_space(std::string_view(text).substr(i, j - i)), state);
+    apply_plot_command(name, trim_ascii_white_space(std::string_view(text).substr(i, j - i)), state);
     i = j;
   }
-  state.close_polyline();
+  {
+    const HpglItemCounts before = count_items(state);
+    state.close_polyline();
+    clip_new_items(state, before);
+  }
+  if (state.clipped) state.bounds = drawn_bounds(state);
+  rotate_plot(state);
   Warnings warnings;
   Page page = build_hpgl_page(state, warnings);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();

@@ -136,6 +136,19 @@ Result<Jpeg2000Header> read_jpeg2000_main_header(std::span<const std::uint8_t> d
   }
 }
 
+std::optional<std::span<const std::uint8_t>> jp2_file_codestream(std::span<const std::uint8_t> data) {
+  if (data.size() < 12 || std::memcmp(data.data(), kJp2SignatureBox, 12) != 0) return std::nullopt;
+  for (std::uint64_t at = 12; at < data.size();) {
+    Result<Jp2BoxHeader> box = read_jp2_box_header(data, at, data.size());
+    if (!box.ok()) return std::nullopt;
+    if (box_is(*box, "jp2c"))
+      return data.subspan(static_cast<std::size_t>(box->content_start),
+                          static_cast<std::size_t>(box->end - box->content_start));
+    at = box->end;
+  }
+  return std::nullopt;
+}
+
 Result<Jpeg2000Header> extract_jp2_codestream(std::span<const std::uint8_t> data) {
   if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0x4F) return read_jpeg2000_main_header(data);
   if (data.size() < 12 || std::memcmp(data.data(), kJp2SignatureBox, 12) != 0)

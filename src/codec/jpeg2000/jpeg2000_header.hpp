@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Jp2BoxHeader {
 
 // A raw codestream or a JP2 file.
 Result<Jpeg2000Header> extract_jp2_codestream(std::span<const std::uint8_t> data);
+// The codestream a JP2 file wraps: the content of its first jp2c box; nothing when the data
+// is no JP2 file (a raw codestream, say) or holds no jp2c box that reads.
+std::optional<std::span<const std::uint8_t>> jp2_file_codestream(std::span<const std::uint8_t> data);
 // A raw codestream only.
 Result<Jpeg2000Header> read_jpeg2000_main_header(std::span<const std::uint8_t> codestream);
 // One box header at `offset` of a container ending at `container_end` (never beyond the data).

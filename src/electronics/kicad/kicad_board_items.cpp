@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,10 +21,20 @@ double track_width(const SexprTree& tree, SexprIndex node) {
   return sexpr_arg_number(tree, sexpr_find_child(tree, node, "width"), 0).value_or(0.2);
 }
 
-double graphic_width(const SexprTree& tree, SexprIndex node) {
-  if (const auto w = sexpr_arg_number(tree, sexpr_find_child(tree, node, "width"), 0)) return *w;
-  const SexprIndex stroke = sexpr_find_child(tree, node, "stroke");
-  return sexpr_arg_number(tree, sexpr_find_child(tree, stroke, "width"), 0).value_or(0.12);
+// The thinnest stroke of an outline on the page, in millimetres: KiCad draws hairline and
+// zero-width graphics thin but visible, so a board outline of width 0 still shows.
+constexpr double kMinGraphicWidth = 0.1;
+
+// The stroke width of a graphic shape as written, raised to the visible minimum unless the
+// shape is filled (a filled shape of width 0 is its fill alone). A negative width is kept,
+// for the scene to replace with its notice.
+double graphic_width(const SexprTree& tree, SexprIndex node, bool filled = false) {
+  std::optional<double> written = sexpr_arg_number(tree, sexpr_find_child(tree, node, "width"), 0);
+  if (!written)
+    written = sexpr_arg_number(tree, sexpr_find_child(tree, sexpr_find_child(tree, node, "stroke"), "width"), 0);
+  const double w = written.value_or(0.12);
+  if (filled || w < 0) return w;
+  return std::max(w, kMinGraphicWidth);
 }
 
 KicadPoint place(const std::optional<FootprintPlacement>& placement, KicadPoint p) {
@@ -145,16 +156,16 @@ Status read_graphic_shape(const SexprTree& tree, SexprIndex node, std::string_vi
     const std::vector<KicadPoint> corners = {place(placement, a), place(placement, {b.x, a.y}), place(placement, b),
                                              place(placement, {a.x, b.y})};
     LQ_ASSIGN_OR_RETURN(std::string layer, board_item_layer(tree, node));
-    return push_board_item(
-        scene, polyline_path_data(corners, true), corners,
-        {std::move(layer), "nonzero", item_class, graphic_width(tree, node), kicad_is_filled(tree, node)});
+    const bool filled = kicad_is_filled(tree, node);
+    return push_board_item(scene, polyline_path_data(corners, true), corners,
+                           {std::move(layer), "nonzero", item_class, graphic_width(tree, node, filled), filled});
   }
   if (kind == "poly") {
     LQ_ASSIGN_OR_RETURN(std::vector<KicadPoint> points, kicad_polygon_points(tree, node));
     for (KicadPoint& p : points) p = place(placement, p);
     LQ_ASSIGN_OR_RETURN(std::string layer, board_item_layer(tree, node));
     const bool filled = kicad_is_filled(tree, node);
-    const double width = graphic_width(tree, node);
+    const double width = graphic_width(tree, node, filled);
     if (points.size() < 3) return ok_status();
     return push_board_item(scene, polyline_path_data(points, true), points,
                            {std::move(layer), "nonzero", item_class, width, filled});
@@ -165,7 +176,7 @@ Status read_graphic_shape(const SexprTree& tree, SexprIndex node, std::string_vi
     const KicadPoint centre = place(placement, centre_local);
     LQ_ASSIGN_OR_RETURN(std::string layer, board_item_layer(tree, node));
     const bool filled = kicad_is_filled(tree, node);
-    const double width = graphic_width(tree, node);
+    const double width = graphic_width(tree, node, filled);
     const double r = std::hypot(end.x - centre_local.x, end.y - centre_local.y);
     if (!(r > 0) || !std::isfinite(r) || r > 1000000) {
       add_board_notice(scene, "KiCad circle with an invalid radius was omitted");

@@ -12,6 +12,7 @@
 #include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_reading.hpp"
 #include "electronics/schematic_scene.hpp"
+#include "electronics/schematic_text.hpp"
 
 namespace lq {
 
@@ -172,6 +173,24 @@ Status walk_kicad_sch_items(const SexprTree& tree, SexprIndex root, KicadSchItem
   return ok_status();
 }
 
+// A drawn text's place and roughly its ends, so that a long field stays on the page: each
+// character taken as 0.6 of the height wide, along the way the text reads.
+void add_text_reach(SchematicExtent& extent, const SchematicLabel& text) {
+  extent.add(text);
+  const double characters =
+      static_cast<double>(std::count_if(text.text.begin(), text.text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  const double length = 0.6 * text.size * characters;
+  const double before = text.anchor == TextAnchor::Start ? 0 : text.anchor == TextAnchor::End ? length : length / 2;
+  const bool sideways = text.angle != 0;
+  const double start = -before, end = length - before;
+  // Sideways text reads bottom to top, so its start is below its place.
+  if (sideways) {
+    extent.add(text.x, text.y - start), extent.add(text.x, text.y - end);
+  } else {
+    extent.add(text.x + start, text.y), extent.add(text.x + end, text.y);
+  }
+}
+
 using DrawnSymbols = std::vector<std::optional<kicad_sch::DrawnSymbol>>;
 
 // Each instance drawn from its library symbol where the schematic embeds one; the rest get
@@ -232,7 +251,7 @@ ConvertResult draw_kicad_sch_page(KicadSchItems items, const DrawnSymbols& drawn
     for (const auto& shape : drawn[i]->shapes) {
       for (const auto& [x, y] : shape.points) extent.add(x, y);
     }
-    extent.add_all(drawn[i]->texts);
+    for (const auto& text : drawn[i]->texts) add_text_reach(extent, text);
   }
   extent.add_all(items.labels);
   LQ_ASSIGN_OR_RETURN(
@@ -262,6 +281,65 @@ ConvertResult draw_kicad_sch_page(KicadSchItems items, const DrawnSymbols& drawn
   return emit_schematic_page(std::move(scene.page), std::move(items.warnings), sink);
 }
 
+// A KiCad paper name's width and height in millimetres, landscape; nothing for a name
+// KiCad does not know.
+std::optional<std::pair<double, double>> kicad_paper_size(std::string_view name) {
+  struct Paper {
+    std::string_view name;
+    double width, height;
+  };
+  static constexpr Paper kPapers[] = {{"A5", 210, 148},          {"A4", 297, 210},           {"A3", 420, 297},
+                                      {"A2", 594, 420},          {"A1", 841, 594},           {"A0", 1189, 841},
+                                      {"A", 279.4, 215.9},       {"B", 431.8, 279.4},        {"C", 558.8, 431.8},
+                                      {"D", 863.6, 558.8},       {"E", 1117.6, 863.6},       {"USLetter", 279.4, 215.9},
+                                      {"USLegal", 355.6, 215.9}, {"USLedger", 431.8, 279.4}, {"GERBER", 812.8, 812.8}};
+  for (const Paper& paper : kPapers) {
+    if (paper.name == name) return std::pair<double, double>(paper.width, paper.height);
+  }
+  return std::nullopt;
+}
+
+// The sheet's paper: a named size, turned upright by "portrait", or "User" with its width
+// and height; A4 landscape when the file gives none or one that cannot be used.
+std::pair<double, double> kicad_sheet_size(const SexprTree& tree, SexprIndex root) {
+  const SexprIndex paper = sexpr_find_child(tree, root, "paper");
+  const std::optional<SexprText> name = sexpr_arg_text(tree, paper, 0);
+  std::pair<double, double> size{297, 210};
+  if (!name) return size;
+  if (*name == "User") {
+    const std::optional<double> w = sexpr_arg_number(tree, paper, 1), h = sexpr_arg_number(tree, paper, 2);
+    if (w && h && *w >= 10 && *h >= 10 && *w <= 10000 && *h <= 10000) size = {*w, *h};
+    return size;
+  }
+  if (const auto named = kicad_paper_size(name->view())) size = *named;
+  const std::optional<SexprText> orientation = sexpr_arg_text(tree, paper, 1);
+  if (orientation && *orientation == "portrait") std::swap(size.first, size.second);
+  return size;
+}
+
+// A schematic with no items is its empty sheet: the page in the paper's size and
+// proportions, the frame KiCad draws 10 mm inside the edge, and the title, if any, in the
+// lower right corner.
+ConvertResult draw_empty_kicad_sheet(const SexprTree& tree, SexprIndex root, PageSink& sink) {
+  const auto [width, height] = kicad_sheet_size(tree, root);
+  const double s = 72 / 25.4;
+  Page page = new_page(1, "kicad_sch", width * s, height * s);
+  page.title = "KiCad schematic";
+  page.description = "An empty KiCad schematic sheet";
+  const Transform transform{s, 0, 0, s, 0, 0};
+  page.nodes.emplace_back(schematic_polyline(
+      "kicad-sch-modern-frame", {{10, 10}, {width - 10, 10}, {width - 10, height - 10}, {10, height - 10}}, true,
+      schematic_stroke("#991b1b", 0.15, LineCap::Butt, LineJoin::Miter), "kicad_schematic_frame", transform));
+  const SexprIndex title_block = sexpr_find_child(tree, root, "title_block");
+  if (const std::optional<SexprText> title = sexpr_child_value(tree, title_block, "title")) {
+    const std::size_t before = page.nodes.size();
+    push_schematic_text(page, "kicad-sch-modern-title", title->view(), transform, width - 12, height - 12, 2.0,
+                        "kicad_schematic_text", true);
+    if (page.nodes.size() > before) std::get<TextNode>(page.nodes.back().v).anchor = TextAnchor::End;
+  }
+  return emit_schematic_page(std::move(page), {"KiCad schematic has no items; its empty sheet is drawn"}, sink);
+}
+
 }  // namespace
 
 ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
@@ -279,7 +357,7 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
   KicadSchItems items;
   LQ_TRY(walk_kicad_sch_items(tree, root, items));
   if (items.symbols.empty() && items.segments.empty() && items.labels.empty()) {
-    return ConvertError::invalid("KiCad schematic contains no drawable items");
+    return draw_empty_kicad_sheet(tree, root, sink);
   }
   LQ_ASSIGN_OR_RETURN(const DrawnSymbols drawn, draw_from_library(tree, root, items));
   const auto boxes = std::count(drawn.begin(), drawn.end(), std::nullopt);

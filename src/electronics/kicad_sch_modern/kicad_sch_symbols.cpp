@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lq::kicad_sch {
@@ -192,6 +193,78 @@ void add_items(const SexprTree& tree, SexprIndex holder, const Placement& place,
   });
 }
 
+// The instance's position, rotation and mirroring; nothing without a valid position.
+std::optional<Placement> instance_placement(const SexprTree& tree, SexprIndex instance) {
+  const SexprIndex at = sexpr_find_child(tree, instance, "at");
+  const auto position = point_of(tree, at);
+  if (!position) return std::nullopt;
+  // Quarter turns exactly, so that a turned field stays exactly upright or sideways.
+  const double degrees = sexpr_arg_number(tree, at, 2).value_or(0);
+  const double angle = degrees * kDegree;
+  double cos_a = std::cos(angle), sin_a = std::sin(angle);
+  if (std::fmod(degrees, 90) == 0) cos_a = std::round(cos_a), sin_a = std::round(sin_a);
+  Placement place{position->first, position->second, cos_a, sin_a, false, false};
+  if (const std::optional<SexprText> mirror = sexpr_child_value(tree, instance, "mirror")) {
+    place.mirror_x = *mirror == "x";
+    place.mirror_y = *mirror == "y";
+  }
+  return place;
+}
+
+// A page direction (y down) under the instance's rotation and mirroring.
+std::pair<double, double> turn_direction(const Placement& place, double dx, double dy) {
+  double rx = dx * place.cos_a + dy * place.sin_a;
+  double ry = -dx * place.sin_a + dy * place.cos_a;
+  if (place.mirror_x) ry = -ry;
+  if (place.mirror_y) rx = -rx;
+  return {rx, ry};
+}
+
+// A property text as the schematic shows it. The file gives the field's place on the
+// sheet, its angle (0 or 90) and its justification in the symbol's own frame: the text
+// reads left to right, or bottom to top when the field's angle and the symbol's quarter
+// turn together make it sideways. The justification follows the symbol's rotation and
+// mirroring: a field justified left of a symbol turned half round is justified right on
+// the sheet. Its height is the font's (size h w), 1.27 when not given.
+SymbolText placed_field(const SexprTree& tree, std::string text, std::pair<double, double> at, double field_angle,
+                        SexprIndex effects, const Placement& place) {
+  const SexprIndex font = effects == kSexprNone ? kSexprNone : sexpr_find_child(tree, effects, "font");
+  const std::optional<double> height =
+      font == kSexprNone ? std::nullopt : sexpr_arg_number(tree, sexpr_find_child(tree, font, "size"), 0);
+  const double size = height && *height > 0 && *height <= 1000 ? *height : 1.27;
+  int h_side = 0, v_side = 0;  // -1 left or top, +1 right or bottom
+  if (effects != kSexprNone) {
+    for (const std::string& word : sexpr_atom_args(tree, sexpr_find_child(tree, effects, "justify"))) {
+      if (word == "left") h_side = -1;
+      if (word == "right") h_side = 1;
+      if (word == "top") v_side = -1;
+      if (word == "bottom") v_side = 1;
+    }
+  }
+  // The field's reading direction and its up in the symbol's frame, then on the sheet.
+  const bool field_sideways = std::fmod(std::fabs(std::round(field_angle / 90)), 2) == 1;
+  const auto read = turn_direction(place, field_sideways ? 0 : 1, field_sideways ? -1 : 0);
+  const auto up = turn_direction(place, field_sideways ? -1 : 0, field_sideways ? 0 : -1);
+  const bool sideways = std::fabs(read.second) > std::fabs(read.first);
+  // On the sheet the text reads along +x, or along -y when sideways; its up is -y or -x.
+  const double along = sideways ? -read.second : read.first;
+  const double rise = sideways ? -up.first : -up.second;
+  SymbolText out{std::move(text), at.first, at.second, size, sideways ? 90.0 : 0.0, TextAnchor::Middle};
+  // Left justified: the text starts at the field's place, so on the sheet it starts there
+  // when the direction is kept and ends there when it is reversed.
+  if (h_side != 0) out.anchor = (h_side < 0) == (along > 0) ? TextAnchor::Start : TextAnchor::End;
+  // The baseline: centred text has its middle at the place; top justified text hangs below
+  // it (in the field's frame), bottom justified text stands on it.
+  const double centre_rise = v_side * size / 2 * (rise > 0 ? 1 : -1);
+  const double baseline_drop = size / 2 - centre_rise;
+  if (sideways) {
+    out.x += baseline_drop;
+  } else {
+    out.y += baseline_drop;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::unordered_map<std::string, SexprIndex> read_lib_symbols(const SexprTree& tree, SexprIndex root) {
@@ -210,15 +283,9 @@ std::unordered_map<std::string, SexprIndex> read_lib_symbols(const SexprTree& tr
 
 bool draw_symbol_instance(const SexprTree& tree, SexprIndex instance, SexprIndex library_symbol, DrawnSymbol& out,
                           std::size_t& shape_budget) {
-  const SexprIndex at = sexpr_find_child(tree, instance, "at");
-  const auto position = point_of(tree, at);
-  if (!position) return false;
-  const double angle = sexpr_arg_number(tree, at, 2).value_or(0) * kDegree;
-  Placement place{position->first, position->second, std::cos(angle), std::sin(angle), false, false};
-  if (const std::optional<SexprText> mirror = sexpr_child_value(tree, instance, "mirror")) {
-    place.mirror_x = *mirror == "x";
-    place.mirror_y = *mirror == "y";
-  }
+  const std::optional<Placement> placement = instance_placement(tree, instance);
+  if (!placement) return false;
+  const Placement& place = *placement;
   const int unit = static_cast<int>(sexpr_arg_number(tree, sexpr_find_child(tree, instance, "unit"), 0).value_or(1));
   bool spent = false;
   add_items(tree, library_symbol, place, out, shape_budget, spent);
@@ -234,14 +301,18 @@ bool draw_symbol_instance(const SexprTree& tree, SexprIndex instance, SexprIndex
 }
 
 void symbol_property_texts(const SexprTree& tree, SexprIndex instance, std::vector<SymbolText>& out) {
+  const Placement place = instance_placement(tree, instance).value_or(Placement{});
   for_each_sexpr_child(tree, instance, [&](SexprIndex c) {
     const std::optional<SexprText> head = sexpr_head_text(tree, c);
     if (!head || !(*head == "property")) return;
-    if (sexpr_has_hide(tree, c) || sexpr_has_hide(tree, sexpr_find_child(tree, c, "effects"))) return;
+    const SexprIndex effects = sexpr_find_child(tree, c, "effects");
+    if (sexpr_has_hide(tree, c) || sexpr_has_hide(tree, effects)) return;
     const std::optional<SexprText> value = sexpr_arg_text(tree, c, 1);
-    const auto p = child_point(tree, c, "at");
+    const SexprIndex at = sexpr_find_child(tree, c, "at");
+    const auto p = point_of(tree, at);
     if (!value || value->view().empty() || !p) return;
-    out.push_back({std::string(value->view()), p->first, p->second, 1.27});
+    out.push_back(
+        placed_field(tree, std::string(value->view()), *p, sexpr_arg_number(tree, at, 2).value_or(0), effects, place));
   });
 }
 

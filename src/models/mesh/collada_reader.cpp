@@ -15,6 +15,7 @@
 #include "base/byte_cursor.hpp"
 #include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
+#include "base/text_utf16.hpp"
 #include "base/text_utf8.hpp"
 #include "models/ifc/ifc_model.hpp"
 #include "models/mesh/mesh_decoders.hpp"
@@ -550,11 +551,24 @@ Result<ColladaGeometry> parse_collada_geometry(std::string_view text, std::uint6
 }  // namespace
 
 ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A document saved as UTF-16 (behind its byte-order mark, or without one, its '<' beside
+  // a zero byte) is read as the same document in UTF-8.
+  std::string transcoded;
+  if (text.size() >= 2) {
+    const auto b0 = static_cast<unsigned char>(text[0]), b1 = static_cast<unsigned char>(text[1]);
+    const bool little = (b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0);
+    const bool big = (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<');
+    if (little || big) {
+      const std::size_t mark = b0 == '<' || b1 == '<' ? 0 : 2;
+      LQ_ASSIGN_OR_RETURN(transcoded, decode_utf16_text(text, little, mark, "COLLADA"));
+      text = transcoded;
+    }
+  }
   Result<ColladaGeometry> geometry = parse_collada_geometry(text, options.max_xml_events);
   if (!geometry) return std::move(geometry).error();
   const ObjText* obj = &geometry->obj;
-  FormatNotice stamp(sink, "collada", std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, obj->warnings);
+  FormatNotice stamp(sink, "collada", "COLLADA 3D Model", LabelRule::Always, std::nullopt, obj->warnings);
   ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, geometry->up);
   if (!drawn) return drawn;
   Warnings warnings = obj->warnings;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -121,10 +122,29 @@ Result<std::vector<double>> parse_x3d_point_numbers(std::string_view text) {
   return values;
 }
 
+namespace {
+
+// A number written with a decimal comma, as some exporters write them in locales that use
+// one ("0,965582"): one comma between two digits and no point. Nothing for any other text.
+std::optional<double> parse_decimal_comma(std::string_view piece) {
+  const std::size_t comma = piece.find(',');
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 >= piece.size()) return std::nullopt;
+  if (piece.find(',', comma + 1) != std::string_view::npos || piece.find('.') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (!is_ascii_digit(piece[comma - 1]) || !is_ascii_digit(piece[comma + 1])) return std::nullopt;
+  std::string pointed(piece);
+  pointed[comma] = '.';
+  return xml::parse_decimal_f64(pointed);
+}
+
+}  // namespace
+
 Result<std::vector<double>> parse_collada_float_array(std::string_view text) {
   std::vector<double> values;
   for (std::string_view piece : split_number_list(text)) {
-    const std::optional<double> v = xml::parse_decimal_f64(piece);
+    std::optional<double> v = xml::parse_decimal_f64(piece);
+    if (!v) v = parse_decimal_comma(piece);
     if (!v || !std::isfinite(*v)) return ConvertError::invalid("COLLADA float_array contains an invalid number");
     values.push_back(*v);
   }

@@ -47,8 +47,9 @@ std::optional<std::array<std::uint64_t, 3>> next_strip_triangle(const std::vecto
 // Split at tab, line feed, form feed, carriage return, space and comma; every piece a finite
 // decimal number, else "X3D point contains an invalid number".
 Result<std::vector<double>> parse_x3d_point_numbers(std::string_view text);
-// Split at Unicode white space; every piece a finite decimal number, else "COLLADA
-// float_array contains an invalid number".
+// Split at Unicode white space; every piece a finite decimal number (a decimal comma, one
+// comma between digits with no point, reads as a point), else "COLLADA float_array contains
+// an invalid number".
 Result<std::vector<double>> parse_collada_float_array(std::string_view text);
 // Split at Unicode white space; the pieces that read as unsigned decimals (optional '+').
 std::vector<std::uint64_t> parse_collada_index_list(std::string_view text);

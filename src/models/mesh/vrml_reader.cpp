@@ -356,16 +356,32 @@ std::optional<bool> geometry_node_kind(const VrmlToken& token) {
 // The VRML page: format "vrml" and its own title.
 class VrmlPageSink final : public PageSink {
  public:
-  explicit VrmlPageSink(PageSink& inner) : inner_(inner) {}
+  VrmlPageSink(PageSink& inner, bool kicad) : inner_(inner), kicad_(kicad) {}
   Status emit_page(Page page) override {
     page.source_format = "vrml";
     page.title = "VRML 3D Model";
+    if (kicad_) page.description += ", as KiCad writes its VRML models";
     return inner_.emit_page(std::move(page));
   }
 
  private:
   PageSink& inner_;
+  bool kicad_;
 };
+
+// KiCad writes its part models Z-up and names itself in a comment line at the head of the
+// file ("#kicad StepUp wrl exported"); every other VRML 2.0 file is Y-up.
+bool vrml_exported_by_kicad(std::string_view text) {
+  while (!text.empty() && text.front() == '#') {
+    const std::size_t end = text.find('\n');
+    if (ascii_lower(text.substr(0, end)).find("kicad") != std::string::npos) return true;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+    while (!text.empty() && (text.front() == '\r' || text.front() == ' ' || text.front() == '\t'))
+      text.remove_prefix(1);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -435,8 +451,9 @@ ConvertResult convert_vrml_bytes(std::span<const std::uint8_t> bytes, const Conv
       break;
     }
   }
-  VrmlPageSink stamp(sink);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, UpAxis::kY);
+  const bool kicad = vrml_exported_by_kicad(text);
+  VrmlPageSink stamp(sink, kicad);
+  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, kicad ? UpAxis::kZ : UpAxis::kY);
   if (!drawn) return drawn;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());
   return warnings;

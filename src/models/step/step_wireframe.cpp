@@ -39,6 +39,8 @@ constexpr double kStepCos30 = 0.8660254037844387;
 constexpr double kStepSin30 = 0.49999999999999994;
 constexpr double kStepPageTarget = 1200;
 constexpr double kStepMinPageSide = 400;
+// A drawing spanning less than this many model units on both page axes is a single point.
+constexpr double kStepFlatExtent = 1e-9;
 // VERTEX_POINT and VECTOR chains longer than this (only a loop makes them so) resolve to
 // nothing.
 constexpr int kStepChainHops = 16;
@@ -180,9 +182,11 @@ struct StepFrame {
 double project_x(StepXyz p) { return (p.x - p.y) * kStepCos30; }
 double project_y(StepXyz p) { return (p.x + p.y) * kStepSin30 - p.z; }
 
-// The fitted page of the projected points. An axis on which the drawing is flat is padded
-// around the drawing's own position, so a line along the model z axis stays on the page;
-// only a page with nothing to draw takes the default 100 by 100 canvas.
+// The fitted page of the projected points: the drawing fills the page whatever its size in
+// model units, with a margin of a tenth of its larger extent. An axis on which the drawing
+// is flat takes no extent of its own, so a line along the model z axis stays on the page;
+// a drawing that is a single point is padded by half a unit, and only a page with nothing
+// to draw takes the default 100 by 100 canvas.
 StepFrame step_frame(const std::vector<StepXyz>& points) {
   StepFrame frame;
   double lo_x = 0, hi_x = 100, lo_y = 0, hi_y = 100;
@@ -195,15 +199,14 @@ StepFrame step_frame(const std::vector<StepXyz>& points) {
       lo_x = std::min(lo_x, project_x(p)), hi_x = std::max(hi_x, project_x(p));
       lo_y = std::min(lo_y, project_y(p)), hi_y = std::max(hi_y, project_y(p));
     }
-    if (!(hi_x > lo_x)) lo_x -= 0.5, hi_x += 0.5;
-    if (!(hi_y > lo_y)) lo_y -= 0.5, hi_y += 0.5;
+    if (!(std::max(hi_x - lo_x, hi_y - lo_y) > kStepFlatExtent)) lo_x -= 0.5, hi_x += 0.5, lo_y -= 0.5, hi_y += 0.5;
   }
-  const double extent_x = std::max(hi_x - lo_x, 1.0);
-  const double extent_y = std::max(hi_y - lo_y, 1.0);
-  frame.margin = std::max(0.1 * std::max(extent_x, extent_y), 20.0);
+  const double extent_x = hi_x - lo_x;
+  const double extent_y = hi_y - lo_y;
+  frame.margin = 0.1 * std::max(extent_x, extent_y);
   const double padded_x = extent_x + 2 * frame.margin;
   const double padded_y = extent_y + 2 * frame.margin;
-  frame.scale = std::clamp(kStepPageTarget / std::max(padded_x, padded_y), 0.01, 100.0);
+  frame.scale = kStepPageTarget / std::max(padded_x, padded_y);
   frame.width = std::max(frame.scale * padded_x, kStepMinPageSide);
   frame.height = std::max(frame.scale * padded_y, kStepMinPageSide);
   frame.min_x = lo_x;

@@ -54,24 +54,24 @@ TEST(GmshBinaryCursor, EndMarkerTakesLineBreaksOrTheMarkerItself) {
             "Gmsh binary $EndNodes section is missing its line break");
 }
 
-TEST(GmshAssembly, CellBudgetCountsDrawnEdgesOfSolidElements) {
-  // A hexahedron draws 12 edges: 416666 of them stay under 5000000 kept cells; one more
-  // crosses, and the table keeps an even sample of the edges (the renderer draws at most
+TEST(GmshAssembly, CellBudgetCountsDrawnFacesOfSolidElements) {
+  // A hexahedron draws its 6 faces: 833333 of them stay under 5000000 kept cells; one more
+  // crosses, and the table keeps an even sample of the faces (the renderer draws at most
   // two million of them).
   GmshElementList elements;
   const std::vector<std::uint64_t> hexahedron = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (int i = 0; i < 416666; ++i) elements.push_back(1, 12, hexahedron);
+  for (int i = 0; i < 833333; ++i) elements.push_back(1, 12, hexahedron);
   Result<MeshCells> cells = gmsh_elements_to_cells(elements, {});
   ASSERT_TRUE(cells);
-  EXPECT_EQ(cells->size(), 4999992u);
-  EXPECT_EQ(cells->pushed(), 4999992u);
+  EXPECT_EQ(cells->size(), 4999998u);
+  EXPECT_EQ(cells->pushed(), 4999998u);
   elements.push_back(1, 12, hexahedron);
   Result<MeshCells> over = gmsh_elements_to_cells(elements, {});
   ASSERT_TRUE(over);
   EXPECT_EQ(over->pushed(), 5000004u);
-  // Halved once at five million: every second edge, 2500002 of them.
+  // Halved once at five million: every second face, 2500002 of them, each of four corners.
   EXPECT_EQ(over->size(), 2500002u);
-  EXPECT_EQ(over->id_count(), 2 * over->size());
+  EXPECT_EQ(over->id_count(), 4 * over->size());
 }
 
 TEST(GmshAssembly, ElementScalarsFollowTheirTags) {

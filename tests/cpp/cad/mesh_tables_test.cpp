@@ -220,5 +220,38 @@ TEST(MeshCells, PastItsBudgetKeepsAnEvenSampleWithItsIdsAndScalars) {
   EXPECT_EQ(cells.pushed(), 1u);
 }
 
+// The faces of 3-D cells are flagged from the very first cell of a table on, and keep their
+// flags through appends (either side flagged or not) and the even sample past a budget.
+TEST(MeshCells, SolidFaceFlagsFollowTheirCells) {
+  const auto flags_of = [](const MeshCells& cells) {
+    std::vector<bool> out;
+    for (const MeshCellView cell : cells) out.push_back(cell.solid_face);
+    return out;
+  };
+  using F = std::vector<bool>;
+  MeshCells faces;
+  faces.push_back({1, 2, 3}, std::nullopt, true);
+  faces.push_back({1, 2}, std::nullopt);
+  faces.push_back({2, 3, 4}, std::nullopt, true);
+  EXPECT_TRUE(faces.has_solid_faces());
+  EXPECT_EQ(flags_of(faces), (F{true, false, true}));
+  MeshCells plain;
+  plain.push_back({5, 6}, std::nullopt);
+  EXPECT_FALSE(plain.has_solid_faces());
+  MeshCells a = plain;
+  a.append(faces);
+  a.append(plain);
+  EXPECT_EQ(flags_of(a), (F{false, true, false, true, false}));
+  MeshCells b = faces;
+  b.append(plain);
+  EXPECT_EQ(flags_of(b), (F{true, false, true, false}));
+  MeshCells sampled;
+  sampled.thin_past(2);
+  for (int i = 0; i < 4; ++i) sampled.push_back({1, 2, 3}, std::nullopt, i % 2 == 0);
+  EXPECT_EQ(flags_of(sampled), (F{true}));
+  sampled.clear();
+  EXPECT_FALSE(sampled.has_solid_faces());
+}
+
 }  // namespace
 }  // namespace lq

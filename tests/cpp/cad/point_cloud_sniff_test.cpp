@@ -48,7 +48,11 @@ const std::vector<test::SniffCase>& cases() {
 
       // PTX: two counts, four lines of three numbers, four lines of four.
       {"ptx", sniff_ptx, "2\n3\n" + kPtxTransforms + "1 2 3 0.5\n", true},
-      {"ptx", sniff_ptx, "\xEF\xBB\xBF" "2\r\n3\r\n" + kPtxTransforms, true},
+      {"ptx", sniff_ptx,
+       "\xEF\xBB\xBF"
+       "2\r\n3\r\n" +
+           kPtxTransforms,
+       true},
       {"ptx", sniff_ptx, "2\n0\n" + kPtxTransforms, false},
       {"ptx", sniff_ptx, "4294967296\n4294967296\n" + kPtxTransforms, false},
       {"ptx", sniff_ptx, "4294967296\n4294967295\n" + kPtxTransforms, true},
@@ -74,10 +78,13 @@ const std::vector<test::SniffCase>& cases() {
       {"xyz", sniff_xyz, "1 2 z\n1 2 3\n4 5 6\n", false},
       {"xyz", sniff_xyz, "1 2 3\n4 5 6\n\xC3", false},
 
-      // OpenFOAM fields: the header, internalField and a volume or surface field class.
-      {"openfoam", sniff_openfoam_field, kFoamHeader + "    class volVectorField;\n}\ninternalField uniform (0 0 0);", true},
-      {"openfoam", sniff_openfoam_field, kFoamHeader + "    class surfaceScalarField;\n}\ninternalField uniform 0;", true},
-      {"openfoam", sniff_openfoam_field, kFoamHeader + "    class volTensorField;\n}\ninternalField uniform 0;", false},
+      // OpenFOAM fields: the header, internalField and a field class of any value kind.
+      {"openfoam", sniff_openfoam_field, kFoamHeader + "    class volVectorField;\n}\ninternalField uniform (0 0 0);",
+       true},
+      {"openfoam", sniff_openfoam_field, kFoamHeader + "    class surfaceScalarField;\n}\ninternalField uniform 0;",
+       true},
+      {"openfoam", sniff_openfoam_field, kFoamHeader + "    class volTensorField;\n}\ninternalField uniform 0;", true},
+      {"openfoam", sniff_openfoam_field, kFoamHeader + "    class pointTensorField;\n}\nboundary {}", false},
       {"openfoam", sniff_openfoam_field, kFoamHeader + "    class volScalarField;\n}\nboundaryField {}", false},
       {"openfoam", sniff_openfoam_field, "foamfile\nclass volScalarField;\ninternalField uniform 0;", false},
   };

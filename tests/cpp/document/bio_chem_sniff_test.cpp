@@ -132,7 +132,10 @@ const std::vector<test::SniffCase>& cases() {
       // NEXUS.
       {"nexus", sniff_nexus, "\n#nexus\nbegin trees;\n", true},
       {"nexus", sniff_nexus, "#NEXU\n", false},
-      {"nexus", sniff_nexus, "[c]\n#NEXUS\n", false},
+      {"nexus", sniff_nexus, "[c]\n#NEXUS\n", true},  // comments before the header are skipped
+      {"nexus", sniff_nexus, "[a [nested] c] [d]#NEXUS\n", true},
+      {"nexus", sniff_nexus, "[unclosed\n#NEXUS\n", false},
+      {"nexus", sniff_nexus, "[c] BEGIN DATA;\n", false},
       {"nexus", sniff_nexus, "\xEF\xBB\xBF#NEXUS\n", true},
 
       // RINEX: the header label among the first 64 lines.

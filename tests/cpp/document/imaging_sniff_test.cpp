@@ -113,6 +113,13 @@ TEST(ImagingSniff, DicomFileMetaReader) {
     EXPECT_EQ(meta->transfer_syntax_uid, kExplicitLE);
     EXPECT_EQ(meta->data_set_offset, meta_with(kBasicTextSr, " " + kExplicitLE + " ").size());
   }
+  {
+    // Without (0002,0002) the class is left for the data set to name.
+    Result<DicomFileMeta> meta = read_dicom_file_meta(dicom_head({element(0x0002, 0x0010, "UI", kExplicitLE)}));
+    ASSERT_TRUE(meta.ok()) << meta.error().message;
+    EXPECT_EQ(meta->media_storage_sop_class_uid, "");
+    EXPECT_EQ(meta->transfer_syntax_uid, kExplicitLE);
+  }
   struct Failure {
     Bytes input;
     ErrorKind kind;
@@ -128,8 +135,6 @@ TEST(ImagingSniff, DicomFileMetaReader) {
       {exactly_132, ErrorKind::InvalidInput, "truncated explicit-VR DICOM element header"},
       {wrong_first, ErrorKind::InvalidInput, "DICOM File Meta Information must start with (0002,0000) UL"},
       {dicom_head({}), ErrorKind::InvalidInput, "DICOM Transfer Syntax UID (0002,0010) is missing"},
-      {dicom_head({element(0x0002, 0x0010, "UI", kExplicitLE)}), ErrorKind::InvalidInput,
-       "DICOM Media Storage SOP Class UID (0002,0002) is missing"},
       {dicom_head({element(0x0002, 0x0010, "UI", kExplicitLE + "\t")}), ErrorKind::InvalidInput,
        "DICOM Transfer Syntax UID is invalid"},
       {dicom_head({element(0x0002, 0x0010, "UI", std::string(65, '1'))}), ErrorKind::InvalidInput,

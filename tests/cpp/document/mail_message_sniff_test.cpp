@@ -55,7 +55,14 @@ TEST(MailSniffFeed, TableOfHeads) {
       {"<atom:feed xmlns:atom=\"x\"><atom:entry>", false},
       {"<rss><item", false},
       {"<rss><items>", false},
-      {"<!DOCTYPE rss><rss><channel>", false},
+      // RSS 0.91 carries its document type before the root.
+      {"<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" \"x.dtd\"><rss><channel>", true},
+      {"<!DOCTYPE html><html><channel>", false},
+      // RDF in the RDF syntax namespace is a feed only by an RSS namespace.
+      {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel>", false},
+      {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+       "xmlns=\"http://my.netscape.com/rdf/simple/0.9/\"><channel>",
+       true},
       {"<html><channel>", false},
       {"just text", false},
       {"<rss><channel></item>", true},  // faults after the root element are not read

@@ -63,6 +63,24 @@ TEST(MimeHeaders, EncodedWordsAndAddresses) {
   EXPECT_EQ(*list.groups[2].mailboxes[0].address, "z@x");
 }
 
+// A UTF-8 text cut into two encoded words at every byte reads whole, as B or Q words.
+TEST(MimeHeaders, EncodedWordsSplitInsideACharacterAreJoined) {
+  const std::string text = "доставлено Joél";
+  const auto q = [](std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto u = static_cast<unsigned char>(c);
+      out += {'=', kHex[u >> 4], kHex[u & 15]};
+    }
+    return out;
+  };
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    const std::string raw = "=?utf-8?q?" + q(text.substr(0, cut)) + "?=\r\n =?UTF-8?Q?" + q(text.substr(cut)) + "?=";
+    EXPECT_EQ(mime::decode_rfc2047_text(raw), text) << cut;
+  }
+}
+
 TEST(MimeHeaders, DatesKeepTheirZone) {
   const auto d = mime::parse_mail_date("Fri, 21 Nov 97 09:55:06 -0600 (CST)");
   ASSERT_TRUE(d.has_value());

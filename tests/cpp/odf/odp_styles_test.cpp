@@ -41,15 +41,21 @@ TEST(OdpStyleProps, TextAndGraphicSets) {
   const std::string none_tag =
       "<s:graphic-properties draw:fill=\"NONE\" draw:fill-color=\"#ff0000\" svg:stroke=\"none\"/>";
   const OdpStyleProps none = parse_odp_style_props(first_tag(none_tag), OdpPropertySet::Graphic);
-  ASSERT_TRUE(none.fill && none.stroke);
+  ASSERT_TRUE(none.fill && none.stroke_drawn);
   EXPECT_TRUE(std::holds_alternative<PaintNone>(*none.fill));
-  EXPECT_TRUE(std::holds_alternative<PaintNone>(none.stroke->paint));
+  EXPECT_FALSE(*none.stroke_drawn);
+  EXPECT_TRUE(std::holds_alternative<PaintNone>(odp_outline(none).paint));
 
   const std::string word_tag = "<s:graphic-properties draw:fill-color=\"red\" svg:stroke-color=\"#00ff00\"/>";
   const OdpStyleProps word = parse_odp_style_props(first_tag(word_tag), OdpPropertySet::Graphic);
   EXPECT_EQ(std::get<PaintSolid>(*word.fill).color, "#ffffff");
-  EXPECT_EQ(std::get<PaintSolid>(word.stroke->paint).color, "#00FF00");
-  EXPECT_EQ(word.stroke->width, 1);
+  EXPECT_EQ(word.stroke_color, "#00FF00");
+  EXPECT_FALSE(word.stroke_width);
+  // A colour without a width is the format's default hairline: one device pixel.
+  const Stroke outline = odp_outline(word);
+  EXPECT_EQ(std::get<PaintSolid>(outline.paint).color, "#00FF00");
+  EXPECT_EQ(outline.width, 1);
+  EXPECT_TRUE(outline.non_scaling);
 }
 
 TEST(OdpStyles, CyclicParentsResolveOnce) {
