@@ -11,6 +11,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 
 from pdf_builder import PdfBuilder  # noqa: E402
+from type1_font_builder import type1_font  # noqa: E402
 
 GOLDEN_PDF = pathlib.Path(__file__).parent / "golden" / "pdf"
 
@@ -87,8 +88,48 @@ def patterns():
     return pdf.build()
 
 
+# A form line labelled in an embedded subset of a well-known family, drawn in the subset's
+# own glyphs (block letters here), the text kept as the outline's label.
+SUBSET_GLYPHS = {
+    "T": [0, 600, "hsbw", 50, 600, "rmoveto", 500, "hlineto", 100, "vlineto", -500, "hlineto", "closepath",
+          200, -700, "rmoveto", 100, "hlineto", 600, "vlineto", -100, "hlineto", "closepath", "endchar"],
+    "A": [0, 600, "hsbw", 20, 0, "rmoveto", 280, 700, "rlineto", 280, -700, "rlineto", "closepath", "endchar"],
+    "X": [0, 600, "hsbw", 300, 0, "rmoveto", 250, 350, "rlineto", -250, 350, "rlineto", -250, -350, "rlineto",
+          "closepath", "endchar"],
+}
+
+
+def embedded_subset():
+    pdf = PdfBuilder()
+    program = type1_font("ABCDEF+Helvetica-Bold", SUBSET_GLYPHS, {65: "A", 84: "T", 88: "X"})
+    hex_text = program.hex()
+    lines = "\n".join(hex_text[i:i + 64] for i in range(0, len(hex_text), 64))
+    program_ref = pdf.stream(lines.encode() + b">", filters="/ASCIIHexDecode")
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /ABCDEF+Helvetica-Bold /Flags 262176 "
+                         f"/FontFile {program_ref} 0 R >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold /FirstChar 65 /LastChar 88 "
+                   f"/Widths [{' '.join(['600'] * 24)}] /FontDescriptor {descriptor} 0 R >>")
+    pdf.page(b"0 0 0 RG 0.5 w 20 40 m 180 40 l S BT /F1 18 Tf 20 45 Td (TAX) Tj ET 0 0 1 rg BT 100 45 Td (AT) Tj ET",
+             media_box=(0, 0, 200, 100), resources=f"<< /Font << /F1 {font} 0 R >> >>")
+    return pdf.build()
+
+
+# A heading in a font the file does not embed, set in clip mode over an axial shading: it
+# clips to the built-in face's bold.
+def bold_clip_heading():
+    pdf = PdfBuilder()
+    shading = pdf.add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 120 0] /Function "
+                      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >> >>")
+    font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>")
+    pdf.page(b"q BT /F1 40 Tf 7 Tr 20 35 Td (Fig) Tj ET /Sh0 sh Q", media_box=(0, 0, 140, 80),
+             resources=f"<< /Font << /F1 {font} 0 R >> /Shading << /Sh0 {shading} 0 R >> >>")
+    return pdf.build()
+
+
 CASES = {"paths_and_clips.pdf": paths_and_clips, "rotated_user_unit.pdf": rotated_user_unit}
 CASES["patterns.pdf"] = patterns
+CASES["embedded_subset.pdf"] = embedded_subset
+CASES["bold_clip_heading.pdf"] = bold_clip_heading
 
 
 def main():

@@ -41,6 +41,11 @@ constexpr double kMinDotSep = 0.02;
 constexpr double kMaxDotInches = 100;
 constexpr double kDotPointSide = 3.6;
 constexpr double kMinDotPointSide = 1;
+// A node's least size (0.75 by 0.5 inch; a circle 0.5 inch across), and the margin round
+// the drawing, in points.
+constexpr double kDotNodeWidth = 54;
+constexpr double kDotNodeHeight = 36;
+constexpr double kDotMargin = 12;
 
 // Clusters beyond this many are read as plain subgraphs.
 constexpr std::size_t kMaxDotClusters = 100000;
@@ -56,6 +61,7 @@ struct NodeRecord {
   std::optional<std::string> peripheries;
   std::optional<std::string> width;
   std::optional<std::string> height;
+  std::optional<std::string> fixedsize;
   std::uint32_t cluster = kNoGraphCluster;
 };
 
@@ -356,6 +362,7 @@ class DotReader {
       node.peripheries.reset();
       node.width.reset();
       node.height.reset();
+      node.fixedsize.reset();
     }
     if (const auto it = attrs.find("label"); it != attrs.end()) node.label = it->second;
     if (const auto it = attrs.find("shape"); it != attrs.end()) node.shape = it->second;
@@ -365,6 +372,7 @@ class DotReader {
     if (const auto it = attrs.find("peripheries"); it != attrs.end()) node.peripheries = it->second;
     if (const auto it = attrs.find("width"); it != attrs.end()) node.width = it->second;
     if (const auto it = attrs.find("height"); it != attrs.end()) node.height = it->second;
+    if (const auto it = attrs.find("fixedsize"); it != attrs.end()) node.fixedsize = it->second;
   }
 
   static void apply_edge_attrs(EdgeLook& look, const Attrs& attrs) {
@@ -415,6 +423,10 @@ class DotReader {
         if (equals_ascii_ci(value, "TB")) rank_direction_ = GraphRankDirection::TopToBottom;
       }
       if (key == "size") page_limit_ = page_limit_of(value);
+      // Landscape: "rotate=90", "landscape=true" or "orientation" landscape (or just "l").
+      if (key == "rotate") landscape_ = trim_ascii_white_space(value) == "90";
+      if (key == "landscape") landscape_ = parse_bool_text(value);
+      if (key == "orientation") landscape_ = !value.empty() && (value[0] == 'l' || value[0] == 'L');
       if (key == "nodesep") node_gap_ = inches_of(value, kMinDotSep);
       if (key == "ranksep") layer_gap_ = inches_of(value, kMinDotSep);
       return;
@@ -634,13 +646,23 @@ class DotReader {
       out.cluster = node.cluster;
       out.min_width = node.width ? inches_of(*node.width, 0) : std::nullopt;
       out.min_height = node.height ? inches_of(*node.height, 0) : std::nullopt;
+      const bool round = node.shape && (*node.shape == "circle" || *node.shape == "doublecircle");
+      // "fixedsize" true (or "shape"): the size asked for, whatever the label needs.
+      out.fixed_size = node.fixedsize && (*node.fixedsize == "true" || *node.fixedsize == "shape");
+      if (round) {
+        // A circle is as wide as it is tall: the larger side asked for.
+        const double side = std::max(out.min_width.value_or(0), out.min_height.value_or(0));
+        out.min_width = out.min_height = side > 0 ? side : kDotNodeHeight;
+      }
+      if (out.fixed_size && !out.min_width) out.min_width = kDotNodeWidth;
+      if (out.fixed_size && !out.min_height) out.min_height = kDotNodeHeight;
       if (node.shape && *node.shape == "point") {
         // A small filled dot without its label: as wide as the smaller side asked for.
         double side = kDotPointSide;
-        if (out.min_width && out.min_height) {
+        if (node.width && node.height) {
           side = std::min(*out.min_width, *out.min_height);
-        } else if (out.min_width || out.min_height) {
-          side = out.min_width ? *out.min_width : *out.min_height;
+        } else if (node.width || node.height) {
+          side = node.width ? *out.min_width : *out.min_height;
         }
         out.label.clear();
         out.min_width = out.min_height = std::max(side, kMinDotPointSide);
@@ -660,6 +682,10 @@ class DotReader {
     graph.page_limit = page_limit_;
     graph.node_gap = node_gap_;
     graph.layer_gap = layer_gap_;
+    // A page without a node keeps the fixed look's empty page.
+    if (!graph.nodes.empty()) graph.margin = kDotMargin;
+    graph.least_node_size = {kDotNodeWidth, kDotNodeHeight};
+    graph.landscape = landscape_;
     graph.clusters.reserve(clusters_.size());
     for (ClusterRecord& record : clusters_) {
       GraphCluster cluster;
@@ -691,6 +717,7 @@ class DotReader {
   std::optional<GraphPageLimit> page_limit_;
   std::optional<double> node_gap_;
   std::optional<double> layer_gap_;
+  bool landscape_ = false;
   struct ClusterRecord {
     std::uint32_t parent = kNoGraphCluster;
     std::optional<std::string> label;

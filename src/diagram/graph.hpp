@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -63,6 +64,8 @@ struct GraphNode {
   // look. A side not asked for keeps the fixed look's.
   std::optional<double> min_width = std::nullopt;
   std::optional<double> min_height = std::nullopt;
+  // The box is exactly the size asked for, however long its label (DOT `fixedsize`).
+  bool fixed_size = false;
 };
 
 // What an edge end is drawn with: `Default` is an arrowhead at the target of a directed
@@ -130,6 +133,15 @@ struct Graph {
   // neighbouring nodes of a layer and between layers. Absent ones take the fixed look's.
   std::optional<double> node_gap;
   std::optional<double> layer_gap;
+  // The margin round the drawing the reader asks for, in points: the page is then as large
+  // as the drawing and its margins, without the fixed look's 40-point margins and
+  // 300-point least width.
+  std::optional<double> margin;
+  // The least size of a node box that asks for none, in place of the fixed look's 130 x 46.
+  std::optional<std::pair<double, double>> least_node_size;
+  // The drawing is turned a quarter anticlockwise onto a page of swapped sides (DOT
+  // landscape).
+  bool landscape = false;
 };
 
 // Caps of one graph, checked by the renderer and by the readers as they build: without

@@ -198,6 +198,8 @@ class LabelSpace {
   void add(const Rect& r) {
     const auto id = static_cast<std::uint32_t>(rects_.size());
     rects_.push_back(r);
+    right_ = std::max(right_, r.x1);
+    bottom_ = std::max(bottom_, r.y1);
     for_cells(r, [&](std::uint64_t cell) {
       cells_[cell].push_back(id);
       return true;
@@ -216,7 +218,13 @@ class LabelSpace {
     });
   }
 
+  // The right and bottom edges of the labels placed so far.
+  double right() const { return right_; }
+  double bottom() const { return bottom_; }
+
  private:
+  double right_ = 0;
+  double bottom_ = 0;
   static constexpr double kCell = 64;
   // A rectangle over more cells than this (a label of many thousand characters) is not
   // indexed and never counts as taken, so that one huge label cannot fill the index.
@@ -424,6 +432,18 @@ TextNode place_edge_label(const diagram::GraphLayout& layout, const diagram::Edg
 
 namespace {
 
+// Turns the drawing a quarter anticlockwise: its top goes to the left, its left to the
+// bottom, on a page of swapped sides; the drawing goes into one group under the turn.
+void turn_to_landscape(Page& page) {
+  GroupNode group;
+  group.id = "graph-landscape";
+  group.transform = {0, -1, 1, 0, 0, page.width};
+  group.nodes = std::move(page.nodes);
+  page.nodes.clear();
+  page.nodes.emplace_back(std::move(group));
+  std::swap(page.width, page.height);
+}
+
 // Scales the drawing into the graph's page limit: down when it is larger, up with `fill`
 // when it is smaller; the drawing goes into one group under the scale. The scale is kept
 // within 1/100 and 100 so that a page never shrinks to nothing.
@@ -485,11 +505,20 @@ Result<Page> render_graph_diagram(const Graph& graph) {
     const std::string color = edge.color.value_or(std::string(kEdgeColor));
     Stroke line = diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round);
     if (edge.dashed) line.dash_array = {6, 4};
-    page.nodes.emplace_back(diagram::path_node(route_path(layout, route), PaintNone{}, std::move(line)));
     GraphEdgeMark head = edge.head;
     if (head == GraphEdgeMark::Default) {
       head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
     }
+    std::string d = route_path(layout, route);
+    if (head == GraphEdgeMark::None) {
+      // Without a mark at the target the line itself goes on to touch it.
+      const auto tip = layout.to_page(route.tip.o, route.tip.r);
+      PathText rest;
+      rest.cmd('L');
+      rest.pt(tip.x, tip.y);
+      d += " " + rest.take();
+    }
+    page.nodes.emplace_back(diagram::path_node(std::move(d), PaintNone{}, std::move(line)));
     draw_edge_mark(page, layout, head, route.tip, route.along, color);
     if (edge.tail != GraphEdgeMark::Default && edge.tail != GraphEdgeMark::None) {
       const auto [start, back] = route_start(route);
@@ -497,6 +526,11 @@ Result<Page> render_graph_diagram(const Graph& graph) {
     }
     if (edge.label)
       page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lanes[e], kEdgeLabelColor, space));
+  }
+  if (graph.margin) {
+    // A page sized to its drawing holds the edge labels beside it too.
+    page.width = std::max(page.width, space.right() + *graph.margin);
+    page.height = std::max(page.height, space.bottom() + *graph.margin);
   }
 
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
@@ -543,6 +577,7 @@ Result<Page> render_graph_diagram(const Graph& graph) {
       y += diagram::kNodeLineHeight;
     }
   }
+  if (graph.landscape) turn_to_landscape(page);
   if (graph.page_limit) fit_page_limit(page, *graph.page_limit);
   return page;
 }

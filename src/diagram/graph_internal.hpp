@@ -130,6 +130,7 @@ struct GraphLayout {
   double o_extent = 0;
   double r_extent = 0;
   double offset_x = 0;  // added to every page x (centring on a page at its minimum width)
+  double margin = kSideMargin;  // round the drawing on every side
   double width = 0;
   double height = 0;
 

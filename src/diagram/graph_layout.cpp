@@ -105,24 +105,26 @@ double class_box_height(const GraphNode& node) {
 
 namespace {
 
-// The size of a node's box on the page: 130 x 46, or wider when the label needs it (the
-// inner width of a diamond or an ellipse at the label's height is less than the box's).
+// The size of a node's box on the page: 130 x 46 (or the least size the reader gives), or
+// wider when the label needs it (the inner width of a diamond or an ellipse at the label's
+// height is less than the box's).
 // Left to right, a circle that holds its label is as wide as it is, so that edges meet it.
-std::pair<double, double> node_size(const GraphNode& node, bool sideways) {
+std::pair<double, double> node_size(const GraphNode& node, bool sideways, std::pair<double, double> least) {
+  const auto [least_width, least_height] = least;
   const std::size_t lines = label_line_count(node.label);
   const double text = lines > 1 ? widest_label_line(node.label, kNodeFontSize) : label_width(node.label, kNodeFontSize);
   if ((node.min_width || node.min_height) && node.compartments.empty()) {
     // A size the reader asked for, grown to hold the label with snug margins.
     double width = 0, height = 0;
-    if (!node.label.empty()) {
+    if (!node.label.empty() && !node.fixed_size) {
       const double across = node.shape == GraphNodeShape::Diamond  ? 1.4
                             : node.shape == GraphNodeShape::Circle ? 1.1
                                                                    : 1.0;
       width = across * text + 2 * kSnugPaddingX;
       height = static_cast<double>(lines) * kNodeLineHeight + 2 * kSnugPaddingY;
     }
-    return {std::ceil(std::max(node.min_width.value_or(kBoxWidth), width)),
-            std::ceil(std::max(node.min_height.value_or(kBoxHeight), height))};
+    return {std::ceil(std::max(node.min_width.value_or(least_width), width)),
+            std::ceil(std::max(node.min_height.value_or(least_height), height))};
   }
   if (lines > 1 && node.compartments.empty()) {
     // A label of several lines: as tall as its lines need, as wide as its widest.
@@ -130,9 +132,9 @@ std::pair<double, double> node_size(const GraphNode& node, bool sideways) {
     if (node.shape == GraphNodeShape::Diamond) width = 1.4 * text + 2 * kLabelPadding;
     if (node.shape == GraphNodeShape::Circle) width = 1.1 * text + 2 * kLabelPadding;
     const double height = static_cast<double>(lines) * kNodeLineHeight + 2 * kLabelPadding;
-    return {std::max(kBoxWidth, std::ceil(width)), std::max(kBoxHeight, std::ceil(height))};
+    return {std::max(least_width, std::ceil(width)), std::max(least_height, std::ceil(height))};
   }
-  if (sideways && node.shape == GraphNodeShape::Circle && text + 8 <= kBoxHeight) return {kBoxHeight, kBoxHeight};
+  if (sideways && node.shape == GraphNodeShape::Circle && text + 8 <= least_height) return {least_height, least_height};
   double width = text + 2 * kLabelPadding;
   if (node.shape == GraphNodeShape::Diamond) width = 1.4 * text + 2 * kLabelPadding;
   if (node.shape == GraphNodeShape::Circle) width = 1.1 * text + 2 * kLabelPadding;
@@ -142,9 +144,9 @@ std::pair<double, double> node_size(const GraphNode& node, bool sideways) {
       for (const std::string& line : lines)
         width = std::max(width, label_width(line, kMemberFontSize) + 2 * kLabelPadding);
     }
-    return {std::max(kBoxWidth, std::ceil(width)), std::max(kBoxHeight, class_box_height(node))};
+    return {std::max(least_width, std::ceil(width)), std::max(least_height, class_box_height(node))};
   }
-  return {std::max(kBoxWidth, std::ceil(width)), kBoxHeight};
+  return {std::max(least_width, std::ceil(width)), least_height};
 }
 
 // Pool-adjacent-violators: positions as close to `want` as possible (least squares with the
@@ -390,7 +392,8 @@ class Layouter {
     sizes_.assign(n, {0, 0});
     for (std::uint32_t k = 0; k < layers_.size(); ++k) {
       for (const std::uint32_t c : layers_[k]) {
-        sizes_[c] = node_size(graph_.nodes[c], sideways());
+        sizes_[c] =
+            node_size(graph_.nodes[c], sideways(), graph_.least_node_size.value_or(std::pair(kBoxWidth, kBoxHeight)));
         const double extent = sideways() ? sizes_[c].second : sizes_[c].first;
         item_of_node_[c] = add_item(k, {c, kNoNode, node_cluster_[c], extent});
       }
@@ -859,7 +862,7 @@ class Layouter {
     const double step_near = kClusterPadding + (label_near ? kClusterLabelRoom : 0);
     const double step_far = kClusterPadding + (label_far ? kClusterLabelRoom : 0);
     const double default_thickness = sideways() ? kBoxWidth : kBoxHeight;
-    double r = kTop;
+    double r = graph_.margin.value_or(kTop);
     band_r_.resize(rows_.size());
     for (std::size_t b = 0; b < rows_.size(); ++b) {
       r += before[b] * step_near;
@@ -900,13 +903,15 @@ class Layouter {
       low = std::min(low, f.box.x);
       high = std::max(high, f.box.x + f.box.w);
     }
-    const double shift = kSideMargin - low;
-    layout_.o_extent = any ? high - low + 2 * kSideMargin : 2 * kSideMargin;
-    layout_.r_extent = r_end_ + kBottomMargin;
+    const double margin = graph_.margin.value_or(kSideMargin);
+    layout_.margin = margin;
+    const double shift = margin - low;
+    layout_.o_extent = any ? high - low + 2 * margin : 2 * margin;
+    layout_.r_extent = r_end_ + graph_.margin.value_or(kBottomMargin);
     const bool side = sideways();
     layout_.width = side ? layout_.r_extent : layout_.o_extent;
     layout_.height = side ? layout_.o_extent : layout_.r_extent;
-    if (layout_.width < kMinPageWidth) {
+    if (!graph_.margin && layout_.width < kMinPageWidth) {
       layout_.offset_x = (kMinPageWidth - layout_.width) / 2;
       layout_.width = kMinPageWidth;
     }

@@ -178,7 +178,7 @@ EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_
     const std::uint32_t first = down ? ks + 1 : ks - 1;
     const std::uint32_t last = down ? kt - 1 : kt + 1;
     if (count > layout.max_crossed) {
-      const double side = (so + eo) / 2 < layout.o_extent / 2 ? kSideMargin / 2 : layout.o_extent - kSideMargin / 2;
+      const double side = (so + eo) / 2 < layout.o_extent / 2 ? layout.margin / 2 : layout.o_extent - layout.margin / 2;
       path.s_curve(side, near(first));
       path.line(side, far(last));
     } else {

@@ -727,7 +727,7 @@ static ParsedNode parse_mermaid_node_text(std::string_view text) {
 
 Result<Graph> parse_mermaid_flowchart(std::string_view text) {
   const MermaidHead head = read_mermaid_head(text);
-  if (head.kind == MermaidKind::Undrawn) return undrawn_mermaid_kind_error(head.word);
+  if (head.kind == MermaidKind::Undrawn || head.kind == MermaidKind::Pie) return undrawn_mermaid_kind_error(head.word);
   if (head.kind == MermaidKind::Mindmap) return read_mermaid_mindmap(text, head.body_offset);
   const bool class_mode = head.kind == MermaidKind::Class;
   FlowchartBuilder builder(class_mode);

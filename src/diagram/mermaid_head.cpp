@@ -17,10 +17,10 @@ using diagram::trim;
 // gives boxes of raw source text, so they are refused by name instead. Every "-beta" kind
 // is refused as well.
 constexpr std::string_view kUndrawnKinds[] = {
-    "pie",       "gantt",       "erDiagram",   "journey",     "gitGraph",      "C4Context",
-    "C4Container", "C4Component", "C4Dynamic", "C4Deployment", "sankey",       "xychart",
-    "timeline",  "quadrantChart", "requirementDiagram", "block", "architecture", "kanban",
-    "packet",    "radar",       "treemap",     "zenuml",      "info",          "eventmodeling",
+    "gantt",     "erDiagram",     "journey", "gitGraph", "C4Context", "C4Container",   "C4Component",
+    "C4Dynamic", "C4Deployment",  "sankey",  "xychart",  "timeline",  "quadrantChart", "requirementDiagram",
+    "block",     "architecture",  "kanban",  "packet",   "radar",     "treemap",       "zenuml",
+    "info",      "eventmodeling",
 };
 
 bool kind_char(char c) {
@@ -33,6 +33,7 @@ MermaidKind kind_of_word(std::string_view word) {
   if (word == "classDiagram" || word == "classDiagram-v2") return MermaidKind::Class;
   if (word == "mindmap") return MermaidKind::Mindmap;
   if (word == "sequenceDiagram") return MermaidKind::Sequence;
+  if (word == "pie") return MermaidKind::Pie;
   if (word.ends_with("-beta")) return MermaidKind::Undrawn;
   for (std::string_view undrawn : kUndrawnKinds) {
     if (word == undrawn) return MermaidKind::Undrawn;

@@ -16,6 +16,7 @@ enum class MermaidKind {
   Class,      // classDiagram: members go into their class box
   Mindmap,    // nodes nested by indentation
   Sequence,   // sequenceDiagram behind front matter or comments
+  Pie,        // pie: slices by value
   Undrawn,    // a kind nothing here draws: refused by name
 };
 
@@ -27,6 +28,10 @@ struct MermaidHead {
 
 // Reads the kind of a Mermaid text. Nothing fails.
 MermaidHead read_mermaid_head(std::string_view text);
+
+// The page of a Mermaid pie chart whose head line starts at `body_offset`: the slices
+// clockwise from the top, their shares and a legend. LimitExceeded past 1000 slices.
+Result<Page> render_mermaid_pie(std::string_view text, std::size_t body_offset);
 
 // Unsupported "Mermaid {word} diagrams are not supported".
 ConvertError undrawn_mermaid_kind_error(std::string_view word);

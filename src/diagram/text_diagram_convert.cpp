@@ -111,9 +111,14 @@ Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
     }
     case TextDiagramParser::MermaidFlowchart: {
       // A sequence diagram behind front matter or comments, in a file named .mmd.
-      if (read_mermaid_head(text).kind == MermaidKind::Sequence) {
+      const MermaidHead head = read_mermaid_head(text);
+      if (head.kind == MermaidKind::Sequence) {
         LQ_ASSIGN_OR_RETURN(const SequenceDiagram diagram, parse_mermaid_sequence(text));
         return render_sequence_diagram(diagram);
+      }
+      if (head.kind == MermaidKind::Pie) {
+        const std::size_t start = static_cast<std::size_t>(head.word.data() - text.data());
+        return render_mermaid_pie(text, start);
       }
       LQ_ASSIGN_OR_RETURN(const Graph graph, parse_mermaid_flowchart(text));
       return render_graph_diagram(graph);

@@ -632,9 +632,9 @@ struct PdfTextOutline {
   std::optional<std::string> failure;
 };
 // Emits non-empty outline path data of the current string: the pending text clip for modes
-// 4 to 7, the path node (not for mode 7), the explicit-outline warning, then the advance.
+// 4 to 7, the path node (not for mode 7), then the advance.
 void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
-                           const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
+                           const std::optional<std::string>& clip_id, std::string_view bytes,
                            std::string_view decoded_text);
 
 // type3_glyphs.cpp: Type3 glyph procedures that show Type3 text again nest at most this

@@ -1,11 +1,14 @@
 #include "svg/text_writers.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "base/text_utf8.hpp"
 #include "svg/geometry/svg_transform.hpp"
+#include "svg/reader/svg_geometry.hpp"
 #include "svg/svg_metadata.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
@@ -155,9 +158,105 @@ Status check_svg_utf8(std::string_view svg) {
   return {};
 }
 
+namespace {
+
+struct Box {
+  double x0, y0, x1, y1;
+  bool contains(double x, double y, double slack) const {
+    return x >= x0 - slack && x <= x1 + slack && y >= y0 - slack && y <= y1 + slack;
+  }
+  double area() const { return (x1 - x0) * (y1 - y0); }
+};
+
+Box bounds_of(const std::vector<std::pair<double, double>>& points) {
+  Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const auto& [x, y] : points) {
+    b.x0 = std::min(b.x0, x);
+    b.y0 = std::min(b.y0, y);
+    b.x1 = std::max(b.x1, x);
+    b.y1 = std::max(b.y1, y);
+  }
+  return b;
+}
+
+// How far a connector's end may stand from the shape it reaches (the gap a graph drawing
+// leaves for an arrowhead, and a little more).
+constexpr double kEndSlack = 8;
+// An arrowhead: a small filled shape of at most this many points and this side.
+constexpr std::size_t kArrowheadPoints = 5;
+constexpr double kArrowheadSide = 16;
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> svg_text_connections(std::string_view svg,
+                                                                      const std::vector<SvgTextItem>& items) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (items.size() < 2) return out;
+  Result<SvgGeometry> read = read_svg_geometry(svg);
+  if (!read) return out;
+  const SvgGeometry& geometry = *read;
+  // The shapes that may hold a text, the lines that may join two, and the arrowheads.
+  std::vector<Box> shapes;
+  std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> lines;
+  std::vector<Box> heads;
+  for (const SvgEntity& entity : geometry.entities) {
+    if (const auto* r = std::get_if<SvgRect>(&entity)) {
+      if (r->width > 0 && r->height > 0 && (r->width < geometry.width || r->height < geometry.height)) {
+        shapes.push_back({r->x, r->y, r->x + r->width, r->y + r->height});
+      }
+    } else if (const auto* c = std::get_if<SvgCircle>(&entity)) {
+      if (c->r > 0) shapes.push_back({c->cx - c->r, c->cy - c->r, c->cx + c->r, c->cy + c->r});
+    } else if (const auto* l = std::get_if<SvgLine>(&entity)) {
+      if (l->stroke) lines.push_back({{l->x1, l->y1}, {l->x2, l->y2}});
+    } else if (const auto* p = std::get_if<SvgPolyline>(&entity)) {
+      const Box b = bounds_of(p->points);
+      const bool small = b.x1 - b.x0 <= kArrowheadSide && b.y1 - b.y0 <= kArrowheadSide;
+      if (p->fill && small && p->points.size() <= kArrowheadPoints + 1) {
+        heads.push_back(b);
+      } else if (p->closed || p->fill) {
+        if (b.x1 > b.x0 && b.y1 > b.y0) shapes.push_back(b);
+      } else if (p->stroke && p->points.size() >= 2) {
+        lines.push_back({p->points.front(), p->points.back()});
+      }
+    }
+  }
+  // Each text's shape: the smallest that holds the text's place.
+  std::vector<std::optional<Box>> box_of(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (const Box& b : shapes) {
+      if (b.contains(items[i].x, items[i].y, 0) && (!box_of[i] || b.area() < box_of[i]->area())) box_of[i] = b;
+    }
+  }
+  // The text whose shape an end reaches; none when no shape or more than one is as near.
+  auto text_at = [&](double x, double y) -> std::optional<std::size_t> {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!box_of[i] || !box_of[i]->contains(x, y, kEndSlack)) continue;
+      if (!found || box_of[i]->area() < box_of[*found]->area()) found = i;
+    }
+    return found;
+  };
+  auto has_head = [&](double x, double y) {
+    return std::any_of(heads.begin(), heads.end(), [&](const Box& h) { return h.contains(x, y, kEndSlack / 2); });
+  };
+  for (const auto& [start, end] : lines) {
+    const std::optional<std::size_t> a = text_at(start.first, start.second);
+    const std::optional<std::size_t> b = text_at(end.first, end.second);
+    if (!a || !b || *a == *b || box_of[*a]->area() == 0) continue;
+    // The arrowhead gives the direction; without one at either end the line runs as drawn.
+    const bool reversed = has_head(start.first, start.second) && !has_head(end.first, end.second);
+    const std::pair<std::size_t, std::size_t> edge = reversed ? std::pair{*b, *a} : std::pair{*a, *b};
+    if (std::find(out.begin(), out.end(), edge) == out.end()) out.push_back(edge);
+  }
+  return out;
+}
+
 Result<std::string> svg_to_dot(std::string_view svg) {
   LQ_TRY(check_svg_utf8(svg));
-  const std::vector<std::string> labels = collect_svg_text_labels(svg);
+  const std::vector<SvgTextItem> items = collect_svg_text_items(svg);
+  std::vector<std::string> labels;
+  for (const SvgTextItem& item : items) labels.push_back(item.text);
   if (labels.empty()) return std::string("digraph G {\n}\n");
   std::string out = "digraph G {\n  node [shape=box, style=rounded];\n";
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -170,8 +269,8 @@ Result<std::string> svg_to_dot(std::string_view svg) {
     }
     out += "\"];\n";
   }
-  for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
-    out += "  n" + std::to_string(i) + " -> n" + std::to_string(i + 1) + ";\n";
+  for (const auto& [from, to] : svg_text_connections(svg, items)) {
+    out += "  n" + std::to_string(from) + " -> n" + std::to_string(to) + ";\n";
   }
   out += "}\n";
   return out;
@@ -192,7 +291,9 @@ std::string one_line(std::string_view label) {
 
 Result<std::string> svg_to_mermaid_statements(std::string_view svg, std::string_view ids) {
   LQ_TRY(check_svg_utf8(svg));
-  const std::vector<std::string> labels = collect_svg_text_labels(svg);
+  const std::vector<SvgTextItem> items = collect_svg_text_items(svg);
+  std::vector<std::string> labels;
+  for (const SvgTextItem& item : items) labels.push_back(item.text);
   std::string out;
   const auto id = [&](std::size_t i) { return std::string(ids) + "n" + std::to_string(i); };
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -211,13 +312,15 @@ Result<std::string> svg_to_mermaid_statements(std::string_view svg, std::string_
     }
     out += "\"]\n";
   }
-  for (std::size_t i = 0; i + 1 < labels.size(); ++i) out += "  " + id(i) + " --> " + id(i + 1) + "\n";
+  for (const auto& [from, to] : svg_text_connections(svg, items)) out += "  " + id(from) + " --> " + id(to) + "\n";
   return out;
 }
 
 Result<std::string> svg_to_plantuml(std::string_view svg) {
   LQ_TRY(check_svg_utf8(svg));
-  const std::vector<std::string> labels = collect_svg_text_labels(svg);
+  const std::vector<SvgTextItem> items = collect_svg_text_items(svg);
+  std::vector<std::string> labels;
+  for (const SvgTextItem& item : items) labels.push_back(item.text);
   std::string out = "@startuml\n";
   for (std::size_t i = 0; i < labels.size(); ++i) {
     out += "rectangle \"";
@@ -231,8 +334,8 @@ Result<std::string> svg_to_plantuml(std::string_view svg) {
     }
     out += "\" as n" + std::to_string(i) + "\n";
   }
-  for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
-    out += "n" + std::to_string(i) + " --> n" + std::to_string(i + 1) + "\n";
+  for (const auto& [from, to] : svg_text_connections(svg, items)) {
+    out += "n" + std::to_string(from) + " --> n" + std::to_string(to) + "\n";
   }
   out += "@enduml\n";
   return out;

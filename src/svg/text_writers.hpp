@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -30,6 +31,13 @@ struct SvgTextItem {
 // content then adds nothing more. An outlined text stands where its own transform, or that
 // of its first child with one, puts its origin. Reading ends quietly at the first XML fault.
 std::vector<SvgTextItem> collect_svg_text_items(std::string_view svg);
+
+// The pairs of texts (indices into `items`) that a drawn line joins: a line or an open
+// stroked path whose two ends reach the shapes (rectangles, circles, closed or filled paths)
+// that hold two different texts, from the shape at its start to the one at its end, or the
+// other way when only the start has an arrowhead. Text order alone joins nothing.
+std::vector<std::pair<std::size_t, std::size_t>> svg_text_connections(std::string_view svg,
+                                                                      const std::vector<SvgTextItem>& items);
 
 // The texts of collect_svg_text_items without their places.
 std::vector<std::string> collect_svg_text_labels(std::string_view svg);

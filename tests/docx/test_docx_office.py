@@ -401,6 +401,91 @@ def test_highlight_is_a_box_behind_its_run(tmp_path):
     assert right[2] == pytest.approx(612 - 72)
 
 
+# ---- underline, strikethrough and capitals -----------------------------------------------------
+
+
+def decoration_lines(page):
+    """(y, x from, x to, stroke, width, dashed) of every decoration line, top to bottom."""
+    found = []
+    for path in by_kind(page, "text-decoration"):
+        _, x, y, _, x2 = path.get("d").split()
+        found.append((float(y), float(x), float(x2), path.get("stroke"), float(path.get("stroke-width")),
+                      path.get("stroke-dasharray") is not None))
+    return sorted(found)
+
+
+@pytest.mark.parametrize("rpr, under, through, dashed", [
+    ('<w:u w:val="single"/>', 1, 0, False),
+    ('<w:u/>', 1, 0, False),
+    ('<w:u w:val="double"/>', 2, 0, False),
+    ('<w:u w:val="dotted"/>', 1, 0, True),
+    ('<w:u w:val="dash"/>', 1, 0, True),
+    ('<w:u w:val="thick"/>', 1, 0, False),
+    ('<w:strike/>', 0, 1, False),
+    ('<w:dstrike/>', 0, 2, False),
+    ('<w:u w:val="single"/><w:strike/>', 1, 1, False),
+    ('<w:u w:val="none"/>', 0, 0, False),
+    ('<w:strike w:val="0"/>', 0, 0, False),
+])
+def test_underline_and_strikethrough_are_lines_in_the_run_colour(tmp_path, rpr, under, through, dashed):
+    body = ('<w:p><w:r><w:t xml:space="preserve">plain </w:t></w:r><w:r><w:rPr>' + rpr +
+            '<w:color w:val="C00000"/><w:sz w:val="24"/></w:rPr><w:t>marked</w:t></w:r>'
+            '<w:r><w:t xml:space="preserve"> tail</w:t></w:r></w:p>')
+    _, pages = convert(tmp_path, package(body))
+    lines = by_text(pages[0])
+    line = lines["plain marked tail"]
+    found = decoration_lines(pages[0])
+    assert len(found) == under + through
+    baseline = line[2]
+    assert sum(1 for f in found if f[0] > baseline) == under
+    assert sum(1 for f in found if f[0] < baseline - 2) == through
+    for y, x, x2, stroke, width, is_dashed in found:
+        # Under "marked" only, after "plain " and before " tail".
+        assert line[1] + 15 < x < x2 < line[1] + 80
+        assert stroke == "#C00000" and is_dashed == dashed
+    if rpr == '<w:u w:val="thick"/>':
+        assert found[0][4] > 1
+    assert not any(c in "".join(lines) for c in "\ue005\ue006")
+
+
+def test_a_decorated_run_that_wraps_is_decorated_on_both_lines(tmp_path):
+    words = " ".join(["struck"] * 40)
+    body = f'<w:p><w:r><w:rPr><w:strike/></w:rPr><w:t>{words}</w:t></w:r></w:p>'
+    _, pages = convert(tmp_path, package(body))
+    rows = sorted({t[2] for t in texts(pages[0])})
+    assert len(rows) >= 2
+    lines = decoration_lines(pages[0])
+    assert len(lines) == len(rows)
+
+
+def test_underline_from_a_character_style(tmp_path):
+    styles = part("w:styles", '<w:style w:type="character" w:styleId="Hyperlink"><w:rPr><w:u w:val="single"/>'
+                  '<w:color w:val="0563C1"/></w:rPr></w:style>')
+    body = ('<w:p><w:r><w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:t>link</w:t></w:r></w:p>')
+    _, pages = convert(tmp_path, package(body, {"word/styles.xml": styles}))
+    [(_, _, _, stroke, _, _)] = decoration_lines(pages[0])
+    assert stroke == "#0563C1"
+
+
+@pytest.mark.parametrize("rpr, text, pieces", [
+    ('<w:caps/>', "Column head", [("COLUMN HEAD", 12)]),
+    ('<w:smallCaps/>', "Column head", [("C", 12), ("OLUMN HEAD", 9.6)]),
+    ('<w:smallCaps/>', "Table 4 Total", [("T", 12), ("ABLE 4 ", 9.6), ("T", 12), ("OTAL", 9.6)]),
+    ('<w:caps/><w:smallCaps/>', "Column head", [("COLUMN HEAD", 12)]),
+    ('<w:caps w:val="false"/>', "Column head", [("Column head", 12)]),
+    ('<w:caps/>', "élan ωμέγα", [("ÉLAN ΩΜΈΓΑ", 12)]),
+])
+def test_caps_and_small_caps(tmp_path, rpr, text, pieces):
+    body = f'<w:p><w:r><w:rPr>{rpr}<w:sz w:val="24"/></w:rPr><w:t>{text}</w:t></w:r></w:p>'
+    _, pages = convert(tmp_path, package(body))
+    [(_, _, _, text, node)] = texts(pages[0])
+    spans = [t for t in node.iter(SVG + "tspan") if t.text]
+    assert text == "".join(p[0] for p in pieces)
+    sizes = [float(t.get("font-size") or node.get("font-size")) for t in spans]
+    if len(pieces) > 1:
+        assert [(t.text, size) for t, size in zip(spans, sizes)] == pieces
+
+
 # ---- tabs -------------------------------------------------------------------------------------
 
 
@@ -517,7 +602,21 @@ def golden_styled_table():
                           "word/_rels/document.xml.rels": rels(("rF", "footer1.xml")), "word/footer1.xml": footer})
 
 
-@pytest.mark.parametrize("case, build", [("styled-table", golden_styled_table)])
+def golden_decorated_runs():
+    """Underlined, struck and capitalised runs, one kind beside plain text per line."""
+    def line(rpr, text):
+        return ('<w:p><w:r><w:t xml:space="preserve">Plain then </w:t></w:r><w:r><w:rPr>' + rpr + '</w:rPr>'
+                f'<w:t>{text}</w:t></w:r><w:r><w:t xml:space="preserve"> and plain again.</w:t></w:r></w:p>')
+    body = (line('<w:u w:val="single"/>', "underlined") + line('<w:u w:val="double"/>', "double underlined")
+            + line('<w:u w:val="dotted"/><w:color w:val="2E74B5"/>', "dotted blue")
+            + line('<w:u w:val="dash"/>', "dashed") + line('<w:u w:val="thick"/>', "thick")
+            + line('<w:strike/><w:color w:val="C00000"/>', "struck red") + line('<w:dstrike/>', "struck twice")
+            + line('<w:caps/>', "in capitals") + line('<w:smallCaps/>', "Small Capitals"))
+    return package(body)
+
+
+@pytest.mark.parametrize("case, build", [("styled-table", golden_styled_table),
+                                         ("decorated-runs", golden_decorated_runs)])
 def test_golden_pages(tmp_path, case, build, update_golden):
     family = GOLDEN / "docx"
     source = tmp_path / f"{case}.docx"

@@ -12,18 +12,20 @@ def test_chain_layout_and_first_edge(tmp_path):
     report, page = page_of(tmp_path, "g.dot", "digraph G { a -> b -> c }")
     assert report["source_format"] == "dot"
     assert page.format == "diagram"
-    assert (page.width, page.height) == (300, 290)
+    # A page as large as the drawing and its 12-point margins.
+    assert (page.width, page.height) == (78, 204)
     assert page.edge_curves() == [
-        "M 150.00,86.00 C 150.00,104.00 150.00,104.00 150.00,118.00",
-        "M 150.00,168.00 C 150.00,186.00 150.00,186.00 150.00,200.00",
+        "M 39.00,48.00 C 39.00,66.00 39.00,66.00 39.00,80.00",
+        "M 39.00,120.00 C 39.00,138.00 39.00,138.00 39.00,152.00",
     ]
     assert [p.get("d") for p in page.arrowheads()] == [
-        "M 150.00,122.00 L 146.00,115.00 L 154.00,115.00 Z",
-        "M 150.00,204.00 L 146.00,197.00 L 154.00,197.00 Z",
+        "M 39.00,84.00 L 35.00,77.00 L 43.00,77.00 Z",
+        "M 39.00,156.00 L 35.00,149.00 L 43.00,149.00 Z",
     ]
     assert page.node_labels() == ["a", "b", "c"]
-    # Rounded boxes at x = 85 in layers at y = 40, 122 and 204 (36 apart).
-    assert page.outlines()[0].startswith("M 93.00,40.00 L 207.00,40.00 Q 215.00,40.00 215.00,48.00")
+    # Rounded boxes of dot's least size (54 x 36) at x = 12 in layers at y = 12, 84 and 156
+    # (36 apart).
+    assert page.outlines()[0].startswith("M 20.00,12.00 L 58.00,12.00 Q 66.00,12.00 66.00,20.00")
     assert report["pages"][0]["node_count"] == 10
     # The whole input is the page's embedded source.
     assert 'content="digraph G { a -&gt; b -&gt; c }"' in page.svg

@@ -103,10 +103,11 @@ def test_nodes_rank_below_all_their_parents(tmp_path, text, ranks):
 
 
 def test_small_graphs_keep_their_fixed_places(tmp_path):
-    # A chain and a fan-out keep the centred grid of 130 x 46 boxes, layers 36 apart.
+    # A fan-out keeps the centred grid of dot's 54 x 36 boxes, 40 apart, layers 36 apart, on
+    # a page as large as the drawing and its 12-point margins.
     _, page = page_of(tmp_path, "g.dot", "digraph { r -> a; r -> b; r -> c }")
-    assert (page.width, page.height) == (550, 208)
-    assert [box(d)[0] for d in page.outlines()] == [40, 210, 380, 210]
+    assert (page.width, page.height) == (266, 132)
+    assert [box(d)[0] for d in page.outlines()] == [12, 106, 200, 106]
 
 
 # ---- Width
@@ -155,9 +156,9 @@ def test_boxes_hold_their_labels(tmp_path, shape):
     # with room on both sides.
     assert x1 - x0 >= 0.45 * 13 * len(label) + 20
     assert x1 - x0 > 130
-    # The short label keeps the 130-wide box.
+    # The short label keeps dot's least width, 54.
     x0, _, x1, _ = box(page.outlines()[1])
-    assert x1 - x0 == 130
+    assert x1 - x0 == 54
 
 
 # ---- Sizes and gaps the graph asks for
@@ -166,9 +167,9 @@ def test_boxes_hold_their_labels(tmp_path, shape):
 @pytest.mark.parametrize("node, size", [
     ('a [width=2, height=1]', (144, 72)),
     # A size below the label's grows to hold it with snug margins; a side not asked for
-    # keeps the fixed look's.
+    # keeps dot's least size (54 x 36).
     ('a [width=0, height=0, label="x"]', (23, 24)),
-    ('a [width=0.1]', (23, 46)),
+    ('a [width=0.1]', (23, 36)),
     ('a [width=0.1, label="a label much wider than a tenth of an inch"]', None),
     # A point is a small filled dot without its label, as wide as its smaller side.
     ('a [shape=point]', (4, 4)),
@@ -180,16 +181,59 @@ def test_node_width_and_height_size_the_box(tmp_path, node, size):
     x0, y0, x1, y1 = box(page.outlines()[0])
     if size is None:
         assert x1 - x0 >= 0.4 * 13 * len("a label much wider than a tenth of an inch") + 16
-        assert y1 - y0 == 46
+        assert y1 - y0 == 36
     else:
         assert (x1 - x0, y1 - y0) == size
-    # The other node keeps the fixed look.
+    # The other node keeps dot's least size.
     x0, y0, x1, y1 = box(page.outlines()[1])
-    assert (x1 - x0, y1 - y0) == (130, 46)
+    assert (x1 - x0, y1 - y0) == (54, 36)
     if "point" in node:
         dot = page.paths[[p.get("d") for p in page.paths].index(page.outlines()[0])]
         assert dot.get("fill") == dot.get("stroke") == "#000000"
         assert page.node_labels() == ["", "b"]
+
+
+@pytest.mark.parametrize("text, dot_size", [
+    # Small graphs on a page sized to the drawing, nodes of dot's least size: at most twice
+    # the area of the page dot draws (62 x 260 and 242 x 98 points).
+    ("digraph G { a -> b -> c -> d; }", (62, 260)),
+    ("digraph G { rankdir=LR; a -> b -> c; a -> d -> c; }", (242, 98)),
+])
+def test_small_graphs_sit_on_a_page_of_their_size(tmp_path, text, dot_size):
+    _, page = page_of(tmp_path, "g.dot", text)
+    assert page.width * page.height <= 2 * dot_size[0] * dot_size[1]
+    for x0, y0, x1, y1 in boxes_by_label(page).values():
+        assert (x1 - x0, y1 - y0) == (54, 36)
+
+
+def test_fixedsize_nodes_keep_the_size_asked_for_and_edges_touch_them(tmp_path):
+    text = 'graph G { node [shape=circle, fixedsize=true, width="0.2", label=""]; a -- b; }'
+    _, page = page_of(tmp_path, "g.dot", text)
+    first, second = (box(d) for d in page.outlines())
+    assert second[2] - second[0] == second[3] - second[1] == pytest.approx(14.4, abs=1)
+    # The line runs from the one circle to the other, with no gap at either end.
+    [curve] = page.edge_curves()
+    numbers = [float(v) for v in NUMBER.findall(curve)]
+    assert numbers[1] == pytest.approx(first[3]) and numbers[-1] == pytest.approx(second[1])
+    # A label never grows a node of fixed size.
+    (tmp_path / "b").mkdir()
+    _, page = page_of(tmp_path / "b", "g.dot", 'digraph { a [fixedsize=true, width=0.5, label="a long label"]; }')
+    x0, y0, x1, y1 = box(page.outlines()[0])
+    assert (x1 - x0, y1 - y0) == (36, 36)
+
+
+@pytest.mark.parametrize("attr", ["orientation=landscape", "orientation=L", "rotate=90", "landscape=true"])
+def test_landscape_turns_the_drawing_a_quarter(tmp_path, attr):
+    _, upright = page_of(tmp_path, "g.dot", "digraph G { a -> b -> c; }")
+    (tmp_path / "l").mkdir()
+    _, page = page_of(tmp_path / "l", "g.dot", f"digraph G {{ {attr}; a -> b -> c; }}")
+    # The sides swap, and everything is drawn in one group turned a quarter anticlockwise:
+    # the chain runs from left to right.
+    assert (page.width, page.height) == (upright.height, upright.width)
+    [group] = [g for g in page.root.iter("{http://www.w3.org/2000/svg}g") if g.get("id") == "graph-landscape"]
+    a, b, c, d, e, f = (float(v) for v in NUMBER.findall(group.get("transform")))
+    assert (a, b, c, d, e, f) == (0, -1, 1, 0, 0, upright.width)
+    assert page.node_labels() == ["a", "b", "c"]
 
 
 @pytest.mark.parametrize("attrs, across, along", [
@@ -418,24 +462,24 @@ def test_compressed_input_errors(tmp_path, name, data, message):
 
 
 @pytest.mark.parametrize("size, expected", [
-    # The chain a -> b -> c -> d is 300 x 372; size is in inches (72 points).
-    ("", (300, 372)),
-    ('size="2,2"', (300 * 144 / 372, 144)),      # scaled down into 144 x 144, proportions kept
-    ('size="3"', (300 * 216 / 372, 216)),        # one number limits both sides
-    ('size="10,10"', (300, 372)),                # a larger limit leaves a smaller drawing as it is
-    ('size="10,10!"', (300 * 720 / 372, 720)),   # unless it ends in "!"
-    ('size="0,2"', (300, 372)),                  # a side that is not positive: no limit
-    ('size="wide"', (300, 372)),
+    # The chain a -> b -> c -> d is 78 x 276; size is in inches (72 points).
+    ("", (78, 276)),
+    ('size="2,2"', (78 * 144 / 276, 144)),       # scaled down into 144 x 144, proportions kept
+    ('size="3"', (78 * 216 / 276, 216)),         # one number limits both sides
+    ('size="10,10"', (78, 276)),                 # a larger limit leaves a smaller drawing as it is
+    ('size="10,10!"', (78 * 720 / 276, 720)),    # unless it ends in "!"
+    ('size="0,2"', (78, 276)),                   # a side that is not positive: no limit
+    ('size="wide"', (78, 276)),
 ])
 def test_the_size_attribute_limits_the_page(tmp_path, size, expected):
     _, page = page_of(tmp_path, "g.dot", f"digraph {{ {size}; a -> b -> c -> d; }}")
     assert (page.width, page.height) == pytest.approx(expected, abs=0.01)
     groups = [g for g in page.root.iter("{http://www.w3.org/2000/svg}g") if g.get("id") == "graph-scaled"]
-    if expected == (300, 372):
+    if expected == (78, 276):
         assert groups == []
     else:
         # Everything drawn is scaled together in one group.
         [group] = groups
         a, b, c, d, e, f = (float(v) for v in NUMBER.findall(group.get("transform")))
-        assert (a, b, c, d, e, f) == pytest.approx((expected[1] / 372, 0, 0, expected[1] / 372, 0, 0), abs=1e-6)
+        assert (a, b, c, d, e, f) == pytest.approx((expected[1] / 276, 0, 0, expected[1] / 276, 0, 0), abs=1e-6)
         assert len(page.node_labels()) == 4 and len(page.edge_curves()) == 3

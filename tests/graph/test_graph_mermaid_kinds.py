@@ -10,7 +10,6 @@ from graph_helpers import SVG, error_of, page_of, text_of
 
 
 @pytest.mark.parametrize("text,kind", [
-    ("pie title Pets\n  \"Dogs\" : 386\n  \"Cats\" : 85\n", "pie"),
     ("gantt\n  title A plan\n  section S\n  Task :a1, 2024-01-01, 30d\n", "gantt"),
     ("erDiagram\n  CUSTOMER ||--o{ ORDER : places\n", "erDiagram"),
     ("journey\n  title Day\n  section Go\n    Walk: 5: Me\n", "journey"),
@@ -28,7 +27,7 @@ from graph_helpers import SVG, error_of, page_of, text_of
     ("radar-beta\n  axis a, b\n", "radar-beta"),
     ("treemap-beta\n  \"Root\"\n", "treemap-beta"),
     # The kind is read after front matter and comments too.
-    ("---\ntitle: Pets\n---\n%% a comment\npie\n  \"Dogs\" : 1\n", "pie"),
+    ("---\ntitle: Plan\n---\n%% a comment\ngantt\n  Task :a, 1d\n", "gantt"),
 ])
 def test_undrawn_kinds_fail_naming_the_kind(tmp_path, text, kind):
     message = error_of(tmp_path, "d.mmd", text)
@@ -41,6 +40,27 @@ def test_undrawn_kind_is_refused_without_a_mermaid_file_name(tmp_path):
     # A word that merely begins like a kind keyword is no kind: "pieces" is read as before.
     _, page = page_of(tmp_path, "d.mmd", "pieces\nA --> B\n")
     assert page.node_labels() == ["A", "B", "pieces"]
+
+
+@pytest.mark.parametrize("text, title, labels, shares", [
+    ('pie title Pets\n  "Dogs" : 386\n  "Cats" : 85\n  "Rats" : 15\n', "Pets", ["Dogs", "Cats", "Rats"],
+     ["79.4%", "17.5%"]),
+    # showData puts the values in the legend; front matter and comments come first.
+    ('---\nconfig: {}\n---\n%% pets\npie showData\n  title Key elements\n  "Calcium" : 42.96\n'
+     '  "Potassium" : 50.05\n  "Other" : 0\n', "Key elements",
+     ["Calcium [42.96]", "Potassium [50.05]", "Other [0]"], ["46.2%", "53.8%"]),
+    # One slice is the whole pie; a value that is not a number is passed over.
+    ('pie\n  "All" : 3\n  "Bad" : many\n', None, ["All"], ["100%"]),
+])
+def test_pie_slices_by_value_with_a_legend(tmp_path, text, title, labels, shares):
+    _, page = page_of(tmp_path, "p.mmd", text)
+    slices = [p for p in page.paths if p.get("data-content-kind") == "pie-slice"]
+    assert [s.get("aria-label") for s in slices] == [label.split(" [")[0] for label in labels
+                                                     if not label.endswith("[0]")]
+    values = page.text_values()
+    assert [v for v in values if v.endswith("%")] == shares
+    assert [v for v in values if v in labels] == labels
+    assert (title in values) if title else True
 
 
 def test_class_members_go_inside_their_class(tmp_path):
@@ -57,7 +77,7 @@ def test_class_members_go_inside_their_class(tmp_path):
     assert member_lines(page) == ["+int age", "+isMammal()", "+String beakColor", "+swim()"]
     assert page.edge_labels() == ["buys", "Dependency"]
     # Inheritance is a hollow triangle at the parent; the plain link has no arrowhead.
-    assert len([d for d in page.edge_curves() if not d.count(" L ") == 1]) == 4
+    assert len([d for d in page.edge_curves() if " C " in d]) == 4
     assert len(page.arrowheads()) == 2
     assert len(hollow_marks(page)) == 1
 

@@ -35,7 +35,7 @@ def test_sequence_style_hints_are_not_names(tmp_path):
     ("!define ICON(x) x\n!function $f($a)\n!return $a\n!endfunction\n",
      "invalid input: PlantUML file holds only procedure or sprite definitions and no diagram"),
     # A diagram whose every element is a macro of an included file.
-    ("@startuml\n!include lib/bootstrap.puml\ninclude('model/Element/Person')\nPerson(\"a\", \"Alice\")\n"
+    ("@startuml\n!include lib/bootstrap.puml\ninclude('model/Element/Person')\n"
      "Saga(\"S\") [\n  Welcome\n  --description--\n  1. sends\n]\n@enduml\n",
      "unsupported input: PlantUML diagram draws only through included macros, which are not expanded"),
 ])
@@ -93,3 +93,27 @@ def test_c4_and_event_storming_macros_give_labelled_nodes_and_links(tmp_path, bo
     assert sorted(page.node_labels()) == sorted(nodes)
     assert page.edge_labels() == edges
     assert not any("(" in t and ")" in t for t in page.text_values())
+
+
+def test_macros_of_an_unknown_library_beside_known_ones_are_omitted_with_a_warning(tmp_path):
+    text = ("@startuml\n!include lib/bootstrap.puml\ninclude('model/Element/Person')\nPerson(\"a\", \"Alice\")\n"
+            "Saga(\"S\") [\n  Welcome\n  --description--\n  1. sends\n]\n@enduml\n")
+    report, page = page_of(tmp_path, "lib.puml", text)
+    assert page.node_labels() == ["Alice"]
+    assert report["pages"][0]["warnings"] == [
+        "1 PlantUML macro call(s) of an unknown library were not expanded and were omitted"]
+
+
+@pytest.mark.parametrize("text", [
+    # Quoted ids are ids, with the library included or not; a C4Relationship call on a link
+    # is its label.
+    'Person("pbc", "Personal Banking Customer", "A customer")\nContainer("wa", "Web Application", "Delivers", '
+    '"Java")\npbc --> wa : C4Relationship("Visits using", "HTTPS")\n',
+    '!include <C4/C4_Container>\nPerson("pbc", "Personal Banking Customer", "A customer")\n'
+    'Container("wa", "Web Application", "Delivers", "Java")\nRel("pbc", "wa", "Visits using", "HTTPS")\n',
+])
+def test_c4_quoted_ids_and_relationship_labels(tmp_path, text):
+    report, page = page_of(tmp_path, "c4.puml", "@startuml\n" + text + "@enduml\n")
+    assert page.node_labels() == ["Personal Banking Customer - A customer", "Web Application - Delivers"]
+    assert page.edge_labels() == ["Visits using"]
+    assert report["pages"][0]["warnings"] == []

@@ -88,6 +88,62 @@ def test_custom_type1_font_outlines(tmp_path):
     assert warnings == []
 
 
+def identity_cid_font(pdf, program, base):
+    """A Type0 font over an embedded TrueType program: codes are glyph ids (A and B of a
+    font in the standard Macintosh order), the text comes from ToUnicode."""
+    program_ref = pdf.stream(program)
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /{base} /Flags 32 /FontFile2 {ref(program_ref)} >>")
+    cid = pdf.add(f"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /{base} /CIDToGIDMap /Identity /DW 600 "
+                  f"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                  f"/FontDescriptor {ref(descriptor)} >>")
+    to_unicode = pdf.stream(b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            b"2 beginbfchar\n<0024> <0041>\n<0025> <0042>\nendbfchar\n")
+    return pdf.add(f"<< /Type /Font /Subtype /Type0 /BaseFont /{base} /Encoding /Identity-H "
+                   f"/DescendantFonts [{ref(cid)}] /ToUnicode {ref(to_unicode)} >>")
+
+
+@pytest.mark.parametrize("kind, base", [
+    # Subsets of well-known families draw their own glyphs as custom ones do: set as text in
+    # a substitute face, their letters would run into each other.
+    ("TrueType", "ABCDEF+HelveticaNeueLTStd-BdCn"),
+    ("TrueType", "ABCDEF+ArialMT"),
+    ("Type1", "ABCDEF+Times-Roman"),
+    ("Type1C", "ABCDEF+Helvetica"),
+    ("CIDFontType2", "ABCDEF+Arial-BoldMT"),
+])
+def test_embedded_programs_of_well_known_families_are_outlined(tmp_path, kind, base):
+    content = b"BT /F1 24 Tf 20 50 Td (AB) Tj ET"
+    if kind == "TrueType":
+        svg, warnings = embedded_font_page(tmp_path, require(DEJAVU), content, base=base)
+    elif kind == "Type1":
+        svg, warnings = embedded_font_page(tmp_path, require(NIMBUS_T1), content, file_key="FontFile",
+                                           subtype="Type1", base=base)
+    elif kind == "Type1C":
+        svg, warnings = embedded_font_page(tmp_path, cff_table(require(NIMBUS_OTF)), content, file_key="FontFile3",
+                                           subtype="Type1", base=base, stream_extra="/Subtype /Type1C")
+    else:
+        pdf = PdfBuilder()
+        font = identity_cid_font(pdf, require(DEJAVU), base)
+        pdf.page(b"BT /F1 24 Tf 20 50 Td <00240025> Tj ET", media_box=(0, 0, 200, 100),
+                 resources=f"<< /Font << /F1 {ref(font)} >> >>")
+        svg, warnings = convert(tmp_path, pdf.build())
+    [path] = outline_paths(svg)
+    assert not text_nodes(svg)
+    # The outline stays searchable: its text is its label.
+    assert path.get("aria-label") == "AB"
+    assert warnings == []
+
+
+def test_well_known_family_without_an_embedded_program_stays_text(tmp_path):
+    pdf = PdfBuilder()
+    font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.page(b"BT /F1 24 Tf 20 50 Td (AB) Tj ET", media_box=(0, 0, 200, 100),
+             resources=f"<< /Font << /F1 {ref(font)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert ["".join(t.itertext()).strip() for t in text_nodes(svg)] == ["AB"]
+    assert not outline_paths(svg) and warnings == []
+
+
 SYMBOLS_T1 = pathlib.Path("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1")
 
 

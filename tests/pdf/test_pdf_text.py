@@ -200,13 +200,13 @@ def raster(tmp_path, svg, width, height):
         return picture.convert("RGB")
 
 
-def gradient_text_pdf(mode_ops):
+def gradient_text_pdf(mode_ops, font=HELVETICA):
     pdf = PdfBuilder()
     shading = ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 160 0] /Function "
                "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >> >>")
     content = b"q BT /F1 60 Tf " + mode_ops + b" 20 25 Td (Fpdf) Tj ET /Sh0 sh Q"
     pdf.page(content, media_box=(0, 0, 300, 100),
-             resources=f"<< /Font << /F1 {HELVETICA} >> /Shading << /Sh0 {shading} >> >>")
+             resources=f"<< /Font << /F1 {font} >> /Shading << /Sh0 {shading} >> >>")
     return pdf.build()
 
 
@@ -232,6 +232,21 @@ def test_a_gradient_behind_clipped_text_shows_the_letters(tmp_path, mode_ops):
     if mode_ops.startswith(b"1 0 0 RG"):
         [path] = outline_paths(svg)
         assert (path.get("fill"), path.get("stroke")) == ("none", "#FF0000")
+
+
+def test_bold_text_in_a_clip_mode_clips_to_bold_outlines(tmp_path):
+    """Helvetica-Bold clips to bold letters, not to the regular ones at bold widths: about
+    half as much ink again as Helvetica (a bold face's share), where widths alone give 7 %."""
+    shares = []
+    for name, base in (("regular", "Helvetica"), ("bold", "Helvetica-Bold")):
+        (tmp_path / name).mkdir()
+        svg, warnings = convert(tmp_path / name, gradient_text_pdf(b"7 Tr", f"<< /Type /Font /Subtype /Type1 "
+                                                                            f"/BaseFont /{base} >>"))
+        assert warnings == []
+        picture = raster(tmp_path / name, svg, 300, 100)
+        box = [(x, y) for x in range(15, 160) for y in range(25, 95)]
+        shares.append(sum(min(picture.getpixel(p)) < 200 for p in box) / len(box))
+    assert 1.3 < shares[1] / shares[0] < 1.8
 
 
 def test_clip_modes_of_characters_the_face_lacks_clip_to_the_glyph_boxes(tmp_path):
@@ -313,6 +328,20 @@ def test_family_lists_by_font_name(tmp_path, base, family):
     font = f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} >>"
     svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font})
     assert texts(svg)[0]["run"]["font-family"] == family
+
+
+@pytest.mark.parametrize("base, family, weight, style", [
+    # The style words of the name become the weight and slant, not a family of their own.
+    ("Arial,Bold", "'Arial', Arial, Verdana, sans-serif", "700", "normal"),
+    ("ABCDEF+Arial,BoldItalic", "'Arial', Arial, Verdana, sans-serif", "700", "italic"),
+    ("Calibri-Bold", "'Calibri', Arial, Verdana, sans-serif", "700", "normal"),
+    ("Arial-Black", "'Arial Black', Arial, Verdana, sans-serif", "700", "normal"),
+])
+def test_style_words_of_a_name_are_weight_and_slant(tmp_path, base, family, weight, style):
+    font = f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} >>"
+    svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font})
+    run = texts(svg)[0]["run"]
+    assert (run["font-family"], run["font-weight"], run.get("font-style")) == (family, weight, style)
 
 
 @pytest.mark.parametrize("flags, family", [
@@ -442,6 +471,27 @@ def test_type3_glyph_names_give_the_text(tmp_path, names, shown, label):
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
     assert [g.get("aria-label") for g in groups(svg)] == [label]
+
+
+@pytest.mark.parametrize("differences, shown, label", [
+    # Digits and punctuation named by themselves are those characters, as letters are.
+    ("40 /#28 48 /0 57 /9 102 /f 121 /y", rb"(90\(fy) Tj", "90(fy"),
+    ("45 /#2D 46 /. 54 /6 98 /b", b"(6b.6-) Tj", "6b.6-"),
+])
+def test_type3_one_character_glyph_names_are_those_characters(tmp_path, differences, shown, label):
+    pdf = PdfBuilder()
+    proc = pdf.stream(b"500 0 0 0 400 700 d1 0 0 400 700 re f")
+    names = [token[1:] for token in differences.split() if token.startswith("/")]
+    char_procs = " ".join(f"/{name} {ref(proc)}" for name in names)
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 400 700] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Differences [{differences}] >> "
+        "/FirstChar 40 /LastChar 121 /Widths [" + " ".join("50" for _ in range(82)) + "] >>")
+    svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
+    assert warnings == []
+    [group] = groups(svg)
+    assert group.get("aria-label") == label
+    assert len(group.findall(SVG + "path")) == len(label)
 
 
 def letters_font(pdf):

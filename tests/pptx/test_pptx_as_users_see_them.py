@@ -449,3 +449,52 @@ def test_curved_connector_ends_follow_the_curve(tmp_path):
     tail = by_id(page, "pptx-slide-1-1-tail").get("d")
     assert head == "M 0 0 L 3 -3 L 6 0 L 3 3 Z"
     assert tail == "M 100 50 L 94 53 L 96.1 50 L 94 47 Z"
+
+
+# ---- paragraph and line spacing ----
+
+def spaced_ys(tmp_path, paras, shape_lst=""):
+    shape = sp("Box", frame=xfrm(20, 20, 400, 300), text=paras)
+    if shape_lst:
+        shape = shape.replace("<a:lstStyle/>", f"<a:lstStyle>{shape_lst}</a:lstStyle>")
+    _, pages = convert(tmp_path, one_shape_deck(shape))
+    return [float(t.get("y")) for t in pages[0].iter(SVG + "text") if "-text-" in (t.get("id") or "")]
+
+
+BIG = ' sz="1800">'
+AFTER_24 = '<a:spcAft><a:spcPts val="2400"/></a:spcAft>'
+BEFORE_24 = '<a:spcBef><a:spcPts val="2400"/></a:spcBef>'
+DOUBLE = '<a:lnSpc><a:spcPct val="200000"/></a:lnSpc>'
+
+
+@pytest.mark.parametrize("ppr, lst, steps", [
+    # Three paragraphs of 18 points: 18 apart without spacing.
+    (["", "", ""], "", [18, 18]),
+    # 24 points after the first and 24 before the second: the second 48 points further down.
+    ([f"<a:pPr>{AFTER_24}</a:pPr>", f"<a:pPr>{BEFORE_24}</a:pPr>", ""], "", [66, 18]),
+    # A gap as a share of the font size: 50 % of 18 points.
+    (['<a:pPr><a:spcBef><a:spcPct val="50000"/></a:spcBef></a:pPr>'] * 3, "", [27, 27]),
+    # Double line spacing on the first two: twice as far.
+    ([f"<a:pPr>{DOUBLE}</a:pPr>"] * 2 + [""], "", [36, 18]),
+    # A pitch in points.
+    (['<a:pPr><a:lnSpc><a:spcPts val="3000"/></a:lnSpc></a:pPr>'] * 3, "", [30, 30]),
+    # The spacing of the shape's list style, unless the paragraph says otherwise.
+    (["", "", f"<a:pPr>{BEFORE_24}</a:pPr>"], f"<a:lvl1pPr>{AFTER_24}</a:lvl1pPr>", [42, 66]),
+])
+def test_paragraph_gaps_and_line_spacing(tmp_path, ppr, lst, steps):
+    paras = [para(run(word, BIG), p) for word, p in zip(("one", "two", "three"), ppr)]
+    ys = spaced_ys(tmp_path, paras, lst)
+    assert [round(b - a, 2) for a, b in zip(ys, ys[1:])] == steps
+
+
+def test_master_body_style_spacing_sets_the_gaps(tmp_path):
+    styles = ('<p:txStyles><p:titleStyle/><p:bodyStyle><a:lvl1pPr>' + AFTER_24 + '<a:defRPr sz="1800"/>'
+              '</a:lvl1pPr></p:bodyStyle><p:otherStyle/></p:txStyles>')
+    master = slide_xml(sp("Master body", frame=xfrm(40, 100, 600, 400), ph='<p:ph type="body" idx="1"/>',
+                          text=["Body"]), root="sldMaster", extra=styles)
+    layout = slide_xml(sp("Layout body", frame=xfrm(40, 100, 600, 400), ph='<p:ph type="body" idx="1"/>',
+                          text=["Body"]), root="sldLayout")
+    body = sp("Body", ph='<p:ph idx="1"/>', geom="", text=[para(run("one")), para(run("two"))])
+    _, pages = convert(tmp_path, build_pptx([slide_xml(body)], layouts=[layout], masters=[master], theme=theme_xml()))
+    ys = [float(t.get("y")) for t in pages[0].iter(SVG + "text") if "-text-" in (t.get("id") or "")]
+    assert round(ys[1] - ys[0], 2) == 18 + 24

@@ -1,7 +1,12 @@
 """A whole slide of pictures, media and embedded objects compared byte for byte with
 tests/golden/pptx/media.expected.svg: a cropped picture with a shadow, an image-filled
 ellipse, a metafile that cannot be converted, a video without its poster, an audio clip
-with one, and an object without a preview. `pytest --update-golden` rewrites the page."""
+with one, and an object without a preview; and a title slide whose background photo a
+duotone darkens (duotone_background.expected.svg); a list whose paragraphs keep the gaps
+and line pitch they ask for (spaced_paragraphs.expected.svg). `pytest --update-golden`
+rewrites the pages."""
+
+import pytest
 
 from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, xfrm
@@ -40,3 +45,33 @@ def test_media_slide_matches_its_golden_file(tmp_path, update_golden):
     source.write_bytes(media_deck())
     actual = convert_pages(source, tmp_path / "out", "media")
     check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "media"), update_golden)
+
+
+def duotone_background_deck():
+    bg = ('<p:bgPr><a:blipFill><a:blip r:embed="rId5"><a:duotone><a:srgbClr val="000040"/><a:srgbClr val="4040C0"/>'
+          '</a:duotone></a:blip><a:stretch><a:fillRect/></a:stretch></a:blipFill><a:effectLst/></p:bgPr>')
+    title = ('<a:p><a:r><a:rPr lang="en-US" sz="4000"><a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill></a:rPr>'
+             '<a:t>Quarterly review</a:t></a:r></a:p>')
+    slide = slide_xml(sp("Title", frame=xfrm(40, 200, 640, 80), text=[title]), background=bg)
+    return build_pptx([slide], slide_rels={0: [("rId5", "image", "../media/photo.png")]},
+                      extra_parts={"ppt/media/photo.png": png(4, 4, (210, 210, 210))})
+
+
+def spaced_paragraphs_deck():
+    def para(text, ppr):
+        return f'<a:p><a:pPr>{ppr}</a:pPr><a:r><a:rPr lang="en-US" sz="1800"/><a:t>{text}</a:t></a:r></a:p>'
+    paras = [para("Agenda", '<a:spcAft><a:spcPts val="2400"/></a:spcAft>'),
+             para("Results of the quarter", '<a:spcBef><a:spcPts val="1200"/></a:spcBef>'),
+             para("A long point that wraps onto a second line at double spacing in this box",
+                  '<a:lnSpc><a:spcPct val="200000"/></a:lnSpc>'),
+             para("Next steps", '<a:spcBef><a:spcPct val="100000"/></a:spcBef>')]
+    return build_pptx([slide_xml(sp("List", frame=xfrm(40, 40, 320, 300), text=paras))])
+
+
+@pytest.mark.parametrize("case, build", [("duotone_background", duotone_background_deck),
+                                         ("spaced_paragraphs", spaced_paragraphs_deck)])
+def test_slide_matches_its_golden_file(tmp_path, update_golden, case, build):
+    source = tmp_path / f"{case}.pptx"
+    source.write_bytes(build())
+    actual = convert_pages(source, tmp_path / "out", case)
+    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, case), update_golden)

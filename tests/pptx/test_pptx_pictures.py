@@ -6,7 +6,9 @@ embedding budget of a page."""
 import base64
 import json
 import re
+import shutil
 import struct
+import subprocess
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -314,6 +316,32 @@ def test_background_picture_is_drawn_under_the_shapes(tmp_path):
     assert box_of(image) == (0, 0, 720, 1080)
     ids = [e.get("id") for e in page.iter() if (e.get("id") or "").startswith("pptx-slide-1-")]
     assert ids.index("pptx-slide-1-background-image") < ids.index("pptx-slide-1-1")
+
+
+def background_deck(effects, picture=None):
+    bg = (f'<p:bgPr><a:blipFill><a:blip r:embed="rId5">{effects}</a:blip>'
+          '<a:stretch><a:fillRect/></a:stretch></a:blipFill><a:effectLst/></p:bgPr>')
+    return build_pptx([slide_xml("", background=bg)], slide_rels={0: [image_rel("../media/bg.png")]},
+                      extra_parts={"ppt/media/bg.png": picture or png(4, 4, (200, 200, 200))})
+
+
+@pytest.mark.parametrize("effects, rgb", [
+    # A light grey photo under a dark blue duotone comes out dark blue.
+    ('<a:duotone><a:srgbClr val="000040"/><a:srgbClr val="4040C0"/></a:duotone>', (50, 50, 164)),
+    ('<a:grayscl/>', (200, 200, 200)),
+    ('', (200, 200, 200)),
+])
+def test_background_picture_takes_the_colour_effects_of_its_blip(tmp_path, effects, rgb):
+    image = pytest.importorskip("PIL.Image")
+    if not shutil.which("rsvg-convert"):
+        pytest.skip("rsvg-convert is not installed")
+    (tmp_path / "deck.pptx").write_bytes(background_deck(effects))
+    report = json.loads(_native._convert_json(str(tmp_path / "deck.pptx"), str(tmp_path / "out")))
+    svg = tmp_path / "out" / report["pages"][0]["svg"]
+    subprocess.run(["rsvg-convert", "-w", "96", "-o", str(tmp_path / "page.png"), str(svg)], check=True)
+    with image.open(tmp_path / "page.png") as picture:
+        centre = picture.convert("RGB").getpixel((48, 36))
+    assert all(abs(a - b) <= 3 for a, b in zip(centre, rgb)), centre
 
 
 # ---- embedding budget ----

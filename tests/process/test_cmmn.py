@@ -69,13 +69,15 @@ def test_case_plan_then_connectors_then_plan_items(tmp_path):
     report, pages = convert(tmp_path, "claims.cmmn", document(CASE_MODEL, CASE_DI))
     assert report["source_format"] == "cmmn"
     view = PageView(pages[0])
-    assert (view.width, view.height, view.format) == (595, 842, "cmmn")
+    # The page is the diagram's extent (500 x 400) and the 40-point margins, as a BPMN
+    # page is, not an A4 sheet the case shrinks or grows on.
+    assert (view.width, view.height, view.format) == (580, 480, "cmmn")
     assert "<title>Claims</title>" in view.svg
     assert ids(view) == [
         "cmmn-shape-CPM-0", "cmmn-text-CPM-1", "cmmn-edge-Conn_1-2", "cmmn-shape-PI_Stage-3",
         "cmmn-text-PI_Stage-4", "cmmn-shape-PI_Review-5", "cmmn-text-PI_Review-6", "cmmn-shape-PI_Pay-7",
         "cmmn-text-PI_Pay-8", "cmmn-text-PI_Pay-9", "cmmn-shape-PI_Done-10", "cmmn-text-PI_Done-11"]
-    scale = min(515 / 500, 762 / 400)
+    scale = 1
     cpm = by_id(view, "cmmn-shape-CPM")[0]
     assert (cpm.get("fill"), cpm.get("stroke"), cpm.get("stroke-width")) == ("#FFF7DB", "#C9A227", "1.3")
     assert cpm.get("data-semantic-role") == "cmmn:casePlanModel"
@@ -129,7 +131,7 @@ def test_plan_items_without_definitions_and_generic_kinds(tmp_path):
     bare = by_id(view, "cmmn-shape-Bare")[0]
     assert (bare.get("fill"), bare.get("stroke")) == ("#F1F5F9", "#64748B")
     assert bare.get("data-semantic-role") == "cmmn:planItem"
-    s = 515 / 500
+    s = 1
     w, h = 40 * s, 60 * s
     f = min(w / 4, 10, h / 4)
     x, y = 40 + 200 * s, 40 + 10 * s
@@ -235,7 +237,7 @@ def test_discretionary_connection_without_element_is_drawn(tmp_path):
     view = PageView(pages[0])
     [line] = by_id(view, "cmmn-edge-")
     assert line.get("stroke-dasharray") is not None
-    scale = 515 / 320
+    scale = 1
     assert line.get("d") == f"M {40 + 140 * scale:.2f} {40 + 80 * scale:.2f} L {40 + 200 * scale:.2f} {40 + 80 * scale:.2f}"
     # The discretionary item is drawn as what its definition is.
     assert sorted(view.text_values()) == ["Decide", "Escalate"]
@@ -245,3 +247,11 @@ def test_discretionary_connection_without_element_is_drawn(tmp_path):
     assert error_of(tmp_path / "b", "bad.cmmn", document(model, diagram(
         shape("PI_A", 0, 0, 10, 10), '<cmmndi:CMMNEdge sourceCMMNElementRef="x"><di:waypoint x="0" y="0"/>'
         '<di:waypoint x="1" y="1"/></cmmndi:CMMNEdge>'))) == "invalid input: CMMNEdge is missing cmmnElementRef"
+
+
+@pytest.mark.parametrize("width, height", [(2400, 300), (300, 1600), (500, 400)])
+def test_the_page_takes_the_proportions_of_the_case(tmp_path, width, height):
+    model = '<cmmn:case id="C"><cmmn:casePlanModel id="CPM" name="Wide case"/></cmmn:case>'
+    _, pages = convert(tmp_path, "shape.cmmn", document(model, diagram(shape("CPM", 0, 0, width, height))))
+    view = PageView(pages[0])
+    assert (view.width, view.height) == (width + 80, height + 80)

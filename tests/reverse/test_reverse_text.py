@@ -50,11 +50,10 @@ class TestMarkdown:
 
 
 class TestDot:
-    def test_chain_of_labels_escaped(self, tmp_path):
+    def test_labels_escaped_and_not_joined_by_their_order(self, tmp_path):
         _, data = run(tmp_path, svg_page(body=texts((0, 0, "A"), (0, 0, 'say "hi"'), (0, 0, "C:\\dir\\"))), "g.dot")
         assert data.decode() == ('digraph G {\n  node [shape=box, style=rounded];\n  n0 [label="A"];\n'
-                                 '  n1 [label="say \\"hi\\""];\n  n2 [label="C:\\\\dir\\\\"];\n'
-                                 '  n0 -> n1;\n  n1 -> n2;\n}\n')
+                                 '  n1 [label="say \\"hi\\""];\n  n2 [label="C:\\\\dir\\\\"];\n}\n')
 
     @pytest.mark.parametrize("name", ["g.dot", "g.mmd"])
     def test_no_text_and_embedded_source(self, tmp_path, name):
@@ -72,6 +71,31 @@ class TestDot:
             assert report["warnings"][1:] == []
 
 
+# Three boxes with a label each: a line from the first to the second with its arrowhead at
+# its end, a line drawn from the first to the third with its arrowhead at its start (an
+# edge from the third), and a line that reaches no box.
+JOINED = ('<rect x="10" y="10" width="60" height="30" fill="#eee" stroke="#000"/>'
+          '<rect x="10" y="100" width="60" height="30" fill="#eee" stroke="#000"/>'
+          '<rect x="150" y="100" width="60" height="30" fill="#eee" stroke="#000"/>'
+          '<path d="M 40 40 C 40 60 40 80 40 96" fill="none" stroke="#000"/>'
+          '<path d="M 40 100 L 36 93 L 44 93 Z" fill="#000"/>'
+          '<line x1="74" y1="28" x2="150" y2="115" stroke="#000"/>'
+          '<path d="M 72 26 L 80 28 L 76 34 Z" fill="#000"/>'
+          '<line x1="100" y1="180" x2="190" y2="190" stroke="#000"/>'
+          + texts((40, 30, "top"), (40, 120, "left"), (180, 120, "right")))
+
+
+@pytest.mark.parametrize("name, edges", [
+    ("g.mmd", ["  n0 --> n1", "  n2 --> n0"]),
+    ("g.dot", ["  n0 -> n1;", "  n2 -> n0;"]),
+    ("g.puml", ["n0 --> n1", "n2 --> n0"]),
+])
+def test_edges_are_the_lines_that_join_two_labelled_shapes(tmp_path, name, edges):
+    _, data = run(tmp_path, svg_page(body=JOINED), name)
+    lines = data.decode().splitlines()
+    assert [line for line in lines if "->" in line] == edges
+
+
 class TestMermaidAndPlantuml:
     PAGE = texts((0, 0, "Start"), (0, 0, 'say "hi" &amp; #1 &lt;b&gt;'), (0, 0, "End"))
 
@@ -79,13 +103,13 @@ class TestMermaidAndPlantuml:
     def test_mermaid_files_hold_a_flowchart(self, tmp_path, name):
         _, data = run(tmp_path, svg_page(body=self.PAGE), name)
         assert data.decode() == ('flowchart TD\n  n0["Start"]\n  n1["say #quot;hi#quot; #amp; #35;1 #lt;b#gt;"]\n'
-                                 '  n2["End"]\n  n0 --> n1\n  n1 --> n2\n')
+                                 '  n2["End"]\n')
 
     @pytest.mark.parametrize("name", ["g.puml", "g.pu", "g.wsd", "g.plantuml"])
     def test_plantuml_files_hold_a_plantuml_document(self, tmp_path, name):
         _, data = run(tmp_path, svg_page(body=self.PAGE), name)
         assert data.decode() == ('@startuml\nrectangle "Start" as n0\nrectangle "say &#34;hi&#34; & #1 <b>" as n1\n'
-                                 'rectangle "End" as n2\nn0 --> n1\nn1 --> n2\n@enduml\n')
+                                 'rectangle "End" as n2\n@enduml\n')
 
     def test_pages_of_one_mermaid_file_share_one_flowchart(self, tmp_path):
         folder = tmp_path / "two"
@@ -93,8 +117,7 @@ class TestMermaidAndPlantuml:
         write(folder / "1.svg", svg_page(body=texts((0, 0, "a"), (0, 0, "b"))))
         write(folder / "2.svg", svg_page(body=texts((0, 0, "c"))))
         reverse(folder, tmp_path / "two.mmd")
-        assert (tmp_path / "two.mmd").read_text() == ('flowchart TD\n  n0["a"]\n  n1["b"]\n  n0 --> n1\n'
-                                                      '  p2n0["c"]\n')
+        assert (tmp_path / "two.mmd").read_text() == ('flowchart TD\n  n0["a"]\n  n1["b"]\n  p2n0["c"]\n')
 
     @pytest.mark.parametrize("fmt, source, name, copied", [
         # A source goes only to a file of its own language.

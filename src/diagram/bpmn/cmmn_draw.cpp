@@ -205,9 +205,13 @@ Status paint_cmmn_shape(Page& page, const CmmnShape& shape, const CmmnElement& e
 
 Result<RenderedPage> render_cmmn_diagram(std::uint64_t number, const CmmnDiagram& diagram, const ModelMap& model,
                                          const std::vector<std::string_view>& plan_elements) {
-  LQ_ASSIGN_OR_RETURN(const DiagramFit fit, process::fit_diagram_shapes(kCmmn, diagram.shapes, diagram.edges));
+  LQ_ASSIGN_OR_RETURN(const DiagramFit diagram_fit, process::fit_diagram_shapes(kCmmn, diagram.shapes, diagram.edges));
+  // The page takes the diagram's proportions, as a BPMN page does: a wide case on A4
+  // portrait would shrink to a strip.
+  const process::ExtentPage extent = process::fit_page_to_extent(diagram_fit);
+  const DiagramFit& fit = extent.fit;
 
-  RenderedPage out{new_page(number, "cmmn", process::kPageWidth, process::kPageHeight), {}};
+  RenderedPage out{new_page(number, "cmmn", extent.width, extent.height), {}};
   Page& page = out.page;
   auto& warnings = out.warnings;
   page.title =

@@ -67,7 +67,12 @@ Result<Page> render_plantuml(std::string_view text) {
   Result<Graph> graph = parse_plantuml_class_diagram(p.text);
   if (!graph.ok()) return nothing_drawn(p, graph.error());
   graph->source_text = std::string(text);
-  return render_graph_diagram(*graph);
+  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(*graph));
+  if (p.unexpanded_macros > 0 && p.expanded_macros) {
+    add_warning(page, std::to_string(p.unexpanded_macros) +
+                          " PlantUML macro call(s) of an unknown library were not expanded and were omitted");
+  }
+  return page;
 }
 
 ConvertResult convert_plantuml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

@@ -24,6 +24,7 @@ struct PreparedPlantuml {
   bool includes = false;       // "!include" or include(...) lines
   bool macro_calls = false;    // lines that call a macro: "Person(a, "A")"
   bool expanded_macros = false;  // element and relation macros of an included library were read
+  std::size_t unexpanded_macros = 0;  // macro calls that stand for nothing read here
   bool direction_hints = false;  // some link carried a direction word, which sequence diagrams have not
 };
 

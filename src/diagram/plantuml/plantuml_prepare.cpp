@@ -76,6 +76,23 @@ bool plain_alias(std::string_view alias) {
   return true;
 }
 
+// A macro's id argument: a plain alias, or one in double quotes ("pbc" is pbc).
+std::optional<std::string> alias_argument(std::string_view arg) {
+  if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
+  if (!plain_alias(arg)) return std::nullopt;
+  return std::string(arg);
+}
+
+// The element and relation macros of the C4 library, which are read as such even where the
+// text does not include it: a diagram that calls them means them.
+bool c4_macro_name(std::string_view name) {
+  for (std::string_view head : {"Person", "System", "Container", "Component", "Deployment_Node", "Node", "Rel", "BiRel",
+                                "Lay_", "Boundary", "Enterprise_Boundary", "System_Boundary", "Container_Boundary"}) {
+    if (name.starts_with(head)) return true;
+  }
+  return false;
+}
+
 // A label inside a statement's double quotes: its own quotes dropped.
 std::string quoted_label(std::string_view text) {
   std::string out = "\"";
@@ -95,12 +112,15 @@ std::optional<std::string> expanded_macro(std::string_view line) {
   std::string_view name;
   std::string_view after;
   const auto args = macro_arguments(line, name, after);
-  if (!args || args->empty() || !plain_alias((*args)[0])) return std::nullopt;
+  if (!args || args->empty()) return std::nullopt;
+  const std::optional<std::string> id = alias_argument((*args)[0]);
+  if (!id) return std::nullopt;
   if (name.starts_with("Lay_")) return std::string();
   if (name.starts_with("Rel") || name.starts_with("BiRel")) {
-    if (args->size() < 2 || !plain_alias((*args)[1])) return std::nullopt;
+    const std::optional<std::string> to = args->size() >= 2 ? alias_argument((*args)[1]) : std::nullopt;
+    if (!to) return std::nullopt;
     const bool back = name.starts_with("Rel_Back");
-    std::string out = back ? (*args)[1] + " --> " + (*args)[0] : (*args)[0] + " --> " + (*args)[1];
+    std::string out = back ? *to + " --> " + *id : *id + " --> " + *to;
     if (args->size() >= 3 && !(*args)[2].empty()) {
       const std::string label = quoted_label((*args)[2]);
       out += " : " + label.substr(1, label.size() - 2);
@@ -113,7 +133,26 @@ std::optional<std::string> expanded_macro(std::string_view line) {
   if (args->size() >= 3 && !(*args)[2].empty() && (*args)[2].find('=') == std::string::npos) {
     label += " - " + (*args)[2];
   }
-  return "rectangle " + quoted_label(label) + " as " + (*args)[0];
+  return "rectangle " + quoted_label(label) + " as " + *id;
+}
+
+// The name of a macro call line ("Person" of "Person(a, ...)").
+std::string_view macro_name(std::string_view line) { return trim(line.substr(0, line.find('('))); }
+
+// A link whose label is a C4Relationship(...) call: the label is the call's first argument
+// ("a --> b : C4Relationship("Visits", "HTTPS")" is labelled Visits).
+std::string relationship_label(std::string_view line) {
+  const std::size_t call = line.find("C4Relationship(");
+  if (call == std::string_view::npos) return std::string(line);
+  std::size_t before = call;
+  while (before > 0 && line[before - 1] == ' ') --before;
+  if (before == 0 || line[before - 1] != ':') return std::string(line);
+  std::string_view name;
+  std::string_view after;
+  const auto args = macro_arguments(line.substr(call), name, after);
+  if (!args || args->empty()) return std::string(line);
+  const std::string label = quoted_label((*args)[0]);
+  return std::string(line.substr(0, before)) + " " + label.substr(1, label.size() - 2);
 }
 
 bool opens_definition(std::string_view line) {
@@ -237,17 +276,18 @@ PreparedPlantuml prepare_plantuml_text(std::string_view text) {
     }
     if (macro_call_line(line)) {
       p.macro_calls = true;
-      if (p.includes) {
+      if (p.includes || c4_macro_name(macro_name(line))) {
         if (auto statement = expanded_macro(line)) {
           p.expanded_macros = true;
           if (!statement->empty()) p.text.append(*statement).push_back('\n');
           continue;
         }
       }
+      ++p.unexpanded_macros;
       if (line.back() == '[') in_description = true;
       continue;
     }
-    const PlantumlLine normal = normalise_plantuml_arrows(line);
+    const PlantumlLine normal = normalise_plantuml_arrows(relationship_label(line));
     if (normal.hidden) continue;
     if (normal.direction) p.direction_hints = true;
     p.text.append(normal.text).push_back('\n');

@@ -62,14 +62,21 @@ TextRun& BodyParser::open_run() {
 void BodyParser::close_run_into_paragraph() {
   if (!run_) return;
   map_symbol_run(*run_);
-  if (run_highlight_) wrap_highlight(run_->text, *run_highlight_);
   run_->font_family = docx_font_list(run_->font_family, &ctx_.styles);
-  run_highlight_.reset();
-  if (paragraph_) {
-    paragraph_->runs.push_back(std::move(*run_));
-    paragraph_->run_set.resize(paragraph_->runs.size() - 1, 0);
-    paragraph_->run_set.push_back(run_set_);
+  std::vector<TextRun> pieces;
+  apply_docx_caps(run_decoration_, *run_, pieces);
+  for (TextRun& piece : pieces) {
+    wrap_decoration(piece.text, run_decoration_.underline.value_or(kUnderlineNone),
+                    run_decoration_.strike.value_or(kStrikeNone));
+    if (run_highlight_) wrap_highlight(piece.text, *run_highlight_);
+    if (paragraph_) {
+      paragraph_->runs.push_back(std::move(piece));
+      paragraph_->run_set.resize(paragraph_->runs.size() - 1, 0);
+      paragraph_->run_set.push_back(run_set_);
+    }
   }
+  run_highlight_.reset();
+  run_decoration_ = StyleProps();
   run_set_ = 0;
   run_.reset();
 }
@@ -117,6 +124,7 @@ void BodyParser::append_symbol_char(const xml::XmlTag& tag) {
 
 void BodyParser::apply_character_style(std::string_view style_id) {
   apply_run_style(*run_, resolve_style_props(ctx_.styles, style_id));
+  merge_style_props(run_decoration_, style_chain_props(ctx_.styles, style_id));
   run_set_ |= run_property_bits(style_chain_props(ctx_.styles, style_id));
 }
 
@@ -189,6 +197,8 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
     } else {
       apply_vert_align(*run_, xml::attr_local(tag, "val").value_or(""));
     }
+  } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {
+    if (under_rpr && run_ && !stack_.holds("pPr")) read_run_decoration(tag, name, run_decoration_);
   } else if (name == "highlight") {
     if (under_rpr && run_ && !stack_.holds("pPr")) run_highlight_ = highlight_color_index(xml::attr_local(tag, "val").value_or(""));
   } else if (name == "rFonts") {
@@ -269,6 +279,7 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
   } else if (name == "r") {
     close_run_into_paragraph();
     run_highlight_.reset();
+    run_decoration_ = resolve_style_props(ctx_.styles, style_id_);
     run_ = resolve_run_style(ctx_.styles, style_id_, pending_);
     run_set_ = run_property_bits(style_chain_props(ctx_.styles, style_id_));
     const double size = run_->font_size;

@@ -102,6 +102,8 @@ class BodyParser {
   std::optional<TextRun> run_;
   std::uint8_t run_set_ = 0;
   std::optional<std::size_t> run_highlight_;
+  // The open run's lines and capitals: its styles', then its own.
+  StyleProps run_decoration_;
   StyleProps pending_;
   std::string style_id_;
   std::string t_buffer_;

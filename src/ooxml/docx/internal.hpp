@@ -64,6 +64,11 @@ struct StyleProps {
   std::optional<bool> bold;
   std::optional<bool> italic;
   std::optional<std::string> color;
+  // Lines under and through the run (DocxUnderline, DocxStrike) and capitals.
+  std::optional<int> underline;
+  std::optional<int> strike;
+  std::optional<bool> caps;
+  std::optional<bool> small_caps;
   std::optional<ParaAlign> alignment;
   std::optional<double> space_before;
   std::optional<double> space_after;
@@ -76,6 +81,8 @@ struct StyleProps {
   std::vector<TabStop> tabs;
 };
 
+// Reads "u", "strike", "dstrike", "caps" and "smallCaps" of a run's properties.
+void read_run_decoration(const xml::XmlTag& tag, std::string_view name, StyleProps& props);
 // Reads one "tab" element of a "tabs" list.
 std::optional<TabStop> read_tab_stop(const xml::XmlTag& tag);
 void merge_tab_stops(std::vector<TabStop>& target, const std::vector<TabStop>& source);
@@ -574,13 +581,31 @@ std::pair<double, TextAnchor> aligned_line_start(ParaAlign align, double left, d
 std::optional<std::size_t> highlight_color_index(std::string_view name);
 // Marks the text as highlighted in the colour: U+E002, U+E040 + colour, the text, U+E003.
 void wrap_highlight(std::string& text, std::size_t color);
-// The highlight markers measure nothing and never break a line.
+// The lines of a run: under it as "w:u" says, through it once ("w:strike") or twice
+// ("w:dstrike").
+enum DocxUnderline : int {
+  kUnderlineNone,
+  kUnderlineSingle,
+  kUnderlineDouble,
+  kUnderlineDotted,
+  kUnderlineDashed,
+  kUnderlineThick
+};
+enum DocxStrike : int { kStrikeNone, kStrikeSingle, kStrikeDouble };
+// The underline of a "w:u" value: none for "none", a single line for the unknown ones.
+int docx_underline_kind(std::string_view value);
+// Marks the text as decorated: U+E005, U+E060 + underline * 3 + strike, the text, U+E006.
+void wrap_decoration(std::string& text, int underline, int strike);
+// The run's text in capitals for "w:caps"; for "w:smallCaps" the run becomes pieces, its
+// lower-case letters as capitals at 80 % of the size.
+void apply_docx_caps(const StyleProps& props, TextRun& run, std::vector<TextRun>& out);
+// The highlight and decoration markers measure nothing and never break a line.
 bool is_docx_layout_marker(char32_t c);
 // Tabs and the characters of a positional tab: white space for the line breaker that a line
 // keeps even at its start.
 bool is_docx_tab_glyph(char32_t c);
-// Appends a text node, preceded by a box behind each highlighted stretch of it; the
-// markers leave the text.
+// Appends a text node, preceded by a box behind each highlighted stretch of it and
+// followed by the lines of each decorated stretch; the markers leave the text.
 void push_docx_text(std::vector<Node>& nodes, TextNode node);
 
 // Where the tabs of a line go: the text column's left and right edges, the paragraph's tab

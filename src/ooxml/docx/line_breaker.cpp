@@ -160,14 +160,12 @@ class Breaker {
   double word_width_ = 0;
 };
 
-// A highlighted stretch that wraps goes on highlighted at the start of the next line: its
-// opening marker and colour are repeated there.
-void carry_highlight_across_lines(const std::vector<TextRun>& runs, std::vector<DocxLine>& lines) {
-  constexpr std::string_view kOpenMarker = "\xEE\x80\x82";
-  constexpr std::string_view kCloseMarker = "\xEE\x80\x83";
-  const bool marked = std::any_of(runs.begin(), runs.end(), [&](const TextRun& run) {
-    return run.text.find(kOpenMarker) != std::string::npos;
-  });
+// A highlighted or decorated stretch that wraps goes on so at the start of the next line:
+// its opening marker and colour (or decoration) are repeated there.
+void carry_marks_across_lines(const std::vector<TextRun>& runs, std::vector<DocxLine>& lines,
+                              std::string_view open_marker, std::string_view close_marker) {
+  const bool marked = std::any_of(runs.begin(), runs.end(),
+                                  [&](const TextRun& run) { return run.text.find(open_marker) != std::string::npos; });
   if (!marked || lines.size() < 2) return;
   std::string open;  // the opening marker and colour in force, or empty
   for (DocxLine& line : lines) {
@@ -175,16 +173,16 @@ void carry_highlight_across_lines(const std::vector<TextRun>& runs, std::vector<
     for (const TextRun& segment : line.segments) {
       const std::string_view text = segment.text;
       for (std::size_t at = 0; at < text.size();) {
-        const auto next_open = text.find(kOpenMarker, at);
-        const auto next_close = text.find(kCloseMarker, at);
+        const auto next_open = text.find(open_marker, at);
+        const auto next_close = text.find(close_marker, at);
         if (next_open == std::string_view::npos && next_close == std::string_view::npos) break;
         if (next_close == std::string_view::npos || (next_open != std::string_view::npos && next_open < next_close)) {
-          // The marker and the three bytes of its colour character.
-          open = std::string(text.substr(next_open, kOpenMarker.size() + 3));
-          at = next_open + kOpenMarker.size();
+          // The marker and the three bytes of its colour or decoration character.
+          open = std::string(text.substr(next_open, open_marker.size() + 3));
+          at = next_open + open_marker.size();
         } else {
           open.clear();
-          at = next_close + kCloseMarker.size();
+          at = next_close + close_marker.size();
         }
       }
     }
@@ -214,7 +212,8 @@ std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double 
   }
   Breaker breaker(*source, max_width);
   std::vector<DocxLine> lines = breaker.run();
-  carry_highlight_across_lines(*source, lines);
+  carry_marks_across_lines(*source, lines, "\xEE\x80\x82", "\xEE\x80\x83");  // highlight
+  carry_marks_across_lines(*source, lines, "\xEE\x80\x85", "\xEE\x80\x86");  // decoration
   return lines;
 }
 

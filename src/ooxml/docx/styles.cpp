@@ -80,6 +80,24 @@ DocxStyles default_docx_styles() {
   return styles;
 }
 
+void read_run_decoration(const xml::XmlTag& tag, std::string_view name, StyleProps& props) {
+  if (name == "u") {
+    props.underline = docx_underline_kind(xml::attr_local(tag, "val").value_or("single"));
+  } else if (name == "strike" || name == "dstrike") {
+    // Turning one off leaves the other as it was.
+    const int kind = name == "strike" ? kStrikeSingle : kStrikeDouble;
+    if (read_on_off_val(tag)) {
+      props.strike = kind;
+    } else if (props.strike.value_or(kStrikeNone) == kind || !props.strike) {
+      props.strike = kStrikeNone;
+    }
+  } else if (name == "caps") {
+    props.caps = read_on_off_val(tag);
+  } else if (name == "smallCaps") {
+    props.small_caps = read_on_off_val(tag);
+  }
+}
+
 void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props) {
   if (name == "b") {
     props.bold = read_on_off_val(tag);
@@ -123,6 +141,8 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
   } else if (name == "color") {
     const auto val = xml::attr_local(tag, "val");
     if (val && *val != "auto") props.color = xml::attr_hex_color(*val, "#000000");
+  } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {
+    read_run_decoration(tag, name, props);
   } else if (name == "rFonts") {
     auto primary = xml::attr_local(tag, "ascii");
     if (!primary) primary = xml::attr_local(tag, "hAnsi");
@@ -185,6 +205,10 @@ void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.bold, source.bold);
   take(target.italic, source.italic);
   take(target.color, source.color);
+  take(target.underline, source.underline);
+  take(target.strike, source.strike);
+  take(target.caps, source.caps);
+  take(target.small_caps, source.small_caps);
   take(target.alignment, source.alignment);
   take(target.space_before, source.space_before);
   take(target.space_after, source.space_after);

@@ -1,11 +1,14 @@
 // The last step of every DOCX text line: highlight markers in the run text become boxes
-// drawn behind the text, and the markers leave the text.
+// drawn behind the text, decoration markers lines under and through it, and the markers
+// leave the text.
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/char_advance.hpp"
+#include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "base/unicode_uppercase.hpp"
 #include "ooxml/docx/internal.hpp"
 
 namespace lq::docx {
@@ -28,6 +31,12 @@ constexpr char32_t kClose = 0xE003;
 constexpr char32_t kColorBase = 0xE040;
 constexpr char32_t kPositionalTab = 0xE004;
 constexpr char32_t kTabArgBase = 0xE050;
+constexpr char32_t kDecorationOpen = 0xE005;
+constexpr char32_t kDecorationClose = 0xE006;
+constexpr char32_t kDecorationBase = 0xE060;
+constexpr int kDecorationCodes = 18;  // 6 underlines by 3 strikes
+
+bool is_decoration_code(char32_t c) { return c >= kDecorationBase && c < kDecorationBase + kDecorationCodes; }
 
 // Calls `visit` with each character of the text and its bytes (U+FFFD for a broken byte).
 template <class Visit>
@@ -46,6 +55,73 @@ struct Span {
   double size = 0;
   std::size_t color = 0;
 };
+
+// A decorated stretch: its underline and strike, in the colour of its first run.
+struct DecorationSpan {
+  double from = 0;
+  double to = 0;
+  double size = 0;
+  int underline = kUnderlineNone;
+  int strike = kStrikeNone;
+  Paint paint;
+};
+
+// The capital of a letter of the Latin, Greek and Cyrillic alphabets; other characters as
+// they are.
+char32_t capital_of(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+      (c >= 0x430 && c <= 0x44F)) {
+    return c - 0x20;
+  }
+  if (c == 0x3C2) return 0x3A3;  // final sigma
+  if (c == 0x3AC) return 0x386;  // the Greek vowels with tonos
+  if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
+  if (c == 0x3CC) return 0x38C;
+  if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+    // Latin Extended-A pairs capital and small letters, the capital first, with the pairs
+    // of U+0139 to U+0148 and U+0179 to U+017E one place on.
+    const bool shifted = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (((c & 1) != 0) != shifted) return c - 1;
+  }
+  return c;
+}
+
+// The lines of one decorated stretch of a text line whose baseline is at `y`.
+void push_decoration_lines(std::vector<Node>& nodes, const std::string& id, const DecorationSpan& span, double start,
+                           double y, std::size_t& k) {
+  const double s = span.size;
+  auto line = [&](double dy, double width, std::vector<double> dashes) {
+    PathNode path;
+    path.id = id + "-decoration-" + std::to_string(++k);
+    path.d = "M " + format_ooxml_number(start + span.from) + " " + format_ooxml_number(y + dy) + " H " +
+             format_ooxml_number(start + span.to);
+    path.stroke.paint = span.paint;
+    path.stroke.width = width;
+    path.stroke.dash_array = std::move(dashes);
+    path.meta.kind = "text-decoration";
+    nodes.emplace_back(std::move(path));
+  };
+  const double thin = std::max(s / 18, 0.25);
+  switch (span.underline) {
+    case kUnderlineSingle: line(0.12 * s, thin, {}); break;
+    case kUnderlineDouble:
+      line(0.1 * s, thin * 0.75, {});
+      line(0.1 * s + 2.5 * thin, thin * 0.75, {});
+      break;
+    case kUnderlineDotted: line(0.12 * s, thin, {thin, thin * 2}); break;
+    case kUnderlineDashed: line(0.12 * s, thin, {thin * 6, thin * 3}); break;
+    case kUnderlineThick: line(0.13 * s, thin * 2, {}); break;
+    default: break;
+  }
+  if (span.strike == kStrikeSingle) {
+    line(-0.3 * s, thin, {});
+  } else if (span.strike == kStrikeDouble) {
+    line(-0.3 * s - 1.25 * thin, thin * 0.75, {});
+    line(-0.3 * s + 1.25 * thin, thin * 0.75, {});
+  }
+}
 
 }  // namespace
 
@@ -66,9 +142,68 @@ void wrap_highlight(std::string& text, std::size_t color) {
   text = std::move(out);
 }
 
+int docx_underline_kind(std::string_view value) {
+  if (value == "none" || value.empty()) return kUnderlineNone;
+  if (value == "double") return kUnderlineDouble;
+  if (value == "thick" || value.ends_with("Heavy")) {
+    return value.starts_with("dotted") ? kUnderlineDotted
+           : value.starts_with("dash") ? kUnderlineDashed
+                                       : kUnderlineThick;
+  }
+  if (value == "dotted") return kUnderlineDotted;
+  if (value.starts_with("dash") || value.starts_with("dot")) return kUnderlineDashed;  // dash, dashLong, dotDash, ...
+  return kUnderlineSingle;  // single, words, wave, wavyDouble and the unknown
+}
+
+void wrap_decoration(std::string& text, int underline, int strike) {
+  if (text.empty() || (underline == kUnderlineNone && strike == kStrikeNone)) return;
+  std::string out;
+  append_utf8(out, kDecorationOpen);
+  append_utf8(out, kDecorationBase + static_cast<char32_t>(std::clamp(underline, 0, 5) * 3 + std::clamp(strike, 0, 2)));
+  out += text;
+  append_utf8(out, kDecorationClose);
+  text = std::move(out);
+}
+
+void apply_docx_caps(const StyleProps& props, TextRun& run, std::vector<TextRun>& out) {
+  const bool caps = props.caps.value_or(false);
+  const bool small = !caps && props.small_caps.value_or(false);
+  if (!caps && !small) {
+    out.push_back(std::move(run));
+    return;
+  }
+  std::string text;
+  bool lower = false;  // the letters in `text` were small letters
+  auto flush = [&]() {
+    if (text.empty()) return;
+    TextRun piece = run;
+    piece.text = std::move(text);
+    if (lower) piece.font_size = run.font_size * 0.8;
+    out.push_back(std::move(piece));
+    text.clear();
+  };
+  each_char(run.text, [&](char32_t c, std::string_view bytes) {
+    const char32_t capital = capital_of(c);
+    // Small letters start a smaller piece, capitals a piece of the run's size; the rest
+    // (spaces, digits, marks) go on in the piece they are in.
+    const bool starts_small = capital != c;
+    if (small && (starts_small || is_unicode_uppercase(c)) && starts_small != lower) {
+      flush();
+      lower = starts_small;
+    }
+    if (capital != c) {
+      append_utf8(text, capital);
+    } else {
+      text += bytes;
+    }
+  });
+  flush();
+}
+
 bool is_docx_layout_marker(char32_t c) {
   return c == kOpen || c == kClose || (c >= kColorBase && c < kColorBase + 16) || c == kPositionalTab ||
-         (c >= kTabArgBase && c < kTabArgBase + 16);
+         (c >= kTabArgBase && c < kTabArgBase + 16) || c == kDecorationOpen || c == kDecorationClose ||
+         is_decoration_code(c);
 }
 
 bool is_docx_tab_glyph(char32_t c) {
@@ -84,7 +219,8 @@ void append_positional_tab(std::string& text, int alignment, int leader) {
 void push_docx_text(std::vector<Node>& nodes, TextNode node) {
   bool marked = false;
   for (const TextRun& run : node.runs) {
-    if (run.text.find("\xEE\x80\x82") != std::string::npos || run.text.find("\xEE\x80\x83") != std::string::npos) {
+    if (run.text.find("\xEE\x80\x82") != std::string::npos || run.text.find("\xEE\x80\x83") != std::string::npos ||
+        run.text.find("\xEE\x80\x85") != std::string::npos || run.text.find("\xEE\x80\x86") != std::string::npos) {
       marked = true;
       break;
     }
@@ -94,13 +230,25 @@ void push_docx_text(std::vector<Node>& nodes, TextNode node) {
     return;
   }
   std::vector<Span> spans;
+  std::vector<DecorationSpan> decorations;
   std::optional<std::size_t> color;
   bool expect_color = false;
+  bool decorated = false;
   double x = 0;
   std::vector<TextRun> kept;
   for (TextRun& run : node.runs) {
     std::string text;
     each_char(run.text, [&](char32_t c, std::string_view bytes) {
+      if (c == kDecorationOpen || c == kDecorationClose) {
+        decorated = false;
+        return;
+      }
+      if (is_decoration_code(c)) {
+        const int code = static_cast<int>(c - kDecorationBase);
+        decorations.push_back({x, x, run.font_size, code / 3, code % 3, run.fill});
+        decorated = true;
+        return;
+      }
       if (expect_color) {
         expect_color = false;
         if (c >= kColorBase && c < kColorBase + 16) {
@@ -123,6 +271,10 @@ void push_docx_text(std::vector<Node>& nodes, TextNode node) {
         spans.back().to = x;
         spans.back().size = std::max(spans.back().size, run.font_size);
       }
+      if (decorated && !decorations.empty()) {
+        decorations.back().to = x;
+        decorations.back().size = std::max(decorations.back().size, run.font_size);
+      }
       text += bytes;
     });
     if (text.empty()) continue;
@@ -142,7 +294,13 @@ void push_docx_text(std::vector<Node>& nodes, TextNode node) {
     box.meta.kind = "highlight";
     nodes.emplace_back(std::move(box));
   }
+  const std::string id = node.id;
+  const double y = node.y;
   if (!node.runs.empty()) nodes.emplace_back(std::move(node));
+  std::size_t lines = 0;
+  for (const DecorationSpan& span : decorations) {
+    if (span.to > span.from) push_decoration_lines(nodes, id, span, start, y, lines);
+  }
 }
 
 }  // namespace lq::docx

@@ -56,8 +56,19 @@ struct BulletSpec {
 // One list level as one layer of the inheritance chain writes it (a:lvlNpPr of p:txStyles,
 // of a placeholder's or a shape's a:lstStyle); what it leaves unset comes from the layer
 // below.
+// A paragraph gap or line pitch: points (a:spcPts), or a share of the font size
+// (a:spcPct, 1 is 100 %).
+struct TextSpacing {
+  bool percent = false;
+  double value = 0;
+  // In points for text of this size.
+  double points(double font_size) const { return percent ? value * font_size : value; }
+};
+
 struct LevelOverride {
   std::optional<double> marL, indent;
+  // a:spcBef, a:spcAft and a:lnSpc.
+  std::optional<TextSpacing> space_before, space_after, line_spacing;
   std::optional<ParaAlignment> alignment;
   std::optional<BulletSpec> bullet;
   std::optional<std::string> bullet_font;
@@ -233,6 +244,9 @@ struct LevelTextStyle {
   std::string bullet_font;
   double bullet_scale = 1;
   std::optional<Paint> bullet_fill;
+  // The gaps before and after the paragraph and the pitch of its lines (none: no gap, and
+  // lines one font size apart).
+  std::optional<TextSpacing> space_before, space_after, line_spacing;
 };
 
 // The fields that `layer` sets replace those of `base`.
@@ -363,12 +377,17 @@ void render_shape_text(Page& page, const SlideShape& shape, const Transform& tra
 
 // ---- Slide parts (slide_part_reader.cpp) ----
 
+// The picture of a slide's background and the colour effects of its blip (duotone,
+// greyscale, luminance, colour change, opacity), as a picture shape has them.
 struct BackgroundPicture {
   std::string rel_id;
   std::optional<std::array<double, 4>> crop;
+  std::vector<ImageEffect> image_effects;
+  double image_opacity = 1;
 };
 Result<std::optional<BackgroundPicture>> read_slide_background_picture(std::string_view xml, std::uint64_t event_budget,
-                                                                       std::uint64_t page_number);
+                                                                       std::uint64_t page_number,
+                                                                       const PresentationTheme& theme);
 
 Result<Page> render_slide_part(std::string_view xml, std::uint64_t page_number, double width, double height,
                                const SlideRenderContext& ctx);

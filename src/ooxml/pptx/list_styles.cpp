@@ -169,6 +169,9 @@ std::string bullet_in_font(std::string_view bullet, std::string_view font) {
 void overlay_level(LevelOverride& base, const LevelOverride& layer) {
   take(base.marL, layer.marL);
   take(base.indent, layer.indent);
+  take(base.space_before, layer.space_before);
+  take(base.space_after, layer.space_after);
+  take(base.line_spacing, layer.line_spacing);
   take(base.alignment, layer.alignment);
   take(base.bullet, layer.bullet);
   take(base.bullet_font, layer.bullet_font);
@@ -184,6 +187,9 @@ void overlay_level(LevelOverride& base, const LevelOverride& layer) {
 void overlay_level(LevelTextStyle& base, const LevelOverride& layer) {
   if (layer.marL) base.marL = *layer.marL;
   if (layer.indent) base.indent = *layer.indent;
+  if (layer.space_before) base.space_before = layer.space_before;
+  if (layer.space_after) base.space_after = layer.space_after;
+  if (layer.line_spacing) base.line_spacing = layer.line_spacing;
   if (layer.alignment) base.alignment = *layer.alignment;
   if (layer.bullet) {
     base.bullet = layer.bullet->kind == BulletSpec::Kind::Char ? layer.bullet->text : std::string();
@@ -238,6 +244,17 @@ void read_list_level_element(const xml::XmlTag& tag, std::string_view name, cons
     if (const auto sz = xml::attr_local(tag, "sz")) l.size = parse_f64_text(*sz).value_or(0) / 100.0;
     if (const auto b = xml::attr_local(tag, "b")) l.bold = parse_bool_text(*b);
     if (const auto i = xml::attr_local(tag, "i")) l.italic = parse_bool_text(*i);
+  } else if (name == "spcPts" || name == "spcPct") {
+    std::optional<TextSpacing>* slot = ancestors.has("spcBef")   ? &l.space_before
+                                       : ancestors.has("spcAft") ? &l.space_after
+                                       : ancestors.has("lnSpc")  ? &l.line_spacing
+                                                                 : nullptr;
+    const std::optional<double> val = parse_f64_text(xml::attr_local(tag, "val").value_or(""));
+    if (slot != nullptr && val && std::isfinite(*val)) {
+      // Hundredths of a point, or thousandths of a per cent; kept within a page's reach.
+      *slot = name == "spcPts" ? TextSpacing{false, std::clamp(*val / 100.0, 0.0, 1584.0)}
+                               : TextSpacing{true, std::clamp(*val / 100000.0, 0.0, 100.0)};
+    }
   } else if (name == "buChar") {
     l.bullet = BulletSpec{BulletSpec::Kind::Char, xml::attr_local(tag, "char").value_or(""), "", 1};
   } else if (name == "buAutoNum") {

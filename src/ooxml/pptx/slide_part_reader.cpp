@@ -249,7 +249,7 @@ Status SlideReader::end_tag(std::string_view name) {
 }
 
 Status SlideReader::draw_background_picture(std::string_view xml) {
-  LQ_ASSIGN_OR_RETURN(auto picture, read_slide_background_picture(xml, ctx_.max_xml_events, page_number_));
+  LQ_ASSIGN_OR_RETURN(auto picture, read_slide_background_picture(xml, ctx_.max_xml_events, page_number_, *ctx_.theme));
   if (!picture) return ok_status();
   SlideShape shape = new_slide_shape(ShapeKind::Picture);
   shape.id = "pptx-" + std::string(ctx_.role) + "-" + std::to_string(page_number_) + "-background-image";
@@ -258,6 +258,8 @@ Status SlideReader::draw_background_picture(std::string_view xml) {
   shape.height = page_.height;
   shape.image_rel_id = std::move(picture->rel_id);
   shape.crop = picture->crop;
+  shape.image_effects = std::move(picture->image_effects);
+  shape.image_opacity = picture->image_opacity;
   const std::size_t before = page_.nodes.size();
   LQ_TRY(render_slide_shape(page_, std::move(shape), ctx_));
   if (page_.nodes.size() > before) {
@@ -332,10 +334,14 @@ Result<Page> SlideReader::run(std::string_view xml) {
 }  // namespace
 
 Result<std::optional<BackgroundPicture>> read_slide_background_picture(std::string_view xml, std::uint64_t event_budget,
-                                                                       std::uint64_t page_number) {
+                                                                       std::uint64_t page_number,
+                                                                       const PresentationTheme& theme) {
   xml::XmlReader reader(xml);
   dml::ElementStack stack;
   BackgroundPicture found;
+  // The blip's effects are read as a picture shape's are, into a shape of their own.
+  SlideShape effects = new_slide_shape(ShapeKind::Picture);
+  std::optional<std::string> no_colour;
   for (std::uint64_t events = 0;;) {
     if (events >= event_budget) {
       return ConvertError::limit("slide " + std::to_string(page_number) + " background exceeds " +
@@ -360,11 +366,19 @@ Result<std::optional<BackgroundPicture>> read_slide_background_picture(std::stri
           return static_cast<double>(xml::attr_i64(xml::attr_local(event.tag, a), 0)) / 100000.0;
         };
         found.crop = std::array<double, 4>{frac("l"), frac("t"), frac("r"), frac("b")};
+      } else if (stack.has("blip")) {
+        apply_slide_start_element(event.tag, name, stack, &effects, nullptr, nullptr, theme, no_colour);
+      }
+      if (name == "blip") {
+        effects.image_effects.clear();
+        effects.image_opacity = 1;
       }
     }
     if (event.kind == xml::XmlEventKind::Start) stack.push(name);
   }
   if (found.rel_id.empty()) return std::optional<BackgroundPicture>();
+  found.image_effects = std::move(effects.image_effects);
+  found.image_opacity = effects.image_opacity;
   return std::optional<BackgroundPicture>(std::move(found));
 }
 

@@ -178,6 +178,10 @@ void apply_paragraph_element(const xml::XmlTag& tag, std::string_view name, cons
 bool is_paragraph_property(std::string_view name, const dml::ElementStack& ancestors) {
   if (name == "pPr") return true;
   if (!ancestors.has("pPr") || ancestors.has("rPr") || ancestors.has("defRPr")) return false;
+  if ((name == "spcPts" || name == "spcPct") &&
+      (ancestors.has("spcBef") || ancestors.has("spcAft") || ancestors.has("lnSpc"))) {
+    return true;
+  }
   return name.substr(0, 2) == "bu" || ancestors.has("buClr") || ancestors.has("buFont");
 }
 

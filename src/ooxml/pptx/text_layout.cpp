@@ -372,10 +372,19 @@ class ShapeTextWriter {
 
   void skip_empty_paragraph() { y0_ += 14; }
 
+  // The gap between two paragraphs (none above the first line of the text).
+  void paragraph_gap(double points) {
+    if (!first_line_) y0_ += points;
+  }
+
   void line(const ParagraphLines& pl, const TextLine& text, bool first_of_paragraph) {
     double size = 12 * s_.font_scale;
     for (const TextRun& run : text.runs) size = std::max(size, run.font_size);
-    const double advance = size * (1 - s_.line_space_reduction);
+    double advance = size * (1 - s_.line_space_reduction);
+    if (pl.d.line_spacing) {
+      // A pitch in points stands as written; a share scales the single pitch.
+      advance = pl.d.line_spacing->percent ? advance * pl.d.line_spacing->value : pl.d.line_spacing->value;
+    }
     y0_ += first_line_ ? 0.8 * advance : advance;
     first_line_ = false;
     const ParaAlignment align = pl.align;
@@ -456,6 +465,7 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
   text_meta.glow = s.text_glow;
   ShapeTextWriter writer(page, s, frame, text_meta);
   AutoNumbers numbers;
+  double after_previous = 0;  // the gap the paragraph before asks for after it
   for (std::size_t pi = 0; pi < s.paragraphs.size(); ++pi) {
     const ParagraphProps& para = s.paragraphs[pi];
     if (para.runs.empty()) {
@@ -473,7 +483,11 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
     else
       numbers.interrupt(para.level);
     const ParagraphLines pl{para, pi + 1, d, align, bullet, bullet_lead(runs)};
+    double lead_size = 12 * s.font_scale;
+    for (const TextRun& run : runs) lead_size = std::max(lead_size, run.font_size);
+    writer.paragraph_gap(after_previous + (d.space_before ? d.space_before->points(lead_size) : 0));
     for (std::size_t k = 0; k < lines.size(); ++k) writer.line(pl, lines[k], k == 0);
+    after_previous = d.space_after ? d.space_after->points(lead_size) : 0;
   }
 }
 

@@ -3,10 +3,12 @@
 // and the text matrix is moved past it. Nothing here fails a page except a Type3 glyph
 // that spends the page's operation budget.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
 
@@ -316,6 +318,29 @@ void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string
   ctx.last_text_trailing = codes > 0 ? ctx.char_spacing : 0;
 }
 
+namespace {
+
+// A family name without the weight and slant words that end it ("Arial Bold Italic" is
+// "Arial"); a name of style words only stays as it is.
+std::string_view without_style_words(std::string_view family) {
+  constexpr std::array<std::string_view, 6> kStyleWords = {"bold",    "italic",     "oblique",
+                                                           "regular", "bolditalic", "boldoblique"};
+  std::string_view rest = family;
+  while (true) {
+    const std::size_t space = rest.find_last_of(' ');
+    if (space == std::string_view::npos) break;
+    const std::string_view word = rest.substr(space + 1);
+    const bool style = std::any_of(kStyleWords.begin(), kStyleWords.end(),
+                                   [&](std::string_view w) { return equals_ascii_ci(word, w); });
+    if (!style) break;
+    rest = rest.substr(0, space);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  }
+  return rest.empty() ? family : rest;
+}
+
+}  // namespace
+
 PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
                                    std::string_view css_families) {
   // Lower-cased without white space. Only ASCII letters are folded: every keyword below is
@@ -363,7 +388,8 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
   } else if (has("mincho")) {
     out.families = quoted + ", 'Hiragino Mincho ProN', 'Yu Mincho', serif";
   } else if (has("arial") || has("calibri") || has("trebuchet")) {
-    out.families = quoted + ", Arial, Verdana, sans-serif";
+    // The weight and slant go by font-weight and font-style: "Arial Bold" is Arial at 700.
+    out.families = "'" + std::string(without_style_words(family)) + "', Arial, Verdana, sans-serif";
   } else {
     out.families = std::string(css_families.empty() ? family : css_families);
   }
@@ -398,7 +424,7 @@ double pdf_text_stroke_scale(double a, double b, double c, double d) {
 }
 
 void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
-                           const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
+                           const std::optional<std::string>& clip_id, std::string_view bytes,
                            std::string_view decoded_text) {
   const std::int64_t mode = ctx.text_render_mode;
   // Within a joined run the outline was drawn in the run's coordinates (outline_string).
@@ -428,11 +454,6 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
   node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
   ctx.page->nodes.push_back(Node(std::move(node)));
-  if (explicit_outline) {
-    add_warning(*ctx.page, "embedded font " + font.family +
-                               " was outlined by explicit fidelity mode; verify the source font's outline and "
-                               "embedding rights");
-  }
   advance_pdf_text(ctx, bytes, decoded_text);
 }
 
@@ -468,11 +489,14 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
     const bool has_program = font->font_program != nullptr;
     if (custom && !has_program) {
       failure = "embedded font program is unavailable";
-    } else if (has_program && (custom || ctx.outline_embedded_pdf_text)) {
+    } else if (has_program) {
+      // An embedded program draws its own glyphs, whatever family it names: a subset of a
+      // well-known face set as text in a substitute face runs its letters together. The
+      // outline keeps the text as its label.
       PdfTextOutline outline = outline_string(ctx, *font, bytes);
       if (outline.attempted && !outline.failure) {
         if (!outline.path_data.empty()) {
-          emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, !custom, bytes, decoded.text);
+          emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, bytes, decoded.text);
         } else {
           advance_pdf_text(ctx, bytes, decoded.text);
         }
@@ -492,7 +516,7 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
         outline_substitute_text(*font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
     if (!outline.failure) {
       if (!outline.path_data.empty()) {
-        emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, false, bytes, decoded.text);
+        emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, bytes, decoded.text);
       } else {
         advance_pdf_text(ctx, bytes, decoded.text);
       }

@@ -234,6 +234,12 @@ GlyphNameMap build_glyph_names(const PdfObject& encoding) {
 }
 
 std::optional<std::string> glyph_name_to_unicode(std::string_view name) {
+  // A glyph named by one printable character is that character ("0", "(", "." as well
+  // as the letters the glyph list already holds).
+  if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) {
+    if (auto text = find_glyph_text(name)) return std::string(*text);
+    return std::string(name);
+  }
   if (auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
   std::string out;
   while (true) {

@@ -225,6 +225,11 @@ FreeTypeFace::RecordedGlyph FreeTypeFace::record(std::uint32_t glyph) const {
   funcs.conic_to = conic_to;
   funcs.cubic_to = cubic_to;
   FT_Outline& outline = face_->glyph->outline;
+  if (embolden_ > 0 &&
+      FT_Outline_EmboldenXY(&outline, static_cast<FT_Pos>(embolden_), static_cast<FT_Pos>(embolden_)) != 0) {
+    r.status = GlyphDrawStatus::Failed;
+    return r;
+  }
   // FreeType closes contours implicitly; the pen gets an explicit close after each. The
   // outline is walked one contour at a time for that.
   short first = 0;

@@ -489,16 +489,26 @@ std::uint64_t parsed_program_bytes(const PdfFont& font) {
 
 namespace {
 
-// The built-in sans face of the calling thread, opened on first use (faces are used on the
-// thread that opened them); none when it cannot be opened.
-const FreeTypeFace* substitute_face() {
-  thread_local bool tried = false;
-  thread_local std::unique_ptr<FreeTypeFace> face;
-  if (!tried) {
-    tried = true;
+// Widening of the built-in face's bold, in em: a regular stem of about a tenth of an em
+// grows by half, as a bold face's does.
+constexpr double kSubstituteBoldStrength = 1.0 / 24;
+
+// The built-in sans face of the calling thread, regular or widened into its bold, opened
+// on first use (faces are used on the thread that opened them); none when it cannot be
+// opened.
+const FreeTypeFace* substitute_face(bool bold) {
+  thread_local bool tried[2] = {false, false};
+  thread_local std::unique_ptr<FreeTypeFace> faces[2];
+  const std::size_t which = bold ? 1 : 0;
+  std::unique_ptr<FreeTypeFace>& face = faces[which];
+  if (!tried[which]) {
+    tried[which] = true;
     const std::span<const std::uint8_t> bytes = substitute_sans_face_bytes();
     face = FreeTypeFace::open(std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
     if (face && !face->has_unicode_charmap()) face.reset();
+    if (face && bold) {
+      face->set_embolden(static_cast<std::uint32_t>(std::lround(face->units_per_em() * kSubstituteBoldStrength)));
+    }
   }
   return face.get();
 }
@@ -511,7 +521,7 @@ constexpr double kMaxSubstituteScale = 2.0;
 
 PdfGlyphOutline outline_substitute_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                         const GlyphPlacement& placement) {
-  const FreeTypeFace* face = substitute_face();
+  const FreeTypeFace* face = substitute_face(font.bold);
   if (face == nullptr) return failed("substitute font outlines are unavailable");
   const double units_per_em = face->units_per_em();
   std::string path;

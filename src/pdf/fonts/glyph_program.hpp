@@ -67,6 +67,9 @@ class FreeTypeFace {
   // the program once: its outline is kept (up to kMaxRecordedGlyphCoords coordinates per
   // face) and replayed when the glyph comes again.
   GlyphDrawStatus draw(std::uint32_t glyph, GlyphPathPen& pen) const;
+  // Outlines drawn from here on are widened by `strength` font units on each axis (a bold
+  // of a regular face); set before the first draw, as drawn glyphs are kept as they were.
+  void set_embolden(std::uint32_t strength) { embolden_ = strength; }
   // Bytes of the recorded glyphs kept so far, roughly.
   std::size_t recorded_bytes() const {
     return recorded_coords_ * (sizeof(float) + 1) + recorded_y_bytes_ + 64 * (recorded_.size() + names_.size());
@@ -98,6 +101,7 @@ class FreeTypeFace {
   std::shared_ptr<const Bytes> program_;
   FT_FaceRec_* face_ = nullptr;
   bool unicode_charmap_ = false;
+  std::uint32_t embolden_ = 0;
 };
 
 // The bytes of the sans face built into the module (data/substitute-sans.ttf, compiled in by

@@ -213,7 +213,7 @@ TEST(PdfTextOutlineEmission, ModesDecideNodeAndClip) {
     t.ctx.text_render_mode = row.mode;
     t.ctx.text_matrix = {1, 0, 0, 1, 20, 30};
     t.ctx.content_node_count = 5;
-    emit_pdf_text_outline(t.ctx, *t.font, "M 0 0 L 1 0 Z", std::string("clip-a"), false, "A", "A");
+    emit_pdf_text_outline(t.ctx, *t.font, "M 0 0 L 1 0 Z", std::string("clip-a"), "A", "A");
     EXPECT_EQ(t.page.nodes.size(), row.node ? 1u : 0u) << row.mode;
     EXPECT_EQ(t.ctx.pending_text_clips.size(), row.clip ? 1u : 0u) << row.mode;
     EXPECT_DOUBLE_EQ(t.ctx.text_matrix[4], 26) << row.mode;  // advanced in every mode
@@ -234,15 +234,6 @@ TEST(PdfTextOutlineEmission, ModesDecideNodeAndClip) {
     }
     EXPECT_TRUE(t.page.warnings.empty());
   }
-}
-
-TEST(PdfTextOutlineEmission, ExplicitOutlinesWarn) {
-  TextContext t;
-  emit_pdf_text_outline(t.ctx, *t.font, "M 0 0 Z", std::nullopt, true, "A", "A");
-  ASSERT_EQ(t.page.warnings.size(), 1u);
-  EXPECT_EQ(t.page.warnings[0],
-            "embedded font Demo was outlined by explicit fidelity mode; verify the source font's outline and "
-            "embedding rights");
 }
 
 }  // namespace
