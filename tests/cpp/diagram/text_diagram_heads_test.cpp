@@ -24,7 +24,7 @@ TEST(MermaidHead, ReadsTheKindAfterFrontMatterAndComments) {
       {"classDiagram-v2\n", MermaidKind::Class, "classDiagram-v2"},
       {"---\ntitle: x\n---\n%% note\n%%{init: {}}%%\nmindmap\n  a", MermaidKind::Mindmap, "mindmap"},
       {"---\nconfig: {}\n---\nsequenceDiagram", MermaidKind::Sequence, "sequenceDiagram"},
-      {"pie title Pets", MermaidKind::Undrawn, "pie"},
+      {"pie title Pets", MermaidKind::Pie, "pie"},
       {"xychart-beta\n", MermaidKind::Undrawn, "xychart-beta"},
       {"C4Context\n", MermaidKind::Undrawn, "C4Context"},
       {"pieces\n", MermaidKind::Other, "pieces"},
