@@ -81,6 +81,24 @@ Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint
   return read_fd_bounded(fd, max_bytes, label);
 }
 
+std::uint64_t input_cap(std::uint64_t default_cap, const ConvertOptions& options) {
+  return options.max_input_bytes == ConvertOptions{}.max_input_bytes ? default_cap : options.max_input_bytes;
+}
+
+std::string input_cap_message(std::string_view label, std::uint64_t cap) {
+  return std::string(label) + " exceeds max_input_bytes (" + std::to_string(cap) +
+         "); raise max_input_bytes to read more";
+}
+
+Result<std::vector<std::uint8_t>> read_input_under_option(const Path& path, const ConvertOptions& options,
+                                                          std::uint64_t default_cap, std::string_view label) {
+  const std::uint64_t cap = input_cap(default_cap, options);
+  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(path, cap, label);
+  if (!bytes && bytes.error().kind == ErrorKind::LimitExceeded)
+    return ConvertError::limit(input_cap_message(label, cap));
+  return bytes;
+}
+
 Result<std::vector<std::uint8_t>> read_head(const Path& path) { return read_prefix(path, kHeadBytes); }
 
 Result<std::vector<std::uint8_t>> read_prefix(const Path& path, std::size_t max_bytes) {

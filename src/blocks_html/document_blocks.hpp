@@ -304,6 +304,18 @@ Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
                               const PageGeometry& geometry = {});
 
+// The data listings (a heading and one paragraph a value or element) are rendered so that
+// a listing too long for max_pages is refused at once, by its paragraphs alone, and one that
+// still runs past max_pages while laid out is refused the same way: LimitExceeded "{what}
+// needs more than {max_pages} pages (max_pages); raise max_pages to read more", `what`
+// naming the format's document ("JSON document").
+Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
+                           std::string_view what);
+Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
+                               std::string_view what);
+// The refusal above for a pagination error of render_document_blocks; other errors pass.
+ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
+
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).
 Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry = {});
