@@ -394,7 +394,7 @@ class Loader {
       return caps_.over("YAML preview text exceeds ", caps_.row_text, " bytes");
     }
     row_text_ += row.size();
-    push_block(DocumentBlock{DocumentBlock::Paragraph{std::move(row)}});
+    push_block(DocumentBlock{DocumentBlock::Paragraph{std::move(row), true}});
     return ok_status();
   }
 

@@ -90,6 +90,7 @@ Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& blo
   const PageGeometry& page = layout.geometry();
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
   LineWrapper lines(block.text, page.content_width(), kBodyAdvance, owner);
+  lines.keep_spaces(block.keep_spaces);
   while (std::optional<std::string> line = lines.next()) {
     if (layout.y + kParagraphLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;

@@ -99,6 +99,10 @@ class LineWrapper {
   // The next line; nothing once every line was returned.
   std::optional<std::string> next();
 
+  // Keeps a run of spaces (U+0020 only) between two words on one line as written, each
+  // measured as a space; a line still breaks at the run, which then is dropped.
+  void keep_spaces(bool keep) { keep_spaces_ = keep; }
+
  private:
   // A token's bytes [begin, end) in the current piece and its width.
   struct Token {
@@ -119,7 +123,7 @@ class LineWrapper {
   bool next_piece();
   bool next_token(Token& tok);
   void start_line(const Token& tok);
-  void append_token(const Token& tok, bool space_due);
+  void append_token(const Token& tok, std::size_t spaces);
   std::string take_line();
 
   std::string_view text_;
@@ -142,6 +146,7 @@ class LineWrapper {
   std::string line_;
   double width_ = 0;
   std::size_t last_end_ = 0;  // where the line's last token ends in the piece
+  bool keep_spaces_ = false;
   // The thread's sums of `advance_` (see narrow_sums), or null.
   const double* sums_;
 };
@@ -228,6 +233,9 @@ struct DocumentBlock {
   };
   struct Paragraph {
     std::string text;
+    // Runs of spaces between words stay as written where the line does not break (a data
+    // value shows its own characters); otherwise white space between words is one space.
+    bool keep_spaces = false;
   };
   // `marker` is complete text: the renderer puts nothing between it and `text`.
   struct ListItem {

@@ -207,19 +207,19 @@ void LineWrapper::start_line(const Token& tok) {
   width_ = tok.width;
 }
 
-void LineWrapper::append_token(const Token& tok, bool space_due) {
+void LineWrapper::append_token(const Token& tok, std::size_t spaces) {
   if (verbatim_) {
     // The line stays a slice of the piece while the words are joined by what the piece
     // already holds between them.
     const std::string_view gap = piece_.substr(line_end_, tok.begin - line_end_);
-    if (space_due ? gap == " " : gap.empty()) {
+    if (gap.size() == spaces && gap.find_first_not_of(' ') == std::string_view::npos) {
       line_end_ = tok.end;
       return;
     }
     verbatim_ = false;
     line_.assign(piece_.substr(line_begin_, line_end_ - line_begin_));
   }
-  if (space_due) line_.push_back(' ');
+  line_.append(spaces, ' ');
   line_.append(piece_.substr(tok.begin, tok.end - tok.begin));
 }
 
@@ -264,10 +264,14 @@ std::optional<std::string> LineWrapper::next() {
     }
     // Tokens that the text separates by white space are joined by one space, wide or not;
     // tokens that touch in the text (wide characters, or a word beside one) touch on the line.
-    const bool space_due = tok.begin > last_end_;
-    const double space = space_due ? space_width_ : 0;
+    std::size_t spaces = tok.begin > last_end_ ? 1 : 0;
+    if (spaces != 0 && keep_spaces_) {
+      const std::string_view gap = piece_.substr(last_end_, tok.begin - last_end_);
+      if (gap.find_first_not_of(' ') == std::string_view::npos) spaces = gap.size();
+    }
+    const double space = static_cast<double>(spaces) * space_width_;
     if (width_ + space + tok.width <= max_width_) {
-      append_token(tok, space_due);
+      append_token(tok, spaces);
       width_ += space + tok.width;
       last_end_ = tok.end;
       continue;

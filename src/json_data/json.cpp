@@ -124,7 +124,8 @@ class PreviewWalk final : public JsonEventHandler {
     JsonPreview out;
     out.blocks.reserve(lines_.size() + 1);
     out.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"JSON data", 1}});
-    for (std::string& line : lines_) out.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
+    for (std::string& line : lines_)
+      out.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
     if (truncated_paths_ != 0) {
       out.warnings.push_back(std::to_string(truncated_paths_) +
                              " JSON field path(s) were truncated to 4096 bytes for display");

@@ -121,7 +121,7 @@ Status push_outline_line(XmlOutline& outline, std::string line) {
                                std::string(outline.raise));
   }
   outline.text_bytes = total;
-  outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
+  outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
   return {};
 }
 

@@ -22,7 +22,7 @@ def test_paths_indexes_and_namespaces(convert):
         'namespace ns1 = "urn:one"', 'namespace ns2 = "urn:two"',
         "/ns1:a (element)", '/ns1:a/@k = "v"',
         "/ns1:a/b[1] (element)", "/ns1:a/b[2] (element)",
-        "/ns1:a/b[2]/ns2:c[1] (element)", '/ns1:a/b[2]/ns2:c[1]/text = " x "',
+        "/ns1:a/b[2]/ns2:c[1] (element)", '/ns1:a/b[2]/ns2:c[1]/text = "  x "',
         "/ns1:a/c[1] (element)", "/ns1:a/d[1] (element)"]
     assert c.warnings == []
 
