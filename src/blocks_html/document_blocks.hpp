@@ -79,11 +79,11 @@ struct TextWidths {
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
 
 // wrap_text, except that a word wider than `max_width` is broken over as many lines as it
-// needs: after its hyphens and slashes first, and between characters only where a piece
-// without them is still too wide (then `*cut_word` is set). No line is wider than
+// needs: after its hyphens and slashes (with `underscores`, its underscores too) first, and
+// between characters only where a piece without them is still too wide (then `*cut_word` is set). No line is wider than
 // `max_width` unless it is one character.
 std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
-                                                  bool* cut_word = nullptr);
+                                                  bool* cut_word = nullptr, bool underscores = false);
 
 // The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
 // lines out as they come holds one line, not the whole text broken up. Keeps a view of
@@ -260,10 +260,11 @@ struct DocumentBlock {
     ::lq::Table table;
     // Cell texts always wrap onto as many lines as they need (a line feed always breaks)
     // and rows grow with them; otherwise they do only when some text does not fit one line
-    // of its column. When the columns do not fit side by side at their longest words, they
-    // are split into bands that do, and each band shows every row from a page of its own,
-    // the bands in column order and the first column repeated (as a spreadsheet prints a
-    // wide sheet).
+    // of its column. When the columns do not fit side by side at their longest words, nor
+    // at the parts of them between hyphens and slashes (and, in headers, underscores) in type shrunk to a
+    // floor, they are spread evenly over bands that do, the first column repeated in each:
+    // the rows go on in blocks of a page, and the bands of one block come on consecutive
+    // pages, so that a row's parts sit side by side.
     bool wrap_cells = false;
   };
   struct PageBreak {};

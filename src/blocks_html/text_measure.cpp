@@ -293,18 +293,19 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width, doub
 namespace {
 
 // Whether a line may break after this character inside a long token: after a hyphen or a
-// slash, as in "app-server" or a path, but not when it ends the token.
-bool breaks_after(char32_t c) { return c == U'-' || c == U'/'; }
+// slash, as in "app-server" or a path, and with `underscores` after an underscore, as in
+// "column_name"; but not when it ends the token.
+bool breaks_after(char32_t c, bool underscores) { return c == U'-' || c == U'/' || (underscores && c == U'_'); }
 
 // Widths are sums of advances; a column made exactly as wide as a word must hold it, so a
 // measure passes its room only beyond the rounding of those sums.
 constexpr double kWidthSlack = 1e-6;
 
 // Appends the pieces of a token wider than `max_width`: broken after its hyphens and
-// slashes where it has them, the pieces packed greedily; a piece that is still too wide is
-// cut between characters, every cut holding at least one character. Returns whether a cut
-// between characters was made.
-bool break_long_token(std::string_view token, double max_width, const TextWidths& widths,
+// slashes (and underscores, with `underscores`) where it has them, the pieces packed greedily; a piece that is still
+// too wide is cut between characters, every cut holding at least one character. Returns whether a cut between
+// characters was made.
+bool break_long_token(std::string_view token, double max_width, const TextWidths& widths, bool underscores,
                       std::vector<std::string>& lines) {
   max_width += kWidthSlack;
   bool cut = false;
@@ -346,7 +347,7 @@ bool break_long_token(std::string_view token, double max_width, const TextWidths
     const CharAt ch = char_at(token, i);
     seg_width += widths.of(ch.c);
     i += ch.len;
-    if (breaks_after(ch.c) && i < token.size()) close_segment(i);
+    if (breaks_after(ch.c, underscores) && i < token.size()) close_segment(i);
   }
   close_segment(token.size());
   if (line_begin < token.size()) lines.emplace_back(token.substr(line_begin));
@@ -356,7 +357,7 @@ bool break_long_token(std::string_view token, double max_width, const TextWidths
 }  // namespace
 
 std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
-                                                  bool* cut_word) {
+                                                  bool* cut_word, bool underscores) {
   std::vector<std::string> lines;
   LineWrapper wrapper(text, max_width + kWidthSlack, widths);
   while (std::optional<std::string> line = wrapper.next()) {
@@ -371,7 +372,7 @@ std::vector<std::string> wrap_text_breaking_words(std::string_view text, double 
       lines.push_back(std::move(*line));
       continue;
     }
-    if (break_long_token(*line, max_width, widths, lines) && cut_word) *cut_word = true;
+    if (break_long_token(*line, max_width, widths, underscores, lines) && cut_word) *cut_word = true;
   }
   return lines;
 }
