@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "core/temp_file.hpp"
 #include "fd_read.hpp"
 
@@ -30,7 +31,11 @@ Result<int> open_input_fd(const Path& path) {
   do {
     fd = ::open(c.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return ConvertError::from_errno(errno);
+  if (fd < 0) {
+    // A file that cannot be opened is named, with the system's reason.
+    const int err = errno;
+    return ConvertError::io(os_error_description(err) + ": " + utf8_lossy(path), err);
+  }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
