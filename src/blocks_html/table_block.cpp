@@ -269,10 +269,32 @@ std::vector<Column> wrapped_column_layout(const PageGeometry& page, const Table&
 // The columns of a table split into bands that fit side by side at their least widths, as
 // a spreadsheet prints a sheet wider than its page: each band holds neighbouring columns,
 // and every band after the first begins with the first column again when it fits beside
-// them. The columns after the first are spread evenly over the fewest bands that fit, so
-// that no band is left with a column or two. A column as wide as the page is a band of its
-// own.
+// them. The columns after the first are spread evenly over as few bands as fit, so that no
+// band is left with a column or two; where the widths are too uneven for that, the bands
+// are filled one after the other. A column as wide as the page is a band of its own.
+std::vector<std::vector<std::size_t>> filled_column_bands(const PageGeometry& page, const std::vector<double>& least) {
+  std::vector<std::vector<std::size_t>> bands(1);
+  double used = 0;
+  for (std::size_t c = 0; c < least.size(); ++c) {
+    if (!bands.back().empty() && used + least[c] > page.content_width()) {
+      bands.emplace_back();
+      used = 0;
+      if (least[0] + least[c] <= page.content_width()) {
+        bands.back().push_back(0);
+        used = least[0];
+      }
+    }
+    bands.back().push_back(c);
+    used += least[c];
+  }
+  return bands;
+}
+
+// Even bands are tried from as many bands as filling them takes to this many more.
+constexpr std::size_t kEvenBandTries = 3;
+
 std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, const std::vector<double>& least) {
+  std::vector<std::vector<std::size_t>> filled = filled_column_bands(page, least);
   const std::size_t count = least.size();
   const double room = page.content_width();
   const auto width_of = [&least](std::size_t begin, std::size_t end) {
@@ -281,7 +303,8 @@ std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, con
     return sum;
   };
   // Band k of `bands` holds columns [edge(k), edge(k + 1)) of those after the first.
-  for (std::size_t bands = 1; bands < count; ++bands) {
+  const std::size_t first_try = filled.size();
+  for (std::size_t bands = first_try; bands < count && bands < first_try + kEvenBandTries; ++bands) {
     const std::size_t rest = count - 1;
     const auto edge = [&](std::size_t k) { return 1 + k * (rest / bands) + std::min(k, rest % bands); };
     std::vector<std::vector<std::size_t>> out;
@@ -297,9 +320,7 @@ std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, con
     }
     if (fits) return out;
   }
-  std::vector<std::vector<std::size_t>> out;
-  for (std::size_t c = 0; c < count; ++c) out.push_back({c});
-  return out;
+  return filled;
 }
 
 // The cells of the band's columns of every row, with their alignments.
