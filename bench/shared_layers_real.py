@@ -123,9 +123,11 @@ def tables_on_pages(got):
             role, x, y = t.get("data-semantic-role"), t.get("x"), float(t.get("y", "0"))
             if (last is not None and role in ("table-cell", "table-header") and last[0] == role and last[1] == x
                     and 0 < y - last[2] <= 13):
-                # A long token breaks after a hyphen or a slash: no space goes back there.
+                # A long token breaks after a hyphen or a slash (a header after an underscore
+                # too): no space goes back there.
                 head = items[-1][1]
-                inside = head.endswith(("/", "-")) and not head.endswith((" /", " -"))
+                marks = ("/", "-", "_") if role == "table-header" else ("/", "-")
+                inside = head.endswith(marks) and not head.endswith(tuple(" " + m for m in marks))
                 items[-1][1] += ("" if inside else " ") + text
             else:
                 items.append([role, text])
