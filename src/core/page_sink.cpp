@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,8 @@ constexpr std::uint64_t kInitialPageRecords = 1024;
 // holds two of them at once.
 constexpr std::uint64_t kMaxBatchBytes = 4u << 20;
 constexpr std::size_t kMaxBatchPages = 64;
+// Batches that may wait for a step of the pipeline while it works on one.
+constexpr std::size_t kWaitingBatches = 4;
 
 }  // namespace
 
@@ -38,10 +41,11 @@ std::string page_file_name(std::uint64_t number) {
 }
 
 // One step of the sink's pipeline: a thread that takes batches from the step before it and
-// processes each one in order with `process`. A batch is handed over only when the thread is
-// idle, so at most one batch is in flight; pages go in batches because waking a thread for
-// every page costs more than a small page takes to write. The first failure of `process` is
-// kept; after it the step takes no more batches. An exception escaping `process` (an
+// processes each one in order with `process`. A few batches may wait for the thread, so that
+// a step that is briefly slower does not hold up the steps before it; pages go in batches
+// because waking a thread for every page costs more than a small page takes to write. The
+// first failure of `process` is kept; after it the step drops the batches still waiting and
+// takes no more. An exception escaping `process` (an
 // allocation failure) is a failure too, and is thrown again on the thread that asks for the
 // step's failure, where the module's boundary turns it into a fault as it would any other.
 template <class Item>
@@ -76,23 +80,23 @@ class DirectoryPageSink::Stage {
     return failure_locked(lock);
   }
 
-  // Waits until no batch is in flight; returns the first failure of the step.
+  // Waits until no batch is waiting or in flight; returns the first failure of the step.
   Status wait_idle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return batch_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
     return failure_locked(lock);
   }
 
-  // Hands a batch over once the batch in flight is done. After a failure the batch is dropped
-  // and the failure returned.
+  // Hands a batch over once there is room for it among the waiting ones. After a failure the
+  // batch is dropped and the failure returned.
   Status hand_over(std::vector<Item>& batch) {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return batch_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return queue_.size() < kWaitingBatches; });
     if (!failure_.ok()) {
       batch.clear();
       return failure_;
     }
-    batch_.swap(batch);
+    queue_.push_back(std::move(batch));
     batch.clear();
     lock.unlock();
     wake_.notify_one();
@@ -104,11 +108,13 @@ class DirectoryPageSink::Stage {
     std::vector<Item> work;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      wake_.wait(lock, [this] { return stop_ || !batch_.empty(); });
-      if (batch_.empty()) return;  // stopping with nothing to do
-      work.swap(batch_);
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping with nothing to do
+      work = std::move(queue_.front());
+      queue_.pop_front();
       busy_ = true;
       lock.unlock();
+      idle_.notify_all();  // room for one more batch
       Status done = ok_status();
       std::exception_ptr fault;
       try {
@@ -125,6 +131,7 @@ class DirectoryPageSink::Stage {
         failure_ = std::move(done);
         fault_ = fault;
       }
+      if (!failure_.ok()) queue_.clear();  // the pages after a failed one are not written
       idle_.notify_all();
     }
   }
@@ -143,7 +150,7 @@ class DirectoryPageSink::Stage {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::vector<Item> batch_;
+  std::deque<std::vector<Item>> queue_;
   bool busy_ = false;
   bool stop_ = false;
   Status failure_ = ok_status();

@@ -44,7 +44,7 @@ struct PageSummary {
 // From the second page on, a page of moderate size goes down a pipeline of two threads of
 // the sink's own while the converter builds the next pages: the first serialises each page
 // and holds it to the output budget, the second places the files, both in page order and in
-// batches of a few MiB (at most one batch in flight and one filling at each step). The first
+// batches of a few MiB (a few batches waiting at each step). The first
 // page, and any page whose scene is large, is written in line, after the pages before it. A
 // page that fails in the pipeline (over budget, or its file not placed) fails the next
 // emit_page, or finish(): the converter stops there, the pages after the failed one are
