@@ -201,9 +201,13 @@ ConvertResult convert_xml_summary_bytes(const XmlSummaryReader& reader, std::str
   std::vector<std::string> tree_notices;
   xml::XmlTreeOptions tree_options = reader.tree_options;
   tree_options.notices = &tree_notices;
-  LQ_ASSIGN_OR_RETURN(const XmlElement root,
-                      xml::parse_xml_tree(bytes, effective_limits(reader, options), reader.xml_label, tree_options));
-  LQ_ASSIGN_OR_RETURN(SummaryPages pages, reader.build(root, options));
+  // The tree goes once the pages' blocks are built, before they are laid out and written.
+  const auto build = [&]() -> Result<SummaryPages> {
+    LQ_ASSIGN_OR_RETURN(const XmlElement root,
+                        xml::parse_xml_tree(bytes, effective_limits(reader, options), reader.xml_label, tree_options));
+    return reader.build(root, options);
+  };
+  LQ_ASSIGN_OR_RETURN(SummaryPages pages, build());
   for (std::string& notice : tree_notices) pages.notices.push_back(std::move(notice));
   return render_summary(reader, std::move(pages), options, sink);
 }
