@@ -19,6 +19,11 @@
 namespace lq {
 namespace {
 
+// Writes a serialised page into its file.
+auto svg_fill(const std::string& svg) {
+  return [&svg](ByteTarget& file) -> Status { return file.write_all(svg.data(), svg.size()); };
+}
+
 // Large enough that a page of long path data (text drawn as outlines) goes out in few
 // writes: measured by page_writer_bench's BM_WriteOutlinePageToFile, 256 KiB writes such a
 // page 15-20 % faster than 64 KiB, and larger buffers gain nothing more.
@@ -29,8 +34,10 @@ constexpr std::uint64_t kInitialPageRecords = 1024;
 // holds two of them at once.
 constexpr std::uint64_t kMaxBatchBytes = 4u << 20;
 constexpr std::size_t kMaxBatchPages = 64;
-// Batches that may wait for a step of the pipeline while it works on one.
+// Batches that may wait for a step of the pipeline while it works on one. Files written ahead
+// wait for their names as open files: few of them.
 constexpr std::size_t kWaitingBatches = 4;
+constexpr std::size_t kWaitingFileBatches = 1;
 
 }  // namespace
 
@@ -52,7 +59,8 @@ template <class Item>
 class DirectoryPageSink::Stage {
  public:
   using Process = Status (DirectoryPageSink::*)(std::vector<Item>&);
-  Stage(DirectoryPageSink& sink, Process process) : sink_(sink), process_(process) {}
+  Stage(DirectoryPageSink& sink, Process process, std::size_t waiting)
+      : sink_(sink), process_(process), waiting_(waiting) {}
   ~Stage() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -91,7 +99,7 @@ class DirectoryPageSink::Stage {
   // batch is dropped and the failure returned.
   Status hand_over(std::vector<Item>& batch) {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.size() < kWaitingBatches; });
+    idle_.wait(lock, [this] { return queue_.size() < waiting_; });
     if (!failure_.ok()) {
       batch.clear();
       return failure_;
@@ -147,6 +155,7 @@ class DirectoryPageSink::Stage {
 
   DirectoryPageSink& sink_;
   Process process_;
+  std::size_t waiting_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
@@ -178,11 +187,14 @@ DirectoryPageSink::~DirectoryPageSink() {
 bool DirectoryPageSink::start_pipeline() {
   if (!pipeline_tried_) {
     pipeline_tried_ = true;
-    auto placer = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::place_batch);
+    auto placer = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::place_batch, kWaitingFileBatches);
     if (!placer->start()) return false;
-    auto serialiser = std::make_unique<Stage<PendingPage>>(*this, &DirectoryPageSink::serialise_batch);
+    auto filler = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::fill_batch, kWaitingBatches);
+    if (!filler->start()) return false;
+    auto serialiser = std::make_unique<Stage<PendingPage>>(*this, &DirectoryPageSink::serialise_batch, kWaitingBatches);
     if (!serialiser->start()) return false;
     placer_ = std::move(placer);
+    filler_ = std::move(filler);
     serialiser_ = std::move(serialiser);
   }
   return serialiser_ != nullptr;
@@ -193,6 +205,7 @@ bool DirectoryPageSink::start_pipeline() {
 Status DirectoryPageSink::pipeline_failure() {
   if (!serialiser_) return ok_status();
   LQ_TRY(placer_->failure());
+  LQ_TRY(filler_->failure());
   return serialiser_->failure();
 }
 
@@ -226,6 +239,7 @@ Status DirectoryPageSink::finish() {
     (void)serialiser_->hand_over(pending_);
   }
   (void)serialiser_->wait_idle();
+  (void)filler_->wait_idle();
   (void)placer_->wait_idle();
   return pipeline_failure();
 }
@@ -247,11 +261,23 @@ Status DirectoryPageSink::serialise_batch(std::vector<PendingPage>& batch) {
     files.push_back(std::move(file));
     if (file_bytes >= kMaxBatchBytes || files.size() >= kMaxBatchPages) {
       file_bytes = 0;
-      if (!placer_->hand_over(files).ok()) break;
+      if (!filler_->hand_over(files).ok()) break;
     }
   }
-  if (!files.empty()) (void)placer_->hand_over(files);
+  if (!files.empty()) (void)filler_->hand_over(files);
   return failed;
+}
+
+// On the filler's thread: each file written as an anonymous file, to be named by the placer.
+// A file that cannot be written ahead is written whole by the placer, which reports why.
+Status DirectoryPageSink::fill_batch(std::vector<PendingFile>& batch) {
+  if (OutputDirectory* dir = directory()) {
+    for (PendingFile& pending : batch) {
+      if (!placer_->failure().ok()) break;  // nothing after a failed file is placed
+      pending.file = dir->write_unnamed(svg_fill(pending.svg));
+    }
+  }
+  return placer_->hand_over(batch);
 }
 
 // On the placer's thread: the files in order; the ones after a failed file are not placed.
@@ -326,9 +352,11 @@ Status DirectoryPageSink::write_file(const std::string& name, Fill&& fill) {
 }
 
 Status DirectoryPageSink::place_page(PendingFile& pending) {
-  LQ_TRY(write_file(pending.summary.svg, [&](ByteTarget& file) -> Status {
-    return file.write_all(pending.svg.data(), pending.svg.size());
-  }));
+  if (OutputDirectory* dir = directory()) {
+    LQ_TRY(dir->name_written(std::move(pending.file), pending.summary.svg, svg_fill(pending.svg)));
+  } else {
+    LQ_TRY(write_file(pending.summary.svg, svg_fill(pending.svg)));
+  }
   pages_.push_back(std::move(pending.summary));
   return check_preview_caps(pages_.back().number, pending.svg.size());
 }

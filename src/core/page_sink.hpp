@@ -41,10 +41,11 @@ struct PageSummary {
 // held to the output budget, per page and in all. It holds its own copy
 // of the output directory, so the path it was given may go away after construction.
 //
-// From the second page on, a page of moderate size goes down a pipeline of two threads of
+// From the second page on, a page of moderate size goes down a pipeline of three threads of
 // the sink's own while the converter builds the next pages: the first serialises each page
-// and holds it to the output budget, the second places the files, both in page order and in
-// batches of a few MiB (a few batches waiting at each step). The first
+// and holds it to the output budget, the second writes each as an anonymous file, the third
+// names the files, all in page order and in batches of a few MiB (a few batches waiting at
+// each step). The first
 // page, and any page whose scene is large, is written in line, after the pages before it. A
 // page that fails in the pipeline (over budget, or its file not placed) fails the next
 // emit_page, or finish(): the converter stops there, the pages after the failed one are
@@ -82,6 +83,7 @@ class DirectoryPageSink final : public PageSink {
   struct PendingFile {
     PageSummary summary;
     std::string svg;
+    OutputDirectory::Unnamed file;  // written ahead by the filler, where it could be
   };
   LimitedTarget budget_target(ByteTarget& inner, std::uint64_t number) const;
   void note_budget_failure(const Status& failed);
@@ -89,8 +91,9 @@ class DirectoryPageSink final : public PageSink {
   Status check_preview_caps(std::uint64_t number, std::uint64_t size);
   // In line: serialises and places the page.
   Status write_page(Page& page, std::uint64_t ir_bytes);
-  // The two steps of the pipeline, each on its own thread.
+  // The steps of the pipeline, each on its own thread.
   Status serialise_batch(std::vector<PendingPage>& batch);
+  Status fill_batch(std::vector<PendingFile>& batch);
   Status place_batch(std::vector<PendingFile>& batch);
   Status serialise_page(const Page& page, std::string& svg);
   Status place_page(PendingFile& pending);
@@ -119,8 +122,9 @@ class DirectoryPageSink final : public PageSink {
   std::optional<OutputDirectory> directory_;
   bool directory_tried_ = false;
   bool pipeline_tried_ = false;
-  // Declared placer first, so that the serialiser, which hands batches to it, stops first.
+  // Declared in reverse order of the pipeline, so that each step stops before the one it feeds.
   std::unique_ptr<Stage<PendingFile>> placer_;
+  std::unique_ptr<Stage<PendingFile>> filler_;
   std::unique_ptr<Stage<PendingPage>> serialiser_;
 };
 

@@ -147,7 +147,7 @@ Status TempFile::persist_noreplace(const Path& target) {
 }
 
 OutputDirectory::OutputDirectory(OutputDirectory&& other) noexcept
-    : dir_fd_(other.dir_fd_), path_(std::move(other.path_)), mode_(other.mode_) {
+    : dir_fd_(other.dir_fd_), path_(std::move(other.path_)), mode_(other.mode_.load()) {
   other.dir_fd_ = -1;
 }
 
@@ -156,7 +156,7 @@ OutputDirectory& OutputDirectory::operator=(OutputDirectory&& other) noexcept {
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = other.dir_fd_;
     path_ = std::move(other.path_);
-    mode_ = other.mode_;
+    mode_ = other.mode_.load();
     other.dir_fd_ = -1;
   }
   return *this;

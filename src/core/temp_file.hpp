@@ -6,6 +6,7 @@
 // all until they are complete.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,7 +77,8 @@ Status write_new_file(const Path& dir, const Path& target, Fill&& fill) {
 // once complete, never replacing an existing file: no name is ever visible half written, and
 // a failure or a crash leaves nothing behind. Where the file system or the process cannot
 // link anonymous files, it falls back to the temporary name and no-replace move of
-// write_new_file, relative to the open directory. One thread at a time may write through it.
+// write_new_file, relative to the open directory. One thread at a time may write through it,
+// but for write_unnamed, which one other thread may call meanwhile.
 class OutputDirectory {
  public:
   enum class NewFiles { Anonymous, Named };
@@ -88,6 +90,50 @@ class OutputDirectory {
   OutputDirectory(OutputDirectory&& other) noexcept;
   OutputDirectory& operator=(OutputDirectory&& other) noexcept;
   ~OutputDirectory();
+
+  // An anonymous file of the directory, written and not yet named; dropping it discards it.
+  class Unnamed {
+   public:
+    Unnamed() = default;
+    Unnamed(Unnamed&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Unnamed& operator=(Unnamed&& other) noexcept {
+      std::swap(fd_, other.fd_);
+      return *this;
+    }
+    ~Unnamed() {
+      if (fd_ >= 0) close_fd(fd_);
+    }
+
+   private:
+    friend class OutputDirectory;
+    explicit Unnamed(int fd) : fd_(fd) {}
+    int fd_ = -1;
+  };
+
+  // The first half of write_new, which may run on another thread than the second: writes an
+  // anonymous file with `fill`. Empty where the directory has no anonymous files or the file
+  // could not be made or written; the second half then writes the file whole and reports why.
+  template <class Fill>
+  Unnamed write_unnamed(Fill&& fill) {
+    if (mode_ == Mode::Named) return {};
+    Result<int> fd = create_anonymous();
+    if (!fd.ok() || fd.value() < 0) return {};
+    Unnamed file(fd.value());
+    FdTarget target(fd.value());
+    if (!fill(static_cast<ByteTarget&>(target)).ok()) return {};
+    return file;
+  }
+
+  // The second half: links `file` as `name`, or writes the file whole with `fill` where it is
+  // empty or cannot be linked here.
+  template <class Fill>
+  Status name_written(Unnamed&& file, std::string_view name, Fill&& fill) {
+    if (file.fd_ < 0 || mode_ == Mode::Named) return write_new(name, fill);
+    LQ_ASSIGN_OR_RETURN(const CPath target, CPath::make(name));
+    LQ_ASSIGN_OR_RETURN(const bool linked, link_anonymous(std::exchange(file.fd_, -1), target));
+    if (linked) return ok_status();
+    return write_new(name, fill);  // through a temporary name from now on
+  }
 
   // Writes the new file `name` (a plain file name) with `fill(ByteTarget&)`, as
   // write_new_file does; `fill` may be called a second time, on a fresh file, when the
@@ -144,7 +190,8 @@ class OutputDirectory {
 
   int dir_fd_ = -1;
   Path path_;
-  Mode mode_ = Mode::Anonymous;
+  // Read and changed by the two halves of a write, which may run on two threads.
+  std::atomic<Mode> mode_ = Mode::Anonymous;
 };
 
 // mkdir -p: creates the directory and any missing parents, mode 0777 less the umask. An

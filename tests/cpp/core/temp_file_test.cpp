@@ -187,5 +187,41 @@ TEST(OutputDirectory, PlacesNewFilesOnlyWholeAndNeverReplaces) {
   EXPECT_EQ(missing.error().message, "No such file or directory (os error 2) at path /nonexistent-lq-dir");
 }
 
+// Written on one thread and named on another: a file written ahead appears only when named,
+// under that name and whole; one dropped unnamed leaves nothing; one that could not be written
+// ahead is written whole when named, which reports why it fails.
+TEST(OutputDirectory, FilesWrittenAheadAppearOnlyWhenNamed) {
+  for (const auto files : {OutputDirectory::NewFiles::Anonymous, OutputDirectory::NewFiles::Named}) {
+    TempDir dir;
+    auto opened = OutputDirectory::open(dir.path, files);
+    ASSERT_TRUE(opened.ok());
+    OutputDirectory& out = *opened;
+    const auto fill = [](std::string_view text) {
+      return [text](ByteTarget& file) { return file.write_all(text.data(), text.size()); };
+    };
+    const auto failing = [](ByteTarget&) -> Status { return ConvertError::json("bad"); };
+    OutputDirectory::Unnamed a = out.write_unnamed(fill("first"));
+    (void)out.write_unnamed(fill("dropped"));
+    OutputDirectory::Unnamed bad = out.write_unnamed(failing);
+    OutputDirectory::Unnamed twin = out.write_unnamed(fill("twin"));
+    EXPECT_TRUE(dir.entries().empty());
+    ASSERT_TRUE(out.name_written(std::move(a), "a.svg", fill("again")).ok());
+    const Status failed = out.name_written(std::move(bad), "c.svg", failing);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().kind, ErrorKind::Json);
+    const Status again = out.name_written(std::move(twin), "a.svg", fill("twin"));
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().message, "File exists (os error 17)");
+    ASSERT_TRUE(out.name_written(OutputDirectory::Unnamed{}, "b.svg", fill("whole")).ok());
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.svg", "b.svg"}));
+    // Where there are no anonymous files, nothing is written ahead and naming writes the file.
+    const char* ahead = files == OutputDirectory::NewFiles::Anonymous ? "first" : "again";
+    for (const auto& [name, text] : {std::pair{"a.svg", ahead}, std::pair{"b.svg", "whole"}}) {
+      std::ifstream in(dir.path + "/" + name);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lq
