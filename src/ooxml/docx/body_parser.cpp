@@ -239,7 +239,8 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
   } else if (name == "pageBreakBefore") {
     if (paragraph_) paragraph_->page_break_before = read_on_off_val(tag);
   } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||
-             name == "pgMar" || name == "vMerge" || name == "vAlign" || name == "tblStyle" || name == "tblLook") {
+             name == "pgMar" || name == "vMerge" || name == "vAlign" || name == "tblStyle" || name == "tblLook" ||
+             name == "tblHeader") {
     table_property(tag, name);
   } else if (name == "blip" || name == "docPr" || name == "extent" || name == "chart") {
     drawing_property(tag, name);

@@ -300,6 +300,9 @@ struct DocxTableCell {
 
 struct DocxTableRow {
   std::vector<DocxTableCell> cells;
+  // A heading row (w:tblHeader): the leading run of them repeats atop every page the table
+  // continues on.
+  bool header = false;
 };
 
 // Which conditional formats of its style a table shows.
