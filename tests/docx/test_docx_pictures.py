@@ -57,7 +57,7 @@ PLAIN_WMF = wmf(placeable=False)
     (drawing("rImg", 914400, 457200), "image1.wmf", wmf(), "svg", (72, 72, 72, 36)),
     (drawing("rImg", 914400, 457200), "image1.wmf", PLAIN_WMF, "svg", (72, 72, 72, 36)),
     (drawing("rImg", 914400, 457200), "image1.emf", emf(), "svg", (72, 72, 72, 36)),
-    (drawing("rImg", 914400, 457200), "image1.wmz", gzip.compress(wmf()), "svg", (72, 72, 72, 36)),
+    (drawing("rImg", 914400, 457200), "image1.wmz", gzip.compress(wmf(), mtime=0), "svg", (72, 72, 72, 36)),
     (drawing("rImg", 914400, 457200), "image1.bin", wmf(), "svg", (72, 72, 72, 36)),
     (drawing("rImg", 914400, 457200), "image1.wmf", png(), "png", (72, 72, 72, 36)),
     # VML pictures take the size of their shape, inline or placed.
@@ -67,7 +67,8 @@ PLAIN_WMF = wmf(placeable=False)
     (vml("position:absolute;margin-left:100pt;margin-top:30pt;width:40pt;height:20pt;"
          "mso-position-horizontal-relative:page;mso-position-vertical-relative:page"),
      "image1.emf", emf(), "svg", (100, 30, 40, 20)),
-])
+], ids=["wmf", "wmf-not-placeable", "emf", "wmz", "wmf-other-name", "png-named-wmf", "vml-png", "vml-wmf",
+        "ole-preview", "vml-placed"])
 def test_picture_forms_are_drawn_at_their_size(tmp_path, run, name, data, kind, frame):
     body = f"<w:p>{run}</w:p>" + para("after")
     parts = {"word/_rels/document.xml.rels": rels(("rImg", f"media/{name}"), ("rOle", "embeddings/o.bin")),
