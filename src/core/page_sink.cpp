@@ -23,11 +23,15 @@ namespace {
 // page 15-20 % faster than 64 KiB, and larger buffers gain nothing more.
 constexpr std::size_t kPageBufferBytes = 262144;
 constexpr std::uint64_t kInitialPageRecords = 1024;
-// The writer thread takes pages in batches of at most this many pages and SVG bytes; a page
-// whose scene alone is larger is written in line, so that a conversion of large pages never
-// holds two of them at once.
-constexpr std::uint64_t kMaxBatchBytes = 4u << 20;
-constexpr std::size_t kMaxBatchPages = 64;
+// The writer threads take pages in batches of at most this many pages and bytes (of scene,
+// then of SVG text). Three batches can be in flight at once (gathered, serialised, placed),
+// so the bounds keep what a long conversion holds beside the page being rendered to a few
+// MiB; larger batches saved no measurable time. A page whose scene alone is larger than
+// kMaxPipelinedPageBytes is written in line, so that a conversion of large pages never holds
+// two of them at once.
+constexpr std::uint64_t kMaxBatchBytes = 1u << 20;
+constexpr std::size_t kMaxBatchPages = 16;
+constexpr std::uint64_t kMaxPipelinedPageBytes = 4u << 20;
 
 }  // namespace
 
@@ -194,7 +198,7 @@ Status DirectoryPageSink::emit_page(Page page) {
   cap_warnings(page.warnings, kMaxPageWarnings);
   cap_title(page.title);
   const std::uint64_t ir_bytes = page_json_size(page);
-  if (emitted_ > 0 && ir_bytes <= kMaxBatchBytes && start_pipeline()) {
+  if (emitted_ > 0 && ir_bytes <= kMaxPipelinedPageBytes && start_pipeline()) {
     // After a failed page the sink takes no more: the converter is on its way out.
     LQ_TRY(pipeline_failure());
     pending_.push_back(PendingPage{std::move(page), ir_bytes});
