@@ -20,7 +20,8 @@ Python's own readers, in one run:
   the same calendars in one process and a khal `printics` loop; whole processes, interleaved
   (A B A B ... after one warm-up), the median of the pair ratios (ours over theirs), on the
   real files and on built ones (RSS 2.0 and Atom feeds of 1-15 items, a 1 MB catalogue of
-  4,000 entries with 400 plurals, 45 calendars of 8 events).
+  4,000 entries with 400 plurals, 45 calendars of 8 events). --before PYTHON_DIR times the
+  module of another build in the same turns, for before/after ratios.
 
     PYTHONPATH=python /usr/bin/python3 bench/mail_records_bench.py --mail DIR [--po DIR] \\
         [--cards DIR] [--bib DIR] [--worst 5]
@@ -363,24 +364,35 @@ def ours_command(files, out):
     return [sys.executable, "-m", "lanternquill", "convert", "--quiet", "-o", str(out), *map(str, files)]
 
 
-def paired_ratio(files, peers, runs):
-    """{peer name: (median ratio, our median seconds, their median seconds)} for one set of
-    files: our batch command and each peer command run in turns, after one warm-up each."""
+def paired_ratio(files, peers, runs, before=None):
+    """{peer name: (median ratio, our median seconds, their median seconds, median ratio of
+    the module under `before`)} for one set of files: our batch command (and, with `before`,
+    the same command with that python/ folder first on the path) and each peer command run
+    in turns, after one warm-up each."""
+    import os
     import statistics
     work = pathlib.Path(tempfile.mkdtemp())
+    older = None
+    if before:
+        older = {"PYTHONPATH": str(before) + os.pathsep + os.environ.get("PYTHONPATH", "")}
     try:
-        ours_s, theirs = [], {name: [] for name in peers}
+        theirs = {name: [] for name in peers}
         for run in range(runs + 1):
             for name, command in peers.items():
                 out = work / "out"
                 mine = timed(ours_command(files, out))
                 shutil.rmtree(out, ignore_errors=True)
+                old = None
+                if older:
+                    old = timed(ours_command(files, out), older)
+                    shutil.rmtree(out, ignore_errors=True)
                 peer = timed(command(files, work))
                 if run:
-                    ours_s.append(mine)
-                    theirs[name].append((mine, peer))
-        return {name: (statistics.median(a / b for a, b in pairs), statistics.median(a for a, _ in pairs),
-                       statistics.median(b for _, b in pairs)) for name, pairs in theirs.items()}
+                    theirs[name].append((mine, peer, old))
+        return {name: (statistics.median(a / b for a, b, _ in rows), statistics.median(a for a, _, _ in rows),
+                       statistics.median(b for _, b, _ in rows),
+                       statistics.median(c / b for _, b, c in rows) if older else None)
+                for name, rows in theirs.items()}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -490,9 +502,10 @@ def speed_figures(args):
         for label, files, peers in sets:
             if args.only and not any(word in label for word in args.only.split(",")):
                 continue
-            for name, (ratio, mine, theirs) in paired_ratio(files, peers, runs).items():
+            for name, (ratio, mine, theirs, old) in paired_ratio(files, peers, runs, args.before).items():
+                was = f"; before {old:.2f}x" if old is not None else ""
                 print(f"  {label} ({len(files)} files) vs {name}: {ratio:.2f}x  (ours {mine * 1000:.0f} ms, "
-                      f"theirs {theirs * 1000:.0f} ms)")
+                      f"theirs {theirs * 1000:.0f} ms{was})")
     finally:
         shutil.rmtree(built, ignore_errors=True)
 
@@ -508,6 +521,8 @@ def main():
     parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--speed", action="store_true", help="only the speed ratios")
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--before", type=pathlib.Path,
+                        help="with --speed: the python/ folder of another build, timed in the same turns")
     parser.add_argument("--only", help="with --speed: the sets whose label holds one of these words (a,b,...)")
     args = parser.parse_args()
     if args.speed:
