@@ -471,6 +471,27 @@ def built_calendars(folder):
     return files
 
 
+def slowest_files(files, count):
+    """The files that take our module longest, each converted in this process (the best of
+    three tries, in seconds)."""
+    import time
+    times = []
+    for path in files:
+        best = None
+        for _ in range(3):
+            out = pathlib.Path(tempfile.mkdtemp())
+            start = time.perf_counter()
+            try:
+                _native._convert_json(str(path), str(out / "o"))
+            except Exception:  # noqa: BLE001 - a refusal takes its time too
+                pass
+            took = time.perf_counter() - start
+            best = took if best is None else min(best, took)
+            shutil.rmtree(out, ignore_errors=True)
+        times.append((best, path.name))
+    return sorted(times, reverse=True)[:count]
+
+
 def speed_figures(args):
     import feedparser
     runs = args.runs
@@ -506,6 +527,8 @@ def speed_figures(args):
                 was = f"; before {old:.2f}x" if old is not None else ""
                 print(f"  {label} ({len(files)} files) vs {name}: {ratio:.2f}x  (ours {mine * 1000:.0f} ms, "
                       f"theirs {theirs * 1000:.0f} ms{was})")
+            if len(files) > 1:
+                print("    slowest: " + ", ".join(f"{n} {t * 1000:.1f} ms" for t, n in slowest_files(files, args.worst)))
     finally:
         shutil.rmtree(built, ignore_errors=True)
 
