@@ -28,7 +28,12 @@ Python's own readers, in one run:
 
 Real files come from Debian packages (libpython3.11-testsuite, supertux-data,
 evolution-data-server-tests, r-cran-bibtex) and npm (eml-format, msgreader); nothing
-fetched is committed.
+fetched is committed. The speed sets: bench/fetch_mail.sh lays out gofeed's test feeds
+(gofeed/), the calendars (evolution-data-server-tests/) and the 1 MB catalogue
+(po-speed/) under ~/.cache/lanternquill-bench/mail:
+
+    PYTHONPATH=python /usr/bin/python3 bench/mail_records_bench.py --speed --feeds DIR/gofeed \\
+        --po DIR/po-speed --cards DIR/evolution-data-server-tests [--before OTHER/python]
 """
 
 import argparse
