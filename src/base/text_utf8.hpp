@@ -24,10 +24,15 @@ struct Utf8Step {
 Utf8Step decode_utf8_multibyte_at(std::string_view text, std::size_t at);
 
 // Decodes the scalar value starting at `at` (which must be < text.size()). ASCII, most
-// of what sniffers and text readers meet, is answered inline.
+// of what sniffers and text readers meet, is answered inline, and so is a well-formed
+// two-byte sequence (Latin, Greek, Cyrillic, Hebrew, Arabic letters).
 inline Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
   const auto b0 = static_cast<unsigned char>(text[at]);
   if (b0 < 0x80) return {b0, 1, true};
+  if (b0 >= 0xC2 && b0 <= 0xDF && at + 1 < text.size()) {
+    const auto b1 = static_cast<unsigned char>(text[at + 1]);
+    if ((b1 & 0xC0) == 0x80) return {static_cast<char32_t>((b0 & 0x1FU) << 6U | (b1 & 0x3FU)), 2, true};
+  }
   return decode_utf8_multibyte_at(text, at);
 }
 

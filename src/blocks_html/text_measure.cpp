@@ -185,7 +185,9 @@ bool LineWrapper::next_token(Token& tok) {
         continue;
       }
       const CharAt ch = char_at(piece_, pos_);
-      if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
+      // Letters between U+00A1 and U+167F (Latin, Greek, Cyrillic, ...) are neither white
+      // space nor wide.
+      if ((ch.c <= 0xA0 || ch.c >= 0x1680) && (is_unicode_white_space(ch.c) || is_wide_char(ch.c))) break;
       ++chars;
       if (bold) bold_width += widths_.of(ch.c);
       pos_ += ch.len;

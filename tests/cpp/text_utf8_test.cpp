@@ -1,6 +1,7 @@
 // UTF-8 decoding, lossy conversion and Unicode white space trimming.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,26 @@
 namespace lq {
 namespace {
 
+struct DecodeCase {
+  std::string_view bytes;
+  bool valid;
+  char32_t scalar;
+  std::size_t length;
+};
+
+void expect_decoded(std::span<const DecodeCase> cases) {
+  for (const auto& c : cases) {
+    const Utf8Step s = decode_utf8_at(c.bytes, 0);
+    EXPECT_EQ(s.valid, c.valid) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(s.length, c.length) << testing::PrintToString(c.bytes);
+    if (c.valid) {
+      EXPECT_EQ(s.scalar, c.scalar) << testing::PrintToString(c.bytes);
+    }
+  }
+}
+
 TEST(TextHelpersUtf8, DecodesAndRejectsSequences) {
-  struct Case {
-    std::string_view bytes;
-    bool valid;
-    char32_t scalar;
-    std::size_t length;
-  };
+  using Case = DecodeCase;
   const Case cases[] = {
       {"A", true, U'A', 1},
       {"\xC3\xA9", true, 0xE9, 2},
@@ -30,14 +44,18 @@ TEST(TextHelpersUtf8, DecodesAndRejectsSequences) {
       {"\xE4\xB8" "A", false, 0, 2},
       {"\x80", false, 0, 1},
   };
-  for (const auto& c : cases) {
-    const Utf8Step s = decode_utf8_at(c.bytes, 0);
-    EXPECT_EQ(s.valid, c.valid) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(s.length, c.length) << testing::PrintToString(c.bytes);
-    if (c.valid) {
-      EXPECT_EQ(s.scalar, c.scalar);
-    }
-  }
+  expect_decoded(cases);
+}
+
+// Two-byte sequences at the bounds of their range and cut or broken after the lead byte,
+// with what follows them in the text.
+TEST(TextHelpersUtf8, DecodesTwoByteSequencesAtTheirBounds) {
+  const DecodeCase cases[] = {
+      {"\xC2\x80", true, 0x80, 2}, {"\xDF\xBF", true, 0x7FF, 2}, {"\xD0\xB4\xD0", true, 0x434, 2},
+      {"\xC2", false, 0, 1},       {"\xC2\x41", false, 0, 1},    {"\xC2\xC3\xA9", false, 0, 1},
+      {"\xC1\xBF", false, 0, 1},   {"\xDF\xC0", false, 0, 1},
+  };
+  expect_decoded(cases);
 }
 
 TEST(TextHelpersUtf8, LossyReplacesEachMaximalSubpart) {

@@ -257,11 +257,19 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   // The input is opened once and its status read from the descriptor, so the checks concern
   // the file actually opened (symbolic links are followed: a link to a regular file is
   // accepted). The open never blocks, so a FIFO is refused instead of hanging the call.
+  // A small regular file is read whole on that open, and detection and the reader take
+  // those bytes instead of opening the file again.
   struct stat st;
+  std::optional<std::vector<std::uint8_t>> whole;
   {
     LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(input_path));
     int rc = ::fstat(fd, &st);
     int err = errno;
+    if (rc == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= std::min(kDetectReadWholeBytes, options.max_input_bytes)) {
+      Result<std::vector<std::uint8_t>> read = read_fd_bounded(fd, kDetectReadWholeBytes, "input");
+      if (read.ok()) whole = std::move(read).value();
+    }
     ::close(fd);
     if (rc != 0) return ConvertError::from_errno(err);
   }
@@ -275,6 +283,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
 
   LQ_TRY(create_directories(output_directory));
   LQ_TRY(require_empty_dir(output_directory));
+
+  std::optional<SharedInputBytes> shared;
+  if (whole) shared.emplace(input_path, *whole);
 
   // gzip data of no format detection knows by itself is decompressed and the inner data
   // detected under its own name; data of no format read keeps the refusal.
