@@ -14,10 +14,14 @@ would pick, in one run:
   of the decompressed file, and the time against ours on the plain file and against zcat;
   VCF against `bcftools view -H`: the share of record positions shown;
 - netCDF files against `ncdump -h`: the format reached and the share of dimension, variable
-  and attribute names shown.
+  and attribute names shown;
+- the wide-table recipe (built here, no fetch): a SQLite table of ten columns alpha_column ...
+  kappa_column and 3,000 rows against its five-column twin: the pages of each, their ratio
+  (goal at most 2), the bands, and whether the band pages of every block of rows follow each
+  other.
 
     PYTHONPATH=python /usr/bin/python3 bench/shared_layers_real.py [DIR] [--chromium N] [--mhtml N]
-        [--only sqlite|xml|gz|nc|html|mhtml]
+        [--only sqlite|xml|gz|nc|html|mhtml|wide]
 
 DIR defaults to ~/.cache/lanternquill-bench/shared_layers. Needs sqlite3, pandoc, xmllint,
 zcat, ncdump and, for --chromium, chromium and pdftotext."""
@@ -119,9 +123,11 @@ def tables_on_pages(got):
             role, x, y = t.get("data-semantic-role"), t.get("x"), float(t.get("y", "0"))
             if (last is not None and role in ("table-cell", "table-header") and last[0] == role and last[1] == x
                     and 0 < y - last[2] <= 13):
-                # A long token breaks after a hyphen or a slash: no space goes back there.
+                # A long token breaks after a hyphen or a slash (a header after an underscore
+                # too): no space goes back there.
                 head = items[-1][1]
-                inside = head.endswith(("/", "-")) and not head.endswith((" /", " -"))
+                marks = ("/", "-", "_") if role == "table-header" else ("/", "-")
+                inside = head.endswith(marks) and not head.endswith(tuple(" " + m for m in marks))
                 items[-1][1] += ("" if inside else " ") + text
             else:
                 items.append([role, text])
@@ -471,6 +477,50 @@ def bench_nc(root, scratch):
     print("  " + summary("names of ncdump -h shown", scores))
 
 
+WIDE_NAMES = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"]
+
+
+def wide_table_pages(path, columns, rows=3000):
+    import sqlite3
+
+    names = [n + "_column" for n in WIDE_NAMES[:columns]]
+    db = sqlite3.connect(path)
+    db.execute(f"create table t ({', '.join(n + ' integer' for n in names)})")
+    db.executemany(f"insert into t values ({','.join('?' * columns)})",
+                   [[(r * 7919 + c * 104729) % 100000 for c in range(columns)] for r in range(rows)])
+    db.commit()
+    db.close()
+    return names
+
+
+def bench_wide(scratch):
+    pages = {}
+    for columns in (5, 10):
+        path = scratch / f"wide{columns}.db"
+        wide_table_pages(path, columns)
+        out = scratch / "wide-out"
+        shutil.rmtree(out, ignore_errors=True)
+        report = json.loads(_native._convert_json(str(path), str(out)))
+        bands, blocks_follow = set(), True
+        previous = None
+        for page in report["pages"]:
+            root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
+            headers = tuple("".join(t.itertext()).strip() for t in root.iter(SVG + "text")
+                            if t.get("data-semantic-role") == "table-header")
+            rows = tuple(round(float(t.get("y"))) for t in root.iter(SVG + "text")
+                         if t.get("data-semantic-role") == "table-cell")
+            bands.add(headers)
+            # Consecutive pages of one block hold other headers over the same row places.
+            if previous is not None and previous[0] != headers and previous[1] != rows:
+                blocks_follow = False
+            previous = (headers, rows)
+        shutil.rmtree(out, ignore_errors=True)
+        pages[columns] = len(report["pages"])
+        print(f"wide table {columns:2} columns x 3000 rows: {pages[columns]} pages, {len(bands)} header form(s), "
+              f"band pages of a block consecutive: {blocks_follow}")
+    print(f"wide table pages over its twin: {pages[10] / pages[5]:.2f} (goal at most 2)")
+
+
 def main():
     args = sys.argv[1:]
     counts = {"--chromium": 0, "--mhtml": 0, "--only": None}
@@ -486,7 +536,7 @@ def main():
         steps = {"sqlite": lambda: bench_sqlite(root, scratch), "xml": lambda: bench_xml(root, scratch),
                  "gz": lambda: bench_gz(root, scratch), "nc": lambda: bench_nc(root, scratch),
                  "html": lambda: bench_html(root, scratch, chromium),
-                 "mhtml": lambda: bench_chromium_mhtml(root, scratch, mhtml)}
+                 "mhtml": lambda: bench_chromium_mhtml(root, scratch, mhtml), "wide": lambda: bench_wide(scratch)}
         for name, step in steps.items():
             if counts["--only"] in (None, name) and (name != "mhtml" or mhtml):
                 step()

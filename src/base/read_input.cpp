@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "core/temp_file.hpp"
 #include "fd_read.hpp"
 
@@ -55,7 +56,11 @@ Result<int> open_input_fd(const Path& path) {
   do {
     fd = ::open(c.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return ConvertError::from_errno(errno);
+  if (fd < 0) {
+    // A file that cannot be opened is named, with the system's reason.
+    const int err = errno;
+    return ConvertError::io(os_error_description(err) + ": " + utf8_lossy(path), err);
+  }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
@@ -102,6 +107,24 @@ Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint
   LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
   FdCloser closer{fd};
   return read_fd_bounded(fd, max_bytes, label);
+}
+
+std::uint64_t input_cap(std::uint64_t default_cap, const ConvertOptions& options) {
+  return options.max_input_bytes == ConvertOptions{}.max_input_bytes ? default_cap : options.max_input_bytes;
+}
+
+std::string input_cap_message(std::string_view label, std::uint64_t cap) {
+  return std::string(label) + " exceeds max_input_bytes (" + std::to_string(cap) +
+         "); raise max_input_bytes to read more";
+}
+
+Result<std::vector<std::uint8_t>> read_input_under_option(const Path& path, const ConvertOptions& options,
+                                                          std::uint64_t default_cap, std::string_view label) {
+  const std::uint64_t cap = input_cap(default_cap, options);
+  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(path, cap, label);
+  if (!bytes && bytes.error().kind == ErrorKind::LimitExceeded)
+    return ConvertError::limit(input_cap_message(label, cap));
+  return bytes;
 }
 
 Result<std::vector<std::uint8_t>> read_head(const Path& path) { return read_prefix(path, kHeadBytes); }

@@ -90,6 +90,7 @@ Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& blo
   const PageGeometry& page = layout.geometry();
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
   LineWrapper lines(block.text, page.content_width(), kBodyAdvance, owner);
+  lines.keep_spaces(block.keep_spaces);
   while (std::optional<std::string> line = lines.next()) {
     if (layout.y + kParagraphLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
@@ -308,6 +309,46 @@ Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
                               const PageGeometry& geometry) {
   return html::render_blocks(blocks, sink, options, geometry);
+}
+
+namespace {
+
+std::string listing_pages_message(std::string_view what, std::uint64_t max_pages) {
+  return std::string(what) + " needs more than " + std::to_string(max_pages) +
+         " pages (max_pages); raise max_pages to read more";
+}
+
+}  // namespace
+
+// A paragraph ends on one page, and after each one that ends on a page but the last, a line
+// and the space after it: so many paragraphs, and no more, end on one page.
+Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
+                           std::string_view what) {
+  const PageGeometry page;
+  const double room = page.content_bottom() - page.top - html::kParagraphLineHeight;
+  const auto per_page =
+      static_cast<std::uint64_t>(room / (html::kParagraphLineHeight + html::kParagraphSpaceAfter)) + 1;
+  std::uint64_t paragraphs = 0;
+  for (const DocumentBlock& block : blocks) paragraphs += std::holds_alternative<DocumentBlock::Paragraph>(block.v);
+  if ((paragraphs + per_page - 1) / per_page > options.max_pages) {
+    return ConvertError::limit(listing_pages_message(what, options.max_pages));
+  }
+  return {};
+}
+
+ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what) {
+  if (error.kind == ErrorKind::LimitExceeded && error.message == html::kPagesExceeded) {
+    error.message = listing_pages_message(what, options.max_pages);
+  }
+  return error;
+}
+
+Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
+                               std::string_view what) {
+  LQ_TRY(check_listing_pages(blocks, options, what));
+  Status status = render_document_blocks(std::move(blocks), sink, options);
+  if (!status) return listing_pages_error(std::move(status).error(), options, what);
+  return status;
 }
 
 }  // namespace lq

@@ -79,11 +79,11 @@ struct TextWidths {
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
 
 // wrap_text, except that a word wider than `max_width` is broken over as many lines as it
-// needs: after its hyphens and slashes first, and between characters only where a piece
-// without them is still too wide (then `*cut_word` is set). No line is wider than
+// needs: after its hyphens and slashes (with `underscores`, its underscores too) first, and
+// between characters only where a piece without them is still too wide (then `*cut_word` is set). No line is wider than
 // `max_width` unless it is one character.
 std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
-                                                  bool* cut_word = nullptr);
+                                                  bool* cut_word = nullptr, bool underscores = false);
 
 // The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
 // lines out as they come holds one line, not the whole text broken up. Keeps a view of
@@ -98,6 +98,10 @@ class LineWrapper {
 
   // The next line; nothing once every line was returned.
   std::optional<std::string> next();
+
+  // Keeps a run of spaces (U+0020 only) between two words on one line as written, each
+  // measured as a space; a line still breaks at the run, which then is dropped.
+  void keep_spaces(bool keep) { keep_spaces_ = keep; }
 
  private:
   // A token's bytes [begin, end) in the current piece and its width.
@@ -119,7 +123,7 @@ class LineWrapper {
   bool next_piece();
   bool next_token(Token& tok);
   void start_line(const Token& tok);
-  void append_token(const Token& tok, bool space_due);
+  void append_token(const Token& tok, std::size_t spaces);
   std::string take_line();
 
   std::string_view text_;
@@ -142,6 +146,7 @@ class LineWrapper {
   std::string line_;
   double width_ = 0;
   std::size_t last_end_ = 0;  // where the line's last token ends in the piece
+  bool keep_spaces_ = false;
   // The thread's sums of `advance_` (see narrow_sums), or null.
   const double* sums_;
 };
@@ -228,6 +233,9 @@ struct DocumentBlock {
   };
   struct Paragraph {
     std::string text;
+    // Runs of spaces between words stay as written where the line does not break (a data
+    // value shows its own characters); otherwise white space between words is one space.
+    bool keep_spaces = false;
   };
   // `marker` is complete text: the renderer puts nothing between it and `text`.
   struct ListItem {
@@ -252,10 +260,11 @@ struct DocumentBlock {
     ::lq::Table table;
     // Cell texts always wrap onto as many lines as they need (a line feed always breaks)
     // and rows grow with them; otherwise they do only when some text does not fit one line
-    // of its column. When the columns do not fit side by side at their longest words, they
-    // are split into bands that do, and each band shows every row from a page of its own,
-    // the bands in column order and the first column repeated (as a spreadsheet prints a
-    // wide sheet).
+    // of its column. When the columns do not fit side by side at their longest words, nor
+    // at the parts of them between hyphens and slashes (and, in headers, underscores) in type shrunk to a
+    // floor, they are spread evenly over bands that do, the first column repeated in each:
+    // the rows go on in blocks of a page, and the bands of one block come on consecutive
+    // pages, so that a row's parts sit side by side.
     bool wrap_cells = false;
   };
   struct PageBreak {};
@@ -303,6 +312,18 @@ Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink
 // instead of being copied.
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
                               const PageGeometry& geometry = {});
+
+// The data listings (a heading and one paragraph a value or element) are rendered so that
+// a listing too long for max_pages is refused at once, by its paragraphs alone, and one that
+// still runs past max_pages while laid out is refused the same way: LimitExceeded "{what}
+// needs more than {max_pages} pages (max_pages); raise max_pages to read more", `what`
+// naming the format's document ("JSON document").
+Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
+                           std::string_view what);
+Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
+                               std::string_view what);
+// The refusal above for a pagination error of render_document_blocks; other errors pass.
+ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
 
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).

@@ -209,19 +209,19 @@ void LineWrapper::start_line(const Token& tok) {
   width_ = tok.width;
 }
 
-void LineWrapper::append_token(const Token& tok, bool space_due) {
+void LineWrapper::append_token(const Token& tok, std::size_t spaces) {
   if (verbatim_) {
     // The line stays a slice of the piece while the words are joined by what the piece
     // already holds between them.
     const std::string_view gap = piece_.substr(line_end_, tok.begin - line_end_);
-    if (space_due ? gap == " " : gap.empty()) {
+    if (gap.size() == spaces && gap.find_first_not_of(' ') == std::string_view::npos) {
       line_end_ = tok.end;
       return;
     }
     verbatim_ = false;
     line_.assign(piece_.substr(line_begin_, line_end_ - line_begin_));
   }
-  if (space_due) line_.push_back(' ');
+  line_.append(spaces, ' ');
   line_.append(piece_.substr(tok.begin, tok.end - tok.begin));
 }
 
@@ -266,10 +266,14 @@ std::optional<std::string> LineWrapper::next() {
     }
     // Tokens that the text separates by white space are joined by one space, wide or not;
     // tokens that touch in the text (wide characters, or a word beside one) touch on the line.
-    const bool space_due = tok.begin > last_end_;
-    const double space = space_due ? space_width_ : 0;
+    std::size_t spaces = tok.begin > last_end_ ? 1 : 0;
+    if (spaces != 0 && keep_spaces_) {
+      const std::string_view gap = piece_.substr(last_end_, tok.begin - last_end_);
+      if (gap.find_first_not_of(' ') == std::string_view::npos) spaces = gap.size();
+    }
+    const double space = static_cast<double>(spaces) * space_width_;
     if (width_ + space + tok.width <= max_width_) {
-      append_token(tok, space_due);
+      append_token(tok, spaces);
       width_ += space + tok.width;
       last_end_ = tok.end;
       continue;
@@ -291,18 +295,19 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width, doub
 namespace {
 
 // Whether a line may break after this character inside a long token: after a hyphen or a
-// slash, as in "app-server" or a path, but not when it ends the token.
-bool breaks_after(char32_t c) { return c == U'-' || c == U'/'; }
+// slash, as in "app-server" or a path, and with `underscores` after an underscore, as in
+// "column_name"; but not when it ends the token.
+bool breaks_after(char32_t c, bool underscores) { return c == U'-' || c == U'/' || (underscores && c == U'_'); }
 
 // Widths are sums of advances; a column made exactly as wide as a word must hold it, so a
 // measure passes its room only beyond the rounding of those sums.
 constexpr double kWidthSlack = 1e-6;
 
 // Appends the pieces of a token wider than `max_width`: broken after its hyphens and
-// slashes where it has them, the pieces packed greedily; a piece that is still too wide is
-// cut between characters, every cut holding at least one character. Returns whether a cut
-// between characters was made.
-bool break_long_token(std::string_view token, double max_width, const TextWidths& widths,
+// slashes (and underscores, with `underscores`) where it has them, the pieces packed greedily; a piece that is still
+// too wide is cut between characters, every cut holding at least one character. Returns whether a cut between
+// characters was made.
+bool break_long_token(std::string_view token, double max_width, const TextWidths& widths, bool underscores,
                       std::vector<std::string>& lines) {
   max_width += kWidthSlack;
   bool cut = false;
@@ -344,7 +349,7 @@ bool break_long_token(std::string_view token, double max_width, const TextWidths
     const CharAt ch = char_at(token, i);
     seg_width += widths.of(ch.c);
     i += ch.len;
-    if (breaks_after(ch.c) && i < token.size()) close_segment(i);
+    if (breaks_after(ch.c, underscores) && i < token.size()) close_segment(i);
   }
   close_segment(token.size());
   if (line_begin < token.size()) lines.emplace_back(token.substr(line_begin));
@@ -354,7 +359,7 @@ bool break_long_token(std::string_view token, double max_width, const TextWidths
 }  // namespace
 
 std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
-                                                  bool* cut_word) {
+                                                  bool* cut_word, bool underscores) {
   std::vector<std::string> lines;
   LineWrapper wrapper(text, max_width + kWidthSlack, widths);
   while (std::optional<std::string> line = wrapper.next()) {
@@ -369,7 +374,7 @@ std::vector<std::string> wrap_text_breaking_words(std::string_view text, double 
       lines.push_back(std::move(*line));
       continue;
     }
-    if (break_long_token(*line, max_width, widths, lines) && cut_word) *cut_word = true;
+    if (break_long_token(*line, max_width, widths, underscores, lines) && cut_word) *cut_word = true;
   }
   return lines;
 }

@@ -156,8 +156,8 @@ def test_alias_shows_the_anchor_name_the_file_gives(convert):
 
 
 @pytest.mark.parametrize("text, expected", [
-    ('s: "a   b"\n', '$.s (scalar): "a \u2060 \u2060 b"'),
-    ("s: '// ||  ||__'\n", '$.s (scalar): "// || \u2060 ||__"'),
+    ('s: "a   b"\n', '$.s (scalar): "a   b"'),
+    ("s: '// ||  ||__'\n", '$.s (scalar): "// ||  ||__"'),
     ('s: "\\uFFFF"\n', '$.s (scalar): "\\uffff"'),
 ])
 def test_scalar_shown_as_the_file_has_it(convert, text, expected):

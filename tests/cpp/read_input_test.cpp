@@ -109,7 +109,8 @@ TEST(ReadInput, PathErrors) {
   }
   auto missing = read_head(dir.path + "/missing");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().message, "No such file or directory: " + dir.path + "/missing");
+  EXPECT_EQ(missing.error().os_errno, ENOENT);
   auto directory = read_input_bounded(dir.path, 100, "x");
   ASSERT_FALSE(directory.ok());
   EXPECT_EQ(directory.error().kind, ErrorKind::Io);

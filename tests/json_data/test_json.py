@@ -116,7 +116,7 @@ def test_preview_text_budget(fails):
     ("[-0]", "$[0] (number): -0"),
     ('["\\uFFFF"]', '$[0] (string): "\\uffff"'),
     ('["a\\uFFFEb"]', '$[0] (string): "a\\ufffeb"'),
-    ('["a   b", " c"]', '$[0] (string): "a \u2060 \u2060 b"'),
+    ('["a   b", " c"]', '$[0] (string): "a   b"'),
     ('["new\\u00a0line", 1]', '$[0] (string): "new\\u00a0line"'),
     ('["a\\u2028b\\u2029c\\u3000d"]', '$[0] (string): "a\\u2028b\\u2029c\\u3000d"'),
 ])
