@@ -304,6 +304,11 @@ Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
                               const PageGeometry& geometry = {});
 
+// Whether the error is the layout's refusal of a page past options.max_pages. Its text names
+// the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows
+// the format converted, words it again naming that format and the option.
+bool is_layout_page_limit(const ConvertError& error);
+
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).
 Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry = {});

@@ -20,6 +20,7 @@
 #include "base/ascii.hpp"
 #include "base/inflate.hpp"
 #include "base/read_input.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "core/out_buffer.hpp"
 #include "core/temp_file.hpp"
 #include "core/warning_cap.hpp"
@@ -247,6 +248,15 @@ Result<Warnings> dispatch_within_memory(FormatTag tag, const Path& source_path, 
   return ConvertError::limit("memory ran out during the " + std::string(format_display_name(tag)) + " conversion");
 }
 
+// The layout's page limit in the words of the conversion it ended: the format converted and
+// the option that raises the limit.
+ConvertError named_page_limit(ConvertError error, FormatTag tag, const ConvertOptions& options) {
+  if (!is_layout_page_limit(error)) return error;
+  return ConvertError::limit("the " + std::string(format_display_name(tag)) +
+                             " conversion needs more pages than max_pages allows (" +
+                             std::to_string(options.max_pages) + ")");
+}
+
 bool is_gzip_refusal(const ConvertError& error) {
   return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
 }
@@ -312,7 +322,7 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
       if (converted.error().kind == ErrorKind::LimitExceeded && (out_of_memory || sink.budget_exhausted())) {
         remove_written_pages(output_directory, sink.pages());
       }
-      return std::move(converted).error();
+      return named_page_limit(std::move(converted).error(), attempt_tag, options);
     }
     warnings = std::move(converted).value();
     LQ_ASSIGN_OR_RETURN(pages, ensure_pages(std::move(sink)));
