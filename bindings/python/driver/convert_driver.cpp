@@ -138,9 +138,11 @@ struct Inflated {
   std::string data;
 };
 
-// The inflated input in a private directory under its inner name.
+// The inflated input in a private directory under its inner name (converters and the
+// libraries they use open inputs by name, take its extension and look beside it). The
+// directory goes with the conversion, and with the process when it is killed.
 struct Decompressed {
-  std::unique_ptr<DirectoryRemover> dir;
+  std::unique_ptr<PrivateTempDir> dir;
   Path path;
 };
 
@@ -183,8 +185,8 @@ bool inflated_is_detected(const Inflated& inflated) { return detect_inflated(inf
 
 Result<Decompressed> write_inflated(const Inflated& inflated) {
   const std::string& inner = inflated.data;
-  LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(system_temp_dir()));
-  Decompressed out{std::make_unique<DirectoryRemover>(std::move(dir)), Path()};
+  LQ_ASSIGN_OR_RETURN(PrivateTempDir dir, PrivateTempDir::create(system_temp_dir()));
+  Decompressed out{std::make_unique<PrivateTempDir>(std::move(dir)), Path()};
   out.path = join_path(out.dir->path(), inflated.name);
   const int fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ConvertError::io("cannot create the decompressed input", errno);
