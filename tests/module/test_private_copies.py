@@ -13,17 +13,10 @@ import time
 
 import pytest
 
+import lanternquill
 from lanternquill import _native
 
 MARKDOWN = b"# Notes\n\nSome *markdown* text.\n"
-
-
-@pytest.fixture
-def temp_folder(tmp_path, monkeypatch):
-    folder = tmp_path / "tmp"
-    folder.mkdir()
-    monkeypatch.setenv("TMPDIR", str(folder))
-    return folder
 
 
 def wal_database(path):
@@ -46,7 +39,7 @@ def gzip_file(data):
     ("bad.md.gz", gzip_file(b"# x\n\xff"), True),
     ("live.sqlite", wal_database, False),
 ])
-def test_no_copy_stays_after_the_conversion(tmp_path, temp_folder, name, make, fails):
+def test_no_copy_stays_after_the_conversion(tmp_path, tmpdir_env, name, make, fails):
     source = tmp_path / name
     writer = make(source)  # the database's writer keeps its log from being checkpointed
     if fails:
@@ -55,17 +48,16 @@ def test_no_copy_stays_after_the_conversion(tmp_path, temp_folder, name, make, f
     else:
         report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
         assert report["page_count"] >= 1
-    assert list(temp_folder.iterdir()) == []
+    assert list(tmpdir_env.iterdir()) == []
     if writer is not None:
         writer.close()
 
 
-def test_preview_leaves_nothing_in_the_temporary_folder(tmp_path, temp_folder):
-    import lanternquill
+def test_preview_leaves_nothing_in_the_temporary_folder(tmp_path, tmpdir_env):
     source = tmp_path / "notes.md.gz"
     source.write_bytes(gzip.compress(MARKDOWN))
     assert lanternquill.preview(str(source))
-    assert list(temp_folder.iterdir()) == []
+    assert list(tmpdir_env.iterdir()) == []
 
 
 def children_of(pid):
