@@ -39,11 +39,15 @@ inline Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
 bool is_valid_utf8(std::string_view text);
 
 // The description of the first fault of a byte string that is not UTF-8, in the wording
-// every message shows after a failed decode: "invalid utf-8 sequence of {n} bytes from
-// index {i}" for a sequence that can never become a character, "incomplete utf-8 byte
-// sequence from index {i}" for one cut short by the end of the bytes; {i} is the length of
-// the valid prefix and {n} that of the bad sequence. Nothing for valid UTF-8.
+// every message shows after a failed decode: "{n} bytes at offset {i} form no character"
+// ("1 byte at offset {i} forms no character") for a sequence that can never become a
+// character, "the text ends inside a character begun at offset {i}" for one cut short by
+// the end of the bytes; {i} is the length of the valid prefix and {n} that of the bad
+// sequence. Nothing for valid UTF-8.
 std::optional<std::string> utf8_error_text(std::string_view bytes);
+// The two descriptions themselves.
+std::string utf8_bad_sequence_text(std::size_t length, std::size_t offset);
+std::string utf8_cut_short_text(std::size_t offset);
 
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);

@@ -301,6 +301,12 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
 }  // namespace
 }  // namespace html
 
+bool is_layout_page_limit(const ConvertError& error) {
+  return error.kind == ErrorKind::LimitExceeded &&
+         (error.message == html::kPagesExceeded || error.message == html::kImagePagesExceeded ||
+          error.message == html::kBreakPagesExceeded);
+}
+
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options,
                               const PageGeometry& geometry) {
   return html::render_blocks(blocks, sink, options, geometry);

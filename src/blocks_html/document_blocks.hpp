@@ -325,6 +325,11 @@ Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& si
 // The refusal above for a pagination error of render_document_blocks; other errors pass.
 ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
 
+// Whether the error is the layout's refusal of a page past options.max_pages. Its text names
+// the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows
+// the format converted, words it again naming that format and the option.
+bool is_layout_page_limit(const ConvertError& error);
+
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).
 Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry = {});

@@ -226,6 +226,13 @@ struct PathSetNode {
   std::string id;
   std::string d_text;  // the items' outlines, one after another, without separators
   std::optional<PathSetPoints> points;  // when set, the items' outlines instead of `d_text`
+  // When set, the set stands for a plain group node (its id, transform, opacity and
+  // metadata) of one path node per item, each this path with the item's outline as its
+  // data, and is written and measured exactly as that group would be: a page of a million
+  // tool moves holds one record of each move instead of a million path nodes. The styles
+  // and the shared attributes below are then not used. The path carries solid paints and no
+  // clip, mask or blend. Held apart, so that a node of any kind stays the size it was.
+  std::shared_ptr<const PathNode> item_path;
   std::vector<PathSetItem> items;
   std::vector<PathSetStyle> styles;
   std::string fill_rule = "nonzero";

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/decoder_faults.hpp"
 #include "base/process_library.hpp"
 #include "reverse/embedded_images.hpp"
 #include "reverse/text_chunks.hpp"
@@ -272,7 +273,7 @@ std::vector<std::uint8_t> unpremultiply_rgba(const std::vector<std::uint8_t>& rg
 
 Result<std::string> encode_rgba_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
   const auto fail = [](int err) {
-    return ConvertError::invalid(std::string("SVG fallback PNG encoding failed: ") + spng_strerror(err));
+    return ConvertError::invalid(std::string("SVG fallback PNG encoding failed: ") + png_fault_text(err));
   };
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (!ctx) return ConvertError::invalid("SVG fallback PNG encoding failed: cannot create the encoder");

@@ -319,7 +319,31 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     o.key("opacity").number(image->opacity);
     o.key("clip_id").optional_text(image->clip_id);
     o.key("meta").add(meta_size(image->meta));
-  } else if (const auto* set = std::get_if<PathSetNode>(&node.v)) {
+  } else if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->item_path) {
+    // The group of path nodes the set stands for: each item is the item path with its
+    // outline as data.
+    o.key("kind").word("group");
+    o.key("id").text(set->id);
+    JsonCounter& nodes = o.key("nodes");
+    nodes.list_frame(set->items.size());
+    PathNode blank = *set->item_path;
+    blank.d.clear();
+    NodeLists none;
+    const std::uint64_t each = node_size(Node(std::move(blank)), none);
+    const std::string_view text = set->d_text;
+    const bool plain = json_text_is_plain(text);
+    std::uint64_t start = 0;
+    for (const PathSetItem& item : set->items) {
+      const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
+      const std::string_view piece = text.substr(start, end - start);
+      nodes.add(each + (plain || piece.empty() ? piece.size() : json_string_length(piece)));
+      start = end;
+    }
+    o.key("transform").transform(set->transform);
+    o.key("opacity").number(set->opacity);
+    o.key("clip_id").optional_text(set->clip_id);
+    o.key("meta").add(meta_size(set->meta));
+  } else if (set != nullptr) {
     o.key("kind").word("path_set");
     o.key("id").text(set->id);
     JsonCounter& paths = o.key("paths");

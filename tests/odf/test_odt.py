@@ -200,7 +200,7 @@ def test_spaces_tabs_and_line_breaks(tmp_path):
      "OpenDocument content must not contain a document type declaration"),
     ("doc.fodt", b'<?xml version="1.0"?><!DOCTYPE x><x/>',
      "OpenDocument content must not contain a document type declaration"),
-    ("doc.odt", package("text", "", content=b"<x>\xff</x>"), "ODT content is not UTF-8: invalid utf-8 sequence"),
+    ("doc.odt", package("text", "", content=b"<x>\xff</x>"), "ODT content is not UTF-8: 1 byte at offset"),
 ])
 def test_input_errors(tmp_path, name, data, message):
     assert message in failure(tmp_path, data, name)

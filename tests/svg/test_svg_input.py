@@ -150,7 +150,7 @@ DRAWING_BUDGET = ("safety limit exceeded: SVG drawing holds more than 268435456 
     pytest.param(b"<svg onload='x()'/>", ValueError, "invalid input: SVG event attribute onload is not allowed",
                  id="event-attribute"),
     pytest.param(b"<svg><!-- \xff --></svg>", ValueError,
-                 "invalid input: SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 10",
+                 "invalid input: SVG is not valid UTF-8: 1 byte at offset 10 forms no character",
                  id="not-utf8"),
     pytest.param(b"<svg><g></svg>", RuntimeError,
                  "XML error: mismatched end tag: expected </g>, found </svg> at line 1 column 9", id="malformed"),

@@ -31,10 +31,11 @@ constexpr std::size_t kReadChunk = 65536;
 // Faces read and kept in memory; above kObjFaceLimit an even sample of them is drawn.
 constexpr std::uint64_t kObjFaceReadLimit = 4000000;
 
-constexpr std::string_view kNoVertices = "OBJ file contains no vertex definitions";
-constexpr std::string_view kZeroVolume = "OBJ model has zero or invalid bounding volume";
+// The notices name the format converted ("OBJ", "STL", ...): `model` below.
+constexpr std::string_view kNoVertices = " file contains no vertex definitions";
+constexpr std::string_view kZeroVolume = " model has zero or invalid bounding volume";
 constexpr std::string_view kSkippedVertices =
-    "OBJ vertices with non-finite coordinates or coordinates outside ±1e12 were skipped";
+    " vertices with non-finite coordinates or coordinates outside ±1e12 were skipped";
 
 struct ObjMesh {
   std::vector<std::array<double, 3>> vertices;
@@ -177,7 +178,7 @@ std::array<double, 2> project(const std::array<double, 3>& v) {
   return {(v[0] - v[1]) * kCos30, (v[0] + v[1]) * kSin30 - v[2]};
 }
 
-MeshFrame mesh_frame(const ObjMesh& mesh, Warnings& warnings) {
+MeshFrame mesh_frame(const ObjMesh& mesh, std::string_view model, Warnings& warnings) {
   double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
   bool any = false;
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
@@ -194,10 +195,10 @@ MeshFrame mesh_frame(const ObjMesh& mesh, Warnings& warnings) {
     lo_y = std::min(lo_y, py);
     hi_y = std::max(hi_y, py);
   }
-  if (mesh.vertices.empty()) add_warning_to_list(warnings, kNoVertices);
-  if (mesh.unusable > 0) add_warning_to_list(warnings, kSkippedVertices);
+  if (mesh.vertices.empty()) add_warning_to_list(warnings, std::string(model) + std::string(kNoVertices));
+  if (mesh.unusable > 0) add_warning_to_list(warnings, std::string(model) + std::string(kSkippedVertices));
   if (!any || !(hi_x > lo_x) || !(hi_y > lo_y)) {
-    add_warning_to_list(warnings, kZeroVolume);
+    add_warning_to_list(warnings, std::string(model) + std::string(kZeroVolume));
     lo_x = lo_y = 0;
     hi_x = hi_y = 100;
   }
@@ -313,7 +314,7 @@ GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
 
 // Keeps an even sample of `budget` faces, in their order, when there are more, and returns
 // the notice that says so.
-std::optional<std::string> sample_faces(ObjMesh& mesh, std::uint64_t budget) {
+std::optional<std::string> sample_faces(ObjMesh& mesh, std::string_view model, std::uint64_t budget) {
   const std::uint64_t count = mesh.face_starts.size() - 1;
   if (count <= budget) return std::nullopt;
   std::vector<std::uint64_t> indices;
@@ -328,15 +329,15 @@ std::optional<std::string> sample_faces(ObjMesh& mesh, std::uint64_t budget) {
   }
   mesh.face_indices = std::move(indices);
   mesh.face_starts = std::move(starts);
-  return "OBJ mesh was evenly sampled from " + std::to_string(count) + " source faces to " + std::to_string(budget) +
-         " drawn faces";
+  return std::string(model) + " mesh was evenly sampled from " + std::to_string(count) + " source faces to " +
+         std::to_string(budget) + " drawn faces";
 }
 
-ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::optional<UpAxis> up) {
+ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::string_view model, std::optional<UpAxis> up) {
   Warnings warnings;
-  const std::optional<std::string> sampled = sample_faces(mesh, kObjFaceLimit);
+  const std::optional<std::string> sampled = sample_faces(mesh, model, kObjFaceLimit);
   if (sampled) add_warning_to_list(warnings, *sampled);
-  const MeshFrame frame = mesh_frame(mesh, warnings);
+  const MeshFrame frame = mesh_frame(mesh, model, warnings);
   Page page = new_page(1, "obj", frame.width, frame.height);
   page.title = "Wavefront OBJ 3D Model";
   if (up) page.description = up_axis_sentence(*up);
@@ -380,7 +381,7 @@ std::string up_axis_sentence(UpAxis up) {
 }
 
 ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink,
-                              std::optional<UpAxis> up) {
+                              std::string_view model, std::optional<UpAxis> up) {
   ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::size_t at = 0;
   while (at < text.size()) {
@@ -389,10 +390,11 @@ ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& optio
     if (Status s = reader.add_line(text.substr(at, end - at)); !s) return std::move(s).error();
     at = end;
   }
-  return draw_mesh(reader.take(), sink, up);
+  return draw_mesh(reader.take(), sink, model, up);
 }
 
-ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::optional<UpAxis> up) {
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::string_view model,
+                              std::optional<UpAxis> up) {
   ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::string line;
   std::vector<char> chunk(kReadChunk);
@@ -418,12 +420,13 @@ ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, Pag
   if (!line.empty()) {
     if (Status s = reader.add_line(line); !s) return std::move(s).error();
   }
-  return draw_mesh(reader.take(), sink, up);
+  return draw_mesh(reader.take(), sink, model, up);
 }
 
-ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::optional<UpAxis> up) {
+ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::string_view model,
+                                   std::optional<UpAxis> up) {
   if (triangles.size() > kObjFaceLimit) {
-    return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceLimit));
+    return ConvertError::limit(std::string(model) + " face count exceeds limit of " + std::to_string(kObjFaceLimit));
   }
   ObjMesh mesh;
   mesh.vertices.reserve(triangles.size() * 3);
@@ -443,7 +446,7 @@ ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, Page
     mesh.face_starts.push_back(mesh.face_indices.size());
   }
   mesh.line_starts.push_back(0);
-  return draw_mesh(std::move(mesh), sink, up);
+  return draw_mesh(std::move(mesh), sink, model, up);
 }
 
 void append_obj_vertex(std::string& out, double x, double y, double z) {

@@ -199,7 +199,7 @@ ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertO
     if (!write_x3d_primitive(mesh, p, 'l', 2, obj)) add_warning_to_list(mesh.warnings, kX3dBadLines);
   }
   FormatNotice stamp(sink, "x3d", std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, mesh.warnings);
-  ConvertResult drawn = render_obj_mesh(obj, options, stamp, UpAxis::kY);
+  ConvertResult drawn = render_obj_mesh(obj, options, stamp, "X3D", UpAxis::kY);
   if (!drawn) return drawn;
   Warnings warnings = mesh.warnings;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());
