@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -32,6 +33,9 @@ MermaidHead read_mermaid_head(std::string_view text);
 // The page of a Mermaid pie chart whose head line starts at `body_offset`: the slices
 // clockwise from the top, their shares and a legend. LimitExceeded past 1000 slices.
 Result<Page> render_mermaid_pie(std::string_view text, std::size_t body_offset);
+
+// A label with its "<br>", "<br/>" and "<br />" (any letter case) as line breaks.
+std::string with_line_breaks(std::string label);
 
 // Unsupported "Mermaid {word} diagrams are not supported".
 ConvertError undrawn_mermaid_kind_error(std::string_view word);

@@ -1,0 +1,154 @@
+"""Mermaid blocks drawn as users write them: sequence frames round their messages with a
+divider per further section, notes beside or over lifelines, activation bars begun and ended
+by name."""
+
+import re
+
+import pytest
+
+from graph_helpers import page_of, text_of
+
+
+def box_of(d):
+    values = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", d)]
+    xs, ys = values[0::2], values[1::2]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def kind(page, name):
+    return [p for p in page.paths if p.get("data-content-kind") == name]
+
+
+def text_at(page, value):
+    t = [e for e in page.texts if text_of(e) == value][0]
+    return float(t.get("x")), float(t.get("y"))
+
+
+def arrow_rows(page):
+    """The y of every message arrow line (one straight horizontal stroke), top to bottom."""
+    rows = []
+    for p in page.paths:
+        m = re.fullmatch(r"M (\S+),(\S+) L (\S+),(\S+)", p.get("d"))
+        if m and m[2] == m[4] and p.get("stroke") == "#334155":
+            rows.append(float(m[2]))
+    return rows
+
+
+def dividers(page):
+    return [p for p in page.paths if p.get("stroke-dasharray") and p.get("stroke") == "#64748b"]
+
+
+def test_alt_frame_and_note_of_the_recipe(tmp_path):
+    text = ("sequenceDiagram\n  A->>B: x\n  alt ok\n    B-->>A: y\n  else no\n    B-->>A: z\n  end\n"
+            "  Note right of B: n\n")
+    _, page = page_of(tmp_path, "s.mmd", text)
+    x_row, y_row, z_row = arrow_rows(page)
+    frames = kind(page, "sequence-frame")
+    assert len(frames) == 1
+    left, top, right, bottom = box_of(frames[0].get("d"))
+    # The frame holds y and z, not x; its tab reads "alt" with "[ok]" beside it.
+    assert x_row < top < y_row < z_row < bottom
+    for label in ("alt", "[ok]"):
+        lx, ly = text_at(page, label)
+        assert left < lx < right and top < ly < y_row
+    # One dashed divider between the sections, labelled "[no]".
+    (divider,) = dividers(page)
+    dl, dy, dr, _ = box_of(divider.get("d"))
+    assert (dl, dr) == (left, right) and y_row < dy < z_row
+    assert y_row < text_at(page, "[no]")[1] < z_row
+    # The note stands right of B's lifeline, below the frame, with its text inside.
+    (note,) = kind(page, "note")
+    nl, nt, nr, nb = box_of(note.get("d"))
+    bx = text_at(page, "B")[0]
+    assert bx < nl and nt > bottom
+    nx, ny = text_at(page, "n")
+    assert nl < nx < nr and nt < ny < nb
+
+
+@pytest.mark.parametrize("block, keyword, label, sections", [
+    ("loop Every minute\n  A->>B: m\nend", "loop", "[Every minute]", 0),
+    ("opt Extra\n  A->>B: m\nend", "opt", "[Extra]", 0),
+    ("par Alice to Bob\n  A->>B: m\nand Alice to Carl\n  A->>C: m\nand Last\n  A->>C: m\nend", "par",
+     "[Alice to Bob]", 2),
+    ("critical Connect\n  A->>B: m\noption Timeout\n  A->>C: m\nend", "critical", "[Connect]", 1),
+    ("break when failing\n  A->>B: m\nend", "break", "[when failing]", 0),
+    # An unlabelled head draws the tab alone.
+    ("loop\n  A->>B: m\nend", "loop", None, 0),
+])
+def test_frame_kinds_enclose_their_messages(tmp_path, block, keyword, label, sections):
+    text = "sequenceDiagram\n  participant A\n  participant B\n  participant C\n" + block + "\nA->>C: after\n"
+    _, page = page_of(tmp_path, "s.mmd", text)
+    rows = arrow_rows(page)
+    (frame,) = kind(page, "sequence-frame")
+    left, top, right, bottom = box_of(frame.get("d"))
+    assert all(top < y < bottom for y in rows[:-1]) and rows[-1] > bottom
+    assert text_at(page, keyword)[1] < rows[0]
+    if label:
+        assert left < text_at(page, label)[0] < right
+    else:
+        assert not any(v.startswith("[") for v in page.text_values())
+    assert len(dividers(page)) == sections
+
+
+def test_nested_frames_and_a_coloured_rect(tmp_path):
+    text = ("sequenceDiagram\n  A->>B: a\n  rect rgb(191, 223, 255)\n  loop Daily\n  alt ok\n"
+            "  B->>A: b\n  end\n  end\n  end\n  B->>B: c\n")
+    _, page = page_of(tmp_path, "s.mmd", text)
+    frames = kind(page, "sequence-frame")
+    # The rect is a filled background without a tab; loop and alt are outlines inside it.
+    back = [f for f in frames if f.get("fill") != "none"]
+    assert [f.get("fill") for f in back] == ["#bfdfff"]
+    boxes = [box_of(f.get("d")) for f in frames if f.get("fill") == "none"]
+    outer, inner = boxes
+    rect = box_of(back[0].get("d"))
+    for a, b in ((rect, outer), (outer, inner)):
+        assert a[0] < b[0] and a[1] < b[1] and b[2] < a[2] and b[3] < a[3]
+    assert "rect" not in page.text_values()
+
+
+@pytest.mark.parametrize("note, where", [
+    ("Note left of B: text", "left"),
+    ("Note right of A: text", "right"),
+    ("note over A: text", "over"),
+    ("Note over A,B: text", "across"),
+])
+def test_notes_beside_or_over_lifelines(tmp_path, note, where):
+    _, page = page_of(tmp_path, "s.mmd", f"sequenceDiagram\n  A->>B: hi\n  {note}\n  B->>A: ho\n")
+    (box,) = kind(page, "note")
+    left, top, right, bottom = box_of(box.get("d"))
+    ax, bx = text_at(page, "A")[0], text_at(page, "B")[0]
+    hi, ho = arrow_rows(page)
+    assert hi < top < bottom < ho
+    if where == "left":
+        assert right < bx and left > ax
+    elif where == "right":
+        assert left > ax and right < bx
+    elif where == "over":
+        assert left < ax < right < bx
+    else:
+        assert left < ax and bx < right
+
+
+def test_activate_and_deactivate_by_name_draw_bars(tmp_path):
+    text = ("sequenceDiagram\n  A->>B: one\n  activate B\n  B->>A: two\n  activate A\n  A->>B: three\n"
+            "  deactivate A\n  deactivate B\n  B->>A: four\n")
+    _, page = page_of(tmp_path, "s.mmd", text)
+    bars = [box_of(p.get("d")) for p in page.paths if p.get("fill") == "#e2e8f0"]
+    one, two, three, four = arrow_rows(page)
+    ax, bx = text_at(page, "A")[0], text_at(page, "B")[0]
+    by_x = {round((b[0] + b[2]) / 2): b for b in bars}
+    assert sorted(by_x) == sorted([round(ax), round(bx)])
+    # B's bar from "one" past "three", A's from "two" past "three"; both end before "four".
+    assert by_x[round(bx)][1] == one and three < by_x[round(bx)][3] < four
+    assert by_x[round(ax)][1] == two and three < by_x[round(ax)][3] < four
+
+
+def test_participant_box_end_closes_no_frame(tmp_path):
+    text = ("sequenceDiagram\n  loop Again\n  box Aqua Team\n  participant A\n  participant B\n  end\n"
+            "  A->>B: in\n  end\n  A->>B: out\n")
+    _, page = page_of(tmp_path, "s.mmd", text)
+    (frame,) = kind(page, "sequence-frame")
+    _, top, _, bottom = box_of(frame.get("d"))
+    inside, outside = arrow_rows(page)
+    assert top < inside < bottom < outside
+    assert "Aqua Team" not in page.text_values()
