@@ -358,11 +358,30 @@ void draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphEdgeMar
   }
 }
 
+// A short text beside an edge's end: 9 back from the tip and 8 to the side, clear of the
+// line and of a mark there.
+void draw_end_label(Page& page, const diagram::GraphLayout& layout, const std::string& text, diagram::AxisPoint tip,
+                    diagram::AxisPoint along) {
+  const diagram::AxisPoint across{along.r, -along.o};
+  const auto at = layout.to_page(tip.o - 9 * along.o + 8 * across.o, tip.r - 9 * along.r + 8 * across.r);
+  const auto line = layout.to_page(tip.o - 9 * along.o, tip.r - 9 * along.r);
+  const TextAnchor anchor = at.x >= line.x ? TextAnchor::Start : TextAnchor::End;
+  page.nodes.emplace_back(
+      diagram::text_node(at.x, at.y + 4, anchor, text, kFont, diagram::kEdgeFontSize - 1, false, kEdgeLabelColor));
+}
+
 // A class box's name row, rules and member lines over its outline.
 void draw_class_box(Page& page, const GraphNode& node, const diagram::PageBox& b, const Stroke& stroke) {
-  page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + 19, TextAnchor::Middle, node.label, kFont,
+  // The stereotype, in guillemets, on a row of its own above the name.
+  const double name_top = node.stereotype.empty() ? b.y : b.y + diagram::kClassLine;
+  if (!node.stereotype.empty()) {
+    page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + 17, TextAnchor::Middle,
+                                               "\u00AB" + node.stereotype + "\u00BB", kFont, diagram::kMemberFontSize,
+                                               false, kNodeLabelColor));
+  }
+  page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, name_top + 19, TextAnchor::Middle, node.label, kFont,
                                              diagram::kNodeFontSize, true, kNodeLabelColor));
-  double y = b.y + diagram::kClassNameRow;
+  double y = name_top + diagram::kClassNameRow;
   for (const std::vector<std::string>& lines : node.compartments) {
     page.nodes.emplace_back(
         diagram::path_node(PathText().cmd('M').pt(b.x, y).cmd('L').pt(b.x + b.w, y).take(), PaintNone{}, stroke));
@@ -526,6 +545,11 @@ Result<Page> render_graph_diagram(const Graph& graph) {
     }
     if (edge.label)
       page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lanes[e], kEdgeLabelColor, space));
+    if (edge.head_label) draw_end_label(page, layout, *edge.head_label, route.tip, route.along);
+    if (edge.tail_label) {
+      const auto [start, back] = route_start(route);
+      draw_end_label(page, layout, *edge.tail_label, start, back);
+    }
   }
   if (graph.margin) {
     // A page sized to its drawing holds the edge labels beside it too.

@@ -96,7 +96,7 @@ double widest_label_line(std::string_view label, double font_size) {
 
 double class_box_height(const GraphNode& node) {
   if (node.compartments.empty()) return 0;
-  double height = kClassNameRow;
+  double height = kClassNameRow + (node.stereotype.empty() ? 0 : kClassLine);
   for (const std::vector<std::string>& lines : node.compartments) {
     height += 2 * kClassPadding + kClassLine * std::max<double>(0.5, static_cast<double>(lines.size()));
   }
@@ -140,6 +140,9 @@ std::pair<double, double> node_size(const GraphNode& node, bool sideways, std::p
   if (node.shape == GraphNodeShape::Circle) width = 1.1 * text + 2 * kLabelPadding;
   if (!node.compartments.empty()) {
     // A class box is as wide as its widest member and as tall as its compartments.
+    if (!node.stereotype.empty()) {
+      width = std::max(width, label_width("\u00AB" + node.stereotype + "\u00BB", kMemberFontSize) + 2 * kLabelPadding);
+    }
     for (const std::vector<std::string>& lines : node.compartments) {
       for (const std::string& line : lines)
         width = std::max(width, label_width(line, kMemberFontSize) + 2 * kLabelPadding);

@@ -152,3 +152,30 @@ def test_participant_box_end_closes_no_frame(tmp_path):
     inside, outside = arrow_rows(page)
     assert top < inside < bottom < outside
     assert "Aqua Team" not in page.text_values()
+
+
+def test_class_details_of_the_recipe(tmp_path):
+    text = ("classDiagram\n  class Shape {\n    <<interface>>\n    +List~Point~ points\n"
+            "    +Map~String, List~int~~ index\n    +draw() void\n  }\n  <<abstract>> Base\n  Base <|-- Order\n"
+            '  Order "1" --> "0..*" Shape : holds\n  note for Order "pays\\nlater"\n')
+    _, page = page_of(tmp_path, "c.mmd", text)
+    values = page.text_values()
+    # Generic parts in angle brackets; the stereotype is no member, it stands above the name.
+    assert "+List<Point> points" in values and "+Map<String, List<int>> index" in values
+    assert not any("~" in v or "<<" in v for v in values)
+    for stereo, name in (("\u00abinterface\u00bb", "Shape"), ("\u00ababstract\u00bb", "Base")):
+        sx, sy = text_at(page, stereo)
+        nx, ny = text_at(page, name)
+        assert sx == nx and sy < ny
+    assert page.node_labels().count("Shape") == 1
+    # Multiplicities beside the two ends: "1" near Order, "0..*" near Shape.
+    boxes = {v: box_of(d) for v, d in zip(page.node_labels(), page.outlines())}
+    order_bottom, shape_top = boxes["Order"][3], boxes["Shape"][1]
+    one, many = text_at(page, "1")[1], text_at(page, "0..*")[1]
+    assert order_bottom < one < many < shape_top
+    assert one - order_bottom < shape_top - one and shape_top - many < many - order_bottom
+    assert "holds" in page.edge_labels()
+    # The note is a box of its own, joined to Order by a dashed line.
+    (note,) = [p for p in page.paths if p.get("fill") == "#fef9c3"]
+    assert "pays" in values and "later" in values
+    assert any(p.get("stroke-dasharray") for p in page.paths if p.get("fill") == "none")

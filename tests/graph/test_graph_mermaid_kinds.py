@@ -198,14 +198,19 @@ def test_look_statements_of_a_flowchart_draw_nothing(tmp_path):
     assert page.node_labels() == ["A", "B"]
 
 
-@pytest.mark.parametrize("text,labels", [
-    ('classDiagram\n  class A\n  note for A "first line\n  second line()"\n  A --> B\n', ["A", "B"]),
+@pytest.mark.parametrize("text,labels,notes", [
+    ('classDiagram\n  class A\n  note for A "first line\n  second line()"\n  A --> B\n', ["A", "B"],
+     [["first line", "second line()"]]),
     ("stateDiagram-v2\n  s1 --> s2\n  note right of s1 : one line\n  note left of s2\n"
-     "    spans\n    lines\n  end note\n  s2 --> s3\n", ["s1", "s2", "s3"]),
+     "    spans\n    lines\n  end note\n  s2 --> s3\n", ["s1", "s2", "s3"], [["one line"], ["spans", "lines"]]),
 ])
-def test_notes_over_several_lines_draw_nothing(tmp_path, text, labels):
+def test_notes_over_several_lines_are_note_boxes(tmp_path, text, labels, notes):
     _, page = page_of(tmp_path, "n.mmd", text)
-    assert page.node_labels() == labels
+    # The note's lines are no states or classes: they are drawn in a note box each.
+    note_boxes = [p for p in page.paths if p.get("fill") == "#fef9c3"]
+    assert len(note_boxes) == len(notes)
+    assert [v for v in page.node_labels() if v not in sum(notes, [])] == labels
+    assert sorted(v for v in page.node_labels() if v in sum(notes, [])) == sorted(sum(notes, []))
 
 
 def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):
