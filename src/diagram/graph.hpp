@@ -79,6 +79,12 @@ enum class GraphEdgeMark : std::uint8_t {
   HollowTriangle = 3,  // inheritance, realisation
   FilledDiamond = 4,   // composition
   HollowDiamond = 5,   // aggregation
+  // Cardinalities of an entity-relationship line, drawn at the entity they describe: bars
+  // for one, a crow's foot for many, a ring for zero.
+  ExactlyOne = 6,
+  ZeroOrOne = 7,
+  OneOrMore = 8,
+  ZeroOrMore = 9,
 };
 
 struct GraphEdge {

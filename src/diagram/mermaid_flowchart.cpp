@@ -872,7 +872,12 @@ static ParsedNode parse_mermaid_node_text(std::string_view text) {
 
 Result<Graph> parse_mermaid_flowchart(std::string_view text) {
   const MermaidHead head = read_mermaid_head(text);
-  if (head.kind == MermaidKind::Undrawn || head.kind == MermaidKind::Pie) return undrawn_mermaid_kind_error(head.word);
+  // Pies, gantt charts and git graphs are pages of their own, drawn by the converter.
+  if (head.kind == MermaidKind::Undrawn || head.kind == MermaidKind::Pie || head.kind == MermaidKind::Gantt ||
+      head.kind == MermaidKind::Git) {
+    return undrawn_mermaid_kind_error(head.word);
+  }
+  if (head.kind == MermaidKind::Er) return read_mermaid_er(text, head.body_offset);
   if (head.kind == MermaidKind::Mindmap) return read_mermaid_mindmap(text, head.body_offset);
   const bool class_mode = head.kind == MermaidKind::Class;
   FlowchartBuilder builder(class_mode);

@@ -30,14 +30,6 @@ constexpr std::array<SequenceArrow, 4> kArrows = {{{"-->>", true}, {"->>", false
 constexpr std::string_view kFrameWords[] = {"alt", "loop", "opt", "par", "critical", "break", "rect"};
 constexpr std::string_view kSectionWords[] = {"else", "and", "option"};
 
-// The rest of the line after its first word when that word is `word` ("alt ok" and "alt").
-std::optional<std::string_view> after_word(std::string_view line, std::string_view word) {
-  if (!starts_with(line, word)) return std::nullopt;
-  const std::string_view rest = line.substr(word.size());
-  if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return std::nullopt;
-  return trim(rest);
-}
-
 SequenceMark new_mark(SequenceMarkKind kind, std::string_view keyword = {}, std::string_view text = {}) {
   SequenceMark m;
   m.kind = kind;
@@ -125,14 +117,14 @@ class SequenceBuilder {
       if (frame) LQ_TRY(mark(new_mark(SequenceMarkKind::FrameClose)));
       return true;
     }
-    if (after_word(line, "box")) {
+    if (mermaid_after_word(line, "box")) {
       // A box groups participants; it draws no frame, but its "end" is its own.
       if (open_.size() >= diagram::kMaxTextDiagramNesting) return diagram::nesting_limit_error(kTextDiagramLabel);
       open_.push_back(false);
       return true;
     }
     for (std::string_view word : kFrameWords) {
-      if (const auto rest = after_word(line, word)) {
+      if (const auto rest = mermaid_after_word(line, word)) {
         if (open_.size() >= diagram::kMaxTextDiagramNesting) return diagram::nesting_limit_error(kTextDiagramLabel);
         open_.push_back(true);
         LQ_TRY(mark(new_mark(SequenceMarkKind::FrameOpen, word, *rest)));
@@ -140,7 +132,7 @@ class SequenceBuilder {
       }
     }
     for (std::string_view word : kSectionWords) {
-      if (const auto rest = after_word(line, word)) {
+      if (const auto rest = mermaid_after_word(line, word)) {
         if (!open_.empty() && open_.back()) {
           LQ_TRY(mark(new_mark(SequenceMarkKind::FrameSection, word, *rest)));
         }
@@ -154,13 +146,13 @@ class SequenceBuilder {
   Status note(std::string_view line) {
     std::string_view rest = trim(line.substr(5));
     SequenceMark m = new_mark(SequenceMarkKind::Note);
-    if (const auto r = after_word(rest, "left of")) {
+    if (const auto r = mermaid_after_word(rest, "left of")) {
       m.side = SequenceNoteSide::Left;
       rest = *r;
-    } else if (const auto r2 = after_word(rest, "right of")) {
+    } else if (const auto r2 = mermaid_after_word(rest, "right of")) {
       m.side = SequenceNoteSide::Right;
       rest = *r2;
-    } else if (const auto r3 = after_word(rest, "over")) {
+    } else if (const auto r3 = mermaid_after_word(rest, "over")) {
       rest = *r3;
     } else {
       return ok_status();
@@ -233,9 +225,9 @@ Result<SequenceDiagram> parse_mermaid_sequence(std::string_view text) {
       LQ_TRY(builder.declaration(line.substr(12), false));
     } else if (note_line(line)) {
       LQ_TRY(builder.note(line));
-    } else if (const auto who = after_word(line, "activate")) {
+    } else if (const auto who = mermaid_after_word(line, "activate")) {
       LQ_TRY(builder.activation(*who, true));
-    } else if (const auto whom = after_word(line, "deactivate")) {
+    } else if (const auto whom = mermaid_after_word(line, "deactivate")) {
       LQ_TRY(builder.activation(*whom, false));
     } else {
       LQ_ASSIGN_OR_RETURN(const bool framed, builder.frame_line(line));

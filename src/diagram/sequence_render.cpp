@@ -380,6 +380,8 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
   const Stroke frame_stroke = seq_stroke("#64748b", 1);
   Stroke divider = frame_stroke;
   divider.dash_array = {5, 3};
+  // The labels of the frames and their sections go over the activation bars.
+  std::vector<TextNode> frame_labels;
   for (const FrameBox& frame : frames) {
     if (frame.fill) continue;
     const double left = frame.span.left + shift;
@@ -406,14 +408,14 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
     page.nodes.emplace_back(
         diagram::text_node(left + 6, frame.top + 13, TextAnchor::Start, frame.keyword, kFont, 11, true, "#0f172a"));
     if (!frame.label.empty()) {
-      page.nodes.emplace_back(diagram::text_node(left + tab + 8, frame.top + 13, TextAnchor::Start,
-                                                 "[" + frame.label + "]", kFont, 11, false, "#1e293b"));
+      frame_labels.push_back(diagram::text_node(left + tab + 8, frame.top + 13, TextAnchor::Start,
+                                                "[" + frame.label + "]", kFont, 11, false, "#1e293b"));
     }
     for (const auto& [y, label] : frame.sections) {
       page.nodes.emplace_back(diagram::path_node(line(left, y, right, y), PaintNone{}, divider));
       if (!label.empty()) {
-        page.nodes.emplace_back(diagram::text_node((left + right) / 2, y + 13, TextAnchor::Middle, "[" + label + "]",
-                                                   kFont, 11, false, "#1e293b"));
+        frame_labels.push_back(diagram::text_node((left + right) / 2, y + 13, TextAnchor::Middle, "[" + label + "]",
+                                                  kFont, 11, false, "#1e293b"));
       }
     }
   }
@@ -434,6 +436,7 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
                                                    .take(),
                                                solid_paint("#e2e8f0"), seq_stroke("#64748b", 1)));
   }
+  for (TextNode& label : frame_labels) page.nodes.emplace_back(std::move(label));
 
   for (const NoteBox& note : notes) {
     const double left = note.x + shift;

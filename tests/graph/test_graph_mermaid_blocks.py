@@ -179,3 +179,158 @@ def test_class_details_of_the_recipe(tmp_path):
     (note,) = [p for p in page.paths if p.get("fill") == "#fef9c3"]
     assert "pays" in values and "later" in values
     assert any(p.get("stroke-dasharray") for p in page.paths if p.get("fill") == "none")
+
+
+def er_marks(page):
+    """The cardinality strokes: paths of short straight segments only."""
+    marks = []
+    for p in page.paths:
+        segments = re.findall(r"M (\S+),(\S+) L (\S+),(\S+)", p.get("d"))
+        if p.get("fill") == "none" and segments and len(segments) == p.get("d").count("M") and all(
+                abs(float(a) - float(c)) + abs(float(b) - float(d)) <= 20 for a, b, c, d in segments):
+            marks.append(p)
+    return marks
+
+
+@pytest.mark.parametrize("relation, left, right", [
+    # (bars, crow's feet, rings) at the left entity and at the right one.
+    ("A ||--o{ B : places", (2, 0, 0), (0, 1, 1)),
+    ("A |o--|{ B : has", (1, 0, 1), (1, 1, 0)),
+    ("A }|..|| B : uses", (1, 1, 0), (2, 0, 0)),
+    ("A }o--o| B : may", (0, 1, 1), (1, 0, 1)),
+])
+def test_er_relations_draw_their_cardinalities(tmp_path, relation, left, right):
+    _, page = page_of(tmp_path, "e.mmd", f"erDiagram\n  {relation}\n")
+    boxes = {v: box_of(d) for v, d in zip(page.node_labels(), page.outlines())}
+    assert set(boxes) == {"A", "B"}
+    label = relation.split(": ")[1]
+    assert page.edge_labels() == [label]
+    found = {"A": [0, 0, 0], "B": [0, 0, 0]}
+
+    def nearest(y):
+        return min(boxes, key=lambda n: min(abs(y - boxes[n][1]), abs(y - boxes[n][3])))
+
+    for mark in er_marks(page):
+        segments = re.findall(r"M (\S+),(\S+) L (\S+),(\S+)", mark.get("d"))
+        for x1, y1, x2, y2 in (tuple(map(float, s)) for s in segments):
+            if y1 == y2:
+                found[nearest(y1)][0] += 1
+            else:
+                found[nearest((y1 + y2) / 2)][1] += 0.5  # a crow's foot is two strokes
+    for ring in [p for p in page.paths if p.get("id") == "edge-mark"]:
+        found[nearest(float(ring.get("d").split()[1].split(",")[1]))][2] += 1
+    assert tuple(found["A"]) == left and tuple(found["B"]) == right
+    # Dotted lines for "..".
+    assert any(p.get("stroke-dasharray") for p in page.paths) == (".." in relation)
+
+
+def test_er_entities_have_attribute_rows(tmp_path):
+    text = ('erDiagram\n  CUSTOMER ||--o{ ORDER : places\n  CUSTOMER {\n    string name\n'
+            '    string custNumber PK\n    string sector "market"\n  }\n  p[Person] { int age }\n')
+    _, page = page_of(tmp_path, "e.mmd", text)
+    assert page.node_labels() == ["CUSTOMER", "ORDER", "Person"]
+    values = page.text_values()
+    for row in ("string name", "string custNumber PK", "string sector \u2014 market", "int age"):
+        assert row in values
+    cx, cy = text_at(page, "CUSTOMER")
+    assert all(text_at(page, r)[1] > cy for r in ("string name", "string custNumber PK"))
+
+
+def gantt_bars(page):
+    return {p.get("aria-label"): box_of(p.get("d")) for p in page.paths
+            if p.get("data-content-kind") in ("gantt-task", "gantt-milestone")}
+
+
+def test_gantt_of_the_recipe(tmp_path):
+    text = ("gantt\n  title Plan\n  dateFormat YYYY-MM-DD\n  section A\n  Design :a1, 2024-01-01, 3d\n"
+            "  Build :after a1, 5d\n")
+    _, page = page_of(tmp_path, "g.mmd", text)
+    bars = gantt_bars(page)
+    design, build = bars["Design"], bars["Build"]
+    # Build starts where Design ends and lasts 5/3 as long, on the row below.
+    assert build[0] == pytest.approx(design[2])
+    assert (build[2] - build[0]) == pytest.approx((design[2] - design[0]) * 5 / 3)
+    assert build[1] > design[3]
+    values = page.text_values()
+    assert "Plan" in values and "A" in values
+    # The axis reads dates from the first day on, one tick a day.
+    ticks = [v for v in values if re.fullmatch(r"\d{4}-\d\d-\d\d", v)]
+    assert ticks == [f"2024-01-{d:02d}" for d in range(1, 10)]
+    assert text_at(page, "2024-01-01")[0] == pytest.approx(design[0])
+    assert text_at(page, "2024-01-04")[0] == pytest.approx(build[0])
+
+
+@pytest.mark.parametrize("lines, name, start_day, days", [
+    # A date and an end date; hours; a start after two tasks; an end until a task.
+    ("x :a, 2024-01-01, 2d\ny :b, 2024-01-05, 1d\nT :2024-01-02, 2024-01-04", "T", 1, 2),
+    ("x :a, 2024-01-01, 2d\ny :b, 2024-01-05, 1d\nT :after a b, 36h", "T", 5, 1.5),
+    ("x :a, 2024-01-01, 2d\ny :b, 2024-01-05, 1d\nT :after a, 1d", "T", 2, 1),
+    ("x :a, 2024-01-01, 2d\ny :b, 2024-01-05, 1d\nT :2024-01-02, until b", "T", 1, 3),
+    # No start follows the task before; a week; tags before the id.
+    ("x :a, 2024-01-01, 2d\ny :b, 2024-01-05, 1d\nT :crit, active, t1, 1w", "T", 5, 7),
+])
+def test_gantt_starts_and_ends(tmp_path, lines, name, start_day, days):
+    _, page = page_of(tmp_path, "g.mmd", "gantt\n  dateFormat YYYY-MM-DD\n" + lines + "\n")
+    bars = gantt_bars(page)
+    x0 = bars["x"][0]
+    day = (bars["x"][2] - x0) / 2
+    assert bars[name][0] == pytest.approx(x0 + start_day * day, abs=0.02)
+    assert bars[name][2] - bars[name][0] == pytest.approx(days * day, abs=0.02)
+
+
+def test_gantt_milestone_states_and_other_date_format(tmp_path):
+    text = ("gantt\n  dateFormat DD.MM.YYYY\n  axisFormat %d %b\n  section S\n  Go : done, g, 01.02.2024, 01.03.2024\n"
+            "  Hot : crit, 1d\n  Ship : milestone, m, 01.03.2024, 0d\n")
+    _, page = page_of(tmp_path, "g.mmd", text)
+    kinds = {p.get("aria-label"): p for p in page.paths if p.get("aria-label")}
+    assert kinds["Ship"].get("data-content-kind") == "gantt-milestone"
+    assert kinds["Go"].get("fill") == "#d1d5db" and kinds["Hot"].get("stroke") == "#dc2626"
+    ship = box_of(kinds["Ship"].get("d"))
+    go = box_of(kinds["Go"].get("d"))
+    assert (ship[0] + ship[2]) / 2 == pytest.approx(go[2])
+    assert "01 Feb" in page.text_values()
+
+
+def git_dots(page):
+    return [p for p in page.paths if p.get("data-content-kind") in ("git-commit", "git-merge")]
+
+
+def dot_centre(path):
+    """The centre of a commit dot (a circle starts at its left, a square at its top left)."""
+    x, y = map(float, path.get("d").split()[1].split(","))
+    return (x + 8, y) if " A " in path.get("d") else (x + 8, y + 8)
+
+
+def test_git_graph_of_the_recipe(tmp_path):
+    text = "gitGraph\n  commit\n  branch develop\n  checkout develop\n  commit\n  checkout main\n  merge develop\n"
+    _, page = page_of(tmp_path, "g.mmd", text)
+    dots = [(p.get("data-content-kind"), dot_centre(p)) for p in git_dots(page)]
+    assert [k for k, _ in dots] == ["git-commit", "git-commit", "git-merge"]
+    (first, second, merge) = [c for _, c in dots]
+    # Left to right in order; the develop commit on a lane below main's.
+    assert first[0] < second[0] < merge[0]
+    assert first[1] == merge[1] and second[1] > first[1] + 16
+    lanes = {p.get("aria-label"): box_of(p.get("d"))[1] for p in page.paths
+             if p.get("data-content-kind") == "git-branch"}
+    assert list(lanes) == ["main", "develop"] and lanes["main"] < lanes["develop"]
+    # The branch line leaves the first commit downwards, the merge line comes up to the merge.
+    links = [p.get("d") for p in page.paths if p.get("fill") == "none" and (" Q " in p.get("d"))]
+    assert len(links) == 2
+
+
+def test_git_graph_ids_tags_types_and_order(tmp_path):
+    text = ('gitGraph\n  commit id: "Alpha" tag: "v1"\n  branch hotfix order: 2\n  branch dev order: 1\n'
+            '  commit type: HIGHLIGHT\n  checkout hotfix\n  commit type: REVERSE id: "fix"\n  checkout main\n'
+            '  merge hotfix tag: "v1.1"\n  switch dev\n  cherry-pick id: "fix"\n')
+    _, page = page_of(tmp_path, "g.mmd", text)
+    values = page.text_values()
+    for v in ("Alpha", "v1", "fix", "v1.1", "cherry-pick: fix"):
+        assert v in values
+    lanes = {p.get("aria-label"): box_of(p.get("d"))[1] for p in page.paths
+             if p.get("data-content-kind") == "git-branch"}
+    # Lanes by order: main, then dev (order 1), then hotfix (order 2).
+    assert sorted(lanes, key=lanes.get) == ["main", "dev", "hotfix"]
+    dots = git_dots(page)
+    assert len(dots) == 5
+    assert " A " not in dots[1].get("d")  # the highlighted commit is a square
+    assert len([p for p in page.paths if p.get("data-content-kind") == "git-tag"]) == 2

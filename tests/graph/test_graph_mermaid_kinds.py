@@ -10,10 +10,7 @@ from graph_helpers import SVG, error_of, page_of, text_of
 
 
 @pytest.mark.parametrize("text,kind", [
-    ("gantt\n  title A plan\n  section S\n  Task :a1, 2024-01-01, 30d\n", "gantt"),
-    ("erDiagram\n  CUSTOMER ||--o{ ORDER : places\n", "erDiagram"),
     ("journey\n  title Day\n  section Go\n    Walk: 5: Me\n", "journey"),
-    ("gitGraph\n  commit\n  branch dev\n", "gitGraph"),
     ("C4Context\n  Person(a, \"A\")\n", "C4Context"),
     ("sankey-beta\nA,B,10\n", "sankey-beta"),
     ("xychart-beta\n  bar [1, 2]\n", "xychart-beta"),
@@ -27,18 +24,21 @@ from graph_helpers import SVG, error_of, page_of, text_of
     ("radar-beta\n  axis a, b\n", "radar-beta"),
     ("treemap-beta\n  \"Root\"\n", "treemap-beta"),
     # The kind is read after front matter and comments too.
-    ("---\ntitle: Plan\n---\n%% a comment\ngantt\n  Task :a, 1d\n", "gantt"),
+    ("---\ntitle: Plan\n---\n%% a comment\njourney\n  title Day\n", "journey"),
 ])
 def test_undrawn_kinds_fail_naming_the_kind(tmp_path, text, kind):
     message = error_of(tmp_path, "d.mmd", text)
     assert message == f"unsupported input: Mermaid {kind} diagrams are not supported"
 
 
-def test_undrawn_kind_is_refused_without_a_mermaid_file_name(tmp_path):
-    # The text alone routes "pie" and "gantt" to the Mermaid reader, which refuses them.
-    assert "Mermaid gantt diagrams are not supported" in error_of(tmp_path, "plan", "gantt\n  Task :a, 1d\n")
+def test_kind_words_route_to_mermaid_without_a_mermaid_file_name(tmp_path):
+    # The text alone routes "pie", "gantt" and "gitGraph" to the Mermaid reader, which draws them.
+    (tmp_path / "gantt").mkdir()
+    _, page = page_of(tmp_path / "gantt", "plan", "gantt\n  Task :a, 2024-01-01, 1d\n")
+    assert [p.get("aria-label") for p in page.paths if p.get("data-content-kind") == "gantt-task"] == ["Task"]
     # A word that merely begins like a kind keyword is no kind: "pieces" is read as before.
-    _, page = page_of(tmp_path, "d.mmd", "pieces\nA --> B\n")
+    (tmp_path / "pieces").mkdir()
+    _, page = page_of(tmp_path / "pieces", "d.mmd", "pieces\nA --> B\n")
     assert page.node_labels() == ["A", "B", "pieces"]
 
 
