@@ -253,6 +253,7 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
     cursor += kFrameCloseRoom;
   };
   std::size_t next_mark = 0;
+  std::size_t skipped = 0;
   const auto place_marks = [&](std::size_t before) {
     for (; next_mark < diagram.marks.size() && diagram.marks[next_mark].at <= before; ++next_mark) {
       const SequenceMark& mark = diagram.marks[next_mark];
@@ -321,21 +322,25 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
   for (std::size_t k = 0; k < diagram.messages.size(); ++k) {
     place_marks(k);
     const SequenceMessage& message = diagram.messages[k];
-    rows[k] = cursor;
-    last_row = cursor;
     const auto from = centre(message.from);
     const auto to = centre(message.to);
-    if (from && to) {
-      const double label_w = diagram::label_width(message.text, 11);
-      if (std::abs(*from - *to) < 1) {
-        touch(*from - 12, *from + std::max(48.0, label_w + 14));
-      } else {
-        const double mid = (*from + *to) / 2;
-        touch(std::min({*from, *to, mid - label_w / 2}) - 12, std::max({*from, *to, mid + label_w / 2}) + 12);
-      }
-      if (message.deactivates_sender) end_bar(*from);
-      if (message.activates_receiver) begin_bar(*to);
+    if (!from || !to) {
+      // A message between unknown participants is not drawn and takes no row, though the
+      // page keeps room for it.
+      ++skipped;
+      continue;
     }
+    rows[k] = cursor;
+    last_row = cursor;
+    const double label_w = diagram::label_width(message.text, 11);
+    if (std::abs(*from - *to) < 1) {
+      touch(*from - 12, *from + std::max(48.0, label_w + 14));
+    } else {
+      const double mid = (*from + *to) / 2;
+      touch(std::min({*from, *to, mid - label_w / 2}) - 12, std::max({*from, *to, mid + label_w / 2}) + 12);
+    }
+    if (message.deactivates_sender) end_bar(*from);
+    if (message.activates_receiver) begin_bar(*to);
     cursor += kMessagePitch;
   }
   place_marks(diagram.messages.size());
@@ -352,7 +357,8 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
   const double content =
       people.empty() ? 40 : kLeft + total + kColumnGap * static_cast<double>(people.size() - 1) + kLeft;
   const double width = std::max({content + shift, 360.0, drawn.empty() ? 0.0 : drawn.right + shift + kLeft / 2});
-  const double height = std::max(cursor, kFirstMessage + kMessagePitch) + kLifelineTop;
+  const double height =
+      std::max(cursor + kMessagePitch * static_cast<double>(skipped), kFirstMessage + kMessagePitch) + kLifelineTop;
   const double bottom_band = height - kLifelineTop;
 
   Page page = new_page(1, "sequence_diagram", width, height);
