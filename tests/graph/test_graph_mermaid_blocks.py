@@ -6,7 +6,7 @@ import re
 
 import pytest
 
-from graph_helpers import page_of, text_of
+from graph_helpers import error_of, page_of, text_of
 
 
 def box_of(d):
@@ -334,3 +334,12 @@ def test_git_graph_ids_tags_types_and_order(tmp_path):
     assert len(dots) == 5
     assert " A " not in dots[1].get("d")  # the highlighted commit is a square
     assert len([p for p in page.paths if p.get("data-content-kind") == "git-tag"]) == 2
+
+
+@pytest.mark.parametrize("text, message", [
+    ("gantt\n" + "".join(f"  t{i} : 1d\n" for i in range(10001)), "Mermaid gantt exceeds maximum tasks (10000)"),
+    ("gitGraph\n" + "  commit\n" * 10001, "Mermaid gitGraph exceeds maximum commits (10000)"),
+    ("sequenceDiagram\n" + "  loop x\n" * 513 + "  A->>B: m\n", "exceeds maximum nesting depth (512)"),
+])
+def test_new_blocks_are_bounded(tmp_path, text, message):
+    assert message in error_of(tmp_path, "big.mmd", text)
