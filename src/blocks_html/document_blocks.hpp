@@ -2,7 +2,8 @@
 // DocumentBlocks and hand it to render_document_blocks, which lays the blocks out top to
 // bottom on pages of the given geometry (A4, 595 x 842 points with 54-point margins, unless
 // the document says otherwise) and emits each finished page into the caller's sink. Text is measured by estimate (two
-// character classes, no fonts).
+// character classes, no fonts), or, in rich text that asks for it, at the advance widths of
+// the standard faces.
 //
 // The same header offers the HTML reader (html_to_blocks and its scans), the embedding of
 // local PNG and JPEG files as data URIs, and the image-header probe, which the mail, e-book
@@ -23,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/face_advance.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -161,11 +163,21 @@ double styled_advance(char32_t c, const StyledRun& style, double default_size);
 // Appends `text` in the style of `style`, extending the last run when its style is equal.
 void append_styled_text(std::vector<StyledRun>& runs, std::string_view text, const StyledRun& style);
 
+// How styled runs are measured: by the estimate of styled_advance, or (`faces`) by the
+// advance widths of the standard face standing for each run's family (metric_face_of; a run
+// without a family is drawn sans-serif), in its weight and slant, a run without a weight
+// taking `default_bold`.
+struct RunMeasure {
+  bool faces = false;
+  bool default_bold = false;
+};
+
 // Breaks styled text into lines of styled runs. Call push_run for every run in order, then
 // finish_lines once.
 class RichLineBuilder {
  public:
-  RichLineBuilder(double max_width, double default_size) : max_width_(max_width), default_size_(default_size) {}
+  RichLineBuilder(double max_width, double default_size, RunMeasure measure = {})
+      : max_width_(max_width), default_size_(default_size), measure_(measure) {}
 
   void push_run(const StyledRun& run);
   std::vector<std::vector<StyledRun>> finish_lines();
@@ -175,6 +187,7 @@ class RichLineBuilder {
   void flush_word();
   void finish_line();
   double measure(const StyledRun& run) const;
+  double advance(char32_t c, const StyledRun& style) const;
 
   std::vector<std::vector<StyledRun>> lines_;
   std::vector<StyledRun> line_;
@@ -184,6 +197,13 @@ class RichLineBuilder {
   std::optional<StyledRun> pending_space_;
   double max_width_;
   double default_size_;
+  RunMeasure measure_;
+  // The face of the last style measured by face widths, kept since runs and words measure
+  // character by character in one style.
+  mutable std::optional<std::string> face_family_;
+  mutable bool face_bold_ = false;
+  mutable bool face_italic_ = false;
+  mutable MetricFace face_ = MetricFace::sans;
 };
 
 // ---- blocks and the renderer -------------------------------------------------------
@@ -237,6 +257,9 @@ struct DocumentBlock {
   struct RichText {
     std::vector<StyledRun> runs;
     RichTextKind kind;
+    // The lines are broken at the advance widths of the runs' faces (RunMeasure::faces), for
+    // documents whose fonts are real faces that an office suite sets at their own widths.
+    bool face_widths = false;
   };
   struct CodeBlock {
     std::string text;

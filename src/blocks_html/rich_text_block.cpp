@@ -79,7 +79,7 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
     layout.y = y1;
   }
 
-  RichLineBuilder builder(page.content_width() - d.indent, d.size);
+  RichLineBuilder builder(page.content_width() - d.indent, d.size, RunMeasure{block.face_widths, d.bold});
   for (const StyledRun& run : block.runs) builder.push_run(run);
   const std::vector<std::vector<StyledRun>> lines = builder.finish_lines();
 

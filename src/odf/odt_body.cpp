@@ -433,6 +433,7 @@ void OdtBodyWalker::flush_paragraph() {
     } else {
       DocumentBlock::RichText rich;
       rich.runs = std::move(kept);
+      rich.face_widths = true;
       if (para.kind == OdtParagraphKind::Heading) {
         rich.kind.v = RichTextKind::Heading{para.level};
       } else if (para.kind == OdtParagraphKind::ListItem) {

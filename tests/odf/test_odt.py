@@ -308,3 +308,35 @@ def test_svg_picture_in_a_paragraph_is_embedded_at_its_size(tmp_path):
     image = images(pages)[0]
     assert image.get("href").startswith("data:image/svg+xml;base64,")
     assert (image.get("width"), image.get("height")) == ("40", "20")
+
+
+A4_2CM = styles_xml(automatic=page_layout("A4", 'fo:page-width="21cm" fo:page-height="29.7cm" fo:margin="2cm"'),
+                    master='<style:master-page style:name="Standard" style:page-layout-name="A4"/>')
+SENTENCE = "The quick brown fox jumps over the lazy dog while the office suite sets its lines at full width. "
+
+
+# Body lines are broken where the face itself would break them: the 481.9 points between
+# 2 cm margins hold 19 words "aaaa" of 12 pt serif (a is 0.444 em, the space 0.25 em), 17 of
+# its bold, 16 of sans-serif (0.556 and 0.278 em) and 13 of monospace (0.6 em each).
+@pytest.mark.parametrize("props, words", [
+    ('style:font-name="Liberation Serif"', 19),
+    ('style:font-name="Liberation Serif" fo:font-weight="bold"', 17),
+    ('style:font-name="Times New Roman" fo:font-style="italic"', 17),
+    ('style:font-name="Liberation Sans"', 16),
+    ('style:font-name="Liberation Mono"', 13),
+], ids=["serif", "serif-bold", "serif-italic", "sans", "mono"])
+def test_lines_are_as_long_as_the_face_sets_them(tmp_path, props, words):
+    automatic = text_style("P1", props=props + ' fo:font-size="12pt"')
+    body = '<text:p text:style-name="P1">' + "aaaa " * 100 + "</text:p>"
+    _, pages = convert(tmp_path, odt(body, automatic, styles=A4_2CM), "doc.odt")
+    counts = [len(line.split()) for line in lines(pages)]
+    assert counts[:-1] == [words] * (len(counts) - 1) and sum(counts) == 100
+
+
+def test_running_text_of_12pt_serif_fills_the_line_as_an_office_suite_does(tmp_path):
+    automatic = ('<style:font-face style:name="Liberation Serif" svg:font-family="\'Liberation Serif\'"/>'
+                 + text_style("P1", props='style:font-name="Liberation Serif" fo:font-size="12pt"'))
+    body = '<text:p text:style-name="P1">' + SENTENCE * 20 + "</text:p>"
+    _, pages = convert(tmp_path, odt(body, automatic, styles=A4_2CM), "doc.odt")
+    full = lines(pages)[:-1]
+    assert len(full) >= 15 and all(94 <= len(line) <= 106 for line in full)
