@@ -130,6 +130,7 @@ Status BlockLayout::break_page() {
   ++page_no_;
   page_ = new_layout_page(page_no_, geometry_);
   y = geometry_.top;
+  beside.reset();
   return {};
 }
 

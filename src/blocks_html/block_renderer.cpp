@@ -45,6 +45,10 @@ constexpr std::size_t kTabColumns = 4;
 
 constexpr double kImageMaxHeight = 360;
 constexpr double kImageSpaceAfter = 12;
+// The space between a picture and the text flowing round it, and the narrowest room beside
+// it that takes text.
+constexpr double kFloatGap = 7.2;
+constexpr double kMinTextBeside = 72;
 
 constexpr double kRuleSpace = 10;
 constexpr double kRuleSpaceAfter = 12;
@@ -199,27 +203,66 @@ Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& bl
   return {};
 }
 
+// Each picture a document shows is written out again, however often it names the same
+// file: past the document's budget the picture's place is kept by a placeholder.
+void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h) {
+  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
+    layout.add_box("document_image_placeholder", x, top, w, h, "#F2F2F2", "#BFBFBF", 0.75);
+    layout.add_notice(std::string(kPictureBudgetNotice));
+  } else {
+    layout.picture_bytes += block.href.size();
+    layout.add_image("document_image", block, x, top, w, h);
+  }
+}
+
+// A picture text flows round: drawn where its float puts it (on the next page when it does
+// not fit below the current position), and the room beside it kept for the text after it.
+Status layout_floating_image(BlockLayout& layout, const DocumentBlock::Image& block, double w, double h) {
+  const PageGeometry& page = layout.geometry();
+  const ImageFloat& at = *block.float_at;
+  layout.clear_beside();
+  const double dy = std::max(0.0, at.y);
+  if (layout.y > page.top && layout.y + dy + h > page.content_bottom()) {
+    if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
+    LQ_TRY(layout.break_page());
+  }
+  const double top = std::max(page.top, std::min(layout.y + dy, page.content_bottom() - h));
+  const double x = at.place == ImageFloat::Place::centre ? (page.content_width() - w) / 2
+                                                         : std::clamp(at.x, 0.0, page.content_width() - w);
+  draw_image(layout, block, page.left + x, top, w, h);
+  if (at.flow == ImageFloat::Flow::through) return {};
+  const double left_room = x - kFloatGap;
+  const double right_room = page.content_width() - x - w - kFloatGap;
+  bool text_left = left_room >= right_room;
+  if (at.flow == ImageFloat::Flow::left) text_left = true;
+  if (at.flow == ImageFloat::Flow::right) text_left = false;
+  const double room = text_left ? left_room : right_room;
+  const double bottom = top + h + kFloatGap;
+  if (room < kMinTextBeside) {
+    // No room for text beside it: the text goes on below the picture.
+    layout.y = std::max(layout.y, bottom);
+    return {};
+  }
+  layout.beside = BlockLayout::TextBeside{text_left ? page.left : page.left + x + w + kFloatGap, room, bottom};
+  return {};
+}
+
 Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
   const PageGeometry& page = layout.geometry();
-  const double width = block.width;
-  const double height = block.height;
-  const double scale = std::min({page.content_width() / width, kImageMaxHeight / height, 1.0});
+  const bool shown = block.shown_width > 0 && block.shown_height > 0;
+  const double width = shown ? block.shown_width : block.width;
+  const double height = shown ? block.shown_height : block.height;
+  const double max_height = shown ? page.content_bottom() - page.top : kImageMaxHeight;
+  const double scale = std::min({page.content_width() / width, max_height / height, 1.0});
   const double w = width * scale;
   const double h = height * scale;
+  if (block.float_at) return layout_floating_image(layout, block, w, h);
   if (layout.y > page.top && layout.y + h > page.content_bottom()) {
     if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
     LQ_TRY(layout.break_page());
   }
   const double x = page.left + (page.content_width() - w) / 2;
-  // Each picture a document shows is written out again, however often it names the same
-  // file: past the document's budget the picture's place is kept by a placeholder.
-  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
-    layout.add_box("document_image_placeholder", x, layout.y, w, h, "#F2F2F2", "#BFBFBF", 0.75);
-    layout.add_notice(std::string(kPictureBudgetNotice));
-  } else {
-    layout.picture_bytes += block.href.size();
-    layout.add_image("document_image", block, x, layout.y, w, h);
-  }
+  draw_image(layout, block, x, layout.y, w, h);
   layout.y += h + kImageSpaceAfter;
   return {};
 }
@@ -245,6 +288,9 @@ template <typename Block>
 Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
   constexpr bool kOwned = !std::is_const_v<Block>;
   counted = true;
+  // Only rich text flows round a picture; other blocks, and a new picture, start below it.
+  if (layout.beside && (layout.y >= layout.beside->bottom || !std::holds_alternative<DocumentBlock::RichText>(block.v)))
+    layout.clear_beside();
   if (auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) {
     std::string* owner = nullptr;
     if constexpr (kOwned) owner = &b->text;

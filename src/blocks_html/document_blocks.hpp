@@ -181,6 +181,11 @@ class RichLineBuilder {
 
   void push_run(const StyledRun& run);
   std::vector<std::vector<StyledRun>> finish_lines();
+  // The first `count` lines are broken at `width` instead (the room beside a picture).
+  void narrow_first_lines(std::size_t count, double width) {
+    narrow_lines_ = count;
+    narrow_width_ = width;
+  }
 
  private:
   void push_word_char(std::string_view bytes, char32_t c, const StyledRun& style);
@@ -188,6 +193,7 @@ class RichLineBuilder {
   void finish_line();
   double measure(const StyledRun& run) const;
   double advance(char32_t c, const StyledRun& style) const;
+  double line_max() const { return lines_.size() < narrow_lines_ ? narrow_width_ : max_width_; }
 
   std::vector<std::vector<StyledRun>> lines_;
   std::vector<StyledRun> line_;
@@ -198,6 +204,8 @@ class RichLineBuilder {
   double max_width_;
   double default_size_;
   RunMeasure measure_;
+  std::size_t narrow_lines_ = 0;
+  double narrow_width_ = 0;
   // The face of the last style measured by face widths, kept since runs and words measure
   // character by character in one style.
   mutable std::optional<std::string> face_family_;
@@ -241,6 +249,23 @@ class SharedText {
   std::shared_ptr<const std::string> text_;
 };
 
+// Where a picture that text flows round stands and which side of it the text takes. The
+// picture's left edge is `x` points right of the text area's left edge and its top `y`
+// points below the place the block comes in the flow; the picture is kept in the text area.
+// The text after it fills the room beside it (of the side `flow` names: the wider one, only
+// its left or only its right) until it has passed the picture's bottom; a side narrower than
+// an inch takes no text. With `through` the text runs over the picture as if it were not
+// there.
+struct ImageFloat {
+  enum class Flow : std::uint8_t { wider, left, right, through };
+  // `at_x` as above; `centre` puts the picture in the middle of the text area.
+  enum class Place : std::uint8_t { at_x, centre };
+  double x = 0;
+  double y = 0;
+  Flow flow = Flow::wider;
+  Place place = Place::at_x;
+};
+
 struct DocumentBlock {
   struct Heading {
     std::string text;
@@ -270,6 +295,12 @@ struct DocumentBlock {
     std::string alt;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // The size the document shows the picture at, in points; 0 for the pixel size (drawn at
+    // most 360 points tall). Either way it is made smaller to fit the text area.
+    double shown_width = 0;
+    double shown_height = 0;
+    // A picture that text flows round instead of a centred block of its own.
+    std::optional<ImageFloat> float_at = std::nullopt;
   };
   struct Table {
     ::lq::Table table;

@@ -3,6 +3,7 @@
 // layouts, and the HTML tokenizer and text helpers of the reader.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,19 @@ class BlockLayout {
   std::uint64_t tables = 0;
   // The picture data drawn so far in the document (its data URIs' bytes).
   std::uint64_t picture_bytes = 0;
+  // The room beside a picture that text flows round, on the current page: text lines whose
+  // top is above `bottom` are set from `left` and at most `width` wide.
+  struct TextBeside {
+    double left = 0;
+    double width = 0;
+    double bottom = 0;
+  };
+  std::optional<TextBeside> beside;
+  // Moves below the picture text flows round, if any, and ends its room.
+  void clear_beside() {
+    if (beside) y = std::max(y, beside->bottom);
+    beside.reset();
+  }
 
   // Whether the current page holds nothing but its background.
   bool page_is_blank() const { return page_.nodes.size() <= 1; }

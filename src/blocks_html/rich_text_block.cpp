@@ -2,6 +2,8 @@
 // styled runs, broken into lines by the styled line builder and drawn one text node per
 // line with one text run per styled run, so formatting changes inside a line survive.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "base/text_utf8.hpp"
 #include "blocks_html/internal.hpp"
@@ -80,6 +82,15 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
   }
 
   RichLineBuilder builder(page.content_width() - d.indent, d.size, RunMeasure{block.face_widths, d.bold});
+  // Beside a picture the lines that start above its bottom are set in the room beside it,
+  // counted at the block's own line pitch.
+  const std::optional<BlockLayout::TextBeside> beside = layout.beside;
+  std::size_t beside_lines = 0;
+  if (beside && beside->bottom > layout.y) {
+    const double pitch = std::max(kLineHeightFactor * d.size, d.line_height);
+    beside_lines = static_cast<std::size_t>(std::ceil((beside->bottom - layout.y) / pitch));
+    builder.narrow_first_lines(beside_lines, beside->width - d.indent);
+  }
   for (const StyledRun& run : block.runs) builder.push_run(run);
   const std::vector<std::vector<StyledRun>> lines = builder.finish_lines();
 
@@ -92,7 +103,8 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
     std::vector<TextRun> runs;
     if (i == 0 && d.marker) runs.push_back(styled_text_run(*d.marker, TextStyle{kSansSerif, d.size, d.color, d.bold}));
     for (const StyledRun& run : lines[i]) runs.push_back(draw_run(run, d));
-    const double x = (i > 0 && d.marker) ? page.left + d.indent : page.left;
+    const double left = (i < beside_lines && layout.beside) ? beside->left : page.left;
+    const double x = (i > 0 && d.marker) ? left + d.indent : left;
     layout.add_text("odf_text", x, layout.y + kBaselineFactor * size, std::move(runs), d.role);
     layout.y += line_height;
   }

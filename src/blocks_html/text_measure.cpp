@@ -515,7 +515,7 @@ void RichLineBuilder::flush_word() {
         i += s.length;
       }
     }
-    if (line_width_ + space_width + word_width > max_width_ && has_breakable) {
+    if (line_width_ + space_width + word_width > line_max() && has_breakable) {
       finish_line();
     } else if (space) {
       append_styled_text(line_, " ", *space);
@@ -523,7 +523,7 @@ void RichLineBuilder::flush_word() {
     }
   }
 
-  if (word_width <= max_width_) {
+  if (word_width <= line_max()) {
     for (const StyledRun& r : word) {
       append_styled_text(line_, r.text, r);
       line_width_ += measure(r);
@@ -536,7 +536,7 @@ void RichLineBuilder::flush_word() {
       const Utf8Step s = decode_utf8_at(r.text, i);
       const char32_t c = s.valid ? s.scalar : char32_t{0xFFFD};
       const double a = advance(c, r);
-      if (!line_.empty() && line_width_ + a > max_width_ && !is_closing_punctuation(c)) finish_line();
+      if (!line_.empty() && line_width_ + a > line_max() && !is_closing_punctuation(c)) finish_line();
       append_styled_text(line_, std::string_view(r.text).substr(i, s.length), r);
       line_width_ += a;
       i += s.length;

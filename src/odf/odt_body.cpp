@@ -163,7 +163,7 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
     } else if (local == "line-break") {
       if (empty) LQ_TRY(append_text("\n"));
     } else if (local == "frame") {
-      if (!empty) frame_names_.push_back(xml::attr_local(tag, "name").value_or(std::string()));
+      if (!empty) frame_start(tag);
     } else if (local == "image") {
       // Pictures of headers and footers are left out: they would repeat on every page.
       if (part_ == OdtWalkPart::Body) LQ_TRY(image_start(tag, empty));
@@ -226,6 +226,7 @@ Status OdtBodyWalker::on_end(std::string_view local) {
     }
   } else if (local == "frame") {
     if (!frame_names_.empty()) frame_names_.pop_back();
+    if (!frames_.empty()) frames_.pop_back();
   } else if (local == "image") {
     if (part_ == OdtWalkPart::Body) LQ_TRY(image_end());
   } else if (local == "table" || local == "table-row" || local == "table-cell" || local == "covered-table-cell" ||

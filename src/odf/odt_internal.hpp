@@ -68,6 +68,16 @@ struct OdtListStyle {
   std::array<OdtOutlineLevel, kOdtListLevels> numbers;
 };
 
+// What a graphic style says of the frames that take it: how text wraps round them and
+// where they stand across and down their paragraph; unset where it leaves a value to its
+// parent style.
+struct OdtFrameStyle {
+  std::optional<std::string> wrap;
+  std::optional<std::string> horizontal_pos;
+  std::optional<std::string> vertical_pos;
+  std::optional<std::string> parent;
+};
+
 struct OdtStyleSheet {
   OdtTextProps default_paragraph_props;
   OdtTextProps default_text_props;
@@ -83,6 +93,9 @@ struct OdtStyleSheet {
   std::unordered_map<std::string, std::string> master_layouts;
   std::optional<std::string> first_master;
   std::unordered_map<std::string, std::string> paragraph_masters;
+  // Graphic styles by name, and the default graphic style.
+  std::unordered_map<std::string, OdtFrameStyle> frame_styles;
+  OdtFrameStyle default_frame_style;
   std::uint64_t style_count = 0;
   bool has_unrendered_character_props = false;
   bool has_paragraph_layout_props = false;
@@ -112,6 +125,10 @@ ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::opt
 // page; A4 when none of them has a layout.
 PageGeometry odt_body_page_geometry(const OdtStyleSheet& sheet, const std::optional<std::string>& first_style);
 ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+
+// The placement a graphic style gives, along its parent chain (at most 32 styles; a missing
+// style or a cycle ends it) and then the default graphic style.
+OdtFrameStyle resolve_frame_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
 
 // The text properties of one text-properties tag; may set has_unrendered_character_props.
 OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet);

@@ -289,6 +289,62 @@ OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet) 
   return props;
 }
 
+namespace {
+
+// A graphic style while its properties are read.
+struct PendingFrameStyle {
+  std::optional<std::string> name;  // none for the default graphic style
+  std::size_t depth = 0;
+  OdtFrameStyle style;
+};
+
+// The placement keywords of a graphic-properties tag; longer values than any keyword are
+// left out.
+void read_frame_properties(const xml::XmlTag& tag, OdtFrameStyle& style) {
+  constexpr std::size_t kMaxKeywordBytes = 32;
+  const auto read = [&tag](std::string_view name, std::optional<std::string>& target) {
+    std::optional<std::string> value = xml::attr_local(tag, name);
+    if (value && value->size() <= kMaxKeywordBytes) target = std::move(value);
+  };
+  read("wrap", style.wrap);
+  read("horizontal-pos", style.horizontal_pos);
+  read("vertical-pos", style.vertical_pos);
+}
+
+Status commit_frame_style(OdtStyleSheet& sheet, PendingFrameStyle& pending) {
+  if (!pending.name) {
+    OdtFrameStyle& target = sheet.default_frame_style;
+    if (pending.style.wrap) target.wrap = pending.style.wrap;
+    if (pending.style.horizontal_pos) target.horizontal_pos = pending.style.horizontal_pos;
+    if (pending.style.vertical_pos) target.vertical_pos = pending.style.vertical_pos;
+    return ok_status();
+  }
+  if (!sheet.frame_styles.contains(*pending.name)) LQ_TRY(count_style(sheet));
+  sheet.frame_styles[*pending.name] = std::move(pending.style);
+  return ok_status();
+}
+
+}  // namespace
+
+OdtFrameStyle resolve_frame_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {
+  OdtFrameStyle out;
+  const auto fill = [&out](const OdtFrameStyle& from) {
+    if (!out.wrap) out.wrap = from.wrap;
+    if (!out.horizontal_pos) out.horizontal_pos = from.horizontal_pos;
+    if (!out.vertical_pos) out.vertical_pos = from.vertical_pos;
+  };
+  std::unordered_set<std::string_view> visited;
+  const std::optional<std::string>* current = &name;
+  while (*current && visited.size() < kMaxOdtStyleChain && visited.insert(**current).second) {
+    const auto found = sheet.frame_styles.find(**current);
+    if (found == sheet.frame_styles.end()) break;
+    fill(found->second);
+    current = &found->second.parent;
+  }
+  fill(sheet.default_frame_style);
+  return out;
+}
+
 Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
                         std::string_view doctype_message, OdtStylePart part) {
   const bool content = part == OdtStylePart::Content;
@@ -297,6 +353,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
   std::optional<PendingStyle> pending;
   std::optional<PendingListStyle> pending_list;
   std::optional<PendingPageLayout> pending_layout;
+  std::optional<PendingFrameStyle> pending_frame;
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events) {
@@ -310,9 +367,23 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
       case xml::XmlEventKind::Empty: {
         const bool empty = event.kind == xml::XmlEventKind::Empty;
         const std::string_view local = event.tag.local_name();
-        if ((local == "style" || local == "default-style") && !pending) {
+        if ((local == "style" || local == "default-style") && !pending && !pending_frame) {
           const std::optional<std::string> family = xml::attr_local(event.tag, "family");
-          if (family && (*family == "text" || *family == "paragraph")) {
+          if (family && *family == "graphic") {
+            PendingFrameStyle frame;
+            if (local == "style") {
+              LQ_ASSIGN_OR_RETURN(frame.name, read_identifier(event.tag, "name"));
+              LQ_ASSIGN_OR_RETURN(frame.style.parent, read_identifier(event.tag, "parent-style-name"));
+            }
+            frame.depth = stack.size() + 1;
+            if (local == "default-style" || frame.name) {
+              if (empty) {
+                LQ_TRY(commit_frame_style(sheet, frame));
+              } else {
+                pending_frame = std::move(frame);
+              }
+            }
+          } else if (family && (*family == "text" || *family == "paragraph")) {
             PendingStyle style;
             style.is_paragraph = *family == "paragraph";
             style.is_default = local == "default-style";
@@ -329,6 +400,8 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
               pending = std::move(style);
             }
           }
+        } else if (local == "graphic-properties" && pending_frame && stack.size() == pending_frame->depth) {
+          read_frame_properties(event.tag, pending_frame->style);
         } else if (local == "text-properties" && pending) {
           merge_text_props(pending->props, parse_odt_text_props(event.tag, sheet));
         } else if (local == "paragraph-properties" && pending) {
@@ -375,6 +448,11 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
           pending.reset();
           LQ_TRY(commit_odt_style(sheet, style));
         }
+        if ((local == "style" || local == "default-style") && pending_frame && stack.size() == pending_frame->depth) {
+          PendingFrameStyle frame = std::move(*pending_frame);
+          pending_frame.reset();
+          LQ_TRY(commit_frame_style(sheet, frame));
+        }
         if (local == "page-layout" && pending_layout && stack.size() == pending_layout->depth) {
           if (!sheet.page_layouts.contains(pending_layout->name)) LQ_TRY(count_style(sheet));
           sheet.page_layouts[pending_layout->name] = pending_layout->geometry;
@@ -393,7 +471,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
       }
       case xml::XmlEventKind::DocType: return ConvertError::invalid(std::string(doctype_message));
       case xml::XmlEventKind::Eof:
-        if (pending || pending_list || pending_layout || !stack.empty())
+        if (pending || pending_list || pending_layout || pending_frame || !stack.empty())
           return ConvertError::invalid("ODT style XML ended with an incomplete element");
         return ok_status();
       default: break;

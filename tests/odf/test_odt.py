@@ -340,3 +340,63 @@ def test_running_text_of_12pt_serif_fills_the_line_as_an_office_suite_does(tmp_p
     _, pages = convert(tmp_path, odt(body, automatic, styles=A4_2CM), "doc.odt")
     full = lines(pages)[:-1]
     assert len(full) >= 15 and all(94 <= len(line) <= 106 for line in full)
+
+
+LEFT = 72 / 2.54 * 2  # the 2 cm margin
+TEXT_WIDTH = 595.2756 - 2 * LEFT
+
+
+def wrapped_picture(tmp_path, graphic, frame_attrs, styles=A4_2CM, text="aaaa " * 200, parent=""):
+    automatic = (f'<style:style style:name="fr1" style:family="graphic"{parent}><style:graphic-properties {graphic}/>'
+                 '</style:style>' + text_style("P1", props='style:font-name="Liberation Serif" fo:font-size="12pt"'))
+    body = (f'<text:p text:style-name="P1"><draw:frame draw:style-name="fr1" svg:width="2in" svg:height="1in" '
+            f'{frame_attrs}><draw:image xlink:href="Pictures/a.png"/></draw:frame>{text}</text:p>')
+    report, pages = convert(tmp_path, odt(body, automatic, styles=styles, entries={"Pictures/a.png": png(4, 2)}),
+                            "doc.odt")
+    return report, pages
+
+
+# A picture whose frame style wraps text round it stands where its style puts it, at the
+# frame's size, and the paragraph's first lines fill the room on the side the wrap gives;
+# past the picture the lines take the whole width again. Without a wrap, or anchored as a
+# character, it is a centred block the text goes on below.
+@pytest.mark.parametrize("graphic, frame_attrs, image_x, text_x, beside", [
+    ('style:wrap="right" style:horizontal-pos="left"', 'text:anchor-type="paragraph"', 0, 144 + 7.2, True),
+    ('style:wrap="left" style:horizontal-pos="right"', 'text:anchor-type="paragraph"', TEXT_WIDTH - 144, 0, True),
+    ('style:wrap="dynamic" style:horizontal-pos="from-left"', 'text:anchor-type="char" svg:x="4in"', 288, 0, True),
+    ('style:wrap="parallel" style:horizontal-pos="from-left"', 'svg:x="0.5in"', 36, 36 + 144 + 7.2, True),
+    ('style:wrap="run-through" style:horizontal-pos="center"', 'text:anchor-type="paragraph"',
+     (TEXT_WIDTH - 144) / 2, 0, True),
+    ('style:wrap="none"', 'text:anchor-type="paragraph"', (TEXT_WIDTH - 144) / 2, 0, False),
+    ('style:wrap="parallel"', 'text:anchor-type="as-char"', (TEXT_WIDTH - 144) / 2, 0, False),
+], ids=["right", "left", "dynamic-wider-side", "parallel-from-left", "run-through", "none", "as-char"])
+def test_text_flows_round_a_picture_as_its_frame_style_wraps(tmp_path, graphic, frame_attrs, image_x, text_x,
+                                                            beside):
+    report, pages = wrapped_picture(tmp_path, graphic, frame_attrs)
+    image = images(pages)[0]
+    x, y = float(image.get("x")), float(image.get("y"))
+    assert (float(image.get("width")), float(image.get("height"))) == (144, 72)
+    assert x == pytest.approx(LEFT + image_x, abs=0.01)
+    nodes = text_nodes(pages[0])
+    assert nodes[0][1] == pytest.approx(LEFT + text_x, abs=0.01)
+    assert (nodes[0][2] < y + 72) == beside
+    below = [n for n in nodes if n[2] > y + 72 + 14]
+    assert below and all(n[1] == pytest.approx(LEFT, abs=0.01) for n in below)
+    counts = [len(n[3].split()) for n in nodes]
+    if beside and "run-through" not in graphic:
+        assert counts[0] < counts[len(counts) // 2]
+    placed = "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks"
+    assert (placed in report["warnings"]) != beside
+
+
+def test_a_frame_style_takes_its_wrap_from_its_parent_and_the_default_graphic_style(tmp_path):
+    graphics = ('<style:default-style style:family="graphic"><style:graphic-properties style:wrap="right"/>'
+                '</style:default-style><style:style style:name="Graphics" style:family="graphic">'
+                '<style:graphic-properties style:horizontal-pos="left"/></style:style>')
+    styles = styles_xml(graphics, automatic=page_layout("A4", 'fo:page-width="21cm" fo:page-height="29.7cm" '
+                                                              'fo:margin="2cm"'),
+                        master='<style:master-page style:name="Standard" style:page-layout-name="A4"/>')
+    _, pages = wrapped_picture(tmp_path, "", 'text:anchor-type="paragraph"', styles=styles,
+                               parent=' style:parent-style-name="Graphics"')
+    assert float(images(pages)[0].get("x")) == pytest.approx(LEFT, abs=0.01)
+    assert text_nodes(pages[0])[0][1] == pytest.approx(LEFT + 144 + 7.2, abs=0.01)
