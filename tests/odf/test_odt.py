@@ -60,7 +60,7 @@ def test_styles_xml_chain_font_faces_and_missing_style_warning(tmp_path):
     report, pages = convert(tmp_path, odt(body, automatic, styles=styles), "doc.odt")
     styled = text_nodes(pages[0])[0][4][0]
     assert (styled.get("font-family"), styled.get("font-weight"), styled.get("font-size")) == \
-        ("'Liberation Serif', serif", "700", "9")
+        ("'Liberation Serif', 'Times New Roman', Times, serif", "700", "9")
     assert report["warnings"][1:] == [
         "some ODT character style properties are not rendered",
         "some ODT paragraph styles were missing or had cyclic/deep inheritance; default text properties were used"]
