@@ -320,10 +320,45 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
   return layout_rule(layout);
 }
 
+// Counts the pages a layout emits and drops them.
+class PageCounter final : public PageSink {
+ public:
+  Status emit_page(Page) override {
+    ++pages;
+    return {};
+  }
+  std::uint64_t pages = 0;
+};
+
+bool shows_page_count(const PageFurniture& furniture) {
+  if (furniture.page_count_mark.empty()) return false;
+  for (const auto* part : {&furniture.header, &furniture.footer}) {
+    for (const std::vector<StyledRun>& paragraph : *part) {
+      for (const StyledRun& run : paragraph) {
+        if (run.text.find(furniture.page_count_mark) != std::string::npos) return true;
+      }
+    }
+  }
+  return false;
+}
+
 template <typename Blocks>
-Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options, const PageGeometry& geometry) {
-  if (blocks.empty()) return ConvertError::invalid(std::string(kNoContent));
+Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options, const PageGeometry& geometry,
+                     const PageFurniture* furniture) {
+  if (furniture != nullptr && furniture->empty()) furniture = nullptr;
+  // A document of furniture alone is one page showing it.
+  if (blocks.empty() && furniture == nullptr) return ConvertError::invalid(std::string(kNoContent));
+  std::uint64_t page_count = 1;
+  if (furniture != nullptr && !blocks.empty() && shows_page_count(*furniture)) {
+    // The furniture takes no room from the text area, so the count of a layout without it
+    // is the count of the pages that show it.
+    PageCounter counter;
+    const std::vector<DocumentBlock>& all = blocks;
+    LQ_TRY(render_blocks(all, counter, options, geometry, nullptr));
+    page_count = std::max<std::uint64_t>(counter.pages, 1);
+  }
   BlockLayout layout(sink, options.max_pages, checked_page_geometry(geometry));
+  if (furniture != nullptr) layout.set_furniture(furniture, page_count);
   for (auto& block : blocks) {
     bool counted = true;
     if (block.quote_depth > 0) {
@@ -347,13 +382,13 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
 }  // namespace html
 
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry) {
-  return html::render_blocks(blocks, sink, options, geometry);
+                              const PageGeometry& geometry, const PageFurniture* furniture) {
+  return html::render_blocks(blocks, sink, options, geometry, furniture);
 }
 
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry) {
-  return html::render_blocks(blocks, sink, options, geometry);
+                              const PageGeometry& geometry, const PageFurniture* furniture) {
+  return html::render_blocks(blocks, sink, options, geometry, furniture);
 }
 
 }  // namespace lq

@@ -346,17 +346,33 @@ inline constexpr double kMinTextArea = 36;
 // The geometry when it is a sane page, else the A4 default.
 PageGeometry checked_page_geometry(const PageGeometry& geometry);
 
+// Text drawn on every page in its margins, as an office document's headers and footers
+// are: paragraphs of styled runs above the text area and below it. In the runs' texts
+// `page_number_mark` stands for the number of the page drawn and `page_count_mark` for the
+// number of pages (either mark empty: none); a count makes the renderer lay the document out
+// twice, the first time only to count its pages.
+struct PageFurniture {
+  std::vector<std::vector<StyledRun>> header;
+  std::vector<std::vector<StyledRun>> footer;
+  std::string page_number_mark;
+  std::string page_count_mark;
+  bool face_widths = false;  // the lines are measured as RichText's face_widths says
+
+  bool empty() const { return header.empty() && footer.empty(); }
+};
+
 // Lays the blocks out and emits every page into `sink` as soon as it is full; only
-// options.max_pages is read. Fails with InvalidInput "HTML contains no renderable content"
+// options.max_pages is read. With `furniture`, every page emitted shows it (and an empty
+// list gives one page of it). Fails with InvalidInput "HTML contains no renderable content"
 // for an empty list, LimitExceeded when the pages would pass max_pages, or the sink's error.
 // Pages already emitted stay emitted. A last page holding only its background is dropped.
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry = {});
+                              const PageGeometry& geometry = {}, const PageFurniture* furniture = nullptr);
 // The same pages from blocks the caller gives up: each block is released as soon as it is
 // laid out, and a heading or paragraph text that makes a single line moves into its node
 // instead of being copied.
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry = {});
+                              const PageGeometry& geometry = {}, const PageFurniture* furniture = nullptr);
 
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).

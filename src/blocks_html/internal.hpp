@@ -48,6 +48,12 @@ TextRun styled_text_run(std::string text, const TextStyle& style);
 class BlockLayout {
  public:
   BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry);
+  // Every page emitted from now shows `furniture` (which must outlive the layout), its count
+  // mark standing for `page_count`.
+  void set_furniture(const PageFurniture* furniture, std::uint64_t page_count) {
+    furniture_ = furniture;
+    page_count_ = page_count;
+  }
 
   const PageGeometry& geometry() const { return geometry_; }
   std::uint64_t page_no() const { return page_no_; }
@@ -101,6 +107,10 @@ class BlockLayout {
 
  private:
   std::string next_id(std::string_view prefix) const;
+  // Draws the furniture on the current page, just before it is emitted.
+  void draw_furniture();
+  const PageFurniture* furniture_ = nullptr;
+  std::uint64_t page_count_ = 0;
 
   PageSink& sink_;
   std::uint64_t max_pages_;
@@ -110,6 +120,15 @@ class BlockLayout {
   std::uint64_t page_no_ = 1;
   Page page_;
 };
+
+// The lines of one header or footer paragraph as drawn on a page: its runs with the page
+// marks replaced, broken at `width`.
+std::vector<std::vector<StyledRun>> furniture_lines(const std::vector<StyledRun>& paragraph, const PageFurniture& f,
+                                                    std::uint64_t page_no, std::uint64_t page_count, double width);
+// The runs of a furniture line as text runs, in the rich-text block's paragraph style.
+std::vector<TextRun> furniture_text_runs(const std::vector<StyledRun>& line);
+// The height of a furniture line: its largest size times the rich-text line pitch.
+double furniture_line_height(const std::vector<StyledRun>& line);
 
 inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
 

@@ -65,7 +65,43 @@ TextRun draw_run(const StyledRun& run, const RichDefaults& d) {
   return t;
 }
 
+// Replaces every `mark` in `text` by `value`.
+void replace_mark(std::string& text, std::string_view mark, std::string_view value) {
+  if (mark.empty()) return;
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+    text.replace(at, mark.size(), value);
+}
+
 }  // namespace
+
+std::vector<std::vector<StyledRun>> furniture_lines(const std::vector<StyledRun>& paragraph, const PageFurniture& f,
+                                                    std::uint64_t page_no, std::uint64_t page_count, double width) {
+  const RichDefaults d = defaults_for(RichTextKind{});
+  RichLineBuilder builder(width, d.size, RunMeasure{f.face_widths, false});
+  const std::string number = std::to_string(page_no);
+  const std::string count = std::to_string(page_count);
+  for (StyledRun run : paragraph) {
+    replace_mark(run.text, f.page_number_mark, number);
+    replace_mark(run.text, f.page_count_mark, count);
+    builder.push_run(run);
+  }
+  return builder.finish_lines();
+}
+
+std::vector<TextRun> furniture_text_runs(const std::vector<StyledRun>& line) {
+  const RichDefaults d = defaults_for(RichTextKind{});
+  std::vector<TextRun> runs;
+  runs.reserve(line.size());
+  for (const StyledRun& run : line) runs.push_back(draw_run(run, d));
+  return runs;
+}
+
+double furniture_line_height(const std::vector<StyledRun>& line) {
+  const RichDefaults d = defaults_for(RichTextKind{});
+  double size = d.size;
+  for (const StyledRun& run : line) size = std::max(size, run.font_size.value_or(d.size));
+  return kLineHeightFactor * size;
+}
 
 Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn) {
   const PageGeometry& page = layout.geometry();

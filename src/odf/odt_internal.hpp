@@ -179,6 +179,11 @@ void count_list_item(std::array<std::uint64_t, kOdtListLevels>& counts, std::siz
 // the chain names one.
 const OdtListStyle* paragraph_list_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
 
+// The marks a header's or footer's page-number and page-count fields leave in its text:
+// control characters, which XML text never holds.
+inline constexpr std::string_view kOdtPageNumberField = "\x01";
+inline constexpr std::string_view kOdtPageCountField = "\x02";
+
 struct OdtBody {
   std::vector<DocumentBlock> blocks;
   std::vector<std::string> warnings;

@@ -171,6 +171,7 @@ class OdtBodyWalker {
   std::size_t master_part_depth_ = 0;  // stack depth of the open header or footer, 0 none
   bool master_part_done_ = false;      // a master page's headers or footers were read
   bool master_part_seen_ = false;      // the current master page has some
+  bool every_page_part_seen_ = false;  // ... among them one for every page
 
   std::vector<std::string_view> stack_;
   std::size_t binary_data_open_ = 0;
@@ -182,6 +183,7 @@ class OdtBodyWalker {
   std::array<std::uint64_t, kOdtListLevels> last_list_counts_{};
   std::optional<std::string> list_id_;  // the open outermost list's id
   std::unordered_map<std::string, std::array<std::uint64_t, kOdtListLevels>> list_counts_by_id_;
+  std::size_t field_depth_ = 0;     // stack depth of an open page field of a header or footer, 0 none
   std::size_t citation_depth_ = 0;  // stack depth of an open note citation, 0 none
   std::string note_label_;          // the citation of the open note, put before its first paragraph
   std::array<std::uint64_t, kOdtOutlineLevels> outline_counts_{};  // 0: not counted yet
