@@ -23,24 +23,23 @@ struct FieldReader {
     at += n;
     return true;
   }
-  std::optional<std::uint16_t> u16() {
-    if (!ok || end - at < 2) {
+  template <typename T>
+  std::optional<T> take() {
+    if (!ok || end - at < sizeof(T)) {
       ok = false;
       return std::nullopt;
     }
-    const std::uint16_t v = load_u16le(data, at);
-    at += 2;
-    return v;
-  }
-  std::optional<std::uint32_t> u32() {
-    if (!ok || end - at < 4) {
-      ok = false;
-      return std::nullopt;
+    T v;
+    if constexpr (sizeof(T) == 2) {
+      v = load_u16le(data, at);
+    } else {
+      v = load_u32le(data, at);
     }
-    const std::uint32_t v = load_u32le(data, at);
-    at += 4;
+    at += sizeof(T);
     return v;
   }
+  std::optional<std::uint16_t> u16() { return take<std::uint16_t>(); }
+  std::optional<std::uint32_t> u32() { return take<std::uint32_t>(); }
 };
 
 bool has(std::uint32_t masks, int bit) { return (masks >> bit) & 1U; }
