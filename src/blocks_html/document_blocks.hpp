@@ -285,6 +285,11 @@ struct DocumentBlock {
     // The lines are broken at the advance widths of the runs' faces (RunMeasure::faces), for
     // documents whose fonts are real faces that an office suite sets at their own widths.
     bool face_widths = false;
+    // The space above and below the block in points; unset, the kind's own (none for a
+    // paragraph or list item set at face widths). Lines set at face widths stand at the
+    // faces' line spacing, 1.15 times their size.
+    std::optional<double> space_before = std::nullopt;
+    std::optional<double> space_after = std::nullopt;
   };
   struct CodeBlock {
     std::string text;

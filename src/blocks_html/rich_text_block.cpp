@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kHeadingKeepWithNext = 32;
 constexpr double kLineHeightFactor = 1.35;
+// The line spacing of the standard faces (their ascent, descent and line gap in em).
+constexpr double kFaceLineFactor = 1.15;
 constexpr double kBaselineFactor = 0.85;
 
 struct RichDefaults {
@@ -108,10 +110,19 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
   drawn = std::any_of(block.runs.begin(), block.runs.end(),
                       [](const StyledRun& r) { return !trim_unicode_white_space(r.text).empty(); });
   if (!drawn) return {};
-  const RichDefaults d = defaults_for(block.kind);
+  RichDefaults d = defaults_for(block.kind);
+  // Office text is as close as its styles say: a paragraph or item whose style gives no
+  // space has none; a heading keeps its kind's.
+  const double unset_space_before = block.face_widths && !d.heading ? 0 : d.before;
+  const double unset_space_after = block.face_widths && !d.heading ? 0 : d.after;
+  d.before = block.space_before.value_or(unset_space_before);
+  d.after = block.space_after.value_or(unset_space_after);
+  if (block.face_widths) d.line_height = 0;
+  const double pitch_factor = block.face_widths ? kFaceLineFactor : kLineHeightFactor;
 
   const double y1 = layout.y + d.before;
-  if (d.heading && layout.y > page.top && y1 + d.line_height + d.after + kHeadingKeepWithNext > page.content_bottom()) {
+  if (d.heading && layout.y > page.top &&
+      y1 + std::max(pitch_factor * d.size, d.line_height) + d.after + kHeadingKeepWithNext > page.content_bottom()) {
     LQ_TRY(layout.break_page());
   } else {
     layout.y = y1;
@@ -119,11 +130,13 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
 
   RichLineBuilder builder(page.content_width() - d.indent, d.size, RunMeasure{block.face_widths, d.bold});
   // Beside a picture the lines that start above its bottom are set in the room beside it,
-  // counted at the block's own line pitch.
+  // counted at the pitch of the block's largest type.
   const std::optional<BlockLayout::TextBeside> beside = layout.beside;
   std::size_t beside_lines = 0;
   if (beside && beside->bottom > layout.y) {
-    const double pitch = std::max(kLineHeightFactor * d.size, d.line_height);
+    double largest = d.size;
+    for (const StyledRun& run : block.runs) largest = std::max(largest, run.font_size.value_or(d.size));
+    const double pitch = std::max(pitch_factor * largest, d.line_height);
     beside_lines = static_cast<std::size_t>(std::ceil((beside->bottom - layout.y) / pitch));
     builder.narrow_first_lines(beside_lines, beside->width - d.indent);
   }
@@ -133,7 +146,7 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
   for (std::size_t i = 0; i < lines.size(); ++i) {
     double size = d.size;
     for (const StyledRun& run : lines[i]) size = std::max(size, run.font_size.value_or(d.size));
-    const double line_height = std::max(kLineHeightFactor * size, d.line_height);
+    const double line_height = std::max(pitch_factor * size, d.line_height);
     if (layout.y + line_height > page.content_bottom()) LQ_TRY(layout.break_page());
 
     std::vector<TextRun> runs;

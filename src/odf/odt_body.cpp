@@ -448,6 +448,8 @@ void OdtBodyWalker::flush_paragraph() {
       DocumentBlock::RichText rich;
       rich.runs = std::move(kept);
       rich.face_widths = true;
+      rich.space_before = para.base_props.space_before;
+      rich.space_after = para.base_props.space_after;
       if (para.kind == OdtParagraphKind::Heading) {
         rich.kind.v = RichTextKind::Heading{para.level};
       } else if (para.kind == OdtParagraphKind::ListItem) {

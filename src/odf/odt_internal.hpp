@@ -29,6 +29,10 @@ struct OdtTextProps {
   std::optional<std::string> color;  // "#RRGGBB", upper case
   std::optional<bool> bold;
   std::optional<bool> italic;
+  // The space above and below a paragraph in points, from a paragraph style's paragraph
+  // properties; not text properties, so any_set leaves them out.
+  std::optional<double> space_before;
+  std::optional<double> space_after;
 
   bool any_set() const { return font_size || font_family || color || bold || italic; }
   bool operator==(const OdtTextProps&) const = default;

@@ -183,6 +183,20 @@ Status record_font_face(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
   return ok_status();
 }
 
+// The space above and below a paragraph (its top and bottom margins), lengths of 0 to
+// 1000 points; others are left unset.
+void read_paragraph_spacing(const xml::XmlTag& tag, OdtTextProps& props) {
+  constexpr double kMaxSpacing = 1000;
+  const auto read = [&tag](std::string_view name, std::optional<double>& target) {
+    if (const auto text = xml::attr_local(tag, name)) {
+      const std::optional<double> value = parse_odf_length(*text);
+      if (value && *value >= 0 && *value <= kMaxSpacing) target = *value;
+    }
+  };
+  read("margin-top", props.space_before);
+  read("margin-bottom", props.space_after);
+}
+
 bool has_any_attribute(const xml::XmlTag& tag) { return !trim_xml_white_space(tag.attributes).empty(); }
 
 // The page size and margins of a page layout's properties; a length that is missing or
@@ -249,6 +263,8 @@ void map_font_face(const OdtStyleSheet& sheet, OdtTextProps& props) {
 void merge_text_props(OdtTextProps& target, const OdtTextProps& source) {
   if (source.font_size) target.font_size = source.font_size;
   if (source.font_family) target.font_family = source.font_family;
+  if (source.space_before) target.space_before = source.space_before;
+  if (source.space_after) target.space_after = source.space_after;
   if (source.color) target.color = source.color;
   if (source.bold) target.bold = source.bold;
   if (source.italic) target.italic = source.italic;
@@ -319,7 +335,9 @@ Status commit_frame_style(OdtStyleSheet& sheet, PendingFrameStyle& pending) {
     if (pending.style.vertical_pos) target.vertical_pos = pending.style.vertical_pos;
     return ok_status();
   }
-  if (!sheet.frame_styles.contains(*pending.name)) LQ_TRY(count_style(sheet));
+  // Graphic styles are not counted with the text styles; past as many as those may be, more
+  // are left out (their frames are then blocks of their own).
+  if (sheet.frame_styles.size() >= kMaxOdtStyles && !sheet.frame_styles.contains(*pending.name)) return ok_status();
   sheet.frame_styles[*pending.name] = std::move(pending.style);
   return ok_status();
 }
@@ -406,6 +424,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
           merge_text_props(pending->props, parse_odt_text_props(event.tag, sheet));
         } else if (local == "paragraph-properties" && pending) {
           if (has_any_attribute(event.tag)) sheet.has_paragraph_layout_props = true;
+          read_paragraph_spacing(event.tag, pending->props);
         } else if (local == "list-style" && !pending && !pending_list) {
           LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(event.tag, "name"));
           if (name) {

@@ -380,7 +380,7 @@ def test_text_flows_round_a_picture_as_its_frame_style_wraps(tmp_path, graphic, 
     nodes = text_nodes(pages[0])
     assert nodes[0][1] == pytest.approx(LEFT + text_x, abs=0.01)
     assert (nodes[0][2] < y + 72) == beside
-    below = [n for n in nodes if n[2] > y + 72 + 14]
+    below = [n for n in nodes if n[2] > y + 72 + 7.2 + 14]  # lines starting below the picture and its gap
     assert below and all(n[1] == pytest.approx(LEFT, abs=0.01) for n in below)
     counts = [len(n[3].split()) for n in nodes]
     if beside and "run-through" not in graphic:
@@ -400,3 +400,23 @@ def test_a_frame_style_takes_its_wrap_from_its_parent_and_the_default_graphic_st
                                parent=' style:parent-style-name="Graphics"')
     assert float(images(pages)[0].get("x")) == pytest.approx(LEFT, abs=0.01)
     assert text_nodes(pages[0])[0][1] == pytest.approx(LEFT + 144 + 7.2, abs=0.01)
+
+
+# Lines set at face widths stand at the faces' line spacing (1.15 times 12 points), and
+# paragraphs are as far apart as their style's margins say (none when it gives none).
+@pytest.mark.parametrize("paragraph_props, gap", [
+    ("", 0),
+    ('fo:margin-top="0cm" fo:margin-bottom="0.25cm"', 0.25 * 72 / 2.54),
+    ('fo:margin-top="6pt" fo:margin-bottom="4pt"', 10),
+], ids=["no-margins", "bottom", "both"])
+def test_lines_and_paragraphs_are_spaced_as_their_styles_say(tmp_path, paragraph_props, gap):
+    automatic = ('<style:style style:name="P1" style:family="paragraph">'
+                 f'<style:paragraph-properties {paragraph_props}/>'
+                 '<style:text-properties style:font-name="Liberation Serif" fo:font-size="12pt"/></style:style>')
+    body = ('<text:p text:style-name="P1">' + "aaaa " * 40 + "</text:p>") * 2
+    _, pages = convert(tmp_path, odt(body, automatic, styles=A4_2CM), "doc.odt")
+    ys = [n[2] for n in text_nodes(pages[0])]
+    assert len(ys) == 6
+    steps = [b - a for a, b in zip(ys, ys[1:])]
+    assert steps[0] == pytest.approx(13.8) and steps[1] == pytest.approx(13.8)
+    assert steps[2] == pytest.approx(13.8 + gap)
