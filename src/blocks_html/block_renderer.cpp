@@ -221,14 +221,15 @@ Status layout_floating_image(BlockLayout& layout, const DocumentBlock::Image& bl
   const PageGeometry& page = layout.geometry();
   const ImageFloat& at = *block.float_at;
   layout.clear_beside();
-  const double dy = std::max(0.0, at.y);
+  const double dy = std::isfinite(at.y) ? std::clamp(at.y, 0.0, page.height) : 0.0;
   if (layout.y > page.top && layout.y + dy + h > page.content_bottom()) {
     if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
     LQ_TRY(layout.break_page());
   }
   const double top = std::max(page.top, std::min(layout.y + dy, page.content_bottom() - h));
-  const double x = at.place == ImageFloat::Place::centre ? (page.content_width() - w) / 2
-                                                         : std::clamp(at.x, 0.0, page.content_width() - w);
+  const double x = at.place == ImageFloat::Place::centre
+                       ? (page.content_width() - w) / 2
+                       : std::clamp(std::isfinite(at.x) ? at.x : 0.0, 0.0, page.content_width() - w);
   draw_image(layout, block, page.left + x, top, w, h);
   if (at.flow == ImageFloat::Flow::through) return {};
   const double left_room = x - kFloatGap;
@@ -249,7 +250,8 @@ Status layout_floating_image(BlockLayout& layout, const DocumentBlock::Image& bl
 
 Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
   const PageGeometry& page = layout.geometry();
-  const bool shown = block.shown_width > 0 && block.shown_height > 0;
+  const bool shown = block.shown_width > 0 && block.shown_height > 0 && block.shown_width <= kMaxPageSide &&
+                     block.shown_height <= kMaxPageSide;
   const double width = shown ? block.shown_width : block.width;
   const double height = shown ? block.shown_height : block.height;
   const double max_height = shown ? page.content_bottom() - page.top : kImageMaxHeight;

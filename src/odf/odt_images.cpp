@@ -1,5 +1,6 @@
 // Pictures of the text body: package entries and inline Base64, placed as centred blocks
 // between the text before and after them; inside tables their alternative text in brackets.
+#include <cmath>
 #include <string>
 
 #include "base/text_utf8.hpp"
@@ -75,9 +76,12 @@ std::optional<ImageFloat> frame_float(const OdtOpenFrame& frame, const OdtFrameS
 void OdtBodyWalker::frame_start(const xml::XmlTag& tag) {
   frame_names_.push_back(xml::attr_local(tag, "name").value_or(std::string()));
   OdtOpenFrame frame;
+  // Lengths beyond the largest page a side are no place on a page.
   const auto length = [&tag](std::string_view name) -> std::optional<double> {
     const std::optional<std::string> text = xml::attr_local(tag, name);
-    return text ? parse_odf_length(*text) : std::nullopt;
+    const std::optional<double> value = text ? parse_odf_length(*text) : std::nullopt;
+    if (!value || !(std::abs(*value) <= kMaxPageSide)) return std::nullopt;
+    return value;
   };
   constexpr std::size_t kMaxKeywordBytes = 32;
   frame.style = xml::attr_local(tag, "style-name");

@@ -420,3 +420,13 @@ def test_lines_and_paragraphs_are_spaced_as_their_styles_say(tmp_path, paragraph
     steps = [b - a for a, b in zip(ys, ys[1:])]
     assert steps[0] == pytest.approx(13.8) and steps[1] == pytest.approx(13.8)
     assert steps[2] == pytest.approx(13.8 + gap)
+
+
+def test_frame_lengths_past_any_page_are_no_place(tmp_path):
+    automatic = ('<style:style style:name="fr1" style:family="graphic"><style:graphic-properties style:wrap="right" '
+                 'style:horizontal-pos="from-left" style:vertical-pos="from-top"/></style:style>')
+    body = ('<text:p><draw:frame draw:style-name="fr1" svg:width="1e308in" svg:height="1e308in" svg:x="1e308in" '
+            'svg:y="-1e308in"><draw:image xlink:href="Pictures/a.png"/></draw:frame>text beside</text:p>')
+    _, pages = convert(tmp_path, odt(body, automatic, entries={"Pictures/a.png": png(4, 2)}), "doc.odt")
+    image = images(pages)[0]
+    assert [float(image.get(k)) for k in ("x", "y", "width", "height")] == [54, 54, 4, 2]
