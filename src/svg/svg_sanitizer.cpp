@@ -1,10 +1,12 @@
 #include "svg/svg_sanitizer.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "svg/reader/value_text.hpp"
+#include "svg/svg_entities.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
@@ -105,11 +107,16 @@ bool is_script_url(std::string_view trimmed) {
   return ascii_lower(strip_ascii_whitespace(trimmed)).starts_with("javascript:");
 }
 
-Status check_reference(std::string_view value, std::uint64_t depth) {
+// What the reference rule makes of an href that a renderer fetches or draws: allowed as it
+// stands, or a resource outside the document (a file, a web address), which a check refuses
+// and the input path leaves out. Scripts and data of any other kind are refused either way.
+enum class FetchedReference { Allowed, External };
+
+Result<FetchedReference> check_reference(std::string_view value, std::uint64_t depth) {
   const std::string_view trimmed = trim_unicode_white_space(value);
-  if (trimmed.empty() || trimmed[0] == '#') return ok_status();
+  if (trimmed.empty() || trimmed[0] == '#') return FetchedReference::Allowed;
   for (std::string_view prefix : kPassedImageDataPrefixes) {
-    if (starts_with_ascii_ci(trimmed, prefix)) return ok_status();
+    if (starts_with_ascii_ci(trimmed, prefix)) return FetchedReference::Allowed;
   }
   if (starts_with_ascii_ci(trimmed, kNestedSvgPrefix)) {
     const std::string_view payload = trim_unicode_white_space(trimmed.substr(trimmed.find(',') + 1));
@@ -117,9 +124,13 @@ Status check_reference(std::string_view value, std::uint64_t depth) {
     if (auto* fault = std::get_if<Base64Fault>(&decoded)) {
       return invalid("invalid nested SVG data URI: " + fault->description);
     }
-    return sanitize_svg_document(std::get<std::string>(decoded), depth + 1);
+    LQ_TRY(sanitize_svg_document(std::get<std::string>(decoded), depth + 1));
+    return FetchedReference::Allowed;
   }
-  return refused_reference(trimmed);
+  if (is_script_url(trimmed) || starts_with_ascii_ci(strip_ascii_whitespace(trimmed), "data:")) {
+    return refused_reference(trimmed);
+  }
+  return FetchedReference::External;
 }
 
 // What the scan does with an href that nothing fetches: keep it (empty, or inside the
@@ -275,7 +286,7 @@ class SvgSanitizer {
     if (fonts.empty()) return sanitize_svg_css(style_text_);
     const std::string kept = without_ranges(style_text_, fonts);
     LQ_TRY(sanitize_svg_css(kept));
-    if (drops_ != nullptr && in_style_ && style_start_ <= content_end) {
+    if (drops_ != nullptr && drops_->inert_too && in_style_ && style_start_ <= content_end) {
       // The new content replaces everything inside the element, dropped attributes of
       // elements nested there included.
       while (!drops_->edits.empty() && drops_->edits.back().start >= style_start_) drops_->edits.pop_back();
@@ -363,12 +374,31 @@ std::vector<std::string> svg_drop_warnings(std::uint64_t links, std::uint64_t in
   return warnings;
 }
 
-Result<SanitizedSvg> sanitize_svg_input(std::string_view svg) {
+std::optional<std::string> svg_external_resources_warning(const std::vector<std::string>& external) {
+  if (external.empty()) return std::nullopt;
+  constexpr std::size_t kNamed = 5;
+  std::vector<std::string_view> distinct;
+  for (const std::string& name : external) {
+    if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
+  }
+  std::string text = std::to_string(external.size()) + " external SVG reference(s) were left out; nothing is fetched: ";
+  for (std::size_t i = 0; i < distinct.size() && i < kNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += distinct[i];
+  }
+  if (distinct.size() > kNamed) text += " and " + std::to_string(distinct.size() - kNamed) + " more";
+  return text;
+}
+
+Result<SanitizedSvg> sanitize_svg_input(std::string_view input, SvgDropScope scope) {
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> expanded, expand_svg_entities(input));
+  const std::string_view svg = expanded ? std::string_view(*expanded) : input;
   SvgSanitizeDrops drops;
+  drops.inert_too = scope == SvgDropScope::Everything;
   LQ_TRY(SvgSanitizer(svg, 0, &drops).run());
   SanitizedSvg out;
   if (drops.edits.empty()) {
-    out.svg = std::string(svg);
+    out.svg = expanded ? std::move(*expanded) : std::string(svg);
   } else {
     std::size_t pos = 0;
     for (const SvgSanitizeDrops::Edit& edit : drops.edits) {
@@ -379,6 +409,7 @@ Result<SanitizedSvg> sanitize_svg_input(std::string_view svg) {
     }
     out.svg += svg.substr(pos);
   }
+  out.external = std::move(drops.external);
   out.links = drops.links;
   out.inert = drops.inert;
   out.fonts = drops.fonts;
@@ -423,7 +454,7 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
       // An SVG font that loads a font file is dropped as a style sheet's font rule is: the
       // text is drawn in the family's other faces. Where the bytes are used as they stand
       // (no drops), the reference rule holds.
-      if (element == "font-face-uri" && drops != nullptr) {
+      if (element == "font-face-uri" && drops != nullptr && drops->inert_too) {
         const std::string_view trimmed = trim_unicode_white_space(value);
         if (!trimmed.empty() && trimmed[0] != '#' && !is_script_url(trimmed)) {
           drops->edits.push_back({item->attr.offset - 1, item->attr.offset + item->attr.raw.size(), {}});
@@ -432,10 +463,17 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
         }
       }
       if (listed(kFetchingElements, element)) {
-        LQ_TRY(check_reference(value, depth));
+        LQ_ASSIGN_OR_RETURN(const FetchedReference fetched, check_reference(value, depth));
+        if (fetched == FetchedReference::External) {
+          // The page is drawn without the resource: the attribute goes as an inert one does.
+          const std::string_view trimmed = trim_unicode_white_space(value);
+          if (drops == nullptr) return refused_reference(trimmed);
+          drops->edits.push_back({item->attr.offset - 1, item->attr.offset + item->attr.raw.size(), {}});
+          drops->external.emplace_back(first_chars(trimmed, kShownReferenceChars));
+        }
       } else {
         LQ_ASSIGN_OR_RETURN(const InertReference inert, check_inert_reference(value));
-        if (inert == InertReference::Drop && drops != nullptr) {
+        if (inert == InertReference::Drop && drops != nullptr && drops->inert_too) {
           // The attribute goes with the one blank before it, so the tag stays well formed.
           const std::size_t start = item->attr.offset - 1;
           drops->edits.push_back({start, item->attr.offset + item->attr.raw.size(), {}});

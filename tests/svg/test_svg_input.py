@@ -144,9 +144,9 @@ DRAWING_BUDGET = ("safety limit exceeded: SVG drawing holds more than 268435456 
 @pytest.mark.parametrize("data, error, message", [
     pytest.param(b"<svg><script>alert(1)</script></svg>", ValueError,
                  "invalid input: active SVG element <script> is not allowed", id="script"),
-    pytest.param(b"<svg><image href='http://example.com/a.png'/></svg>", ValueError,
-                 "invalid input: external or active SVG reference is not allowed: http://example.com/a.png",
-                 id="external-image"),
+    pytest.param(b"<svg><image href='javascript:alert(1)'/></svg>", ValueError,
+                 "invalid input: external or active SVG reference is not allowed: javascript:alert(1)",
+                 id="script-url-image"),
     pytest.param(b"<svg onload='x()'/>", ValueError, "invalid input: SVG event attribute onload is not allowed",
                  id="event-attribute"),
     pytest.param(b"<svg><!-- \xff --></svg>", ValueError,
