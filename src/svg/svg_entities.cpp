@@ -86,8 +86,7 @@ class EntityExpansion {
           if (!expanding_) return std::nullopt;
           copy_to(svg_.size());
           return std::optional<std::string>(std::move(out_));
-        default:
-          break;
+        default: break;
       }
     }
   }

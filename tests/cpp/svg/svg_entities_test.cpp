@@ -68,13 +68,11 @@ TEST(SvgEntities, RefusedFormsAndBounds) {
     ErrorKind kind;
     std::string message;
   };
-  const std::string wide = "<!DOCTYPE svg [<!ENTITY w \"" + std::string(4000, 'w') + "\">]><svg><text>" +
-                           [] {
-                             std::string refs;
-                             for (int i = 0; i < 2100; ++i) refs += "&w;";
-                             return refs;
-                           }() +
-                           "</text></svg>";
+  const std::string wide = "<!DOCTYPE svg [<!ENTITY w \"" + std::string(4000, 'w') + "\">]><svg><text>" + [] {
+    std::string refs;
+    for (int i = 0; i < 2100; ++i) refs += "&w;";
+    return refs;
+  }() + "</text></svg>";
   const std::vector<Case> cases = {
       {laughs(9), ErrorKind::LimitExceeded, "SVG XML entity replacement text exceeds 4096 bytes"},
       {wide, ErrorKind::LimitExceeded, "SVG XML entity expansion exceeds 8388608 bytes"},
@@ -108,11 +106,14 @@ TEST(SvgSanitizer, ExternalResourcesAreLeftOut) {
   const std::vector<Case> cases = {
       {"<svg><image xlink:href='images/smiley.png' width='5'/><use\nxlink:href=\"../r.svg#a\"/><use href='#b'/>"
        "</svg>",
-       "<svg><image width='5'/><use/><use href='#b'/></svg>", {"images/smiley.png", "../r.svg#a"}},
+       "<svg><image width='5'/><use/><use href='#b'/></svg>",
+       {"images/smiley.png", "../r.svg#a"}},
       {"<svg><linearGradient id='g' href=' https://x/g.svg#base '/><feImage href='file:///etc/passwd'/></svg>",
-       "<svg><linearGradient id='g'/><feImage/></svg>", {"https://x/g.svg#base", "file:///etc/passwd"}},
+       "<svg><linearGradient id='g'/><feImage/></svg>",
+       {"https://x/g.svg#base", "file:///etc/passwd"}},
       // Drawn from an entity like any other value.
-      {"<!DOCTYPE svg [<!ENTITY pic \"p.png\">]><svg><image href='&pic;'/></svg>", "<!DOCTYPE svg><svg><image/></svg>",
+      {"<!DOCTYPE svg [<!ENTITY pic \"p.png\">]><svg><image href='&pic;'/></svg>",
+       "<!DOCTYPE svg><svg><image/></svg>",
        {"p.png"}},
   };
   for (const Case& c : cases) {
@@ -126,16 +127,16 @@ TEST(SvgSanitizer, ExternalResourcesAreLeftOut) {
     EXPECT_FALSE(sanitize_svg_document(c.svg, 0).ok()) << c.svg;
   }
   // Scripts and data of other kinds are refused wherever they stand.
-  for (const char* active : {"<svg><image href='javascript:alert(1)'/></svg>",
-                             "<svg><use href='data:text/html;base64,PHN2Zy8+'/></svg>",
-                             "<svg><image href='data:image/svg+xml,%3Csvg/%3E'/></svg>"}) {
+  for (const char* active :
+       {"<svg><image href='javascript:alert(1)'/></svg>", "<svg><use href='data:text/html;base64,PHN2Zy8+'/></svg>",
+        "<svg><image href='data:image/svg+xml,%3Csvg/%3E'/></svg>"}) {
     auto clean = sanitize_svg_input(active, SvgDropScope::ExternalResources);
     ASSERT_FALSE(clean.ok()) << active;
     EXPECT_TRUE(clean.error().message.starts_with("external or active SVG reference is not allowed: ")) << active;
   }
   // Only the external resources go when inert references are kept.
-  auto kept = sanitize_svg_input("<svg><a href='http://x/'><image href='p.png'/></a></svg>",
-                                 SvgDropScope::ExternalResources);
+  auto kept =
+      sanitize_svg_input("<svg><a href='http://x/'><image href='p.png'/></a></svg>", SvgDropScope::ExternalResources);
   ASSERT_TRUE(kept.ok());
   EXPECT_EQ(kept->svg, "<svg><a href='http://x/'><image/></a></svg>");
   EXPECT_EQ(kept->links, 0u);
