@@ -70,9 +70,10 @@ SHAPES_PAGE = page_document(
     '  </text>\n'
     + path_line("svg-circle-4", "M 100 50 m -10, 0 a 10,10 0 1,0 20,0 a 10,10 0 1,0 -20,0", 'fill="none"',
                 'stroke="#112233" ' + SOLID_STROKE.format(w=1))
-    + path_line("svg-poly-5", "M 0 0 L 10 0 L 10 10 Z", 'fill="none"', 'stroke="none"')
+    # No fill given: SVG's initial fill, black, as every renderer draws them.
+    + path_line("svg-poly-5", "M 0 0 L 10 0 L 10 10 Z", 'fill="#000000" fill-opacity="1"', 'stroke="none"')
     + path_line("svg-poly-6", "M 200 20 L 202.5 24.375 L 205 27.5 L 207.5 29.375 L 210 30 L 212.5 29.375 "
-                "L 215 27.5 L 217.5 24.375 L 220 20", 'fill="none"', 'stroke="none"'))
+                "L 215 27.5 L 217.5 24.375 L 220 20", 'fill="#000000" fill-opacity="1"', 'stroke="none"'))
 
 
 def test_svg_line_page(tmp_path):
@@ -356,3 +357,40 @@ def test_use_copies_within_the_budget_are_all_drawn(tmp_path):
     report, pages = convert(tmp_path, "rects.svg", use_fan_out(RECT, 3, 10))
     assert report["pages"][0]["node_count"] == 1000
     assert pages[0].count('<path id="svg-rect-') == 1000
+
+
+def drawn_nodes(page):
+    """(id, fill) of each path node and (id, x, y, fill, text) of each text node, in order."""
+    nodes = []
+    for node in minidom.parseString(page.encode()).documentElement.childNodes:
+        if node.nodeType != node.ELEMENT_NODE or not node.getAttribute("id").startswith("svg-"):
+            continue
+        if node.tagName == "path":
+            nodes.append((node.getAttribute("id"), node.getAttribute("fill")))
+        else:
+            span = node.getElementsByTagName("tspan")[0]
+            nodes.append((node.getAttribute("id"), node.getAttribute("x"), node.getAttribute("y"),
+                          span.getAttribute("fill"), span.firstChild.data))
+    return nodes
+
+
+@pytest.mark.parametrize("body, nodes", [
+    pytest.param('<rect width="30" height="20"/><path d="M 0 0 L 5 0 L 5 5"/>',
+                 [("svg-rect-1", "#000000"), ("svg-poly-2", "#000000")], id="initial-fill"),
+    pytest.param('<g fill="red"><rect width="30" height="20"/><g><circle r="3"/></g></g><rect width="1" height="1"/>',
+                 [("svg-rect-1", "#ff0000"), ("svg-circle-2", "#ff0000"), ("svg-rect-3", "#000000")],
+                 id="inherited-fill"),
+    pytest.param('<g style="fill:none;stroke:#000"><rect width="30" height="20"/>'
+                 '<rect fill="#00f" width="1" height="1"/></g>',
+                 [("svg-rect-1", "none"), ("svg-rect-2", "#0000ff")], id="inherited-none"),
+    pytest.param('<text><tspan x="10" y="20">Line one</tspan><tspan x="10" y="40">Line two</tspan></text>',
+                 [("svg-text-1", "10", "20", "#000000", "Line one"), ("svg-text-2", "10", "40", "#000000", "Line two")],
+                 id="placed-spans"),
+    pytest.param('<g fill="#008000"><text x="5" y="9">Lead <tspan dy="12">below</tspan></text></g>',
+                 [("svg-text-1", "5", "9", "#008000", "Lead"), ("svg-text-2", "5", "21", "#008000", "below")],
+                 id="shifted-span-inherits-fill"),
+])
+def test_fills_and_spans_as_renderers_draw_them(tmp_path, body, nodes):
+    _, [page] = convert(tmp_path, "p.svg", f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">'
+                        f'{body}</svg>'.encode())
+    assert drawn_nodes(page) == nodes

@@ -33,6 +33,13 @@ struct SvgPaintUnset {};
 struct SvgPaintNone {};
 using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor>;
 
+// One fill or stroke value, as attribute or declaration: "none" and "transparent" paint
+// nothing; "currentColor" is black (the initial colour); a paint server reference
+// ("url(#g)") paints its fallback colour when one follows, else nothing (paint servers are
+// not drawn); "inherit" and a value that cannot be read are unset, so the inherited paint
+// holds.
+SvgStylePaint parse_svg_paint(std::string_view text);
+
 struct SvgStyle {
   std::optional<double> stroke_width;
   std::optional<double> font_size;

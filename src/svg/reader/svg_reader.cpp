@@ -25,7 +25,7 @@ constexpr int kCircleSegments = 32;
 constexpr double kDefaultStrokeWidth = 1;
 constexpr double kDefaultFontSize = 12;
 
-enum class Element { Other, G, Svg, Line, Rect, Path, Text, Circle, Polygon, Polyline };
+enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Polygon, Polyline };
 
 // `use` chains deeper than this are not followed (a chain longer than any drawing needs,
 // short enough that nested instances cannot exhaust the stack).
@@ -63,6 +63,7 @@ Element element_of(std::string_view raw_name) {
   if (name == "rect") return Element::Rect;
   if (name == "path") return Element::Path;
   if (name == "text") return Element::Text;
+  if (name == "tspan") return Element::Tspan;
   if (name == "circle") return Element::Circle;
   if (name == "polygon") return Element::Polygon;
   if (name == "polyline") return Element::Polyline;
@@ -143,10 +144,37 @@ void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& targ
   if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target = *color;
 }
 
-ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
+// The fill and stroke an element passes on to its content: SVG's initial fill is black and
+// its initial stroke none, and both are inherited.
+struct InheritedPaint {
+  std::optional<SvgColor> fill = SvgColor{0};
+  std::optional<SvgColor> stroke;
+};
+
+// The paint of an element's content: the inherited one with the element's own fill and
+// stroke (attributes and `style`, in document order) applied.
+InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint) {
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == "fill" || key == "stroke") {
+      apply_style_paint(parse_svg_paint(utf8_lossy(item->attr.raw_value)), key == "fill" ? paint.fill : paint.stroke);
+    } else if (key == "style") {
+      const SvgStyle style = parse_svg_style(utf8_lossy(item->attr.raw_value));
+      apply_style_paint(style.fill, paint.fill);
+      apply_style_paint(style.stroke, paint.stroke);
+    }
+  }
+  return paint;
+}
+
+ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, const InheritedPaint& inherited) {
   ShapeAttributes a;
   const bool has_fill = element != Element::Line;
   const bool has_stroke = element != Element::Text;
+  if (has_fill) a.fill = inherited.fill;
+  if (has_stroke) a.stroke = inherited.stroke;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -155,9 +183,9 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
     if (const int slot = number_slot(element, key); slot >= 0) {
       a.numbers[static_cast<std::size_t>(slot)] = number_or_zero(value);
     } else if (key == "fill" && has_fill) {
-      a.fill = parse_svg_color(value);
+      apply_style_paint(parse_svg_paint(value), a.fill);
     } else if (key == "stroke" && has_stroke) {
-      a.stroke = parse_svg_color(value);
+      apply_style_paint(parse_svg_paint(value), a.stroke);
     } else if (key == "stroke-width" && element == Element::Line) {
       a.stroke_width = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultStrokeWidth);
     } else if (key == "font-size" && element == Element::Text) {
@@ -229,6 +257,10 @@ class SvgGeometryReader {
           if (level > limits_.max_depth) {
             return ConvertError::limit("SVG nesting depth exceeds " + std::to_string(limits_.max_depth));
           }
+          if (!empty) {
+            paints_.push_back(paint_);
+            paint_ = own_paint(ev.tag, paint_);
+          }
           const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
           at_root = false;
           if (hidden_at != 0) break;
@@ -255,6 +287,10 @@ class SvgGeometryReader {
           break;
         }
         case xml::XmlEventKind::End:
+          if (!paints_.empty()) {
+            paint_ = paints_.back();
+            paints_.pop_back();
+          }
           if (hidden_at != 0) {
             if (reader.depth() < hidden_at) hidden_at = 0;
             break;
@@ -345,6 +381,10 @@ class SvgGeometryReader {
     const Transform saved_matrix = matrix_;
     const SvgLayer saved_layer = layer_;
     const std::size_t saved_groups = saved_layers_.size();
+    const InheritedPaint saved_paint = paint_;
+    const std::size_t saved_paints = paints_.size();
+    // The copy inherits from the `use` element, not from where its original stands.
+    paint_ = own_paint(tag, paint_);
     matrix_ = svg_matrix_multiply(svg_matrix_multiply(matrix_, transform), Transform{1, 0, 0, 1, x, y});
     active_uses_.push_back(found->first);
     xml::XmlReader reader(text_.substr(start, end - start), reader_options());
@@ -352,6 +392,8 @@ class SvgGeometryReader {
     active_uses_.pop_back();
     saved_layers_.resize(std::min(saved_layers_.size(), saved_groups));
     saved_matrices_.resize(std::min(saved_matrices_.size(), saved_groups));
+    paints_.resize(std::min(paints_.size(), saved_paints));
+    paint_ = saved_paint;
     matrix_ = saved_matrix;
     layer_ = saved_layer;
     return status;
@@ -410,10 +452,10 @@ class SvgGeometryReader {
         start_text(tag);
         if (empty) return end_element(Element::Text);
         return ok_status();
+      case Element::Tspan: return start_tspan(tag);
       case Element::Other:
         return ok_status();
-      default:
-        return add_shape(element, read_shape_attributes(element, tag));
+      default: return add_shape(element, read_shape_attributes(element, tag, paint_));
     }
   }
 
@@ -428,16 +470,65 @@ class SvgGeometryReader {
         saved_matrices_.pop_back();
       }
     } else if (element == Element::Text && text_record_) {
-      TextRecord record = std::move(*text_record_);
+      const TextRecord record = std::move(*text_record_);
       text_record_.reset();
-      const std::string_view text = trim_unicode_white_space(record.text);
-      if (!text.empty()) {
-        LQ_TRY(take_points(1));
-        const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
-        geometry_.entities.push_back(
-            SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill, record.anchor});
+      return add_text(record);
+    }
+    return ok_status();
+  }
+
+  // One run of a text: nothing when it holds only white space.
+  Status add_text(const TextRecord& record) {
+    const std::string_view text = trim_unicode_white_space(record.text);
+    if (text.empty()) return ok_status();
+    LQ_TRY(take_points(1));
+    const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
+    geometry_.entities.push_back(
+        SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill, record.anchor});
+    return ok_status();
+  }
+
+  // A `tspan` that places itself (x or y, dx or dy: the first number of each list) starts
+  // a run of its own there, in its own fill and size; the text before it is one run. Other
+  // spans join the run they stand in.
+  Status start_tspan(const xml::XmlTag& tag) {
+    if (!text_record_) return ok_status();
+    std::optional<double> x, y, font_size;
+    double dx = 0, dy = 0;
+    bool placed = false;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key != "x" && key != "y" && key != "dx" && key != "dy" && key != "font-size" && key != "style") continue;
+      const std::string value = utf8_lossy(item->attr.raw_value);
+      if (key == "font-size") {
+        font_size = parse_svg_length_suffix(value, "px", "pt");
+        continue;
+      }
+      if (key == "style") {
+        if (auto size = parse_svg_style(value).font_size) font_size = size;
+        continue;
+      }
+      const std::vector<double> numbers = number_list(trim_unicode_white_space(value));
+      if (numbers.empty()) continue;
+      placed = true;
+      if (key == "x") {
+        x = numbers.front();
+      } else if (key == "y") {
+        y = numbers.front();
+      } else {
+        (key == "dx" ? dx : dy) = numbers.front();
       }
     }
+    if (!placed) return ok_status();
+    TextRecord& record = *text_record_;
+    LQ_TRY(add_text(record));
+    record.text.clear();
+    record.x = x.value_or(record.x) + dx;
+    record.y = y.value_or(record.y) + dy;
+    record.fill = paint_.fill;
+    if (font_size) record.font_size = *font_size;
     return ok_status();
   }
 
@@ -490,7 +581,7 @@ class SvgGeometryReader {
   }
 
   void start_text(const xml::XmlTag& tag) {
-    ShapeAttributes a = read_shape_attributes(Element::Text, tag);
+    ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_);
     // A record still open is dropped: texts do not nest.
     text_record_ = TextRecord{layer_,
                               {},
@@ -609,6 +700,8 @@ class SvgGeometryReader {
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
   std::optional<TextRecord> text_record_;
+  InheritedPaint paint_;                // what the open element passes on
+  std::vector<InheritedPaint> paints_;  // that of each enclosing open element
 };
 
 }  // namespace

@@ -64,7 +64,11 @@ TEST(SvgStyle, Declarations) {
   EXPECT_EQ(s.stroke_width, 2.0);
   EXPECT_EQ(s.font_size, std::nullopt);
 
-  EXPECT_TRUE(std::holds_alternative<SvgPaintUnset>(parse_svg_style("fill:transparent").fill));
+  EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:transparent").fill));
+  EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:url(#g)").fill));
+  EXPECT_EQ(std::get<SvgColor>(parse_svg_style("fill:url(#g) #00f").fill), 0x0000FFu);
+  EXPECT_EQ(std::get<SvgColor>(parse_svg_style("stroke:currentColor").stroke), 0u);
+  EXPECT_TRUE(std::holds_alternative<SvgPaintUnset>(parse_svg_style("fill:inherit").fill));
   EXPECT_EQ(parse_svg_style("font-size:12pt;font-size:9").font_size, 9.0);
   // An unreadable value leaves the earlier one; names are case-insensitive.
   SvgStyle later = parse_svg_style("FILL:blue;fill:bogus;Stroke:NONE;stroke-width:abc;junk;font-size:3ptpt");
