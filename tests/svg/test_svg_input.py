@@ -383,6 +383,9 @@ def drawn_nodes(page):
     pytest.param('<g style="fill:none;stroke:#000"><rect width="30" height="20"/>'
                  '<rect fill="#00f" width="1" height="1"/></g>',
                  [("svg-rect-1", "none"), ("svg-rect-2", "#0000ff")], id="inherited-none"),
+    pytest.param('<style type="text/css"><![CDATA[ .st0{fill:#010101;} .st1{fill:none;stroke:#000000;} ]]></style>'
+                 '<path class="st0" d="M 0 0 L 5 0 L 5 5 Z"/><rect class="st1" width="30" height="20"/>',
+                 [("svg-poly-1", "#010101"), ("svg-rect-2", "none")], id="style-element-classes"),
     pytest.param('<text><tspan x="10" y="20">Line one</tspan><tspan x="10" y="40">Line two</tspan></text>',
                  [("svg-text-1", "10", "20", "#000000", "Line one"), ("svg-text-2", "10", "40", "#000000", "Line two")],
                  id="placed-spans"),

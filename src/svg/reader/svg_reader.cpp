@@ -8,6 +8,7 @@
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_geometry.hpp"
+#include "svg/reader/svg_sheet.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
@@ -151,9 +152,12 @@ struct InheritedPaint {
   std::optional<SvgColor> stroke;
 };
 
-// The paint of an element's content: the inherited one with the element's own fill and
-// stroke (attributes and `style`, in document order) applied.
-InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint) {
+// The paint of an element's content: the inherited one with what the document's style
+// sheets give the element, then its own fill and stroke (attributes and `style`, in
+// document order) applied.
+InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet) {
+  apply_style_paint(sheet.fill, paint.fill);
+  apply_style_paint(sheet.stroke, paint.stroke);
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -169,12 +173,17 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint) {
   return paint;
 }
 
-ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, const InheritedPaint& inherited) {
+ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, const InheritedPaint& inherited,
+                                      const SvgStyle& sheet) {
   ShapeAttributes a;
   const bool has_fill = element != Element::Line;
   const bool has_stroke = element != Element::Text;
   if (has_fill) a.fill = inherited.fill;
   if (has_stroke) a.stroke = inherited.stroke;
+  if (has_fill) apply_style_paint(sheet.fill, a.fill);
+  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke);
+  if (element == Element::Line && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
+  if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -229,6 +238,7 @@ class SvgGeometryReader {
   Result<SvgGeometry> run() {
     if (limits_.max_events == 0) return events_error();
     events_ = 1;
+    if (contains_ascii_ci(text_, "<style")) read_style_sheets();
     LQ_TRY(read_events(reader_, 0, false));
     return std::move(geometry_);
   }
@@ -259,7 +269,7 @@ class SvgGeometryReader {
           }
           if (!empty) {
             paints_.push_back(paint_);
-            paint_ = own_paint(ev.tag, paint_);
+            paint_ = own_paint(ev.tag, paint_, sheet_style(ev.tag));
           }
           const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
           at_root = false;
@@ -384,7 +394,7 @@ class SvgGeometryReader {
     const InheritedPaint saved_paint = paint_;
     const std::size_t saved_paints = paints_.size();
     // The copy inherits from the `use` element, not from where its original stands.
-    paint_ = own_paint(tag, paint_);
+    paint_ = own_paint(tag, paint_, sheet_style(tag));
     matrix_ = svg_matrix_multiply(svg_matrix_multiply(matrix_, transform), Transform{1, 0, 0, 1, x, y});
     active_uses_.push_back(found->first);
     xml::XmlReader reader(text_.substr(start, end - start), reader_options());
@@ -397,6 +407,42 @@ class SvgGeometryReader {
     matrix_ = saved_matrix;
     layer_ = saved_layer;
     return status;
+  }
+
+  // The style sheets of the whole document, read before anything is drawn: a rule applies
+  // wherever its sheet stands.
+  void read_style_sheets() {
+    xml::XmlReader reader(text_, reader_options());
+    std::optional<std::string> css;  // the content of the open style element
+    for (;;) {
+      auto next = reader.next();
+      if (!next.ok() || next->kind == xml::XmlEventKind::Eof) break;
+      const xml::XmlEvent& ev = *next;
+      if (ev.kind == xml::XmlEventKind::Start && ascii_lower(ev.tag.name) == "style") {
+        css.emplace();
+      } else if (ev.kind == xml::XmlEventKind::End && css && ascii_lower(ev.tag.name) == "style") {
+        sheet_.add_css(*css);
+        css.reset();
+      } else if (css && (ev.kind == xml::XmlEventKind::Text || ev.kind == xml::XmlEventKind::CData)) {
+        *css += ev.content;
+        *css += ' ';
+      } else if (css && ev.kind == xml::XmlEventKind::Reference) {
+        (void)xml::append_reference(ev.content, *css);
+      }
+    }
+  }
+
+  // What the style sheets give an element.
+  SvgStyle sheet_style(const xml::XmlTag& tag) const {
+    if (sheet_.empty()) return {};
+    std::string_view id, classes;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      if (item->attr.key == "id") id = item->attr.raw_value;
+      if (item->attr.key == "class") classes = item->attr.raw_value;
+    }
+    return sheet_.style_for(tag.name, id, classes);
   }
 
   static xml::XmlReaderOptions reader_options() {
@@ -455,7 +501,7 @@ class SvgGeometryReader {
       case Element::Tspan: return start_tspan(tag);
       case Element::Other:
         return ok_status();
-      default: return add_shape(element, read_shape_attributes(element, tag, paint_));
+      default: return add_shape(element, read_shape_attributes(element, tag, paint_, sheet_style(tag)));
     }
   }
 
@@ -581,7 +627,7 @@ class SvgGeometryReader {
   }
 
   void start_text(const xml::XmlTag& tag) {
-    ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_);
+    ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_, sheet_style(tag));
     // A record still open is dropped: texts do not nest.
     text_record_ = TextRecord{layer_,
                               {},
@@ -700,6 +746,7 @@ class SvgGeometryReader {
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
   std::optional<TextRecord> text_record_;
+  SvgStyleSheet sheet_;
   InheritedPaint paint_;                // what the open element passes on
   std::vector<InheritedPaint> paints_;  // that of each enclosing open element
 };

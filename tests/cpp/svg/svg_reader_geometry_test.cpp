@@ -171,6 +171,21 @@ TEST(SvgReaderGeometry, FillAndStrokeAreInherited) {
       {"<g fill='red'><g fill='blue'/></g><rect width='1' height='1'/>", 0x000000u, std::nullopt},
       {"<a fill='red'><rect width='1' height='1'/></a><rect fill='lime' width='1' height='1'/>", 0x00FF00u,
        std::nullopt},
+      // Style sheet rules of one simple selector, wherever the sheet stands; the element's own
+      // attributes come after them, an id before a class before a type.
+      {"<style>.st0{fill:#FF0000;}.st1{fill:none;stroke:#00f}</style><rect class='x st1' width='1' height='1'/>",
+       std::nullopt, 0x0000FFu},
+      {"<rect class='st0' width='1' height='1'/><style><![CDATA[ .st0 { fill : #F00 } ]]></style>", 0xFF0000u,
+       std::nullopt},
+      {"<style>#r{fill:red} .c{fill:lime} rect{fill:blue}</style><rect id='r' class='c' width='1' height='1'/>",
+       0xFF0000u, std::nullopt},
+      {"<style>rect.c, .d {fill:lime} rect{fill:blue}</style><rect class='c' width='1' height='1'/>", 0x00FF00u,
+       std::nullopt},
+      {"<style>.c{fill:lime}</style><rect class='c' fill='red' width='1' height='1'/>", 0xFF0000u, std::nullopt},
+      {"<style>.g{fill:red}</style><g class='g'><rect width='1' height='1'/></g>", 0xFF0000u, std::nullopt},
+      {"<style>@media print{.c{fill:red}} g .c{fill:red} /* .c{fill:red} */</style><rect class='c' width='1' "
+       "height='1'/>",
+       0x000000u, std::nullopt},
       // A copy drawn through `use` inherits from the `use`.
       {"<defs><rect id='r' width='1' height='1'/></defs><g fill='red'><use href='#r' fill='blue'/></g>", 0x0000FFu,
        std::nullopt},
