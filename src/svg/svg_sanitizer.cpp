@@ -169,6 +169,53 @@ std::vector<std::pair<std::size_t, std::size_t>> font_rules_to_drop(std::string_
   }
 }
 
+// The `@import` rules of a style sheet, as byte ranges of the lower-cased text: from the
+// at-keyword to its semicolon (or the end).
+std::vector<std::pair<std::size_t, std::size_t>> import_rules_to_drop(std::string_view lower) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (std::size_t at = lower.find("@import"); at != std::string_view::npos; at = lower.find("@import", at)) {
+    const std::size_t semicolon = lower.find(';', at);
+    const std::size_t end = semicolon == std::string_view::npos ? lower.size() : semicolon + 1;
+    ranges.emplace_back(at, end);
+    at = end;
+  }
+  return ranges;
+}
+
+// What an import rule names, as the notice shows it: its url() or string without the
+// quotes, the first 80 characters.
+std::string import_target(std::string_view css, std::size_t start, std::size_t end) {
+  std::string_view target = trim_unicode_white_space(css.substr(start + 7, end - start - 7));
+  if (target.ends_with(';')) target = trim_unicode_white_space(target.substr(0, target.size() - 1));
+  if (starts_with_ascii_ci(target, "url(")) {
+    target.remove_prefix(4);
+    if (const std::size_t close = target.find(')'); close != std::string_view::npos) target = target.substr(0, close);
+  }
+  target = trim_unicode_white_space(target);
+  const std::size_t quote = target.find_first_of("'\"", 1);
+  if (!target.empty() && (target.front() == '\'' || target.front() == '"')) {
+    target = target.substr(1, quote == std::string_view::npos ? std::string_view::npos : quote - 1);
+  }
+  return utf8_lossy(first_chars(utf8_lossy(target), kShownReferenceChars));
+}
+
+// Two lists of ranges as one, in order; a range inside or across an earlier one is merged
+// with it.
+std::vector<std::pair<std::size_t, std::size_t>> merged_ranges(
+    std::vector<std::pair<std::size_t, std::size_t>> a, const std::vector<std::pair<std::size_t, std::size_t>>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (const auto& range : a) {
+    if (!out.empty() && range.first < out.back().second) {
+      out.back().second = std::max(out.back().second, range.second);
+    } else {
+      out.push_back(range);
+    }
+  }
+  return out;
+}
+
 // The text with the given ranges (in order, not overlapping) left out.
 std::string without_ranges(std::string_view text, const std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
   std::string out;
@@ -281,17 +328,23 @@ class SvgSanitizer {
 
   // A style sheet that loads fonts loses those rules (its content is written anew without
   // them); what remains must pass the CSS rule.
+  // Where the input path leaves out what a sheet imports, those rules go too.
   Status check_style_sheet(std::size_t content_end) {
-    const auto fonts = font_rules_to_drop(ascii_lower(style_text_));
-    if (fonts.empty()) return sanitize_svg_css(style_text_);
-    const std::string kept = without_ranges(style_text_, fonts);
-    LQ_TRY(sanitize_svg_css(kept));
-    if (drops_ != nullptr && drops_->inert_too && in_style_ && style_start_ <= content_end) {
+    const std::string lower = ascii_lower(style_text_);
+    // Scripts are refused wherever they stand, in a rule that would be dropped too.
+    if (lower.find("javascript:") != std::string::npos) return sanitize_svg_css(style_text_);
+    const auto fonts = font_rules_to_drop(lower);
+    const auto imports = drops_ != nullptr ? import_rules_to_drop(lower) : decltype(fonts){};
+    if (fonts.empty() && imports.empty()) return sanitize_svg_css(style_text_);
+    LQ_TRY(sanitize_svg_css(without_ranges(style_text_, merged_ranges(fonts, imports))));
+    const auto written = merged_ranges(drops_ != nullptr && drops_->inert_too ? fonts : decltype(fonts){}, imports);
+    if (!written.empty() && in_style_ && style_start_ <= content_end) {
       // The new content replaces everything inside the element, dropped attributes of
       // elements nested there included.
       while (!drops_->edits.empty() && drops_->edits.back().start >= style_start_) drops_->edits.pop_back();
-      drops_->edits.push_back({style_start_, content_end, escaped_style_text(kept)});
-      drops_->fonts += fonts.size();
+      drops_->edits.push_back({style_start_, content_end, escaped_style_text(without_ranges(style_text_, written))});
+      if (drops_->inert_too) drops_->fonts += fonts.size();
+      for (const auto& [start, end] : imports) drops_->external.push_back(import_target(style_text_, start, end));
     }
     return ok_status();
   }

@@ -179,6 +179,9 @@ def test_external_references_are_left_out_of_the_raster(tmp_path, suffix):
     ('<use href="other.svg#a"/>', "other.svg#a"),
     ('<linearGradient id="g" href="base.svg#g"/><rect width="5" height="5" fill="url(#g)"/>', "base.svg#g"),
     ('<filter id="f"><feImage href="tile.jpg"/></filter>', "tile.jpg"),
+    ("<style>@import url('https://x/a.css');.a{fill:red}</style><rect class='a' width='5' height='5'/>",
+     "https://x/a.css"),
+    ('<style>@IMPORT "../../highlights.css" screen;</style>', "../../highlights.css"),
 ])
 @pytest.mark.parametrize("path", ["forward", "png"])
 def test_each_kind_of_external_resource_is_named(tmp_path, body, named, path):

@@ -111,6 +111,10 @@ TEST(SvgSanitizer, ExternalResourcesAreLeftOut) {
       {"<svg><linearGradient id='g' href=' https://x/g.svg#base '/><feImage href='file:///etc/passwd'/></svg>",
        "<svg><linearGradient id='g'/><feImage/></svg>",
        {"https://x/g.svg#base", "file:///etc/passwd"}},
+      // A style sheet's imports go, the rest of the sheet stays.
+      {"<svg><style>@import url('a.css');.a{fill:red}@import \"b.css\"</style></svg>",
+       "<svg><style>.a{fill:red}</style></svg>",
+       {"a.css", "b.css"}},
       // Drawn from an entity like any other value.
       {"<!DOCTYPE svg [<!ENTITY pic \"p.png\">]><svg><image href='&pic;'/></svg>",
        "<!DOCTYPE svg><svg><image/></svg>",
