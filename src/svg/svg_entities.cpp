@@ -1,6 +1,7 @@
 #include "svg/svg_entities.hpp"
 
 #include "base/ascii.hpp"
+#include "svg/svg_escape.hpp"
 #include "xml/xml_doctype.hpp"
 #include "xml/xml_entities.hpp"
 #include "xml/xml_reader.hpp"
@@ -26,33 +27,6 @@ std::size_t subset_start(std::string_view content) {
   return std::string_view::npos;
 }
 
-// An entity's text as character data where it stands: in content, or in an attribute value
-// (where either quote may delimit the value).
-void append_escaped(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        if (attribute) {
-          out += "&quot;";
-        } else {
-          out += c;
-        }
-        break;
-      case '\'':
-        if (attribute) {
-          out += "&apos;";
-        } else {
-          out += c;
-        }
-        break;
-      default: out += c;
-    }
-  }
-}
-
 class EntityExpansion {
  public:
   explicit EntityExpansion(std::string_view svg) : svg_(svg), reader_(svg), entities_("SVG") {}
@@ -76,7 +50,7 @@ class EntityExpansion {
           if (!expanding_) break;
           if (const std::string* text = resolve(ev.content)) {
             copy_to(ev.offset);
-            append_escaped(out_, *text, false);
+            out_ += escape_xml_text(*text, false);
             copied_ = ev.offset + ev.raw.size();
           } else if (entities_.exceeded()) {
             return entities_.expansion_error();
@@ -139,7 +113,7 @@ class EntityExpansion {
         if (semi == std::string_view::npos) break;
         value.append(raw.substr(pos, amp - pos));
         if (const std::string* text = resolve(raw.substr(amp + 1, semi - amp - 1))) {
-          append_escaped(value, *text, true);
+          value += escape_xml_text(*text, true);
           changed = true;
         } else {
           if (entities_.exceeded()) return entities_.expansion_error();
