@@ -34,11 +34,12 @@ constexpr std::size_t kMaxUseDepth = 32;
 
 // Elements whose content is never drawn where it stands: it is a resource that something
 // else refers to (a symbol is drawn only through `use`).
+// The region of flowed text is the shape that text fills, never drawn itself.
 bool is_definition_element(std::string_view raw_name) {
-  if (raw_name.size() > 8) return false;
+  if (raw_name.size() > 10) return false;
   const std::string name = ascii_lower(raw_name);
   return name == "defs" || name == "mask" || name == "clippath" || name == "pattern" || name == "marker" ||
-         name == "symbol";
+         name == "symbol" || name == "flowregion";
 }
 
 bool is_switch_element(std::string_view raw_name) { return raw_name.size() == 6 && ascii_lower(raw_name) == "switch"; }

@@ -183,6 +183,10 @@ TEST(SvgReaderGeometry, FillAndStrokeAreInherited) {
        std::nullopt},
       {"<style>.c{fill:lime}</style><rect class='c' fill='red' width='1' height='1'/>", 0xFF0000u, std::nullopt},
       {"<style>.g{fill:red}</style><g class='g'><rect width='1' height='1'/></g>", 0xFF0000u, std::nullopt},
+      // The region that flowed text fills is not drawn.
+      {"<rect fill='lime' width='1' height='1'/><flowRoot><flowRegion><rect width='9' height='9'/></flowRegion>"
+       "</flowRoot>",
+       0x00FF00u, std::nullopt},
       {"<style>@media print{.c{fill:red}} g .c{fill:red} /* .c{fill:red} */</style><rect class='c' width='1' "
        "height='1'/>",
        0x000000u, std::nullopt},
