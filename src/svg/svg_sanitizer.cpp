@@ -405,6 +405,12 @@ class SvgSanitizer {
   std::string style_text_;
 };
 
+// Event handlers are "on" followed by letters (onload, onclick, onfocusin, onbegin); names
+// such as only_selected or on-x are plain attributes. The name comes lower-cased.
+bool is_event_handler_name(std::string_view name) {
+  return name.size() > 2 && name.starts_with("on") && std::ranges::all_of(name.substr(2), is_ascii_letter);
+}
+
 }  // namespace
 
 Status sanitize_svg_document(std::string_view svg, std::uint64_t depth) {
@@ -498,7 +504,7 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
     if (!item->ok()) return invalid("invalid SVG attribute: " + attribute_fault(*item, reader));
     LQ_ASSIGN_OR_RETURN(const std::string value, normalized_value(item->attr, reader));
     const std::string name = ascii_lower(local_text(item->attr.key));
-    if ((name.size() >= 2 && name.starts_with("on")) || name == "base") {
+    if (is_event_handler_name(name) || name == "base") {
       return invalid("SVG event attribute " + name + " is not allowed");
     }
     // This system's own pages carry their embedded source document here.

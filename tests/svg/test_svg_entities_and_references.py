@@ -211,3 +211,28 @@ def test_scripts_and_handlers_beside_external_references_are_still_refused(tmp_p
         else:
             reverse(source, tmp_path / "out.png")
     assert str(info.value) == "invalid input: " + message
+
+
+@pytest.mark.parametrize("attribute, refused", [
+    ("onload", True), ("ONCLICK", True), ("onfocusin", True), ("onbegin", True), ("ev:onMouseOver", True),
+    ("inkscape:only_selected", False), ("on-x", False), ("on", False), ("on2", False), ("online_mode", False),
+])
+@pytest.mark.parametrize("path", ["forward", "png"])
+def test_only_on_followed_by_letters_is_an_event_handler(tmp_path, attribute, refused, path):
+    text = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" '
+            'xmlns:ev="http://www.w3.org/2001/xml-events" width="10" height="10">'
+            f'<rect {attribute}="x()" width="10" height="10" fill="#ff0000"/></svg>')
+    run = ((lambda: convert(tmp_path, text)) if path == "forward"
+           else (lambda: reverse(write(tmp_path / "in.svg", text), tmp_path / "out.png")))
+    if refused:
+        with pytest.raises(ValueError) as info:
+            run()
+        name = attribute.split(":")[-1].lower()
+        assert str(info.value) == f"invalid input: SVG event attribute {name} is not allowed"
+        return
+    got = run()
+    if path == "forward":
+        assert got[0]["warnings"] == [] and 'fill="#ff0000"' in got[1]
+    else:
+        assert got["warnings"][1:] == []
+        assert pixel(png_file_pixels((tmp_path / "out.png").read_bytes())[3], 5, 5) == (255, 0, 0, 255)
