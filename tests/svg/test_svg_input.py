@@ -300,9 +300,10 @@ def test_html_labels_of_an_editor_export_draw_their_text_fallback(tmp_path, cont
     data = drawio_export(content)
     report, pages = convert(tmp_path, "export.svgz" if content else "export.svg",
                             gzip.compress(data, mtime=0) if content else data)
-    # The HTML label is dropped, its text fallback drawn where it stands; the second switch
-    # draws its first child (an empty group), not the "cannot display" note.
-    assert [(t, x, a) for t, x, a in texts_of(pages[0])] == [("Hello world", 79.5, "middle")]
+    # The HTML label is dropped, its text fallback drawn where it stands (the viewBox's
+    # origin at the page's); the second switch draws its first child (an empty group), not
+    # the "cannot display" note.
+    assert [(t, x, a) for t, x, a in texts_of(pages[0])] == [("Hello world", 80.0, "middle")]
     warnings = report["pages"][0]["warnings"]
     assert "1 SVG foreignObject element(s) were dropped; the text fallback of their switch is drawn" in warnings
     assert "<div" not in pages[0].split('content="')[0]
@@ -397,3 +398,43 @@ def test_fills_and_spans_as_renderers_draw_them(tmp_path, body, nodes):
     _, [page] = convert(tmp_path, "p.svg", f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">'
                         f'{body}</svg>'.encode())
     assert drawn_nodes(page) == nodes
+
+
+# The page is the outermost viewport in viewBox units: the viewBox fitted into the width and
+# height as preserveAspectRatio asks (centred and whole by default), its origin moved to
+# where a viewer puts it. Each drawing has a 10 x 10 square at (10, 20) in its own units.
+@pytest.mark.parametrize("svg_attributes, page_size, square", [
+    ('viewBox="10 20 100 50"', ("100", "50"), "M 0 0 h 10 v 10 h -10 Z"),
+    ('viewBox="-10 -20 100 50"', ("100", "50"), "M 20 40 h 10 v 10 h -10 Z"),
+    ('width="200" height="100" viewBox="10 20 100 50"', ("100", "50"), "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" viewBox="10 20 100 50"', ("100", "50"), "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50"', ("100", "100"), "M 0 25 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50" preserveAspectRatio="xMinYMin"', ("100", "100"),
+     "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50" preserveAspectRatio="xMaxYMax meet"', ("100", "100"),
+     "M 0 50 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="-40 20 100 50" preserveAspectRatio="xMaxYMid slice"', ("50", "50"),
+     "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50" preserveAspectRatio="none"', ("100", "100"),
+     "M 0 0 h 10 v 20 h -10 Z"),
+    ('width="40" height="30"', ("40", "30"), "M 10 20 h 10 v 10 h -10 Z"),
+])
+def test_the_view_box_is_fitted_into_the_viewport(tmp_path, svg_attributes, page_size, square):
+    data = (f'<svg xmlns="http://www.w3.org/2000/svg" {svg_attributes}>'
+            '<rect x="10" y="20" width="10" height="10" fill="#ff0000"/></svg>').encode()
+    _, (page,) = convert(tmp_path, "in.svg", data)
+    root = minidom.parseString(page.encode()).documentElement
+    assert (root.getAttribute("width"), root.getAttribute("height")) == (page_size[0] + "pt", page_size[1] + "pt")
+    assert [p.getAttribute("d") for p in root.getElementsByTagName("path")] == [square]
+
+
+def test_a_nested_svg_is_drawn_at_its_place_and_leaves_the_page_as_it_is(tmp_path):
+    data = (b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
+            b'<svg x="10" y="20" width="50" height="50" viewBox="0 0 10 10">'
+            b'<rect x="1" y="1" width="2" height="2"/></svg>'
+            b'<svg x="5" y="5"/><rect width="5" height="5"/></svg>')
+    _, (page,) = convert(tmp_path, "in.svg", data)
+    root = minidom.parseString(page.encode()).documentElement
+    assert (root.getAttribute("width"), root.getAttribute("height")) == ("100pt", "100pt")
+    assert [p.getAttribute("d") for p in root.getElementsByTagName("path")] == [
+        "M 15 25 h 10 v 10 h -10 Z", "M 0 0 h 5 v 5 h -5 Z"]

@@ -109,6 +109,38 @@ std::optional<double> svg_length_in_user_units(std::string_view text) {
   return *value * scale;
 }
 
+// How a viewBox is fitted into a viewport (preserveAspectRatio): x' = sx * x, shifted by
+// ax (ay) of the room left over, after the box's origin is moved to the viewport's.
+struct ViewBoxFit {
+  double sx = 1, sy = 1;
+  double ax = 0.5, ay = 0.5;
+  bool x_limits = true, y_limits = true;  // the scale is the one that fits that side exactly
+};
+
+ViewBoxFit fit_view_box(std::string_view aspect, double box_w, double box_h, double view_w, double view_h) {
+  ViewBoxFit fit;
+  std::string_view words = trim_unicode_white_space(aspect);
+  if (words.starts_with("defer")) words = trim_unicode_white_space(words.substr(5));
+  const double scale_x = view_w / box_w, scale_y = view_h / box_h;
+  if (words.starts_with("none")) {
+    fit.sx = scale_x;
+    fit.sy = scale_y;
+    fit.ax = fit.ay = 0;
+    return fit;
+  }
+  if (words.size() >= 8 && words.starts_with("x")) {
+    const std::string_view along_x = words.substr(1, 3), along_y = words.substr(5, 3);
+    fit.ax = along_x == "min" ? 0 : along_x == "max" ? 1 : 0.5;
+    fit.ay = along_y == "min" ? 0 : along_y == "max" ? 1 : 0.5;
+  }
+  const bool slice = words.find("slice") != std::string_view::npos;
+  const double scale = slice ? std::max(scale_x, scale_y) : std::min(scale_x, scale_y);
+  fit.sx = fit.sy = scale;
+  fit.x_limits = scale == scale_x;
+  fit.y_limits = scale == scale_y;
+  return fit;
+}
+
 // The attributes a shape element may carry, as read in document order.
 struct ShapeAttributes {
   std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | x y
@@ -493,7 +525,8 @@ class SvgGeometryReader {
         if (empty) return end_element(Element::G);
         return ok_status();
       case Element::Svg:
-        read_svg_size(tag);
+        start_svg(tag);
+        if (empty) return end_element(Element::Svg);
         return ok_status();
       case Element::Text:
         start_text(tag);
@@ -507,7 +540,7 @@ class SvgGeometryReader {
   }
 
   Status end_element(Element element) {
-    if (element == Element::G) {
+    if (element == Element::G || element == Element::Svg) {
       if (!saved_layers_.empty()) {
         layer_ = std::move(saved_layers_.back());
         saved_layers_.pop_back();
@@ -600,11 +633,17 @@ class SvgGeometryReader {
     matrix_ = svg_matrix_multiply(matrix_, transform);
   }
 
-  // The extent of the user space: the viewBox's, else the width and height in user units
-  // (CSS pixels: a length in pt, pc, in, cm or mm is converted), in either attribute order.
-  void read_svg_size(const xml::XmlTag& tag) {
-    std::optional<double> width, height;
-    bool boxed = false;
+  // An `svg` element sets up a viewport. The outermost one is the page: its viewBox is
+  // fitted into its width and height (user units, which are CSS pixels: a length in pt,
+  // pc, in, cm or mm is converted; a missing one follows the viewBox's shape) as
+  // preserveAspectRatio asks, centred and whole by default, and the page is that viewport
+  // in viewBox units, so the drawing keeps its scale and its origin lands where a viewer
+  // puts it. Without a viewBox the page is the width and height. A nested `svg` is drawn
+  // at its x and y with its viewBox fitted into its own width and height.
+  void start_svg(const xml::XmlTag& tag) {
+    std::optional<double> x, y, width, height;
+    std::optional<std::array<double, 4>> box;
+    std::string aspect;
     xml::XmlAttrIter it = tag.attrs(false);
     while (auto item = it.next()) {
       if (!item->ok()) continue;
@@ -613,18 +652,57 @@ class SvgGeometryReader {
       if (key == "width" || key == "height") {
         const std::optional<double> size = svg_length_in_user_units(value);
         if (size && *size > 0) (key == "width" ? width : height) = *size;
+      } else if (key == "x" || key == "y") {
+        (key == "x" ? x : y) = svg_length_in_user_units(value);
       } else if (key == "viewbox") {
-        const std::vector<double> box = number_list(value);
-        if (box.size() >= 4 && box[2] > 0 && box[3] > 0) {
-          geometry_.width = box[2];
-          geometry_.height = box[3];
-          boxed = true;
+        const std::vector<double> numbers = number_list(value);
+        if (numbers.size() >= 4 && numbers[2] > 0 && numbers[3] > 0) {
+          box = std::array<double, 4>{numbers[0], numbers[1], numbers[2], numbers[3]};
         }
+      } else if (key == "preserveaspectratio") {
+        aspect = ascii_lower(value);
       }
     }
-    if (boxed) return;
-    if (width) geometry_.width = *width;
-    if (height) geometry_.height = *height;
+    Transform transform = kIdentity;
+    if (box && !std::ranges::all_of(*box, [](double v) { return std::isfinite(v); })) {
+      // A box beyond every number: the page takes its size (and is reduced to the largest
+      // page), the drawing stays as it is.
+      if (!root_read_) {
+        geometry_.width = (*box)[2];
+        geometry_.height = (*box)[3];
+      }
+    } else if (box) {
+      const auto [min_x, min_y, box_w, box_h] = *box;
+      const double view_w = width.value_or(height ? *height * box_w / box_h : box_w);
+      const double view_h = height.value_or(width ? *width * box_h / box_w : box_h);
+      const ViewBoxFit fit = fit_view_box(aspect, box_w, box_h, view_w, view_h);
+      if (root_read_) {
+        const double shift_x = fit.ax * (view_w - box_w * fit.sx) - min_x * fit.sx;
+        const double shift_y = fit.ay * (view_h - box_h * fit.sy) - min_y * fit.sy;
+        transform = Transform{fit.sx, 0, 0, fit.sy, shift_x, shift_y};
+      } else {
+        // The page counts in viewBox units along x: the viewport divided by the x scale.
+        const double unit = fit.sx;
+        const double page_w = fit.x_limits ? box_w : view_w / unit;
+        const double page_h = fit.y_limits && fit.sx == fit.sy ? box_h : view_h / unit;
+        const double ratio = fit.sy / unit;
+        const double shift_x = fit.ax * (page_w - box_w) - min_x;
+        const double shift_y = fit.ay * (page_h - box_h * ratio) - min_y * ratio;
+        transform = Transform{1, 0, 0, ratio, shift_x, shift_y};
+        geometry_.width = page_w;
+        geometry_.height = page_h;
+      }
+    } else if (!root_read_) {
+      if (width) geometry_.width = *width;
+      if (height) geometry_.height = *height;
+    }
+    if (root_read_) {
+      transform = svg_matrix_multiply(Transform{1, 0, 0, 1, x.value_or(0), y.value_or(0)}, transform);
+    }
+    root_read_ = true;
+    saved_layers_.push_back(layer_);
+    saved_matrices_.push_back(matrix_);
+    matrix_ = svg_matrix_multiply(matrix_, transform);
   }
 
   void start_text(const xml::XmlTag& tag) {
@@ -747,6 +825,7 @@ class SvgGeometryReader {
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
   std::optional<TextRecord> text_record_;
+  bool root_read_ = false;  // the outermost `svg` element has set the page
   SvgStyleSheet sheet_;
   InheritedPaint paint_;                // what the open element passes on
   std::vector<InheritedPaint> paints_;  // that of each enclosing open element

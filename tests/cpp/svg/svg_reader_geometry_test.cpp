@@ -45,7 +45,9 @@ TEST(SvgReaderGeometry, PageSize) {
       {"<svg viewbox='0,0,,400,300'/>", 400, 300},
       {"<svg viewBox='0 0\n400 300'/>", 800, 600},
       {"<svg viewBox='0 0 -1 300' width='-5' HEIGHT='7'/>", 800, 7},
-      {"<svg width='50'><svg width='70'/></svg>", 70, 600},
+      // The outermost viewport is the page; a nested one is drawn inside it.
+      {"<svg width='50'><svg width='70'/></svg>", 50, 600},
+      {"<svg width='100' height='100' viewBox='5 5 100 50'/>", 100, 100},
       {"", 800, 600},
       {"not xml at all <", 800, 600},
   };
