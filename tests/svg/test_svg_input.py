@@ -438,3 +438,46 @@ def test_a_nested_svg_is_drawn_at_its_place_and_leaves_the_page_as_it_is(tmp_pat
     assert (root.getAttribute("width"), root.getAttribute("height")) == ("100pt", "100pt")
     assert [p.getAttribute("d") for p in root.getElementsByTagName("path")] == [
         "M 15 25 h 10 v 10 h -10 Z", "M 0 0 h 5 v 5 h -5 Z"]
+
+
+GRADIENTS = ('<defs><linearGradient id="a"><stop offset="0" stop-color="#ff0000"/>'
+             '<stop offset="1" style="stop-color:#0000ff"/></linearGradient>'
+             '<radialGradient id="b" xlink:href="#a" cx="5"/>'
+             '<linearGradient id="fade"><stop stop-color="#000" stop-opacity="0"/><stop/></linearGradient></defs>')
+
+
+SMALL_ROOT = 'width="20" height="20"'
+
+
+# Stroke widths are drawn as SVG draws them: set by attribute, style or style sheet,
+# inherited, and scaled by the transforms the shape is drawn under (not by the page's own
+# viewport, whose units the page keeps). A gradient paints the mean of its stops.
+@pytest.mark.parametrize("body, root, fill, stroke", [
+    ('<rect width="9" height="9" stroke="red" stroke-width="4"/>', "", "#000000", ("#ff0000", "4")),
+    ('<rect width="9" height="9" style="stroke:red;stroke-width:3px"/>', "", "#000000", ("#ff0000", "3")),
+    ('<g stroke-width="5" stroke="blue"><g><circle r="4" cx="5" cy="5"/></g></g>', "", "#000000", ("#0000ff", "5")),
+    ('<g transform="scale(2)"><path d="M0 0 L5 5" stroke="red" stroke-width="1.5" fill="none"/></g>', "",
+     None, ("#ff0000", "3")),
+    ('<g transform="rotate(30)"><circle r="4" stroke="red" stroke-width="2"/></g>', "", "#000000", ("#ff0000", "2")),
+    ('<rect width="9" height="9" stroke="red" stroke-width="2"/>', 'width="200" height="200" viewBox="0 0 100 100"',
+     "#000000", ("#ff0000", "2")),
+    ('<style>.s{stroke-width:7}</style><polygon class="s" points="0,0 9,0 9,9" stroke="red"/>', "", "#000000",
+     ("#ff0000", "7")),
+    ('<rect width="9" height="9" stroke="red" stroke-width="0"/>', "", "#000000", None),
+    (GRADIENTS + '<rect width="9" height="9" fill="url(#a)"/>', "", "#800080", None),
+    (GRADIENTS + '<rect width="9" height="9" style="fill:url(#b);stroke:url(\'#a\')"/>', "", "#800080",
+     ("#800080", "1")),
+    (GRADIENTS + '<g fill="url(#fade)"><rect width="9" height="9"/></g>', "", "#808080", None),
+    (GRADIENTS + '<rect width="9" height="9" fill="url(#missing)"/>', "", None, None),
+    (GRADIENTS + '<rect width="9" height="9" fill="url(#missing) #00ff00"/>', "", "#00ff00", None),
+])
+def test_stroke_widths_and_gradients_are_drawn(tmp_path, body, root, fill, stroke):
+    data = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            f'{root or SMALL_ROOT}>{body}</svg>').encode()
+    report, (page,) = convert(tmp_path, "in.svg", data)
+    assert report["warnings"] == []
+    (path,) = minidom.parseString(page.encode()).documentElement.getElementsByTagName("path")
+    assert path.getAttribute("fill") == (fill or "none")
+    got = None if path.getAttribute("stroke") == "none" else (path.getAttribute("stroke"),
+                                                                path.getAttribute("stroke-width"))
+    assert got == stroke

@@ -116,7 +116,13 @@ SvgStylePaint parse_svg_paint(std::string_view text) {
   if (starts_with_ascii_ci(text, "url(")) {
     const std::size_t close = text.find(')');
     if (close == std::string_view::npos) return SvgPaintUnset{};
-    if (auto fallback = parse_svg_color(text.substr(close + 1))) return *fallback;
+    std::optional<SvgColor> fallback = parse_svg_color(text.substr(close + 1));
+    std::string_view target = trim_unicode_white_space(text.substr(4, close - 4));
+    if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"') && target.back() == target.front()) {
+      target = trim_unicode_white_space(target.substr(1, target.size() - 2));
+    }
+    if (target.size() > 1 && target.front() == '#') return SvgPaintServer{std::string(target.substr(1)), fallback};
+    if (fallback) return *fallback;
     return SvgPaintNone{};
   }
   if (auto color = parse_svg_color(text)) return *color;

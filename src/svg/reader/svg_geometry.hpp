@@ -44,7 +44,7 @@ struct SvgLine {
   SvgLayer layer;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::optional<SvgColor> stroke;
-  double stroke_width = 1;  // as written, not scaled by any transform
+  double stroke_width = 1;  // scaled by the transforms the line is drawn under
 };
 
 struct SvgRect {
@@ -52,6 +52,7 @@ struct SvgRect {
   double x = 0, y = 0, width = 0, height = 0;  // axis-aligned after the transform
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
+  double stroke_width = 1;  // as for lines
 };
 
 struct SvgCircle {
@@ -59,6 +60,7 @@ struct SvgCircle {
   double cx = 0, cy = 0, r = 0;
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
+  double stroke_width = 1;
 };
 
 struct SvgPolyline {
@@ -67,6 +69,7 @@ struct SvgPolyline {
   bool closed = false;
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
+  double stroke_width = 1;
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };

@@ -8,6 +8,7 @@
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_geometry.hpp"
+#include "svg/reader/svg_paint_servers.hpp"
 #include "svg/reader/svg_sheet.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
@@ -173,49 +174,66 @@ int number_slot(Element element, std::string_view key) {
   return -1;
 }
 
-void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& target) {
+// A paint applied to what an element has: a gradient paints its mean colour; a reference
+// to anything else paints its fallback colour, or nothing.
+void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& target, SvgPaintServers& servers) {
   if (std::holds_alternative<SvgPaintNone>(paint)) target.reset();
   if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target = *color;
+  if (const SvgPaintServer* server = std::get_if<SvgPaintServer>(&paint)) {
+    const std::optional<SvgColor> mean = servers.mean_color(server->id);
+    target = mean ? mean : server->fallback;
+  }
 }
 
-// The fill and stroke an element passes on to its content: SVG's initial fill is black and
-// its initial stroke none, and both are inherited.
+// A stroke width as written: a number, px or pt (both taken as user units).
+std::optional<double> stroke_width_of(std::string_view value) { return parse_svg_length_suffix(value, "px", "pt"); }
+
+// The fill, stroke and stroke width an element passes on to its content: SVG's initial fill
+// is black, its initial stroke none and its initial stroke width 1, and all are inherited.
 struct InheritedPaint {
   std::optional<SvgColor> fill = SvgColor{0};
   std::optional<SvgColor> stroke;
+  double stroke_width = kDefaultStrokeWidth;
 };
 
 // The paint of an element's content: the inherited one with what the document's style
-// sheets give the element, then its own fill and stroke (attributes and `style`, in
-// document order) applied.
-InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet) {
-  apply_style_paint(sheet.fill, paint.fill);
-  apply_style_paint(sheet.stroke, paint.stroke);
+// sheets give the element, then its own fill, stroke and stroke width (attributes and
+// `style`, in document order) applied.
+InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet,
+                         SvgPaintServers& servers) {
+  apply_style_paint(sheet.fill, paint.fill, servers);
+  apply_style_paint(sheet.stroke, paint.stroke, servers);
+  if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
     if (key == "fill" || key == "stroke") {
-      apply_style_paint(parse_svg_paint(utf8_lossy(item->attr.raw_value)), key == "fill" ? paint.fill : paint.stroke);
+      apply_style_paint(parse_svg_paint(utf8_lossy(item->attr.raw_value)), key == "fill" ? paint.fill : paint.stroke,
+                        servers);
+    } else if (key == "stroke-width") {
+      if (auto width = stroke_width_of(utf8_lossy(item->attr.raw_value))) paint.stroke_width = *width;
     } else if (key == "style") {
       const SvgStyle style = parse_svg_style(utf8_lossy(item->attr.raw_value));
-      apply_style_paint(style.fill, paint.fill);
-      apply_style_paint(style.stroke, paint.stroke);
+      apply_style_paint(style.fill, paint.fill, servers);
+      apply_style_paint(style.stroke, paint.stroke, servers);
+      if (style.stroke_width) paint.stroke_width = *style.stroke_width;
     }
   }
   return paint;
 }
 
 ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, const InheritedPaint& inherited,
-                                      const SvgStyle& sheet) {
+                                      const SvgStyle& sheet, SvgPaintServers& servers) {
   ShapeAttributes a;
   const bool has_fill = element != Element::Line;
   const bool has_stroke = element != Element::Text;
   if (has_fill) a.fill = inherited.fill;
   if (has_stroke) a.stroke = inherited.stroke;
-  if (has_fill) apply_style_paint(sheet.fill, a.fill);
-  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke);
-  if (element == Element::Line && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
+  if (has_stroke) a.stroke_width = inherited.stroke_width;
+  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers);
+  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
+  if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
   if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
@@ -225,11 +243,11 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
     if (const int slot = number_slot(element, key); slot >= 0) {
       a.numbers[static_cast<std::size_t>(slot)] = number_or_zero(value);
     } else if (key == "fill" && has_fill) {
-      apply_style_paint(parse_svg_paint(value), a.fill);
+      apply_style_paint(parse_svg_paint(value), a.fill, servers);
     } else if (key == "stroke" && has_stroke) {
-      apply_style_paint(parse_svg_paint(value), a.stroke);
-    } else if (key == "stroke-width" && element == Element::Line) {
-      a.stroke_width = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultStrokeWidth);
+      apply_style_paint(parse_svg_paint(value), a.stroke, servers);
+    } else if (key == "stroke-width" && has_stroke) {
+      a.stroke_width = stroke_width_of(value).value_or(kDefaultStrokeWidth);
     } else if (key == "font-size" && element == Element::Text) {
       a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
     } else if (key == "text-anchor" && element == Element::Text) {
@@ -241,9 +259,9 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       a.transform = parse_svg_transform(value);
     } else if (key == "style") {
       const SvgStyle style = parse_svg_style(value);
-      if (has_stroke) apply_style_paint(style.stroke, a.stroke);
-      if (has_fill) apply_style_paint(style.fill, a.fill);
-      if (element == Element::Line && style.stroke_width) a.stroke_width = style.stroke_width;
+      if (has_stroke) apply_style_paint(style.stroke, a.stroke, servers);
+      if (has_fill) apply_style_paint(style.fill, a.fill, servers);
+      if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
       if (element == Element::Text && style.font_size) a.font_size = style.font_size;
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
@@ -251,6 +269,12 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
     }
   }
   return a;
+}
+
+// A width drawn under a transform: scaled as the transform scales areas, by the square
+// root of its determinant's magnitude (exact for uniform scales and rotations).
+double transformed_width(double width, const Transform& m) {
+  return width * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
 }
 
 struct TextRecord {
@@ -266,7 +290,7 @@ struct TextRecord {
 class SvgGeometryReader {
  public:
   SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
-      : limits_(limits), text_(text), reader_(text, reader_options()) {}
+      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text) {}
 
   Result<SvgGeometry> run() {
     if (limits_.max_events == 0) return events_error();
@@ -302,7 +326,7 @@ class SvgGeometryReader {
           }
           if (!empty) {
             paints_.push_back(paint_);
-            paint_ = own_paint(ev.tag, paint_, sheet_style(ev.tag));
+            paint_ = own_paint(ev.tag, paint_, sheet_style(ev.tag), servers_);
           }
           const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
           at_root = false;
@@ -427,7 +451,7 @@ class SvgGeometryReader {
     const InheritedPaint saved_paint = paint_;
     const std::size_t saved_paints = paints_.size();
     // The copy inherits from the `use` element, not from where its original stands.
-    paint_ = own_paint(tag, paint_, sheet_style(tag));
+    paint_ = own_paint(tag, paint_, sheet_style(tag), servers_);
     matrix_ = svg_matrix_multiply(svg_matrix_multiply(matrix_, transform), Transform{1, 0, 0, 1, x, y});
     active_uses_.push_back(found->first);
     xml::XmlReader reader(text_.substr(start, end - start), reader_options());
@@ -535,7 +559,7 @@ class SvgGeometryReader {
       case Element::Tspan: return start_tspan(tag);
       case Element::Other:
         return ok_status();
-      default: return add_shape(element, read_shape_attributes(element, tag, paint_, sheet_style(tag)));
+      default: return add_shape(element, read_shape_attributes(element, tag, paint_, sheet_style(tag), servers_));
     }
   }
 
@@ -706,7 +730,7 @@ class SvgGeometryReader {
   }
 
   void start_text(const xml::XmlTag& tag) {
-    ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_, sheet_style(tag));
+    ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_, sheet_style(tag), servers_);
     // A record still open is dropped: texts do not nest.
     text_record_ = TextRecord{layer_,
                               {},
@@ -725,8 +749,13 @@ class SvgGeometryReader {
       x = mapped.first;
       y = mapped.second;
     }
-    geometry_.entities.push_back(SvgPolyline{layer_, std::move(points), closed, a.stroke, a.fill});
+    geometry_.entities.push_back(
+        SvgPolyline{layer_, std::move(points), closed, a.stroke, a.fill, drawn_stroke_width(a, m)});
     return ok_status();
+  }
+
+  static double drawn_stroke_width(const ShapeAttributes& a, const Transform& m) {
+    return transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m);
   }
 
   Status add_shape(Element element, const ShapeAttributes& a) {
@@ -736,8 +765,8 @@ class SvgGeometryReader {
         LQ_TRY(take_points(2));
         const auto [x1, y1] = svg_matrix_apply(m, a.numbers[0], a.numbers[1]);
         const auto [x2, y2] = svg_matrix_apply(m, a.numbers[2], a.numbers[3]);
-        geometry_.entities.push_back(
-            SvgLine{layer_, x1, y1, x2, y2, a.stroke, a.stroke_width.value_or(kDefaultStrokeWidth)});
+        geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke,
+                                             transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m)});
         return ok_status();
       }
       case Element::Rect:
@@ -760,7 +789,8 @@ class SvgGeometryReader {
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
       LQ_TRY(take_points(1));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
-      geometry_.entities.push_back(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke, a.fill});
+      geometry_.entities.push_back(
+          SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke, a.fill, drawn_stroke_width(a, m)});
       return ok_status();
     }
     LQ_TRY(take_points(5));
@@ -774,7 +804,8 @@ class SvgGeometryReader {
         std::fabs(std::fabs(m[0]) - std::fabs(m[3])) < kUniformScaleEpsilon) {
       LQ_TRY(take_points(1));
       const auto [x, y] = svg_matrix_apply(m, cx, cy);
-      geometry_.entities.push_back(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke, a.fill});
+      geometry_.entities.push_back(
+          SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke, a.fill, drawn_stroke_width(a, m)});
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
@@ -827,6 +858,7 @@ class SvgGeometryReader {
   std::optional<TextRecord> text_record_;
   bool root_read_ = false;  // the outermost `svg` element has set the page
   SvgStyleSheet sheet_;
+  SvgPaintServers servers_;
   InheritedPaint paint_;                // what the open element passes on
   std::vector<InheritedPaint> paints_;  // that of each enclosing open element
 };
