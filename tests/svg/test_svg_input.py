@@ -481,3 +481,25 @@ def test_stroke_widths_and_gradients_are_drawn(tmp_path, body, root, fill, strok
     got = None if path.getAttribute("stroke") == "none" else (path.getAttribute("stroke"),
                                                                 path.getAttribute("stroke-width"))
     assert got == stroke
+
+
+# White space in texts is collapsed as SVG collapses it, never dropped: beside references,
+# between spans and around CDATA each run of blanks is one space, none at either end.
+@pytest.mark.parametrize("content, text", [
+    ("Entity &amp; text", "Entity & text"),
+    ("AT&amp;T", "AT&T"),
+    ("x &lt; y &gt; z", "x < y > z"),
+    ("&#x41; &#66;", "A B"),
+    ("a &amp;\n\t   b", "a & b"),
+    ("a&#160;&#160;b", "a\u00a0\u00a0b"),
+    ("  Lead\n\t  and   trail  ", "Lead and trail"),
+    ("<tspan>A</tspan> <tspan>B</tspan>", "A B"),
+    ("<tspan>A </tspan> <tspan> B</tspan>", "A B"),
+    ("one<![CDATA[ two ]]>three", "one two three"),
+])
+def test_white_space_in_texts_is_collapsed_not_dropped(tmp_path, content, text):
+    data = f'<svg xmlns="http://www.w3.org/2000/svg" width="200" height="20"><text y="10">{content}</text></svg>'
+    report, (page,) = convert(tmp_path, "in.svg", data.encode())
+    assert report["warnings"] == []
+    spans = minidom.parseString(page.encode()).documentElement.getElementsByTagName("tspan")
+    assert ["".join(n.data for n in span.childNodes) for span in spans] == [text]

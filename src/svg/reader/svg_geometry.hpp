@@ -77,8 +77,8 @@ enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
 struct SvgText {
   SvgLayer layer;
   // The character data inside the element, CDATA sections and predefined or numeric
-  // references included; each run between markup and references is trimmed, the whole
-  // too, and it is never empty.
+  // references included, its white space collapsed as SVG collapses it (each run one
+  // space, none at either end); never empty.
   std::string text;
   double x = 0, y = 0;
   double font_size = 12;  // as written, not scaled

@@ -185,6 +185,8 @@ void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& targ
   }
 }
 
+bool is_blank(std::string_view text) { return std::ranges::all_of(text, is_xml_white_space); }
+
 // A stroke width as written: a number, px or pt (both taken as user units).
 std::optional<double> stroke_width_of(std::string_view value) { return parse_svg_length_suffix(value, "px", "pt"); }
 
@@ -315,6 +317,12 @@ class SvgGeometryReader {
       if (!next.ok()) break;
       const xml::XmlEvent& ev = *next;
       if (ev.kind == xml::XmlEventKind::Eof) break;
+      // White space between elements is read for the texts it separates and not counted
+      // as an event of its own.
+      if (ev.kind == xml::XmlEventKind::Text && is_blank(ev.content)) {
+        if (text_record_ && hidden_at == 0) LQ_TRY(append_text(" "));
+        continue;
+      }
       if (++events_ > limits_.max_events) return events_error();
       switch (ev.kind) {
         case xml::XmlEventKind::Start:
@@ -502,9 +510,10 @@ class SvgGeometryReader {
     return sheet_.style_for(tag.name, id, classes);
   }
 
+  // Text is not trimmed: the white space beside markup and references separates words.
   static xml::XmlReaderOptions reader_options() {
     xml::XmlReaderOptions options;
-    options.trim_text = true;
+    options.trim_text = false;
     options.check_end_names = true;
     return options;
   }
@@ -526,9 +535,19 @@ class SvgGeometryReader {
   }
 
   // A piece of the open text record, charged twice: the entity's text and the page's run.
+  // White space is collapsed as SVG collapses it: each run of spaces, tabs and line breaks,
+  // within the piece or across pieces, is one space (the ends are trimmed when the run is
+  // made).
   Status append_text(std::string_view piece) {
     LQ_TRY(charge(2 * std::uint64_t{piece.size()}));
-    text_record_->text += piece;
+    std::string& text = text_record_->text;
+    for (const char c : piece) {
+      if (!is_xml_white_space(c)) {
+        text += c;
+      } else if (!text.empty() && text.back() != ' ') {
+        text += ' ';
+      }
+    }
     return ok_status();
   }
 

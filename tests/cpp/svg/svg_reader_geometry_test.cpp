@@ -118,9 +118,10 @@ TEST(SvgReaderGeometry, Text) {
   EXPECT_EQ(hello.font_size, 12);
   EXPECT_EQ(hello.fill, 0u);  // the initial fill, black
 
-  EXPECT_EQ(only<SvgText>(read("<text><tspan>A</tspan> <tspan>B</tspan></text>")).text, "AB");
+  // White space between spans and beside references is collapsed, not dropped.
+  EXPECT_EQ(only<SvgText>(read("<text><tspan>A</tspan> <tspan>B</tspan></text>")).text, "A B");
   // References and CDATA are character data too; unknown entities give nothing.
-  EXPECT_EQ(only<SvgText>(read("<text>AT&amp;T &#65;<![CDATA[<c>]]>&bogus;</text>")).text, "AT&TA<c>");
+  EXPECT_EQ(only<SvgText>(read("<text>AT&amp;T &#65;<![CDATA[<c>]]>&bogus;</text>")).text, "AT&T A<c>");
   EXPECT_TRUE(read("<text>&bogus;</text>").entities.empty());
   const SvgText styled = only<SvgText>(
       read("<text font-size='20pt' fill='red' style='font-size:7px;stroke:blue' transform='translate(1,2)'>t</text>"));
