@@ -3,8 +3,9 @@
 // applied, so every coordinate is in the document's user space (y down, nothing flipped).
 //
 // A tolerant reader of a fixed subset: `g` (layer names, transforms), the viewports of `svg`
-// elements (the outermost one is the page, in viewBox units), and `line`, `rect`, `circle`, `path`, `polyline`, `polygon` and `text`. Other
-// elements are passed over (their children are still read), except the definitions
+// elements (the outermost one is the page, in viewBox units), and `line`, `rect`, `circle`,
+// `path`, `polyline`, `polygon` and `text`. Other elements are passed over (their children
+// are still read), except the definitions
 // (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
 // where a `use` in the same document places it. Malformed XML ends the reading
 // and what was gathered so far is the result. The only errors are the budgets below, which
