@@ -580,26 +580,98 @@ bool choose_view(Mesh& mesh) {
 // cells whatever their corner order.
 using FaceKey = std::array<std::uint64_t, 4>;
 
+FaceKey face_key(std::span<const std::uint64_t> ids) {
+  FaceKey key{ids[0], ids[1], ids[2], ids.size() > 3 ? ids[3] : UINT64_MAX};
+  // A sorting network of four.
+  const auto order = [&key](int a, int b) {
+    if (key[b] < key[a]) std::swap(key[a], key[b]);
+  };
+  order(0, 1);
+  order(2, 3);
+  order(0, 2);
+  order(1, 3);
+  order(1, 2);
+  return key;
+}
+
 std::uint64_t mix_face_key(const FaceKey& key) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (const std::uint64_t id : key) {
-    h ^= id + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-    h ^= h >> 31;
-  }
-  return h;
+  std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull + key[1] * 0xC2B2AE3D27D4EB4Full + key[2] * 0x165667B19E3779F9ull +
+                    key[3] * 0xD6E8FEB86659FD93ull;
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
 }
 
 // The cells at the given positions, in that order.
 MeshCells select_cells(const MeshCells& cells, std::span<const std::uint32_t> order) {
   MeshCells out;
-  out.reserve(order.size(), cells.id_count());
+  std::size_t ids = 0;
+  for (const std::uint32_t i : order) ids += cells[i].node_ids.size();
+  out.reserve(order.size(), ids);
   for (const std::uint32_t i : order) {
     const MeshCellView cell = cells[i];
     out.push_back(cell.node_ids, cell.scalar, cell.solid_face);
   }
   return out;
+}
+
+// Marks the faces of 3-D cells that two cells share. An open-addressed table holds, per face
+// met, its cell and the upper half of its key's hash; a face whose hash half matches is
+// compared with that cell's corners, and a face equal to one already there marks both as
+// inside. The keys are worked out again where needed rather than kept, which spares a table
+// of them four times the size of the faces' own ids.
+std::vector<std::uint8_t> shared_faces(const MeshCells& cells) {
+  struct Slot {
+    std::uint32_t check;
+    std::uint32_t cell;
+  };
+  std::size_t faces = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) faces += cells[i].solid_face ? 1 : 0;
+  // At most two thirds full.
+  std::size_t size = 16;
+  while (size < faces + faces / 2) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<Slot> slots(size, Slot{0, UINT32_MAX});
+  std::vector<std::uint8_t> inside(cells.size(), 0);
+  // The table is far larger than the caches and its slots are met at random: the key of the
+  // face a few steps ahead is worked out first and its slot fetched while the faces before
+  // it are placed.
+  constexpr std::size_t kAhead = 16;
+  struct Pending {
+    FaceKey key;
+    std::uint64_t hash;
+    bool face;
+  };
+  std::array<Pending, kAhead> ahead;
+  const auto look_ahead = [&](std::size_t i) {
+    Pending& next = ahead[i % kAhead];
+    next.face = false;
+    if (i >= cells.size()) return;
+    const MeshCellView cell = cells[i];
+    if (!cell.solid_face || cell.node_ids.size() < 3 || cell.node_ids.size() > 4) return;
+    next = Pending{face_key(cell.node_ids), 0, true};
+    next.hash = mix_face_key(next.key);
+    __builtin_prefetch(&slots[static_cast<std::size_t>(next.hash) & mask], 1);
+  };
+  for (std::size_t i = 0; i < kAhead; ++i) look_ahead(i);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Pending face = ahead[i % kAhead];
+    look_ahead(i + kAhead);
+    if (!face.face) continue;
+    const auto check = static_cast<std::uint32_t>(face.hash >> 32);
+    for (std::size_t at = static_cast<std::size_t>(face.hash) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots[at];
+      if (slot.cell == UINT32_MAX) {
+        slot = Slot{check, static_cast<std::uint32_t>(i)};
+        break;
+      }
+      if (slot.check == check && face_key(cells[slot.cell].node_ids) == face.key) {
+        inside[slot.cell] = inside[i] = 1;
+        break;
+      }
+    }
+  }
+  return inside;
 }
 
 // A 3-D cell is drawn as its boundary: of the faces the cell expansion made, a face that two
@@ -609,37 +681,7 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   const MeshCells& cells = mesh.cells;
   if (cells.size() > UINT32_MAX) return;
   std::vector<std::uint8_t> inside;
-  if (cells.has_solid_faces()) {
-    // An open-addressed table of the faces by their keys: a face that meets an equal one
-    // already there marks both as inside.
-    std::size_t faces = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) faces += cells[i].solid_face ? 1 : 0;
-    std::size_t size = 16;
-    while (size < 2 * faces) size *= 2;
-    const std::size_t mask = size - 1;
-    std::vector<std::uint32_t> slots(size, UINT32_MAX);
-    std::vector<FaceKey> keys(cells.size());
-    inside.assign(cells.size(), 0);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const MeshCellView cell = cells[i];
-      const std::span<const std::uint64_t> ids = cell.node_ids;
-      if (!cell.solid_face || ids.size() < 3 || ids.size() > 4) continue;
-      FaceKey& key = keys[i];
-      key.fill(UINT64_MAX);
-      std::copy(ids.begin(), ids.end(), key.begin());
-      std::sort(key.begin(), key.end());
-      for (std::size_t at = static_cast<std::size_t>(mix_face_key(key)) & mask;; at = (at + 1) & mask) {
-        if (slots[at] == UINT32_MAX) {
-          slots[at] = static_cast<std::uint32_t>(i);
-          break;
-        }
-        if (keys[slots[at]] == key) {
-          inside[slots[at]] = inside[i] = 1;
-          break;
-        }
-      }
-    }
-  }
+  if (cells.has_solid_faces()) inside = shared_faces(cells);
   if (inside.empty() && !in_depth) return;
   std::vector<std::uint32_t> order;
   order.reserve(cells.size());
@@ -647,16 +689,21 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
     if (inside.empty() || !inside[i]) order.push_back(static_cast<std::uint32_t>(i));
   }
   if (in_depth) {
-    std::vector<double> depth(cells.size(), 0);
-    for (const std::uint32_t i : order) {
+    // The depth of each kept cell, by its place in the order.
+    std::vector<double> depth(order.size(), 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
       double sum = 0;
       std::size_t found = 0;
-      for (const std::uint64_t id : cells[i].node_ids) {
+      for (const std::uint64_t id : cells[order[k]].node_ids) {
         if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
       }
-      depth[i] = found > 0 ? sum / static_cast<double>(found) : 0;
+      depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+    std::vector<std::uint32_t> rank(order.size());
+    std::iota(rank.begin(), rank.end(), 0u);
+    std::stable_sort(rank.begin(), rank.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+    for (std::uint32_t& k : rank) k = order[k];
+    order = std::move(rank);
   }
   mesh.cells = select_cells(cells, order);
 }
