@@ -325,3 +325,30 @@ def test_text_token_forms_give_the_plain_page(tmp_path, nodes, elements):
 ])
 def test_text_token_faults_keep_their_messages(tmp_path, nodes, elements, message):
     assert fails(tmp_path, text41(nodes, elements)) == message
+
+
+def solids_mesh():
+    """Hexahedra sharing a face, a wedge on top (with a triangle on its top face), a pyramid
+    on a hexahedron's side, tetrahedra sharing a face and one of them thrice over, each cell
+    with its own value."""
+    points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1),
+              (2, 0, 0), (2, 1, 0), (2, 0, 1), (2, 1, 1), (0, 0, 2), (1, 0, 2), (0, 1, 2), (0.5, -1, 0.5),
+              (3, 0.5, 0.5), (3, 1, 1)]
+    cells = [(12, [0, 1, 2, 3, 4, 5, 6, 7]), (12, [1, 8, 9, 2, 5, 10, 11, 6]), (13, [4, 5, 7, 12, 13, 14]),
+             (5, [12, 13, 14]), (14, [0, 1, 5, 4, 15]), (10, [8, 9, 10, 16]), (10, [9, 10, 16, 17]),
+             (10, [9, 10, 16, 17]), (10, [17, 16, 10, 9])]
+    return sb.Mesh(points, cells, cell_scalars=[float(k) for k in range(len(cells))])
+
+
+# Binary meshes hold their 3-D cells whole and make only the boundary faces; the text reader
+# makes every face first. Both draw the same cells, in the same order, faces shared two or
+# more times left out.
+@pytest.mark.parametrize("version", ["2.2", "4.1"])
+def test_binary_solids_draw_as_their_text_twin(tmp_path, version):
+    mesh = solids_mesh()
+    _, text = convert_msh(tmp_path, sb.gmsh22_of(mesh))
+    _, binary = convert_msh(tmp_path, sb.gmsh_binary(mesh, version))
+    outlines = cell_outlines(text)
+    assert 0 < len(outlines) < 6 * 2 + 5 + 3 * 5 + 4 * 4 + 1
+    assert cell_outlines(binary) == outlines
+    assert body(binary) == body(text)
