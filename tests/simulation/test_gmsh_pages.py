@@ -8,7 +8,7 @@ import pytest
 
 from simulation import sim_builder as sb
 from simulation.test_sim_pages import body, error_of, labels, page
-from simulation.sim_cells import cell_outlines
+from simulation.sim_cells import cell_outlines, mesh_cells
 
 _names = itertools.count()
 
@@ -340,15 +340,22 @@ def solids_mesh():
     return sb.Mesh(points, cells, cell_scalars=[float(k) for k in range(len(cells))])
 
 
-# Binary meshes hold their 3-D cells whole and make only the boundary faces; the text reader
-# makes every face first. Both draw the same cells, in the same order, faces shared two or
-# more times left out.
-@pytest.mark.parametrize("version", ["2.2", "4.1"])
-def test_binary_solids_draw_as_their_text_twin(tmp_path, version):
+# Binary Gmsh meshes and one-piece VTK XML files hold their 3-D cells whole and make only
+# the boundary faces; the text readers make every face first. Both draw the same cells, in
+# the same order, faces shared two or more times left out.
+@pytest.mark.parametrize("whole, expanded", [
+    (("m.msh", lambda m: sb.gmsh_binary(m, "2.2")), ("t.msh", sb.gmsh22_of)),
+    (("m.msh", lambda m: sb.gmsh_binary(m, "4.1")), ("t.msh", sb.gmsh22_of)),
+    (("m.vtu", lambda m: sb.vtu(m, "appended", compress=True)), ("t.vtk", sb.legacy_text)),
+    (("m.vtu", lambda m: sb.vtu(m, "ascii")), ("t.vtk", sb.legacy_text)),
+])
+def test_solids_held_whole_draw_as_their_expanded_twin(tmp_path, whole, expanded):
     mesh = solids_mesh()
-    _, text = convert_msh(tmp_path, sb.gmsh22_of(mesh))
-    _, binary = convert_msh(tmp_path, sb.gmsh_binary(mesh, version))
-    outlines = cell_outlines(text)
-    assert 0 < len(outlines) < 6 * 2 + 5 + 3 * 5 + 4 * 4 + 1
-    assert cell_outlines(binary) == outlines
-    assert body(binary) == body(text)
+    (a, build_a), (b, build_b) = whole, expanded
+    (tmp_path / "a").mkdir(), (tmp_path / "b").mkdir()
+    _, held = page(tmp_path / "a", a, build_a(mesh))
+    _, made = page(tmp_path / "b", b, build_b(mesh))
+    cells = mesh_cells(made)
+    assert 0 < len(cells) < 6 * 2 + 5 + 3 * 5 + 4 * 4 + 1
+    assert mesh_cells(held) == cells
+    assert body(held) == body(made)
