@@ -359,3 +359,19 @@ def test_solids_held_whole_draw_as_their_expanded_twin(tmp_path, whole, expanded
     assert 0 < len(cells) < 6 * 2 + 5 + 3 * 5 + 4 * 4 + 1
     assert mesh_cells(held) == cells
     assert body(held) == body(made)
+
+
+def test_medit_solids_held_whole_draw_as_their_expanded_twin(tmp_path):
+    mesh = solids_mesh()
+    tets = [ids for t, ids in mesh.cells if t == 10]
+    medit = ["MeshVersionFormatted 2", "Dimension 3", "Vertices", str(len(mesh.points))]
+    medit += [" ".join(map(str, p)) + " 0" for p in mesh.points]
+    medit += ["Triangles", "1", "13 14 15 0", "Tetrahedra", str(len(tets))]
+    medit += [" ".join(str(i + 1) for i in ids) + " 0" for ids in tets]
+    (tmp_path / "a").mkdir(), (tmp_path / "b").mkdir()
+    _, held = page(tmp_path / "a", "m.mesh", ("\n".join(medit) + "\nEnd\n").encode())
+    twin = sb.Mesh(mesh.points, [(5, [12, 13, 14])] + [(10, ids) for ids in tets])
+    _, made = page(tmp_path / "b", "t.msh", sb.gmsh22(twin))
+    # The triangle and the three faces of the tetrahedron no other shares.
+    assert len(cell_outlines(made)) == 1 + 3
+    assert mesh_cells(held) == mesh_cells(made)
