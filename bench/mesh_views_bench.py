@@ -13,8 +13,12 @@ in one run, with the peers beside them:
   conversion against the import time `assimp info` reports (each a warm-up, then 5 rounds,
   median pair ratio).
 
+- speed on real models: the gmsh demos (gmsh-doc) meshed by gmsh as binary MSH 4.1 and 2.2
+  and re-saved by meshio as zlib VTU and MEDIT, against meshio's read; assimp's larger GLB,
+  OFF and COLLADA test models (assimp-testmodels) against assimp's import.
+
 Run: PYTHONPATH=python python3 bench/mesh_views_bench.py [--cache DIR] [--speed]
-(--speed runs only the speed rows, which need no fetched packages.)
+(--speed runs only the speed rows on built meshes, which need no fetched packages.)
 The Debian packages are fetched with apt-get download into the cache folder (default
 ~/.cache/lanternquill-bench/mesh-views) and unpacked there; nothing is written elsewhere.
 """
@@ -33,7 +37,7 @@ import zipfile
 
 from lanternquill import _native
 
-PACKAGES = ["freecad-common", "python3-sfepy"]
+PACKAGES = ["freecad-common", "python3-sfepy", "gmsh-doc", "assimp-testmodels"]
 
 
 def fetch(cache):
@@ -282,11 +286,73 @@ def model_speed():
     shutil.rmtree(work)
 
 
+GMSH_DEMOS = ["boolean/simple.geo", "boolean/primitives.geo", "boolean/pipe.geo", "boolean/fillet.geo",
+              "boolean/compsolid.geo", "boolean/chamfer.geo", "boolean/thrusections.geo"]
+
+
+def real_speed(cache):
+    """Real models: the gmsh demos meshed in 3-D by gmsh as binary MSH 4.1 and 2.2 and
+    re-saved by meshio as zlib VTU and MEDIT (ours / meshio.read), and the larger GLB, OFF
+    and COLLADA test models of assimp (ours / assimp's import); the median ratio per format
+    of each file's median of 3 pairs."""
+    import meshio
+    work = pathlib.Path(tempfile.mkdtemp())
+    rows = {}
+
+    def pair_ratio(path, peer):
+        conversion_seconds(path), peer(path)
+        return statistics.median(conversion_seconds(path) / peer(path) for _ in range(3))
+
+    def meshio_read(path):
+        t0 = time.perf_counter()
+        meshio.read(path)
+        return time.perf_counter() - t0
+    demos = cache / "gmsh-doc/usr/share/doc/gmsh-doc/doc/gmsh/demos"
+    if shutil.which("gmsh") and demos.exists():
+        for k, geo in enumerate(GMSH_DEMOS):
+            source = demos / geo
+            if not source.exists():
+                continue
+            for label, fmt in (("binary MSH 4.1", "msh41"), ("binary MSH 2.2", "msh22")):
+                out = work / f"d{k}-{fmt}.msh"
+                done = subprocess.run(["gmsh", "-3", str(source), "-clscale", "0.25", "-format", fmt, "-bin", "-o",
+                                       str(out)], cwd=source.parent, capture_output=True, timeout=600)
+                if done.returncode != 0 or not out.exists():
+                    continue
+                rows.setdefault(label, []).append((source.name, pair_ratio(out, meshio_read)))
+                if fmt == "msh41":
+                    try:
+                        mesh = meshio.read(out)
+                        mesh = meshio.Mesh(mesh.points, [c for c in mesh.cells if c.type in ("tetra", "triangle")])
+                        meshio.write(work / f"d{k}.vtu", mesh, binary=True, compression="zlib")
+                        meshio.write(work / f"d{k}.mesh", mesh)
+                    except BaseException:
+                        continue
+                    rows.setdefault("zlib VTU", []).append((source.name, pair_ratio(work / f"d{k}.vtu", meshio_read)))
+                    rows.setdefault("MEDIT", []).append((source.name, pair_ratio(work / f"d{k}.mesh", meshio_read)))
+    models = cache / "assimp-testmodels/usr/share/assimp/models"
+    if shutil.which("assimp") and models.exists():
+        for path in sorted(models.rglob("*")):
+            label = {".glb": "GLB", ".off": "OFF", ".dae": "COLLADA"}.get(path.suffix.lower())
+            if label is None or path.stat().st_size < 100000:
+                continue
+            try:
+                rows.setdefault(label, []).append((path.name, pair_ratio(path, assimp_import)))
+            except Exception as exc:
+                print(f"  {path.name}: {exc}")
+    print("speed on real models, median ratio (worst file):")
+    for label, found in rows.items():
+        worst = max(found, key=lambda r: r[1])
+        print(f"  {label}: {len(found)} files, ours / peer {statistics.median(r[1] for r in found):.2f} "
+              f"(worst {worst[1]:.2f} {worst[0]})")
+    shutil.rmtree(work)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cache", type=pathlib.Path,
                         default=pathlib.Path.home() / ".cache/lanternquill-bench/mesh-views")
-    parser.add_argument("--speed", action="store_true", help="only the speed rows")
+    parser.add_argument("--speed", action="store_true", help="only the speed rows on built meshes")
     args = parser.parse_args()
     if not args.speed:
         fetch(args.cache)
@@ -295,6 +361,8 @@ def main():
         abaqus_cells(args.cache)
     speed()
     model_speed()
+    if not args.speed:
+        real_speed(args.cache)
 
 
 if __name__ == "__main__":
