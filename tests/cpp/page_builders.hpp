@@ -114,6 +114,19 @@ inline PathSetNode text_set(const PointOutlines& o) {
   return set;
 }
 
+// A set of the outlines written as path nodes (as corner lists or as text), with a role and
+// a stroke shape and opacity of its own.
+inline PathSetNode path_nodes_set(const PointOutlines& o, bool points) {
+  PathSetNode set = points ? point_set(o) : text_set(o);
+  set.as_path_nodes = true;
+  set.meta.semantic_role = "obj:mesh";
+  set.line_cap = LineCap::Round;
+  set.line_join = LineJoin::Round;
+  set.miter_limit = 2.5;
+  set.styles[1].stroke->opacity = 0.5;
+  return set;
+}
+
 // The group of path nodes a set written as path nodes stands for.
 inline GroupNode path_nodes_of(const PathSetNode& set, const PointOutlines& o) {
   GroupNode g;

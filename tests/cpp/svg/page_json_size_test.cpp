@@ -416,11 +416,7 @@ TEST(PageJsonSize, PathSetOfPointTextsCountsAsItsOutlineText) {
 TEST(PageJsonSize, PathSetAsPathNodesCountsAsTheGroupOfPathNodes) {
   for (const PointOutlines* o : {&kPlainOutlines, &kEscapedOutlines}) {
     for (const bool points : {true, false}) {
-      PathSetNode set = points ? point_set(*o) : text_set(*o);
-      set.as_path_nodes = true;
-      set.meta.semantic_role = "obj:mesh";
-      set.line_cap = LineCap::Round;
-      set.miter_limit = 2.5;
+      const PathSetNode set = path_nodes_set(*o, points);
       Page by_set = new_page(1, "obj", 10, 10);
       by_set.nodes.push_back(set);
       Page by_nodes = new_page(1, "obj", 10, 10);
