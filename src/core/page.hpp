@@ -243,6 +243,11 @@ struct PathSetNode {
   double opacity = 1;
   std::optional<std::string> clip_id;
   NodeMeta meta;
+  // Written and measured as the group of path nodes it stands for, byte for byte: the group
+  // element with a group's attributes only, and each item as a path node with an empty id,
+  // the set's fill rule, cap, join and miter limit, no transform of its own, its style's
+  // paints and no metadata. Pages once drawn with path nodes keep their files so.
+  bool as_path_nodes = false;
 };
 
 struct Node {

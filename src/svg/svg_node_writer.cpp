@@ -329,11 +329,13 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
     put_attr_matrix(out_, "transform", set->transform, p);
     put_attr_number(out_, "opacity", clamp_unit(set->opacity), p);
     write_node_meta_attrs(out_, meta, set->id);
-    // What every path of the set shares is said once, on the group, and inherited.
-    put_attr_text(out_, "fill-rule", set->fill_rule);
-    put_attr(out_, "stroke-linecap", line_cap_name(set->line_cap));
-    put_attr(out_, "stroke-linejoin", line_join_name(set->line_join));
-    put_attr_number(out_, "stroke-miterlimit", set->miter_limit, p);
+    if (!set->as_path_nodes) {
+      // What every path of the set shares is said once, on the group, and inherited.
+      put_attr_text(out_, "fill-rule", set->fill_rule);
+      put_attr(out_, "stroke-linecap", line_cap_name(set->line_cap));
+      put_attr(out_, "stroke-linejoin", line_join_name(set->line_join));
+      put_attr_number(out_, "stroke-miterlimit", set->miter_limit, p);
+    }
     out_.put(">\n");
     write_path_set_items(*set, level + 1);
     put_indent(out_, level);
@@ -365,7 +367,39 @@ void put_solid_attr(OutBuffer& out, std::string_view name, const std::optional<P
   if (clamp_unit(paint->opacity) != 1) put_opacity_attr(out, name, paint->opacity, precision);
 }
 
+// An item's element up to its outline.
+std::string_view path_set_head(const PathSetNode& set) {
+  return set.as_path_nodes ? "<path id=\"\" d=\"" : "<path d=\"";
+}
+
 }  // namespace
+
+std::string SvgNodeWriter::path_set_tail(const PathSetNode& set, const PathSetStyle& style) {
+  std::string text;
+  StringTarget target(text);
+  OutBuffer tail(target, 256);
+  tail.put('"');
+  if (set.as_path_nodes) {
+    // As a path node of these paints writes them.
+    put_attr_text(tail, "fill-rule", set.fill_rule);
+    put_attr_matrix(tail, "transform", kIdentity, precision_);
+    write_paint_attr(tail, "fill", style.fill ? Paint{*style.fill} : Paint{PaintNone{}}, gradient_refs_, precision_);
+    Stroke stroke;
+    if (style.stroke) stroke.paint = *style.stroke;
+    stroke.width = style.stroke_width;
+    stroke.line_cap = set.line_cap;
+    stroke.line_join = set.line_join;
+    stroke.miter_limit = set.miter_limit;
+    write_stroke_attrs(tail, stroke, gradient_refs_, precision_);
+  } else {
+    put_solid_attr(tail, "fill", style.fill, precision_);
+    put_solid_attr(tail, "stroke", style.stroke, precision_);
+    if (style.stroke) put_attr_number(tail, "stroke-width", style.stroke_width, precision_);
+  }
+  tail.put("/>\n");
+  (void)tail.flush();  // a string target does not fail
+  return text;
+}
 
 // Each item is a path element of its own, even where several unfilled edges share a paint:
 // a renderer smooths the edge of every element separately, so one element of many
@@ -406,15 +440,7 @@ void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t lev
   std::vector<std::string> tails(set.styles.size() + 1);
   for (std::size_t k = 0; k < tails.size(); ++k) {
     static const PathSetStyle kUnstyled{};
-    const PathSetStyle& style = k < set.styles.size() ? set.styles[k] : kUnstyled;
-    StringTarget target(tails[k]);
-    OutBuffer tail(target, 256);
-    tail.put('"');
-    put_solid_attr(tail, "fill", style.fill, precision_);
-    put_solid_attr(tail, "stroke", style.stroke, precision_);
-    if (style.stroke) put_attr_number(tail, "stroke-width", style.stroke_width, precision_);
-    tail.put("/>\n");
-    if (Status status = tail.flush(); !status) return;
+    tails[k] = path_set_tail(set, k < set.styles.size() ? set.styles[k] : kUnstyled);
   }
   if (set.points) {
     write_path_set_point_items(set, *set.points, tails, level);
@@ -430,7 +456,7 @@ void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t lev
     const std::string& tail = tails[std::min<std::size_t>(item.style, set.styles.size())];
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
     put_indent(out_, level);
-    out_.put("<path d=\"");
+    out_.put(path_set_head(set));
     put_outline(out_, text.substr(start, end - start), plain);
     out_.put(tail);
     start = end;
@@ -450,7 +476,7 @@ void SvgNodeWriter::write_path_set_point_items(const PathSetNode& set, const Pat
     const std::string& tail = tails[std::min<std::size_t>(item.style, set.styles.size())];
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, points.corners.size());
     put_indent(out_, level);
-    out_.put("<path d=\"");
+    out_.put(path_set_head(set));
     if (plain) {
       for_each_outline_piece(points, start, end, item.closed, [this](std::string_view piece) { out_.put(piece); });
     } else {
