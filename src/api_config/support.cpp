@@ -19,7 +19,7 @@ namespace lq::api_config {
 // A head of the full size may end inside a character that the file goes on to complete.
 bool head_is_utf8(HeadBytes head) {
   const std::optional<std::string> fault = utf8_error_text(head_view(head));
-  return !fault || (head.size() == kHeadBytes && fault->starts_with("incomplete utf-8 byte sequence"));
+  return !fault || (head.size() == kHeadBytes && fault->starts_with("the text ends inside a character"));
 }
 
 bool has_leading_white_space(std::string_view line) { return leading_white_space_bytes(line) > 0; }

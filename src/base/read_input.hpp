@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,25 @@ Result<int> open_input_fd(const Path& path);
 // Reads from an open descriptor until end of file or max_bytes + 1 bytes; shared by the
 // path reader and InputFile.
 Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_bytes, std::string_view label);
+
+// The whole content of one input file, read once: while it is in scope, read_input_bounded
+// and read_prefix of that very path on this thread answer from it (caps and messages as
+// for the file) instead of opening the file again. Scopes nest; the innermost one holds.
+// The bytes must outlive the scope.
+class SharedInputBytes {
+ public:
+  SharedInputBytes(const Path& path, std::span<const std::uint8_t> bytes);
+  ~SharedInputBytes();
+  SharedInputBytes(const SharedInputBytes&) = delete;
+  SharedInputBytes& operator=(const SharedInputBytes&) = delete;
+
+  // The bytes shared for `path` on this thread, if any.
+  static const std::span<const std::uint8_t>* find(const Path& path);
+
+ private:
+  const Path& path_;
+  std::span<const std::uint8_t> bytes_;
+  const SharedInputBytes* outer_;
+};
 
 }  // namespace lq

@@ -1,6 +1,7 @@
 // Text measuring and line breaking for the block renderer. Widths are estimates from two
 // character classes (narrow, and wide CJK at 1.8 narrow advances), bold type from the shared
-// per-character estimate; no font is loaded.
+// per-character estimate, or, for rich text that asks for them, the advance widths of the
+// standard faces; no font is loaded.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/char_advance.hpp"
+#include "base/face_advance.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
@@ -185,7 +187,9 @@ bool LineWrapper::next_token(Token& tok) {
         continue;
       }
       const CharAt ch = char_at(piece_, pos_);
-      if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
+      // Letters between U+00A1 and U+167F (Latin, Greek, Cyrillic, ...) are neither white
+      // space nor wide.
+      if ((ch.c <= 0xA0 || ch.c >= 0x1680) && (is_unicode_white_space(ch.c) || is_wide_char(ch.c))) break;
       ++chars;
       if (bold) bold_width += widths_.of(ch.c);
       pos_ += ch.len;
@@ -455,7 +459,7 @@ void RichLineBuilder::push_run(const StyledRun& run) {
       flush();
     } else if (word_in_run) {
       word_.back().text.append(bytes);
-      word_width_ += styled_advance(c, run, default_size_);
+      word_width_ += advance(c, run);
     } else {
       push_word_char(bytes, c, run);
       word_in_run = true;
@@ -465,14 +469,29 @@ void RichLineBuilder::push_run(const StyledRun& run) {
 
 void RichLineBuilder::push_word_char(std::string_view bytes, char32_t c, const StyledRun& style) {
   append_styled_text(word_, bytes, style);
-  word_width_ += styled_advance(c, style, default_size_);
+  word_width_ += advance(c, style);
+}
+
+double RichLineBuilder::advance(char32_t c, const StyledRun& style) const {
+  if (!measure_.faces) return styled_advance(c, style, default_size_);
+  const std::string_view family = style.font_family ? std::string_view(*style.font_family) : html::kSansSerif;
+  const bool bold = style.bold.value_or(measure_.default_bold);
+  const bool italic = style.italic.value_or(false);
+  if (!face_family_ || *face_family_ != family || face_bold_ != bold || face_italic_ != italic) {
+    face_family_ = std::string(family);
+    face_bold_ = bold;
+    face_italic_ = italic;
+    face_ = metric_face_of(family, bold, italic);
+  }
+  const double size = std::clamp(style.font_size.value_or(default_size_), kMinStyledSize, kMaxStyledSize);
+  return size * face_char_advance(face_, c);
 }
 
 double RichLineBuilder::measure(const StyledRun& run) const {
   double w = 0;
   for (std::size_t i = 0; i < run.text.size();) {
     const Utf8Step s = decode_utf8_at(run.text, i);
-    w += styled_advance(s.valid ? s.scalar : char32_t{0xFFFD}, run, default_size_);
+    w += advance(s.valid ? s.scalar : char32_t{0xFFFD}, run);
     i += s.length;
   }
   return w;
@@ -492,7 +511,7 @@ void RichLineBuilder::flush_word() {
   word_width_ = 0;
   std::optional<StyledRun> space = std::move(pending_space_);
   pending_space_.reset();
-  const double space_width = space ? styled_advance(U' ', *space, default_size_) : 0;
+  const double space_width = space ? advance(U' ', *space) : 0;
 
   if (!line_.empty()) {
     bool has_breakable = false;
@@ -503,7 +522,7 @@ void RichLineBuilder::flush_word() {
         i += s.length;
       }
     }
-    if (line_width_ + space_width + word_width > max_width_ && has_breakable) {
+    if (line_width_ + space_width + word_width > line_max() && has_breakable) {
       finish_line();
     } else if (space) {
       append_styled_text(line_, " ", *space);
@@ -511,7 +530,7 @@ void RichLineBuilder::flush_word() {
     }
   }
 
-  if (word_width <= max_width_) {
+  if (word_width <= line_max()) {
     for (const StyledRun& r : word) {
       append_styled_text(line_, r.text, r);
       line_width_ += measure(r);
@@ -523,8 +542,8 @@ void RichLineBuilder::flush_word() {
     for (std::size_t i = 0; i < r.text.size();) {
       const Utf8Step s = decode_utf8_at(r.text, i);
       const char32_t c = s.valid ? s.scalar : char32_t{0xFFFD};
-      const double a = styled_advance(c, r, default_size_);
-      if (!line_.empty() && line_width_ + a > max_width_ && !is_closing_punctuation(c)) finish_line();
+      const double a = advance(c, r);
+      if (!line_.empty() && line_width_ + a > line_max() && !is_closing_punctuation(c)) finish_line();
       append_styled_text(line_, std::string_view(r.text).substr(i, s.length), r);
       line_width_ += a;
       i += s.length;

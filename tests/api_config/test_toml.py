@@ -49,7 +49,7 @@ def test_integers_are_not_counted_as_normalised(convert):
     ("a = 1\na = 2\n", "invalid TOML input: "),
     ("# c\n" * 50001, "TOML input exceeds 50000 lines"),
     ("a = '" + "x" * 65533 + "'\n", "TOML line exceeds 65536 bytes"),
-    (b"a = '\xff'\n", "TOML input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 5"),
+    (b"a = '\xff'\n", "TOML input must be UTF-8: 1 byte at offset 5 forms no character"),
     ("a = " + "[" * 81 + "]" * 81 + "\n", "TOML nesting exceeds 80 levels"),
 ])
 def test_refusals(fails, text, message):

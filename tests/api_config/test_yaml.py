@@ -84,7 +84,7 @@ def test_nesting_limit(convert, fails):
     ("x\n" * 100001, "YAML input exceeds 100000 lines"),
     ("a: " + "x" * 1048577 + "\n", "YAML line exceeds 1048576 bytes"),
     ("---\n" * 101, "YAML stream exceeds 100 documents"),
-    (b"a: \xff\n", "YAML input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 3"),
+    (b"a: \xff\n", "YAML input must be UTF-8: 1 byte at offset 3 forms no character"),
 ])
 def test_refusals(fails, text, message):
     assert message in fails(text, "a.yaml")

@@ -52,7 +52,7 @@ def test_normalized_numbers_are_counted(convert):
     (b"[1,\n 1e400]", "invalid input: invalid JSON input: number out of range at line 2 column 2"),
     (b"[tru]", "invalid input: invalid JSON input: expected ident at line 1 column 5"),
     (b'{"a" 1}', "invalid input: invalid JSON input: expected `:` at line 1 column 6"),
-    (b"[\xff]", "invalid input: JSON input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 1"),
+    (b"[\xff]", "invalid input: JSON input must be UTF-8: 1 byte at offset 1 forms no character"),
 ])
 def test_reader_errors(fails, data, message):
     assert fails(data, "bad.json") == message
