@@ -262,6 +262,21 @@ def test_inner_end_document_does_not_end_the_document(tmp_path, inner):
     assert texts[0] == "Before the example." and texts[-3:] == ["After the example.", "Later", "Last words."]
 
 
+# A chapter file (no document environment of its own) that shows an example document keeps
+# the text before the example: the example's \begin{document} is not where the body starts.
+@pytest.mark.parametrize("example", [
+    "\\begin{codebox}\n\\documentclass{standalone}\n\\begin{document}\nx\n\\end{document}\n\\end{codebox}",
+    "\\begin{minipage}{0.45\\textwidth}\n{\\begin{codebox}[right]\n\\documentclass{standalone}\n"
+    "\\begin{document}\nx\n\\end{document}\n\\end{codebox}}\n\\end{minipage}",
+])
+def test_example_document_in_a_chapter_file(tmp_path, example):
+    text = ("\\section{Compilation of examples}\nThe code below tests your installation.\n\n" + example +
+            "\n\nAfter the example.\n")
+    texts = [t for _, t in convert(tmp_path, text, "chapter.tex").texts()]
+    assert texts[:2] == ["Compilation of examples", "The code below tests your installation."]
+    assert texts[-1] == "After the example."
+
+
 def math_texts(pages):
     """The texts the math layout drew (display formulas), in page order."""
     return ["".join(s.text or "" for s in n) for root in pages.roots for n in root.iter(SVG + "text")
