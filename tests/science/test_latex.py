@@ -181,6 +181,12 @@ BODY = "\\begin{document}\n%s\n\\end{document}\n"
     # A footnote's text is set off from the word it follows, also over several lines.
     ("Words\\footnote{A note.} end.\n\nMore\\footnote{Two\nlines.} end.",
      [("p", "Words A note. end."), ("p", "More Two lines. end.")]),
+    # Inline verbatim text stands as written, in any delimiter, a "%" in it no comment; in a
+    # heading and an item too.
+    ("\\verb|\\mathbf| makes bold, \\verb+x_1^2+ and \\verb*!{$a$} % b! stay.\n\\section{The \\verb|\\foo| macro}\n"
+     "\\begin{itemize}\n\\item \\verb|\\bar{x}|\n\\end{itemize}",
+     [("p", "\\mathbf makes bold, x_1^2 and {$a$} % b stay."), ("heading", "The \\foo macro"),
+      ("li", "\u2022 \\bar{x}")]),
 ])
 def test_lists_links_and_notes(tmp_path, body, expected):
     pages = convert(tmp_path, BODY % body, "doc.tex")
