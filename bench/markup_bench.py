@@ -307,7 +307,8 @@ def third_files(kind):
     if kind == "ps":
         found = sorted(p for p in PAGES.glob("*") if p.suffix in (".ps", ".eps")) if PAGES.is_dir() else []
         tree = sorted(p for p in DEBIAN.rglob("*") if p.suffix in (".ps", ".eps") and p.is_file()) if DEBIAN.is_dir() else []
-        return found + tree
+        more = PAGES.parent / "ps-more"  # bench/fetch_ps_more.sh
+        return found + tree + (sorted(p for p in more.iterdir() if p.is_file()) if more.is_dir() else [])
     if kind == "page-size":
         return sorted(p for p in SIZES.glob("*") if p.suffix in (".doc", ".rtf")) if SIZES.is_dir() else []
     return []
@@ -323,11 +324,22 @@ def startup_seconds():
 def ink_pixels(svg, png, workdir):
     """Ink agreement of our page (rasterised at 50 dpi) and the peer's PNG, within one pixel."""
     from page_text_bench import ink_agreement as agreement
+    from PIL import Image
     if not svg.exists():
         return None
     mine = workdir / "ours-ink.png"
     if run(["rsvg-convert", "--dpi-x", "50", "--dpi-y", "50", "-b", "white", "-o", str(mine), str(svg)]).returncode:
         return None
+    # PostScript places marks from the page's lower left corner: where the two pages differ in
+    # size (a file that names none, Letter here and A4 for the peer), the pages are compared
+    # with their lower left corners together.
+    a, b = Image.open(mine), Image.open(png)
+    if a.height != b.height:
+        cut = abs(a.height - b.height)
+        taller = mine if a.height > b.height else png
+        image = a if a.height > b.height else b
+        image.crop((0, cut, image.width, image.height)).save(workdir / "ink-aligned.png")
+        mine, png = (workdir / "ink-aligned.png", png) if taller == mine else (mine, workdir / "ink-aligned.png")
     return agreement(mine, png)
 
 
