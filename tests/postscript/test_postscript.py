@@ -397,6 +397,10 @@ def test_current_colour_reads_back_what_was_set(tmp_path):
     ("currentblackgeneration setblackgeneration currentundercolorremoval setundercolorremoval (ok)", "ok"),
     ("1 2 {} 3 4 {} 5 6 {} 7 8 {} setcolorscreen << /HalftoneType 1 >> sethalftone (ok)", "ok"),
     ("/CharStrings 1 dict def CharStrings rcheck CharStrings wcheck and {(t)}{(f)} ifelse", "t"),
+    # The matrix operators that fill a matrix operand.
+    ("[2 0 0 2 0 0] [1 0 0 1 3 4] matrix concatmatrix 5 get 4 string cvs", "4"),
+    ("[2 0 0 4 6 8] matrix invertmatrix dup 3 get exch 4 get mul 100 mul cvi 4 string cvs", "-75"),
+    ("matrix identmatrix 0 get 4 string cvs", "1"),
 ])
 def test_query_operators_and_cvrs(tmp_path, program, shown):
     text = BOX + "/Helvetica findfont 10 scalefont setfont 10 10 moveto " + program + " show\n"
