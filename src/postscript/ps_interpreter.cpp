@@ -324,6 +324,28 @@ Status op_copy(Machine& m, Op, std::string_view name) {
   return ok_status();
 }
 
+Status op_close_mark(Machine& m, Op op, std::string_view name);
+
+// The operators of a character map program (what a CIDInit procset holds): a map is drawn
+// by no glyph here, so each takes its operands and sets them aside. A "begin…" operator takes
+// its count and the entries that follow stand above a mark its "end…" clears.
+Status op_cmap(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  switch (op) {
+    case Op::Begincmap:
+    case Op::Endcmap: return ok_status();
+    case Op::Usecmap:
+    case Op::Usefont: return pop_n(in, 1, name);
+    case Op::Begincodespacerange:
+    case Op::Begincidrange:
+    case Op::Begincidchar:
+    case Op::Beginbfrange:
+    case Op::Beginbfchar:
+    case Op::Beginnotdefrange: LQ_TRY(pop_number(in, name)); return push(in, Object{Mark{}});
+    default: return op_close_mark(m, Op::ClearToMark, name);
+  }
+}
+
 // The operators that end at the topmost mark.
 Status op_close_mark(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;

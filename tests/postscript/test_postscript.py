@@ -401,6 +401,14 @@ def test_current_colour_reads_back_what_was_set(tmp_path):
     ("[2 0 0 2 0 0] [1 0 0 1 3 4] matrix concatmatrix 5 get 4 string cvs", "4"),
     ("[2 0 0 4 6 8] matrix invertmatrix dup 3 get exch 4 get mul 100 mul cvi 4 string cvs", "-75"),
     ("matrix identmatrix 0 get 4 string cvs", "1"),
+    # Resources: a character map program of the CIDInit procedure set runs, what it defines
+    # is found again, and fonts are the font directory's.
+    ("/CIDInit /ProcSet findresource begin 10 dict begin begincmap 1 begincodespacerange <0000> <ffff>"
+     " endcodespacerange 0 usefont 1 begincidrange <0000> <ffff> 0 endcidrange endcmap"
+     " /Id currentdict /CMap defineresource pop end end"
+     " /Id /CMap resourcestatus {pop pop /Id /CMap findresource /CMapType known {(t)}{(k)} ifelse}{(f)} ifelse",
+     "k"),
+    ("/Courier /Font findresource 10 scalefont setfont /Id /CMap resourcestatus {(t)}{(f)} ifelse", "f"),
 ])
 def test_query_operators_and_cvrs(tmp_path, program, shown):
     text = BOX + "/Helvetica findfont 10 scalefont setfont 10 10 moveto " + program + " show\n"
@@ -413,6 +421,7 @@ def test_query_operators_and_cvrs(tmp_path, program, shown):
     ("17 37 4 string cvrs", "PostScript cvrs radix must be a whole number from 2 to 36"),
     ("255 16 1 string cvrs", "PostScript cvrs string is too short"),
     ("frobnicate (Ghostscript) search", "PostScript name 'frobnicate' is undefined"),
+    ("/Nope /Encoding findresource", "PostScript resource 'Nope' of category 'Encoding' is undefined"),
 ])
 def test_query_refusals_name_the_cause(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")
