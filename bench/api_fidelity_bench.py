@@ -1,8 +1,8 @@
 """The API, schema and XML vocabulary fidelity bench over the files of
 bench/fetch_api_fidelity.sh: what the pages show against what a peer counts in the same file.
 
-- OpenAPI and Swagger: operations (endpoint cells) and the Components line against a Python
-  count over the parsed document, for JSON and YAML, and each JSON document against its
+- OpenAPI and Swagger: the files detected as OpenAPI, and operations (endpoint cells) and
+  the Components line against a Python count over the parsed document, for JSON and YAML, and each JSON document against its
   flow-style YAML twin (same operation count, and the YAML time over the JSON time).
 - Kubernetes: the label and annotation counts of a YAML manifest against its JSON twin.
 - XSLT: templates against xmllint's count of template elements in the XSLT namespace.
@@ -109,6 +109,7 @@ def bench_openapi(scratch, worst, failures):
         if error:
             failures[error] += 1
             continue
+        rows[kind + " detected as openapi"] += page["report"]["source_format"] == "openapi"
         ops, comps = counted_openapi(doc)
         got_ops = shown_operations(page)
         rows[kind + " operations equal"] += got_ops == ops

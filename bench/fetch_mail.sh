@@ -68,6 +68,15 @@ if [[ ! -d "$root/gofeed" ]]; then
   done
   rm -rf "$work/gofeed" "$work"/golang-github-mmcdole-gofeed-dev_*.deb
 fi
+# The 1 MB catalogue of bench/mail_records_bench.py --speed: a database server's Russian
+# messages, turned back into PO text by gettext's msgunfmt.
+if [[ ! -d "$root/po-speed" ]] && command -v msgunfmt >/dev/null; then
+  (cd "$work" && apt-get download postgresql-15 >/dev/null && dpkg-deb -x postgresql-15_*.deb pg)
+  mo=$(find "$work/pg" -path '*/ru/LC_MESSAGES/postgres-15.mo' | head -1)
+  mkdir -p "$root/po-speed"
+  [[ -n "$mo" ]] && msgunfmt "$mo" -o "$root/po-speed/postgres-ru.po"
+  rm -rf "$work/pg" "$work"/postgresql-15_*.deb
+fi
 # MOBI books: calibre's own writer run over the quick-start e-books fetched above.
 if [[ ! -d "$root/calibre-mobi" ]] && command -v ebook-convert >/dev/null; then
   mkdir -p "$root/calibre-mobi"

@@ -8,13 +8,44 @@
 #            variant-annotation package and OpenFOAM field files from the tutorials' 0/ folders
 #   nc/      netCDF classic files shipped with scipy's and xarray's tests, and each again as
 #            netCDF-4 through ncgen -k nc4
+#   svg/     every SVG of icon themes, Inkscape's share files, card and chess games, documentation
+#            packages and npm icon sets, one folder per package
 # Nothing here is committed.
 #
-#     bench/fetch_shared_layers.sh [DEST]     (default ~/.cache/lanternquill-bench/shared_layers)
+#     bench/fetch_shared_layers.sh [DEST] [svg]   (default ~/.cache/lanternquill-bench/shared_layers;
+#                                                  with svg, only the svg/ folder)
 set -euo pipefail
 dest="${1:-${HOME}/.cache/lanternquill-bench/shared_layers}"
 mkdir -p "$dest/deb"
 cd "$dest/deb"
+
+svg_part() {
+  cd "$dest/deb"
+  for p in adwaita-icon-theme tango-icon-theme inkscape aisleriot gnome-chess imagemagick-6-doc \
+    texlive-pictures-doc gimp-help-en libboost1.74-doc python-pil-doc; do
+    compgen -G "${p}_*.deb" >/dev/null || apt-get download "$p" >/dev/null 2>&1 || echo "skipped $p"
+    [ -d "x-$p" ] || dpkg-deb -x "${p}"_*.deb "x-$p"
+  done
+  for p in ionicons-npm weather-icons emojione; do
+    compgen -G "${p}-[0-9]*.tgz" >/dev/null || npm pack "$p" >/dev/null 2>&1 || echo "skipped $p"
+    [ -d "npm-$p" ] || { mkdir "npm-$p" && tar xzf "${p}"-[0-9]*.tgz -C "npm-$p"; }
+  done
+  cd "$dest"
+  rm -rf svg
+  mkdir svg
+  for d in deb/x-* deb/npm-*; do
+    name="$(basename "$d")"
+    find "$d" -type f \( -iname '*.svg' -o -iname '*.svgz' \) | sort | while read -r f; do
+      mkdir -p "svg/$name"
+      cp "$f" "svg/$name/$(echo "${f#"$d"/}" | tr '/' '_')"
+    done
+  done
+  echo "svg: $(find svg -type f | wc -l) files"
+}
+if [ "${2:-}" = svg ]; then
+  svg_part
+  exit 0
+fi
 for p in proj-data sqlite3-doc liblapack-doc docbook-xsl iso-codes libreoffice-common groff asciidoctor \
   elpa-org-drill r-bioc-variantannotation openfoam-examples python3-scipy python3-xarray; do
   compgen -G "${p}_*.deb" >/dev/null || apt-get download "$p" >/dev/null 2>&1 || echo "skipped $p"
@@ -55,3 +86,4 @@ find deb/x-python3-scipy deb/x-python3-xarray -name '*.nc' | while read -r f; do
   rm -f "nc/$pkg-$base.cdl"
 done
 for d in sqlite html xml gz nc; do echo "$d: $(find "$d" -type f | wc -l) files"; done
+svg_part

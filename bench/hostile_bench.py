@@ -243,6 +243,11 @@ def gcode_moves():
     return "moves.gcode", ("G21\n" + "".join(f"G1 X{i % 1000} Y{i // 1000}\n" for i in range(1000000))).encode(), "convert"
 
 
+def gcode_arcs():
+    # Full circles about one centre: each draws two half arcs.
+    return "arcs.gcode", ("G21\nG0 X10 Y0\n" + "G2 X10 Y0 I-10 J0\n" * 200000).encode(), "convert"
+
+
 def gzip_spaces(name, head, tail):
     def make():
         packer = zlib.compressobj(9, zlib.DEFLATED, 31)
@@ -348,6 +353,7 @@ RECIPES = {
     "mail-long-subject": mail_long_subject,
     "gerber-step-repeat": gerber_step_repeat,
     "gcode-moves": gcode_moves,
+    "gcode-arcs": gcode_arcs,
     "gv-gz-spaces": gzip_spaces("g.gv.gz", b"digraph G { a -> b; ", b"}"),
     "svgz-spaces": gzip_spaces("s.svgz", b'<svg xmlns="http://www.w3.org/2000/svg">', b"</svg>"),
     "postscript-deep-chain": postscript_deep_chain,

@@ -3,11 +3,18 @@ run: each file's counts against the peer's, failures by message, and our time ag
 peer's. Then the generic JSON view on the largest document its budgets admit and on a
 100 MB document, against `jq .`, with our peak memory against the input size.
 
-    /usr/bin/python3 bench/json_data_bench.py
+With --peers, only whole processes on generated record files of about 15 MB, the same records
+as JSON, XML and YAML (max_xml_events, max_pages and max_input_bytes raised, every page written), against
+`jq .`, `xmllint --noout` and PyYAML's CLoader: time and peak memory as ratios. Then the
+77 MB recipe `["x" * 60] * 1200000` with max_input_bytes raised: how fast it is refused at
+the value budget, and with that raised too, at max_pages.
 
-Needs the module on PYTHONPATH and the peers jq, sqlite3, lcov and python3-yaml."""
+    /usr/bin/python3 bench/json_data_bench.py [--peers]
+
+Needs the module on PYTHONPATH and the peers jq, sqlite3, lcov, xmllint and python3-yaml."""
 
 import json
+import os
 import pathlib
 import re
 import resource
@@ -209,7 +216,80 @@ def bench_big(scratch):
               f"peak memory {peak / 1e6:7.1f} MB = {peak / size:5.2f} x input  {err or ''}")
 
 
+def peer_records(count):
+    return [{"id": i, "name": f"record {i}", "value": i * 0.5, "active": i % 2 == 0, "tags": ["a", "b"]}
+            for i in range(count)]
+
+
+def write_record_twins(folder, count=159687):
+    """The same records as JSON (15 MB), XML and YAML."""
+    folder.mkdir(parents=True, exist_ok=True)
+    records = peer_records(count)
+    (folder / "records.json").write_text(json.dumps(records), encoding="utf-8")
+    with open(folder / "records.xml", "w", encoding="utf-8") as out:
+        out.write("<records>\n")
+        for r in records:
+            out.write(f'<record id="{r["id"]}" active="{str(r["active"]).lower()}"><name>{r["name"]}</name>'
+                      f'<value>{r["value"]}</value><tag>a</tag><tag>b</tag></record>\n')
+        out.write("</records>\n")
+    with open(folder / "records.yaml", "w", encoding="utf-8") as out:
+        for r in records:
+            out.write(f'- id: {r["id"]}\n  name: {r["name"]}\n  value: {r["value"]}\n'
+                      f'  active: {str(r["active"]).lower()}\n  tags: [a, b]\n')
+
+
+def whole_process(cmd):
+    """Wall time, peak resident bytes, exit code and the end of stderr of one process."""
+    start = time.perf_counter()
+    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = child.stderr.read().decode(errors="replace")
+    _, status, usage = os.wait4(child.pid, 0)
+    return time.perf_counter() - start, usage.ru_maxrss * 1024, os.waitstatus_to_exitcode(status), err.strip()
+
+
+OURS_PROCESS = ("import json, sys; from lanternquill import _native\n"
+                "options = json.loads(sys.argv[3])\n"
+                "try:\n"
+                "    r = json.loads(_native._convert_json(sys.argv[1], sys.argv[2], **options))\n"
+                "    print(len(r['pages']), 'pages', file=sys.stderr)\n"
+                "except Exception as e:\n"
+                "    print(e, file=sys.stderr)\n")
+CLOADER_PROCESS = "import sys, yaml\nwith open(sys.argv[1]) as s: yaml.load(s, Loader=yaml.CLoader)\n"
+
+
+def ours_process(path, options):
+    with tempfile.TemporaryDirectory(prefix="lq-peer-") as d:
+        return whole_process([sys.executable, "-c", OURS_PROCESS, str(path), d + "/out", json.dumps(options)])
+
+
+def bench_peers(folder):
+    if not (folder / "records.json").exists():
+        write_record_twins(folder)
+    raised = {"max_xml_events": 500000000, "max_pages": 1000000, "max_input_bytes": 2000000000}
+    for name, peer_cmd, label in (("records.xml", ["xmllint", "--noout"], "xmllint --noout"),
+                                  ("records.json", ["jq", "."], "jq ."),
+                                  ("records.yaml", [sys.executable, "-c", CLOADER_PROCESS], "PyYAML CLoader")):
+        f = folder / name
+        t1, m1, _, e1 = ours_process(f, raised)
+        t2, m2, _, _ = whole_process(peer_cmd + [str(f)])
+        print(f"{'peers':10} {name:13} {f.stat().st_size / 1e6:6.1f} MB  ours {t1:6.2f} s {m1 / 1e6:7.1f} MB "
+              f"({e1.splitlines()[-1] if e1 else ''})  {label} {t2:6.2f} s {m2 / 1e6:7.1f} MB  "
+              f"time {t1 / t2:5.2f}x  memory {m1 / m2:5.2f}x", flush=True)
+    big = folder / "recipe77.json"
+    if not big.exists():
+        big.write_text(json.dumps(["x" * 60] * 1200000), encoding="utf-8")
+    for options in ({}, {"max_input_bytes": 200000000}, {"max_input_bytes": 200000000, "max_xml_events": 50000000}):
+        t, m, _, e = ours_process(big, options)
+        print(f"{'recipe77':10} {big.stat().st_size / 1e6:6.1f} MB {json.dumps(options):62} {t:6.2f} s "
+              f"{m / 1e6:7.1f} MB  {e.splitlines()[-1] if e else ''}", flush=True)
+    big.unlink()
+
+
 def main():
+    if "--peers" in sys.argv[1:]:
+        with tempfile.TemporaryDirectory(prefix="lq-records-") as d:
+            bench_peers(pathlib.Path(d))
+        return
     if not FILES.exists():
         sys.exit("run bench/fetch_json.sh first")
     with tempfile.TemporaryDirectory() as d:

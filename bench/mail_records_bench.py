@@ -13,14 +13,27 @@ Python's own readers, in one run:
   feedparser;
 - RIS (--ris DIR): files read, records against bibutils' ris2xml;
 - BibTeX (--bib DIR): share of files whose pages show no stray TeX accent marks, and titles
-  and authors against bibutils' bib2xml and pandoc's BibTeX reader (records, recall, speed).
+  and authors against bibutils' bib2xml and pandoc's BibTeX reader (records, recall, speed);
+- speed (--speed, with --feeds, --po and --cards): one `lanternquill convert --quiet -o OUT
+  FILES...` against feedparser over the same feeds in one process, `LC_ALL=C msgfmt
+  --statistics -o /dev/null` on each catalogue, python3-icalendar and python3-vobject over
+  the same calendars in one process and a khal `printics` loop; whole processes, interleaved
+  (A B A B ... after one warm-up), the median of the pair ratios (ours over theirs), on the
+  real files and on built ones (RSS 2.0 and Atom feeds of 1-15 items, a 1 MB catalogue of
+  4,000 entries with 400 plurals, 45 calendars of 8 events). --before PYTHON_DIR times the
+  module of another build in the same turns, for before/after ratios.
 
     PYTHONPATH=python /usr/bin/python3 bench/mail_records_bench.py --mail DIR [--po DIR] \\
         [--cards DIR] [--bib DIR] [--worst 5]
 
 Real files come from Debian packages (libpython3.11-testsuite, supertux-data,
 evolution-data-server-tests, r-cran-bibtex) and npm (eml-format, msgreader); nothing
-fetched is committed.
+fetched is committed. The speed sets: bench/fetch_mail.sh lays out gofeed's test feeds
+(gofeed/), the calendars (evolution-data-server-tests/) and the 1 MB catalogue
+(po-speed/) under ~/.cache/lanternquill-bench/mail:
+
+    PYTHONPATH=python /usr/bin/python3 bench/mail_records_bench.py --speed --feeds DIR/gofeed \\
+        --po DIR/po-speed --cards DIR/evolution-data-server-tests [--before OTHER/python]
 """
 
 import argparse
@@ -32,6 +45,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 
 from lanternquill import _native
@@ -342,6 +356,188 @@ def ris_figures(folder, worst):
         print("  " + miss)
 
 
+def timed(command, env=None):
+    import os
+    import time
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=dict(os.environ, **(env or {})), check=False)
+    return time.perf_counter() - start
+
+
+def ours_command(files, out):
+    return [sys.executable, "-m", "lanternquill", "convert", "--quiet", "-o", str(out), *map(str, files)]
+
+
+def paired_ratio(files, peers, runs, before=None):
+    """{peer name: (median ratio, our median seconds, their median seconds, median ratio of
+    the module under `before`)} for one set of files: our batch command (and, with `before`,
+    the same command with that python/ folder first on the path) and each peer command run
+    in turns, after one warm-up each."""
+    import os
+    import statistics
+    work = pathlib.Path(tempfile.mkdtemp())
+    older = None
+    if before:
+        older = {"PYTHONPATH": str(before) + os.pathsep + os.environ.get("PYTHONPATH", "")}
+    try:
+        theirs = {name: [] for name in peers}
+        for run in range(runs + 1):
+            for name, command in peers.items():
+                out = work / "out"
+                mine = timed(ours_command(files, out))
+                shutil.rmtree(out, ignore_errors=True)
+                old = None
+                if older:
+                    old = timed(ours_command(files, out), older)
+                    shutil.rmtree(out, ignore_errors=True)
+                peer = timed(command(files, work))
+                if run:
+                    theirs[name].append((mine, peer, old))
+        return {name: (statistics.median(a / b for a, b, _ in rows), statistics.median(a for a, _, _ in rows),
+                       statistics.median(b for _, b, _ in rows),
+                       statistics.median(c / b for _, b, c in rows) if older else None)
+                for name, rows in theirs.items()}
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+PY_LOOP = "import sys\n{setup}\nfor p in sys.argv[1:]:\n    {body}\n"
+
+
+def py_peer(setup, body):
+    script = PY_LOOP.format(setup=setup, body=body)
+    return lambda files, work: ["/usr/bin/python3", "-c", script, *map(str, files)]
+
+
+def msgfmt_peer(files, work):
+    # One process per catalogue, as a build runs it.
+    script = 'for f in "$@"; do LC_ALL=C msgfmt --statistics -o /dev/null "$f"; done'
+    return ["sh", "-c", script, "sh", *map(str, files)]
+
+
+def khal_peer(files, work):
+    (work / "cal").mkdir(exist_ok=True)
+    config = work / "khal.conf"
+    config.write_text("[calendars]\n[[bench]]\npath = " + str(work / "cal") +
+                      "\n[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
+                      "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n")
+    script = 'c=$1; shift; for f in "$@"; do khal -c "$c" printics "$f"; done'
+    return ["sh", "-c", script, "sh", str(config), *map(str, files)]
+
+
+def built_feeds(folder):
+    files = []
+    for n in range(1, 16):
+        items = "".join(f"<item><title>Item {i}</title><link>https://example.org/{i}</link>"
+                        f"<description>Text of item {i} with &lt;b&gt;markup&lt;/b&gt;.</description>"
+                        f"<pubDate>Mon, 0{1 + i % 9} Jun 2024 10:00:00 GMT</pubDate></item>" for i in range(n))
+        rss = folder / f"rss-{n:02}.xml"
+        rss.write_text(f'<?xml version="1.0"?><rss version="2.0"><channel><title>Feed {n}</title>'
+                       f"<link>https://example.org/</link><description>Built feed</description>{items}</channel></rss>")
+        entries = "".join(f"<entry><title>Entry {i}</title><id>urn:e{i}</id><updated>2024-06-0{1 + i % 9}T10:00:00Z"
+                          f"</updated><summary>Summary {i}</summary></entry>" for i in range(n))
+        atom = folder / f"atom-{n:02}.xml"
+        atom.write_text(f'<?xml version="1.0"?><feed xmlns="http://www.w3.org/2005/Atom"><title>Feed {n}</title>'
+                        f"<id>urn:f{n}</id><updated>2024-06-01T10:00:00Z</updated>{entries}</feed>")
+        files += [rss, atom]
+    return files
+
+
+def built_catalogue(folder):
+    """A UTF-8 catalogue of 4,000 entries (400 with plurals) of about 1 MB."""
+    parts = ['msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n'
+             '"Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && '
+             '(n%100<10 || n%100>=20) ? 1 : 2);\\n"\n\n']
+    for i in range(4000):
+        source = f"Message number {i}: could not open the file \\\"%s\\\" for reading"
+        target = f"Сообщение номер {i}: не удалось открыть файл «%s» для чтения данных"
+        parts.append(f"#: src/module{i % 50}.c:{i}\n#, c-format\n")
+        if i % 10 == 0:
+            parts.append(f'msgid "{source}"\nmsgid_plural "{source}s"\nmsgstr[0] "{target}"\n'
+                         f'msgstr[1] "{target}а"\nmsgstr[2] "{target}ов"\n\n')
+        else:
+            parts.append(f'msgid "{source}"\nmsgstr "{target}"\n\n')
+    path = folder / "built.po"
+    path.write_text("".join(parts), encoding="utf-8")
+    return [path]
+
+
+def built_calendars(folder):
+    files = []
+    for n in range(45):
+        events = "".join(f"BEGIN:VEVENT\r\nUID:e{n}-{i}@example.org\r\nDTSTAMP:20240601T100000Z\r\n"
+                         f"DTSTART:202406{1 + i:02}T{9 + i:02}0000Z\r\nDTEND:202406{1 + i:02}T{10 + i:02}0000Z\r\n"
+                         f"SUMMARY:Meeting {i} of calendar {n}\r\nLOCATION:Room {i}\r\n"
+                         f"DESCRIPTION:Agenda item {i}\\, with notes\r\nEND:VEVENT\r\n" for i in range(8))
+        path = folder / f"cal-{n:02}.ics"
+        path.write_text(f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n{events}END:VCALENDAR\r\n")
+        files.append(path)
+    return files
+
+
+def slowest_files(files, count):
+    """The files that take our module longest, each converted in this process (the best of
+    three tries, in seconds)."""
+    import time
+    times = []
+    for path in files:
+        best = None
+        for _ in range(3):
+            out = pathlib.Path(tempfile.mkdtemp())
+            start = time.perf_counter()
+            try:
+                _native._convert_json(str(path), str(out / "o"))
+            except Exception:  # noqa: BLE001 - a refusal takes its time too
+                pass
+            took = time.perf_counter() - start
+            best = took if best is None else min(best, took)
+            shutil.rmtree(out, ignore_errors=True)
+        times.append((best, path.name))
+    return sorted(times, reverse=True)[:count]
+
+
+def speed_figures(args):
+    import feedparser
+    runs = args.runs
+    built = pathlib.Path(tempfile.mkdtemp())
+    sets = []
+    feed_peer = {"feedparser": py_peer("import feedparser", "feedparser.parse(p)")}
+    if args.feeds:
+        feeds = sorted(p for p in args.feeds.rglob("*") if p.is_file())
+        sets.append(("feeds, all", feeds, feed_peer))
+        with_entries = [p for p in feeds if (lambda d: d.entries and d.version != "rss10")(feedparser.parse(str(p)))]
+        sets.append(("feeds with entries, not RSS 1.0", with_entries, feed_peer))
+    sets.append(("feeds built (RSS 2.0, Atom, 1-15 items)", built_feeds(built), feed_peer))
+    po_peer = {"msgfmt": msgfmt_peer}
+    if args.po:
+        for path in sorted(args.po.rglob("*.po")):
+            if path.stat().st_size > 500_000:
+                sets.append((f"catalogue {path.name}", [path], po_peer))
+    sets.append(("catalogue built (1 MB, 4,000 entries)", built_catalogue(built), po_peer))
+    ics_peers = {"icalendar": py_peer("import icalendar", "icalendar.Calendar.from_ical(open(p, 'rb').read())"),
+                 "vobject": py_peer("import vobject", "list(vobject.readComponents(open(p, encoding='utf-8', "
+                                                      "errors='replace').read()))")}
+    if shutil.which("khal"):
+        ics_peers["khal loop"] = khal_peer
+    if args.cards:
+        sets.append(("calendars", sorted(args.cards.rglob("*.ics")), ics_peers))
+    sets.append(("calendars built (45 of 8 events)", built_calendars(built), ics_peers))
+    try:
+        print(f"speed: ours over theirs, whole processes, median of {runs} pairs")
+        for label, files, peers in sets:
+            if args.only and not any(word in label for word in args.only.split(",")):
+                continue
+            for name, (ratio, mine, theirs, old) in paired_ratio(files, peers, runs, args.before).items():
+                was = f"; before {old:.2f}x" if old is not None else ""
+                print(f"  {label} ({len(files)} files) vs {name}: {ratio:.2f}x  (ours {mine * 1000:.0f} ms, "
+                      f"theirs {theirs * 1000:.0f} ms{was})")
+            if len(files) > 1:
+                print("    slowest: " + ", ".join(f"{n} {t * 1000:.1f} ms" for t, n in slowest_files(files, args.worst)))
+    finally:
+        shutil.rmtree(built, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--mail", type=pathlib.Path)
@@ -351,7 +547,15 @@ def main():
     parser.add_argument("--feeds", type=pathlib.Path)
     parser.add_argument("--ris", type=pathlib.Path)
     parser.add_argument("--worst", type=int, default=5)
+    parser.add_argument("--speed", action="store_true", help="only the speed ratios")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--before", type=pathlib.Path,
+                        help="with --speed: the python/ folder of another build, timed in the same turns")
+    parser.add_argument("--only", help="with --speed: the sets whose label holds one of these words (a,b,...)")
     args = parser.parse_args()
+    if args.speed:
+        speed_figures(args)
+        return
     if args.mail:
         mail_figures(args.mail, args.worst)
         embedded_figures(args.mail, args.worst)

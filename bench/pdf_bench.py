@@ -7,6 +7,9 @@ Prints pages/s, peak RSS and our ratio to each peer.
 Run: bench/fetch_pdfs.sh; [LQ_BENCH_PDF_DIR=dir] PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N] [--set text]
      --set gradients: generated pages of axial, radial, function-based and non-nesting radial
      shadings, and real slide and figure documents that paint shadings on most pages
+     --set memory: peak RSS over the module's import at jobs=1, beside mutool's, for a long
+     real manual cut to 10, 100 and 1,000 pages (mutool merge) and for generated documents
+     whose every page embeds a TrueType program of its own (100 and 400 pages)
 """
 
 import argparse
@@ -187,16 +190,79 @@ def page_count(path):
             return None
 
 
+# The long manual cut for the memory set: the first of these that bench/fetch_pdfs.sh or an
+# unpacked Debian package holds.
+MEMORY_SOURCES = ["texlive-latex-base-doc--source2e.pdf", "texlive-pictures-doc--pgfmanual.pdf"]
+
+
+def own_font_pages(pages, program):
+    """Pages of running text, each in a TrueType font object (and program) of its own."""
+    pdf = PdfBuilder()
+    for i in range(pages):
+        prog = pdf.stream(program + b"%d" % i, f"/Length1 {len(program)}", compress=True)
+        desc = pdf.add(f"<< /Type /FontDescriptor /FontName /ABCDEF+Own{i} /Flags 32 /FontBBox [0 -250 1000 900] "
+                       f"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 {prog} 0 R >>")
+        font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Own{i} /FirstChar 32 /LastChar 126 "
+                       f"/Widths [{' '.join(['600'] * 95)}] /FontDescriptor {desc} 0 R /Encoding /WinAnsiEncoding >>")
+        text = b"".join(b"BT /F1 11 Tf 50 %d Td (Page %d line %d in a font subset of its own) Tj ET\n"
+                        % (750 - 14 * k, i + 1, k) for k in range(40))
+        pdf.page(text, resources=f"<< /Font << /F1 {font} 0 R >> >>")
+    return pdf.build()
+
+
+def memory_set(work, repeat):
+    """Peak RSS of our conversions at jobs=1, less the import's, beside mutool's whole peak."""
+    inputs = []
+    sources = [os.path.join(FETCHED, name) for name in MEMORY_SOURCES]
+    sources += glob.glob("/usr/share/doc/texlive-doc/latex/base/source2e.pdf")
+    sources += glob.glob(os.path.expanduser("~/.cache/lanternquill-bench/debian/pkg/texlive-latex-base-doc/"
+                                            "usr/share/doc/texlive-doc/latex/base/source2e.pdf"))
+    source = next((p for p in sources if os.path.exists(p)), None)
+    if source and shutil.which("mutool"):
+        for pages in (10, 100, 1000):
+            cut = os.path.join(work, f"manual-{pages}.pdf")
+            subprocess.run(["mutool", "merge", "-o", cut, source, f"1-{pages}"], capture_output=True)
+            if os.path.exists(cut):
+                inputs.append(cut)
+    fonts = glob.glob("/usr/share/fonts/truetype/*/*.ttf")
+    if fonts:
+        program = open(min(fonts, key=os.path.getsize), "rb").read()
+        for pages in (100, 400):
+            path = os.path.join(work, f"own-fonts-{pages}.pdf")
+            with open(path, "wb") as f:
+                f.write(own_font_pages(pages, program))
+            inputs.append(path)
+    _, imported, _ = measure([sys.executable, "-c", "from lanternquill import _native; print("
+                              "[l for l in open('/proc/self/status') if l.startswith('VmHWM:')][0].strip())"])
+    print(f"import alone: {imported:.1f} MiB")
+    print(f"{'input':24} {'ours over import':>17} {'mutool':>8}")
+    for path in inputs:
+        peaks = {}
+        for name, argv_of in (("ours", lambda p, o: ours(p, o, 1)),
+                              ("mutool", lambda p, o: ["mutool", "draw", "-q", "-F", "svg", "-o",
+                                                       os.path.join(o, "p%d.svg"), p])):
+            for _ in range(repeat):
+                out = tempfile.mkdtemp(dir=work)
+                _, rss, _ = measure(argv_of(path, out))
+                shutil.rmtree(out, ignore_errors=True)
+                peaks[name] = max(peaks.get(name, 0.0), rss)
+        print(f"{os.path.basename(path):24} {peaks['ours'] - imported:17.1f} {peaks.get('mutool', 0):8.1f}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--pages", type=int, default=40)
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--baseline", help="folder holding another build's lanternquill package, run beside ours")
-    ap.add_argument("--set", choices=("vector", "text", "gradients", "classes"), default="vector",
+    ap.add_argument("--set", choices=("vector", "text", "gradients", "classes", "memory"), default="vector",
                     help="vector: generated and vector-heavy real PDFs; text: running-text PDFs; "
                          "gradients: generated and real PDFs that paint shadings")
     args = ap.parse_args()
     work = tempfile.mkdtemp()
+    if args.set == "memory":
+        memory_set(work, args.repeat)
+        shutil.rmtree(work, ignore_errors=True)
+        return
     inputs = []
     if args.set == "vector":
         for pages, paths in ((args.pages, 400), (args.pages * 4, 100)):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reverse conversion speed against rsvg-convert, PNG and PDF, with rsvg-convert's start-up
-(its time on a 1 x 1 SVG) taken off each of its runs; best of three per file, interleaved.
+(its time on a 1 x 1 SVG) taken off each of its runs; best of three per file, interleaved;
+and the bytes both wrote.
 
 Inputs: the SVG files given, or up to 31 SVG files under /usr/share (those that Debian's
 packages installed, taken in a fixed shuffled order) that our reverse conversion accepts.
@@ -61,6 +62,7 @@ def main():
         peer_out = os.path.join(work, "peer." + fmt)
         start = min(seconds(lambda: subprocess.run(["rsvg-convert", "-f", fmt, "-o", peer_out, one])) for _ in range(5))
         total_ours = total_peer = 0.0
+        bytes_ours = bytes_peer = 0
         ratios, failures = [], 0
         for path in files:
             out = os.path.join(work, "ours." + fmt)
@@ -74,11 +76,13 @@ def main():
             b = max(b - start, 1e-4)
             total_ours += a
             total_peer += b
+            bytes_ours += os.path.getsize(out)
+            bytes_peer += os.path.getsize(peer_out)
             ratios.append(a / b)
         if ratios:
             print(f"{fmt}: ours {total_ours:.3f} s, rsvg-convert {total_peer:.3f} s (start-up {start * 1000:.1f} ms "
                   f"off each run): ratio {total_ours / total_peer:.2f}, per-file median {statistics.median(ratios):.2f}, "
-                  f"failures {failures}")
+                  f"failures {failures}; output {bytes_ours / 1e6:.2f} MB against {bytes_peer / 1e6:.2f} MB")
     shutil.rmtree(work, ignore_errors=True)
 
 

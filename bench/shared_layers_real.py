@@ -14,10 +14,19 @@ would pick, in one run:
   of the decompressed file, and the time against ours on the plain file and against zcat;
   VCF against `bcftools view -H`: the share of record positions shown;
 - netCDF files against `ncdump -h`: the format reached and the share of dimension, variable
-  and attribute names shown.
+  and attribute names shown;
+- the wide-table recipe (built here, no fetch): a SQLite table of ten columns alpha_column ...
+  kappa_column and 3,000 rows against its five-column twin: the pages of each, their ratio
+  (goal at most 2), the bands, and whether the band pages of every block of rows follow each
+  other;
+- SVG files against `rsvg-convert`: of the files it renders, those we refuse by message, in the
+  SVG input and in the reverse conversion to PNG; and (--svg-ink N, every k-th file) the ink
+  agreement (bench/peer_ink.py) of our PNG and of our SVG input page, rendered by rsvg-convert,
+  with rsvg-convert's own rendering, the worst pages named. --svg-json FILE keeps the figures
+  per file, so that two builds can be compared.
 
     PYTHONPATH=python /usr/bin/python3 bench/shared_layers_real.py [DIR] [--chromium N] [--mhtml N]
-        [--only sqlite|xml|gz|nc|html|mhtml]
+        [--svg-ink N] [--svg-json FILE] [--only sqlite|xml|gz|nc|html|mhtml|wide|svg]
 
 DIR defaults to ~/.cache/lanternquill-bench/shared_layers. Needs sqlite3, pandoc, xmllint,
 zcat, ncdump and, for --chromium, chromium and pdftotext."""
@@ -119,9 +128,11 @@ def tables_on_pages(got):
             role, x, y = t.get("data-semantic-role"), t.get("x"), float(t.get("y", "0"))
             if (last is not None and role in ("table-cell", "table-header") and last[0] == role and last[1] == x
                     and 0 < y - last[2] <= 13):
-                # A long token breaks after a hyphen or a slash: no space goes back there.
+                # A long token breaks after a hyphen or a slash (a header after an underscore
+                # too): no space goes back there.
                 head = items[-1][1]
-                inside = head.endswith(("/", "-")) and not head.endswith((" /", " -"))
+                marks = ("/", "-", "_") if role == "table-header" else ("/", "-")
+                inside = head.endswith(marks) and not head.endswith(tuple(" " + m for m in marks))
                 items[-1][1] += ("" if inside else " ") + text
             else:
                 items.append([role, text])
@@ -471,9 +482,112 @@ def bench_nc(root, scratch):
     print("  " + summary("names of ncdump -h shown", scores))
 
 
+WIDE_NAMES = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"]
+
+
+def wide_table_pages(path, columns, rows=3000):
+    import sqlite3
+
+    names = [n + "_column" for n in WIDE_NAMES[:columns]]
+    db = sqlite3.connect(path)
+    db.execute(f"create table t ({', '.join(n + ' integer' for n in names)})")
+    db.executemany(f"insert into t values ({','.join('?' * columns)})",
+                   [[(r * 7919 + c * 104729) % 100000 for c in range(columns)] for r in range(rows)])
+    db.commit()
+    db.close()
+    return names
+
+
+def bench_wide(scratch):
+    pages = {}
+    for columns in (5, 10):
+        path = scratch / f"wide{columns}.db"
+        wide_table_pages(path, columns)
+        out = scratch / "wide-out"
+        shutil.rmtree(out, ignore_errors=True)
+        report = json.loads(_native._convert_json(str(path), str(out)))
+        bands, blocks_follow = set(), True
+        previous = None
+        for page in report["pages"]:
+            root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
+            headers = tuple("".join(t.itertext()).strip() for t in root.iter(SVG + "text")
+                            if t.get("data-semantic-role") == "table-header")
+            rows = tuple(round(float(t.get("y"))) for t in root.iter(SVG + "text")
+                         if t.get("data-semantic-role") == "table-cell")
+            bands.add(headers)
+            # Consecutive pages of one block hold other headers over the same row places.
+            if previous is not None and previous[0] != headers and previous[1] != rows:
+                blocks_follow = False
+            previous = (headers, rows)
+        shutil.rmtree(out, ignore_errors=True)
+        pages[columns] = len(report["pages"])
+        print(f"wide table {columns:2} columns x 3000 rows: {pages[columns]} pages, {len(bands)} header form(s), "
+              f"band pages of a block consecutive: {blocks_follow}")
+    print(f"wide table pages over its twin: {pages[10] / pages[5]:.2f} (goal at most 2)")
+# ---- SVG -------------------------------------------------------------------------------
+
+def svg_one(task):
+    """One SVG file: whether rsvg-convert renders it, our refusals, and ink scores when asked."""
+    path, work, ink = task
+    import peer_ink
+    work = pathlib.Path(work)
+    work.mkdir(parents=True, exist_ok=True)
+    peer_png = work / "peer.png"
+    try:
+        done, _ = peer(["rsvg-convert", "-f", "png", "-o", str(peer_png), str(path)], timeout=60)
+    except subprocess.TimeoutExpired:
+        return {"file": str(path), "peer": False, "peer_timeout": True}
+    row = {"file": str(path), "peer": done.returncode == 0}
+    if not row["peer"]:
+        return row
+    got, _, row["forward"] = ours(path, work / "fwd")
+    ours_png = work / "ours.png"
+    ours_png.unlink(missing_ok=True)
+    try:
+        _native._reverse_json(str(path), str(ours_png))
+        row["reverse"] = None
+    except Exception as e:  # noqa: BLE001 - the message is the figure
+        row["reverse"] = re.sub(r"\d+", "N", str(e))[:110]
+    if ink:
+        try:
+            peer_mask = peer_ink.ink_mask(str(peer_png))
+            if row["reverse"] is None:
+                row["ink_png"] = peer_ink.agreement(peer_ink.ink_mask(str(ours_png)), peer_mask)
+            if got is not None:
+                page = work / "fwd" / got["report"]["pages"][0]["svg"]
+                page_png = work / "page.png"
+                drawn, _ = peer(["rsvg-convert", "-f", "png", "-o", str(page_png), str(page)], timeout=60)
+                if drawn.returncode == 0:
+                    row["ink_page"] = peer_ink.agreement(peer_ink.ink_mask(str(page_png)), peer_mask)
+        except Exception as e:  # noqa: BLE001 - a picture PIL cannot take, or a timeout, is left out
+            row["ink_error"] = str(e)[:80]
+    shutil.rmtree(work, ignore_errors=True)
+    return row
+
+
+def bench_svg(root, scratch, ink_every, json_out):
+    import concurrent.futures
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+    files = sorted(p for p in (root / "svg").rglob("*") if p.suffix.lower() in (".svg", ".svgz") and p.is_file())
+    tasks = [(p, scratch / f"svg{i}", bool(ink_every) and i % ink_every == 0) for i, p in enumerate(files)]
+    with concurrent.futures.ProcessPoolExecutor(max_workers=6) as pool:
+        rows = list(pool.map(svg_one, tasks, chunksize=8))
+    rendered = [r for r in rows if r["peer"]]
+    print(f"SVG: {len(files)} files, rsvg-convert renders {len(rendered)}")
+    for key, name in (("forward", "SVG input"), ("reverse", "reverse to PNG")):
+        refused = collections.Counter(r[key] for r in rendered if r[key])
+        print(f"  {name}: refused {sum(refused.values())} of {len(rendered)}")
+        for message, n in refused.most_common(12):
+            print(f"    {n:5d}  {message}")
+    for key, name in (("ink_png", "ink agreement, reverse PNG"), ("ink_page", "ink agreement, SVG input page")):
+        print("  " + summary(name, {pathlib.Path(r["file"]).name: r[key] for r in rendered if key in r}))
+    if json_out:
+        pathlib.Path(json_out).write_text(json.dumps(rows, indent=1))
+
+
 def main():
     args = sys.argv[1:]
-    counts = {"--chromium": 0, "--mhtml": 0, "--only": None}
+    counts = {"--chromium": 0, "--mhtml": 0, "--only": None, "--svg-ink": 0, "--svg-json": None}
     for flag in counts:
         if flag in args:
             i = args.index(flag)
@@ -486,7 +600,8 @@ def main():
         steps = {"sqlite": lambda: bench_sqlite(root, scratch), "xml": lambda: bench_xml(root, scratch),
                  "gz": lambda: bench_gz(root, scratch), "nc": lambda: bench_nc(root, scratch),
                  "html": lambda: bench_html(root, scratch, chromium),
-                 "mhtml": lambda: bench_chromium_mhtml(root, scratch, mhtml)}
+                 "mhtml": lambda: bench_chromium_mhtml(root, scratch, mhtml), "wide": lambda: bench_wide(scratch),
+                 "svg": lambda: bench_svg(root, scratch, int(counts["--svg-ink"]), counts["--svg-json"])}
         for name, step in steps.items():
             if counts["--only"] in (None, name) and (name != "mhtml" or mhtml):
                 step()

@@ -54,7 +54,7 @@ def shown_rows(path, scratch):
     for page in report["pages"]:
         root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
         for t in root.iter(SVG + "text"):
-            text = "".join(t.itertext()).strip().replace("\u2060", "")
+            text = "".join(t.itertext()).strip()
             if text.startswith("$") or not lines:
                 lines.append(text)
             else:

@@ -3,9 +3,16 @@ conversion into a dropping sink and our whole conversion writing page files (the
 of build/yaml_bench), on the same files.
 
     /usr/bin/python3 bench/yaml_speed.py [FILE.yaml ...]
+    PYTHONPATH=python /usr/bin/python3 bench/yaml_speed.py --convert DIR ...
 
 Without files it uses the YAML files of bench/fetch_config.sh larger than 100 KB and the
-generated file of yaml_bench. Needs python3-yaml and a build with the benchmarks (build/)."""
+generated file of yaml_bench. Needs python3-yaml and a build with the benchmarks (build/).
+
+With --convert, every YAML and JSON file under the folders (for instance the extracted
+Debian podman-compose and golang-k8s-sigs-structured-merge-diff-dev packages) is converted
+through the module: the formats reached, failures by message, the pages that carry an
+invisible word joiner (U+2060, never the file's own character), and whole conversions
+against PyYAML's CLoader load and `jq .` as a total time ratio."""
 
 import json
 import os
@@ -46,7 +53,56 @@ def ours_seconds(path):
     return times
 
 
+def convert_real(folders):
+    import collections
+    import shutil
+    import tempfile
+
+    from lanternquill import _native
+
+    formats, failures = collections.Counter(), collections.Counter()
+    joiners = pages = 0
+    times = {"yaml": [0.0, 0.0], "json": [0.0, 0.0]}
+    files = sorted(p for f in folders for p in pathlib.Path(f).rglob("*")
+                   if p.is_file() and p.suffix in (".yaml", ".yml", ".json"))
+    with tempfile.TemporaryDirectory() as d:
+        out = pathlib.Path(d) / "out"
+        for path in files:
+            kind = "json" if path.suffix == ".json" else "yaml"
+            shutil.rmtree(out, ignore_errors=True)
+            start = time.perf_counter()
+            try:
+                report = json.loads(_native._convert_json(str(path), str(out)))
+            except Exception as e:  # noqa: BLE001 - the message is the figure
+                failures[f"{kind}: {str(e)[:100]}"] += 1
+                continue
+            ours = time.perf_counter() - start
+            formats[report["source_format"]] += 1
+            for page in report["pages"]:
+                pages += 1
+                joiners += "\u2060" in (out / page["svg"]).read_text(encoding="utf-8")
+            start = time.perf_counter()
+            if kind == "yaml":
+                with open(path, encoding="utf-8") as stream:
+                    list(yaml.load_all(stream, Loader=yaml.CLoader))
+            else:
+                subprocess.run(["jq", ".", str(path)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            times[kind][0] += ours
+            times[kind][1] += time.perf_counter() - start
+    print(f"{len(files)} files, formats {dict(formats)}")
+    print(f"pages {pages}, pages with a word joiner {joiners}")
+    for kind, (ours, peer) in times.items():
+        if peer > 0:
+            print(f"{kind}: ours {ours:.3f} s, {'CLoader' if kind == 'yaml' else 'jq .'} {peer:.3f} s, "
+                  f"ratio {ours / peer:.2f}")
+    for message, n in failures.most_common():
+        print(f"  {n:4d}  {message}")
+
+
 def main(argv):
+    if argv[:1] == ["--convert"]:
+        convert_real(argv[1:])
+        return
     paths = [pathlib.Path(a) for a in argv]
     if not paths:
         paths = sorted(p for p in FILES.rglob("*") if p.suffix in (".yaml", ".yml") and p.stat().st_size > 100_000)

@@ -207,6 +207,18 @@ def ppt97_seeds():
                                              p.cont(0xF011, p.rec(0x0BC3, bytes(8))),
                                              p.textbox(p.text_header(0), p.chars("prompt")))],
                              0x08000000)]),
+        # Text styles: the master's title and centred-body styles, a box's own paragraph and
+        # character runs, a subtitle placeholder whose header says only "other".
+        "styles.ppt": p.ppt_file([p.Slide(p.placed_drawing([
+            p.placed_shape(202, (1000, 480, 5280, 2000), [], 0x0A00, p.textbox(
+                p.text_header(1), p.chars("Big\rsmall"),
+                p.rec(0x0FA1, struct.pack("<IHIH", 4, 0, 1 << 11, 1) + struct.pack("<IHIHH", 7, 1, 0x3EB7 | 1 << 17,
+                                                                                   0, 0)
+                      + struct.pack("<IIHH", 11, (1 << 17) | 1, 1, 40)))),
+            p.placed_shape(202, (2000, 480, 5280, 3000), [], 0x0A00, p.cont(0xF011, p.rec(0x0BC3, bytes([0] * 4 + [0x10] + [0] * 3))),
+                           p.textbox(p.text_header(4), p.chars("Subtitle"))),
+        ]))], master=[p.rec(0x0FA3, struct.pack("<HIHIHH", 1, 1 << 11, 0, (1 << 17) | 1, 1, 44), inst=0),
+                      p.rec(0x0FA3, struct.pack("<HHIHI", 1, 0, 1 << 11, 1, 0), inst=5)]),
     }
 
 

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lq::ConvertOptions options;
   {
     lq::fuzz::WritingSink sink;
-    auto result = lq::render_obj_mesh(text, options, sink);
+    auto result = lq::render_obj_mesh(text, options, sink, "OBJ");
     lq::fuzz::check(result.ok() ? sink.pages == 1 : sink.pages == 0);
   }
   {

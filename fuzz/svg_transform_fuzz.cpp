@@ -1,4 +1,5 @@
-// Fuzz target of the SVG sanitizer, the SVG post-processor and the SVG reader. The first
+// Fuzz target of the SVG sanitizer (with the entity expansion of its input path), the SVG
+// post-processor and the SVG reader. The first
 // two bytes choose the post-processor's switches and precision; the rest is the document.
 // Every path must end in a value or an error, never a crash, a hang or a sanitizer report.
 #include <cstddef>
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view svg(reinterpret_cast<const char*>(data + 2), size - 2);
 
   (void)lq::sanitize_svg_document(svg, switches & 3);
+  // The input path writes out internal entities and leaves out external resources; what it
+  // gives must pass the check as it stands.
+  const auto scope = (switches & 4) != 0 ? lq::SvgDropScope::Everything : lq::SvgDropScope::ExternalResources;
+  if (auto clean = lq::sanitize_svg_input(svg, scope); clean.ok()) {
+    lq::fuzz::check(lq::sanitize_svg_document(clean->svg, 0).ok());
+  }
   // The link dropping of exported draw.io drawings keeps every byte offset.
   if (auto dropped = lq::drop_drawio_svg_links(svg)) {
     lq::fuzz::check(dropped->svg.size() == svg.size());

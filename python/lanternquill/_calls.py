@@ -104,10 +104,16 @@ def convert_json(input: InputLike, output_directory: PathLike, filename: str | N
         raise TypeError(f"output_directory must be str, not {type(out).__name__}")
     stencils = stencil_list(stencil_paths)
     with Input(input, filename) as source:
+        # One mkdir for the usual new folder; an existing folder or missing parents are
+        # looked at only when it fails.
         created = False
-        if not os.path.isdir(out):
-            os.makedirs(out)
+        try:
+            os.mkdir(out)
             created = True
+        except OSError:
+            if not os.path.isdir(out):
+                os.makedirs(out)
+                created = True
         try:
             text: str = call_translated(lambda: _native._convert_json(
                 source.path, out, stencil_paths=stencils, **options))

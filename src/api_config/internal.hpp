@@ -36,6 +36,10 @@ bool early_line_starts_with(std::string_view text, std::size_t max_lines, std::s
 // UTF-8; a text that is not fails with InvalidInput `utf8_prefix` + the decoder's description.
 Result<std::string> read_utf8_input(const Path& input_path, const ConvertOptions& options, std::uint64_t cap,
                                     std::string_view label, std::string_view utf8_prefix);
+// The same with `cap` a default that max_input_bytes raises (read_input_under_option).
+Result<std::string> read_utf8_input_under_option(const Path& input_path, const ConvertOptions& options,
+                                                 std::uint64_t cap, std::string_view label,
+                                                 std::string_view utf8_prefix);
 
 // Whether the text, after leading U+FEFF characters and white space, begins with "{": the
 // JSON path of the readers that take JSON or YAML.

@@ -12,6 +12,7 @@
 #include "api_config/summary_helpers.hpp"
 #include "api_config/yaml_loader.hpp"
 #include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "sniff/json_prefix.hpp"
@@ -132,9 +133,10 @@ Result<OpenApiSummary> walk_openapi_json(const JsonValue& root) {
 
 // A YAML description is loaded as a value tree and walked as its JSON twin is, so flow
 // collections, block scalars and any indentation read as they do in JSON.
-Result<OpenApiSummary> scan_openapi_yaml(std::string_view text) {
-  if (text.size() > kOpenApiMaxYaml) return ConvertError::limit("OpenAPI YAML exceeds 16777216 bytes");
-  LQ_ASSIGN_OR_RETURN(const std::vector<JsonValue> documents, load_yaml_values(text));
+Result<OpenApiSummary> scan_openapi_yaml(std::string_view text, const ConvertOptions& options) {
+  const std::uint64_t cap = input_cap(kOpenApiMaxYaml, options);
+  if (text.size() > cap) return ConvertError::limit(input_cap_message("OpenAPI YAML", cap));
+  LQ_ASSIGN_OR_RETURN(const std::vector<JsonValue> documents, load_yaml_values(text, options));
   const auto has_version = [](const JsonValue& root, std::string_view key) {
     const std::string* v = api_config::string_member(root, key);
     return v != nullptr && !v->empty();
@@ -177,8 +179,8 @@ bool sniff_openapi(HeadBytes head) {
 
 ConvertResult convert_openapi(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text,
-                      api_config::read_utf8_input(input_path, options, kOpenApiMaxInput, "OpenAPI input",
-                                                  "OpenAPI input must be UTF-8: "));
+                      api_config::read_utf8_input_under_option(input_path, options, kOpenApiMaxInput, "OpenAPI input",
+                                                               "OpenAPI input must be UTF-8: "));
   return convert_openapi_text(text, options, sink);
 }
 
@@ -191,8 +193,8 @@ ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& 
     return ConvertError::invalid("OpenAPI root must be a mapping/object");
   }
   if (api_config::starts_as_json_object(text)) {
-    if (text.size() > kOpenApiMaxInput)
-      return ConvertError::limit("OpenAPI input exceeds 67108864 rendered text bytes");
+    const std::uint64_t cap = input_cap(kOpenApiMaxInput, options);
+    if (text.size() > cap) return ConvertError::limit(input_cap_message("OpenAPI input", cap));
     Result<JsonValue> root = parse_json_under_budget(text, kOpenApiBudget, "invalid OpenAPI JSON: ");
     if (root) {
       summary = walk_openapi_json(*root);
@@ -200,13 +202,13 @@ ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& 
       // A flow-style YAML document ({swagger: "2.0", ...}) opens with a brace too: what the
       // JSON reader refuses is read as YAML, and refused with the reader's message when YAML
       // does not read it either.
-      summary = scan_openapi_yaml(text);
+      summary = scan_openapi_yaml(text, options);
       if (!summary) return std::move(root).error();
     } else {
       return std::move(root).error();
     }
   } else {
-    summary = scan_openapi_yaml(text);
+    summary = scan_openapi_yaml(text, options);
   }
   if (!summary) return std::move(summary).error();
   std::vector<DocumentBlock> blocks;

@@ -184,9 +184,8 @@ std::uint64_t count_flow_items(std::string_view text) {
 void append_shown_string(std::string& out, std::string_view text) {
   std::string quoted;
   append_json_string(quoted, text);
-  const bool plain = quoted.find("  ") == std::string::npos && std::none_of(quoted.begin(), quoted.end(), [](char c) {
-                       return static_cast<unsigned char>(c) >= 0x80;
-                     });
+  const bool plain =
+      std::none_of(quoted.begin(), quoted.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (plain) {
     out += quoted;
     return;
@@ -195,9 +194,7 @@ void append_shown_string(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < quoted.size();) {
     const Utf8Step step = decode_utf8_at(quoted, i);
     const char32_t c = step.valid ? step.scalar : 0;
-    if (c == ' ' && i > 0 && quoted[i - 1] == ' ') {
-      out += "\u2060 ";  // a word joiner keeps the line wrapper from joining the spaces
-    } else if (c == 0xFFFE || c == 0xFFFF || (c > 0x7F && is_unicode_white_space(c))) {
+    if (c == 0xFFFE || c == 0xFFFF || (c > 0x7F && is_unicode_white_space(c))) {
       // Written as its escape: a page cannot carry the noncharacters, and the line wrapper
       // would break or join the text at any other white space.
       static constexpr char kHex[] = "0123456789abcdef";

@@ -68,9 +68,8 @@ std::string truncate_text_chars(std::string_view text, std::size_t max_chars);
 
 // Appends a string value in its quoted JSON form as a data preview shows it: the two
 // characters a page cannot carry (U+FFFE, U+FFFF) and the white space other than ASCII
-// (no-break spaces, line and paragraph separators, ...) as their \uXXXX escapes, and an
-// invisible word joiner (U+2060) before every space that follows a space: the page's line
-// wrapper joins words with one space, so the joiner keeps each space of the value on the page.
+// (no-break spaces, line and paragraph separators, ...) as their \uXXXX escapes. Runs of
+// spaces stay as they are: the listings keep them on the page (Paragraph::keep_spaces).
 void append_shown_string(std::string& out, std::string_view text);
 
 // Whether a key may stand in a dotted path: a non-empty run of ASCII letters, digits, '_'

@@ -19,7 +19,7 @@ namespace lq::api_config {
 // A head of the full size may end inside a character that the file goes on to complete.
 bool head_is_utf8(HeadBytes head) {
   const std::optional<std::string> fault = utf8_error_text(head_view(head));
-  return !fault || (head.size() == kHeadBytes && fault->starts_with("incomplete utf-8 byte sequence"));
+  return !fault || (head.size() == kHeadBytes && fault->starts_with("the text ends inside a character"));
 }
 
 bool has_leading_white_space(std::string_view line) { return leading_white_space_bytes(line) > 0; }
@@ -38,15 +38,30 @@ bool early_line_starts_with(std::string_view text, std::size_t max_lines, std::s
   return found;
 }
 
-Result<std::string> read_utf8_input(const Path& input_path, const ConvertOptions& options, std::uint64_t cap,
-                                    std::string_view label, std::string_view utf8_prefix) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, std::min(options.max_input_bytes, cap), label));
+namespace {
+
+Result<std::string> utf8_text(const std::vector<std::uint8_t>& bytes, std::string_view utf8_prefix) {
   std::string text(bytes.begin(), bytes.end());
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid(std::string(utf8_prefix) + *fault);
   }
   return text;
+}
+
+}  // namespace
+
+Result<std::string> read_utf8_input(const Path& input_path, const ConvertOptions& options, std::uint64_t cap,
+                                    std::string_view label, std::string_view utf8_prefix) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, std::min(options.max_input_bytes, cap), label));
+  return utf8_text(bytes, utf8_prefix);
+}
+
+Result<std::string> read_utf8_input_under_option(const Path& input_path, const ConvertOptions& options,
+                                                 std::uint64_t cap, std::string_view label,
+                                                 std::string_view utf8_prefix) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, read_input_under_option(input_path, options, cap, label));
+  return utf8_text(bytes, utf8_prefix);
 }
 
 bool starts_as_json_object(std::string_view text) {

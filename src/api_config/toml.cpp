@@ -144,7 +144,7 @@ struct TomlWalk {
     if (blocks.size() - 1 >= kTomlMaxRows) return ConvertError::limit("TOML preview exceeds 200000 rendered values");
     if (row.size() > kTomlMaxRowText - row_text) return ConvertError::limit("TOML preview text exceeds 33554432 bytes");
     row_text += row.size();
-    blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(row)}});
+    blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(row), true}});
     return ok_status();
   }
 

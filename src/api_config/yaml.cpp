@@ -9,15 +9,16 @@
 namespace lq {
 
 ConvertResult convert_yaml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::string text, api_config::read_utf8_input(input_path, options, 16777216, "YAML input",
-                                                                          "YAML input must be UTF-8: "));
+  LQ_ASSIGN_OR_RETURN(const std::string text,
+                      api_config::read_utf8_input_under_option(input_path, options, 16777216, "YAML input",
+                                                               "YAML input must be UTF-8: "));
   LQ_ASSIGN_OR_RETURN(YamlPreview preview, load_yaml_document(text, options));
   if (options.max_pages == 0) {
     return ConvertError::limit("YAML conversion requires at least one page; max_pages is zero");
   }
   FormatNotice notice(sink, std::string("yaml"), std::string("YAML data"), LabelRule::WhenTitleEmpty, std::nullopt,
                       preview.warnings);
-  LQ_TRY(render_document_blocks(std::move(preview.blocks), notice, options));
+  LQ_TRY(render_document_listing(std::move(preview.blocks), notice, options, "YAML document"));
   return std::move(preview.warnings);
 }
 

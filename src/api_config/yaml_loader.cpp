@@ -15,6 +15,7 @@
 
 #include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 
 namespace lq {
@@ -140,6 +141,7 @@ class EventParser {
 
 // The count caps of one load: fixed, or grown with max_xml_events.
 struct YamlCaps {
+  std::uint64_t bytes = kYamlMaxBytes;
   std::uint64_t lines = kYamlMaxLines;
   std::uint64_t events = kYamlMaxEvents;
   std::uint64_t nodes = kYamlMaxNodes;
@@ -148,9 +150,13 @@ struct YamlCaps {
   std::string_view raise;  // the words naming the option, when it grows the caps
 
   static YamlCaps grown(const ConvertOptions& options) {
-    return {preview_cap(kYamlMaxLines, options),   preview_cap(kYamlMaxEvents, options),
-            preview_cap(kYamlMaxNodes, options),   preview_cap(kYamlMaxBlocks, options),
-            preview_cap(kYamlMaxRowText, options), kRaiseXmlEvents};
+    return {input_cap(kYamlMaxBytes, options),
+            preview_cap(kYamlMaxLines, options),
+            preview_cap(kYamlMaxEvents, options),
+            preview_cap(kYamlMaxNodes, options),
+            preview_cap(kYamlMaxBlocks, options),
+            preview_cap(kYamlMaxRowText, options),
+            kRaiseXmlEvents};
   }
 
   ConvertError over(std::string_view what, std::uint64_t cap, std::string_view unit) const {
@@ -159,7 +165,7 @@ struct YamlCaps {
 };
 
 Status check_text_shape(std::string_view text, const YamlCaps& caps) {
-  if (text.size() > kYamlMaxBytes) return ConvertError::limit("YAML input exceeds 16777216 bytes");
+  if (text.size() > caps.bytes) return ConvertError::limit(input_cap_message("YAML input", caps.bytes));
   std::uint64_t lines = 0;
   TextLines walk(text);
   while (const std::optional<std::string_view> line = walk.next()) {
@@ -388,7 +394,7 @@ class Loader {
       return caps_.over("YAML preview text exceeds ", caps_.row_text, " bytes");
     }
     row_text_ += row.size();
-    push_block(DocumentBlock{DocumentBlock::Paragraph{std::move(row)}});
+    push_block(DocumentBlock{DocumentBlock::Paragraph{std::move(row), true}});
     return ok_status();
   }
 
@@ -429,5 +435,11 @@ Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptio
 }
 
 Result<std::vector<JsonValue>> load_yaml_values(std::string_view text) { return Loader(true).run_tree(text); }
+
+Result<std::vector<JsonValue>> load_yaml_values(std::string_view text, const ConvertOptions& options) {
+  YamlCaps caps;
+  caps.bytes = input_cap(kYamlMaxBytes, options);
+  return Loader(true, caps).run_tree(text);
+}
 
 }  // namespace lq

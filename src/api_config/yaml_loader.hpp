@@ -26,8 +26,9 @@ struct YamlPreview {
 
 // Loads UTF-8 text (the caller decodes and reports its own decoding error).
 Result<YamlPreview> load_yaml_document(std::string_view text);
-// The same load with its line, event, node, row and row-text caps grown with
-// max_xml_events (preview_cap); a refusal at one of them then names that option.
+// The same load with its 16 MiB text cap a default that max_input_bytes raises, and its line,
+// event, node, row and row-text caps grown with max_xml_events (preview_cap); a refusal at
+// one of them then names that option.
 Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptions& options);
 
 // The same load under the same budgets and messages, giving each document of the stream as a
@@ -37,5 +38,7 @@ Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptio
 // null. Values are not typed otherwise; an alias is the string "*" + its anchor's name and a
 // complex key the key's source text, neither expanded.
 Result<std::vector<JsonValue>> load_yaml_values(std::string_view text);
+// The same, its 16 MiB text cap a default that max_input_bytes raises.
+Result<std::vector<JsonValue>> load_yaml_values(std::string_view text, const ConvertOptions& options);
 
 }  // namespace lq

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "ascii.hpp"
 
@@ -68,9 +69,9 @@ constexpr std::array kKnownFamilies = {
     KnownFamily{"impact", "Impact", kSansKind},
     KnownFamily{"inconsolata", "Inconsolata", kMonoKind},
     KnownFamily{"lato", "Lato", kSansKind},
-    KnownFamily{"liberationmono", "Liberation Mono", kMonoKind},
-    KnownFamily{"liberationsans", "Liberation Sans", kSansKind},
-    KnownFamily{"liberationserif", "Liberation Serif", kSerifKind},
+    KnownFamily{"liberationmono", "Liberation Mono", kMonoKind, Standard::courier},
+    KnownFamily{"liberationsans", "Liberation Sans", kSansKind, Standard::arial},
+    KnownFamily{"liberationserif", "Liberation Serif", kSerifKind, Standard::times},
     KnownFamily{"lucidabright", "Lucida Bright", kSerifKind},
     KnownFamily{"lucidaconsole", "Lucida Console", kMonoKind},
     KnownFamily{"lucidagrande", "Lucida Grande", kSansKind},
@@ -291,24 +292,17 @@ std::string css_font_family_list(std::string_view family, std::optional<FontKind
     out += item;
   };
   if (!family.empty()) add(css_font_family_item(family));
+  // The face's metric-compatible names, itself left out.
+  const auto add_others = [&](std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names) {
+      if (family_key(name) != family_key(known->display)) add(name);
+    }
+  };
   switch (known != nullptr ? known->standard : Standard::none) {
-    case Standard::times:
-      if (known->key != "timesnewroman") add("'Times New Roman'");
-      if (known->key == "timesnewroman") add("Times");
-      add("'Liberation Serif'");
-      break;
+    case Standard::times: add_others({"'Times New Roman'", "Times", "'Liberation Serif'"}); break;
     case Standard::helvetica:
-      add("Arial");
-      add("'Liberation Sans'");
-      break;
-    case Standard::arial:
-      add("Helvetica");
-      add("'Liberation Sans'");
-      break;
-    case Standard::courier:
-      add(known->key == "couriernew" ? "Courier" : "'Courier New'");
-      add("'Liberation Mono'");
-      break;
+    case Standard::arial: add_others({"Arial", "Helvetica", "'Liberation Sans'"}); break;
+    case Standard::courier: add_others({"'Courier New'", "Courier", "'Liberation Mono'"}); break;
     case Standard::none: break;
   }
   add(generic_family_name(kind));

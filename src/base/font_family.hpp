@@ -1,7 +1,8 @@
 // Font names as CSS font-family lists. A page names the font its source asked for, but a
 // viewer that lacks it falls back to its own default, which is often a serif face: so every
 // list written ends in the generic family of the font's kind (serif, sans-serif, monospace),
-// and the three standard faces carry their common metric-compatible names as well.
+// and the three standard faces (and the Liberation faces made to their widths) carry their
+// common metric-compatible names as well.
 //
 // Names arrive in three forms: family names ("Times New Roman"), PostScript names with a
 // subset tag and style words ("ABCDEF+TimesNewRomanPS-BoldItalicMT"), and the kind words of

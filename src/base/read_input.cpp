@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "core/temp_file.hpp"
 #include "fd_read.hpp"
 
@@ -22,7 +24,31 @@ struct FdCloser {
   }
 };
 
+ConvertError over_cap(std::string_view label, std::uint64_t max_bytes) {
+  std::string msg(label);
+  msg += " exceeds maximum bytes (";
+  msg += std::to_string(max_bytes);
+  msg += ")";
+  return ConvertError::limit(std::move(msg));
+}
+
+thread_local const SharedInputBytes* current_shared = nullptr;
+
 }  // namespace
+
+SharedInputBytes::SharedInputBytes(const Path& path, std::span<const std::uint8_t> bytes)
+    : path_(path), bytes_(bytes), outer_(current_shared) {
+  current_shared = this;
+}
+
+SharedInputBytes::~SharedInputBytes() { current_shared = outer_; }
+
+const std::span<const std::uint8_t>* SharedInputBytes::find(const Path& path) {
+  for (const SharedInputBytes* s = current_shared; s != nullptr; s = s->outer_) {
+    if (s->path_ == path) return &s->bytes_;
+  }
+  return nullptr;
+}
 
 Result<int> open_input_fd(const Path& path) {
   LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(path));
@@ -30,7 +56,11 @@ Result<int> open_input_fd(const Path& path) {
   do {
     fd = ::open(c.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return ConvertError::from_errno(errno);
+  if (fd < 0) {
+    // A file that cannot be opened is named, with the system's reason.
+    const int err = errno;
+    return ConvertError::io(os_error_description(err) + ": " + utf8_lossy(path), err);
+  }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
@@ -64,26 +94,46 @@ Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_byte
     // Grow the read size geometrically so large files take few system calls.
     if (chunk < (std::size_t(1) << 24)) chunk *= 2;
   }
-  if (total > max_bytes) {
-    std::string msg(label);
-    msg += " exceeds maximum bytes (";
-    msg += std::to_string(max_bytes);
-    msg += ")";
-    return ConvertError::limit(std::move(msg));
-  }
+  if (total > max_bytes) return over_cap(label, max_bytes);
   return out;
 }
 
 Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint64_t max_bytes,
                                                      std::string_view label) {
+  if (const std::span<const std::uint8_t>* shared = SharedInputBytes::find(path)) {
+    if (shared->size() > max_bytes) return over_cap(label, max_bytes);
+    return std::vector<std::uint8_t>(shared->begin(), shared->end());
+  }
   LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
   FdCloser closer{fd};
   return read_fd_bounded(fd, max_bytes, label);
 }
 
+std::uint64_t input_cap(std::uint64_t default_cap, const ConvertOptions& options) {
+  return options.max_input_bytes == ConvertOptions{}.max_input_bytes ? default_cap : options.max_input_bytes;
+}
+
+std::string input_cap_message(std::string_view label, std::uint64_t cap) {
+  return std::string(label) + " exceeds max_input_bytes (" + std::to_string(cap) +
+         "); raise max_input_bytes to read more";
+}
+
+Result<std::vector<std::uint8_t>> read_input_under_option(const Path& path, const ConvertOptions& options,
+                                                          std::uint64_t default_cap, std::string_view label) {
+  const std::uint64_t cap = input_cap(default_cap, options);
+  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(path, cap, label);
+  if (!bytes && bytes.error().kind == ErrorKind::LimitExceeded)
+    return ConvertError::limit(input_cap_message(label, cap));
+  return bytes;
+}
+
 Result<std::vector<std::uint8_t>> read_head(const Path& path) { return read_prefix(path, kHeadBytes); }
 
 Result<std::vector<std::uint8_t>> read_prefix(const Path& path, std::size_t max_bytes) {
+  if (const std::span<const std::uint8_t>* shared = SharedInputBytes::find(path)) {
+    const std::span<const std::uint8_t> prefix = shared->first(std::min<std::size_t>(shared->size(), max_bytes));
+    return std::vector<std::uint8_t>(prefix.begin(), prefix.end());
+  }
   LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
   FdCloser closer{fd};
   std::vector<std::uint8_t> buf(max_bytes);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,16 @@ inline constexpr std::size_t kHeadBytes = 4096;
 // The whole file if it holds at most max_bytes bytes, else LimitExceeded
 // "{label} exceeds maximum bytes ({max})". Never reads more than one byte past the cap.
 Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint64_t max_bytes, std::string_view label);
+
+// A reader's own byte cap is a default: it holds while max_input_bytes is at its default, and
+// any other value of the option is the cap, above the default cap or below it.
+std::uint64_t input_cap(std::uint64_t default_cap, const ConvertOptions& options);
+
+// The whole file under input_cap(default_cap, options); over it the refusal names the option:
+// LimitExceeded "{label} exceeds max_input_bytes ({cap}); raise max_input_bytes to read more".
+Result<std::vector<std::uint8_t>> read_input_under_option(const Path& path, const ConvertOptions& options,
+                                                          std::uint64_t default_cap, std::string_view label);
+std::string input_cap_message(std::string_view label, std::uint64_t cap);
 
 // The first min(file length, 4096) bytes of the file.
 Result<std::vector<std::uint8_t>> read_head(const Path& path);
@@ -31,5 +43,25 @@ Result<int> open_input_fd(const Path& path);
 // Reads from an open descriptor until end of file or max_bytes + 1 bytes; shared by the
 // path reader and InputFile.
 Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_bytes, std::string_view label);
+
+// The whole content of one input file, read once: while it is in scope, read_input_bounded
+// and read_prefix of that very path on this thread answer from it (caps and messages as
+// for the file) instead of opening the file again. Scopes nest; the innermost one holds.
+// The bytes must outlive the scope.
+class SharedInputBytes {
+ public:
+  SharedInputBytes(const Path& path, std::span<const std::uint8_t> bytes);
+  ~SharedInputBytes();
+  SharedInputBytes(const SharedInputBytes&) = delete;
+  SharedInputBytes& operator=(const SharedInputBytes&) = delete;
+
+  // The bytes shared for `path` on this thread, if any.
+  static const std::span<const std::uint8_t>* find(const Path& path);
+
+ private:
+  const Path& path_;
+  std::span<const std::uint8_t> bytes_;
+  const SharedInputBytes* outer_;
+};
 
 }  // namespace lq

@@ -114,11 +114,6 @@ Status copy_private_file(const Path& from, const std::string& to) {
   return status;
 }
 
-std::string temp_root() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? std::string(dir) : std::string("/tmp");
-}
-
 }  // namespace
 
 std::string quote_sql_identifier(std::string_view name) {
@@ -137,12 +132,6 @@ bool is_virtual_table_sql(const std::optional<std::string>& sql) {
 
 SqliteConnection::~SqliteConnection() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
-  if (!private_dir_.empty()) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-      ::unlink((private_dir_ + "/" + private_name_ + suffix).c_str());
-    }
-    ::rmdir(private_dir_.c_str());
-  }
 }
 
 std::string SqliteConnection::error_text() const { return sqlite_failure_text(db_); }
@@ -153,11 +142,9 @@ Status SqliteConnection::open(const Path& input_path, bool has_wal, const Sqlite
   std::string target;
   int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
   if (has_wal) {
-    std::string pattern = temp_root() + "/lq-sqlite-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return ConvertError::from_errno(errno);
-    private_dir_ = pattern;
-    private_name_ = std::string(profile.private_name);
-    target = private_dir_ + "/" + private_name_;
+    LQ_ASSIGN_OR_RETURN(PrivateTempDir dir, PrivateTempDir::create(system_temp_dir()));
+    private_dir_ = std::make_unique<PrivateTempDir>(std::move(dir));
+    target = join_path(private_dir_->path(), profile.private_name);
     LQ_TRY(copy_private_file(input_path, target));
     LQ_TRY(copy_private_file(input_path + "-wal", target + "-wal"));
   } else {

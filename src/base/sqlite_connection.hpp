@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "core/error.hpp"
 #include "core/options.hpp"
+#include "core/temp_file.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -86,8 +88,8 @@ class SqliteConnection {
   Status configure(const SqliteProfile& profile, void* authorizer_context);
 
   sqlite3* db_ = nullptr;
-  std::string private_dir_;
-  std::string private_name_;
+  // The private copy of a database with a write-ahead log, removed with the connection.
+  std::unique_ptr<PrivateTempDir> private_dir_;
   SqliteErrorWording wording_ = nullptr;
   SqliteWorkBudget budget_;
 };

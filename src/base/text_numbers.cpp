@@ -116,6 +116,30 @@ std::size_t trim_fixed(const char* buf, std::size_t len) {
   return len;
 }
 
+// The short path of fixed_decimal_chars (see there), every decimal written: the length, or
+// 0 where the value takes the general conversion.
+std::size_t short_padded_chars(char* buf, double value, unsigned decimals) {
+  if (decimals >= std::size(kDecimalDivisor)) return 0;
+  const double scaled = std::fabs(value * kDecimalScale[decimals]);
+  if (!(scaled < 4503599627370496.0)) return 0;
+  const auto whole_scaled = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole_scaled);  // exact below 2^52
+  if (!(std::fabs(fraction - 0.5) > scaled * 0x1p-52)) return 0;
+  const std::uint64_t n = whole_scaled + (fraction > 0.5 ? 1 : 0);
+  std::size_t len = 0;
+  if (std::signbit(value)) buf[len++] = '-';
+  const std::uint64_t divisor = kDecimalDivisor[decimals];
+  len = static_cast<std::size_t>(std::to_chars(buf + len, buf + kFixedDecimalCapacity, n / divisor).ptr - buf);
+  if (decimals == 0) return len;
+  buf[len++] = '.';
+  std::uint64_t part = n % divisor;
+  for (unsigned i = decimals; i > 0; --i) {
+    buf[len + i - 1] = static_cast<char>('0' + part % 10);
+    part /= 10;
+  }
+  return len + decimals;
+}
+
 }  // namespace
 
 std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals) {
@@ -207,7 +231,7 @@ std::size_t fixed_number_chars(char* buf, double value, FixedForm form) {
   std::size_t len = 0;
   if (form.trim_zeros) {
     len = fixed_decimal_chars(buf, value, form.decimals);
-  } else {
+  } else if (len = short_padded_chars(buf, value, form.decimals); len == 0) {
     // With at most 22 decimals the capacity always suffices.
     const auto res = std::to_chars(buf, buf + kFixedDecimalCapacity, value, std::chars_format::fixed,
                                    static_cast<int>(form.decimals));

@@ -76,6 +76,15 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string utf8_bad_sequence_text(std::size_t length, std::size_t offset) {
+  return std::to_string(length) + (length == 1 ? " byte at offset " : " bytes at offset ") + std::to_string(offset) +
+         (length == 1 ? " forms no character" : " form no character");
+}
+
+std::string utf8_cut_short_text(std::size_t offset) {
+  return "the text ends inside a character begun at offset " + std::to_string(offset);
+}
+
 std::optional<std::string> utf8_error_text(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -96,8 +105,8 @@ std::optional<std::string> utf8_error_text(std::string_view bytes) {
     // off the end after a lead byte (C2 to F4) is incomplete.
     const auto lead = static_cast<unsigned char>(bytes[pos]);
     const bool incomplete = lead >= 0xC2 && lead <= 0xF4 && pos + step.length >= bytes.size();
-    if (incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(pos);
-    return "invalid utf-8 sequence of " + std::to_string(step.length) + " bytes from index " + std::to_string(pos);
+    if (incomplete) return utf8_cut_short_text(pos);
+    return utf8_bad_sequence_text(step.length, pos);
   }
   return std::nullopt;
 }

@@ -24,21 +24,30 @@ struct Utf8Step {
 Utf8Step decode_utf8_multibyte_at(std::string_view text, std::size_t at);
 
 // Decodes the scalar value starting at `at` (which must be < text.size()). ASCII, most
-// of what sniffers and text readers meet, is answered inline.
+// of what sniffers and text readers meet, is answered inline, and so is a well-formed
+// two-byte sequence (Latin, Greek, Cyrillic, Hebrew, Arabic letters).
 inline Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
   const auto b0 = static_cast<unsigned char>(text[at]);
   if (b0 < 0x80) return {b0, 1, true};
+  if (b0 >= 0xC2 && b0 <= 0xDF && at + 1 < text.size()) {
+    const auto b1 = static_cast<unsigned char>(text[at + 1]);
+    if ((b1 & 0xC0) == 0x80) return {static_cast<char32_t>((b0 & 0x1FU) << 6U | (b1 & 0x3FU)), 2, true};
+  }
   return decode_utf8_multibyte_at(text, at);
 }
 
 bool is_valid_utf8(std::string_view text);
 
 // The description of the first fault of a byte string that is not UTF-8, in the wording
-// every message shows after a failed decode: "invalid utf-8 sequence of {n} bytes from
-// index {i}" for a sequence that can never become a character, "incomplete utf-8 byte
-// sequence from index {i}" for one cut short by the end of the bytes; {i} is the length of
-// the valid prefix and {n} that of the bad sequence. Nothing for valid UTF-8.
+// every message shows after a failed decode: "{n} bytes at offset {i} form no character"
+// ("1 byte at offset {i} forms no character") for a sequence that can never become a
+// character, "the text ends inside a character begun at offset {i}" for one cut short by
+// the end of the bytes; {i} is the length of the valid prefix and {n} that of the bad
+// sequence. Nothing for valid UTF-8.
 std::optional<std::string> utf8_error_text(std::string_view bytes);
+// The two descriptions themselves.
+std::string utf8_bad_sequence_text(std::size_t length, std::size_t offset);
+std::string utf8_cut_short_text(std::size_t offset);
 
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);

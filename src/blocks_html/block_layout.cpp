@@ -124,17 +124,64 @@ void BlockLayout::add_quote_bars(double top, std::uint64_t first_page) {
   }
 }
 
+void BlockLayout::draw_furniture() {
+  if (furniture_ == nullptr) return;
+  // A header ends just above the text area and a footer starts just below it, each kept on
+  // the page however little margin there is.
+  constexpr double kFurnitureGap = 6;
+  constexpr double kBaseline = 0.85;
+  const double saved_left = geometry_.left;
+  geometry_.left = base_left_;
+  const std::uint8_t saved_quotes = quote_depth_;
+  quote_depth_ = 0;
+  const double width = geometry_.content_width();
+  const auto lines_of = [&](const std::vector<std::vector<StyledRun>>& paragraphs) {
+    std::vector<std::vector<StyledRun>> lines;
+    for (const std::vector<StyledRun>& paragraph : paragraphs) {
+      for (std::vector<StyledRun>& line : furniture_lines(paragraph, *furniture_, page_no_, page_count_, width))
+        lines.push_back(std::move(line));
+    }
+    return lines;
+  };
+  const auto draw = [&](const std::vector<std::vector<StyledRun>>& lines, double top, std::string_view role) {
+    for (const std::vector<StyledRun>& line : lines) {
+      const double h = furniture_line_height(line);
+      add_text(role, geometry_.left, top + kBaseline * h / 1.35, furniture_text_runs(line), role);
+      top += h;
+    }
+  };
+  const std::vector<std::vector<StyledRun>> header = lines_of(furniture_->header);
+  double header_height = 0;
+  for (const auto& line : header) header_height += furniture_line_height(line);
+  // The header is read first: its lines go before the body's, after the background.
+  const std::size_t body_end = page_.nodes.size();
+  draw(header, std::max(0.0, geometry_.top - kFurnitureGap - header_height), "header");
+  const std::size_t first_body = std::min<std::size_t>(1, body_end);
+  std::rotate(page_.nodes.begin() + static_cast<std::ptrdiff_t>(first_body),
+              page_.nodes.begin() + static_cast<std::ptrdiff_t>(body_end), page_.nodes.end());
+  const std::vector<std::vector<StyledRun>> footer = lines_of(furniture_->footer);
+  double footer_height = 0;
+  for (const auto& line : footer) footer_height += furniture_line_height(line);
+  draw(footer, std::min(geometry_.content_bottom() + kFurnitureGap, geometry_.height - footer_height), "footer");
+  geometry_.left = saved_left;
+  quote_depth_ = saved_quotes;
+}
+
 Status BlockLayout::break_page() {
+  draw_furniture();
   Page done = std::move(page_);
   LQ_TRY(sink_.emit_page(std::move(done)));
   ++page_no_;
   page_ = new_layout_page(page_no_, geometry_);
   y = geometry_.top;
+  beside.reset();
   return {};
 }
 
 Status BlockLayout::finish() {
-  if (page_is_blank()) return {};
+  // A first page is shown for its furniture even when the body left it empty.
+  if (page_is_blank() && (furniture_ == nullptr || page_no_ > 1)) return {};
+  draw_furniture();
   Page done = std::move(page_);
   return sink_.emit_page(std::move(done));
 }

@@ -45,6 +45,10 @@ constexpr std::size_t kTabColumns = 4;
 
 constexpr double kImageMaxHeight = 360;
 constexpr double kImageSpaceAfter = 12;
+// The space between a picture and the text flowing round it, and the narrowest room beside
+// it that takes text.
+constexpr double kFloatGap = 7.2;
+constexpr double kMinTextBeside = 72;
 
 constexpr double kRuleSpace = 10;
 constexpr double kRuleSpaceAfter = 12;
@@ -90,6 +94,7 @@ Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& blo
   const PageGeometry& page = layout.geometry();
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
   LineWrapper lines(block.text, page.content_width(), kBodyAdvance, owner);
+  lines.keep_spaces(block.keep_spaces);
   while (std::optional<std::string> line = lines.next()) {
     if (layout.y + kParagraphLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
@@ -199,27 +204,68 @@ Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& bl
   return {};
 }
 
+// Each picture a document shows is written out again, however often it names the same
+// file: past the document's budget the picture's place is kept by a placeholder.
+void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h) {
+  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
+    layout.add_box("document_image_placeholder", x, top, w, h, "#F2F2F2", "#BFBFBF", 0.75);
+    layout.add_notice(std::string(kPictureBudgetNotice));
+  } else {
+    layout.picture_bytes += block.href.size();
+    layout.add_image("document_image", block, x, top, w, h);
+  }
+}
+
+// A picture text flows round: drawn where its float puts it (on the next page when it does
+// not fit below the current position), and the room beside it kept for the text after it.
+Status layout_floating_image(BlockLayout& layout, const DocumentBlock::Image& block, double w, double h) {
+  const PageGeometry& page = layout.geometry();
+  const ImageFloat& at = *block.float_at;
+  layout.clear_beside();
+  const double dy = std::isfinite(at.y) ? std::clamp(at.y, 0.0, page.height) : 0.0;
+  if (layout.y > page.top && layout.y + dy + h > page.content_bottom()) {
+    if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
+    LQ_TRY(layout.break_page());
+  }
+  const double top = std::max(page.top, std::min(layout.y + dy, page.content_bottom() - h));
+  const double x = at.place == ImageFloat::Place::centre
+                       ? (page.content_width() - w) / 2
+                       : std::clamp(std::isfinite(at.x) ? at.x : 0.0, 0.0, page.content_width() - w);
+  draw_image(layout, block, page.left + x, top, w, h);
+  if (at.flow == ImageFloat::Flow::through) return {};
+  const double left_room = x - kFloatGap;
+  const double right_room = page.content_width() - x - w - kFloatGap;
+  bool text_left = left_room >= right_room;
+  if (at.flow == ImageFloat::Flow::left) text_left = true;
+  if (at.flow == ImageFloat::Flow::right) text_left = false;
+  const double room = text_left ? left_room : right_room;
+  const double bottom = top + h + kFloatGap;
+  if (room < kMinTextBeside) {
+    // No room for text beside it: the text goes on below the picture.
+    layout.y = std::max(layout.y, bottom);
+    return {};
+  }
+  layout.beside = BlockLayout::TextBeside{text_left ? page.left : page.left + x + w + kFloatGap, room, bottom};
+  return {};
+}
+
 Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
   const PageGeometry& page = layout.geometry();
-  const double width = block.width;
-  const double height = block.height;
-  const double scale = std::min({page.content_width() / width, kImageMaxHeight / height, 1.0});
+  const bool shown = block.shown_width > 0 && block.shown_height > 0 && block.shown_width <= kMaxPageSide &&
+                     block.shown_height <= kMaxPageSide;
+  const double width = shown ? block.shown_width : block.width;
+  const double height = shown ? block.shown_height : block.height;
+  const double max_height = shown ? page.content_bottom() - page.top : kImageMaxHeight;
+  const double scale = std::min({page.content_width() / width, max_height / height, 1.0});
   const double w = width * scale;
   const double h = height * scale;
+  if (block.float_at) return layout_floating_image(layout, block, w, h);
   if (layout.y > page.top && layout.y + h > page.content_bottom()) {
     if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
     LQ_TRY(layout.break_page());
   }
   const double x = page.left + (page.content_width() - w) / 2;
-  // Each picture a document shows is written out again, however often it names the same
-  // file: past the document's budget the picture's place is kept by a placeholder.
-  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
-    layout.add_box("document_image_placeholder", x, layout.y, w, h, "#F2F2F2", "#BFBFBF", 0.75);
-    layout.add_notice(std::string(kPictureBudgetNotice));
-  } else {
-    layout.picture_bytes += block.href.size();
-    layout.add_image("document_image", block, x, layout.y, w, h);
-  }
+  draw_image(layout, block, x, layout.y, w, h);
   layout.y += h + kImageSpaceAfter;
   return {};
 }
@@ -245,6 +291,9 @@ template <typename Block>
 Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
   constexpr bool kOwned = !std::is_const_v<Block>;
   counted = true;
+  // Only rich text flows round a picture; other blocks, and a new picture, start below it.
+  if (layout.beside && (layout.y >= layout.beside->bottom || !std::holds_alternative<DocumentBlock::RichText>(block.v)))
+    layout.clear_beside();
   if (auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) {
     std::string* owner = nullptr;
     if constexpr (kOwned) owner = &b->text;
@@ -274,10 +323,45 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
   return layout_rule(layout);
 }
 
+// Counts the pages a layout emits and drops them.
+class PageCounter final : public PageSink {
+ public:
+  Status emit_page(Page) override {
+    ++pages;
+    return {};
+  }
+  std::uint64_t pages = 0;
+};
+
+bool shows_page_count(const PageFurniture& furniture) {
+  if (furniture.page_count_mark.empty()) return false;
+  for (const auto* part : {&furniture.header, &furniture.footer}) {
+    for (const std::vector<StyledRun>& paragraph : *part) {
+      for (const StyledRun& run : paragraph) {
+        if (run.text.find(furniture.page_count_mark) != std::string::npos) return true;
+      }
+    }
+  }
+  return false;
+}
+
 template <typename Blocks>
-Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options, const PageGeometry& geometry) {
-  if (blocks.empty()) return ConvertError::invalid(std::string(kNoContent));
+Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options, const PageGeometry& geometry,
+                     const PageFurniture* furniture) {
+  if (furniture != nullptr && furniture->empty()) furniture = nullptr;
+  // A document of furniture alone is one page showing it.
+  if (blocks.empty() && furniture == nullptr) return ConvertError::invalid(std::string(kNoContent));
+  std::uint64_t page_count = 1;
+  if (furniture != nullptr && !blocks.empty() && shows_page_count(*furniture)) {
+    // The furniture takes no room from the text area, so the count of a layout without it
+    // is the count of the pages that show it.
+    PageCounter counter;
+    const std::vector<DocumentBlock>& all = blocks;
+    LQ_TRY(render_blocks(all, counter, options, geometry, nullptr));
+    page_count = std::max<std::uint64_t>(counter.pages, 1);
+  }
   BlockLayout layout(sink, options.max_pages, checked_page_geometry(geometry));
+  if (furniture != nullptr) layout.set_furniture(furniture, page_count);
   for (auto& block : blocks) {
     bool counted = true;
     if (block.quote_depth > 0) {
@@ -300,14 +384,60 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
 }  // namespace
 }  // namespace html
 
+bool is_layout_page_limit(const ConvertError& error) {
+  return error.kind == ErrorKind::LimitExceeded &&
+         (error.message == html::kPagesExceeded || error.message == html::kImagePagesExceeded ||
+          error.message == html::kBreakPagesExceeded);
+}
+
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry) {
-  return html::render_blocks(blocks, sink, options, geometry);
+                              const PageGeometry& geometry, const PageFurniture* furniture) {
+  return html::render_blocks(blocks, sink, options, geometry, furniture);
 }
 
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry) {
-  return html::render_blocks(blocks, sink, options, geometry);
+                              const PageGeometry& geometry, const PageFurniture* furniture) {
+  return html::render_blocks(blocks, sink, options, geometry, furniture);
+}
+
+namespace {
+
+std::string listing_pages_message(std::string_view what, std::uint64_t max_pages) {
+  return std::string(what) + " needs more than " + std::to_string(max_pages) +
+         " pages (max_pages); raise max_pages to read more";
+}
+
+}  // namespace
+
+// A paragraph ends on one page, and after each one that ends on a page but the last, a line
+// and the space after it: so many paragraphs, and no more, end on one page.
+Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
+                           std::string_view what) {
+  const PageGeometry page;
+  const double room = page.content_bottom() - page.top - html::kParagraphLineHeight;
+  const auto per_page =
+      static_cast<std::uint64_t>(room / (html::kParagraphLineHeight + html::kParagraphSpaceAfter)) + 1;
+  std::uint64_t paragraphs = 0;
+  for (const DocumentBlock& block : blocks) paragraphs += std::holds_alternative<DocumentBlock::Paragraph>(block.v);
+  if ((paragraphs + per_page - 1) / per_page > options.max_pages) {
+    return ConvertError::limit(listing_pages_message(what, options.max_pages));
+  }
+  return {};
+}
+
+ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what) {
+  if (error.kind == ErrorKind::LimitExceeded && error.message == html::kPagesExceeded) {
+    error.message = listing_pages_message(what, options.max_pages);
+  }
+  return error;
+}
+
+Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
+                               std::string_view what) {
+  LQ_TRY(check_listing_pages(blocks, options, what));
+  Status status = render_document_blocks(std::move(blocks), sink, options);
+  if (!status) return listing_pages_error(std::move(status).error(), options, what);
+  return status;
 }
 
 }  // namespace lq

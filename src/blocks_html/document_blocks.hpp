@@ -2,7 +2,8 @@
 // DocumentBlocks and hand it to render_document_blocks, which lays the blocks out top to
 // bottom on pages of the given geometry (A4, 595 x 842 points with 54-point margins, unless
 // the document says otherwise) and emits each finished page into the caller's sink. Text is measured by estimate (two
-// character classes, no fonts).
+// character classes, no fonts), or, in rich text that asks for it, at the advance widths of
+// the standard faces.
 //
 // The same header offers the HTML reader (html_to_blocks and its scans), the embedding of
 // local PNG and JPEG files as data URIs, and the image-header probe, which the mail, e-book
@@ -23,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/face_advance.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -79,11 +81,11 @@ struct TextWidths {
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
 
 // wrap_text, except that a word wider than `max_width` is broken over as many lines as it
-// needs: after its hyphens and slashes first, and between characters only where a piece
-// without them is still too wide (then `*cut_word` is set). No line is wider than
+// needs: after its hyphens and slashes (with `underscores`, its underscores too) first, and
+// between characters only where a piece without them is still too wide (then `*cut_word` is set). No line is wider than
 // `max_width` unless it is one character.
 std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
-                                                  bool* cut_word = nullptr);
+                                                  bool* cut_word = nullptr, bool underscores = false);
 
 // The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
 // lines out as they come holds one line, not the whole text broken up. Keeps a view of
@@ -98,6 +100,10 @@ class LineWrapper {
 
   // The next line; nothing once every line was returned.
   std::optional<std::string> next();
+
+  // Keeps a run of spaces (U+0020 only) between two words on one line as written, each
+  // measured as a space; a line still breaks at the run, which then is dropped.
+  void keep_spaces(bool keep) { keep_spaces_ = keep; }
 
  private:
   // A token's bytes [begin, end) in the current piece and its width.
@@ -119,7 +125,7 @@ class LineWrapper {
   bool next_piece();
   bool next_token(Token& tok);
   void start_line(const Token& tok);
-  void append_token(const Token& tok, bool space_due);
+  void append_token(const Token& tok, std::size_t spaces);
   std::string take_line();
 
   std::string_view text_;
@@ -142,6 +148,7 @@ class LineWrapper {
   std::string line_;
   double width_ = 0;
   std::size_t last_end_ = 0;  // where the line's last token ends in the piece
+  bool keep_spaces_ = false;
   // The thread's sums of `advance_` (see narrow_sums), or null.
   const double* sums_;
 };
@@ -161,20 +168,37 @@ double styled_advance(char32_t c, const StyledRun& style, double default_size);
 // Appends `text` in the style of `style`, extending the last run when its style is equal.
 void append_styled_text(std::vector<StyledRun>& runs, std::string_view text, const StyledRun& style);
 
+// How styled runs are measured: by the estimate of styled_advance, or (`faces`) by the
+// advance widths of the standard face standing for each run's family (metric_face_of; a run
+// without a family is drawn sans-serif), in its weight and slant, a run without a weight
+// taking `default_bold`.
+struct RunMeasure {
+  bool faces = false;
+  bool default_bold = false;
+};
+
 // Breaks styled text into lines of styled runs. Call push_run for every run in order, then
 // finish_lines once.
 class RichLineBuilder {
  public:
-  RichLineBuilder(double max_width, double default_size) : max_width_(max_width), default_size_(default_size) {}
+  RichLineBuilder(double max_width, double default_size, RunMeasure measure = {})
+      : max_width_(max_width), default_size_(default_size), measure_(measure) {}
 
   void push_run(const StyledRun& run);
   std::vector<std::vector<StyledRun>> finish_lines();
+  // The first `count` lines are broken at `width` instead (the room beside a picture).
+  void narrow_first_lines(std::size_t count, double width) {
+    narrow_lines_ = count;
+    narrow_width_ = width;
+  }
 
  private:
   void push_word_char(std::string_view bytes, char32_t c, const StyledRun& style);
   void flush_word();
   void finish_line();
   double measure(const StyledRun& run) const;
+  double advance(char32_t c, const StyledRun& style) const;
+  double line_max() const { return lines_.size() < narrow_lines_ ? narrow_width_ : max_width_; }
 
   std::vector<std::vector<StyledRun>> lines_;
   std::vector<StyledRun> line_;
@@ -184,6 +208,15 @@ class RichLineBuilder {
   std::optional<StyledRun> pending_space_;
   double max_width_;
   double default_size_;
+  RunMeasure measure_;
+  std::size_t narrow_lines_ = 0;
+  double narrow_width_ = 0;
+  // The face of the last style measured by face widths, kept since runs and words measure
+  // character by character in one style.
+  mutable std::optional<std::string> face_family_;
+  mutable bool face_bold_ = false;
+  mutable bool face_italic_ = false;
+  mutable MetricFace face_ = MetricFace::sans;
 };
 
 // ---- blocks and the renderer -------------------------------------------------------
@@ -221,6 +254,23 @@ class SharedText {
   std::shared_ptr<const std::string> text_;
 };
 
+// Where a picture that text flows round stands and which side of it the text takes. The
+// picture's left edge is `x` points right of the text area's left edge and its top `y`
+// points below the place the block comes in the flow; the picture is kept in the text area.
+// The text after it fills the room beside it (of the side `flow` names: the wider one, only
+// its left or only its right) until it has passed the picture's bottom; a side narrower than
+// an inch takes no text. With `through` the text runs over the picture as if it were not
+// there.
+struct ImageFloat {
+  enum class Flow : std::uint8_t { wider, left, right, through };
+  // `at_x` as above; `centre` puts the picture in the middle of the text area.
+  enum class Place : std::uint8_t { at_x, centre };
+  double x = 0;
+  double y = 0;
+  Flow flow = Flow::wider;
+  Place place = Place::at_x;
+};
+
 struct DocumentBlock {
   struct Heading {
     std::string text;
@@ -228,6 +278,9 @@ struct DocumentBlock {
   };
   struct Paragraph {
     std::string text;
+    // Runs of spaces between words stay as written where the line does not break (a data
+    // value shows its own characters); otherwise white space between words is one space.
+    bool keep_spaces = false;
   };
   // `marker` is complete text: the renderer puts nothing between it and `text`.
   struct ListItem {
@@ -237,6 +290,14 @@ struct DocumentBlock {
   struct RichText {
     std::vector<StyledRun> runs;
     RichTextKind kind;
+    // The lines are broken at the advance widths of the runs' faces (RunMeasure::faces), for
+    // documents whose fonts are real faces that an office suite sets at their own widths.
+    bool face_widths = false;
+    // The space above and below the block in points; unset, the kind's own (none for a
+    // paragraph or list item set at face widths). Lines set at face widths stand at the
+    // faces' line spacing, 1.15 times their size.
+    std::optional<double> space_before = std::nullopt;
+    std::optional<double> space_after = std::nullopt;
   };
   struct CodeBlock {
     std::string text;
@@ -247,15 +308,22 @@ struct DocumentBlock {
     std::string alt;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // The size the document shows the picture at, in points; 0 for the pixel size (drawn at
+    // most 360 points tall). Either way it is made smaller to fit the text area.
+    double shown_width = 0;
+    double shown_height = 0;
+    // A picture that text flows round instead of a centred block of its own.
+    std::optional<ImageFloat> float_at = std::nullopt;
   };
   struct Table {
     ::lq::Table table;
     // Cell texts always wrap onto as many lines as they need (a line feed always breaks)
     // and rows grow with them; otherwise they do only when some text does not fit one line
-    // of its column. When the columns do not fit side by side at their longest words, they
-    // are split into bands that do, and each band shows every row from a page of its own,
-    // the bands in column order and the first column repeated (as a spreadsheet prints a
-    // wide sheet).
+    // of its column. When the columns do not fit side by side at their longest words, nor
+    // at the parts of them between hyphens and slashes (and, in headers, underscores) in type shrunk to a
+    // floor, they are spread evenly over bands that do, the first column repeated in each:
+    // the rows go on in blocks of a page, and the bands of one block come on consecutive
+    // pages, so that a row's parts sit side by side.
     bool wrap_cells = false;
   };
   struct PageBreak {};
@@ -292,17 +360,50 @@ inline constexpr double kMinTextArea = 36;
 // The geometry when it is a sane page, else the A4 default.
 PageGeometry checked_page_geometry(const PageGeometry& geometry);
 
+// Text drawn on every page in its margins, as an office document's headers and footers
+// are: paragraphs of styled runs above the text area and below it. In the runs' texts
+// `page_number_mark` stands for the number of the page drawn and `page_count_mark` for the
+// number of pages (either mark empty: none); a count makes the renderer lay the document out
+// twice, the first time only to count its pages.
+struct PageFurniture {
+  std::vector<std::vector<StyledRun>> header;
+  std::vector<std::vector<StyledRun>> footer;
+  std::string page_number_mark;
+  std::string page_count_mark;
+  bool face_widths = false;  // the lines are measured as RichText's face_widths says
+
+  bool empty() const { return header.empty() && footer.empty(); }
+};
+
 // Lays the blocks out and emits every page into `sink` as soon as it is full; only
-// options.max_pages is read. Fails with InvalidInput "HTML contains no renderable content"
+// options.max_pages is read. With `furniture`, every page emitted shows it (and an empty
+// list gives one page of it). Fails with InvalidInput "HTML contains no renderable content"
 // for an empty list, LimitExceeded when the pages would pass max_pages, or the sink's error.
 // Pages already emitted stay emitted. A last page holding only its background is dropped.
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry = {});
+                              const PageGeometry& geometry = {}, const PageFurniture* furniture = nullptr);
 // The same pages from blocks the caller gives up: each block is released as soon as it is
 // laid out, and a heading or paragraph text that makes a single line moves into its node
 // instead of being copied.
 Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
-                              const PageGeometry& geometry = {});
+                              const PageGeometry& geometry = {}, const PageFurniture* furniture = nullptr);
+
+// The data listings (a heading and one paragraph a value or element) are rendered so that
+// a listing too long for max_pages is refused at once, by its paragraphs alone, and one that
+// still runs past max_pages while laid out is refused the same way: LimitExceeded "{what}
+// needs more than {max_pages} pages (max_pages); raise max_pages to read more", `what`
+// naming the format's document ("JSON document").
+Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
+                           std::string_view what);
+Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
+                               std::string_view what);
+// The refusal above for a pagination error of render_document_blocks; other errors pass.
+ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
+
+// Whether the error is the layout's refusal of a page past options.max_pages. Its text names
+// the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows
+// the format converted, words it again naming that format and the option.
+bool is_layout_page_limit(const ConvertError& error);
 
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).

@@ -3,6 +3,7 @@
 // layouts, and the HTML tokenizer and text helpers of the reader.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,12 @@ TextRun styled_text_run(std::string text, const TextStyle& style);
 class BlockLayout {
  public:
   BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry);
+  // Every page emitted from now shows `furniture` (which must outlive the layout), its count
+  // mark standing for `page_count`.
+  void set_furniture(const PageFurniture* furniture, std::uint64_t page_count) {
+    furniture_ = furniture;
+    page_count_ = page_count;
+  }
 
   const PageGeometry& geometry() const { return geometry_; }
   std::uint64_t page_no() const { return page_no_; }
@@ -56,6 +63,19 @@ class BlockLayout {
   std::uint64_t tables = 0;
   // The picture data drawn so far in the document (its data URIs' bytes).
   std::uint64_t picture_bytes = 0;
+  // The room beside a picture that text flows round, on the current page: text lines whose
+  // top is above `bottom` are set from `left` and at most `width` wide.
+  struct TextBeside {
+    double left = 0;
+    double width = 0;
+    double bottom = 0;
+  };
+  std::optional<TextBeside> beside;
+  // Moves below the picture text flows round, if any, and ends its room.
+  void clear_beside() {
+    if (beside) y = std::max(y, beside->bottom);
+    beside.reset();
+  }
 
   // Whether the current page holds nothing but its background.
   bool page_is_blank() const { return page_.nodes.size() <= 1; }
@@ -87,6 +107,10 @@ class BlockLayout {
 
  private:
   std::string next_id(std::string_view prefix) const;
+  // Draws the furniture on the current page, just before it is emitted.
+  void draw_furniture();
+  const PageFurniture* furniture_ = nullptr;
+  std::uint64_t page_count_ = 0;
 
   PageSink& sink_;
   std::uint64_t max_pages_;
@@ -96,6 +120,15 @@ class BlockLayout {
   std::uint64_t page_no_ = 1;
   Page page_;
 };
+
+// The lines of one header or footer paragraph as drawn on a page: its runs with the page
+// marks replaced, broken at `width`.
+std::vector<std::vector<StyledRun>> furniture_lines(const std::vector<StyledRun>& paragraph, const PageFurniture& f,
+                                                    std::uint64_t page_no, std::uint64_t page_count, double width);
+// The runs of a furniture line as text runs, in the rich-text block's paragraph style.
+std::vector<TextRun> furniture_text_runs(const std::vector<StyledRun>& line);
+// The height of a furniture line: its largest size times the rich-text line pitch.
+double furniture_line_height(const std::vector<StyledRun>& line);
 
 inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
 

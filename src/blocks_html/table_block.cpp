@@ -3,9 +3,11 @@
 // page. All columns share the content width. A table whose texts all fit on one line in
 // columns shared by character count is drawn so; any other table wraps its texts at word
 // boundaries onto more lines, the rows growing with them, in columns at least as wide as
-// their longest words. Columns that do not fit side by side at those widths go on in bands
-// of their own, the first column repeated in each, and a word is broken only where it is
-// wider than the whole page, with a page notice.
+// their longest words (or, in smaller type, their parts between hyphens, slashes and
+// underscores). Columns that do not fit side by side even so are spread evenly over bands,
+// the first column repeated in each, and the rows go on in blocks of a page, the bands of
+// one block on consecutive pages. A word is broken only where it is wider than the whole
+// page, with a page notice.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -120,8 +122,9 @@ bool one_line_fits(const Table& table, const std::vector<Column>& columns) {
 
 // The widest line of a cell text when it is not wrapped, and the widest pieces of it that
 // must stand on one line, measured by `widths` as the wrapping measures them: `word`, its
-// widest whole word, and `part`, its widest part of a word between hyphens and slashes,
-// after which a long word may break. A word (or part) wider than a line of `line_width`
+// widest whole word, and `part`, its widest part of a word between hyphens and slashes
+// (and, with `underscores`, underscores: headers such as "column_name"), after which a
+// long word may break. A word (or part) wider than a line of `line_width`
 // breaks anyway and counts as kBrokenWordChars advances at most.
 struct CellExtent {
   double line = 0;
@@ -129,7 +132,7 @@ struct CellExtent {
   double part = 0;
 };
 
-CellExtent cell_extent(std::string_view text, const TextWidths& widths, double line_width) {
+CellExtent cell_extent(std::string_view text, const TextWidths& widths, double line_width, bool underscores) {
   CellExtent extent;
   double line = 0;
   double word = 0;
@@ -174,7 +177,7 @@ CellExtent cell_extent(std::string_view text, const TextWidths& widths, double l
       word += units;
       part += units;
       widest_part = std::max(widest_part, part);
-      if (c == U'-' || c == U'/') part = 0;
+      if (c == U'-' || c == U'/' || (underscores && c == U'_')) part = 0;
     }
   }
   end_word();
@@ -200,17 +203,17 @@ struct ColumnExtents {
 ColumnExtents column_extents(const PageGeometry& page, const Table& table) {
   const std::size_t count = column_count(table);
   ColumnExtents extents{std::vector<CellExtent>(count), std::vector<CellExtent>(count)};
-  const auto measure = [&page](const std::vector<std::string>& row, const TextWidths& widths,
+  const auto measure = [&page](const std::vector<std::string>& row, const TextWidths& widths, bool underscores,
                                std::vector<CellExtent>& out) {
     for (std::size_t c = 0; c < row.size(); ++c) {
-      const CellExtent extent = cell_extent(row[c], widths, page.content_width() - 2 * kCellInset);
+      const CellExtent extent = cell_extent(row[c], widths, page.content_width() - 2 * kCellInset, underscores);
       out[c].line = std::max(out[c].line, extent.line);
       out[c].word = std::max(out[c].word, extent.word);
       out[c].part = std::max(out[c].part, extent.part);
     }
   };
-  measure(table.header, kHeaderWidths, extents.header);
-  for (const auto& row : table.rows) measure(row, kCellWidths, extents.body);
+  measure(table.header, kHeaderWidths, true, extents.header);
+  for (const auto& row : table.rows) measure(row, kCellWidths, false, extents.body);
   return extents;
 }
 
@@ -265,9 +268,11 @@ std::vector<Column> wrapped_column_layout(const PageGeometry& page, const Table&
 
 // The columns of a table split into bands that fit side by side at their least widths, as
 // a spreadsheet prints a sheet wider than its page: each band holds neighbouring columns,
-// and every band after the first begins with the first column again when that leaves room
-// for a column more. A column as wide as the page is a band of its own.
-std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, const std::vector<double>& least) {
+// and every band after the first begins with the first column again when it fits beside
+// them. The columns after the first are spread evenly over as few bands as fit, so that no
+// band is left with a column or two; where the widths are too uneven for that, the bands
+// are filled one after the other. A column as wide as the page is a band of its own.
+std::vector<std::vector<std::size_t>> filled_column_bands(const PageGeometry& page, const std::vector<double>& least) {
   std::vector<std::vector<std::size_t>> bands(1);
   double used = 0;
   for (std::size_t c = 0; c < least.size(); ++c) {
@@ -283,6 +288,39 @@ std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, con
     used += least[c];
   }
   return bands;
+}
+
+// Even bands are tried from as many bands as filling them takes to this many more.
+constexpr std::size_t kEvenBandTries = 3;
+
+std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, const std::vector<double>& least) {
+  std::vector<std::vector<std::size_t>> filled = filled_column_bands(page, least);
+  const std::size_t count = least.size();
+  const double room = page.content_width();
+  const auto width_of = [&least](std::size_t begin, std::size_t end) {
+    double sum = 0;
+    for (std::size_t c = begin; c < end; ++c) sum += least[c];
+    return sum;
+  };
+  // Band k of `bands` holds columns [edge(k), edge(k + 1)) of those after the first.
+  const std::size_t first_try = filled.size();
+  for (std::size_t bands = first_try; bands < count && bands < first_try + kEvenBandTries; ++bands) {
+    const std::size_t rest = count - 1;
+    const auto edge = [&](std::size_t k) { return 1 + k * (rest / bands) + std::min(k, rest % bands); };
+    std::vector<std::vector<std::size_t>> out;
+    bool fits = true;
+    for (std::size_t k = 0; k < bands && fits; ++k) {
+      const double own = width_of(edge(k), edge(k + 1));
+      std::vector<std::size_t> band;
+      if (k == 0 || least[0] + own <= room) band.push_back(0);
+      for (std::size_t c = edge(k); c < edge(k + 1); ++c) band.push_back(c);
+      const double used = (band.front() == 0 ? least[0] : 0) + own;
+      fits = used <= room || (band.size() == 1);
+      out.push_back(std::move(band));
+    }
+    if (fits) return out;
+  }
+  return filled;
 }
 
 // The cells of the band's columns of every row, with their alignments.
@@ -384,6 +422,7 @@ struct RowKind {
   std::string_view role;
   std::string_view stroke;
   double stroke_width;
+  bool underscores;  // long words break after underscores too
 };
 
 const RowKind kHeaderKind{kHeaderHeight,
@@ -394,10 +433,11 @@ const RowKind kHeaderKind{kHeaderHeight,
                           "tbl_hdr_txt",
                           "table-header",
                           "#cbd5e1",
-                          1};
+                          1,
+                          true};
 const RowKind kBodyKind{kRowHeight,   kCellLineStep, kCellWidths,  TextStyle{kSansSerif, kCellSize, kBodyColor, false},
                         "tbl_row_bg", "tbl_cell",    "table-cell", "#e2e8f0",
-                        0.75};
+                        0.75,         false};
 
 // The kind with its type set at `scale` of its size; the row heights stay.
 RowKind scaled(const RowKind& kind, double scale) {
@@ -447,7 +487,7 @@ CellLines wrap_row(const std::vector<std::string>& row, const std::vector<Column
   cells.reserve(row.size());
   for (std::size_t c = 0; c < row.size(); ++c) {
     const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
-    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.widths, cut_word));
+    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.widths, cut_word, kind.underscores));
   }
   return cells;
 }
@@ -497,10 +537,30 @@ class WrappedTable {
         table_(table),
         columns_(wrapped_column_layout(layout.geometry(), table, extents, scale, by_parts)),
         header_kind_(scaled(kHeaderKind, scale)),
-        body_kind_(scaled(kBodyKind, scale)) {}
+        body_kind_(scaled(kBodyKind, scale)),
+        end_(table.rows.size()) {}
 
   // Whether a word had to be broken between characters because it is wider than its column.
   bool cut_word() const { return cut_word_; }
+
+  // Draws rows [begin, end) only (run() draws every row), shaded by their place in the table.
+  void set_rows(std::size_t begin, std::size_t end) {
+    begin_ = begin;
+    end_ = end;
+  }
+
+  // How many rows from `begin` fit below the header when the table starts at `top`.
+  std::size_t rows_fitting(double top, std::size_t begin) const {
+    double y = top + kSpaceBefore;
+    if (!table_.header.empty())
+      y += row_height(header_kind_, line_count(wrap_row(table_.header, columns_, header_kind_)));
+    std::size_t count = 0;
+    for (std::size_t r = begin; r < table_.rows.size(); ++r, ++count) {
+      y += row_height(body_kind_, line_count(wrap_row(table_.rows[r], columns_, body_kind_)));
+      if (y > layout_.geometry().content_bottom()) break;
+    }
+    return count;
+  }
 
   Status run() {
     const bool has_header = !table_.header.empty();
@@ -528,15 +588,15 @@ class WrappedTable {
     // than a page (the header's height counts even without a header).
     const double header_height = has_header ? row_height(header_kind_, line_count(header)) : kHeaderHeight;
     double first_row = kRowHeight;
-    if (!table_.rows.empty()) {
-      first_row = row_height(body_kind_, line_count(wrap_row(table_.rows[0], columns_, body_kind_)));
+    if (begin_ < end_) {
+      first_row = row_height(body_kind_, line_count(wrap_row(table_.rows[begin_], columns_, body_kind_)));
       if (layout_.geometry().top + header_height + first_row > layout_.geometry().content_bottom())
         first_row = kRowHeight;
     }
     if (layout_.y + header_height + first_row > layout_.geometry().content_bottom() && !layout_.page_is_blank())
       LQ_TRY(break_page(false));
     if (has_header) LQ_TRY(draw_row(header, header_kind_, "#f1f5f9", false));
-    for (std::size_t r = 0; r < table_.rows.size(); ++r) {
+    for (std::size_t r = begin_; r < end_; ++r) {
       const CellLines cells = wrap_row(table_.rows[r], columns_, body_kind_, &cut_word_);
       LQ_TRY(draw_row(cells, body_kind_, r % 2 == 0 ? "#ffffff" : "#f8fafc", has_header));
     }
@@ -585,36 +645,114 @@ class WrappedTable {
   double repeated_height_ = 0;
   RowKind header_kind_;
   RowKind body_kind_;
+  std::size_t begin_ = 0;
+  std::size_t end_;
   bool cut_word_ = false;
 };
 
-Status run_wrapped(BlockLayout& layout, const Table& table, const ColumnExtents& extents, std::uint64_t number,
-                   double scale = 1, bool by_parts = true) {
-  WrappedTable wrapped(layout, table, extents, scale, by_parts);
-  LQ_TRY(wrapped.run());
-  if (wrapped.cut_word()) {
-    layout.add_notice("table " + std::to_string(number) + ": a word wider than the page was broken across lines");
-  }
-  return {};
+void note_cut_word(BlockLayout& layout, std::uint64_t number) {
+  layout.add_notice("table " + std::to_string(number) + ": a word wider than the page was broken across lines");
 }
 
-}  // namespace
+// The type a table's columns fit side by side in: at whole words in normal type, then in
+// smaller type step by step down to the smallest, then with long words broken after their
+// hyphens and slashes (in headers, underscores too) the same way. Nothing when they do not fit.
+struct FittedType {
+  double scale = 1;
+  bool by_parts = true;
+};
 
-// Draws the table in one band when its columns fit side by side: at whole words in normal
-// type, then in smaller type step by step down to the smallest, then with long words
-// broken after their hyphens and slashes the same way. Nothing when they do not fit.
-std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const ColumnExtents& extents,
-                                 std::uint64_t number) {
+std::optional<FittedType> fitted_type(const PageGeometry& page, const ColumnExtents& extents) {
   for (const bool by_parts : {false, true}) {
     for (int step = 0; step <= 5; ++step) {
       const double scale = 1 - 0.05 * step;
       if (scale < kSmallestTypeScale - 1e-9) break;
       double sum = 0;
       for (double w : column_needs(extents, scale, by_parts).least) sum += w;
-      if (sum <= layout.geometry().content_width()) return run_wrapped(layout, table, extents, number, scale, by_parts);
+      if (sum <= page.content_width()) return FittedType{scale, by_parts};
     }
   }
   return std::nullopt;
+}
+
+// One band of a banded table: its columns' cells, their extents and the type they are set in.
+struct Band {
+  Table part;
+  ColumnExtents extents;
+  FittedType type;
+};
+
+// The rows go on in blocks, each as many rows as fit on one page in every band; the bands of
+// a block come one after the other, each from a page of its own, so that the parts of a row
+// stand on consecutive pages. The first block starts below what the page already holds.
+Status run_banded(BlockLayout& layout, const Table& table, const std::vector<std::vector<std::size_t>>& columns,
+                  std::uint64_t number) {
+  std::vector<Band> bands;
+  bands.reserve(columns.size());
+  for (const auto& band_columns : columns) {
+    Band band{column_band(table, band_columns), {}, {}};
+    band.extents = column_extents(layout.geometry(), band.part);
+    band.type = fitted_type(layout.geometry(), band.extents).value_or(FittedType{});
+    bands.push_back(std::move(band));
+  }
+  std::vector<WrappedTable> drawn;
+  drawn.reserve(bands.size());
+  for (const Band& band : bands)
+    drawn.emplace_back(layout, band.part, band.extents, band.type.scale, band.type.by_parts);
+
+  const auto next_page = [&layout]() -> Status {
+    if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kPagesExceeded));
+    return layout.break_page();
+  };
+  const std::size_t rows = table.rows.size();
+  std::size_t begin = 0;
+  bool first_block = true;
+  do {
+    const double top = layout.y;
+    std::size_t count = rows - begin;
+    for (std::size_t b = 0; b < drawn.size(); ++b) {
+      const double band_top = first_block && b == 0 ? top : layout.geometry().top;
+      count = std::min(count, drawn[b].rows_fitting(band_top, begin));
+    }
+    if (first_block && begin < rows && !layout.page_is_blank() && drawn[0].rows_fitting(top, begin) == 0 &&
+        drawn[0].rows_fitting(layout.geometry().top, begin) > 0) {
+      // Not a row fits below what the page holds: the table starts on the next page.
+      LQ_TRY(next_page());
+      first_block = false;
+      continue;
+    }
+    // A row taller than a page in some band goes on over pages by itself.
+    if (begin < rows) count = std::max<std::size_t>(count, 1);
+    for (std::size_t b = 0; b < drawn.size(); ++b) {
+      if (b > 0) LQ_TRY(next_page());
+      drawn[b].set_rows(begin, begin + count);
+      LQ_TRY(drawn[b].run());
+    }
+    begin += count;
+    first_block = false;
+    if (begin < rows) LQ_TRY(next_page());
+  } while (begin < rows);
+  for (const WrappedTable& band : drawn) {
+    if (band.cut_word()) {
+      note_cut_word(layout, number);
+      break;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// Draws the table in one band when its columns fit side by side (see fitted_type).
+// Nothing when they do not fit.
+std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const ColumnExtents& extents,
+                                 std::uint64_t number) {
+  const std::optional<FittedType> type = fitted_type(layout.geometry(), extents);
+  if (!type) return std::nullopt;
+  WrappedTable wrapped(layout, table, extents, type->scale, type->by_parts);
+  LQ_TRY(wrapped.run());
+  if (wrapped.cut_word()) note_cut_word(layout, number);
+  return Status{};
 }
 
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells) {
@@ -625,22 +763,7 @@ Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cel
   }
   const ColumnExtents extents = column_extents(layout.geometry(), table);
   if (std::optional<Status> drawn = run_fitted(layout, table, extents, number)) return std::move(*drawn);
-  const auto bands = column_bands(layout.geometry(), column_needs(extents, 1, true).least);
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    if (i > 0) {
-      if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kPagesExceeded));
-      LQ_TRY(layout.break_page());
-    }
-    const Table part = column_band(table, bands[i]);
-    const ColumnExtents part_extents = column_extents(layout.geometry(), part);
-    const std::optional<Status> drawn = run_fitted(layout, part, part_extents, number);
-    if (drawn) {
-      LQ_TRY(*drawn);
-    } else {
-      LQ_TRY(run_wrapped(layout, part, part_extents, number));
-    }
-  }
-  return {};
+  return run_banded(layout, table, column_bands(layout.geometry(), column_needs(extents, 1, true).least), number);
 }
 
 }  // namespace lq::html

@@ -1,6 +1,7 @@
 // Text measuring and line breaking for the block renderer. Widths are estimates from two
 // character classes (narrow, and wide CJK at 1.8 narrow advances), bold type from the shared
-// per-character estimate; no font is loaded.
+// per-character estimate, or, for rich text that asks for them, the advance widths of the
+// standard faces; no font is loaded.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/char_advance.hpp"
+#include "base/face_advance.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
@@ -185,7 +187,9 @@ bool LineWrapper::next_token(Token& tok) {
         continue;
       }
       const CharAt ch = char_at(piece_, pos_);
-      if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
+      // Letters between U+00A1 and U+167F (Latin, Greek, Cyrillic, ...) are neither white
+      // space nor wide.
+      if ((ch.c <= 0xA0 || ch.c >= 0x1680) && (is_unicode_white_space(ch.c) || is_wide_char(ch.c))) break;
       ++chars;
       if (bold) bold_width += widths_.of(ch.c);
       pos_ += ch.len;
@@ -207,19 +211,19 @@ void LineWrapper::start_line(const Token& tok) {
   width_ = tok.width;
 }
 
-void LineWrapper::append_token(const Token& tok, bool space_due) {
+void LineWrapper::append_token(const Token& tok, std::size_t spaces) {
   if (verbatim_) {
     // The line stays a slice of the piece while the words are joined by what the piece
     // already holds between them.
     const std::string_view gap = piece_.substr(line_end_, tok.begin - line_end_);
-    if (space_due ? gap == " " : gap.empty()) {
+    if (gap.size() == spaces && gap.find_first_not_of(' ') == std::string_view::npos) {
       line_end_ = tok.end;
       return;
     }
     verbatim_ = false;
     line_.assign(piece_.substr(line_begin_, line_end_ - line_begin_));
   }
-  if (space_due) line_.push_back(' ');
+  line_.append(spaces, ' ');
   line_.append(piece_.substr(tok.begin, tok.end - tok.begin));
 }
 
@@ -264,10 +268,14 @@ std::optional<std::string> LineWrapper::next() {
     }
     // Tokens that the text separates by white space are joined by one space, wide or not;
     // tokens that touch in the text (wide characters, or a word beside one) touch on the line.
-    const bool space_due = tok.begin > last_end_;
-    const double space = space_due ? space_width_ : 0;
+    std::size_t spaces = tok.begin > last_end_ ? 1 : 0;
+    if (spaces != 0 && keep_spaces_) {
+      const std::string_view gap = piece_.substr(last_end_, tok.begin - last_end_);
+      if (gap.find_first_not_of(' ') == std::string_view::npos) spaces = gap.size();
+    }
+    const double space = static_cast<double>(spaces) * space_width_;
     if (width_ + space + tok.width <= max_width_) {
-      append_token(tok, space_due);
+      append_token(tok, spaces);
       width_ += space + tok.width;
       last_end_ = tok.end;
       continue;
@@ -289,18 +297,19 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width, doub
 namespace {
 
 // Whether a line may break after this character inside a long token: after a hyphen or a
-// slash, as in "app-server" or a path, but not when it ends the token.
-bool breaks_after(char32_t c) { return c == U'-' || c == U'/'; }
+// slash, as in "app-server" or a path, and with `underscores` after an underscore, as in
+// "column_name"; but not when it ends the token.
+bool breaks_after(char32_t c, bool underscores) { return c == U'-' || c == U'/' || (underscores && c == U'_'); }
 
 // Widths are sums of advances; a column made exactly as wide as a word must hold it, so a
 // measure passes its room only beyond the rounding of those sums.
 constexpr double kWidthSlack = 1e-6;
 
 // Appends the pieces of a token wider than `max_width`: broken after its hyphens and
-// slashes where it has them, the pieces packed greedily; a piece that is still too wide is
-// cut between characters, every cut holding at least one character. Returns whether a cut
-// between characters was made.
-bool break_long_token(std::string_view token, double max_width, const TextWidths& widths,
+// slashes (and underscores, with `underscores`) where it has them, the pieces packed greedily; a piece that is still
+// too wide is cut between characters, every cut holding at least one character. Returns whether a cut between
+// characters was made.
+bool break_long_token(std::string_view token, double max_width, const TextWidths& widths, bool underscores,
                       std::vector<std::string>& lines) {
   max_width += kWidthSlack;
   bool cut = false;
@@ -342,7 +351,7 @@ bool break_long_token(std::string_view token, double max_width, const TextWidths
     const CharAt ch = char_at(token, i);
     seg_width += widths.of(ch.c);
     i += ch.len;
-    if (breaks_after(ch.c) && i < token.size()) close_segment(i);
+    if (breaks_after(ch.c, underscores) && i < token.size()) close_segment(i);
   }
   close_segment(token.size());
   if (line_begin < token.size()) lines.emplace_back(token.substr(line_begin));
@@ -352,7 +361,7 @@ bool break_long_token(std::string_view token, double max_width, const TextWidths
 }  // namespace
 
 std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, const TextWidths& widths,
-                                                  bool* cut_word) {
+                                                  bool* cut_word, bool underscores) {
   std::vector<std::string> lines;
   LineWrapper wrapper(text, max_width + kWidthSlack, widths);
   while (std::optional<std::string> line = wrapper.next()) {
@@ -367,7 +376,7 @@ std::vector<std::string> wrap_text_breaking_words(std::string_view text, double 
       lines.push_back(std::move(*line));
       continue;
     }
-    if (break_long_token(*line, max_width, widths, lines) && cut_word) *cut_word = true;
+    if (break_long_token(*line, max_width, widths, underscores, lines) && cut_word) *cut_word = true;
   }
   return lines;
 }
@@ -450,7 +459,7 @@ void RichLineBuilder::push_run(const StyledRun& run) {
       flush();
     } else if (word_in_run) {
       word_.back().text.append(bytes);
-      word_width_ += styled_advance(c, run, default_size_);
+      word_width_ += advance(c, run);
     } else {
       push_word_char(bytes, c, run);
       word_in_run = true;
@@ -460,14 +469,29 @@ void RichLineBuilder::push_run(const StyledRun& run) {
 
 void RichLineBuilder::push_word_char(std::string_view bytes, char32_t c, const StyledRun& style) {
   append_styled_text(word_, bytes, style);
-  word_width_ += styled_advance(c, style, default_size_);
+  word_width_ += advance(c, style);
+}
+
+double RichLineBuilder::advance(char32_t c, const StyledRun& style) const {
+  if (!measure_.faces) return styled_advance(c, style, default_size_);
+  const std::string_view family = style.font_family ? std::string_view(*style.font_family) : html::kSansSerif;
+  const bool bold = style.bold.value_or(measure_.default_bold);
+  const bool italic = style.italic.value_or(false);
+  if (!face_family_ || *face_family_ != family || face_bold_ != bold || face_italic_ != italic) {
+    face_family_ = std::string(family);
+    face_bold_ = bold;
+    face_italic_ = italic;
+    face_ = metric_face_of(family, bold, italic);
+  }
+  const double size = std::clamp(style.font_size.value_or(default_size_), kMinStyledSize, kMaxStyledSize);
+  return size * face_char_advance(face_, c);
 }
 
 double RichLineBuilder::measure(const StyledRun& run) const {
   double w = 0;
   for (std::size_t i = 0; i < run.text.size();) {
     const Utf8Step s = decode_utf8_at(run.text, i);
-    w += styled_advance(s.valid ? s.scalar : char32_t{0xFFFD}, run, default_size_);
+    w += advance(s.valid ? s.scalar : char32_t{0xFFFD}, run);
     i += s.length;
   }
   return w;
@@ -487,7 +511,7 @@ void RichLineBuilder::flush_word() {
   word_width_ = 0;
   std::optional<StyledRun> space = std::move(pending_space_);
   pending_space_.reset();
-  const double space_width = space ? styled_advance(U' ', *space, default_size_) : 0;
+  const double space_width = space ? advance(U' ', *space) : 0;
 
   if (!line_.empty()) {
     bool has_breakable = false;
@@ -498,7 +522,7 @@ void RichLineBuilder::flush_word() {
         i += s.length;
       }
     }
-    if (line_width_ + space_width + word_width > max_width_ && has_breakable) {
+    if (line_width_ + space_width + word_width > line_max() && has_breakable) {
       finish_line();
     } else if (space) {
       append_styled_text(line_, " ", *space);
@@ -506,7 +530,7 @@ void RichLineBuilder::flush_word() {
     }
   }
 
-  if (word_width <= max_width_) {
+  if (word_width <= line_max()) {
     for (const StyledRun& r : word) {
       append_styled_text(line_, r.text, r);
       line_width_ += measure(r);
@@ -518,8 +542,8 @@ void RichLineBuilder::flush_word() {
     for (std::size_t i = 0; i < r.text.size();) {
       const Utf8Step s = decode_utf8_at(r.text, i);
       const char32_t c = s.valid ? s.scalar : char32_t{0xFFFD};
-      const double a = styled_advance(c, r, default_size_);
-      if (!line_.empty() && line_width_ + a > max_width_ && !is_closing_punctuation(c)) finish_line();
+      const double a = advance(c, r);
+      if (!line_.empty() && line_width_ + a > line_max() && !is_closing_punctuation(c)) finish_line();
       append_styled_text(line_, std::string_view(r.text).substr(i, s.length), r);
       line_width_ += a;
       i += s.length;

@@ -137,7 +137,7 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
     case CadReader::Obj: {
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();
-      return render_obj_mesh(std::move(*file), options, sink, UpAxis::kY);
+      return render_obj_mesh(std::move(*file), options, sink, "OBJ", UpAxis::kY);
     }
     case CadReader::X3d: return read_x3d_mesh(path, options, sink);
     case CadReader::ThreeMf: return render_threemf_model(path, options, sink);

@@ -24,11 +24,15 @@ std::string convert_error_message(const ConvertError& error) {
   return out;
 }
 
-std::string os_error_text(int err) {
+std::string os_error_description(int err) {
   char buf[256];
   // The GNU strerror_r returns a pointer that may or may not be buf.
   const char* text = strerror_r(err, buf, sizeof buf);
-  std::string out = text ? text : "Unknown error";
+  return text ? text : "Unknown error";
+}
+
+std::string os_error_text(int err) {
+  std::string out = os_error_description(err);
   out += " (os error ";
   out += std::to_string(err);
   out += ")";

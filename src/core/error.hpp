@@ -56,6 +56,8 @@ ConvertError in_context(std::string_view context, const ConvertError& inner);
 
 // The text of an OS error number as Io errors show it: "<description> (os error N)".
 std::string os_error_text(int err);
+// The system's description of an OS error number alone ("No such file or directory").
+std::string os_error_description(int err);
 
 // Result<T>: either a T or a ConvertError. Result<void> carries only success or an error.
 template <class T>

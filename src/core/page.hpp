@@ -226,6 +226,13 @@ struct PathSetNode {
   std::string id;
   std::string d_text;  // the items' outlines, one after another, without separators
   std::optional<PathSetPoints> points;  // when set, the items' outlines instead of `d_text`
+  // When set, the set stands for a plain group node (its id, transform, opacity and
+  // metadata) of one path node per item, each this path with the item's outline as its
+  // data, and is written and measured exactly as that group would be: a page of a million
+  // tool moves holds one record of each move instead of a million path nodes. The styles
+  // and the shared attributes below are then not used. The path carries solid paints and no
+  // clip, mask or blend. Held apart, so that a node of any kind stays the size it was.
+  std::shared_ptr<const PathNode> item_path;
   std::vector<PathSetItem> items;
   std::vector<PathSetStyle> styles;
   std::string fill_rule = "nonzero";
@@ -236,6 +243,11 @@ struct PathSetNode {
   double opacity = 1;
   std::optional<std::string> clip_id;
   NodeMeta meta;
+  // Written and measured as the group of path nodes it stands for, byte for byte: the group
+  // element with a group's attributes only, and each item as a path node with an empty id,
+  // the set's fill rule, cap, join and miter limit, no transform of its own, its style's
+  // paints and no metadata. Pages once drawn with path nodes keep their files so.
+  bool as_path_nodes = false;
 };
 
 struct Node {

@@ -43,6 +43,10 @@ std::uint64_t node_memory_bytes(const Node& root) {
         bytes += string_heap_bytes(points->text) + points->ends.capacity() * sizeof(std::uint64_t) +
                  points->corners.capacity() * sizeof(std::uint32_t);
       }
+      if (const auto& path = set->item_path) {
+        bytes += sizeof(PathNode) + string_heap_bytes(path->id) + string_heap_bytes(path->d) +
+                 stroke_heap_bytes(path->stroke) + meta_heap_bytes(path->meta);
+      }
       for (const PathSetStyle& style : set->styles) {
         if (style.fill) bytes += string_heap_bytes(style.fill->color);
         if (style.stroke) bytes += string_heap_bytes(style.stroke->color);

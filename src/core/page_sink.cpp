@@ -23,11 +23,15 @@ namespace {
 // page 15-20 % faster than 64 KiB, and larger buffers gain nothing more.
 constexpr std::size_t kPageBufferBytes = 262144;
 constexpr std::uint64_t kInitialPageRecords = 1024;
-// The writer thread takes pages in batches of at most this many pages and SVG bytes; a page
-// whose scene alone is larger is written in line, so that a conversion of large pages never
-// holds two of them at once.
-constexpr std::uint64_t kMaxBatchBytes = 4u << 20;
-constexpr std::size_t kMaxBatchPages = 64;
+// The writer threads take pages in batches of at most this many pages and bytes (of scene,
+// then of SVG text). Three batches can be in flight at once (gathered, serialised, placed),
+// so the bounds keep what a long conversion holds beside the page being rendered to a few
+// MiB; larger batches saved no measurable time. A page whose scene alone is larger than
+// kMaxPipelinedPageBytes is written in line, so that a conversion of large pages never holds
+// two of them at once.
+constexpr std::uint64_t kMaxBatchBytes = 1u << 20;
+constexpr std::size_t kMaxBatchPages = 16;
+constexpr std::uint64_t kMaxPipelinedPageBytes = 4u << 20;
 
 }  // namespace
 
@@ -184,7 +188,7 @@ bool DirectoryPageSink::start_pipeline() {
 // A file the placer failed on comes before every page the serialiser still had: the
 // serialiser hands over only the pages before its own failure.
 Status DirectoryPageSink::pipeline_failure() {
-  if (!serialiser_) return ok_status();
+  if (!serialiser_) return pending_failure_;
   LQ_TRY(placer_->failure());
   return serialiser_->failure();
 }
@@ -194,7 +198,9 @@ Status DirectoryPageSink::emit_page(Page page) {
   cap_warnings(page.warnings, kMaxPageWarnings);
   cap_title(page.title);
   const std::uint64_t ir_bytes = page_json_size(page);
-  if (emitted_ > 0 && ir_bytes <= kMaxBatchBytes && start_pipeline()) {
+  // The pipeline's threads start with the first full batch: the pages of a shorter
+  // document are written in line when it ends, as the pipeline would have written them then.
+  if (emitted_ > 0 && ir_bytes <= kMaxPipelinedPageBytes && (!pipeline_tried_ || serialiser_)) {
     // After a failed page the sink takes no more: the converter is on its way out.
     LQ_TRY(pipeline_failure());
     pending_.push_back(PendingPage{std::move(page), ir_bytes});
@@ -202,7 +208,8 @@ Status DirectoryPageSink::emit_page(Page page) {
     ++emitted_;
     if (pending_bytes_ >= kMaxBatchBytes || pending_.size() >= kMaxBatchPages) {
       pending_bytes_ = 0;
-      return serialiser_->hand_over(pending_);
+      if (start_pipeline()) return serialiser_->hand_over(pending_);
+      return write_pending();
     }
     return {};
   }
@@ -212,8 +219,27 @@ Status DirectoryPageSink::emit_page(Page page) {
   return {};
 }
 
+// In line, in order: the pages gathered while no pipeline runs. The first failure ends the
+// writing (the pages after it are dropped) and stays the sink's answer.
+Status DirectoryPageSink::write_pending() {
+  std::vector<PendingPage> batch = std::move(pending_);
+  pending_.clear();
+  pending_bytes_ = 0;
+  for (PendingPage& pending : batch) {
+    Status written = write_page(pending.page, pending.ir_bytes);
+    if (!written.ok()) {
+      pending_failure_ = written;
+      return written;
+    }
+  }
+  return ok_status();
+}
+
 Status DirectoryPageSink::finish() {
-  if (!serialiser_) return ok_status();
+  if (!serialiser_) {
+    if (!pending_.empty()) (void)write_pending();
+    return pending_failure_;
+  }
   if (!pending_.empty()) {
     pending_bytes_ = 0;
     (void)serialiser_->hand_over(pending_);

@@ -44,8 +44,10 @@ struct PageSummary {
 // From the second page on, a page of moderate size goes down a pipeline of two threads of
 // the sink's own while the converter builds the next pages: the first serialises each page
 // and holds it to the output budget, the second places the files, both in page order and in
-// batches of a few MiB (at most one batch in flight and one filling at each step). The first
-// page, and any page whose scene is large, is written in line, after the pages before it. A
+// batches of a few MiB (at most one batch in flight and one filling at each step). The
+// threads start with the first full batch; a document that never fills one has its pages
+// written in line when it ends. The first page, and any page whose scene is large, is
+// written in line, after the pages before it. A
 // page that fails in the pipeline (over budget, or its file not placed) fails the next
 // emit_page, or finish(): the converter stops there, the pages after the failed one are
 // dropped, and the pages before it stay, as when the write is in line. pages(),
@@ -94,6 +96,8 @@ class DirectoryPageSink final : public PageSink {
   Status place_batch(std::vector<PendingFile>& batch);
   Status serialise_page(const Page& page, std::string& svg);
   Status place_page(PendingFile& pending);
+  // In line: the pages gathered while no pipeline runs.
+  Status write_pending();
   bool start_pipeline();
   // The first failure of the pipeline in page order, without waiting.
   Status pipeline_failure();
@@ -116,6 +120,7 @@ class DirectoryPageSink final : public PageSink {
   std::uint64_t emitted_ = 0;         // pages accepted: written, or on their way down the pipeline
   std::vector<PendingPage> pending_;  // the batch the converter's thread is filling
   std::uint64_t pending_bytes_ = 0;
+  Status pending_failure_ = ok_status();  // the first failure of write_pending
   std::optional<OutputDirectory> directory_;
   bool directory_tried_ = false;
   bool pipeline_tried_ = false;

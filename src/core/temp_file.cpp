@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -333,6 +336,105 @@ void remove_tree(const Path& dir) {
     }
     ::closedir(d);
     for (auto& s : subdirs) stack.emplace_back(std::move(s), false);
+  }
+}
+
+namespace {
+
+// The guardian: reads one line from the pipe on its standard input; a line means the
+// directory is gone already, the end of the pipe without one that the process ended first.
+// The directory comes as an argument, never as part of the script.
+constexpr const char* kGuardScript = "read -r gone || rm -rf -- \"$1\"";
+
+// Starts the guardian of `dir`; false when it cannot be started.
+bool start_guard(const Path& dir, int& pipe_out, int& pid_out) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  sigset_t none;
+  sigset_t defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::string sh = "sh";
+  std::string dash_c = "-c";
+  std::string script = kGuardScript;
+  std::string name = "lanternquill-guard";
+  std::string target = dir;
+  char* argv[] = {sh.data(), dash_c.data(), script.data(), name.data(), target.data(), nullptr};
+  std::string path_env = "PATH=/usr/bin:/bin";
+  char* envp[] = {path_env.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(fds[0]);
+  if (rc != 0) {
+    ::close(fds[1]);
+    return false;
+  }
+  pipe_out = fds[1];
+  pid_out = pid;
+  return true;
+}
+
+}  // namespace
+
+Result<PrivateTempDir> PrivateTempDir::create(const Path& parent) {
+  LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(parent));
+  PrivateTempDir out(std::move(dir));
+  if (!start_guard(out.dir_, out.guard_pipe_, out.guard_pid_)) {
+    out.guard_pipe_ = -1;
+    out.guard_pid_ = -1;
+  }
+  return out;
+}
+
+PrivateTempDir::PrivateTempDir(PrivateTempDir&& other) noexcept
+    : dir_(std::move(other.dir_)), guard_pipe_(other.guard_pipe_), guard_pid_(other.guard_pid_) {
+  other.dir_.clear();
+  other.guard_pipe_ = -1;
+  other.guard_pid_ = -1;
+}
+
+PrivateTempDir& PrivateTempDir::operator=(PrivateTempDir&& other) noexcept {
+  if (this != &other) {
+    release();
+    dir_ = std::move(other.dir_);
+    guard_pipe_ = other.guard_pipe_;
+    guard_pid_ = other.guard_pid_;
+    other.dir_.clear();
+    other.guard_pipe_ = -1;
+    other.guard_pid_ = -1;
+  }
+  return *this;
+}
+
+PrivateTempDir::~PrivateTempDir() { release(); }
+
+void PrivateTempDir::release() {
+  if (!dir_.empty()) remove_tree(dir_);
+  dir_.clear();
+  if (guard_pipe_ >= 0) {
+    const char gone = '\n';
+    while (::write(guard_pipe_, &gone, 1) < 0 && errno == EINTR) {
+    }
+    ::close(guard_pipe_);
+    guard_pipe_ = -1;
+  }
+  if (guard_pid_ > 0) {
+    int status = 0;
+    while (::waitpid(guard_pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    guard_pid_ = -1;
   }
 }
 

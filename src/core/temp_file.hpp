@@ -171,6 +171,33 @@ class DirectoryRemover {
  private:
   Path dir_;
 };
+// A private directory of the temporary folder that does not outlive the process. The
+// process removes it when the holder is dropped; for an end the process never sees (killed
+// by a signal, the out-of-memory killer or a timeout) a guardian removes it: a small shell,
+// started in a session of its own so that a signal to the process group spares it, waits on
+// a pipe whose other end only this process holds, and removes the directory when the pipe
+// closes without the word that the process removed it itself. Where no guardian can be
+// started the directory is still removed by the holder.
+class PrivateTempDir {
+ public:
+  // Creates ".tmpXXXXXX" (mode 0700) inside `parent` and starts its guardian.
+  static Result<PrivateTempDir> create(const Path& parent);
+  PrivateTempDir(const PrivateTempDir&) = delete;
+  PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+  PrivateTempDir(PrivateTempDir&& other) noexcept;
+  PrivateTempDir& operator=(PrivateTempDir&& other) noexcept;
+  // Removes the tree, then tells the guardian and waits for it to end.
+  ~PrivateTempDir();
+  const Path& path() const { return dir_; }
+
+ private:
+  explicit PrivateTempDir(Path dir) : dir_(std::move(dir)) {}
+  void release();
+  Path dir_;
+  int guard_pipe_ = -1;
+  int guard_pid_ = -1;
+};
+
 // The system temporary directory: TMPDIR when set and not empty, else "/tmp".
 Path system_temp_dir();
 

@@ -10,6 +10,10 @@
 
 namespace lq {
 
+// Regular files up to this size are read whole once and detected in memory; where the
+// caller has shared such a file's bytes for its path (SharedInputBytes), those are used.
+inline constexpr std::uint64_t kDetectReadWholeBytes = 262144;
+
 // The format tag of the input, or Unsupported "cannot determine format for ...".
 Result<FormatTag> detect_format(const Path& input_path);
 // The same for the bytes of a file of that name held in memory: nothing is read from the

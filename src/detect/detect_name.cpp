@@ -426,7 +426,7 @@ namespace {
 // Files up to this size are read whole once and detected in memory, where every probe reads
 // the bytes in place instead of opening the file again for its own look; the answer is the
 // same, since both forms give the same answer for the same name and bytes.
-constexpr std::uint64_t kReadWholeBytes = 262144;
+constexpr std::uint64_t kReadWholeBytes = kDetectReadWholeBytes;
 
 // The bytes of a regular file of at most kReadWholeBytes; nothing for any other file, or
 // when it cannot be read (the probes of the file form then say why).
@@ -447,6 +447,10 @@ std::optional<std::vector<std::uint8_t>> small_file_bytes(const Path& input_path
 }  // namespace
 
 Result<FormatTag> detect_format(const Path& input_path) {
+  if (const std::span<const std::uint8_t>* shared = SharedInputBytes::find(input_path);
+      shared != nullptr && shared->size() <= kReadWholeBytes) {
+    return detect_format(DetectInput::file_bytes(input_path, *shared));
+  }
   if (const std::optional<std::vector<std::uint8_t>> bytes = small_file_bytes(input_path)) {
     return detect_format(DetectInput::file_bytes(input_path, *bytes));
   }

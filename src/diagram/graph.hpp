@@ -59,6 +59,8 @@ struct GraphNode {
   // methods) is drawn below it under a rule of its own, one entry per line. Empty for
   // every other node.
   std::vector<std::vector<std::string>> compartments = {};
+  // A class box's stereotype ("interface"), drawn as «interface» above its name.
+  std::string stereotype = {};
   // The size the reader asks for (DOT `width` and `height`, in points): the box is at least
   // this large, and only as much larger as its label needs, instead of the fixed 130 x 46
   // look. A side not asked for keeps the fixed look's.
@@ -77,6 +79,12 @@ enum class GraphEdgeMark : std::uint8_t {
   HollowTriangle = 3,  // inheritance, realisation
   FilledDiamond = 4,   // composition
   HollowDiamond = 5,   // aggregation
+  // Cardinalities of an entity-relationship line, drawn at the entity they describe: bars
+  // for one, a crow's foot for many, a ring for zero.
+  ExactlyOne = 6,
+  ZeroOrOne = 7,
+  OneOrMore = 8,
+  ZeroOrMore = 9,
 };
 
 struct GraphEdge {
@@ -92,6 +100,9 @@ struct GraphEdge {
   GraphEdgeMark head = GraphEdgeMark::Default;      // at `to`
   GraphEdgeMark tail = GraphEdgeMark::Default;      // at `from`
   bool dashed = false;
+  // Short texts beside the two ends (a class relation's multiplicities, "1" and "0..*").
+  std::optional<std::string> head_label = std::nullopt;  // at `to`
+  std::optional<std::string> tail_label = std::nullopt;  // at `from`
 };
 
 // A labelled frame drawn around its nodes; clusters nest through `parent`, and a parent

@@ -334,6 +334,51 @@ std::pair<diagram::AxisPoint, diagram::AxisPoint> route_start(const diagram::Edg
   return {start, {0, -1}};
 }
 
+// An entity-relationship end with its tip on the entity: a crow's foot spreading onto it
+// for many or a bar across the line 6 back for one, then a bar 12 back for "one" or a ring
+// 16 back for "zero".
+void draw_cardinality(Page& page, const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
+                      diagram::AxisPoint along, const std::string& color) {
+  const diagram::AxisPoint across{along.r, -along.o};
+  const auto at = [&](double back, double side) {
+    return layout.to_page(tip.o - back * along.o + side * across.o, tip.r - back * along.r + side * across.r);
+  };
+  const bool many = mark == GraphEdgeMark::OneOrMore || mark == GraphEdgeMark::ZeroOrMore;
+  const bool zero = mark == GraphEdgeMark::ZeroOrOne || mark == GraphEdgeMark::ZeroOrMore;
+  PathText path;
+  const auto segment = [&](double b1, double s1, double b2, double s2) {
+    const auto p = at(b1, s1);
+    const auto q = at(b2, s2);
+    path.cmd('M');
+    path.pt(p.x, p.y);
+    path.cmd('L');
+    path.pt(q.x, q.y);
+  };
+  if (many) {
+    segment(12, 0, 0, -7);
+    segment(12, 0, 0, 7);
+  } else {
+    segment(6, -6, 6, 6);
+  }
+  if (!zero) segment(12, -6, 12, 6);
+  page.nodes.emplace_back(
+      diagram::path_node(path.take(), PaintNone{}, diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round)));
+  if (zero) {
+    const auto c = at(16, 0);
+    std::string ring = "M ";
+    diagram::append_point(ring, c.x - 4, c.y, 2);
+    ring += " A 4 4 0 1 0 ";
+    diagram::append_point(ring, c.x + 4, c.y, 2);
+    ring += " A 4 4 0 1 0 ";
+    diagram::append_point(ring, c.x - 4, c.y, 2);
+    ring += " Z";
+    PathNode circle = diagram::path_node(std::move(ring), solid_paint("#ffffff"),
+                                         diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round));
+    circle.id = "edge-mark";
+    page.nodes.emplace_back(std::move(circle));
+  }
+}
+
 // Draws one end's mark: an arrowhead or a filled diamond in the edge colour, a hollow
 // triangle or diamond white inside.
 void draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
@@ -355,14 +400,37 @@ void draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphEdgeMar
       page.nodes.emplace_back(std::move(outline));
       return;
     }
+    case GraphEdgeMark::ExactlyOne:
+    case GraphEdgeMark::ZeroOrOne:
+    case GraphEdgeMark::OneOrMore:
+    case GraphEdgeMark::ZeroOrMore: draw_cardinality(page, layout, mark, tip, along, color); return;
   }
+}
+
+// A short text beside an edge's end: 9 back from the tip and 8 to the side, clear of the
+// line and of a mark there.
+void draw_end_label(Page& page, const diagram::GraphLayout& layout, const std::string& text, diagram::AxisPoint tip,
+                    diagram::AxisPoint along) {
+  const diagram::AxisPoint across{along.r, -along.o};
+  const auto at = layout.to_page(tip.o - 9 * along.o + 8 * across.o, tip.r - 9 * along.r + 8 * across.r);
+  const auto line = layout.to_page(tip.o - 9 * along.o, tip.r - 9 * along.r);
+  const TextAnchor anchor = at.x >= line.x ? TextAnchor::Start : TextAnchor::End;
+  page.nodes.emplace_back(
+      diagram::text_node(at.x, at.y + 4, anchor, text, kFont, diagram::kEdgeFontSize - 1, false, kEdgeLabelColor));
 }
 
 // A class box's name row, rules and member lines over its outline.
 void draw_class_box(Page& page, const GraphNode& node, const diagram::PageBox& b, const Stroke& stroke) {
-  page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + 19, TextAnchor::Middle, node.label, kFont,
+  // The stereotype, in guillemets, on a row of its own above the name.
+  const double name_top = node.stereotype.empty() ? b.y : b.y + diagram::kClassLine;
+  if (!node.stereotype.empty()) {
+    page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + 17, TextAnchor::Middle,
+                                               "\u00AB" + node.stereotype + "\u00BB", kFont, diagram::kMemberFontSize,
+                                               false, kNodeLabelColor));
+  }
+  page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, name_top + 19, TextAnchor::Middle, node.label, kFont,
                                              diagram::kNodeFontSize, true, kNodeLabelColor));
-  double y = b.y + diagram::kClassNameRow;
+  double y = name_top + diagram::kClassNameRow;
   for (const std::vector<std::string>& lines : node.compartments) {
     page.nodes.emplace_back(
         diagram::path_node(PathText().cmd('M').pt(b.x, y).cmd('L').pt(b.x + b.w, y).take(), PaintNone{}, stroke));
@@ -510,8 +578,9 @@ Result<Page> render_graph_diagram(const Graph& graph) {
       head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
     }
     std::string d = route_path(layout, route);
-    if (head == GraphEdgeMark::None) {
-      // Without a mark at the target the line itself goes on to touch it.
+    if (head == GraphEdgeMark::None || head >= GraphEdgeMark::ExactlyOne) {
+      // Without a mark at the target (or with a cardinality drawn over the line) the line
+      // itself goes on to touch it.
       const auto tip = layout.to_page(route.tip.o, route.tip.r);
       PathText rest;
       rest.cmd('L');
@@ -526,6 +595,11 @@ Result<Page> render_graph_diagram(const Graph& graph) {
     }
     if (edge.label)
       page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lanes[e], kEdgeLabelColor, space));
+    if (edge.head_label) draw_end_label(page, layout, *edge.head_label, route.tip, route.along);
+    if (edge.tail_label) {
+      const auto [start, back] = route_start(route);
+      draw_end_label(page, layout, *edge.tail_label, start, back);
+    }
   }
   if (graph.margin) {
     // A page sized to its drawing holds the edge labels beside it too.

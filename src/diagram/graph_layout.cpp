@@ -96,7 +96,7 @@ double widest_label_line(std::string_view label, double font_size) {
 
 double class_box_height(const GraphNode& node) {
   if (node.compartments.empty()) return 0;
-  double height = kClassNameRow;
+  double height = kClassNameRow + (node.stereotype.empty() ? 0 : kClassLine);
   for (const std::vector<std::string>& lines : node.compartments) {
     height += 2 * kClassPadding + kClassLine * std::max<double>(0.5, static_cast<double>(lines.size()));
   }
@@ -140,6 +140,9 @@ std::pair<double, double> node_size(const GraphNode& node, bool sideways, std::p
   if (node.shape == GraphNodeShape::Circle) width = 1.1 * text + 2 * kLabelPadding;
   if (!node.compartments.empty()) {
     // A class box is as wide as its widest member and as tall as its compartments.
+    if (!node.stereotype.empty()) {
+      width = std::max(width, label_width("\u00AB" + node.stereotype + "\u00BB", kMemberFontSize) + 2 * kLabelPadding);
+    }
     for (const std::vector<std::string>& lines : node.compartments) {
       for (const std::string& line : lines)
         width = std::max(width, label_width(line, kMemberFontSize) + 2 * kLabelPadding);
@@ -319,12 +322,78 @@ class Layouter {
       }
       if (nearest != std::numeric_limits<std::uint32_t>::max() && nearest > rank[v] + 1) rank[v] = nearest - 1;
     }
+    shorten_edges(rank, back, order);
     std::uint32_t deepest = 0;
     for (const std::uint32_t v : order) deepest = std::max(deepest, rank[v]);
     layers_.assign(deepest + 1, {});
     for (const std::uint32_t v : order) {
       layer_of_[v] = rank[v];
       layers_[rank[v]].push_back(v);
+    }
+  }
+
+  // Moves nodes down while that shortens the edges in all: a node moved one layer down
+  // lengthens its edges in and shortens its edges out, and pushes down with it every
+  // successor it would otherwise meet in its layer. A move is kept when the total length of
+  // the edges falls, and passes over the nodes repeat until none is kept. Every edge that
+  // spans more than one layer is drawn through a point in each layer it crosses, so fewer
+  // of those give fewer crossings. The work is bounded: past a fixed count of nodes pushed
+  // (a few tenths of a second), the ranks reached so far stay.
+  void shorten_edges(std::vector<std::uint32_t>& rank, const std::vector<char>& back,
+                     const std::vector<std::uint32_t>& order) const {
+    const std::size_t n = graph_.nodes.size();
+    std::vector<std::uint32_t> child_start(n + 1, 0), ins(n, 0);
+    for (std::uint32_t v = 0; v < n; ++v) {
+      child_start[v + 1] = child_start[v];
+      for (std::uint32_t slot = out_start_[v]; slot < out_start_[v + 1]; ++slot) {
+        if (back[slot] != 0) continue;
+        ++child_start[v + 1];
+        ++ins[successors_[slot]];
+      }
+    }
+    std::vector<std::uint32_t> children;
+    children.reserve(child_start[n]);
+    for (std::uint32_t v = 0; v < n; ++v) {
+      for (std::uint32_t slot = out_start_[v]; slot < out_start_[v + 1]; ++slot) {
+        if (back[slot] == 0) children.push_back(successors_[slot]);
+      }
+    }
+    // Each move visits the nodes it pushes; the budget counts those visits. A graph of a
+    // thousand nodes settles in under a million of them.
+    std::uint64_t budget =
+        std::min<std::uint64_t>(4000000 + 100 * static_cast<std::uint64_t>(order.size() + children.size()), 60000000);
+    std::vector<std::uint32_t> moved;  // nodes pushed by the present move, to undo it
+    std::vector<std::uint32_t> stack;
+    for (bool improved = true; improved && budget > 0;) {
+      improved = false;
+      for (const std::uint32_t start : order) {
+        if (child_start[start + 1] == child_start[start] || budget == 0) continue;
+        // Push `start` one layer down, and with it every successor it meets.
+        std::int64_t change = 0;
+        moved.clear();
+        stack.assign(1, start);
+        ++rank[start];
+        while (!stack.empty() && budget > 0) {
+          const std::uint32_t v = stack.back();
+          stack.pop_back();
+          moved.push_back(v);
+          --budget;
+          change += static_cast<std::int64_t>(ins[v]) - (child_start[v + 1] - child_start[v]);
+          for (std::uint32_t c = child_start[v]; c < child_start[v + 1]; ++c) {
+            const std::uint32_t w = children[c];
+            if (rank[w] == rank[v]) {
+              ++rank[w];
+              stack.push_back(w);
+            }
+          }
+        }
+        if (stack.empty() && change < 0) {
+          improved = true;
+          continue;
+        }
+        for (const std::uint32_t v : moved) --rank[v];
+        for (const std::uint32_t v : stack) --rank[v];
+      }
     }
   }
 

@@ -80,6 +80,8 @@ struct NodeEntry {
   std::vector<std::string> members;
   std::uint32_t cluster = kNoGraphCluster;  // the subgraph the node was first named in
   bool end_state = false;                   // a state diagram's end: a ringed dot
+  std::string stereotype = {};              // a class's "<<interface>>", without the brackets
+  bool note = false;                        // a note box
 };
 
 struct BracketPair {
@@ -104,6 +106,8 @@ constexpr std::array<BracketPair, 10> kBrackets = {{
 // Subgraphs beyond this many are read as plain groups of statements.
 constexpr std::size_t kMaxMermaidSubgraphs = 100000;
 constexpr std::string_view kStateDotColor = "#1e293b";
+constexpr std::string_view kNoteFill = "#fef9c3";
+constexpr std::string_view kNoteStroke = "#ca8a04";
 
 // The direction word of a "flowchart LR" or "graph TD" head, or of a "direction BT" line.
 std::optional<GraphRankDirection> direction_word(std::string_view word) {
@@ -271,6 +275,22 @@ class FlowchartBuilder {
     }
   }
 
+  // A note: a pale box of its own, joined to what it is written for by a dashed line.
+  Status add_note(std::string target, std::string text) {
+    std::string id = "~note " + std::to_string(++notes_);
+    if (table_.size() >= kMaxGraphNodes) return graph_nodes_limit_error(kTextDiagramLabel);
+    NodeEntry entry{std::move(text), GraphNodeShape::Rectangle, {}, kNoGraphCluster, false};
+    entry.note = true;
+    table_.emplace(id, std::move(entry));
+    if (target.empty()) return ok_status();
+    LQ_TRY(add_edge(std::move(target), std::move(id), std::nullopt));
+    GraphEdge& edge = edges_.back();
+    edge.dashed = true;
+    edge.undirected = true;
+    edge.head = GraphEdgeMark::None;
+    return ok_status();
+  }
+
   // A member line of a class: the class is declared by it when it is new.
   Status add_member(std::string_view class_text, std::string_view member) {
     ParsedNode node = class_node(class_text);
@@ -278,8 +298,21 @@ class FlowchartBuilder {
     const std::string id = node.id;
     LQ_TRY(add_node(std::move(node)));
     member = trim(member);
-    if (!member.empty()) table_[id].members.emplace_back(member);
+    if (starts_with(member, "<<") && member.ends_with(">>") && member.size() > 4) {
+      table_[id].stereotype = std::string(trim(member.substr(2, member.size() - 4)));
+    } else if (!member.empty()) {
+      table_[id].members.push_back(generic_brackets(member));
+    }
     return ok_status();
+  }
+
+  // "<<interface>> Shape": the stereotype of a class, declared by it when it is new.
+  Status stereotype_line(std::string_view line) {
+    const std::size_t close = line.find(">>");
+    if (close == std::string_view::npos) return ok_status();
+    const std::string_view name = trim(line.substr(close + 2));
+    if (name.empty()) return ok_status();
+    return add_member(name, line.substr(0, close + 2));
   }
 
   // One line of a class diagram. Returns false when the line is an ordinary statement.
@@ -291,7 +324,8 @@ class FlowchartBuilder {
       }
       return add_member(*open_class_, strip_char(line, '}'));
     }
-    if (line == "}" || starts_with(line, "namespace ") || starts_with(line, "<<")) return ok_status();
+    if (line == "}" || starts_with(line, "namespace ")) return ok_status();
+    if (starts_with(line, "<<")) return stereotype_line(line);
     if (starts_with(line, "class ")) {
       std::string_view rest = trim(line.substr(6));
       const std::size_t brace = rest.find('{');
@@ -377,6 +411,13 @@ class FlowchartBuilder {
     Graph graph;
     graph.nodes.reserve(table_.size());
     for (auto& [id, entry] : table_) {
+      if (entry.note) {
+        GraphNode node{id, std::move(entry.label), 0, 0, 120, 44, GraphNodeShape::Rectangle};
+        node.fill_color = std::string(kNoteFill);
+        node.stroke_color = std::string(kNoteStroke);
+        graph.nodes.push_back(std::move(node));
+        continue;
+      }
       if (class_mode_) {
         // A class box: attributes, then methods (the members with a parameter list).
         std::vector<std::vector<std::string>> compartments(2);
@@ -385,6 +426,7 @@ class FlowchartBuilder {
         }
         GraphNode node{id, std::move(entry.label), 0, 0, 120, 44, entry.shape};
         node.compartments = std::move(compartments);
+        node.stereotype = std::move(entry.stereotype);
         graph.nodes.push_back(std::move(node));
         continue;
       }
@@ -430,6 +472,26 @@ class FlowchartBuilder {
     bool dashed = false;                        // ".." rather than "--"
   };
 
+  // The text with its generic parts in angle brackets: "List~Point~" is List<Point>, and
+  // "Map~K, List~V~~" is Map<K, List<V>>. A '~' between a name and a name character
+  // opens a part; every other one closes the innermost open part.
+  static std::string generic_brackets(std::string_view text) {
+    std::string out(text);
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] != '~') continue;
+      const bool opens = i > 0 && i + 1 < out.size() && name_char(out[i - 1]) && name_char(out[i + 1]);
+      if (opens || open == 0) {
+        out[i] = '<';
+        ++open;
+      } else {
+        out[i] = '>';
+        --open;
+      }
+    }
+    return out;
+  }
+
   // A class name with its generic part ("List~int~" is the class List, shown List<int>),
   // without cardinalities in double quotes, looks (":::x") or a trailing "{".
   static ParsedNode class_node(std::string_view text) {
@@ -450,15 +512,7 @@ class FlowchartBuilder {
     if (node.label == node.id) {
       const std::size_t tilde = node.id.find('~');
       if (tilde != std::string::npos) {
-        std::string label = node.id;
-        bool open = true;
-        for (char& c : label) {
-          if (c == '~') {
-            c = open ? '<' : '>';
-            open = !open;
-          }
-        }
-        node.label = std::move(label);
+        node.label = generic_brackets(node.id);
         node.id.resize(tilde);
       }
     }
@@ -506,8 +560,21 @@ class FlowchartBuilder {
     return std::nullopt;
   }
 
+  // The text in double quotes at the end (or at the start) of a relation side: the
+  // multiplicity written at that class ("1", "0..*").
+  static std::optional<std::string> multiplicity(std::string_view side, bool at_end) {
+    side = trim(side);
+    if (side.size() < 2 || (at_end ? side.back() : side.front()) != '"') return std::nullopt;
+    const std::size_t other = at_end ? side.substr(0, side.size() - 1).rfind('"') : side.find('"', 1);
+    if (other == std::string_view::npos) return std::nullopt;
+    const std::string_view text = at_end ? side.substr(other + 1, side.size() - other - 2) : side.substr(1, other - 1);
+    if (trim(text).empty()) return std::nullopt;
+    return std::string(trim(text));
+  }
+
   Status class_relation(std::string_view line, const ClassRelation& r) {
     ParsedNode left = class_node(line.substr(0, r.start));
+    std::optional<std::string> tail_label = multiplicity(line.substr(0, r.start), true);
     std::string_view right_text = line.substr(r.end);
     std::optional<std::string> label;
     if (const std::size_t colon = label_colon(right_text); colon != std::string_view::npos) {
@@ -516,6 +583,7 @@ class FlowchartBuilder {
       right_text = right_text.substr(0, colon);
     }
     ParsedNode right = class_node(right_text);
+    std::optional<std::string> head_label = multiplicity(right_text, false);
     const std::string a = left.id;
     const std::string b = right.id;
     LQ_TRY(add_node(std::move(left)));
@@ -530,6 +598,8 @@ class FlowchartBuilder {
     edge.tail = r.left;
     edge.head = r.right;
     edge.dashed = r.dashed;
+    edge.tail_label = std::move(tail_label);
+    edge.head_label = std::move(head_label);
     if (r.left == GraphEdgeMark::None && r.right == GraphEdgeMark::None) edge.undirected = true;
     return ok_status();
   }
@@ -542,6 +612,7 @@ class FlowchartBuilder {
   bool class_mode_ = false;
   std::optional<std::string> open_class_;
   std::vector<std::string> composites_;
+  std::size_t notes_ = 0;
 };
 
 // Mindmap nodes: each line is a node of its own (two branches may hold the same text),
@@ -579,33 +650,107 @@ Result<Graph> read_mermaid_mindmap(std::string_view text, std::size_t body_offse
   return graph;
 }
 
-// The text of a note that runs over several lines: a quoted text left open on the note's
-// line ("note for A \"two\nlines\""), or a block that ends with "end note" (state
-// diagrams). Its lines draw nothing.
+// Notes of class and state diagrams: "note for A \"text\"" and "note \"text\"" (a class
+// diagram's, its text in double quotes, which may run over several lines), "note right of
+// A : text" and "note left of A" ... "end note" (a state diagram's). The lines of a note
+// draw nothing themselves; each finished note is handed out once, by `take`.
+struct MermaidNote {
+  std::string target;  // empty for a note of its own
+  std::string text;
+};
+
 class NoteText {
  public:
   bool swallows(std::string_view line) {
     if (in_block_) {
-      if (line == "end note") in_block_ = false;
+      if (line == "end note") {
+        in_block_ = false;
+        finish();
+      } else {
+        add_line(line);
+      }
       return true;
     }
     if (in_quote_) {
-      if (odd_quotes(line)) in_quote_ = false;
+      const std::size_t close = line.find('"');
+      add_line(line.substr(0, close));
+      if (odd_quotes(line)) {
+        in_quote_ = false;
+        finish();
+      }
       return true;
     }
     if (!starts_with(line, "note ")) return false;
-    if (odd_quotes(line)) {
-      in_quote_ = true;
-    } else if (line.find(':') == std::string_view::npos && line.find('"') == std::string_view::npos) {
+    current_ = {};
+    std::string_view rest = trim(line.substr(5));
+    if (starts_with(rest, "for ")) {
+      rest = trim(rest.substr(4));
+      const std::size_t end = rest.find_first_of(" \t\"");
+      current_.target = std::string(rest.substr(0, end));
+      rest = end == std::string_view::npos ? std::string_view() : trim(rest.substr(end));
+    } else {
+      for (std::string_view side : {"right of ", "left of ", "over "}) {
+        if (!starts_with(rest, side)) continue;
+        rest = trim(rest.substr(side.size()));
+        const std::size_t colon = rest.find(':');
+        current_.target = std::string(trim(rest.substr(0, colon)));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon);
+        break;
+      }
+    }
+    if (starts_with(rest, ":")) rest = trim(rest.substr(1));
+    if (starts_with(rest, "\"")) {
+      rest = rest.substr(1);
+      const std::size_t close = rest.find('"');
+      add_line(rest.substr(0, close));
+      if (close == std::string_view::npos) {
+        in_quote_ = true;
+      } else {
+        finish();
+      }
+    } else if (!rest.empty()) {
+      add_line(rest);
+      finish();
+    } else if (line.find(':') == std::string_view::npos) {
       in_block_ = true;
     }
     return true;
   }
 
+  std::optional<MermaidNote> take() {
+    std::optional<MermaidNote> note = std::move(done_);
+    done_.reset();
+    return note;
+  }
+
  private:
   static bool odd_quotes(std::string_view line) { return std::count(line.begin(), line.end(), '"') % 2 == 1; }
+
+  // One line of the text; a written "\n" or "<br>" breaks it too.
+  void add_line(std::string_view line) {
+    if (!lines_.empty()) lines_ += '\n';
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+        lines_ += '\n';
+        ++i;
+      } else {
+        lines_ += line[i];
+      }
+    }
+  }
+
+  void finish() {
+    current_.text = with_line_breaks(std::string(trim(lines_)));
+    lines_.clear();
+    if (!current_.text.empty()) done_ = std::move(current_);
+    current_ = {};
+  }
+
   bool in_block_ = false;
   bool in_quote_ = false;
+  MermaidNote current_;
+  std::string lines_;
+  std::optional<MermaidNote> done_;
 };
 
 }  // namespace
@@ -727,7 +872,12 @@ static ParsedNode parse_mermaid_node_text(std::string_view text) {
 
 Result<Graph> parse_mermaid_flowchart(std::string_view text) {
   const MermaidHead head = read_mermaid_head(text);
-  if (head.kind == MermaidKind::Undrawn || head.kind == MermaidKind::Pie) return undrawn_mermaid_kind_error(head.word);
+  // Pies, gantt charts and git graphs are pages of their own, drawn by the converter.
+  if (head.kind == MermaidKind::Undrawn || head.kind == MermaidKind::Pie || head.kind == MermaidKind::Gantt ||
+      head.kind == MermaidKind::Git) {
+    return undrawn_mermaid_kind_error(head.word);
+  }
+  if (head.kind == MermaidKind::Er) return read_mermaid_er(text, head.body_offset);
   if (head.kind == MermaidKind::Mindmap) return read_mermaid_mindmap(text, head.body_offset);
   const bool class_mode = head.kind == MermaidKind::Class;
   FlowchartBuilder builder(class_mode);
@@ -738,7 +888,12 @@ Result<Graph> parse_mermaid_flowchart(std::string_view text) {
   TextLines lines(text.substr(head.body_offset));
   while (const std::optional<std::string_view> raw = lines.next()) {
     const std::string_view line = trim(*raw);
-    if (head.kind != MermaidKind::Other && note.swallows(line)) continue;
+    if (head.kind != MermaidKind::Other && note.swallows(line)) {
+      if (auto done = note.take(); done && (class_mode || head.kind == MermaidKind::State)) {
+        LQ_TRY(builder.add_note(std::move(done->target), std::move(done->text)));
+      }
+      continue;
+    }
     if (line == "subgraph" || starts_with(line, "subgraph ")) {
       if (++subgraph_depth > diagram::kMaxTextDiagramNesting) return diagram::nesting_limit_error(kTextDiagramLabel);
       if (head.kind != MermaidKind::Class) LQ_TRY(builder.open_subgraph(line.substr(8)));

@@ -17,10 +17,26 @@ using diagram::trim;
 // gives boxes of raw source text, so they are refused by name instead. Every "-beta" kind
 // is refused as well.
 constexpr std::string_view kUndrawnKinds[] = {
-    "gantt",     "erDiagram",     "journey", "gitGraph", "C4Context", "C4Container",   "C4Component",
-    "C4Dynamic", "C4Deployment",  "sankey",  "xychart",  "timeline",  "quadrantChart", "requirementDiagram",
-    "block",     "architecture",  "kanban",  "packet",   "radar",     "treemap",       "zenuml",
-    "info",      "eventmodeling",
+    "journey",
+    "C4Context",
+    "C4Container",
+    "C4Component",
+    "C4Dynamic",
+    "C4Deployment",
+    "sankey",
+    "xychart",
+    "timeline",
+    "quadrantChart",
+    "requirementDiagram",
+    "block",
+    "architecture",
+    "kanban",
+    "packet",
+    "radar",
+    "treemap",
+    "zenuml",
+    "info",
+    "eventmodeling",
 };
 
 bool kind_char(char c) {
@@ -34,6 +50,9 @@ MermaidKind kind_of_word(std::string_view word) {
   if (word == "mindmap") return MermaidKind::Mindmap;
   if (word == "sequenceDiagram") return MermaidKind::Sequence;
   if (word == "pie") return MermaidKind::Pie;
+  if (word == "erDiagram") return MermaidKind::Er;
+  if (word == "gantt") return MermaidKind::Gantt;
+  if (word == "gitGraph") return MermaidKind::Git;
   if (word.ends_with("-beta")) return MermaidKind::Undrawn;
   for (std::string_view undrawn : kUndrawnKinds) {
     if (word == undrawn) return MermaidKind::Undrawn;
@@ -77,6 +96,26 @@ MermaidHead read_mermaid_head(std::string_view text) {
   // An unclosed front matter holds the whole text: nothing is left to draw.
   if (in_front_matter) head.body_offset = text.size();
   return head;
+}
+
+std::optional<std::string_view> MermaidStatements::next() {
+  while (const std::optional<std::string_view> raw = lines_.next()) {
+    const std::string_view line = trim(*raw);
+    if (line.empty() || starts_with(line, "%%")) continue;
+    if (head_) {
+      head_ = false;
+      continue;
+    }
+    return line;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> mermaid_after_word(std::string_view line, std::string_view word) {
+  if (!starts_with(line, word)) return std::nullopt;
+  const std::string_view rest = line.substr(word.size());
+  if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return std::nullopt;
+  return trim(rest);
 }
 
 ConvertError undrawn_mermaid_kind_error(std::string_view word) {

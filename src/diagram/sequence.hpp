@@ -1,11 +1,14 @@
 // The shared sequence renderer: participants side by side with a dashed lifeline under
-// each, messages as horizontal arrows from top to bottom in source order. One fixed look.
+// each, messages as horizontal arrows from top to bottom in source order, with the frames,
+// notes and activation bars written between them. One fixed look.
 //
 // render_sequence_diagram only reads the diagram. It fails only when the diagram holds more
-// participants or messages than the caps below, with LimitExceeded.
+// participants or messages (marks count as messages) than the caps below, with
+// LimitExceeded.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +35,36 @@ struct SequenceMessage {
   bool deactivates_sender = false;
 };
 
+// What a sequence diagram draws between its messages, in source order: frames round a run
+// of messages ("alt" ... "else" ... "end"), notes beside or over lifelines, and activation
+// bars begun and ended by name.
+enum class SequenceMarkKind : std::uint8_t {
+  FrameOpen,     // `keyword` is the frame's word ("alt", "loop", "rect", ...), `text` its label
+  FrameSection,  // a dashed divider inside the open frame ("else", "and", "option"), `text` its label
+  FrameClose,
+  Note,        // `text` over or beside the participants of `over` (one or two), by `side`
+  Activate,    // the bar of `over[0]` begins at the last message
+  Deactivate,  // its innermost open bar ends at the last message
+};
+
+enum class SequenceNoteSide : std::uint8_t { Over, Left, Right };
+
+struct SequenceMark {
+  SequenceMarkKind kind = SequenceMarkKind::Note;
+  // How many messages come before the mark.
+  std::size_t at = 0;
+  std::string keyword;
+  std::string text;
+  std::vector<std::string> over;  // participant labels
+  SequenceNoteSide side = SequenceNoteSide::Over;
+};
+
 struct SequenceDiagram {
   // Used only when `participants` is empty: each name becomes a box participant.
   std::vector<std::string> participant_names;
   std::vector<SequenceParticipant> participants;
   std::vector<SequenceMessage> messages;
+  std::vector<SequenceMark> marks;
   std::string source_text;
   bool autonumber = false;
 };

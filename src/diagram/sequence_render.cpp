@@ -1,12 +1,19 @@
 // The sequence renderer: participant columns sized by their label length, lifelines, the
 // participant figures in a top and a bottom band, and one message row per message. Path
 // numbers have exactly one decimal.
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "diagram/graph_internal.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/sequence.hpp"
+#include "svg/color/svg_color.hpp"
 #include "svg/svg_escape.hpp"
 
 namespace lq {
@@ -101,6 +108,73 @@ void draw_sequence_participant(std::vector<Node>& nodes, const SequenceParticipa
   nodes.emplace_back(diagram::text_node(cx, g + 56, TextAnchor::Middle, participant.label, kFont, 12, true, "#0f172a"));
 }
 
+namespace {
+
+// Vertical room of the marks, measured from the row of the next message.
+constexpr double kFrameHeadRoom = 24;
+constexpr double kSectionRoom = 24;
+constexpr double kFrameCloseRoom = 12;
+constexpr double kFrameTabHeight = 18;
+// A frame reaches this far beyond what it holds; nested frames step out by as much again.
+constexpr double kFramePad = 10;
+constexpr double kNoteLine = 14;
+constexpr double kNoteGap = 10;
+
+struct Span {
+  double left = std::numeric_limits<double>::infinity();
+  double right = -std::numeric_limits<double>::infinity();
+  void take(double l, double r) {
+    left = std::min(left, l);
+    right = std::max(right, r);
+  }
+  bool empty() const { return left > right; }
+};
+
+struct FrameBox {
+  std::string keyword;
+  std::string label;
+  double top = 0;
+  double bottom = 0;
+  Span span;
+  std::vector<std::pair<double, std::string>> sections;  // divider y and label
+  std::optional<std::string> fill;                       // "rect": its colour
+};
+
+struct NoteBox {
+  double x = 0;
+  double top = 0;
+  double w = 0;
+  double h = 0;
+  std::vector<std::string> lines;
+};
+
+// A note's lines, split at its line breaks.
+std::vector<std::string> note_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+// "rgb(r, g, b)", "rgba(...)" or a named or hex colour: "#rrggbb".
+std::optional<std::string> frame_fill(std::string_view text) {
+  const std::optional<SvgColor> color = parse_svg_color(text);
+  if (!color) return std::nullopt;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%06x", static_cast<unsigned>(*color & 0xFFFFFFu));
+  return std::string(hex);
+}
+
+std::string box_path(double x, double y, double w, double h) {
+  return SeqPath().raw("M ").pt(x, y).raw(" H ").num(x + w).raw(" V ").num(y + h).raw(" H ").num(x).raw(" Z").take();
+}
+
+}  // namespace
+
 Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
   std::vector<SequenceParticipant> fallback;
   if (diagram.participants.empty()) {
@@ -108,32 +182,196 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
   }
   const std::vector<SequenceParticipant>& people = diagram.participants.empty() ? fallback : diagram.participants;
   if (people.size() > kMaxSequenceParticipants) return sequence_participants_limit_error("sequence diagram");
-  if (diagram.messages.size() > kMaxSequenceMessages) return sequence_messages_limit_error("sequence diagram");
+  if (diagram.messages.size() + diagram.marks.size() > kMaxSequenceMessages) {
+    return sequence_messages_limit_error("sequence diagram");
+  }
 
   std::vector<double> widths;
   std::vector<double> centres;
-  std::unordered_map<std::string_view, double> centre_of;
+  std::unordered_map<std::string_view, std::size_t> column_of;
   double x = kLeft;
   double total = 0;
-  for (const SequenceParticipant& p : people) {
+  for (std::size_t j = 0; j < people.size(); ++j) {
+    const SequenceParticipant& p = people[j];
     const double w = column_width(p);
-    const double cx = x + w / 2;
     widths.push_back(w);
-    centres.push_back(cx);
-    centre_of[p.label] = cx;
-    centre_of[p.id] = cx;
+    centres.push_back(x + w / 2);
+    column_of.emplace(p.label, j);
+    column_of.emplace(p.id, j);
     x += w + kColumnGap;
     total += w;
   }
+  const auto centre = [&](std::string_view who) -> std::optional<double> {
+    const auto it = column_of.find(who);
+    if (it == column_of.end()) return std::nullopt;
+    return centres[it->second];
+  };
+
+  // Layout: the row of every message and the boxes of the frames and notes, walking the
+  // marks and messages in source order. x values are taken before any shift to the right.
+  std::vector<double> rows(diagram.messages.size(), 0);
+  std::vector<FrameBox> frames;
+  std::vector<std::size_t> open_frames;  // indices into frames
+  std::vector<NoteBox> notes;
+  struct Bar {
+    double cx;
+    double top;
+    double bottom;
+  };
+  std::vector<Bar> bars;
+  std::unordered_map<double, std::vector<double>> open_bars;
+  Span drawn;  // everything drawn beside the columns
+  double cursor = kFirstMessage;
+  double last_row = kFirstMessage;
+  const auto touch = [&](double l, double r) {
+    drawn.take(l, r);
+    if (!open_frames.empty()) frames[open_frames.back()].span.take(l, r);
+  };
+  const auto begin_bar = [&](double cx) { open_bars[cx].push_back(last_row); };
+  const auto end_bar = [&](double cx) {
+    std::vector<double>& open = open_bars[cx];
+    if (open.empty()) return;
+    // A bar ended by name after notes or frames reaches past them.
+    bars.push_back({cx, open.back(), std::max(last_row, cursor - 28)});
+    open.pop_back();
+  };
+  const auto close_frame = [&] {
+    if (open_frames.empty()) return;
+    FrameBox& frame = frames[open_frames.back()];
+    open_frames.pop_back();
+    frame.bottom = cursor - 20;
+    // A frame round nothing spans every column.
+    if (frame.span.empty() && !centres.empty()) frame.span.take(centres.front() - 12, centres.back() + 12);
+    if (frame.span.empty()) frame.span.take(kLeft, kLeft + 104);
+    frame.span.left -= kFramePad;
+    frame.span.right += kFramePad;
+    // Room for the tab and the label on the top edge.
+    const double head = diagram::label_width(frame.keyword, 11) + 24 +
+                        (frame.label.empty() ? 0 : diagram::label_width(frame.label, 11) + 16);
+    frame.span.right = std::max(frame.span.right, frame.span.left + head);
+    touch(frame.span.left, frame.span.right);
+    cursor += kFrameCloseRoom;
+  };
+  std::size_t next_mark = 0;
+  std::size_t skipped = 0;
+  const auto place_marks = [&](std::size_t before) {
+    for (; next_mark < diagram.marks.size() && diagram.marks[next_mark].at <= before; ++next_mark) {
+      const SequenceMark& mark = diagram.marks[next_mark];
+      switch (mark.kind) {
+        case SequenceMarkKind::FrameOpen: {
+          FrameBox frame;
+          frame.keyword = mark.keyword;
+          frame.label = mark.text;
+          frame.top = cursor - 28;
+          if (mark.keyword == "rect") {
+            frame.fill = frame_fill(mark.text);
+            frame.label.clear();
+          }
+          open_frames.push_back(frames.size());
+          frames.push_back(std::move(frame));
+          cursor += kFrameHeadRoom;
+          break;
+        }
+        case SequenceMarkKind::FrameSection:
+          if (open_frames.empty()) break;
+          frames[open_frames.back()].sections.emplace_back(cursor - 28, mark.text);
+          cursor += kSectionRoom;
+          break;
+        case SequenceMarkKind::FrameClose: close_frame(); break;
+        case SequenceMarkKind::Note: {
+          std::vector<double> at;
+          for (const std::string& who : mark.over) {
+            if (auto cx = centre(who)) at.push_back(*cx);
+          }
+          if (at.empty()) break;
+          NoteBox note;
+          note.lines = note_lines(mark.text);
+          double text_w = 0;
+          for (const std::string& l : note.lines) text_w = std::max(text_w, diagram::label_width(l, 11));
+          note.w = std::max(text_w + 16, 80.0);
+          note.h = kNoteLine * static_cast<double>(note.lines.size()) + 12;
+          note.top = cursor - 28;
+          const double lo = *std::min_element(at.begin(), at.end());
+          const double hi = *std::max_element(at.begin(), at.end());
+          if (mark.side == SequenceNoteSide::Left) {
+            note.x = lo - kNoteGap - note.w;
+          } else if (mark.side == SequenceNoteSide::Right) {
+            note.x = hi + kNoteGap;
+          } else {
+            note.w = std::max(note.w, hi - lo + 2 * 30);
+            note.x = (lo + hi) / 2 - note.w / 2;
+          }
+          touch(note.x - 2, note.x + note.w + 2);
+          cursor += note.h + 4;
+          notes.push_back(std::move(note));
+          break;
+        }
+        case SequenceMarkKind::Activate:
+          if (!mark.over.empty()) {
+            if (auto cx = centre(mark.over[0])) begin_bar(*cx);
+          }
+          break;
+        case SequenceMarkKind::Deactivate:
+          if (!mark.over.empty()) {
+            if (auto cx = centre(mark.over[0])) end_bar(*cx);
+          }
+          break;
+      }
+    }
+  };
+  for (std::size_t k = 0; k < diagram.messages.size(); ++k) {
+    place_marks(k);
+    const SequenceMessage& message = diagram.messages[k];
+    const auto from = centre(message.from);
+    const auto to = centre(message.to);
+    if (!from || !to) {
+      // A message between unknown participants is not drawn and takes no row, though the
+      // page keeps room for it.
+      ++skipped;
+      continue;
+    }
+    rows[k] = cursor;
+    last_row = cursor;
+    const double label_w = diagram::label_width(message.text, 11);
+    if (std::abs(*from - *to) < 1) {
+      touch(*from - 12, *from + std::max(48.0, label_w + 14));
+    } else {
+      const double mid = (*from + *to) / 2;
+      touch(std::min({*from, *to, mid - label_w / 2}) - 12, std::max({*from, *to, mid + label_w / 2}) + 12);
+    }
+    if (message.deactivates_sender) end_bar(*from);
+    if (message.activates_receiver) begin_bar(*to);
+    cursor += kMessagePitch;
+  }
+  place_marks(diagram.messages.size());
+  // Frames left open at the end close there.
+  while (!open_frames.empty()) close_frame();
+  // What is still open runs to the last row.
+  for (auto& [cx, open] : open_bars) {
+    for (const double top : open) bars.push_back({cx, top, cursor - kMessagePitch / 2});
+  }
+
+  // Whatever reaches left of the margin moves the whole drawing right.
+  const double shift = drawn.empty() ? 0 : std::max(0.0, kLeft / 2 - drawn.left);
+  for (double& c : centres) c += shift;
   const double content =
       people.empty() ? 40 : kLeft + total + kColumnGap * static_cast<double>(people.size() - 1) + kLeft;
-  const double width = std::max(content, 360.0);
-  const double rows = static_cast<double>(std::max<std::size_t>(diagram.messages.size(), 1));
-  const double height = (rows + 1) * kMessagePitch + kLifelineTop + kBandHeight + kTopBand;
+  const double width = std::max({content + shift, 360.0, drawn.empty() ? 0.0 : drawn.right + shift + kLeft / 2});
+  const double height =
+      std::max(cursor + kMessagePitch * static_cast<double>(skipped), kFirstMessage + kMessagePitch) + kLifelineTop;
   const double bottom_band = height - kLifelineTop;
 
   Page page = new_page(1, "sequence_diagram", width, height);
   page.embedded_source = diagram.source_text;
+  // Coloured "rect" backgrounds first, under everything.
+  for (const FrameBox& frame : frames) {
+    if (!frame.fill) continue;
+    PathNode back = diagram::path_node(
+        box_path(frame.span.left + shift, frame.top, frame.span.right - frame.span.left, frame.bottom - frame.top),
+        solid_paint(*frame.fill, 0.5), Stroke{});
+    back.meta.kind = "sequence-frame";
+    page.nodes.emplace_back(std::move(back));
+  }
   Stroke lifeline = seq_stroke("#94a3b8", 1.5);
   lifeline.dash_array = {4, 4};
   for (std::size_t j = 0; j < people.size(); ++j) {
@@ -143,57 +381,92 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
     draw_sequence_participant(page.nodes, people[j], centres[j], widths[j], bottom_band);
   }
 
-  // Activation bars, drawn over the lifelines before the messages: per participant centre,
-  // the rows where its open activations began (bounded by the messages).
-  std::unordered_map<double, std::vector<double>> open_bars;
-  const auto bar = [&](double cx, double top, double bottom) {
+  // Frames: an outline, a tab with the keyword at the top left, the label beside it, and a
+  // dashed divider with its label for each further section.
+  const Stroke frame_stroke = seq_stroke("#64748b", 1);
+  Stroke divider = frame_stroke;
+  divider.dash_array = {5, 3};
+  // The labels of the frames and their sections go over the activation bars.
+  std::vector<TextNode> frame_labels;
+  for (const FrameBox& frame : frames) {
+    if (frame.fill) continue;
+    const double left = frame.span.left + shift;
+    const double right = frame.span.right + shift;
+    PathNode outline = diagram::path_node(box_path(left, frame.top, right - left, frame.bottom - frame.top),
+                                          PaintNone{}, frame_stroke);
+    outline.meta.kind = "sequence-frame";
+    page.nodes.emplace_back(std::move(outline));
+    const double tab = diagram::label_width(frame.keyword, 11) + 16;
     page.nodes.emplace_back(diagram::path_node(SeqPath()
                                                    .raw("M ")
-                                                   .pt(cx - kBarHalf, top)
+                                                   .pt(left, frame.top)
+                                                   .raw(" H ")
+                                                   .num(left + tab)
+                                                   .raw(" V ")
+                                                   .num(frame.top + kFrameTabHeight - 5)
+                                                   .raw(" L ")
+                                                   .pt(left + tab - 5, frame.top + kFrameTabHeight)
+                                                   .raw(" H ")
+                                                   .num(left)
+                                                   .raw(" Z")
+                                                   .take(),
+                                               solid_paint("#e0e7ff"), frame_stroke));
+    page.nodes.emplace_back(
+        diagram::text_node(left + 6, frame.top + 13, TextAnchor::Start, frame.keyword, kFont, 11, true, "#0f172a"));
+    if (!frame.label.empty()) {
+      frame_labels.push_back(diagram::text_node(left + tab + 8, frame.top + 13, TextAnchor::Start,
+                                                "[" + frame.label + "]", kFont, 11, false, "#1e293b"));
+    }
+    for (const auto& [y, label] : frame.sections) {
+      page.nodes.emplace_back(diagram::path_node(line(left, y, right, y), PaintNone{}, divider));
+      if (!label.empty()) {
+        frame_labels.push_back(diagram::text_node((left + right) / 2, y + 13, TextAnchor::Middle, "[" + label + "]",
+                                                  kFont, 11, false, "#1e293b"));
+      }
+    }
+  }
+
+  // Activation bars, over the lifelines and under the messages.
+  for (const Bar& b : bars) {
+    const double cx = b.cx + shift;
+    page.nodes.emplace_back(diagram::path_node(SeqPath()
+                                                   .raw("M ")
+                                                   .pt(cx - kBarHalf, b.top)
                                                    .raw(" H ")
                                                    .num(cx + kBarHalf)
                                                    .raw(" V ")
-                                                   .num(bottom)
+                                                   .num(b.bottom)
                                                    .raw(" H ")
                                                    .num(cx - kBarHalf)
                                                    .raw(" Z")
                                                    .take(),
                                                solid_paint("#e2e8f0"), seq_stroke("#64748b", 1)));
-  };
-  {
-    double row = kFirstMessage;
-    for (const SequenceMessage& message : diagram.messages) {
-      const auto from = centre_of.find(message.from);
-      const auto to = centre_of.find(message.to);
-      if (from != centre_of.end() && to != centre_of.end()) {
-        if (message.deactivates_sender) {
-          std::vector<double>& bars = open_bars[from->second];
-          if (!bars.empty()) {
-            bar(from->second, bars.back(), row);
-            bars.pop_back();
-          }
-        }
-        if (message.activates_receiver) open_bars[to->second].push_back(row);
-      }
-      row += kMessagePitch;
-    }
-    // What is still open runs to the last row.
-    for (auto& [cx, bars] : open_bars) {
-      for (const double top : bars) bar(cx, top, row - kMessagePitch / 2);
+  }
+  for (TextNode& label : frame_labels) page.nodes.emplace_back(std::move(label));
+
+  for (const NoteBox& note : notes) {
+    const double left = note.x + shift;
+    PathNode box =
+        diagram::path_node(box_path(left, note.top, note.w, note.h), solid_paint("#fef9c3"), seq_stroke("#ca8a04", 1));
+    box.meta.kind = "note";
+    page.nodes.emplace_back(std::move(box));
+    for (std::size_t i = 0; i < note.lines.size(); ++i) {
+      page.nodes.emplace_back(diagram::text_node(left + note.w / 2, note.top + 17 + kNoteLine * static_cast<double>(i),
+                                                 TextAnchor::Middle, note.lines[i], kFont, 11, false, "#1e293b"));
     }
   }
 
-  double y = kFirstMessage;
   const Stroke solid = seq_stroke("#334155", 1.5);
   Stroke dashed = solid;
   dashed.dash_array = {4, 3};
   for (std::size_t k = 0; k < diagram.messages.size(); ++k) {
     const SequenceMessage& message = diagram.messages[k];
-    const auto from = centre_of.find(message.from);
-    const auto to = centre_of.find(message.to);
-    if (from == centre_of.end() || to == centre_of.end()) continue;
-    const double xf = from->second;
-    const double xt = to->second;
+    const auto from = centre(message.from);
+    const auto to = centre(message.to);
+    if (!from || !to) continue;
+    const double y = rows[k];
+    const double xf = *from;
+    const double xt = *to;
     std::string label = diagram.autonumber ? std::to_string(k + 1) + ": " + message.text : message.text;
     const Stroke& stroke = message.dashed ? dashed : solid;
     if (std::abs(xf - xt) < 1) {
@@ -213,7 +486,6 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
       page.nodes.emplace_back(
           diagram::text_node((xf + xt) / 2, y - 6, TextAnchor::Middle, std::move(label), kFont, 11, false, "#1e293b"));
     }
-    y += kMessagePitch;
   }
   return page;
 }

@@ -116,10 +116,11 @@ Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
         LQ_ASSIGN_OR_RETURN(const SequenceDiagram diagram, parse_mermaid_sequence(text));
         return render_sequence_diagram(diagram);
       }
-      if (head.kind == MermaidKind::Pie) {
-        const std::size_t start = static_cast<std::size_t>(head.word.data() - text.data());
-        return render_mermaid_pie(text, start);
-      }
+      const std::size_t start =
+          head.word.empty() ? head.body_offset : static_cast<std::size_t>(head.word.data() - text.data());
+      if (head.kind == MermaidKind::Pie) return render_mermaid_pie(text, start);
+      if (head.kind == MermaidKind::Gantt) return render_mermaid_gantt(text, start);
+      if (head.kind == MermaidKind::Git) return render_mermaid_git(text, start);
       LQ_ASSIGN_OR_RETURN(const Graph graph, parse_mermaid_flowchart(text));
       return render_graph_diagram(graph);
     }

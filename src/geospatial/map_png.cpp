@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/decoder_faults.hpp"
+
 namespace lq {
 
 PngOutcome encode_rgba_png_fast(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
@@ -35,7 +37,7 @@ PngOutcome encode_png_fast(const PngPixels& pixels_in) {
   ihdr.color_type = pixels_in.color_type;
   if (int err = spng_set_ihdr(ctx.get(), &ihdr); err != 0) {
     out.header_failed = true;
-    out.error = spng_strerror(err);
+    out.error = png_fault_text(err);
     return out;
   }
   if (!pixels_in.transparent.empty()) {
@@ -48,21 +50,21 @@ PngOutcome encode_png_fast(const PngPixels& pixels_in) {
       trns.blue = pixels_in.transparent[2];
     }
     if (int err = spng_set_trns(ctx.get(), &trns); err != 0) {
-      out.error = spng_strerror(err);
+      out.error = png_fault_text(err);
       return out;
     }
   }
   // spng reads the pixels without writing them.
   void* pixels = const_cast<std::uint8_t*>(rgba.data());
   if (int err = spng_encode_image(ctx.get(), pixels, rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE); err != 0) {
-    out.error = spng_strerror(err);
+    out.error = png_fault_text(err);
     return out;
   }
   std::size_t len = 0;
   int err = 0;
   void* buffer = spng_get_png_buffer(ctx.get(), &len, &err);
   if (buffer == nullptr) {
-    out.error = spng_strerror(err);
+    out.error = png_fault_text(err);
     return out;
   }
   out.png.assign(static_cast<const char*>(buffer), len);

@@ -1,5 +1,6 @@
 #include "imaging/fits_tiles.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -443,15 +444,18 @@ struct TileBytes {
 };
 
 // The first descriptor holding data: COMPRESSED_DATA, else a lossless copy of the tile; none
-// for an empty tile.
+// for an empty tile. A descriptor counts the elements of its array, so its bytes are that
+// count times the width of the column's element type (2 for the 16-bit copy of 1PI, 4 for
+// 1PJ or 1PE).
 Result<std::optional<TileBytes>> locate_tile(const TileReader& r, std::uint64_t t) {
-  std::uint64_t length = 0, offset = 0;
+  std::uint64_t length = 0, offset = 0, element = 1;
   const auto descriptor = [&](const Column* c) {
     if (c == nullptr || !c->pointer) return false;
     const auto at = row_field(r, t, *c, c->wide ? 16 : 8);
     if (!at) return false;
     length = c->wide ? load_u64be(r.data, *at) : load_u32be(r.data, *at);
     offset = c->wide ? load_u64be(r.data, *at + 8) : load_u32be(r.data, *at + 4);
+    element = std::max<std::uint64_t>(column_width(c->type, 1, false, false), 1);
     return length > 0;
   };
   TileBytes tile;
@@ -465,6 +469,8 @@ Result<std::optional<TileBytes>> locate_tile(const TileReader& r, std::uint64_t 
     }
   }
   const std::uint64_t heap = r.table.heap_start;
+  if (length > (r.data.size() - heap) / element) return tile_error(t + 1, "lies outside the heap");
+  length *= element;
   if (offset > r.data.size() - heap || length > r.data.size() - heap - offset)
     return tile_error(t + 1, "lies outside the heap");
   tile.in = r.data.subspan(static_cast<std::size_t>(heap + offset), length);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decoder_faults.hpp"
 #include "core/error.hpp"
 #include "imaging/raster_codecs.hpp"
 #include "imaging/raster_luma.hpp"
@@ -36,11 +37,6 @@ struct GifClose {
     DGifCloseFile(gif, &err);
   }
 };
-
-std::string gif_error(int code) {
-  const char* text = GifErrorString(code);
-  return text != nullptr ? text : "unknown error " + std::to_string(code);
-}
 
 // Reads records up to the next image descriptor, noting the transparent index of a graphic
 // control block on the way. False at the end of the stream; an error code on failure.
@@ -115,7 +111,7 @@ Result<RasterImage> read_frame_whole(GifFileType* gif, std::uint64_t screen_w, s
   } else {
     for (std::size_t row = 0; row < fh && read_ok; ++row) read_ok = read_row(row);
   }
-  if (!read_ok) return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+  if (!read_ok) return ConvertError::invalid("GIF frame error: " + gif_fault_text(gif->Error));
 
   // The canvas starts transparent; the frame replaces what it covers, transparent pixels
   // included, so everything it leaves out or marks transparent stays transparent.
@@ -153,13 +149,13 @@ Result<RasterImage> read_frame_reduced(GifFileType* gif, std::uint64_t screen_w,
     for (int pass = 0; pass < 3; ++pass) {
       for (std::uint64_t row = kStart[pass]; row < frame_h; row += kStep[pass]) {
         if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR)
-          return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+          return ConvertError::invalid("GIF frame error: " + gif_fault_text(gif->Error));
       }
     }
   }
   for (std::uint64_t row = interlaced ? 1 : 0; row < frame_h; row += interlaced ? 2 : 1) {
     if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR)
-      return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+      return ConvertError::invalid("GIF frame error: " + gif_fault_text(gif->Error));
     std::fill(painted.begin(), painted.end(), 0);
     colours.paint(line.data(), frame_w, painted.data());
     reducer.add_row_span_at(top + row, left, frame_w, painted.data());
@@ -174,17 +170,17 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
   MemoryReader reader{bytes, 0};
   int err = 0;
   std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&reader, read_memory, &err));
-  if (!gif) return ConvertError::invalid("GIF decoder error: " + gif_error(err));
+  if (!gif) return ConvertError::invalid("GIF decoder error: " + gif_fault_text(err));
   const auto screen_w = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
   const auto screen_h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
   LQ_ASSIGN_OR_RETURN(const std::uint64_t factor, checked_raster_reduction(screen_w, screen_h));
 
   int transparent = NO_TRANSPARENT_COLOR;
   const RecordScan first = next_image(gif.get(), &transparent);
-  if (first.error != 0) return ConvertError::invalid("GIF frame error: " + gif_error(first.error));
+  if (first.error != 0) return ConvertError::invalid("GIF frame error: " + gif_fault_text(first.error));
   if (!first.image) return ConvertError::invalid("GIF contains no image frames");
   if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-    return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+    return ConvertError::invalid("GIF frame error: " + gif_fault_text(gif->Error));
   const GifImageDesc desc = gif->Image;
   const auto frame_w = static_cast<std::uint64_t>(std::max(desc.Width, 0));
   const auto frame_h = static_cast<std::uint64_t>(std::max(desc.Height, 0));
@@ -205,9 +201,9 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
     LQ_ASSIGN_OR_RETURN(out.raster, read_frame_whole(gif.get(), screen_w, screen_h, left, top, colours));
   }
   const RecordScan next = next_image(gif.get(), nullptr);
-  if (next.error != 0) return ConvertError::invalid("GIF next-frame metadata error: " + gif_error(next.error));
+  if (next.error != 0) return ConvertError::invalid("GIF next-frame metadata error: " + gif_fault_text(next.error));
   if (next.image && DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-    return ConvertError::invalid("GIF next-frame metadata error: " + gif_error(gif->Error));
+    return ConvertError::invalid("GIF next-frame metadata error: " + gif_fault_text(gif->Error));
   }
   if (next.image) out.warnings.emplace_back("animated GIF was reduced to its first frame");
   if (left != 0 || top != 0 || frame_w != screen_w || frame_h != screen_h) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/decoder_faults.hpp"
 #include "core/error.hpp"
 #include "imaging/raster_codecs.hpp"
 #include "imaging/raster_luma.hpp"
@@ -53,7 +54,7 @@ void apply_png_gamma(spng_ctx* ctx, RasterImage& image) {
 Result<DecodedRaster> decode_png_reduced(spng_ctx* ctx, const spng_ihdr& ihdr, std::uint64_t factor) {
   if (int rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
       rc != 0) {
-    return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+    return ConvertError::invalid(std::string("PNG frame error: ") + png_fault_text(rc));
   }
   RasterRowReducer reducer(ihdr.width, ihdr.height, 4, factor);
   std::vector<std::uint8_t> row(std::size_t{ihdr.width} * 4);
@@ -64,10 +65,10 @@ Result<DecodedRaster> decode_png_reduced(spng_ctx* ctx, const spng_ihdr& ihdr, s
     spng_row_info info{};
     if (const int rc = spng_get_row_info(ctx, &info); rc != 0) {
       if (rc == SPNG_EOI) break;
-      return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+      return ConvertError::invalid(std::string("PNG frame error: ") + png_fault_text(rc));
     }
     const int rc = spng_decode_row(ctx, row.data(), row.size());
-    if (rc != 0 && rc != SPNG_EOI) return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+    if (rc != 0 && rc != SPNG_EOI) return ConvertError::invalid(std::string("PNG frame error: ") + png_fault_text(rc));
     if (ihdr.interlace_method == 0 || info.pass == kLastPass) reducer.add_row_at(info.row_num, row.data());
     if (rc == SPNG_EOI) break;
   }
@@ -111,11 +112,11 @@ Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   spng_set_chunk_limits(ctx.get(), kPngMemoryBudget, kPngMemoryBudget);
   spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
   if (int rc = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()); rc != 0) {
-    return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
+    return ConvertError::invalid(std::string("PNG error: ") + png_fault_text(rc));
   }
   spng_ihdr ihdr{};
   if (int rc = spng_get_ihdr(ctx.get(), &ihdr); rc != 0) {
-    return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
+    return ConvertError::invalid(std::string("PNG error: ") + png_fault_text(rc));
   }
   // A picture over the pixel budget is decoded row by row and reduced as its rows arrive; the
   // side limit still refuses.
@@ -126,7 +127,7 @@ Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(ihdr.width, ihdr.height));
   std::size_t frame_size = 0;
   if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &frame_size); rc != 0) {
-    return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
+    return ConvertError::invalid(std::string("PNG error: ") + png_fault_text(rc));
   }
   if (frame_size / 4 > pixels) return ConvertError::limit("PNG output buffer exceeds the supported pixel limit");
   DecodedRaster out;
@@ -136,7 +137,7 @@ Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   out.raster.pixels.assign(pixels * 4, 0);
   std::vector<std::uint8_t>& frame = out.raster.pixels;
   if (int rc = spng_decode_image(ctx.get(), frame.data(), frame.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); rc != 0) {
-    return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+    return ConvertError::invalid(std::string("PNG frame error: ") + png_fault_text(rc));
   }
   apply_png_gamma(ctx.get(), out.raster);
   compact_raster_channels(out.raster);

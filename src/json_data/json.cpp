@@ -124,7 +124,8 @@ class PreviewWalk final : public JsonEventHandler {
     JsonPreview out;
     out.blocks.reserve(lines_.size() + 1);
     out.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"JSON data", 1}});
-    for (std::string& line : lines_) out.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
+    for (std::string& line : lines_)
+      out.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
     if (truncated_paths_ != 0) {
       out.warnings.push_back(std::to_string(truncated_paths_) +
                              " JSON field path(s) were truncated to 4096 bytes for display");
@@ -206,7 +207,7 @@ Result<JsonPreview> build_json_preview(std::string_view text, const ConvertOptio
 
 ConvertResult convert_json(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, std::min(options.max_input_bytes, kJsonMaxInput), "JSON input"));
+                      read_input_under_option(input_path, options, kJsonMaxInput, "JSON input"));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return convert_json_text(text, options, sink);
 }
@@ -218,7 +219,7 @@ ConvertResult convert_json_text(std::string_view text, const ConvertOptions& opt
   LQ_ASSIGN_OR_RETURN(JsonPreview preview, build_json_preview(text, &options));
   FormatNotice notice(sink, std::string("json"), std::string("JSON data"), LabelRule::WhenTitleEmpty, std::nullopt,
                       preview.warnings);
-  LQ_TRY(render_document_blocks(std::move(preview.blocks), notice, options));
+  LQ_TRY(render_document_listing(std::move(preview.blocks), notice, options, "JSON document"));
   return std::move(preview.warnings);
 }
 

@@ -172,6 +172,38 @@ Result<std::vector<PptRecordHeader>> list_ppt_child_records(Bytes stream, std::u
 Status walk_ppt_slide_records(Bytes stream, std::uint64_t body, std::uint64_t end, std::uint64_t& budget,
                               std::uint16_t keep_type, std::vector<PptRecordHeader>& out);
 
+// What a text style sets of a paragraph or its characters, each unset where it says
+// nothing: the alignment (0 left, 1 centre, 2 right, 3 justified, ...), the size in points,
+// bold and italic.
+struct PptTextLook {
+  std::optional<std::uint16_t> align;
+  std::optional<double> size;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+};
+
+// Fills what `target` leaves unset from `source`.
+void merge_ppt_text_look(PptTextLook& target, const PptTextLook& source);
+
+// A run of a text box's style: `count` characters, the paragraphs' indent level.
+struct PptStyleRun {
+  std::uint64_t count = 0;
+  std::uint16_t level = 0;
+  PptTextLook look;
+};
+
+struct PptTextStyles {
+  std::vector<PptStyleRun> paragraphs;
+  std::vector<PptStyleRun> characters;
+};
+
+// The paragraph and character runs of a StyleTextPropAtom for a text of `chars` characters;
+// reading stops at the first field past the record.
+PptTextStyles parse_ppt_style_text_props(Bytes doc, const PptRecordHeader& atom, std::uint64_t chars);
+
+// The levels (at most five) of a TxMasterStyleAtom, whose instance is its text type.
+std::vector<PptTextLook> parse_ppt_master_style(Bytes doc, const PptRecordHeader& atom);
+
 struct PptSlideEntry {
   std::vector<std::string> outline_texts;
   std::uint32_t persist_id_ref = 0;

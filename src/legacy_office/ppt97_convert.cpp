@@ -24,8 +24,8 @@ constexpr std::uint64_t kMaxPptInputBytes = 67108864;
 constexpr std::string_view kPptInputLabel = "legacy PowerPoint presentation";
 constexpr std::string_view kTextNotice =
     "Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, lines, "
-    "freeform shapes, pictures and text boxes at their anchors; text is set in one size per box kind, and other shape "
-    "outlines are not drawn";
+    "freeform shapes, pictures and text boxes at their anchors; text takes the size, alignment and weight of its box's "
+    "and its master's styles, one per paragraph, and other shape outlines are not drawn";
 constexpr std::string_view kPptOmissionNotice =
     "Charts, tables, notes, audio/video, and embedded objects are omitted; macros and external content are never "
     "opened or executed";

@@ -31,6 +31,57 @@ constexpr std::uint16_t kClientAnchor = 0xF010;
 constexpr std::uint16_t kColorScheme = 0x07F0;
 constexpr std::uint16_t kClientData = 0xF011;
 constexpr std::uint16_t kPlaceholderAtom = 0x0BC3;
+constexpr std::uint16_t kStyleTextPropAtom = 0x0FA1;
+constexpr std::uint16_t kTxMasterStyleAtom = 0x0FA3;
+
+// The text types of text headers and master styles.
+constexpr std::uint32_t kTextTitle = 0;
+constexpr std::uint32_t kTextBody = 1;
+constexpr std::uint32_t kTextNotes = 2;
+constexpr std::uint32_t kTextOther = 4;
+constexpr std::uint32_t kTextCentreBody = 5;
+constexpr std::uint32_t kTextCentreTitle = 6;
+constexpr std::size_t kTextTypes = 9;
+
+// The text type of a placeholder, by its placeholder id: titles, centred titles, subtitles
+// (centred body text), bodies and notes; the rest (dates, numbers, footers) are other text.
+std::uint32_t placeholder_text_type(std::uint8_t id) {
+  switch (id) {
+    case 0x01:
+    case 0x0D:
+    case 0x11: return kTextTitle;
+    case 0x03:
+    case 0x0F: return kTextCentreTitle;
+    case 0x04:
+    case 0x10: return kTextCentreBody;
+    case 0x02:
+    case 0x0E:
+    case 0x12:
+    case 0x13: return kTextBody;
+    case 0x06:
+    case 0x0C: return kTextNotes;
+    default: return kTextOther;
+  }
+}
+
+// The text type whose master style one inherits from: a centred title the title's, centred,
+// half and quarter body text the body's.
+std::optional<std::uint32_t> base_text_type(std::uint32_t type) {
+  if (type == kTextCentreTitle) return kTextTitle;
+  if (type == kTextCentreBody || type == 7 || type == 8) return kTextBody;
+  return std::nullopt;
+}
+
+// The characters a text style counts in a text: UTF-16 code units.
+std::uint64_t utf16_units(std::string_view text) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    n += step.valid && step.scalar > 0xFFFF ? 2 : 1;
+    i += step.length;
+  }
+  return n;
+}
 
 // The slide flags of the SlideAtom: what a slide takes from its master.
 constexpr std::uint16_t kFollowObjects = 0x1;
@@ -130,6 +181,7 @@ struct ShapeRecords {
   std::vector<std::pair<std::uint16_t, Bytes>> complex;
   std::optional<PptRecordHeader> textbox;
   bool placeholder = false;
+  std::optional<std::uint8_t> placeholder_id;
 
   std::optional<Bytes> complex_data(std::uint16_t id) const {
     for (const auto& [pid, data] : complex) {
@@ -176,6 +228,10 @@ class SlideDrawer {
       LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> master_children,
                           list_ppt_child_records(doc_, master->body, master->end, budget_));
       if (follow & kFollowScheme) read_scheme(master_children);
+      for (const PptRecordHeader& child : master_children) {
+        if (child.type == kTxMasterStyleAtom && child.instance < kTextTypes)
+          master_styles_[child.instance] = parse_ppt_master_style(doc_, child);
+      }
       LQ_ASSIGN_OR_RETURN(from_master, drawing_parts(master_children));
     }
     if (!(follow & kFollowScheme)) read_scheme(children);
@@ -307,7 +363,11 @@ class SlideDrawer {
       } else if (p.type == kClientData) {
         LQ_ASSIGN_OR_RETURN(const std::vector<PptRecordHeader> data,
                             list_ppt_child_records(doc_, p.body, p.end, budget_));
-        for (const PptRecordHeader& d : data) s.placeholder = s.placeholder || d.type == kPlaceholderAtom;
+        for (const PptRecordHeader& d : data) {
+          if (d.type != kPlaceholderAtom) continue;
+          s.placeholder = true;
+          if (d.end - d.body >= 8) s.placeholder_id = doc_[d.body + 4];
+        }
       }
     }
     return s;
@@ -631,73 +691,138 @@ class SlideDrawer {
       draw_picture(*pib, r, "slide-picture");
     }
     if (!p.d.empty() && (filled || lined)) page_.nodes.emplace_back(std::move(p));
-    if (s.textbox) LQ_TRY(draw_box_text(*s.textbox, r));
+    if (s.textbox) LQ_TRY(draw_box_text(*s.textbox, r, false, s.placeholder_id));
     return ok_status();
   }
 
   // The text of a box in its frame; `in_body` stacks it in the body area below the text put
   // there before.
-  Status draw_box_text(const PptRecordHeader& box, const Rect& r, bool in_body = false) {
+  Status draw_box_text(const PptRecordHeader& box, const Rect& r, bool in_body = false,
+                       std::optional<std::uint8_t> placeholder_id = std::nullopt) {
     placed_boxes_.push_back(box.offset);
     LQ_ASSIGN_OR_RETURN(std::optional<std::string> text, ppt_textbox_text(doc_, box, slide_.outline_texts, warnings_));
     if (!text || !ppt_text_is_visible(*text)) return ok_status();
-    LQ_ASSIGN_OR_RETURN(const double bottom, draw_text(*text, in_body ? 1 : text_type(box), r));
+    const BoxText kind = box_text(box, placeholder_id, utf16_units(*text));
+    LQ_ASSIGN_OR_RETURN(const double bottom, draw_text(*text, in_body ? kTextBody : kind.type, r, &kind.styles));
     if (in_body) body_cursor_ = bottom;
     return ok_status();
   }
 
-  // The text type of a text box (title, body, centred title...), from its header atom.
-  std::uint32_t text_type(const PptRecordHeader& box) {
+  // What a text box says of its text: its text type (title, body, centred title...) from its
+  // header atom, or from the placeholder it fills where the header says only "other"; and its
+  // own styles.
+  struct BoxText {
+    std::uint32_t type = kTextOther;
+    PptTextStyles styles;
+  };
+  BoxText box_text(const PptRecordHeader& box, std::optional<std::uint8_t> placeholder_id, std::uint64_t chars) {
+    BoxText out;
     Result<std::vector<PptRecordHeader>> parts = list_ppt_child_records(doc_, box.body, box.end, budget_);
-    if (!parts.ok()) return 4;
-    for (const PptRecordHeader& p : *parts) {
-      if (p.type == kPptTextHeaderAtom && p.end - p.body >= 4) return load_u32le(doc_, p.body);
+    if (parts.ok()) {
+      for (const PptRecordHeader& p : *parts) {
+        if (p.type == kPptTextHeaderAtom && p.end - p.body >= 4) out.type = load_u32le(doc_, p.body);
+        if (p.type == kStyleTextPropAtom) out.styles = parse_ppt_style_text_props(doc_, p, chars);
+      }
     }
-    return 4;
+    if (out.type == kTextOther && placeholder_id) out.type = placeholder_text_type(*placeholder_id);
+    return out;
   }
 
-  // The paragraphs of a text wrapped inside the frame: titles larger and centred. Gives the
-  // bottom of the last line.
-  Result<double> draw_text(std::string_view text, std::uint32_t type, const Rect& r) {
+  // The look of a paragraph at indent `level` of a text of `type`: the box's own paragraph
+  // and character styles, then the master's style of the type's level (and of the type it
+  // inherits from), then the defaults: titles 32 points and centred, centred body text
+  // centred, other text 20 points at the left.
+  PptTextLook paragraph_look(std::uint32_t type, std::uint16_t level, const PptTextLook& own) const {
+    PptTextLook look = own;
+    for (std::optional<std::uint32_t> t = type; t; t = base_text_type(*t)) {
+      if (*t >= kTextTypes) break;
+      const std::vector<PptTextLook>& levels = master_styles_[*t];
+      if (!levels.empty()) merge_ppt_text_look(look, levels[std::min<std::size_t>(level, levels.size() - 1)]);
+    }
+    const bool title = type == kTextTitle || type == kTextCentreTitle;
+    PptTextLook fallback;
+    fallback.align = static_cast<std::uint16_t>(title || type == kTextCentreBody ? 1 : 0);
+    fallback.size = title ? 32 : 20;
+    merge_ppt_text_look(look, fallback);
+    return look;
+  }
+
+  // The paragraphs of a text wrapped inside the frame, each at the size, alignment, weight
+  // and slant its look gives. Gives the bottom of the last line.
+  Result<double> draw_text(std::string_view text, std::uint32_t type, const Rect& r,
+                           const PptTextStyles* styles = nullptr) {
     LQ_TRY(charge_ppt_text(text_total_, text.size()));
     any_text_ = true;
-    const bool title = type == 0 || type == 6;
-    const bool centred = title || type == 5;
-    const double size = title ? 32 : 20;
-    const double width = std::max(r.right - r.left - 2 * kTextInsetX, size);
-    std::vector<DocumentBlock> paragraphs;
-    LQ_TRY(ppt_text_to_paragraphs(text, paragraphs));
-    double baseline = r.top + kTextInsetY + 0.9 * size;
-    for (const DocumentBlock& block : paragraphs) {
-      const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
+    const bool title = type == kTextTitle || type == kTextCentreTitle;
+    double top = r.top + kTextInsetY;
+    std::uint64_t start = 0;  // the paragraph's first character, in the units the styles count
+    std::size_t pf = 0, cf = 0;
+    std::uint64_t pf_end = 0, cf_end = 0;
+    const auto run_at = [](const std::vector<PptStyleRun>& runs, std::size_t& i, std::uint64_t& end,
+                           std::uint64_t at) -> const PptStyleRun* {
+      if (runs.empty()) return nullptr;
+      if (i == 0 && end == 0) end = runs[0].count;
+      while (at >= end && i + 1 < runs.size()) end += runs[++i].count;
+      return &runs[i];
+    };
+    for (std::size_t begin = 0; begin <= text.size();) {
+      std::size_t stop = text.find_first_of("\r\n\v", begin);
+      if (stop == std::string_view::npos) stop = text.size();
+      const std::string_view raw = text.substr(begin, stop - begin);
+      PptTextLook own;
+      std::uint16_t level = 0;
+      if (styles != nullptr) {
+        if (const PptStyleRun* p = run_at(styles->paragraphs, pf, pf_end, start)) {
+          own = p->look;
+          level = p->level;
+        }
+        if (const PptStyleRun* c = run_at(styles->characters, cf, cf_end, start)) {
+          own.size = c->look.size;
+          own.bold = c->look.bold;
+          own.italic = c->look.italic;
+        }
+      }
+      start += utf16_units(raw) + 1;
+      begin = stop + 1;
+      std::vector<DocumentBlock> paragraphs;
+      LQ_TRY(ppt_text_to_paragraphs(raw, paragraphs));
+      if (paragraphs.empty()) continue;
+      const auto* p = std::get_if<DocumentBlock::Paragraph>(&paragraphs.front().v);
       if (!p) continue;
+      const PptTextLook look = paragraph_look(type, level, own);
+      const double size = *look.size;
+      const std::uint16_t align = *look.align;
+      const double width = std::max(r.right - r.left - 2 * kTextInsetX, size);
       for (std::string& line : wrap_text_breaking_words(p->text, width, 0.5 * size)) {
         TextNode t;
         t.id = "ppt_text_" + std::to_string(page_.nodes.size());
-        t.x = centred ? (r.left + r.right) / 2 : r.left + kTextInsetX;
-        t.y = baseline;
-        t.anchor = centred ? TextAnchor::Middle : TextAnchor::Start;
+        t.x = align == 1 ? (r.left + r.right) / 2 : align == 2 ? r.right - kTextInsetX : r.left + kTextInsetX;
+        t.y = top + 0.9 * size;
+        t.anchor = align == 1 ? TextAnchor::Middle : align == 2 ? TextAnchor::End : TextAnchor::Start;
         t.stroke = no_stroke();
         TextRun run;
         run.text = std::move(line);
         run.font_family = std::string(kFontFamily);
         run.font_size = size;
+        run.bold = look.bold.value_or(false);
+        run.italic = look.italic.value_or(false);
         run.fill = PaintSolid{title ? scheme_[3] : scheme_[1], 1};
         t.runs.push_back(std::move(run));
         t.meta.semantic_role = title ? "slide-title" : "slide-text";
         page_.nodes.emplace_back(std::move(t));
-        baseline += 1.2 * size;
+        top += 1.2 * size;
       }
     }
-    return baseline - 0.9 * size + kTextInsetY;
+    return top + kTextInsetY;
   }
 
   // A slide whose drawing holds no text shows its outline texts in the body area.
   Status draw_outline_texts() {
     for (const std::string& text : slide_.outline_texts) {
       if (!ppt_text_is_visible(text)) continue;
-      LQ_ASSIGN_OR_RETURN(body_cursor_,
-                          draw_text(text, 1, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}));
+      LQ_ASSIGN_OR_RETURN(
+          body_cursor_,
+          draw_text(text, kTextBody, Rect{body_area_.left, body_cursor_, body_area_.right, body_area_.bottom}));
     }
     return ok_status();
   }
@@ -722,6 +847,8 @@ class SlideDrawer {
   Page page_;
   bool any_text_ = false;
   bool skip_placeholders_ = false;
+  // The master's text styles by text type, level by level.
+  std::array<std::vector<PptTextLook>, kTextTypes> master_styles_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.hpp"
 #include "base/compound_file.hpp"
 #include "base/read_input.hpp"
 #include "legacy_office/compound_check.hpp"

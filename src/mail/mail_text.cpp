@@ -1,11 +1,6 @@
 // Text helpers shared by the mail, contact, calendar and archive readers: control-character
 // filters, TEXT unescaping, plain and RFC 3676 flowed paragraphs, the counting page wrapper
 // and bounded input reading.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <memory>
-
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "mail/internal.hpp"
@@ -39,12 +34,7 @@ void for_each_char(std::string_view text, Fn fn) {
 
 Result<std::string> read_capped_input(const Path& path, std::uint64_t cap, std::string_view label) {
   if (path.find('\0') != Path::npos) return ConvertError::io("file name contained an unexpected NUL byte");
-  LQ_ASSIGN_OR_RETURN(const int fd, open_input_fd(path));
-  const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* p) {
-    ::close(*p);
-    delete p;
-  });
-  auto bytes = read_fd_bounded(fd, cap, label);
+  auto bytes = read_input_bounded(path, cap, label);
   if (!bytes.ok()) return std::move(bytes).error();
   if (bytes->size() > cap) {
     return ConvertError::limit(std::string(label) + " input exceeds maximum limit of " + std::to_string(cap) +

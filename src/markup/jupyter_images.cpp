@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/base64.hpp"
+#include "base/decoder_faults.hpp"
 #include "base/text_utf8.hpp"
 #include "markup/jupyter.hpp"
 
@@ -30,18 +31,18 @@ Result<std::pair<std::uint32_t, std::uint32_t>> decode_png(const std::string& by
   spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
   spng_ihdr ihdr{};
   if (const int err = spng_get_ihdr(ctx.get(), &ihdr); err != 0)
-    return ConvertError::invalid(invalid + spng_strerror(err));
+    return ConvertError::invalid(invalid + png_fault_text(err));
   LQ_TRY(check_notebook_image_pixels(ihdr.width, ihdr.height, cell));
   std::size_t size = 0;
   if (const int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &size); err != 0) {
     if (err == SPNG_EOVERFLOW) return ConvertError::limit("Jupyter PNG output dimensions overflowed");
-    return ConvertError::invalid(invalid + spng_strerror(err));
+    return ConvertError::invalid(invalid + png_fault_text(err));
   }
   if (size > kMaxDecodeBuffer)
     return ConvertError::limit(cell_prefix(cell) + " PNG output exceeds the decode buffer limit");
   std::vector<unsigned char> pixels(size, 0);
   if (const int err = spng_decode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, 0); err != 0) {
-    return ConvertError::invalid(invalid + spng_strerror(err));
+    return ConvertError::invalid(invalid + png_fault_text(err));
   }
   return std::make_pair(ihdr.width, ihdr.height);
 }

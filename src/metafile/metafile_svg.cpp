@@ -2,6 +2,8 @@
 // checks the records, runs the converter library and checks what it wrote.
 #include "metafile/metafile_svg.hpp"
 
+#include "base/image_mime.hpp"
+#include "base/path_names.hpp"
 #include "metafile/metafile_internal.hpp"
 #include "svg/svgz.hpp"
 
@@ -15,6 +17,17 @@ bool looks_like_svg(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<MetafileKind> metafile_kind_of(std::span<const std::uint8_t> bytes, std::string_view name) {
+  const std::optional<std::string_view> sniffed = sniff_image_mime(bytes);
+  if (sniffed == "image/x-emf") return MetafileKind::Emf;
+  if (sniffed == "image/x-wmf") return MetafileKind::Wmf;
+  if (sniffed) return std::nullopt;
+  const std::string ext = lower_path_extension(name);
+  if (ext == "emf" || ext == "emz") return MetafileKind::Emf;
+  if (ext == "wmf" || ext == "wmz") return MetafileKind::Wmf;
+  return std::nullopt;
+}
 
 std::string_view metafile_label(MetafileKind kind) { return kind == MetafileKind::Emf ? "EMF" : "WMF"; }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ struct MetafileLimits {
   std::uint64_t max_records = 250000;
   std::uint64_t max_svg_bytes = 33554432;
 };
+
+// The metafile kind of a picture part: its content decides first (an enhanced or a placeable
+// Windows metafile, and nothing for any other known image signature), then its name (emf,
+// emz, wmf, wmz) for what the content does not tell, compressed and non-placeable data.
+std::optional<MetafileKind> metafile_kind_of(std::span<const std::uint8_t> bytes, std::string_view name);
 
 // "EMF" or "WMF".
 std::string_view metafile_label(MetafileKind kind);

@@ -92,7 +92,7 @@ Result<OdtBody> OdtBodyWalker::run() {
         if (in_body_) LQ_TRY(on_text(event_text(event)));
         break;
       case xml::XmlEventKind::Reference:
-        if (in_body_ && binary_data_open_ == 0) {
+        if (in_body_ && binary_data_open_ == 0 && field_depth_ == 0) {
           LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(event.content, "ODT text"));
           LQ_TRY(body_text(text));
         }
@@ -114,11 +114,16 @@ Result<OdtBody> OdtBodyWalker::run() {
 Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   const std::string_view local = tag.local_name();
   if (part_ != OdtWalkPart::Body) {
+    // A master page's header for every page is drawn on every page; its left-page and
+    // first-page variants stand in for it only where it has none.
+    const bool variant = local.ends_with("-left") || local.ends_with("-first");
     if (!empty && !master_part_done_ && !stack_.empty() && stack_.back() == "master-page" &&
-        is_master_part(local, part_) && xml::attr_local(tag, "display").value_or(std::string()) != "false") {
+        is_master_part(local, part_) && !(variant && every_page_part_seen_) &&
+        xml::attr_local(tag, "display").value_or(std::string()) != "false") {
       in_body_ = true;
       master_part_depth_ = stack_.size() + 1;
       master_part_seen_ = true;
+      if (!variant) every_page_part_seen_ = true;
     }
   } else if (!empty &&
              ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
@@ -149,6 +154,11 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
         citation_depth_ = stack_.size() + 1;
         note_label_.clear();
       }
+    } else if ((local == "page-number" || local == "page-count") && part_ != OdtWalkPart::Body && field_depth_ == 0) {
+      // A header's or footer's page fields show the number of the page they are drawn on
+      // (or the count of pages), not the value the file stored when it was saved.
+      LQ_TRY(append_text(local == "page-number" ? kOdtPageNumberField : kOdtPageCountField));
+      if (!empty) field_depth_ = stack_.size() + 1;
     } else if (local == "span") {
       if (!empty) LQ_TRY(begin_span(tag));
     } else if (local == "number") {
@@ -163,7 +173,7 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
     } else if (local == "line-break") {
       if (empty) LQ_TRY(append_text("\n"));
     } else if (local == "frame") {
-      if (!empty) frame_names_.push_back(xml::attr_local(tag, "name").value_or(std::string()));
+      if (!empty) frame_start(tag);
     } else if (local == "image") {
       // Pictures of headers and footers are left out: they would repeat on every page.
       if (part_ == OdtWalkPart::Body) LQ_TRY(image_start(tag, empty));
@@ -217,6 +227,8 @@ Status OdtBodyWalker::on_end(std::string_view local) {
     if (citation_depth_ == stack_.size()) citation_depth_ = 0;
   } else if (local == "span") {
     end_span();
+  } else if ((local == "page-number" || local == "page-count") && field_depth_ == stack_.size()) {
+    field_depth_ = 0;
   } else if ((local == "text" && stack_.size() > 1 && stack_[stack_.size() - 2] == "body") ||
              (legacy_body_ && local == "body")) {
     if (in_body_) {
@@ -226,6 +238,7 @@ Status OdtBodyWalker::on_end(std::string_view local) {
     }
   } else if (local == "frame") {
     if (!frame_names_.empty()) frame_names_.pop_back();
+    if (!frames_.empty()) frames_.pop_back();
   } else if (local == "image") {
     if (part_ == OdtWalkPart::Body) LQ_TRY(image_end());
   } else if (local == "table" || local == "table-row" || local == "table-cell" || local == "covered-table-cell" ||
@@ -244,6 +257,7 @@ Status OdtBodyWalker::on_end(std::string_view local) {
 
 Status OdtBodyWalker::on_text(std::string_view text) {
   if (binary_data_open_ > 0) return binary_data_text(text);
+  if (field_depth_ != 0) return ok_status();
   return body_text(text);
 }
 
@@ -433,6 +447,9 @@ void OdtBodyWalker::flush_paragraph() {
     } else {
       DocumentBlock::RichText rich;
       rich.runs = std::move(kept);
+      rich.face_widths = true;
+      rich.space_before = para.base_props.space_before;
+      rich.space_after = para.base_props.space_after;
       if (para.kind == OdtParagraphKind::Heading) {
         rich.kind.v = RichTextKind::Heading{para.level};
       } else if (para.kind == OdtParagraphKind::ListItem) {

@@ -1,7 +1,11 @@
 // The text document converter: package or flat file, styles then content, the body walk,
 // and the block renderer.
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "blocks_html/document_blocks.hpp"
 #include "odf/internal.hpp"
@@ -26,6 +30,37 @@ constexpr std::string_view kOdtNotice =
     "ODT bold, italic, text color, font size, and font family text styles are applied where supported; paragraph "
     "spacing/alignment, table styles, exact page geometry, and pagination are approximated";
 
+// The paragraphs of a header or footer as furniture runs; none when the part holds anything
+// but text (a table), which is then shown once in the flow instead.
+std::optional<std::vector<std::vector<StyledRun>>> furniture_paragraphs(const std::vector<DocumentBlock>& blocks) {
+  std::vector<std::vector<StyledRun>> paragraphs;
+  const auto plain = [](std::string text) {
+    StyledRun run;
+    run.text = std::move(text);
+    return std::vector<StyledRun>{std::move(run)};
+  };
+  for (const DocumentBlock& block : blocks) {
+    if (const auto* rich = std::get_if<DocumentBlock::RichText>(&block.v)) {
+      std::vector<StyledRun> runs = rich->runs;
+      if (const auto* item = std::get_if<RichTextKind::ListItem>(&rich->kind.v)) {
+        StyledRun marker;
+        marker.text = item->marker;
+        runs.insert(runs.begin(), std::move(marker));
+      }
+      paragraphs.push_back(std::move(runs));
+    } else if (const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
+      paragraphs.push_back(plain(p->text));
+    } else if (const auto* h = std::get_if<DocumentBlock::Heading>(&block.v)) {
+      paragraphs.push_back(plain(h->text));
+    } else if (const auto* li = std::get_if<DocumentBlock::ListItem>(&block.v)) {
+      paragraphs.push_back(plain(li->marker + li->text));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return paragraphs;
+}
+
 }  // namespace
 
 ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -39,8 +74,9 @@ ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions&
                           "OpenDocument content must not contain a document type declaration", OdtStylePart::Content));
   LQ_ASSIGN_OR_RETURN(OdtBody body, walk_odt_body(input.content, options.max_xml_events,
                                                   input.package ? &*input.package : nullptr, sheet, input.legacy_body));
-  // The first master page's headers stand before the body and its footers after it, once:
-  // the pages here are not the document's own pages.
+  // The first master page's headers and footers are drawn on every page, their page fields
+  // numbering the pages; a header or footer holding a table stands once before the body (or
+  // after it) instead.
   // A package keeps its master styles in styles.xml, a flat file in its one document.
   const std::optional<std::string_view> masters =
       input.styles ? std::optional<std::string_view>(*input.styles)
@@ -54,18 +90,31 @@ ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions&
     LQ_ASSIGN_OR_RETURN(footers, walk_odt_body(*masters, options.max_xml_events, package, sheet, input.legacy_body,
                                                OdtWalkPart::Footers));
   }
-  if (!headers.blocks.empty()) {
+  PageFurniture furniture;
+  furniture.page_number_mark = kOdtPageNumberField;
+  furniture.page_count_mark = kOdtPageCountField;
+  furniture.face_widths = true;
+  if (auto paragraphs = furniture_paragraphs(headers.blocks)) {
+    furniture.header = std::move(*paragraphs);
+  } else {
     for (DocumentBlock& block : body.blocks) headers.blocks.push_back(std::move(block));
     body.blocks = std::move(headers.blocks);
   }
-  for (DocumentBlock& block : footers.blocks) body.blocks.push_back(std::move(block));
-  if (body.blocks.empty()) return ConvertError::invalid("OpenDocument Text contains no renderable text or tables");
+  if (auto paragraphs = furniture_paragraphs(footers.blocks)) {
+    furniture.footer = std::move(*paragraphs);
+  } else {
+    for (DocumentBlock& block : footers.blocks) body.blocks.push_back(std::move(block));
+  }
+  // A document whose only text is its header or footer is one page showing them.
+  if (body.blocks.empty() && furniture.empty()) {
+    return ConvertError::invalid("OpenDocument Text contains no renderable text or tables");
+  }
   Warnings warnings;
   warnings.reserve(body.warnings.size() + 1);
   warnings.emplace_back(kOdtNotice);
   for (std::string& warning : body.warnings) warnings.push_back(std::move(warning));
   const PageGeometry geometry = odt_body_page_geometry(sheet, body.first_paragraph_style);
-  LQ_TRY(render_document_blocks(std::move(body.blocks), sink, options, geometry));
+  LQ_TRY(render_document_blocks(std::move(body.blocks), sink, options, geometry, &furniture));
   return warnings;
 }
 

@@ -1,5 +1,6 @@
 // Pictures of the text body: package entries and inline Base64, placed as centred blocks
 // between the text before and after them; inside tables their alternative text in brackets.
+#include <cmath>
 #include <string>
 
 #include "base/text_utf8.hpp"
@@ -39,7 +40,72 @@ std::string image_alt_text(const xml::XmlTag& tag, const std::vector<std::string
   return alt_text_or_frame_name(own, frame_names).value_or("Embedded image");
 }
 
+// The float of a frame anchored in the text (to its paragraph or a character) whose style
+// wraps text round it: the side the wrap names, or the wider one.
+std::optional<ImageFloat> frame_float(const OdtOpenFrame& frame, const OdtFrameStyle& style) {
+  if (frame.anchor && *frame.anchor != "paragraph" && *frame.anchor != "char") return std::nullopt;
+  if (!style.wrap || *style.wrap == "none") return std::nullopt;
+  ImageFloat at;
+  const std::string& wrap = *style.wrap;
+  if (wrap == "run-through") {
+    at.flow = ImageFloat::Flow::through;
+  } else if (wrap == "left") {
+    at.flow = ImageFloat::Flow::left;
+  } else if (wrap == "right") {
+    at.flow = ImageFloat::Flow::right;
+  } else if (wrap != "parallel" && wrap != "dynamic" && wrap != "biggest") {
+    return std::nullopt;
+  }
+  // The renderer keeps the picture in the text area, so a far right place stands for "at
+  // the right edge"; a centred picture is placed by its width from the middle.
+  constexpr double kFarRight = 1e6;
+  const std::string pos = style.horizontal_pos.value_or("center");
+  if (pos == "from-left" || pos == "from-inside") {
+    at.x = frame.x.value_or(0);
+  } else if (pos == "right" || pos == "outside") {
+    at.x = kFarRight;
+  } else if (pos == "center") {
+    at.place = ImageFloat::Place::centre;
+  }
+  if (style.vertical_pos.value_or("top") == "from-top") at.y = frame.y.value_or(0);
+  return at;
+}
+
 }  // namespace
+
+void OdtBodyWalker::frame_start(const xml::XmlTag& tag) {
+  frame_names_.push_back(xml::attr_local(tag, "name").value_or(std::string()));
+  OdtOpenFrame frame;
+  // Lengths beyond the largest page a side are no place on a page.
+  const auto length = [&tag](std::string_view name) -> std::optional<double> {
+    const std::optional<std::string> text = xml::attr_local(tag, name);
+    const std::optional<double> value = text ? parse_odf_length(*text) : std::nullopt;
+    if (!value || !(std::abs(*value) <= kMaxPageSide)) return std::nullopt;
+    return value;
+  };
+  constexpr std::size_t kMaxKeywordBytes = 32;
+  frame.style = xml::attr_local(tag, "style-name");
+  frame.anchor = xml::attr_local(tag, "anchor-type");
+  if (frame.style && frame.style->size() > kMaxOdtIdentifierBytes) frame.style.reset();
+  if (frame.anchor && frame.anchor->size() > kMaxKeywordBytes) frame.anchor.reset();
+  frame.x = length("x");
+  frame.y = length("y");
+  frame.width = length("width");
+  frame.height = length("height");
+  frames_.push_back(std::move(frame));
+}
+
+OdtImagePlacement OdtBodyWalker::image_placement() const {
+  OdtImagePlacement placement;
+  if (frames_.empty()) return placement;
+  const OdtOpenFrame& frame = frames_.back();
+  if (frame.width && frame.height && *frame.width > 0 && *frame.height > 0) {
+    placement.width = *frame.width;
+    placement.height = *frame.height;
+  }
+  placement.float_at = frame_float(frame, resolve_frame_style(sheet_, frame.style));
+  return placement;
+}
 
 Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
   if (image_) return ConvertError::invalid("nested OpenDocument images are invalid");
@@ -63,13 +129,16 @@ Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
     record_once(image_count_warned_, "ODT image count exceeded the supported limit; remaining images were omitted");
     return false;
   };
+  OdtOpenImage image;
+  image.placement = image_placement();
   const auto reopen = [&]() {
     if (cell_) return;
-    record_once(anchors_warned_,
-                "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks");
+    if (!image.placement.float_at) {
+      record_once(anchors_warned_,
+                  "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks");
+    }
     if (saved) paragraph_ = std::move(saved);
   };
-  OdtOpenImage image;
   image.href = xml::attr_local(tag, "href");
   image.alt_text = image_alt_text(tag, frame_names_);
   image.depth = stack_.size() + 1;
@@ -77,7 +146,7 @@ Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
   if (empty) {
     reopen();
     if (!take_count()) return ok_status();
-    return emit_odt_image(image.href, std::nullopt, image.alt_text, image.in_table);
+    return emit_odt_image(image.href, std::nullopt, image.alt_text, image.in_table, image.placement);
   }
   image.over_limit = !take_count();
   reopen();
@@ -92,7 +161,7 @@ Status OdtBodyWalker::image_end() {
   image_.reset();
   if (image.over_limit) return ok_status();
   return emit_odt_image(image.href, image.has_binary_data ? image.binary_data : std::nullopt, image.alt_text,
-                        image.in_table);
+                        image.in_table, image.placement);
 }
 
 Status OdtBodyWalker::binary_data_text(std::string_view text) {
@@ -106,7 +175,7 @@ Status OdtBodyWalker::binary_data_text(std::string_view text) {
 }
 
 Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
-                                     const std::string& alt_text, bool in_table) {
+                                     const std::string& alt_text, bool in_table, const OdtImagePlacement& placement) {
   if (in_table) {
     record_once(table_images_warned_,
                 "ODT images inside tables are represented by alt text because table-cell image layout is unavailable");
@@ -129,8 +198,11 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
     push_unique_warning(out_.warnings, outcome.warning);
     return ok_status();
   }
-  emit_block(DocumentBlock{
-      DocumentBlock::Image{std::move(outcome.image->data_uri), alt_text, outcome.image->width, outcome.image->height}});
+  DocumentBlock::Image block{std::move(outcome.image->data_uri), alt_text, outcome.image->width, outcome.image->height};
+  block.shown_width = placement.width;
+  block.shown_height = placement.height;
+  block.float_at = placement.float_at;
+  emit_block(DocumentBlock{std::move(block)});
   return ok_status();
 }
 

@@ -29,6 +29,10 @@ struct OdtTextProps {
   std::optional<std::string> color;  // "#RRGGBB", upper case
   std::optional<bool> bold;
   std::optional<bool> italic;
+  // The space above and below a paragraph in points, from a paragraph style's paragraph
+  // properties; not text properties, so any_set leaves them out.
+  std::optional<double> space_before;
+  std::optional<double> space_after;
 
   bool any_set() const { return font_size || font_family || color || bold || italic; }
   bool operator==(const OdtTextProps&) const = default;
@@ -68,6 +72,16 @@ struct OdtListStyle {
   std::array<OdtOutlineLevel, kOdtListLevels> numbers;
 };
 
+// What a graphic style says of the frames that take it: how text wraps round them and
+// where they stand across and down their paragraph; unset where it leaves a value to its
+// parent style.
+struct OdtFrameStyle {
+  std::optional<std::string> wrap;
+  std::optional<std::string> horizontal_pos;
+  std::optional<std::string> vertical_pos;
+  std::optional<std::string> parent;
+};
+
 struct OdtStyleSheet {
   OdtTextProps default_paragraph_props;
   OdtTextProps default_text_props;
@@ -83,6 +97,9 @@ struct OdtStyleSheet {
   std::unordered_map<std::string, std::string> master_layouts;
   std::optional<std::string> first_master;
   std::unordered_map<std::string, std::string> paragraph_masters;
+  // Graphic styles by name, and the default graphic style.
+  std::unordered_map<std::string, OdtFrameStyle> frame_styles;
+  OdtFrameStyle default_frame_style;
   std::uint64_t style_count = 0;
   bool has_unrendered_character_props = false;
   bool has_paragraph_layout_props = false;
@@ -112,6 +129,10 @@ ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::opt
 // page; A4 when none of them has a layout.
 PageGeometry odt_body_page_geometry(const OdtStyleSheet& sheet, const std::optional<std::string>& first_style);
 ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+
+// The placement a graphic style gives, along its parent chain (at most 32 styles; a missing
+// style or a cycle ends it) and then the default graphic style.
+OdtFrameStyle resolve_frame_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
 
 // The text properties of one text-properties tag; may set has_unrendered_character_props.
 OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet);
@@ -161,6 +182,11 @@ void count_list_item(std::array<std::uint64_t, kOdtListLevels>& counts, std::siz
 // The list style a paragraph style names, along its parent chain; none when no style in
 // the chain names one.
 const OdtListStyle* paragraph_list_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+
+// The marks a header's or footer's page-number and page-count fields leave in its text:
+// control characters, which XML text never holds.
+inline constexpr std::string_view kOdtPageNumberField = "\x01";
+inline constexpr std::string_view kOdtPageCountField = "\x02";
 
 struct OdtBody {
   std::vector<DocumentBlock> blocks;

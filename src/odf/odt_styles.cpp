@@ -183,6 +183,20 @@ Status record_font_face(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
   return ok_status();
 }
 
+// The space above and below a paragraph (its top and bottom margins), lengths of 0 to
+// 1000 points; others are left unset.
+void read_paragraph_spacing(const xml::XmlTag& tag, OdtTextProps& props) {
+  constexpr double kMaxSpacing = 1000;
+  const auto read = [&tag](std::string_view name, std::optional<double>& target) {
+    if (const auto text = xml::attr_local(tag, name)) {
+      const std::optional<double> value = parse_odf_length(*text);
+      if (value && *value >= 0 && *value <= kMaxSpacing) target = *value;
+    }
+  };
+  read("margin-top", props.space_before);
+  read("margin-bottom", props.space_after);
+}
+
 bool has_any_attribute(const xml::XmlTag& tag) { return !trim_xml_white_space(tag.attributes).empty(); }
 
 // The page size and margins of a page layout's properties; a length that is missing or
@@ -249,6 +263,8 @@ void map_font_face(const OdtStyleSheet& sheet, OdtTextProps& props) {
 void merge_text_props(OdtTextProps& target, const OdtTextProps& source) {
   if (source.font_size) target.font_size = source.font_size;
   if (source.font_family) target.font_family = source.font_family;
+  if (source.space_before) target.space_before = source.space_before;
+  if (source.space_after) target.space_after = source.space_after;
   if (source.color) target.color = source.color;
   if (source.bold) target.bold = source.bold;
   if (source.italic) target.italic = source.italic;
@@ -289,6 +305,64 @@ OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet) 
   return props;
 }
 
+namespace {
+
+// A graphic style while its properties are read.
+struct PendingFrameStyle {
+  std::optional<std::string> name;  // none for the default graphic style
+  std::size_t depth = 0;
+  OdtFrameStyle style;
+};
+
+// The placement keywords of a graphic-properties tag; longer values than any keyword are
+// left out.
+void read_frame_properties(const xml::XmlTag& tag, OdtFrameStyle& style) {
+  constexpr std::size_t kMaxKeywordBytes = 32;
+  const auto read = [&tag](std::string_view name, std::optional<std::string>& target) {
+    std::optional<std::string> value = xml::attr_local(tag, name);
+    if (value && value->size() <= kMaxKeywordBytes) target = std::move(value);
+  };
+  read("wrap", style.wrap);
+  read("horizontal-pos", style.horizontal_pos);
+  read("vertical-pos", style.vertical_pos);
+}
+
+Status commit_frame_style(OdtStyleSheet& sheet, PendingFrameStyle& pending) {
+  if (!pending.name) {
+    OdtFrameStyle& target = sheet.default_frame_style;
+    if (pending.style.wrap) target.wrap = pending.style.wrap;
+    if (pending.style.horizontal_pos) target.horizontal_pos = pending.style.horizontal_pos;
+    if (pending.style.vertical_pos) target.vertical_pos = pending.style.vertical_pos;
+    return ok_status();
+  }
+  // Graphic styles are not counted with the text styles; past as many as those may be, more
+  // are left out (their frames are then blocks of their own).
+  if (sheet.frame_styles.size() >= kMaxOdtStyles && !sheet.frame_styles.contains(*pending.name)) return ok_status();
+  sheet.frame_styles[*pending.name] = std::move(pending.style);
+  return ok_status();
+}
+
+}  // namespace
+
+OdtFrameStyle resolve_frame_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {
+  OdtFrameStyle out;
+  const auto fill = [&out](const OdtFrameStyle& from) {
+    if (!out.wrap) out.wrap = from.wrap;
+    if (!out.horizontal_pos) out.horizontal_pos = from.horizontal_pos;
+    if (!out.vertical_pos) out.vertical_pos = from.vertical_pos;
+  };
+  std::unordered_set<std::string_view> visited;
+  const std::optional<std::string>* current = &name;
+  while (*current && visited.size() < kMaxOdtStyleChain && visited.insert(**current).second) {
+    const auto found = sheet.frame_styles.find(**current);
+    if (found == sheet.frame_styles.end()) break;
+    fill(found->second);
+    current = &found->second.parent;
+  }
+  fill(sheet.default_frame_style);
+  return out;
+}
+
 Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
                         std::string_view doctype_message, OdtStylePart part) {
   const bool content = part == OdtStylePart::Content;
@@ -297,6 +371,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
   std::optional<PendingStyle> pending;
   std::optional<PendingListStyle> pending_list;
   std::optional<PendingPageLayout> pending_layout;
+  std::optional<PendingFrameStyle> pending_frame;
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events) {
@@ -310,9 +385,23 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
       case xml::XmlEventKind::Empty: {
         const bool empty = event.kind == xml::XmlEventKind::Empty;
         const std::string_view local = event.tag.local_name();
-        if ((local == "style" || local == "default-style") && !pending) {
+        if ((local == "style" || local == "default-style") && !pending && !pending_frame) {
           const std::optional<std::string> family = xml::attr_local(event.tag, "family");
-          if (family && (*family == "text" || *family == "paragraph")) {
+          if (family && *family == "graphic") {
+            PendingFrameStyle frame;
+            if (local == "style") {
+              LQ_ASSIGN_OR_RETURN(frame.name, read_identifier(event.tag, "name"));
+              LQ_ASSIGN_OR_RETURN(frame.style.parent, read_identifier(event.tag, "parent-style-name"));
+            }
+            frame.depth = stack.size() + 1;
+            if (local == "default-style" || frame.name) {
+              if (empty) {
+                LQ_TRY(commit_frame_style(sheet, frame));
+              } else {
+                pending_frame = std::move(frame);
+              }
+            }
+          } else if (family && (*family == "text" || *family == "paragraph")) {
             PendingStyle style;
             style.is_paragraph = *family == "paragraph";
             style.is_default = local == "default-style";
@@ -329,10 +418,13 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
               pending = std::move(style);
             }
           }
+        } else if (local == "graphic-properties" && pending_frame && stack.size() == pending_frame->depth) {
+          read_frame_properties(event.tag, pending_frame->style);
         } else if (local == "text-properties" && pending) {
           merge_text_props(pending->props, parse_odt_text_props(event.tag, sheet));
         } else if (local == "paragraph-properties" && pending) {
           if (has_any_attribute(event.tag)) sheet.has_paragraph_layout_props = true;
+          read_paragraph_spacing(event.tag, pending->props);
         } else if (local == "list-style" && !pending && !pending_list) {
           LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(event.tag, "name"));
           if (name) {
@@ -375,6 +467,11 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
           pending.reset();
           LQ_TRY(commit_odt_style(sheet, style));
         }
+        if ((local == "style" || local == "default-style") && pending_frame && stack.size() == pending_frame->depth) {
+          PendingFrameStyle frame = std::move(*pending_frame);
+          pending_frame.reset();
+          LQ_TRY(commit_frame_style(sheet, frame));
+        }
         if (local == "page-layout" && pending_layout && stack.size() == pending_layout->depth) {
           if (!sheet.page_layouts.contains(pending_layout->name)) LQ_TRY(count_style(sheet));
           sheet.page_layouts[pending_layout->name] = pending_layout->geometry;
@@ -393,7 +490,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
       }
       case xml::XmlEventKind::DocType: return ConvertError::invalid(std::string(doctype_message));
       case xml::XmlEventKind::Eof:
-        if (pending || pending_list || pending_layout || !stack.empty())
+        if (pending || pending_list || pending_layout || pending_frame || !stack.empty())
           return ConvertError::invalid("ODT style XML ended with an incomplete element");
         return ok_status();
       default: break;

@@ -66,7 +66,26 @@ struct OdtRowBuilder {
   std::uint64_t text_bytes = 0;
 };
 
+// What a frame says of the picture it holds: its size and the placement its graphic style
+// and anchor give (none: a block of its own in the flow).
+struct OdtImagePlacement {
+  double width = 0;  // points; 0 when the frame gives none
+  double height = 0;
+  std::optional<ImageFloat> float_at;
+};
+
+// An open frame: its graphic style, anchor and geometry as written.
+struct OdtOpenFrame {
+  std::optional<std::string> style;
+  std::optional<std::string> anchor;
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<double> width;
+  std::optional<double> height;
+};
+
 struct OdtOpenImage {
+  OdtImagePlacement placement;
   std::string alt_text;
   std::optional<std::string> href;
   bool has_binary_data = false;
@@ -138,7 +157,10 @@ class OdtBodyWalker {
   Status image_end();
   Status binary_data_text(std::string_view text);
   Status emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
-                        const std::string& alt_text, bool in_table);
+                        const std::string& alt_text, bool in_table, const OdtImagePlacement& placement);
+  void frame_start(const xml::XmlTag& tag);
+  // The placement of a picture in the innermost open frame.
+  OdtImagePlacement image_placement() const;
 
   std::string_view content_;
   std::uint64_t max_events_;
@@ -149,6 +171,7 @@ class OdtBodyWalker {
   std::size_t master_part_depth_ = 0;  // stack depth of the open header or footer, 0 none
   bool master_part_done_ = false;      // a master page's headers or footers were read
   bool master_part_seen_ = false;      // the current master page has some
+  bool every_page_part_seen_ = false;  // ... among them one for every page
 
   std::vector<std::string_view> stack_;
   std::size_t binary_data_open_ = 0;
@@ -160,6 +183,7 @@ class OdtBodyWalker {
   std::array<std::uint64_t, kOdtListLevels> last_list_counts_{};
   std::optional<std::string> list_id_;  // the open outermost list's id
   std::unordered_map<std::string, std::array<std::uint64_t, kOdtListLevels>> list_counts_by_id_;
+  std::size_t field_depth_ = 0;     // stack depth of an open page field of a header or footer, 0 none
   std::size_t citation_depth_ = 0;  // stack depth of an open note citation, 0 none
   std::string note_label_;          // the citation of the open note, put before its first paragraph
   std::array<std::uint64_t, kOdtOutlineLevels> outline_counts_{};  // 0: not counted yet
@@ -192,6 +216,7 @@ class OdtBodyWalker {
   std::optional<OdtOpenListBox> list_box_;
 
   std::vector<std::string> frame_names_;
+  std::vector<OdtOpenFrame> frames_;
   std::optional<OdtOpenImage> image_;
   OdfImageTotals image_totals_;
 

@@ -16,7 +16,7 @@ namespace {
 // this many indirect objects, or a sixteenth of the file's objects if that is more: what the
 // library holds for them (a few KiB an object) stays within some tens of MiB, and a load,
 // which reads the whole cross-reference table, is paid for by the pages rendered between.
-constexpr std::uint64_t kReloadAfterObjects = 4096;
+constexpr std::uint64_t kReloadAfterObjects = 1024;
 constexpr std::uint64_t kReloadTableShare = 16;
 
 // Takes each rendered page's warnings into the converter warnings, in page order, before

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/decoder_faults.hpp"
 #include "base/text_numbers.hpp"
 #include "zip/zip_writer.hpp"
 
@@ -32,7 +33,7 @@ Result<DecodedPng> decode_fallback_png(const std::string& png) {
   spng_set_png_buffer(ctx.get(), png.data(), png.size());
   spng_ihdr ihdr{};
   if (int err = spng_get_ihdr(ctx.get(), &ihdr); err != 0) {
-    return ConvertError::invalid(std::string("failed to read fallback PNG info for PDF: ") + spng_strerror(err));
+    return ConvertError::invalid(std::string("failed to read fallback PNG info for PDF: ") + png_fault_text(err));
   }
   std::size_t size = 0;
   if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); err != 0) {
@@ -40,7 +41,7 @@ Result<DecodedPng> decode_fallback_png(const std::string& png) {
   }
   std::string rgba(size, '\0');
   if (int err = spng_decode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); err != 0) {
-    return ConvertError::invalid(std::string("failed to decode fallback PNG frame for PDF: ") + spng_strerror(err));
+    return ConvertError::invalid(std::string("failed to decode fallback PNG frame for PDF: ") + png_fault_text(err));
   }
   DecodedPng out;
   out.width = ihdr.width;

@@ -5,6 +5,7 @@
 #include <librsvg/rsvg.h>
 #include <spng.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/decoder_faults.hpp"
 #include "base/process_library.hpp"
 #include "reverse/embedded_images.hpp"
 #include "reverse/text_chunks.hpp"
@@ -271,11 +273,18 @@ std::vector<std::uint8_t> unpremultiply_rgba(const std::vector<std::uint8_t>& rg
 
 Result<std::string> encode_rgba_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
   const auto fail = [](int err) {
-    return ConvertError::invalid(std::string("SVG fallback PNG encoding failed: ") + spng_strerror(err));
+    return ConvertError::invalid(std::string("SVG fallback PNG encoding failed: ") + png_fault_text(err));
   };
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (!ctx) return ConvertError::invalid("SVG fallback PNG encoding failed: cannot create the encoder");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  // Encoding took half of a page's time with every row filter tried and zlib's default
+  // strategy. Rows of drawn pages (flat fills, anti-aliased edges, blank margins) are served
+  // by the Sub and Up filters, and their runs by run-length matching: measured on a page of
+  // 400 paths and 100 texts and on a set of real SVG files, this encodes in about a third of
+  // the time, in files of the same size for the page and a fifth larger for small icons.
+  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP);
+  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
   spng_ihdr ihdr{};
   ihdr.width = width;
   ihdr.height = height;

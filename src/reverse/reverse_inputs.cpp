@@ -31,7 +31,12 @@ struct DirCloser {
 Result<struct stat> stat_path(const Path& path) {
   LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(path));
   struct stat st {};
-  if (::stat(c.c_str(), &st) != 0) return ConvertError::from_errno(errno);
+  if (::stat(c.c_str(), &st) != 0) {
+    // An input that cannot be found is named, with the system's reason, as the forward
+    // direction names it.
+    const int err = errno;
+    return ConvertError::io(os_error_description(err) + ": " + utf8_lossy(path), err);
+  }
   return st;
 }
 

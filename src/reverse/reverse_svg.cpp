@@ -42,6 +42,7 @@ Path parent_directory(const Path& path) {
 // What the sanitizer left out of all pages together.
 struct DroppedReferences {
   std::uint64_t links = 0, inert = 0, fonts = 0;
+  std::vector<std::string> external;
 };
 
 Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, const ReverseOptions& options,
@@ -64,12 +65,14 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
     LQ_ASSIGN_OR_RETURN(page.diagrams, read_page_diagrams(page.svg));
   }
   if (page.diagrams.empty()) {
-    // Links and other inert references are left out of what every writer sees.
+    // Links, other inert references and external resources are left out of what every
+    // writer sees, and internal entities are written out.
     LQ_ASSIGN_OR_RETURN(SanitizedSvg clean, sanitize_svg_input(page.svg));
     page.svg = std::move(clean.svg);
     dropped.links += clean.links;
     dropped.inert += clean.inert;
     dropped.fonts += clean.fonts;
+    dropped.external.insert(dropped.external.end(), clean.external.begin(), clean.external.end());
   }
   LQ_ASSIGN_OR_RETURN(const PageSize size, read_svg_page_size(page.svg));
   page.width = size.width;
@@ -145,6 +148,7 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   for (std::string& warning : svg_drop_warnings(dropped.links, dropped.inert, dropped.fonts)) {
     report.warnings.push_back(std::move(warning));
   }
+  if (auto notice = svg_external_resources_warning(dropped.external)) report.warnings.push_back(std::move(*notice));
   notes.copied_sources += restored;
   if (notes.copied_sources > 0) {
     report.warnings.push_back(std::to_string(notes.copied_sources) +

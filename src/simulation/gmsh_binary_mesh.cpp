@@ -228,6 +228,12 @@ Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
     cell_total = kGmshMaxCells;
   }
   cells.thin_past(kGmshMaxCells);
+  if (cell_total < kGmshMaxCells) {
+    // Nothing is sampled: the 3-D cells are held whole, and only their boundary faces made.
+    cells.keep_solids_whole();
+    id_total = 0;
+    elements.for_each([&](const GmshElementList::Element& element) { id_total += element.corners.size(); });
+  }
   cells.reserve(cell_total, id_total);
   elements.for_each([&](const GmshElementList::Element& element) {
     const auto scalar = element_scalars.find(element.tag);

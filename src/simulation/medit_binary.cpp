@@ -224,11 +224,13 @@ class MeshbReader {
         }
       }
       if (Result<std::int64_t> ref = cursor_.integer(reference_label); !ref) return std::move(ref).error();
-      if (mesh_.cells.size() + cell_edge_count(kind.cell_type, kind.nodes) > kMeshbMaxCells) {
+      // The cap counts the cells drawn, a 3-D cell (held whole) by its faces.
+      if (drawn_ + cell_edge_count(kind.cell_type, kind.nodes) > kMeshbMaxCells) {
         return ConvertError::limit("MEDIT rendered primitive count exceeds " + std::to_string(kMeshbMaxCells));
       }
       append_cell_edges(mesh_.cells, kind.cell_type, std::span<const std::uint64_t>(ids.data(), kind.nodes),
                         std::nullopt);
+      drawn_ += cell_edge_count(kind.cell_type, kind.nodes);
     }
     if (cursor_.pos() != following) {
       return ConvertError::invalid("MEDIT binary " + name + " records do not match their next-keyword offset");
@@ -250,7 +252,14 @@ class MeshbReader {
   std::uint64_t elements_ = 0;
   bool vertices_read_ = false;
   bool skipped_ = false;
-  Mesh mesh_;
+  // Nothing is sampled, so the 3-D cells are held whole (see keep_solids_whole) and counted
+  // here by the faces they draw.
+  Mesh mesh_ = [] {
+    Mesh mesh;
+    mesh.cells.keep_solids_whole();
+    return mesh;
+  }();
+  std::uint64_t drawn_ = 0;
 };
 
 }  // namespace

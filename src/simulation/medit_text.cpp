@@ -318,10 +318,12 @@ class MeditTextReader {
       LQ_ASSIGN_OR_RETURN(const MeditToken ref, take(reference_label));
       if (Status s = reference(ref, name); !s) return s;
       const std::span<const std::uint64_t> element(ids.data(), kind.nodes);
-      if (mesh_.cells.size() + cell_edge_count(kind.cell_type, kind.nodes) > kMeditMaxCells) {
+      // The cap counts the cells drawn, a 3-D cell (held whole) by its faces.
+      if (drawn_ + cell_edge_count(kind.cell_type, kind.nodes) > kMeditMaxCells) {
         return ConvertError::limit("MEDIT rendered primitive count exceeds " + std::to_string(kMeditMaxCells));
       }
       append_cell_edges(mesh_.cells, kind.cell_type, element, std::nullopt);
+      drawn_ += cell_edge_count(kind.cell_type, kind.nodes);
     }
     std::uint64_t& total = counts_[ascii_lower(name)];
     total =
@@ -389,7 +391,14 @@ class MeditTextReader {
   std::optional<std::uint64_t> dimension_;
   std::unordered_map<std::string, std::uint64_t> counts_;
   std::uint64_t elements_ = 0;
-  Mesh mesh_;
+  // Nothing is sampled, so the 3-D cells are held whole (see keep_solids_whole) and counted
+  // here by the faces they draw.
+  Mesh mesh_ = [] {
+    Mesh mesh;
+    mesh.cells.keep_solids_whole();
+    return mesh;
+  }();
+  std::uint64_t drawn_ = 0;
 };
 
 }  // namespace

@@ -148,14 +148,22 @@ void MeshCells::hold_scalars() {
 }
 
 void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar, bool solid_face) {
+  push_entry(ids, scalar, solid_face ? 1 : 0);
+}
+
+void MeshCells::push_whole_solid(std::uint8_t type, std::span<const std::uint64_t> ids, std::optional<double> scalar) {
+  push_entry(ids, scalar, std::max<std::uint8_t>(type, 2));
+}
+
+void MeshCells::push_entry(std::span<const std::uint64_t> ids, std::optional<double> scalar, std::uint8_t solid) {
   if (budget_ != 0 && pushed_++ % stride_ != 0) return;
   ids_.insert(ids_.end(), ids.begin(), ids.end());
   if (scalar) hold_scalars();
   // The flags start with the first face of a 3-D cell; the cells before it are not faces.
-  const bool flagged = solid_face || !solid_.empty();
+  const bool flagged = solid != 0 || !solid_.empty();
   if (flagged) solid_.resize(ends_.size(), 0);
   ends_.push_back(ids_.size());
-  if (flagged) solid_.push_back(solid_face ? 1 : 0);
+  if (flagged) solid_.push_back(solid);
   if (!has_scalar_.empty() || scalar) {
     scalars_.push_back(scalar.value_or(0));
     has_scalar_.push_back(scalar ? 1 : 0);

@@ -91,6 +91,8 @@ struct MeshCellView {
   std::span<const std::uint64_t> node_ids;
   std::optional<double> scalar;
   bool solid_face = false;  // a face of a 3-D cell, made by the cell expansion
+  // The VTK cell type of a 3-D cell held whole (see MeshCells::keep_solids_whole), else 0.
+  std::uint8_t whole_solid = 0;
 };
 
 // A cell built piece by piece before it joins a table.
@@ -133,8 +135,17 @@ class MeshCells {
     push_back(std::span<const std::uint64_t>(ids.begin(), ids.size()), scalar, solid_face);
   }
   void push_back(const MeshCell& cell) { push_back(cell.node_ids, cell.scalar); }
+  // A 3-D cell of VTK type `type` held whole, its corner ids as the type's faces number them;
+  // the renderer makes its faces.
+  void push_whole_solid(std::uint8_t type, std::span<const std::uint64_t> ids, std::optional<double> scalar);
+  // From now on the cell expansion (append_cell_edges) holds each 3-D cell whole instead of
+  // making its faces: a reader calls it when its cells cannot reach its sampling budget, so
+  // that no face count decides what is kept. The renderer draws whole cells as it draws the
+  // faces the expansion would have made, in the same order, without the table of all faces.
+  void keep_solids_whole() { solids_whole_ = true; }
+  bool solids_whole() const { return solids_whole_; }
   void append(const MeshCells& other);
-  // Empties the table, keeping its storage.
+  // Empties the table, keeping its storage and whether it holds 3-D cells whole.
   void clear();
   // From now on the table keeps an even sample of at most `budget` cells: when it is full,
   // every second cell is dropped, and from then on only every second (then fourth, ...) cell
@@ -142,15 +153,16 @@ class MeshCells {
   void thin_past(std::size_t budget);
   // The cells pushed in all, kept or not (size() when none was dropped).
   std::uint64_t pushed() const { return budget_ == 0 ? ends_.size() : pushed_; }
-  // Whether some cells are the faces of 3-D cells, so that the renderer looks for the faces
-  // two cells share.
+  // Whether some cells are the faces of 3-D cells or 3-D cells held whole, so that the
+  // renderer looks for the faces two cells share.
   bool has_solid_faces() const { return !solid_.empty(); }
 
   MeshCellView operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    const std::uint8_t solid = i < solid_.size() ? solid_[i] : 0;
     return {std::span<const std::uint64_t>(ids_.data() + begin, ends_[i] - begin),
-            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt,
-            i < solid_.size() && solid_[i] != 0};
+            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt, solid == 1,
+            solid > 1 ? solid : std::uint8_t{0}};
   }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
@@ -164,8 +176,11 @@ class MeshCells {
   // Keeps the cells at even positions and doubles the stride.
   void halve();
   std::size_t budget_ = 0;
-  // Empty while no cell is the face of a 3-D cell; once one is, an entry per cell.
+  // Empty while no cell is the face of a 3-D cell or a 3-D cell held whole; once one is, an
+  // entry per cell: 0 for other cells, 1 for a face, the VTK type of a cell held whole.
   std::vector<std::uint8_t> solid_;
+  bool solids_whole_ = false;
+  void push_entry(std::span<const std::uint64_t> ids, std::optional<double> scalar, std::uint8_t solid);
   std::uint64_t pushed_ = 0;
   std::uint64_t stride_ = 1;
   std::vector<double> scalars_;

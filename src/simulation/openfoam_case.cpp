@@ -497,7 +497,7 @@ ConvertResult convert_openfoam(const Path& input_path, const ConvertOptions& opt
     overlay.clear();
   }
   OpenfoamFinisher finisher(sink, mesh.points, overlay);
-  LQ_ASSIGN_OR_RETURN(Warnings drawn, render_obj_mesh(obj, options, finisher));
+  LQ_ASSIGN_OR_RETURN(Warnings drawn, render_obj_mesh(obj, options, finisher, "OpenFOAM"));
   for (std::string& w : drawn) warnings.push_back(std::move(w));
   return dedup_strings_hashed(std::move(warnings));
 }

@@ -195,7 +195,12 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
     return;
   }
   if (const auto table = face_table(cell_type); table && n >= table->needs) {
-    std::array<std::uint64_t, 4> corners;
+    if (out.solids_whole()) {
+      out.push_whole_solid(static_cast<std::uint8_t>(cell_type), ids.first(static_cast<std::size_t>(table->needs)),
+                           scalar);
+      return;
+    }
+    std::array<std::uint64_t, 4> corners{};
     for (const CellFace& face : table->faces) {
       for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = ids[face.at[k]];
       out.push_back(std::span<const std::uint64_t>(corners.data(), face.size), scalar, true);
@@ -580,85 +585,227 @@ bool choose_view(Mesh& mesh) {
 // cells whatever their corner order.
 using FaceKey = std::array<std::uint64_t, 4>;
 
-std::uint64_t mix_face_key(const FaceKey& key) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (const std::uint64_t id : key) {
-    h ^= id + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-    h ^= h >> 31;
-  }
-  return h;
+[[gnu::always_inline]] inline FaceKey face_key(std::span<const std::uint64_t> ids) {
+  FaceKey key{ids[0], ids[1], ids[2], ids.size() > 3 ? ids[3] : UINT64_MAX};
+  // A sorting network of four.
+  const auto order = [&key](int a, int b) {
+    if (key[b] < key[a]) std::swap(key[a], key[b]);
+  };
+  order(0, 1);
+  order(2, 3);
+  order(0, 2);
+  order(1, 3);
+  order(1, 2);
+  return key;
 }
 
-// The cells at the given positions, in that order.
-MeshCells select_cells(const MeshCells& cells, std::span<const std::uint32_t> order) {
+[[gnu::always_inline]] inline std::uint64_t mix_face_key(const FaceKey& key) {
+  std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull + key[1] * 0xC2B2AE3D27D4EB4Full + key[2] * 0x165667B19E3779F9ull +
+                    key[3] * 0xD6E8FEB86659FD93ull;
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+
+// One drawn entry of the cell table: a cell as it stands, or one face of a 3-D cell held
+// whole, in the order the cell expansion would have made them.
+struct DrawnEntry {
+  static constexpr std::uint8_t kWholeCell = UINT8_MAX;
+  std::uint32_t cell;
+  std::uint8_t face;
+};
+
+// The faces of a cell held whole, or none.
+std::span<const CellFace> whole_faces(const MeshCellView& cell) {
+  if (cell.whole_solid == 0) return {};
+  const auto table = face_table(cell.whole_solid);
+  return table ? table->faces : std::span<const CellFace>();
+}
+
+// The node ids of an entry (a face's into `corners`), and whether it is a face of a 3-D cell.
+std::span<const std::uint64_t> entry_ids(const MeshCells& cells, DrawnEntry entry,
+                                         std::array<std::uint64_t, 4>& corners, bool& solid_face) {
+  const MeshCellView cell = cells[entry.cell];
+  if (entry.face == DrawnEntry::kWholeCell) {
+    solid_face = cell.solid_face;
+    return cell.node_ids;
+  }
+  const CellFace& face = whole_faces(cell)[entry.face];
+  for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = cell.node_ids[face.at[k]];
+  solid_face = true;
+  return std::span<const std::uint64_t>(corners.data(), face.size);
+}
+
+// The entries in the given order, as a table of their own.
+MeshCells select_entries(const MeshCells& cells, std::span<const DrawnEntry> entries,
+                         std::span<const std::uint32_t> order) {
   MeshCells out;
-  out.reserve(order.size(), cells.id_count());
+  std::array<std::uint64_t, 4> corners{};
+  bool solid_face = false;
+  std::size_t ids = 0;
+  for (const std::uint32_t i : order) ids += entry_ids(cells, entries[i], corners, solid_face).size();
+  out.reserve(order.size(), ids);
   for (const std::uint32_t i : order) {
-    const MeshCellView cell = cells[i];
-    out.push_back(cell.node_ids, cell.scalar, cell.solid_face);
+    const std::span<const std::uint64_t> node_ids = entry_ids(cells, entries[i], corners, solid_face);
+    out.push_back(node_ids, cells[entries[i].cell].scalar, solid_face);
   }
   return out;
 }
 
-// A 3-D cell is drawn as its boundary: of the faces the cell expansion made, a face that two
-// cells share lies inside the mesh and is left out (a 2-D cell on the same corners stays). In a view in
-// depth the cells are then drawn back to front, by the mean depth of their points.
+// A face of a 3-D cell met in the table: its key, its cell and its place among that cell's
+// faces (0 for a cell that is itself a face).
+struct MetFace {
+  FaceKey key;
+  std::uint32_t cell;
+  std::uint8_t face;
+};
+
+// The faces of 3-D cells in the table, one after another in the order they are drawn.
+class TableFaces {
+ public:
+  explicit TableFaces(const MeshCells& cells) : cells_(cells) {}
+
+  std::optional<MetFace> next() {
+    while (face_ == faces_.size()) {
+      if (cell_ == cells_.size()) return std::nullopt;
+      const MeshCellView cell = cells_[cell_++];
+      face_ = 0;
+      faces_ = whole_faces(cell);
+      ids_ = cell.node_ids;
+      if (faces_.empty() && cell.solid_face && ids_.size() >= 3 && ids_.size() <= 4) {
+        return MetFace{face_key(ids_), static_cast<std::uint32_t>(cell_ - 1), 0};
+      }
+    }
+    const CellFace& face = faces_[face_];
+    std::array<std::uint64_t, 4> corners{};
+    for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = ids_[face.at[k]];
+    return MetFace{face_key(std::span<const std::uint64_t>(corners.data(), face.size)),
+                   static_cast<std::uint32_t>(cell_ - 1), static_cast<std::uint8_t>(face_++)};
+  }
+
+ private:
+  const MeshCells& cells_;
+  std::size_t cell_ = 0;
+  std::span<const CellFace> faces_;
+  std::size_t face_ = 0;
+  std::span<const std::uint64_t> ids_;
+};
+
+// The key of face `face` of a cell (the cell itself when it is a face).
+FaceKey key_of_face(const MeshCells& cells, std::uint32_t cell, std::uint8_t face) {
+  const MeshCellView view = cells[cell];
+  const std::span<const CellFace> faces = whole_faces(view);
+  if (faces.empty()) return face_key(view.node_ids);
+  std::array<std::uint64_t, 4> corners{};
+  for (std::uint8_t k = 0; k < faces[face].size; ++k) corners[k] = view.node_ids[faces[face].at[k]];
+  return face_key(std::span<const std::uint64_t>(corners.data(), faces[face].size));
+}
+
+// Marks the faces of 3-D cells that two cells share, as a bit per face of each cell (bit 0
+// for a cell that is itself a face). An open-addressed table holds, per face met, its cell,
+// its place among the cell's faces and the upper bits of its key's hash; a face whose hash
+// bits match is compared with that face's corners, and a face equal to one already there
+// marks both as inside. The keys are worked out again where needed rather than kept, which
+// spares a table of them four times the size of the faces' own ids.
+std::vector<std::uint8_t> shared_faces(const MeshCells& cells) {
+  struct Slot {
+    std::uint32_t check_and_face;  // the hash's top 24 bits, then the face's place
+    std::uint32_t cell;
+  };
+  std::size_t faces = 0;
+  for (const MeshCellView cell : cells) {
+    if (const std::span<const CellFace> whole = whole_faces(cell); !whole.empty()) {
+      faces += whole.size();
+    } else if (cell.solid_face) {
+      faces += cell.node_ids.size() >= 3 && cell.node_ids.size() <= 4 ? 1 : 0;
+    }
+  }
+  // At most two thirds full.
+  std::size_t size = 16;
+  while (size < faces + faces / 2) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<Slot> slots(size, Slot{0, UINT32_MAX});
+  std::vector<std::uint8_t> inside(cells.size(), 0);
+  // The table is far larger than the caches and its slots are met at random: the key of the
+  // face a few steps ahead is worked out first and its slot fetched while the faces before
+  // it are placed.
+  constexpr std::size_t kAhead = 16;
+  struct Pending {
+    MetFace face;
+    std::uint64_t hash;
+  };
+  std::array<std::optional<Pending>, kAhead> ahead;
+  TableFaces met(cells);
+  const auto look_ahead = [&](std::size_t i) {
+    std::optional<Pending>& next = ahead[i % kAhead];
+    next.reset();
+    if (const std::optional<MetFace> face = met.next()) {
+      next = Pending{*face, mix_face_key(face->key)};
+      __builtin_prefetch(&slots[static_cast<std::size_t>(next->hash) & mask], 1);
+    }
+  };
+  for (std::size_t i = 0; i < kAhead; ++i) look_ahead(i);
+  for (std::size_t i = 0; i < faces; ++i) {
+    const Pending face = *ahead[i % kAhead];
+    look_ahead(i + kAhead);
+    const auto check = static_cast<std::uint32_t>(face.hash >> 40);
+    for (std::size_t at = static_cast<std::size_t>(face.hash) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots[at];
+      if (slot.cell == UINT32_MAX) {
+        slot = Slot{check << 8 | face.face.face, face.face.cell};
+        break;
+      }
+      const auto place = static_cast<std::uint8_t>(slot.check_and_face & 0xFF);
+      if (slot.check_and_face >> 8 == check && key_of_face(cells, slot.cell, place) == face.face.key) {
+        inside[slot.cell] |= static_cast<std::uint8_t>(1u << place);
+        inside[face.face.cell] |= static_cast<std::uint8_t>(1u << face.face.face);
+        break;
+      }
+    }
+  }
+  return inside;
+}
+
+// A 3-D cell is drawn as its boundary: of the faces the cell expansion made (or that a cell
+// held whole has), a face that two cells share lies inside the mesh and is left out (a 2-D
+// cell on the same corners stays). In a view in depth the cells are then drawn back to
+// front, by the mean depth of their points.
 void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   const MeshCells& cells = mesh.cells;
   if (cells.size() > UINT32_MAX) return;
   std::vector<std::uint8_t> inside;
-  if (cells.has_solid_faces()) {
-    // An open-addressed table of the faces by their keys: a face that meets an equal one
-    // already there marks both as inside.
-    std::size_t faces = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) faces += cells[i].solid_face ? 1 : 0;
-    std::size_t size = 16;
-    while (size < 2 * faces) size *= 2;
-    const std::size_t mask = size - 1;
-    std::vector<std::uint32_t> slots(size, UINT32_MAX);
-    std::vector<FaceKey> keys(cells.size());
-    inside.assign(cells.size(), 0);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const MeshCellView cell = cells[i];
-      const std::span<const std::uint64_t> ids = cell.node_ids;
-      if (!cell.solid_face || ids.size() < 3 || ids.size() > 4) continue;
-      FaceKey& key = keys[i];
-      key.fill(UINT64_MAX);
-      std::copy(ids.begin(), ids.end(), key.begin());
-      std::sort(key.begin(), key.end());
-      for (std::size_t at = static_cast<std::size_t>(mix_face_key(key)) & mask;; at = (at + 1) & mask) {
-        if (slots[at] == UINT32_MAX) {
-          slots[at] = static_cast<std::uint32_t>(i);
-          break;
-        }
-        if (keys[slots[at]] == key) {
-          inside[slots[at]] = inside[i] = 1;
-          break;
-        }
+  if (cells.has_solid_faces()) inside = shared_faces(cells);
+  if (inside.empty() && !in_depth && !cells.solids_whole()) return;
+  // The entries drawn, in order.
+  std::vector<DrawnEntry> kept;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::uint8_t faces_inside = inside.empty() ? 0 : inside[i];
+    const auto cell = static_cast<std::uint32_t>(i);
+    if (const std::size_t whole = whole_faces(cells[i]).size(); whole != 0) {
+      for (std::size_t f = 0; f < whole; ++f) {
+        if ((faces_inside >> f & 1) == 0) kept.push_back(DrawnEntry{cell, static_cast<std::uint8_t>(f)});
       }
+    } else if (faces_inside == 0) {
+      kept.push_back(DrawnEntry{cell, DrawnEntry::kWholeCell});
     }
   }
-  if (inside.empty() && !in_depth) return;
-  std::vector<std::uint32_t> order;
-  order.reserve(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (inside.empty() || !inside[i]) order.push_back(static_cast<std::uint32_t>(i));
-  }
+  std::vector<std::uint32_t> order(kept.size());
+  std::iota(order.begin(), order.end(), 0u);
   if (in_depth) {
-    std::vector<double> depth(cells.size(), 0);
-    for (const std::uint32_t i : order) {
+    std::vector<double> depth(kept.size(), 0);
+    std::array<std::uint64_t, 4> corners{};
+    bool solid_face = false;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
       double sum = 0;
       std::size_t found = 0;
-      for (const std::uint64_t id : cells[i].node_ids) {
+      for (const std::uint64_t id : entry_ids(cells, kept[k], corners, solid_face)) {
         if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
       }
-      depth[i] = found > 0 ? sum / static_cast<double>(found) : 0;
+      depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
     }
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
   }
-  mesh.cells = select_cells(cells, order);
+  mesh.cells = select_entries(cells, kept, order);
 }
 
 }  // namespace

@@ -89,8 +89,10 @@ Result<VtkExtent> parse_vtk_extent(std::string_view text, std::string_view label
 Result<std::array<std::uint64_t, 3>> extent_dimensions(const VtkExtent& extent);
 Result<std::vector<double>> image_data_points(const VtkExtent& extent, const VtkImageGeometry& geometry);
 
+// `only_piece`: the document has no other piece, so that a piece whose cells cannot reach
+// the sampling budget holds its 3-D cells whole.
 Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
                          const std::optional<VtkImageGeometry>& geometry, std::optional<VtkExtent> whole_extent,
-                         Mesh& mesh);
+                         Mesh& mesh, bool only_piece = false);
 
 }  // namespace lq

@@ -348,7 +348,9 @@ Result<Mesh> VtkXmlDocument::finish() {
     }
     for (std::string& warning : piece.warnings) mesh.warnings.push_back(std::move(warning));
     piece.warnings.clear();
-    if (Status status = add_vtk_xml_piece(std::move(piece), type, image_, structured_extent_, mesh); !status) {
+    if (Status status =
+            add_vtk_xml_piece(std::move(piece), type, image_, structured_extent_, mesh, pieces_.size() == 1);
+        !status) {
       return std::move(status).error();
     }
   }

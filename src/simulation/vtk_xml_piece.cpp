@@ -45,8 +45,8 @@ std::optional<std::int64_t> parse_i64(std::string_view token) {
 
 // Appends one cell of the piece's local indices, shifted by the piece offset.
 Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
-                         std::span<const std::uint64_t> indices, std::optional<double> scalar,
-                         bool solid_face = false) {
+                         std::span<const std::uint64_t> indices, std::optional<double> scalar, bool solid_face = false,
+                         std::uint8_t whole_solid = 0) {
   if (indices.size() < 2) return {};
   std::uint64_t ids[kInlineIds];
   std::vector<std::uint64_t> long_ids;
@@ -63,7 +63,12 @@ Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t of
     }
     out[i] = offset + index;
   }
-  mesh.cells.push_back(std::span<const std::uint64_t>(out, indices.size()), scalar, solid_face);
+  const std::span<const std::uint64_t> shifted(out, indices.size());
+  if (whole_solid != 0) {
+    mesh.cells.push_whole_solid(whole_solid, shifted, scalar);
+  } else {
+    mesh.cells.push_back(shifted, scalar, solid_face);
+  }
   return {};
 }
 
@@ -73,7 +78,8 @@ Status push_expanded(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset
   scratch.clear();
   append_vtk_cell(scratch, type, ids, scalar);
   for (const MeshCellView cell : scratch) {
-    if (Status status = push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar, cell.solid_face);
+    if (Status status =
+            push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar, cell.solid_face, cell.whole_solid);
         !status) {
       return status;
     }
@@ -232,6 +238,7 @@ struct PieceCells {
   std::uint64_t points;
   std::uint64_t offset;
   MeshCells scratch;
+  bool only_piece = false;
 
   std::optional<double> scalar(std::uint64_t i) const {
     if (piece.cell_scalars && i < piece.cell_scalars->size()) return (*piece.cell_scalars)[i];
@@ -380,6 +387,18 @@ Status add_unstructured_cells(PieceCells& out) {
   if (piece.cell_scalars && piece.cell_scalars->size() != offs.size()) {
     return ConvertError::invalid("VTK XML cell scalar count does not match NumberOfCells");
   }
+  if (out.only_piece && out.mesh.cells.empty()) {
+    // Cells that cannot reach the sampling budget: the 3-D ones are held whole.
+    std::uint64_t drawn = 0, previous = 0;
+    for (std::size_t i = 0; i < offs.size() && offs[i] >= previous && offs[i] <= conn.size(); ++i) {
+      drawn += vtk_cell_count(types[i], static_cast<std::size_t>(offs[i] - previous));
+      previous = offs[i];
+    }
+    if (drawn < kPiecePrimitives) {
+      out.mesh.cells.keep_solids_whole();
+      out.scratch.keep_solids_whole();
+    }
+  }
   // Room for one drawn cell per cell and every listed id (exact for surface cells).
   out.mesh.cells.reserve(out.mesh.cells.size() + offs.size(), out.mesh.cells.id_count() + conn.size());
   std::uint64_t previous = 0;
@@ -402,7 +421,7 @@ Status add_unstructured_cells(PieceCells& out) {
 
 Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
                          const std::optional<VtkImageGeometry>& geometry, std::optional<VtkExtent> whole_extent,
-                         Mesh& mesh) {
+                         Mesh& mesh, bool only_piece) {
   mesh.cells.thin_past(kPiecePrimitives);
   const std::string type(dataset_type);
   const bool structured = is_structured(type);
@@ -418,7 +437,7 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
   Result<std::uint64_t> n = add_piece_points(piece, type, structured, dims, *flat, offset, mesh);
   if (!n) return std::move(n).error();
 
-  PieceCells out{piece, mesh, *n, offset, {}};
+  PieceCells out{piece, mesh, *n, offset, {}, only_piece};
   if (structured) return add_structured_cells(out, type, dims);
   if (type == "PolyData") return add_poly_data_cells(out);
   if (type == "UnstructuredGrid") return add_unstructured_cells(out);

@@ -282,6 +282,59 @@ void path_set_point_items_size(const PathSetNode& set, const PathSetPoints& poin
   }
 }
 
+std::uint64_t node_size(const Node& node, NodeLists& pending);
+
+// The list of path nodes a set written as path nodes stands for. The nodes of one style
+// differ only in their outlines: each is the size of its style's node without an outline
+// and its outline's escaped length.
+std::uint64_t path_nodes_size(const PathSetNode& set) {
+  std::vector<std::uint64_t> bare(set.styles.size() + 1);
+  NodeLists none;
+  for (std::size_t k = 0; k < bare.size(); ++k) {
+    static const PathSetStyle kUnstyled{};
+    const PathSetStyle& style = k < set.styles.size() ? set.styles[k] : kUnstyled;
+    PathNode path;
+    path.fill_rule = set.fill_rule;
+    if (style.fill) path.fill = *style.fill;
+    if (style.stroke) path.stroke.paint = *style.stroke;
+    path.stroke.width = style.stroke_width;
+    path.stroke.line_cap = set.line_cap;
+    path.stroke.line_join = set.line_join;
+    path.stroke.miter_limit = set.miter_limit;
+    bare[k] = node_size(Node(std::move(path)), none);
+  }
+  JsonCounter nodes;
+  nodes.list_frame(set.items.size());
+  const auto outline = [&](std::string_view d) { return d.empty() ? 0 : json_string_length(d); };
+  std::uint64_t start = 0;
+  if (const auto& points = set.points) {
+    const bool plain = json_text_is_plain(points->text);
+    std::string text;
+    for (const PathSetItem& item : set.items) {
+      const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, points->corners.size());
+      std::uint64_t length = 0;
+      if (plain) {
+        for_each_outline_piece(*points, start, end, item.closed,
+                               [&length](std::string_view piece) { length += piece.size(); });
+      } else {
+        text.clear();
+        for_each_outline_piece(*points, start, end, item.closed, [&text](std::string_view piece) { text += piece; });
+        length = outline(text);
+      }
+      nodes.add(bare[std::min<std::size_t>(item.style, set.styles.size())] + length);
+      start = end;
+    }
+  } else {
+    const std::string_view text = set.d_text;
+    for (const PathSetItem& item : set.items) {
+      const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
+      nodes.add(bare[std::min<std::size_t>(item.style, set.styles.size())] + outline(text.substr(start, end - start)));
+      start = end;
+    }
+  }
+  return nodes.total();
+}
+
 // The node's own bytes; a group's child list is left on `pending`.
 std::uint64_t node_size(const Node& node, NodeLists& pending) {
   Obj o;
@@ -319,7 +372,39 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     o.key("opacity").number(image->opacity);
     o.key("clip_id").optional_text(image->clip_id);
     o.key("meta").add(meta_size(image->meta));
-  } else if (const auto* set = std::get_if<PathSetNode>(&node.v)) {
+  } else if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->item_path) {
+    // The group of path nodes the set stands for: each item is the item path with its
+    // outline as data.
+    o.key("kind").word("group");
+    o.key("id").text(set->id);
+    JsonCounter& nodes = o.key("nodes");
+    nodes.list_frame(set->items.size());
+    PathNode blank = *set->item_path;
+    blank.d.clear();
+    NodeLists none;
+    const std::uint64_t each = node_size(Node(std::move(blank)), none);
+    const std::string_view text = set->d_text;
+    const bool plain = json_text_is_plain(text);
+    std::uint64_t start = 0;
+    for (const PathSetItem& item : set->items) {
+      const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
+      const std::string_view piece = text.substr(start, end - start);
+      nodes.add(each + (plain || piece.empty() ? piece.size() : json_string_length(piece)));
+      start = end;
+    }
+    o.key("transform").transform(set->transform);
+    o.key("opacity").number(set->opacity);
+    o.key("clip_id").optional_text(set->clip_id);
+    o.key("meta").add(meta_size(set->meta));
+  } else if (set != nullptr && set->as_path_nodes) {
+    o.key("kind").word("group");
+    o.key("id").text(set->id);
+    o.key("nodes").add(path_nodes_size(*set));
+    o.key("transform").transform(set->transform);
+    o.key("opacity").number(set->opacity);
+    o.key("clip_id").optional_text(set->clip_id);
+    o.key("meta").add(meta_size(set->meta));
+  } else if (set != nullptr) {
     o.key("kind").word("path_set");
     o.key("id").text(set->id);
     JsonCounter& paths = o.key("paths");

@@ -33,7 +33,10 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
     text = std::move(dropped->svg);
     dropped_foreign = dropped->count;
   }
-  LQ_TRY(sanitize_svg_document(text, 0));
+  // Internal entities are written out and references to external resources left out (the
+  // notice names them); the rest is checked as it stands.
+  LQ_ASSIGN_OR_RETURN(SanitizedSvg clean, sanitize_svg_input(text, SvgDropScope::ExternalResources));
+  text = std::move(clean.svg);
   if (auto fault = xml::find_utf8_fault(text)) {
     return ConvertError::invalid("SVG is not valid UTF-8: " + xml::utf8_fault_text(*fault));
   }
@@ -43,6 +46,7 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
   Page page = build_svg_input_page(geometry, std::move(text));
   if (dropped_links > 0) add_warning(page, dropped_svg_links_warning(dropped_links));
   if (dropped_foreign > 0) add_warning(page, dropped_foreign_objects_warning(dropped_foreign));
+  if (auto notice = svg_external_resources_warning(clean.external)) add_warning(page, std::move(*notice));
   // The page's notices are the conversion's too.
   Warnings warnings = page.warnings;
   LQ_TRY(sink.emit_page(std::move(page)));

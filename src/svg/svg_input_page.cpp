@@ -50,6 +50,9 @@ bool drawable(const SvgEntity& entity) {
       [](const auto& e) -> bool {
         using T = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<T, SvgLine>) return all_within_range(e.x1, e.y1, e.x2, e.y2, line_width(e));
+        if constexpr (!std::is_same_v<T, SvgLine> && !std::is_same_v<T, SvgText>) {
+          if (e.stroke && !within_range(e.stroke_width)) return false;
+        }
         if constexpr (std::is_same_v<T, SvgRect>) return all_within_range(e.x, e.y, e.width, e.height);
         if constexpr (std::is_same_v<T, SvgCircle>) return all_within_range(e.cx, e.cy, e.r);
         if constexpr (std::is_same_v<T, SvgPolyline>) {
@@ -75,15 +78,18 @@ Paint fill_of(const std::optional<SvgColor>& color) {
   return solid_paint(svg_color_text(*color));
 }
 
-Stroke stroke_of(const std::optional<SvgColor>& color) {
-  if (!color) {
+// A stroke of no width paints nothing, as in SVG.
+Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1) {
+  if (!color || !(width > 0)) {
     Stroke none;
     none.paint = PaintNone{};
     none.width = 0;
     none.miter_limit = 0;
     return none;
   }
-  return solid_color_stroke(svg_color_text(*color));
+  Stroke stroke = solid_color_stroke(svg_color_text(*color));
+  stroke.width = width;
+  return stroke;
 }
 
 PathNode path_node(std::string id, std::string d, Paint fill, Stroke stroke) {
@@ -110,7 +116,7 @@ Node rect_node(const SvgRect& rect, const std::string& n) {
                       .text(" h ").num(rect.width).text(" v ").num(rect.height)
                       .text(" h -").num(rect.width).text(" Z")
                       .take();
-  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill), stroke_of(rect.stroke));
+  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill), stroke_of(rect.stroke, rect.stroke_width));
 }
 
 Node circle_node(const SvgCircle& circle, const std::string& n) {
@@ -120,7 +126,8 @@ Node circle_node(const SvgCircle& circle, const std::string& n) {
                       .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
                       .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
                       .take();
-  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill), stroke_of(circle.stroke));
+  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill),
+                   stroke_of(circle.stroke, circle.stroke_width));
 }
 
 Node poly_node(const SvgPolyline& poly, const std::string& n) {
@@ -129,7 +136,7 @@ Node poly_node(const SvgPolyline& poly, const std::string& n) {
     d.text(i == 0 ? "M " : " L ").num(poly.points[i].first).text(" ").num(poly.points[i].second);
   }
   if (poly.closed) d.text(" Z");
-  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill), stroke_of(poly.stroke));
+  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill), stroke_of(poly.stroke, poly.stroke_width));
 }
 
 Node text_node(const SvgText& text, const std::string& n) {

@@ -187,6 +187,33 @@ void write_node_meta_attrs(OutBuffer& out, const NodeMeta& meta, std::string_vie
   out.put(")\"");
 }
 
+namespace {
+
+// A path element: its id, the data given, and its paint, stroke and metadata attributes.
+void put_path_element(OutBuffer& out, const PathNode& path, std::string_view d, std::uint64_t& gradient_refs,
+                      unsigned p) {
+  out.put("<path");
+  put_attr_text(out, "id", path.id);
+  put_attr_text(out, "d", d);
+  put_attr_text(out, "fill-rule", path.fill_rule);
+  put_attr_matrix(out, "transform", path.transform, p);
+  write_paint_attr(out, "fill", path.fill, gradient_refs, p);
+  write_stroke_attrs(out, path.stroke, gradient_refs, p);
+  write_node_meta_attrs(out, path.meta, path.id);
+  out.put("/>\n");
+}
+
+// A piece of outline text as data: as it stands when the whole text needs no escape.
+void put_outline(OutBuffer& out, std::string_view piece, bool plain) {
+  if (plain) {
+    out.put(piece);
+  } else {
+    put_xml_escaped(out, piece, true);
+  }
+}
+
+}  // namespace
+
 SvgNodeWriter::SvgNodeWriter(OutBuffer& out, std::uint64_t precision, const ClipParentMap& clips,
                              std::uint64_t& gradient_refs)
     : out_(out), precision_(capped_precision(precision)), clips_(clips), gradient_refs_(gradient_refs) {}
@@ -251,15 +278,7 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
   put_indent(out_, level);
 
   if (const auto* path = std::get_if<PathNode>(&node.v)) {
-    out_.put("<path");
-    put_attr_text(out_, "id", path->id);
-    put_attr_text(out_, "d", path->d);
-    put_attr_text(out_, "fill-rule", path->fill_rule);
-    put_attr_matrix(out_, "transform", path->transform, p);
-    write_paint_attr(out_, "fill", path->fill, gradient_refs_, p);
-    write_stroke_attrs(out_, path->stroke, gradient_refs_, p);
-    write_node_meta_attrs(out_, meta, path->id);
-    out_.put("/>\n");
+    put_path_element(out_, *path, path->d, gradient_refs_, p);
   } else if (const auto* image = std::get_if<ImageNode>(&node.v)) {
     out_.put("<image");
     put_attr_text(out_, "id", image->id);
@@ -294,17 +313,29 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
     }
     put_indent(out_, level);
     out_.put("</text>\n");
-  } else if (const auto* set = std::get_if<PathSetNode>(&node.v)) {
+  } else if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->item_path) {
     out_.put("<g");
     put_attr_text(out_, "id", set->id);
     put_attr_matrix(out_, "transform", set->transform, p);
     put_attr_number(out_, "opacity", clamp_unit(set->opacity), p);
     write_node_meta_attrs(out_, meta, set->id);
-    // What every path of the set shares is said once, on the group, and inherited.
-    put_attr_text(out_, "fill-rule", set->fill_rule);
-    put_attr(out_, "stroke-linecap", line_cap_name(set->line_cap));
-    put_attr(out_, "stroke-linejoin", line_join_name(set->line_join));
-    put_attr_number(out_, "stroke-miterlimit", set->miter_limit, p);
+    out_.put(">\n");
+    write_path_list_items(*set, *set->item_path, level + 1);
+    put_indent(out_, level);
+    out_.put("</g>\n");
+  } else if (set != nullptr) {
+    out_.put("<g");
+    put_attr_text(out_, "id", set->id);
+    put_attr_matrix(out_, "transform", set->transform, p);
+    put_attr_number(out_, "opacity", clamp_unit(set->opacity), p);
+    write_node_meta_attrs(out_, meta, set->id);
+    if (!set->as_path_nodes) {
+      // What every path of the set shares is said once, on the group, and inherited.
+      put_attr_text(out_, "fill-rule", set->fill_rule);
+      put_attr(out_, "stroke-linecap", line_cap_name(set->line_cap));
+      put_attr(out_, "stroke-linejoin", line_join_name(set->line_join));
+      put_attr_number(out_, "stroke-miterlimit", set->miter_limit, p);
+    }
     out_.put(">\n");
     write_path_set_items(*set, level + 1);
     put_indent(out_, level);
@@ -336,26 +367,80 @@ void put_solid_attr(OutBuffer& out, std::string_view name, const std::optional<P
   if (clamp_unit(paint->opacity) != 1) put_opacity_attr(out, name, paint->opacity, precision);
 }
 
+// An item's element up to its outline.
+std::string_view path_set_head(const PathSetNode& set) {
+  return set.as_path_nodes ? "<path id=\"\" d=\"" : "<path d=\"";
+}
+
 }  // namespace
+
+std::string SvgNodeWriter::path_set_tail(const PathSetNode& set, const PathSetStyle& style) {
+  std::string text;
+  StringTarget target(text);
+  OutBuffer tail(target, 256);
+  tail.put('"');
+  if (set.as_path_nodes) {
+    // As a path node of these paints writes them.
+    put_attr_text(tail, "fill-rule", set.fill_rule);
+    put_attr_matrix(tail, "transform", kIdentity, precision_);
+    write_paint_attr(tail, "fill", style.fill ? Paint{*style.fill} : Paint{PaintNone{}}, gradient_refs_, precision_);
+    Stroke stroke;
+    if (style.stroke) stroke.paint = *style.stroke;
+    stroke.width = style.stroke_width;
+    stroke.line_cap = set.line_cap;
+    stroke.line_join = set.line_join;
+    stroke.miter_limit = set.miter_limit;
+    write_stroke_attrs(tail, stroke, gradient_refs_, precision_);
+  } else {
+    put_solid_attr(tail, "fill", style.fill, precision_);
+    put_solid_attr(tail, "stroke", style.stroke, precision_);
+    if (style.stroke) put_attr_number(tail, "stroke-width", style.stroke_width, precision_);
+  }
+  tail.put("/>\n");
+  (void)tail.flush();  // a string target does not fail
+  return text;
+}
 
 // Each item is a path element of its own, even where several unfilled edges share a paint:
 // a renderer smooths the edge of every element separately, so one element of many
 // overlapping subpaths would draw them fainter than the same edges drawn one by one.
+// The items of a set that stands for a group of path nodes: the path element of the item
+// path is written once with empty data and split there, and each item then puts its outline
+// between the two halves.
+void SvgNodeWriter::write_path_list_items(const PathSetNode& set, const PathNode& item_path, std::size_t level) {
+  std::string element;
+  {
+    StringTarget target(element);
+    OutBuffer buffer(target, 512);
+    put_path_element(buffer, item_path, "", gradient_refs_, precision_);
+    if (Status status = buffer.flush(); !status) return;
+  }
+  // The id before the data is escaped, so the first empty data attribute is the path's.
+  const std::size_t data = element.find(" d=\"\"");
+  if (data == std::string::npos) return;
+  const std::string_view head = std::string_view(element).substr(0, data + 4);
+  const std::string_view tail = std::string_view(element).substr(data + 4);
+  const std::string_view text = set.d_text;
+  const bool plain = xml_text_is_plain(text, true);
+  std::uint64_t start = 0;
+  for (const PathSetItem& item : set.items) {
+    if (out_.failed()) return;
+    const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
+    put_indent(out_, level);
+    out_.put(head);
+    put_outline(out_, text.substr(start, end - start), plain);
+    out_.put(tail);
+    start = end;
+  }
+}
+
 void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t level) {
   // The paint attributes of each style (and of an item whose style is out of range) are
   // written once up front; an item then only adds its outline.
   std::vector<std::string> tails(set.styles.size() + 1);
   for (std::size_t k = 0; k < tails.size(); ++k) {
     static const PathSetStyle kUnstyled{};
-    const PathSetStyle& style = k < set.styles.size() ? set.styles[k] : kUnstyled;
-    StringTarget target(tails[k]);
-    OutBuffer tail(target, 256);
-    tail.put('"');
-    put_solid_attr(tail, "fill", style.fill, precision_);
-    put_solid_attr(tail, "stroke", style.stroke, precision_);
-    if (style.stroke) put_attr_number(tail, "stroke-width", style.stroke_width, precision_);
-    tail.put("/>\n");
-    if (Status status = tail.flush(); !status) return;
+    tails[k] = path_set_tail(set, k < set.styles.size() ? set.styles[k] : kUnstyled);
   }
   if (set.points) {
     write_path_set_point_items(set, *set.points, tails, level);
@@ -371,12 +456,8 @@ void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t lev
     const std::string& tail = tails[std::min<std::size_t>(item.style, set.styles.size())];
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
     put_indent(out_, level);
-    out_.put("<path d=\"");
-    if (plain) {
-      out_.put(text.substr(start, end - start));
-    } else {
-      put_xml_escaped(out_, text.substr(start, end - start), true);
-    }
+    out_.put(path_set_head(set));
+    put_outline(out_, text.substr(start, end - start), plain);
     out_.put(tail);
     start = end;
   }
@@ -395,7 +476,7 @@ void SvgNodeWriter::write_path_set_point_items(const PathSetNode& set, const Pat
     const std::string& tail = tails[std::min<std::size_t>(item.style, set.styles.size())];
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, points.corners.size());
     put_indent(out_, level);
-    out_.put("<path d=\"");
+    out_.put(path_set_head(set));
     if (plain) {
       for_each_outline_piece(points, start, end, item.closed, [this](std::string_view piece) { out_.put(piece); });
     } else {

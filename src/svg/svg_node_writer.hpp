@@ -88,6 +88,9 @@ class SvgNodeWriter {
   void close_wrappers(std::size_t depth, std::size_t chain, bool wrapper);
   void write_text_run(const TextRun& run);
   void write_path_set_items(const PathSetNode& set, std::size_t level);
+  void write_path_list_items(const PathSetNode& set, const PathNode& item_path, std::size_t level);
+  // The attributes that follow an item's outline, from its closing quotation mark on.
+  std::string path_set_tail(const PathSetNode& set, const PathSetStyle& style);
   void write_path_set_point_items(const PathSetNode& set, const PathSetPoints& points,
                                   const std::vector<std::string>& tails, std::size_t level);
 

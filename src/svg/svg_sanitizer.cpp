@@ -1,10 +1,12 @@
 #include "svg/svg_sanitizer.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "svg/reader/value_text.hpp"
+#include "svg/svg_entities.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
@@ -105,11 +107,16 @@ bool is_script_url(std::string_view trimmed) {
   return ascii_lower(strip_ascii_whitespace(trimmed)).starts_with("javascript:");
 }
 
-Status check_reference(std::string_view value, std::uint64_t depth) {
+// What the reference rule makes of an href that a renderer fetches or draws: allowed as it
+// stands, or a resource outside the document (a file, a web address), which a check refuses
+// and the input path leaves out. Scripts and data of any other kind are refused either way.
+enum class FetchedReference { Allowed, External };
+
+Result<FetchedReference> check_reference(std::string_view value, std::uint64_t depth) {
   const std::string_view trimmed = trim_unicode_white_space(value);
-  if (trimmed.empty() || trimmed[0] == '#') return ok_status();
+  if (trimmed.empty() || trimmed[0] == '#') return FetchedReference::Allowed;
   for (std::string_view prefix : kPassedImageDataPrefixes) {
-    if (starts_with_ascii_ci(trimmed, prefix)) return ok_status();
+    if (starts_with_ascii_ci(trimmed, prefix)) return FetchedReference::Allowed;
   }
   if (starts_with_ascii_ci(trimmed, kNestedSvgPrefix)) {
     const std::string_view payload = trim_unicode_white_space(trimmed.substr(trimmed.find(',') + 1));
@@ -117,9 +124,13 @@ Status check_reference(std::string_view value, std::uint64_t depth) {
     if (auto* fault = std::get_if<Base64Fault>(&decoded)) {
       return invalid("invalid nested SVG data URI: " + fault->description);
     }
-    return sanitize_svg_document(std::get<std::string>(decoded), depth + 1);
+    LQ_TRY(sanitize_svg_document(std::get<std::string>(decoded), depth + 1));
+    return FetchedReference::Allowed;
   }
-  return refused_reference(trimmed);
+  if (is_script_url(trimmed) || starts_with_ascii_ci(strip_ascii_whitespace(trimmed), "data:")) {
+    return refused_reference(trimmed);
+  }
+  return FetchedReference::External;
 }
 
 // What the scan does with an href that nothing fetches: keep it (empty, or inside the
@@ -156,6 +167,53 @@ std::vector<std::pair<std::size_t, std::size_t>> font_rules_to_drop(std::string_
     if (fetches) ranges.emplace_back(at, end);
     pos = end;
   }
+}
+
+// The `@import` rules of a style sheet, as byte ranges of the lower-cased text: from the
+// at-keyword to its semicolon (or the end).
+std::vector<std::pair<std::size_t, std::size_t>> import_rules_to_drop(std::string_view lower) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (std::size_t at = lower.find("@import"); at != std::string_view::npos; at = lower.find("@import", at)) {
+    const std::size_t semicolon = lower.find(';', at);
+    const std::size_t end = semicolon == std::string_view::npos ? lower.size() : semicolon + 1;
+    ranges.emplace_back(at, end);
+    at = end;
+  }
+  return ranges;
+}
+
+// What an import rule names, as the notice shows it: its url() or string without the
+// quotes, the first 80 characters.
+std::string import_target(std::string_view css, std::size_t start, std::size_t end) {
+  std::string_view target = trim_unicode_white_space(css.substr(start + 7, end - start - 7));
+  if (target.ends_with(';')) target = trim_unicode_white_space(target.substr(0, target.size() - 1));
+  if (starts_with_ascii_ci(target, "url(")) {
+    target.remove_prefix(4);
+    if (const std::size_t close = target.find(')'); close != std::string_view::npos) target = target.substr(0, close);
+  }
+  target = trim_unicode_white_space(target);
+  const std::size_t quote = target.find_first_of("'\"", 1);
+  if (!target.empty() && (target.front() == '\'' || target.front() == '"')) {
+    target = target.substr(1, quote == std::string_view::npos ? std::string_view::npos : quote - 1);
+  }
+  return utf8_lossy(first_chars(utf8_lossy(target), kShownReferenceChars));
+}
+
+// Two lists of ranges as one, in order; a range inside or across an earlier one is merged
+// with it.
+std::vector<std::pair<std::size_t, std::size_t>> merged_ranges(
+    std::vector<std::pair<std::size_t, std::size_t>> a, const std::vector<std::pair<std::size_t, std::size_t>>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (const auto& range : a) {
+    if (!out.empty() && range.first < out.back().second) {
+      out.back().second = std::max(out.back().second, range.second);
+    } else {
+      out.push_back(range);
+    }
+  }
+  return out;
 }
 
 // The text with the given ranges (in order, not overlapping) left out.
@@ -270,17 +328,23 @@ class SvgSanitizer {
 
   // A style sheet that loads fonts loses those rules (its content is written anew without
   // them); what remains must pass the CSS rule.
+  // Where the input path leaves out what a sheet imports, those rules go too.
   Status check_style_sheet(std::size_t content_end) {
-    const auto fonts = font_rules_to_drop(ascii_lower(style_text_));
-    if (fonts.empty()) return sanitize_svg_css(style_text_);
-    const std::string kept = without_ranges(style_text_, fonts);
-    LQ_TRY(sanitize_svg_css(kept));
-    if (drops_ != nullptr && in_style_ && style_start_ <= content_end) {
+    const std::string lower = ascii_lower(style_text_);
+    // Scripts are refused wherever they stand, in a rule that would be dropped too.
+    if (lower.find("javascript:") != std::string::npos) return sanitize_svg_css(style_text_);
+    const auto fonts = font_rules_to_drop(lower);
+    const auto imports = drops_ != nullptr ? import_rules_to_drop(lower) : decltype(fonts){};
+    if (fonts.empty() && imports.empty()) return sanitize_svg_css(style_text_);
+    LQ_TRY(sanitize_svg_css(without_ranges(style_text_, merged_ranges(fonts, imports))));
+    const auto written = merged_ranges(drops_ != nullptr && drops_->inert_too ? fonts : decltype(fonts){}, imports);
+    if (!written.empty() && in_style_ && style_start_ <= content_end) {
       // The new content replaces everything inside the element, dropped attributes of
       // elements nested there included.
       while (!drops_->edits.empty() && drops_->edits.back().start >= style_start_) drops_->edits.pop_back();
-      drops_->edits.push_back({style_start_, content_end, escaped_style_text(kept)});
-      drops_->fonts += fonts.size();
+      drops_->edits.push_back({style_start_, content_end, escaped_style_text(without_ranges(style_text_, written))});
+      if (drops_->inert_too) drops_->fonts += fonts.size();
+      for (const auto& [start, end] : imports) drops_->external.push_back(import_target(style_text_, start, end));
     }
     return ok_status();
   }
@@ -341,6 +405,12 @@ class SvgSanitizer {
   std::string style_text_;
 };
 
+// Event handlers are "on" followed by letters (onload, onclick, onfocusin, onbegin); names
+// such as only_selected or on-x are plain attributes. The name comes lower-cased.
+bool is_event_handler_name(std::string_view name) {
+  return name.size() > 2 && name.starts_with("on") && std::ranges::all_of(name.substr(2), is_ascii_letter);
+}
+
 }  // namespace
 
 Status sanitize_svg_document(std::string_view svg, std::uint64_t depth) {
@@ -363,12 +433,31 @@ std::vector<std::string> svg_drop_warnings(std::uint64_t links, std::uint64_t in
   return warnings;
 }
 
-Result<SanitizedSvg> sanitize_svg_input(std::string_view svg) {
+std::optional<std::string> svg_external_resources_warning(const std::vector<std::string>& external) {
+  if (external.empty()) return std::nullopt;
+  constexpr std::size_t kNamed = 5;
+  std::vector<std::string_view> distinct;
+  for (const std::string& name : external) {
+    if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
+  }
+  std::string text = std::to_string(external.size()) + " external SVG reference(s) were left out; nothing is fetched: ";
+  for (std::size_t i = 0; i < distinct.size() && i < kNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += distinct[i];
+  }
+  if (distinct.size() > kNamed) text += " and " + std::to_string(distinct.size() - kNamed) + " more";
+  return text;
+}
+
+Result<SanitizedSvg> sanitize_svg_input(std::string_view input, SvgDropScope scope) {
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> expanded, expand_svg_entities(input));
+  const std::string_view svg = expanded ? std::string_view(*expanded) : input;
   SvgSanitizeDrops drops;
+  drops.inert_too = scope == SvgDropScope::Everything;
   LQ_TRY(SvgSanitizer(svg, 0, &drops).run());
   SanitizedSvg out;
   if (drops.edits.empty()) {
-    out.svg = std::string(svg);
+    out.svg = expanded ? std::move(*expanded) : std::string(svg);
   } else {
     std::size_t pos = 0;
     for (const SvgSanitizeDrops::Edit& edit : drops.edits) {
@@ -379,6 +468,7 @@ Result<SanitizedSvg> sanitize_svg_input(std::string_view svg) {
     }
     out.svg += svg.substr(pos);
   }
+  out.external = std::move(drops.external);
   out.links = drops.links;
   out.inert = drops.inert;
   out.fonts = drops.fonts;
@@ -414,7 +504,7 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
     if (!item->ok()) return invalid("invalid SVG attribute: " + attribute_fault(*item, reader));
     LQ_ASSIGN_OR_RETURN(const std::string value, normalized_value(item->attr, reader));
     const std::string name = ascii_lower(local_text(item->attr.key));
-    if ((name.size() >= 2 && name.starts_with("on")) || name == "base") {
+    if (is_event_handler_name(name) || name == "base") {
       return invalid("SVG event attribute " + name + " is not allowed");
     }
     // This system's own pages carry their embedded source document here.
@@ -423,7 +513,7 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
       // An SVG font that loads a font file is dropped as a style sheet's font rule is: the
       // text is drawn in the family's other faces. Where the bytes are used as they stand
       // (no drops), the reference rule holds.
-      if (element == "font-face-uri" && drops != nullptr) {
+      if (element == "font-face-uri" && drops != nullptr && drops->inert_too) {
         const std::string_view trimmed = trim_unicode_white_space(value);
         if (!trimmed.empty() && trimmed[0] != '#' && !is_script_url(trimmed)) {
           drops->edits.push_back({item->attr.offset - 1, item->attr.offset + item->attr.raw.size(), {}});
@@ -432,10 +522,17 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
         }
       }
       if (listed(kFetchingElements, element)) {
-        LQ_TRY(check_reference(value, depth));
+        LQ_ASSIGN_OR_RETURN(const FetchedReference fetched, check_reference(value, depth));
+        if (fetched == FetchedReference::External) {
+          // The page is drawn without the resource: the attribute goes as an inert one does.
+          const std::string_view trimmed = trim_unicode_white_space(value);
+          if (drops == nullptr) return refused_reference(trimmed);
+          drops->edits.push_back({item->attr.offset - 1, item->attr.offset + item->attr.raw.size(), {}});
+          drops->external.emplace_back(first_chars(trimmed, kShownReferenceChars));
+        }
       } else {
         LQ_ASSIGN_OR_RETURN(const InertReference inert, check_inert_reference(value));
-        if (inert == InertReference::Drop && drops != nullptr) {
+        if (inert == InertReference::Drop && drops != nullptr && drops->inert_too) {
           // The attribute goes with the one blank before it, so the tag stays well formed.
           const std::size_t start = item->attr.offset - 1;
           drops->edits.push_back({start, item->attr.offset + item->attr.raw.size(), {}});

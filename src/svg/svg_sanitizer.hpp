@@ -14,7 +14,13 @@
 //
 // Inert references are not refused: links (`a href`), an href on any element that nothing
 // fetches (metadata of other vocabularies) and font rules that would load font files.
-// sanitize_svg_input gives the document without them, with a warning per kind.
+// sanitize_svg_input gives the document without them, with a warning per kind. It also
+// leaves out the references to resources outside the document (an image file, another
+// file's symbol): the page is drawn without them, and the warning names them. A
+// javascript: URL is refused wherever it stands.
+//
+// sanitize_svg_input first writes out the internal entities of the document type
+// (svg_entities.hpp); sanitize_svg_document, a pure check, refuses every internal subset.
 //
 // The CSS rule (no escapes, comments, imports, external url()) holds for style sheets, the
 // `style` attribute and the presentation attributes, whose values are CSS; other attribute
@@ -25,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +53,9 @@ struct SvgSanitizeDrops {
     std::string replacement;
   };
   std::vector<Edit> edits;
+  // False: only references to external resources are left out; inert ones stay.
+  bool inert_too = true;
+  std::vector<std::string> external;  // each external resource left out, as shown
   std::uint64_t links = 0;  // href of `a` elements
   std::uint64_t inert = 0;  // href of elements that nothing fetches
   std::uint64_t fonts = 0;  // font rules that load font files
@@ -56,19 +66,27 @@ struct SvgSanitizeDrops {
 // The inert references stay in the bytes; the caller uses them as they are.
 Status sanitize_svg_document(std::string_view svg, std::uint64_t depth);
 
-// A document accepted by the same rules, without its inert references, and how many of
-// each kind were left out.
+// A document accepted by the same rules, without its inert references and its references
+// to external resources, and what was left out.
 struct SanitizedSvg {
   std::string svg;
+  std::vector<std::string> external;  // as shown: the first 80 characters of each
   std::uint64_t links = 0;
   std::uint64_t inert = 0;
   std::uint64_t fonts = 0;
 };
-Result<SanitizedSvg> sanitize_svg_input(std::string_view svg);
+// What sanitize_svg_input leaves out: everything above, or only the references to external
+// resources (the inert ones then stay in the document, as sanitize_svg_document lets them).
+enum class SvgDropScope : std::uint8_t { Everything, ExternalResources };
+Result<SanitizedSvg> sanitize_svg_input(std::string_view svg, SvgDropScope scope = SvgDropScope::Everything);
 
 // The warnings that say what was left out ("2 SVG link(s) were dropped; links are not
 // followed"), one per kind that occurred.
 std::vector<std::string> svg_drop_warnings(std::uint64_t links, std::uint64_t inert, std::uint64_t fonts);
+
+// The warning that names the external resources left out (the first few of them, each
+// once, in document order), or nothing when there were none.
+std::optional<std::string> svg_external_resources_warning(const std::vector<std::string>& external);
 
 // One start or empty-element tag of a document being read by `reader` (element list,
 // attribute rules, the href rule and the CSS rule on CSS-valued attributes); the inert

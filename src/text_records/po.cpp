@@ -56,6 +56,22 @@ Result<std::string> parse_po_string(std::string_view rest) {
   std::size_t i = 1;
   while (true) {
     if (i >= text.size()) return ConvertError::invalid("gettext PO string has no closing quote");
+    // A run of characters that are kept as they stand (no quote, backslash or control, and
+    // well-formed) is copied whole.
+    const std::size_t run = i;
+    while (i < text.size()) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b < 0x80) {
+        if (b == '"' || b == '\\' || b == 0x7F || (b < 0x20 && b != '\t' && b != '\n' && b != '\r')) break;
+        ++i;
+        continue;
+      }
+      const Utf8Step step = decode_utf8_at(text, i);
+      if (!step.valid || step.scalar <= 0x9F) break;
+      i += step.length;
+    }
+    out.append(text.substr(run, i - run));
+    if (i >= text.size()) continue;
     const char c = text[i];
     if (c == '"') break;
     if (c != '\\') {

@@ -72,9 +72,8 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
 }
 
 std::string utf8_fault_text(const Utf8Fault& fault) {
-  if (fault.error_len == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(fault.valid_up_to);
-  return "invalid utf-8 sequence of " + std::to_string(fault.error_len) + " bytes from index " +
-         std::to_string(fault.valid_up_to);
+  if (fault.error_len == 0) return utf8_cut_short_text(fault.valid_up_to);
+  return utf8_bad_sequence_text(fault.error_len, fault.valid_up_to);
 }
 
 }  // namespace lq::xml

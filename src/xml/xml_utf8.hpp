@@ -1,9 +1,7 @@
 // UTF-8 checks and Unicode white space for the XML reader and its helpers.
 //
-// The error descriptions are the ones every XML message shows after a failed decode:
-// "invalid utf-8 sequence of {n} bytes from index {i}" for a byte sequence that can never
-// become a character, "incomplete utf-8 byte sequence from index {i}" for one cut short by
-// the end of the bytes. {i} is the number of valid bytes before the fault.
+// The error descriptions are the ones every message shows after a failed decode (see
+// utf8_error_text); {i} is the number of valid bytes before the fault.
 #pragma once
 
 #include <cstddef>

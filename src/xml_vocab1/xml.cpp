@@ -39,11 +39,11 @@ using xml::XmlElement;
 
 constexpr std::uint64_t kOutlineMaxInput = 16777216;
 constexpr std::uint64_t kOutlineMaxLines = 100000;
-constexpr std::size_t kOutlineMaxLineBytes = 1048576;
 constexpr std::size_t kOutlineMaxBlocks = 200000;
 constexpr std::uint64_t kOutlineMaxTextBytes = 33554432;
 constexpr std::size_t kOutlineMaxPathBytes = 4096;
 constexpr std::uint64_t kOutlineMaxLevel = 80;
+constexpr std::string_view kOutlineDocument = "XML document";
 
 // The namespaces met on elements, named ns1, ns2, ... in the order they first occur.
 struct NamespacePrefixes {
@@ -64,16 +64,15 @@ struct XmlOutline {
   std::vector<std::pair<std::string_view, std::string_view>> attributes;
 };
 
+// Lines are counted, not measured: a document on one long line reads as any other.
 Status outline_line_scan_up_to(std::string_view bytes, std::uint64_t max_lines, std::string_view raise) {
   std::uint64_t lines = 0;
   std::size_t start = 0;
   for (;;) {
     const std::size_t lf = bytes.find('\n', start);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
     if (++lines > max_lines) {
       return ConvertError::limit("XML input exceeds " + std::to_string(max_lines) + " lines" + std::string(raise));
     }
-    if (end - start > kOutlineMaxLineBytes) return ConvertError::limit("XML line exceeds 1048576 bytes");
     if (lf == std::string_view::npos) return {};
     start = lf + 1;
   }
@@ -122,7 +121,7 @@ Status push_outline_line(XmlOutline& outline, std::string line) {
                                std::string(outline.raise));
   }
   outline.text_bytes = total;
-  outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
+  outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
   return {};
 }
 
@@ -223,6 +222,7 @@ Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const Co
   if (options.max_pages == 0) {
     return ConvertError::limit("XML conversion requires at least one page; max_pages is zero");
   }
+  LQ_TRY(check_listing_pages(outline.blocks, options, kOutlineDocument));
   pages.blocks = std::move(outline.blocks);
   return pages;
 }
@@ -255,9 +255,12 @@ ConvertResult convert_xml(const Path& input_path, const ConvertOptions& options,
   reader.limits.max_events = preview_cap(reader.limits.max_events, options);
   reader.limits.max_nodes = preview_cap(reader.limits.max_nodes, options);
   reader.pre_scan = nullptr;
-  LQ_ASSIGN_OR_RETURN(
-      const std::vector<std::uint8_t> bytes,
-      read_input_bounded(input_path, std::min(options.max_input_bytes, reader.input_cap), reader.input_label));
+  // The 16 MiB input cap is a default that max_input_bytes raises; the text of a document
+  // can then be as long as the document.
+  reader.input_cap = input_cap(reader.input_cap, options);
+  reader.limits.max_text_bytes = std::max(reader.limits.max_text_bytes, reader.input_cap);
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_under_option(input_path, options, xml_outline::kOutlineMaxInput, reader.input_label));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   LQ_TRY(
       xml_outline::outline_line_scan_up_to(text, preview_cap(xml_outline::kOutlineMaxLines, options), kRaiseXmlEvents));
@@ -267,6 +270,7 @@ ConvertResult convert_xml(const Path& input_path, const ConvertOptions& options,
        result.error().message.ends_with(" node/depth limit exceeded"))) {
     result.error().message += kRaiseXmlEvents;
   }
+  if (!result) return listing_pages_error(std::move(result).error(), options, xml_outline::kOutlineDocument);
   return result;
 }
 

@@ -31,7 +31,7 @@ def test_example(convert):
     ("z.y = 1\n[b]\nk = 2\n[a.c]\nm = 3\n[[t]]\nn = 4\n[b.sub]\np = 5\n",
      ["$.z.y (integer): 1", "$.b.k (integer): 2", "$.b.sub.p (integer): 5", "$.a.c.m (integer): 3",
       "$.t[0].n (integer): 4"]),
-    ('s = "a   b"\nt = "// ||  ||__"\n', ['$.s (string): "a \u2060 \u2060 b"', '$.t (string): "// || \u2060 ||__"']),
+    ('s = "a   b"\nt = "// ||  ||__"\n', ['$.s (string): "a   b"', '$.t (string): "// ||  ||__"']),
     ("a = [[1], {x = 2}]\n", ["$.a[0][0] (integer): 1", "$.a[1].x (integer): 2"]),
 ])
 def test_rows(convert, text, expected):
@@ -49,7 +49,7 @@ def test_integers_are_not_counted_as_normalised(convert):
     ("a = 1\na = 2\n", "invalid TOML input: "),
     ("# c\n" * 50001, "TOML input exceeds 50000 lines"),
     ("a = '" + "x" * 65533 + "'\n", "TOML line exceeds 65536 bytes"),
-    (b"a = '\xff'\n", "TOML input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 5"),
+    (b"a = '\xff'\n", "TOML input must be UTF-8: 1 byte at offset 5 forms no character"),
     ("a = " + "[" * 81 + "]" * 81 + "\n", "TOML nesting exceeds 80 levels"),
 ])
 def test_refusals(fails, text, message):

@@ -84,7 +84,7 @@ def test_nesting_limit(convert, fails):
     ("x\n" * 100001, "YAML input exceeds 100000 lines"),
     ("a: " + "x" * 1048577 + "\n", "YAML line exceeds 1048576 bytes"),
     ("---\n" * 101, "YAML stream exceeds 100 documents"),
-    (b"a: \xff\n", "YAML input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 3"),
+    (b"a: \xff\n", "YAML input must be UTF-8: 1 byte at offset 3 forms no character"),
 ])
 def test_refusals(fails, text, message):
     assert message in fails(text, "a.yaml")
@@ -156,8 +156,8 @@ def test_alias_shows_the_anchor_name_the_file_gives(convert):
 
 
 @pytest.mark.parametrize("text, expected", [
-    ('s: "a   b"\n', '$.s (scalar): "a \u2060 \u2060 b"'),
-    ("s: '// ||  ||__'\n", '$.s (scalar): "// || \u2060 ||__"'),
+    ('s: "a   b"\n', '$.s (scalar): "a   b"'),
+    ("s: '// ||  ||__'\n", '$.s (scalar): "// ||  ||__"'),
     ('s: "\\uFFFF"\n', '$.s (scalar): "\\uffff"'),
 ])
 def test_scalar_shown_as_the_file_has_it(convert, text, expected):

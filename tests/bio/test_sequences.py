@@ -85,7 +85,7 @@ def test_fastq_empty_record_is_kept(tmp_path):
     (">a\nAC1\n", "invalid input: FASTA sequence contains invalid character '1'"),
     ("\n\n", "invalid input: FASTA contains no sequence records"),
     (">a\n" + "A" * 1048577 + "\n", "safety limit exceeded: sequence line exceeds 1048576 bytes"),
-    (b">a\nAC\xff\n", "invalid input: sequence input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 5 (line 2)"),
+    (b">a\nAC\xff\n", "invalid input: sequence input must be UTF-8/ASCII: 1 byte at offset 5 forms no character (line 2)"),
 ])
 def test_fasta_errors(tmp_path, data, message):
     assert fails(tmp_path, "e.fa", data) == message

@@ -115,7 +115,7 @@ def test_bedgraph_dialect(tmp_path):
 
 def test_bed_not_utf8(tmp_path):
     assert fails(tmp_path, "u.bed", b"chr1 1 2 \xff\n") == (
-        "invalid input: BED input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 9 (line 1)")
+        "invalid input: BED input must be UTF-8/ASCII: 1 byte at offset 9 forms no character (line 1)")
 
 
 WIG_NOTICE = "UCSC fixedStep/variableStep values are displayed as inert one-based closed intervals"

@@ -99,7 +99,7 @@ def test_newick_deep_nesting_and_limits(tmp_path):
     ("(A B);", "invalid input: Newick internal node is missing ',' or ')'"),
     ("(A,B)", "invalid input: Newick tree must end with ';'"),
     ("2 trees\n(A,B);", "invalid input: Newick tree must end with ';'"),
-    ("(A,B);\xff", "invalid input: Newick input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 6 (line 1)"),
+    ("(A,B);\xff", "invalid input: Newick input must be UTF-8/ASCII: 1 byte at offset 6 forms no character (line 1)"),
 ])
 def test_newick_errors(tmp_path, text, message):
     data = text.encode("latin-1") if "\xff" in text else text.encode("utf-8")

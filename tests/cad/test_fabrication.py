@@ -462,6 +462,9 @@ def cut_segments(svg):
 @pytest.mark.parametrize("program, twin", [
     # a parameter and a bracket expression in word values: two segments
     ("#1=10\nG1 X#1 Y[#1*2] F100\nG1 X0 Y0\n", "G1 X10 Y20 F100\nG1 X0 Y0\n"),
+    # parameters grown from their unset value: the run that finds the page's extent and the
+    # run that draws start from the same machine
+    ("#1=[#1+10]\n#2=[#2+5]\nG1 X#1 Y#2\nG0 X0 Y0\n", "G1 X10 Y5\nG0 X0 Y0\n"),
     # a while loop over a parameter
     ("#1=0\no100 while [#1 LT 3]\nG1 X[#1*10] Y[#1*5]\n#1=[#1+1]\no100 endwhile\nG1 X0 Y30\n",
      "G1 X0 Y0\nG1 X10 Y5\nG1 X20 Y10\nG1 X0 Y30\n"),

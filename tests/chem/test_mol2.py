@@ -92,11 +92,12 @@ def test_empty_molecule_dropped_with_warning(tmp_path):
     (ETHANOL.replace("3 2 0 0 0", "100001 2 0 0 0"), {}, "safety limit exceeded",
      "MOL2 molecule exceeds 100000 atoms or 200000 bonds"),
     ("@<TRIPOS>MOLECULE\nname\n1 0\n", {}, "invalid input", "MOL2 molecule has no ATOM section"),
-    (ETHANOL.encode() + b"\xc3", {}, "invalid input", "MOL2 input is not UTF-8 or ASCII: incomplete utf-8 byte sequence from index 360"),
+    (ETHANOL.encode() + b"\xc3", {}, "invalid input",
+     "MOL2 input is not UTF-8 or ASCII: the text ends inside a character begun at offset 295"),
 ])
 def test_refusals(tmp_path, text, options, kind, reason):
     got = failure(tmp_path, "x.mol2", text, **options)
-    assert got[0] == kind and got[1].split(" from index")[0] == reason.split(" from index")[0]
+    assert got[0] == kind and got[1] == reason
 
 
 @pytest.mark.parametrize("x, y, reason", [

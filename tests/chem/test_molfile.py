@@ -270,7 +270,7 @@ def test_mol_with_separator_names_the_sdf_extension(tmp_path):
 
 def test_invalid_utf8_names_the_format(tmp_path):
     kind, reason = failure(tmp_path, "x.mol", ETHANOL.encode() + b"\xff")
-    assert kind == "invalid input" and reason.startswith("MOL/SDF input is not UTF-8 or ASCII: invalid utf-8 sequence")
+    assert kind == "invalid input" and reason.startswith("MOL/SDF input is not UTF-8 or ASCII: 1 byte at offset")
 
 
 def test_v3000_declared_atom_limit(tmp_path):

@@ -85,6 +85,9 @@ TEST(FontFamily, CssLists) {
       {"Helvetica", std::nullopt, "Helvetica, Arial, 'Liberation Sans', sans-serif"},
       {"Arial", std::nullopt, "Arial, Helvetica, 'Liberation Sans', sans-serif"},
       {"Courier", std::nullopt, "Courier, 'Courier New', 'Liberation Mono', monospace"},
+      {"Liberation Serif", std::nullopt, "'Liberation Serif', 'Times New Roman', Times, serif"},
+      {"Liberation Sans", std::nullopt, "'Liberation Sans', Arial, Helvetica, sans-serif"},
+      {"Liberation Mono", std::nullopt, "'Liberation Mono', 'Courier New', Courier, monospace"},
       {"Calibri", FontKind::serif, "Calibri, sans-serif"},  // a known family beats the hint
       {"Frobnitz Pro", FontKind::serif, "'Frobnitz Pro', serif"},
       {"Frobnitz", std::nullopt, "Frobnitz, sans-serif"},

@@ -114,6 +114,43 @@ inline PathSetNode text_set(const PointOutlines& o) {
   return set;
 }
 
+// A set of the outlines written as path nodes (as corner lists or as text), with a role and
+// a stroke shape and opacity of its own.
+inline PathSetNode path_nodes_set(const PointOutlines& o, bool points) {
+  PathSetNode set = points ? point_set(o) : text_set(o);
+  set.as_path_nodes = true;
+  set.meta.semantic_role = "obj:mesh";
+  set.line_cap = LineCap::Round;
+  set.line_join = LineJoin::Round;
+  set.miter_limit = 2.5;
+  set.styles[1].stroke->opacity = 0.5;
+  return set;
+}
+
+// The group of path nodes a set written as path nodes stands for.
+inline GroupNode path_nodes_of(const PathSetNode& set, const PointOutlines& o) {
+  GroupNode g;
+  g.id = set.id;
+  g.transform = set.transform;
+  g.opacity = set.opacity;
+  g.meta = set.meta;
+  for (std::size_t i = 0; i < o.items.size(); ++i) {
+    PathNode p;
+    for (std::size_t k = 0; k < o.items[i].size(); ++k) p.d += (k == 0 ? "M " : " L ") + o.texts[o.items[i][k]];
+    if (o.closed[i]) p.d += " Z";
+    p.fill_rule = set.fill_rule;
+    const PathSetStyle& style = set.styles[set.items[i].style];
+    if (style.fill) p.fill = *style.fill;
+    if (style.stroke) p.stroke.paint = *style.stroke;
+    p.stroke.width = style.stroke_width;
+    p.stroke.line_cap = set.line_cap;
+    p.stroke.line_join = set.line_join;
+    p.stroke.miter_limit = set.miter_limit;
+    g.nodes.emplace_back(std::move(p));
+  }
+  return g;
+}
+
 inline const PointOutlines kPlainOutlines = {
     {"0 0", "10.5 0", "10.5 7.25", "-3 2"}, {{0, 1, 2}, {2, 3}, {3, 0, 1, 2}}, {true, false, true}};
 // Texts that need escapes: in the page file and in the page's JSON form.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/read_input.hpp"
 
@@ -55,6 +56,34 @@ TEST(ReadInputBounded, CapIsEnforcedOnBytesRead) {
   }
 }
 
+// Bytes shared for a path answer the reads of that path while in scope, with the file's
+// caps and messages; other paths, and the path after the scope, read the file system.
+TEST(SharedInputBytes, AnswerTheReadsOfTheirPathInScope) {
+  TempDir dir;
+  const std::string on_disk = dir.write("f", "on disk");
+  const std::string shared_text = "shared bytes";
+  const std::vector<std::uint8_t> bytes(shared_text.begin(), shared_text.end());
+  const auto text = [](const Result<std::vector<std::uint8_t>>& r) {
+    return r.ok() ? std::string(r->begin(), r->end()) : "error: " + r.error().message;
+  };
+  {
+    const SharedInputBytes shared(on_disk, bytes);
+    EXPECT_EQ(text(read_input_bounded(on_disk, 100, "X input")), "shared bytes");
+    EXPECT_EQ(text(read_input_bounded(on_disk, 12, "X input")), "shared bytes");
+    EXPECT_EQ(text(read_input_bounded(on_disk, 11, "X input")), "error: X input exceeds maximum bytes (11)");
+    EXPECT_EQ(text(read_prefix(on_disk, 6)), "shared");
+    EXPECT_EQ(text(read_head(on_disk)), "shared bytes");
+    EXPECT_EQ(text(read_input_bounded(dir.path + "/./f", 100, "X input")), "on disk");  // another spelling
+    {
+      const std::vector<std::uint8_t> inner{'i'};
+      const SharedInputBytes nested(on_disk, inner);
+      EXPECT_EQ(text(read_input_bounded(on_disk, 100, "X input")), "i");
+    }
+    EXPECT_EQ(text(read_input_bounded(on_disk, 100, "X input")), "shared bytes");
+  }
+  EXPECT_EQ(text(read_input_bounded(on_disk, 100, "X input")), "on disk");
+}
+
 TEST(ReadHead, ReturnsAtMost4096Bytes) {
   TempDir dir;
   for (std::size_t size : {0u, 10u, 4096u, 10000u}) {
@@ -80,7 +109,8 @@ TEST(ReadInput, PathErrors) {
   }
   auto missing = read_head(dir.path + "/missing");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().message, "No such file or directory: " + dir.path + "/missing");
+  EXPECT_EQ(missing.error().os_errno, ENOENT);
   auto directory = read_input_bounded(dir.path, 100, "x");
   ASSERT_FALSE(directory.ok());
   EXPECT_EQ(directory.error().kind, ErrorKind::Io);

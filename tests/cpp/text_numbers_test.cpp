@@ -2,9 +2,11 @@
 // non-finite text, and the shortest decimal text.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/text_numbers.hpp"
 
@@ -91,6 +93,44 @@ TEST(FixedNumber, RoundingAndTrailingZeros) {
   std::string appended = "x=";
   append_fixed_number(appended, -2.25, {1, true, NegativeZero::kKeep, NonFiniteText::kWords});
   EXPECT_EQ(appended, "x=-2.2");
+}
+
+// Untrimmed texts are those of to_chars with the precision, over values of every kind:
+// near halves of the last decimal, exact ties, large and tiny magnitudes and their signs.
+TEST(FixedNumber, UntrimmedTextsAreThoseOfToChars) {
+  std::vector<double> values = {0.0625,     -0.0625,         1.0005,    2.0005,
+                                0.0005,     1e-300,          -1e-300,   4503599627.3704995,
+                                1e15 + 0.5, 123456789.12345, -987.6545, 0.49999999999999994,
+                                1e17};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int k = 0; k < 20000; ++k) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double unit = static_cast<double>(state >> 11) * 0x1p-53;
+    const double magnitude = std::ldexp(unit, static_cast<int>(state % 80) - 30);
+    values.push_back(k % 2 == 0 ? magnitude : -magnitude);
+  }
+  for (const unsigned decimals : {0u, 1u, 3u, 6u, 15u}) {
+    // Values next to a half of the last decimal, at magnitudes up to where the scaled value
+    // leaves no fraction: their scaled products round onto or across the half.
+    std::vector<double> halves;
+    const double scale = std::pow(10.0, decimals);
+    for (int k = 0; k < 4000; ++k) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const double whole = std::floor(static_cast<double>(state >> 11) * 0x1p-53 * std::pow(10.0, k % 16));
+      double v = (whole + 0.5) / scale;
+      for (int step = 0; step < 3; ++step) v = std::nextafter(v, 0.0);
+      for (int step = 0; step < 7; ++step, v = std::nextafter(v, 1e300)) halves.insert(halves.end(), {v, -v});
+    }
+    halves.insert(halves.end(), values.begin(), values.end());
+    for (const double v : halves) {
+      char expected[kFixedDecimalCapacity];
+      const auto end =
+          std::to_chars(expected, expected + sizeof expected, v, std::chars_format::fixed, static_cast<int>(decimals));
+      EXPECT_EQ(format_fixed_number(v, {decimals, false, NegativeZero::kKeep, NonFiniteText::kWords}),
+                std::string(expected, end.ptr))
+          << v << " to " << decimals;
+    }
+  }
 }
 
 TEST(ShortestDecimal, Texts) {

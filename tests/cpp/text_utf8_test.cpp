@@ -1,6 +1,7 @@
 // UTF-8 decoding, lossy conversion and Unicode white space trimming.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,26 @@
 namespace lq {
 namespace {
 
+struct DecodeCase {
+  std::string_view bytes;
+  bool valid;
+  char32_t scalar;
+  std::size_t length;
+};
+
+void expect_decoded(std::span<const DecodeCase> cases) {
+  for (const auto& c : cases) {
+    const Utf8Step s = decode_utf8_at(c.bytes, 0);
+    EXPECT_EQ(s.valid, c.valid) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(s.length, c.length) << testing::PrintToString(c.bytes);
+    if (c.valid) {
+      EXPECT_EQ(s.scalar, c.scalar) << testing::PrintToString(c.bytes);
+    }
+  }
+}
+
 TEST(TextHelpersUtf8, DecodesAndRejectsSequences) {
-  struct Case {
-    std::string_view bytes;
-    bool valid;
-    char32_t scalar;
-    std::size_t length;
-  };
+  using Case = DecodeCase;
   const Case cases[] = {
       {"A", true, U'A', 1},
       {"\xC3\xA9", true, 0xE9, 2},
@@ -30,14 +44,18 @@ TEST(TextHelpersUtf8, DecodesAndRejectsSequences) {
       {"\xE4\xB8" "A", false, 0, 2},
       {"\x80", false, 0, 1},
   };
-  for (const auto& c : cases) {
-    const Utf8Step s = decode_utf8_at(c.bytes, 0);
-    EXPECT_EQ(s.valid, c.valid) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(s.length, c.length) << testing::PrintToString(c.bytes);
-    if (c.valid) {
-      EXPECT_EQ(s.scalar, c.scalar);
-    }
-  }
+  expect_decoded(cases);
+}
+
+// Two-byte sequences at the bounds of their range and cut or broken after the lead byte,
+// with what follows them in the text.
+TEST(TextHelpersUtf8, DecodesTwoByteSequencesAtTheirBounds) {
+  const DecodeCase cases[] = {
+      {"\xC2\x80", true, 0x80, 2}, {"\xDF\xBF", true, 0x7FF, 2}, {"\xD0\xB4\xD0", true, 0x434, 2},
+      {"\xC2", false, 0, 1},       {"\xC2\x41", false, 0, 1},    {"\xC2\xC3\xA9", false, 0, 1},
+      {"\xC1\xBF", false, 0, 1},   {"\xDF\xC0", false, 0, 1},
+  };
+  expect_decoded(cases);
 }
 
 TEST(TextHelpersUtf8, LossyReplacesEachMaximalSubpart) {
@@ -86,20 +104,20 @@ TEST(TextHelpersUtf8, ErrorTextDescribesTheFirstFault) {
       {"plain \u00E9\u65E5\U0001F600", nullptr},
       {"a\xFF"
        "b",
-       "invalid utf-8 sequence of 1 bytes from index 1"},
-      {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"ab\xC3", "incomplete utf-8 byte sequence from index 2"},
-      {"\xC3", "incomplete utf-8 byte sequence from index 0"},
-      {"\xE2\x82", "incomplete utf-8 byte sequence from index 0"},
-      {"x\xE2\x82", "incomplete utf-8 byte sequence from index 1"},
-      {"\xE2\x82x", "invalid utf-8 sequence of 2 bytes from index 0"},
-      {"\xF0\x9F\x98x", "invalid utf-8 sequence of 3 bytes from index 0"},
-      {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"ok\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xF5", "invalid utf-8 sequence of 1 bytes from index 0"},
+       "1 byte at offset 1 forms no character"},
+      {"ab\xFF", "1 byte at offset 2 forms no character"},
+      {"ab\xC3", "the text ends inside a character begun at offset 2"},
+      {"\xC3", "the text ends inside a character begun at offset 0"},
+      {"\xE2\x82", "the text ends inside a character begun at offset 0"},
+      {"x\xE2\x82", "the text ends inside a character begun at offset 1"},
+      {"\xE2\x82x", "2 bytes at offset 0 form no character"},
+      {"\xF0\x9F\x98x", "3 bytes at offset 0 form no character"},
+      {"\xE0\x80\x80", "1 byte at offset 0 forms no character"},
+      {"\xC0\xAF", "1 byte at offset 0 forms no character"},
+      {"\xED\xA0\x80", "1 byte at offset 0 forms no character"},
+      {"ok\xED\xA0\x80", "1 byte at offset 2 forms no character"},
+      {"\xF4\x90\x80\x80", "1 byte at offset 0 forms no character"},
+      {"\xF5", "1 byte at offset 0 forms no character"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> fault = utf8_error_text(c.bytes);

@@ -211,8 +211,8 @@ def record(fields, width):
 
 
 ERRORS = [
-    ("t.csv", b"a,\xff\n", "invalid input: table file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 2"),
-    ("t.csv", b"a,b\nc,\xe2\x82", "invalid input: table file is not valid UTF-8: incomplete utf-8 byte sequence from index 6"),
+    ("t.csv", b"a,\xff\n", "invalid input: table file is not valid UTF-8: 1 byte at offset 2 forms no character"),
+    ("t.csv", b"a,b\nc,\xe2\x82", "invalid input: table file is not valid UTF-8: the text ends inside a character begun at offset 6"),
     ("t.csv", b"a,b\nc\"d,e\n", "invalid input: a quote may only start at the beginning of a CSV/TSV field"),
     ("t.tsv", b"a\tb\n\"c\" \td\n", "invalid input: unexpected character after a closing CSV/TSV quote"),
     ("t.csv", b"a,b\n\"c,d\n", "invalid input: CSV/TSV input ended inside a quoted field"),

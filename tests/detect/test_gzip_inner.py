@@ -93,5 +93,5 @@ def test_vcf_directive_decides_whatever_the_bytes(tmp_path, name, data):
     assert lanternquill.detect(source) == "vcf"
     with pytest.raises(ValueError) as failure:
         convert(tmp_path, name, data)
-    assert str(failure.value) == ("invalid input: VCF input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes "
-                                  "from index 90 (line 3)")
+    assert str(failure.value) == ("invalid input: VCF input must be UTF-8/ASCII: 1 byte at offset 90 forms "
+                                  "no character (line 3)")

@@ -305,6 +305,49 @@ TABLE_STYLES = part("w:styles", (
     '</w:style>'))
 
 
+def header_table(flags, body_rows=80):
+    """Heading rows (one per trPr text in `flags`) over numbered body rows of two cells."""
+    shaded = '<w:shd w:fill="DDEBF7"/>'
+    heads = "".join(f'<w:tr><w:trPr>{flag}</w:trPr>{tc(f"Head {i + 1}", shaded)}{tc("Value")}</w:tr>'
+                    for i, flag in enumerate(flags))
+    rows = "".join(f"<w:tr>{tc(f'Item {n}')}{tc(str(n * 7))}</w:tr>" for n in range(1, body_rows + 1))
+    return ('<w:tbl><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid>' + heads + rows
+            + '</w:tbl>')
+
+
+def first_texts(page, count):
+    table_texts = [t for t in texts(page) if t[4].get("data-content-kind") == "table-text"]
+    return [t[3] for t in table_texts[:count]]
+
+
+@pytest.mark.parametrize("flags, rows, repeated", [
+    (["<w:tblHeader/>"], 80, ["Head 1", "Value"]),
+    (["<w:tblHeader/>", '<w:tblHeader w:val="true"/>'], 80, ["Head 1", "Value", "Head 2", "Value"]),
+    (['<w:tblHeader w:val="0"/>'], 80, None),
+    (["", "<w:tblHeader/>"], 80, None),  # only a leading run of heading rows repeats
+    (["<w:tblHeader/>"], 10, None),  # a table on one page shows its heading once
+])
+def test_heading_rows_repeat_on_every_page_the_table_continues_on(tmp_path, flags, rows, repeated):
+    _, pages = convert(tmp_path, package(header_table(flags, rows)))
+    heads = [t for page in pages for t in texts(page) if t[3].startswith("Head")]
+    if repeated is None:
+        assert len(heads) == len(flags)
+        assert all(not first_texts(page, 1)[0].startswith("Head") for page in pages[1:])
+        return
+    assert len(pages) >= 3
+    for number, page in enumerate(pages):
+        assert first_texts(page, len(repeated)) == repeated
+        head = cells(page)["R1C1"]
+        assert head[1] == 72 and head[4] == "#DDEBF7"  # at the top of the body, shaded as it was
+        if number:
+            # The body rows go on where the previous page stopped, below the heading.
+            previous = [t[3] for t in texts(pages[number - 1]) if t[3].startswith("Item")][-1]
+            following = [t[3] for t in texts(page) if t[3].startswith("Item")][0]
+            assert int(following.split()[1]) == int(previous.split()[1]) + 1
+    items = [t[3] for page in pages for t in texts(page) if t[3].startswith("Item")]
+    assert items == [f"Item {n}" for n in range(1, rows + 1)]
+
+
 def style_rows():
     return [[tc(f"h{c}") for c in range(3)], [tc(f"a{c}") for c in range(3)], [tc(f"b{c}") for c in range(3)],
             [tc(f"c{c}") for c in range(3)], [tc(f"t{c}") for c in range(3)]]

@@ -133,8 +133,8 @@ def test_bare_model_and_blank_pages(tmp_path):
      "invalid input: drawio diagram is not valid base64: "),
     ("<mxfile><diagram>AAAA</diagram></mxfile>", ValueError, "invalid input: drawio diagram is not deflate data: "),
     ("<mxfile><diagram>" + base64.b64encode(zlib.compress(b"%ff")[2:-4]).decode() + "</diagram></mxfile>",
-     ValueError, "invalid input: drawio diagram is not UTF-8 after decoding: invalid utf-8 sequence of 1 bytes from "
-                 "index 0"),
+     ValueError, "invalid input: drawio diagram is not UTF-8 after decoding: 1 byte at offset 0 forms no "
+                 "character"),
     ("<mxfile><diagram></mxfile>", RuntimeError, "XML error: "),
 ])
 def test_refused_inputs_name_their_fault(tmp_path, text, error, message):
@@ -148,8 +148,8 @@ def test_inflated_diagrams_are_bounded(tmp_path):
     with pytest.raises(ValueError, match=r"^safety limit exceeded: drawio diagram expands past 1000 bytes$"):
         convert(tmp_path, mxfile(("", huge)), max_zip_entry_bytes=1000)
     not_utf8 = base64.b64encode(zlib.compress(b"\xc3\x28", 9)[2:-4]).decode()
-    with pytest.raises(ValueError, match=r"^invalid input: drawio diagram is not UTF-8: invalid utf-8 sequence of 1 "
-                                         r"bytes from index 0$"):
+    with pytest.raises(ValueError, match=r"^invalid input: drawio diagram is not UTF-8: 1 byte at offset 0 forms "
+                                         r"no character$"):
         convert(tmp_path, mxfile(("", not_utf8)), "bad.drawio")
 
 

@@ -51,12 +51,20 @@ def test_links_are_dropped_with_a_warning_and_the_drawing_is_converted(tmp_path)
     ('<a href=" java script:alert(1)"><text x="1" y="1">x</text></a>', "alert"),
     ('<script>alert(1)</script>', "script"),
     ('<rect x="0" y="0" width="1" height="1" onclick="alert(1)"/>', "onclick"),
-    ('<image href="https://example.com/a.png" x="0" y="0" width="1" height="1"/>', "https://example.com/a.png"),
+    ('<image href="javascript:alert(2)" x="0" y="0" width="1" height="1"/>', "javascript:alert(2)"),
 ])
 def test_active_content_is_still_refused(tmp_path, body, message):
     with pytest.raises(ValueError, match="invalid input") as refused:
         convert(tmp_path, export(body))
     assert message in str(refused.value)
+
+
+def test_an_external_image_is_left_out_and_named(tmp_path):
+    body = '<image href="https://example.com/a.png" x="0" y="0" width="1" height="1"/><text x="20" y="30">Box</text>'
+    report, [page] = convert(tmp_path, export(body))
+    assert report["warnings"] == [
+        "1 external SVG reference(s) were left out; nothing is fetched: https://example.com/a.png"]
+    assert ">Box<" in page and "href=&quot;https:" not in page
 
 
 def compressed(model_xml):

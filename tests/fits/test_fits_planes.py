@@ -4,6 +4,7 @@ whole volume, the two notices, gzip by name and the refusals."""
 import os
 import random
 import shutil
+import struct
 import subprocess
 
 import pytest
@@ -173,8 +174,13 @@ def run_tool(*args):
     subprocess.run(list(args), check=True, capture_output=True, env=env, timeout=60, stdin=subprocess.DEVNULL)
 
 
-@pytest.mark.parametrize("bitpix", [8, 16, 32, -32])
-@pytest.mark.parametrize("method", ["-r", "-g", "-g2"], ids=["RICE_1", "GZIP_1", "GZIP_2"])
+METHODS = {"RICE_1": "-r", "GZIP_1": "-g", "GZIP_2": "-g2", "NOCOMPRESS": "-d"}
+
+
+# Tiles left uncompressed (fpack -d, which takes no 8-bit images) are read from their copies.
+@pytest.mark.parametrize("bitpix, method", [
+    pytest.param(bitpix, flag, id=f"{name}-{bitpix}") for name, flag in METHODS.items() for bitpix in [8, 16, 32, -32]
+    if not (flag == "-d" and bitpix == 8)])
 def test_tile_compressed_images_equal_their_decompressed_files(tmp_path, bitpix, method):
     """An image compressed by fpack (Rice, gzip, shuffled gzip; floats quantized with dither)
     is drawn exactly as the file the same library's funpack restores, and an integer image as
@@ -211,3 +217,32 @@ def test_unsupported_tile_compression_is_named(tmp_path):
     with pytest.raises(ValueError, match="^unsupported input: FITS file holds only tile-compressed images that could "
                                          "not be drawn: FITS tile compression HCOMPRESS_1 is not supported$"):
         convert(tmp_path / "c", "h.fits", packed.read_bytes())
+
+
+def uncompressed_tiles(values, width, height, bitpix, letter):
+    """A tile-compressed image of one row a tile, every tile stored as a plain copy in the
+    UNCOMPRESSED_DATA column (its descriptor counts values, not bytes), as fpack writes
+    tiles it leaves uncompressed."""
+    fmt = ">" + {16: "h", 32: "i"}[bitpix]
+    heap = b"".join(struct.pack(fmt, v) for v in values)
+    size = bitpix // 8
+    rows = b"".join(struct.pack(">IIII", 0, 0, width, y * width * size) for y in range(height))
+    cards = [("TFIELDS", 2), ("TTYPE1", "'COMPRESSED_DATA'"), ("TFORM1", "'1PB(0)'"),
+             ("TTYPE2", "'UNCOMPRESSED_DATA'"), ("TFORM2", f"'1P{letter}({width})'"), ("ZIMAGE", "T"),
+             ("ZCMPTYPE", "'RICE_1'"), ("ZBITPIX", bitpix), ("ZNAXIS", 2), ("ZNAXIS1", width), ("ZNAXIS2", height),
+             ("ZTILE1", width), ("ZTILE2", 1), ("PCOUNT", len(heap)), ("EXTNAME", "'COMPRESSED_IMAGE'")]
+    table = extension("BINTABLE", [], [16, height], 8, cards)
+    header_end = table.index(card("END")) + 80
+    header = table[:header_end] + b" " * (-header_end % 2880)
+    data = rows + heap
+    return fits([], [], 8) + header + data + b"\0" * (-len(data) % 2880)
+
+
+@pytest.mark.parametrize("bitpix, letter", [(16, "I"), (32, "J")])
+def test_tiles_stored_uncompressed_are_drawn_as_their_values(tmp_path, bitpix, letter):
+    rng = random.Random(bitpix)
+    values = [rng.randrange(-3000, 3000) * (1000 if bitpix == 32 else 1) for _ in range(32 * 24)]
+    report, pages = convert(tmp_path / "t", "t.fits", uncompressed_tiles(values, 32, 24, bitpix, letter))
+    _, plain = convert(tmp_path / "o", "o.fits", fits(values, [32, 24], bitpix))
+    assert report["warnings"] == NOTICES
+    assert planes(pages[0]) == planes(plain[0])

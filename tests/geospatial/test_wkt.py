@@ -87,7 +87,7 @@ def offset_error(at, detail):
     ("POINT 1 2", offset_error(6, "expected '('")),
     ("(1 2)", offset_error(0, "expected a WKT geometry keyword")),
     ("\ufeffPOINT (1 2) x", offset_error(15, "trailing data after the WKT geometry")),
-    (b"POINT (1 \xff)", "invalid input: WKT input is not UTF-8: invalid utf-8 sequence of 1 bytes from index 9"),
+    (b"POINT (1 \xff)", "invalid input: WKT input is not UTF-8: 1 byte at offset 9 forms no character"),
     ("POINT (190 0)", None),
     ("POINT (541 0)", None),
     ("POINT (1e7 0)", "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),

@@ -51,7 +51,7 @@ def test_d2_without_nodes_fails(tmp_path, text):
 
 def test_d2_utf8_error(tmp_path):
     message = error_of(tmp_path, "d.d2", b"a -> \xc3")
-    assert "D2 file is not valid UTF-8: incomplete utf-8 byte sequence from index 5" in message
+    assert "D2 file is not valid UTF-8: the text ends inside a character begun at offset 5" in message
 
 
 def test_plantuml_class_diagram(tmp_path):
@@ -109,4 +109,4 @@ def test_plantuml_empty_diagrams(tmp_path, text, message):
 
 def test_plantuml_utf8_error(tmp_path):
     message = error_of(tmp_path, "p.puml", b"A -> B\n\xff")
-    assert "plantuml file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 7" in message
+    assert "plantuml file is not valid UTF-8: 1 byte at offset 7 forms no character" in message

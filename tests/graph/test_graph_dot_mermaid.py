@@ -183,8 +183,8 @@ def test_empty_sequence_has_minimum_size(tmp_path):
 
 
 @pytest.mark.parametrize("data,message", [
-    (b"abcde\xffxyz", "diagram file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 5"),
-    (b"digraph { a -> \xe2\x82", "diagram file is not valid UTF-8: incomplete utf-8 byte sequence from index 15"),
+    (b"abcde\xffxyz", "diagram file is not valid UTF-8: 1 byte at offset 5 forms no character"),
+    (b"digraph { a -> \xe2\x82", "diagram file is not valid UTF-8: the text ends inside a character begun at offset 15"),
 ])
 def test_utf8_errors(tmp_path, data, message):
     assert message in error_of(tmp_path, "g.dot", data)
@@ -244,7 +244,7 @@ def test_dot_declaring_latin1_is_decoded(tmp_path):
     # Without the declaration the same bytes are refused.
     (tmp_path / "plain").mkdir()
     message = error_of(tmp_path / "plain", "g.gv", b'graph G {\n "Fran\xe7ois" -- b\n}\n')
-    assert "diagram file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 16" in message
+    assert "diagram file is not valid UTF-8: 1 byte at offset 16 forms no character" in message
 
 
 @pytest.mark.parametrize("name,text", [

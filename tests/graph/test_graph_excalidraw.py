@@ -102,5 +102,5 @@ def test_null_optionals_are_absent(tmp_path):
 
 
 def test_utf8_error(tmp_path):
-    assert "excalidraw file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 2" in error_of(
+    assert "excalidraw file is not valid UTF-8: 1 byte at offset 2 forms no character" in error_of(
         tmp_path, "s.excalidraw", b'{"\xff": 1}')

@@ -94,6 +94,16 @@ def test_ordering_removes_avoidable_crossings(tmp_path, text, expected):
     ("digraph { a -> b; b -> c; c -> d; x -> d; }", {"a": 0, "b": 1, "c": 2, "x": 2, "d": 3}),
     # The edge that closes a cycle is set aside: the rest rank as a chain.
     ("digraph { a -> b; b -> c; c -> a; }", {"a": 0, "b": 1, "c": 2}),
+    # x, with as many edges in as out, moves down only together with its parent p: the pair
+    # goes down to just above d, which shortens p's edge by as much as x's edge out.
+    ("digraph { a -> b; b -> c; c -> d; d -> e; p -> x; x -> e; }",
+     {"a": 0, "b": 1, "c": 2, "p": 2, "d": 3, "x": 3, "e": 4}),
+    # A longer chain above a node with two parents: both move to just above its layer.
+    ("digraph { a -> b; b -> c; c -> d; d -> z; s -> t; t -> z; s -> u; u -> z; }",
+     {"a": 0, "b": 1, "c": 2, "s": 2, "d": 3, "t": 3, "u": 3, "z": 4}),
+    # Moving q down would lengthen its two edges in more than it shortens its one out.
+    ("digraph { a -> b; b -> c; c -> d; d -> e; a -> q; b -> q; q -> e; }",
+     {"a": 0, "b": 1, "c": 2, "q": 2, "d": 3, "e": 4}),
 ])
 def test_nodes_rank_below_all_their_parents(tmp_path, text, ranks):
     _, page = page_of(tmp_path, "g.dot", text)

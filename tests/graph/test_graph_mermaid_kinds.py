@@ -10,10 +10,7 @@ from graph_helpers import SVG, error_of, page_of, text_of
 
 
 @pytest.mark.parametrize("text,kind", [
-    ("gantt\n  title A plan\n  section S\n  Task :a1, 2024-01-01, 30d\n", "gantt"),
-    ("erDiagram\n  CUSTOMER ||--o{ ORDER : places\n", "erDiagram"),
     ("journey\n  title Day\n  section Go\n    Walk: 5: Me\n", "journey"),
-    ("gitGraph\n  commit\n  branch dev\n", "gitGraph"),
     ("C4Context\n  Person(a, \"A\")\n", "C4Context"),
     ("sankey-beta\nA,B,10\n", "sankey-beta"),
     ("xychart-beta\n  bar [1, 2]\n", "xychart-beta"),
@@ -27,18 +24,21 @@ from graph_helpers import SVG, error_of, page_of, text_of
     ("radar-beta\n  axis a, b\n", "radar-beta"),
     ("treemap-beta\n  \"Root\"\n", "treemap-beta"),
     # The kind is read after front matter and comments too.
-    ("---\ntitle: Plan\n---\n%% a comment\ngantt\n  Task :a, 1d\n", "gantt"),
+    ("---\ntitle: Plan\n---\n%% a comment\njourney\n  title Day\n", "journey"),
 ])
 def test_undrawn_kinds_fail_naming_the_kind(tmp_path, text, kind):
     message = error_of(tmp_path, "d.mmd", text)
     assert message == f"unsupported input: Mermaid {kind} diagrams are not supported"
 
 
-def test_undrawn_kind_is_refused_without_a_mermaid_file_name(tmp_path):
-    # The text alone routes "pie" and "gantt" to the Mermaid reader, which refuses them.
-    assert "Mermaid gantt diagrams are not supported" in error_of(tmp_path, "plan", "gantt\n  Task :a, 1d\n")
+def test_kind_words_route_to_mermaid_without_a_mermaid_file_name(tmp_path):
+    # The text alone routes "pie", "gantt" and "gitGraph" to the Mermaid reader, which draws them.
+    (tmp_path / "gantt").mkdir()
+    _, page = page_of(tmp_path / "gantt", "plan", "gantt\n  Task :a, 2024-01-01, 1d\n")
+    assert [p.get("aria-label") for p in page.paths if p.get("data-content-kind") == "gantt-task"] == ["Task"]
     # A word that merely begins like a kind keyword is no kind: "pieces" is read as before.
-    _, page = page_of(tmp_path, "d.mmd", "pieces\nA --> B\n")
+    (tmp_path / "pieces").mkdir()
+    _, page = page_of(tmp_path / "pieces", "d.mmd", "pieces\nA --> B\n")
     assert page.node_labels() == ["A", "B", "pieces"]
 
 
@@ -198,14 +198,19 @@ def test_look_statements_of_a_flowchart_draw_nothing(tmp_path):
     assert page.node_labels() == ["A", "B"]
 
 
-@pytest.mark.parametrize("text,labels", [
-    ('classDiagram\n  class A\n  note for A "first line\n  second line()"\n  A --> B\n', ["A", "B"]),
+@pytest.mark.parametrize("text,labels,notes", [
+    ('classDiagram\n  class A\n  note for A "first line\n  second line()"\n  A --> B\n', ["A", "B"],
+     [["first line", "second line()"]]),
     ("stateDiagram-v2\n  s1 --> s2\n  note right of s1 : one line\n  note left of s2\n"
-     "    spans\n    lines\n  end note\n  s2 --> s3\n", ["s1", "s2", "s3"]),
+     "    spans\n    lines\n  end note\n  s2 --> s3\n", ["s1", "s2", "s3"], [["one line"], ["spans", "lines"]]),
 ])
-def test_notes_over_several_lines_draw_nothing(tmp_path, text, labels):
+def test_notes_over_several_lines_are_note_boxes(tmp_path, text, labels, notes):
     _, page = page_of(tmp_path, "n.mmd", text)
-    assert page.node_labels() == labels
+    # The note's lines are no states or classes: they are drawn in a note box each.
+    note_boxes = [p for p in page.paths if p.get("fill") == "#fef9c3"]
+    assert len(note_boxes) == len(notes)
+    assert [v for v in page.node_labels() if v not in sum(notes, [])] == labels
+    assert sorted(v for v in page.node_labels() if v in sum(notes, [])) == sorted(sum(notes, []))
 
 
 def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):

@@ -180,7 +180,7 @@ class TestPagination:
         assert third[1].get("y") == "63.35"
 
     def test_page_limit(self, tmp_path):
-        with pytest.raises(ValueError, match="^safety limit exceeded: HTML pagination exceeded maximum pages$"):
+        with pytest.raises(ValueError, match=r"^safety limit exceeded: the HTML conversion needs more pages than max_pages allows \(2\)$"):
             convert(tmp_path, self.HTML, max_pages=2)
 
     def test_exactly_at_the_limit(self, tmp_path):

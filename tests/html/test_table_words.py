@@ -79,6 +79,18 @@ def page_texts(tmp_path, name, build):
     return report, texts
 
 
+def rejoined(texts):
+    """The texts with a header line that ends after an underscore joined to the line below
+    it: a header such as alpha_column may wrap there, and only there, to save a band."""
+    out = []
+    for text in texts:
+        if out and out[-1].endswith("_") and text:
+            out[-1] += text
+        else:
+            out.append(text)
+    return out
+
+
 def notices(report):
     return report["warnings"] + [w for page in report["pages"] for w in page["warnings"]]
 
@@ -86,7 +98,7 @@ def notices(report):
 @pytest.mark.parametrize("case,name,build,words", CASES, ids=[c[0] for c in CASES])
 def test_table_words_stand_whole(tmp_path, case, name, build, words):
     report, texts = page_texts(tmp_path, name, build)
-    tokens = [w for t in texts for w in re.split(r"\s+", t) if w]
+    tokens = [w for t in rejoined(texts) for w in re.split(r"\s+", t) if w]
     missing = [w for w in words if w not in tokens]
     assert missing == [], f"not whole on the page: {missing}"
     assert not [t for t in texts if ELLIPSIS in t]
@@ -105,6 +117,7 @@ def test_columns_wider_than_the_page_go_on_in_bands_with_the_first_column(tmp_pa
     html = ("<html><body><table><tr>" + "".join(f"<th>{h}</th>" for h in headers) + f"</tr><tr>{rows}</tr>"
             "</table></body></html>")
     report, texts = page_texts(tmp_path, "wide.html", write(html))
+    texts = rejoined(texts)
     assert all(h in texts for h in headers)
     assert texts.count("column_number_00") == report["page_count"] > 1
     assert not [t for t in texts if ELLIPSIS in t]
@@ -149,3 +162,67 @@ def test_nested_table_keeps_the_outer_cell(tmp_path, name, build):
     _, texts = page_texts(tmp_path, name, build)
     joined = " ".join(" ".join(texts).split())
     assert NESTED_WORDS in joined
+
+
+def sqlite_rows(path, headers, rows):
+    db = sqlite3.connect(path)
+    db.execute(f"create table t({', '.join(h + ' integer' for h in headers)})")
+    db.executemany(f"insert into t values({','.join('?' * len(headers))})",
+                   [[(r * 7919 + c * 104729) % 100000 for c in range(len(headers))] for r in range(rows)])
+    db.commit()
+    db.close()
+
+
+@pytest.mark.lq_slow
+def test_a_wide_table_takes_at_most_twice_the_pages_of_its_narrow_twin(tmp_path):
+    """Headers wrap after their underscores and the type shrinks before any column goes on in
+    a band: ten columns of 3,000 rows stay side by side."""
+    counts = {}
+    for width in (5, 10):
+        report, texts = page_texts(tmp_path / str(width), "t.db",
+                                   lambda p, width=width: (p.parent.mkdir(), sqlite_rows(p, SQLITE_HEADERS[:width], 3000)))
+        counts[width] = report["page_count"]
+        assert [h for h in rejoined(texts) if h in SQLITE_HEADERS] == SQLITE_HEADERS[:width] * report["page_count"]
+    assert counts[10] <= 2 * counts[5]
+
+
+BAND_HEADERS = ["Identifier", "Registration", "Department", "Manufacturer", "Description", "Warehouse", "Quantities",
+                "Reservation", "Supervisor", "Destination", "Completion", "Inspection", "Performance"]
+
+
+def band_pages(tmp_path, rows):
+    html = ("<html><body><table><tr>" + "".join(f"<th>{h}</th>" for h in BAND_HEADERS) + "</tr>" + "".join(
+        "<tr>" + "".join(f"<td>{h[:3].lower()}{r}</td>" for h in BAND_HEADERS) + "</tr>" for r in range(rows))
+        + "</table></body></html>")
+    source = tmp_path / "wide.html"
+    source.write_text(html, encoding="utf-8")
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    pages = []
+    for page in report["pages"]:
+        root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
+        role = {"table-header": [], "table-cell": []}
+        for t in root.iter(SVG + "text"):
+            if t.get("data-semantic-role") in role:
+                role[t.get("data-semantic-role")].append("".join(t.itertext()).strip())
+        pages.append((role["table-header"], [int(c[3:]) for c in role["table-cell"]]))
+    return pages
+
+
+@pytest.mark.parametrize("rows", [3, 40, 120])
+def test_bands_spread_the_columns_evenly_and_a_rows_parts_stand_on_consecutive_pages(tmp_path, rows):
+    pages = band_pages(tmp_path, rows)
+    bands = len({tuple(headers) for headers, _ in pages})
+    assert bands > 1 and len(pages) % bands == 0
+    # Every band begins with the first column; the others are spread evenly over the bands.
+    own = [len(headers) - 1 for headers, _ in pages[:bands]]
+    assert all(headers[0] == "Identifier" for headers, _ in pages)
+    assert max(own) - min(own) <= 1 and sum(own) == len(BAND_HEADERS) - 1
+    assert [h for headers, _ in pages[:bands] for h in headers[1:]] == BAND_HEADERS[1:]
+    # The bands of one block of rows follow each other, and the blocks cover every row once.
+    seen = []
+    for block in range(0, len(pages), bands):
+        row_sets = {tuple(sorted(set(cells))) for _, cells in pages[block:block + bands]}
+        assert len(row_sets) == 1
+        seen += list(next(iter(row_sets)))
+    assert seen == list(range(rows))

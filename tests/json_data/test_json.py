@@ -52,7 +52,7 @@ def test_normalized_numbers_are_counted(convert):
     (b"[1,\n 1e400]", "invalid input: invalid JSON input: number out of range at line 2 column 2"),
     (b"[tru]", "invalid input: invalid JSON input: expected ident at line 1 column 5"),
     (b'{"a" 1}', "invalid input: invalid JSON input: expected `:` at line 1 column 6"),
-    (b"[\xff]", "invalid input: JSON input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 1"),
+    (b"[\xff]", "invalid input: JSON input must be UTF-8: 1 byte at offset 1 forms no character"),
 ])
 def test_reader_errors(fails, data, message):
     assert fails(data, "bad.json") == message
@@ -116,7 +116,7 @@ def test_preview_text_budget(fails):
     ("[-0]", "$[0] (number): -0"),
     ('["\\uFFFF"]', '$[0] (string): "\\uffff"'),
     ('["a\\uFFFEb"]', '$[0] (string): "a\\ufffeb"'),
-    ('["a   b", " c"]', '$[0] (string): "a \u2060 \u2060 b"'),
+    ('["a   b", " c"]', '$[0] (string): "a   b"'),
     ('["new\\u00a0line", 1]', '$[0] (string): "new\\u00a0line"'),
     ('["a\\u2028b\\u2029c\\u3000d"]', '$[0] (string): "a\\u2028b\\u2029c\\u3000d"'),
 ])

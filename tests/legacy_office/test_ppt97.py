@@ -14,8 +14,8 @@ from ppt97_builder import (ENCRYPTED_TOKEN, Slide, byte_text, chars, cont, curre
                            textbox, user_edit)
 
 TEXT_NOTICE = ("Legacy PowerPoint slides are drawn at their slide size with their background, rectangles, ellipses, "
-               "lines, freeform shapes, pictures and text boxes at their anchors; text is set in one size per box kind, "
-               "and other shape outlines are not drawn")
+               "lines, freeform shapes, pictures and text boxes at their anchors; text takes the size, alignment and "
+               "weight of its box's and its master's styles, one per paragraph, and other shape outlines are not drawn")
 OMITTED = ("Charts, tables, notes, audio/video, and embedded objects are omitted; macros and external content are "
            "never opened or executed")
 ENCRYPTED = ("unsupported input: encrypted legacy PowerPoint presentations are rejected; access controls are not "
@@ -530,3 +530,76 @@ def test_fill_opacity_and_shade_gradients(tmp_path, props, fill, opacity, stops,
     gradient = next(g for g in root.iter(SVG + "linearGradient") if g.get("id") == ref[5:-1])
     assert [(s.get("stop-color").upper(), s.get("stop-opacity")) for s in gradient.iter(SVG + "stop")] == stops
     assert tuple(gradient.get(k) for k in ("x1", "y1", "x2", "y2")) == vector
+
+
+def pf_align(align):
+    """A paragraph exception setting only the alignment (0 left, 1 centre, 2 right)."""
+    return struct.pack("<IH", 1 << 11, align)
+
+
+def cf_size(size, bold=False):
+    """A character exception setting the weight and the size in points."""
+    return struct.pack("<IHH", (1 << 17) | 1, 1 if bold else 0, size)
+
+
+def master_style(text_type, pf, cf):
+    level = struct.pack("<H", 0) if text_type >= 5 else b""
+    return rec(0x0FA3, struct.pack("<H", 1) + level + pf + cf, inst=text_type)
+
+
+def own_style(text, pf, cf):
+    count = struct.pack("<I", len(text) + 1)
+    return rec(0x0FA1, count + struct.pack("<H", 0) + pf + count + cf)
+
+
+MASTER_STYLES = [master_style(0, pf_align(0), cf_size(44, bold=True)), master_style(1, pf_align(0), cf_size(28)),
+                 master_style(5, pf_align(1), struct.pack("<I", 0))]
+
+
+def placeholder(kind):
+    return cont(0xF011, rec(0x0BC3, struct.pack("<iBBH", 0, kind, 0, 0)))
+
+
+# A box's text takes the size, alignment and weight of its own styles, else of the master's
+# style for its kind (a text header's type, its placeholder's where the header says only
+# "other"), a centred title or
+# subtitle inheriting what its own master style leaves out from the title's or the body's;
+# without either, titles are 32 points and centred, other text 20 points at the left.
+@pytest.mark.parametrize("children, master, size, weight, anchor", [
+    ((textbox(text_header(0), chars("Words")),), MASTER_STYLES, "44", "700", "start"),
+    ((textbox(text_header(1), chars("Words")),), MASTER_STYLES, "28", "400", "start"),
+    ((textbox(text_header(1), chars("Words"), own_style("Words", pf_align(2), cf_size(18, bold=True))),),
+     MASTER_STYLES, "18", "700", "end"),
+    ((placeholder(0x10), textbox(text_header(4), chars("Words"))), MASTER_STYLES, "28", "400", "middle"),
+    ((placeholder(0x0D), textbox(text_header(4), chars("Words"))), MASTER_STYLES, "44", "700", "start"),
+    ((placeholder(0x0D), textbox(text_header(1), chars("Words"))), MASTER_STYLES, "28", "400", "start"),
+    ((textbox(text_header(6), chars("Words")),), MASTER_STYLES, "44", "700", "start"),
+    ((textbox(text_header(4), chars("Words")),), MASTER_STYLES, "20", "400", "start"),
+    ((textbox(text_header(0), chars("Words")),), None, "32", "400", "middle"),
+    ((textbox(text_header(5), chars("Words")),), None, "20", "400", "middle"),
+], ids=["title", "body", "own-style", "subtitle-placeholder", "title-placeholder", "header-over-placeholder",
+        "centred-title", "other",
+        "title-no-master", "centred-body-no-master"])
+def test_each_box_kind_takes_its_size_and_alignment_from_its_styles(tmp_path, children, master, size, weight,
+                                                                  anchor):
+    box = placed_shape(202, (1000, 480, 5280, 2000), [FILL_OFF, LINE_OFF], 0x0A00, *children)
+    _, pages = run(tmp_path, [Slide(placed_drawing([box]))], master=master, follow=0)
+    root = ET.fromstring(pages[0])
+    text = next(root.iter(SVG + "text"))
+    span = next(text.iter(SVG + "tspan"))
+    assert (span.get("font-size"), span.get("font-weight"), text.get("text-anchor")) == (size, weight, anchor)
+    x = {"start": 60 + 7.2, "middle": 360, "end": 660 - 7.2}[anchor]
+    assert float(text.get("x")) == pytest.approx(x)
+
+
+def test_each_paragraph_takes_the_style_run_it_starts_in(tmp_path):
+    text = "Big\rsmall\r\rlast"
+    runs = (struct.pack("<IH", 4, 0) + pf_align(1) + struct.pack("<IH", 13, 1) + pf_align(2)
+            + struct.pack("<I", 4) + cf_size(40) + struct.pack("<I", 13) + cf_size(12))
+    box = placed_shape(202, (1000, 480, 5280, 2000), [FILL_OFF, LINE_OFF], 0x0A00,
+                       textbox(text_header(1), chars(text), rec(0x0FA1, runs)))
+    _, pages = run(tmp_path, [Slide(placed_drawing([box]))], master=MASTER_STYLES)
+    root = ET.fromstring(pages[0])
+    got = [("".join(t.itertext()).strip(), next(t.iter(SVG + "tspan")).get("font-size"), t.get("text-anchor"))
+           for t in root.iter(SVG + "text")]
+    assert got == [("Big", "40", "middle"), ("small", "12", "end"), ("last", "12", "end")]

@@ -56,7 +56,7 @@ def test_trailing_entries_of_text_records_are_not_text(tmp_path):
     (book(b"short", text_length=99), "invalid input: MOBI text records are shorter than declared text length"),
     (book(b"x", raw_records=[b"\x80\x09"]), "invalid input: MOBI PalmDOC back-reference is invalid"),
     (book(b"x", raw_records=[b"\x05ab"]), "invalid input: MOBI PalmDOC literal run is truncated"),
-    (book("é".encode(), encoding=65001, text_length=1), "invalid input: MOBI UTF-8 text is invalid: incomplete utf-8 byte sequence from index 0"),
+    (book("é".encode(), encoding=65001, text_length=1), "invalid input: MOBI UTF-8 text is invalid: the text ends inside a character begun at offset 0"),
     (palm_database([b"\0" * 8]), "invalid input: MOBI PalmDOC header is truncated"),
 ])
 def test_refusals(tmp_path, data, message):

@@ -159,7 +159,7 @@ def test_a_list_of_its_header_alone_is_an_archive_without_pages(tmp_path):
     (package(pages=b'{"url": "\xff"}'),
      "invalid input: invalid WACZ pages.jsonl line 1: invalid unicode code point at line 1 column 10"),
     (package(manifest=BAD_UTF8),
-     "invalid input: WACZ manifest must be UTF-8 JSON: invalid utf-8 sequence of 1 bytes from index 11"),
+     "invalid input: WACZ manifest must be UTF-8 JSON: 1 byte at offset 11 forms no character"),
     (package(manifest=b'{"title": }'),
      "invalid input: invalid WACZ datapackage.json: expected value at line 1 column 11"),
     (package(manifest=b"[" * 101 + b"]" * 101),

@@ -116,7 +116,7 @@ def test_errors(tmp_path, text, error, message):
 def test_event_budget_and_utf8(tmp_path):
     with pytest.raises(ValueError, match="DocBook XML exceeds 5 parser events"):
         convert(tmp_path, article("<para>a</para><para>b</para>"), "ev.dbk", max_xml_events=5)
-    with pytest.raises(ValueError, match="DocBook input is not UTF-8: invalid utf-8 sequence of 1 bytes from index"):
+    with pytest.raises(ValueError, match="DocBook input is not UTF-8: 1 byte at offset"):
         convert(tmp_path, article("<para>\xff</para>").encode("latin-1"), "u.dbk")
 
 

@@ -122,7 +122,7 @@ def test_errors(tmp_path):
     bad = tmp_path / "bad.md"
     bad.write_bytes(b"ok\n\xff\n")
     (tmp_path / "o").mkdir()
-    with pytest.raises(ValueError, match="Markdown file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 3"):
+    with pytest.raises(ValueError, match="Markdown file is not valid UTF-8: 1 byte at offset 3 forms no character"):
         _native._convert_json(str(bad), str(tmp_path / "o"))
 
 

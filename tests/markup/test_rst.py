@@ -155,7 +155,7 @@ def test_line_limits(tmp_path):
 
 
 def test_errors(tmp_path):
-    with pytest.raises(ValueError, match="reStructuredText is not valid UTF-8: invalid utf-8 sequence of 1 bytes"):
+    with pytest.raises(ValueError, match="reStructuredText is not valid UTF-8: 1 byte at offset"):
         convert(tmp_path, b"Title\n=====\n\xff\n", "bad.rst")
     with pytest.raises(ValueError, match="reStructuredText document contains no renderable content"):
         convert(tmp_path, "\n\n   \n", "blank.rst")

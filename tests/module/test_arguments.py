@@ -8,7 +8,8 @@ import pytest
 
 from lanternquill import _native
 
-MISSING_TEXT = "I/O error: No such file or directory (os error 2)"
+# A missing input is named, with the system's reason and no error number.
+MISSING_TEXT = "I/O error: No such file or directory: {}"
 SVG = b'<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>'
 
 
@@ -57,7 +58,7 @@ def assert_accepted(function, tmp_path, args, kwargs):
         # The work ran and failed on its own terms, without an argument note.
         assert not hasattr(error, "__notes__")
         if function in ("_convert_json", "_preview_json"):
-            assert str(error) == MISSING_TEXT
+            assert str(error) == MISSING_TEXT.format(tmp_path / "missing.csv")
         elif function == "_reverse_json":
             # The input is missing (or the output name is not a known format).
             assert str(error).startswith(("I/O error: ", "unsupported input: "))

@@ -59,18 +59,19 @@ def write(path, data=b"x"):
 class TestConvertErrors:
     """Each driver check reaches Python as its exception class with the exact display text."""
 
-    def test_missing_input_is_an_oserror_with_the_system_text_only(self, tmp_path):
+    def test_missing_input_is_an_oserror_naming_the_path(self, tmp_path):
         with pytest.raises(OSError) as info:
             _native._convert_json(str(tmp_path / "missing.csv"), str(tmp_path / "out"))
-        text = "I/O error: No such file or directory (os error 2)"
+        text = f"I/O error: No such file or directory: {tmp_path / 'missing.csv'}"
         assert type(info.value) is OSError
         assert str(info.value) == text
         assert info.value.args == (text,)
         assert info.value.errno is None and info.value.filename is None
 
     def test_missing_input_is_reported_before_jobs_zero(self, tmp_path):
-        with pytest.raises(OSError, match=r"^I/O error: No such file or directory \(os error 2\)$"):
+        with pytest.raises(OSError) as info:
             _native._convert_json(str(tmp_path / "missing.csv"), str(tmp_path / "out"), jobs=0)
+        assert str(info.value) == f"I/O error: No such file or directory: {tmp_path / 'missing.csv'}"
 
     def test_nul_byte_in_the_input_path(self, tmp_path):
         with pytest.raises(OSError) as info:
@@ -156,3 +157,19 @@ class TestPlaceholders:
         report = json.loads(_native._reverse_json(str(tmp_path / "in.svg"), str(tmp_path / "out.DXF")))
         assert report["output_format"] == "dxf"
         assert (tmp_path / "out.DXF").read_bytes().endswith(b"  0\nEOF\n")
+
+
+
+@pytest.mark.parametrize("name, call", [
+    ("missing.json", lambda lq, path, tmp: lq.detect(path)),
+    ("missing.csv", lambda lq, path, tmp: lq.preview(path)),
+    ("missing.csv", lambda lq, path, tmp: lq.convert(path, tmp / "out")),
+    ("missing.svg", lambda lq, path, tmp: lq.reverse(path, tmp / "out.png")),
+], ids=["detect", "preview", "convert", "reverse"])
+def test_a_missing_input_is_named_with_the_systems_reason(tmp_path, name, call):
+    import lanternquill
+
+    path = tmp_path / name
+    with pytest.raises(OSError) as info:
+        call(lanternquill, path, tmp_path)
+    assert str(info.value) == f"I/O error: No such file or directory: {path}"

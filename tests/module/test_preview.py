@@ -11,15 +11,6 @@ import xlsx_builder as xb
 from lanternquill import _native
 
 
-@pytest.fixture
-def tmpdir_env(tmp_path, monkeypatch):
-    """TMPDIR pointed at a folder of the test's own, so that leftovers can be listed."""
-    folder = tmp_path / "system-tmp"
-    folder.mkdir()
-    monkeypatch.setenv("TMPDIR", str(folder))
-    return folder
-
-
 def csv_file(tmp_path, rows=2, name="table.csv", blank_lines=0):
     lines = ["region,units"] + [f"r{i},{i}" for i in range(rows)]
     text = "\n".join(lines[:2] + [""] * blank_lines + lines[2:]) + "\n"

@@ -164,7 +164,7 @@ def name(text):
     (header(0, ABSENT, 12, 1, name("a"), 4, 3, 1), "invalid input: NetCDF attribute values ends before the header is complete"),
     (header(0, ABSENT, 12, 1, name(b"a\0"), 4), "invalid input: NetCDF attribute name contains NUL"),
     (header(0, ABSENT, 12, 1, name(b"a\xff"), 4),
-     "invalid input: NetCDF attribute name is not UTF-8: invalid utf-8 sequence of 1 bytes from index 1"),
+     "invalid input: NetCDF attribute name is not UTF-8: 1 byte at offset 1 forms no character"),
     (header(0, ABSENT, ABSENT, 11, 1025), "safety limit exceeded: NetCDF variables count 1025 exceeds 1024"),
     (header(0, ABSENT, ABSENT, 11, 1, name("v"), 1025),
      "safety limit exceeded: NetCDF variable dimensions count 1025 exceeds 1024"),

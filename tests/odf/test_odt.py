@@ -60,7 +60,7 @@ def test_styles_xml_chain_font_faces_and_missing_style_warning(tmp_path):
     report, pages = convert(tmp_path, odt(body, automatic, styles=styles), "doc.odt")
     styled = text_nodes(pages[0])[0][4][0]
     assert (styled.get("font-family"), styled.get("font-weight"), styled.get("font-size")) == \
-        ("'Liberation Serif', serif", "700", "9")
+        ("'Liberation Serif', 'Times New Roman', Times, serif", "700", "9")
     assert report["warnings"][1:] == [
         "some ODT character style properties are not rendered",
         "some ODT paragraph styles were missing or had cyclic/deep inheritance; default text properties were used"]
@@ -200,7 +200,7 @@ def test_spaces_tabs_and_line_breaks(tmp_path):
      "OpenDocument content must not contain a document type declaration"),
     ("doc.fodt", b'<?xml version="1.0"?><!DOCTYPE x><x/>',
      "OpenDocument content must not contain a document type declaration"),
-    ("doc.odt", package("text", "", content=b"<x>\xff</x>"), "ODT content is not UTF-8: invalid utf-8 sequence"),
+    ("doc.odt", package("text", "", content=b"<x>\xff</x>"), "ODT content is not UTF-8: 1 byte at offset"),
 ])
 def test_input_errors(tmp_path, name, data, message):
     assert message in failure(tmp_path, data, name)
@@ -308,3 +308,125 @@ def test_svg_picture_in_a_paragraph_is_embedded_at_its_size(tmp_path):
     image = images(pages)[0]
     assert image.get("href").startswith("data:image/svg+xml;base64,")
     assert (image.get("width"), image.get("height")) == ("40", "20")
+
+
+A4_2CM = styles_xml(automatic=page_layout("A4", 'fo:page-width="21cm" fo:page-height="29.7cm" fo:margin="2cm"'),
+                    master='<style:master-page style:name="Standard" style:page-layout-name="A4"/>')
+SENTENCE = "The quick brown fox jumps over the lazy dog while the office suite sets its lines at full width. "
+
+
+# Body lines are broken where the face itself would break them: the 481.9 points between
+# 2 cm margins hold 19 words "aaaa" of 12 pt serif (a is 0.444 em, the space 0.25 em), 17 of
+# its bold, 16 of sans-serif (0.556 and 0.278 em) and 13 of monospace (0.6 em each).
+@pytest.mark.parametrize("props, words", [
+    ('style:font-name="Liberation Serif"', 19),
+    ('style:font-name="Liberation Serif" fo:font-weight="bold"', 17),
+    ('style:font-name="Times New Roman" fo:font-style="italic"', 17),
+    ('style:font-name="Liberation Sans"', 16),
+    ('style:font-name="Liberation Mono"', 13),
+], ids=["serif", "serif-bold", "serif-italic", "sans", "mono"])
+def test_lines_are_as_long_as_the_face_sets_them(tmp_path, props, words):
+    automatic = text_style("P1", props=props + ' fo:font-size="12pt"')
+    body = '<text:p text:style-name="P1">' + "aaaa " * 100 + "</text:p>"
+    _, pages = convert(tmp_path, odt(body, automatic, styles=A4_2CM), "doc.odt")
+    counts = [len(line.split()) for line in lines(pages)]
+    assert counts[:-1] == [words] * (len(counts) - 1) and sum(counts) == 100
+
+
+def test_running_text_of_12pt_serif_fills_the_line_as_an_office_suite_does(tmp_path):
+    automatic = ('<style:font-face style:name="Liberation Serif" svg:font-family="\'Liberation Serif\'"/>'
+                 + text_style("P1", props='style:font-name="Liberation Serif" fo:font-size="12pt"'))
+    body = '<text:p text:style-name="P1">' + SENTENCE * 20 + "</text:p>"
+    _, pages = convert(tmp_path, odt(body, automatic, styles=A4_2CM), "doc.odt")
+    full = lines(pages)[:-1]
+    assert len(full) >= 15 and all(94 <= len(line) <= 106 for line in full)
+
+
+LEFT = 72 / 2.54 * 2  # the 2 cm margin
+TEXT_WIDTH = 595.2756 - 2 * LEFT
+
+
+def wrapped_picture(tmp_path, graphic, frame_attrs, styles=A4_2CM, text="aaaa " * 200, parent=""):
+    automatic = (f'<style:style style:name="fr1" style:family="graphic"{parent}><style:graphic-properties {graphic}/>'
+                 '</style:style>' + text_style("P1", props='style:font-name="Liberation Serif" fo:font-size="12pt"'))
+    body = (f'<text:p text:style-name="P1"><draw:frame draw:style-name="fr1" svg:width="2in" svg:height="1in" '
+            f'{frame_attrs}><draw:image xlink:href="Pictures/a.png"/></draw:frame>{text}</text:p>')
+    report, pages = convert(tmp_path, odt(body, automatic, styles=styles, entries={"Pictures/a.png": png(4, 2)}),
+                            "doc.odt")
+    return report, pages
+
+
+# A picture whose frame style wraps text round it stands where its style puts it, at the
+# frame's size, and the paragraph's first lines fill the room on the side the wrap gives;
+# past the picture the lines take the whole width again. Without a wrap, or anchored as a
+# character, it is a centred block the text goes on below.
+@pytest.mark.parametrize("graphic, frame_attrs, image_x, text_x, beside", [
+    ('style:wrap="right" style:horizontal-pos="left"', 'text:anchor-type="paragraph"', 0, 144 + 7.2, True),
+    ('style:wrap="left" style:horizontal-pos="right"', 'text:anchor-type="paragraph"', TEXT_WIDTH - 144, 0, True),
+    ('style:wrap="dynamic" style:horizontal-pos="from-left"', 'text:anchor-type="char" svg:x="4in"', 288, 0, True),
+    ('style:wrap="parallel" style:horizontal-pos="from-left"', 'svg:x="0.5in"', 36, 36 + 144 + 7.2, True),
+    ('style:wrap="run-through" style:horizontal-pos="center"', 'text:anchor-type="paragraph"',
+     (TEXT_WIDTH - 144) / 2, 0, True),
+    ('style:wrap="none"', 'text:anchor-type="paragraph"', (TEXT_WIDTH - 144) / 2, 0, False),
+    ('style:wrap="parallel"', 'text:anchor-type="as-char"', (TEXT_WIDTH - 144) / 2, 0, False),
+], ids=["right", "left", "dynamic-wider-side", "parallel-from-left", "run-through", "none", "as-char"])
+def test_text_flows_round_a_picture_as_its_frame_style_wraps(tmp_path, graphic, frame_attrs, image_x, text_x,
+                                                            beside):
+    report, pages = wrapped_picture(tmp_path, graphic, frame_attrs)
+    image = images(pages)[0]
+    x, y = float(image.get("x")), float(image.get("y"))
+    assert (float(image.get("width")), float(image.get("height"))) == (144, 72)
+    assert x == pytest.approx(LEFT + image_x, abs=0.01)
+    nodes = text_nodes(pages[0])
+    assert nodes[0][1] == pytest.approx(LEFT + text_x, abs=0.01)
+    assert (nodes[0][2] < y + 72) == beside
+    below = [n for n in nodes if n[2] > y + 72 + 7.2 + 14]  # lines starting below the picture and its gap
+    assert below and all(n[1] == pytest.approx(LEFT, abs=0.01) for n in below)
+    counts = [len(n[3].split()) for n in nodes]
+    if beside and "run-through" not in graphic:
+        assert counts[0] < counts[len(counts) // 2]
+    placed = "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks"
+    assert (placed in report["warnings"]) != beside
+
+
+def test_a_frame_style_takes_its_wrap_from_its_parent_and_the_default_graphic_style(tmp_path):
+    graphics = ('<style:default-style style:family="graphic"><style:graphic-properties style:wrap="right"/>'
+                '</style:default-style><style:style style:name="Graphics" style:family="graphic">'
+                '<style:graphic-properties style:horizontal-pos="left"/></style:style>')
+    styles = styles_xml(graphics, automatic=page_layout("A4", 'fo:page-width="21cm" fo:page-height="29.7cm" '
+                                                              'fo:margin="2cm"'),
+                        master='<style:master-page style:name="Standard" style:page-layout-name="A4"/>')
+    _, pages = wrapped_picture(tmp_path, "", 'text:anchor-type="paragraph"', styles=styles,
+                               parent=' style:parent-style-name="Graphics"')
+    assert float(images(pages)[0].get("x")) == pytest.approx(LEFT, abs=0.01)
+    assert text_nodes(pages[0])[0][1] == pytest.approx(LEFT + 144 + 7.2, abs=0.01)
+
+
+# Lines set at face widths stand at the faces' line spacing (1.15 times 12 points), and
+# paragraphs are as far apart as their style's margins say (none when it gives none).
+@pytest.mark.parametrize("paragraph_props, gap", [
+    ("", 0),
+    ('fo:margin-top="0cm" fo:margin-bottom="0.25cm"', 0.25 * 72 / 2.54),
+    ('fo:margin-top="6pt" fo:margin-bottom="4pt"', 10),
+], ids=["no-margins", "bottom", "both"])
+def test_lines_and_paragraphs_are_spaced_as_their_styles_say(tmp_path, paragraph_props, gap):
+    automatic = ('<style:style style:name="P1" style:family="paragraph">'
+                 f'<style:paragraph-properties {paragraph_props}/>'
+                 '<style:text-properties style:font-name="Liberation Serif" fo:font-size="12pt"/></style:style>')
+    body = ('<text:p text:style-name="P1">' + "aaaa " * 40 + "</text:p>") * 2
+    _, pages = convert(tmp_path, odt(body, automatic, styles=A4_2CM), "doc.odt")
+    ys = [n[2] for n in text_nodes(pages[0])]
+    assert len(ys) == 6
+    steps = [b - a for a, b in zip(ys, ys[1:])]
+    assert steps[0] == pytest.approx(13.8) and steps[1] == pytest.approx(13.8)
+    assert steps[2] == pytest.approx(13.8 + gap)
+
+
+def test_frame_lengths_past_any_page_are_no_place(tmp_path):
+    automatic = ('<style:style style:name="fr1" style:family="graphic"><style:graphic-properties style:wrap="right" '
+                 'style:horizontal-pos="from-left" style:vertical-pos="from-top"/></style:style>')
+    body = ('<text:p><draw:frame draw:style-name="fr1" svg:width="1e308in" svg:height="1e308in" svg:x="1e308in" '
+            'svg:y="-1e308in"><draw:image xlink:href="Pictures/a.png"/></draw:frame>text beside</text:p>')
+    _, pages = convert(tmp_path, odt(body, automatic, entries={"Pictures/a.png": png(4, 2)}), "doc.odt")
+    image = images(pages)[0]
+    assert [float(image.get(k)) for k in ("x", "y", "width", "height")] == [54, 54, 4, 2]

@@ -114,7 +114,7 @@ def test_a_wrapped_table_is_held_to_the_page_limit_as_it_grows(tmp_path):
     text = " ".join(f"w{i}" for i in range(20000))
     body = table(row(cell("Key"), cell("Value")), row(cell("k"), cell(text)))
     assert failure(tmp_path, package("text", body), "doc.odt", max_pages=3) == \
-        "safety limit exceeded: HTML pagination exceeded maximum pages"
+        "safety limit exceeded: the ODF Text conversion needs more pages than max_pages allows (3)"
 
 
 def test_ods_cells_wrap_and_keep_their_paragraph_breaks(tmp_path):
@@ -154,7 +154,7 @@ def test_a_sheet_wider_than_the_page_goes_on_in_bands_of_columns(tmp_path):
 
 def test_column_bands_keep_the_page_limit_and_odt_tables_go_on_in_bands_too(tmp_path):
     assert failure(tmp_path, package("spreadsheet", wide_sheet(3)), "book.ods", max_pages=1) == \
-        "safety limit exceeded: HTML pagination exceeded maximum pages"
+        "safety limit exceeded: the ODF Spreadsheet conversion needs more pages than max_pages allows (1)"
     # A text document's table too: every header whole, in bands that repeat the first.
     body = table(*[row(*[cell(h) for h in WIDE]), row(*[cell("x") for _ in WIDE])])
     _, pages = convert(tmp_path, package("text", body), "doc.odt")

@@ -318,7 +318,7 @@ def test_line_break_with_run_properties_breaks_like_the_empty_form(tmp_path):
 
 def test_invalid_slide_text_is_refused(tmp_path):
     slide = slide_xml(sp("Box", frame=xfrm(0, 0, 100, 100), text=["ok"])).encode().replace(b"ok", b"o\xffk")
-    assert "invalid slide text: invalid utf-8 sequence of 1 bytes from index 1" in error_of(tmp_path, build_pptx([slide]))
+    assert "invalid slide text: 1 byte at offset 1 forms no character" in error_of(tmp_path, build_pptx([slide]))
 
 
 def test_text_box_override_keeps_a_long_paragraph_on_one_line(tmp_path):

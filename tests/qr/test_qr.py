@@ -87,7 +87,7 @@ def test_largest_non_ascii_text_fits(tmp_path):
 
 def test_invalid_utf8(tmp_path):
     assert failure(tmp_path, b"ab\xffcd") == (
-        "invalid input: QR file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 2")
+        "invalid input: QR file is not valid UTF-8: 1 byte at offset 2 forms no character")
 
 
 def test_byte_cap(tmp_path):

@@ -179,10 +179,13 @@ class TestPageChecks:
         assert not (tmp_path / "out.png").exists()
         assert leftovers(tmp_path) == []
 
-    def test_external_image_refused(self, tmp_path):
+    def test_external_image_left_out_unread(self, tmp_path):
         source = write(tmp_path / "in.svg", svg_page(body='<image href="file:///etc/passwd" width="5" height="5"/>'))
-        with pytest.raises(ValueError, match="external or active SVG reference is not allowed"):
-            reverse(source, tmp_path / "out.png")
+        report = reverse(source, tmp_path / "out.png")
+        assert report["warnings"][-1] == ("1 external SVG reference(s) were left out; nothing is fetched: "
+                                          "file:///etc/passwd")
+        _, _, _, rows = png_file_pixels((tmp_path / "out.png").read_bytes())
+        assert all(row[3::4] == bytes(len(row) // 4) for row in rows)
 
     @pytest.mark.parametrize("width, height, message", [
         ("0", "10", "invalid input: SVG root needs positive width/height or viewBox dimensions"),

@@ -257,8 +257,8 @@ class TestDrawio:
          "invalid input: embedded diagram source may not declare a document type"),
         ('<mxfile><diagram>x</mxfile>', "invalid input: embedded diagram source is not valid XML: "),
         ("name,qty\n1,2\n", "invalid input: embedded diagram source is not an mxfile with diagrams"),
-        ("%FF%FE", "invalid input: drawio diagram is not UTF-8 after decoding: invalid utf-8 sequence of 1 bytes "
-                   "from index 0"),
+        ("%FF%FE", "invalid input: drawio diagram is not UTF-8 after decoding: 1 byte at offset 0 "
+                   "forms no character"),
     ])
     def test_unusable_sources(self, tmp_path, content, message):
         source = write(tmp_path / "in.svg", with_source(content, "drawio"))

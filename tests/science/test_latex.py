@@ -126,7 +126,7 @@ def test_images(tmp_path):
 def test_document_refusals(tmp_path):
     with pytest.raises(ValueError, match="LaTeX document contains no renderable content"):
         convert(tmp_path, "\\end{document}", "only.tex")
-    with pytest.raises(ValueError, match="LaTeX file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 48"):
+    with pytest.raises(ValueError, match="LaTeX file is not valid UTF-8: 1 byte at offset 48 forms no character"):
         convert(tmp_path, b"\\usepackage[utf8]{inputenc}\n\\begin{document}\nCaf\xe9\n\\end{document}\n" + b"\xff",
                 "bad.tex")
     nested = "\\begin{document}\n" + "\\begin{center}\n" * 65 + "\\end{document}\n"

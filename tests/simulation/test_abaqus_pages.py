@@ -272,5 +272,5 @@ def test_line_limit(tmp_path):
 def test_text_check(tmp_path):
     with pytest.raises(Exception) as info:
         convert(tmp_path, "bad.inp", QUAD.encode() + b"** \xff\n")
-    assert str(info.value) == (INVALID + "Abaqus input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from "
-                               f"index {len(QUAD) + 3}")
+    assert str(info.value) == (INVALID + "Abaqus input must be UTF-8/ASCII: 1 byte at offset "
+                               f"{len(QUAD) + 3} forms no character")

@@ -129,6 +129,6 @@ def test_twenty_node_record_on_two_lines(tmp_path):
 def test_text_check_and_line_limit(tmp_path):
     with pytest.raises(Exception) as info:
         convert(tmp_path, "bad.cdb", b"N,1,1,2,3\n!\x80\n")
-    assert str(info.value) == INVALID + "ANSYS CDB input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 11"
+    assert str(info.value) == INVALID + "ANSYS CDB input must be UTF-8/ASCII: 1 byte at offset 11 forms no character"
     assert error_of(tmp_path, nblock() + "!" * 1048577 + "\n", name="long.cdb") == (
         LIMIT + "ANSYS CDB line 8 exceeds 1048576 bytes")

@@ -227,9 +227,9 @@ def test_case_messages(tmp_path, text, message):
 def test_case_text_checks(tmp_path):
     case = tmp_path / "run.case"
     case.write_bytes(b"GEOMETRY\nmodel: geo.geo\n\xff")
-    assert error_of_file(case) == INVALID + "EnSight case file is not UTF-8: invalid utf-8 sequence of 1 bytes from index 24"
+    assert error_of_file(case) == INVALID + "EnSight case file is not UTF-8: 1 byte at offset 24 forms no character"
     (tmp_path / "geo.geo").write_bytes(GEO.encode() + b"\xff")
     case = tmp_path / "second.case"
     case.write_text("GEOMETRY\nmodel: geo.geo\n")
-    assert error_of_file(case) == (INVALID + "EnSight ASCII geometry is not UTF-8: invalid utf-8 sequence of 1 bytes "
-                                   f"from index {len(GEO)}")
+    assert error_of_file(case) == (INVALID + "EnSight ASCII geometry is not UTF-8: 1 byte at offset "
+                                   f"{len(GEO)} forms no character")

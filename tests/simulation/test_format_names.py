@@ -1,13 +1,13 @@
 """Files whose name or neighbours suggest another format get a title or message naming what
 they are: AVS UCD meshes in .inp files, OpenFOAM tensor fields plain and gzipped, and
-COLLADA documents."""
+COLLADA and X3D documents."""
 
 import gzip
 import itertools
 
 import pytest
 
-from cad.test_up_axis import Y_LONG, collada
+from cad.test_up_axis import Y_LONG, collada, x3d
 from simulation.test_openfoam_field import field
 from simulation.test_sim_pages import error_of, page
 
@@ -22,6 +22,7 @@ TENSOR = field("nonuniform List<tensor> 1((3 0 0 0 4 0 0 0 0))", "volTensorField
     ("B", TENSOR, "<title>OpenFOAM field</title>"),
     ("B.gz", gzip.compress(TENSOR, mtime=0), "<title>OpenFOAM field</title>"),
     ("scene.dae", collada(Y_LONG), "<title>COLLADA 3D Model</title>"),
+    ("scene.x3d", x3d(Y_LONG), "<title>X3D 3D Model</title>"),
 ])
 def test_pages_are_titled_by_what_they_are(tmp_path, name, data, title):
     folder = tmp_path / f"run{next(_names)}"

@@ -8,7 +8,7 @@ import pytest
 
 from simulation import sim_builder as sb
 from simulation.test_sim_pages import body, error_of, labels, page
-from simulation.sim_cells import cell_outlines
+from simulation.sim_cells import cell_outlines, mesh_cells
 
 _names = itertools.count()
 
@@ -325,3 +325,53 @@ def test_text_token_forms_give_the_plain_page(tmp_path, nodes, elements):
 ])
 def test_text_token_faults_keep_their_messages(tmp_path, nodes, elements, message):
     assert fails(tmp_path, text41(nodes, elements)) == message
+
+
+def solids_mesh():
+    """Hexahedra sharing a face, a wedge on top (with a triangle on its top face), a pyramid
+    on a hexahedron's side, tetrahedra sharing a face and one of them thrice over, each cell
+    with its own value."""
+    points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1),
+              (2, 0, 0), (2, 1, 0), (2, 0, 1), (2, 1, 1), (0, 0, 2), (1, 0, 2), (0, 1, 2), (0.5, -1, 0.5),
+              (3, 0.5, 0.5), (3, 1, 1)]
+    cells = [(12, [0, 1, 2, 3, 4, 5, 6, 7]), (12, [1, 8, 9, 2, 5, 10, 11, 6]), (13, [4, 5, 7, 12, 13, 14]),
+             (5, [12, 13, 14]), (14, [0, 1, 5, 4, 15]), (10, [8, 9, 10, 16]), (10, [9, 10, 16, 17]),
+             (10, [9, 10, 16, 17]), (10, [17, 16, 10, 9])]
+    return sb.Mesh(points, cells, cell_scalars=[float(k) for k in range(len(cells))])
+
+
+# Binary Gmsh meshes and one-piece VTK XML files hold their 3-D cells whole and make only
+# the boundary faces; the text readers make every face first. Both draw the same cells, in
+# the same order, faces shared two or more times left out.
+@pytest.mark.parametrize("whole, expanded", [
+    (("m.msh", lambda m: sb.gmsh_binary(m, "2.2")), ("t.msh", sb.gmsh22_of)),
+    (("m.msh", lambda m: sb.gmsh_binary(m, "4.1")), ("t.msh", sb.gmsh22_of)),
+    (("m.vtu", lambda m: sb.vtu(m, "appended", compress=True)), ("t.vtk", sb.legacy_text)),
+    (("m.vtu", lambda m: sb.vtu(m, "ascii")), ("t.vtk", sb.legacy_text)),
+])
+def test_solids_held_whole_draw_as_their_expanded_twin(tmp_path, whole, expanded):
+    mesh = solids_mesh()
+    (a, build_a), (b, build_b) = whole, expanded
+    (tmp_path / "a").mkdir(), (tmp_path / "b").mkdir()
+    _, held = page(tmp_path / "a", a, build_a(mesh))
+    _, made = page(tmp_path / "b", b, build_b(mesh))
+    cells = mesh_cells(made)
+    assert 0 < len(cells) < 6 * 2 + 5 + 3 * 5 + 4 * 4 + 1
+    assert mesh_cells(held) == cells
+    assert body(held) == body(made)
+
+
+def test_medit_solids_held_whole_draw_as_their_expanded_twin(tmp_path):
+    mesh = solids_mesh()
+    tets = [ids for t, ids in mesh.cells if t == 10]
+    medit = ["MeshVersionFormatted 2", "Dimension 3", "Vertices", str(len(mesh.points))]
+    medit += [" ".join(map(str, p)) + " 0" for p in mesh.points]
+    medit += ["Triangles", "1", "13 14 15 0", "Tetrahedra", str(len(tets))]
+    medit += [" ".join(str(i + 1) for i in ids) + " 0" for ids in tets]
+    (tmp_path / "a").mkdir(), (tmp_path / "b").mkdir()
+    _, held = page(tmp_path / "a", "m.mesh", ("\n".join(medit) + "\nEnd\n").encode())
+    twin = sb.Mesh(mesh.points, [(5, [12, 13, 14])] + [(10, ids) for ids in tets])
+    _, made = page(tmp_path / "b", "t.msh", sb.gmsh22(twin))
+    # The triangle and the three faces of the tetrahedron no other shares.
+    assert len(cell_outlines(made)) == 1 + 3
+    assert mesh_cells(held) == mesh_cells(made)

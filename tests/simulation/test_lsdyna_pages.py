@@ -151,5 +151,5 @@ def test_deck_messages(tmp_path, text, message):
 def test_text_check(tmp_path):
     with pytest.raises(Exception) as info:
         convert(tmp_path, "bad.k", (NODES + SHELL).encode() + b"$ \xc3")
-    assert str(info.value) == (INVALID + "LS-DYNA Keyword input must be UTF-8: incomplete utf-8 byte sequence "
-                               f"from index {len(NODES + SHELL) + 2}")
+    assert str(info.value) == (INVALID + "LS-DYNA Keyword input must be UTF-8: the text ends inside a character "
+                               f"begun at offset {len(NODES + SHELL) + 2}")

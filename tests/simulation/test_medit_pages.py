@@ -131,7 +131,7 @@ def test_line_limits_and_text_check(tmp_path):
     with pytest.raises(Exception) as info:
         convert(tmp_path, "bad.mesh", b"MeshVersionFormatted 2\n\xc3")
     assert str(info.value) == (UNSUPPORTED + "MEDIT input is neither recognized binary meshb nor UTF-8 ASCII: "
-                               "incomplete utf-8 byte sequence from index 23")
+                               "the text ends inside a character begun at offset 23")
 
 
 # ---------------------------------------------------------------- binary
@@ -171,7 +171,7 @@ def meshb(version=2, big=False, dimension=2, vertices=((0, 0), (2, 0), (2, 1), (
     return bytes(out)
 
 
-NOT_TEXT = "MEDIT input is neither recognized binary meshb nor UTF-8 ASCII: invalid utf-8 sequence of 1 bytes from index "
+NOT_TEXT = "MEDIT input is neither recognized binary meshb nor UTF-8 ASCII: 1 byte at offset 86 forms no character"
 
 
 def body(svg):
@@ -215,7 +215,7 @@ def page_bytes(tmp_path, data, name):
 
 @pytest.mark.parametrize("data, message", [
     # Versions and dimensions outside the binary test go to the text check.
-    (meshb(version=2)[:4] + struct.pack("<i", 5) + meshb()[8:], UNSUPPORTED + NOT_TEXT + "86"),
+    (meshb(version=2)[:4] + struct.pack("<i", 5) + meshb()[8:], UNSUPPORTED + NOT_TEXT),
     (meshb(end=False, sections=(), vertices=())[:20], INVALID + "MEDIT binary file is missing the End keyword"),
     (meshb() + b"\0", INVALID + "MEDIT binary file contains data after its End keyword"),
     (meshb(sections=((6, [(1, 2, 0)]),)), INVALID + "MEDIT binary Triangles vertex index must be positive"),
@@ -225,7 +225,7 @@ def page_bytes(tmp_path, data, name):
     (meshb(vertices=((2e12, 0),)), INVALID + "MEDIT binary vertex X coordinate is non-finite or outside ±1e12"),
     (meshb(extra=[(4, struct.pack("<i", 0))]), INVALID + "MEDIT binary file contains multiple Vertices sections"),
     (meshb(extra=[(0, b"")]), INVALID + "MEDIT binary keyword code must be positive"),
-    (meshb(dimension=2)[:16] + struct.pack("<i", 4) + meshb()[20:], UNSUPPORTED + NOT_TEXT + "86"),
+    (meshb(dimension=2)[:16] + struct.pack("<i", 4) + meshb()[20:], UNSUPPORTED + NOT_TEXT),
     (meshb(vertices=None), INVALID + "MEDIT binary element section appears before Vertices"),
 ])
 def test_binary_messages(tmp_path, data, message):

@@ -126,8 +126,8 @@ def test_paragraph_lines(tmp_path):
      "unsupported input: OpenFOAM internalField kind ';' is unsupported"),
     (field("uniform 1", boundary="inlet {"), "invalid input: OpenFOAM boundaryField is truncated"),
     (field("uniform 1") + b"/* open", "invalid input: unterminated OpenFOAM field comment"),
-    (field("uniform 1") + b"\xff", "invalid input: OpenFOAM field must be ASCII/UTF-8: invalid utf-8 sequence of 1 "
-                                   "bytes from index "),
+    (field("uniform 1") + b"\xff", "invalid input: OpenFOAM field must be ASCII/UTF-8: 1 byte at "
+                                   "offset "),
 ])
 def test_messages(tmp_path, data, message):
     assert error_of(tmp_path, f"e{next(_names)}", data).startswith(message)

@@ -97,5 +97,5 @@ def test_line_limit_and_text_check(tmp_path):
     assert error_of(tmp_path, body + "#" * 1048577 + "\n") == LIMIT + "PLOT3D line exceeds 1048576 bytes"
     with pytest.raises(Exception) as info:
         convert(tmp_path, "bad.p3d", body.encode() + b"#\xff\n")
-    assert str(info.value) == (INVALID + "PLOT3D ASCII is not UTF-8: invalid utf-8 sequence of 1 bytes from index "
-                               f"{len(body) + 1}")
+    assert str(info.value) == (INVALID + "PLOT3D ASCII is not UTF-8: 1 byte at offset "
+                               f"{len(body) + 1} forms no character")

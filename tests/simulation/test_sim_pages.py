@@ -261,7 +261,7 @@ def test_incomplete_mesh_format(tmp_path):
 def test_non_utf8_content(tmp_path):
     assert error_of(tmp_path, "x.vtk", b"abc\xff\xfe") == \
         "unsupported input: binary simulation data is not supported by this renderer: " \
-        "invalid utf-8 sequence of 1 bytes from index 3"
+        "1 byte at offset 3 forms no character"
 
 
 def test_raw_appended_routing(tmp_path):

@@ -176,4 +176,4 @@ def test_entry_byte_limit_and_text_check(tmp_path):
     assert error_of(tmp_path, data, name="over.su2", max_input_bytes=len(data) - 1).startswith(LIMIT)
     bad = data.replace(b"% two cells", b"% two \xff cells")
     assert error_of(tmp_path, bad, name="bad.su2") == (
-        UNSUPPORTED + "SU2 mesh is not UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 6")
+        UNSUPPORTED + "SU2 mesh is not UTF-8/ASCII: 1 byte at offset 6 forms no character")

@@ -191,5 +191,5 @@ def test_lower_case_zone_keeps_its_word(tmp_path):
 def test_text_check(tmp_path):
     with pytest.raises(Exception) as info:
         convert(tmp_path, "bad.tec", FE_QUAD.encode() + b"#\xff\n")
-    assert str(info.value) == (INVALID + "Tecplot ASCII is not UTF-8: invalid utf-8 sequence of 1 bytes from index "
-                               f"{len(FE_QUAD) + 1}")
+    assert str(info.value) == (INVALID + "Tecplot ASCII is not UTF-8: 1 byte at offset "
+                               f"{len(FE_QUAD) + 1} forms no character")

@@ -172,5 +172,5 @@ def test_messages(tmp_path, text, message):
 def test_text_check_is_unsupported(tmp_path):
     with pytest.raises(Exception) as info:
         convert(tmp_path, "bad.unv", QUAD.encode() + b"\xfe")
-    assert str(info.value) == (UNSUPPORTED + "binary or non-UTF-8 UNV data is unsupported: invalid utf-8 sequence of "
-                               f"1 bytes from index {len(QUAD)}")
+    assert str(info.value) == (UNSUPPORTED + "binary or non-UTF-8 UNV data is unsupported: 1 byte at offset "
+                               f"{len(QUAD)} forms no character")

@@ -70,9 +70,10 @@ SHAPES_PAGE = page_document(
     '  </text>\n'
     + path_line("svg-circle-4", "M 100 50 m -10, 0 a 10,10 0 1,0 20,0 a 10,10 0 1,0 -20,0", 'fill="none"',
                 'stroke="#112233" ' + SOLID_STROKE.format(w=1))
-    + path_line("svg-poly-5", "M 0 0 L 10 0 L 10 10 Z", 'fill="none"', 'stroke="none"')
+    # No fill given: SVG's initial fill, black, as every renderer draws them.
+    + path_line("svg-poly-5", "M 0 0 L 10 0 L 10 10 Z", 'fill="#000000" fill-opacity="1"', 'stroke="none"')
     + path_line("svg-poly-6", "M 200 20 L 202.5 24.375 L 205 27.5 L 207.5 29.375 L 210 30 L 212.5 29.375 "
-                "L 215 27.5 L 217.5 24.375 L 220 20", 'fill="none"', 'stroke="none"'))
+                "L 215 27.5 L 217.5 24.375 L 220 20", 'fill="#000000" fill-opacity="1"', 'stroke="none"'))
 
 
 def test_svg_line_page(tmp_path):
@@ -144,13 +145,13 @@ DRAWING_BUDGET = ("safety limit exceeded: SVG drawing holds more than 268435456 
 @pytest.mark.parametrize("data, error, message", [
     pytest.param(b"<svg><script>alert(1)</script></svg>", ValueError,
                  "invalid input: active SVG element <script> is not allowed", id="script"),
-    pytest.param(b"<svg><image href='http://example.com/a.png'/></svg>", ValueError,
-                 "invalid input: external or active SVG reference is not allowed: http://example.com/a.png",
-                 id="external-image"),
+    pytest.param(b"<svg><image href='javascript:alert(1)'/></svg>", ValueError,
+                 "invalid input: external or active SVG reference is not allowed: javascript:alert(1)",
+                 id="script-url-image"),
     pytest.param(b"<svg onload='x()'/>", ValueError, "invalid input: SVG event attribute onload is not allowed",
                  id="event-attribute"),
     pytest.param(b"<svg><!-- \xff --></svg>", ValueError,
-                 "invalid input: SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 10",
+                 "invalid input: SVG is not valid UTF-8: 1 byte at offset 10 forms no character",
                  id="not-utf8"),
     pytest.param(b"<svg><g></svg>", RuntimeError,
                  "XML error: mismatched end tag: expected </g>, found </svg> at line 1 column 9", id="malformed"),
@@ -299,9 +300,10 @@ def test_html_labels_of_an_editor_export_draw_their_text_fallback(tmp_path, cont
     data = drawio_export(content)
     report, pages = convert(tmp_path, "export.svgz" if content else "export.svg",
                             gzip.compress(data, mtime=0) if content else data)
-    # The HTML label is dropped, its text fallback drawn where it stands; the second switch
-    # draws its first child (an empty group), not the "cannot display" note.
-    assert [(t, x, a) for t, x, a in texts_of(pages[0])] == [("Hello world", 79.5, "middle")]
+    # The HTML label is dropped, its text fallback drawn where it stands (the viewBox's
+    # origin at the page's); the second switch draws its first child (an empty group), not
+    # the "cannot display" note.
+    assert [(t, x, a) for t, x, a in texts_of(pages[0])] == [("Hello world", 80.0, "middle")]
     warnings = report["pages"][0]["warnings"]
     assert "1 SVG foreignObject element(s) were dropped; the text fallback of their switch is drawn" in warnings
     assert "<div" not in pages[0].split('content="')[0]
@@ -356,3 +358,148 @@ def test_use_copies_within_the_budget_are_all_drawn(tmp_path):
     report, pages = convert(tmp_path, "rects.svg", use_fan_out(RECT, 3, 10))
     assert report["pages"][0]["node_count"] == 1000
     assert pages[0].count('<path id="svg-rect-') == 1000
+
+
+def drawn_nodes(page):
+    """(id, fill) of each path node and (id, x, y, fill, text) of each text node, in order."""
+    nodes = []
+    for node in minidom.parseString(page.encode()).documentElement.childNodes:
+        if node.nodeType != node.ELEMENT_NODE or not node.getAttribute("id").startswith("svg-"):
+            continue
+        if node.tagName == "path":
+            nodes.append((node.getAttribute("id"), node.getAttribute("fill")))
+        else:
+            span = node.getElementsByTagName("tspan")[0]
+            nodes.append((node.getAttribute("id"), node.getAttribute("x"), node.getAttribute("y"),
+                          span.getAttribute("fill"), span.firstChild.data))
+    return nodes
+
+
+@pytest.mark.parametrize("body, nodes", [
+    pytest.param('<rect width="30" height="20"/><path d="M 0 0 L 5 0 L 5 5"/>',
+                 [("svg-rect-1", "#000000"), ("svg-poly-2", "#000000")], id="initial-fill"),
+    pytest.param('<g fill="red"><rect width="30" height="20"/><g><circle r="3"/></g></g><rect width="1" height="1"/>',
+                 [("svg-rect-1", "#ff0000"), ("svg-circle-2", "#ff0000"), ("svg-rect-3", "#000000")],
+                 id="inherited-fill"),
+    pytest.param('<g style="fill:none;stroke:#000"><rect width="30" height="20"/>'
+                 '<rect fill="#00f" width="1" height="1"/></g>',
+                 [("svg-rect-1", "none"), ("svg-rect-2", "#0000ff")], id="inherited-none"),
+    pytest.param('<style type="text/css"><![CDATA[ .st0{fill:#010101;} .st1{fill:none;stroke:#000000;} ]]></style>'
+                 '<path class="st0" d="M 0 0 L 5 0 L 5 5 Z"/><rect class="st1" width="30" height="20"/>',
+                 [("svg-poly-1", "#010101"), ("svg-rect-2", "none")], id="style-element-classes"),
+    pytest.param('<text><tspan x="10" y="20">Line one</tspan><tspan x="10" y="40">Line two</tspan></text>',
+                 [("svg-text-1", "10", "20", "#000000", "Line one"), ("svg-text-2", "10", "40", "#000000", "Line two")],
+                 id="placed-spans"),
+    pytest.param('<g fill="#008000"><text x="5" y="9">Lead <tspan dy="12">below</tspan></text></g>',
+                 [("svg-text-1", "5", "9", "#008000", "Lead"), ("svg-text-2", "5", "21", "#008000", "below")],
+                 id="shifted-span-inherits-fill"),
+])
+def test_fills_and_spans_as_renderers_draw_them(tmp_path, body, nodes):
+    _, [page] = convert(tmp_path, "p.svg", f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">'
+                        f'{body}</svg>'.encode())
+    assert drawn_nodes(page) == nodes
+
+
+# The page is the outermost viewport in viewBox units: the viewBox fitted into the width and
+# height as preserveAspectRatio asks (centred and whole by default), its origin moved to
+# where a viewer puts it. Each drawing has a 10 x 10 square at (10, 20) in its own units.
+@pytest.mark.parametrize("svg_attributes, page_size, square", [
+    ('viewBox="10 20 100 50"', ("100", "50"), "M 0 0 h 10 v 10 h -10 Z"),
+    ('viewBox="-10 -20 100 50"', ("100", "50"), "M 20 40 h 10 v 10 h -10 Z"),
+    ('width="200" height="100" viewBox="10 20 100 50"', ("100", "50"), "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" viewBox="10 20 100 50"', ("100", "50"), "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50"', ("100", "100"), "M 0 25 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50" preserveAspectRatio="xMinYMin"', ("100", "100"),
+     "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50" preserveAspectRatio="xMaxYMax meet"', ("100", "100"),
+     "M 0 50 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="-40 20 100 50" preserveAspectRatio="xMaxYMid slice"', ("50", "50"),
+     "M 0 0 h 10 v 10 h -10 Z"),
+    ('width="100" height="100" viewBox="10 20 100 50" preserveAspectRatio="none"', ("100", "100"),
+     "M 0 0 h 10 v 20 h -10 Z"),
+    ('width="40" height="30"', ("40", "30"), "M 10 20 h 10 v 10 h -10 Z"),
+])
+def test_the_view_box_is_fitted_into_the_viewport(tmp_path, svg_attributes, page_size, square):
+    data = (f'<svg xmlns="http://www.w3.org/2000/svg" {svg_attributes}>'
+            '<rect x="10" y="20" width="10" height="10" fill="#ff0000"/></svg>').encode()
+    _, (page,) = convert(tmp_path, "in.svg", data)
+    root = minidom.parseString(page.encode()).documentElement
+    assert (root.getAttribute("width"), root.getAttribute("height")) == (page_size[0] + "pt", page_size[1] + "pt")
+    assert [p.getAttribute("d") for p in root.getElementsByTagName("path")] == [square]
+
+
+def test_a_nested_svg_is_drawn_at_its_place_and_leaves_the_page_as_it_is(tmp_path):
+    data = (b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
+            b'<svg x="10" y="20" width="50" height="50" viewBox="0 0 10 10">'
+            b'<rect x="1" y="1" width="2" height="2"/></svg>'
+            b'<svg x="5" y="5"/><rect width="5" height="5"/></svg>')
+    _, (page,) = convert(tmp_path, "in.svg", data)
+    root = minidom.parseString(page.encode()).documentElement
+    assert (root.getAttribute("width"), root.getAttribute("height")) == ("100pt", "100pt")
+    assert [p.getAttribute("d") for p in root.getElementsByTagName("path")] == [
+        "M 15 25 h 10 v 10 h -10 Z", "M 0 0 h 5 v 5 h -5 Z"]
+
+
+GRADIENTS = ('<defs><linearGradient id="a"><stop offset="0" stop-color="#ff0000"/>'
+             '<stop offset="1" style="stop-color:#0000ff"/></linearGradient>'
+             '<radialGradient id="b" xlink:href="#a" cx="5"/>'
+             '<linearGradient id="fade"><stop stop-color="#000" stop-opacity="0"/><stop/></linearGradient></defs>')
+
+
+SMALL_ROOT = 'width="20" height="20"'
+
+
+# Stroke widths are drawn as SVG draws them: set by attribute, style or style sheet,
+# inherited, and scaled by the transforms the shape is drawn under (not by the page's own
+# viewport, whose units the page keeps). A gradient paints the mean of its stops.
+@pytest.mark.parametrize("body, root, fill, stroke", [
+    ('<rect width="9" height="9" stroke="red" stroke-width="4"/>', "", "#000000", ("#ff0000", "4")),
+    ('<rect width="9" height="9" style="stroke:red;stroke-width:3px"/>', "", "#000000", ("#ff0000", "3")),
+    ('<g stroke-width="5" stroke="blue"><g><circle r="4" cx="5" cy="5"/></g></g>', "", "#000000", ("#0000ff", "5")),
+    ('<g transform="scale(2)"><path d="M0 0 L5 5" stroke="red" stroke-width="1.5" fill="none"/></g>', "",
+     None, ("#ff0000", "3")),
+    ('<g transform="rotate(30)"><circle r="4" stroke="red" stroke-width="2"/></g>', "", "#000000", ("#ff0000", "2")),
+    ('<rect width="9" height="9" stroke="red" stroke-width="2"/>', 'width="200" height="200" viewBox="0 0 100 100"',
+     "#000000", ("#ff0000", "2")),
+    ('<style>.s{stroke-width:7}</style><polygon class="s" points="0,0 9,0 9,9" stroke="red"/>', "", "#000000",
+     ("#ff0000", "7")),
+    ('<rect width="9" height="9" stroke="red" stroke-width="0"/>', "", "#000000", None),
+    (GRADIENTS + '<rect width="9" height="9" fill="url(#a)"/>', "", "#800080", None),
+    (GRADIENTS + '<rect width="9" height="9" style="fill:url(#b);stroke:url(\'#a\')"/>', "", "#800080",
+     ("#800080", "1")),
+    (GRADIENTS + '<g fill="url(#fade)"><rect width="9" height="9"/></g>', "", "#808080", None),
+    (GRADIENTS + '<rect width="9" height="9" fill="url(#missing)"/>', "", None, None),
+    (GRADIENTS + '<rect width="9" height="9" fill="url(#missing) #00ff00"/>', "", "#00ff00", None),
+])
+def test_stroke_widths_and_gradients_are_drawn(tmp_path, body, root, fill, stroke):
+    data = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            f'{root or SMALL_ROOT}>{body}</svg>').encode()
+    report, (page,) = convert(tmp_path, "in.svg", data)
+    assert report["warnings"] == []
+    (path,) = minidom.parseString(page.encode()).documentElement.getElementsByTagName("path")
+    assert path.getAttribute("fill") == (fill or "none")
+    got = None if path.getAttribute("stroke") == "none" else (path.getAttribute("stroke"),
+                                                                path.getAttribute("stroke-width"))
+    assert got == stroke
+
+
+# White space in texts is collapsed as SVG collapses it, never dropped: beside references,
+# between spans and around CDATA each run of blanks is one space, none at either end.
+@pytest.mark.parametrize("content, text", [
+    ("Entity &amp; text", "Entity & text"),
+    ("AT&amp;T", "AT&T"),
+    ("x &lt; y &gt; z", "x < y > z"),
+    ("&#x41; &#66;", "A B"),
+    ("a &amp;\n\t   b", "a & b"),
+    ("a&#160;&#160;b", "a\u00a0\u00a0b"),
+    ("  Lead\n\t  and   trail  ", "Lead and trail"),
+    ("<tspan>A</tspan> <tspan>B</tspan>", "A B"),
+    ("<tspan>A </tspan> <tspan> B</tspan>", "A B"),
+    ("one<![CDATA[ two ]]>three", "one two three"),
+])
+def test_white_space_in_texts_is_collapsed_not_dropped(tmp_path, content, text):
+    data = f'<svg xmlns="http://www.w3.org/2000/svg" width="200" height="20"><text y="10">{content}</text></svg>'
+    report, (page,) = convert(tmp_path, "in.svg", data.encode())
+    assert report["warnings"] == []
+    spans = minidom.parseString(page.encode()).documentElement.getElementsByTagName("tspan")
+    assert ["".join(n.data for n in span.childNodes) for span in spans] == [text]

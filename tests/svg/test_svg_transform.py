@@ -131,7 +131,7 @@ def test_bytes_like_inputs_and_empty_input():
 def test_not_utf8_is_refused():
     with pytest.raises(ValueError) as info:
         _native._transform_svg(b"<svg>\xff</svg>")
-    assert str(info.value) == "invalid input: SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 5"
+    assert str(info.value) == "invalid input: SVG is not valid UTF-8: 1 byte at offset 5 forms no character"
 
 
 def test_mismatched_end_tag_is_refused():

@@ -107,7 +107,7 @@ def test_refusals(tmp_path, source, message):
 
 def test_invalid_utf8_names_the_format(tmp_path):
     message = str(failure(tmp_path, "a.po", b'msgid "\xff"\nmsgstr ""\n'))
-    assert "gettext PO file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 7" in message
+    assert "gettext PO file is not valid UTF-8: 1 byte at offset 7 forms no character" in message
 
 
 def test_limits(tmp_path):

@@ -43,7 +43,7 @@ def test_keyword_rule_and_strings(convert, line, primitives):
 @pytest.mark.parametrize("data, message", [
     ("/* open\ncube(1);\n", "invalid input: OpenSCAD source has an unterminated block comment"),
     ("x = 1;\nunion() {}\n", "invalid input: OpenSCAD source contains no recognized language constructs"),
-    (b"cube(1);\n\xff", "invalid input: OpenSCAD input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 9"),
+    (b"cube(1);\n\xff", "invalid input: OpenSCAD input must be UTF-8: 1 byte at offset 9 forms no character"),
 ])
 def test_errors(fails, data, message):
     assert fails(data, "p.scad") == message

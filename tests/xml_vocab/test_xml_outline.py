@@ -22,7 +22,7 @@ def test_paths_indexes_and_namespaces(convert):
         'namespace ns1 = "urn:one"', 'namespace ns2 = "urn:two"',
         "/ns1:a (element)", '/ns1:a/@k = "v"',
         "/ns1:a/b[1] (element)", "/ns1:a/b[2] (element)",
-        "/ns1:a/b[2]/ns2:c[1] (element)", '/ns1:a/b[2]/ns2:c[1]/text = " x "',
+        "/ns1:a/b[2]/ns2:c[1] (element)", '/ns1:a/b[2]/ns2:c[1]/text = "  x "',
         "/ns1:a/c[1] (element)", "/ns1:a/d[1] (element)"]
     assert c.warnings == []
 
@@ -53,11 +53,10 @@ def test_long_paths_are_cut_with_a_notice(convert):
 
 @pytest.mark.parametrize("text, options, message", [
     ("<a/>" + "\n" * 100000, {}, "safety limit exceeded: XML input exceeds 100000 lines"),
-    ("<a>" + "x" * 1048577 + "</a>", {}, "safety limit exceeded: XML line exceeds 1048576 bytes"),
     ("<a/>", {"max_pages": 0}, "safety limit exceeded: XML conversion requires at least one page; max_pages is zero"),
     ('<!DOCTYPE a [<!ENTITY e SYSTEM "e.ent">]><a>&e;</a>', {}, "XML document type declarations are not supported"),
     ("<a>" + "<b k='v'>t</b>" * 70000 + "</a>", {}, "XML preview exceeds 200000 rendered rows"),
-], ids=["lines", "line-bytes", "no-pages", "doctype", "rows"])
+], ids=["lines", "no-pages", "doctype", "rows"])
 def test_budgets(fails, text, options, message):
     assert message in fails(text, "bad.xml", **options)
 
@@ -65,6 +64,8 @@ def test_budgets(fails, text, options, message):
 def test_line_budget_edges_and_event_option(convert):
     assert lines(convert("<a/>" + "\n" * 99999, "edge.xml")) == ["/a (element)"]
     assert lines(convert("<a>" + "x" * 1048569 + "</a>", "wide.xml"))[0] == "/a (element)"
+    # Lines are not measured: a document on one line of 1.4 MB reads as any other.
+    assert lines(convert("<a>" + "x" * 1400000 + "</a>", "wider.xml"))[0] == "/a (element)"
     # The outline's event budget is its own; the option does not lower it.
     assert len(lines(convert("<a>" + "<b/>" * 20 + "</a>", "many.xml", max_xml_events=10))) == 21
 

@@ -118,7 +118,7 @@ def test_rdf_xml_errors(fails, doc, message):
 
 @pytest.mark.parametrize("count, message", [
     # The 200000th predicate is counted and the pages are laid out (the page cap stops them).
-    (200000, "safety limit exceeded: HTML pagination exceeded maximum pages"),
+    (200000, "safety limit exceeded: the RDF/XML conversion needs more pages than max_pages allows (1)"),
     (200001, "safety limit exceeded: RDF/XML predicates exceed 200000"),
 ])
 def test_predicate_cap(fails, count, message):

@@ -20,6 +20,7 @@
 #include "base/ascii.hpp"
 #include "base/inflate.hpp"
 #include "base/read_input.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "core/out_buffer.hpp"
 #include "core/temp_file.hpp"
 #include "core/warning_cap.hpp"
@@ -137,9 +138,11 @@ struct Inflated {
   std::string data;
 };
 
-// The inflated input in a private directory under its inner name.
+// The inflated input in a private directory under its inner name (converters and the
+// libraries they use open inputs by name, take its extension and look beside it). The
+// directory goes with the conversion, and with the process when it is killed.
 struct Decompressed {
-  std::unique_ptr<DirectoryRemover> dir;
+  std::unique_ptr<PrivateTempDir> dir;
   Path path;
 };
 
@@ -182,8 +185,8 @@ bool inflated_is_detected(const Inflated& inflated) { return detect_inflated(inf
 
 Result<Decompressed> write_inflated(const Inflated& inflated) {
   const std::string& inner = inflated.data;
-  LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(system_temp_dir()));
-  Decompressed out{std::make_unique<DirectoryRemover>(std::move(dir)), Path()};
+  LQ_ASSIGN_OR_RETURN(PrivateTempDir dir, PrivateTempDir::create(system_temp_dir()));
+  Decompressed out{std::make_unique<PrivateTempDir>(std::move(dir)), Path()};
   out.path = join_path(out.dir->path(), inflated.name);
   const int fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ConvertError::io("cannot create the decompressed input", errno);
@@ -247,6 +250,15 @@ Result<Warnings> dispatch_within_memory(FormatTag tag, const Path& source_path, 
   return ConvertError::limit("memory ran out during the " + std::string(format_display_name(tag)) + " conversion");
 }
 
+// The layout's page limit in the words of the conversion it ended: the format converted and
+// the option that raises the limit.
+ConvertError named_page_limit(ConvertError error, FormatTag tag, const ConvertOptions& options) {
+  if (!is_layout_page_limit(error)) return error;
+  return ConvertError::limit("the " + std::string(format_display_name(tag)) +
+                             " conversion needs more pages than max_pages allows (" +
+                             std::to_string(options.max_pages) + ")");
+}
+
 bool is_gzip_refusal(const ConvertError& error) {
   return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
 }
@@ -257,11 +269,19 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   // The input is opened once and its status read from the descriptor, so the checks concern
   // the file actually opened (symbolic links are followed: a link to a regular file is
   // accepted). The open never blocks, so a FIFO is refused instead of hanging the call.
+  // A small regular file is read whole on that open, and detection and the reader take
+  // those bytes instead of opening the file again.
   struct stat st;
+  std::optional<std::vector<std::uint8_t>> whole;
   {
     LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(input_path));
     int rc = ::fstat(fd, &st);
     int err = errno;
+    if (rc == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= std::min(kDetectReadWholeBytes, options.max_input_bytes)) {
+      Result<std::vector<std::uint8_t>> read = read_fd_bounded(fd, kDetectReadWholeBytes, "input");
+      if (read.ok()) whole = std::move(read).value();
+    }
     ::close(fd);
     if (rc != 0) return ConvertError::from_errno(err);
   }
@@ -275,6 +295,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
 
   LQ_TRY(create_directories(output_directory));
   LQ_TRY(require_empty_dir(output_directory));
+
+  std::optional<SharedInputBytes> shared;
+  if (whole) shared.emplace(input_path, *whole);
 
   // gzip data of no format detection knows by itself is decompressed and the inner data
   // detected under its own name; data of no format read keeps the refusal.
@@ -312,7 +335,7 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
       if (converted.error().kind == ErrorKind::LimitExceeded && (out_of_memory || sink.budget_exhausted())) {
         remove_written_pages(output_directory, sink.pages());
       }
-      return std::move(converted).error();
+      return named_page_limit(std::move(converted).error(), attempt_tag, options);
     }
     warnings = std::move(converted).value();
     LQ_ASSIGN_OR_RETURN(pages, ensure_pages(std::move(sink)));

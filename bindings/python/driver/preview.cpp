@@ -47,8 +47,8 @@ PreviewSettings settle_preview_arguments(PreviewArguments arguments) {
 
 Result<std::string> preview_to_json(const Path& input_path, const PreviewSettings& settings) {
   LQ_ASSIGN_OR_RETURN(Path parent, absolute_temp_parent());
-  LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(parent));
-  const DirectoryRemover remover(std::move(dir));
+  // The pages go to a private directory that goes with the call, or with the process.
+  LQ_ASSIGN_OR_RETURN(const PrivateTempDir remover, PrivateTempDir::create(parent));
   LQ_ASSIGN_OR_RETURN(ConversionReport report,
                       preview_document(input_path, remover.path(), settings.options, settings.budgets));
   return build_preview_json(report, remover.path(), settings.budgets);

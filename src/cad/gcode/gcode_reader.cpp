@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -35,15 +36,22 @@ struct ToolMove {
   GcodePoint start, end, center;
 };
 
+class ToolpathDrawing;
+
 struct MachineState {
   double x = 0, y = 0, z = 0;
   int motion_mode = 0;
   bool relative = false;
   double unit_scale = 1.0;
   double feed = 1000.0;
-  std::vector<ToolMove> moves;
-  // The toolpath page's memory: each move is charged as it is recorded, as a record and as
-  // the node it will draw (an arc's path data is longer).
+  // The moves recorded, of each kind. The first run of the program only counts them and
+  // finds the path's extent; the second, with the page's scale known, draws each move into
+  // `drawing` as it is made, so no list of the moves is ever held.
+  std::uint64_t moves = 0, rapids = 0, cuts = 0, arcs = 0;
+  ToolpathDrawing* drawing = nullptr;
+  // The toolpath page's model: each move is charged as it is recorded, as a record and as
+  // the path node it stands for in the page (an arc's path data is longer), whether the
+  // drawing holds it as that node or as one item of a set.
   ConversionBudget page_budget;
   double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 
@@ -176,13 +184,17 @@ void read_gcode_line(std::string_view text, MachineState& state, LineWords& word
   }
 }
 
+void draw_move(ToolpathDrawing& drawing, const ToolMove& m);
+
 Status record_move(MachineState& state, const ToolMove& move) {
   const std::uint64_t bytes = sizeof(ToolMove) + sizeof(Node) + (move.kind == ToolMoveKind::Arc ? 96 : 48);
   if (!charge_page_model(state.page_budget, bytes)) {
     return ConvertError::limit("G-code toolpath holds more than " + std::to_string(kMaxPageModelBytes) +
                                " bytes of moves and drawn nodes");
   }
-  state.moves.push_back(move);
+  ++state.moves;
+  ++(move.kind == ToolMoveKind::Rapid ? state.rapids : move.kind == ToolMoveKind::Cut ? state.cuts : state.arcs);
+  if (state.drawing != nullptr) draw_move(*state.drawing, move);
   return ok_status();
 }
 
@@ -266,11 +278,19 @@ std::string no_movement_notice(const std::vector<std::string>& program) {
   return "G-code contains no planar XY tool movements; using default canvas bounds";
 }
 
-Page build_gcode_page(const MachineState& state, Warnings& warnings, bool moves_unevaluated,
-                      const std::vector<std::string>& program) {
+// Where the page puts the program's points: the path's extent with its margin, scaled to
+// the page.
+struct ToolpathFrame {
+  double min_x = 0, max_y = 0, margin = 0, scale = 1, page_w = 400, page_h = 400;
+  double mx(double px) const { return (px - min_x + margin) * scale; }
+  double my(double py) const { return (max_y - py + margin) * scale; }
+};
+
+ToolpathFrame toolpath_frame(const MachineState& state, Warnings& warnings, bool moves_unevaluated,
+                             const std::vector<std::string>& program) {
   double min_x = state.min_x, min_y = state.min_y, max_x = state.max_x, max_y = state.max_y;
   const bool x_extent = max_x > min_x, y_extent = max_y > min_y;
-  if (state.moves.empty() || (!x_extent && !y_extent)) {
+  if (state.moves == 0 || (!x_extent && !y_extent)) {
     // Moves that could not be evaluated are already counted in their own notice.
     if (!moves_unevaluated) {
       add_warning_to_list(warnings, no_movement_notice(program));
@@ -283,83 +303,158 @@ Page build_gcode_page(const MachineState& state, Warnings& warnings, bool moves_
     if (!y_extent) min_y -= 0.5, max_y += 0.5;
   }
   const double width = std::max(max_x - min_x, 1.0), height = std::max(max_y - min_y, 1.0);
-  const double margin = std::max(std::max(width, height) * 0.05, 10.0);
-  const double total_w = width + 2 * margin, total_h = height + 2 * margin;
-  const double scale = std::clamp(1200.0 / std::max(total_w, total_h), 0.001, 100.0);
-  const double page_w = std::max(total_w * scale, 400.0), page_h = std::max(total_h * scale, 400.0);
-  Page page = new_page(1, "gcode", page_w, page_h);
-  page.title = "CNC Toolpath";
-  const auto mx = [&](double px) { return (px - min_x + margin) * scale; };
-  const auto my = [&](double py) { return (max_y - py + margin) * scale; };
+  ToolpathFrame f;
+  f.min_x = min_x;
+  f.max_y = max_y;
+  f.margin = std::max(std::max(width, height) * 0.05, 10.0);
+  const double total_w = width + 2 * f.margin, total_h = height + 2 * f.margin;
+  f.scale = std::clamp(1200.0 / std::max(total_w, total_h), 0.001, 100.0);
+  f.page_w = std::max(total_w * f.scale, 400.0);
+  f.page_h = std::max(total_h * f.scale, 400.0);
+  return f;
+}
 
+// The two groups of the toolpath, each one record of every move it draws: the rapid
+// traverses dashed, the cuts and arcs solid.
+class ToolpathDrawing {
+ public:
+  ToolpathDrawing(const ToolpathFrame& frame, const MachineState& counted) : frame_(frame) {
+    rapid_.id = "rapid-traverse";
+    rapid_.meta.semantic_role = "gcode:rapid";
+    rapid_.opacity = 0.75;
+    PathNode rapid_path;
+    rapid_path.stroke = gcode_stroke("#38bdf8", 1);
+    rapid_path.stroke.dash_array = {4, 4};
+    rapid_.item_path = std::make_shared<const PathNode>(std::move(rapid_path));
+    cut_.id = "cutting-toolpath";
+    cut_.meta.semantic_role = "gcode:cut";
+    PathNode cut_path;
+    cut_path.stroke = gcode_stroke("#f97316", 1.75);
+    cut_.item_path = std::make_shared<const PathNode>(std::move(cut_path));
+    // Room for every outline up front, so the texts never grow by copying: every point and
+    // radius lies on the page, so no number has more whole digits than its largest side.
+    const std::uint64_t number = std::to_string(std::llround(std::max(frame.page_w, frame.page_h))).size() + 4;
+    rapid_.items.reserve(counted.rapids);
+    rapid_.d_text.reserve(counted.rapids * (4 * number + 7));
+    cut_.items.reserve(counted.cuts + counted.arcs);
+    cut_.d_text.reserve(counted.cuts * (4 * number + 7) + counted.arcs * (10 * number + 40));
+  }
+
+  void add(const ToolMove& m);
+  Page finish(Page page) &&;
+
+ private:
+  void point(std::string& d, double x, double y) const { append_gcode_point(d, frame_.mx(x), frame_.my(y)); }
+  void arc(std::string& d, const ToolMove& m) const;
+
+  ToolpathFrame frame_;
+  PathSetNode rapid_;
+  PathSetNode cut_;
+};
+
+void ToolpathDrawing::add(const ToolMove& m) {
+  PathSetNode& set = m.kind == ToolMoveKind::Rapid ? rapid_ : cut_;
+  std::string& d = set.d_text;
+  d += "M ";
+  point(d, m.start.x, m.start.y);
+  if (m.kind == ToolMoveKind::Arc) {
+    arc(d, m);
+  } else {
+    d += " L ";
+    point(d, m.end.x, m.end.y);
+  }
+  set.items.push_back(PathSetItem{d.size(), 0, false});
+}
+
+void ToolpathDrawing::arc(std::string& d, const ToolMove& m) const {
+  const double program_r = std::hypot(m.start.x - m.center.x, m.start.y - m.center.y);
+  const double r = frame_.scale * program_r;
+  const std::string rs = format_decimal3(r);
+  // The page shows the program upright (Y up), so an arc keeps its turning sense on
+  // screen: G2 (clockwise) is SVG's sweep 1 in its Y-down frame, G3 sweep 0.
+  const char* flag = m.clockwise ? "1" : "0";
+  const bool closed = std::fabs(m.start.x - m.end.x) <= 1e-5 && std::fabs(m.start.y - m.end.y) <= 1e-5;
+  if (closed && r > 1e-5) {
+    const double ox = 2 * m.center.x - m.start.x, oy = 2 * m.center.y - m.start.y;
+    for (const GcodePoint p : {GcodePoint{ox, oy}, m.start}) {
+      d += " A " + rs + " " + rs + " 0 0 " + flag + " ";
+      point(d, p.x, p.y);
+    }
+    return;
+  }
+  const double a0 = std::atan2(m.start.y - m.center.y, m.start.x - m.center.x);
+  const double a1 = std::atan2(m.end.y - m.center.y, m.end.x - m.center.x);
+  double swept = m.clockwise ? a0 - a1 : a1 - a0;
+  while (swept < 0) swept += 2 * std::numbers::pi;
+  while (swept > 2 * std::numbers::pi) swept -= 2 * std::numbers::pi;
+  d += " A " + rs + " " + rs + " 0 " + (swept > std::numbers::pi ? "1 " : "0 ") + flag + " ";
+  point(d, m.end.x, m.end.y);
+}
+
+Page ToolpathDrawing::finish(Page page) && {
+  if (!rapid_.items.empty()) page.nodes.emplace_back(std::move(rapid_));
+  if (!cut_.items.empty()) page.nodes.emplace_back(std::move(cut_));
+  return page;
+}
+
+void draw_move(ToolpathDrawing& drawing, const ToolMove& m) { drawing.add(m); }
+
+Page new_gcode_page(const ToolpathFrame& f) {
+  Page page = new_page(1, "gcode", f.page_w, f.page_h);
+  page.title = "CNC Toolpath";
   PathNode workspace;
   workspace.id = "cam-workspace";
   workspace.meta.semantic_role = "cam:workspace";
-  workspace.d = "M 0 0 L " + format_decimal3(page_w) + " 0 L " + format_decimal3(page_w) + " " +
-                format_decimal3(page_h) + " L 0 " + format_decimal3(page_h) + " Z";
+  workspace.d = "M 0 0 L " + format_decimal3(f.page_w) + " 0 L " + format_decimal3(f.page_w) + " " +
+                format_decimal3(f.page_h) + " L 0 " + format_decimal3(f.page_h) + " Z";
   workspace.fill = solid_paint("#18181b");
   workspace.stroke = no_stroke();
   page.nodes.emplace_back(std::move(workspace));
-
-  GroupNode rapid;
-  rapid.id = "rapid-traverse";
-  rapid.meta.semantic_role = "gcode:rapid";
-  rapid.opacity = 0.75;
-  GroupNode cut;
-  cut.id = "cutting-toolpath";
-  cut.meta.semantic_role = "gcode:cut";
-  for (const ToolMove& m : state.moves) {
-    PathNode node;
-    std::string& d = node.d;
-    d = "M ";
-    append_gcode_point(d, mx(m.start.x), my(m.start.y));
-    if (m.kind == ToolMoveKind::Rapid) {
-      d += " L ";
-      append_gcode_point(d, mx(m.end.x), my(m.end.y));
-      node.stroke = gcode_stroke("#38bdf8", 1);
-      node.stroke.dash_array = {4, 4};
-      rapid.nodes.emplace_back(std::move(node));
-      continue;
-    }
-    node.stroke = gcode_stroke("#f97316", 1.75);
-    if (m.kind == ToolMoveKind::Cut) {
-      d += " L ";
-      append_gcode_point(d, mx(m.end.x), my(m.end.y));
-    } else {
-      const double program_r = std::hypot(m.start.x - m.center.x, m.start.y - m.center.y);
-      const double r = scale * program_r;
-      const std::string rs = format_decimal3(r);
-      // The page shows the program upright (Y up), so an arc keeps its turning sense on
-      // screen: G2 (clockwise) is SVG's sweep 1 in its Y-down frame, G3 sweep 0.
-      const char* flag = m.clockwise ? "1" : "0";
-      const bool closed = std::fabs(m.start.x - m.end.x) <= 1e-5 && std::fabs(m.start.y - m.end.y) <= 1e-5;
-      if (closed && r > 1e-5) {
-        const double ox = 2 * m.center.x - m.start.x, oy = 2 * m.center.y - m.start.y;
-        for (const GcodePoint p : {GcodePoint{ox, oy}, m.start}) {
-          d += " A " + rs + " " + rs + " 0 0 " + flag + " ";
-          append_gcode_point(d, mx(p.x), my(p.y));
-        }
-      } else {
-        const double a0 = std::atan2(m.start.y - m.center.y, m.start.x - m.center.x);
-        const double a1 = std::atan2(m.end.y - m.center.y, m.end.x - m.center.x);
-        double swept = m.clockwise ? a0 - a1 : a1 - a0;
-        while (swept < 0) swept += 2 * std::numbers::pi;
-        while (swept > 2 * std::numbers::pi) swept -= 2 * std::numbers::pi;
-        d += " A " + rs + " " + rs + " 0 " + (swept > std::numbers::pi ? "1 " : "0 ") + flag + " ";
-        append_gcode_point(d, mx(m.end.x), my(m.end.y));
-      }
-    }
-    cut.nodes.emplace_back(std::move(node));
-  }
-  if (!rapid.nodes.empty()) page.nodes.emplace_back(std::move(rapid));
-  if (!cut.nodes.empty()) page.nodes.emplace_back(std::move(cut));
   return page;
+}
+
+// What one run of the program gives besides its moves: why it stopped and what it skipped.
+struct ToolpathRun {
+  gcode::GcodeRunStats stats;
+  std::uint64_t unevaluated_moves = 0;
+  bool moves_limit = false;
+};
+
+// Runs the program once over a fresh machine: the moves are counted, and drawn when the
+// state has a drawing. A move past the page budget ends the toolpath there, as the move cap
+// does. Both runs take the same steps, so they stop at the same move.
+Result<ToolpathRun> run_toolpath(const std::vector<std::string>& program, MachineState& state) {
+  gcode::GcodeParameters params;
+  ToolpathRun out;
+  Status recorded = ok_status();
+  out.stats = gcode::run_gcode_program(program, params, [&](std::string_view text, gcode::GcodeParameters& p) {
+    LineWords words;
+    read_gcode_line(text, state, words, p);
+    if (words.unevaluated) {
+      if (words.axis_words) ++out.unevaluated_moves;
+      return true;
+    }
+    recorded = apply_gcode_line(state, words);
+    if (!recorded.ok()) {
+      if (recorded.error().kind == ErrorKind::LimitExceeded) {
+        recorded = ok_status();
+        out.moves_limit = true;
+      }
+      return false;
+    }
+    if (!words.position_setting && state.moves >= kGcodeMaxMoves) {
+      out.moves_limit = true;
+      return false;
+    }
+    return true;
+  });
+  LQ_TRY(recorded);
+  return out;
 }
 
 }  // namespace
 
 ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageSink& sink) {
-  MachineState state;
   Warnings warnings;
   // The program is held as normalised lines: O-word loops and calls jump backwards.
   std::vector<std::string> program;
@@ -375,54 +470,37 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
       if (!text.empty()) program.push_back(std::move(text));
     }
   }
-  gcode::GcodeParameters params;
-  std::uint64_t unevaluated_moves = 0;
-  bool moves_limit = false;
-  // A move past the page memory budget ends the toolpath there, as the move cap does: the
-  // moves recorded are drawn and the warning says the rest was left out.
-  Status recorded = ok_status();
-  const gcode::GcodeRunStats run =
-      gcode::run_gcode_program(program, params, [&](std::string_view text, gcode::GcodeParameters& p) {
-        LineWords words;
-        read_gcode_line(text, state, words, p);
-        if (words.unevaluated) {
-          if (words.axis_words) ++unevaluated_moves;
-          return true;
-        }
-        recorded = apply_gcode_line(state, words);
-        if (!recorded.ok()) {
-          if (recorded.error().kind == ErrorKind::LimitExceeded) {
-            recorded = ok_status();
-            moves_limit = true;
-          }
-          return false;
-        }
-        if (!words.position_setting && state.moves.size() >= kGcodeMaxMoves) {
-          moves_limit = true;
-          return false;
-        }
-        return true;
-      });
-  LQ_TRY(recorded);
+  MachineState counted;
+  LQ_ASSIGN_OR_RETURN(const ToolpathRun run, run_toolpath(program, counted));
+  const bool moves_limit = run.moves_limit;
+  const std::uint64_t unevaluated_moves = run.unevaluated_moves;
   if (moves_limit) add_warning_to_list(warnings, "G-code moves limit reached; subsequent moves truncated");
-  if (run.budget_exhausted) {
+  if (run.stats.budget_exhausted) {
     add_warning_to_list(warnings, "G-code program flow exceeded " + std::to_string(gcode::kGcodeMaxSteps) +
                                       " repeated steps (loops and subroutine calls); the rest of the program was "
                                       "not evaluated");
   }
-  if (run.unmatched > 0) {
+  if (run.stats.unmatched > 0) {
     add_warning_to_list(warnings,
-                        std::to_string(run.unmatched) + " G-code O-words without a matching block were skipped");
+                        std::to_string(run.stats.unmatched) + " G-code O-words without a matching block were skipped");
   }
-  if (run.unevaluated > 0) {
-    add_warning_to_list(warnings, std::to_string(run.unevaluated) +
+  if (run.stats.unevaluated > 0) {
+    add_warning_to_list(warnings, std::to_string(run.stats.unevaluated) +
                                       " G-code O-word conditions or calls could not be evaluated and were skipped");
   }
   if (unevaluated_moves > 0) {
     add_warning_to_list(
         warnings, std::to_string(unevaluated_moves) + " moves use parameters or expressions that were not evaluated");
   }
-  Page page = build_gcode_page(state, warnings, unevaluated_moves > 0, program);
+  const ToolpathFrame frame = toolpath_frame(counted, warnings, unevaluated_moves > 0, program);
+  ToolpathDrawing drawing(frame, counted);
+  {
+    MachineState drawn;
+    drawn.drawing = &drawing;
+    LQ_TRY(run_toolpath(program, drawn));
+  }
+  program = {};
+  Page page = std::move(drawing).finish(new_gcode_page(frame));
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
   return warnings;
 }

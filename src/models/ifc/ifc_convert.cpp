@@ -235,7 +235,7 @@ ConvertResult convert_ifc_in_memory(std::vector<std::uint8_t> bytes, const Conve
   }
   { IfcModel released = std::move(model); }
   IfcPageStamp stamp(hook, label);
-  LQ_ASSIGN_OR_RETURN(const Warnings drawn, render_obj_mesh(out.text, options, stamp));
+  LQ_ASSIGN_OR_RETURN(const Warnings drawn, render_obj_mesh(out.text, options, stamp, "IFC"));
   warnings.insert(warnings.end(), drawn.begin(), drawn.end());
   return warnings;
 }

@@ -337,7 +337,7 @@ ConvertResult convert_amf_bytes(std::vector<std::uint8_t> bytes, const ConvertOp
     notices.emplace_back(kAmfMaterials);
   }
   FormatNotice stamp(sink, "amf", "AMF mesh", LabelRule::Always, std::string(kAmfNotice), notices);
-  ConvertResult drawn = render_obj_mesh(obj, options, stamp);
+  ConvertResult drawn = render_obj_mesh(obj, options, stamp, "AMF");
   if (!drawn) return drawn;
   Warnings warnings = notices;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());

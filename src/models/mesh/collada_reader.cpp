@@ -569,7 +569,7 @@ ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const Conv
   if (!geometry) return std::move(geometry).error();
   const ObjText* obj = &geometry->obj;
   FormatNotice stamp(sink, "collada", "COLLADA 3D Model", LabelRule::Always, std::nullopt, obj->warnings);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, geometry->up);
+  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, "COLLADA", geometry->up);
   if (!drawn) return drawn;
   Warnings warnings = obj->warnings;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());

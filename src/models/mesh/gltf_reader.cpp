@@ -75,7 +75,7 @@ ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_direc
   ConvertOptions render_options = options;
   render_options.max_input_bytes = kGltfRenderBytes;
   GltfPageSink stamp(sink);
-  ConvertResult drawn = render_obj_mesh(obj, render_options, stamp);
+  ConvertResult drawn = render_obj_mesh(obj, render_options, stamp, "glTF");
   if (!drawn) return drawn;
   notices.insert(notices.end(), drawn->begin(), drawn->end());
   return notices;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/number_list_pieces.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
@@ -31,10 +32,11 @@ constexpr std::size_t kReadChunk = 65536;
 // Faces read and kept in memory; above kObjFaceLimit an even sample of them is drawn.
 constexpr std::uint64_t kObjFaceReadLimit = 4000000;
 
-constexpr std::string_view kNoVertices = "OBJ file contains no vertex definitions";
-constexpr std::string_view kZeroVolume = "OBJ model has zero or invalid bounding volume";
+// The notices name the format converted ("OBJ", "STL", ...): `model` below.
+constexpr std::string_view kNoVertices = " file contains no vertex definitions";
+constexpr std::string_view kZeroVolume = " model has zero or invalid bounding volume";
 constexpr std::string_view kSkippedVertices =
-    "OBJ vertices with non-finite coordinates or coordinates outside ±1e12 were skipped";
+    " vertices with non-finite coordinates or coordinates outside ±1e12 were skipped";
 
 struct ObjMesh {
   std::vector<std::array<double, 3>> vertices;
@@ -112,7 +114,7 @@ class ObjMeshReader {
   Status dispatch(std::string_view line) {
     line = trim_unicode_white_space(line);
     if (line.empty() || line[0] == '#') return {};
-    tokens_ = split_number_list(line);
+    split_number_list_into(line, tokens_);
     if (tokens_[0].size() != 1) return {};
     switch (tokens_[0][0]) {
       case 'v': add_vertex(); return {};
@@ -177,7 +179,7 @@ std::array<double, 2> project(const std::array<double, 3>& v) {
   return {(v[0] - v[1]) * kCos30, (v[0] + v[1]) * kSin30 - v[2]};
 }
 
-MeshFrame mesh_frame(const ObjMesh& mesh, Warnings& warnings) {
+MeshFrame mesh_frame(const ObjMesh& mesh, std::string_view model, Warnings& warnings) {
   double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
   bool any = false;
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
@@ -194,10 +196,10 @@ MeshFrame mesh_frame(const ObjMesh& mesh, Warnings& warnings) {
     lo_y = std::min(lo_y, py);
     hi_y = std::max(hi_y, py);
   }
-  if (mesh.vertices.empty()) add_warning_to_list(warnings, kNoVertices);
-  if (mesh.unusable > 0) add_warning_to_list(warnings, kSkippedVertices);
+  if (mesh.vertices.empty()) add_warning_to_list(warnings, std::string(model) + std::string(kNoVertices));
+  if (mesh.unusable > 0) add_warning_to_list(warnings, std::string(model) + std::string(kSkippedVertices));
   if (!any || !(hi_x > lo_x) || !(hi_y > lo_y)) {
-    add_warning_to_list(warnings, kZeroVolume);
+    add_warning_to_list(warnings, std::string(model) + std::string(kZeroVolume));
     lo_x = lo_y = 0;
     hi_x = hi_y = 100;
   }
@@ -223,6 +225,7 @@ void append_point(std::string& out, const MeshFrame& f, const std::array<double,
   append_mesh_path_number(out, (py - f.min_y + f.margin) * f.scale);
 }
 
+// The flat shade of a face as the colour of its fill, "#rrggbb".
 std::string face_fill(const std::array<double, 3>& p, const std::array<double, 3>& q, const std::array<double, 3>& r) {
   const double ux = q[0] - p[0], uy = q[1] - p[1], uz = q[2] - p[2];
   const double wx = r[0] - p[0], wy = r[1] - p[1], wz = r[2] - p[2];
@@ -231,9 +234,13 @@ std::string face_fill(const std::array<double, 3>& p, const std::array<double, 3
   const double d = length > kMinNormal ? (nx * kLightX + ny * kLightY + nz * kLightZ) / length : kFlatDot;
   double shade = std::clamp(0.3 + 0.7 * std::fabs(d), 0.15, 1.0);
   if (!std::isfinite(shade)) shade = 0;
-  const auto channel = [shade](double base) { return static_cast<unsigned>(std::clamp(base * shade, 0.0, 255.0)); };
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(45), channel(140), channel(230));
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string text = "#";
+  for (const double base : {45.0, 140.0, 230.0}) {
+    const auto channel = static_cast<unsigned>(std::clamp(base * shade, 0.0, 255.0));
+    text += kHex[channel >> 4];
+    text += kHex[channel & 15];
+  }
   return text;
 }
 
@@ -251,7 +258,10 @@ struct FaceOrder {
   double key;
 };
 
-GroupNode mesh_faces(const ObjMesh& mesh, const MeshFrame& frame) {
+// The faces, back to front, as one compact set of paths written as the path nodes of a
+// group: each vertex's placed text is made once, when a face first reaches it, and the faces
+// list the vertices they pass through; the faces of one shade share a palette entry.
+Node mesh_faces(const ObjMesh& mesh, const MeshFrame& frame) {
   const std::size_t count = mesh.face_starts.size() - 1;
   std::vector<FaceOrder> order;
   order.reserve(count);
@@ -268,27 +278,39 @@ GroupNode mesh_faces(const ObjMesh& mesh, const MeshFrame& frame) {
   }
   // Keys are finite (unusable vertices never reach them), so the order is a strict weak one.
   std::stable_sort(order.begin(), order.end(), [](const FaceOrder& l, const FaceOrder& r) { return l.key < r.key; });
-  GroupNode group;
-  group.id = "obj-mesh";
-  group.meta.semantic_role = "obj:mesh";
-  group.nodes.reserve(order.size());
+  Node node(std::in_place_type<PathSetNode>);
+  PathSetNode& faces = std::get<PathSetNode>(node.v);
+  faces.id = "obj-mesh";
+  faces.meta.semantic_role = "obj:mesh";
+  faces.as_path_nodes = true;
   const Stroke edge = round_stroke(0.5);
+  faces.line_cap = edge.line_cap;
+  faces.line_join = edge.line_join;
+  faces.miter_limit = edge.miter_limit;
+  faces.items.reserve(order.size());
+  PathSetPoints& outlines = faces.points.emplace();
+  std::vector<std::uint32_t> text_of(mesh.vertices.size(), UINT32_MAX);
+  std::unordered_map<std::string, std::uint32_t> style_of;
+  const auto& v = mesh.vertices;
+  const auto& idx = mesh.face_indices;
   for (const FaceOrder& entry : order) {
     const std::size_t a = mesh.face_starts[entry.face], b = mesh.face_starts[entry.face + 1];
-    const auto& v = mesh.vertices;
-    const auto& idx = mesh.face_indices;
-    PathNode path;
-    path.d.reserve((b - a) * 24 + 4);
     for (std::size_t i = a; i < b; ++i) {
-      path.d += i == a ? "M " : " L ";
-      append_point(path.d, frame, v[idx[i]]);
+      std::uint32_t& text = text_of[idx[i]];
+      if (text == UINT32_MAX) {
+        text = static_cast<std::uint32_t>(outlines.ends.size());
+        append_point(outlines.text, frame, v[idx[i]]);
+        outlines.ends.push_back(outlines.text.size());
+      }
+      outlines.corners.push_back(text);
     }
-    path.d += " Z";
-    path.fill = solid_paint(face_fill(v[idx[a]], v[idx[a + 1]], v[idx[a + 2]]));
-    path.stroke = edge;
-    group.nodes.emplace_back(std::move(path));
+    std::string fill = face_fill(v[idx[a]], v[idx[a + 1]], v[idx[a + 2]]);
+    const auto [style, added] = style_of.try_emplace(std::move(fill), static_cast<std::uint32_t>(faces.styles.size()));
+    if (added)
+      faces.styles.push_back(PathSetStyle{PaintSolid{style->first, 1}, std::get<PaintSolid>(edge.paint), edge.width});
+    faces.items.push_back(PathSetItem{outlines.corners.size(), style->second, true});
   }
-  return group;
+  return node;
 }
 
 GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
@@ -313,7 +335,7 @@ GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
 
 // Keeps an even sample of `budget` faces, in their order, when there are more, and returns
 // the notice that says so.
-std::optional<std::string> sample_faces(ObjMesh& mesh, std::uint64_t budget) {
+std::optional<std::string> sample_faces(ObjMesh& mesh, std::string_view model, std::uint64_t budget) {
   const std::uint64_t count = mesh.face_starts.size() - 1;
   if (count <= budget) return std::nullopt;
   std::vector<std::uint64_t> indices;
@@ -328,15 +350,15 @@ std::optional<std::string> sample_faces(ObjMesh& mesh, std::uint64_t budget) {
   }
   mesh.face_indices = std::move(indices);
   mesh.face_starts = std::move(starts);
-  return "OBJ mesh was evenly sampled from " + std::to_string(count) + " source faces to " + std::to_string(budget) +
-         " drawn faces";
+  return std::string(model) + " mesh was evenly sampled from " + std::to_string(count) + " source faces to " +
+         std::to_string(budget) + " drawn faces";
 }
 
-ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::optional<UpAxis> up) {
+ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::string_view model, std::optional<UpAxis> up) {
   Warnings warnings;
-  const std::optional<std::string> sampled = sample_faces(mesh, kObjFaceLimit);
+  const std::optional<std::string> sampled = sample_faces(mesh, model, kObjFaceLimit);
   if (sampled) add_warning_to_list(warnings, *sampled);
-  const MeshFrame frame = mesh_frame(mesh, warnings);
+  const MeshFrame frame = mesh_frame(mesh, model, warnings);
   Page page = new_page(1, "obj", frame.width, frame.height);
   page.title = "Wavefront OBJ 3D Model";
   if (up) page.description = up_axis_sentence(*up);
@@ -380,7 +402,7 @@ std::string up_axis_sentence(UpAxis up) {
 }
 
 ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink,
-                              std::optional<UpAxis> up) {
+                              std::string_view model, std::optional<UpAxis> up) {
   ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::size_t at = 0;
   while (at < text.size()) {
@@ -389,10 +411,11 @@ ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& optio
     if (Status s = reader.add_line(text.substr(at, end - at)); !s) return std::move(s).error();
     at = end;
   }
-  return draw_mesh(reader.take(), sink, up);
+  return draw_mesh(reader.take(), sink, model, up);
 }
 
-ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::optional<UpAxis> up) {
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::string_view model,
+                              std::optional<UpAxis> up) {
   ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::string line;
   std::vector<char> chunk(kReadChunk);
@@ -418,12 +441,13 @@ ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, Pag
   if (!line.empty()) {
     if (Status s = reader.add_line(line); !s) return std::move(s).error();
   }
-  return draw_mesh(reader.take(), sink, up);
+  return draw_mesh(reader.take(), sink, model, up);
 }
 
-ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::optional<UpAxis> up) {
+ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::string_view model,
+                                   std::optional<UpAxis> up) {
   if (triangles.size() > kObjFaceLimit) {
-    return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceLimit));
+    return ConvertError::limit(std::string(model) + " face count exceeds limit of " + std::to_string(kObjFaceLimit));
   }
   ObjMesh mesh;
   mesh.vertices.reserve(triangles.size() * 3);
@@ -443,7 +467,7 @@ ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, Page
     mesh.face_starts.push_back(mesh.face_indices.size());
   }
   mesh.line_starts.push_back(0);
-  return draw_mesh(std::move(mesh), sink, up);
+  return draw_mesh(std::move(mesh), sink, model, up);
 }
 
 void append_obj_vertex(std::string& out, double x, double y, double z) {

@@ -35,17 +35,19 @@ std::string up_axis_sentence(UpAxis up);
 
 // OBJ text held in memory (every reader of this family). With an up axis the vertices are
 // turned to it and the page description names it; without one the text is drawn Z-up and
-// the description stays empty.
+// the description stays empty. `model` names the format converted ("OBJ", "STL", "glTF")
+// in the notices about the model ("STL model has zero or invalid bounding volume").
 ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink,
-                              std::optional<UpAxis> up = std::nullopt);
+                              std::string_view model, std::optional<UpAxis> up = std::nullopt);
 // An open `.obj` file, read line by line and closed when the call ends.
-ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink,
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::string_view model,
                               std::optional<UpAxis> up = std::nullopt);
 
 // Triangles given by their corners (the STL reader), drawn as the OBJ text of the same
 // triangles would be, without writing that text; at most kObjFaceLimit of them.
 using MeshTriangle = std::array<std::array<double, 3>, 3>;
-ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::optional<UpAxis> up);
+ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::string_view model,
+                                   std::optional<UpAxis> up);
 
 // Lines of the OBJ intermediate that the readers write. Coordinates in the shortest decimal
 // form that reads back the same (no exponent); indices are 1-based.

@@ -236,7 +236,7 @@ ConvertResult convert_off_bytes(std::span<const std::uint8_t> bytes, const Conve
     return ConvertError::limit("OFF-to-OBJ intermediate mesh exceeds its bounded text limit");
   }
   OffPageSink stamp(sink);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp);
+  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, "OFF");
   if (!drawn) return drawn;
   Warnings warnings = std::move(obj->warnings);
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());

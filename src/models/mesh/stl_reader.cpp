@@ -153,7 +153,7 @@ ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sin
     triangles = sample_stl_triangles(std::move(triangles), kObjFaceLimit);
   }
   FormatNotice stamp(sink, "stl", "STL 3D Model", LabelRule::Always, std::nullopt, warnings);
-  ConvertResult drawn = render_triangle_mesh(triangles, stamp, UpAxis::kZ);
+  ConvertResult drawn = render_triangle_mesh(triangles, stamp, "STL", UpAxis::kZ);
   if (!drawn) return drawn;
   // An empty model is reported as such, not through the renderer's words for an empty OBJ.
   if (!empty) warnings.insert(warnings.end(), drawn->begin(), drawn->end());

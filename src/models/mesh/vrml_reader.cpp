@@ -453,7 +453,7 @@ ConvertResult convert_vrml_bytes(std::span<const std::uint8_t> bytes, const Conv
   }
   const bool kicad = vrml_exported_by_kicad(text);
   VrmlPageSink stamp(sink, kicad);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, kicad ? UpAxis::kZ : UpAxis::kY);
+  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, "VRML", kicad ? UpAxis::kZ : UpAxis::kY);
   if (!drawn) return drawn;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());
   return warnings;

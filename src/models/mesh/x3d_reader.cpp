@@ -198,8 +198,8 @@ ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertO
   for (const X3dPrimitive& p : mesh.lines) {
     if (!write_x3d_primitive(mesh, p, 'l', 2, obj)) add_warning_to_list(mesh.warnings, kX3dBadLines);
   }
-  FormatNotice stamp(sink, "x3d", std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, mesh.warnings);
-  ConvertResult drawn = render_obj_mesh(obj, options, stamp, UpAxis::kY);
+  FormatNotice stamp(sink, "x3d", "X3D 3D Model", LabelRule::Always, std::nullopt, mesh.warnings);
+  ConvertResult drawn = render_obj_mesh(obj, options, stamp, "X3D", UpAxis::kY);
   if (!drawn) return drawn;
   Warnings warnings = mesh.warnings;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());

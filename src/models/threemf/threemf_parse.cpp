@@ -1,5 +1,6 @@
 // The 3MF core model subset the preview needs: the model root (unit, extensions), mesh
 // objects with their vertices and triangles, component objects and the build section.
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -53,8 +54,25 @@ Result<std::uint32_t> threemf_id_attr(const xml::XmlEvent& event, std::string_vi
   return *id;
 }
 
-Result<double> threemf_float_attr(const xml::XmlEvent& event, std::string_view name, std::string_view label) {
-  const std::optional<std::string> value = xml::attr_local(event, name);
+// The value text of the first well-formed attribute of each local name in `names`, as
+// attr_local finds each, in one pass over the tag: vertices and triangles, a model's many
+// elements, look for several attributes each.
+template <std::size_t N>
+std::array<std::optional<std::string>, N> local_attrs(const xml::XmlEvent& event,
+                                                      const std::array<std::string_view, N>& names) {
+  std::array<std::optional<std::string>, N> out;
+  xml::XmlAttrIter it = event.tag.attrs(false);
+  while (const std::optional<xml::XmlAttrItem> item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string_view local = item->attr.local_name();
+    for (std::size_t k = 0; k < N; ++k) {
+      if (!out[k] && local == names[k]) out[k] = xml::attr_value_text(item->attr);
+    }
+  }
+  return out;
+}
+
+Result<double> threemf_float_value(const std::optional<std::string>& value, std::string_view label) {
   if (!value) return threemf_missing(label);
   const std::optional<double> v = threemf_float(*value);
   if (!v) return threemf_missing(label);
@@ -189,9 +207,10 @@ class ThreeMfParser {
     if (vertices_ >= kThreeMfVertices) {
       return ConvertError::limit("3MF vertex count exceeds " + std::to_string(kThreeMfVertices));
     }
-    LQ_ASSIGN_OR_RETURN(const double x, threemf_float_attr(event, "x", "vertex x"));
-    LQ_ASSIGN_OR_RETURN(const double y, threemf_float_attr(event, "y", "vertex y"));
-    LQ_ASSIGN_OR_RETURN(const double z, threemf_float_attr(event, "z", "vertex z"));
+    const auto xyz = local_attrs<3>(event, {"x", "y", "z"});
+    LQ_ASSIGN_OR_RETURN(const double x, threemf_float_value(xyz[0], "vertex x"));
+    LQ_ASSIGN_OR_RETURN(const double y, threemf_float_value(xyz[1], "vertex y"));
+    LQ_ASSIGN_OR_RETURN(const double z, threemf_float_value(xyz[2], "vertex z"));
     if (!threemf_usable(x) || !threemf_usable(y) || !threemf_usable(z)) {
       return ConvertError::invalid("3MF vertex has a non-finite or out-of-range coordinate");
     }
@@ -201,8 +220,9 @@ class ThreeMfParser {
   }
 
   Status triangle(const xml::XmlEvent& event) {
-    for (std::string_view p : {"pid", "p1", "p2", "p3", "p4", "p5"}) {
-      if (xml::attr_local(event, p)) material_ = true;
+    const auto attrs = local_attrs<9>(event, {"v1", "v2", "v3", "pid", "p1", "p2", "p3", "p4", "p5"});
+    for (std::size_t k = 3; k < attrs.size(); ++k) {
+      if (attrs[k]) material_ = true;
     }
     if (!open_) return ConvertError::invalid("3MF triangle is outside an object");
     if (triangles_ >= kThreeMfTriangles) {
@@ -211,7 +231,7 @@ class ThreeMfParser {
     std::array<std::uint32_t, 3> t{};
     const std::size_t mesh_vertices = open_->vertices.size() - vertex_base_;
     for (int k = 0; k < 3; ++k) {
-      const std::optional<std::string> text = xml::attr_local(event, k == 0 ? "v1" : k == 1 ? "v2" : "v3");
+      const std::optional<std::string>& text = attrs[static_cast<std::size_t>(k)];
       const std::optional<std::uint32_t> index = text ? threemf_u32(*text) : std::nullopt;
       if (!index) return ConvertError::invalid("3MF triangle has a missing or invalid index");
       if (*index >= mesh_vertices) {

@@ -178,7 +178,8 @@ Page threemf_page(ThreeMfExpansion& x) {
   page.nodes.reserve(x.triangles.size());
   for (std::size_t j = 0; j < x.triangles.size(); ++j) {
     const ThreeMfMeshTriangle& t = x.triangles[j];
-    PathNode face;
+    // Made in its place in the list: a path node is large, and a page holds one per face.
+    PathNode& face = std::get<PathNode>(page.nodes.emplace_back(std::in_place_type<PathNode>).v);
     face.id = "face_" + std::to_string(j);
     for (int k = 0; k < 3; ++k) {
       face.d += k == 0 ? "M " : " L ";
@@ -194,7 +195,6 @@ Page threemf_page(ThreeMfExpansion& x) {
     face.stroke.line_join = LineJoin::Round;
     face.stroke.miter_limit = 4;
     face.meta.kind = "3mf:triangle";
-    page.nodes.emplace_back(std::move(face));
   }
   return page;
 }

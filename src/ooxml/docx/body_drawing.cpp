@@ -9,6 +9,7 @@
 #include "base/image_mime.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "metafile/metafile_svg.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -40,6 +41,29 @@ Placed placed(Placed target, const DrawingState& drawing) {
 std::string strip_hashes(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   return std::string(text);
+}
+
+// The data URI of a picture part. Windows metafiles, which no SVG viewer draws, are converted
+// to SVG; other pictures keep their bytes, typed by content, else by name. Nothing, with a
+// warning, when a metafile cannot be converted.
+std::shared_ptr<const std::string> picture_uri(const std::string& part, std::span<const std::uint8_t> bytes,
+                                               std::vector<std::string>& warnings) {
+  auto text = std::make_shared<std::string>("data:");
+  if (const auto kind = metafile_kind_of(bytes, part)) {
+    auto svg = metafile_to_svg(bytes, *kind);
+    if (!svg.ok()) {
+      warnings.push_back("picture " + part + " uses " + std::string(metafile_label(*kind)) +
+                         " but conversion failed (" + svg.error().message + "); it was not drawn");
+      return nullptr;
+    }
+    *text += "image/svg+xml;base64,";
+    append_base64(*text, std::span(reinterpret_cast<const std::uint8_t*>(svg->data()), svg->size()));
+    return text;
+  }
+  *text += sniff_image_mime(bytes).value_or(image_mime_from_extension(part));
+  *text += ";base64,";
+  append_base64(*text, bytes);
+  return text;
 }
 
 }  // namespace
@@ -187,6 +211,29 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
   }
 }
 
+// VML pictures: the first shape of a w:pict or w:object gives the frame, and v:imagedata
+// the picture part. A shape under w:pict may also hold a text box (drawing_start).
+void BodyParser::vml_picture_start(const xml::XmlTag& tag, std::string_view name) {
+  if (!stack_.holds("pict") && !stack_.holds("object")) return;
+  if (name == "imagedata") {
+    if (const auto id = xml::attr_rel_id(tag)) drawing_.vml_image_id = *id;
+    if (drawing_.alt_text.empty()) drawing_.alt_text = xml::attr_local(tag, "title").value_or("");
+  } else if (!drawing_.vml_frame_read) {
+    // The drawing takes the shape's size and place, as a DrawingML extent and anchor give them.
+    DocxTextBox frame = new_text_box_shape();
+    read_vml_shape(tag, frame);
+    drawing_.extent_width = frame.width;
+    drawing_.extent_height = frame.height;
+    drawing_.offset_x = frame.x;
+    drawing_.offset_y = frame.y;
+    drawing_.relative_from_h = frame.relative_from_h;
+    drawing_.relative_from_v = frame.relative_from_v;
+    drawing_.anchored = frame.anchored;
+    drawing_.alt_text = xml::attr_local(tag, "alt").value_or("");
+    drawing_.vml_frame_read = true;
+  }
+}
+
 void BodyParser::end_pos_offset() {
   const double value = finite_or_zero(parse_length_points(pos_buffer_, kEmuPerPoint).value_or(0));
   if (pos_horizontal_) {
@@ -245,38 +292,40 @@ void BodyParser::end_text_box() {
 
 Status BodyParser::finish_drawing() {
   if (!drawing_.blip_id.empty()) {
-    const auto part = resolve_rel_id(ctx_.relationships, drawing_.blip_id, ctx_.part_name);
-    if (!part) {
-      body_.warnings.push_back("image relationship " + drawing_.blip_id + " is missing");
-    } else {
-      std::shared_ptr<const std::string> uri;
-      if (ctx_.image_cache) {
-        const auto cached = ctx_.image_cache->find(*part);
-        if (cached != ctx_.image_cache->end()) uri = cached->second;
-      }
-      if (!uri) {
-        LQ_ASSIGN_OR_RETURN(const auto bytes,
-                            read_package_entry_opt(ctx_.package, *part, ctx_.package.max_entry_bytes()));
-        if (bytes) {
-          const auto mime = sniff_image_mime(*bytes).value_or(image_mime_from_extension(*part));
-          auto text = std::make_shared<std::string>("data:");
-          *text += mime;
-          *text += ";base64,";
-          append_base64(*text, *bytes);
-          uri = std::move(text);
-          if (ctx_.image_cache) ctx_.image_cache->insert_or_assign(*part, uri);
-        }
-      }
-      if (uri) {
-        DocxImage image = placed(DocxImage{}, drawing_);
-        image.data_uri = std::move(uri);
-        ensure_paragraph().images.push_back(std::move(image));
-      }
-    }
+    LQ_TRY(add_picture(drawing_.blip_id, placed(DocxImage{}, drawing_)));
+  } else if (!drawing_.vml_image_id.empty()) {
+    LQ_TRY(add_picture(drawing_.vml_image_id, placed(DocxImage{}, drawing_)));
   }
   if (!drawing_.chart_id.empty()) LQ_TRY(finish_chart());
   if (text_boxes_.empty()) shape_.reset();
   drawing_ = DrawingState();
+  return ok_status();
+}
+
+// Pictures of one part share one data URI; a part that cannot be drawn is warned about once.
+Status BodyParser::add_picture(const std::string& rel_id, DocxImage image) {
+  const auto part = resolve_rel_id(ctx_.relationships, rel_id, ctx_.part_name);
+  if (!part) {
+    body_.warnings.push_back("image relationship " + rel_id + " is missing");
+    return ok_status();
+  }
+  std::shared_ptr<const std::string> uri;
+  if (ctx_.image_cache) {
+    const auto cached = ctx_.image_cache->find(*part);
+    if (cached != ctx_.image_cache->end()) {
+      if (!cached->second) return ok_status();
+      uri = cached->second;
+    }
+  }
+  if (!uri) {
+    LQ_ASSIGN_OR_RETURN(const auto bytes, read_package_entry_opt(ctx_.package, *part, ctx_.package.max_entry_bytes()));
+    if (!bytes) return ok_status();
+    uri = picture_uri(*part, *bytes, body_.warnings);
+    if (ctx_.image_cache) ctx_.image_cache->insert_or_assign(*part, uri);
+    if (!uri) return ok_status();
+  }
+  image.data_uri = std::move(uri);
+  ensure_paragraph().images.push_back(std::move(image));
   return ok_status();
 }
 

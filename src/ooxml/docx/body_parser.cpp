@@ -31,16 +31,24 @@ bool names_page(std::string_view instruction) {
   return false;
 }
 
-bool requires_wps(std::string_view required) {
+// A choice of word-processing shapes, groups or drawings is read in full, so its fallback
+// (a VML copy of the same shape or picture) is skipped.
+bool requires_drawing(std::string_view required) {
   std::size_t i = 0;
   while (i < required.size()) {
     const auto end = required.find_first_of(" \t\r\n", i);
     const auto token = required.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-    if (token == "wps") return true;
+    if (token == "wps" || token == "wpg" || token == "wp14") return true;
     if (end == std::string_view::npos) break;
     i = end + 1;
   }
   return false;
+}
+
+// VML elements that place or hold a picture (a v:shape is read with the text-box rules too).
+bool is_vml_picture_name(std::string_view name) {
+  return name == "imagedata" || name == "rect" || name == "roundrect" || name == "oval" || name == "group" ||
+         name == "image";
 }
 
 }  // namespace
@@ -231,7 +239,8 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
   } else if (name == "pageBreakBefore") {
     if (paragraph_) paragraph_->page_break_before = read_on_off_val(tag);
   } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||
-             name == "pgMar" || name == "vMerge" || name == "vAlign" || name == "tblStyle" || name == "tblLook") {
+             name == "pgMar" || name == "vMerge" || name == "vAlign" || name == "tblStyle" || name == "tblLook" ||
+             name == "tblHeader") {
     table_property(tag, name);
   } else if (name == "blip" || name == "docPr" || name == "extent" || name == "chart") {
     drawing_property(tag, name);
@@ -263,7 +272,7 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
   read_section_reference(tag, name);
   if (name == "Choice") {
     const auto required = xml::attr_local(tag, "Requires");
-    if (required && requires_wps(*required) && !alternate_content_.empty()) alternate_content_.back() = true;
+    if (required && requires_drawing(*required) && !alternate_content_.empty()) alternate_content_.back() = true;
   } else if (name == "AlternateContent") {
     alternate_content_.push_back(false);
   }
@@ -322,6 +331,9 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
              name == "positionV" || name == "posOffset" || name == "wsp" || name == "shape" || name == "ln" ||
              name == "noFill" || name == "srgbClr" || name == "txbxContent") {
     drawing_start(tag, name);
+    if (name == "shape") vml_picture_start(tag, name);
+  } else if (is_vml_picture_name(name) && (stack_.holds("pict") || stack_.holds("object"))) {
+    vml_picture_start(tag, name);
   } else {
     apply_docx_property_element(tag, name);
   }
@@ -367,6 +379,8 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
   } else if (name == "extent" || name == "docPr" || name == "blip" || name == "ln" || name == "noFill" ||
              name == "srgbClr" || name == "chart") {
     drawing_start(tag, name);
+  } else if ((is_vml_picture_name(name) || name == "shape") && (stack_.holds("pict") || stack_.holds("object"))) {
+    vml_picture_start(tag, name);
   } else {
     apply_docx_property_element(tag, name);
   }
@@ -399,7 +413,7 @@ Status BodyParser::on_end(std::string_view name) {
     end_pos_offset();
   } else if (name == "txbxContent") {
     end_text_box();
-  } else if (name == "drawing" || name == "pict") {
+  } else if (name == "drawing" || name == "pict" || name == "object") {
     LQ_TRY(finish_drawing());
   }
   if (name == "AlternateContent" && !alternate_content_.empty()) alternate_content_.pop_back();

@@ -40,6 +40,10 @@ struct DrawingState {
   std::string alt_text;
   std::string blip_id;
   std::string chart_id;
+  // A VML picture (v:imagedata in w:pict or w:object): its relationship id; the outermost
+  // VML shape of the drawing gave the extent, offsets and anchor above.
+  std::string vml_image_id;
+  bool vml_frame_read = false;
 };
 
 struct PendingSection {
@@ -80,7 +84,9 @@ class BodyParser {
   void apply_shape_line_fill(const xml::XmlTag& tag, std::string_view name);
   void start_text_box();
   void end_text_box();
+  void vml_picture_start(const xml::XmlTag& tag, std::string_view name);
   Status finish_drawing();
+  Status add_picture(const std::string& rel_id, DocxImage image);
   Status finish_chart();
   void end_pos_offset();
 

@@ -169,6 +169,11 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
     }
     return;
   }
+  if (name == "tblHeader") {
+    if (!tables_.empty() && tables_.back().row && stack_.holds("trPr"))
+      tables_.back().row->header = read_on_off_val(tag);
+    return;
+  }
   DocxTableCell* cell = open_cell();
   if (!cell) return;
   if (name == "tcW") {

@@ -48,15 +48,19 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
   for (const DocxImage& image : paragraph.images) {
     const double width = std::isnan(image.width) ? available : std::min(available, image.width);
     const std::string id = "docx-" + std::string(label) + "-image-" + page + "-";
+    // A floating logo sits where its anchor says; an inline picture at the margin.
+    const auto [x, top] = image.anchored ? anchored_position(layout, image.relative_from_h, image.relative_from_v,
+                                                             image.offset_x, image.offset_y, y)
+                                         : std::pair(layout.margin_left, y);
     if (!take_image_budget(layout, image)) {
-      layout.page.nodes.emplace_back(image_placeholder(layout, layout.margin_left, y, width, image.height));
+      layout.page.nodes.emplace_back(image_placeholder(layout, x, top, width, image.height));
       continue;
     }
     ImageNode node;
     node.id = id + std::to_string(++layout.next_node_id);
     node.href = *image.data_uri;
-    node.x = layout.margin_left;
-    node.y = y;
+    node.x = x;
+    node.y = top;
     node.width = width;
     node.height = image.height;
     node.meta.kind = std::string(label) + "-image";

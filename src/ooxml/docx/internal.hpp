@@ -300,6 +300,9 @@ struct DocxTableCell {
 
 struct DocxTableRow {
   std::vector<DocxTableCell> cells;
+  // A heading row (w:tblHeader): the leading run of them repeats atop every page the table
+  // continues on.
+  bool header = false;
 };
 
 // Which conditional formats of its style a table shows.
@@ -551,6 +554,10 @@ std::vector<double> docx_column_widths(const DocxTable& table, double available)
 bool take_image_budget(DocxLayout& layout, const DocxImage& image);
 // Draws a chart into the box at x, y (points), or a placeholder past the chart budget.
 void draw_docx_chart(DocxLayout& layout, const DocxChart& chart, double x, double y);
+// Where an anchored object's offsets place it: from the page, the margins or the top of the
+// paragraph that holds it (`flow_y`).
+std::pair<double, double> anchored_position(const DocxLayout& layout, std::string_view from_h, std::string_view from_v,
+                                            double ox, double oy, double flow_y);
 // A light grey outlined rectangle in place of a picture over budget.
 PathNode image_placeholder(DocxLayout& layout, double x, double y, double width, double height);
 

@@ -9,21 +9,6 @@ namespace lq::docx {
 
 namespace {
 
-// `flow_y` is the top of the paragraph that holds the object.
-std::pair<double, double> anchored_position(const DocxLayout& layout, std::string_view from_h, std::string_view from_v,
-                                            double ox, double oy, double flow_y) {
-  const double x = from_h == "page" ? ox : layout.margin_left + ox;
-  double y;
-  if (from_v == "page") {
-    y = oy;
-  } else if (from_v == "margin" || from_v == "topMargin" || from_v == "bottomMargin") {
-    y = layout.margin_top + oy;
-  } else {
-    y = flow_y + oy;
-  }
-  return {x, y};
-}
-
 // An image node, or a placeholder when the picture's data would pass the budgets.
 Node picture_node(DocxLayout& layout, const DocxImage& image, std::string_view prefix, std::string kind, double x,
                   double y, double width, double height, std::optional<std::string> clip) {
@@ -47,6 +32,20 @@ Node picture_node(DocxLayout& layout, const DocxImage& image, std::string_view p
 }
 
 }  // namespace
+
+std::pair<double, double> anchored_position(const DocxLayout& layout, std::string_view from_h, std::string_view from_v,
+                                            double ox, double oy, double flow_y) {
+  const double x = from_h == "page" ? ox : layout.margin_left + ox;
+  double y;
+  if (from_v == "page") {
+    y = oy;
+  } else if (from_v == "margin" || from_v == "topMargin" || from_v == "bottomMargin") {
+    y = layout.margin_top + oy;
+  } else {
+    y = flow_y + oy;
+  }
+  return {x, y};
+}
 
 Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& flow_y, bool body) {
   if (body && !box.anchored && needs_new_page(layout, flow_y, box.height)) {

@@ -196,6 +196,32 @@ void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_num
   }
 }
 
+// The leading heading rows of a table, when they fit on a page with room to spare: the
+// count, or 0 when there are none or they would fill the page themselves.
+std::size_t repeated_header_rows(const DocxLayout& layout, const DocxTable& table, const std::vector<double>& heights) {
+  std::size_t count = 0;
+  double height = 0;
+  while (count < table.rows.size() && table.rows[count].header) height += heights[count++];
+  if (count == table.rows.size()) return 0;
+  const double body = body_bottom_limit(layout) - layout.margin_top;
+  return height < body / 2 ? count : 0;
+}
+
+// Draws the heading rows again at the top of a page the table continues on. A cell merged
+// down over heading rows covers only those; one merged past them is cut at the last one.
+void draw_repeated_headers(DocxLayout& layout, const std::vector<std::vector<CellPlace>>& places,
+                           const std::vector<double>& heights, std::size_t count) {
+  for (std::size_t r = 0; r < count; ++r) {
+    for (const CellPlace& place : places[r]) {
+      if (place.continues) continue;
+      double height = 0;
+      for (std::size_t i = r; i < std::min(count, r + std::max<std::size_t>(place.rows, 1)); ++i) height += heights[i];
+      draw_cell(layout, place, r + 1, layout.cursor_y, height, true);
+    }
+    layout.cursor_y += heights[r];
+  }
+}
+
 }  // namespace
 
 std::size_t docx_table_column_count(const DocxTable& table) {
@@ -253,9 +279,13 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
   // Per column, the last row that a drawn merged rectangle covers.
   std::vector<std::size_t> covered(ncols, 0);
   std::vector<bool> any_covered(ncols, false);
+  const std::size_t headers = repeated_header_rows(layout, table, heights);
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const double h = heights[r];
-    if (needs_new_page(layout, layout.cursor_y, h)) LQ_TRY(finish_docx_page(layout, true));
+    if (needs_new_page(layout, layout.cursor_y, h)) {
+      LQ_TRY(finish_docx_page(layout, true));
+      if (r >= headers) draw_repeated_headers(layout, places, heights, headers);
+    }
     const std::uint64_t row_number = r + 1;
     if (places[r].size() < table.rows[r].cells.size()) add_layout_warning(layout, kTableColumnsNotice);
     for (const CellPlace& place : places[r]) {

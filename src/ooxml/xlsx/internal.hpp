@@ -203,14 +203,16 @@ std::optional<double> read_number(std::string_view text);
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
 // The estimated width in points of a one-line text at a font size.
 double estimate_text_width(std::string_view text, double font_size);
-// How much wider than the estimate a number may be drawn: a viewer without the sheet's font
-// sets digits in its own sans-serif face, whose digits run up to 0.6362 em against the
-// estimate's 0.56. A number is fitted to its cell at this width, so that no viewer pushes
-// its first digits out of the cell (no text is squeezed to fit).
-inline constexpr double kFallbackDigitWidth = 0.6362 / 0.56;
-// A General number as a cell of `width` points shows it: the stored value's text (15
-// significant digits), else rounded to the decimals that fit, else in scientific notation
-// with the mantissa digits that fit, else a run of '#' filling the width.
+// The width of a number's text (digits, signs, point, separators, exponent) as the widest
+// face a sheet's font list falls back to before a generic one sets it: Arial's metrics
+// (digits 0.556 em). A number fitted to its cell at this width stays inside it in the
+// sheet's own face (Calibri's digits are narrower) and in that fallback alike; other
+// characters take the estimate.
+double number_text_width(std::string_view text, double font_size);
+// A General number as a cell of `width` points shows it, measured by number_text_width:
+// the stored value's text (15 significant digits) when it fits, else whichever of the fixed
+// form rounded to the decimals that fit (down to an integer) and the scientific form with
+// the mantissa digits that fit keeps more significant digits, else a run of '#'.
 std::string fit_general_number(std::string_view value_text, double width, double font_size);
 // '#' repeated across `width` points (at least one): a number that does not fit its cell.
 std::string hash_fill(double width, double font_size);

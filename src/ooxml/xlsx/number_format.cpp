@@ -580,6 +580,29 @@ double estimate_text_width(std::string_view text, double font_size) {
   return em * font_size;
 }
 
+double number_text_width(std::string_view text, double font_size) {
+  double em = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    const char32_t c = step.valid ? step.scalar : U'\uFFFD';
+    if (c >= '0' && c <= '9') {
+      em += 0.556;
+    } else if (c == '.' || c == ',') {
+      em += 0.278;
+    } else if (c == '-') {
+      em += 0.333;
+    } else if (c == '+') {
+      em += 0.584;
+    } else if (c == 'E') {
+      em += 0.667;
+    } else {
+      em += estimate_char_advance(c);
+    }
+    i += step.length;
+  }
+  return em * font_size;
+}
+
 std::string fit_general_number(std::string_view value_text, double width, double font_size) {
   Decimal d;
   double value = 0;
@@ -591,7 +614,7 @@ std::string fit_general_number(std::string_view value_text, double width, double
     d = to_decimal(value);
   }
   round_digits(d, 15);
-  auto fits = [&](const std::string& t) { return estimate_text_width(t, font_size) * kFallbackDigitWidth <= width; };
+  auto fits = [&](const std::string& t) { return number_text_width(t, font_size) <= width; };
   std::string text = d.digits.empty() ? "0" : decimal_text(d);
   if (fits(text)) return text;
   // The fixed form with the most decimals that fits (while the value still shows as a
@@ -603,7 +626,11 @@ std::string fit_general_number(std::string_view value_text, double width, double
   for (int keep = decimals - 1; keep >= 0 && !d.digits.empty(); --keep) {
     Decimal r = d;
     round_digits(r, static_cast<long>(r.exp) + keep);
-    if (r.digits.empty()) break;
+    if (r.digits.empty()) {
+      // Rounded to nothing: the value shows as 0 rather than as '#'s when no other form fits.
+      if (fits("0")) fixed = "0";
+      break;
+    }
     text = decimal_text(r);
     if (fits(text)) {
       fixed = text;

@@ -317,7 +317,7 @@ std::string shown_cell_text(const XlsxStyles& styles, const XlsxCell& cell, cons
   if (!numeric || cell.display_text == "TRUE" || cell.display_text == "FALSE") return cell.display_text;
   const double room = box_width - 2.0;
   const double width = estimate_text_width(cell.display_text, font.size);
-  if (width * kFallbackDigitWidth <= room) return cell.display_text;
+  if (number_text_width(cell.display_text, font.size) <= room) return cell.display_text;
   if (is_general_format(styles, format) && read_number(cell.display_text)) {
     return fit_general_number(cell.value_text, room, font.size);
   }

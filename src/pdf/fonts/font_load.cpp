@@ -415,14 +415,24 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
 // long document names the same few fonts on every page, and reading their widths, glyph
 // names, text maps and programs again cost most of a text page's time. Only records whose
 // loading said no warning are kept (a warning names the resource name, which another page
-// may spell otherwise); the Type0 warnings are said again at every use. Bounded by an
-// estimate of what the records hold.
+// may spell otherwise); the Type0 warnings are said again at every use. A record no page
+// has used for kFontIdlePages pages is let go, so that a document whose pages each embed a
+// font subset of their own does not keep them all; what is kept is bounded by an estimate
+// of what the records hold.
 constexpr std::uint64_t kDocumentFontCacheBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kFontIdlePages = 16;
+
+struct KeptFont {
+  std::shared_ptr<PdfFont> font;
+  std::uint64_t bytes = 0;
+  std::uint64_t last_page = 0;  // the page count when a page last used the record
+};
 
 struct DocumentFontCache {
-  std::unordered_map<PdfObjectId, std::shared_ptr<PdfFont>, PdfObjectIdHash> fonts;
+  std::unordered_map<PdfObjectId, KeptFont, PdfObjectIdHash> fonts;
   std::uint64_t bytes = 0;
   std::uint64_t content_limit = 0;  // the records were loaded under this stream limit
+  std::uint64_t pages = 0;          // pages begun since the cache was made
 };
 
 DocumentFontCache& document_font_cache(PdfDocument& document) {
@@ -471,9 +481,10 @@ std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view r
   DocumentFontCache* kept = id ? document_font_cache(document, content_limit) : nullptr;
   if (kept != nullptr) {
     if (auto it = kept->fonts.find(*id); it != kept->fonts.end()) {
-      type0_warnings(*it->second);
-      if (cache != nullptr) cache->fonts.emplace(*id, it->second);
-      return it->second;
+      it->second.last_page = kept->pages;
+      type0_warnings(*it->second.font);
+      if (cache != nullptr) cache->fonts.emplace(*id, it->second.font);
+      return it->second.font;
     }
   }
   // The loading says its warnings into an empty list (and index), so that those the page
@@ -491,7 +502,7 @@ std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view r
     const std::uint64_t size = estimated_font_bytes(*loaded);
     if (size <= kDocumentFontCacheBytes - kept->bytes) {
       kept->bytes += size;
-      kept->fonts.emplace(*id, loaded);
+      kept->fonts.emplace(*id, KeptFont{loaded, size, kept->pages});
     }
   }
   return loaded;
@@ -499,9 +510,18 @@ std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view r
 
 void trim_document_font_cache(PdfDocument& document) {
   if (!document.font_cache()) return;
-  const DocumentFontCache& kept = document_font_cache(document);
-  std::uint64_t total = kept.bytes;
-  for (const auto& [id, font] : kept.fonts) total += parsed_program_bytes(*font);
+  DocumentFontCache& kept = document_font_cache(document);
+  ++kept.pages;
+  std::uint64_t total = 0;
+  for (auto it = kept.fonts.begin(); it != kept.fonts.end();) {
+    if (kept.pages - it->second.last_page > kFontIdlePages) {
+      kept.bytes -= it->second.bytes;
+      it = kept.fonts.erase(it);
+      continue;
+    }
+    total += it->second.bytes + parsed_program_bytes(*it->second.font);
+    ++it;
+  }
   if (total > kDocumentFontCacheBytes) document.font_cache().reset();
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/base64.hpp"
 #include "base/byte_cursor.hpp"
+#include "base/decoder_faults.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -353,17 +354,17 @@ std::optional<std::string> encode_png(const ImagePixels& pixels, Bytes& out, boo
   ihdr.height = static_cast<std::uint32_t>(pixels.height);
   ihdr.bit_depth = 8;
   ihdr.color_type = static_cast<std::uint8_t>(pixels.type);
-  if (int err = spng_set_ihdr(ctx.get(), &ihdr); err != 0) return std::string(spng_strerror(err));
+  if (int err = spng_set_ihdr(ctx.get(), &ihdr); err != 0) return png_fault_text(err);
   header_failed = false;
   if (int err =
           spng_encode_image(ctx.get(), pixels.bytes.data(), pixels.bytes.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
       err != 0) {
-    return std::string(spng_strerror(err));
+    return png_fault_text(err);
   }
   std::size_t len = 0;
   int err = 0;
   void* buffer = spng_get_png_buffer(ctx.get(), &len, &err);
-  if (buffer == nullptr) return std::string(spng_strerror(err));
+  if (buffer == nullptr) return png_fault_text(err);
   const auto* p = static_cast<const std::uint8_t*>(buffer);
   out.assign(p, p + len);
   std::free(buffer);

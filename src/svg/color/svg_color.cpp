@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "svg/reader/value_text.hpp"
 
 namespace lq {
@@ -108,6 +109,26 @@ std::optional<SvgColor> parse_svg_color(std::string_view text) {
   return std::nullopt;
 }
 
+SvgStylePaint parse_svg_paint(std::string_view text) {
+  text = trim_unicode_white_space(text);
+  if (equals_ascii_ci(text, "none") || equals_ascii_ci(text, "transparent")) return SvgPaintNone{};
+  if (equals_ascii_ci(text, "currentcolor")) return SvgColor{0};
+  if (starts_with_ascii_ci(text, "url(")) {
+    const std::size_t close = text.find(')');
+    if (close == std::string_view::npos) return SvgPaintUnset{};
+    std::optional<SvgColor> fallback = parse_svg_color(text.substr(close + 1));
+    std::string_view target = trim_unicode_white_space(text.substr(4, close - 4));
+    if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"') && target.back() == target.front()) {
+      target = trim_unicode_white_space(target.substr(1, target.size() - 2));
+    }
+    if (target.size() > 1 && target.front() == '#') return SvgPaintServer{std::string(target.substr(1)), fallback};
+    if (fallback) return *fallback;
+    return SvgPaintNone{};
+  }
+  if (auto color = parse_svg_color(text)) return *color;
+  return SvgPaintUnset{};
+}
+
 std::optional<double> parse_svg_length_suffix(std::string_view text, std::string_view first, std::string_view second) {
   return xml::parse_decimal_f64(strip_trailing(strip_trailing(text, first), second));
 }
@@ -125,11 +146,8 @@ SvgStyle parse_svg_style(std::string_view text) {
     const std::string_view value = trim_unicode_white_space(decl.substr(colon + 1));
     if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
-      if (equals_ascii_ci(value, "none")) {
-        paint = SvgPaintNone{};
-      } else if (auto color = parse_svg_color(value)) {
-        paint = *color;
-      }
+      const SvgStylePaint read = parse_svg_paint(value);
+      if (!std::holds_alternative<SvgPaintUnset>(read)) paint = read;
     } else if (name == "stroke-width" || name == "font-size") {
       if (auto length = parse_svg_length_suffix(value, "px", "pt")) {
         (name == "stroke-width" ? style.stroke_width : style.font_size) = *length;

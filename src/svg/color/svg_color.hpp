@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -28,10 +29,22 @@ struct RgbArgs {
 // ',', trimmed, trailing '%' removed; a percentage counts as the plain number).
 std::optional<double> next_rgb_component(RgbArgs& args);
 
-// A paint of the `style` attribute: not given, "none", or a colour.
+// A paint of the `style` attribute: not given, "none", a colour, or a reference to a paint
+// server of the document ("url(#g)"), with the colour written after it, if any.
 struct SvgPaintUnset {};
 struct SvgPaintNone {};
-using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor>;
+struct SvgPaintServer {
+  std::string id;
+  std::optional<SvgColor> fallback;
+};
+using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor, SvgPaintServer>;
+
+// One fill or stroke value, as attribute or declaration: "none" and "transparent" paint
+// nothing; "currentColor" is black (the initial colour); a reference into this document
+// ("url(#g)") is a `SvgPaintServer`; another reference paints its fallback colour when one
+// follows, else nothing; "inherit" and a value that cannot be read are unset, so the
+// inherited paint holds.
+SvgStylePaint parse_svg_paint(std::string_view text);
 
 struct SvgStyle {
   std::optional<double> stroke_width;

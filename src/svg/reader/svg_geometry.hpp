@@ -2,9 +2,10 @@
 // geometry for the SVG input and the reverse writers. Group and element transforms are
 // applied, so every coordinate is in the document's user space (y down, nothing flipped).
 //
-// A tolerant reader of a fixed subset: `g` (layer names, transforms), the size of `svg`
-// elements, and `line`, `rect`, `circle`, `path`, `polyline`, `polygon` and `text`. Other
-// elements are passed over (their children are still read), except the definitions
+// A tolerant reader of a fixed subset: `g` (layer names, transforms), the viewports of `svg`
+// elements (the outermost one is the page, in viewBox units), and `line`, `rect`, `circle`,
+// `path`, `polyline`, `polygon` and `text`. Other elements are passed over (their children
+// are still read), except the definitions
 // (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
 // where a `use` in the same document places it. Malformed XML ends the reading
 // and what was gathered so far is the result. The only errors are the budgets below, which
@@ -44,7 +45,7 @@ struct SvgLine {
   SvgLayer layer;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::optional<SvgColor> stroke;
-  double stroke_width = 1;  // as written, not scaled by any transform
+  double stroke_width = 1;  // scaled by the transforms the line is drawn under
 };
 
 struct SvgRect {
@@ -52,6 +53,7 @@ struct SvgRect {
   double x = 0, y = 0, width = 0, height = 0;  // axis-aligned after the transform
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
+  double stroke_width = 1;  // as for lines
 };
 
 struct SvgCircle {
@@ -59,6 +61,7 @@ struct SvgCircle {
   double cx = 0, cy = 0, r = 0;
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
+  double stroke_width = 1;
 };
 
 struct SvgPolyline {
@@ -67,6 +70,7 @@ struct SvgPolyline {
   bool closed = false;
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
+  double stroke_width = 1;
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
@@ -74,8 +78,8 @@ enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
 struct SvgText {
   SvgLayer layer;
   // The character data inside the element, CDATA sections and predefined or numeric
-  // references included; each run between markup and references is trimmed, the whole
-  // too, and it is never empty.
+  // references included, its white space collapsed as SVG collapses it (each run one
+  // space, none at either end); never empty.
   std::string text;
   double x = 0, y = 0;
   double font_size = 12;  // as written, not scaled

@@ -8,6 +8,8 @@
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_geometry.hpp"
+#include "svg/reader/svg_paint_servers.hpp"
+#include "svg/reader/svg_sheet.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
@@ -25,7 +27,7 @@ constexpr int kCircleSegments = 32;
 constexpr double kDefaultStrokeWidth = 1;
 constexpr double kDefaultFontSize = 12;
 
-enum class Element { Other, G, Svg, Line, Rect, Path, Text, Circle, Polygon, Polyline };
+enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Polygon, Polyline };
 
 // `use` chains deeper than this are not followed (a chain longer than any drawing needs,
 // short enough that nested instances cannot exhaust the stack).
@@ -33,11 +35,12 @@ constexpr std::size_t kMaxUseDepth = 32;
 
 // Elements whose content is never drawn where it stands: it is a resource that something
 // else refers to (a symbol is drawn only through `use`).
+// The region of flowed text is the shape that text fills, never drawn itself.
 bool is_definition_element(std::string_view raw_name) {
-  if (raw_name.size() > 8) return false;
+  if (raw_name.size() > 10) return false;
   const std::string name = ascii_lower(raw_name);
   return name == "defs" || name == "mask" || name == "clippath" || name == "pattern" || name == "marker" ||
-         name == "symbol";
+         name == "symbol" || name == "flowregion";
 }
 
 bool is_switch_element(std::string_view raw_name) { return raw_name.size() == 6 && ascii_lower(raw_name) == "switch"; }
@@ -63,6 +66,7 @@ Element element_of(std::string_view raw_name) {
   if (name == "rect") return Element::Rect;
   if (name == "path") return Element::Path;
   if (name == "text") return Element::Text;
+  if (name == "tspan") return Element::Tspan;
   if (name == "circle") return Element::Circle;
   if (name == "polygon") return Element::Polygon;
   if (name == "polyline") return Element::Polyline;
@@ -106,6 +110,38 @@ std::optional<double> svg_length_in_user_units(std::string_view text) {
   return *value * scale;
 }
 
+// How a viewBox is fitted into a viewport (preserveAspectRatio): x' = sx * x, shifted by
+// ax (ay) of the room left over, after the box's origin is moved to the viewport's.
+struct ViewBoxFit {
+  double sx = 1, sy = 1;
+  double ax = 0.5, ay = 0.5;
+  bool x_limits = true, y_limits = true;  // the scale is the one that fits that side exactly
+};
+
+ViewBoxFit fit_view_box(std::string_view aspect, double box_w, double box_h, double view_w, double view_h) {
+  ViewBoxFit fit;
+  std::string_view words = trim_unicode_white_space(aspect);
+  if (words.starts_with("defer")) words = trim_unicode_white_space(words.substr(5));
+  const double scale_x = view_w / box_w, scale_y = view_h / box_h;
+  if (words.starts_with("none")) {
+    fit.sx = scale_x;
+    fit.sy = scale_y;
+    fit.ax = fit.ay = 0;
+    return fit;
+  }
+  if (words.size() >= 8 && words.starts_with("x")) {
+    const std::string_view along_x = words.substr(1, 3), along_y = words.substr(5, 3);
+    fit.ax = along_x == "min" ? 0 : along_x == "max" ? 1 : 0.5;
+    fit.ay = along_y == "min" ? 0 : along_y == "max" ? 1 : 0.5;
+  }
+  const bool slice = words.find("slice") != std::string_view::npos;
+  const double scale = slice ? std::max(scale_x, scale_y) : std::min(scale_x, scale_y);
+  fit.sx = fit.sy = scale;
+  fit.x_limits = scale == scale_x;
+  fit.y_limits = scale == scale_y;
+  return fit;
+}
+
 // The attributes a shape element may carry, as read in document order.
 struct ShapeAttributes {
   std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | x y
@@ -138,15 +174,69 @@ int number_slot(Element element, std::string_view key) {
   return -1;
 }
 
-void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& target) {
+// A paint applied to what an element has: a gradient paints its mean colour; a reference
+// to anything else paints its fallback colour, or nothing.
+void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& target, SvgPaintServers& servers) {
   if (std::holds_alternative<SvgPaintNone>(paint)) target.reset();
   if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target = *color;
+  if (const SvgPaintServer* server = std::get_if<SvgPaintServer>(&paint)) {
+    const std::optional<SvgColor> mean = servers.mean_color(server->id);
+    target = mean ? mean : server->fallback;
+  }
 }
 
-ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
+bool is_blank(std::string_view text) { return std::ranges::all_of(text, is_xml_white_space); }
+
+// A stroke width as written: a number, px or pt (both taken as user units).
+std::optional<double> stroke_width_of(std::string_view value) { return parse_svg_length_suffix(value, "px", "pt"); }
+
+// The fill, stroke and stroke width an element passes on to its content: SVG's initial fill
+// is black, its initial stroke none and its initial stroke width 1, and all are inherited.
+struct InheritedPaint {
+  std::optional<SvgColor> fill = SvgColor{0};
+  std::optional<SvgColor> stroke;
+  double stroke_width = kDefaultStrokeWidth;
+};
+
+// The paint of an element's content: the inherited one with what the document's style
+// sheets give the element, then its own fill, stroke and stroke width (attributes and
+// `style`, in document order) applied.
+InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet,
+                         SvgPaintServers& servers) {
+  apply_style_paint(sheet.fill, paint.fill, servers);
+  apply_style_paint(sheet.stroke, paint.stroke, servers);
+  if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == "fill" || key == "stroke") {
+      apply_style_paint(parse_svg_paint(utf8_lossy(item->attr.raw_value)), key == "fill" ? paint.fill : paint.stroke,
+                        servers);
+    } else if (key == "stroke-width") {
+      if (auto width = stroke_width_of(utf8_lossy(item->attr.raw_value))) paint.stroke_width = *width;
+    } else if (key == "style") {
+      const SvgStyle style = parse_svg_style(utf8_lossy(item->attr.raw_value));
+      apply_style_paint(style.fill, paint.fill, servers);
+      apply_style_paint(style.stroke, paint.stroke, servers);
+      if (style.stroke_width) paint.stroke_width = *style.stroke_width;
+    }
+  }
+  return paint;
+}
+
+ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, const InheritedPaint& inherited,
+                                      const SvgStyle& sheet, SvgPaintServers& servers) {
   ShapeAttributes a;
   const bool has_fill = element != Element::Line;
   const bool has_stroke = element != Element::Text;
+  if (has_fill) a.fill = inherited.fill;
+  if (has_stroke) a.stroke = inherited.stroke;
+  if (has_stroke) a.stroke_width = inherited.stroke_width;
+  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers);
+  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
+  if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
+  if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -155,11 +245,11 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
     if (const int slot = number_slot(element, key); slot >= 0) {
       a.numbers[static_cast<std::size_t>(slot)] = number_or_zero(value);
     } else if (key == "fill" && has_fill) {
-      a.fill = parse_svg_color(value);
+      apply_style_paint(parse_svg_paint(value), a.fill, servers);
     } else if (key == "stroke" && has_stroke) {
-      a.stroke = parse_svg_color(value);
-    } else if (key == "stroke-width" && element == Element::Line) {
-      a.stroke_width = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultStrokeWidth);
+      apply_style_paint(parse_svg_paint(value), a.stroke, servers);
+    } else if (key == "stroke-width" && has_stroke) {
+      a.stroke_width = stroke_width_of(value).value_or(kDefaultStrokeWidth);
     } else if (key == "font-size" && element == Element::Text) {
       a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
     } else if (key == "text-anchor" && element == Element::Text) {
@@ -171,9 +261,9 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
       a.transform = parse_svg_transform(value);
     } else if (key == "style") {
       const SvgStyle style = parse_svg_style(value);
-      if (has_stroke) apply_style_paint(style.stroke, a.stroke);
-      if (has_fill) apply_style_paint(style.fill, a.fill);
-      if (element == Element::Line && style.stroke_width) a.stroke_width = style.stroke_width;
+      if (has_stroke) apply_style_paint(style.stroke, a.stroke, servers);
+      if (has_fill) apply_style_paint(style.fill, a.fill, servers);
+      if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
       if (element == Element::Text && style.font_size) a.font_size = style.font_size;
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
@@ -181,6 +271,12 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
     }
   }
   return a;
+}
+
+// A width drawn under a transform: scaled as the transform scales areas, by the square
+// root of its determinant's magnitude (exact for uniform scales and rotations).
+double transformed_width(double width, const Transform& m) {
+  return width * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
 }
 
 struct TextRecord {
@@ -196,11 +292,12 @@ struct TextRecord {
 class SvgGeometryReader {
  public:
   SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
-      : limits_(limits), text_(text), reader_(text, reader_options()) {}
+      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text) {}
 
   Result<SvgGeometry> run() {
     if (limits_.max_events == 0) return events_error();
     events_ = 1;
+    if (contains_ascii_ci(text_, "<style")) read_style_sheets();
     LQ_TRY(read_events(reader_, 0, false));
     return std::move(geometry_);
   }
@@ -220,6 +317,12 @@ class SvgGeometryReader {
       if (!next.ok()) break;
       const xml::XmlEvent& ev = *next;
       if (ev.kind == xml::XmlEventKind::Eof) break;
+      // White space between elements is read for the texts it separates and not counted
+      // as an event of its own.
+      if (ev.kind == xml::XmlEventKind::Text && is_blank(ev.content)) {
+        if (text_record_ && hidden_at == 0) LQ_TRY(append_text(" "));
+        continue;
+      }
       if (++events_ > limits_.max_events) return events_error();
       switch (ev.kind) {
         case xml::XmlEventKind::Start:
@@ -228,6 +331,10 @@ class SvgGeometryReader {
           const std::uint64_t level = depth_offset + reader.depth() + (empty ? 1 : 0);
           if (level > limits_.max_depth) {
             return ConvertError::limit("SVG nesting depth exceeds " + std::to_string(limits_.max_depth));
+          }
+          if (!empty) {
+            paints_.push_back(paint_);
+            paint_ = own_paint(ev.tag, paint_, sheet_style(ev.tag), servers_);
           }
           const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
           at_root = false;
@@ -255,6 +362,10 @@ class SvgGeometryReader {
           break;
         }
         case xml::XmlEventKind::End:
+          if (!paints_.empty()) {
+            paint_ = paints_.back();
+            paints_.pop_back();
+          }
           if (hidden_at != 0) {
             if (reader.depth() < hidden_at) hidden_at = 0;
             break;
@@ -345,6 +456,10 @@ class SvgGeometryReader {
     const Transform saved_matrix = matrix_;
     const SvgLayer saved_layer = layer_;
     const std::size_t saved_groups = saved_layers_.size();
+    const InheritedPaint saved_paint = paint_;
+    const std::size_t saved_paints = paints_.size();
+    // The copy inherits from the `use` element, not from where its original stands.
+    paint_ = own_paint(tag, paint_, sheet_style(tag), servers_);
     matrix_ = svg_matrix_multiply(svg_matrix_multiply(matrix_, transform), Transform{1, 0, 0, 1, x, y});
     active_uses_.push_back(found->first);
     xml::XmlReader reader(text_.substr(start, end - start), reader_options());
@@ -352,14 +467,53 @@ class SvgGeometryReader {
     active_uses_.pop_back();
     saved_layers_.resize(std::min(saved_layers_.size(), saved_groups));
     saved_matrices_.resize(std::min(saved_matrices_.size(), saved_groups));
+    paints_.resize(std::min(paints_.size(), saved_paints));
+    paint_ = saved_paint;
     matrix_ = saved_matrix;
     layer_ = saved_layer;
     return status;
   }
 
+  // The style sheets of the whole document, read before anything is drawn: a rule applies
+  // wherever its sheet stands.
+  void read_style_sheets() {
+    xml::XmlReader reader(text_, reader_options());
+    std::optional<std::string> css;  // the content of the open style element
+    for (;;) {
+      auto next = reader.next();
+      if (!next.ok() || next->kind == xml::XmlEventKind::Eof) break;
+      const xml::XmlEvent& ev = *next;
+      if (ev.kind == xml::XmlEventKind::Start && ascii_lower(ev.tag.name) == "style") {
+        css.emplace();
+      } else if (ev.kind == xml::XmlEventKind::End && css && ascii_lower(ev.tag.name) == "style") {
+        sheet_.add_css(*css);
+        css.reset();
+      } else if (css && (ev.kind == xml::XmlEventKind::Text || ev.kind == xml::XmlEventKind::CData)) {
+        *css += ev.content;
+        *css += ' ';
+      } else if (css && ev.kind == xml::XmlEventKind::Reference) {
+        (void)xml::append_reference(ev.content, *css);
+      }
+    }
+  }
+
+  // What the style sheets give an element.
+  SvgStyle sheet_style(const xml::XmlTag& tag) const {
+    if (sheet_.empty()) return {};
+    std::string_view id, classes;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      if (item->attr.key == "id") id = item->attr.raw_value;
+      if (item->attr.key == "class") classes = item->attr.raw_value;
+    }
+    return sheet_.style_for(tag.name, id, classes);
+  }
+
+  // Text is not trimmed: the white space beside markup and references separates words.
   static xml::XmlReaderOptions reader_options() {
     xml::XmlReaderOptions options;
-    options.trim_text = true;
+    options.trim_text = false;
     options.check_end_names = true;
     return options;
   }
@@ -381,9 +535,19 @@ class SvgGeometryReader {
   }
 
   // A piece of the open text record, charged twice: the entity's text and the page's run.
+  // White space is collapsed as SVG collapses it: each run of spaces, tabs and line breaks,
+  // within the piece or across pieces, is one space (the ends are trimmed when the run is
+  // made).
   Status append_text(std::string_view piece) {
     LQ_TRY(charge(2 * std::uint64_t{piece.size()}));
-    text_record_->text += piece;
+    std::string& text = text_record_->text;
+    for (const char c : piece) {
+      if (!is_xml_white_space(c)) {
+        text += c;
+      } else if (!text.empty() && text.back() != ' ') {
+        text += ' ';
+      }
+    }
     return ok_status();
   }
 
@@ -404,21 +568,22 @@ class SvgGeometryReader {
         if (empty) return end_element(Element::G);
         return ok_status();
       case Element::Svg:
-        read_svg_size(tag);
+        start_svg(tag);
+        if (empty) return end_element(Element::Svg);
         return ok_status();
       case Element::Text:
         start_text(tag);
         if (empty) return end_element(Element::Text);
         return ok_status();
+      case Element::Tspan: return start_tspan(tag);
       case Element::Other:
         return ok_status();
-      default:
-        return add_shape(element, read_shape_attributes(element, tag));
+      default: return add_shape(element, read_shape_attributes(element, tag, paint_, sheet_style(tag), servers_));
     }
   }
 
   Status end_element(Element element) {
-    if (element == Element::G) {
+    if (element == Element::G || element == Element::Svg) {
       if (!saved_layers_.empty()) {
         layer_ = std::move(saved_layers_.back());
         saved_layers_.pop_back();
@@ -428,16 +593,65 @@ class SvgGeometryReader {
         saved_matrices_.pop_back();
       }
     } else if (element == Element::Text && text_record_) {
-      TextRecord record = std::move(*text_record_);
+      const TextRecord record = std::move(*text_record_);
       text_record_.reset();
-      const std::string_view text = trim_unicode_white_space(record.text);
-      if (!text.empty()) {
-        LQ_TRY(take_points(1));
-        const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
-        geometry_.entities.push_back(
-            SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill, record.anchor});
+      return add_text(record);
+    }
+    return ok_status();
+  }
+
+  // One run of a text: nothing when it holds only white space.
+  Status add_text(const TextRecord& record) {
+    const std::string_view text = trim_unicode_white_space(record.text);
+    if (text.empty()) return ok_status();
+    LQ_TRY(take_points(1));
+    const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
+    geometry_.entities.push_back(
+        SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill, record.anchor});
+    return ok_status();
+  }
+
+  // A `tspan` that places itself (x or y, dx or dy: the first number of each list) starts
+  // a run of its own there, in its own fill and size; the text before it is one run. Other
+  // spans join the run they stand in.
+  Status start_tspan(const xml::XmlTag& tag) {
+    if (!text_record_) return ok_status();
+    std::optional<double> x, y, font_size;
+    double dx = 0, dy = 0;
+    bool placed = false;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key != "x" && key != "y" && key != "dx" && key != "dy" && key != "font-size" && key != "style") continue;
+      const std::string value = utf8_lossy(item->attr.raw_value);
+      if (key == "font-size") {
+        font_size = parse_svg_length_suffix(value, "px", "pt");
+        continue;
+      }
+      if (key == "style") {
+        if (auto size = parse_svg_style(value).font_size) font_size = size;
+        continue;
+      }
+      const std::vector<double> numbers = number_list(trim_unicode_white_space(value));
+      if (numbers.empty()) continue;
+      placed = true;
+      if (key == "x") {
+        x = numbers.front();
+      } else if (key == "y") {
+        y = numbers.front();
+      } else {
+        (key == "dx" ? dx : dy) = numbers.front();
       }
     }
+    if (!placed) return ok_status();
+    TextRecord& record = *text_record_;
+    LQ_TRY(add_text(record));
+    record.text.clear();
+    record.x = x.value_or(record.x) + dx;
+    record.y = y.value_or(record.y) + dy;
+    record.fill = paint_.fill;
+    if (font_size) record.font_size = *font_size;
     return ok_status();
   }
 
@@ -462,11 +676,17 @@ class SvgGeometryReader {
     matrix_ = svg_matrix_multiply(matrix_, transform);
   }
 
-  // The extent of the user space: the viewBox's, else the width and height in user units
-  // (CSS pixels: a length in pt, pc, in, cm or mm is converted), in either attribute order.
-  void read_svg_size(const xml::XmlTag& tag) {
-    std::optional<double> width, height;
-    bool boxed = false;
+  // An `svg` element sets up a viewport. The outermost one is the page: its viewBox is
+  // fitted into its width and height (user units, which are CSS pixels: a length in pt,
+  // pc, in, cm or mm is converted; a missing one follows the viewBox's shape) as
+  // preserveAspectRatio asks, centred and whole by default, and the page is that viewport
+  // in viewBox units, so the drawing keeps its scale and its origin lands where a viewer
+  // puts it. Without a viewBox the page is the width and height. A nested `svg` is drawn
+  // at its x and y with its viewBox fitted into its own width and height.
+  void start_svg(const xml::XmlTag& tag) {
+    std::optional<double> x, y, width, height;
+    std::optional<std::array<double, 4>> box;
+    std::string aspect;
     xml::XmlAttrIter it = tag.attrs(false);
     while (auto item = it.next()) {
       if (!item->ok()) continue;
@@ -475,22 +695,61 @@ class SvgGeometryReader {
       if (key == "width" || key == "height") {
         const std::optional<double> size = svg_length_in_user_units(value);
         if (size && *size > 0) (key == "width" ? width : height) = *size;
+      } else if (key == "x" || key == "y") {
+        (key == "x" ? x : y) = svg_length_in_user_units(value);
       } else if (key == "viewbox") {
-        const std::vector<double> box = number_list(value);
-        if (box.size() >= 4 && box[2] > 0 && box[3] > 0) {
-          geometry_.width = box[2];
-          geometry_.height = box[3];
-          boxed = true;
+        const std::vector<double> numbers = number_list(value);
+        if (numbers.size() >= 4 && numbers[2] > 0 && numbers[3] > 0) {
+          box = std::array<double, 4>{numbers[0], numbers[1], numbers[2], numbers[3]};
         }
+      } else if (key == "preserveaspectratio") {
+        aspect = ascii_lower(value);
       }
     }
-    if (boxed) return;
-    if (width) geometry_.width = *width;
-    if (height) geometry_.height = *height;
+    Transform transform = kIdentity;
+    if (box && !std::ranges::all_of(*box, [](double v) { return std::isfinite(v); })) {
+      // A box beyond every number: the page takes its size (and is reduced to the largest
+      // page), the drawing stays as it is.
+      if (!root_read_) {
+        geometry_.width = (*box)[2];
+        geometry_.height = (*box)[3];
+      }
+    } else if (box) {
+      const auto [min_x, min_y, box_w, box_h] = *box;
+      const double view_w = width.value_or(height ? *height * box_w / box_h : box_w);
+      const double view_h = height.value_or(width ? *width * box_h / box_w : box_h);
+      const ViewBoxFit fit = fit_view_box(aspect, box_w, box_h, view_w, view_h);
+      if (root_read_) {
+        const double shift_x = fit.ax * (view_w - box_w * fit.sx) - min_x * fit.sx;
+        const double shift_y = fit.ay * (view_h - box_h * fit.sy) - min_y * fit.sy;
+        transform = Transform{fit.sx, 0, 0, fit.sy, shift_x, shift_y};
+      } else {
+        // The page counts in viewBox units along x: the viewport divided by the x scale.
+        const double unit = fit.sx;
+        const double page_w = fit.x_limits ? box_w : view_w / unit;
+        const double page_h = fit.y_limits && fit.sx == fit.sy ? box_h : view_h / unit;
+        const double ratio = fit.sy / unit;
+        const double shift_x = fit.ax * (page_w - box_w) - min_x;
+        const double shift_y = fit.ay * (page_h - box_h * ratio) - min_y * ratio;
+        transform = Transform{1, 0, 0, ratio, shift_x, shift_y};
+        geometry_.width = page_w;
+        geometry_.height = page_h;
+      }
+    } else if (!root_read_) {
+      if (width) geometry_.width = *width;
+      if (height) geometry_.height = *height;
+    }
+    if (root_read_) {
+      transform = svg_matrix_multiply(Transform{1, 0, 0, 1, x.value_or(0), y.value_or(0)}, transform);
+    }
+    root_read_ = true;
+    saved_layers_.push_back(layer_);
+    saved_matrices_.push_back(matrix_);
+    matrix_ = svg_matrix_multiply(matrix_, transform);
   }
 
   void start_text(const xml::XmlTag& tag) {
-    ShapeAttributes a = read_shape_attributes(Element::Text, tag);
+    ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_, sheet_style(tag), servers_);
     // A record still open is dropped: texts do not nest.
     text_record_ = TextRecord{layer_,
                               {},
@@ -509,8 +768,13 @@ class SvgGeometryReader {
       x = mapped.first;
       y = mapped.second;
     }
-    geometry_.entities.push_back(SvgPolyline{layer_, std::move(points), closed, a.stroke, a.fill});
+    geometry_.entities.push_back(
+        SvgPolyline{layer_, std::move(points), closed, a.stroke, a.fill, drawn_stroke_width(a, m)});
     return ok_status();
+  }
+
+  static double drawn_stroke_width(const ShapeAttributes& a, const Transform& m) {
+    return transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m);
   }
 
   Status add_shape(Element element, const ShapeAttributes& a) {
@@ -520,8 +784,8 @@ class SvgGeometryReader {
         LQ_TRY(take_points(2));
         const auto [x1, y1] = svg_matrix_apply(m, a.numbers[0], a.numbers[1]);
         const auto [x2, y2] = svg_matrix_apply(m, a.numbers[2], a.numbers[3]);
-        geometry_.entities.push_back(
-            SvgLine{layer_, x1, y1, x2, y2, a.stroke, a.stroke_width.value_or(kDefaultStrokeWidth)});
+        geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke,
+                                             transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m)});
         return ok_status();
       }
       case Element::Rect:
@@ -544,7 +808,8 @@ class SvgGeometryReader {
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
       LQ_TRY(take_points(1));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
-      geometry_.entities.push_back(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke, a.fill});
+      geometry_.entities.push_back(
+          SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke, a.fill, drawn_stroke_width(a, m)});
       return ok_status();
     }
     LQ_TRY(take_points(5));
@@ -558,7 +823,8 @@ class SvgGeometryReader {
         std::fabs(std::fabs(m[0]) - std::fabs(m[3])) < kUniformScaleEpsilon) {
       LQ_TRY(take_points(1));
       const auto [x, y] = svg_matrix_apply(m, cx, cy);
-      geometry_.entities.push_back(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke, a.fill});
+      geometry_.entities.push_back(
+          SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke, a.fill, drawn_stroke_width(a, m)});
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
@@ -609,6 +875,11 @@ class SvgGeometryReader {
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
   std::optional<TextRecord> text_record_;
+  bool root_read_ = false;  // the outermost `svg` element has set the page
+  SvgStyleSheet sheet_;
+  SvgPaintServers servers_;
+  InheritedPaint paint_;                // what the open element passes on
+  std::vector<InheritedPaint> paints_;  // that of each enclosing open element
 };
 
 }  // namespace

@@ -55,16 +55,19 @@ TEST(GmshBinaryCursor, EndMarkerTakesLineBreaksOrTheMarkerItself) {
 }
 
 TEST(GmshAssembly, CellBudgetCountsDrawnFacesOfSolidElements) {
-  // A hexahedron draws its 6 faces: 833333 of them stay under 5000000 kept cells; one more
-  // crosses, and the table keeps an even sample of the faces (the renderer draws at most
-  // two million of them).
+  // A hexahedron draws its 6 faces: 833333 of them stay under 5000000 kept cells, and the
+  // table holds them whole (their 4999998 faces made by the renderer); one more crosses, and
+  // the table keeps an even sample of the faces (the renderer draws at most two million of
+  // them).
   GmshElementList elements;
   const std::vector<std::uint64_t> hexahedron = {1, 2, 3, 4, 5, 6, 7, 8};
   for (int i = 0; i < 833333; ++i) elements.push_back(1, 12, hexahedron);
   Result<MeshCells> cells = gmsh_elements_to_cells(elements, {});
   ASSERT_TRUE(cells);
-  EXPECT_EQ(cells->size(), 4999998u);
-  EXPECT_EQ(cells->pushed(), 4999998u);
+  EXPECT_EQ(cells->size(), 833333u);
+  EXPECT_EQ(cells->pushed(), 833333u);
+  EXPECT_EQ(cells->id_count(), 8 * cells->size());
+  EXPECT_EQ((*cells)[833332].whole_solid, 12);
   elements.push_back(1, 12, hexahedron);
   Result<MeshCells> over = gmsh_elements_to_cells(elements, {});
   ASSERT_TRUE(over);

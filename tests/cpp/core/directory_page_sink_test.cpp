@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../scratch_dir.hpp"
 #include "core/page_sink.hpp"
@@ -76,27 +77,35 @@ TEST(DirectoryPageSink, HoldsPagesToTheOutputBudget) {
   }
 }
 
-// Pages after the first are placed by the sink's writer thread. A page whose file cannot be
-// placed (here a second page 2) still fails the conversion with the system's error, at the
-// next emit or at finish; the pages before it stay, and no later page is written.
+// Pages after the first are gathered and written in line when a short document ends, or
+// placed by the sink's writer thread once a document fills a batch. Either way a page whose
+// file cannot be placed (here a second page m) still fails the conversion with the system's
+// error, at the next emit or at finish; the pages before it stay, and no later page is
+// written.
 TEST(DirectoryPageSink, ReportsAFailureOfItsWriterAndWritesNothingAfterIt) {
-  test::ScratchDir dir;
-  ConvertOptions options;
-  DirectoryPageSink sink(dir.path(), options);
-  Status failed = ok_status();
-  for (std::uint64_t n : {1, 2, 2, 3, 4}) {
-    failed = sink.emit_page(new_page(n, "test", 10, 20));
-    if (!failed.ok()) break;
+  for (const std::uint64_t m : {2u, 150u}) {
+    SCOPED_TRACE(m);
+    test::ScratchDir dir;
+    ConvertOptions options;
+    DirectoryPageSink sink(dir.path(), options);
+    std::vector<std::uint64_t> numbers;
+    for (std::uint64_t n = 1; n <= m; ++n) numbers.push_back(n);
+    numbers.insert(numbers.end(), {m, m + 1, m + 2});
+    Status failed = ok_status();
+    for (std::uint64_t n : numbers) {
+      failed = sink.emit_page(new_page(n, "test", 10, 20));
+      if (!failed.ok()) break;
+    }
+    if (Status done = sink.finish(); failed.ok()) failed = done;
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().kind, ErrorKind::Io);
+    EXPECT_EQ(files_in(dir.path()), m);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(page_file_name(m + 1))));
+    ASSERT_EQ(sink.pages().size(), m);
+    EXPECT_EQ(sink.pages()[m - 1].svg, page_file_name(m));
+    // Once failed, the sink takes no more pages.
+    EXPECT_FALSE(sink.emit_page(new_page(m + 3, "test", 10, 20)).ok());
   }
-  if (Status done = sink.finish(); failed.ok()) failed = done;
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().kind, ErrorKind::Io);
-  EXPECT_EQ(files_in(dir.path()), 2u);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("page-0003.svg")));
-  ASSERT_EQ(sink.pages().size(), 2u);
-  EXPECT_EQ(sink.pages()[1].svg, "page-0002.svg");
-  // Once failed, the sink takes no more pages.
-  EXPECT_FALSE(sink.emit_page(new_page(5, "test", 10, 20)).ok());
 }
 
 // The two steps of the pipeline fail apart: a file that cannot be placed (a second page 2)

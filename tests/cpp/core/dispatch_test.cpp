@@ -140,7 +140,8 @@ TEST(DispatchTable, FileShapeRowsReportAMissingFileAsIo) {
   auto r = dispatch_converter(76, missing, options, sink);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, ErrorKind::Io);
-  EXPECT_EQ(r.error().message, "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().message, "No such file or directory: " + missing);
+  EXPECT_EQ(r.error().os_errno, ENOENT);
 }
 
 }  // namespace

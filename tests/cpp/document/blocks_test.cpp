@@ -443,7 +443,10 @@ StyledRun srun(std::string text, std::optional<bool> bold = std::nullopt, std::o
 }
 
 DocumentBlock rich(std::vector<StyledRun> runs, RichTextKind kind = {RichTextKind::Paragraph{}}) {
-  return {DocumentBlock::RichText{std::move(runs), std::move(kind)}};
+  DocumentBlock::RichText block;
+  block.runs = std::move(runs);
+  block.kind = std::move(kind);
+  return {std::move(block)};
 }
 
 TEST(BlocksRichText, RunsOfALineShareOneNode) {

@@ -129,11 +129,10 @@ TEST(DrawioDecode, PercentDecoding) {
   EXPECT_EQ(*percent_decode_diagram("%2541+"), "%41+");
   const auto bad = percent_decode_diagram("%ff");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().message,
-            "drawio diagram is not UTF-8 after decoding: invalid utf-8 sequence of 1 bytes from index 0");
-  const ConvertError cut = drawio_utf8_error("\xE2\x82", "incomplete utf-8 byte sequence from index 0");
+  EXPECT_EQ(bad.error().message, "drawio diagram is not UTF-8 after decoding: 1 byte at offset 0 forms no character");
+  const ConvertError cut = drawio_utf8_error("\xE2\x82", "the text ends inside a character begun at offset 0");
   EXPECT_EQ(convert_error_message(cut),
-            "invalid input: drawio diagram is not UTF-8: incomplete utf-8 byte sequence from index 0");
+            "invalid input: drawio diagram is not UTF-8: the text ends inside a character begun at offset 0");
 }
 
 TEST(DrawioModel, CellsGeometryAndWrappers) {

@@ -167,7 +167,7 @@ TEST(EsriGrid, MessagesDetectionNeverLetsThrough) {
       {"ncols\n", "ESRI ASCII Grid header key 'ncols' has no value"},
       {"ncols 1\nNCOLS 1\n", "ESRI ASCII Grid header repeats 'ncols'"},
       {"ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n\xff\n",
-       "ESRI ASCII Grid input must be ASCII/UTF-8: invalid utf-8 sequence of 1 bytes from index 51"},
+       "ESRI ASCII Grid input must be ASCII/UTF-8: 1 byte at offset 51 forms no character"},
   };
   for (auto [text, message] : cases) {
     auto result = grid_of(text);

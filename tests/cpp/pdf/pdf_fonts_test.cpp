@@ -744,6 +744,26 @@ TEST(PdfFontLoad, TablesAndThePageCache) {
   EXPECT_EQ(uncached.at("H"), table.at("H"));
 }
 
+TEST(PdfFontLoad, TheDocumentLetsGoOfRecordsNoRecentPageUsed) {
+  FontDoc doc({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
+  auto on_page = [&](std::uint32_t n) {
+    trim_document_font_cache(*doc.document);  // each page begins with the trim
+    Page page = new_page(1, "pdf", 200, 100);
+    PageResourceCache cache;
+    return load_pdf_font(*doc.document, "F", doc.object(n), 1 << 20, page, &cache);
+  };
+  std::weak_ptr<PdfFont> courier = on_page(5);
+  const auto helvetica = on_page(4);
+  // A record used on every page stays; one that the last 16 pages did not use is released
+  // when the next page begins.
+  for (int page = 0; page < 15; ++page) EXPECT_EQ(on_page(4), helvetica);
+  EXPECT_FALSE(courier.expired());
+  EXPECT_EQ(on_page(4), helvetica);
+  EXPECT_TRUE(courier.expired());
+  EXPECT_NE(on_page(5), nullptr);  // and is read again when a later page names it
+}
+
 TEST(PdfFontLoad, LaterPagesTakeTheDocumentsRecordsUnlessTheirLoadingWarned) {
   // Object 4: a Type0 font (its warnings are said at every use); 5: Helvetica; 6: a Type0
   // font whose ToUnicode map reaches its cap, a warning of the loading itself.

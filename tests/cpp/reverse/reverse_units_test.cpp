@@ -143,13 +143,13 @@ TEST(TextWriters, LatexWritesTheDrawnTextOnly) {
   EXPECT_EQ(*text, "a");
   auto refused = svg_to_latex("<svg content=\"\\input{x}\"><text>\xff</text></svg>");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message, "SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 31");
+  EXPECT_EQ(refused.error().message, "SVG is not valid UTF-8: 1 byte at offset 31 forms no character");
 }
 
 TEST(ChartCsv, InvalidUtf8AnywhereFails) {
   auto result = svg_to_chart_spec("<svg><text>a</text></svg>\xff");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().message, "SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 25");
+  EXPECT_EQ(result.error().message, "SVG is not valid UTF-8: 1 byte at offset 25 forms no character");
   auto broken = svg_to_chart_spec("<svg><text>a</text><text>b</text><x></y><text>c</text></svg>");
   ASSERT_TRUE(broken.ok());
   EXPECT_EQ(*broken, "Label,Value\n\"a\",\n\"b\",\n");
@@ -173,10 +173,10 @@ TEST(ComponentCode, LinesAndComments) {
   EXPECT_EQ(lines, (std::vector<std::string_view>{"x", "", "y\rz", "last"}));
   auto invalid = svg_to_vue("<svg>\xe2\x82</svg>");
   ASSERT_FALSE(invalid.ok());
-  EXPECT_EQ(invalid.error().message, "SVG is not valid UTF-8: invalid utf-8 sequence of 2 bytes from index 5");
+  EXPECT_EQ(invalid.error().message, "SVG is not valid UTF-8: 2 bytes at offset 5 form no character");
   auto cut = svg_to_svelte("<svg>\xe2\x82");
   ASSERT_FALSE(cut.ok());
-  EXPECT_EQ(cut.error().message, "SVG is not valid UTF-8: incomplete utf-8 byte sequence from index 5");
+  EXPECT_EQ(cut.error().message, "SVG is not valid UTF-8: the text ends inside a character begun at offset 5");
   EXPECT_EQ(svg_to_data_uri(""), "data:image/svg+xml;base64,");
   EXPECT_EQ(svg_to_path_data("<<<"), "");
 }
@@ -188,7 +188,7 @@ TEST(DrawioSource, PercentDecoding) {
   auto bad = drawio::percent_decode_diagram("%C3");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message,
-            "drawio diagram is not UTF-8 after decoding: incomplete utf-8 byte sequence from index 0");
+            "drawio diagram is not UTF-8 after decoding: the text ends inside a character begun at offset 0");
 }
 
 TEST(DrawioSource, NestedDiagramsCapturedOnce) {

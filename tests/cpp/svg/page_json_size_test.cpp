@@ -412,6 +412,21 @@ TEST(PageJsonSize, PathSetOfPointTextsCountsAsItsOutlineText) {
   }
 }
 
+// A path set written as path nodes counts as the group of path nodes it stands for.
+TEST(PageJsonSize, PathSetAsPathNodesCountsAsTheGroupOfPathNodes) {
+  for (const PointOutlines* o : {&kPlainOutlines, &kEscapedOutlines}) {
+    for (const bool points : {true, false}) {
+      const PathSetNode set = path_nodes_set(*o, points);
+      Page by_set = new_page(1, "obj", 10, 10);
+      by_set.nodes.push_back(set);
+      Page by_nodes = new_page(1, "obj", 10, 10);
+      by_nodes.nodes.push_back(path_nodes_of(set, *o));
+      EXPECT_EQ(page_json_size(by_set), page_json_size(by_nodes));
+      EXPECT_EQ(page_json_size(by_nodes), reference_json(by_nodes).size());
+    }
+  }
+}
+
 TEST(PageJsonSize, CounterRefusesOverflow) {
   std::uint64_t counter = std::numeric_limits<std::uint64_t>::max() - 10;
   EXPECT_TRUE(count_serialized_bytes(counter, 10).ok());

@@ -460,6 +460,21 @@ TEST(PageWriterNodes, PathSetOfPointTextsWritesAsItsOutlineText) {
   EXPECT_EQ(body[4], "    <path d=\" Z\" fill=\"#000080\" stroke=\"#94a3b8\" stroke-width=\"0.75\"/>");
 }
 
+// A path set written as path nodes gives the file of the group of path nodes it stands for,
+// in either form of its outlines, escapes included.
+TEST(PageWriterNodes, PathSetAsPathNodesWritesAsTheGroupOfPathNodes) {
+  for (const PointOutlines* o : {&kPlainOutlines, &kEscapedOutlines}) {
+    for (const bool points : {true, false}) {
+      const PathSetNode set = path_nodes_set(*o, points);
+      Page by_set = new_page(1, "obj", 10, 10);
+      by_set.nodes.push_back(set);
+      Page by_nodes = new_page(1, "obj", 10, 10);
+      by_nodes.nodes.push_back(path_nodes_of(set, *o));
+      EXPECT_EQ(svg_of(by_set), svg_of(by_nodes));
+    }
+  }
+}
+
 TEST(PageWriterNodes, GradientReferencesFollowDefinitionOrder) {
   Page page = new_page(1, "csv", 10, 10);
   PathNode both = path("both");

@@ -146,7 +146,7 @@ TEST_F(SvgInputConvert, Refusals) {
       {"\x1f", 100, ErrorKind::InvalidInput, "input contains text outside the SVG root"},
       {"<svg><script/></svg>", 100, ErrorKind::InvalidInput, "active SVG element <script> is not allowed"},
       {"<svg><!-- \xff --></svg>", 100, ErrorKind::InvalidInput,
-       "SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 10"},
+       "SVG is not valid UTF-8: 1 byte at offset 10 forms no character"},
   };
   for (const Case& c : cases) {
     auto result = convert(write("r.svg", c.bytes), c.max);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ TEST(SvgReaderGeometry, PageSize) {
       {"<svg viewbox='0,0,,400,300'/>", 400, 300},
       {"<svg viewBox='0 0\n400 300'/>", 800, 600},
       {"<svg viewBox='0 0 -1 300' width='-5' HEIGHT='7'/>", 800, 7},
-      {"<svg width='50'><svg width='70'/></svg>", 70, 600},
+      // The outermost viewport is the page; a nested one is drawn inside it.
+      {"<svg width='50'><svg width='70'/></svg>", 50, 600},
+      {"<svg width='100' height='100' viewBox='5 5 100 50'/>", 100, 100},
       {"", 800, 600},
       {"not xml at all <", 800, 600},
   };
@@ -113,11 +116,12 @@ TEST(SvgReaderGeometry, Text) {
   EXPECT_EQ(hello.x, 5);
   EXPECT_EQ(hello.y, 6);
   EXPECT_EQ(hello.font_size, 12);
-  EXPECT_FALSE(hello.fill.has_value());
+  EXPECT_EQ(hello.fill, 0u);  // the initial fill, black
 
-  EXPECT_EQ(only<SvgText>(read("<text><tspan>A</tspan> <tspan>B</tspan></text>")).text, "AB");
+  // White space between spans and beside references is collapsed, not dropped.
+  EXPECT_EQ(only<SvgText>(read("<text><tspan>A</tspan> <tspan>B</tspan></text>")).text, "A B");
   // References and CDATA are character data too; unknown entities give nothing.
-  EXPECT_EQ(only<SvgText>(read("<text>AT&amp;T &#65;<![CDATA[<c>]]>&bogus;</text>")).text, "AT&TA<c>");
+  EXPECT_EQ(only<SvgText>(read("<text>AT&amp;T &#65;<![CDATA[<c>]]>&bogus;</text>")).text, "AT&T A<c>");
   EXPECT_TRUE(read("<text>&bogus;</text>").entities.empty());
   const SvgText styled = only<SvgText>(
       read("<text font-size='20pt' fill='red' style='font-size:7px;stroke:blue' transform='translate(1,2)'>t</text>"));
@@ -145,13 +149,83 @@ TEST(SvgReaderGeometry, StrokesFillsAndStyles) {
   EXPECT_FALSE(only<SvgLine>(read("<line stroke='red' style='stroke:none'/>")).stroke.has_value());
   EXPECT_EQ(only<SvgRect>(read("<rect style='fill:red' fill='blue' width='1' height='1'/>")).fill, 0x0000FFu);
   EXPECT_FALSE(only<SvgRect>(read("<rect fill='blue' style='fill:none' width='1' height='1'/>")).fill.has_value());
-  // A later unreadable value replaces an earlier colour with absent.
-  EXPECT_FALSE(only<SvgRect>(read("<rect fill='blue' FILL='bogus' width='1' height='1'/>")).fill.has_value());
+  // A later unreadable value is passed over, as a declaration CSS cannot read.
+  EXPECT_EQ(only<SvgRect>(read("<rect fill='blue' FILL='bogus' width='1' height='1'/>")).fill, 0x0000FFu);
   const SvgPolyline path = only<SvgPolyline>(read("<PATH d='M0 0 L1 1' stroke='lime' fill='rgb(0,0,255)'/>"));
   EXPECT_EQ(path.stroke, 0x00FF00u);
   EXPECT_EQ(path.fill, 0x0000FFu);
   // Prefixed names match nothing.
   EXPECT_TRUE(read("<svg:rect width='1' height='1'/>").entities.empty());
+}
+
+TEST(SvgReaderGeometry, FillAndStrokeAreInherited) {
+  struct Case {
+    std::string svg;
+    std::optional<SvgColor> fill, stroke;
+  };
+  const std::vector<Case> cases = {
+      {"<rect width='1' height='1'/>", 0x000000u, std::nullopt},
+      {"<g fill='red'><rect width='1' height='1'/></g>", 0xFF0000u, std::nullopt},
+      {"<svg fill='none' stroke='currentColor'><g><rect width='1' height='1'/></g></svg>", std::nullopt, 0x000000u},
+      {"<g style='fill:#00f;stroke:lime'><g fill='inherit'><rect width='1' height='1'/></g></g>", 0x0000FFu, 0x00FF00u},
+      {"<g fill='red'><rect fill='url(#g)' width='1' height='1'/></g>", std::nullopt, std::nullopt},
+      {"<g fill='red'><rect fill='transparent' width='1' height='1'/></g>", std::nullopt, std::nullopt},
+      // An element's paint ends with it, whatever was inside.
+      {"<g fill='red'><g fill='blue'/></g><rect width='1' height='1'/>", 0x000000u, std::nullopt},
+      {"<a fill='red'><rect width='1' height='1'/></a><rect fill='lime' width='1' height='1'/>", 0x00FF00u,
+       std::nullopt},
+      // Style sheet rules of one simple selector, wherever the sheet stands; the element's own
+      // attributes come after them, an id before a class before a type.
+      {"<style>.st0{fill:#FF0000;}.st1{fill:none;stroke:#00f}</style><rect class='x st1' width='1' height='1'/>",
+       std::nullopt, 0x0000FFu},
+      {"<rect class='st0' width='1' height='1'/><style><![CDATA[ .st0 { fill : #F00 } ]]></style>", 0xFF0000u,
+       std::nullopt},
+      {"<style>#r{fill:red} .c{fill:lime} rect{fill:blue}</style><rect id='r' class='c' width='1' height='1'/>",
+       0xFF0000u, std::nullopt},
+      {"<style>rect.c, .d {fill:lime} rect{fill:blue}</style><rect class='c' width='1' height='1'/>", 0x00FF00u,
+       std::nullopt},
+      {"<style>.c{fill:lime}</style><rect class='c' fill='red' width='1' height='1'/>", 0xFF0000u, std::nullopt},
+      {"<style>.g{fill:red}</style><g class='g'><rect width='1' height='1'/></g>", 0xFF0000u, std::nullopt},
+      // The region that flowed text fills is not drawn.
+      {"<rect fill='lime' width='1' height='1'/><flowRoot><flowRegion><rect width='9' height='9'/></flowRegion>"
+       "</flowRoot>",
+       0x00FF00u, std::nullopt},
+      {"<style>@media print{.c{fill:red}} g .c{fill:red} /* .c{fill:red} */</style><rect class='c' width='1' "
+       "height='1'/>",
+       0x000000u, std::nullopt},
+      // A copy drawn through `use` inherits from the `use`.
+      {"<defs><rect id='r' width='1' height='1'/></defs><g fill='red'><use href='#r' fill='blue'/></g>", 0x0000FFu,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const SvgGeometry g = read(c.svg);
+    ASSERT_FALSE(g.entities.empty()) << c.svg;
+    const SvgRect& rect = std::get<SvgRect>(g.entities.back());
+    EXPECT_EQ(rect.fill, c.fill) << c.svg;
+    EXPECT_EQ(rect.stroke, c.stroke) << c.svg;
+  }
+  EXPECT_EQ(only<SvgText>(read("<g fill='#123456'><text>t</text></g>")).fill, 0x123456u);
+  EXPECT_EQ(only<SvgLine>(read("<g stroke='red'><line/></g>")).stroke, 0xFF0000u);
+}
+
+TEST(SvgReaderGeometry, PlacedSpansAreRunsOfTheirOwn) {
+  const SvgGeometry g = read(
+      "<text x='1' y='2' font-size='9'>Head <tspan x='10' y='20'>Line one</tspan><tspan x='10' y='40' "
+      "fill='red' font-size='14'>Line two</tspan><tspan dy='5'>down</tspan><tspan>, joined</tspan></text>");
+  ASSERT_EQ(g.entities.size(), 4u);
+  const auto text = [&](std::size_t i) { return std::get<SvgText>(g.entities[i]); };
+  EXPECT_EQ(text(0).text, "Head");
+  EXPECT_EQ(std::make_pair(text(0).x, text(0).y), std::make_pair(1.0, 2.0));
+  EXPECT_EQ(text(1).text, "Line one");
+  EXPECT_EQ(std::make_pair(text(1).x, text(1).y), std::make_pair(10.0, 20.0));
+  EXPECT_EQ(text(1).font_size, 9);
+  EXPECT_EQ(text(2).text, "Line two");
+  EXPECT_EQ(std::make_pair(text(2).x, text(2).y), std::make_pair(10.0, 40.0));
+  EXPECT_EQ(text(2).fill, 0xFF0000u);
+  EXPECT_EQ(text(2).font_size, 14);
+  EXPECT_EQ(text(3).text, "down, joined");
+  EXPECT_EQ(text(3).fill, 0u);
+  EXPECT_EQ(std::make_pair(text(3).x, text(3).y), std::make_pair(10.0, 45.0));
 }
 
 TEST(SvgReaderGeometry, PathsAndPointLists) {

@@ -64,7 +64,20 @@ TEST(SvgStyle, Declarations) {
   EXPECT_EQ(s.stroke_width, 2.0);
   EXPECT_EQ(s.font_size, std::nullopt);
 
-  EXPECT_TRUE(std::holds_alternative<SvgPaintUnset>(parse_svg_style("fill:transparent").fill));
+  EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:transparent").fill));
+  // A reference into the document names its paint server, with the colour written after it.
+  const SvgStylePaint server = parse_svg_style("fill:url(#g)").fill;
+  ASSERT_TRUE(std::holds_alternative<SvgPaintServer>(server));
+  EXPECT_EQ(std::get<SvgPaintServer>(server).id, "g");
+  EXPECT_EQ(std::get<SvgPaintServer>(server).fallback, std::nullopt);
+  const SvgStylePaint quoted = parse_svg_style("fill:url( '#a b' ) #00f").fill;
+  ASSERT_TRUE(std::holds_alternative<SvgPaintServer>(quoted));
+  EXPECT_EQ(std::get<SvgPaintServer>(quoted).id, "a b");
+  EXPECT_EQ(std::get<SvgPaintServer>(quoted).fallback, 0x0000FFu);
+  EXPECT_EQ(std::get<SvgColor>(parse_svg_style("fill:url(other.svg#g) #00f").fill), 0x0000FFu);
+  EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:url(other.svg#g)").fill));
+  EXPECT_EQ(std::get<SvgColor>(parse_svg_style("stroke:currentColor").stroke), 0u);
+  EXPECT_TRUE(std::holds_alternative<SvgPaintUnset>(parse_svg_style("fill:inherit").fill));
   EXPECT_EQ(parse_svg_style("font-size:12pt;font-size:9").font_size, 9.0);
   // An unreadable value leaves the earlier one; names are case-insensitive.
   SvgStyle later = parse_svg_style("FILL:blue;fill:bogus;Stroke:NONE;stroke-width:abc;junk;font-size:3ptpt");

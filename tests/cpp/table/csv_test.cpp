@@ -345,9 +345,9 @@ TEST(CsvConvert, InputErrors) {
     const char* message;
   } cases[] = {
       {"t.csv", "a,\xFF\n", 536870912, ErrorKind::InvalidInput,
-       "table file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 2"},
+       "table file is not valid UTF-8: 1 byte at offset 2 forms no character"},
       {"t.csv", "ab\xE2\x82", 536870912, ErrorKind::InvalidInput,
-       "table file is not valid UTF-8: incomplete utf-8 byte sequence from index 2"},
+       "table file is not valid UTF-8: the text ends inside a character begun at offset 2"},
       {"t.csv", "abcdef", 5, ErrorKind::LimitExceeded, "table input exceeds maximum bytes (5)"},
       {"t.csv", "", 536870912, ErrorKind::InvalidInput, "no rows found in delimited table"},
       {"t.tsv", "\xEF\xBB\xBF", 536870912, ErrorKind::InvalidInput, "no rows found in delimited table"},

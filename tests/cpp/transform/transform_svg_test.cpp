@@ -162,7 +162,7 @@ TEST(TransformSvg, Errors) {
   auto not_utf8 = transform_svg_bytes({'<', 's', 'v', 'g', '>', 0xFF, '<', '/', 's', 'v', 'g', '>'}, {});
   ASSERT_FALSE(not_utf8.ok());
   EXPECT_EQ(not_utf8.error().kind, ErrorKind::InvalidInput);
-  EXPECT_EQ(not_utf8.error().message, "SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 5");
+  EXPECT_EQ(not_utf8.error().message, "SVG is not valid UTF-8: 1 byte at offset 5 forms no character");
 
   const std::string mismatched = "<svg><g></svg>";
   auto bad_xml = transform_svg_bytes(std::vector<std::uint8_t>(mismatched.begin(), mismatched.end()), {});

@@ -166,7 +166,7 @@ TEST(XmlAttr, EntityReferences) {
       {"", "invalid XML reference in DOCX: unknown entity reference '&;'"},
       {"#xD800", "invalid XML reference in DOCX: character reference '&#xD800;' is not a valid XML character"},
       {"#12a", "invalid XML reference in DOCX: invalid character reference '&#12a;'"},
-      {"\xFF", "invalid XML reference in DOCX: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xFF", "invalid XML reference in DOCX: 1 byte at offset 0 forms no character"},
   };
   for (const auto& c : cases) {
     auto r = resolve_entity_ref(c.name, "DOCX");

@@ -360,15 +360,18 @@ TEST(XmlUtf8, FaultDescriptionsAndLossyDecoding) {
   };
   const Utf8Case cases[] = {
       {"abc\xC3\xA9", "", "abc\xC3\xA9"},
-      {"a\xFF" "b", "invalid utf-8 sequence of 1 bytes from index 1", "a\xEF\xBF\xBD" "b"},
-      {"ab\xC3", "incomplete utf-8 byte sequence from index 2", "ab\xEF\xBF\xBD"},
-      {"\xE2\x82", "incomplete utf-8 byte sequence from index 0", "\xEF\xBF\xBD"},
-      {"\xE2\x82x", "invalid utf-8 sequence of 2 bytes from index 0", "\xEF\xBF\xBDx"},
-      {"\xF0\x9F\x98x", "invalid utf-8 sequence of 3 bytes from index 0", "\xEF\xBF\xBDx"},
-      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0",
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a\xFF"
+       "b",
+       "1 byte at offset 1 forms no character",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"ab\xC3", "the text ends inside a character begun at offset 2", "ab\xEF\xBF\xBD"},
+      {"\xE2\x82", "the text ends inside a character begun at offset 0", "\xEF\xBF\xBD"},
+      {"\xE2\x82x", "2 bytes at offset 0 form no character", "\xEF\xBF\xBDx"},
+      {"\xF0\x9F\x98x", "3 bytes at offset 0 form no character", "\xEF\xBF\xBDx"},
+      {"\xC0\xAF", "1 byte at offset 0 forms no character", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xED\xA0\x80", "1 byte at offset 0 forms no character", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF4\x90\x80\x80", "1 byte at offset 0 forms no character", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     // The XML reader's own fault finder and the shared description agree.

@@ -148,8 +148,7 @@ TEST(XmlTreeEntities, RefusedDeclarations) {
        "invalid XML reference in T: '&' does not begin an entity or character reference ('&name;')"},
       {"<!ENTITY a '&;'>", ErrorKind::InvalidInput,
        "invalid XML reference in T: '&' does not begin an entity or character reference ('&name;')"},
-      {"<!ENTITY a 'x\xFF'>", ErrorKind::InvalidInput,
-       "invalid T XML entity: invalid utf-8 sequence of 1 bytes from index 1"},
+      {"<!ENTITY a 'x\xFF'>", ErrorKind::InvalidInput, "invalid T XML entity: 1 byte at offset 1 forms no character"},
   };
   for (const Case& c : cases) expect_error(with_subset(c.subset), c.kind, c.message);
 }
