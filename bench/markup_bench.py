@@ -16,7 +16,24 @@ DocBook, FictionBook, LaTeX, JATS; pandoc has no DITA reader, so DITA recall is 
 against the character data of the map's topics); pdflatex then pdftocairo for LaTeX pages,
 whose first page's ink is compared with ours on a coarse grid; soffice to PDF and pdftotext
 for Flat OPC. Extra timings: rst2html, xmlto, calibre's ebook-convert (FictionBook).
-bench/tex_math_bench.py measures TeX formulas against MathJax and KaTeX."""
+bench/tex_math_bench.py measures TeX formulas against MathJax and KaTeX.
+
+The third group, each ours and its peer interleaved file by file:
+  tex-doc     the LaTeX documents (files holding \\documentclass) of the texlive -doc packages
+              that bench/fetch_batch_debian.sh unpacked, against pandoc to plain text, with
+              the TeX math source ("^", "_{") our pages show outside code and verbatim blocks
+  ps          the PostScript and EPS files of bench/fetch_pages.sh and of that tree, against
+              Ghostscript: the files refused where Ghostscript draws a page, text recall
+              against txtwrite, ink agreement of the first three pages against png16m at 50
+              dpi (pixels dark in either image agreeing within one pixel)
+  commonmark  the examples of npm commonmark-spec (--commonmark DIR, the unpacked package):
+              strict passes (our words equal the expected HTML's) and block quotes set off
+              (every word of each quote drawn in a text of a quote role)
+  page-size   the Word 97 and RTF files of bench/fetch_page_sizes.sh: the first page's size
+              against LibreOffice's PDF of the same file
+
+Every format also shows the speed of a batch of its first ten files: our time (one process
+start plus the ten conversions) over the peer's, and the worst five files by recall."""
 
 import argparse
 import collections
@@ -37,6 +54,10 @@ from lanternquill import _native
 
 FILES = pathlib.Path.home() / ".cache/lanternquill-bench/markup/files"
 FILES2 = pathlib.Path.home() / ".cache/lanternquill-bench/markup2/files"
+DEBIAN = pathlib.Path.home() / ".cache/lanternquill-bench/debian/pkg"
+PAGES = pathlib.Path.home() / ".cache/lanternquill-bench/pages/ps"
+SIZES = pathlib.Path.home() / ".cache/lanternquill-bench/page-sizes/files"
+THIRD = ("tex-doc", "ps", "page-size")
 SECOND = ("rst", "tex", "dita", "docbook", "jats", "fb2", "flat-opc")
 PANDOC_FROM = {"rst": "rst", "tex": "latex", "docbook": "docbook", "jats": "jats", "fb2": "fb2"}
 SVG = "{http://www.w3.org/2000/svg}"
@@ -84,17 +105,23 @@ def ours(path, workdir):
         return time.perf_counter() - start, None, str(error)
     elapsed = time.perf_counter() - start
     texts = []
+    prose = []  # the texts outside code and verbatim blocks
     sizes = []
     if report["pages"]:
         shutil.copy(out / report["pages"][0]["svg"], workdir / "ours-first.svg")
-    for page in report["pages"]:
+    for k, page in enumerate(report["pages"]):
+        if k < 3:
+            shutil.copy(out / page["svg"], workdir / f"ours-{k + 1}.svg")
         root = ET.fromstring((out / page["svg"]).read_bytes())
         sizes.append((page["width_points"], page["height_points"]))
         for node in root.iter(SVG + "text"):
             texts.append("".join(span.text or "" for span in node.iter(SVG + "tspan")))
+            if "code" not in (node.get("data-semantic-role") or "") and not any(
+                    span.get("font-family") == "monospace" for span in node.iter(SVG + "tspan")):
+                prose.append(texts[-1])
     shutil.rmtree(out)
     return elapsed, {"pages": report["page_count"], "text": "\n".join(texts), "sizes": sizes,
-                     "warnings": report["warnings"]}, None
+                     "prose": "\n".join(prose), "warnings": report["warnings"]}, None
 
 
 def pandoc_format(kind):
@@ -191,8 +218,46 @@ def peer2(kind, path, workdir):
     return 0.0, None, extra
 
 
+def gs_pages(path, workdir):
+    """Ghostscript's text (txtwrite) and pages (png16m at 50 dpi): (seconds, text, pngs)."""
+    for old in workdir.glob("gs-*.png"):
+        old.unlink()
+    base = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"]
+    start = time.perf_counter()
+    text = run(base + ["-sDEVICE=txtwrite", "-o", "-", str(path)]).stdout.decode("utf-8", "replace")
+    run(base + ["-sDEVICE=png16m", "-r50", "-o", str(workdir / "gs-%d.png"), str(path)])
+    elapsed = time.perf_counter() - start
+    pngs = sorted(workdir.glob("gs-*.png"), key=lambda p: int(p.stem.split("-")[1]))
+    return elapsed, text, pngs
+
+
+def soffice_first_size(path, workdir):
+    """LibreOffice's first page size in points, from its PDF: (seconds, (w, h) or None)."""
+    start = time.perf_counter()
+    run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(workdir), str(path)])
+    elapsed = time.perf_counter() - start
+    pdf = workdir / (path.stem + ".pdf")
+    if not pdf.exists():
+        return elapsed, None
+    info = run(["pdfinfo", "-f", "1", "-l", "1", str(pdf)]).stdout.decode("utf-8", "replace")
+    pdf.unlink()
+    m = re.search(r"Page\s+1 size:\s+([\d.]+) x ([\d.]+)", info)
+    return elapsed, (float(m.group(1)), float(m.group(2))) if m else None
+
+
 def peer(kind, path, workdir):
     """(seconds for the peer's HTML or conversion, the peer's plain text or None, extra)."""
+    if kind == "tex-doc":
+        start = time.perf_counter()
+        plain = run(["pandoc", "-f", "latex", "-t", "plain", "--wrap=none", str(path)], cwd=str(path.parent))
+        elapsed = time.perf_counter() - start
+        return elapsed, plain.stdout.decode("utf-8", "replace") if plain.returncode == 0 else None, {}
+    if kind == "ps":
+        elapsed, text, pngs = gs_pages(path, workdir)
+        return elapsed, text, {"pngs": pngs}
+    if kind == "page-size":
+        elapsed, size = soffice_first_size(path, workdir)
+        return elapsed, None, {"size": size}
     if kind in SECOND:
         return peer2(kind, path, workdir)
     if kind in ("markdown", "rmd", "ipynb", "org", "rtf"):
@@ -227,21 +292,142 @@ def peer(kind, path, workdir):
     return 0.0, None, None
 
 
+def third_files(kind):
+    if kind == "tex-doc":
+        found = []
+        for package in sorted(DEBIAN.glob("texlive-*-doc")):
+            for path in sorted(package.rglob("*.tex")):
+                try:
+                    head = path.read_bytes()
+                except OSError:
+                    continue
+                if b"\\documentclass" in head:
+                    found.append(path)
+        return found
+    if kind == "ps":
+        found = sorted(p for p in PAGES.glob("*") if p.suffix in (".ps", ".eps")) if PAGES.is_dir() else []
+        tree = sorted(p for p in DEBIAN.rglob("*") if p.suffix in (".ps", ".eps") and p.is_file()) if DEBIAN.is_dir() else []
+        more = PAGES.parent / "ps-more"  # bench/fetch_ps_more.sh
+        return found + tree + (sorted(p for p in more.iterdir() if p.is_file()) if more.is_dir() else [])
+    if kind == "page-size":
+        return sorted(p for p in SIZES.glob("*") if p.suffix in (".doc", ".rtf")) if SIZES.is_dir() else []
+    return []
+
+
+def startup_seconds():
+    """One process start that loads the module, as a batch of files pays once."""
+    start = time.perf_counter()
+    subprocess.run([sys.executable, "-c", "from lanternquill import _native"], check=False)
+    return time.perf_counter() - start
+
+
+def ink_pixels(svg, png, workdir):
+    """Ink agreement of our page (rasterised at 50 dpi) and the peer's PNG, within one pixel."""
+    from page_text_bench import ink_agreement as agreement
+    from PIL import Image
+    if not svg.exists():
+        return None
+    mine = workdir / "ours-ink.png"
+    if run(["rsvg-convert", "--dpi-x", "50", "--dpi-y", "50", "-b", "white", "-o", str(mine), str(svg)]).returncode:
+        return None
+    # PostScript places marks from the page's lower left corner: where the two pages differ in
+    # size (a file that names none, Letter here and A4 for the peer), the pages are compared
+    # with their lower left corners together.
+    a, b = Image.open(mine), Image.open(png)
+    if a.height != b.height:
+        cut = abs(a.height - b.height)
+        taller = mine if a.height > b.height else png
+        image = a if a.height > b.height else b
+        image.crop((0, cut, image.width, image.height)).save(workdir / "ink-aligned.png")
+        mine, png = (workdir / "ink-aligned.png", png) if taller == mine else (mine, workdir / "ink-aligned.png")
+    return agreement(mine, png)
+
+
+def commonmark(folder, workdir):
+    """Strict passes (our words equal the expected HTML's) and block quotes set off (every
+    word inside each outermost <blockquote> drawn in a text whose role names a quote)."""
+    script = "console.log(JSON.stringify(require(%s).tests))" % json.dumps(str(folder / "package"))
+    tests = json.loads(subprocess.run(["node", "-e", script], check=True, capture_output=True, text=True).stdout)
+    strict = quotes = quotes_set_off = 0
+    failing = []
+    ours_seconds = 0.0
+    src = workdir / "example.md"
+    for ex in tests:
+        src.write_text(ex["markdown"], encoding="utf-8")
+        out = workdir / "cm-out"
+        shutil.rmtree(out, ignore_errors=True)
+        start = time.perf_counter()
+        try:
+            report = json.loads(_native._convert_json(str(src), str(out)))
+        except Exception:  # noqa: BLE001 - a refused example passes nothing
+            report = {"pages": []}
+        ours_seconds += time.perf_counter() - start
+        texts = []
+        for page in report["pages"]:
+            root = ET.fromstring((out / page["svg"]).read_bytes())
+            for node in root.iter(SVG + "text"):
+                # Runs apart, as the expected HTML's tags stand apart from their text.
+                texts.append((" ".join(s.text or "" for s in node.iter(SVG + "tspan")),
+                              (node.get("data-semantic-role") or "").startswith("quote")))
+        expected = html_words(ex["html"])
+        mine = words(" ".join(t for t, _ in texts))
+        if mine == expected:
+            strict += 1
+        else:
+            failing.append((ex["number"], ex["section"]))
+        blocks = outer_quotes(ex["html"])
+        if blocks:
+            quotes += 1
+            quoted = words(" ".join(t for t, q in texts if q))
+            quotes_set_off += all(recall(html_words(b), quoted) == 1.0 for b in blocks)
+    sections = collections.Counter(section for _, section in failing)
+    return {"examples": len(tests), "strict_passes": strict, "quotes": quotes, "quotes_set_off": quotes_set_off,
+            "our_seconds": round(ours_seconds, 3), "failing_by_section": dict(sections.most_common(12))}
+
+
+def html_words(markup):
+    import html
+    return words(html.unescape(re.sub(r"<[^>]+>", " ", markup)))
+
+
+def outer_quotes(markup):
+    """The contents of the outermost <blockquote> elements."""
+    out, depth, start = [], 0, 0
+    for m in re.finditer(r"<(/?)blockquote>", markup):
+        if not m.group(1):
+            if depth == 0:
+                start = m.end()
+            depth += 1
+        elif depth:
+            depth -= 1
+            if depth == 0:
+                out.append(markup[start:m.start()])
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
     parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--dump", type=pathlib.Path, help="write our words and the peer's, one file each, here")
     parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz," + ",".join(SECOND),
-                        help="comma-separated folders to run")
+                        help="comma-separated folders to run (also tex-doc, ps, commonmark, page-size)")
+    parser.add_argument("--commonmark", type=pathlib.Path, help="the unpacked npm commonmark-spec package")
     args = parser.parse_args()
     workdir = pathlib.Path(tempfile.mkdtemp())
     summary = {}
     for kind in args.formats.split(","):
-        folder = (FILES2 if kind in SECOND else FILES) / kind
-        if not folder.is_dir():
+        if kind == "commonmark":
+            if args.commonmark:
+                summary[kind] = commonmark(args.commonmark, workdir)
+                print(kind, json.dumps(summary[kind], ensure_ascii=False), flush=True)
             continue
-        if kind == "dita":
+        folder = (FILES2 if kind in SECOND else FILES) / kind
+        if kind in THIRD:
+            files = third_files(kind)
+        elif not folder.is_dir():
+            continue
+        elif kind == "dita":
             files = sorted(folder.rglob("*.ditamap")) + sorted(folder.rglob("*.dita"))
         else:
             files = sorted(p for p in folder.iterdir() if p.is_file())
@@ -255,18 +441,44 @@ def main():
         extra = []
         blank = []  # converted, yet no text on any page
         math_source = []  # TeX math left as source: "^" or "_{" in the text
-        for path in files:
+        leaks = 0  # "^" and "_{" outside code and verbatim blocks
+        batch_ours = startup_seconds() if files else 0.0
+        batch_peer = 0.0
+        drawn_refused = []  # refused, where the peer draws at least one page
+        inks = []
+        size_checks = []
+        for n, path in enumerate(files):
             elapsed, result, error = ours(path, workdir)
             p_elapsed, plain, p_extra = peer(kind, path, workdir)
+            if n < 10:
+                batch_ours += elapsed
+                batch_peer += p_elapsed
             if error:
                 failures.setdefault(error[:120], []).append(path.name)
+                if kind == "ps" and p_extra["pngs"]:
+                    drawn_refused.append(path.name)
+                if kind == "ps" and plain is not None and words(plain):
+                    recalls.append((0.0, path.name))
                 continue
+            if kind == "ps":
+                agreements = [ink_pixels(workdir / f"ours-{k + 1}.svg", png, workdir)
+                              for k, png in enumerate(p_extra["pngs"][:min(3, result["pages"])])]
+                agreements = [a for a in agreements if a is not None]
+                if agreements:
+                    inks.append((sum(agreements) / len(agreements), path.name))
+            if kind == "page-size":
+                want = p_extra["size"]
+                have = result["sizes"][0] if result["sizes"] else None
+                same = bool(want and have and abs(want[0] - have[0]) <= 1.5 and abs(want[1] - have[1]) <= 1.5)
+                size_checks.append({"file": path.name, "ours": have, "peer": want, "equal": same})
+            if kind in ("tex", "tex-doc", "markdown"):
+                leaks += result["prose"].count("^") + result["prose"].count("_{")
             ours_time += elapsed
             peer_time += p_elapsed
             pages += result["pages"]
             if not result["text"].strip():
                 blank.append(path.name)
-            if kind in ("tex", "markdown") and ("^" in result["text"] or "_{" in result["text"]):
+            if kind in ("tex", "tex-doc", "markdown") and ("^" in result["prose"] or "_{" in result["prose"]):
                 math_source.append(path.name)
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
@@ -282,7 +494,7 @@ def main():
                 agreement = ink_agreement(workdir / "ours-first.svg", pathlib.Path(p_extra["peer_png"]), workdir)
                 extra.append({"file": path.name, "ink_agreement": round(agreement, 3) if agreement is not None else None,
                               "our_pages": result["pages"], "pdflatex_seconds": p_extra["pdflatex_seconds"]})
-            elif kind in SECOND and p_extra:
+            elif kind in SECOND and kind != "tex-doc" and p_extra:
                 extra.append({"file": path.name, **{k: v for k, v in p_extra.items() if k != "peer_png"}})
             elif kind == "cbz":
                 extra.append({"file": path.name, "our_pages": result["pages"], "peer_pages": p_extra,
@@ -300,8 +512,25 @@ def main():
             "blank": len(blank),
             "blank_files": blank[:args.worst],
         }
-        if kind in ("tex", "markdown"):
+        if kind in ("tex", "tex-doc", "markdown"):
             row["math_source_files"] = len(math_source)
+            row["math_source_marks"] = leaks
+            row["math_source_worst"] = math_source[:args.worst]
+        if batch_peer:
+            row["batch10_ours_seconds"] = round(batch_ours, 3)
+            row["batch10_peer_seconds"] = round(batch_peer, 3)
+            row["batch10_ratio"] = round(batch_ours / batch_peer, 3)
+        if kind == "ps":
+            row["refused_where_peer_draws"] = drawn_refused
+            if inks:
+                values = sorted(a for a, _ in inks)
+                row["ink_mean"] = round(sum(values) / len(values), 4)
+                row["ink_median"] = round(values[len(values) // 2], 4)
+                row["ink_worst"] = [(name, round(a, 4)) for a, name in sorted(inks)[:args.worst]]
+        if kind == "page-size":
+            row["size_equal"] = sum(c["equal"] for c in size_checks)
+            row["size_checked"] = len(size_checks)
+            row["size_differs"] = [c for c in size_checks if not c["equal"]][:args.worst]
         if recalls:
             values = [r for r, _ in recalls]
             row["recall_mean"] = round(sum(values) / len(values), 4)

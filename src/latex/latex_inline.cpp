@@ -29,6 +29,7 @@ std::optional<std::string_view> latex_logo(std::string_view name) {
   if (name == "LaTeX") return "LaTeX";
   if (name == "LaTeXe") return "LaTeX2\xCE\xB5";
   if (name == "TeX") return "TeX";
+  if (name == "textbackslash") return "\\";
   return std::nullopt;
 }
 
@@ -102,6 +103,19 @@ bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, std::
   out.push_back(display ? kLatexDisplayMathClose : kLatexInlineMathClose);
   i = end + close.size();
   return true;
+}
+
+// The position of the delimiter that closes "\\verb" text whose name ends at `after_name`.
+std::optional<std::size_t> verb_end(std::string_view text, std::size_t after_name) {
+  std::size_t open = after_name;
+  if (open < text.size() && text[open] == '*') ++open;
+  if (open >= text.size() || is_latex_letter(static_cast<unsigned char>(text[open])) || text[open] == ' ' ||
+      static_cast<unsigned char>(text[open]) >= 0x80) {
+    return std::nullopt;
+  }
+  const std::size_t close = text.find(text[open], open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return close;
 }
 
 }  // namespace
@@ -190,6 +204,30 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       end += s.length;
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
+    if (name == "verb") {
+      // Inline verbatim text: what stands between the delimiter after "\verb" (or "\verb*")
+      // and its next occurrence, as written; with no closing delimiter on the line it is text.
+      if (const std::optional<std::size_t> close = verb_end(text, end)) {
+        const std::size_t open = end + (text[end] == '*' ? 1 : 0);
+        const std::string_view body = text.substr(open + 1, *close - open - 1);
+        if (marked) {
+          // Marked text is read once more as a paragraph: the characters that pass would
+          // take as markup are written so that it gives them back as they stand.
+          for (const char b : body) {
+            if (b == '\\') {
+              out += "\\textbackslash{}";
+            } else {
+              if (b == '{' || b == '}' || b == '$') out.push_back('\\');
+              out.push_back(b);
+            }
+          }
+        } else {
+          out.append(body);
+        }
+        i = *close + 1;
+        continue;
+      }
+    }
     // A footnote's text is shown where its mark stands, set off from the word before it.
     if (name == "footnote") out.push_back(' ');
     // Logos and the ellipsis are words of the text; an empty group after one only ends its
@@ -246,6 +284,14 @@ std::string strip_latex_comment(std::string_view line) {
   std::string out;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
+    // A "%" inside inline verbatim text is text.
+    if (c == '\\' && line.substr(i + 1).starts_with("verb")) {
+      if (const std::optional<std::size_t> close = verb_end(line, i + 5)) {
+        out.append(line.substr(i, *close + 1 - i));
+        i = *close;
+        continue;
+      }
+    }
     if (c == '%') break;
     out.push_back(c);
     if (c == '\\' && i + 1 < line.size()) out.push_back(line[++i]);

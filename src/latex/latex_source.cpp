@@ -76,6 +76,29 @@ bool has_words(std::string_view line) {
   return false;
 }
 
+// Whether the line opens the document environment while no other environment is open; keeps
+// `depth`, the count of other environments open, up to date over the line's markers (verbatim
+// environments aside: their text is not read for markers).
+bool opens_document_outside_environments(std::string_view line, std::size_t& depth) {
+  bool opens = false;
+  for (std::size_t at = line.find('\\'); at != std::string_view::npos; at = line.find('\\', at + 1)) {
+    const std::string_view rest = line.substr(at);
+    const bool begin = rest.starts_with("\\begin{");
+    if (!begin && !rest.starts_with("\\end{")) continue;
+    const std::optional<std::string_view> name = latex_environment_name(rest, begin ? "\\begin{" : "\\end{");
+    if (!name || *name == "document" || one_of(*name, kVerbatimEnvironments)) {
+      if (name && *name == "document" && begin && depth == 0) opens = true;
+      continue;
+    }
+    if (begin) {
+      ++depth;
+    } else if (depth > 0) {
+      --depth;
+    }
+  }
+  return opens;
+}
+
 }  // namespace
 
 bool starts_with_setup_command(std::string_view line) {
@@ -93,6 +116,7 @@ LatexSourceKind classify_latex_source(std::string_view text) {
   bool setup_seen = false, other_seen = false;
   std::optional<std::string> verbatim;
   bool text_seen = false, blank_after_text = false;
+  std::size_t depth = 0;  // environments open, the document's own aside
   TextLines lines(text);
   while (const std::optional<std::string_view> raw = lines.next()) {
     const std::string cut = strip_latex_comment(*raw);
@@ -113,7 +137,9 @@ LatexSourceKind classify_latex_source(std::string_view text) {
     } else {
       other_seen = true;
     }
-    if (contains(line, "\\begin{document}")) kind.document = kind.has_document_environment = true;
+    // Only a document environment outside every other environment is the document's own:
+    // an example environment may hold a whole example document.
+    if (opens_document_outside_environments(line, depth)) kind.document = kind.has_document_environment = true;
     if (contains(line, "\\documentclass") || contains(line, "\\end{document}")) kind.document = true;
     for (const std::string_view command :
          {"\\part", "\\chapter", "\\section", "\\subsection", "\\subsubsection", "\\paragraph"}) {

@@ -234,6 +234,15 @@ class BlockGrammar {
       }
       const bool under = indent_width(raw) >= indent + 2;
       if (is_list_line(t) || (!under && (after_blank || stops_paragraph(t) || is_rule_line(t)))) break;
+      if (under && t.starts_with('>')) {
+        // A quote under the item, with or without a blank line before it: its lines (and
+        // their lazy continuations) read as a quote of their own.
+        finish_item();
+        j = item_quote(j, indent + 2);
+        // What follows under the item stands as blocks of its own, as after a blank line.
+        after_blank = true;
+        continue;
+      }
       if (after_blank) {
         finish_item();
         if (starts_fence(t)) {
@@ -268,6 +277,25 @@ class BlockGrammar {
     return j;
   }
 
+  // The quote that starts at line j under a list item whose content stands `indent` columns
+  // in: the quote's lines, without that indentation, read as the quote they hold.
+  std::size_t item_quote(std::size_t j, std::size_t indent) {
+    std::string inner;
+    std::size_t k = j;
+    for (; k < lines_.size(); ++k) {
+      const std::string_view raw = lines_[k];
+      const std::string_view t = trim_unicode_white_space(raw);
+      if (t.empty() || is_list_line(t) || (k > j && indent_width(raw) < indent && t.starts_with('>'))) break;
+      if (k > j && !t.starts_with('>') && (stops_paragraph(t) || is_rule_line(t))) break;
+      inner.append(drop_indent(raw, indent));
+      inner.push_back('\n');
+    }
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_).run();
+    for (const std::string& w : quoted.warnings) warn(w);
+    for (DocumentBlock& block : quoted.blocks) out_.blocks.push_back(std::move(block));
+    return k;
+  }
+
   std::size_t paragraph_end(std::size_t j) const {
     ++j;
     while (j < lines_.size()) {
@@ -298,11 +326,23 @@ class BlockGrammar {
       if (tj.starts_with('>')) {
         tj = tj.substr(1);
         if (tj.starts_with(' ')) tj.remove_prefix(1);
-        const std::string_view content = trim_unicode_white_space(tj);
+        // Inside nested markers the innermost content decides whether a paragraph is open.
+        std::string_view nested = tj;
+        while (trim_unicode_white_space(nested).starts_with('>')) {
+          nested = trim_unicode_white_space(nested).substr(1);
+          if (nested.starts_with(' ')) nested.remove_prefix(1);
+        }
+        const std::string_view content = trim_unicode_white_space(nested);
         in_paragraph = !content.empty() && !stops_paragraph(content) && !is_rule_line(content) &&
-                       !is_list_line(content) && !tj.starts_with("    ");
-      } else if (!in_paragraph || stops_paragraph(tj) || is_rule_line(tj) || is_list_line(tj)) {
+                       !is_list_line(content) && !nested.starts_with("    ");
+      } else if (!in_paragraph) {
         break;
+      } else if (indent_width(lines_[j]) < 4 && (stops_paragraph(tj) || is_rule_line(tj) || is_list_line(tj))) {
+        break;
+      } else if (stops_paragraph(tj) || is_rule_line(tj) || is_list_line(tj)) {
+        // A line indented four columns opens no block of its own: it stays lazy text, its
+        // first mark escaped so that the quote's own blocks read it as text too.
+        inner.push_back('\\');
       }
       inner.append(tj);
       inner.push_back('\n');

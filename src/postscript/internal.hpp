@@ -208,6 +208,8 @@ struct Interpreter {
   std::vector<std::string> warnings;
   // Set by an image operator whose samples follow in the program text as hexadecimal data.
   std::uint64_t inline_image_bytes = 0;
+  // The resources the program defined (defineresource), by category and key.
+  std::unordered_map<std::string, Object> resources;
   // The error that ended the program before its end, if one did.
   std::optional<ConvertError> stop_error;
   // The undefined name skipped last, and the operation count then.

@@ -104,9 +104,9 @@ PageSetup page_setup(std::string_view text) {
 }  // namespace
 
 Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
-  if (auto fault = utf8_error_text(text)) {
-    return ConvertError::invalid("PostScript input is not ASCII/UTF-8: " + *fault);
-  }
+  // PostScript is a language of bytes: comments and strings in Latin-1 or any other 8-bit
+  // code are as valid as ASCII, so the program is read as it stands (shown strings go
+  // through their font's encoding; names that reach a message are made valid text there).
   Interpreter in;
   init_interpreter(in, page_setup(text), options.max_pages);
   LQ_TRY(run_program(in, text));

@@ -602,6 +602,21 @@ Status run_matrix_operator(Interpreter& in, Op op) {
       return ok_status();
     }
     case Op::MatrixOp: return push(in, matrix_object({1, 0, 0, 1, 0, 0}));
+    // The matrix operators that fill their last operand give the result in its place.
+    case Op::ConcatMatrix: {
+      LQ_TRY(pop_n(in, 1, "concatmatrix"));
+      LQ_ASSIGN_OR_RETURN(Matrix b, pop_matrix(in, "concatmatrix"));
+      LQ_ASSIGN_OR_RETURN(Matrix a, pop_matrix(in, "concatmatrix"));
+      return push(in, matrix_object(matrix_multiply(a, b)));
+    }
+    case Op::InvertMatrix: {
+      LQ_TRY(pop_n(in, 1, "invertmatrix"));
+      LQ_ASSIGN_OR_RETURN(Matrix a, pop_matrix(in, "invertmatrix"));
+      const std::optional<Matrix> inverse = matrix_invert(a);
+      if (!inverse) return ConvertError::invalid("PostScript invertmatrix has a matrix that cannot be inverted");
+      return push(in, matrix_object(*inverse));
+    }
+    case Op::IdentMatrix: LQ_TRY(pop_n(in, 1, "identmatrix")); return push(in, matrix_object({1, 0, 0, 1, 0, 0}));
     case Op::CurrentMatrix:
     case Op::DefaultMatrix: {
       LQ_TRY(pop_n(in, 1, "currentmatrix"));

@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "pdf/standard_fonts.hpp"
 #include "postscript/internal.hpp"
 
@@ -321,6 +322,28 @@ Status op_copy(Machine& m, Op, std::string_view name) {
   if (n < 0 || std::uint64_t(n) > st.size()) return type_error(name);
   for (std::int64_t i = 0; i < n; ++i) LQ_TRY(push(in, st[st.size() - std::size_t(n)]));
   return ok_status();
+}
+
+Status op_close_mark(Machine& m, Op op, std::string_view name);
+
+// The operators of a character map program (what a CIDInit procset holds): a map is drawn
+// by no glyph here, so each takes its operands and sets them aside. A "begin…" operator takes
+// its count and the entries that follow stand above a mark its "end…" clears.
+Status op_cmap(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  switch (op) {
+    case Op::Begincmap:
+    case Op::Endcmap: return ok_status();
+    case Op::Usecmap:
+    case Op::Usefont: return pop_n(in, 1, name);
+    case Op::Begincodespacerange:
+    case Op::Begincidrange:
+    case Op::Begincidchar:
+    case Op::Beginbfrange:
+    case Op::Beginbfchar:
+    case Op::Beginnotdefrange: LQ_TRY(pop_number(in, name)); return push(in, Object{Mark{}});
+    default: return op_close_mark(m, Op::ClearToMark, name);
+  }
 }
 
 // The operators that end at the topmost mark.
@@ -932,6 +955,9 @@ Status op_attribute(Machine& m, Op op, std::string_view name) {
       if (auto* s = std::get_if<StringObj>(&o.v)) s->executable = x;
       return push(in, std::move(o));
     }
+    // Every object may be read and written here.
+    case Op::Rcheck:
+    case Op::Wcheck: return push(in, Object{true});
     case Op::Xcheck: {
       bool x = std::holds_alternative<OperatorObj>(o.v);
       if (auto* n = std::get_if<Name>(&o.v)) x = n->executable;
@@ -942,6 +968,8 @@ Status op_attribute(Machine& m, Op op, std::string_view name) {
     default: return push(in, Object{Name{type_name(o), true}});  // type
   }
 }
+
+Object empty_procedure() { return Object{ArrayObj{std::make_shared<ArrayBody>(), true}}; }
 
 // What the program may ask of its surroundings: random numbers, printing (which shows
 // nothing), packing, the version, the language level and memory.
@@ -972,6 +1000,29 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
     case Op::Usertime: return push(in, Object{0.0});
     case Op::CurrentGlobal: return push(in, Object{false});
     case Op::SetGlobal: return pop_any(in, name).ok() ? ok_status() : type_error(name);
+    // The device's halftone screens, transfer functions, black generation, undercolour
+    // removal and smoothness: pages are drawn in vector form, so the settings are taken and
+    // set aside, and the queries answer with a screen of 60 lines at 45 degrees and procedures
+    // that change nothing.
+    case Op::CurrentScreen:
+      LQ_TRY(push(in, Object{60.0}));
+      LQ_TRY(push(in, Object{45.0}));
+      return push(in, empty_procedure());
+    case Op::SetScreen: return pop_n(in, 3, name);
+    case Op::SetColorScreen: return pop_n(in, 12, name);
+    case Op::SetHalftone:
+    case Op::SetTransfer:
+    case Op::SetBlackGeneration:
+    case Op::SetUnderColorRemoval:
+    case Op::SetSmoothness: return pop_n(in, 1, name);
+    case Op::SetColorTransfer: return pop_n(in, 4, name);
+    case Op::CurrentTransfer:
+    case Op::CurrentBlackGeneration:
+    case Op::CurrentUnderColorRemoval: return push(in, empty_procedure());
+    case Op::CurrentColorTransfer:
+      for (int k = 0; k < 4; ++k) LQ_TRY(push(in, empty_procedure()));
+      return ok_status();
+    case Op::CurrentSmoothness: return push(in, Object{0.02});
     default: return unsupported_operator(in, name);
   }
 }
@@ -1034,6 +1085,10 @@ constexpr OperatorHandler kOperatorHandlers[] = {
 #undef X
 };
 
+// A program's name as a message shows it: its first 64 bytes, as valid UTF-8 (a name may
+// hold any bytes, and the cut may fall inside a character).
+std::string message_name(std::string_view text) { return utf8_lossy(text.substr(0, 64)); }
+
 Status run_operator(Machine& m, Op op) {
   return kOperatorHandlers[static_cast<std::size_t>(op)](m, op, operator_name(op));
 }
@@ -1044,12 +1099,12 @@ Status execute(Machine& m, const Object& given, bool from_lookup) {
   // A name may stand for another name; the chain is followed a bounded number of steps.
   for (int hops = 0; const auto* n = std::get_if<Name>(&object.v); ++hops) {
     if (!n->executable) break;
-    if (hops >= 64) return ConvertError::invalid("PostScript name '" + n->text.substr(0, 64) + "' refers to itself");
+    if (hops >= 64) return ConvertError::invalid("PostScript name '" + message_name(n->text) + "' refers to itself");
     if (n->text.find("%pipe%") != std::string::npos) return blocked(in, 0, 0);
     auto value = lookup(in, n->text);
     if (!value) {
-      warn(in, "PostScript name '" + n->text.substr(0, 64) + "' is undefined and was skipped");
-      in.last_undefined = n->text.substr(0, 64);
+      in.last_undefined = message_name(n->text);
+      warn(in, "PostScript name '" + in.last_undefined + "' is undefined and was skipped");
       in.last_undefined_at = in.operations;
       return ok_status();
     }

@@ -287,6 +287,14 @@ def test_tex_math_is_set_as_formulas(tmp_path, source, shown, absent):
     ("> # head\nnot lazy\n", [("head", 1)], ["not lazy"]),
     ("> outer\n>> inner\n", [("outer", 1), ("inner", 2)], []),
     ("> - one\n> - two\n", [("\u2022 one", 1), ("\u2022 two", 1)], []),
+    # A lazy line continues the innermost paragraph, however deep; four columns in, it opens nothing.
+    ("> > > foo\nbar\n", [("foo bar", 3)], []),
+    ("> foo\n    - bar\n", [("foo - bar", 1)], []),
+    # A quote under a list item, after a blank line or straight under its text, is set off;
+    # the blocks under the item after it stay.
+    ("- a\n  > b\n- c\n", [("b", 1)], ["\u2022 a", "\u2022 c"]),
+    ("1. foo\n\n   > bam\n", [("bam", 1)], ["1. foo"]),
+    ("- a\n  > b\n  ```\n  c\n  ```\n- d\n", [("b", 1)], ["\u2022 a", "c", "\u2022 d"]),
 ])
 def test_block_quotes_are_set_off(tmp_path, source, quoted, after):
     pages = md(tmp_path, source)

@@ -220,8 +220,16 @@ def test_integer_operators_range_check_their_operands(tmp_path, operand, program
     assert stop and stop[0].endswith("operand is outside the integer range"), report["warnings"]
 
 
-def test_not_utf8(tmp_path):
-    assert "PostScript input is not ASCII/UTF-8" in error_of(tmp_path, BOX.encode() + b"\xff\xfe moveto\n")
+# PostScript is bytes: Latin-1 comments and strings are read as they stand, a string shown
+# through its font's encoding, and a name of such bytes is valid text in its message.
+def test_eight_bit_programs_are_read(tmp_path):
+    text = (BOX.encode() + b"%% les formules ont \xe9t\xe9 r\xe9cup\xe9r\xe9es\n"
+            b"/Helvetica findfont 10 scalefont setfont 10 10 moveto (caf\xe9) show\n"
+            b"0 0 moveto 5 5 lineto stroke \xff\xfe\n")
+    report, pages, _ = convert(tmp_path, text)
+    assert run_text(texts(pages[0])[0]) == "caf\u00d8"  # code 0xE9 of the standard encoding
+    assert len(paths(pages[0])) == 1
+    assert "PostScript name '\ufffd\ufffd' is undefined and was skipped" in report["warnings"]
 
 
 def texts(page):
@@ -383,6 +391,24 @@ def test_current_colour_reads_back_what_was_set(tmp_path):
     ("0.25 0.5 1 setrgbcolor currentcmykcolor pop pop pop 100 mul cvi 4 string cvs", "75"),
     ("true setstrokeadjust true setoverprint currentstrokeadjust currentoverprint or {(t)}{(f)} ifelse", "f"),
     ("true setglobal currentglobal not realtime usertime add 0 eq and {(t)}{(f)} ifelse", "t"),
+    # Halftone, transfer and colour-separation settings are taken; their queries answer.
+    ("currentscreen 3 1 roll pop pop 60 45 3 -1 roll setscreen currentscreen pop add 4 string cvs", "105"),
+    ("currenttransfer settransfer currentcolortransfer setcolortransfer 0 setsmoothness (ok)", "ok"),
+    ("currentblackgeneration setblackgeneration currentundercolorremoval setundercolorremoval (ok)", "ok"),
+    ("1 2 {} 3 4 {} 5 6 {} 7 8 {} setcolorscreen << /HalftoneType 1 >> sethalftone (ok)", "ok"),
+    ("/CharStrings 1 dict def CharStrings rcheck CharStrings wcheck and {(t)}{(f)} ifelse", "t"),
+    # The matrix operators that fill a matrix operand.
+    ("[2 0 0 2 0 0] [1 0 0 1 3 4] matrix concatmatrix 5 get 4 string cvs", "4"),
+    ("[2 0 0 4 6 8] matrix invertmatrix dup 3 get exch 4 get mul 100 mul cvi 4 string cvs", "-75"),
+    ("matrix identmatrix 0 get 4 string cvs", "1"),
+    # Resources: a character map program of the CIDInit procedure set runs, what it defines
+    # is found again, and fonts are the font directory's.
+    ("/CIDInit /ProcSet findresource begin 10 dict begin begincmap 1 begincodespacerange <0000> <ffff>"
+     " endcodespacerange 0 usefont 1 begincidrange <0000> <ffff> 0 endcidrange endcmap"
+     " /Id currentdict /CMap defineresource pop end end"
+     " /Id /CMap resourcestatus {pop pop /Id /CMap findresource /CMapType known {(t)}{(k)} ifelse}{(f)} ifelse",
+     "k"),
+    ("/Courier /Font findresource 10 scalefont setfont /Id /CMap resourcestatus {(t)}{(f)} ifelse", "f"),
 ])
 def test_query_operators_and_cvrs(tmp_path, program, shown):
     text = BOX + "/Helvetica findfont 10 scalefont setfont 10 10 moveto " + program + " show\n"
@@ -395,6 +421,7 @@ def test_query_operators_and_cvrs(tmp_path, program, shown):
     ("17 37 4 string cvrs", "PostScript cvrs radix must be a whole number from 2 to 36"),
     ("255 16 1 string cvrs", "PostScript cvrs string is too short"),
     ("frobnicate (Ghostscript) search", "PostScript name 'frobnicate' is undefined"),
+    ("/Nope /Encoding findresource", "PostScript resource 'Nope' of category 'Encoding' is undefined"),
 ])
 def test_query_refusals_name_the_cause(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")

@@ -181,6 +181,12 @@ BODY = "\\begin{document}\n%s\n\\end{document}\n"
     # A footnote's text is set off from the word it follows, also over several lines.
     ("Words\\footnote{A note.} end.\n\nMore\\footnote{Two\nlines.} end.",
      [("p", "Words A note. end."), ("p", "More Two lines. end.")]),
+    # Inline verbatim text stands as written, in any delimiter, a "%" in it no comment; in a
+    # heading and an item too.
+    ("\\verb|\\mathbf| makes bold, \\verb+x_1^2+ and \\verb*!{$a$} % b! stay.\n\\section{The \\verb|\\foo| macro}\n"
+     "\\begin{itemize}\n\\item \\verb|\\bar{x}|\n\\end{itemize}",
+     [("p", "\\mathbf makes bold, x_1^2 and {$a$} % b stay."), ("heading", "The \\foo macro"),
+      ("li", "\u2022 \\bar{x}")]),
 ])
 def test_lists_links_and_notes(tmp_path, body, expected):
     pages = convert(tmp_path, BODY % body, "doc.tex")
@@ -260,6 +266,21 @@ def test_inner_end_document_does_not_end_the_document(tmp_path, inner):
             "\n\nAfter the example.\n\n\\section{Later}\nLast words.\n\\end{document}\nTrailing junk.\n")
     texts = [t for _, t in convert(tmp_path, text, "manual.tex").texts()]
     assert texts[0] == "Before the example." and texts[-3:] == ["After the example.", "Later", "Last words."]
+
+
+# A chapter file (no document environment of its own) that shows an example document keeps
+# the text before the example: the example's \begin{document} is not where the body starts.
+@pytest.mark.parametrize("example", [
+    "\\begin{codebox}\n\\documentclass{standalone}\n\\begin{document}\nx\n\\end{document}\n\\end{codebox}",
+    "\\begin{minipage}{0.45\\textwidth}\n{\\begin{codebox}[right]\n\\documentclass{standalone}\n"
+    "\\begin{document}\nx\n\\end{document}\n\\end{codebox}}\n\\end{minipage}",
+])
+def test_example_document_in_a_chapter_file(tmp_path, example):
+    text = ("\\section{Compilation of examples}\nThe code below tests your installation.\n\n" + example +
+            "\n\nAfter the example.\n")
+    texts = [t for _, t in convert(tmp_path, text, "chapter.tex").texts()]
+    assert texts[:2] == ["Compilation of examples", "The code below tests your installation."]
+    assert texts[-1] == "After the example."
 
 
 def math_texts(pages):
