@@ -1,9 +1,11 @@
 // Markdown images, reference definitions and text limits: the limit check every Markdown
 // text passes first, the inline-image finder shared by the grammar and the pre-scan, the
 // pre-scan of image sources for the embedder, and the rewriting of reference-style images.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/text_lines.hpp"
@@ -274,23 +276,193 @@ void expand_line(std::string_view line, const std::unordered_map<std::string, st
 
 }  // namespace
 
+namespace {
+
+// A definition found in a text: its key, its destination and the offset just past its last
+// line.
+struct FoundDefinition {
+  std::string label;
+  std::string destination;
+  std::size_t end = 0;
+};
+
+constexpr std::size_t kMaxLabelBytes = 999;
+constexpr int kMaxDestinationParens = 32;
+
+bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::size_t skip_blank_chars(std::string_view text, std::size_t p) {
+  while (p < text.size() && is_blank_char(text[p])) ++p;
+  return p;
+}
+
+// Whether the line after the line break at `lf` holds only white space (a blank line, which
+// no label or title may span).
+bool blank_line_after(std::string_view text, std::size_t lf) {
+  const std::size_t p = skip_blank_chars(text, lf + 1);
+  return p >= text.size() || text[p] == '\n';
+}
+
+// The offset past the end of the line holding `p` when only white space follows `p` there.
+std::optional<std::size_t> rest_of_line_blank(std::string_view text, std::size_t p) {
+  p = skip_blank_chars(text, p);
+  if (p >= text.size()) return p;
+  if (text[p] == '\n') return p + 1;
+  return std::nullopt;
+}
+
+// A link title opening at `p` ("..." or '...' or (...)): the offset past the end of its line
+// when nothing but white space follows the closing mark.
+std::optional<std::size_t> title_end(std::string_view text, std::size_t p) {
+  if (p >= text.size()) return std::nullopt;
+  const char open = text[p];
+  if (open != '"' && open != '\'' && open != '(') return std::nullopt;
+  const char close = open == '(' ? ')' : open;
+  for (++p; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '\\') {
+      ++p;
+    } else if (c == close) {
+      return rest_of_line_blank(text, p + 1);
+    } else if (open == '(' && c == '(') {
+      return std::nullopt;
+    } else if (c == '\n' && blank_line_after(text, p)) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// The reference definition starting at the line beginning at `start`: "[label]:", the
+// destination (on that line or the next), then an optional title (on the destination's line
+// or the next) and nothing else on the title's line. A label or title may span lines but no
+// blank line; the line is indented at most three spaces.
+std::optional<FoundDefinition> definition_at(std::string_view text, std::size_t start) {
+  std::size_t p = start;
+  while (p < text.size() && p - start < 4 && text[p] == ' ') ++p;
+  if (p - start > 3 || p >= text.size() || text[p] != '[') return std::nullopt;
+  const std::size_t label_start = ++p;
+  for (; p < text.size() && text[p] != ']'; ++p) {
+    if (p - label_start > kMaxLabelBytes || text[p] == '[') return std::nullopt;
+    if (text[p] == '\\') {
+      ++p;
+    } else if (text[p] == '\n' && blank_line_after(text, p)) {
+      return std::nullopt;
+    }
+  }
+  if (p + 1 >= text.size() || text[p + 1] != ':') return std::nullopt;
+  const std::string_view raw_label = text.substr(label_start, p - label_start);
+  if (raw_label.starts_with('^')) return std::nullopt;
+  std::string label = normalize_reference_label(raw_label);
+  if (label.empty()) return std::nullopt;
+  p += 2;
+  if (p < text.size() && text[p] == '[') return std::nullopt;
+  p = skip_blank_chars(text, p);
+  if (p < text.size() && text[p] == '\n') p = skip_blank_chars(text, p + 1);
+
+  std::string_view destination;
+  if (p < text.size() && text[p] == '<') {
+    const std::size_t open = ++p;
+    for (; p < text.size() && text[p] != '>'; ++p) {
+      if (text[p] == '\n' || text[p] == '<') return std::nullopt;
+      if (text[p] == '\\') ++p;
+    }
+    if (p >= text.size()) return std::nullopt;
+    destination = text.substr(open, p - open);
+    ++p;
+  } else {
+    const std::size_t open = p;
+    int depth = 0;
+    for (; p < text.size(); ++p) {
+      const unsigned char c = static_cast<unsigned char>(text[p]);
+      if (c <= ' ' || c == 0x7F) break;
+      if (c == '\\') {
+        if (p + 1 < text.size() && text[p + 1] > ' ') ++p;
+      } else if (c == '(') {
+        if (++depth > kMaxDestinationParens) return std::nullopt;
+      } else if (c == ')') {
+        if (--depth < 0) break;
+      }
+    }
+    if (p == open || depth != 0) return std::nullopt;
+    destination = text.substr(open, p - open);
+  }
+
+  FoundDefinition out{std::move(label), std::string(destination), 0};
+  const std::size_t after = skip_blank_chars(text, p);
+  if (after < text.size() && text[after] != '\n') {
+    // A title on the destination's line, set apart from it by white space.
+    if (after == p) return std::nullopt;
+    const std::optional<std::size_t> end = title_end(text, after);
+    if (!end) return std::nullopt;
+    out.end = *end;
+    return out;
+  }
+  out.end = after >= text.size() ? after : after + 1;
+  // A title on the next line belongs to the definition only when it is well formed.
+  if (const std::optional<std::size_t> end = title_end(text, skip_blank_chars(text, out.end))) out.end = *end;
+  return out;
+}
+
+// Whether a trimmed line leaves no paragraph open (blank, a heading, a rule or a setext
+// underline): a definition may begin on the line after it.
+bool ends_paragraph(std::string_view trimmed) {
+  if (trimmed.empty() || trimmed.starts_with('#')) return true;
+  const char mark = trimmed.front();
+  if (mark != '-' && mark != '*' && mark != '_' && mark != '=') return false;
+  return trimmed.find_first_not_of(std::string{mark, ' ', '\t'}) == std::string_view::npos;
+}
+
+}  // namespace
+
 Result<std::string> expand_reference_images(std::string_view text, std::uint64_t cap) {
+  // The definitions and the ranges of text they take, outside fences and never inside a
+  // paragraph (a "[label]: x" line after paragraph text continues the paragraph).
   std::unordered_map<std::string, std::string> definitions;
-  for_each_line(text, [&](std::string_view line) {
-    if (line.find("]:") == std::string_view::npos) return true;
-    if (auto def = parse_reference_definition(line)) definitions[std::move(def->first)] = std::move(def->second);
-    return true;
-  });
-  if (definitions.empty()) return std::string(text);
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  {
+    FenceState fences;
+    bool may_start = true;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const std::size_t lf = text.find('\n', pos);
+      const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+      const std::string_view line = text.substr(pos, (lf == std::string_view::npos ? text.size() : lf) - pos);
+      if (fences.fenced_line(line)) {
+        may_start = true;
+        pos = next;
+        continue;
+      }
+      const std::string_view t = trim_unicode_white_space(line);
+      if (may_start && t.starts_with('[')) {
+        if (std::optional<FoundDefinition> def = definition_at(text, pos)) {
+          definitions[std::move(def->label)] = std::move(def->destination);
+          spans.emplace_back(pos, def->end);
+          pos = def->end;
+          continue;
+        }
+      }
+      may_start = ends_paragraph(t);
+      pos = next;
+    }
+  }
+  if (spans.empty()) return std::string(text);
 
   std::string out;
   FenceState fences;
   bool failed = false;
+  std::size_t pos = 0;
+  std::size_t span = 0;
   for_each_line(text, [&](std::string_view line) {
-    if (fences.fenced_line(line)) {
+    const std::size_t start = pos;
+    pos += line.size();
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+    while (span < spans.size() && spans[span].second <= start) ++span;
+    if (span < spans.size() && start >= spans[span].first) {
+      // The definition's lines themselves become empty.
+    } else if (fences.fenced_line(line)) {
       out.append(line);
-    } else if (line.find("]:") != std::string_view::npos && parse_reference_definition(line)) {
-      // The definition line itself becomes empty.
     } else {
       expand_line(line, definitions, out);
     }

@@ -326,6 +326,38 @@ def test_commonmark_cases(tmp_path, source, expected):
     assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
 
 
+# Reference definitions: a label, destination or title may go on to the next line (never
+# across a blank line); a definition with anything after its title, indented as code or
+# following paragraph text is text.
+@pytest.mark.parametrize("source, expected", [
+    ("   [foo]: \n      /url  \n           'the title'  \n\n[foo]\n", [("p", "[foo]")]),
+    ("[Foo bar]:\n<my url>\n'title'\n\n[Foo bar]\n", [("p", "[Foo bar]")]),
+    ("[foo]: /url '\ntitle\nline1\nline2\n'\n\n[foo]\n", [("p", "[foo]")]),
+    ("[foo]: /url 'title\n\nwith blank line'\n\n[foo]\n",
+     [("p", "[foo]: /url 'title"), ("p", "with blank line'"), ("p", "[foo]")]),
+    ("[foo]:\n/url\n\n[foo]\n", [("p", "[foo]")]),
+    ("[foo]: <>\n\n[foo]\n", [("p", "[foo]")]),
+    ("[foo]: <bar>(baz)\n\n[foo]\n", [("p", "[foo]: (baz)"), ("p", "[foo]")]),
+    ("[\nfoo\n]: /url\nbar\n", [("p", "bar")]),
+    ("[foo]: /url \"title\" ok\n", [("p", "[foo]: /url \"title\" ok")]),
+    ("[foo]: /url\n\"title\" ok\n", [("p", "\"title\" ok")]),
+    ("    [foo]: /url \"title\"\n\n[foo]\n", [("code", "[foo]: /url \"title\""), ("p", "[foo]")]),
+    ("Foo\n[bar]: /baz\n\n[bar]\n", [("p", "Foo [bar]: /baz"), ("p", "[bar]")]),
+    ("[foo]: /foo-url \"foo\"\n[bar]: /bar-url\n  \"bar\"\n[baz]: /baz-url\n\n[foo],\n[bar],\n[baz]\n",
+     [("p", "[foo], [bar], [baz]")]),
+])
+def test_reference_definition_forms(tmp_path, source, expected):
+    assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
+
+
+def test_a_definition_over_three_lines_serves_an_image(tmp_path):
+    (tmp_path / "img").mkdir()
+    (tmp_path / "img" / "logo.png").write_bytes(png(8, 6))
+    pages = md(tmp_path, "# Logo\n[Logo]:\n  <img/logo.png>\n  'The title'\n\n![alt][logo]\n")
+    assert len(pages.images()) == 1
+    assert [t.strip() for _, t in pages.texts() if t.strip()] == ["Logo"]
+
+
 # A space written beside wide characters is kept and none is added where the source had
 # none; wide text still breaks between any two characters when the line is full.
 @pytest.mark.parametrize("source, shown", [
