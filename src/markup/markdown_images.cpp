@@ -1,6 +1,7 @@
 // Markdown images, reference definitions and text limits: the limit check every Markdown
 // text passes first, the inline-image finder shared by the grammar and the pre-scan, the
-// pre-scan of image sources for the embedder, and the rewriting of reference-style images.
+// pre-scan of image sources for the embedder, and the rewriting of reference-style images
+// and links.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -222,25 +223,54 @@ std::optional<std::pair<std::string, std::string>> parse_reference_definition(st
 
 namespace {
 
-// One line outside fences with its reference-style images written inline.
+// One line outside fences with its reference-style images, and its links of the full
+// reference form "[text][label]", written inline. Link text holding a bracket, a grave
+// accent or a "<" is left as it stands (its inner brackets are looked at in turn).
 void expand_line(std::string_view line, const std::unordered_map<std::string, std::string>& definitions,
                  std::string& out) {
   CodeSpanState spans(line);
   NextByte close_bracket(line, ']');
+  NextByte open_bracket(line, '[');
+  NextByte tick(line, '`');
+  NextByte angle(line, '<');
   std::size_t pos = 0;
   while (true) {
-    const std::size_t p = line.find("![", pos);
-    if (p == std::string_view::npos) break;
+    const std::size_t b = open_bracket.find(pos);
+    if (b == std::string_view::npos) break;
+    const bool image = b > pos && line[b - 1] == '!';
+    const std::size_t p = image ? b - 1 : b;
     out.append(line.substr(pos, p - pos));
     if (is_escaped(line, p) || spans.open_at(p)) {
-      out.append("![");
-      pos = p + 2;
+      out.append(line.substr(p, b + 1 - p));
+      pos = b + 1;
       continue;
     }
-    const std::size_t e = close_bracket.find(p + 2);
+    const std::size_t e = close_bracket.find(b + 1);
     if (e == std::string_view::npos) {
       pos = p;
       break;
+    }
+    if (!image) {
+      // Link text that opens a bracket, a code span or a tag is left for the inline reader.
+      const bool plain = open_bracket.find(b + 1) > e && tick.find(b + 1) > e && angle.find(b + 1) > e;
+      std::optional<std::string_view> label;
+      std::size_t f = std::string_view::npos;
+      if (plain && e + 1 < line.size() && line[e + 1] == '[') {
+        f = close_bracket.find(e + 2);
+        if (f != std::string_view::npos && f > e + 2) label = line.substr(e + 2, f - e - 2);
+      }
+      const auto found = label ? definitions.find(normalize_reference_label(*label)) : definitions.end();
+      if (found == definitions.end()) {
+        out.push_back('[');
+        pos = b + 1;
+        continue;
+      }
+      out.append(line.substr(b, e + 1 - b));
+      out.append("(<");
+      out.append(found->second);
+      out.append(">)");
+      pos = f + 1;
+      continue;
     }
     const std::string_view alt = line.substr(p + 2, e - p - 2);
     std::string_view label = alt;

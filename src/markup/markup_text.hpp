@@ -70,8 +70,9 @@ std::string normalize_reference_label(std::string_view text);
 // footnote definitions ("[^x]: ..."), "[a]:[b]", empty labels or destinations.
 std::optional<std::pair<std::string, std::string>> parse_reference_definition(std::string_view line);
 // Rewrites reference-style images ("![alt][label]", "![label][]", "![label]") into inline
-// images "![alt](<destination>)" with the document's own definitions, and blanks the
-// definition lines (fenced lines are copied unchanged). A definition starts outside any
+// images "![alt](<destination>)", and links "[text][label]" into "[text](<destination>)",
+// with the document's own definitions, and blanks the definition lines (fenced lines are
+// copied unchanged). A definition starts outside any
 // paragraph, indented at most three spaces; its label, destination and title may each go on
 // to a following line (never across a blank line). A text without any definition comes
 // back unchanged. Fails with LimitExceeded "expanded Markdown reference images exceed

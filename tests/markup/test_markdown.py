@@ -350,6 +350,22 @@ def test_reference_definition_forms(tmp_path, source, expected):
     assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
 
 
+# A link "[text][label]" whose label is defined is a link to its destination; an undefined
+# label leaves the brackets as text, and text holding a code span or a tag stays as written.
+@pytest.mark.parametrize("source, runs", [
+    ("[foo][BaR]\n\n[bar]: /url \"title\"\n", [("foo", L)]),
+    ("[Baz][Foo bar]\n\n[Foo\n  bar]: /url\n", [("Baz", L)]),
+    ("[foo][bar][baz]\n\n[baz]: /url\n", [("[foo]", N), ("bar", L)]),
+    ("[foo][bar][baz]\n\n[baz]: /url1\n[bar]: /url2\n", [("foo", L), ("[baz]", N)]),
+    ("[foo][nope] and [x][ref]\n\n[ref]: /u\n", [("[foo][nope] and ", N), ("x", L)]),
+    ("[foo`][ref]`\n\n[ref]: /uri\n", [("[foo", N), ("][ref]", (False, False, True, False))]),
+])
+def test_full_reference_links(tmp_path, source, runs):
+    pages = md(tmp_path, source)
+    got = [(t, (it, bold, mono, fill == "#1d4ed8")) for t, it, bold, mono, fill in pages.runs("p")]
+    assert got == runs
+
+
 def test_a_definition_over_three_lines_serves_an_image(tmp_path):
     (tmp_path / "img").mkdir()
     (tmp_path / "img" / "logo.png").write_bytes(png(8, 6))
