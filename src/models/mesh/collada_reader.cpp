@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/byte_cursor.hpp"
@@ -427,6 +428,12 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
   if (prim.kind == "triangles") sizes.assign(prim.p.size() / s / 3, 3);
   std::uint64_t b = 0;
   std::vector<std::uint64_t> corners;
+  // A point that several corners share is written once: later corners copy its vertex
+  // line (where it starts in the text and how long it is), which keeps the text as it was.
+  // The table is kept only when the corners are not far fewer than the points.
+  const std::uint64_t points = values.size() / t;
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  if (points <= saturated_mul(prim.p.size() / s, 4)) lines.assign(points, {0, 0});
   for (std::uint64_t n : sizes) {
     if (n < 3 || saturated_add(b, saturated_mul(n, s)) > prim.p.size()) {
       add_warning_to_list(warnings, kDaeIncomplete);
@@ -442,9 +449,16 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
       if (q >= values.size() || values.size() - q <= 2) {
         return ConvertError::invalid("COLLADA position index is out of range");
       }
-      const double x = values[q], y = values[q + 1], z = values[q + 2];
-      append_obj_vertex(obj.text, m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
-                        m[8] * x + m[9] * y + m[10] * z + m[11]);
+      const bool kept = i < lines.size();
+      if (kept && lines[i].second != 0) {
+        obj.text.append(obj.text, lines[i].first, lines[i].second);
+      } else {
+        const std::size_t from = obj.text.size();
+        const double x = values[q], y = values[q + 1], z = values[q + 2];
+        append_obj_vertex(obj.text, m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+                          m[8] * x + m[9] * y + m[10] * z + m[11]);
+        if (kept) lines[i] = {from, obj.text.size() - from};
+      }
       if (++obj.vertices > kDaeVertexLimit) {
         return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeVertexLimit) + " generated vertices");
       }
