@@ -264,6 +264,14 @@ Matrix matrix_multiply(const Matrix& a, const Matrix& b);
 std::optional<Matrix> matrix_invert(const Matrix& m);
 Object matrix_object(const Matrix& m);
 Status finish_page(Interpreter& in);
+// One element of the current path in user space, as pathforall hands it on: a moveto,
+// lineto, curveto or closepath (kind 0 to 3) with its coordinates.
+struct UserPathElement {
+  int kind = 0;
+  std::array<double, 6> xy{};
+};
+inline constexpr int kUserPathOperands[4] = {2, 2, 6, 0};
+Result<std::vector<UserPathElement>> user_path_elements(Interpreter& in);
 bool is_blank_path(const std::string& path);
 Page blank_page(const Interpreter& in, std::uint64_t number);
 

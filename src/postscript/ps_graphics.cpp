@@ -3,6 +3,7 @@
 // state stack and pages (the text operators are ps_text.cpp's). Images and clipping are not
 // drawn; each is reported once.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -156,6 +157,45 @@ Status arc(Interpreter& in, bool clockwise) {
   }
   return ok_status();
 }
+
+}  // namespace
+
+// The path is kept as device-space path data ("M x,y L x,y C x,y x,y x,y Z"); read back
+// through the inverse of the current matrix, it gives the user-space elements.
+Result<std::vector<UserPathElement>> user_path_elements(Interpreter& in) {
+  std::vector<UserPathElement> elements;
+  if (!in.gs.path_has_segments) return elements;
+  const auto inverse = matrix_invert(in.gs.ctm);
+  if (!inverse) return ConvertError::invalid("PostScript transformation matrix is not invertible");
+  const std::string& d = in.gs.path;
+  std::size_t at = 0;
+  const auto number = [&]() {
+    while (at < d.size() && (d[at] == ' ' || d[at] == ',')) ++at;
+    const char* start = d.data() + at;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(start, d.data() + d.size(), v);
+    at += std::size_t(end - start);
+    return ec == std::errc{} ? v : 0.0;
+  };
+  while (at < d.size()) {
+    const char command = d[at++];
+    if (command == ' ') continue;
+    UserPathElement e;
+    e.kind = command == 'M' ? 0 : command == 'L' ? 1 : command == 'C' ? 2 : 3;
+    for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
+      const double x = number();
+      const double y = number();
+      const auto p = apply(*inverse, x, y);
+      e.xy[std::size_t(i)] = p.first;
+      e.xy[std::size_t(i) + 1] = p.second;
+    }
+    elements.push_back(e);
+    LQ_TRY(charge_memory(in, sizeof(UserPathElement)));
+  }
+  return elements;
+}
+
+namespace {
 
 double ctm_scale(const Matrix& m) { return std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])); }
 

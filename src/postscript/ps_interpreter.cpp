@@ -63,8 +63,15 @@ struct ForallFrame {
   std::size_t step = 1;
   ArrayRef body;
 };
+// Pathforall: the path's elements, each handed with its coordinates to the procedure of its kind.
+struct PathforallFrame {
+  std::vector<UserPathElement> elements;
+  std::size_t at = 0;
+  std::array<Object, 4> procs;
+};
 struct StoppedFrame {};
-using Frame = std::variant<ProgramFrame, ProcFrame, ForFrame, RepeatFrame, LoopFrame, ForallFrame, StoppedFrame>;
+using Frame =
+    std::variant<ProgramFrame, ProcFrame, ForFrame, RepeatFrame, LoopFrame, ForallFrame, PathforallFrame, StoppedFrame>;
 
 struct Machine {
   Interpreter& in;
@@ -81,7 +88,8 @@ Status push_frame(Machine& m, Frame frame) {
 
 bool is_loop(const Frame& f) {
   return std::holds_alternative<ForFrame>(f) || std::holds_alternative<RepeatFrame>(f) ||
-         std::holds_alternative<LoopFrame>(f) || std::holds_alternative<ForallFrame>(f);
+         std::holds_alternative<LoopFrame>(f) || std::holds_alternative<ForallFrame>(f) ||
+         std::holds_alternative<PathforallFrame>(f);
 }
 
 Result<ArrayRef> pop_proc(Interpreter& in, std::string_view op) {
@@ -420,6 +428,20 @@ Status op_forall(Machine& m, Op, std::string_view name) {
     return type_error(name);
   }
   LQ_TRY(charge_memory(in, frame.items.size() * sizeof(Object)));
+  return push_frame(m, std::move(frame));
+}
+
+// Pathforall: the moveto, lineto, curveto and closepath procedures, called for the elements
+// of the current path as it stands now (the procedures may change the path; the walk goes on
+// over the elements taken here).
+Status op_pathforall(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  if (in.operands.size() < 4) return type_error(name);
+  PathforallFrame frame;
+  for (int i = 3; i >= 0; --i) {
+    LQ_ASSIGN_OR_RETURN(frame.procs[std::size_t(i)], pop_any(in, name));
+  }
+  LQ_ASSIGN_OR_RETURN(frame.elements, user_path_elements(in));
   return push_frame(m, std::move(frame));
 }
 
@@ -1174,6 +1196,18 @@ Status step(Machine& m) {
     f->at += f->step;
     ArrayRef body = f->body;
     return push_frame(m, ProcFrame{body});
+  }
+  if (auto* f = std::get_if<PathforallFrame>(&frame)) {
+    if (f->at >= f->elements.size()) {
+      m.frames.pop_back();
+      return ok_status();
+    }
+    const UserPathElement element = f->elements[f->at++];
+    const Object proc = f->procs[std::size_t(element.kind)];
+    for (int i = 0; i < kUserPathOperands[element.kind]; ++i) {
+      LQ_TRY(push_number(m.in, element.xy[std::size_t(i)]));
+    }
+    return execute(m, proc, true);
   }
   // A stopped context that ends normally.
   m.frames.pop_back();

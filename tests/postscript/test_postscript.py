@@ -427,6 +427,40 @@ def test_query_refusals_name_the_cause(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")
 
 
+# Pathforall hands each element of the current path to the procedure of its kind, with its
+# coordinates in user space as the matrix stands when it runs; exit ends the walk, and the
+# procedures may be operators (as a prolog's "/pathforall load stopped" gives them).
+RECORD = "/s 8 string def /i 0 def /k {s i 3 -1 roll putinterval /i i 1 add def} def "
+
+
+@pytest.mark.parametrize("program, shown", [
+    (RECORD + "newpath 10 20 moveto 30 40 lineto 1 2 3 4 5 6 curveto closepath 7 8 moveto"
+     " {pop pop (M) k} {pop pop (L) k} {6 {pop} repeat (C) k} {(Z) k} pathforall s 0 i getinterval", "MLCZM"),
+    ("newpath 2 2 scale 5 7 moveto {exch 10 mul add round cvi 4 string cvs} {} {} {} pathforall", "57"),
+    ("newpath 2 2 scale 5 7 moveto 0.5 0.5 scale {exch 100 mul add round cvi 8 string cvs} {} {} {} pathforall",
+     "1014"),
+    ("newpath 1 2 moveto 3 4 rlineto 1 2 3 4 5 6 curveto closepath [ {} {} {} {} pathforall ] length 4 string cvs",
+     "10"),
+    ("newpath 1 2 moveto 3 4 lineto [ {/moveto load} {/lineto load} {/curveto load} {/closepath load}"
+     " /pathforall load stopped {pop pop pop pop} if ] length 4 string cvs", "6"),
+    ("newpath 1 2 moveto 3 4 lineto 5 6 lineto /n 0 def {pop pop /n n 1 add def}"
+     " {pop pop /n n 1 add def n 2 eq {exit} if} {} {} pathforall n 4 string cvs", "2"),
+    ("newpath /n 0 def {/n 1 def} dup dup dup pathforall n 4 string cvs", "0"),
+])
+def test_pathforall_walks_the_path_in_user_space(tmp_path, program, shown):
+    text = BOX + "/Helvetica findfont 10 scalefont setfont " + program + " 10 10 moveto show\n"
+    report, pages, _ = convert(tmp_path, text)
+    assert run_text(texts(pages[0])[0]) == shown
+    assert not any("undefined" in w or "stopped" in w for w in report["warnings"])
+
+
+def test_pathforall_without_its_procedures_stops_the_program(tmp_path):
+    report, pages, _ = convert(tmp_path, BOX + "0 0 moveto 5 5 lineto stroke 1 1 moveto {} {} {} pathforall\n")
+    assert len(paths(pages[0])) == 1
+    assert ("PostScript program stopped at an error: PostScript pathforall is missing operands or has operands"
+            " of the wrong type") in report["warnings"]
+
+
 # Width 0 is the thinnest line the device draws: one pixel at any scale, never a faint
 # fraction of a point; other widths keep their size.
 @pytest.mark.parametrize("setting, width, effect", [
