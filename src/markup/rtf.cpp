@@ -532,7 +532,9 @@ ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options,
   const bool renderable = std::any_of(parsed.blocks.begin(), parsed.blocks.end(), [](const DocumentBlock& b) {
     return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v);
   });
-  if (!renderable) return ConvertError::invalid("RTF document contains no renderable text");
+  // A document without text (an empty template, only page breaks) is one blank page of its
+  // own size, as an empty Word document is: its one empty paragraph.
+  if (!renderable) parsed.blocks.assign(1, DocumentBlock{DocumentBlock::Paragraph{}});
   Warnings warnings;
   warnings.emplace_back(
       "RTF character/paragraph formatting, tables, page geometry, and section pagination are approximated");

@@ -113,6 +113,7 @@ def test_binary_picture_payload_with_braces(tmp_path):
     (b"{\\RTF1 x}", "input does not start with a valid RTF header"),
     (b"\xef\xbb\xbf\n{\\rtf1 x}x", "RTF contains trailing bytes after its root group"),
     (b"{\\rtf1 x", "RTF document has incomplete groups"),
+    (b"{\\rtf1 {\\fonttbl{\\f0 Arial;}}", "RTF document has incomplete groups"),
     (b"{\\rtf1 x}}", "RTF contains trailing bytes after its root group"),
     (b"{\\rtf1 \\u1 }", "RTF text contains an XML-disallowed control character"),
     (b"{\\rtf1 \\u x}", "RTF Unicode escape is missing its value"),
@@ -120,7 +121,6 @@ def test_binary_picture_payload_with_braces(tmp_path):
     (b"{\\rtf1 \\'4}", "RTF hexadecimal escape is invalid"),
     (b"{\\rtf1 \\'4", "RTF hexadecimal escape is truncated"),
     (b"{\\rtf1 \\bin99 x}", "RTF binary payload is truncated"),
-    (b"{\\rtf1 \\page}", "RTF document contains no renderable text"),
     (b"{\\rtf1 {\\pict\\pngblip 00", "RTF picture destination is incomplete"),
     (b"{\\rtf1 {\\pict\\pngblip 00}", "RTF document has incomplete groups"),
     (b"{\\rtf1 x\\", "RTF ends after a backslash"),
@@ -155,3 +155,35 @@ def test_page_size_and_margins_follow_the_document(tmp_path, header, size, left)
     for page in pages.report["pages"]:
         assert (round(page["width_points"], 1), round(page["height_points"], 1)) == size
     assert min(float(t.get("x")) for t in pages.roots[0].iter() if t.get("x") and "text" in t.tag) == left
+
+
+STYLING = "RTF font, character, and paragraph styling is flattened"
+TEMPLATE = (r"{\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\froman\fprq2\fcharset0 Liberation Serif;}"
+            r"{\f1\fswiss\fprq2\fcharset0 Liberation Sans;}}{\colortbl;\red0\green0\blue0;}"
+            r"{\stylesheet{\s0\snext0\widctlpar\hyphpar0\ltrpar\cf0\kerning1\dbch\af5\langfe2052\dbch\af6\afs24"
+            r"\loch\f0\fs24\lang1033 Normal;}{\s15\sbasedon0\snext16\sb240\sa120\keepn\loch\f1\fs28 Heading;}}"
+            r"{\*\generator LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2}{\info{\creatim\yr2024}}"
+            r"\deftab709\hyphauto1\viewscale100{\*\pgdsctbl{\pgdsc0\pgdscuse451\pgwsxn12240\pghsxn15840\marglsxn1134"
+            r"\margrsxn1134\margtsxn1134\margbsxn1134\pgdscnxt0 Default Page Style;}}\formshade\paperh15840\paperw12240"
+            r"\margl1134\margr1134\margt1134\margb1134\sectd\sbknone\pgndec\sftnnar\saftnnrlc\sectunlocked1"
+            r"\pgwsxn12240\pghsxn15840\marglsxn1134\margrsxn1134\margtsxn1134\margbsxn1134\ftnbj\ftnstart1\ftnrstcont"
+            r"\ftnnar\aenddoc\aftnrstcont\aftnstart1\aftnnrlc"
+            "\n" r"{\*\ftnsep\chftnsep}\pgndec\pard\plain \s0\widctlpar\hyphpar0\ltrpar\cf0\kerning1\loch\f0\fs24\par }")
+
+
+# A valid document with no text is one blank page of its own size, with the usual notices;
+# what does not parse is still refused.
+@pytest.mark.parametrize("body, size, notices", [
+    (r"{\rtf1}", (595, 842), []),
+    (r"{\rtf1 \page\page\sect}", (595, 842), ["RTF section breaks are approximated as page breaks"]),
+    (r"{\rtf1 {\b\i\fs28 }}", (595, 842), [STYLING]),
+    (r"{\rtf1\ansi\paperw16838\paperh11906\landscape{\fonttbl{\f0 Arial;}}\f0\par\par}", (841.9, 595.3), [STYLING]),
+    (TEMPLATE, (612, 792), [STYLING]),
+])
+def test_document_without_text_is_one_blank_page(tmp_path, body, size, notices):
+    pages = rtf(tmp_path, body + "\n")
+    assert len(pages.report["pages"]) == 1
+    page = pages.report["pages"][0]
+    assert (round(page["width_points"], 1), round(page["height_points"], 1)) == size
+    assert pages.all_text() == ""
+    assert pages.warnings == [FORMATTING] + notices
