@@ -25,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto scope = (switches & 4) != 0 ? lq::SvgDropScope::Everything : lq::SvgDropScope::ExternalResources;
   if (auto clean = lq::sanitize_svg_input(svg, scope); clean.ok()) {
     lq::fuzz::check(lq::sanitize_svg_document(clean->svg, 0).ok());
+    // What the input path reads: the entities written out, the white space rules applied.
+    lq::SvgReadLimits clean_limits;
+    clean_limits.max_events = 100000;
+    clean_limits.max_points = 1000000;
+    (void)lq::read_svg_geometry(clean->svg, clean_limits);
   }
   // The link dropping of exported draw.io drawings keeps every byte offset.
   if (auto dropped = lq::drop_drawio_svg_links(svg)) {

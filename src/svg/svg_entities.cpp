@@ -27,6 +27,28 @@ std::size_t subset_start(std::string_view content) {
   return std::string_view::npos;
 }
 
+// An entity's text as it stands inside an attribute value delimited by `quote`, written as
+// an XML parser reads it there: its white space characters are spaces (a CR LF pair one
+// space), and only what would end the value or begin markup or a reference is escaped, so
+// that readers taking the value as written see the characters themselves.
+void append_attribute_text(std::string& out, std::string_view text, char quote) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c == '\t' || c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == quote) {
+      out += quote == '"' ? "&quot;" : "&apos;";
+    } else {
+      out += c;
+    }
+  }
+}
+
 class EntityExpansion {
  public:
   explicit EntityExpansion(std::string_view svg) : svg_(svg), reader_(svg), entities_("SVG") {}
@@ -104,6 +126,7 @@ class EntityExpansion {
       const std::string_view raw = item->attr.raw_value;
       if (raw.find('&') == std::string_view::npos) continue;
       const std::size_t start = reader_.offset_of(raw);
+      const char quote = start > 0 && svg_[start - 1] == '\'' ? '\'' : '"';
       std::string value;
       bool changed = false;
       std::size_t pos = 0;
@@ -113,7 +136,7 @@ class EntityExpansion {
         if (semi == std::string_view::npos) break;
         value.append(raw.substr(pos, amp - pos));
         if (const std::string* text = resolve(raw.substr(amp + 1, semi - amp - 1))) {
-          value += escape_xml_text(*text, true);
+          append_attribute_text(value, *text, quote);
           changed = true;
         } else {
           if (entities_.exceeded()) return entities_.expansion_error();

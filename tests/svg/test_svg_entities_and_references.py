@@ -63,6 +63,42 @@ def test_entities_are_expanded_as_an_xml_parser_expands_them(tmp_path):
     assert without_doctype(minidom.parseString(source)) == expat
 
 
+# Drawing programs put whole attribute values into entities: path data and point lists over
+# several lines, transforms with tabs, style declarations quoting a font. In an attribute an
+# entity's tabs and line breaks are spaces, as an XML parser reads them, so each value draws
+# whole, as it does with the entity written out by hand.
+ATTRIBUTE_ENTITIES = ('<!DOCTYPE svg [\n'
+                      '<!ENTITY ns_svg "http://www.w3.org/2000/svg">\n'
+                      '<!ENTITY w "100"> <!ENTITY h \'100\'>\n'
+                      '<!ENTITY d "M 10 10\n\tL 90 10\r\n\tL 90 50 Z">\n'
+                      '<!ENTITY t "translate(0\t20)">\n'
+                      '<!ENTITY st0 "font-family:\'MyriadPro-Regular\';font-size:14px;fill:#0000FF;">\n'
+                      '<!ENTITY pts "10,60\n90,60 90,70">\n'
+                      '<!ENTITY quoted \'"a" &amp; b\'>\n'
+                      ']>\n'
+                      '<svg xmlns="&ns_svg;" width="&w;" height="&h;" viewBox="0 0 &w; &h;">\n'
+                      '<path d="&d;" fill="#FF0000"/>\n'
+                      '<g transform="&t;"><text x="10" y="60" style="&st0;">Hi</text></g>\n'
+                      "<polyline points='&pts;' stroke=\"#000000\" fill=\"none\"><desc id='&quoted;'/></polyline>\n"
+                      '</svg>\n')
+
+
+def test_entities_in_attribute_values_draw_as_written_out(tmp_path):
+    report, page = convert(tmp_path, ATTRIBUTE_ENTITIES)
+    assert report["warnings"] == []
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (100, 100)
+    doc = minidom.parseString(page.encode()).documentElement
+    assert [p.getAttribute("d") for p in doc.getElementsByTagName("path")] == [
+        "M 10 10 L 90 10 L 90 50 L 10 10 Z", "M 10 60 L 90 60 L 90 70"]
+    (text,) = doc.getElementsByTagName("text")
+    assert (text.getAttribute("y"), text.firstChild.nextSibling.getAttribute("font-size"),
+            text.firstChild.nextSibling.getAttribute("fill")) == ("80", "14", "#0000ff")
+    source = embedded_source(page)
+    expat = without_doctype(minidom.parseString(ATTRIBUTE_ENTITIES))
+    assert without_doctype(minidom.parseString(source)) == expat
+    assert "style=\"font-family:'MyriadPro-Regular';" in source and "id='\"a\" &amp; b'" in source
+
+
 def laughs(levels):
     subset = '<!ENTITY l0 "lol">' + "".join(
         f'<!ENTITY l{i} "' + f"&l{i - 1};" * 10 + '">' for i in range(1, levels + 1))

@@ -503,3 +503,27 @@ def test_white_space_in_texts_is_collapsed_not_dropped(tmp_path, content, text):
     assert report["warnings"] == []
     spans = minidom.parseString(page.encode()).documentElement.getElementsByTagName("tspan")
     assert ["".join(n.data for n in span.childNodes) for span in spans] == [text]
+
+
+# Under xml:space="preserve" every tab and line break (CR LF once) is a space and no space is
+# dropped, at the ends neither; descendants inherit it and xml:space="default" switches back.
+# A run of nothing but white space draws nothing.
+@pytest.mark.parametrize("root, body, texts", [
+    ("", '<text y="10" xml:space="preserve">a   b\tc\nd</text>', ["a   b c d"]),
+    ('xml:space="preserve"', '<text y="10">  lead and trail  </text>', ["  lead and trail  "]),
+    ("", '<g xml:space="preserve"><text y="10" xml:space="default">  x \n   y  </text></g>', ["x y"]),
+    ("", '<g xml:space="preserve"><text y="10">a  b</text></g><text y="30">c  d</text>', ["a  b", "c d"]),
+    ("", '<text y="10" xml:space="preserve">a\r\nb\rc</text>', ["a b c"]),
+    ("", '<text y="10" xml:space="preserve">a&#160; &amp;  b<![CDATA[  c ]]></text>', ["a\u00a0 &  b  c "]),
+    ("", '<text y="10" xml:space="preserve"><tspan>A</tspan>  <tspan>B</tspan></text>', ["A  B"]),
+    ("", '<text xml:space="preserve" x="5" y="10">\n  <tspan x="5" y="10">One</tspan>\n  '
+         '<tspan x="5" y="30">Two  </tspan>\n</text>', ["One   ", "Two   "]),
+    ("", '<text xml:space="preserve" y="10">  \n  </text><text y="30">z</text>', ["z"]),
+    ('xml:space="preserve"', '<text y="10" text-anchor="end" x="190">end  </text>', ["end  "]),
+])
+def test_preserved_white_space_in_texts(tmp_path, root, body, texts):
+    data = f'<svg xmlns="http://www.w3.org/2000/svg" width="200" height="40" {root}>{body}</svg>'
+    report, (page,) = convert(tmp_path, "in.svg", data.encode())
+    assert report["warnings"] == []
+    spans = minidom.parseString(page.encode()).documentElement.getElementsByTagName("tspan")
+    assert ["".join(n.data for n in span.childNodes) for span in spans] == texts

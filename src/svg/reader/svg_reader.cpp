@@ -287,6 +287,12 @@ struct TextRecord {
   std::optional<SvgColor> fill;
   Transform matrix = kIdentity;
   SvgTextAnchor anchor = SvgTextAnchor::Start;
+  // Whether any of the text was read under xml:space="preserve", and whether its last byte
+  // is a space of the default rule (which goes when the run ends) or a CR that a line feed
+  // would join.
+  bool preserved = false;
+  bool soft_tail = false;
+  bool after_cr = false;
 };
 
 class SvgGeometryReader {
@@ -320,7 +326,7 @@ class SvgGeometryReader {
       // White space between elements is read for the texts it separates and not counted
       // as an event of its own.
       if (ev.kind == xml::XmlEventKind::Text && is_blank(ev.content)) {
-        if (text_record_ && hidden_at == 0) LQ_TRY(append_text(" "));
+        if (text_record_ && hidden_at == 0) LQ_TRY(preserve_space_ ? append_text(ev.content, true) : append_text(" "));
         continue;
       }
       if (++events_ > limits_.max_events) return events_error();
@@ -335,6 +341,8 @@ class SvgGeometryReader {
           if (!empty) {
             paints_.push_back(paint_);
             paint_ = own_paint(ev.tag, paint_, sheet_style(ev.tag), servers_);
+            spaces_.push_back(preserve_space_);
+            preserve_space_ = own_space_rule(ev, preserve_space_);
           }
           const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
           at_root = false;
@@ -366,6 +374,10 @@ class SvgGeometryReader {
             paint_ = paints_.back();
             paints_.pop_back();
           }
+          if (!spaces_.empty()) {
+            preserve_space_ = spaces_.back();
+            spaces_.pop_back();
+          }
           if (hidden_at != 0) {
             if (reader.depth() < hidden_at) hidden_at = 0;
             break;
@@ -375,7 +387,7 @@ class SvgGeometryReader {
           break;
         case xml::XmlEventKind::Text:
         case xml::XmlEventKind::CData:
-          if (text_record_ && hidden_at == 0) LQ_TRY(append_text(utf8_lossy(ev.content)));
+          if (text_record_ && hidden_at == 0) LQ_TRY(append_text(utf8_lossy(ev.content), true));
           break;
         case xml::XmlEventKind::Reference:
           // "AT&amp;T" is "AT&T": predefined entities and character references are text
@@ -458,8 +470,11 @@ class SvgGeometryReader {
     const std::size_t saved_groups = saved_layers_.size();
     const InheritedPaint saved_paint = paint_;
     const std::size_t saved_paints = paints_.size();
+    const bool saved_space = preserve_space_;
+    const std::size_t saved_spaces = spaces_.size();
     // The copy inherits from the `use` element, not from where its original stands.
     paint_ = own_paint(tag, paint_, sheet_style(tag), servers_);
+    preserve_space_ = space_rule_of(tag, preserve_space_);
     matrix_ = svg_matrix_multiply(svg_matrix_multiply(matrix_, transform), Transform{1, 0, 0, 1, x, y});
     active_uses_.push_back(found->first);
     xml::XmlReader reader(text_.substr(start, end - start), reader_options());
@@ -469,6 +484,8 @@ class SvgGeometryReader {
     saved_matrices_.resize(std::min(saved_matrices_.size(), saved_groups));
     paints_.resize(std::min(paints_.size(), saved_paints));
     paint_ = saved_paint;
+    spaces_.resize(std::min(spaces_.size(), saved_spaces));
+    preserve_space_ = saved_space;
     matrix_ = saved_matrix;
     layer_ = saved_layer;
     return status;
@@ -534,20 +551,58 @@ class SvgGeometryReader {
                                " bytes of shapes, texts and their use copies");
   }
 
+  // Whether xml:space on the tag asks for the preserving rule ("preserve") or the default
+  // one ("default"); any other value, or none, keeps the rule of the parent.
+  static bool space_rule_of(const xml::XmlTag& tag, bool inherited) {
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok() || item->attr.key != "xml:space") continue;
+      const std::string_view value = trim_unicode_white_space(item->attr.raw_value);
+      if (value == "preserve") return true;
+      if (value == "default") return false;
+    }
+    return inherited;
+  }
+
+  static bool own_space_rule(const xml::XmlEvent& ev, bool inherited) {
+    if (ev.raw.find("xml:space") == std::string_view::npos) return inherited;
+    return space_rule_of(ev.tag, inherited);
+  }
+
   // A piece of the open text record, charged twice: the entity's text and the page's run.
-  // White space is collapsed as SVG collapses it: each run of spaces, tabs and line breaks,
-  // within the piece or across pieces, is one space (the ends are trimmed when the run is
-  // made).
-  Status append_text(std::string_view piece) {
+  // By default white space is collapsed as SVG collapses it: each run of spaces, tabs and
+  // line breaks, within the piece or across pieces, is one space (the ends are trimmed when
+  // the run is made). Under xml:space="preserve" every line break (a CR LF pair of the
+  // markup one) and tab is a space and every space is kept, at the ends too.
+  Status append_text(std::string_view piece, bool markup = false) {
     LQ_TRY(charge(2 * std::uint64_t{piece.size()}));
-    std::string& text = text_record_->text;
+    TextRecord& record = *text_record_;
+    std::string& text = record.text;
+    if (preserve_space_) {
+      for (const char c : piece) {
+        if (c == '\n' && record.after_cr) {
+          record.after_cr = false;
+          continue;
+        }
+        record.after_cr = markup && c == '\r';
+        text += is_xml_white_space(c) ? ' ' : c;
+      }
+      if (!piece.empty()) {
+        record.preserved = true;
+        record.soft_tail = false;
+      }
+      return ok_status();
+    }
     for (const char c : piece) {
       if (!is_xml_white_space(c)) {
         text += c;
+        record.soft_tail = false;
       } else if (!text.empty() && text.back() != ' ') {
         text += ' ';
+        record.soft_tail = true;
       }
     }
+    if (!piece.empty()) record.after_cr = false;
     return ok_status();
   }
 
@@ -600,10 +655,16 @@ class SvgGeometryReader {
     return ok_status();
   }
 
-  // One run of a text: nothing when it holds only white space.
+  // One run of a text: nothing when it holds only white space. Spaces kept under
+  // xml:space="preserve" stay at its ends; those of the default rule go.
   Status add_text(const TextRecord& record) {
-    const std::string_view text = trim_unicode_white_space(record.text);
-    if (text.empty()) return ok_status();
+    std::string_view text = record.text;
+    if (!record.preserved) {
+      text = trim_unicode_white_space(text);
+    } else if (record.soft_tail) {
+      text.remove_suffix(1);
+    }
+    if (trim_unicode_white_space(text).empty()) return ok_status();
     LQ_TRY(take_points(1));
     const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
     geometry_.entities.push_back(
@@ -648,6 +709,7 @@ class SvgGeometryReader {
     TextRecord& record = *text_record_;
     LQ_TRY(add_text(record));
     record.text.clear();
+    record.preserved = record.soft_tail = record.after_cr = false;
     record.x = x.value_or(record.x) + dx;
     record.y = y.value_or(record.y) + dy;
     record.fill = paint_.fill;
@@ -880,6 +942,8 @@ class SvgGeometryReader {
   SvgPaintServers servers_;
   InheritedPaint paint_;                // what the open element passes on
   std::vector<InheritedPaint> paints_;  // that of each enclosing open element
+  bool preserve_space_ = false;         // xml:space="preserve" holds for the open element
+  std::vector<bool> spaces_;            // that of each enclosing open element
 };
 
 }  // namespace

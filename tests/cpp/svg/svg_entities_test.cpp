@@ -24,12 +24,20 @@ TEST(SvgEntities, DeclaredEntitiesAreWrittenOutWhereTheyStand) {
       // without its subset.
       {head + " [\n\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n]>\n<svg xmlns=\"&ns_svg;\"/>",
        head + ">\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
-      // In content and in either kind of attribute value, each escaped for its place; an
-      // entity built from an earlier one; predefined and character references untouched.
+      // In content and in either kind of attribute value, each escaped for its place (in
+      // an attribute only what would end the value or begin markup or a reference, so that
+      // a reader taking the value as written sees the characters); an entity built from an
+      // earlier one; predefined and character references untouched.
       {"<!DOCTYPE svg [<!ENTITY c \"#00F\"><!ENTITY s 'fill:&c;'><!ENTITY q 'a \"b\" &amp; &lt;c&gt; &#39;'>]>"
        "<svg><rect style='&s;' title=\"&q;&amp;\"/><text>&q; &lt;&#65;</text></svg>",
-       "<!DOCTYPE svg><svg><rect style='fill:#00F' title=\"a &quot;b&quot; &amp; &lt;c&gt; &apos;&amp;\"/>"
+       "<!DOCTYPE svg><svg><rect style='fill:#00F' title=\"a &quot;b&quot; &amp; &lt;c> '&amp;\"/>"
        "<text>a \"b\" &amp; &lt;c&gt; ' &lt;&#65;</text></svg>"},
+      // In an attribute an entity's tabs and line breaks are spaces (a CR LF pair one), the
+      // other quote stays as it is; in content they stay.
+      {"<!DOCTYPE svg [<!ENTITY d \"M 0 0\n\tL 1 1\r\nZ\"><!ENTITY f \"font-family:'A B'\">]>"
+       "<svg><path d='&d;' style='&f;'/><text>&d;</text></svg>",
+       "<!DOCTYPE svg><svg><path d='M 0 0  L 1 1 Z' style='font-family:&apos;A B&apos;'/>"
+       "<text>M 0 0\n\tL 1 1\r\nZ</text></svg>"},
       // Comments, CDATA and an undeclared name are left for the readers to judge.
       {"<!DOCTYPE svg [<!-- x --><!ATTLIST svg a CDATA #IMPLIED><!ENTITY e \"E\">]>"
        "<svg><!-- &e; --><![CDATA[&e;]]><text>&e;&nbsp;</text></svg>",
