@@ -593,15 +593,25 @@ class SvgGeometryReader {
       }
       return ok_status();
     }
-    for (const char c : piece) {
-      if (!is_xml_white_space(c)) {
-        text += c;
-        record.soft_tail = false;
-      } else if (!text.empty() && text.back() != ' ') {
-        text += ' ';
-        record.soft_tail = true;
+    // Runs of other characters are copied whole; each run of white space adds at most one.
+    bool soft = record.soft_tail;
+    std::size_t at = 0;
+    while (at < piece.size()) {
+      std::size_t end = at;
+      while (end < piece.size() && !is_xml_white_space(piece[end])) ++end;
+      if (end > at) {
+        text.append(piece.substr(at, end - at));
+        soft = false;
       }
+      if (end == piece.size()) break;
+      while (end < piece.size() && is_xml_white_space(piece[end])) ++end;
+      if (!text.empty() && text.back() != ' ') {
+        text += ' ';
+        soft = true;
+      }
+      at = end;
     }
+    record.soft_tail = soft;
     if (!piece.empty()) record.after_cr = false;
     return ok_status();
   }
