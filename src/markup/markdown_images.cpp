@@ -200,27 +200,6 @@ std::string normalize_reference_label(std::string_view text) {
   return out;
 }
 
-std::optional<std::pair<std::string, std::string>> parse_reference_definition(std::string_view line) {
-  const std::string_view t = trim_unicode_white_space(line);
-  const std::size_t colon = t.find("]:");
-  if (colon == std::string_view::npos || colon < 2 || !t.starts_with('[')) return std::nullopt;
-  if (colon + 2 < t.size() && t[colon + 2] == '[') return std::nullopt;
-  std::string label = normalize_reference_label(t.substr(1, colon - 1));
-  if (label.starts_with('^')) return std::nullopt;
-  const std::string_view rest = trim_unicode_white_space(t.substr(colon + 2));
-  if (rest.empty()) return std::nullopt;
-  std::string_view destination;
-  if (rest.starts_with('<')) {
-    const std::size_t gt = rest.find('>');
-    if (gt == std::string_view::npos || gt == 1) return std::nullopt;
-    destination = rest.substr(1, gt - 1);
-  } else {
-    destination = first_word(rest);
-  }
-  if (label.empty()) return std::nullopt;
-  return std::make_pair(std::move(label), std::string(destination));
-}
-
 namespace {
 
 // One line outside fences with its reference-style images, and its links of the full

@@ -66,9 +66,6 @@ MarkdownImageSources collect_markdown_image_sources(std::string_view text);
 
 // The label key: the label's words joined by one space, ASCII letters lower-cased.
 std::string normalize_reference_label(std::string_view text);
-// A reference definition line "[label]: destination" as (key, destination); nothing for
-// footnote definitions ("[^x]: ..."), "[a]:[b]", empty labels or destinations.
-std::optional<std::pair<std::string, std::string>> parse_reference_definition(std::string_view line);
 // Rewrites reference-style images ("![alt][label]", "![label][]", "![label]") into inline
 // images "![alt](<destination>)", and links "[text][label]" into "[text](<destination>)",
 // with the document's own definitions, and blanks the definition lines (fenced lines are

@@ -54,13 +54,11 @@ TEST(MarkdownImages, ManyCandidatesStayLinear) {
 }
 
 TEST(MarkdownReferences, DefinitionsAndExpansion) {
-  EXPECT_FALSE(parse_reference_definition("[^1]: x"));
-  EXPECT_FALSE(parse_reference_definition("[a]:[b]"));
+  // Footnote definitions and "[a]:[b]" are not reference definitions: their lines stay.
+  EXPECT_EQ(*expand_reference_images("[^1]: x.png\n![^1]", 100), "[^1]: x.png\n![^1]");
+  EXPECT_EQ(*expand_reference_images("[a]:[b]\n![a]", 100), "[a]:[b]\n![a]");
   EXPECT_EQ(normalize_reference_label("Foo  Bar"), normalize_reference_label("foo bar"));
-  const auto def = parse_reference_definition("[Logo]: <img/logo.png> \"t\"");
-  ASSERT_TRUE(def);
-  EXPECT_EQ(def->first, "logo");
-  EXPECT_EQ(def->second, "img/logo.png");
+  EXPECT_EQ(*expand_reference_images("[Logo]: <img/logo.png> \"t\"\n![x][logo]", 100), "\n![x](<img/logo.png>)");
 
   const std::string text = "[Logo]: <img/logo.png>\n![alt][logo] ![Logo][] ![Logo]\nx ![a\n```\n![Logo]\n```";
   auto expanded = expand_reference_images(text, 1 << 20);
