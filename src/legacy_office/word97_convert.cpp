@@ -13,6 +13,7 @@
 
 #include "base/compound_file.hpp"
 #include "base/read_input.hpp"
+#include "base/roman_numeral.hpp"
 #include "base/text_utf8.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
@@ -55,17 +56,6 @@ struct NoteMarks {
   std::vector<std::string> endnotes;
 };
 
-std::string lower_roman(std::uint64_t value) {
-  static constexpr std::pair<std::uint64_t, std::string_view> kDigits[] = {
-      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-  std::string out;
-  for (const auto& [amount, digits] : kDigits) {
-    for (; value >= amount; value -= amount) out += digits;
-  }
-  return out;
-}
-
 // The reference CPs of one PLC of the table stream; none when it cannot be read, since the
 // marks are only a courtesy to the text around them.
 std::vector<std::uint64_t> note_refs(const CompoundFile& file, std::string_view table_name, std::uint64_t fc,
@@ -82,7 +72,7 @@ NoteMarks note_marks(const CompoundFile& file, const WordFib& fib) {
   const std::vector<std::uint64_t> end = note_refs(file, table_name, fib.fc_endnote_refs, fib.lcb_endnote_refs);
   NoteMarks marks;
   for (std::size_t i = 0; i < foot.size(); ++i) marks.footnotes.push_back(std::to_string(i + 1));
-  for (std::size_t i = 0; i < end.size(); ++i) marks.endnotes.push_back(lower_roman(i + 1));
+  for (std::size_t i = 0; i < end.size(); ++i) marks.endnotes.push_back(lower_roman_numeral(i + 1));
   std::size_t f = 0;
   std::size_t e = 0;
   while (f < foot.size() || e < end.size()) {

@@ -11,6 +11,7 @@
 
 #include "base/ascii.hpp"
 #include "base/read_input.hpp"
+#include "base/roman_numeral.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
 #include "markup/markup_text.hpp"
@@ -166,7 +167,8 @@ Status Reader::flush_ansi() {
 }
 
 Status Reader::check_block_count() const {
-  if (blocks.size() > kMaxBlocks) return ConvertError::limit(std::string(kBlockLimit));
+  if (blocks.size() + body_blocks.size() + footnotes.size() + endnotes.size() > kMaxBlocks)
+    return ConvertError::limit(std::string(kBlockLimit));
   return ok_status();
 }
 
@@ -177,6 +179,7 @@ Status Reader::flush_paragraph() {
     LQ_TRY(check_block_count());
   }
   paragraph.clear();
+  if (note_depth == 0) body_mark_at.reset();
   return ok_status();
 }
 
@@ -241,6 +244,7 @@ class BodyReader {
         r_.live = r_.stack.back();
         r_.stack.pop_back();
         ++pos;
+        if (r_.note_depth > 0 && r_.stack.size() < r_.note_depth) LQ_TRY(end_note());
         if (r_.stack.empty()) return finish(pos);
       } else if (c == '\\') {
         if (pos + 1 >= r_.input.size()) return ConvertError::invalid("RTF ends after a backslash");
@@ -281,7 +285,81 @@ class BodyReader {
     }
     LQ_TRY(r_.flush_ansi());
     LQ_TRY(r_.emit_pending_surrogate());
-    return r_.flush_paragraph();
+    LQ_TRY(r_.flush_paragraph());
+    if (!r_.footnotes.empty() || !r_.endnotes.empty()) {
+      r_.notice("RTF footnotes and endnotes are shown once after the main text");
+      for (DocumentBlock& note : r_.footnotes) r_.blocks.push_back(std::move(note));
+      for (DocumentBlock& note : r_.endnotes) r_.blocks.push_back(std::move(note));
+      r_.footnotes.clear();
+      r_.endnotes.clear();
+    }
+    return ok_status();
+  }
+
+  // A footnote or endnote group: its text is read as notes, the body's paragraph set aside
+  // until the group closes. A note inside a note reads as part of it.
+  Result<std::size_t> begin_note(const ControlWord& word) {
+    if (r_.note_depth > 0) return word.next;
+    LQ_TRY(r_.emit_pending_surrogate());
+    ++r_.footnote_count;
+    r_.note_is_endnote = false;
+    r_.note_depth = r_.stack.size();
+    r_.body_paragraph = std::move(r_.paragraph);
+    r_.paragraph.clear();
+    r_.body_blocks = std::move(r_.blocks);
+    r_.blocks = std::move(r_.footnotes);
+    r_.footnotes.clear();
+    return word.next;
+  }
+
+  // "\ftnalt" in an open footnote: the note is an endnote, and the body's mark before it is
+  // renumbered as one.
+  Status make_endnote() {
+    if (r_.note_depth == 0 || r_.note_is_endnote) return ok_status();
+    r_.note_is_endnote = true;
+    --r_.footnote_count;
+    ++r_.endnote_count;
+    r_.footnotes = std::move(r_.blocks);
+    r_.blocks = std::move(r_.endnotes);
+    r_.endnotes.clear();
+    if (r_.body_mark_at && *r_.body_mark_at + r_.body_mark_bytes <= r_.body_paragraph.size()) {
+      const std::string mark = lower_roman_numeral(r_.endnote_count);
+      r_.text_bytes += mark.size();
+      if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+      r_.body_paragraph.replace(*r_.body_mark_at, r_.body_mark_bytes, mark);
+      r_.body_mark_at.reset();
+    }
+    return ok_status();
+  }
+
+  Status end_note() {
+    LQ_TRY(r_.emit_pending_surrogate());
+    LQ_TRY(r_.flush_paragraph());
+    r_.note_depth = 0;
+    (r_.note_is_endnote ? r_.endnotes : r_.footnotes) = std::move(r_.blocks);
+    r_.blocks = std::move(r_.body_blocks);
+    r_.body_blocks.clear();
+    r_.paragraph = std::move(r_.body_paragraph);
+    r_.body_paragraph.clear();
+    r_.body_mark_at.reset();
+    return ok_status();
+  }
+
+  // The automatic note mark: in the body the number of the note that follows, in a note its
+  // own.
+  Status note_mark() {
+    std::string text;
+    if (r_.note_depth == 0) {
+      text = std::to_string(r_.footnote_count + 1);
+      r_.body_mark_at = r_.paragraph.size();
+      r_.body_mark_bytes = text.size();
+    } else {
+      text = r_.note_is_endnote ? lower_roman_numeral(r_.endnote_count) : std::to_string(r_.footnote_count);
+    }
+    r_.text_bytes += text.size();
+    if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+    r_.paragraph += text;
+    return ok_status();
   }
 
   // The control word or symbol after a backslash at `at - 1`; the next position, or
@@ -294,6 +372,7 @@ class BodyReader {
     const bool ignorable = r_.live.ignorable;
     r_.live.ignorable = false;
     if (word.name == "pict" && !r_.live.skipping) return picture(word.next);
+    if (word.name == "footnote" && !r_.live.skipping) return begin_note(word);
     if (destination(word.name)) return word.next;
     if (ignorable || r_.live.skipping) {
       r_.live.skipping = true;
@@ -336,6 +415,14 @@ class BodyReader {
       r_.paragraph += "    ";
     } else if (page_word(word)) {
       return word.next;
+    } else if (n == "ftnalt") {
+      LQ_TRY(make_endnote());
+    } else if (n == "chftn") {
+      LQ_TRY(r_.emit_pending_surrogate());
+      LQ_TRY(note_mark());
+    } else if ((n == "page" || n == "sect") && r_.note_depth > 0) {
+      // A break inside a note breaks nothing: the notes follow the main text.
+      LQ_TRY(r_.flush_paragraph());
     } else if (n == "page" || n == "sect") {
       if (n == "sect") r_.past_first_section = true;
       if (n == "sect" && !r_.section_noticed) {
@@ -465,6 +552,7 @@ class BodyReader {
     LQ_TRY(r_.flush_paragraph());
     LQ_TRY(r_.check_block_count());
     LQ_ASSIGN_OR_RETURN(const std::size_t next, scan_rtf_picture(r_, at));
+    if (r_.note_depth > 0 && r_.stack.size() < r_.note_depth) LQ_TRY(end_note());
     if (r_.stack.empty()) {
       LQ_TRY(finish(next));
       return SIZE_MAX;

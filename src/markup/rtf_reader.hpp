@@ -70,6 +70,21 @@ struct Reader {
   RtfPageWords document_page;  // \paperw, \margl, ... and \landscape
   RtfPageWords section_page;   // \pgwsxn, \marglsxn, ... and \lndscpsxn of the first section
   bool past_first_section = false;
+  // Footnotes, then endnotes, shown once after the main text. While a note's group is open,
+  // `blocks` holds the notes of its kind read so far and `body_blocks` the document's, swapped
+  // back when the group closes; the body paragraph the note interrupted waits in
+  // `body_paragraph`. Footnotes count 1, 2, 3 and endnotes i, ii, iii.
+  std::vector<DocumentBlock> body_blocks;
+  std::vector<DocumentBlock> footnotes;
+  std::vector<DocumentBlock> endnotes;
+  std::string body_paragraph;
+  std::size_t note_depth = 0;  // the group depth of the open note; 0 when none is open
+  bool note_is_endnote = false;
+  std::uint64_t footnote_count = 0;
+  std::uint64_t endnote_count = 0;
+  // The body's last automatic mark, numbered as a footnote until its note says otherwise.
+  std::optional<std::size_t> body_mark_at;
+  std::size_t body_mark_bytes = 0;
 
   void notice(std::string_view text);
   Status flush_ansi();

@@ -42,6 +42,32 @@ def test_text(tmp_path, body, expected):
     assert pages.warnings[0] == FORMATTING
 
 
+NOTES = "RTF footnotes and endnotes are shown once after the main text"
+
+
+@pytest.mark.parametrize("body, expected, pages_expected", [
+    # As LibreOffice writes them: an ignorable destination, the automatic mark in the body and
+    # at the note's start; the body paragraph goes on after the note.
+    (r"{\rtf1 Body text{\super\chftn}{\*\footnote\pard\plain{\super\chftn} Note text.} continues.\par Second.}",
+     ["Body text1 continues.", "Second.", "1 Note text."], 1),
+    # As Word writes them: a plain destination; two notes numbered in order, one of two paragraphs.
+    (r"{\rtf1 A{\super\chftn}{\footnote {\super\chftn} First.} and B{\super\chftn}"
+     r"{\footnote {\super\chftn} Second one.\par And more.}.\par}",
+     ["A1 and B2.", "1 First.", "2 Second one.", "And more."], 1),
+    # "\ftnalt" makes an endnote: numbered i, ii after the footnotes, the body's mark too.
+    (r"{\rtf1 Swans glide{\super\chftn{\*\footnote\ftnalt\chftn\pard\plain{\tab An endnote.}}} quietly.\par "
+     r"Ducks{\super\chftn{\*\footnote\chftn\pard\plain{\tab Mallards.}}}.}",
+     ["Swans glidei quietly.", "Ducks1.", "1 Mallards.", "i An endnote."], 1),
+    # A break inside a note breaks no page; a note inside a skipped header stays skipped.
+    (r"{\rtf1 {\header H{\footnote hidden}}Text{\footnote N\page M}\page After}", ["Text", "After", "N", "M"], 2),
+])
+def test_footnotes_follow_the_main_text(tmp_path, body, expected, pages_expected):
+    pages = rtf(tmp_path, body + "\n")
+    assert paragraphs(pages) == expected
+    assert len(pages.report["pages"]) == pages_expected
+    assert NOTES in pages.warnings
+
+
 def test_unsupported_code_page_keeps_ascii_and_marks_the_rest(tmp_path):
     pages = rtf(tmp_path, r"{\rtf1\ansicpg1361 ab\'e9\ansicpg1361 c}")
     assert paragraphs(pages) == ["ab\ufffdc"]
