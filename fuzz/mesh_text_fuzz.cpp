@@ -1,7 +1,7 @@
 // Runs the text mesh readers over arbitrary bytes: OBJ text straight into the shaded-mesh
-// renderer, OFF (also under a byte limit near the input's size), STL (ASCII and binary, the bytes as they are and behind a binary header
-// whose count matches them) and VRML, with every page written by the page writer. Every
-// input must end in one page or an error without faults.
+// renderer, OFF (also under a byte limit near the input's size), STL (ASCII and binary, the bytes as they are and
+// behind a binary header whose count matches them) and VRML, with every page written by the page writer. Every input
+// must end in one page or an error without faults.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

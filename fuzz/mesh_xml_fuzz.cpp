@@ -1,7 +1,7 @@
 // Runs the XML mesh readers over arbitrary bytes: X3D, COLLADA (also under a byte limit near
 // the input's size) and AMF (plain, and the same bytes as the one entry of a stored ZIP
-// archive), with every page written by the page writer. Every input must end in one page or an error without faults, and no page may be
-// emitted by a conversion that fails.
+// archive), with every page written by the page writer. Every input must end in one page or an error without faults,
+// and no page may be emitted by a conversion that fails.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
