@@ -7,6 +7,7 @@
 #include "base/text_lines.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
 #include "xml/xml_attr.hpp"
@@ -60,24 +61,9 @@ Result<OffContentLine> require_off_line(OffLines& state) {
   return **next;
 }
 
-// A count or a vertex index as parse_u64_text reads it (an optional '+', then decimal digits that fit 64
-// bits), without copying the piece.
-std::optional<std::uint64_t> off_index(std::string_view piece) {
-  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-  if (piece.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : piece) {
-    if (!is_ascii_digit(c)) return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 Result<std::uint64_t> parse_off_count(std::string_view token, std::string_view label, std::size_t line,
                                       std::uint64_t maximum) {
-  const std::optional<std::uint64_t> value = off_index(token);
+  const std::optional<std::uint64_t> value = parse_mesh_unsigned(token);
   if (!value) {
     return ConvertError::invalid("invalid OFF " + std::string(label) + " count '" + std::string(token) + "' at line " +
                                  std::to_string(line));
@@ -191,7 +177,7 @@ Status read_off_face(OffLines& state, std::uint64_t j, std::uint64_t vertices, s
   work.corners.clear();
   for (std::uint64_t i = 1; i <= *k; ++i) {
     const std::string_view piece = pieces[static_cast<std::size_t>(i)];
-    const std::optional<std::uint64_t> index = off_index(piece);
+    const std::optional<std::uint64_t> index = parse_mesh_unsigned(piece);
     if (!index) return ConvertError::invalid("invalid OFF vertex index '" + std::string(piece) + "' at line " + at());
     if (*index >= vertices) {
       return ConvertError::invalid(face() + " references vertex " + std::to_string(*index) + ", outside 0.." +
