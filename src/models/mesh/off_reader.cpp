@@ -76,10 +76,12 @@ Result<std::uint64_t> parse_off_count(std::string_view token, std::string_view l
 
 // The mesh's OBJ text (the form OFF was once drawn through) is bounded as it was: after each
 // record, at most kOffObjBytes, or the error names where the record's line began.
-Status check_off_output_size(ModelMesh& mesh, std::uint64_t record_bytes) {
+// `record_bytes` gives the length of the record's OBJ line, counted only for the error.
+template <class RecordBytes>
+Status check_off_output_size(ModelMesh& mesh, RecordBytes&& record_bytes) {
   if (!mesh.text_exceeds(kOffObjBytes)) return {};
   return ConvertError::limit("OFF-to-OBJ output exceeded " + std::to_string(kOffObjBytes) +
-                             " bytes (record started at byte " + std::to_string(mesh.text_bytes() - record_bytes) +
+                             " bytes (record started at byte " + std::to_string(mesh.text_bytes() - record_bytes()) +
                              ")");
 }
 
@@ -151,7 +153,8 @@ Status read_off_vertex(OffLines& state, std::uint64_t n, ModelMesh& mesh, OffRec
     xyz[i] = *value;
   }
   mesh.add_vertex(xyz[0], xyz[1], xyz[2]);
-  if (Status s = check_off_output_size(mesh, mesh.vertex_line_bytes(mesh.vertex_count() - 1)); !s) return s;
+  const auto line_bytes = [&] { return mesh.vertex_line_bytes(mesh.vertex_count() - 1); };
+  if (Status s = check_off_output_size(mesh, line_bytes); !s) return s;
   if (pieces.size() > 3) extra = true;
   return {};
 }
@@ -186,7 +189,7 @@ Status read_off_face(OffLines& state, std::uint64_t j, std::uint64_t vertices, s
     work.corners.push_back(*index);
   }
   const std::uint64_t bytes = mesh.add_face(work.corners);
-  if (Status s = check_off_output_size(mesh, bytes); !s) return s;
+  if (Status s = check_off_output_size(mesh, [bytes] { return bytes; }); !s) return s;
   if (pieces.size() > *k + 1) extra = true;
   return {};
 }
