@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "models/mesh/mesh_render.hpp"
+#include "models/node_list_memory.hpp"
 #include "models/threemf/threemf_reader.hpp"
 
 namespace lq {
@@ -195,7 +196,7 @@ Page threemf_page(ThreeMfExpansion& x) {
     return std::string_view(placed).substr(placed_start[v], placed_end[v] - placed_start[v]);
   };
   const Paint edge = solid_paint("#1e293b");
-  page.nodes.reserve(x.triangles.size());
+  reserve_face_nodes(page.nodes, x.triangles.size());
   for (std::size_t j = 0; j < x.triangles.size(); ++j) {
     const ThreeMfMeshTriangle& t = x.triangles[j];
     // Made in its place in the list: a path node is large, and a page holds one per face.
