@@ -178,8 +178,11 @@ Page threemf_page(ThreeMfExpansion& x) {
     if (len > 1e-9) t.normal = {n[0] / len, n[1] / len, n[2] / len};
     t.depth = (screen[t.v[0]][2] + screen[t.v[1]][2] + screen[t.v[2]][2]) / 3;
   }
-  std::stable_sort(x.triangles.begin(), x.triangles.end(),
-                   [](const ThreeMfMeshTriangle& l, const ThreeMfMeshTriangle& r) { return l.depth < r.depth; });
+  // Back to front, faces of equal depth in their order: the order sorted as (depth, face)
+  // pairs, lighter to move than the faces.
+  std::vector<std::pair<double, std::size_t>> order(x.triangles.size());
+  for (std::size_t j = 0; j < order.size(); ++j) order[j] = {x.triangles[j].depth, j};
+  std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
   // Each vertex's placed text ("x,y") is made once, when a face first reaches it.
   std::string placed;
   std::vector<std::uint64_t> placed_end(x.vertices.size(), 0);
@@ -198,7 +201,7 @@ Page threemf_page(ThreeMfExpansion& x) {
   const Paint edge = solid_paint("#1e293b");
   reserve_face_nodes(page.nodes, x.triangles.size());
   for (std::size_t j = 0; j < x.triangles.size(); ++j) {
-    const ThreeMfMeshTriangle& t = x.triangles[j];
+    const ThreeMfMeshTriangle& t = x.triangles[order[j].second];
     // Made in its place in the list: a path node is large, and a page holds one per face.
     PathNode& face = std::get<PathNode>(page.nodes.emplace_back(std::in_place_type<PathNode>).v);
     face.id = "face_";
