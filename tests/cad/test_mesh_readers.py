@@ -543,19 +543,30 @@ def test_off_obj_text_bound_holds_to_the_byte(tmp_path, slack, drawn):
             "OFF-to-OBJ intermediate mesh exceeds its bounded text limit")
 
 
-@pytest.mark.parametrize("slack,drawn", [(0, True), (-1, False)])
-def test_collada_obj_text_bound_holds_to_the_byte(tmp_path, slack, drawn):
+def collada_many_corners():
     # Every corner was a vertex line of its own: 300 triangles over the cube's points make a
     # text far longer than the document.
     corners = [cube_triangle_indices()[k % 36] for k in range(900)]
     primitive = (f'<triangles count="300"><input semantic="VERTEX" source="#v" offset="0"/>'
                  f'<p>{" ".join(map(str, corners))}</p></triangles>')
-    data = collada(primitive, 300)
-    points = [CUBE_POINTS[i] for i in corners]
-    limit = obj_length(points, [(k, k + 1, k + 2) for k in range(0, 900, 3)]) + slack
+    return collada(primitive, 300), [CUBE_POINTS[i] for i in corners], [(k, k + 1, k + 2) for k in range(0, 900, 3)]
+
+
+def x3d_long_numbers():
+    # Points of short text whose OBJ text is long (1e-300 is 302 characters there).
+    points = [(1e-300, 0, 0), (1, 2.5e-200, 0), (0, 1, 3e-250), (7, 7, 7)]
+    data = x3d([("0 1 2 -1 1 2 3 -1 0 2 3", ", ".join(" ".join(repr(float(c)) for c in p) for p in points))])
+    return data, points, [(0, 1, 2), (1, 2, 3), (0, 2, 3)]
+
+
+@pytest.mark.parametrize("name,build", [("c.dae", collada_many_corners), ("s.x3d", x3d_long_numbers)])
+@pytest.mark.parametrize("slack,drawn", [(0, True), (-1, False)])
+def test_obj_text_bound_of_the_xml_readers_holds_to_the_byte(tmp_path, name, build, slack, drawn):
+    data, points, polygons = build()
+    limit = obj_length(points, polygons) + slack
     assert len(data) < limit
     if drawn:
-        run(tmp_path, "c.dae", data, max_input_bytes=limit)
+        run(tmp_path, name, data, max_input_bytes=limit)
     else:
-        assert error_of(tmp_path, "c.dae", data, max_input_bytes=limit).endswith(
+        assert error_of(tmp_path, name, data, max_input_bytes=limit).endswith(
             f"OBJ file size exceeds maximum limit of {limit}")
