@@ -570,3 +570,15 @@ def test_obj_text_bound_of_the_xml_readers_holds_to_the_byte(tmp_path, name, bui
     else:
         assert error_of(tmp_path, name, data, max_input_bytes=limit).endswith(
             f"OBJ file size exceeds maximum limit of {limit}")
+
+
+@pytest.mark.lq_slow
+def test_off_obj_text_bound_names_the_record_that_passes_it(tmp_path):
+    # 5e-324 is 326 characters in the OBJ text ("0." and 323 zeros before the 5): each vertex
+    # line is 333 bytes, and the 806,113th passes the 256 MiB bound.
+    line = len("v " + obj_number(5e-324) + " 0 0\n")
+    assert line == 333
+    data = b"OFF\n900000 1 0\n" + b"5e-324 0 0\n" * 900000 + b"3 0 1 2\n"
+    passing = 268435456 // line + 1
+    assert error_of(tmp_path, "m.off", data).endswith(
+        f"OFF-to-OBJ output exceeded 268435456 bytes (record started at byte {(passing - 1) * line})")
