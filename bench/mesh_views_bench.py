@@ -15,7 +15,8 @@ in one run, with the peers beside them:
 
 - speed on real models: the gmsh demos (gmsh-doc) meshed by gmsh as binary MSH 4.1 and 2.2
   and re-saved by meshio as zlib VTU and MEDIT, against meshio's read; assimp's larger GLB,
-  OFF and COLLADA test models (assimp-testmodels) against assimp's import.
+  OFF and COLLADA test models (assimp-testmodels) and cura's 3MF printer beds against
+  assimp's import.
 
 Run: PYTHONPATH=python python3 bench/mesh_views_bench.py [--cache DIR] [--speed]
 (--speed runs only the speed rows on built meshes, which need no fetched packages.)
@@ -37,7 +38,7 @@ import zipfile
 
 from lanternquill import _native
 
-PACKAGES = ["freecad-common", "python3-sfepy", "gmsh-doc", "assimp-testmodels"]
+PACKAGES = ["freecad-common", "python3-sfepy", "gmsh-doc", "assimp-testmodels", "cura"]
 
 
 def fetch(cache):
@@ -338,6 +339,13 @@ def real_speed(cache):
                 continue
             try:
                 rows.setdefault(label, []).append((path.name, pair_ratio(path, assimp_import)))
+            except Exception as exc:
+                print(f"  {path.name}: {exc}")
+    beds = cache / "cura/usr/share/cura/resources/meshes"
+    if shutil.which("assimp") and beds.exists():
+        for path in sorted(beds.glob("*.3mf")):
+            try:
+                rows.setdefault("3MF (cura beds)", []).append((path.name, pair_ratio(path, assimp_import)))
             except Exception as exc:
                 print(f"  {path.name}: {exc}")
     print("speed on real models, median ratio (worst file):")

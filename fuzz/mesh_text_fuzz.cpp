@@ -1,7 +1,7 @@
 // Runs the text mesh readers over arbitrary bytes: OBJ text straight into the shaded-mesh
-// renderer, OFF, STL (ASCII and binary, the bytes as they are and behind a binary header
-// whose count matches them) and VRML, with every page written by the page writer. Every
-// input must end in one page or an error without faults.
+// renderer, OFF (also under a byte limit near the input's size), STL (ASCII and binary, the bytes as they are and
+// behind a binary header whose count matches them) and VRML, with every page written by the page writer. Every input
+// must end in one page or an error without faults.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     lq::fuzz::WritingSink sink;
     auto result = lq::convert_off_bytes(bytes, options, sink);
+    if (!result.ok()) lq::fuzz::check(sink.pages == 0);
+  }
+  {
+    // A byte limit near the input's size: the bound on the mesh's OBJ text length is then
+    // counted exactly, not only estimated.
+    lq::ConvertOptions tight = options;
+    tight.max_input_bytes = size + size / 4 + 16;
+    lq::fuzz::WritingSink sink;
+    auto result = lq::convert_off_bytes(bytes, tight, sink);
     if (!result.ok()) lq::fuzz::check(sink.pages == 0);
   }
   {

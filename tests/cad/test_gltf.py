@@ -343,3 +343,16 @@ def test_shared_mesh_counts_expanded_vertices(tmp_path):
     with pytest.raises(ValueError) as caught:
         convert(tmp_path, "big.glb", glb_bytes(doc, data))
     assert str(caught.value) == "safety limit exceeded: glTF scene exceeds 1000000 expanded vertices"
+
+
+@pytest.mark.lq_slow
+def test_mesh_text_bound_refuses_a_scene_whose_obj_text_would_pass_it(tmp_path):
+    # glTF was once drawn through OBJ text bounded at 256 MiB; the bound holds on the length
+    # that text would have. Scaled by 1e-300, each coordinate's text is about 300 digits, so
+    # 300,000 positions pass it.
+    points = [(1 + i, 2, 3) for i in range(300000)]
+    doc, _ = gltf_doc(points=points, nodes=[{"mesh": 0, "scale": [1e-300, 1e-300, 1e-300]}])
+    assert error_of(tmp_path, doc).endswith("generated glTF mesh exceeds 268435456 bytes")
+    # A tenth of them pass.
+    doc, _ = gltf_doc(points=points[:30000], nodes=[{"mesh": 0, "scale": [1e-300, 1e-300, 1e-300]}])
+    run(tmp_path, doc)

@@ -3,6 +3,7 @@ X3D, VRML and COLLADA. Where a reader must draw a mesh as OBJ would, its page is
 with the page of the same mesh written as OBJ text."""
 
 import re
+from decimal import Decimal
 import struct
 
 import pytest
@@ -508,3 +509,76 @@ def test_obj_above_the_face_limit_is_drawn_as_an_even_sample(tmp_path):
     notice = "OBJ mesh was evenly sampled from 200001 source faces to 200000 drawn faces"
     assert report["warnings"] == [notice] and report["pages"][0]["warnings"] == [notice]
     assert len(faces(pages[0])) == 200000
+
+
+# OFF and COLLADA are drawn from a mesh built in memory; the bounds once set on the OBJ text
+# they were drawn through hold on the length that text would have, to the byte.
+
+def obj_number(value):
+    """A coordinate as the OBJ text held it: the shortest decimal that reads back, no exponent."""
+    return format(Decimal(repr(float(value))).normalize(), "f")
+
+
+def obj_length(points, polygons):
+    lines = ["v " + " ".join(obj_number(c) for c in p) for p in points]
+    lines += ["f " + " ".join(str(i + 1) for i in p) for p in polygons]
+    return sum(len(line) + 1 for line in lines)
+
+
+# Coordinates whose text is short, long (a subnormal: over 300 digits) or in between.
+OFF_EDGE_POINTS = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0.001, 125.5, 5e-324), (1e11, -2.5e-7, 3)]
+
+
+@pytest.mark.parametrize("slack,drawn", [(0, True), (-1, False)])
+def test_off_obj_text_bound_holds_to_the_byte(tmp_path, slack, drawn):
+    polygons = [(0, 1, 2), (1, 3, 4), (0, 3, 4, 2)]
+    data = ("OFF\n5 3 0\n" + "".join(" ".join(repr(float(c)) for c in p) + "\n" for p in OFF_EDGE_POINTS)
+            + "".join(f"{len(p)} {' '.join(map(str, p))}\n" for p in polygons)).encode()
+    limit = obj_length(OFF_EDGE_POINTS, polygons) + slack
+    assert len(data) <= limit
+    if drawn:
+        run(tmp_path, "m.off", data, max_input_bytes=limit)
+    else:
+        assert error_of(tmp_path, "m.off", data, max_input_bytes=limit).endswith(
+            "OFF-to-OBJ intermediate mesh exceeds its bounded text limit")
+
+
+def collada_many_corners():
+    # Every corner was a vertex line of its own: 300 triangles over the cube's points make a
+    # text far longer than the document.
+    corners = [cube_triangle_indices()[k % 36] for k in range(900)]
+    primitive = (f'<triangles count="300"><input semantic="VERTEX" source="#v" offset="0"/>'
+                 f'<p>{" ".join(map(str, corners))}</p></triangles>')
+    return collada(primitive, 300), [CUBE_POINTS[i] for i in corners], [(k, k + 1, k + 2) for k in range(0, 900, 3)]
+
+
+def x3d_long_numbers():
+    # Points of short text whose OBJ text is long (1e-300 is 302 characters there).
+    points = [(1e-300, 0, 0), (1, 2.5e-200, 0), (0, 1, 3e-250), (7, 7, 7)]
+    data = x3d([("0 1 2 -1 1 2 3 -1 0 2 3", ", ".join(" ".join(repr(float(c)) for c in p) for p in points))])
+    return data, points, [(0, 1, 2), (1, 2, 3), (0, 2, 3)]
+
+
+@pytest.mark.parametrize("name,build", [("c.dae", collada_many_corners), ("s.x3d", x3d_long_numbers)])
+@pytest.mark.parametrize("slack,drawn", [(0, True), (-1, False)])
+def test_obj_text_bound_of_the_xml_readers_holds_to_the_byte(tmp_path, name, build, slack, drawn):
+    data, points, polygons = build()
+    limit = obj_length(points, polygons) + slack
+    assert len(data) < limit
+    if drawn:
+        run(tmp_path, name, data, max_input_bytes=limit)
+    else:
+        assert error_of(tmp_path, name, data, max_input_bytes=limit).endswith(
+            f"OBJ file size exceeds maximum limit of {limit}")
+
+
+@pytest.mark.lq_slow
+def test_off_obj_text_bound_names_the_record_that_passes_it(tmp_path):
+    # 5e-324 is 326 characters in the OBJ text ("0." and 323 zeros before the 5): each vertex
+    # line is 333 bytes, and the 806,113th passes the 256 MiB bound.
+    line = len("v " + obj_number(5e-324) + " 0 0\n")
+    assert line == 333
+    data = b"OFF\n900000 1 0\n" + b"5e-324 0 0\n" * 900000 + b"3 0 1 2\n"
+    passing = 268435456 // line + 1
+    assert error_of(tmp_path, "m.off", data).endswith(
+        f"OFF-to-OBJ output exceeded 268435456 bytes (record started at byte {(passing - 1) * line})")

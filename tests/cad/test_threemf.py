@@ -172,3 +172,29 @@ def test_a_reverse_written_3mf_reads_back(tmp_path):
     _native._reverse_json(str(svg), str(tmp_path / "out.3mf"))
     report, pages = convert(tmp_path, "back.3mf", (tmp_path / "out.3mf").read_bytes())
     assert report["source_format"] == "threemf" and len(faces(pages[0])) >= 2
+
+
+# Vertex and triangle values are read from the document's bytes where they are plain ASCII and
+# resolved where they hold references: both give the page of the plain values. The first
+# attribute of a local name counts, prefixed or not.
+@pytest.mark.parametrize("old,new", [
+    ('x="10"', 'x="&#49;0"'),
+    ('v1="1" v2="2" v3="3"', 'v1="&#x31;" v2="2" v3="3"'),
+    ('y="10"', 'p:y="1&#48;" y="7" xmlns:p="urn:x"'),
+    ('z="10"', 'z="10" q:z="3" xmlns:q="urn:x"'),
+    ('v1="0" v2="2" v3="1"', 'v1="0" v2="2" v3="1" pid="1" p1="0"'),
+])
+def test_referenced_and_prefixed_values_read_as_plain_ones(tmp_path, old, new):
+    plain = model(mesh_object(1))
+    assert old in plain
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    _, want = convert(tmp_path / "a", "a.3mf", package(plain))
+    _, got = convert(tmp_path / "b", "b.3mf", package(plain.replace(old, new)))
+    assert faces(got[0]) == faces(want[0])
+
+
+@pytest.mark.parametrize("value", ["1&#32;", "&#x2B;1x", "\u0661"])
+def test_referenced_values_that_are_not_numbers_are_refused(tmp_path, value):
+    with pytest.raises(ValueError, match=re.escape("3MF vertex x is missing or invalid")):
+        convert(tmp_path, "e.3mf", package(model(mesh_object(1)).replace('x="10"', f'x="{value}"')))

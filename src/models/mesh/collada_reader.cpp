@@ -1,6 +1,7 @@
 // COLLADA documents: the float arrays of their sources, the vertices elements naming a
 // position source, and the triangles and polylist primitives, read in two passes of XML
-// events and written as OBJ text (one vertex line per polygon corner, one face per polygon).
+// events and built into one mesh (one face per polygon; its OBJ text, the form once drawn,
+// had a vertex line per polygon corner, and the limits still count so).
 // With a scene (scene/instance_visual_scene), the geometry is placed by the scene's nodes;
 // without one every geometry is drawn once in the coordinates of its sources. Materials,
 // controllers (beyond the geometry a skin names) and animations are not evaluated.
@@ -399,8 +400,8 @@ Status collada_second_pass(std::string_view text, std::uint64_t budget, ColladaD
 }
 
 struct ColladaObj {
-  std::string text;
-  std::uint64_t vertices = 0, faces = 0;
+  ModelMesh mesh;
+  std::uint64_t vertices = 0, faces = 0;  // as the OBJ text counted them: a vertex per corner
 };
 
 Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitive& prim, const DaeMatrix& m,
@@ -427,19 +428,20 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
   std::vector<std::uint64_t> sizes = prim.vcount;
   if (prim.kind == "triangles") sizes.assign(prim.p.size() / s / 3, 3);
   std::uint64_t b = 0;
-  std::vector<std::uint64_t> corners;
-  // A point that several corners share is written once: later corners copy its vertex
-  // line (where it starts in the text and how long it is), which keeps the text as it was.
+  std::vector<std::uint64_t> corners, written;
+  // Each corner is a vertex line of the OBJ text; the corners that share a point share its
+  // vertex in the mesh (the first corner's; a later one repeats its line), which draws the same.
   // The table is kept only when the corners are not far fewer than the points.
   const std::uint64_t points = values.size() / t;
-  std::vector<std::pair<std::size_t, std::size_t>> lines;
-  if (points <= saturated_mul(prim.p.size() / s, 4)) lines.assign(points, {0, 0});
+  std::vector<std::uint64_t> vertex_of;  // 1 + the mesh vertex of a point, 0 before its first corner
+  if (points <= saturated_mul(prim.p.size() / s, 4)) vertex_of.assign(points, 0);
   for (std::uint64_t n : sizes) {
     if (n < 3 || saturated_add(b, saturated_mul(n, s)) > prim.p.size()) {
       add_warning_to_list(warnings, kDaeIncomplete);
       return {};
     }
     corners.clear();
+    written.clear();
     for (std::uint64_t k = 0; k < n; ++k) {
       // b + o + k*s < b + n*s <= |p| since o < s.
       const std::uint64_t i = prim.p[b + o + k * s];
@@ -449,26 +451,27 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
       if (q >= values.size() || values.size() - q <= 2) {
         return ConvertError::invalid("COLLADA position index is out of range");
       }
-      const bool kept = i < lines.size();
-      if (kept && lines[i].second != 0) {
-        obj.text.append(obj.text, lines[i].first, lines[i].second);
+      const bool kept = i < vertex_of.size();
+      std::uint64_t vertex = 0;
+      if (kept && vertex_of[i] != 0) {
+        vertex = vertex_of[i] - 1;
+        obj.mesh.repeat_vertex(vertex);
       } else {
-        const std::size_t from = obj.text.size();
+        vertex = obj.mesh.vertex_count();
         const double x = values[q], y = values[q + 1], z = values[q + 2];
-        append_obj_vertex(obj.text, m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
-                          m[8] * x + m[9] * y + m[10] * z + m[11]);
-        if (kept) lines[i] = {from, obj.text.size() - from};
+        obj.mesh.add_vertex(m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+                            m[8] * x + m[9] * y + m[10] * z + m[11]);
+        if (kept) vertex_of[i] = vertex + 1;
       }
       if (++obj.vertices > kDaeVertexLimit) {
         return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeVertexLimit) + " generated vertices");
       }
-      corners.push_back(obj.vertices);
+      corners.push_back(vertex);
+      written.push_back(obj.vertices - 1);
     }
     // The polygon goes to the renderer whole, which fills it as it stands: a fan from its
     // first corner would cover the notches of a concave one.
-    obj.text += 'f';
-    for (const std::uint64_t corner : corners) append_obj_index(obj.text, corner);
-    obj.text += '\n';
+    obj.mesh.add_face(corners, written);
     if (++obj.faces > kDaeFaceLimit) {
       return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeFaceLimit) + " generated faces");
     }
@@ -478,8 +481,8 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
 }
 
 struct ColladaGeometry {
-  ObjText obj;
-  UpAxis up;
+  ModelMesh mesh;
+  Warnings warnings;
 };
 
 // The scene walk: from the roots of the visual scene that `scene/instance_visual_scene`
@@ -541,7 +544,8 @@ Result<ColladaGeometry> parse_collada_geometry(std::string_view text, std::uint6
   ColladaFirstPass first(doc);
   if (Status s = walk_collada_events(text, budget, first); !s) return std::move(s).error();
   if (Status s = collada_second_pass(text, budget, doc); !s) return std::move(s).error();
-  ColladaObj obj;
+  const UpAxis up = doc.up.value_or(UpAxis::kY);
+  ColladaObj obj{ModelMesh(up)};
   const auto scene = doc.scene ? doc.visual_scenes.find(*doc.scene) : doc.visual_scenes.end();
   if (scene != doc.visual_scenes.end()) {
     ColladaSceneWalk walk(doc, obj, doc.warnings);
@@ -549,7 +553,7 @@ Result<ColladaGeometry> parse_collada_geometry(std::string_view text, std::uint6
   }
   // Without a scene, or when it places nothing, every geometry is drawn once as it stands.
   if (obj.faces == 0) {
-    obj = ColladaObj{};
+    obj = ColladaObj{ModelMesh(up)};
     if (!doc.nodes.empty()) add_warning_to_list(doc.warnings, kDaeNodes);
     for (const ColladaPrimitive& prim : doc.primitives) {
       if (Status s = write_collada_primitive(doc, prim, kDaeIdentity, obj, doc.warnings); !s) {
@@ -559,7 +563,7 @@ Result<ColladaGeometry> parse_collada_geometry(std::string_view text, std::uint6
   }
   if (obj.faces == 0) return ConvertError::invalid("COLLADA contains no supported triangle or polygon faces");
   add_warning_to_list(doc.warnings, kDaeNotRebuilt);
-  return ColladaGeometry{ObjText{std::move(obj.text), std::move(doc.warnings)}, doc.up.value_or(UpAxis::kY)};
+  return ColladaGeometry{std::move(obj.mesh), std::move(doc.warnings)};
 }
 
 }  // namespace
@@ -581,11 +585,15 @@ ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const Conv
   }
   Result<ColladaGeometry> geometry = parse_collada_geometry(text, options.max_xml_events);
   if (!geometry) return std::move(geometry).error();
-  const ObjText* obj = &geometry->obj;
-  FormatNotice stamp(sink, "collada", "COLLADA 3D Model", LabelRule::Always, std::nullopt, obj->warnings);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, "COLLADA", geometry->up);
+  // The renderer read the OBJ text COLLADA was once drawn through under the input's byte
+  // limit; that bound holds on the length the text would have.
+  if (geometry->mesh.text_exceeds(options.max_input_bytes)) {
+    return ConvertError::limit("OBJ file size exceeds maximum limit of " + std::to_string(options.max_input_bytes));
+  }
+  FormatNotice stamp(sink, "collada", "COLLADA 3D Model", LabelRule::Always, std::nullopt, geometry->warnings);
+  ConvertResult drawn = render_model_mesh(std::move(geometry->mesh), stamp, "COLLADA");
   if (!drawn) return drawn;
-  Warnings warnings = obj->warnings;
+  Warnings warnings = geometry->warnings;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());
   std::stable_sort(warnings.begin(), warnings.end());
   warnings.erase(std::unique(warnings.begin(), warnings.end()), warnings.end());

@@ -14,6 +14,7 @@
 #include "base/json_reader.hpp"
 #include "core/converter.hpp"
 #include "models/mesh/mesh_decoders.hpp"
+#include "models/mesh/mesh_render.hpp"
 
 namespace lq {
 
@@ -55,7 +56,7 @@ Result<std::vector<GltfMesh>> read_gltf_meshes(const JsonValue& document, const 
                                                const std::vector<GltfBufferView>& views,
                                                const std::vector<GltfAccessor>& accessors, Warnings& notices);
 
-Status read_gltf_nodes(const JsonValue& document, const std::vector<GltfMesh>& meshes, std::string& obj,
+Status read_gltf_nodes(const JsonValue& document, const std::vector<GltfMesh>& meshes, ModelMesh& mesh,
                        GltfCounters& counters, Warnings& notices);
 
 }  // namespace lq

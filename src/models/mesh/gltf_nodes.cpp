@@ -1,5 +1,5 @@
 // The glTF scene walk: the active scene's roots, each node's local transform composed onto
-// its parent's, and every primitive instance written as OBJ text in millimetres with Z up.
+// its parent's, and every primitive instance added to the drawn mesh in millimetres with Z up.
 #include <cmath>
 #include <unordered_set>
 
@@ -102,23 +102,35 @@ Result<GltfMatrix> local_matrix(const JsonValue& node) {
   return m;
 }
 
-Status append_gltf_obj_text(std::string& obj, std::string_view line) {
-  obj += line;
-  if (obj.size() > kGltfObjBytes) {
-    return ConvertError::limit("generated glTF mesh exceeds " + std::to_string(kGltfObjBytes) + " bytes");
-  }
-  return {};
+// The mesh's OBJ text (the form glTF was once drawn through) stays within kGltfObjBytes,
+// checked after each vertex, face and line as it was.
+Status check_gltf_text(ModelMesh& mesh) {
+  if (!mesh.text_exceeds(kGltfObjBytes)) return {};
+  return ConvertError::limit("generated glTF mesh exceeds " + std::to_string(kGltfObjBytes) + " bytes");
 }
 
 struct GltfWalk {
   const std::vector<JsonValue>& nodes;
   const std::vector<GltfMesh>& meshes;
-  std::string& obj;
+  ModelMesh& mesh;
   GltfCounters& counters;
   Warnings& notices;
   std::unordered_set<std::uint64_t> path;
-  std::string line;
 };
+
+// The vertex numbers of a primitive's corners in the whole mesh.
+template <std::size_t N>
+Result<std::array<std::uint64_t, N>> gltf_mesh_corners(std::uint64_t base, const std::array<std::uint64_t, N>& corners,
+                                                       std::string_view overflow) {
+  std::array<std::uint64_t, N> out{};
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::optional<std::uint64_t> n = checked_add(base, corners[k]);
+    // The 1-based number the OBJ text held must fit as well.
+    if (!n || !checked_add(*n, std::uint64_t{1})) return ConvertError::limit(std::string(overflow));
+    out[k] = *n;
+  }
+  return out;
+}
 
 Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const GltfMatrix& m, GltfWalk& walk) {
   const std::uint64_t base = walk.counters.vertices;
@@ -139,9 +151,8 @@ Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const GltfMa
         return ConvertError::limit("glTF preview coordinates exceed the supported range after meter scaling");
       }
     }
-    walk.line.clear();
-    append_obj_vertex(walk.line, out[0], out[1], out[2]);
-    if (Status s = append_gltf_obj_text(walk.obj, walk.line); !s) return s;
+    walk.mesh.add_vertex(out[0], out[1], out[2]);
+    LQ_TRY(check_gltf_text(walk.mesh));
     if (++walk.counters.vertices > kGltfVertexLimit) {
       return ConvertError::limit("glTF scene exceeds " + std::to_string(kGltfVertexLimit) + " expanded vertices");
     }
@@ -150,30 +161,18 @@ Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const GltfMa
     if (walk.counters.triangles >= kGltfTriangleLimit) {
       return ConvertError::limit("glTF scene exceeds " + std::to_string(kGltfTriangleLimit) + " triangles");
     }
-    walk.line = "f";
-    for (std::uint64_t i : t) {
-      const std::optional<std::uint64_t> n = checked_add(base, i);
-      const std::optional<std::uint64_t> one = n ? checked_add(*n, std::uint64_t{1}) : std::nullopt;
-      if (!one) return ConvertError::limit("glTF OBJ face index overflowed");
-      append_obj_index(walk.line, *one);
-    }
-    walk.line += '\n';
-    if (Status s = append_gltf_obj_text(walk.obj, walk.line); !s) return s;
+    LQ_ASSIGN_OR_RETURN(const auto corners, gltf_mesh_corners(base, t, "glTF OBJ face index overflowed"));
+    walk.mesh.add_face(corners);
+    LQ_TRY(check_gltf_text(walk.mesh));
     ++walk.counters.triangles;
   }
   for (const std::array<std::uint64_t, 2>& l : primitive.lines) {
     if (walk.counters.lines >= kGltfLineLimit) {
       return ConvertError::limit("glTF scene exceeds " + std::to_string(kGltfLineLimit) + " lines");
     }
-    walk.line = "l";
-    for (std::uint64_t i : l) {
-      const std::optional<std::uint64_t> n = checked_add(base, i);
-      const std::optional<std::uint64_t> one = n ? checked_add(*n, std::uint64_t{1}) : std::nullopt;
-      if (!one) return ConvertError::limit("glTF OBJ line index overflowed");
-      append_obj_index(walk.line, *one);
-    }
-    walk.line += '\n';
-    if (Status s = append_gltf_obj_text(walk.obj, walk.line); !s) return s;
+    LQ_ASSIGN_OR_RETURN(const auto corners, gltf_mesh_corners(base, l, "glTF OBJ line index overflowed"));
+    walk.mesh.add_polyline(corners);
+    LQ_TRY(check_gltf_text(walk.mesh));
     ++walk.counters.lines;
   }
   return {};
@@ -248,11 +247,11 @@ Status instantiate_gltf_node(std::uint64_t index, const GltfMatrix& parent, std:
 
 }  // namespace
 
-Status read_gltf_nodes(const JsonValue& document, const std::vector<GltfMesh>& meshes, std::string& obj,
+Status read_gltf_nodes(const JsonValue& document, const std::vector<GltfMesh>& meshes, ModelMesh& mesh,
                        GltfCounters& counters, Warnings& notices) {
   static const std::vector<JsonValue> kNoNodes;
   const JsonValue* nodes = document.member("nodes");
-  GltfWalk walk{nodes && nodes->is_array() ? nodes->elements : kNoNodes, meshes, obj, counters, notices, {}, {}};
+  GltfWalk walk{nodes && nodes->is_array() ? nodes->elements : kNoNodes, meshes, mesh, counters, notices, {}};
   if (!nodes || !nodes->is_array()) {
     add_warning_to_list(notices, "glTF has no node scene graph; meshes are instantiated once at identity");
     return emit_all_at_identity(walk);

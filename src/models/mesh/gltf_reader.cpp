@@ -1,5 +1,5 @@
 // The glTF model reader: an asset the front door has checked, read stage by stage (buffers,
-// views, accessors, meshes, scene) into OBJ text and drawn by the shaded-mesh renderer as
+// views, accessors, meshes, scene) into one mesh and drawn by the shaded-mesh renderer as
 // one page stamped as a glTF page.
 #include "core/page.hpp"
 #include "models/gltf_container.hpp"
@@ -10,8 +10,6 @@
 namespace lq {
 
 namespace {
-
-constexpr std::uint64_t kGltfRenderBytes = 268435456;
 
 // The renderer's "obj:" roles become "gltf:" roles, through every group.
 void rename_gltf_semantic_roles(std::vector<Node>& nodes) {
@@ -63,19 +61,19 @@ ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_direc
   if (!accessors) return std::move(accessors).error();
   Result<std::vector<GltfMesh>> meshes = read_gltf_meshes(document, *buffers, *views, *accessors, notices);
   if (!meshes) return std::move(meshes).error();
-  std::string obj;
+  ModelMesh mesh;
   GltfCounters counters;
-  if (Status s = read_gltf_nodes(document, *meshes, obj, counters, notices); !s) return std::move(s).error();
+  if (Status s = read_gltf_nodes(document, *meshes, mesh, counters, notices); !s) return std::move(s).error();
   if (counters.vertices == 0 || (counters.triangles == 0 && counters.lines == 0)) {
     return ConvertError::unsupported("glTF asset contains no supported triangle or line geometry in its active scene");
   }
   // The buffers and meshes are no longer needed while the page is drawn.
   { GltfBuffers dropped = std::move(*buffers); }
   { std::vector<GltfMesh> dropped = std::move(*meshes); }
-  ConvertOptions render_options = options;
-  render_options.max_input_bytes = kGltfRenderBytes;
+  // The renderer's bound on the OBJ text glTF was once drawn through (256 MiB) equals
+  // the scene walk's, which is checked first, so it never refuses a mesh the walk let pass.
   GltfPageSink stamp(sink);
-  ConvertResult drawn = render_obj_mesh(obj, render_options, stamp, "glTF");
+  ConvertResult drawn = render_model_mesh(std::move(mesh), stamp, "glTF");
   if (!drawn) return drawn;
   notices.insert(notices.end(), drawn->begin(), drawn->end());
   return notices;

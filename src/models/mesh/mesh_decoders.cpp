@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "base/number_list_pieces.hpp"
 #include "base/text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -142,7 +143,9 @@ std::optional<double> parse_decimal_comma(std::string_view piece) {
 
 Result<std::vector<double>> parse_collada_float_array(std::string_view text) {
   std::vector<double> values;
-  for (std::string_view piece : split_number_list(text)) {
+  std::size_t at = 0;
+  for (std::string_view piece = next_number_list_piece(text, at); !piece.empty();
+       piece = next_number_list_piece(text, at)) {
     std::optional<double> v = xml::parse_decimal_f64(piece);
     if (!v) v = parse_decimal_comma(piece);
     if (!v || !std::isfinite(*v)) return ConvertError::invalid("COLLADA float_array contains an invalid number");
@@ -153,10 +156,25 @@ Result<std::vector<double>> parse_collada_float_array(std::string_view text) {
 
 std::vector<std::uint64_t> parse_collada_index_list(std::string_view text) {
   std::vector<std::uint64_t> values;
-  for (std::string_view piece : split_number_list(text)) {
-    if (const std::optional<std::uint64_t> v = parse_u64_text(std::string(piece))) values.push_back(*v);
+  std::size_t at = 0;
+  for (std::string_view piece = next_number_list_piece(text, at); !piece.empty();
+       piece = next_number_list_piece(text, at)) {
+    if (const std::optional<std::uint64_t> v = parse_mesh_unsigned(piece)) values.push_back(*v);
   }
   return values;
+}
+
+std::optional<std::uint64_t> parse_mesh_unsigned(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 }  // namespace lq

@@ -53,5 +53,8 @@ Result<std::vector<double>> parse_x3d_point_numbers(std::string_view text);
 Result<std::vector<double>> parse_collada_float_array(std::string_view text);
 // Split at Unicode white space; the pieces that read as unsigned decimals (optional '+').
 std::vector<std::uint64_t> parse_collada_index_list(std::string_view text);
+// An unsigned decimal as parse_u64_text reads it (an optional '+', then digits that fit 64
+// bits), without copying the text.
+std::optional<std::uint64_t> parse_mesh_unsigned(std::string_view text);
 
 }  // namespace lq

@@ -1,6 +1,6 @@
 // The mesh readers of the model family. Each reads one untrusted input under its caps,
-// writes its geometry as OBJ text and hands it to the shaded-mesh renderer (STL draws its
-// own cross-section page). Every entry emits exactly one page on success and returns its
+// builds its geometry in memory (OFF, glTF, COLLADA, STL) or writes it as OBJ text (the
+// others) and hands it to the shaded-mesh renderer. Every entry emits exactly one page on success and returns its
 // converter-level warnings; on failure it emits nothing and returns the error. The *_bytes
 // forms take the input already in memory (the fuzz targets and the tests use them).
 #pragma once
@@ -31,7 +31,6 @@ ConvertResult render_stl_model(InputFile file, const ConvertOptions& options, Pa
 ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sink);
 
 // OFF, COFF, NOFF and CNOFF text meshes.
-Result<ObjText> off_to_obj_text(std::string_view text);
 // The open file is read under min(max_input_bytes, 268435456) bytes and closed.
 ConvertResult convert_off_file(InputFile file, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_off_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);

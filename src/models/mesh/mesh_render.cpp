@@ -15,6 +15,17 @@
 
 namespace lq {
 
+// The mesh the renderer draws (named outside the anonymous namespace: ModelMesh holds one).
+struct ShadedMeshGeometry {
+  std::vector<std::array<double, 3>> vertices;
+  std::vector<bool> usable;                 // finite and within ±1e12
+  std::vector<std::uint64_t> face_indices;  // all faces, back to back
+  std::vector<std::size_t> face_starts;     // face k is [starts[k], starts[k + 1])
+  std::vector<std::uint64_t> line_indices;
+  std::vector<std::size_t> line_starts;
+  std::uint64_t unusable = 0;
+};
+
 namespace {
 
 constexpr double kCos30 = 0.8660254037844387;
@@ -38,16 +49,6 @@ constexpr std::string_view kZeroVolume = " model has zero or invalid bounding vo
 constexpr std::string_view kSkippedVertices =
     " vertices with non-finite coordinates or coordinates outside ±1e12 were skipped";
 
-struct ObjMesh {
-  std::vector<std::array<double, 3>> vertices;
-  std::vector<bool> usable;                 // finite and within ±1e12
-  std::vector<std::uint64_t> face_indices;  // all faces, back to back
-  std::vector<std::size_t> face_starts;     // face k is [starts[k], starts[k + 1])
-  std::vector<std::uint64_t> line_indices;
-  std::vector<std::size_t> line_starts;
-  std::uint64_t unusable = 0;
-};
-
 // Turns a vertex stored with `up` as its up axis into the Z-up frame of the view.
 std::array<double, 3> turned_to_z_up(const std::array<double, 3>& v, UpAxis up) {
   switch (up) {
@@ -60,6 +61,49 @@ std::array<double, 3> turned_to_z_up(const std::array<double, 3>& v, UpAxis up) 
 
 bool usable_vertex(const std::array<double, 3>& v) {
   return std::all_of(v.begin(), v.end(), [](double c) { return std::isfinite(c) && std::fabs(c) <= kMaxCoordinate; });
+}
+
+// The inverse of turned_to_z_up: the vertex as it was given (a permutation and negations, so
+// exact).
+std::array<double, 3> turned_back(const std::array<double, 3>& v, UpAxis up) {
+  switch (up) {
+    case UpAxis::kY: return {v[0], v[2], -v[1]};
+    case UpAxis::kX: return {v[2], v[1], -v[0]};
+    case UpAxis::kZ: return v;
+  }
+  return v;
+}
+
+// The length of a coordinate's OBJ text (append_shortest_decimal), and a bound at least that
+// length found from the binary exponent alone: a sign, at most 17 significant digits, a point,
+// and the zeros or the integer digits the exponent calls for.
+std::uint64_t obj_number_bytes(double value) {
+  std::string text;
+  append_shortest_decimal(text, value);
+  return text.size();
+}
+
+std::uint64_t obj_number_bytes_bound(double value) {
+  if (!std::isfinite(value)) return 4;
+  if (value == 0) return 2;
+  int exponent = 0;
+  std::frexp(value, &exponent);  // 2^(exponent - 1) <= |value| < 2^exponent
+  // 30103 / 100000 is a little above log10(2), so the digit counts below are not too small.
+  if (exponent > 0) return 3 + std::max<std::uint64_t>(static_cast<std::uint64_t>(exponent) * 30103 / 100000 + 1, 17);
+  return 22 + static_cast<std::uint64_t>(1 - exponent) * 30103 / 100000;
+}
+
+std::uint64_t obj_index_digits(std::uint64_t n) {
+  std::uint64_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+// "f" or "l", a space and the 1-based index of each corner, a line feed.
+std::uint64_t obj_index_line_bytes(std::span<const std::uint64_t> corners) {
+  std::uint64_t bytes = 2;
+  for (const std::uint64_t c : corners) bytes += 1 + obj_index_digits(c + 1);
+  return bytes;
 }
 
 // The index rules of "f" and "l": the part before the first '/', a signed decimal; 0 and
@@ -101,7 +145,7 @@ class ObjMeshReader {
     return total_ + pending > max_bytes_ ? Status(size_error()) : Status();
   }
 
-  ObjMesh take() {
+  ShadedMeshGeometry take() {
     mesh_.line_starts.insert(mesh_.line_starts.begin(), 0);
     return std::move(mesh_);
   }
@@ -165,7 +209,7 @@ class ObjMeshReader {
   std::uint64_t max_bytes_;
   UpAxis up_;
   std::uint64_t total_ = 0;
-  ObjMesh mesh_;
+  ShadedMeshGeometry mesh_;
   std::vector<std::string_view> tokens_;
   std::string latin1_;
 };
@@ -179,7 +223,7 @@ std::array<double, 2> project(const std::array<double, 3>& v) {
   return {(v[0] - v[1]) * kCos30, (v[0] + v[1]) * kSin30 - v[2]};
 }
 
-MeshFrame mesh_frame(const ObjMesh& mesh, std::string_view model, Warnings& warnings) {
+MeshFrame mesh_frame(const ShadedMeshGeometry& mesh, std::string_view model, Warnings& warnings) {
   double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
   bool any = false;
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
@@ -261,7 +305,7 @@ struct FaceOrder {
 // The faces, back to front, as one compact set of paths written as the path nodes of a
 // group: each vertex's placed text is made once, when a face first reaches it, and the faces
 // list the vertices they pass through; the faces of one shade share a palette entry.
-Node mesh_faces(const ObjMesh& mesh, const MeshFrame& frame) {
+Node mesh_faces(const ShadedMeshGeometry& mesh, const MeshFrame& frame) {
   const std::size_t count = mesh.face_starts.size() - 1;
   std::vector<FaceOrder> order;
   order.reserve(count);
@@ -313,7 +357,7 @@ Node mesh_faces(const ObjMesh& mesh, const MeshFrame& frame) {
   return node;
 }
 
-GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
+GroupNode mesh_lines(const ShadedMeshGeometry& mesh, const MeshFrame& frame) {
   GroupNode group;
   group.id = "obj-lines";
   group.meta.semantic_role = "obj:wireframe";
@@ -335,7 +379,7 @@ GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
 
 // Keeps an even sample of `budget` faces, in their order, when there are more, and returns
 // the notice that says so.
-std::optional<std::string> sample_faces(ObjMesh& mesh, std::string_view model, std::uint64_t budget) {
+std::optional<std::string> sample_faces(ShadedMeshGeometry& mesh, std::string_view model, std::uint64_t budget) {
   const std::uint64_t count = mesh.face_starts.size() - 1;
   if (count <= budget) return std::nullopt;
   std::vector<std::uint64_t> indices;
@@ -354,7 +398,7 @@ std::optional<std::string> sample_faces(ObjMesh& mesh, std::string_view model, s
          std::to_string(budget) + " drawn faces";
 }
 
-ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::string_view model, std::optional<UpAxis> up) {
+ConvertResult draw_mesh(ShadedMeshGeometry mesh, PageSink& sink, std::string_view model, std::optional<UpAxis> up) {
   Warnings warnings;
   const std::optional<std::string> sampled = sample_faces(mesh, model, kObjFaceLimit);
   if (sampled) add_warning_to_list(warnings, *sampled);
@@ -395,6 +439,105 @@ ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::string_view model, st
 }
 
 }  // namespace
+
+struct ModelMesh::Data {
+  ShadedMeshGeometry mesh;
+  std::optional<UpAxis> up;
+  // The OBJ text's length: the index lines exactly; the vertex lines (and the lines written
+  // again) as an upper bound, and exactly for the first `exact_vertices` (and
+  // `exact_repeats`), counted when a bound passes a limit.
+  std::uint64_t index_bytes = 0;
+  std::uint64_t vertex_bound = 0;
+  std::uint64_t exact_bytes = 0;
+  std::size_t exact_vertices = 0;
+  std::size_t exact_repeats = 0;
+  std::vector<std::uint64_t> repeats;
+};
+
+namespace {
+
+std::uint64_t vertex_line_bound(const std::array<double, 3>& given) {
+  return 5 + obj_number_bytes_bound(given[0]) + obj_number_bytes_bound(given[1]) + obj_number_bytes_bound(given[2]);
+}
+
+std::uint64_t vertex_line_exact(const std::array<double, 3>& given) {
+  return 5 + obj_number_bytes(given[0]) + obj_number_bytes(given[1]) + obj_number_bytes(given[2]);
+}
+
+}  // namespace
+
+ModelMesh::ModelMesh(std::optional<UpAxis> up) : data_(std::make_unique<Data>()) {
+  data_->up = up;
+  data_->mesh.face_starts.push_back(0);
+  data_->mesh.line_starts.push_back(0);
+}
+ModelMesh::~ModelMesh() = default;
+ModelMesh::ModelMesh(ModelMesh&&) noexcept = default;
+ModelMesh& ModelMesh::operator=(ModelMesh&&) noexcept = default;
+ModelMesh::Data& ModelMesh::data() { return *data_; }
+
+void ModelMesh::add_vertex(double x, double y, double z) {
+  const std::array<double, 3> given{x, y, z};
+  const std::array<double, 3> v = turned_to_z_up(given, data_->up.value_or(UpAxis::kZ));
+  const bool usable = usable_vertex(v);
+  data_->mesh.vertices.push_back(v);
+  data_->mesh.usable.push_back(usable);
+  if (!usable) ++data_->mesh.unusable;
+  data_->vertex_bound += vertex_line_bound(given);
+}
+
+void ModelMesh::repeat_vertex(std::uint64_t index) {
+  data_->repeats.push_back(index);
+  data_->vertex_bound += vertex_line_bound(turned_back(data_->mesh.vertices[index], data_->up.value_or(UpAxis::kZ)));
+}
+
+std::uint64_t ModelMesh::add_face(std::span<const std::uint64_t> corners) { return add_face(corners, corners); }
+
+std::uint64_t ModelMesh::add_face(std::span<const std::uint64_t> corners, std::span<const std::uint64_t> written) {
+  const std::uint64_t bytes = obj_index_line_bytes(written);
+  data_->index_bytes += bytes;
+  if (corners.size() < 3) return bytes;
+  ShadedMeshGeometry& mesh = data_->mesh;
+  mesh.face_indices.insert(mesh.face_indices.end(), corners.begin(), corners.end());
+  mesh.face_starts.push_back(mesh.face_indices.size());
+  return bytes;
+}
+
+std::uint64_t ModelMesh::add_polyline(std::span<const std::uint64_t> corners) {
+  const std::uint64_t bytes = obj_index_line_bytes(corners);
+  data_->index_bytes += bytes;
+  if (corners.size() < 2) return bytes;
+  ShadedMeshGeometry& mesh = data_->mesh;
+  mesh.line_indices.insert(mesh.line_indices.end(), corners.begin(), corners.end());
+  mesh.line_starts.push_back(mesh.line_indices.size());
+  return bytes;
+}
+
+std::uint64_t ModelMesh::vertex_count() const { return data_->mesh.vertices.size(); }
+
+std::uint64_t ModelMesh::vertex_line_bytes(std::uint64_t index) const {
+  return vertex_line_exact(turned_back(data_->mesh.vertices[index], data_->up.value_or(UpAxis::kZ)));
+}
+
+std::uint64_t ModelMesh::text_bytes() {
+  Data& d = *data_;
+  for (; d.exact_vertices < d.mesh.vertices.size(); ++d.exact_vertices)
+    d.exact_bytes += vertex_line_bytes(d.exact_vertices);
+  for (; d.exact_repeats < d.repeats.size(); ++d.exact_repeats)
+    d.exact_bytes += vertex_line_bytes(d.repeats[d.exact_repeats]);
+  return d.index_bytes + d.exact_bytes;
+}
+
+bool ModelMesh::text_exceeds(std::uint64_t limit) {
+  if (data_->index_bytes + data_->vertex_bound <= limit) return false;
+  return text_bytes() > limit;
+}
+
+ConvertResult render_model_mesh(ModelMesh mesh, PageSink& sink, std::string_view model) {
+  ModelMesh::Data& d = mesh.data();
+  const std::optional<UpAxis> up = d.up;
+  return draw_mesh(std::move(d.mesh), sink, model, up);
+}
 
 std::string up_axis_sentence(UpAxis up) {
   const char axis = up == UpAxis::kX ? 'X' : up == UpAxis::kY ? 'Y' : 'Z';
@@ -449,7 +592,7 @@ ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, Page
   if (triangles.size() > kObjFaceLimit) {
     return ConvertError::limit(std::string(model) + " face count exceeds limit of " + std::to_string(kObjFaceLimit));
   }
-  ObjMesh mesh;
+  ShadedMeshGeometry mesh;
   mesh.vertices.reserve(triangles.size() * 3);
   mesh.usable.reserve(triangles.size() * 3);
   mesh.face_indices.reserve(triangles.size() * 3);

@@ -1,7 +1,8 @@
-// The shaded-mesh renderer: one polygon mesh, given as OBJ text, drawn as one isometric,
-// flat-shaded page painted back to front over a dark panel, with polylines on top. Every
-// mesh reader of this family writes OBJ text and hands it here; the CAD front door hands
-// `.obj` files here directly.
+// The shaded-mesh renderer: one polygon mesh, given as OBJ text or built in memory, drawn as
+// one isometric, flat-shaded page painted back to front over a dark panel, with polylines on
+// top. Every mesh reader of this family hands its mesh here (OFF, glTF, COLLADA and X3D
+// built in memory, the others as OBJ text); the CAD front door hands `.obj` files here
+// directly.
 //
 // The renderer reads only "v", "f" and "l" statements. A vertex with a coordinate that is
 // not finite or lies outside ±1e12 keeps its place in the vertex list (so later indices
@@ -14,6 +15,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -42,6 +45,51 @@ ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& optio
 // An open `.obj` file, read line by line and closed when the call ends.
 ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::string_view model,
                               std::optional<UpAxis> up = std::nullopt);
+
+// A polygon mesh a reader builds in memory: vertices (turned from the mesh's up axis to Z up as
+// they are added), faces and polylines as 0-based vertex indices. render_model_mesh draws it
+// exactly as render_obj_mesh draws the OBJ text of the same vertices, faces and polylines
+// ("v x y z" in the shortest decimals that read back the same, "f" and "l" with 1-based
+// indices), without writing or reading that text. Readers that once wrote that text bounded
+// its length; `text_exceeds` answers from the length it would have, so that each bound
+// refuses exactly the meshes it refused.
+class ModelMesh {
+ public:
+  explicit ModelMesh(std::optional<UpAxis> up = std::nullopt);
+  ~ModelMesh();
+  ModelMesh(ModelMesh&&) noexcept;
+  ModelMesh& operator=(ModelMesh&&) noexcept;
+
+  void add_vertex(double x, double y, double z);
+  // The vertex `index` (already added) written once more as a vertex line of its own: the
+  // text grows by that line, the mesh does not (faces name the vertex it repeats).
+  void repeat_vertex(std::uint64_t index);
+  // A face of three or more corners and a polyline of two or more (fewer are dropped, as the
+  // OBJ reader drops them); each returns the length of its OBJ line.
+  std::uint64_t add_face(std::span<const std::uint64_t> corners);
+  // A face whose OBJ line named other vertices than its corners (a reader that wrote a vertex
+  // line for each corner and now shares the vertices of repeated lines): `written`, 0-based.
+  std::uint64_t add_face(std::span<const std::uint64_t> corners, std::span<const std::uint64_t> written);
+  std::uint64_t add_polyline(std::span<const std::uint64_t> corners);
+
+  std::uint64_t vertex_count() const;
+  // The length of the OBJ line of vertex `index` ("v x y z" and its line feed).
+  std::uint64_t vertex_line_bytes(std::uint64_t index) const;
+  // The length of the OBJ text of everything added so far, and whether it exceeds `limit`
+  // (answered from a cheap upper bound unless that bound passes the limit).
+  std::uint64_t text_bytes();
+  bool text_exceeds(std::uint64_t limit);
+
+  struct Data;
+  Data& data();
+
+ private:
+  std::unique_ptr<Data> data_;
+};
+
+// A mesh built by a reader, drawn as render_obj_mesh draws its OBJ text: the page description
+// names the mesh's up axis when it has one.
+ConvertResult render_model_mesh(ModelMesh mesh, PageSink& sink, std::string_view model);
 
 // Triangles given by their corners (the STL reader), drawn as the OBJ text of the same
 // triangles would be, without writing that text; at most kObjFaceLimit of them.

@@ -1,5 +1,5 @@
 // OFF text meshes: the header keyword (or none), the three counts, the vertex and face
-// records, and nothing but "end" after them, checked strictly and written as OBJ text.
+// records, and nothing but "end" after them, checked strictly and built into the mesh the shaded-mesh renderer draws.
 #include <cmath>
 #include <limits>
 
@@ -7,6 +7,7 @@
 #include "base/text_lines.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
 #include "xml/xml_attr.hpp"
@@ -62,7 +63,7 @@ Result<OffContentLine> require_off_line(OffLines& state) {
 
 Result<std::uint64_t> parse_off_count(std::string_view token, std::string_view label, std::size_t line,
                                       std::uint64_t maximum) {
-  const std::optional<std::uint64_t> value = parse_u64_text(std::string(token));
+  const std::optional<std::uint64_t> value = parse_mesh_unsigned(token);
   if (!value) {
     return ConvertError::invalid("invalid OFF " + std::string(label) + " count '" + std::string(token) + "' at line " +
                                  std::to_string(line));
@@ -73,10 +74,15 @@ Result<std::uint64_t> parse_off_count(std::string_view token, std::string_view l
   return *value;
 }
 
-Status check_off_output_size(std::size_t length, std::size_t record_start) {
-  if (length <= kOffObjBytes) return {};
+// The mesh's OBJ text (the form OFF was once drawn through) is bounded as it was: after each
+// record, at most kOffObjBytes, or the error names where the record's line began.
+// `record_bytes` gives the length of the record's OBJ line, counted only for the error.
+template <class RecordBytes>
+Status check_off_output_size(ModelMesh& mesh, RecordBytes&& record_bytes) {
+  if (!mesh.text_exceeds(kOffObjBytes)) return {};
   return ConvertError::limit("OFF-to-OBJ output exceeded " + std::to_string(kOffObjBytes) +
-                             " bytes (record started at byte " + std::to_string(record_start) + ")");
+                             " bytes (record started at byte " + std::to_string(mesh.text_bytes() - record_bytes()) +
+                             ")");
 }
 
 struct OffCounts {
@@ -120,61 +126,70 @@ Result<OffCounts> read_off_header(OffLines& state) {
   return counts;
 }
 
-Status read_off_vertex(OffLines& state, std::uint64_t n, std::string& obj, bool& extra) {
+// The pieces of a record's line, kept from record to record.
+struct OffRecordPieces {
+  std::vector<std::string_view> pieces;
+  std::vector<std::uint64_t> corners;
+};
+
+Status read_off_vertex(OffLines& state, std::uint64_t n, ModelMesh& mesh, OffRecordPieces& work, bool& extra) {
   Result<OffContentLine> line = require_off_line(state);
   if (!line) return std::move(line).error();
-  const std::string at = std::to_string(line->number);
-  const std::vector<std::string_view> pieces = split_number_list(line->content);
+  const auto at = [&] { return std::to_string(line->number); };
+  std::vector<std::string_view>& pieces = work.pieces;
+  split_number_list_into(line->content, pieces);
   if (pieces.size() < 3) {
-    return ConvertError::invalid("OFF vertex " + std::to_string(n) + " at line " + at + " needs three coordinates");
+    return ConvertError::invalid("OFF vertex " + std::to_string(n) + " at line " + at() + " needs three coordinates");
   }
   double xyz[3];
   for (int i = 0; i < 3; ++i) {
     const std::string_view piece = pieces[static_cast<std::size_t>(i)];
     const std::optional<double> value = xml::parse_decimal_f64(piece);
     if (!value)
-      return ConvertError::invalid("invalid OFF vertex coordinate '" + std::string(piece) + "' at line " + at);
+      return ConvertError::invalid("invalid OFF vertex coordinate '" + std::string(piece) + "' at line " + at());
     if (!std::isfinite(*value) || std::fabs(*value) > 1e12) {
-      return ConvertError::invalid("OFF vertex coordinate is non-finite or outside ±1e12 at line " + at);
+      return ConvertError::invalid("OFF vertex coordinate is non-finite or outside ±1e12 at line " + at());
     }
     xyz[i] = *value;
   }
-  const std::size_t start = obj.size();
-  append_obj_vertex(obj, xyz[0], xyz[1], xyz[2]);
-  if (Status s = check_off_output_size(obj.size(), start); !s) return s;
+  mesh.add_vertex(xyz[0], xyz[1], xyz[2]);
+  const auto line_bytes = [&] { return mesh.vertex_line_bytes(mesh.vertex_count() - 1); };
+  if (Status s = check_off_output_size(mesh, line_bytes); !s) return s;
   if (pieces.size() > 3) extra = true;
   return {};
 }
 
-Status read_off_face(OffLines& state, std::uint64_t j, std::uint64_t vertices, std::uint64_t& total, std::string& obj,
-                     bool& extra) {
+Status read_off_face(OffLines& state, std::uint64_t j, std::uint64_t vertices, std::uint64_t& total, ModelMesh& mesh,
+                     OffRecordPieces& work, bool& extra) {
   Result<OffContentLine> line = require_off_line(state);
   if (!line) return std::move(line).error();
-  const std::string at = std::to_string(line->number);
-  const std::vector<std::string_view> pieces = split_number_list(line->content);
+  const auto at = [&] { return std::to_string(line->number); };
+  std::vector<std::string_view>& pieces = work.pieces;
+  split_number_list_into(line->content, pieces);
   Result<std::uint64_t> k = parse_off_count(pieces[0], "face vertex", line->number, kOffFaceVertexLimit);
   if (!k) return std::move(k).error();
-  const std::string face = "OFF face " + std::to_string(j);
-  if (*k < 3) return ConvertError::invalid(face + " at line " + at + " has fewer than three vertices");
-  if (pieces.size() < *k + 1) return ConvertError::invalid(face + " at line " + at + " has an incomplete vertex list");
+  const auto face = [&] { return "OFF face " + std::to_string(j); };
+  if (*k < 3) return ConvertError::invalid(face() + " at line " + at() + " has fewer than three vertices");
+  if (pieces.size() < *k + 1) {
+    return ConvertError::invalid(face() + " at line " + at() + " has an incomplete vertex list");
+  }
   if (total + *k > kOffTotalIndices) {
     return ConvertError::limit("OFF total face indices exceed " + std::to_string(kOffTotalIndices));
   }
   total += *k;
-  const std::size_t start = obj.size();
-  obj += 'f';
+  work.corners.clear();
   for (std::uint64_t i = 1; i <= *k; ++i) {
     const std::string_view piece = pieces[static_cast<std::size_t>(i)];
-    const std::optional<std::uint64_t> index = parse_u64_text(std::string(piece));
-    if (!index) return ConvertError::invalid("invalid OFF vertex index '" + std::string(piece) + "' at line " + at);
+    const std::optional<std::uint64_t> index = parse_mesh_unsigned(piece);
+    if (!index) return ConvertError::invalid("invalid OFF vertex index '" + std::string(piece) + "' at line " + at());
     if (*index >= vertices) {
-      return ConvertError::invalid(face + " references vertex " + std::to_string(*index) + ", outside 0.." +
+      return ConvertError::invalid(face() + " references vertex " + std::to_string(*index) + ", outside 0.." +
                                    std::to_string(vertices));
     }
-    append_obj_index(obj, *index + 1);
+    work.corners.push_back(*index);
   }
-  obj += '\n';
-  if (Status s = check_off_output_size(obj.size(), start); !s) return s;
+  const std::uint64_t bytes = mesh.add_face(work.corners);
+  if (Status s = check_off_output_size(mesh, [bytes] { return bytes; }); !s) return s;
   if (pieces.size() > *k + 1) extra = true;
   return {};
 }
@@ -193,9 +208,12 @@ class OffPageSink final : public PageSink {
   PageSink& inner_;
 };
 
-}  // namespace
+struct OffMesh {
+  ModelMesh mesh;
+  Warnings warnings;
+};
 
-Result<ObjText> off_to_obj_text(std::string_view text) {
+Result<OffMesh> read_off_mesh(std::string_view text) {
   OffLines state;
   state.lines = collect_lines(text, kOffLineLimit + 1);
   if (state.lines.size() > kOffLineLimit) {
@@ -203,14 +221,17 @@ Result<ObjText> off_to_obj_text(std::string_view text) {
   }
   Result<OffCounts> counts = read_off_header(state);
   if (!counts) return std::move(counts).error();
-  ObjText out;
+  OffMesh out;
+  OffRecordPieces work;
   bool extra = counts->extra;
   for (std::uint64_t n = 1; n <= counts->vertices; ++n) {
-    if (Status s = read_off_vertex(state, n, out.text, extra); !s) return std::move(s).error();
+    if (Status s = read_off_vertex(state, n, out.mesh, work, extra); !s) return std::move(s).error();
   }
   std::uint64_t total = 0;
   for (std::uint64_t j = 1; j <= counts->faces; ++j) {
-    if (Status s = read_off_face(state, j, counts->vertices, total, out.text, extra); !s) return std::move(s).error();
+    if (Status s = read_off_face(state, j, counts->vertices, total, out.mesh, work, extra); !s) {
+      return std::move(s).error();
+    }
   }
   for (;;) {
     Result<std::optional<OffContentLine>> next = next_off_content_line(state);
@@ -225,20 +246,23 @@ Result<ObjText> off_to_obj_text(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
 ConvertResult convert_off_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::unsupported("binary OFF files are unsupported: " + *fault);
   }
-  Result<ObjText> obj = off_to_obj_text(text);
-  if (!obj) return std::move(obj).error();
-  if (obj->text.size() > options.max_input_bytes || obj->text.size() > kOffByteCap) {
+  Result<OffMesh> off = read_off_mesh(text);
+  if (!off) return std::move(off).error();
+  // The bounds once set on the OBJ text the mesh was drawn through, on the length it would have.
+  if (off->mesh.text_exceeds(std::min(options.max_input_bytes, kOffByteCap))) {
     return ConvertError::limit("OFF-to-OBJ intermediate mesh exceeds its bounded text limit");
   }
   OffPageSink stamp(sink);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, "OFF");
+  ConvertResult drawn = render_model_mesh(std::move(off->mesh), stamp, "OFF");
   if (!drawn) return drawn;
-  Warnings warnings = std::move(obj->warnings);
+  Warnings warnings = std::move(off->warnings);
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());
   return warnings;
 }

@@ -1,6 +1,6 @@
 // X3D scenes in the XML encoding: the coordIndex lists of IndexedFaceSet and IndexedLineSet
-// and the points of their Coordinate nodes, read as a stream of XML events and written as
-// OBJ text. Each shape's indices refer to the points of the Coordinate inside that shape,
+// and the points of their Coordinate nodes, read as a stream of XML events and built into one
+// mesh. Each shape's indices refer to the points of the Coordinate inside that shape,
 // so scenes of several shapes are drawn with each shape on its own points. Transforms,
 // appearance, DEF/USE, prototypes and inlines are not followed.
 #include <algorithm>
@@ -163,18 +163,22 @@ Status read_x3d_events(std::string_view text, std::uint64_t budget, X3dMesh& mes
   return {};
 }
 
-// A primitive is written when it is long enough and every index lies among its shape's
-// points; the written index is the shape's first point plus the local index.
-bool write_x3d_primitive(const X3dMesh& mesh, const X3dPrimitive& p, char kind, std::size_t least, std::string& obj) {
+// A primitive is drawn when it is long enough and every index lies among its shape's points;
+// its vertex is the shape's first point plus the local index.
+bool add_x3d_primitive(const X3dMesh& mesh, const X3dPrimitive& p, bool face, ModelMesh& out,
+                       std::vector<std::uint64_t>& corners) {
   const X3dShape& shape = mesh.shapes[p.shape];
-  if (p.end - p.start < least) return false;
+  if (p.end - p.start < (face ? 3U : 2U)) return false;
+  corners.clear();
   for (std::size_t i = p.start; i < p.end; ++i) {
     if (static_cast<std::uint64_t>(mesh.pool[i]) >= shape.count) return false;
+    corners.push_back(shape.base + static_cast<std::uint64_t>(mesh.pool[i]));
   }
-  obj += kind;
-  for (std::size_t i = p.start; i < p.end; ++i)
-    append_obj_index(obj, shape.base + static_cast<std::uint64_t>(mesh.pool[i]) + 1);
-  obj += '\n';
+  if (face) {
+    out.add_face(corners);
+  } else {
+    out.add_polyline(corners);
+  }
   return true;
 }
 
@@ -190,16 +194,22 @@ ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertO
     return ConvertError::invalid("X3D contains no supported IndexedFaceSet or IndexedLineSet geometry");
   }
   if (mesh.points.empty()) return ConvertError::invalid("X3D contains no Coordinate points");
-  std::string obj;
-  for (const auto& p : mesh.points) append_obj_vertex(obj, p[0], p[1], p[2]);
+  ModelMesh model(UpAxis::kY);
+  for (const auto& p : mesh.points) model.add_vertex(p[0], p[1], p[2]);
+  std::vector<std::uint64_t> corners;
   for (const X3dPrimitive& p : mesh.faces) {
-    if (!write_x3d_primitive(mesh, p, 'f', 3, obj)) add_warning_to_list(mesh.warnings, kX3dBadFaces);
+    if (!add_x3d_primitive(mesh, p, true, model, corners)) add_warning_to_list(mesh.warnings, kX3dBadFaces);
   }
   for (const X3dPrimitive& p : mesh.lines) {
-    if (!write_x3d_primitive(mesh, p, 'l', 2, obj)) add_warning_to_list(mesh.warnings, kX3dBadLines);
+    if (!add_x3d_primitive(mesh, p, false, model, corners)) add_warning_to_list(mesh.warnings, kX3dBadLines);
+  }
+  // The renderer read the OBJ text X3D was once drawn through under the input's byte limit;
+  // that bound holds on the length the text would have.
+  if (model.text_exceeds(options.max_input_bytes)) {
+    return ConvertError::limit("OBJ file size exceeds maximum limit of " + std::to_string(options.max_input_bytes));
   }
   FormatNotice stamp(sink, "x3d", "X3D 3D Model", LabelRule::Always, std::nullopt, mesh.warnings);
-  ConvertResult drawn = render_obj_mesh(obj, options, stamp, "X3D", UpAxis::kY);
+  ConvertResult drawn = render_model_mesh(std::move(model), stamp, "X3D");
   if (!drawn) return drawn;
   Warnings warnings = mesh.warnings;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());

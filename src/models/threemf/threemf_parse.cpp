@@ -1,5 +1,6 @@
 // The 3MF core model subset the preview needs: the model root (unit, extensions), mesh
 // objects with their vertices and triangles, component objects and the build section.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -56,23 +57,48 @@ Result<std::uint32_t> threemf_id_attr(const xml::XmlEvent& event, std::string_vi
 
 // The value text of the first well-formed attribute of each local name in `names`, as
 // attr_local finds each, in one pass over the tag: vertices and triangles, a model's many
-// elements, look for several attributes each.
-template <std::size_t N>
-std::array<std::optional<std::string>, N> local_attrs(const xml::XmlEvent& event,
-                                                      const std::array<std::string_view, N>& names) {
-  std::array<std::optional<std::string>, N> out;
+// elements, look for several attributes each. A value without references and in ASCII is its
+// own bytes (attr_value_text would copy them unchanged) and is borrowed from the document;
+// another is resolved into its slot of `resolved`.
+// `slot` gives the index in `names` of a local name (N when it is none of them).
+template <std::size_t N, class Slot>
+std::array<std::optional<std::string_view>, N> local_attr_views(const xml::XmlEvent& event, Slot&& slot,
+                                                                std::array<std::string, N>& resolved) {
+  std::array<std::optional<std::string_view>, N> out;
   xml::XmlAttrIter it = event.tag.attrs(false);
   while (const std::optional<xml::XmlAttrItem> item = it.next()) {
     if (!item->ok()) continue;
-    const std::string_view local = item->attr.local_name();
-    for (std::size_t k = 0; k < N; ++k) {
-      if (!out[k] && local == names[k]) out[k] = xml::attr_value_text(item->attr);
+    const std::size_t k = slot(item->attr.local_name());
+    if (k >= N || out[k]) continue;
+    const std::string_view raw = item->attr.raw_value;
+    const bool plain =
+        std::all_of(raw.begin(), raw.end(), [](char c) { return c != '&' && static_cast<unsigned char>(c) < 0x80; });
+    if (plain) {
+      out[k] = raw;
+    } else {
+      resolved[k] = xml::attr_value_text(item->attr);
+      out[k] = resolved[k];
     }
   }
   return out;
 }
 
-Result<double> threemf_float_value(const std::optional<std::string>& value, std::string_view label) {
+// The slot of a vertex's "x", "y", "z" (3 for another name).
+std::size_t vertex_attr_slot(std::string_view local) {
+  return local.size() == 1 && local[0] >= 'x' && local[0] <= 'z' ? static_cast<std::size_t>(local[0] - 'x') : 3;
+}
+
+// The slot of a triangle's "v1", "v2", "v3", "pid", "p1" ... "p5" in that order (9 for
+// another name).
+std::size_t triangle_attr_slot(std::string_view local) {
+  if (local == "pid") return 3;
+  if (local.size() != 2) return 9;
+  if (local[0] == 'v' && local[1] >= '1' && local[1] <= '3') return static_cast<std::size_t>(local[1] - '1');
+  if (local[0] == 'p' && local[1] >= '1' && local[1] <= '5') return static_cast<std::size_t>(local[1] - '1') + 4;
+  return 9;
+}
+
+Result<double> threemf_float_value(const std::optional<std::string_view>& value, std::string_view label) {
   if (!value) return threemf_missing(label);
   const std::optional<double> v = threemf_float(*value);
   if (!v) return threemf_missing(label);
@@ -89,6 +115,9 @@ bool is_material_element(std::string_view name) {
 class ThreeMfParser {
  public:
   Status start(const xml::XmlEvent& event, std::string_view name) {
+    // The elements a mesh holds by the thousand first.
+    if (name == "vertex") return vertex(event);
+    if (name == "triangle") return triangle(event);
     if (name == "model") return model_root(event);
     if (name == "build") {
       if (build_seen_) return ConvertError::invalid("3MF model contains multiple build sections");
@@ -102,8 +131,6 @@ class ThreeMfParser {
       vertex_base_ = open_->vertices.size();
       return {};
     }
-    if (name == "vertex") return vertex(event);
-    if (name == "triangle") return triangle(event);
     if (name == "component") return component(event);
     if (is_material_element(name)) material_ = true;
     return {};
@@ -207,7 +234,8 @@ class ThreeMfParser {
     if (vertices_ >= kThreeMfVertices) {
       return ConvertError::limit("3MF vertex count exceeds " + std::to_string(kThreeMfVertices));
     }
-    const auto xyz = local_attrs<3>(event, {"x", "y", "z"});
+    std::array<std::string, 3> resolved;
+    const auto xyz = local_attr_views<3>(event, vertex_attr_slot, resolved);
     LQ_ASSIGN_OR_RETURN(const double x, threemf_float_value(xyz[0], "vertex x"));
     LQ_ASSIGN_OR_RETURN(const double y, threemf_float_value(xyz[1], "vertex y"));
     LQ_ASSIGN_OR_RETURN(const double z, threemf_float_value(xyz[2], "vertex z"));
@@ -220,7 +248,8 @@ class ThreeMfParser {
   }
 
   Status triangle(const xml::XmlEvent& event) {
-    const auto attrs = local_attrs<9>(event, {"v1", "v2", "v3", "pid", "p1", "p2", "p3", "p4", "p5"});
+    std::array<std::string, 9> resolved;
+    const auto attrs = local_attr_views<9>(event, triangle_attr_slot, resolved);
     for (std::size_t k = 3; k < attrs.size(); ++k) {
       if (attrs[k]) material_ = true;
     }
@@ -231,7 +260,7 @@ class ThreeMfParser {
     std::array<std::uint32_t, 3> t{};
     const std::size_t mesh_vertices = open_->vertices.size() - vertex_base_;
     for (int k = 0; k < 3; ++k) {
-      const std::optional<std::string>& text = attrs[static_cast<std::size_t>(k)];
+      const std::optional<std::string_view>& text = attrs[static_cast<std::size_t>(k)];
       const std::optional<std::uint32_t> index = text ? threemf_u32(*text) : std::nullopt;
       if (!index) return ConvertError::invalid("3MF triangle has a missing or invalid index");
       if (*index >= mesh_vertices) {

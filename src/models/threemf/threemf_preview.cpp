@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/hex_text.hpp"
 #include "models/mesh/mesh_render.hpp"
+#include "models/node_list_memory.hpp"
 #include "models/threemf/threemf_reader.hpp"
 
 namespace lq {
@@ -132,13 +132,18 @@ Status expand_threemf_item(const ThreeMfBuildItem& item, const ThreeMfModel& mod
   return {};
 }
 
+// The flat shade of a face as its fill, "#RRGGBB".
 std::string threemf_shade(const std::array<double, 3>& n) {
   static constexpr double kLight[3] = {0.4472135954999579, -0.7155417527999327, 0.5366563145999494};
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
   const double shade =
       std::clamp(std::fabs(n[0] * kLight[0] + n[1] * kLight[1] + n[2] * kLight[2]) * 0.75 + 0.25, 0.0, 1.0);
-  std::string color = "#";
+  std::string color(7, '#');
+  std::size_t at = 1;
   for (const double channel : {shade * 100, shade * 180, shade * 230}) {
-    color += upper_hex_digits(static_cast<unsigned>(std::clamp(channel, 0.0, 255.0)), 2);
+    const auto value = static_cast<unsigned>(std::clamp(channel, 0.0, 255.0));
+    color[at++] = kHex[value >> 4];
+    color[at++] = kHex[value & 15];
   }
   return color;
 }
@@ -173,23 +178,46 @@ Page threemf_page(ThreeMfExpansion& x) {
     if (len > 1e-9) t.normal = {n[0] / len, n[1] / len, n[2] / len};
     t.depth = (screen[t.v[0]][2] + screen[t.v[1]][2] + screen[t.v[2]][2]) / 3;
   }
-  std::stable_sort(x.triangles.begin(), x.triangles.end(),
-                   [](const ThreeMfMeshTriangle& l, const ThreeMfMeshTriangle& r) { return l.depth < r.depth; });
-  page.nodes.reserve(x.triangles.size());
+  // Back to front, faces of equal depth in their order: the order sorted as (depth, face)
+  // pairs, lighter to move than the faces.
+  std::vector<std::pair<double, std::size_t>> order(x.triangles.size());
+  for (std::size_t j = 0; j < order.size(); ++j) order[j] = {x.triangles[j].depth, j};
+  std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  // Each vertex's placed text ("x,y") is made once, when a face first reaches it.
+  std::string placed;
+  std::vector<std::uint64_t> placed_end(x.vertices.size(), 0);
+  std::vector<std::uint64_t> placed_start(x.vertices.size(), 0);
+  const auto place = [&](std::size_t v) {
+    if (placed_end[v] != 0) return;
+    placed_start[v] = placed.size();
+    append_mesh_path_number(placed, (screen[v][0] - min_x) * s + 50);
+    placed += ',';
+    append_mesh_path_number(placed, (screen[v][1] - min_y) * s + 50);
+    placed_end[v] = placed.size();
+  };
+  const auto text_of = [&](std::size_t v) {
+    return std::string_view(placed).substr(placed_start[v], placed_end[v] - placed_start[v]);
+  };
+  const Paint edge = solid_paint("#1e293b");
+  reserve_face_nodes(page.nodes, x.triangles.size());
   for (std::size_t j = 0; j < x.triangles.size(); ++j) {
-    const ThreeMfMeshTriangle& t = x.triangles[j];
+    const ThreeMfMeshTriangle& t = x.triangles[order[j].second];
     // Made in its place in the list: a path node is large, and a page holds one per face.
     PathNode& face = std::get<PathNode>(page.nodes.emplace_back(std::in_place_type<PathNode>).v);
-    face.id = "face_" + std::to_string(j);
-    for (int k = 0; k < 3; ++k) {
-      face.d += k == 0 ? "M " : " L ";
-      append_mesh_path_number(face.d, (screen[t.v[k]][0] - min_x) * s + 50);
-      face.d += ',';
-      append_mesh_path_number(face.d, (screen[t.v[k]][1] - min_y) * s + 50);
-    }
+    face.id = "face_";
+    face.id += std::to_string(j);
+    for (const std::size_t v : t.v) place(v);
+    const std::string_view a = text_of(t.v[0]), b = text_of(t.v[1]), c = text_of(t.v[2]);
+    face.d.reserve(a.size() + b.size() + c.size() + 10);
+    face.d += "M ";
+    face.d += a;
+    face.d += " L ";
+    face.d += b;
+    face.d += " L ";
+    face.d += c;
     face.d += " Z";
-    face.fill = solid_paint(threemf_shade(t.normal));
-    face.stroke.paint = solid_paint("#1e293b");
+    face.fill = PaintSolid{threemf_shade(t.normal), 1};
+    face.stroke.paint = edge;
     face.stroke.width = 0.5;
     face.stroke.line_cap = LineCap::Round;
     face.stroke.line_join = LineJoin::Round;
