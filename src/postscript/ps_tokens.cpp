@@ -166,6 +166,11 @@ Result<Piece> next_piece(std::string_view text, std::size_t& at) {
   const std::size_t start = at;
   while (at < text.size() && !is_ps_white(text[at]) && !is_delimiter(text[at])) ++at;
   const std::string_view word = text.substr(start, at - start);
+  // The white-space byte that ends a word is read with it (a carriage return and line feed
+  // together), so data read from the program right after an operator starts after it.
+  if (at < text.size() && is_ps_white(text[at])) {
+    at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+  }
   if (!literal) {
     if (auto number = parse_number(word)) return Piece{Object{*number}};
   }
@@ -196,7 +201,7 @@ Result<TokenScan> next_token(std::string_view text, std::size_t& at) {
       object = std::move(piece.object);
     }
     scan.bytes += sizeof(Object);
-    if (const auto* s = std::get_if<StringObj>(&object->v)) scan.bytes += s->text->size();
+    if (const auto* s = std::get_if<StringObj>(&object->v)) scan.bytes += s->size();
     if (open.empty()) {
       scan.object = std::move(object);
       return scan;
