@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kFileBlocked = "PostScript execution/file operators were blocked";
 // Decoded bytes that count as one operation against the program's budget.
 constexpr std::uint64_t kBytesPerOperation = 256;
+constexpr std::size_t kTailBytes = 4096;
 
 Status charge_bytes(Interpreter& in, std::uint64_t bytes) {
   in.operations += bytes / kBytesPerOperation;
@@ -31,7 +32,15 @@ Result<bool> refill(Interpreter& in, FileBody& file) {
     if (file.ended || file.closed || !file.decoder || !file.source) return false;
     LQ_ASSIGN_OR_RETURN(const bool more, file.decoder->fill(in, *file.source, file.pending));
     LQ_TRY(charge_bytes(in, file.pending.size()));
-    if (!more) file.ended = true;
+    if (!more) {
+      file.ended = true;
+      // A filter beneath whose own end of data comes within a few bytes (its end marker)
+      // is read to it, so the marker is not left to be read as program.
+      if (!file.source->text) {
+        std::string tail;
+        LQ_TRY(file_read(in, *file.source, tail, kTailBytes));
+      }
+    }
   }
   return true;
 }
