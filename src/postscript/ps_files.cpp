@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kFileBlocked = "PostScript execution/file operators were blocked";
 // Decoded bytes that count as one operation against the program's budget.
-constexpr std::uint64_t kBytesPerOperation = 256;
+constexpr std::uint64_t kBytesPerOperation = 64;
 constexpr std::size_t kTailBytes = 4096;
 
 Status charge_bytes(Interpreter& in, std::uint64_t bytes) {

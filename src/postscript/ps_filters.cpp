@@ -456,13 +456,20 @@ std::size_t clamped(std::optional<double> v, std::size_t fallback, std::size_t h
   return std::size_t(std::min(*v, double(high)));
 }
 
-// Flate and LZW data may be predicted; the PNG predictors are undone here.
-std::unique_ptr<Decoder> predicted(std::unique_ptr<Decoder> inner, const DictRef& params) {
+// Flate and LZW data may be predicted; the PNG predictors are undone here, over rows of at
+// most this many bytes.
+constexpr std::size_t kMaxPredictedRow = 16777216;
+
+Result<std::unique_ptr<Decoder>> predicted(std::unique_ptr<Decoder> inner, const DictRef& params) {
   const std::size_t predictor = clamped(number_param(params, "Predictor"), 1, 100);
   if (predictor < 10) return inner;
-  return std::make_unique<PngPredictor>(std::move(inner), clamped(number_param(params, "Colors"), 1, 32),
-                                        clamped(number_param(params, "BitsPerComponent"), 8, 16),
-                                        std::max<std::size_t>(1, clamped(number_param(params, "Columns"), 1, 1 << 24)));
+  const std::size_t colors = std::max<std::size_t>(1, clamped(number_param(params, "Colors"), 1, 32));
+  const std::size_t bits = std::max<std::size_t>(1, clamped(number_param(params, "BitsPerComponent"), 8, 16));
+  const std::size_t columns = std::max<std::size_t>(1, clamped(number_param(params, "Columns"), 1, 1 << 24));
+  if ((colors * bits * columns + 7) / 8 > kMaxPredictedRow) {
+    return ConvertError::limit("PostScript predicted rows exceed " + std::to_string(kMaxPredictedRow) + " bytes");
+  }
+  return std::unique_ptr<Decoder>(std::make_unique<PngPredictor>(std::move(inner), colors, bits, columns));
 }
 
 }  // namespace
@@ -478,9 +485,9 @@ Result<FileRef> make_decode_filter(Interpreter& in, std::string_view name, FileR
     decoder = std::make_unique<RunLengthDecoder>();
   } else if (name == "LZWDecode" || name == "LZW") {
     const auto early = number_param(params, "EarlyChange");
-    decoder = predicted(std::make_unique<LzwDecoder>(!early || *early != 0), params);
+    LQ_ASSIGN_OR_RETURN(decoder, predicted(std::make_unique<LzwDecoder>(!early || *early != 0), params));
   } else if (name == "FlateDecode" || name == "Fl") {
-    decoder = predicted(std::make_unique<FlateDecoder>(), params);
+    LQ_ASSIGN_OR_RETURN(decoder, predicted(std::make_unique<FlateDecoder>(), params));
   } else if (name == "DCTDecode" || name == "DCT") {
     decoder = std::make_unique<DctDecoder>();
   } else if (name == "SubFileDecode") {

@@ -246,7 +246,7 @@ PngPixels image_pixels(const ImageJob& job, std::uint32_t rows) {
     return out;
   }
   const auto tables = decode_tables(job);
-  double c[4] = {0, 0, 0, 0};
+  double c[32] = {};  // a DeviceN space has at most 32 components
   for (std::uint32_t y = 0; y < rows; ++y) {
     unsigned char* px = out.samples.data() + std::size_t(y) * job.width * std::size_t(channels);
     for (std::uint32_t x = 0; x < job.width; ++x, px += channels) {

@@ -121,6 +121,8 @@ def test_filters_decode_and_the_program_reads_on_after_their_data(tmp_path, chai
     ("(abc) /Bogus filter", "PostScript filter 'Bogus' is not supported"),
     ("{ (abc) } /ASCIIHexDecode filter", "PostScript filter reading from a procedure is not supported"),
     ("(00) 1 1 100 { pop /ASCIIHexDecode filter } for", "PostScript filters chain deeper than 64"),
+    ("(00) << /Predictor 12 /Colors 32 /BitsPerComponent 16 /Columns 16777216 >> /FlateDecode filter",
+     "PostScript predicted rows exceed 16777216 bytes"),
 ])
 def test_filter_refusals(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")
@@ -190,6 +192,9 @@ IMAGES = [
     ("1 0 0 setrgbcolor << /ImageType 1 /Width 2 /Height 1 /ImageMatrix [2 0 0 1 0 0] /Decode [1 0]"
      " /DataSource <80> >> imagemask", [[R, (0, 0, 0, 0)]]),
     ("/n 0 def 1 2 8 [1 0 0 2 0 0] { /n n 1 add def n 1 eq {<00>} {<ff>} ifelse } image", [[B], [W]]),
+    ("[/DeviceN [/a /b /c /d /e /f] /DeviceGray {pop pop pop pop pop}] setcolorspace << /ImageType 1 /Width 2"
+     " /Height 1 /BitsPerComponent 8 /ImageMatrix [2 0 0 1 0 0] /DataSource <ff0000000000 000000000000> >> image",
+     [[B, W]]),
 ]
 
 
