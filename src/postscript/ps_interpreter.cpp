@@ -1123,37 +1123,50 @@ Status run_operator(Machine& m, Op op) {
   return kOperatorHandlers[static_cast<std::size_t>(op)](m, op, operator_name(op));
 }
 
+// The object a name stands for on the dictionary stack, where it is stored.
+const Object* find_name(const Interpreter& in, const std::string& key) {
+  for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
+    const auto found = (*it)->entries.find(key);
+    if (found != (*it)->entries.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+// `given` and the objects names lead to are read where they are stored, and only until
+// something runs: what is kept (a procedure's body, a file) is taken out first.
 Status execute(Machine& m, const Object& given, bool from_lookup) {
   Interpreter& in = m.in;
-  Object object = given;
+  const Object* object = &given;
   // A name may stand for another name; the chain is followed a bounded number of steps.
-  for (int hops = 0; const auto* n = std::get_if<Name>(&object.v); ++hops) {
+  for (int hops = 0; const auto* n = std::get_if<Name>(&object->v); ++hops) {
     if (!n->executable) break;
     if (hops >= 64) return ConvertError::invalid("PostScript name '" + message_name(n->text) + "' refers to itself");
     if (n->text.find("%pipe%") != std::string::npos) return blocked(in, 0, 0);
-    auto value = lookup(in, n->text);
+    const Object* value = find_name(in, n->text);
     if (!value) {
       in.last_undefined = message_name(n->text);
       warn(in, "PostScript name '" + in.last_undefined + "' is undefined and was skipped");
       in.last_undefined_at = in.operations;
       return ok_status();
     }
-    object = std::move(*value);
+    object = value;
     from_lookup = true;
   }
-  if (const auto* op = std::get_if<OperatorObj>(&object.v)) return run_operator(m, op->op);
-  if (const auto* a = std::get_if<ArrayObj>(&object.v); a && a->executable && from_lookup) {
-    return push_frame(m, ProcFrame{a->items});
+  if (const auto* op = std::get_if<OperatorObj>(&object->v)) return run_operator(m, op->op);
+  if (const auto* a = std::get_if<ArrayObj>(&object->v); a && a->executable && from_lookup) {
+    ArrayRef body = a->items;
+    return push_frame(m, ProcFrame{std::move(body)});
   }
-  if (const auto* s = std::get_if<StringObj>(&object.v); s && s->executable && from_lookup) {
+  if (const auto* s = std::get_if<StringObj>(&object->v); s && s->executable && from_lookup) {
     return push_frame(m, ProgramFrame{text_file(std::make_shared<std::string>(s->view()))});
   }
   // A file run as program: a filter's data is read whole first.
-  if (const auto* f = std::get_if<FileObj>(&object.v); f && f->executable && from_lookup) {
-    LQ_TRY(file_to_text(in, *f->file));
-    return push_frame(m, ProgramFrame{f->file});
+  if (const auto* f = std::get_if<FileObj>(&object->v); f && f->executable && from_lookup) {
+    FileRef file = f->file;
+    LQ_TRY(file_to_text(in, *file));
+    return push_frame(m, ProgramFrame{std::move(file)});
   }
-  return push(in, object);
+  return push(in, *object);
 }
 
 // After an image has its samples, a filter it read from is read to its end of data when
@@ -1239,8 +1252,9 @@ Status step(Machine& m) {
       m.frames.pop_back();
       return ok_status();
     }
-    const Object object = (*p->body)[p->at++];
-    return execute(m, object, false);
+    // The body is held while its element runs (which may end the frame).
+    const ArrayRef body = p->body;
+    return execute(m, (*body)[p->at++], false);
   }
   if (auto* f = std::get_if<ForFrame>(&frame)) {
     if (f->step > 0 ? f->current > f->limit : f->step < 0 ? f->current < f->limit : false) {
