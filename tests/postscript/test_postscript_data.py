@@ -123,6 +123,8 @@ def test_filters_decode_and_the_program_reads_on_after_their_data(tmp_path, chai
     ("(00) 1 1 100 { pop /ASCIIHexDecode filter } for", "PostScript filters chain deeper than 64"),
     ("(00) << /Predictor 12 /Colors 32 /BitsPerComponent 16 /Columns 16777216 >> /FlateDecode filter",
      "PostScript predicted rows exceed 16777216 bytes"),
+    ("<~87cU~", "PostScript ASCII85 string is not terminated"),
+    ("<~8~>", "PostScript ASCII85 string ends inside a group"),
 ])
 def test_filter_refusals(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")
@@ -156,9 +158,16 @@ def test_header_lines_are_read_from_the_program_text(tmp_path):
     ("/s (....) def (ab) s copy pop s show", "ab.."),
     ("/s 5 string def 12 s cvs pop s 0 2 getinterval show", "12"),
 ])
+
 def test_parts_of_strings_share_their_bytes(tmp_path, program, expected):
     _, pages = convert(tmp_path, BOX + FONT + program + "\n")
     assert shown(pages[0]) == expected
+
+
+def test_base_85_strings_are_read_as_their_bytes(tmp_path):
+    program = "<~87cURDZ~> show <~5sb~> show <~ 8 7cURD\nZ ~> length 5 eq { (!) show } if\n"
+    _, pages = convert(tmp_path, BOX + FONT + program)
+    assert shown(pages[0]) == "HelloAB!"
 
 
 def test_readline_and_read_report_the_end_of_the_data(tmp_path):
