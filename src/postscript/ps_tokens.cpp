@@ -142,7 +142,8 @@ Result<std::string> ascii85_string(std::string_view text, std::size_t& at) {
       out.append(4, '\0');
       continue;
     }
-    if (c < '!' || c > 'u') return ConvertError::invalid("PostScript ASCII85 string holds a character outside '!' to 'u'");
+    if (c < '!' || c > 'u')
+      return ConvertError::invalid("PostScript ASCII85 string holds a character outside '!' to 'u'");
     group = group * 85 + std::uint64_t(c - '!');
     if (++count == 5) {
       if (group > 0xFFFFFFFFull) return ConvertError::invalid("PostScript ASCII85 string has a group beyond 32 bits");
