@@ -127,8 +127,27 @@ struct ArrayBody : std::vector<Object> {
   std::uint32_t depth = 1;  // of the deepest composite member plus one, as far as stores show it
 };
 
+// Dictionary keys hash as their text; a name looked up through the dictionary stack is
+// hashed once and its hash carried to each dictionary.
+struct HashedName {
+  std::string_view text;
+  std::size_t hash = 0;
+};
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(const HashedName& name) const noexcept { return name.hash; }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+  bool operator()(const HashedName& a, std::string_view b) const noexcept { return a.text == b; }
+  bool operator()(std::string_view a, const HashedName& b) const noexcept { return a == b.text; }
+};
+using DictEntries = std::unordered_map<std::string, Object, NameHash, NameEqual>;
+
 struct DictBody {
-  std::unordered_map<std::string, Object> entries;
+  DictEntries entries;
   std::uint32_t depth = 1;
 };
 
@@ -276,7 +295,7 @@ struct Interpreter {
   // state with the depth of its stack (other dictionaries and objects keep their changes).
   struct SaveSnapshot {
     std::uint64_t id = 0;
-    std::unordered_map<std::string, Object> userdict;
+    DictEntries userdict;
     GraphicsState gs;
     std::size_t gstack_depth = 0;
   };

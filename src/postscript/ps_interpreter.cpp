@@ -1125,8 +1125,9 @@ Status run_operator(Machine& m, Op op) {
 
 // The object a name stands for on the dictionary stack, where it is stored.
 const Object* find_name(const Interpreter& in, const std::string& key) {
+  const HashedName name{key, NameHash{}(key)};
   for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
-    const auto found = (*it)->entries.find(key);
+    const auto found = (*it)->entries.find(name);
     if (found != (*it)->entries.end()) return &found->second;
   }
   return nullptr;
@@ -1408,7 +1409,7 @@ Interpreter::~Interpreter() {
   }
   contents.clear();
   for (auto& dict : held_dicts) {
-    std::unordered_map<std::string, Object> entries;
+    DictEntries entries;
     entries.swap(dict->entries);
   }
 }
