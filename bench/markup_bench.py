@@ -25,7 +25,8 @@ The third group, each ours and its peer interleaved file by file:
   ps          the PostScript and EPS files of bench/fetch_pages.sh and of that tree, against
               Ghostscript: the files refused where Ghostscript draws a page, text recall
               against txtwrite, ink agreement of the first three pages against png16m at 50
-              dpi (pixels dark in either image agreeing within one pixel)
+              dpi with EPS pictures cropped to their box (pixels dark in either image agreeing
+              within one pixel)
   commonmark  the examples of npm commonmark-spec (--commonmark DIR, the unpacked package):
               strict passes (our words equal the expected HTML's) and block quotes set off
               (every word of each quote drawn in a text of a quote role)
@@ -225,7 +226,9 @@ def gs_pages(path, workdir):
     base = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"]
     start = time.perf_counter()
     text = run(base + ["-sDEVICE=txtwrite", "-o", "-", str(path)]).stdout.decode("utf-8", "replace")
-    run(base + ["-sDEVICE=png16m", "-r50", "-o", str(workdir / "gs-%d.png"), str(path)])
+    # An EPS picture is drawn on a page of its bounding box, as ours is, so the two pages
+    # line up (without it the picture sits where its box lies on a Letter page).
+    run(base + ["-dEPSCrop", "-sDEVICE=png16m", "-r50", "-o", str(workdir / "gs-%d.png"), str(path)])
     elapsed = time.perf_counter() - start
     pngs = sorted(workdir.glob("gs-*.png"), key=lambda p: int(p.stem.split("-")[1]))
     return elapsed, text, pngs

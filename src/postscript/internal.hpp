@@ -2,10 +2,11 @@
 // scanner, and the interpreter with its graphics state. The interpreter is our own: it runs
 // procedures, dictionaries, loops and the path, colour and transform operators of the
 // program under an operation budget, stack bounds and a memory bound; it opens no file,
-// runs nothing outside the program, draws text in generic faces and images not at all (which
-// is reported).
+// runs nothing outside the program, reads its own text through file objects and decoding
+// filters, draws text in generic faces and images as embedded pictures.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,8 @@ using ArrayRef = std::shared_ptr<ArrayBody>;
 using StringRef = std::shared_ptr<std::string>;
 struct DictBody;
 using DictRef = std::shared_ptr<DictBody>;
+struct FileBody;
+using FileRef = std::shared_ptr<FileBody>;
 
 enum class Op : std::uint16_t {
 #define X(id, name, group) id,
@@ -63,9 +66,17 @@ struct Name {
   std::string text;
   bool executable = false;
 };
+// A string, or a part of one (getinterval's, readline's): the part shares the string's
+// bytes, so what is written into either shows in both.
 struct StringObj {
   StringRef text;
   bool executable = false;
+  std::size_t offset = 0;
+  std::size_t length = std::string::npos;  // to the string's end
+
+  std::string_view view() const { return std::string_view(*text).substr(std::min(offset, text->size()), length); }
+  std::size_t size() const { return view().size(); }
+  char* data() const { return text->data() + std::min(offset, text->size()); }
 };
 struct ArrayObj {
   ArrayRef items;
@@ -81,9 +92,15 @@ struct OperatorObj {
 struct SaveObj {
   std::uint64_t id = 0;
 };
+// A file: the program's own text (currentfile), a string read as a file, or a decoding
+// filter over another file. No file of the file system is ever one.
+struct FileObj {
+  FileRef file;
+  bool executable = false;
+};
 
 struct Object {
-  std::variant<Null, bool, double, Name, StringObj, ArrayObj, DictObj, OperatorObj, Mark, SaveObj> v;
+  std::variant<Null, bool, double, Name, StringObj, ArrayObj, DictObj, OperatorObj, Mark, SaveObj, FileObj> v;
   bool is_number() const { return std::holds_alternative<double>(v); }
 
   Object() = default;
@@ -110,8 +127,27 @@ struct ArrayBody : std::vector<Object> {
   std::uint32_t depth = 1;  // of the deepest composite member plus one, as far as stores show it
 };
 
+// Dictionary keys hash as their text; a name looked up through the dictionary stack is
+// hashed once and its hash carried to each dictionary.
+struct HashedName {
+  std::string_view text;
+  std::size_t hash = 0;
+};
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(const HashedName& name) const noexcept { return name.hash; }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+  bool operator()(const HashedName& a, std::string_view b) const noexcept { return a.text == b; }
+  bool operator()(std::string_view a, const HashedName& b) const noexcept { return a == b.text; }
+};
+using DictEntries = std::unordered_map<std::string, Object, NameHash, NameEqual>;
+
 struct DictBody {
-  std::unordered_map<std::string, Object> entries;
+  DictEntries entries;
   std::uint32_t depth = 1;
 };
 
@@ -140,6 +176,67 @@ Result<TokenScan> next_token(std::string_view text, std::size_t& at);
 
 using Matrix = std::array<double, 6>;
 
+struct Interpreter;
+
+// ---- files (ps_files.cpp) and decoding filters (ps_filters.cpp) ----
+
+// Bytes read in order: the program text, or a string read as a file; `at` is the next byte.
+struct TextSource {
+  StringRef text;
+  std::size_t at = 0;
+};
+
+// A decoding filter's state. fill() reads what it needs from `source` and appends a bounded
+// run of decoded bytes to `out`; it answers false once the filter's data has ended.
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  virtual Result<bool> fill(Interpreter& in, FileBody& source, std::string& out) = 0;
+};
+
+inline constexpr std::size_t kMaxFilterChain = 64;
+
+struct FileBody {
+  std::shared_ptr<TextSource> text;  // read directly; otherwise a filter of `source`
+  FileRef source;
+  std::unique_ptr<Decoder> decoder;
+  std::string name;     // the filter's name, for messages
+  std::string pending;  // decoded and not yet read
+  std::size_t pending_at = 0;
+  std::size_t chain = 1;  // files in the chain down to the text, this one included
+  bool ended = false;     // a filter whose data has ended
+  bool closed = false;
+};
+
+FileRef text_file(StringRef text);
+// The next byte (-1 at the end of the file), and up to `n` bytes appended to `out`.
+Result<int> file_read_byte(Interpreter& in, FileBody& file);
+Result<std::size_t> file_read(Interpreter& in, FileBody& file, std::string& out, std::size_t n);
+// Reads what is left of a filter into memory, so the file is read on as text from then on
+// (a filter run as program, or scanned by token).
+Status file_to_text(Interpreter& in, FileBody& file);
+// The decoding filter of that name over `source`, its parameters taken from the operand stack
+// as the filter operator finds them; nothing for a name that is no decoding filter.
+Result<FileRef> make_decode_filter(Interpreter& in, std::string_view name, FileRef source, const DictRef& params,
+                                   std::vector<Object>& extra);
+
+// The current colour space, as far as drawing needs it: the family, the operands of a colour
+// in it, and for an indexed space its base, highest index and table.
+enum class SpaceFamily : std::uint8_t { Gray, Rgb, Cmyk, Indexed, Separation, Pattern };
+struct ColorSpace {
+  SpaceFamily family = SpaceFamily::Gray;
+  int components = 1;
+  SpaceFamily base = SpaceFamily::Gray;
+  int base_components = 1;
+  int hival = 0;
+  std::shared_ptr<const std::string> lookup;  // (hival + 1) * base_components bytes
+  std::shared_ptr<const Object> array;        // what currentcolorspace gives back
+};
+// A colour in a device family (gray, RGB or CMYK components, each 0 to 1) as RGB.
+std::array<double, 3> device_rgb(SpaceFamily family, const double* c);
+// A colour of `space` (its components) as RGB.
+std::array<double, 3> space_rgb(const ColorSpace& space, const double* c);
+
 struct GraphicsState {
   Matrix ctm = {1, 0, 0, 1, 0, 0};
   Paint fill = PaintSolid{"#000000", 1};
@@ -156,9 +253,8 @@ struct GraphicsState {
   bool path_has_segments = false;
   std::optional<std::pair<double, double>> current;  // device space
   DictRef font;                                      // setfont's; none before the first
+  ColorSpace space;
 };
-
-struct Interpreter;
 
 // The last text node drawn, which the next string on its baseline may join (ps_text.cpp).
 struct OpenText {
@@ -199,15 +295,14 @@ struct Interpreter {
   // state with the depth of its stack (other dictionaries and objects keep their changes).
   struct SaveSnapshot {
     std::uint64_t id = 0;
-    std::unordered_map<std::string, Object> userdict;
+    DictEntries userdict;
     GraphicsState gs;
     std::size_t gstack_depth = 0;
   };
   std::vector<SaveSnapshot> saves;
   std::uint64_t next_save_id = 1;
   std::vector<std::string> warnings;
-  // Set by an image operator whose samples follow in the program text as hexadecimal data.
-  std::uint64_t inline_image_bytes = 0;
+  std::uint64_t image_count = 0;
   // The resources the program defined (defineresource), by category and key.
   std::unordered_map<std::string, Object> resources;
   // The error that ended the program before its end, if one did.
@@ -259,6 +354,40 @@ Status run_matrix_operator(Interpreter& in, Op op);
 Status run_graphics_state_operator(Interpreter& in, Op op);
 Result<bool> run_text_operator(Interpreter& in, Op op);
 
+// ---- images (ps_images.cpp) ----
+
+inline constexpr std::uint64_t kMaxImagePixels = 16777216;
+inline constexpr std::uint64_t kMaxImages = 10000;
+
+// One image being read: its form, where its samples come from, and what has arrived.
+struct ImageJob {
+  std::uint32_t width = 0, height = 0;
+  int bits = 8;
+  int components = 1;  // samples of one pixel
+  bool mask = false;   // imagemask: the fill colour where the sample is `paint_value`
+  int paint_value = 1;
+  ColorSpace space;
+  std::vector<double> decode;  // two values per component
+  Matrix image_matrix{};
+  bool interpolate = false;
+  std::vector<Object> sources;  // one, or one per component
+  std::vector<std::string> data;
+  std::uint64_t want = 0;  // bytes of each source
+  bool keep = true;        // false for an image too large to draw, whose data is only read
+  bool ended = false;      // a source ran dry
+  // The graphics state the image is drawn in.
+  Matrix ctm{};
+  std::array<double, 3> rgb{};  // the fill colour of a mask
+};
+
+// The image operators' operands taken off the stack.
+Result<ImageJob> begin_image(Interpreter& in, Op op);
+// Data from source `k`; true when no more is wanted from it.
+void image_take(ImageJob& job, std::size_t k, std::string_view bytes);
+bool image_complete(const ImageJob& job);
+// The image drawn from the samples that arrived.
+Status finish_image(Interpreter& in, ImageJob& job);
+
 // Matrices: `a` then `b`; the inverse, none when singular; as a six-number array object.
 Matrix matrix_multiply(const Matrix& a, const Matrix& b);
 std::optional<Matrix> matrix_invert(const Matrix& m);
@@ -276,6 +405,9 @@ bool is_blank_path(const std::string& path);
 Page blank_page(const Interpreter& in, std::uint64_t number);
 
 // The converter over the program text (the fuzz target's road in).
+// The file operators (ps_files.cpp): reading, filters, closing and flushing.
+Status run_file_operator(Interpreter& in, Op op);
+
 Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq::postscript

@@ -1,6 +1,7 @@
-// The PostScript and EPS converter (format "eps"): flat drawing programs become path-only
-// pages sized by their bounding box. Nothing of the program is executed and no file is
-// opened; operators that would do either are reported.
+// The PostScript and EPS converter (format "eps"): programs run by our own bounded
+// interpreter into pages of paths, text and pictures, sized by their bounding box. No file of
+// the file system is opened and no other program is run; operators that would do either are
+// reported.
 #pragma once
 
 #include "core/converter.hpp"

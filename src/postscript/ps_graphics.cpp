@@ -1,7 +1,7 @@
 // The graphics operators: the current path in device space through the current
 // transformation matrix, painting into path nodes, colours, line settings, the graphics
-// state stack and pages (the text operators are ps_text.cpp's). Images and clipping are not
-// drawn; each is reported once.
+// state stack and pages (the text operators are ps_text.cpp's, images ps_images.cpp's).
+// Clipping is not applied, which is reported once.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -35,8 +35,6 @@ Object matrix_object(const Matrix& m) {
 }
 
 namespace {
-
-constexpr std::string_view kImageWarning = "PostScript images are omitted";
 
 std::pair<double, double> apply(const Matrix& m, double x, double y) {
   return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
@@ -126,6 +124,86 @@ void set_hsb_color(Interpreter& in, const double (&c)[3]) {
   const double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
   set_color(in, table[i][0], table[i][1], table[i][2]);
+}
+
+ColorSpace device_family_space(SpaceFamily family) {
+  ColorSpace space;
+  space.family = family;
+  space.components = family == SpaceFamily::Cmyk ? 4 : family == SpaceFamily::Rgb ? 3 : 1;
+  return space;
+}
+
+// The device colour operators set their own space as well as the colour.
+void set_device_space(Interpreter& in, SpaceFamily family) {
+  if (in.gs.space.family != family || in.gs.space.array) in.gs.space = device_family_space(family);
+}
+
+std::optional<SpaceFamily> device_family_named(std::string_view name) {
+  if (name == "DeviceGray" || name == "CalGray" || name == "CIEBasedA" || name == "G") return SpaceFamily::Gray;
+  if (name == "DeviceRGB" || name == "CalRGB" || name == "CIEBasedABC" || name == "CIEBasedDEF" || name == "Lab" ||
+      name == "RGB")
+    return SpaceFamily::Rgb;
+  if (name == "DeviceCMYK" || name == "CIEBasedDEFG" || name == "CMYK") return SpaceFamily::Cmyk;
+  return std::nullopt;
+}
+
+std::string_view space_name(const Object& o) {
+  if (const auto* n = std::get_if<Name>(&o.v)) return n->text;
+  if (const auto* a = std::get_if<ArrayObj>(&o.v); a && !a->items->empty()) {
+    if (const auto* n = std::get_if<Name>(&a->items->front().v)) return n->text;
+  }
+  return {};
+}
+
+// A colour space as setcolorspace takes it: a family name, or an array naming the family
+// and its parameters. Spaces of the CIE and ICC families are drawn as the device space of
+// their number of components; separations and DeviceN as a black ink of their tint.
+Result<ColorSpace> parse_color_space(const Object& o, bool base) {
+  const std::string_view name = space_name(o);
+  const auto* a = std::get_if<ArrayObj>(&o.v);
+  if (const auto family = device_family_named(name)) return device_family_space(*family);
+  if (name == "ICCBased" && a && a->items->size() >= 2) {
+    const auto* d = std::get_if<DictObj>(&(*a->items)[1].v);
+    double n = 3;
+    if (d) {
+      const auto found = d->dict->entries.find("N");
+      if (found != d->dict->entries.end() && found->second.is_number()) n = std::get<double>(found->second.v);
+    }
+    return device_family_space(n == 1 ? SpaceFamily::Gray : n == 4 ? SpaceFamily::Cmyk : SpaceFamily::Rgb);
+  }
+  if (base) return type_error("setcolorspace");
+  if (name == "Pattern") {
+    ColorSpace space;
+    space.family = SpaceFamily::Pattern;
+    return space;
+  }
+  if ((name == "Separation" || name == "DeviceN") && a && a->items->size() >= 2) {
+    ColorSpace space;
+    space.family = SpaceFamily::Separation;
+    space.components = 1;
+    if (name == "DeviceN") {
+      const auto* names = std::get_if<ArrayObj>(&(*a->items)[1].v);
+      space.components = names ? int(std::clamp<std::size_t>(names->items->size(), 1, 32)) : 1;
+    }
+    return space;
+  }
+  if ((name == "Indexed" || name == "I") && a && a->items->size() >= 4) {
+    LQ_ASSIGN_OR_RETURN(const ColorSpace inner, parse_color_space((*a->items)[1], true));
+    const Object& hival = (*a->items)[2];
+    if (!hival.is_number()) return type_error("setcolorspace");
+    ColorSpace space;
+    space.family = SpaceFamily::Indexed;
+    space.components = 1;
+    space.base = inner.family;
+    space.base_components = inner.components;
+    space.hival = static_cast<int>(std::clamp(std::get<double>(hival.v), 0.0, 4095.0));
+    // A table given as a procedure is not run: the colours read as black.
+    if (const auto* table = std::get_if<StringObj>(&(*a->items)[3].v)) {
+      space.lookup = std::make_shared<const std::string>(table->view());
+    }
+    return space;
+  }
+  return ConvertError::invalid("PostScript colour space '" + std::string(name.substr(0, 64)) + "' is not supported");
 }
 
 Status arc(Interpreter& in, bool clockwise) {
@@ -322,42 +400,6 @@ Status page_device(Interpreter& in) {
   return ok_status();
 }
 
-// The operands of an image operator are consumed; when its samples come from a procedure
-// (which reads them from the program text), the sample count is noted so that the data
-// that follows is stepped over instead of being read as program.
-Status image_op(Interpreter& in, Op op) {
-  warn(in, kImageWarning);
-  if (!in.operands.empty() && std::holds_alternative<DictObj>(in.operands.back().v)) return pop_n(in, 1, "image");
-  double components = 1;
-  std::size_t sources = 1;
-  if (op == Op::Colorimage) {
-    LQ_ASSIGN_OR_RETURN(components, pop_number(in, "colorimage"));
-    components = std::clamp(components, 1.0, 4.0);
-    LQ_ASSIGN_OR_RETURN(Object multi, pop_any(in, "colorimage"));
-    if (std::holds_alternative<bool>(multi.v) && std::get<bool>(multi.v)) sources = std::size_t(components);
-  }
-  if (in.operands.size() < 4 + sources) return type_error("image");
-  const Object source = in.operands.back();
-  LQ_TRY(pop_n(in, sources + 1, "image"));  // data sources and the matrix
-  LQ_ASSIGN_OR_RETURN(Object bits_or_polarity, pop_any(in, "image"));
-  LQ_ASSIGN_OR_RETURN(double height, pop_number(in, "image"));
-  LQ_ASSIGN_OR_RETURN(double width, pop_number(in, "image"));
-  double bits = op == Op::Imagemask ? 1 : bits_or_polarity.is_number() ? std::get<double>(bits_or_polarity.v) : 8;
-  const auto* proc = std::get_if<ArrayObj>(&source.v);
-  const auto reads_program = [](const ArrayObj& body) {
-    return std::any_of(body.items->begin(), body.items->end(), [](const Object& o) {
-      const auto* n = std::get_if<Name>(&o.v);
-      return n && n->text == "currentfile";
-    });
-  };
-  if (proc && proc->executable && reads_program(*proc) && width > 0 && height > 0 && width <= 1e6 && height <= 1e6 &&
-      bits >= 1 && bits <= 16) {
-    const double row = std::ceil(width * bits * components / 8);
-    in.inline_image_bytes = static_cast<std::uint64_t>(std::min(row * height, 1e12));
-  }
-  return ok_status();
-}
-
 }  // namespace
 
 bool is_blank_path(const std::string& path) {
@@ -474,7 +516,7 @@ Status run_path_operator(Interpreter& in, Op op) {
   }
 }
 
-// Painting the path or a rectangle; clipping and images, which are not drawn.
+// Painting the path or a rectangle; clipping, which is not applied.
 Status run_paint_operator(Interpreter& in, Op op) {
   GraphicsState& gs = in.gs;
   switch (op) {
@@ -486,9 +528,6 @@ Status run_paint_operator(Interpreter& in, Op op) {
     case Op::Rectclip: return rect_op(in, op);
     case Op::Clip:
     case Op::Eoclip: warn(in, "PostScript clipping paths are not applied"); return ok_status();
-    case Op::Image:
-    case Op::Imagemask:
-    case Op::Colorimage: return image_op(in, op);
     case Op::Clippath:
     case Op::Initclip:
     default: return ok_status();
@@ -503,6 +542,7 @@ Status run_colour_operator(Interpreter& in, Op op) {
       if (in.operands.empty()) return ConvertError::invalid("PostScript setgray is missing value");
       LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setgray"));
       set_color(in, v, v, v);
+      set_device_space(in, SpaceFamily::Gray);
       return ok_status();
     }
     case Op::Setrgbcolor:
@@ -519,6 +559,7 @@ Status run_colour_operator(Interpreter& in, Op op) {
       } else {
         set_color(in, c[0], c[1], c[2]);
       }
+      set_device_space(in, SpaceFamily::Rgb);
       return ok_status();
     }
     case Op::Setcmykcolor: {
@@ -527,18 +568,36 @@ Status run_colour_operator(Interpreter& in, Op op) {
       LQ_ASSIGN_OR_RETURN(double m, pop_number(in, "setcmykcolor"));
       LQ_ASSIGN_OR_RETURN(double c, pop_number(in, "setcmykcolor"));
       set_color(in, 1 - std::min(1.0, c + k), 1 - std::min(1.0, m + k), 1 - std::min(1.0, y + k));
+      set_device_space(in, SpaceFamily::Cmyk);
       return ok_status();
     }
-    case Op::Setcolorspace: return pop_n(in, 1, "setcolorspace");
+    // A new space starts at its initial colour, black in every family drawn here.
+    case Op::Setcolorspace: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "setcolorspace"));
+      LQ_ASSIGN_OR_RETURN(ColorSpace space, parse_color_space(o, false));
+      LQ_TRY(charge_memory(in, sizeof(ColorSpace)));
+      space.array = std::make_shared<const Object>(std::move(o));
+      gs.space = std::move(space);
+      double initial[32] = {};
+      if (gs.space.family == SpaceFamily::Cmyk) initial[3] = 1;
+      if (gs.space.family == SpaceFamily::Separation) initial[0] = 1;
+      const auto rgb = space_rgb(gs.space, initial);
+      set_color(in, rgb[0], rgb[1], rgb[2]);
+      return ok_status();
+    }
+    // The colour's components in the current space; a pattern is not drawn (its colour stays).
     case Op::Setcolor: {
-      std::vector<double> c;
-      while (!in.operands.empty() && in.operands.back().is_number() && c.size() < 4) {
-        c.push_back(std::get<double>(in.operands.back().v));
-        in.operands.pop_back();
+      if (gs.space.family == SpaceFamily::Pattern) {
+        while (!in.operands.empty() && in.operands.back().is_number()) in.operands.pop_back();
+        return pop_n(in, 1, "setcolor");
       }
-      std::reverse(c.begin(), c.end());
-      if (c.size() == 1) set_color(in, c[0], c[0], c[0]);
-      if (c.size() >= 3) set_color(in, c[0], c[1], c[2]);
+      double c[32] = {};
+      const int n = gs.space.components;
+      for (int i = n - 1; i >= 0; --i) {
+        LQ_ASSIGN_OR_RETURN(c[i], pop_number(in, "setcolor"));
+      }
+      const auto rgb = space_rgb(gs.space, c);
+      set_color(in, rgb[0], rgb[1], rgb[2]);
       return ok_status();
     }
     case Op::CurrentGray: return push(in, Object{0.3 * gs.rgb[0] + 0.59 * gs.rgb[1] + 0.11 * gs.rgb[2]});
@@ -555,8 +614,11 @@ Status run_colour_operator(Interpreter& in, Op op) {
       return push(in, Object{brightness});
     }
     case Op::CurrentColorspace: {
+      if (gs.space.array && std::holds_alternative<ArrayObj>(gs.space.array->v)) return push(in, *gs.space.array);
+      static constexpr const char* kNames[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+      const int which = gs.space.family == SpaceFamily::Rgb ? 1 : gs.space.family == SpaceFamily::Cmyk ? 2 : 0;
       auto items = std::make_shared<ArrayBody>();
-      items->push_back(Object{Name{"DeviceRGB", false}});
+      items->push_back(Object{Name{gs.space.array ? std::string(space_name(*gs.space.array)) : kNames[which], false}});
       return push(in, Object{ArrayObj{items, false}});
     }
     // Overprinting has no meaning on one page of colour; the setting is taken and reads back false.

@@ -38,9 +38,10 @@ const OperatorTable& operator_table() {
 }
 
 // One entry of the execution stack.
+// Program text read from a file (the program itself, a string run as program, or a filter's
+// data read whole); readers of the same file take their bytes from the same place.
 struct ProgramFrame {
-  StringRef text;
-  std::size_t at = 0;
+  FileRef file;
 };
 struct ProcFrame {
   ArrayRef body;
@@ -70,8 +71,15 @@ struct PathforallFrame {
   std::array<Object, 4> procs;
 };
 struct StoppedFrame {};
-using Frame =
-    std::variant<ProgramFrame, ProcFrame, ForFrame, RepeatFrame, LoopFrame, ForallFrame, PathforallFrame, StoppedFrame>;
+// An image reading its samples: from files and strings directly, from procedures by calling
+// them in turn (`waiting` for the string the call leaves).
+struct ImageFrame {
+  std::shared_ptr<ImageJob> job;
+  std::size_t source = 0;
+  bool waiting = false;
+};
+using Frame = std::variant<ProgramFrame, ProcFrame, ForFrame, RepeatFrame, LoopFrame, ForallFrame, PathforallFrame,
+                           StoppedFrame, ImageFrame>;
 
 struct Machine {
   Interpreter& in;
@@ -146,7 +154,7 @@ bool equal_objects(const Object& a, const Object& b) {
   if (a.is_number() && b.is_number()) return std::get<double>(a.v) == std::get<double>(b.v);
   const auto text = [](const Object& o) -> std::optional<std::string_view> {
     if (auto* n = std::get_if<Name>(&o.v)) return n->text;
-    if (auto* s = std::get_if<StringObj>(&o.v)) return *s->text;
+    if (auto* s = std::get_if<StringObj>(&o.v)) return s->view();
     return std::nullopt;
   };
   if (auto ta = text(a), tb = text(b); ta && tb) return *ta == *tb;
@@ -164,6 +172,10 @@ bool equal_objects(const Object& a, const Object& b) {
     auto* y = std::get_if<OperatorObj>(&b.v);
     return y && x->op == y->op;
   }
+  if (auto* x = std::get_if<FileObj>(&a.v)) {
+    auto* y = std::get_if<FileObj>(&b.v);
+    return y && x->file == y->file;
+  }
   return false;
 }
 
@@ -176,7 +188,7 @@ Result<int> compare(Interpreter& in, std::string_view op) {
   }
   auto* s = std::get_if<StringObj>(&a.v);
   auto* t = std::get_if<StringObj>(&b.v);
-  if (s && t) return s->text->compare(*t->text) < 0 ? -1 : *s->text == *t->text ? 0 : 1;
+  if (s && t) return s->view().compare(t->view()) < 0 ? -1 : s->view() == t->view() ? 0 : 1;
   return type_error(op);
 }
 
@@ -186,8 +198,9 @@ Status push_number(Interpreter& in, double v) {
 }
 
 std::string type_name(const Object& o) {
-  static constexpr const char* kNames[] = {"nulltype",  "booleantype", "realtype",     "nametype", "stringtype",
-                                           "arraytype", "dicttype",    "operatortype", "marktype", "savetype"};
+  static constexpr const char* kNames[] = {"nulltype",   "booleantype", "realtype", "nametype",
+                                           "stringtype", "arraytype",   "dicttype", "operatortype",
+                                           "marktype",   "savetype",    "filetype"};
   if (o.is_number()) {
     const double v = std::get<double>(o.v);
     return v == std::floor(v) && std::fabs(v) < 2147483648.0 ? "integertype" : "realtype";
@@ -198,7 +211,7 @@ std::string type_name(const Object& o) {
 std::string object_text(const Object& o) {
   if (o.is_number()) return format_shortest_decimal(std::get<double>(o.v));
   if (auto* n = std::get_if<Name>(&o.v)) return n->text;
-  if (auto* s = std::get_if<StringObj>(&o.v)) return *s->text;
+  if (auto* s = std::get_if<StringObj>(&o.v)) return std::string(s->view());
   if (auto* b = std::get_if<bool>(&o.v)) return *b ? "true" : "false";
   if (auto* op = std::get_if<OperatorObj>(&o.v)) return std::string(operator_name(op->op));
   return "--nostringval--";
@@ -221,35 +234,13 @@ ProgramFrame* program_frame(Machine& m) {
   return nullptr;
 }
 
-// Data that the program reads from its own text (an encrypted font section, inline image
-// samples) is never run and never read as data: it is stepped over.
+// An encrypted font section is never run: it is stepped over to the cleartomark after it.
 void skip_encrypted_section(Machine& m) {
   ProgramFrame* p = program_frame(m);
-  if (p == nullptr) return;
-  const std::size_t end = p->text->find("cleartomark", p->at);
-  p->at = end == std::string::npos ? p->text->size() : end + std::string_view("cleartomark").size();
-}
-
-// Steps over whole words of hexadecimal digits (up to `bytes` bytes of them); the first
-// word that is not all hexadecimal digits is left for the program.
-void skip_hex_data(Machine& m, std::uint64_t bytes) {
-  ProgramFrame* p = program_frame(m);
-  if (p == nullptr) return;
-  const std::string& text = *p->text;
-  const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; };
-  std::uint64_t digits = 0;
-  std::size_t at = p->at;
-  while (at < text.size() && digits < bytes * 2) {
-    while (at < text.size() && space(text[at])) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !space(text[end])) ++end;
-    std::size_t hex = at;
-    while (hex < end && is_ascii_hex_digit(text[hex]) && digits < bytes * 2) ++hex, ++digits;
-    if (hex == at || (hex < end && digits < bytes * 2)) break;
-    at = hex;
-    p->at = at;
-  }
-  if (p->at < text.size() && text[p->at] == '>') ++p->at;
+  if (p == nullptr || !p->file->text) return;
+  TextSource& t = *p->file->text;
+  const std::size_t end = t.text->find("cleartomark", t.at);
+  t.at = end == std::string::npos ? t.text->size() : end + std::string_view("cleartomark").size();
 }
 
 // The two-operand arithmetic.
@@ -280,7 +271,7 @@ Status op_math_function(Machine& m, Op op, std::string_view name) {
   if (op == Op::Cvi || op == Op::Cvr) {
     LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
     if (auto* s = std::get_if<StringObj>(&o.v)) {
-      a = std::strtod(s->text->c_str(), nullptr);
+      a = std::strtod(std::string(s->view()).c_str(), nullptr);
     } else if (o.is_number()) {
       a = std::get<double>(o.v);
     } else {
@@ -323,6 +314,15 @@ Status op_copy(Machine& m, Op, std::string_view name) {
       note_stored_into(in, d->items);
       std::copy(s->items->begin(), s->items->end(), d->items->begin());
       return push(in, dst);
+    }
+    auto* ds = std::get_if<StringObj>(&dst.v);
+    auto* ss = std::get_if<StringObj>(&src.v);
+    if (ds && ss && ds->size() >= ss->size()) {
+      const std::string bytes(ss->view());
+      std::copy(bytes.begin(), bytes.end(), ds->data());
+      StringObj part = *ds;
+      part.length = bytes.size();
+      return push(in, Object{std::move(part)});
     }
     return type_error(name);
   }
@@ -417,7 +417,7 @@ Status op_forall(Machine& m, Op, std::string_view name) {
   if (auto* a = std::get_if<ArrayObj>(&o.v)) {
     frame.items = *a->items;
   } else if (auto* s = std::get_if<StringObj>(&o.v)) {
-    for (unsigned char c : *s->text) frame.items.push_back(Object{double(c)});
+    for (unsigned char c : s->view()) frame.items.push_back(Object{double(c)});
   } else if (auto* d = std::get_if<DictObj>(&o.v)) {
     frame.step = 2;
     for (const auto& [k, v] : d->dict->entries) {
@@ -463,9 +463,8 @@ Status op_get(Machine& m, Op, std::string_view name) {
     return push(in, (*a->items)[std::size_t(index)]);
   }
   if (auto* s = std::get_if<StringObj>(&o.v)) {
-    if (index < 0 || index >= double(s->text->size()))
-      return ConvertError::invalid("PostScript get index is out of range");
-    return push(in, Object{double(static_cast<unsigned char>((*s->text)[std::size_t(index)]))});
+    if (index < 0 || index >= double(s->size())) return ConvertError::invalid("PostScript get index is out of range");
+    return push(in, Object{double(static_cast<unsigned char>(s->view()[std::size_t(index)]))});
   }
   return type_error(name);
 }
@@ -490,11 +489,11 @@ Status op_put(Machine& m, Op, std::string_view name) {
     return ok_status();
   }
   if (auto* s = std::get_if<StringObj>(&o.v)) {
-    if (index < 0 || index >= double(s->text->size()) || !value.is_number()) {
+    if (index < 0 || index >= double(s->size()) || !value.is_number()) {
       return ConvertError::invalid("PostScript put index is out of range");
     }
     LQ_ASSIGN_OR_RETURN(const std::int64_t code, integer_operand(std::get<double>(value.v), name));
-    (*s->text)[std::size_t(index)] = static_cast<char>(code & 0xFF);
+    s->data()[std::size_t(index)] = static_cast<char>(code & 0xFF);
     return ok_status();
   }
   return type_error(name);
@@ -512,11 +511,13 @@ Status op_get_interval(Machine& m, Op, std::string_view name) {
     auto items = std::make_shared<ArrayBody>(a->items->begin() + start, a->items->begin() + start + count);
     return push(in, Object{ArrayObj{items, a->executable}});
   }
-  if (auto* s = std::get_if<StringObj>(&o.v); s && fits(s->text->size())) {
-    LQ_TRY(charge_memory(in, std::uint64_t(count)));
-    return push(in,
-                Object{StringObj{std::make_shared<std::string>(s->text->substr(std::size_t(start), std::size_t(count))),
-                                 false}});
+  // A part of a string shares its bytes.
+  if (auto* s = std::get_if<StringObj>(&o.v); s && fits(s->size())) {
+    StringObj part = *s;
+    part.offset = std::min(s->offset, s->text->size()) + std::size_t(start);
+    part.length = std::size_t(count);
+    part.executable = false;
+    return push(in, Object{std::move(part)});
   }
   return ConvertError::invalid("PostScript getinterval is out of range");
 }
@@ -529,8 +530,9 @@ Status op_put_interval(Machine& m, Op, std::string_view name) {
   LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
   auto* d = std::get_if<StringObj>(&dst.v);
   auto* s = std::get_if<StringObj>(&src.v);
-  if (d && s && start >= 0 && std::uint64_t(start) + s->text->size() <= d->text->size()) {
-    d->text->replace(std::size_t(start), s->text->size(), *s->text);
+  if (d && s && start >= 0 && std::uint64_t(start) + s->size() <= d->size()) {
+    const std::string bytes(s->view());
+    std::copy(bytes.begin(), bytes.end(), d->data() + start);
     return ok_status();
   }
   auto* da = std::get_if<ArrayObj>(&dst.v);
@@ -582,11 +584,13 @@ Status op_convert_to_string(Machine& m, Op op, std::string_view name) {
   } else {
     text = object_text(o);
   }
-  if (text.size() > d->text->size()) {
+  if (text.size() > d->size()) {
     return ConvertError::invalid("PostScript " + std::string(name) + " string is too short");
   }
-  d->text->replace(0, text.size(), text);
-  return push(in, Object{StringObj{std::make_shared<std::string>(text), false}});
+  std::copy(text.begin(), text.end(), d->data());
+  StringObj part = *d;
+  part.length = text.size();
+  return push(in, Object{std::move(part)});
 }
 
 // Search and anchorsearch in a string.
@@ -598,57 +602,54 @@ Status op_search(Machine& m, Op op, std::string_view name) {
   auto* k = std::get_if<StringObj>(&seek.v);
   if (!s || !k) return type_error(name);
   const std::size_t at =
-      op == Op::Search ? s->text->find(*k->text) : (s->text->starts_with(*k->text) ? 0 : std::string::npos);
+      op == Op::Search ? s->view().find(k->view()) : (s->view().starts_with(k->view()) ? 0 : std::string::npos);
   if (at == std::string::npos) {
     LQ_TRY(push(in, o));
     return push(in, Object{false});
   }
+  // The parts share the string's bytes.
+  const std::size_t whole = s->size();
   const auto piece = [&](std::size_t from, std::size_t n) {
-    return Object{StringObj{std::make_shared<std::string>(s->text->substr(from, n)), false}};
+    StringObj part = *s;
+    part.offset = std::min(s->offset, s->text->size()) + from;
+    part.length = std::min(n, whole - from);
+    part.executable = false;
+    return Object{std::move(part)};
   };
-  LQ_TRY(push(in, piece(at + k->text->size(), std::string::npos)));
-  LQ_TRY(push(in, piece(at, k->text->size())));
+  const std::size_t found = k->size();
+  LQ_TRY(push(in, piece(at + found, std::string::npos)));
+  LQ_TRY(push(in, piece(at, found)));
   if (op == Op::Search) LQ_TRY(push(in, piece(0, at)));
   return push(in, Object{true});
 }
 
-// Token of a string.
+// Token of a string, or of a file (read on from where the token ends).
 Status op_token(Machine& m, Op, std::string_view name) {
   Interpreter& in = m.in;
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  if (auto* f = std::get_if<FileObj>(&o.v)) {
+    LQ_TRY(file_to_text(in, *f->file));
+    TextSource& t = *f->file->text;
+    if (f->file->closed) return push(in, Object{false});
+    LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*t.text, t.at));
+    if (!scan.object) return push(in, Object{false});
+    LQ_TRY(charge_memory(in, scan.bytes));
+    LQ_TRY(push(in, std::move(*scan.object)));
+    return push(in, Object{true});
+  }
   auto* s = std::get_if<StringObj>(&o.v);
   if (!s) return blocked(in, 0, 1);
   std::size_t at = 0;
-  LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*s->text, at));
+  const std::string_view text = s->view();
+  LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(text, at));
   if (!scan.object) return push(in, Object{false});
   LQ_TRY(charge_memory(in, scan.bytes));
-  LQ_TRY(push(in, Object{StringObj{std::make_shared<std::string>(s->text->substr(at)), false}}));
+  StringObj rest = *s;
+  rest.offset = std::min(s->offset, s->text->size()) + at;
+  rest.length = text.size() - at;
+  rest.executable = false;
+  LQ_TRY(push(in, Object{std::move(rest)}));
   LQ_TRY(push(in, std::move(*scan.object)));
-  return push(in, Object{true});
-}
-
-// Readstring, readhexstring and readline, which step over the program's own data.
-Status op_read_from_file(Machine& m, Op op, std::string_view name) {
-  Interpreter& in = m.in;
-  // Only the program's own text stands behind a file here (currentfile gives the only
-  // file object there is); its data is stepped over, never read into anything drawn.
-  warn(in, kBlockedWarning);
-  LQ_ASSIGN_OR_RETURN(Object buffer, pop_any(in, name));
-  LQ_ASSIGN_OR_RETURN(Object file, pop_any(in, name));
-  auto* text = std::get_if<StringObj>(&buffer.v);
-  if (!text || !std::holds_alternative<Null>(file.v)) return type_error(name);
-  if (ProgramFrame* p = program_frame(m)) {
-    if (op == Op::ReadHexString) {
-      skip_hex_data(m, text->text->size());
-    } else if (op == Op::ReadString) {
-      if (p->at < p->text->size()) ++p->at;  // the one white-space byte after the operator
-      p->at = std::min(p->text->size(), p->at + text->text->size());
-    } else {
-      const std::size_t lf = p->text->find('\n', p->at);
-      p->at = lf == std::string::npos ? p->text->size() : lf + 1;
-    }
-  }
-  LQ_TRY(push(in, buffer));
   return push(in, Object{true});
 }
 
@@ -935,7 +936,7 @@ Status op_composite(Machine& m, Op op, std::string_view name) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
   if (op == Op::Length) {
     if (auto* a = std::get_if<ArrayObj>(&o.v)) return push(in, Object{double(a->items->size())});
-    if (auto* s = std::get_if<StringObj>(&o.v)) return push(in, Object{double(s->text->size())});
+    if (auto* s = std::get_if<StringObj>(&o.v)) return push(in, Object{double(s->size())});
     if (auto* d = std::get_if<DictObj>(&o.v)) return push(in, Object{double(d->dict->entries.size())});
     if (auto* n = std::get_if<Name>(&o.v)) return push(in, Object{double(n->text.size())});
     return type_error(name);
@@ -967,7 +968,7 @@ Status op_attribute(Machine& m, Op op, std::string_view name) {
     case Op::Cvn: {
       auto* s = std::get_if<StringObj>(&o.v);
       if (!s) return type_error(name);
-      return push(in, Object{Name{*s->text, s->executable}});
+      return push(in, Object{Name{std::string(s->view()), s->executable}});
     }
     case Op::Cvx:
     case Op::Cvlit: {
@@ -975,6 +976,7 @@ Status op_attribute(Machine& m, Op op, std::string_view name) {
       if (auto* n = std::get_if<Name>(&o.v)) n->executable = x;
       if (auto* a = std::get_if<ArrayObj>(&o.v)) a->executable = x;
       if (auto* s = std::get_if<StringObj>(&o.v)) s->executable = x;
+      if (auto* f = std::get_if<FileObj>(&o.v)) f->executable = x;
       return push(in, std::move(o));
     }
     // Every object may be read and written here.
@@ -985,6 +987,7 @@ Status op_attribute(Machine& m, Op op, std::string_view name) {
       if (auto* n = std::get_if<Name>(&o.v)) x = n->executable;
       if (auto* a = std::get_if<ArrayObj>(&o.v)) x = a->executable;
       if (auto* s = std::get_if<StringObj>(&o.v)) x = s->executable;
+      if (auto* f = std::get_if<FileObj>(&o.v)) x = f->executable;
       return push(in, Object{x});
     }
     default: return push(in, Object{Name{type_name(o), true}});  // type
@@ -1061,9 +1064,6 @@ Status op_blocked_file(Machine& m, Op op, std::string_view name) {
     case Op::FilenameForall: return blocked(in, 3, 0);
     case Op::SetFilePosition: return blocked(in, 2, 0);
     case Op::FilePosition: return blocked(in, 1, 1);
-    case Op::CurrentFile: return blocked(in, 0, 1);
-    case Op::CloseFile: return blocked(in, 1, 0);
-    case Op::Read: LQ_TRY(blocked(in, 1, 0)); return push(in, Object{false});
     case Op::Write: return blocked(in, 2, 0);
     case Op::WriteString: return blocked(in, 2, 0);
     case Op::Eexec:
@@ -1077,17 +1077,24 @@ Status op_blocked_file(Machine& m, Op op, std::string_view name) {
   }
 }
 
-// A graphics or text operator; the samples of an image that follow in the program text as
-// hexadecimal data are stepped over after it.
+// A graphics, text or file operator, which needs only the interpreter.
 template <auto Run>
 Status op_drawing(Machine& m, Op op) {
-  Interpreter& in = m.in;
-  LQ_TRY(Run(in, op));
-  if (in.inline_image_bytes > 0) {
-    skip_hex_data(m, in.inline_image_bytes);
-    in.inline_image_bytes = 0;
-  }
+  LQ_TRY(Run(m.in, op));
   return ok_status();
+}
+
+// The file the innermost program text is read from.
+Status op_current_file(Machine& m, Op, std::string_view) {
+  if (ProgramFrame* p = program_frame(m)) return push(m.in, Object{FileObj{p->file, false}});
+  auto ended = std::make_shared<FileBody>();
+  ended->ended = true;
+  return push(m.in, Object{FileObj{ended, false}});
+}
+
+Status op_image(Machine& m, Op op, std::string_view) {
+  LQ_ASSIGN_OR_RETURN(ImageJob job, begin_image(m.in, op));
+  return push_frame(m, ImageFrame{std::make_shared<ImageJob>(std::move(job))});
 }
 Status op_path(Machine& m, Op op, std::string_view) { return op_drawing<run_path_operator>(m, op); }
 Status op_paint(Machine& m, Op op, std::string_view) { return op_drawing<run_paint_operator>(m, op); }
@@ -1096,6 +1103,7 @@ Status op_line(Machine& m, Op op, std::string_view) { return op_drawing<run_line
 Status op_matrix(Machine& m, Op op, std::string_view) { return op_drawing<run_matrix_operator>(m, op); }
 Status op_graphics_state(Machine& m, Op op, std::string_view) { return op_drawing<run_graphics_state_operator>(m, op); }
 Status op_text(Machine& m, Op op, std::string_view) { return op_drawing<run_text_operator>(m, op); }
+Status op_file(Machine& m, Op op, std::string_view) { return op_drawing<run_file_operator>(m, op); }
 
 // Every operator's handler, indexed by Op and built by the compiler from the groups of
 // ps_operators.def. One indirect call reaches an operator's group and one switch inside it the
@@ -1115,53 +1123,139 @@ Status run_operator(Machine& m, Op op) {
   return kOperatorHandlers[static_cast<std::size_t>(op)](m, op, operator_name(op));
 }
 
+// The object a name stands for on the dictionary stack, where it is stored.
+const Object* find_name(const Interpreter& in, const std::string& key) {
+  const HashedName name{key, NameHash{}(key)};
+  for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
+    const auto found = (*it)->entries.find(name);
+    if (found != (*it)->entries.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+// `given` and the objects names lead to are read where they are stored, and only until
+// something runs: what is kept (a procedure's body, a file) is taken out first.
 Status execute(Machine& m, const Object& given, bool from_lookup) {
   Interpreter& in = m.in;
-  Object object = given;
+  const Object* object = &given;
   // A name may stand for another name; the chain is followed a bounded number of steps.
-  for (int hops = 0; const auto* n = std::get_if<Name>(&object.v); ++hops) {
+  for (int hops = 0; const auto* n = std::get_if<Name>(&object->v); ++hops) {
     if (!n->executable) break;
     if (hops >= 64) return ConvertError::invalid("PostScript name '" + message_name(n->text) + "' refers to itself");
     if (n->text.find("%pipe%") != std::string::npos) return blocked(in, 0, 0);
-    auto value = lookup(in, n->text);
+    const Object* value = find_name(in, n->text);
     if (!value) {
       in.last_undefined = message_name(n->text);
       warn(in, "PostScript name '" + in.last_undefined + "' is undefined and was skipped");
       in.last_undefined_at = in.operations;
       return ok_status();
     }
-    object = std::move(*value);
+    object = value;
     from_lookup = true;
   }
-  if (const auto* op = std::get_if<OperatorObj>(&object.v)) return run_operator(m, op->op);
-  if (const auto* a = std::get_if<ArrayObj>(&object.v); a && a->executable && from_lookup) {
-    return push_frame(m, ProcFrame{a->items});
+  if (const auto* op = std::get_if<OperatorObj>(&object->v)) return run_operator(m, op->op);
+  if (const auto* a = std::get_if<ArrayObj>(&object->v); a && a->executable && from_lookup) {
+    ArrayRef body = a->items;
+    return push_frame(m, ProcFrame{std::move(body)});
   }
-  if (const auto* s = std::get_if<StringObj>(&object.v); s && s->executable && from_lookup) {
-    return push_frame(m, ProgramFrame{s->text});
+  if (const auto* s = std::get_if<StringObj>(&object->v); s && s->executable && from_lookup) {
+    return push_frame(m, ProgramFrame{text_file(std::make_shared<std::string>(s->view()))});
   }
-  return push(in, object);
+  // A file run as program: a filter's data is read whole first.
+  if (const auto* f = std::get_if<FileObj>(&object->v); f && f->executable && from_lookup) {
+    FileRef file = f->file;
+    LQ_TRY(file_to_text(in, *file));
+    return push_frame(m, ProgramFrame{std::move(file)});
+  }
+  return push(in, *object);
+}
+
+// After an image has its samples, a filter it read from is read to its end of data when
+// that comes within a few bytes (the end marker after the last sample), so that the marker
+// is not read as program.
+constexpr std::size_t kImageTailBytes = 4096;
+
+Status finish_image_sources(Interpreter& in, ImageJob& job) {
+  for (const Object& source : job.sources) {
+    const auto* f = std::get_if<FileObj>(&source.v);
+    if (!f || f->file->text) continue;
+    std::string tail;
+    LQ_TRY(file_read(in, *f->file, tail, kImageTailBytes));
+  }
+  return ok_status();
+}
+
+// One step of an image: the next source with the least data gives some more.
+Status image_step(Machine& m, ImageFrame& f) {
+  Interpreter& in = m.in;
+  ImageJob& job = *f.job;
+  if (f.waiting) {
+    f.waiting = false;
+    LQ_ASSIGN_OR_RETURN(Object got, pop_any(in, "image"));
+    const auto* s = std::get_if<StringObj>(&got.v);
+    if (!s) return type_error("image");
+    if (s->size() == 0) job.ended = true;
+    image_take(job, f.source, s->view());
+  }
+  if (image_complete(job)) {
+    const std::shared_ptr<ImageJob> held = f.job;
+    m.frames.pop_back();
+    LQ_TRY(finish_image_sources(in, *held));
+    return finish_image(in, *held);
+  }
+  std::size_t k = 0;
+  if (!job.keep) {
+    k = (f.source + 1) % job.sources.size();
+  } else {
+    for (std::size_t i = 1; i < job.data.size(); ++i) {
+      if (job.data[i].size() < job.data[k].size()) k = i;
+    }
+  }
+  f.source = k;
+  const Object source = job.sources[k];
+  if (const auto* file = std::get_if<FileObj>(&source.v)) {
+    std::string bytes;
+    const std::uint64_t left = job.want - std::min<std::uint64_t>(job.want, job.keep ? job.data[k].size() : 0);
+    LQ_ASSIGN_OR_RETURN(const std::size_t got,
+                        file_read(in, *file->file, bytes, std::size_t(std::min<std::uint64_t>(left, 65536))));
+    if (got == 0) job.ended = true;
+    image_take(job, k, bytes);
+    return ok_status();
+  }
+  if (const auto* s = std::get_if<StringObj>(&source.v)) {
+    if (s->size() == 0) job.ended = true;
+    image_take(job, k, s->view());
+    return ok_status();
+  }
+  f.waiting = true;
+  return execute(m, source, true);
 }
 
 // One step of the top frame: the next object it yields, or the frame ends.
 Status step(Machine& m) {
   Frame& frame = m.frames.back();
   if (auto* p = std::get_if<ProgramFrame>(&frame)) {
-    LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*p->text, p->at));
-    if (!scan.object) {
+    std::optional<Object> object;
+    if (p->file->text && !p->file->closed) {
+      TextSource& t = *p->file->text;
+      LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*t.text, t.at));
+      LQ_TRY(charge_memory(m.in, scan.bytes));
+      object = std::move(scan.object);
+    }
+    if (!object) {
       m.frames.pop_back();
       return ok_status();
     }
-    LQ_TRY(charge_memory(m.in, scan.bytes));
-    return execute(m, *scan.object, false);
+    return execute(m, *object, false);
   }
   if (auto* p = std::get_if<ProcFrame>(&frame)) {
     if (p->at >= p->body->size()) {
       m.frames.pop_back();
       return ok_status();
     }
-    const Object object = (*p->body)[p->at++];
-    return execute(m, object, false);
+    // The body is held while its element runs (which may end the frame).
+    const ArrayRef body = p->body;
+    return execute(m, (*body)[p->at++], false);
   }
   if (auto* f = std::get_if<ForFrame>(&frame)) {
     if (f->step > 0 ? f->current > f->limit : f->step < 0 ? f->current < f->limit : false) {
@@ -1209,6 +1303,7 @@ Status step(Machine& m) {
     }
     return execute(m, proc, true);
   }
+  if (auto* f = std::get_if<ImageFrame>(&frame)) return image_step(m, *f);
   // A stopped context that ends normally.
   m.frames.pop_back();
   return push(m.in, Object{false});
@@ -1227,7 +1322,7 @@ std::string_view operator_name(Op op) { return operator_table().names[static_cas
 
 std::string dict_key(const Object& key) {
   if (auto* n = std::get_if<Name>(&key.v)) return n->text;
-  if (auto* s = std::get_if<StringObj>(&key.v)) return *s->text;
+  if (auto* s = std::get_if<StringObj>(&key.v)) return std::string(s->view());
   if (key.is_number()) return "\x01" + format_shortest_decimal(std::get<double>(key.v));
   if (auto* b = std::get_if<bool>(&key.v))
     return *b ? "\x01"
@@ -1314,7 +1409,7 @@ Interpreter::~Interpreter() {
   }
   contents.clear();
   for (auto& dict : held_dicts) {
-    std::unordered_map<std::string, Object> entries;
+    DictEntries entries;
     entries.swap(dict->entries);
   }
 }
@@ -1354,14 +1449,25 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
 
 Status run_program(Interpreter& in, std::string_view text) {
   Machine m{in, {}};
-  m.frames.push_back(ProgramFrame{std::make_shared<std::string>(text)});
+  m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
+  // A program that runs out of operations ends there; the pages it drew stand (a long
+  // document is not refused for its last pages), and with none drawn the budget's error is
+  // the conversion's.
+  const auto out_of_operations = [&in] {
+    in.stop_error = ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+  };
   while (!m.frames.empty()) {
     in.operations += 1;
     if (in.operations > kMaxOperations) {
-      return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+      out_of_operations();
+      break;
     }
     Status status = step(m);
     if (status.ok()) continue;
+    if (in.operations > kMaxOperations) {
+      out_of_operations();
+      break;
+    }
     if (status.error().kind != ErrorKind::InvalidInput) return std::move(status).error();
     // An error inside a stopped context ends that context, which then answers true; any
     // other error ends the program, and what it drew so far stands.

@@ -36,7 +36,7 @@ std::optional<Matrix> matrix_of(const Object& o) {
 
 std::string name_text(const Object& o) {
   if (const auto* n = std::get_if<Name>(&o.v)) return n->text;
-  if (const auto* s = std::get_if<StringObj>(&o.v)) return *s->text;
+  if (const auto* s = std::get_if<StringObj>(&o.v)) return std::string(s->view());
   return {};
 }
 
@@ -379,7 +379,7 @@ Result<std::string> pop_string(Interpreter& in, std::string_view op) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
   const auto* s = std::get_if<StringObj>(&o.v);
   if (!s) return type_error(op);
-  return *s->text;
+  return std::string(s->view());
 }
 
 Result<std::vector<double>> pop_numbers(Interpreter& in, std::string_view op) {

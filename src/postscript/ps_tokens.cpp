@@ -117,6 +117,44 @@ Result<std::string> hex_string(std::string_view text, std::size_t& at) {
   return ConvertError::invalid("PostScript hexadecimal string is not terminated");
 }
 
+// A string written in base 85 between "<~" and "~>": groups of five characters for four
+// bytes, "z" for four zero bytes, a last group of two to four characters for one to three.
+Result<std::string> ascii85_string(std::string_view text, std::size_t& at) {
+  std::string out;
+  std::uint64_t group = 0;
+  int count = 0;
+  at += 2;  // "<~"
+  while (at < text.size()) {
+    const char c = text[at++];
+    if (c == '~') {
+      if (at >= text.size() || text[at] != '>') break;
+      ++at;
+      if (count == 1) return ConvertError::invalid("PostScript ASCII85 string ends inside a group");
+      if (count > 1) {
+        const int given = count;
+        for (; count < 5; ++count) group = group * 85 + 84;
+        for (int i = 0; i < given - 1; ++i) out += static_cast<char>((group >> (24 - 8 * i)) & 0xFF);
+      }
+      return out;
+    }
+    if (is_ps_white(c)) continue;
+    if (c == 'z' && count == 0) {
+      out.append(4, '\0');
+      continue;
+    }
+    if (c < '!' || c > 'u')
+      return ConvertError::invalid("PostScript ASCII85 string holds a character outside '!' to 'u'");
+    group = group * 85 + std::uint64_t(c - '!');
+    if (++count == 5) {
+      if (group > 0xFFFFFFFFull) return ConvertError::invalid("PostScript ASCII85 string has a group beyond 32 bits");
+      for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((group >> shift) & 0xFF);
+      group = 0;
+      count = 0;
+    }
+  }
+  return ConvertError::invalid("PostScript ASCII85 string is not terminated");
+}
+
 Object string_object(std::string text) {
   return Object{StringObj{std::make_shared<std::string>(std::move(text)), false}};
 }
@@ -146,10 +184,8 @@ Result<Piece> next_piece(std::string_view text, std::size_t& at) {
   if (c == '<' && at + 1 < text.size() && text[at + 1] == '<') return at += 2, Piece{exec_name("<<")};
   if (c == '>' && at + 1 < text.size() && text[at + 1] == '>') return at += 2, Piece{exec_name(">>")};
   if (c == '<' && at + 1 < text.size() && text[at + 1] == '~') {
-    // ASCII85 data is skipped whole: it is image or font data that is never drawn.
-    const std::size_t end = text.find("~>", at);
-    at = end == std::string_view::npos ? text.size() : end + 2;
-    return Piece{string_object("")};
+    LQ_ASSIGN_OR_RETURN(std::string s, ascii85_string(text, at));
+    return Piece{string_object(std::move(s))};
   }
   if (c == '<') {
     LQ_ASSIGN_OR_RETURN(std::string s, hex_string(text, at));
@@ -166,6 +202,11 @@ Result<Piece> next_piece(std::string_view text, std::size_t& at) {
   const std::size_t start = at;
   while (at < text.size() && !is_ps_white(text[at]) && !is_delimiter(text[at])) ++at;
   const std::string_view word = text.substr(start, at - start);
+  // The white-space byte that ends a word is read with it (a carriage return and line feed
+  // together), so data read from the program right after an operator starts after it.
+  if (at < text.size() && is_ps_white(text[at])) {
+    at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+  }
   if (!literal) {
     if (auto number = parse_number(word)) return Piece{Object{*number}};
   }
@@ -196,7 +237,7 @@ Result<TokenScan> next_token(std::string_view text, std::size_t& at) {
       object = std::move(piece.object);
     }
     scan.bytes += sizeof(Object);
-    if (const auto* s = std::get_if<StringObj>(&object->v)) scan.bytes += s->text->size();
+    if (const auto* s = std::get_if<StringObj>(&object->v)) scan.bytes += s->size();
     if (open.empty()) {
       scan.object = std::move(object);
       return scan;

@@ -121,7 +121,7 @@ def test_neighbouring_file_is_neither_read_nor_deleted(tmp_path):
     secret.write_text("TOP SECRET 0 0 moveto 99 99 lineto stroke\n")
     victim = tmp_path / "victim.txt"
     victim.write_text("keep me")
-    text = BOX + (f"({secret}) (r) file dup 100 string readstring pop show\n"
+    text = BOX + (f"0 0 moveto ({secret}) (r) file dup 100 string readstring pop show\n"
                   f"({secret}) run\n"
                   f"({victim}) deletefile\n"
                   f"({victim}) (x.txt) renamefile\n"
@@ -136,12 +136,13 @@ def test_neighbouring_file_is_neither_read_nor_deleted(tmp_path):
     assert len(paths(pages[0])) == 1
 
 
-def test_inline_image_data_is_stepped_over(tmp_path):
+def test_inline_image_data_is_read_by_the_image_not_run(tmp_path):
     text = BOX + ("/s 3 string def 1 1 8 [1 0 0 1 0 0] { currentfile s readhexstring pop } false 3 colorimage\n"
                   "ff00ff\n0 0 moveto 5 5 lineto stroke\n")
     report, pages, _ = convert(tmp_path, text)
-    assert "PostScript images are omitted" in report["warnings"]
+    assert report["warnings"] == []
     assert len(paths(pages[0])) == 1
+    assert [e.get("id") for e in pages[0].iter(SVG + "image")] == ["eps-image-1"]
 
 
 @pytest.mark.parametrize("program, message", [
