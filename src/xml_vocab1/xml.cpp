@@ -6,9 +6,15 @@
 #include "xml_vocab1/xml_vocab1.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -51,6 +57,21 @@ struct NamespacePrefixes {
   std::unordered_map<std::string, std::string> by_uri;
 };
 
+// Lines one after the other in one text, for passing many from thread to thread: each
+// thread allocates and frees only its own memory.
+struct PackedLines {
+  std::string text;
+  std::vector<std::size_t> ends;
+  void add(std::string_view line) {
+    text += line;
+    ends.push_back(text.size());
+  }
+  void clear() {
+    text.clear();
+    ends.clear();
+  }
+};
+
 struct XmlOutline {
   // The row and text caps: fixed, or grown with max_xml_events (then a refusal names it).
   std::uint64_t max_blocks = kOutlineMaxBlocks;
@@ -61,6 +82,7 @@ struct XmlOutline {
   // past the level limit, whose subtree is not counted).
   std::vector<DocumentBlock> blocks;
   ListingStream* stream = nullptr;
+  PackedLines* packed = nullptr;
   bool count_only = false;
   bool too_deep = false;
   std::uint64_t lines = 0;
@@ -137,6 +159,10 @@ Status push_outline_line(XmlOutline& outline, std::string line) {
   }
   outline.text_bytes = total;
   ++outline.lines;
+  if (outline.packed != nullptr) {
+    outline.packed->add(line);
+    return {};
+  }
   DocumentBlock block{DocumentBlock::Paragraph{std::move(line), true}};
   if (outline.stream != nullptr) return outline.stream->add(std::move(block));
   outline.blocks.push_back(std::move(block));
@@ -172,6 +198,25 @@ std::string outline_path(std::string_view parent_path, std::string_view display_
 
 // The element's own lines: the element, its attributes in name order and its text.
 Status outline_own_lines(const XmlElement& element, const std::string& path, XmlOutline& outline) {
+  if (outline.count_only) {
+    // The same lines measured, not made (the order of the attributes changes no count).
+    const auto count = [&outline](std::uint64_t length) {
+      ++outline.lines;
+      xml_kit::bump(outline.text_bytes, length);
+    };
+    count(path.size() + std::string_view(" (element)").size());
+    for (const auto& [name, value] : element.attributes) {
+      if (name == "xmlns" || name.starts_with("xmlns:")) continue;
+      const bool secret = holds_secret_word(name);
+      if (secret) xml_kit::bump(outline.masked_values);
+      count(path.size() + name.size() + std::string_view("/@ = \"\"").size() +
+            json_string_length(secret ? std::string_view("***") : std::string_view(value)));
+    }
+    if (!trim_unicode_white_space(element.text).empty()) {
+      count(path.size() + std::string_view("/text = \"\"").size() + json_string_length(element.text));
+    }
+    return {};
+  }
   LQ_TRY(push_outline_line(outline, path + " (element)"));
 
   // One list for every element: it is done with before the children are visited.
@@ -273,6 +318,84 @@ Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const Co
   return pages;
 }
 
+// The lines of an outline made on one thread and laid out on another pass in batches of
+// kBatchLines, a few waiting at most.
+constexpr std::size_t kBatchLines = 512;
+
+class LineBatches {
+ public:
+  // On the making thread: hands the lines over once there is room; false once the layout has
+  // stopped taking them.
+  bool hand_over(PackedLines& lines) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kWaiting || stopped_; });
+    if (stopped_) return false;
+    queue_.push_back(std::move(lines));
+    lines.clear();
+    lock.unlock();
+    ready_.notify_one();
+    return true;
+  }
+  // On the making thread, last: how the making ended.
+  void end(Status status, std::exception_ptr fault) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+      status_ = std::move(status);
+      fault_ = fault;
+    }
+    ready_.notify_one();
+  }
+  // On the laying-out thread: the next batch, or nothing once the making has ended and
+  // every batch was taken.
+  std::optional<PackedLines> next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !queue_.empty() || ended_; });
+    if (queue_.empty()) return std::nullopt;
+    PackedLines batch = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    room_.notify_one();
+    return batch;
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+      queue_.clear();
+    }
+    room_.notify_all();
+  }
+  // After the making thread was joined: its failure, or a fault it met thrown again here.
+  Status result() {
+    if (fault_) std::rethrow_exception(fault_);
+    return status_;
+  }
+
+ private:
+  static constexpr std::size_t kWaiting = 4;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable room_;
+  std::deque<PackedLines> queue_;
+  bool stopped_ = false;
+  bool ended_ = false;
+  Status status_ = ok_status();
+  std::exception_ptr fault_;
+};
+
+struct JoinOnExit {
+  JoinOnExit(LineBatches& batches, std::thread& thread) : batches(batches), thread(thread) {}
+  LineBatches& batches;
+  std::thread& thread;
+  JoinOnExit(const JoinOnExit&) = delete;
+  JoinOnExit& operator=(const JoinOnExit&) = delete;
+  ~JoinOnExit() {
+    batches.stop();
+    if (thread.joinable()) thread.join();
+  }
+};
+
 // A child of the root, outlined below the root's path: its display name and sibling index
 // as outline_element gives them to the children of any element (the names are kept, the
 // children go once outlined).
@@ -344,12 +467,70 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   LQ_TRY(outline_namespaces(prefixes, outline));
   LQ_TRY(outline_own_lines(root, root_path, outline));
   seen.clear();
-  const xml::TakeRootChild list_child = [&](const XmlElement& parent, XmlElement&& child) -> Status {
-    return outline_root_child(parent, child, root_path, prefixes, seen, outline);
-  };
   std::vector<std::string> notices_again;
   tree_options.notices = &notices_again;
-  LQ_TRY(xml::parse_xml_tree(text, limits, reader.xml_label, tree_options, list_child));
+
+  // The lines are made on a thread of their own and laid out on this one, which alone uses
+  // the sink; where no thread can be started they are laid out as they are made.
+  XmlOutline made;
+  made.max_blocks = max_blocks;
+  made.max_text_bytes = max_text_bytes;
+  made.raise = kRaiseXmlEvents;
+  made.lines = outline.lines;
+  made.text_bytes = outline.text_bytes;
+  PackedLines packed;
+  made.packed = &packed;
+  LineBatches batches;
+  const xml::TakeRootChild make_child = [&](const XmlElement& parent, XmlElement&& child) -> Status {
+    LQ_TRY(outline_root_child(parent, child, root_path, prefixes, seen, made));
+    if (packed.ends.size() >= kBatchLines && !batches.hand_over(packed)) {
+      return ConvertError::invalid("XML outline stopped");
+    }
+    return {};
+  };
+  std::thread maker;
+  try {
+    maker = std::thread([&] {
+      Status status = ok_status();
+      std::exception_ptr fault;
+      try {
+        Result<XmlElement> read = xml::parse_xml_tree(text, limits, reader.xml_label, tree_options, make_child);
+        if (!read.ok()) {
+          status = std::move(read).error();
+        } else if (!packed.ends.empty()) {
+          (void)batches.hand_over(packed);
+        }
+      } catch (...) {
+        fault = std::current_exception();
+      }
+      batches.end(std::move(status), fault);
+    });
+  } catch (const std::system_error&) {
+    const xml::TakeRootChild list_child = [&](const XmlElement& parent, XmlElement&& child) -> Status {
+      return outline_root_child(parent, child, root_path, prefixes, seen, outline);
+    };
+    LQ_TRY(xml::parse_xml_tree(text, limits, reader.xml_label, tree_options, list_child));
+    LQ_TRY(stream.finish());
+    return notices;
+  }
+  Status laid = ok_status();
+  {
+    // However this thread leaves, the maker is stopped and waited for first.
+    const JoinOnExit join{batches, maker};
+    while (laid.ok()) {
+      std::optional<PackedLines> batch = batches.next();
+      if (!batch) break;
+      std::size_t begin = 0;
+      for (const std::size_t end : batch->ends) {
+        std::string line(std::string_view(batch->text).substr(begin, end - begin));
+        begin = end;
+        laid = stream.add(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
+        if (!laid.ok()) break;
+      }
+    }
+  }
+  LQ_TRY(laid);
+  LQ_TRY(batches.result());
   LQ_TRY(stream.finish());
   return notices;
 }
