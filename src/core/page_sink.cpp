@@ -226,17 +226,23 @@ std::string DirectoryPageSink::reused_svg() {
   if (spent_svgs_.empty()) return {};
   std::string svg = std::move(spent_svgs_.back());
   spent_svgs_.pop_back();
+  spent_svg_bytes_ -= svg.capacity();
   return svg;
 }
 
 void DirectoryPageSink::give_back_svg(std::string&& svg) {
-  // As many as the pipeline holds at once; a page much larger than most keeps its own.
+  // About as many as the pipeline holds at once, a few batches' bytes in all; a page much
+  // larger than most keeps its own.
   constexpr std::size_t kKeptSvgs = (kWaitingBatches + kWaitingFileBatches + 3) * kMaxBatchPages;
   constexpr std::size_t kKeptSvgBytes = 262144;
+  constexpr std::uint64_t kKeptBytes = 4 * kMaxBatchBytes;
   if (svg.capacity() > kKeptSvgBytes) return;
   svg.clear();
   std::lock_guard<std::mutex> lock(spent_mutex_);
-  if (spent_svgs_.size() < kKeptSvgs) spent_svgs_.push_back(std::move(svg));
+  if (spent_svgs_.size() < kKeptSvgs && spent_svg_bytes_ + svg.capacity() <= kKeptBytes) {
+    spent_svg_bytes_ += svg.capacity();
+    spent_svgs_.push_back(std::move(svg));
+  }
 }
 
 Status DirectoryPageSink::emit_page(Page page) {

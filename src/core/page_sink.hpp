@@ -131,6 +131,7 @@ class DirectoryPageSink final : public PageSink {
   std::mutex spent_mutex_;
   std::vector<std::vector<PendingPage>> spent_pages_;
   std::vector<std::string> spent_svgs_;
+  std::uint64_t spent_svg_bytes_ = 0;
   void release_spent_pages();
   std::string reused_svg();
   void give_back_svg(std::string&& svg);

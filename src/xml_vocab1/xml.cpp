@@ -414,7 +414,8 @@ Status outline_root_child(const XmlElement& root, const XmlElement& child, const
 // neither the whole tree nor the whole list of lines is ever held. The document is read
 // twice: first to name the namespaces (their lines come first), count the lines and their
 // text and gather the notices every page carries; then to lay the lines out. A document
-// that fails anywhere, or whose outline would pass one of its caps, is converted whole as
+// the first reading refuses is refused with its message, as the whole tree's reading would
+// refuse it; one whose outline would pass one of the outline's caps is converted whole as
 // before, which refuses it with the same message.
 ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::string_view text,
                                   const ConvertOptions& options, PageSink& sink) {
@@ -443,8 +444,9 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   std::vector<std::string> tree_notices;
   xml::XmlTreeOptions tree_options = reader.tree_options;
   tree_options.notices = &tree_notices;
+  // Counting fails nothing, so a failure of this reading is the whole tree's own.
   Result<XmlElement> first = xml::parse_xml_tree(text, limits, reader.xml_label, tree_options, count_child);
-  if (!first.ok()) return whole();
+  if (!first.ok()) return std::move(first).error();
   const XmlElement root = std::move(first).value();
   name_root(root);
   LQ_TRY(outline_own_lines(root, root_path, count));
