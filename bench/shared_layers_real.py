@@ -19,6 +19,12 @@ would pick, in one run:
   kappa_column and 3,000 rows against its five-column twin: the pages of each, their ratio
   (goal at most 2), the bands, and whether the band pages of every block of rows follow each
   other;
+- the XML record file (built here, no fetch): 159,687 records (18 MB) as whole processes,
+  every page written with max_xml_events, max_pages and max_input_bytes raised, against
+  `xmllint --noout` in --xml-rounds interleaved pairs (default 5): the medians of time and peak
+  resident memory and of their ratios (goals: time at most 3x, memory at most 1x), and a digest
+  of every page, so that two builds can be compared; with --xml-big also a 439 MB file of the
+  same records, once each (our refusal text when its pages pass max_pages);
 - SVG files against `rsvg-convert`: of the files it renders, those we refuse by message, in the
   SVG input and in the reverse conversion to PNG; and (--svg-ink N, every k-th file) the ink
   agreement (bench/peer_ink.py) of our PNG and of our SVG input page, rendered by rsvg-convert,
@@ -26,7 +32,8 @@ would pick, in one run:
   per file, so that two builds can be compared.
 
     PYTHONPATH=python /usr/bin/python3 bench/shared_layers_real.py [DIR] [--chromium N] [--mhtml N]
-        [--svg-ink N] [--svg-json FILE] [--only sqlite|xml|gz|nc|html|mhtml|wide|svg]
+        [--svg-ink N] [--svg-json FILE] [--xml-rounds N] [--xml-big]
+        [--only sqlite|xml|xml-records|gz|nc|html|mhtml|wide|svg]
 
 DIR defaults to ~/.cache/lanternquill-bench/shared_layers. Needs sqlite3, pandoc, xmllint,
 zcat, ncdump and, for --chromium, chromium and pdftotext."""
@@ -37,6 +44,7 @@ import difflib
 import email.mime.multipart
 import email.mime.text
 import email.policy
+import hashlib
 import io
 import json
 import os
@@ -585,9 +593,89 @@ def bench_svg(root, scratch, ink_every, json_out):
         pathlib.Path(json_out).write_text(json.dumps(rows, indent=1))
 
 
+def write_xml_records(path, size=0, count=159687):
+    """The records of the JSON/XML/YAML peer twins as XML; with `size`, repeated on to that
+    many bytes."""
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("<records>\n")
+        i = 0
+        while i < count or out.tell() < size:
+            out.write(f'<record id="{i}" active="{str(i % 2 == 0).lower()}"><name>record {i}</name>'
+                      f'<value>{i * 0.5}</value><tag>a</tag><tag>b</tag></record>\n')
+            i += 1
+        out.write("</records>\n")
+
+
+RECORDS_OPTIONS = {"max_xml_events": 5000000000, "max_pages": 1000000, "max_input_bytes": 2000000000}
+RECORDS_PROCESS = ("import json, sys; from lanternquill import _native\n"
+                   "try:\n"
+                   "    r = json.loads(_native._convert_json(sys.argv[1], sys.argv[2], **json.loads(sys.argv[3])))\n"
+                   "    print(len(r['pages']), 'pages', file=sys.stderr)\n"
+                   "except Exception as e:\n"
+                   "    print(e, file=sys.stderr)\n")
+
+
+def whole_process(cmd):
+    """Wall time, peak resident bytes and the last line of stderr of one process."""
+    start = time.perf_counter()
+    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = child.stderr.read().decode(errors="replace").strip()
+    _, _, usage = os.wait4(child.pid, 0)
+    return time.perf_counter() - start, usage.ru_maxrss * 1024, (err.splitlines() or [""])[-1]
+
+
+def pages_digest(folder):
+    digest = hashlib.sha256()
+    for page in sorted(folder.glob("page-*.svg")):
+        digest.update(page.name.encode() + b"\0" + page.read_bytes())
+    return digest.hexdigest()[:16]
+
+
+def bench_xml_records(scratch, rounds, big):
+    import statistics
+    source = scratch / "records.xml"
+    write_xml_records(source)
+    ours_cmd = [sys.executable, "-c", RECORDS_PROCESS, str(source), str(scratch / "records-out"),
+                json.dumps(RECORDS_OPTIONS)]
+    rows, digest = [], None
+    for i in range(rounds):
+        shutil.rmtree(scratch / "records-out", ignore_errors=True)
+        peer_run = whole_process(["xmllint", "--noout", str(source)])
+        ours_run = whole_process(ours_cmd)
+        if digest is None:
+            digest = pages_digest(scratch / "records-out")
+        rows.append((ours_run, peer_run))
+    shutil.rmtree(scratch / "records-out", ignore_errors=True)
+    med = statistics.median
+    print(f"XML records: {source.stat().st_size / 1e6:.1f} MB, {rows[-1][0][2]}, page digest {digest}, "
+          f"{rounds} interleaved pairs, load {os.getloadavg()[0]:.1f}")
+    print(f"  ours {med(o[0] for o, _ in rows):.2f} s {med(o[1] for o, _ in rows) / 1e6:.0f} MB; "
+          f"xmllint --noout {med(p[0] for _, p in rows):.2f} s {med(p[1] for _, p in rows) / 1e6:.0f} MB")
+    times = [o[0] / p[0] for o, p in rows]
+    memory = [o[1] / p[1] for o, p in rows]
+    print(f"  time ours/xmllint median {med(times):.2f} (range {min(times):.2f}-{max(times):.2f}; goal <= 3); "
+          f"peak memory median {med(memory):.2f} (goal <= 1)")
+    source.unlink()
+    if not big:
+        return
+    source = scratch / "records-439.xml"
+    write_xml_records(source, size=439_000_000)
+    for options in ({}, {"max_input_bytes": 2000000000}, RECORDS_OPTIONS):
+        t, m, message = whole_process([sys.executable, "-c", RECORDS_PROCESS, str(source), str(scratch / "big-out"),
+                                       json.dumps(options)])
+        shutil.rmtree(scratch / "big-out", ignore_errors=True)
+        print(f"  {source.stat().st_size / 1e6:.0f} MB {json.dumps(options)}: {t:.2f} s {m / 1e6:.0f} MB  {message}")
+    t, m, message = whole_process(["xmllint", "--noout", str(source)])
+    print(f"  {source.stat().st_size / 1e6:.0f} MB xmllint --noout: {t:.2f} s {m / 1e6:.0f} MB {message}")
+    source.unlink()
+
+
 def main():
     args = sys.argv[1:]
-    counts = {"--chromium": 0, "--mhtml": 0, "--only": None, "--svg-ink": 0, "--svg-json": None}
+    big = "--xml-big" in args
+    if big:
+        args.remove("--xml-big")
+    counts = {"--chromium": 0, "--mhtml": 0, "--only": None, "--svg-ink": 0, "--svg-json": None, "--xml-rounds": 5}
     for flag in counts:
         if flag in args:
             i = args.index(flag)
@@ -601,6 +689,7 @@ def main():
                  "gz": lambda: bench_gz(root, scratch), "nc": lambda: bench_nc(root, scratch),
                  "html": lambda: bench_html(root, scratch, chromium),
                  "mhtml": lambda: bench_chromium_mhtml(root, scratch, mhtml), "wide": lambda: bench_wide(scratch),
+                 "xml-records": lambda: bench_xml_records(scratch, int(counts["--xml-rounds"]), big),
                  "svg": lambda: bench_svg(root, scratch, int(counts["--svg-ink"]), counts["--svg-json"])}
         for name, step in steps.items():
             if counts["--only"] in (None, name) and (name != "mhtml" or mhtml):

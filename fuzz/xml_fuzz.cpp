@@ -100,6 +100,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto tree = parse_xml_tree(input, kFuzzLimits, "fuzz");
   if (tree.ok()) walk_tree(*tree);
+  // Read a child of the root at a time, the document gives the same root and children, or
+  // the same refusal.
+  std::size_t taken = 0;
+  const TakeRootChild take = [&](const XmlElement& root, XmlElement&& child) -> lq::Status {
+    check(!tree.ok() || (taken < tree->children.size() && child.name == tree->children[taken].name &&
+                         child.text == tree->children[taken].text && root.name == tree->name));
+    ++taken;
+    return {};
+  };
+  auto by_children = parse_xml_tree(input, kFuzzLimits, "fuzz", {}, take);
+  check(by_children.ok() == tree.ok());
+  if (tree.ok()) {
+    check(taken == tree->children.size() && by_children->children.empty() && by_children->text == tree->text);
+  } else {
+    check(by_children.error().message == tree.error().message);
+  }
   (void)xml_root_is(input, "a");
   (void)xml_root_is(input, "a", "urn:a");
   return 0;

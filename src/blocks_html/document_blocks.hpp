@@ -395,8 +395,31 @@ Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sin
 // naming the format's document ("JSON document").
 Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
                            std::string_view what);
+// The same refusal for a listing of `paragraphs` paragraphs the caller has counted.
+Status check_listing_page_count(std::uint64_t paragraphs, const ConvertOptions& options, std::string_view what);
 Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
                                std::string_view what);
+// A listing laid out while its producer makes it, for listings too long to hold whole:
+// each block added is laid out at once and given up, and the pages are emitted as they
+// fill, the same pages render_document_blocks makes of the same blocks in a list (on the
+// default page, without furniture). The producer checks the page count first, with
+// check_listing_page_count, and words a pagination error with listing_pages_error.
+class ListingStream {
+ public:
+  ListingStream(PageSink& sink, const ConvertOptions& options);
+  ~ListingStream();
+  ListingStream(const ListingStream&) = delete;
+  ListingStream& operator=(const ListingStream&) = delete;
+
+  Status add(DocumentBlock&& block);
+  // Emits the last page; "HTML contains no renderable content" when nothing was added.
+  Status finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The refusal above for a pagination error of render_document_blocks; other errors pass.
 ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
 
