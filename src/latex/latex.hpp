@@ -59,6 +59,10 @@ struct LatexSourceKind {
   bool has_document_environment = false;  // a \begin{document} outside comments and verbatim
 };
 LatexSourceKind classify_latex_source(std::string_view text);
+// Whether the line opens the document environment while no other environment is open; keeps
+// `depth`, the count of other environments open, up to date over the line's markers (verbatim
+// environments aside: their text is not read for markers).
+bool opens_document_outside_environments(std::string_view line, std::size_t& depth);
 // The line (trimmed, comment removed) starts with a command that reads another file or sets
 // up macros and packages (\input, \usepackage, \newcommand, \def, \makeatletter, ...).
 bool starts_with_setup_command(std::string_view line);

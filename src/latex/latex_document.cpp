@@ -66,6 +66,28 @@ std::optional<std::string_view> command_group(std::string_view text, std::string
   return group->first;
 }
 
+// The same for a line whose commands are judged on `masked` (the line with its inline
+// verbatim text blotted out, byte for byte): the group is read from the line itself. A
+// short title in brackets ("\section[Short]{Long}") is skipped.
+std::optional<std::string_view> command_group(std::string_view text, std::string_view masked,
+                                              std::string_view command) {
+  const std::size_t at = masked.find(command);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t pos = at + command.size();
+  if (pos < masked.size() && masked[pos] == '*') ++pos;
+  while (pos < masked.size() && is_ascii_white_space(masked[pos])) ++pos;
+  if (pos < masked.size() && masked[pos] == '[') {
+    const std::size_t close = masked.find(']', pos);
+    if (close == std::string_view::npos) return std::nullopt;
+    pos = close + 1;
+    while (pos < masked.size() && is_ascii_white_space(masked[pos])) ++pos;
+  }
+  if (!read_brace_group(masked, pos)) return std::nullopt;
+  const auto group = read_brace_group(text, pos);
+  if (!group) return std::nullopt;
+  return group->first;
+}
+
 std::optional<std::string> front_matter_field(std::string_view text, std::string_view command) {
   const std::optional<std::string_view> group = command_group(text, command);
   if (!group) return std::nullopt;
@@ -100,8 +122,9 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a + b < 
 struct LatexList {
   std::string name;
   std::uint64_t counter = 1;
-  bool item_pending = false;        // the last "\item" had no text on its line
-  std::optional<std::size_t> item;  // the block of the last item, while text may go on in it
+  // The source of the open item, read as one text when it ends, so that a command's
+  // argument may run over its lines.
+  std::optional<std::string> item_source;
 };
 
 constexpr std::size_t kMaxLatexListIndent = 5;
@@ -114,7 +137,14 @@ struct LatexWalkState {
   bool body = false;
   bool front_emitted = false;
   std::optional<std::string> title, author, date;
-  std::vector<std::string> pending;
+  // The source of the paragraph so far, its lines joined; `glued` when the last line ended
+  // in a comment right after its text, which joins the next line without a space.
+  std::string pending;
+  bool glued = false;
+  std::size_t preamble_depth = 0;  // environments open in the preamble
+  // An environment whose content is no text of the document (filecontents, comment).
+  std::optional<std::string> skipped;
+  std::uint64_t skipped_braces = 0;  // braces open in front matter met in the body
   std::vector<LatexList> lists;  // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
@@ -193,12 +223,7 @@ void add_paragraph_with_math(LatexWalkState& st, std::string_view text) {
 
 void flush_latex_paragraph(LatexWalkState& st) {
   if (!st.pending.empty()) {
-    std::string joined;
-    for (std::size_t i = 0; i < st.pending.size(); ++i) {
-      if (i > 0) joined.push_back(' ');
-      joined += st.pending[i];
-    }
-    std::string text = latex_inline_text(joined, 0, LatexMath::Marked);
+    std::string text = latex_inline_text(st.pending, 0, LatexMath::Marked);
     const bool math =
         text.find(kLatexInlineMathOpen) != std::string::npos || text.find(kLatexDisplayMathOpen) != std::string::npos;
     if (math) {
@@ -208,6 +233,7 @@ void flush_latex_paragraph(LatexWalkState& st) {
     }
   }
   st.pending.clear();
+  st.glued = false;
 }
 
 void push_latex_front_matter(LatexWalkState& st) {
@@ -301,8 +327,16 @@ void add_latex_list_item(LatexWalkState& st, std::string text) {
   } else {
     marker += "\xE2\x80\xA2 ";
   }
-  list.item = st.out.blocks.size();
   add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
+}
+
+// The open item of the innermost list, its source read as one text: nothing when the text is
+// empty (an item with no text uses up no number).
+void finish_latex_list_item(LatexWalkState& st) {
+  if (st.lists.empty() || !st.lists.back().item_source) return;
+  std::string text = latex_inline_text(*st.lists.back().item_source, 0);
+  st.lists.back().item_source.reset();
+  if (!text.empty()) add_latex_list_item(st, std::move(text));
 }
 
 Status begin_environment(LatexWalkState& st, std::string_view name);
@@ -315,6 +349,14 @@ bool is_display_math_environment(std::string_view name) {
 }
 
 void display_math_line(LatexWalkState& st, std::string_view c);
+
+// The environments that give blocks of their own (or hide their content).
+bool gives_blocks(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"verbatim", "lstlisting", "minted",       "tabular",       "tabular*",
+                                                "figure",   "table",      "filecontents", "filecontents*", "comment"};
+  return is_list_environment(name) || is_display_math_environment(name) ||
+         std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
 
 // A line that begins an environment; a display formula's source may follow on it.
 Status begin_environment_line(LatexWalkState& st, std::string_view c, std::string_view name) {
@@ -342,7 +384,14 @@ void display_math_line(LatexWalkState& st, std::string_view c) {
 }
 
 // Steps of an open code environment, table or list; true when the line was taken.
-Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c) {
+Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c, std::string_view k) {
+  if (st.skipped) {
+    if (closes(c, *st.skipped)) {
+      st.skipped.reset();
+      if (st.nesting > 0) --st.nesting;
+    }
+    return true;
+  }
   if (st.code) {
     if (closes(c, st.code->first)) {
       std::string text;
@@ -359,7 +408,7 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
     return true;
   }
   if (st.table) {
-    if (closes(c, st.table->first)) {
+    if (closes(k, st.table->first)) {
       add(st, build_latex_table(std::move(st.table->second)));
       st.table.reset();
       if (st.nesting > 0) --st.nesting;
@@ -373,35 +422,37 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
   }
   if (!st.lists.empty()) {
     LatexList& list = st.lists.back();
-    if (closes(c, list.name)) {
+    if (closes(k, list.name)) {
+      finish_latex_list_item(st);
       st.lists.pop_back();
       if (st.nesting > 0) --st.nesting;
-    } else if (c.size() >= 5 && c.starts_with("\\item")) {
-      std::string text = latex_inline_text(trim_unicode_white_space(c.substr(5)), 0);
-      // An "\item" alone on its line takes its text from the lines that follow; it adds
-      // nothing (and uses up no number) when none follows before the next item.
-      list.item_pending = text.empty();
-      list.item.reset();
-      if (!text.empty()) add_latex_list_item(st, std::move(text));
-    } else if (const auto name = latex_environment_name(c, "\\begin{")) {
+    } else if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
+      // The item's text runs from here to the next item, the list's end or a nested
+      // environment; an "\item" alone on its line takes its text from the lines below.
+      finish_latex_list_item(st);
+      list.item_source = std::string(trim_unicode_white_space(c.substr(5)));
+    } else if (const auto name = latex_environment_name(k, "\\begin{")) {
       // A list, code or table inside an item opens as it would outside; other environments
       // give their notice. The begin line shows nothing.
+      // Those that give blocks of their own end the item's text; others go on in it.
+      if (gives_blocks(*name)) finish_latex_list_item(st);
       LQ_TRY(begin_environment_line(st, c, *name));
-    } else if (const auto end_name = latex_environment_name(c, "\\end{")) {
+    } else if (const auto end_name = latex_environment_name(k, "\\end{")) {
       if (st.nesting > 0) --st.nesting;
       if ((*end_name == "figure" || *end_name == "table") && st.floats > 0) --st.floats;
     } else if (!c.empty()) {
-      std::string text = latex_inline_text(c, 0);
-      if (text.empty()) return true;
-      if (list.item_pending) {
-        list.item_pending = false;
-        add_latex_list_item(st, std::move(text));
-      } else if (list.item && *list.item + 1 == st.out.blocks.size()) {
-        std::get<DocumentBlock::ListItem>(st.out.blocks.back().v).text += " " + text;
-      } else {
-        // Text after a nested list or code block inside the item goes on below it.
-        add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+      if (list.item_source) {
+        st.rendered = saturating_add(st.rendered, c.size());
+        if (st.rendered > kMaxLatexRenderedText) {
+          return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+        }
+        if (!list.item_source->empty()) list.item_source->push_back(' ');
+        list.item_source->append(c);
+        return true;
       }
+      // Text after a nested list or code block inside the item goes on below it.
+      std::string text = latex_inline_text(c, 0);
+      if (!text.empty()) add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
     }
     return true;
   }
@@ -412,9 +463,12 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
   if (++st.nesting > kMaxLatexNesting) {
     return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
   }
-  if (is_list_environment(name)) {
+  if (name == "filecontents" || name == "filecontents*" || name == "comment") {
+    // The text of a file the document writes, or text commented out: none of it is shown.
+    st.skipped = std::string(name);
+  } else if (is_list_environment(name)) {
     flush_latex_paragraph(st);
-    st.lists.push_back(LatexList{std::string(name), 1, false, std::nullopt});
+    st.lists.push_back(LatexList{std::string(name), 1, std::nullopt});
   } else if (name == "verbatim" || name == "lstlisting" || name == "minted") {
     flush_latex_paragraph(st);
     st.code = std::make_pair(std::string(name), std::vector<std::string>());
@@ -441,6 +495,48 @@ constexpr std::pair<std::string_view, std::uint8_t> kSections[] = {
     {"\\part", 1},          {"\\chapter", 1},   {"\\section", 2},     {"\\subsection", 3},
     {"\\subsubsection", 4}, {"\\paragraph", 5}, {"\\subparagraph", 6}};
 
+// The line with the text of every inline verbatim ("\verb|...|") replaced by 'x', byte for
+// byte: what the line's commands are judged on, so that quoted markup commands nothing.
+std::string mask_inline_verbatim(std::string_view c) {
+  std::string out(c);
+  for (std::size_t at = c.find("\\verb"); at != std::string_view::npos; at = c.find("\\verb", at + 1)) {
+    const std::size_t after = at + 5;
+    const std::size_t open = after + (after < c.size() && c[after] == '*' ? 1 : 0);
+    if (open >= c.size() || is_ascii_letter(c[open]) || c[open] == ' ' || static_cast<unsigned char>(c[open]) >= 0x80) {
+      continue;
+    }
+    const std::size_t close = c.find(c[open], open + 1);
+    if (close == std::string_view::npos) break;
+    for (std::size_t p = open + 1; p < close; ++p) out[p] = 'x';
+    at = close;
+  }
+  return out;
+}
+
+// Commands of the front matter, read before the walk: in the body their lines show nothing.
+bool is_front_matter_command(std::string_view k) {
+  static constexpr std::string_view kNames[] = {"\\title",     "\\author",   "\\date",       "\\address",
+                                                "\\email",     "\\thanks",   "\\curraddr",   "\\urladdr",
+                                                "\\subjclass", "\\keywords", "\\dedicatory", "\\translator"};
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](std::string_view name) {
+    return k.starts_with(name) && (k.size() == name.size() || !is_ascii_letter(k[name.size()]));
+  });
+}
+
+// The braces the text leaves open (escaped braces aside).
+std::uint64_t open_braces(std::string_view text, std::uint64_t depth) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '{') {
+      depth = saturating_add(depth, 1);
+    } else if (text[i] == '}' && depth > 0) {
+      --depth;
+    }
+  }
+  return depth;
+}
+
 Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
                  bool& stop) {
   const std::string cut = strip_latex_comment(raw);
@@ -448,16 +544,22 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   if (c.size() > kMaxLatexCommandLine) {
     return ConvertError::limit("LaTeX command line exceeds " + std::to_string(kMaxLatexCommandLine) + " bytes");
   }
+  // A comment cut right after the text joins the next line to it, as TeX reads it.
+  const bool glues = cut.size() < raw.size() && !cut.empty() && !is_ascii_white_space(cut.back());
   if (!st.body) {
-    if (contains(c, "\\begin{document}")) {
+    // Only the document environment outside every other counts: a file the preamble
+    // writes (filecontents) may hold a whole document of its own.
+    if (opens_document_outside_environments(c, st.preamble_depth)) {
       st.body = true;
       if (!st.front_emitted) push_latex_front_matter(st);
     }
     return {};
   }
+  const std::string masked = mask_inline_verbatim(c);
+  const std::string_view k = masked;
   // Only the outermost pair counts: verbatim text may quote the marker, and an environment
   // may hold a whole example document.
-  if (!st.code && st.nesting == 0 && contains(c, "\\end{document}")) {
+  if (!st.code && !st.skipped && st.nesting == 0 && contains(k, "\\end{document}")) {
     stop = true;
     return {};
   }
@@ -466,12 +568,17 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     display_math_line(st, c);
     return {};
   }
-  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c));
+  if (st.skipped_braces > 0) {
+    // The rest of a front-matter command that runs over lines.
+    st.skipped_braces = open_braces(k, st.skipped_braces);
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c, k));
   if (taken) return {};
-  if (const auto name = latex_environment_name(c, "\\begin{")) return begin_environment_line(st, c, *name);
+  if (const auto name = latex_environment_name(k, "\\begin{")) return begin_environment_line(st, c, *name);
   // A display formula that opens on a line of its own and closes on a later one.
   for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"\\[", "\\]"}, {"$$", "$$"}}) {
-    if (c.starts_with(open) && c.find(close, open.size()) == std::string_view::npos) {
+    if (k.starts_with(open) && k.find(close, open.size()) == std::string_view::npos) {
       flush_latex_paragraph(st);
       st.math = std::make_pair(std::string(close), std::string());
       st.math_was_environment = false;
@@ -479,54 +586,60 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
       return {};
     }
   }
-  if (const auto name = latex_environment_name(c, "\\end{")) {
+  if (const auto name = latex_environment_name(k, "\\end{")) {
     if (st.nesting > 0) --st.nesting;
     if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
     return {};
   }
-  if (c == "\\maketitle") return {};
+  if (k == "\\maketitle") return {};
   if (c.empty()) {
     flush_latex_paragraph(st);
     return {};
   }
+  if (is_front_matter_command(k)) {
+    st.skipped_braces = open_braces(k, 0);
+    return {};
+  }
   for (const auto& [command, level] : kSections) {
-    if (const auto group = command_group(c, command)) {
+    if (const auto group = command_group(c, k, command)) {
       flush_latex_paragraph(st);
       add(st, DocumentBlock{DocumentBlock::Heading{latex_inline_text(*group, 0), level}});
       return {};
     }
   }
-  if (const auto caption = command_group(c, "\\caption")) {
+  if (const auto caption = command_group(c, k, "\\caption")) {
     flush_latex_paragraph(st);
     add(st, DocumentBlock{DocumentBlock::Paragraph{"Figure: " + latex_inline_text(*caption, 0)}});
     return {};
   }
-  if (const auto graphics = parse_includegraphics(c)) {
-    flush_latex_paragraph(st);
-    place_latex_image(st, *graphics, images, dirs);
-    return {};
+  if (parse_includegraphics(k)) {
+    if (const auto graphics = parse_includegraphics(c)) {
+      flush_latex_paragraph(st);
+      place_latex_image(st, *graphics, images, dirs);
+      return {};
+    }
   }
-  if (c.size() >= 5 && c.starts_with("\\item")) {
+  if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
     flush_latex_paragraph(st);
     add(st, DocumentBlock{
                 DocumentBlock::ListItem{"\xE2\x80\xA2 ", latex_inline_text(trim_unicode_white_space(c.substr(5)), 0)}});
     return {};
   }
-  if (reads_or_runs(c)) {
+  if (reads_or_runs(k)) {
     warn(st, kNotReadNotice);
     return {};
   }
   // Macro and package set-up typesets nothing.
-  if (starts_with_setup_command(c)) return {};
+  if (starts_with_setup_command(k)) return {};
   // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
-  if (uses_command(c, "\\href") || uses_command(c, "\\url")) warn(st, kNotReadNotice);
-  std::string t = latex_inline_text(c, 0, LatexMath::Marked);
-  if (t.empty()) return {};
-  st.rendered = saturating_add(st.rendered, t.size());
+  if (uses_command(k, "\\href") || uses_command(k, "\\url")) warn(st, kNotReadNotice);
+  st.rendered = saturating_add(st.rendered, c.size());
   if (st.rendered > kMaxLatexRenderedText) {
     return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
   }
-  st.pending.push_back(std::move(t));
+  if (!st.pending.empty() && !st.glued) st.pending.push_back(' ');
+  st.pending.append(c);
+  st.glued = glues;
   return {};
 }
 
@@ -556,6 +669,7 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view text, const Image
     add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(code_text)}});
   }
   if (st.table) add(st, build_latex_table(std::move(st.table->second)));
+  finish_latex_list_item(st);
   flush_latex_paragraph(st);
   if (st.floats > 0) warn(st, kFloatNotice);
   return std::move(st.out);

@@ -1,5 +1,6 @@
 // LaTeX inline text and the small command readers: comments, brace groups, includegraphics,
 // the graphics path and lengths. Pure functions that never fail.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/text_utf8.hpp"
 #include "latex/latex.hpp"
 #include "markup/internal.hpp"
+#include "text_records/tex_text.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {
@@ -36,6 +38,94 @@ std::optional<std::string_view> latex_logo(std::string_view name) {
 std::size_t skip_ascii_space(std::string_view text, std::size_t pos) {
   while (pos < text.size() && is_ascii_white_space(text[pos])) ++pos;
   return pos;
+}
+
+// After an optional argument at `pos` ("[...]", brackets and braces balanced, within 4096
+// bytes); `pos` itself when none stands there.
+std::size_t skip_optional_argument(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || text[pos] != '[') return pos;
+  std::size_t brackets = 0, braces = 0;
+  const std::size_t last = std::min(text.size(), pos + 4096);
+  for (std::size_t i = pos; i < last; ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '{') {
+      ++braces;
+    } else if (c == '}') {
+      if (braces == 0) return pos;
+      --braces;
+    } else if (c == '[' && braces == 0) {
+      ++brackets;
+    } else if (c == ']' && braces == 0 && --brackets == 0) {
+      return i + 1;
+    }
+  }
+  return pos;
+}
+
+// How many brace groups after the command are not text: its lengths, colours, counters,
+// keys and environment names (0 for a command whose first group is text).
+std::size_t groups_not_text(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::size_t> kCommands[] = {{"begin", 1},
+                                                                           {"end", 1},
+                                                                           {"vspace", 1},
+                                                                           {"hspace", 1},
+                                                                           {"color", 1},
+                                                                           {"pagecolor", 1},
+                                                                           {"pagestyle", 1},
+                                                                           {"thispagestyle", 1},
+                                                                           {"fontfamily", 1},
+                                                                           {"fontseries", 1},
+                                                                           {"fontshape", 1},
+                                                                           {"fontsize", 2},
+                                                                           {"usetikzlibrary", 1},
+                                                                           {"tikzset", 1},
+                                                                           {"pgfplotsset", 1},
+                                                                           {"hypersetup", 1},
+                                                                           {"setcounter", 2},
+                                                                           {"addtocounter", 2},
+                                                                           {"setlength", 2},
+                                                                           {"addtolength", 2},
+                                                                           {"definecolor", 3},
+                                                                           {"textcolor", 1},
+                                                                           {"colorbox", 1},
+                                                                           {"fcolorbox", 2},
+                                                                           {"raisebox", 1},
+                                                                           {"rule", 2},
+                                                                           {"parbox", 1},
+                                                                           {"settowidth", 2},
+                                                                           {"newlength", 1},
+                                                                           {"linespread", 1},
+                                                                           {"input", 1},
+                                                                           {"include", 1},
+                                                                           {"enlargethispage", 1},
+                                                                           {"pgfkeys", 1},
+                                                                           {"hyphenation", 1},
+                                                                           {"bibliographystyle", 1},
+                                                                           {"bibliography", 1},
+                                                                           {"addbibresource", 1},
+                                                                           {"graphicspath", 1},
+                                                                           {"lstset", 1},
+                                                                           {"captionsetup", 1},
+                                                                           {"sisetup", 1},
+                                                                           {"newcounter", 1},
+                                                                           {"stepcounter", 1},
+                                                                           {"refstepcounter", 1},
+                                                                           {"includegraphics", 1},
+                                                                           {"usetheme", 1},
+                                                                           {"usecolortheme", 1},
+                                                                           {"setbeamertemplate", 2},
+                                                                           {"markright", 1},
+                                                                           {"markboth", 2},
+                                                                           {"geometry", 1},
+                                                                           {"pgfmathsetmacro", 2},
+                                                                           {"setkeys", 2},
+                                                                           {"nocite", 1}};
+  for (const auto& [command, groups] : kCommands) {
+    if (command == name) return groups;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -174,6 +264,11 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       ++i;
       continue;
     }
+    if (c == '~') {
+      out += "\xC2\xA0";  // a tie: a space no line breaks at
+      ++i;
+      continue;
+    }
     if (c != '\\') {
       const Utf8Step step = decode_utf8_at(text, i);
       out.append(text.substr(i, step.length));
@@ -185,16 +280,34 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       ++i;
       continue;
     }
+    // An accent before its letter, or a letter of its own (\ss, \o, \ae, ...).
+    if (const std::optional<std::size_t> after = decode_tex_letter_command(text, i, out)) {
+      i = *after;
+      continue;
+    }
     const Utf8Step next = decode_utf8_at(text, i + 1);
     if (!next.valid || !is_latex_letter(next.scalar)) {
-      if (text[i + 1] == '\\') {
-        out.push_back(' ');
-      } else if (text[i + 1] == '~') {
-        out += "\xC2\xA0";
-      } else {
-        out.append(text.substr(i + 1, next.length));
-      }
       i += 1 + next.length;
+      switch (text[i - next.length]) {
+        case '\\':
+          // A line break, its star and its optional space ("\\*[4pt]").
+          out.push_back(' ');
+          if (i < text.size() && text[i] == '*') ++i;
+          i = skip_optional_argument(text, i);
+          break;
+        case ',': out += "\xE2\x80\x89"; break;  // a thin space
+        case ';':
+        case ':':
+        case '>':
+        case ' ': out.push_back(' '); break;
+        // Discretionary hyphens, italic corrections, kerns and end-of-sentence marks are
+        // nothing of the text: "hy\-phen" is one word.
+        case '-':
+        case '/':
+        case '!':
+        case '@': break;
+        default: out.append(text.substr(i - next.length, next.length));
+      }
       continue;
     }
     std::size_t end = i + 1;
@@ -204,26 +317,29 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       end += s.length;
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
+    // A starred form and the optional arguments after the name are no text: "\\section*",
+    // "\\lipsum[1-2]", "\\printbibliography[heading=bibintoc]".
+    if (end < text.size() && text[end] == '*' && name != "verb") ++end;
+    if (name != "verb" && name != "item") end = skip_optional_argument(text, end);
+    if (const std::size_t drop = groups_not_text(name)) {
+      // Lengths, colours, counters, keys and environment names typeset nothing; a group
+      // the command does not own (one that does not close) stays text.
+      std::size_t at = end;
+      for (std::size_t k = 0; k < drop; ++k) {
+        const auto group = read_brace_group(text, at);
+        if (!group) break;
+        at = skip_optional_argument(text, group->second);
+      }
+      i = at;
+      continue;
+    }
     if (name == "verb") {
       // Inline verbatim text: what stands between the delimiter after "\verb" (or "\verb*")
       // and its next occurrence, as written; with no closing delimiter on the line it is text.
       if (const std::optional<std::size_t> close = verb_end(text, end)) {
         const std::size_t open = end + (text[end] == '*' ? 1 : 0);
         const std::string_view body = text.substr(open + 1, *close - open - 1);
-        if (marked) {
-          // Marked text is read once more as a paragraph: the characters that pass would
-          // take as markup are written so that it gives them back as they stand.
-          for (const char b : body) {
-            if (b == '\\') {
-              out += "\\textbackslash{}";
-            } else {
-              if (b == '{' || b == '}' || b == '$') out.push_back('\\');
-              out.push_back(b);
-            }
-          }
-        } else {
-          out.append(body);
-        }
+        out.append(body);
         i = *close + 1;
         continue;
       }

@@ -31,8 +31,8 @@ constexpr std::array<std::string_view, 24> kMathEnvironments = {
 // (a wrapper that inputs the real source, a macro file) is a document, never a formula.
 constexpr std::string_view kSetupCommands =
     " input include InputIfFileExists DocInput usepackage RequirePackage newcommand renewcommand providecommand"
-    " def gdef edef let makeatletter makeatother ProvidesFile ProvidesPackage NeedsTeXFormat documentstyle"
-    " endinput relax newif setlength newenvironment renewenvironment DeclareOption ProcessOptions"
+    " documentclass def gdef edef let makeatletter makeatother ProvidesFile ProvidesPackage NeedsTeXFormat"
+    " documentstyle endinput relax newif setlength newenvironment renewenvironment DeclareOption ProcessOptions"
     " AtBeginDocument typeout listfiles ";
 
 bool one_of(std::string_view name, std::span<const std::string_view> names) {
@@ -76,9 +76,8 @@ bool has_words(std::string_view line) {
   return false;
 }
 
-// Whether the line opens the document environment while no other environment is open; keeps
-// `depth`, the count of other environments open, up to date over the line's markers (verbatim
-// environments aside: their text is not read for markers).
+}  // namespace
+
 bool opens_document_outside_environments(std::string_view line, std::size_t& depth) {
   bool opens = false;
   for (std::size_t at = line.find('\\'); at != std::string_view::npos; at = line.find('\\', at + 1)) {
@@ -98,8 +97,6 @@ bool opens_document_outside_environments(std::string_view line, std::size_t& dep
   }
   return opens;
 }
-
-}  // namespace
 
 bool starts_with_setup_command(std::string_view line) {
   if (!line.starts_with('\\')) return false;
