@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,38 @@ enum class LatexMath { Linear, Marked };
 inline constexpr char kLatexInlineMathOpen = '\x01', kLatexInlineMathClose = '\x02';
 inline constexpr char kLatexDisplayMathOpen = '\x03', kLatexDisplayMathClose = '\x04';
 
+// A macro the document defines: its parameter count (0 to 9), the default of an optional
+// first parameter, and its body with the holes #1 to #9.
+struct LatexMacro {
+  std::uint8_t params = 0;
+  std::optional<std::string> default_first;
+  std::string body;
+};
+// The document's macros and what is left of the budget for expanding them: at most 16 MiB
+// of bodies and 1,000,000 expansions a document; `exhausted` once either ran out.
+inline constexpr std::uint64_t kMaxLatexExpandedBytes = 16777216;
+inline constexpr std::uint64_t kMaxLatexExpansions = 1000000;
+struct LatexMacros {
+  std::unordered_map<std::string, LatexMacro> table;
+  std::uint64_t budget = kMaxLatexExpandedBytes;
+  std::uint64_t expansions = 0;
+  bool exhausted = false;
+};
+// The macros of text (latex_macros.cpp): the definitions outside comments whose bodies stand
+// for text, the last of a name winning (\providecommand never replaces one). At most 10000
+// macros, bodies of at most 65536 bytes.
+LatexMacros collect_latex_macros(std::string_view text);
+// A use of the macro whose name ends at `end`: its body with the arguments read from the
+// text after it put in, and the position after the use; nothing when the arguments are not
+// there or the budget ran out.
+std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::string_view text, std::size_t end,
+                                                                      const LatexMacro& macro, LatexMacros& macros);
+
 // Plain text of a piece of LaTeX, inline math in linear form (or marked), white space
-// collapsed. Marked math already in the text passes through unchanged.
-std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math = LatexMath::Linear);
+// collapsed, the document's macros (when given) expanded. Marked math already in the text
+// passes through unchanged.
+std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math = LatexMath::Linear,
+                              LatexMacros* macros = nullptr);
 // The linear text of a formula tree: x^{2}, (a)/(b), √(x), (1 2; 3 4).
 std::string math_node_to_text(const MathNode& node);
 // At a '{' with a matching '}': the inner text and the position after the closing brace.

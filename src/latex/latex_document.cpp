@@ -38,6 +38,7 @@ namespace {
 constexpr std::size_t kMaxLatexCommandLine = 32768;
 constexpr std::uint64_t kMaxLatexNesting = 64;
 constexpr std::uint64_t kMaxLatexRenderedText = 67108864;
+constexpr std::uint64_t kMaxSkippedLines = 1000;
 
 constexpr std::string_view kEnvironmentNotice = "unsupported LaTeX environments are shown as text without execution";
 constexpr std::string_view kImageOmittedNotice =
@@ -45,6 +46,8 @@ constexpr std::string_view kImageOmittedNotice =
 constexpr std::string_view kImageOptionsNotice =
     "LaTeX includegraphics options such as trim, clip, angle, and exact float placement are approximated";
 constexpr std::string_view kNotReadNotice = "LaTeX input/include/shell commands were not executed or read";
+constexpr std::string_view kMacroBudgetNotice =
+    "LaTeX macros were expanded up to the document's budget; later uses are shown unexpanded";
 constexpr std::string_view kFloatNotice =
     "LaTeX figure/table float environment was not closed; layout was approximated";
 
@@ -88,10 +91,10 @@ std::optional<std::string_view> command_group(std::string_view text, std::string
   return group->first;
 }
 
-std::optional<std::string> front_matter_field(std::string_view text, std::string_view command) {
+std::optional<std::string> front_matter_field(std::string_view text, std::string_view command, LatexMacros& macros) {
   const std::optional<std::string_view> group = command_group(text, command);
   if (!group) return std::nullopt;
-  return latex_inline_text(*group, 0);
+  return latex_inline_text(*group, 0, LatexMath::Linear, &macros);
 }
 
 // Whether the line uses the command as a whole command name (not as the start of a longer
@@ -144,7 +147,8 @@ struct LatexWalkState {
   std::size_t preamble_depth = 0;  // environments open in the preamble
   // An environment whose content is no text of the document (filecontents, comment).
   std::optional<std::string> skipped;
-  std::uint64_t skipped_braces = 0;  // braces open in front matter met in the body
+  std::uint64_t skipped_braces = 0;  // braces left open by front matter or set-up in the body
+  std::uint64_t skipped_lines = 0;   // lines hidden so far by those braces
   std::vector<LatexList> lists;  // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
@@ -154,6 +158,7 @@ struct LatexWalkState {
   std::uint64_t nesting = 0;
   std::uint64_t floats = 0;
   std::uint64_t rendered = 0;
+  LatexMacros macros;
   MarkdownBlocks out;
 };
 
@@ -223,7 +228,7 @@ void add_paragraph_with_math(LatexWalkState& st, std::string_view text) {
 
 void flush_latex_paragraph(LatexWalkState& st) {
   if (!st.pending.empty()) {
-    std::string text = latex_inline_text(st.pending, 0, LatexMath::Marked);
+    std::string text = latex_inline_text(st.pending, 0, LatexMath::Marked, &st.macros);
     const bool math =
         text.find(kLatexInlineMathOpen) != std::string::npos || text.find(kLatexDisplayMathOpen) != std::string::npos;
     if (math) {
@@ -249,14 +254,14 @@ void push_latex_front_matter(LatexWalkState& st) {
   }
 }
 
-std::vector<std::string> split_latex_table_cells(std::string_view row) {
+std::vector<std::string> split_latex_table_cells(std::string_view row, LatexMacros& macros) {
   std::vector<std::string> cells;
   std::size_t start = 0;
   for (;;) {
     const std::size_t amp = row.find('&', start);
     const std::string_view piece =
         row.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    cells.emplace_back(trim_unicode_white_space(latex_inline_text(piece, 0)));
+    cells.emplace_back(trim_unicode_white_space(latex_inline_text(piece, 0, LatexMath::Linear, &macros)));
     if (amp == std::string_view::npos) break;
     start = amp + 1;
   }
@@ -334,7 +339,7 @@ void add_latex_list_item(LatexWalkState& st, std::string text) {
 // empty (an item with no text uses up no number).
 void finish_latex_list_item(LatexWalkState& st) {
   if (st.lists.empty() || !st.lists.back().item_source) return;
-  std::string text = latex_inline_text(*st.lists.back().item_source, 0);
+  std::string text = latex_inline_text(*st.lists.back().item_source, 0, LatexMath::Linear, &st.macros);
   st.lists.back().item_source.reset();
   if (!text.empty()) add_latex_list_item(st, std::move(text));
 }
@@ -416,7 +421,7 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
       std::string_view row = c;
       while (row.ends_with("\\\\")) row.remove_suffix(2);
       while (row.ends_with('&')) row.remove_suffix(1);
-      st.table->second.push_back(split_latex_table_cells(trim_unicode_white_space(row)));
+      st.table->second.push_back(split_latex_table_cells(trim_unicode_white_space(row), st.macros));
     }
     return true;
   }
@@ -451,7 +456,7 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
         return true;
       }
       // Text after a nested list or code block inside the item goes on below it.
-      std::string text = latex_inline_text(c, 0);
+      std::string text = latex_inline_text(c, 0, LatexMath::Linear, &st.macros);
       if (!text.empty()) add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
     }
     return true;
@@ -569,8 +574,10 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     return {};
   }
   if (st.skipped_braces > 0) {
-    // The rest of a front-matter command that runs over lines.
-    st.skipped_braces = open_braces(k, st.skipped_braces);
+    // The rest of a front-matter or set-up command that runs over lines; a brace that
+    // never closes hides at most 1000 lines.
+    st.skipped_braces = ++st.skipped_lines > kMaxSkippedLines ? 0 : open_braces(k, st.skipped_braces);
+    if (st.skipped_braces == 0) st.skipped_lines = 0;
     return {};
   }
   LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c, k));
@@ -603,13 +610,15 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   for (const auto& [command, level] : kSections) {
     if (const auto group = command_group(c, k, command)) {
       flush_latex_paragraph(st);
-      add(st, DocumentBlock{DocumentBlock::Heading{latex_inline_text(*group, 0), level}});
+      add(st,
+          DocumentBlock{DocumentBlock::Heading{latex_inline_text(*group, 0, LatexMath::Linear, &st.macros), level}});
       return {};
     }
   }
   if (const auto caption = command_group(c, k, "\\caption")) {
     flush_latex_paragraph(st);
-    add(st, DocumentBlock{DocumentBlock::Paragraph{"Figure: " + latex_inline_text(*caption, 0)}});
+    add(st, DocumentBlock{
+                DocumentBlock::Paragraph{"Figure: " + latex_inline_text(*caption, 0, LatexMath::Linear, &st.macros)}});
     return {};
   }
   if (parse_includegraphics(k)) {
@@ -621,16 +630,21 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
     flush_latex_paragraph(st);
-    add(st, DocumentBlock{
-                DocumentBlock::ListItem{"\xE2\x80\xA2 ", latex_inline_text(trim_unicode_white_space(c.substr(5)), 0)}});
+    add(st,
+        DocumentBlock{DocumentBlock::ListItem{"\xE2\x80\xA2 ", latex_inline_text(trim_unicode_white_space(c.substr(5)),
+                                                                                 0, LatexMath::Linear, &st.macros)}});
     return {};
   }
   if (reads_or_runs(k)) {
     warn(st, kNotReadNotice);
     return {};
   }
-  // Macro and package set-up typesets nothing.
-  if (starts_with_setup_command(k)) return {};
+  // Macro and package set-up typesets nothing, also where a definition's body runs on over
+  // the lines that follow.
+  if (starts_with_setup_command(k)) {
+    st.skipped_braces = open_braces(k, 0);
+    return {};
+  }
   // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
   if (uses_command(k, "\\href") || uses_command(k, "\\url")) warn(st, kNotReadNotice);
   st.rendered = saturating_add(st.rendered, c.size());
@@ -649,9 +663,10 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view text, const Image
                                               const std::vector<std::string>& dirs) {
   LatexWalkState st;
   st.body = !classify_latex_source(text).has_document_environment;
-  st.title = front_matter_field(text, "\\title");
-  st.author = front_matter_field(text, "\\author");
-  st.date = front_matter_field(text, "\\date");
+  st.macros = collect_latex_macros(text);
+  st.title = front_matter_field(text, "\\title", st.macros);
+  st.author = front_matter_field(text, "\\author", st.macros);
+  st.date = front_matter_field(text, "\\date", st.macros);
   TextLines lines(text);
   bool stop = false;
   while (!stop) {
@@ -672,6 +687,7 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view text, const Image
   finish_latex_list_item(st);
   flush_latex_paragraph(st);
   if (st.floats > 0) warn(st, kFloatNotice);
+  if (st.macros.exhausted) warn(st, kMacroBudgetNotice);
   return std::move(st.out);
 }
 

@@ -210,7 +210,7 @@ std::optional<std::size_t> verb_end(std::string_view text, std::size_t after_nam
 
 }  // namespace
 
-std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math) {
+std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math, LatexMacros* macros) {
   if (depth > kMaxLatexInlineDepth) return {};
   std::string out;
   markup::NextByte dollar(text, '$');
@@ -317,6 +317,16 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       end += s.length;
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
+    if (macros != nullptr && !macros->table.empty()) {
+      const auto found = macros->table.find(std::string(name));
+      if (found != macros->table.end()) {
+        if (auto use = expand_latex_macro(text, end, found->second, *macros)) {
+          out += latex_inline_text(use->first, depth + 1, math, macros);
+          i = use->second;
+          continue;
+        }
+      }
+    }
     // A starred form and the optional arguments after the name are no text: "\\section*",
     // "\\lipsum[1-2]", "\\printbibliography[heading=bibintoc]".
     if (end < text.size() && text[end] == '*' && name != "verb") ++end;
@@ -365,7 +375,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
         // A link or anchor shows its text only; the target is never followed. When the
         // text's group does not close on this line, the text that follows is read on.
         if (const auto label = read_brace_group(text, group->second)) {
-          out += latex_inline_text(label->first, depth + 1, math);
+          out += latex_inline_text(label->first, depth + 1, math, macros);
           i = label->second;
         } else {
           i = group->second;
@@ -374,7 +384,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       }
       if (name == "texorpdfstring") {
         // The typeset form is shown; the plain form for PDF bookmarks is not.
-        out += latex_inline_text(group->first, depth + 1, math);
+        out += latex_inline_text(group->first, depth + 1, math, macros);
         const auto plain = read_brace_group(text, group->second);
         i = plain ? plain->second : group->second;
         continue;
@@ -384,7 +394,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
         i = group->second;
         continue;
       }
-      out += latex_inline_text(group->first, depth + 1, math);
+      out += latex_inline_text(group->first, depth + 1, math, macros);
       i = group->second;
       continue;
     }
