@@ -542,6 +542,53 @@ std::uint64_t open_braces(std::string_view text, std::uint64_t depth) {
   return depth;
 }
 
+// A line of paragraph text, joined to the paragraph's source.
+Status paragraph_line(LatexWalkState& st, std::string_view c, bool glues) {
+  st.rendered = saturating_add(st.rendered, c.size());
+  if (st.rendered > kMaxLatexRenderedText) {
+    return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+  }
+  if (!st.pending.empty() && !st.glued) st.pending.push_back(' ');
+  st.pending.append(c);
+  st.glued = glues;
+  return {};
+}
+
+// A line whose environment markers are all of environments that give no blocks of their own
+// (center, small, quote, minipage, ...): the markers count for the nesting and the notice,
+// and `text` tells whether the line holds anything else, which is then paragraph text. False
+// for a line without markers or with one of another environment.
+Result<bool> inline_environment_markers(LatexWalkState& st, std::string_view k, bool& text) {
+  std::uint64_t begins = 0, ends = 0;
+  std::string rest;
+  std::size_t from = 0;
+  for (std::size_t at = k.find('\\'); at != std::string_view::npos; at = k.find('\\', at + 1)) {
+    const std::string_view tail = k.substr(at);
+    const bool begin = tail.starts_with("\\begin{");
+    if (!begin && !tail.starts_with("\\end{")) {
+      ++at;  // an escaped backslash is no marker
+      continue;
+    }
+    const auto name = latex_environment_name(tail, begin ? "\\begin{" : "\\end{");
+    if (!name || *name == "document" || gives_blocks(*name)) return false;
+    (begin ? begins : ends) += 1;
+    rest.append(k.substr(from, at - from));
+    from = at + (begin ? 7 : 5) + name->size() + 1;
+    at = from - 1;
+  }
+  if (begins + ends == 0) return false;
+  rest.append(k.substr(std::min(from, k.size())));
+  for (std::uint64_t n = 0; n < begins; ++n) {
+    if (++st.nesting > kMaxLatexNesting) {
+      return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
+    }
+  }
+  if (begins > 0) warn(st, kEnvironmentNotice);
+  st.nesting = ends > st.nesting ? 0 : st.nesting - ends;
+  text = !trim_unicode_white_space(rest).empty();
+  return true;
+}
+
 Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
                  bool& stop) {
   const std::string cut = strip_latex_comment(raw);
@@ -582,7 +629,12 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c, k));
   if (taken) return {};
-  if (const auto name = latex_environment_name(k, "\\begin{")) return begin_environment_line(st, c, *name);
+  bool inline_markers_text = false;
+  LQ_ASSIGN_OR_RETURN(const bool inline_markers, inline_environment_markers(st, k, inline_markers_text));
+  if (inline_markers && !inline_markers_text) return {};
+  if (!inline_markers) {
+    if (const auto name = latex_environment_name(k, "\\begin{")) return begin_environment_line(st, c, *name);
+  }
   // A display formula that opens on a line of its own and closes on a later one.
   for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"\\[", "\\]"}, {"$$", "$$"}}) {
     if (k.starts_with(open) && k.find(close, open.size()) == std::string_view::npos) {
@@ -593,7 +645,7 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
       return {};
     }
   }
-  if (const auto name = latex_environment_name(k, "\\end{")) {
+  if (const auto name = inline_markers ? std::nullopt : latex_environment_name(k, "\\end{")) {
     if (st.nesting > 0) --st.nesting;
     if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
     return {};
@@ -647,14 +699,7 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
   if (uses_command(k, "\\href") || uses_command(k, "\\url")) warn(st, kNotReadNotice);
-  st.rendered = saturating_add(st.rendered, c.size());
-  if (st.rendered > kMaxLatexRenderedText) {
-    return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
-  }
-  if (!st.pending.empty() && !st.glued) st.pending.push_back(' ');
-  st.pending.append(c);
-  st.glued = glues;
-  return {};
+  return paragraph_line(st, c, glues);
 }
 
 }  // namespace

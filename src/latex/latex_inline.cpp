@@ -331,6 +331,24 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
     // "\\lipsum[1-2]", "\\printbibliography[heading=bibintoc]".
     if (end < text.size() && text[end] == '*' && name != "verb") ++end;
     if (name != "verb" && name != "item") end = skip_optional_argument(text, end);
+    if (name == "begin") {
+      // An environment's name, options and the widths or column counts some take first.
+      if (const auto env = read_brace_group(text, end)) {
+        end = skip_optional_argument(text, env->second);
+        static constexpr std::pair<std::string_view, std::size_t> kWidths[] = {
+            {"minipage", 1}, {"multicols", 1}, {"wrapfigure", 2}, {"tabularx", 2}, {"tabular*", 2}, {"tabular", 1}};
+        for (const auto& [env_name, groups] : kWidths) {
+          if (env->first != env_name) continue;
+          for (std::size_t k = 0; k < groups; ++k) {
+            const auto group = read_brace_group(text, end);
+            if (!group) break;
+            end = group->second;
+          }
+        }
+        i = end;
+        continue;
+      }
+    }
     if (const std::size_t drop = groups_not_text(name)) {
       // Lengths, colours, counters, keys and environment names typeset nothing; a group
       // the command does not own (one that does not close) stays text.

@@ -239,7 +239,8 @@ std::optional<std::size_t> decode_tex_letter_command(std::string_view raw, std::
       const std::size_t arg = symbol ? i + 1 : skip_spaces(raw, end);
       if (accent_argument(raw, arg, letter, arg_end)) {
         append_accented(*accent, letter, out);
-        return arg_end;
+        // A dotless letter written as its control word ("\"\i ve") takes the spaces after it.
+        return arg < raw.size() && raw[arg] == '\\' ? skip_spaces(raw, arg_end) : arg_end;
       }
     }
   }
