@@ -181,14 +181,18 @@ void add_display_math(LatexWalkState& st, std::string_view source) {
 // A paragraph whose text holds marked math: the text runs with the inline formulas set on
 // their lines as the Markdown reader sets them, and each display formula as a block of its
 // own between the paragraph's parts.
-void add_paragraph_with_math(LatexWalkState& st, std::string_view text) {
+void add_paragraph_with_math(LatexWalkState& st, std::string_view text,
+                             RichTextKind first = RichTextKind{RichTextKind::Paragraph{}}) {
   std::vector<StyledRun> runs;
   std::string plain;
   const auto end_part = [&] {
     if (!plain.empty()) runs.push_back(markup::plain_run(std::move(plain)));
     plain.clear();
     if (runs.empty()) return;
-    DocumentBlock block = markup::styled_or_plain_block(std::move(runs), RichTextKind{RichTextKind::Paragraph{}});
+    // The first part is the item when the text is an item's; the parts after a display
+    // formula are paragraphs.
+    DocumentBlock block = markup::styled_or_plain_block(std::move(runs), first);
+    first = RichTextKind{RichTextKind::Paragraph{}};
     runs.clear();
     const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
     if (!p || !trim_unicode_white_space(p->text).empty()) add(st, std::move(block));
@@ -323,6 +327,11 @@ void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const Image
 }
 
 // An item of the innermost list; a nested list's markers are indented two spaces a level.
+bool holds_marked_math(std::string_view text) {
+  return text.find(kLatexInlineMathOpen) != std::string_view::npos ||
+         text.find(kLatexDisplayMathOpen) != std::string_view::npos;
+}
+
 void add_latex_list_item(LatexWalkState& st, std::string text) {
   LatexList& list = st.lists.back();
   std::string marker(std::min(st.lists.size() - 1, kMaxLatexListIndent) * 2, ' ');
@@ -332,6 +341,11 @@ void add_latex_list_item(LatexWalkState& st, std::string text) {
   } else {
     marker += "\xE2\x80\xA2 ";
   }
+  if (holds_marked_math(text)) {
+    // An item holding math sets its formulas as a paragraph does.
+    add_paragraph_with_math(st, text, RichTextKind{RichTextKind::ListItem{std::move(marker)}});
+    return;
+  }
   add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
 }
 
@@ -339,7 +353,7 @@ void add_latex_list_item(LatexWalkState& st, std::string text) {
 // empty (an item with no text uses up no number).
 void finish_latex_list_item(LatexWalkState& st) {
   if (st.lists.empty() || !st.lists.back().item_source) return;
-  std::string text = latex_inline_text(*st.lists.back().item_source, 0, LatexMath::Linear, &st.macros);
+  std::string text = latex_inline_text(*st.lists.back().item_source, 0, LatexMath::Marked, &st.macros);
   st.lists.back().item_source.reset();
   if (!text.empty()) add_latex_list_item(st, std::move(text));
 }
@@ -662,15 +676,23 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   for (const auto& [command, level] : kSections) {
     if (const auto group = command_group(c, k, command)) {
       flush_latex_paragraph(st);
-      add(st,
-          DocumentBlock{DocumentBlock::Heading{latex_inline_text(*group, 0, LatexMath::Linear, &st.macros), level}});
+      std::string heading = latex_inline_text(*group, 0, LatexMath::Marked, &st.macros);
+      if (holds_marked_math(heading)) {
+        add_paragraph_with_math(st, heading, RichTextKind{RichTextKind::Heading{level}});
+      } else {
+        add(st, DocumentBlock{DocumentBlock::Heading{std::move(heading), level}});
+      }
       return {};
     }
   }
   if (const auto caption = command_group(c, k, "\\caption")) {
     flush_latex_paragraph(st);
-    add(st, DocumentBlock{
-                DocumentBlock::Paragraph{"Figure: " + latex_inline_text(*caption, 0, LatexMath::Linear, &st.macros)}});
+    std::string text = "Figure: " + latex_inline_text(*caption, 0, LatexMath::Marked, &st.macros);
+    if (holds_marked_math(text)) {
+      add_paragraph_with_math(st, text);
+    } else {
+      add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+    }
     return {};
   }
   if (parse_includegraphics(k)) {

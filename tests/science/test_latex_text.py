@@ -118,3 +118,14 @@ def test_a_wrapper_of_set_up_commands_is_refused_naming_its_file(tmp_path):
     text = "\\documentclass{article}\n\\usepackage[pdf,singlefile]{graphviz}\n\\input{body}\n"
     with pytest.raises(ValueError, match="its text is in body, which is not read"):
         convert(tmp_path, text, "pdf.tex")
+
+
+@pytest.mark.parametrize("body, expected", [
+    ("\\begin{itemize}\n\\item Squares $x^2$ and\n  $a_{n}$ too\n\\end{itemize}", [("li", "\u2022 Squares x2 and an too")]),
+    ("\\section{The $x^2$ case}", [("heading", "The x2 case")]),
+    ("\\begin{figure}\n\\caption{Plot of $y_{k}$}\n\\end{figure}", [("p", "Figure: Plot of yk")]),
+])
+def test_math_in_items_headings_and_captions_is_set(tmp_path, body, expected):
+    texts, pages = shown(tmp_path, BODY % body)
+    assert texts == expected
+    assert not any("^" in t or "_{" in t for _, t in pages.texts())
