@@ -89,6 +89,9 @@ struct LatexSourceKind {
   bool has_document_environment = false;  // a \begin{document} outside comments and verbatim
 };
 LatexSourceKind classify_latex_source(std::string_view text);
+// The environments whose lines are shown as written, in a code block: verbatim and its
+// fancyvrb forms, listings, minted, and diagram sources kept verbatim (ditaa).
+bool is_verbatim_environment(std::string_view name);
 // Whether the line opens the document environment while no other environment is open; keeps
 // `depth`, the count of other environments open, up to date over the line's markers (verbatim
 // environments aside: their text is not read for markers).

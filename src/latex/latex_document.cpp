@@ -371,6 +371,7 @@ void display_math_line(LatexWalkState& st, std::string_view c);
 
 // The environments that give blocks of their own (or hide their content).
 bool gives_blocks(std::string_view name) {
+  if (is_verbatim_environment(name)) return true;
   static constexpr std::string_view kNames[] = {"verbatim", "lstlisting", "minted",       "tabular",       "tabular*",
                                                 "figure",   "table",      "filecontents", "filecontents*", "comment"};
   return is_list_environment(name) || is_display_math_environment(name) ||
@@ -488,7 +489,7 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
   } else if (is_list_environment(name)) {
     flush_latex_paragraph(st);
     st.lists.push_back(LatexList{std::string(name), 1, std::nullopt});
-  } else if (name == "verbatim" || name == "lstlisting" || name == "minted") {
+  } else if (is_verbatim_environment(name)) {
     flush_latex_paragraph(st);
     st.code = std::make_pair(std::string(name), std::vector<std::string>());
   } else if (name == "tabular" || name == "tabular*") {

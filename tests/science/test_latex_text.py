@@ -53,6 +53,9 @@ def test_letters_signs_and_arguments(tmp_path, body, expected):
     ("Before.\n\\begin{filecontents}{x.tex}\nHidden words\n\\end{filecontents}\n"
      "\\begin{comment}\nMore hidden\n\\end{comment}\nAfter.",
      [("p", "Before. After.")]),
+    # The fancyvrb forms and diagram sources kept verbatim are code, line for line.
+    ("\\begin{Verbatim}[frame=single]\n  x_{1} ^ y\n\\end{Verbatim}\n\\begin{ditaa}{cap}{key}\n+--+\n| ^|\n\\end{ditaa}",
+     [("code", "  x_{1} ^ y"), ("code", "+--+"), ("code", "| ^|")]),
     # Quoted markup in inline verbatim commands nothing: no image, heading or item.
     ("\\verb|\\includegraphics[fullpage]{tiger}|\n\n\\verb|\\section{x}| and \\verb|\\item| stay.",
      [("p", "\\includegraphics[fullpage]{tiger}"), ("p", "\\section{x} and \\item stay.")]),
