@@ -151,6 +151,7 @@ struct LatexWalkState {
   std::uint64_t skipped_lines = 0;   // lines hidden so far by those braces
   std::vector<LatexList> lists;  // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
+  std::optional<std::string> code_caption;  // a diagram source's caption, shown after it
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
   // An open display formula: the text that closes it and its source so far.
   std::optional<std::pair<std::string, std::string>> math;
@@ -381,6 +382,21 @@ bool gives_blocks(std::string_view name) {
 // A line that begins an environment; a display formula's source may follow on it.
 Status begin_environment_line(LatexWalkState& st, std::string_view c, std::string_view name) {
   LQ_TRY(begin_environment(st, name));
+  if (name == "ditaa" && st.code) {
+    // A diagram's caption stands after its name and options: "\begin{ditaa}[opts]{caption}{label}".
+    const std::string open = "\\begin{ditaa}";
+    std::size_t at = c.find(open);
+    if (at != std::string_view::npos) {
+      at += open.size();
+      if (at < c.size() && c[at] == '[') {
+        const std::size_t close = c.find(']', at);
+        at = close == std::string_view::npos ? c.size() : close + 1;
+      }
+      if (const auto caption = read_brace_group(c, at)) {
+        st.code_caption = latex_inline_text(caption->first, 0, LatexMath::Linear, &st.macros);
+      }
+    }
+  }
   if (st.math) {
     const std::string open = "\\begin{" + std::string(name) + "}";
     const std::size_t at = c.find(open);
@@ -420,6 +436,10 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
         text += st.code->second[i];
       }
       add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(text)}});
+      if (st.code_caption && !st.code_caption->empty()) {
+        add(st, DocumentBlock{DocumentBlock::Paragraph{"Figure: " + *st.code_caption}});
+      }
+      st.code_caption.reset();
       st.code.reset();
       if (st.nesting > 0) --st.nesting;
     } else {

@@ -55,7 +55,7 @@ def test_letters_signs_and_arguments(tmp_path, body, expected):
      [("p", "Before. After.")]),
     # The fancyvrb forms and diagram sources kept verbatim are code, line for line.
     ("\\begin{Verbatim}[frame=single]\n  x_{1} ^ y\n\\end{Verbatim}\n\\begin{ditaa}{cap}{key}\n+--+\n| ^|\n\\end{ditaa}",
-     [("code", "  x_{1} ^ y"), ("code", "+--+"), ("code", "| ^|")]),
+     [("code", "  x_{1} ^ y"), ("code", "+--+"), ("code", "| ^|"), ("p", "Figure: cap")]),
     # Quoted markup in inline verbatim commands nothing: no image, heading or item.
     ("\\verb|\\includegraphics[fullpage]{tiger}|\n\n\\verb|\\section{x}| and \\verb|\\item| stay.",
      [("p", "\\includegraphics[fullpage]{tiger}"), ("p", "\\section{x} and \\item stay.")]),
