@@ -121,7 +121,12 @@ std::size_t groups_not_text(std::string_view name) {
                                                                            {"geometry", 1},
                                                                            {"pgfmathsetmacro", 2},
                                                                            {"setkeys", 2},
-                                                                           {"nocite", 1}};
+                                                                           {"nocite", 1},
+      // Index and contents entries are set elsewhere, if at all; table spans, box scales and
+      // picture code are no text, while the cell or box text after them is.
+      {"index", 1}, {"glossary", 1}, {"addcontentsline", 3}, {"addtocontents", 2}, {"multicolumn", 2},
+      {"multirow", 2}, {"cline", 1}, {"cmidrule", 1}, {"scalebox", 1}, {"resizebox", 2}, {"rotatebox", 1},
+      {"tikz", 1}, {"psset", 1}, {"pgfsetlayers", 1}};
   for (const auto& [command, groups] : kCommands) {
     if (command == name) return groups;
   }

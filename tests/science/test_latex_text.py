@@ -33,6 +33,10 @@ def shown(tmp_path, text, name="doc.tex"):
      "\\hspace*{2em}and \\begin{small}small\\end{small} \\fontfamily{phv}\\selectfont end.",
      [("p", "Words go on here and small end.")]),
     ("\\printbibliography[heading=bibintoc]\n\\printindex\nEnd.", [("p", "End.")]),
+    # Index and contents entries are not set here; a table span's count and format are no
+    # text, its cell is.
+    ("Word\\index{hidden}\\addcontentsline{toc}{section}{Gone} \\multicolumn{2}{c}{Cell} "
+     "\\rotatebox{90}{up} \\tikz{\\draw (0,0) -- (1,1);}end.", [("p", "Word Cell up end.")]),
     # Sections with a short title or a star are headings of their long title.
     ("\\section[Short]{Long title}\n\\subsection*{Starred}", [("heading", "Long title"), ("heading", "Starred")]),
 ])
