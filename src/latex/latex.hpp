@@ -30,6 +30,8 @@ enum class LatexMath { Linear, Marked };
 inline constexpr char kLatexInlineMathOpen = '\x01', kLatexInlineMathClose = '\x02';
 inline constexpr char kLatexDisplayMathOpen = '\x03', kLatexDisplayMathClose = '\x04';
 
+class LatexGroupReader;
+
 // A macro the document defines: its parameter count (0 to 9), the default of an optional
 // first parameter, and its body with the holes #1 to #9.
 struct LatexMacro {
@@ -55,7 +57,8 @@ LatexMacros collect_latex_macros(std::string_view text);
 // text after it put in, and the position after the use; nothing when the arguments are not
 // there or the budget ran out.
 std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::string_view text, std::size_t end,
-                                                                      const LatexMacro& macro, LatexMacros& macros);
+                                                                      const LatexMacro& macro, LatexMacros& macros,
+                                                                      LatexGroupReader& groups);
 
 // Plain text of a piece of LaTeX, inline math in linear form (or marked), white space
 // collapsed, the document's macros (when given) expanded. Marked math already in the text
@@ -66,6 +69,20 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
 std::string math_node_to_text(const MathNode& node);
 // At a '{' with a matching '}': the inner text and the position after the closing brace.
 std::optional<std::pair<std::string_view, std::size_t>> read_brace_group(std::string_view text, std::size_t pos);
+// The brace groups of one text, read as read_brace_group reads them; in a long text a group
+// that never closes is known without reading the rest of the text again, so that many of
+// them cost no more than one reading.
+class LatexGroupReader {
+ public:
+  explicit LatexGroupReader(std::string_view text);
+  std::optional<std::pair<std::string_view, std::size_t>> read(std::size_t pos);
+
+ private:
+  static constexpr std::size_t kDirectBytes = 4096;  // shorter texts are read directly
+  std::string_view text_;
+  std::vector<std::int64_t> depth_, lowest_;
+  std::vector<bool> escaped_;
+};
 // The line up to its first unescaped '%'.
 std::string strip_latex_comment(std::string_view line);
 std::optional<IncludeGraphics> parse_includegraphics(std::string_view line);

@@ -2,6 +2,7 @@
 // commands it holds; ordinary lines gather into paragraphs and every inline construct is
 // reduced to plain text. Environments outside the subset are shown as text with a notice.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -539,13 +540,16 @@ constexpr std::pair<std::string_view, std::uint8_t> kSections[] = {
 // byte: what the line's commands are judged on, so that quoted markup commands nothing.
 std::string mask_inline_verbatim(std::string_view c) {
   std::string out(c);
+  std::array<std::optional<markup::NextByte>, 128> delimiters;
   for (std::size_t at = c.find("\\verb"); at != std::string_view::npos; at = c.find("\\verb", at + 1)) {
     const std::size_t after = at + 5;
     const std::size_t open = after + (after < c.size() && c[after] == '*' ? 1 : 0);
     if (open >= c.size() || is_ascii_letter(c[open]) || c[open] == ' ' || static_cast<unsigned char>(c[open]) >= 0x80) {
       continue;
     }
-    const std::size_t close = c.find(c[open], open + 1);
+    std::optional<markup::NextByte>& finder = delimiters[static_cast<unsigned char>(c[open])];
+    if (!finder) finder.emplace(c, c[open]);
+    const std::size_t close = finder->find(open + 1);
     if (close == std::string_view::npos) break;
     for (std::size_t p = open + 1; p < close; ++p) out[p] = 'x';
     at = close;

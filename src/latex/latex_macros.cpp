@@ -185,7 +185,8 @@ LatexMacros collect_latex_macros(std::string_view text) {
 }
 
 std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::string_view text, std::size_t end,
-                                                                      const LatexMacro& macro, LatexMacros& macros) {
+                                                                      const LatexMacro& macro, LatexMacros& macros,
+                                                                      LatexGroupReader& groups) {
   if (macros.exhausted) return std::nullopt;
   std::string args[9];
   std::size_t pos = end;
@@ -201,7 +202,7 @@ std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::strin
     }
     pos = skip_space(text, pos);
     if (pos >= text.size()) return std::nullopt;
-    if (const auto group = read_brace_group(text, pos)) {
+    if (const auto group = groups.read(pos)) {
       args[k] = std::string(group->first);
       pos = group->second;
     } else if (const auto word = control_word(text, pos)) {

@@ -3,8 +3,6 @@ symbols, optional arguments and groups that are no text, commands whose argument
 lines, hidden environments and front matter, inline verbatim that commands nothing, and the
 document's own macros under their budget."""
 
-import time
-
 import pytest
 
 from science_helpers import convert
@@ -113,10 +111,9 @@ def test_document_macros(tmp_path, preamble, body, expected):
 def test_macro_expansion_is_bounded(tmp_path, preamble):
     use = "\\ma" if "ma" in preamble else "\\loop"
     text = "\\documentclass{article}\n" + preamble + "\n\\begin{document}\n" + use + " end.\n\\end{document}\n"
-    start = time.perf_counter()
     texts, pages = shown(tmp_path, text)
-    assert time.perf_counter() - start < 60
     assert texts[-1][1].endswith("end.")
+    assert "LaTeX macros were expanded up to the document's budget; later uses are shown unexpanded" in pages.warnings
     assert sum(len(t) for _, t in texts) < 20_000_000
 
 
@@ -136,3 +133,13 @@ def test_math_in_items_headings_and_captions_is_set(tmp_path, body, expected):
     texts, pages = shown(tmp_path, BODY % body)
     assert texts == expected
     assert not any("^" in t or "_{" in t for _, t in pages.texts())
+
+
+@pytest.mark.parametrize("line", ["\\x{", "\\x[", "\\(", "\\verb|", "\\href{", "\\x[\\y{", "{", "\\m{"])
+def test_a_long_paragraph_of_unclosed_commands_is_read_once(tmp_path, line):
+    # 40,000 lines of one paragraph, each opening what never closes: every group, bracket,
+    # formula and verbatim text is looked for without reading the rest again each time.
+    text = ("\\documentclass{article}\n\\newcommand{\\m}[1]{#1}\n\\begin{document}\n" +
+            (line + " word\n") * 40_000 + "\\end{document}\n")
+    texts, _ = shown(tmp_path, text)
+    assert sum(t.count("word") for _, t in texts) == 40_000
