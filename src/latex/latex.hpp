@@ -51,7 +51,7 @@ struct LatexMacros {
 };
 // The macros of text (latex_macros.cpp): the definitions outside comments whose bodies stand
 // for text, the last of a name winning (\providecommand never replaces one). At most 10000
-// macros, bodies of at most 65536 bytes.
+// macros, bodies of at most 16384 bytes; at most 64 MiB read looking for their ends.
 LatexMacros collect_latex_macros(std::string_view text);
 // A use of the macro whose name ends at `end`: its body with the arguments read from the
 // text after it put in, and the position after the use; nothing when the arguments are not

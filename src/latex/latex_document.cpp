@@ -656,6 +656,10 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   if (!st.front_emitted) push_latex_front_matter(st);
   if (st.math) {
+    st.rendered = saturating_add(st.rendered, c.size());
+    if (st.rendered > kMaxLatexRenderedText) {
+      return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+    }
     display_math_line(st, c);
     return {};
   }
@@ -776,6 +780,13 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view text, const Image
     add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(code_text)}});
   }
   if (st.table) add(st, build_latex_table(std::move(st.table->second)));
+  if (st.math) {
+    // A display formula that never closes is still shown: set, or as its source.
+    std::string& source = st.math->second;
+    if (source.starts_with("\\begin{")) source.append(st.math->first);
+    add_display_math(st, source);
+    st.math.reset();
+  }
   finish_latex_list_item(st);
   flush_latex_paragraph(st);
   if (st.floats > 0) warn(st, kFloatNotice);

@@ -3,6 +3,7 @@
 // document itself, and their uses expanded as TeX expands them, under a budget. Nothing is
 // executed: a macro is text with numbered holes, and definitions that program TeX (that
 // define, test or build other commands) are not taken.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,10 @@ namespace lq {
 namespace {
 
 constexpr std::size_t kMaxLatexMacros = 10000;
-constexpr std::size_t kMaxLatexMacroBody = 65536;
+constexpr std::size_t kMaxLatexMacroBody = 16384;
+// Bytes the collector may read looking for the ends of bodies, over the whole document: a
+// document of many definitions that never close costs a bounded reading.
+constexpr std::size_t kMaxLatexDefinitionScan = 67108864;
 constexpr std::size_t kMaxLatexMacroName = 128;
 
 // Names the document converter reads itself: a document that redefines them keeps our
@@ -101,7 +105,8 @@ std::optional<std::pair<std::string_view, std::size_t>> bracket_group(std::strin
 // One definition at `at` (the backslash of its command): the macro's name and macro, or
 // nothing when the definition is not one of text.
 std::optional<std::pair<std::string, LatexMacro>> read_definition(std::string_view text, std::size_t at,
-                                                                  std::string_view command, bool& provide) {
+                                                                  std::string_view command, bool& provide,
+                                                                  std::size_t& scan) {
   std::size_t pos = at + 1 + command.size();
   provide = command == "providecommand";
   const bool def = command == "def" || command == "gdef" || command == "edef" || command == "xdef";
@@ -145,8 +150,12 @@ std::optional<std::pair<std::string, LatexMacro>> read_definition(std::string_vi
       }
     }
   }
-  const auto body = read_brace_group(text, pos);
-  if (!body || body->first.size() > kMaxLatexMacroBody || programs_tex(body->first)) return std::nullopt;
+  // The body is looked for within its greatest length only.
+  const std::string_view window = text.substr(0, std::min(text.size(), pos + kMaxLatexMacroBody + 2));
+  scan =
+      window.size() - std::min(window.size(), pos) > scan ? 0 : scan - (window.size() - std::min(window.size(), pos));
+  const auto body = read_brace_group(window, pos);
+  if (!body || programs_tex(body->first)) return std::nullopt;
   macro.body = std::string(body->first);
   return std::make_pair(std::string(name), std::move(macro));
 }
@@ -155,6 +164,7 @@ std::optional<std::pair<std::string, LatexMacro>> read_definition(std::string_vi
 
 LatexMacros collect_latex_macros(std::string_view text) {
   LatexMacros out;
+  std::size_t scan = kMaxLatexDefinitionScan;
   const std::string source = strip_latex_comment_lines(text);
   const std::string_view s = source;
   for (std::size_t at = s.find('\\'); at != std::string_view::npos; at = s.find('\\', at + 1)) {
@@ -171,7 +181,8 @@ LatexMacros collect_latex_macros(std::string_view text) {
       continue;
     }
     bool provide = false;
-    auto definition = read_definition(s, at, command, provide);
+    if (scan == 0) break;
+    auto definition = read_definition(s, at, command, provide, scan);
     at = word->second - 1;
     if (!definition) continue;
     const auto found = out.table.find(definition->first);

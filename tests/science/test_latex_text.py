@@ -143,3 +143,18 @@ def test_a_long_paragraph_of_unclosed_commands_is_read_once(tmp_path, line):
             (line + " word\n") * 40_000 + "\\end{document}\n")
     texts, _ = shown(tmp_path, text)
     assert sum(t.count("word") for _, t in texts) == 40_000
+
+
+def test_many_definitions_that_never_close_cost_one_reading(tmp_path):
+    text = "\\documentclass{article}\n" + "\\def\\x{ word\n" * 100_000 + "\\begin{document}\nText.\n\\end{document}\n"
+    assert shown(tmp_path, text)[0] == [("p", "Text.")]
+
+
+@pytest.mark.parametrize("body, expected", [
+    ("Before.\n\\[\n  x^2\n\\end{document}", "x2"),
+    ("Before.\n\\begin{equation}\n  y_1\n", "y1"),
+])
+def test_a_display_formula_that_never_closes_is_still_shown(tmp_path, body, expected):
+    pages = convert(tmp_path, "\\documentclass{article}\n\\begin{document}\n" + body + "\n", "open.tex")
+    assert [t for _, t in pages.texts()][0] == "Before."
+    assert expected in "".join(t.text or "" for t in pages.root().iter("{http://www.w3.org/2000/svg}tspan"))
