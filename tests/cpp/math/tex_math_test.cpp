@@ -196,7 +196,7 @@ TEST(LatexInline, Texts) {
       {"\\textbf{é} word", "é word"},
       {"50\\% of \\$3", "50% of $3"},
       {"a\\\\b", "a b"},
-      {"a~b", "a~b"},
+      {"a~b", "a b"},  // a tie is a space, never a tilde
       {"\\dots \\ldots", "… …"},
       {"\\LaTeX", "LaTeX"},
       {"\\LaTeX{} and \\TeX\\ and \\LaTeXe", "LaTeX and TeX and LaTeX2\u03b5"},
