@@ -80,7 +80,7 @@ class LatexGroupReader {
  private:
   static constexpr std::size_t kDirectBytes = 4096;  // shorter texts are read directly
   std::string_view text_;
-  std::vector<std::int64_t> depth_, lowest_;
+  std::vector<std::int32_t> depth_, lowest_;
   std::vector<bool> escaped_;
 };
 // The line up to its first unescaped '%'.

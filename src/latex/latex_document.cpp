@@ -40,6 +40,7 @@ constexpr std::size_t kMaxLatexCommandLine = 32768;
 constexpr std::uint64_t kMaxLatexNesting = 64;
 constexpr std::uint64_t kMaxLatexRenderedText = 67108864;
 constexpr std::uint64_t kMaxSkippedLines = 1000;
+constexpr std::size_t kMaxParagraphSource = 1048576;  // source bytes read as one paragraph or item
 
 constexpr std::string_view kEnvironmentNotice = "unsupported LaTeX environments are shown as text without execution";
 constexpr std::string_view kImageOmittedNotice =
@@ -489,6 +490,7 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
         }
         if (!list.item_source->empty()) list.item_source->push_back(' ');
         list.item_source->append(c);
+        if (list.item_source->size() > kMaxParagraphSource) finish_latex_list_item(st);
         return true;
       }
       // Text after a nested list or code block inside the item goes on below it.
@@ -590,6 +592,8 @@ Status paragraph_line(LatexWalkState& st, std::string_view c, bool glues) {
   if (!st.pending.empty() && !st.glued) st.pending.push_back(' ');
   st.pending.append(c);
   st.glued = glues;
+  // A paragraph of more source than any text holds is set in parts.
+  if (st.pending.size() > kMaxParagraphSource) flush_latex_paragraph(st);
   return {};
 }
 

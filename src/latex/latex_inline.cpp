@@ -184,7 +184,7 @@ std::optional<std::pair<std::string_view, std::size_t>> LatexGroupReader::read(s
     const std::size_t n = text_.size();
     depth_.assign(n + 1, 0);
     escaped_.assign(n, false);
-    std::int64_t d = 0;
+    std::int32_t d = 0;
     for (std::size_t i = 0; i < n; ++i) {
       depth_[i] = d;
       const char c = text_[i];

@@ -15,6 +15,7 @@ namespace lq {
 namespace {
 
 constexpr std::size_t kMaxLatexMacros = 10000;
+constexpr std::size_t kMaxLatexExpansionBytes = 1048576;
 constexpr std::size_t kMaxLatexMacroBody = 16384;
 // Bytes the collector may read looking for the ends of bodies, over the whole document: a
 // document of many definitions that never close costs a bounded reading.
@@ -243,6 +244,9 @@ std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::strin
     }
     body.push_back(c);
   }
+  // One use gives at most 1 MiB of source (its arguments may repeat); a larger one stays
+  // unexpanded.
+  if (body.size() > kMaxLatexExpansionBytes) return std::nullopt;
   if (body.size() > macros.budget || macros.expansions >= kMaxLatexExpansions) {
     macros.exhausted = true;
     return std::nullopt;
