@@ -282,6 +282,26 @@ std::optional<std::size_t> verb_end(std::string_view text, std::size_t after_nam
 
 }  // namespace
 
+namespace {
+
+// The text of a group (or a macro's body) after what is already there: a space the group
+// begins or ends with stays a space ("\\textbf{bold }text" is two words).
+void append_inner_text(std::string& out, std::string_view inner, std::uint64_t depth, LatexMath math,
+                       LatexMacros* macros) {
+  const std::string text = latex_inline_text(inner, depth + 1, math, macros);
+  if (text.empty()) {
+    if (!inner.empty() && (is_ascii_white_space(inner.front()) || is_ascii_white_space(inner.back()))) {
+      out.push_back(' ');
+    }
+    return;
+  }
+  if (!inner.empty() && is_ascii_white_space(inner.front())) out.push_back(' ');
+  out += text;
+  if (!inner.empty() && is_ascii_white_space(inner.back())) out.push_back(' ');
+}
+
+}  // namespace
+
 std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math, LatexMacros* macros) {
   if (depth > kMaxLatexInlineDepth) return {};
   std::string out;
@@ -402,7 +422,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       const auto found = macros->table.find(std::string(name));
       if (found != macros->table.end()) {
         if (auto use = expand_latex_macro(text, end, found->second, *macros, groups)) {
-          out += latex_inline_text(use->first, depth + 1, math, macros);
+          append_inner_text(out, use->first, depth, math, macros);
           i = use->second;
           continue;
         }
@@ -474,7 +494,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
         // A link or anchor shows its text only; the target is never followed. When the
         // text's group does not close on this line, the text that follows is read on.
         if (const auto label = groups.read(group->second)) {
-          out += latex_inline_text(label->first, depth + 1, math, macros);
+          append_inner_text(out, label->first, depth, math, macros);
           i = label->second;
         } else {
           i = group->second;
@@ -483,7 +503,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       }
       if (name == "texorpdfstring") {
         // The typeset form is shown; the plain form for PDF bookmarks is not.
-        out += latex_inline_text(group->first, depth + 1, math, macros);
+        append_inner_text(out, group->first, depth, math, macros);
         const auto plain = groups.read(group->second);
         i = plain ? plain->second : group->second;
         continue;
@@ -493,7 +513,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
         i = group->second;
         continue;
       }
-      out += latex_inline_text(group->first, depth + 1, math, macros);
+      append_inner_text(out, group->first, depth, math, macros);
       i = group->second;
       continue;
     }

@@ -23,6 +23,8 @@ def shown(tmp_path, text, name="doc.tex"):
     # A discretionary hyphen keeps the word whole; thin spaces, ties and escaped signs.
     ("hy\\-phen\\-ation, 123\\,km, Fig.~1, 50\\% \\& \\$5, a\\/b.",
      [("p", "hyphenation, 123 km, Fig. 1, 50% & $5, ab.")]),
+    # A space a group begins or ends with stays a space.
+    ("\\textbf{bold }text and\\emph{ more}.", [("p", "bold text and more.")]),
     # A line break's star and space are no text.
     ("one\\\\[4pt]two\\\\*three", [("p", "one two three")]),
     # Optional arguments and a star after a command are no text; nor are lengths, colours,
@@ -89,6 +91,8 @@ def test_a_document_written_by_the_preamble_is_not_the_body(tmp_path):
     # A body that programs TeX is not taken; nor is a command the converter reads itself.
     ("\\newcommand{\\prog}{\\def\\x{y}}\n\\renewcommand{\\section}[1]{Lost #1}", "A \\prog.\n\\section{Kept}",
      [("p", "A ."), ("heading", "Kept")]),
+    # A body's own spaces stay.
+    ("\\def\\w{word }", "\\w\\w\\w end", [("p", "word word word end")]),
     # The last definition wins; \providecommand never replaces one.
     ("\\newcommand{\\v}{one}\n\\renewcommand{\\v}{two}\n\\providecommand{\\v}{three}", "\\v{}",
      [("p", "two")]),
