@@ -65,7 +65,8 @@ std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::strin
 // passes through unchanged.
 std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math = LatexMath::Linear,
                               LatexMacros* macros = nullptr);
-// The linear text of a formula tree: x^{2}, (a)/(b), √(x), (1 2; 3 4).
+// The linear text of a formula tree: x², aₙ (x^{k} where Unicode has no superscript or
+// subscript for every character), (a)/(b), √(x), (1 2; 3 4).
 std::string math_node_to_text(const MathNode& node);
 // At a '{' with a matching '}': the inner text and the position after the closing brace.
 std::optional<std::pair<std::string_view, std::size_t>> read_brace_group(std::string_view text, std::size_t pos);

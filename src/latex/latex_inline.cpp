@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -208,11 +209,54 @@ std::optional<std::pair<std::string_view, std::size_t>> LatexGroupReader::read(s
   return read_brace_group(text_, pos);
 }
 
+namespace {
+
+// The text in Unicode's superscript or subscript letters, when it has one for every
+// character: x² and aₙ rather than x^{2} and a_{n}.
+std::optional<std::string> script_text(std::string_view text, bool super) {
+  static constexpr std::pair<char32_t, char32_t> kSuper[] = {
+      {U'0', 0x2070},   {U'1', 0x00B9},   {U'2', 0x00B2}, {U'3', 0x00B3}, {U'4', 0x2074}, {U'5', 0x2075},
+      {U'6', 0x2076},   {U'7', 0x2077},   {U'8', 0x2078}, {U'9', 0x2079}, {U'+', 0x207A}, {U'-', 0x207B},
+      {0x2212, 0x207B}, {U'=', 0x207C},   {U'(', 0x207D}, {U')', 0x207E}, {U'n', 0x207F}, {U'i', 0x2071},
+      {0x2032, 0x2032}, {0x2033, 0x2033}, {U'*', 0x002A}};
+  static constexpr std::pair<char32_t, char32_t> kSub[] = {
+      {U'0', 0x2080}, {U'1', 0x2081}, {U'2', 0x2082}, {U'3', 0x2083}, {U'4', 0x2084}, {U'5', 0x2085},   {U'6', 0x2086},
+      {U'7', 0x2087}, {U'8', 0x2088}, {U'9', 0x2089}, {U'+', 0x208A}, {U'-', 0x208B}, {0x2212, 0x208B}, {U'=', 0x208C},
+      {U'(', 0x208D}, {U')', 0x208E}, {U'a', 0x2090}, {U'e', 0x2091}, {U'h', 0x2095}, {U'i', 0x1D62},   {U'j', 0x2C7C},
+      {U'k', 0x2096}, {U'l', 0x2097}, {U'm', 0x2098}, {U'n', 0x2099}, {U'o', 0x2092}, {U'p', 0x209A},   {U'r', 0x1D63},
+      {U's', 0x209B}, {U't', 0x209C}, {U'u', 0x1D64}, {U'v', 0x1D65}, {U'x', 0x2093}};
+  if (text.empty()) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    if (!step.valid) return std::nullopt;
+    bool mapped = false;
+    for (const auto& [from, to] : super ? std::span<const std::pair<char32_t, char32_t>>(kSuper)
+                                        : std::span<const std::pair<char32_t, char32_t>>(kSub)) {
+      if (from == step.scalar) {
+        append_utf8(out, to);
+        mapped = true;
+        break;
+      }
+    }
+    if (!mapped) return std::nullopt;
+    i += step.length;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string math_node_to_text(const MathNode& node) {
   switch (node.kind) {
     case MathNode::Kind::Text: return node.text;
-    case MathNode::Kind::Superscript: return "^{" + math_node_to_text(node.children[0]) + "}";
-    case MathNode::Kind::Subscript: return "_{" + math_node_to_text(node.children[0]) + "}";
+    case MathNode::Kind::Superscript:
+    case MathNode::Kind::Subscript: {
+      const bool super = node.kind == MathNode::Kind::Superscript;
+      const std::string inner = math_node_to_text(node.children[0]);
+      if (std::optional<std::string> scripted = script_text(inner, super)) return *scripted;
+      return (super ? "^{" : "_{") + inner + "}";
+    }
     case MathNode::Kind::Fraction:
       return "(" + math_node_to_text(node.children[0]) + ")/(" + math_node_to_text(node.children[1]) + ")";
     case MathNode::Kind::Sqrt: return "\xE2\x88\x9A(" + math_node_to_text(node.children[0]) + ")";

@@ -162,3 +162,9 @@ def test_a_display_formula_that_never_closes_is_still_shown(tmp_path, body, expe
     pages = convert(tmp_path, "\\documentclass{article}\n\\begin{document}\n" + body + "\n", "open.tex")
     assert [t for _, t in pages.texts()][0] == "Before."
     assert expected in "".join(t.text or "" for t in pages.root().iter("{http://www.w3.org/2000/svg}tspan"))
+
+
+def test_math_in_table_cells_is_linear_text_with_unicode_scripts(tmp_path):
+    body = "\\begin{tabular}{lll}\n$x_m$ & $y^2$ & $z^{q}$ \\\\\n\\end{tabular}"
+    pages = convert(tmp_path, BODY % body, "cells.tex")
+    assert [t for k, t in pages.texts() if k.startswith("tbl")] == ["x\u2098", "y\u00b2", "z^{q}"]
