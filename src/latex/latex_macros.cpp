@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
@@ -107,7 +109,7 @@ std::optional<std::pair<std::string_view, std::size_t>> bracket_group(std::strin
 // nothing when the definition is not one of text.
 std::optional<std::pair<std::string, LatexMacro>> read_definition(std::string_view text, std::size_t at,
                                                                   std::string_view command, bool& provide,
-                                                                  std::size_t& scan) {
+                                                                  std::size_t& scan, std::string& programming) {
   std::size_t pos = at + 1 + command.size();
   provide = command == "providecommand";
   const bool def = command == "def" || command == "gdef" || command == "edef" || command == "xdef";
@@ -156,7 +158,11 @@ std::optional<std::pair<std::string, LatexMacro>> read_definition(std::string_vi
   scan =
       window.size() - std::min(window.size(), pos) > scan ? 0 : scan - (window.size() - std::min(window.size(), pos));
   const auto body = read_brace_group(window, pos);
-  if (!body || programs_tex(body->first)) return std::nullopt;
+  if (!body) return std::nullopt;
+  if (programs_tex(body->first)) {
+    programming = std::string(name);
+    return std::nullopt;
+  }
   macro.body = std::string(body->first);
   return std::make_pair(std::string(name), std::move(macro));
 }
@@ -166,6 +172,7 @@ std::optional<std::pair<std::string, LatexMacro>> read_definition(std::string_vi
 LatexMacros collect_latex_macros(std::string_view text) {
   LatexMacros out;
   std::size_t scan = kMaxLatexDefinitionScan;
+  std::unordered_set<std::string> programming;  // names whose definitions program TeX
   const std::string source = strip_latex_comment_lines(text);
   const std::string_view s = source;
   for (std::size_t at = s.find('\\'); at != std::string_view::npos; at = s.find('\\', at + 1)) {
@@ -183,14 +190,42 @@ LatexMacros collect_latex_macros(std::string_view text) {
     }
     bool provide = false;
     if (scan == 0) break;
-    auto definition = read_definition(s, at, command, provide, scan);
+    std::string programming_name;
+    auto definition = read_definition(s, at, command, provide, scan, programming_name);
     at = word->second - 1;
+    if (!programming_name.empty() && programming.size() < kMaxLatexMacros) programming.insert(programming_name);
     if (!definition) continue;
     const auto found = out.table.find(definition->first);
     if (found != out.table.end()) {
       if (!provide) found->second = std::move(definition->second);
     } else if (out.table.size() < kMaxLatexMacros) {
       out.table.emplace(std::move(definition->first), std::move(definition->second));
+    }
+  }
+  // A macro that uses one that programs TeX programs it too ("\\NewName{x}" calling a
+  // "\\@namedef" helper): its expansion would show the helper's arguments as text. Eight
+  // rounds follow such uses eight macros deep.
+  for (int round = 0; round < 8 && !programming.empty(); ++round) {
+    std::vector<std::string> found;
+    for (const auto& [name, macro] : out.table) {
+      const std::string_view body = macro.body;
+      for (std::size_t at = body.find('\\'); at != std::string_view::npos; at = body.find('\\', at + 1)) {
+        const auto word = control_word(body, at);
+        if (!word) {
+          ++at;
+          continue;
+        }
+        if (programming.contains(std::string(word->first))) {
+          found.push_back(name);
+          break;
+        }
+        at = word->second - 1;
+      }
+    }
+    if (found.empty()) break;
+    for (std::string& name : found) {
+      out.table.erase(name);
+      programming.insert(std::move(name));
     }
   }
   return out;

@@ -93,6 +93,11 @@ def test_a_document_written_by_the_preamble_is_not_the_body(tmp_path):
      [("p", "A ."), ("heading", "Kept")]),
     # A body's own spaces stay.
     ("\\def\\w{word }", "\\w\\w\\w end", [("p", "word word word end")]),
+    # Nor one that uses a macro that programs TeX, however deep: it stays an unknown command
+    # (its argument shown), rather than showing the helpers' arguments.
+    ("\\makeatletter\n\\newcommand{\\Def}[1]{\\@namedef{a@#1}{x}}\n"
+     "\\newcommand{\\New}[1]{\\Call{anchor}\\Def{#1}}\n\\newcommand{\\Newer}[1]{\\New{#1}}\n\\makeatother",
+     "Top: \\Newer{Top} done", [("p", "Top: Top done")]),
     # The last definition wins; \providecommand never replaces one.
     ("\\newcommand{\\v}{one}\n\\renewcommand{\\v}{two}\n\\providecommand{\\v}{three}", "\\v{}",
      [("p", "two")]),
