@@ -24,7 +24,8 @@ The third group, each ours and its peer interleaved file by file:
               the TeX math source ("^", "_{") our pages show outside code and verbatim blocks;
               the recall mean leaves refused files out (recall_mean_refused_as_zero counts
               them 0), and the fair recall leaves out the TeX source pandoc prints for math
-              it cannot set and the files where pandoc prints only note marks
+              it cannot set and the files where pandoc prints only note marks, and folds
+              compatibility forms (pandoc's script digits ₁² against our lowered and raised digits)
   ps          the PostScript and EPS files of bench/fetch_pages.sh and of that tree, against
               Ghostscript: the files refused where Ghostscript draws a page, text recall
               against txtwrite, ink agreement of the first three pages against png16m at 50
@@ -51,6 +52,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 import xml.etree.ElementTree as ET
 
 from lanternquill import _native
@@ -87,11 +89,18 @@ def recall(peer, ours):
 PEER_MATH_SOURCE = re.compile(r"\$\$(?:(?!\$\$).)*\\(?:(?!\$\$).)*\$\$|\$[^$]*\\[^$]*\$", re.S)
 
 
+def fair_words(text):
+    """Words with Unicode's compatibility forms folded (NFKC): pandoc writes a formula's
+    scripts as the characters ₁₂ and ², our pages draw them as lowered and raised digits."""
+    return words(unicodedata.normalize("NFKC", text))
+
+
 def fair_peer_words(plain):
     """The peer's words for the fair LaTeX measure: without the TeX source pandoc prints for
-    math it could not set; None when no word is left that holds a letter (pandoc gave only
-    note marks such as "[1] [2]", as for the AMS templates): such a file is not counted."""
-    kept = words(PEER_MATH_SOURCE.sub(" ", plain))
+    math it could not set, compatibility forms folded; None when no word is left that holds
+    a letter (pandoc gave only note marks such as "[1] [2]", as for the AMS templates): such
+    a file is not counted."""
+    kept = fair_words(PEER_MATH_SOURCE.sub(" ", plain))
     return kept if any(not w.isdigit() for w in kept) else None
 
 
@@ -504,7 +513,7 @@ def main():
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
                 coverages.append(coverage(words(plain), words(result["text"])))
                 if kind == "tex-doc" and fair_peer_words(plain) is not None:
-                    fair.append((recall(fair_peer_words(plain), words(result["text"])), path.name))
+                    fair.append((recall(fair_peer_words(plain), fair_words(result["text"])), path.name))
                 if args.dump:
                     args.dump.mkdir(parents=True, exist_ok=True)
                     (args.dump / f"{kind}--{path.name}.ours").write_text("\n".join(words(result["text"])))
