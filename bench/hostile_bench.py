@@ -235,6 +235,25 @@ def mail_long_subject():
     return "subject.eml", ("From: a@b\nSubject: " + "\n ".join(["x " * 500] * 1000) + "\n\nbody\n").encode(), "convert"
 
 
+def latex_unclosed_paragraph():
+    # One paragraph of 900,000 lines, each opening a group that never closes.
+    return "open.tex", ("\\documentclass{article}\n\\begin{document}\n" + "\\x{ word word\n" * 900000 +
+                        "\\end{document}\n").encode(), "convert"
+
+
+def latex_unclosed_definitions():
+    # 400,000 macro definitions whose bodies never close.
+    return "defs.tex", ("\\documentclass{article}\n" + "\\def\\x{ word\n" * 400000 +
+                        "\\begin{document}\nText.\n\\end{document}\n").encode(), "convert"
+
+
+def latex_macro_doubling():
+    # Thirty macros, each using the next twice: 2^30 uses unbounded.
+    defs = "".join("\\def\\m%s{\\m%s\\m%s}\n" % (chr(97 + k), chr(98 + k), chr(98 + k)) for k in range(25))
+    return "double.tex", ("\\documentclass{article}\n" + defs + "\\def\\mz{word }\n\\begin{document}\n\\ma\n"
+                          "\\end{document}\n").encode(), "convert"
+
+
 def gerber_step_repeat():
     return "sr.gbr", b"%FSLAX26Y26*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n%SRX1000Y1000I1J1*%\nX0Y0D03*\n%SR*%\nM02*\n", "convert"
 
@@ -351,6 +370,9 @@ RECIPES = {
     "wkt-deep": wkt_deep,
     "html-soup-deep": html_soup_deep,
     "mail-long-subject": mail_long_subject,
+    "latex-unclosed-paragraph": latex_unclosed_paragraph,
+    "latex-unclosed-definitions": latex_unclosed_definitions,
+    "latex-macro-doubling": latex_macro_doubling,
     "gerber-step-repeat": gerber_step_repeat,
     "gcode-moves": gcode_moves,
     "gcode-arcs": gcode_arcs,

@@ -21,7 +21,11 @@ bench/tex_math_bench.py measures TeX formulas against MathJax and KaTeX.
 The third group, each ours and its peer interleaved file by file:
   tex-doc     the LaTeX documents (files holding \\documentclass) of the texlive -doc packages
               that bench/fetch_batch_debian.sh unpacked, against pandoc to plain text, with
-              the TeX math source ("^", "_{") our pages show outside code and verbatim blocks
+              the TeX math source ("^", "_{") our pages show outside code and verbatim blocks;
+              the recall mean leaves refused files out (recall_mean_refused_as_zero counts
+              them 0), and the fair recall leaves out the TeX source pandoc prints for math
+              it cannot set and the files where pandoc prints only note marks, and folds
+              compatibility forms (pandoc's script digits ₁² against our lowered and raised digits)
   ps          the PostScript and EPS files of bench/fetch_pages.sh and of that tree, against
               Ghostscript: the files refused where Ghostscript draws a page, text recall
               against txtwrite, ink agreement of the first three pages against png16m at 50
@@ -49,6 +53,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 import xml.etree.ElementTree as ET
 
 from lanternquill import _native
@@ -78,6 +83,26 @@ def recall(peer, ours):
         return 1.0
     matcher = difflib.SequenceMatcher(None, peer, ours, autojunk=False)
     return sum(block.size for block in matcher.get_matching_blocks()) / len(peer)
+
+
+# pandoc's plain text keeps, between dollar signs, the TeX source of math it could not set
+# (a formula it does not know, a picture's code in a display): no text a page shows.
+PEER_MATH_SOURCE = re.compile(r"\$\$(?:(?!\$\$).)*\\(?:(?!\$\$).)*\$\$|\$[^$]*\\[^$]*\$", re.S)
+
+
+def fair_words(text):
+    """Words with Unicode's compatibility forms folded (NFKC): pandoc writes a formula's
+    scripts as the characters ₁₂ and ², our pages draw them as lowered and raised digits."""
+    return words(unicodedata.normalize("NFKC", text))
+
+
+def fair_peer_words(plain):
+    """The peer's words for the fair LaTeX measure: without the TeX source pandoc prints for
+    math it could not set, compatibility forms folded; None when no word is left that holds
+    a letter (pandoc gave only note marks such as "[1] [2]", as for the AMS templates): such
+    a file is not counted."""
+    kept = fair_words(PEER_MATH_SOURCE.sub(" ", plain))
+    return kept if any(not w.isdigit() for w in kept) else None
 
 
 def coverage(peer, ours):
@@ -440,6 +465,8 @@ def main():
         pages = 0
         failures = {}
         recalls = []
+        fair = []  # tex-doc: recall against fair_peer_words
+        refused_words = 0  # tex-doc: refused files whose peer shows words
         coverages = []
         extra = []
         blank = []  # converted, yet no text on any page
@@ -462,6 +489,8 @@ def main():
                     drawn_refused.append(path.name)
                 if kind == "ps" and plain is not None and words(plain):
                     recalls.append((0.0, path.name))
+                if kind == "tex-doc" and plain is not None and words(plain):
+                    refused_words += 1
                 continue
             if kind == "ps":
                 agreements = [ink_pixels(workdir / f"ours-{k + 1}.svg", png, workdir)
@@ -486,6 +515,8 @@ def main():
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
                 coverages.append(coverage(words(plain), words(result["text"])))
+                if kind == "tex-doc" and fair_peer_words(plain) is not None:
+                    fair.append((recall(fair_peer_words(plain), fair_words(result["text"])), path.name))
                 if args.dump:
                     args.dump.mkdir(parents=True, exist_ok=True)
                     (args.dump / f"{kind}--{path.name}.ours").write_text("\n".join(words(result["text"])))
@@ -541,6 +572,18 @@ def main():
             row["coverage_mean"] = round(sum(coverages) / len(coverages), 4)
             row["coverage_min"] = round(min(coverages), 4)
             row["worst"] = [(name, round(r, 4)) for r, name in sorted(recalls)[:args.worst]]
+            row["recall_median"] = round(sorted(values)[len(values) // 2], 4)
+            if kind == "tex-doc":
+                # Refused files are left out of the mean above; here those whose peer shows
+                # words count 0.
+                row["recall_mean_refused_as_zero"] = round(sum(values) / (len(values) + refused_words), 4)
+                row["refused_with_peer_words"] = refused_words
+        if fair:
+            values = [r for r, _ in fair]
+            row["recall_fair_files"] = len(fair)
+            row["recall_fair_mean"] = round(sum(values) / len(values), 4)
+            row["recall_fair_median"] = round(sorted(values)[len(values) // 2], 4)
+            row["recall_fair_worst"] = [(name, round(r, 4)) for r, name in sorted(fair)[:args.worst]]
         if extra:
             row["checks"] = extra
         summary[kind] = row

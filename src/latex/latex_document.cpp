@@ -2,6 +2,7 @@
 // commands it holds; ordinary lines gather into paragraphs and every inline construct is
 // reduced to plain text. Environments outside the subset are shown as text with a notice.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ namespace {
 constexpr std::size_t kMaxLatexCommandLine = 32768;
 constexpr std::uint64_t kMaxLatexNesting = 64;
 constexpr std::uint64_t kMaxLatexRenderedText = 67108864;
+constexpr std::uint64_t kMaxSkippedLines = 1000;
+constexpr std::size_t kMaxParagraphSource = 1048576;  // source bytes read as one paragraph or item
 
 constexpr std::string_view kEnvironmentNotice = "unsupported LaTeX environments are shown as text without execution";
 constexpr std::string_view kImageOmittedNotice =
@@ -45,6 +48,8 @@ constexpr std::string_view kImageOmittedNotice =
 constexpr std::string_view kImageOptionsNotice =
     "LaTeX includegraphics options such as trim, clip, angle, and exact float placement are approximated";
 constexpr std::string_view kNotReadNotice = "LaTeX input/include/shell commands were not executed or read";
+constexpr std::string_view kMacroBudgetNotice =
+    "LaTeX macros were expanded up to the document's budget; later uses are shown unexpanded";
 constexpr std::string_view kFloatNotice =
     "LaTeX figure/table float environment was not closed; layout was approximated";
 
@@ -66,10 +71,32 @@ std::optional<std::string_view> command_group(std::string_view text, std::string
   return group->first;
 }
 
-std::optional<std::string> front_matter_field(std::string_view text, std::string_view command) {
+// The same for a line whose commands are judged on `masked` (the line with its inline
+// verbatim text blotted out, byte for byte): the group is read from the line itself. A
+// short title in brackets ("\section[Short]{Long}") is skipped.
+std::optional<std::string_view> command_group(std::string_view text, std::string_view masked,
+                                              std::string_view command) {
+  const std::size_t at = masked.find(command);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t pos = at + command.size();
+  if (pos < masked.size() && masked[pos] == '*') ++pos;
+  while (pos < masked.size() && is_ascii_white_space(masked[pos])) ++pos;
+  if (pos < masked.size() && masked[pos] == '[') {
+    const std::size_t close = masked.find(']', pos);
+    if (close == std::string_view::npos) return std::nullopt;
+    pos = close + 1;
+    while (pos < masked.size() && is_ascii_white_space(masked[pos])) ++pos;
+  }
+  if (!read_brace_group(masked, pos)) return std::nullopt;
+  const auto group = read_brace_group(text, pos);
+  if (!group) return std::nullopt;
+  return group->first;
+}
+
+std::optional<std::string> front_matter_field(std::string_view text, std::string_view command, LatexMacros& macros) {
   const std::optional<std::string_view> group = command_group(text, command);
   if (!group) return std::nullopt;
-  return latex_inline_text(*group, 0);
+  return latex_inline_text(*group, 0, LatexMath::Linear, &macros);
 }
 
 // Whether the line uses the command as a whole command name (not as the start of a longer
@@ -100,8 +127,9 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a + b < 
 struct LatexList {
   std::string name;
   std::uint64_t counter = 1;
-  bool item_pending = false;        // the last "\item" had no text on its line
-  std::optional<std::size_t> item;  // the block of the last item, while text may go on in it
+  // The source of the open item, read as one text when it ends, so that a command's
+  // argument may run over its lines.
+  std::optional<std::string> item_source;
 };
 
 constexpr std::size_t kMaxLatexListIndent = 5;
@@ -114,9 +142,18 @@ struct LatexWalkState {
   bool body = false;
   bool front_emitted = false;
   std::optional<std::string> title, author, date;
-  std::vector<std::string> pending;
+  // The source of the paragraph so far, its lines joined; `glued` when the last line ended
+  // in a comment right after its text, which joins the next line without a space.
+  std::string pending;
+  bool glued = false;
+  std::size_t preamble_depth = 0;  // environments open in the preamble
+  // An environment whose content is no text of the document (filecontents, comment).
+  std::optional<std::string> skipped;
+  std::uint64_t skipped_braces = 0;  // braces left open by front matter or set-up in the body
+  std::uint64_t skipped_lines = 0;   // lines hidden so far by those braces
   std::vector<LatexList> lists;  // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
+  std::optional<std::string> code_caption;  // a diagram source's caption, shown after it
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
   // An open display formula: the text that closes it and its source so far.
   std::optional<std::pair<std::string, std::string>> math;
@@ -124,6 +161,7 @@ struct LatexWalkState {
   std::uint64_t nesting = 0;
   std::uint64_t floats = 0;
   std::uint64_t rendered = 0;
+  LatexMacros macros;
   MarkdownBlocks out;
 };
 
@@ -146,14 +184,18 @@ void add_display_math(LatexWalkState& st, std::string_view source) {
 // A paragraph whose text holds marked math: the text runs with the inline formulas set on
 // their lines as the Markdown reader sets them, and each display formula as a block of its
 // own between the paragraph's parts.
-void add_paragraph_with_math(LatexWalkState& st, std::string_view text) {
+void add_paragraph_with_math(LatexWalkState& st, std::string_view text,
+                             RichTextKind first = RichTextKind{RichTextKind::Paragraph{}}) {
   std::vector<StyledRun> runs;
   std::string plain;
   const auto end_part = [&] {
     if (!plain.empty()) runs.push_back(markup::plain_run(std::move(plain)));
     plain.clear();
     if (runs.empty()) return;
-    DocumentBlock block = markup::styled_or_plain_block(std::move(runs), RichTextKind{RichTextKind::Paragraph{}});
+    // The first part is the item when the text is an item's; the parts after a display
+    // formula are paragraphs.
+    DocumentBlock block = markup::styled_or_plain_block(std::move(runs), first);
+    first = RichTextKind{RichTextKind::Paragraph{}};
     runs.clear();
     const auto* p = std::get_if<DocumentBlock::Paragraph>(&block.v);
     if (!p || !trim_unicode_white_space(p->text).empty()) add(st, std::move(block));
@@ -193,12 +235,7 @@ void add_paragraph_with_math(LatexWalkState& st, std::string_view text) {
 
 void flush_latex_paragraph(LatexWalkState& st) {
   if (!st.pending.empty()) {
-    std::string joined;
-    for (std::size_t i = 0; i < st.pending.size(); ++i) {
-      if (i > 0) joined.push_back(' ');
-      joined += st.pending[i];
-    }
-    std::string text = latex_inline_text(joined, 0, LatexMath::Marked);
+    std::string text = latex_inline_text(st.pending, 0, LatexMath::Marked, &st.macros);
     const bool math =
         text.find(kLatexInlineMathOpen) != std::string::npos || text.find(kLatexDisplayMathOpen) != std::string::npos;
     if (math) {
@@ -208,6 +245,7 @@ void flush_latex_paragraph(LatexWalkState& st) {
     }
   }
   st.pending.clear();
+  st.glued = false;
 }
 
 void push_latex_front_matter(LatexWalkState& st) {
@@ -223,14 +261,14 @@ void push_latex_front_matter(LatexWalkState& st) {
   }
 }
 
-std::vector<std::string> split_latex_table_cells(std::string_view row) {
+std::vector<std::string> split_latex_table_cells(std::string_view row, LatexMacros& macros) {
   std::vector<std::string> cells;
   std::size_t start = 0;
   for (;;) {
     const std::size_t amp = row.find('&', start);
     const std::string_view piece =
         row.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    cells.emplace_back(trim_unicode_white_space(latex_inline_text(piece, 0)));
+    cells.emplace_back(trim_unicode_white_space(latex_inline_text(piece, 0, LatexMath::Linear, &macros)));
     if (amp == std::string_view::npos) break;
     start = amp + 1;
   }
@@ -292,6 +330,11 @@ void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const Image
 }
 
 // An item of the innermost list; a nested list's markers are indented two spaces a level.
+bool holds_marked_math(std::string_view text) {
+  return text.find(kLatexInlineMathOpen) != std::string_view::npos ||
+         text.find(kLatexDisplayMathOpen) != std::string_view::npos;
+}
+
 void add_latex_list_item(LatexWalkState& st, std::string text) {
   LatexList& list = st.lists.back();
   std::string marker(std::min(st.lists.size() - 1, kMaxLatexListIndent) * 2, ' ');
@@ -301,8 +344,21 @@ void add_latex_list_item(LatexWalkState& st, std::string text) {
   } else {
     marker += "\xE2\x80\xA2 ";
   }
-  list.item = st.out.blocks.size();
+  if (holds_marked_math(text)) {
+    // An item holding math sets its formulas as a paragraph does.
+    add_paragraph_with_math(st, text, RichTextKind{RichTextKind::ListItem{std::move(marker)}});
+    return;
+  }
   add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
+}
+
+// The open item of the innermost list, its source read as one text: nothing when the text is
+// empty (an item with no text uses up no number).
+void finish_latex_list_item(LatexWalkState& st) {
+  if (st.lists.empty() || !st.lists.back().item_source) return;
+  std::string text = latex_inline_text(*st.lists.back().item_source, 0, LatexMath::Marked, &st.macros);
+  st.lists.back().item_source.reset();
+  if (!text.empty()) add_latex_list_item(st, std::move(text));
 }
 
 Status begin_environment(LatexWalkState& st, std::string_view name);
@@ -316,9 +372,33 @@ bool is_display_math_environment(std::string_view name) {
 
 void display_math_line(LatexWalkState& st, std::string_view c);
 
+// The environments that give blocks of their own (or hide their content).
+bool gives_blocks(std::string_view name) {
+  if (is_verbatim_environment(name)) return true;
+  static constexpr std::string_view kNames[] = {"verbatim", "lstlisting", "minted",       "tabular",       "tabular*",
+                                                "figure",   "table",      "filecontents", "filecontents*", "comment"};
+  return is_list_environment(name) || is_display_math_environment(name) ||
+         std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
 // A line that begins an environment; a display formula's source may follow on it.
 Status begin_environment_line(LatexWalkState& st, std::string_view c, std::string_view name) {
   LQ_TRY(begin_environment(st, name));
+  if (name == "ditaa" && st.code) {
+    // A diagram's caption stands after its name and options: "\begin{ditaa}[opts]{caption}{label}".
+    const std::string open = "\\begin{ditaa}";
+    std::size_t at = c.find(open);
+    if (at != std::string_view::npos) {
+      at += open.size();
+      if (at < c.size() && c[at] == '[') {
+        const std::size_t close = c.find(']', at);
+        at = close == std::string_view::npos ? c.size() : close + 1;
+      }
+      if (const auto caption = read_brace_group(c, at)) {
+        st.code_caption = latex_inline_text(caption->first, 0, LatexMath::Linear, &st.macros);
+      }
+    }
+  }
   if (st.math) {
     const std::string open = "\\begin{" + std::string(name) + "}";
     const std::size_t at = c.find(open);
@@ -342,7 +422,14 @@ void display_math_line(LatexWalkState& st, std::string_view c) {
 }
 
 // Steps of an open code environment, table or list; true when the line was taken.
-Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c) {
+Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c, std::string_view k) {
+  if (st.skipped) {
+    if (closes(c, *st.skipped)) {
+      st.skipped.reset();
+      if (st.nesting > 0) --st.nesting;
+    }
+    return true;
+  }
   if (st.code) {
     if (closes(c, st.code->first)) {
       std::string text;
@@ -351,6 +438,10 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
         text += st.code->second[i];
       }
       add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(text)}});
+      if (st.code_caption && !st.code_caption->empty()) {
+        add(st, DocumentBlock{DocumentBlock::Paragraph{"Figure: " + *st.code_caption}});
+      }
+      st.code_caption.reset();
       st.code.reset();
       if (st.nesting > 0) --st.nesting;
     } else {
@@ -359,7 +450,7 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
     return true;
   }
   if (st.table) {
-    if (closes(c, st.table->first)) {
+    if (closes(k, st.table->first)) {
       add(st, build_latex_table(std::move(st.table->second)));
       st.table.reset();
       if (st.nesting > 0) --st.nesting;
@@ -367,41 +458,44 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
       std::string_view row = c;
       while (row.ends_with("\\\\")) row.remove_suffix(2);
       while (row.ends_with('&')) row.remove_suffix(1);
-      st.table->second.push_back(split_latex_table_cells(trim_unicode_white_space(row)));
+      st.table->second.push_back(split_latex_table_cells(trim_unicode_white_space(row), st.macros));
     }
     return true;
   }
   if (!st.lists.empty()) {
     LatexList& list = st.lists.back();
-    if (closes(c, list.name)) {
+    if (closes(k, list.name)) {
+      finish_latex_list_item(st);
       st.lists.pop_back();
       if (st.nesting > 0) --st.nesting;
-    } else if (c.size() >= 5 && c.starts_with("\\item")) {
-      std::string text = latex_inline_text(trim_unicode_white_space(c.substr(5)), 0);
-      // An "\item" alone on its line takes its text from the lines that follow; it adds
-      // nothing (and uses up no number) when none follows before the next item.
-      list.item_pending = text.empty();
-      list.item.reset();
-      if (!text.empty()) add_latex_list_item(st, std::move(text));
-    } else if (const auto name = latex_environment_name(c, "\\begin{")) {
+    } else if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
+      // The item's text runs from here to the next item, the list's end or a nested
+      // environment; an "\item" alone on its line takes its text from the lines below.
+      finish_latex_list_item(st);
+      list.item_source = std::string(trim_unicode_white_space(c.substr(5)));
+    } else if (const auto name = latex_environment_name(k, "\\begin{")) {
       // A list, code or table inside an item opens as it would outside; other environments
       // give their notice. The begin line shows nothing.
+      // Those that give blocks of their own end the item's text; others go on in it.
+      if (gives_blocks(*name)) finish_latex_list_item(st);
       LQ_TRY(begin_environment_line(st, c, *name));
-    } else if (const auto end_name = latex_environment_name(c, "\\end{")) {
+    } else if (const auto end_name = latex_environment_name(k, "\\end{")) {
       if (st.nesting > 0) --st.nesting;
       if ((*end_name == "figure" || *end_name == "table") && st.floats > 0) --st.floats;
     } else if (!c.empty()) {
-      std::string text = latex_inline_text(c, 0);
-      if (text.empty()) return true;
-      if (list.item_pending) {
-        list.item_pending = false;
-        add_latex_list_item(st, std::move(text));
-      } else if (list.item && *list.item + 1 == st.out.blocks.size()) {
-        std::get<DocumentBlock::ListItem>(st.out.blocks.back().v).text += " " + text;
-      } else {
-        // Text after a nested list or code block inside the item goes on below it.
-        add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+      if (list.item_source) {
+        st.rendered = saturating_add(st.rendered, c.size());
+        if (st.rendered > kMaxLatexRenderedText) {
+          return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+        }
+        if (!list.item_source->empty()) list.item_source->push_back(' ');
+        list.item_source->append(c);
+        if (list.item_source->size() > kMaxParagraphSource) finish_latex_list_item(st);
+        return true;
       }
+      // Text after a nested list or code block inside the item goes on below it.
+      std::string text = latex_inline_text(c, 0, LatexMath::Linear, &st.macros);
+      if (!text.empty()) add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
     }
     return true;
   }
@@ -412,10 +506,13 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
   if (++st.nesting > kMaxLatexNesting) {
     return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
   }
-  if (is_list_environment(name)) {
+  if (name == "filecontents" || name == "filecontents*" || name == "comment") {
+    // The text of a file the document writes, or text commented out: none of it is shown.
+    st.skipped = std::string(name);
+  } else if (is_list_environment(name)) {
     flush_latex_paragraph(st);
-    st.lists.push_back(LatexList{std::string(name), 1, false, std::nullopt});
-  } else if (name == "verbatim" || name == "lstlisting" || name == "minted") {
+    st.lists.push_back(LatexList{std::string(name), 1, std::nullopt});
+  } else if (is_verbatim_environment(name)) {
     flush_latex_paragraph(st);
     st.code = std::make_pair(std::string(name), std::vector<std::string>());
   } else if (name == "tabular" || name == "tabular*") {
@@ -441,6 +538,100 @@ constexpr std::pair<std::string_view, std::uint8_t> kSections[] = {
     {"\\part", 1},          {"\\chapter", 1},   {"\\section", 2},     {"\\subsection", 3},
     {"\\subsubsection", 4}, {"\\paragraph", 5}, {"\\subparagraph", 6}};
 
+// The line with the text of every inline verbatim ("\verb|...|") replaced by 'x', byte for
+// byte: what the line's commands are judged on, so that quoted markup commands nothing.
+std::string mask_inline_verbatim(std::string_view c) {
+  std::string out(c);
+  std::array<std::optional<markup::NextByte>, 128> delimiters;
+  for (std::size_t at = c.find("\\verb"); at != std::string_view::npos; at = c.find("\\verb", at + 1)) {
+    const std::size_t after = at + 5;
+    const std::size_t open = after + (after < c.size() && c[after] == '*' ? 1 : 0);
+    if (open >= c.size() || is_ascii_letter(c[open]) || c[open] == ' ' || static_cast<unsigned char>(c[open]) >= 0x80) {
+      continue;
+    }
+    std::optional<markup::NextByte>& finder = delimiters[static_cast<unsigned char>(c[open])];
+    if (!finder) finder.emplace(c, c[open]);
+    const std::size_t close = finder->find(open + 1);
+    if (close == std::string_view::npos) break;
+    for (std::size_t p = open + 1; p < close; ++p) out[p] = 'x';
+    at = close;
+  }
+  return out;
+}
+
+// Commands of the front matter, read before the walk: in the body their lines show nothing.
+bool is_front_matter_command(std::string_view k) {
+  static constexpr std::string_view kNames[] = {"\\title",     "\\author",   "\\date",       "\\address",
+                                                "\\email",     "\\thanks",   "\\curraddr",   "\\urladdr",
+                                                "\\subjclass", "\\keywords", "\\dedicatory", "\\translator"};
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](std::string_view name) {
+    return k.starts_with(name) && (k.size() == name.size() || !is_ascii_letter(k[name.size()]));
+  });
+}
+
+// The braces the text leaves open (escaped braces aside).
+std::uint64_t open_braces(std::string_view text, std::uint64_t depth) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '{') {
+      depth = saturating_add(depth, 1);
+    } else if (text[i] == '}' && depth > 0) {
+      --depth;
+    }
+  }
+  return depth;
+}
+
+// A line of paragraph text, joined to the paragraph's source.
+Status paragraph_line(LatexWalkState& st, std::string_view c, bool glues) {
+  st.rendered = saturating_add(st.rendered, c.size());
+  if (st.rendered > kMaxLatexRenderedText) {
+    return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+  }
+  if (!st.pending.empty() && !st.glued) st.pending.push_back(' ');
+  st.pending.append(c);
+  st.glued = glues;
+  // A paragraph of more source than any text holds is set in parts.
+  if (st.pending.size() > kMaxParagraphSource) flush_latex_paragraph(st);
+  return {};
+}
+
+// A line whose environment markers are all of environments that give no blocks of their own
+// (center, small, quote, minipage, ...): the markers count for the nesting and the notice,
+// and `text` tells whether the line holds anything else, which is then paragraph text. False
+// for a line without markers or with one of another environment.
+Result<bool> inline_environment_markers(LatexWalkState& st, std::string_view k, bool& text) {
+  std::uint64_t begins = 0, ends = 0;
+  std::string rest;
+  std::size_t from = 0;
+  for (std::size_t at = k.find('\\'); at != std::string_view::npos; at = k.find('\\', at + 1)) {
+    const std::string_view tail = k.substr(at);
+    const bool begin = tail.starts_with("\\begin{");
+    if (!begin && !tail.starts_with("\\end{")) {
+      ++at;  // an escaped backslash is no marker
+      continue;
+    }
+    const auto name = latex_environment_name(tail, begin ? "\\begin{" : "\\end{");
+    if (!name || *name == "document" || gives_blocks(*name)) return false;
+    (begin ? begins : ends) += 1;
+    rest.append(k.substr(from, at - from));
+    from = at + (begin ? 7 : 5) + name->size() + 1;
+    at = from - 1;
+  }
+  if (begins + ends == 0) return false;
+  rest.append(k.substr(std::min(from, k.size())));
+  for (std::uint64_t n = 0; n < begins; ++n) {
+    if (++st.nesting > kMaxLatexNesting) {
+      return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
+    }
+  }
+  if (begins > 0) warn(st, kEnvironmentNotice);
+  st.nesting = ends > st.nesting ? 0 : st.nesting - ends;
+  text = !trim_unicode_white_space(rest).empty();
+  return true;
+}
+
 Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
                  bool& stop) {
   const std::string cut = strip_latex_comment(raw);
@@ -448,30 +639,52 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   if (c.size() > kMaxLatexCommandLine) {
     return ConvertError::limit("LaTeX command line exceeds " + std::to_string(kMaxLatexCommandLine) + " bytes");
   }
+  // A comment cut right after the text joins the next line to it, as TeX reads it.
+  const bool glues = cut.size() < raw.size() && !cut.empty() && !is_ascii_white_space(cut.back());
   if (!st.body) {
-    if (contains(c, "\\begin{document}")) {
+    // Only the document environment outside every other counts: a file the preamble
+    // writes (filecontents) may hold a whole document of its own.
+    if (opens_document_outside_environments(c, st.preamble_depth)) {
       st.body = true;
       if (!st.front_emitted) push_latex_front_matter(st);
     }
     return {};
   }
+  const std::string masked = mask_inline_verbatim(c);
+  const std::string_view k = masked;
   // Only the outermost pair counts: verbatim text may quote the marker, and an environment
   // may hold a whole example document.
-  if (!st.code && st.nesting == 0 && contains(c, "\\end{document}")) {
+  if (!st.code && !st.skipped && st.nesting == 0 && contains(k, "\\end{document}")) {
     stop = true;
     return {};
   }
   if (!st.front_emitted) push_latex_front_matter(st);
   if (st.math) {
+    st.rendered = saturating_add(st.rendered, c.size());
+    if (st.rendered > kMaxLatexRenderedText) {
+      return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+    }
     display_math_line(st, c);
     return {};
   }
-  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c));
+  if (st.skipped_braces > 0) {
+    // The rest of a front-matter or set-up command that runs over lines; a brace that
+    // never closes hides at most 1000 lines.
+    st.skipped_braces = ++st.skipped_lines > kMaxSkippedLines ? 0 : open_braces(k, st.skipped_braces);
+    if (st.skipped_braces == 0) st.skipped_lines = 0;
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c, k));
   if (taken) return {};
-  if (const auto name = latex_environment_name(c, "\\begin{")) return begin_environment_line(st, c, *name);
+  bool inline_markers_text = false;
+  LQ_ASSIGN_OR_RETURN(const bool inline_markers, inline_environment_markers(st, k, inline_markers_text));
+  if (inline_markers && !inline_markers_text) return {};
+  if (!inline_markers) {
+    if (const auto name = latex_environment_name(k, "\\begin{")) return begin_environment_line(st, c, *name);
+  }
   // A display formula that opens on a line of its own and closes on a later one.
   for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"\\[", "\\]"}, {"$$", "$$"}}) {
-    if (c.starts_with(open) && c.find(close, open.size()) == std::string_view::npos) {
+    if (k.starts_with(open) && k.find(close, open.size()) == std::string_view::npos) {
       flush_latex_paragraph(st);
       st.math = std::make_pair(std::string(close), std::string());
       st.math_was_environment = false;
@@ -479,55 +692,69 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
       return {};
     }
   }
-  if (const auto name = latex_environment_name(c, "\\end{")) {
+  if (const auto name = inline_markers ? std::nullopt : latex_environment_name(k, "\\end{")) {
     if (st.nesting > 0) --st.nesting;
     if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
     return {};
   }
-  if (c == "\\maketitle") return {};
+  if (k == "\\maketitle") return {};
   if (c.empty()) {
     flush_latex_paragraph(st);
     return {};
   }
+  if (is_front_matter_command(k)) {
+    st.skipped_braces = open_braces(k, 0);
+    return {};
+  }
   for (const auto& [command, level] : kSections) {
-    if (const auto group = command_group(c, command)) {
+    if (const auto group = command_group(c, k, command)) {
       flush_latex_paragraph(st);
-      add(st, DocumentBlock{DocumentBlock::Heading{latex_inline_text(*group, 0), level}});
+      std::string heading = latex_inline_text(*group, 0, LatexMath::Marked, &st.macros);
+      if (holds_marked_math(heading)) {
+        add_paragraph_with_math(st, heading, RichTextKind{RichTextKind::Heading{level}});
+      } else {
+        add(st, DocumentBlock{DocumentBlock::Heading{std::move(heading), level}});
+      }
       return {};
     }
   }
-  if (const auto caption = command_group(c, "\\caption")) {
+  if (const auto caption = command_group(c, k, "\\caption")) {
     flush_latex_paragraph(st);
-    add(st, DocumentBlock{DocumentBlock::Paragraph{"Figure: " + latex_inline_text(*caption, 0)}});
+    std::string text = "Figure: " + latex_inline_text(*caption, 0, LatexMath::Marked, &st.macros);
+    if (holds_marked_math(text)) {
+      add_paragraph_with_math(st, text);
+    } else {
+      add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+    }
     return {};
   }
-  if (const auto graphics = parse_includegraphics(c)) {
+  if (parse_includegraphics(k)) {
+    if (const auto graphics = parse_includegraphics(c)) {
+      flush_latex_paragraph(st);
+      place_latex_image(st, *graphics, images, dirs);
+      return {};
+    }
+  }
+  if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
     flush_latex_paragraph(st);
-    place_latex_image(st, *graphics, images, dirs);
+    add(st,
+        DocumentBlock{DocumentBlock::ListItem{"\xE2\x80\xA2 ", latex_inline_text(trim_unicode_white_space(c.substr(5)),
+                                                                                 0, LatexMath::Linear, &st.macros)}});
     return {};
   }
-  if (c.size() >= 5 && c.starts_with("\\item")) {
-    flush_latex_paragraph(st);
-    add(st, DocumentBlock{
-                DocumentBlock::ListItem{"\xE2\x80\xA2 ", latex_inline_text(trim_unicode_white_space(c.substr(5)), 0)}});
-    return {};
-  }
-  if (reads_or_runs(c)) {
+  if (reads_or_runs(k)) {
     warn(st, kNotReadNotice);
     return {};
   }
-  // Macro and package set-up typesets nothing.
-  if (starts_with_setup_command(c)) return {};
-  // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
-  if (uses_command(c, "\\href") || uses_command(c, "\\url")) warn(st, kNotReadNotice);
-  std::string t = latex_inline_text(c, 0, LatexMath::Marked);
-  if (t.empty()) return {};
-  st.rendered = saturating_add(st.rendered, t.size());
-  if (st.rendered > kMaxLatexRenderedText) {
-    return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+  // Macro and package set-up typesets nothing, also where a definition's body runs on over
+  // the lines that follow.
+  if (starts_with_setup_command(k)) {
+    st.skipped_braces = open_braces(k, 0);
+    return {};
   }
-  st.pending.push_back(std::move(t));
-  return {};
+  // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
+  if (uses_command(k, "\\href") || uses_command(k, "\\url")) warn(st, kNotReadNotice);
+  return paragraph_line(st, c, glues);
 }
 
 }  // namespace
@@ -536,9 +763,10 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view text, const Image
                                               const std::vector<std::string>& dirs) {
   LatexWalkState st;
   st.body = !classify_latex_source(text).has_document_environment;
-  st.title = front_matter_field(text, "\\title");
-  st.author = front_matter_field(text, "\\author");
-  st.date = front_matter_field(text, "\\date");
+  st.macros = collect_latex_macros(text);
+  st.title = front_matter_field(text, "\\title", st.macros);
+  st.author = front_matter_field(text, "\\author", st.macros);
+  st.date = front_matter_field(text, "\\date", st.macros);
   TextLines lines(text);
   bool stop = false;
   while (!stop) {
@@ -556,8 +784,17 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view text, const Image
     add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(code_text)}});
   }
   if (st.table) add(st, build_latex_table(std::move(st.table->second)));
+  if (st.math) {
+    // A display formula that never closes is still shown: set, or as its source.
+    std::string& source = st.math->second;
+    if (source.starts_with("\\begin{")) source.append(st.math->first);
+    add_display_math(st, source);
+    st.math.reset();
+  }
+  finish_latex_list_item(st);
   flush_latex_paragraph(st);
   if (st.floats > 0) warn(st, kFloatNotice);
+  if (st.macros.exhausted) warn(st, kMacroBudgetNotice);
   return std::move(st.out);
 }
 

@@ -1,7 +1,12 @@
 // LaTeX inline text and the small command readers: comments, brace groups, includegraphics,
 // the graphics path and lengths. Pure functions that never fail.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +15,7 @@
 #include "base/text_utf8.hpp"
 #include "latex/latex.hpp"
 #include "markup/internal.hpp"
+#include "text_records/tex_text.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {
@@ -38,6 +44,117 @@ std::size_t skip_ascii_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// After an optional argument at `pos` ("[...]", brackets and braces balanced, within 4096
+// bytes); `pos` itself when none stands there. Each byte looked at is taken from `budget`,
+// so that the text's many unclosed brackets cost a bounded reading in all.
+std::size_t skip_optional_argument(std::string_view text, std::size_t pos, std::size_t& budget) {
+  if (pos >= text.size() || text[pos] != '[') return pos;
+  std::size_t brackets = 0, braces = 0;
+  std::size_t last = std::min({text.size(), pos + 4096, pos + budget});
+  for (std::size_t i = pos; i < last; ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '{') {
+      ++braces;
+    } else if (c == '}') {
+      if (braces == 0) {
+        last = i;
+        break;
+      }
+      --braces;
+    } else if (c == '[' && braces == 0) {
+      ++brackets;
+    } else if (c == ']' && braces == 0 && --brackets == 0) {
+      budget -= std::min(budget, i + 1 - pos);
+      return i + 1;
+    }
+  }
+  budget -= std::min(budget, last - pos);
+  return pos;
+}
+
+// How many brace groups after the command are not text: its lengths, colours, counters,
+// keys and environment names (0 for a command whose first group is text).
+std::size_t groups_not_text(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::size_t> kCommands[] = {
+      {"begin", 1},
+      {"end", 1},
+      {"vspace", 1},
+      {"hspace", 1},
+      {"color", 1},
+      {"pagecolor", 1},
+      {"pagestyle", 1},
+      {"thispagestyle", 1},
+      {"fontfamily", 1},
+      {"fontseries", 1},
+      {"fontshape", 1},
+      {"fontsize", 2},
+      {"usetikzlibrary", 1},
+      {"tikzset", 1},
+      {"pgfplotsset", 1},
+      {"hypersetup", 1},
+      {"setcounter", 2},
+      {"addtocounter", 2},
+      {"setlength", 2},
+      {"addtolength", 2},
+      {"definecolor", 3},
+      {"textcolor", 1},
+      {"colorbox", 1},
+      {"fcolorbox", 2},
+      {"raisebox", 1},
+      {"rule", 2},
+      {"parbox", 1},
+      {"settowidth", 2},
+      {"newlength", 1},
+      {"linespread", 1},
+      {"input", 1},
+      {"include", 1},
+      {"enlargethispage", 1},
+      {"pgfkeys", 1},
+      {"hyphenation", 1},
+      {"bibliographystyle", 1},
+      {"bibliography", 1},
+      {"addbibresource", 1},
+      {"graphicspath", 1},
+      {"lstset", 1},
+      {"captionsetup", 1},
+      {"sisetup", 1},
+      {"newcounter", 1},
+      {"stepcounter", 1},
+      {"refstepcounter", 1},
+      {"includegraphics", 1},
+      {"usetheme", 1},
+      {"usecolortheme", 1},
+      {"setbeamertemplate", 2},
+      {"markright", 1},
+      {"markboth", 2},
+      {"geometry", 1},
+      {"pgfmathsetmacro", 2},
+      {"setkeys", 2},
+      {"nocite", 1},
+      // Index and contents entries are set elsewhere, if at all; table spans, box scales and
+      // picture code are no text, while the cell or box text after them is.
+      {"index", 1},
+      {"glossary", 1},
+      {"addcontentsline", 3},
+      {"addtocontents", 2},
+      {"multicolumn", 2},
+      {"multirow", 2},
+      {"cline", 1},
+      {"cmidrule", 1},
+      {"scalebox", 1},
+      {"resizebox", 2},
+      {"rotatebox", 1},
+      {"tikz", 1},
+      {"psset", 1},
+      {"pgfsetlayers", 1}};
+  for (const auto& [command, groups] : kCommands) {
+    if (command == name) return groups;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string_view, std::size_t>> read_brace_group(std::string_view text, std::size_t pos) {
@@ -57,11 +174,89 @@ std::optional<std::pair<std::string_view, std::size_t>> read_brace_group(std::st
   return std::nullopt;
 }
 
+LatexGroupReader::LatexGroupReader(std::string_view text) : text_(text) {}
+
+std::optional<std::pair<std::string_view, std::size_t>> LatexGroupReader::read(std::size_t pos) {
+  if (pos >= text_.size() || text_[pos] != '{') return std::nullopt;
+  if (text_.size() <= kDirectBytes) return read_brace_group(text_, pos);
+  if (depth_.empty()) {
+    // depth_[i]: the braces open before byte i, read from the start as read_brace_group reads
+    // (a backslash takes the byte after it); lowest_[i]: the least depth from i on.
+    const std::size_t n = text_.size();
+    depth_.assign(n + 1, 0);
+    escaped_.assign(n, false);
+    std::int32_t d = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      depth_[i] = d;
+      const char c = text_[i];
+      if (c == '\\' && i + 1 < n) {
+        depth_[i + 1] = d;
+        escaped_[i + 1] = true;
+        ++i;
+        continue;
+      }
+      if (c == '{') ++d;
+      if (c == '}') --d;
+    }
+    depth_[n] = d;
+    lowest_.assign(n + 1, 0);
+    lowest_[n] = depth_[n];
+    for (std::size_t i = n; i-- > 0;) lowest_[i] = std::min(depth_[i], lowest_[i + 1]);
+  }
+  // A group that never closes is known without reading the rest of the text; one that
+  // closes is read as read_brace_group reads it.
+  if (!escaped_[pos] && (pos + 2 > text_.size() || lowest_[pos + 2] > depth_[pos])) return std::nullopt;
+  return read_brace_group(text_, pos);
+}
+
+namespace {
+
+// The text in Unicode's superscript or subscript letters, when it has one for every
+// character: x² and aₙ rather than x^{2} and a_{n}.
+std::optional<std::string> script_text(std::string_view text, bool super) {
+  static constexpr std::pair<char32_t, char32_t> kSuper[] = {
+      {U'0', 0x2070},   {U'1', 0x00B9},   {U'2', 0x00B2}, {U'3', 0x00B3}, {U'4', 0x2074}, {U'5', 0x2075},
+      {U'6', 0x2076},   {U'7', 0x2077},   {U'8', 0x2078}, {U'9', 0x2079}, {U'+', 0x207A}, {U'-', 0x207B},
+      {0x2212, 0x207B}, {U'=', 0x207C},   {U'(', 0x207D}, {U')', 0x207E}, {U'n', 0x207F}, {U'i', 0x2071},
+      {0x2032, 0x2032}, {0x2033, 0x2033}, {U'*', 0x002A}};
+  static constexpr std::pair<char32_t, char32_t> kSub[] = {
+      {U'0', 0x2080}, {U'1', 0x2081}, {U'2', 0x2082}, {U'3', 0x2083}, {U'4', 0x2084}, {U'5', 0x2085},   {U'6', 0x2086},
+      {U'7', 0x2087}, {U'8', 0x2088}, {U'9', 0x2089}, {U'+', 0x208A}, {U'-', 0x208B}, {0x2212, 0x208B}, {U'=', 0x208C},
+      {U'(', 0x208D}, {U')', 0x208E}, {U'a', 0x2090}, {U'e', 0x2091}, {U'h', 0x2095}, {U'i', 0x1D62},   {U'j', 0x2C7C},
+      {U'k', 0x2096}, {U'l', 0x2097}, {U'm', 0x2098}, {U'n', 0x2099}, {U'o', 0x2092}, {U'p', 0x209A},   {U'r', 0x1D63},
+      {U's', 0x209B}, {U't', 0x209C}, {U'u', 0x1D64}, {U'v', 0x1D65}, {U'x', 0x2093}};
+  if (text.empty()) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    if (!step.valid) return std::nullopt;
+    bool mapped = false;
+    for (const auto& [from, to] : super ? std::span<const std::pair<char32_t, char32_t>>(kSuper)
+                                        : std::span<const std::pair<char32_t, char32_t>>(kSub)) {
+      if (from == step.scalar) {
+        append_utf8(out, to);
+        mapped = true;
+        break;
+      }
+    }
+    if (!mapped) return std::nullopt;
+    i += step.length;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string math_node_to_text(const MathNode& node) {
   switch (node.kind) {
     case MathNode::Kind::Text: return node.text;
-    case MathNode::Kind::Superscript: return "^{" + math_node_to_text(node.children[0]) + "}";
-    case MathNode::Kind::Subscript: return "_{" + math_node_to_text(node.children[0]) + "}";
+    case MathNode::Kind::Superscript:
+    case MathNode::Kind::Subscript: {
+      const bool super = node.kind == MathNode::Kind::Superscript;
+      const std::string inner = math_node_to_text(node.children[0]);
+      if (std::optional<std::string> scripted = script_text(inner, super)) return *scripted;
+      return (super ? "^{" : "_{") + inner + "}";
+    }
     case MathNode::Kind::Fraction:
       return "(" + math_node_to_text(node.children[0]) + ")/(" + math_node_to_text(node.children[1]) + ")";
     case MathNode::Kind::Sqrt: return "\xE2\x88\x9A(" + math_node_to_text(node.children[0]) + ")";
@@ -92,11 +287,11 @@ std::string math_node_to_text(const MathNode& node) {
 
 namespace {
 
-// The formula source from `from` to the closing `close`, between the marks; false when it
-// does not close.
-bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, std::string_view close, bool display,
-                  std::string& out) {
-  const std::size_t end = text.find(close, from);
+// The formula source from `from` to the closing `close` (found by `next`), between the marks;
+// false when it does not close.
+bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, markup::NextPair& next,
+                  std::string_view close, bool display, std::string& out) {
+  const std::size_t end = next.find(from);
   if (end == std::string_view::npos) return false;
   out.push_back(display ? kLatexDisplayMathOpen : kLatexInlineMathOpen);
   out.append(text.substr(from, end - from));
@@ -106,24 +301,60 @@ bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, std::
 }
 
 // The position of the delimiter that closes "\\verb" text whose name ends at `after_name`.
-std::optional<std::size_t> verb_end(std::string_view text, std::size_t after_name) {
+// `next`, when given, finds the delimiters of the text, one finder per delimiter, so that
+// many unclosed "\\verb" of one long text do not search its rest again each.
+std::optional<std::size_t> verb_end(std::string_view text, std::size_t after_name,
+                                    std::unique_ptr<std::array<std::optional<markup::NextByte>, 128>>* next = nullptr) {
   std::size_t open = after_name;
   if (open < text.size() && text[open] == '*') ++open;
   if (open >= text.size() || is_latex_letter(static_cast<unsigned char>(text[open])) || text[open] == ' ' ||
       static_cast<unsigned char>(text[open]) >= 0x80) {
     return std::nullopt;
   }
-  const std::size_t close = text.find(text[open], open + 1);
+  std::size_t close = std::string_view::npos;
+  if (next == nullptr) {
+    close = text.find(text[open], open + 1);
+  } else {
+    if (!*next) *next = std::make_unique<std::array<std::optional<markup::NextByte>, 128>>();
+    std::optional<markup::NextByte>& finder = (**next)[static_cast<unsigned char>(text[open])];
+    if (!finder) finder.emplace(text, text[open]);
+    close = finder->find(open + 1);
+  }
   if (close == std::string_view::npos) return std::nullopt;
   return close;
 }
 
 }  // namespace
 
-std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math) {
+namespace {
+
+// The text of a group (or a macro's body) after what is already there: a space the group
+// begins or ends with stays a space ("\\textbf{bold }text" is two words).
+void append_inner_text(std::string& out, std::string_view inner, std::uint64_t depth, LatexMath math,
+                       LatexMacros* macros) {
+  const std::string text = latex_inline_text(inner, depth + 1, math, macros);
+  if (text.empty()) {
+    if (!inner.empty() && (is_ascii_white_space(inner.front()) || is_ascii_white_space(inner.back()))) {
+      out.push_back(' ');
+    }
+    return;
+  }
+  if (!inner.empty() && is_ascii_white_space(inner.front())) out.push_back(' ');
+  out += text;
+  if (!inner.empty() && is_ascii_white_space(inner.back())) out.push_back(' ');
+}
+
+}  // namespace
+
+std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math, LatexMacros* macros) {
   if (depth > kMaxLatexInlineDepth) return {};
   std::string out;
   markup::NextByte dollar(text, '$');
+  markup::NextByte inline_close(text, kLatexInlineMathClose), display_close(text, kLatexDisplayMathClose);
+  markup::NextPair double_dollar(text, "$$"), paren_close(text, "\\)"), bracket_close(text, "\\]");
+  std::unique_ptr<std::array<std::optional<markup::NextByte>, 128>> verb_delimiters;
+  LatexGroupReader groups(text);
+  std::size_t option_budget = 8 * text.size() + 65536;  // bytes optional arguments may take to read
   std::size_t i = 0;
   const bool marked = math == LatexMath::Marked;
   while (i < text.size()) {
@@ -131,7 +362,8 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
     if (c == kLatexInlineMathOpen || c == kLatexDisplayMathOpen) {
       // Math marked by an earlier pass is kept as it stands; a stray mark is dropped.
       const char close = c == kLatexInlineMathOpen ? kLatexInlineMathClose : kLatexDisplayMathClose;
-      const std::size_t end = marked ? text.find(close, i + 1) : std::string_view::npos;
+      const std::size_t end =
+          marked ? (close == kLatexInlineMathClose ? inline_close : display_close).find(i + 1) : std::string_view::npos;
       if (end == std::string_view::npos) {
         ++i;
         continue;
@@ -145,10 +377,13 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       continue;
     }
     if (marked && c == '$' && i + 1 < text.size() && text[i + 1] == '$') {
-      if (mark_formula(text, i, i + 2, "$$", true, out)) continue;
+      if (mark_formula(text, i, i + 2, double_dollar, "$$", true, out)) continue;
     }
     if (marked && c == '\\' && i + 1 < text.size() && (text[i + 1] == '(' || text[i + 1] == '[')) {
-      if (mark_formula(text, i, i + 2, text[i + 1] == '(' ? "\\)" : "\\]", text[i + 1] == '[', out)) continue;
+      const bool display = text[i + 1] == '[';
+      if (mark_formula(text, i, i + 2, display ? bracket_close : paren_close, display ? "\\]" : "\\)", display, out)) {
+        continue;
+      }
     }
     if (c == '$') {
       const std::size_t close = i + 1 < text.size() ? dollar.find(i + 1) : std::string_view::npos;
@@ -174,6 +409,11 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       ++i;
       continue;
     }
+    if (c == '~') {
+      out += "\xC2\xA0";  // a tie: a space no line breaks at
+      ++i;
+      continue;
+    }
     if (c != '\\') {
       const Utf8Step step = decode_utf8_at(text, i);
       out.append(text.substr(i, step.length));
@@ -185,16 +425,34 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       ++i;
       continue;
     }
+    // An accent before its letter, or a letter of its own (\ss, \o, \ae, ...).
+    if (const std::optional<std::size_t> after = decode_tex_letter_command(text, i, out)) {
+      i = *after;
+      continue;
+    }
     const Utf8Step next = decode_utf8_at(text, i + 1);
     if (!next.valid || !is_latex_letter(next.scalar)) {
-      if (text[i + 1] == '\\') {
-        out.push_back(' ');
-      } else if (text[i + 1] == '~') {
-        out += "\xC2\xA0";
-      } else {
-        out.append(text.substr(i + 1, next.length));
-      }
       i += 1 + next.length;
+      switch (text[i - next.length]) {
+        case '\\':
+          // A line break, its star and its optional space ("\\*[4pt]").
+          out.push_back(' ');
+          if (i < text.size() && text[i] == '*') ++i;
+          i = skip_optional_argument(text, i, option_budget);
+          break;
+        case ',': out += "\xE2\x80\x89"; break;  // a thin space
+        case ';':
+        case ':':
+        case '>':
+        case ' ': out.push_back(' '); break;
+        // Discretionary hyphens, italic corrections, kerns and end-of-sentence marks are
+        // nothing of the text: "hy\-phen" is one word.
+        case '-':
+        case '/':
+        case '!':
+        case '@': break;
+        default: out.append(text.substr(i - next.length, next.length));
+      }
       continue;
     }
     std::size_t end = i + 1;
@@ -204,26 +462,57 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       end += s.length;
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
+    if (macros != nullptr && !macros->table.empty()) {
+      const auto found = macros->table.find(std::string(name));
+      if (found != macros->table.end()) {
+        if (auto use = expand_latex_macro(text, end, found->second, *macros, groups)) {
+          append_inner_text(out, use->first, depth, math, macros);
+          i = use->second;
+          continue;
+        }
+      }
+    }
+    // A starred form and the optional arguments after the name are no text: "\\section*",
+    // "\\lipsum[1-2]", "\\printbibliography[heading=bibintoc]".
+    if (end < text.size() && text[end] == '*' && name != "verb") ++end;
+    if (name != "verb" && name != "item") end = skip_optional_argument(text, end, option_budget);
+    if (name == "begin") {
+      // An environment's name, options and the widths or column counts some take first.
+      if (const auto env = groups.read(end)) {
+        end = skip_optional_argument(text, env->second, option_budget);
+        static constexpr std::pair<std::string_view, std::size_t> kWidths[] = {
+            {"minipage", 1}, {"multicols", 1}, {"wrapfigure", 2}, {"tabularx", 2}, {"tabular*", 2}, {"tabular", 1}};
+        for (const auto& [env_name, widths] : kWidths) {
+          if (env->first != env_name) continue;
+          for (std::size_t k = 0; k < widths; ++k) {
+            const auto group = groups.read(end);
+            if (!group) break;
+            end = group->second;
+          }
+        }
+        i = end;
+        continue;
+      }
+    }
+    if (const std::size_t drop = groups_not_text(name)) {
+      // Lengths, colours, counters, keys and environment names typeset nothing; a group
+      // the command does not own (one that does not close) stays text.
+      std::size_t at = end;
+      for (std::size_t k = 0; k < drop; ++k) {
+        const auto group = groups.read(at);
+        if (!group) break;
+        at = skip_optional_argument(text, group->second, option_budget);
+      }
+      i = at;
+      continue;
+    }
     if (name == "verb") {
       // Inline verbatim text: what stands between the delimiter after "\verb" (or "\verb*")
       // and its next occurrence, as written; with no closing delimiter on the line it is text.
-      if (const std::optional<std::size_t> close = verb_end(text, end)) {
+      if (const std::optional<std::size_t> close = verb_end(text, end, &verb_delimiters)) {
         const std::size_t open = end + (text[end] == '*' ? 1 : 0);
         const std::string_view body = text.substr(open + 1, *close - open - 1);
-        if (marked) {
-          // Marked text is read once more as a paragraph: the characters that pass would
-          // take as markup are written so that it gives them back as they stand.
-          for (const char b : body) {
-            if (b == '\\') {
-              out += "\\textbackslash{}";
-            } else {
-              if (b == '{' || b == '}' || b == '$') out.push_back('\\');
-              out.push_back(b);
-            }
-          }
-        } else {
-          out.append(body);
-        }
+        out.append(body);
         i = *close + 1;
         continue;
       }
@@ -238,7 +527,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       if (i + 1 < text.size() && text[i] == '{' && text[i + 1] == '}') i += 2;
       continue;
     }
-    if (const auto group = read_brace_group(text, end)) {
+    if (const auto group = groups.read(end)) {
       if (name == "url") {
         // A URL is shown as written, inert.
         out.append(group->first);
@@ -248,8 +537,8 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       if (name == "href" || name == "hyperlink" || name == "hypertarget") {
         // A link or anchor shows its text only; the target is never followed. When the
         // text's group does not close on this line, the text that follows is read on.
-        if (const auto label = read_brace_group(text, group->second)) {
-          out += latex_inline_text(label->first, depth + 1, math);
+        if (const auto label = groups.read(group->second)) {
+          append_inner_text(out, label->first, depth, math, macros);
           i = label->second;
         } else {
           i = group->second;
@@ -258,8 +547,8 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
       }
       if (name == "texorpdfstring") {
         // The typeset form is shown; the plain form for PDF bookmarks is not.
-        out += latex_inline_text(group->first, depth + 1, math);
-        const auto plain = read_brace_group(text, group->second);
+        append_inner_text(out, group->first, depth, math, macros);
+        const auto plain = groups.read(group->second);
         i = plain ? plain->second : group->second;
         continue;
       }
@@ -268,7 +557,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
         i = group->second;
         continue;
       }
-      out += latex_inline_text(group->first, depth + 1, math);
+      append_inner_text(out, group->first, depth, math, macros);
       i = group->second;
       continue;
     }
@@ -282,11 +571,12 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
 
 std::string strip_latex_comment(std::string_view line) {
   std::string out;
+  std::unique_ptr<std::array<std::optional<markup::NextByte>, 128>> verb_delimiters;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     // A "%" inside inline verbatim text is text.
     if (c == '\\' && line.substr(i + 1).starts_with("verb")) {
-      if (const std::optional<std::size_t> close = verb_end(line, i + 5)) {
+      if (const std::optional<std::size_t> close = verb_end(line, i + 5, &verb_delimiters)) {
         out.append(line.substr(i, *close + 1 - i));
         i = *close;
         continue;

@@ -2,6 +2,7 @@
 // (inputenc's latin1, latin9, cp1252 or utf8; undeclared bytes that are not UTF-8 read as
 // Latin-1), and whether it is a document (a preamble, sectioning, text environments or
 // paragraphs of words) or a lone formula. Comments and verbatim text count for neither.
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -31,8 +32,8 @@ constexpr std::array<std::string_view, 24> kMathEnvironments = {
 // (a wrapper that inputs the real source, a macro file) is a document, never a formula.
 constexpr std::string_view kSetupCommands =
     " input include InputIfFileExists DocInput usepackage RequirePackage newcommand renewcommand providecommand"
-    " def gdef edef let makeatletter makeatother ProvidesFile ProvidesPackage NeedsTeXFormat documentstyle"
-    " endinput relax newif setlength newenvironment renewenvironment DeclareOption ProcessOptions"
+    " documentclass def gdef edef let makeatletter makeatother ProvidesFile ProvidesPackage NeedsTeXFormat"
+    " documentstyle endinput relax newif setlength newenvironment renewenvironment DeclareOption ProcessOptions"
     " AtBeginDocument typeout listfiles ";
 
 bool one_of(std::string_view name, std::span<const std::string_view> names) {
@@ -76,9 +77,8 @@ bool has_words(std::string_view line) {
   return false;
 }
 
-// Whether the line opens the document environment while no other environment is open; keeps
-// `depth`, the count of other environments open, up to date over the line's markers (verbatim
-// environments aside: their text is not read for markers).
+}  // namespace
+
 bool opens_document_outside_environments(std::string_view line, std::size_t& depth) {
   bool opens = false;
   for (std::size_t at = line.find('\\'); at != std::string_view::npos; at = line.find('\\', at + 1)) {
@@ -86,7 +86,7 @@ bool opens_document_outside_environments(std::string_view line, std::size_t& dep
     const bool begin = rest.starts_with("\\begin{");
     if (!begin && !rest.starts_with("\\end{")) continue;
     const std::optional<std::string_view> name = latex_environment_name(rest, begin ? "\\begin{" : "\\end{");
-    if (!name || *name == "document" || one_of(*name, kVerbatimEnvironments)) {
+    if (!name || *name == "document" || one_of(*name, kVerbatimEnvironments) || is_verbatim_environment(*name)) {
       if (name && *name == "document" && begin && depth == 0) opens = true;
       continue;
     }
@@ -99,7 +99,11 @@ bool opens_document_outside_environments(std::string_view line, std::size_t& dep
   return opens;
 }
 
-}  // namespace
+bool is_verbatim_environment(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"verbatim",  "verbatim*",  "Verbatim", "Verbatim*", "BVerbatim",
+                                                "LVerbatim", "lstlisting", "minted",   "ditaa"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
 
 bool starts_with_setup_command(std::string_view line) {
   if (!line.starts_with('\\')) return false;
@@ -149,7 +153,7 @@ LatexSourceKind classify_latex_source(std::string_view text) {
       if (after < line.size() && (line[after] == '{' || line[after] == '*' || line[after] == '[')) kind.document = true;
     }
     if (const std::optional<std::string_view> name = latex_environment_name(line, "\\begin{")) {
-      if (one_of(*name, kVerbatimEnvironments)) {
+      if (one_of(*name, kVerbatimEnvironments) || is_verbatim_environment(*name)) {
         verbatim = std::string(*name);
         kind.document = true;
         continue;

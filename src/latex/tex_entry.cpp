@@ -81,15 +81,10 @@ LatexImageRefs collect_latex_image_refs(std::string_view text, const std::vector
       if (contains(c, "\\end{" + *skipped + "}")) skipped.reset();
       continue;
     }
-    bool opened = false;
-    for (const std::string_view name : {"verbatim", "lstlisting", "minted"}) {
-      if (contains(c, "\\begin{" + std::string(name) + "}")) {
-        skipped = std::string(name);
-        opened = true;
-        break;
-      }
+    if (const auto name = latex_environment_name(c, "\\begin{"); name && is_verbatim_environment(*name)) {
+      skipped = std::string(*name);
+      continue;
     }
-    if (opened) continue;
     if (const std::optional<IncludeGraphics> g = parse_includegraphics(c)) {
       if (out.refs.size() < kMaxLatexImageRefs) {
         out.refs.push_back(apply_graphics_path(dirs, g->target));

@@ -226,4 +226,29 @@ std::size_t decode_tex_command(std::string_view raw, std::size_t at, bool in_mat
   return end;
 }
 
+std::optional<std::size_t> decode_tex_letter_command(std::string_view raw, std::size_t at, std::string& out) {
+  const std::size_t i = at + 1;
+  if (i >= raw.size()) return std::nullopt;
+  std::size_t end = i;
+  while (end < raw.size() && is_ascii_letter(raw[end])) ++end;
+  const bool symbol = end == i;
+  if (symbol || end == i + 1) {
+    if (const TexAccent* accent = find_accent(raw[i])) {
+      char letter = 0;
+      std::size_t arg_end = 0;
+      const std::size_t arg = symbol ? i + 1 : skip_spaces(raw, end);
+      if (accent_argument(raw, arg, letter, arg_end)) {
+        append_accented(*accent, letter, out);
+        // A dotless letter written as its control word ("\"\i ve") takes the spaces after it.
+        return arg < raw.size() && raw[arg] == '\\' ? skip_spaces(raw, arg_end) : arg_end;
+      }
+    }
+  }
+  if (symbol) return std::nullopt;
+  for (const TexLetter& l : kTexLetters) {
+    if (l.name == raw.substr(i, end - i)) return decode_tex_command(raw, at, false, out);
+  }
+  return std::nullopt;
+}
+
 }  // namespace lq

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ namespace lq {
 //   \# \_ \{ \}), and another control word its name;
 // - a backslash as the last character gives nothing.
 std::size_t decode_tex_command(std::string_view raw, std::size_t at, bool in_math, std::string& out);
+
+// The accent or letter command that starts at `raw[at]` (a backslash), decoded as
+// decode_tex_command decodes it outside math: the offset after it, or nothing (and `out`
+// untouched) when the command is neither an accent before its letter nor a letter command.
+std::optional<std::size_t> decode_tex_letter_command(std::string_view raw, std::size_t at, std::string& out);
 
 }  // namespace lq

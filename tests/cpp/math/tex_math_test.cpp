@@ -196,7 +196,7 @@ TEST(LatexInline, Texts) {
       {"\\textbf{é} word", "é word"},
       {"50\\% of \\$3", "50% of $3"},
       {"a\\\\b", "a b"},
-      {"a~b", "a~b"},
+      {"a~b", "a b"},  // a tie is a space, never a tilde
       {"\\dots \\ldots", "… …"},
       {"\\LaTeX", "LaTeX"},
       {"\\LaTeX{} and \\TeX\\ and \\LaTeXe", "LaTeX and TeX and LaTeX2\u03b5"},
@@ -207,7 +207,9 @@ TEST(LatexInline, Texts) {
       {"word\\footnote{note}", "word note"},
       {"$\\alpha + \\beta$", "α+β"},
       {"$\\frac{a}{b}$", "(a)/(b)"},
-      {"$x^2 + \\frac{1}{2}$", "x^{2}+(1)/(2)"},
+      // Scripts in Unicode's superscript and subscript letters where it has them all.
+      {"$x^2 + \\frac{1}{2}$", "x\u00B2+(1)/(2)"},
+      {"$a_{n+1} + y^{q}$", "a\u2099\u208A\u2081+y^{q}"},
       {"$\\begin{pmatrix}1 & 2\\\\3 & 4\\end{pmatrix}$", "(1 2; 3 4)"},
       {"$x", "$x"},
       {"see \\href{http://x.example/}{the site} and \\url{http://y.example/a_b}",
