@@ -6,9 +6,12 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "simulation/sim_mesh.hpp"
@@ -581,32 +584,6 @@ bool choose_view(Mesh& mesh) {
   return true;
 }
 
-// The corner ids of a face, sorted, padded past its size: equal for the same face of two
-// cells whatever their corner order.
-using FaceKey = std::array<std::uint64_t, 4>;
-
-[[gnu::always_inline]] inline FaceKey face_key(std::span<const std::uint64_t> ids) {
-  FaceKey key{ids[0], ids[1], ids[2], ids.size() > 3 ? ids[3] : UINT64_MAX};
-  // A sorting network of four.
-  const auto order = [&key](int a, int b) {
-    if (key[b] < key[a]) std::swap(key[a], key[b]);
-  };
-  order(0, 1);
-  order(2, 3);
-  order(0, 2);
-  order(1, 3);
-  order(1, 2);
-  return key;
-}
-
-[[gnu::always_inline]] inline std::uint64_t mix_face_key(const FaceKey& key) {
-  std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull + key[1] * 0xC2B2AE3D27D4EB4Full + key[2] * 0x165667B19E3779F9ull +
-                    key[3] * 0xD6E8FEB86659FD93ull;
-  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-  return h ^ (h >> 31);
-}
-
 // One drawn entry of the cell table: a cell as it stands, or one face of a 3-D cell held
 // whole, in the order the cell expansion would have made them.
 struct DrawnEntry {
@@ -652,116 +629,211 @@ MeshCells select_entries(const MeshCells& cells, std::span<const DrawnEntry> ent
   return out;
 }
 
-// A face of a 3-D cell met in the table: its key, its cell and its place among that cell's
-// faces (0 for a cell that is itself a face).
-struct MetFace {
-  FaceKey key;
-  std::uint32_t cell;
-  std::uint8_t face;
+// The faces of 3-D cells are compared by the slots of their corners in the point table
+// rather than by their ids: a slot names one point, so two faces have the same corners
+// exactly when they have the same slots, and slots are small and dense. An id the table
+// does not hold gets a slot of its own past the table's.
+class CornerSlots {
+ public:
+  explicit CornerSlots(const MeshPointTable& points) : points_(points), bound_(points.size()) {}
+
+  [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
+    const std::uint32_t slot = points_.slot_of(id);
+    return slot != MeshPointTable::kAbsent ? slot : extra(id);
+  }
+  // The slot that pads a triangle's key, as the id UINT64_MAX padded it when faces were
+  // compared by their ids: a quad on the triangle's corners and that id is the same face.
+  std::uint64_t pad() {
+    if (!pad_) pad_ = (*this)(UINT64_MAX);
+    return *pad_;
+  }
+  // One past the largest slot handed out.
+  std::uint64_t bound() const { return bound_; }
+
+ private:
+  [[gnu::noinline]] std::uint64_t extra(std::uint64_t id) {
+    const auto [at, added] = extra_.try_emplace(id, bound_);
+    if (added) ++bound_;
+    return at->second;
+  }
+  const MeshPointTable& points_;
+  std::uint64_t bound_;
+  std::unordered_map<std::uint64_t, std::uint64_t> extra_;
+  std::optional<std::uint64_t> pad_;
 };
 
-// The faces of 3-D cells in the table, one after another in the order they are drawn.
-class TableFaces {
- public:
-  explicit TableFaces(const MeshCells& cells) : cells_(cells) {}
+// The corner slots of a face, sorted (a triangle's padded): equal for the same face of two
+// cells whatever their corner order.
+using FaceKey = std::array<std::uint64_t, 4>;
 
-  std::optional<MetFace> next() {
-    while (face_ == faces_.size()) {
-      if (cell_ == cells_.size()) return std::nullopt;
-      const MeshCellView cell = cells_[cell_++];
-      face_ = 0;
-      faces_ = whole_faces(cell);
-      ids_ = cell.node_ids;
-      if (faces_.empty() && cell.solid_face && ids_.size() >= 3 && ids_.size() <= 4) {
-        return MetFace{face_key(ids_), static_cast<std::uint32_t>(cell_ - 1), 0};
+[[gnu::always_inline]] inline FaceKey sorted_face_key(FaceKey key) {
+  // A sorting network of four.
+  const auto order = [&key](int a, int b) {
+    if (key[b] < key[a]) std::swap(key[a], key[b]);
+  };
+  order(0, 1);
+  order(2, 3);
+  order(0, 2);
+  order(1, 3);
+  order(1, 2);
+  return key;
+}
+
+// Calls face(key) for each face of a 3-D cell in the table, in the order they are drawn:
+// the faces of each cell held whole, and each cell that is itself such a face (of three or
+// four corners).
+template <typename Face>
+void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Face&& face) {
+  std::array<std::uint64_t, 8> at{};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const MeshCellView cell = cells[i];
+    const std::span<const std::uint64_t> ids = cell.node_ids;
+    if (const std::span<const CellFace> faces = whole_faces(cell); !faces.empty()) {
+      // A cell held whole has the corners its type's faces number, at most eight.
+      const std::size_t n = std::min<std::size_t>(ids.size(), at.size());
+      for (std::size_t k = 0; k < n; ++k) at[k] = slots(ids[k]);
+      for (const CellFace& f : faces) {
+        face(sorted_face_key({at[f.at[0]], at[f.at[1]], at[f.at[2]], f.size > 3 ? at[f.at[3]] : slots.pad()}));
+      }
+    } else if (cell.solid_face && ids.size() >= 3 && ids.size() <= 4) {
+      face(
+          sorted_face_key({slots(ids[0]), slots(ids[1]), slots(ids[2]), ids.size() > 3 ? slots(ids[3]) : slots.pad()}));
+    }
+  }
+}
+
+// The three larger slots of a key, as one value that compares as they do: packed into 64
+// bits while every slot fits in 21, else in two words.
+struct NarrowRest {
+  std::uint64_t v;
+  static NarrowRest of(const FaceKey& key) { return {key[1] << 42 | key[2] << 21 | key[3]}; }
+  std::uint64_t hash() const { return v * 0x9E3779B97F4A7C15ull; }
+  bool operator==(const NarrowRest&) const = default;
+  bool operator<(const NarrowRest& o) const { return v < o.v; }
+};
+struct WideRest {
+  std::uint64_t hi, lo;
+  static WideRest of(const FaceKey& key) { return {key[1] << 32 | key[2], key[3]}; }
+  std::uint64_t hash() const { return (hi * 0x9E3779B97F4A7C15ull) ^ (lo * 0xC2B2AE3D27D4EB4Full); }
+  bool operator==(const WideRest&) const = default;
+  bool operator<(const WideRest& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+};
+constexpr std::uint64_t kNarrowSlots = std::uint64_t{1} << 21;
+
+// Marks, among the faces of one smallest corner, those that share their other corners
+// with another face there: each face is looked up in a small open-addressed table of the
+// group's faces, whose entries count as empty unless they carry the group's stamp. A
+// corner that starts very many faces has them sorted instead.
+template <typename Rest>
+class BucketMatcher {
+ public:
+  void mark(std::span<const Rest> rest, std::span<const std::uint32_t> owner, std::vector<std::uint8_t>& inside) {
+    const std::size_t n = rest.size();
+    if (n < 2) return;
+    if (n > kMaxHashed) {
+      mark_sorted(rest, owner, inside);
+      return;
+    }
+    int bits = 2;
+    while ((std::size_t{1} << bits) < 2 * n) ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    if (++stamp_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamp_ = 1;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Rest r = rest[i];
+      for (std::size_t at = r.hash() >> (64 - bits);; at = (at + 1) & mask) {
+        if (stamps_[at] != stamp_) {
+          stamps_[at] = stamp_;
+          keys_[at] = r;
+          first_[at] = owner[i];
+          break;
+        }
+        if (keys_[at] == r) {
+          inside[first_[at]] = inside[owner[i]] = 1;
+          break;
+        }
       }
     }
-    const CellFace& face = faces_[face_];
-    std::array<std::uint64_t, 4> corners{};
-    for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = ids_[face.at[k]];
-    return MetFace{face_key(std::span<const std::uint64_t>(corners.data(), face.size)),
-                   static_cast<std::uint32_t>(cell_ - 1), static_cast<std::uint8_t>(face_++)};
   }
 
  private:
-  const MeshCells& cells_;
-  std::size_t cell_ = 0;
-  std::span<const CellFace> faces_;
-  std::size_t face_ = 0;
-  std::span<const std::uint64_t> ids_;
-};
-
-// The key of face `face` of a cell (the cell itself when it is a face).
-FaceKey key_of_face(const MeshCells& cells, std::uint32_t cell, std::uint8_t face) {
-  const MeshCellView view = cells[cell];
-  const std::span<const CellFace> faces = whole_faces(view);
-  if (faces.empty()) return face_key(view.node_ids);
-  std::array<std::uint64_t, 4> corners{};
-  for (std::uint8_t k = 0; k < faces[face].size; ++k) corners[k] = view.node_ids[faces[face].at[k]];
-  return face_key(std::span<const std::uint64_t>(corners.data(), faces[face].size));
-}
-
-// Marks the faces of 3-D cells that two cells share, as a bit per face of each cell (bit 0
-// for a cell that is itself a face). An open-addressed table holds, per face met, its cell,
-// its place among the cell's faces and the upper bits of its key's hash; a face whose hash
-// bits match is compared with that face's corners, and a face equal to one already there
-// marks both as inside. The keys are worked out again where needed rather than kept, which
-// spares a table of them four times the size of the faces' own ids.
-std::vector<std::uint8_t> shared_faces(const MeshCells& cells) {
-  struct Slot {
-    std::uint32_t check_and_face;  // the hash's top 24 bits, then the face's place
-    std::uint32_t cell;
-  };
-  std::size_t faces = 0;
-  for (const MeshCellView cell : cells) {
-    if (const std::span<const CellFace> whole = whole_faces(cell); !whole.empty()) {
-      faces += whole.size();
-    } else if (cell.solid_face) {
-      faces += cell.node_ids.size() >= 3 && cell.node_ids.size() <= 4 ? 1 : 0;
+  static constexpr std::size_t kMaxHashed = 4096;
+  void mark_sorted(std::span<const Rest> rest, std::span<const std::uint32_t> owner,
+                   std::vector<std::uint8_t>& inside) {
+    const std::size_t n = rest.size();
+    sorted_.clear();
+    for (std::size_t i = 0; i < n; ++i) sorted_.emplace_back(rest[i], owner[i]);
+    std::sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && sorted_[j].first == sorted_[i].first) ++j;
+      if (j - i > 1) {
+        for (std::size_t k = i; k < j; ++k) inside[sorted_[k].second] = 1;
+      }
+      i = j;
     }
   }
-  // At most two thirds full.
-  std::size_t size = 16;
-  while (size < faces + faces / 2) size *= 2;
-  const std::size_t mask = size - 1;
-  std::vector<Slot> slots(size, Slot{0, UINT32_MAX});
-  std::vector<std::uint8_t> inside(cells.size(), 0);
-  // The table is far larger than the caches and its slots are met at random: the key of the
-  // face a few steps ahead is worked out first and its slot fetched while the faces before
-  // it are placed.
-  constexpr std::size_t kAhead = 16;
-  struct Pending {
-    MetFace face;
-    std::uint64_t hash;
-  };
-  std::array<std::optional<Pending>, kAhead> ahead;
-  TableFaces met(cells);
-  const auto look_ahead = [&](std::size_t i) {
-    std::optional<Pending>& next = ahead[i % kAhead];
-    next.reset();
-    if (const std::optional<MetFace> face = met.next()) {
-      next = Pending{*face, mix_face_key(face->key)};
-      __builtin_prefetch(&slots[static_cast<std::size_t>(next->hash) & mask], 1);
-    }
-  };
-  for (std::size_t i = 0; i < kAhead; ++i) look_ahead(i);
-  for (std::size_t i = 0; i < faces; ++i) {
-    const Pending face = *ahead[i % kAhead];
-    look_ahead(i + kAhead);
-    const auto check = static_cast<std::uint32_t>(face.hash >> 40);
-    for (std::size_t at = static_cast<std::size_t>(face.hash) & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots[at];
-      if (slot.cell == UINT32_MAX) {
-        slot = Slot{check << 8 | face.face.face, face.face.cell};
-        break;
-      }
-      const auto place = static_cast<std::uint8_t>(slot.check_and_face & 0xFF);
-      if (slot.check_and_face >> 8 == check && key_of_face(cells, slot.cell, place) == face.face.key) {
-        inside[slot.cell] |= static_cast<std::uint8_t>(1u << place);
-        inside[face.face.cell] |= static_cast<std::uint8_t>(1u << face.face.face);
-        break;
-      }
-    }
+  std::uint32_t stamp_ = 0;
+  std::vector<std::uint32_t> stamps_ = std::vector<std::uint32_t>(2 * kMaxHashed, 0);
+  std::vector<Rest> keys_ = std::vector<Rest>(2 * kMaxHashed);
+  std::vector<std::uint32_t> first_ = std::vector<std::uint32_t>(2 * kMaxHashed);
+  std::vector<std::pair<Rest, std::uint32_t>> sorted_;
+};
+
+// The faces grouped by their smallest corner slot (a counting sort), then compared within
+// each group: the groups are small, and both passes walk the cells in order, so that the
+// work stays in the caches.
+template <typename Rest>
+void mark_shared(const MeshCells& cells, CornerSlots& slots, std::vector<std::uint32_t>& start,
+                 std::vector<std::uint8_t>& inside) {
+  const std::size_t faces = inside.size();
+  std::vector<Rest> rest(faces);
+  std::vector<std::uint32_t> owner(faces);
+  std::uint32_t g = 0;
+  for_each_solid_face(cells, slots, [&](const FaceKey& key) {
+    const std::uint32_t at = start[static_cast<std::size_t>(key[0])]++;
+    rest[at] = Rest::of(key);
+    owner[at] = g++;
+  });
+  // Each group now ends where the next begins.
+  BucketMatcher<Rest> matcher;
+  std::uint32_t begin = 0;
+  for (const std::uint32_t end : start) {
+    matcher.mark(std::span<const Rest>(rest.data() + begin, end - begin),
+                 std::span<const std::uint32_t>(owner.data() + begin, end - begin), inside);
+    begin = end;
+  }
+}
+
+// Marks the faces of 3-D cells that two cells share: an entry per face, in the order
+// for_each_solid_face meets them, 1 where another face has the same corners.
+std::vector<std::uint8_t> shared_faces(const MeshCells& cells, const MeshPointTable& points) {
+  CornerSlots slots(points);
+  // The faces by their smallest corner slot.
+  std::vector<std::uint32_t> count(points.size() + 1, 0);
+  std::uint64_t faces = 0;
+  for_each_solid_face(cells, slots, [&](const FaceKey& key) {
+    const auto first = static_cast<std::size_t>(key[0]);
+    if (first >= count.size()) count.resize(first + 1, 0);
+    ++count[first];
+    ++faces;
+  });
+  // Past four billion faces (far beyond what the readers keep) nothing is left out.
+  if (faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return std::vector<std::uint8_t>(faces, 0);
+  std::vector<std::uint8_t> inside(static_cast<std::size_t>(faces), 0);
+  // Where each group starts.
+  std::uint32_t total = 0;
+  for (std::uint32_t& c : count) {
+    const std::uint32_t n = c;
+    c = total;
+    total += n;
+  }
+  if (slots.bound() <= kNarrowSlots) {
+    mark_shared<NarrowRest>(cells, slots, count, inside);
+  } else {
+    mark_shared<WideRest>(cells, slots, count, inside);
   }
   return inside;
 }
@@ -773,19 +845,22 @@ std::vector<std::uint8_t> shared_faces(const MeshCells& cells) {
 void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   const MeshCells& cells = mesh.cells;
   if (cells.size() > UINT32_MAX) return;
+  const bool solid = cells.has_solid_faces();
+  if (!solid && !in_depth && !cells.solids_whole()) return;
   std::vector<std::uint8_t> inside;
-  if (cells.has_solid_faces()) inside = shared_faces(cells);
-  if (inside.empty() && !in_depth && !cells.solids_whole()) return;
-  // The entries drawn, in order.
+  if (solid) inside = shared_faces(cells, mesh.points);
+  // The entries drawn, in order; `face` counts the faces of 3-D cells as shared_faces does.
   std::vector<DrawnEntry> kept;
+  std::size_t face = 0;
+  const auto is_inside = [&inside, &face] { return face < inside.size() && inside[face++] != 0; };
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::uint8_t faces_inside = inside.empty() ? 0 : inside[i];
+    const MeshCellView view = cells[i];
     const auto cell = static_cast<std::uint32_t>(i);
-    if (const std::size_t whole = whole_faces(cells[i]).size(); whole != 0) {
+    if (const std::size_t whole = whole_faces(view).size(); whole != 0) {
       for (std::size_t f = 0; f < whole; ++f) {
-        if ((faces_inside >> f & 1) == 0) kept.push_back(DrawnEntry{cell, static_cast<std::uint8_t>(f)});
+        if (!is_inside()) kept.push_back(DrawnEntry{cell, static_cast<std::uint8_t>(f)});
       }
-    } else if (faces_inside == 0) {
+    } else if (!view.solid_face || view.node_ids.size() < 3 || view.node_ids.size() > 4 || !is_inside()) {
       kept.push_back(DrawnEntry{cell, DrawnEntry::kWholeCell});
     }
   }
