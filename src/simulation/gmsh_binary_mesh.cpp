@@ -217,11 +217,13 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
 Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
                                          const std::unordered_map<std::uint64_t, double>& element_scalars) {
   MeshCells cells;
-  std::size_t cell_total = 0, id_total = 0;
-  elements.for_each([&](const GmshElementList::Element& element) {
-    cell_total += cell_edge_count(element.shape, element.corners.size());
-    id_total += cell_edge_id_count(element.shape, element.corners.size());
-  });
+  std::size_t cell_total = 0, id_total = 0, corner_total = 0;
+  elements.for_each_block(
+      [&](const GmshElementList::Block& block, std::span<const std::uint64_t>, std::span<const std::uint64_t> corners) {
+        cell_total += block.count * cell_edge_count(block.shape, block.corner_count);
+        id_total += block.count * cell_edge_id_count(block.shape, block.corner_count);
+        corner_total += corners.size();
+      });
   if (cell_total > kGmshMaxCells) {
     // An even sample is kept: room for the budget at the mean ids per cell, rounded up.
     id_total = (id_total / cell_total + 1) * kGmshMaxCells;
@@ -231,14 +233,20 @@ Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
   if (cell_total < kGmshMaxCells) {
     // Nothing is sampled: the 3-D cells are held whole, and only their boundary faces made.
     cells.keep_solids_whole();
-    id_total = 0;
-    elements.for_each([&](const GmshElementList::Element& element) { id_total += element.corners.size(); });
+    id_total = corner_total;
   }
   cells.reserve(cell_total, id_total);
-  elements.for_each([&](const GmshElementList::Element& element) {
-    const auto scalar = element_scalars.find(element.tag);
-    append_cell_edges(cells, element.shape, element.corners,
-                      scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
+  elements.for_each_block([&](const GmshElementList::Block& block, std::span<const std::uint64_t> tags,
+                              std::span<const std::uint64_t> corners) {
+    if (element_scalars.empty()) {
+      append_cell_run(cells, block.shape, corners, block.corner_count);
+      return;
+    }
+    for (std::size_t e = 0; e < tags.size(); ++e) {
+      const auto scalar = element_scalars.find(tags[e]);
+      append_cell_edges(cells, block.shape, corners.subspan(e * block.corner_count, block.corner_count),
+                        scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
+    }
   });
   return cells;
 }

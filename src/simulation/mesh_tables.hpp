@@ -138,6 +138,9 @@ class MeshCells {
   // A 3-D cell of VTK type `type` held whole, its corner ids as the type's faces number them;
   // the renderer makes its faces.
   void push_whole_solid(std::uint8_t type, std::span<const std::uint64_t> ids, std::optional<double> scalar);
+  // The cells of `ids`, `per_cell` ids each, without values: as many calls of push_back (for
+  // a type of 0) or of push_whole_solid of that type, made in bulk while no sample is due.
+  void push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type);
   // From now on the cell expansion (append_cell_edges) holds each 3-D cell whole instead of
   // making its faces: a reader calls it when its cells cannot reach its sampling budget, so
   // that no face count decides what is kept. The renderer draws whole cells as it draws the

@@ -213,6 +213,24 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
   out.push_back(ids, scalar);
 }
 
+void append_cell_run(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+                     std::size_t per_cell) {
+  if (per_cell == 0) return;
+  const std::size_t cells = ids.size() / per_cell;
+  if (cell_type != 1 && cell_type != 8 && per_cell >= 2) {
+    const auto table = face_table(cell_type);
+    if (table && per_cell == table->needs && out.solids_whole()) {
+      out.push_run(ids.first(cells * per_cell), per_cell, static_cast<std::uint8_t>(cell_type));
+      return;
+    }
+    if (!table && per_cell == outline_ids(cell_type)) {
+      out.push_run(ids.first(cells * per_cell), per_cell, 0);
+      return;
+    }
+  }
+  for (std::size_t c = 0; c < cells; ++c) append_cell_edges(out, cell_type, ids.subspan(c * per_cell, per_cell), {});
+}
+
 std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
   if (cell_type == 6 && n >= 3) return n - 2;
   if (cell_type == 4 && n >= 2) return n - 1;
@@ -635,7 +653,9 @@ MeshCells select_entries(const MeshCells& cells, std::span<const DrawnEntry> ent
 // does not hold gets a slot of its own past the table's.
 class CornerSlots {
  public:
-  explicit CornerSlots(const MeshPointTable& points) : points_(points), bound_(points.size()) {}
+  explicit CornerSlots(const MeshPointTable& points) : points_(points), bound_(points.size()) {
+    pad_ = (*this)(UINT64_MAX);
+  }
 
   [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
     const std::uint32_t slot = points_.slot_of(id);
@@ -643,10 +663,7 @@ class CornerSlots {
   }
   // The slot that pads a triangle's key, as the id UINT64_MAX padded it when faces were
   // compared by their ids: a quad on the triangle's corners and that id is the same face.
-  std::uint64_t pad() {
-    if (!pad_) pad_ = (*this)(UINT64_MAX);
-    return *pad_;
-  }
+  std::uint64_t pad() const { return pad_; }
   // One past the largest slot handed out.
   std::uint64_t bound() const { return bound_; }
 
@@ -659,7 +676,7 @@ class CornerSlots {
   const MeshPointTable& points_;
   std::uint64_t bound_;
   std::unordered_map<std::uint64_t, std::uint64_t> extra_;
-  std::optional<std::uint64_t> pad_;
+  std::uint64_t pad_ = 0;
 };
 
 // The corner slots of a face, sorted (a triangle's padded): equal for the same face of two
@@ -667,9 +684,11 @@ class CornerSlots {
 using FaceKey = std::array<std::uint64_t, 4>;
 
 [[gnu::always_inline]] inline FaceKey sorted_face_key(FaceKey key) {
-  // A sorting network of four.
+  // A sorting network of four, without branches.
   const auto order = [&key](int a, int b) {
-    if (key[b] < key[a]) std::swap(key[a], key[b]);
+    const std::uint64_t lo = std::min(key[a], key[b]), hi = std::max(key[a], key[b]);
+    key[a] = lo;
+    key[b] = hi;
   };
   order(0, 1);
   order(2, 3);

@@ -205,6 +205,58 @@ def test_binary_messages(tmp_path, data, message):
     assert fails(tmp_path, data) == message
 
 
+def triangle_block(version, records, cut=None):
+    """The square's five nodes in binary MSH and one block of three triangles given as (tag,
+    node tags) records; with `cut`, the file ends after that many records."""
+    count = 3
+    if version == "2.2":
+        head = f"$Elements\n{count}\n".encode() + struct.pack("<3i", 2, count, 2)
+        body = [struct.pack("<6i", tag, 0, 1, *ids) for tag, ids in records]
+    elif version == "4.0":
+        # 4-byte size_t: the reader's last try, whose message it gives.
+        head = b"$Elements\n" + struct.pack("<2I3iI", 1, count, 1, 2, 2, count)
+        body = [struct.pack("<4i", tag, *ids) for tag, ids in records]
+    else:
+        head = b"$Elements\n" + struct.pack("<4Q3iQ", 1, count, 1, count, 2, 1, 2, count)
+        body = [struct.pack("<4Q", tag, *ids) for tag, ids in records]
+    elements = head + b"".join(body[:cut]) + (b"" if cut else b"\n$EndElements\n")
+    sections = ["nodes", elements] if version == "2.2" else ["entities", "nodes", elements]
+    return sb.gmsh_binary(square(), version, views=[], size_t=4 if version == "4.0" else 8, sections=sections)
+
+
+GOOD = [(1, [1, 2, 3]), (2, [2, 4, 3]), (3, [3, 4, 5])]
+
+
+# A block the file holds whole is read record by record without bounds checks; a block cut
+# short is read field by field. A fault in the second record gives the same message either
+# way.
+@pytest.mark.parametrize("version, second, message", [
+    ("4.1", (1, [2, 4, 3]), "invalid or duplicate Gmsh element tag 1"),
+    ("4.1", (7, [2, 4, 3]), "invalid or duplicate Gmsh element tag 7"),
+    ("4.1", (2, [2, 0, 3]), "Gmsh element 2 references invalid or unknown node 0"),
+    ("4.1", (2, [2, 9, 3]), "Gmsh element 2 references invalid or unknown node 9"),
+    ("4.0", (0, [2, 4, 3]), "Gmsh element tag must be positive"),
+    ("4.0", (1, [2, 4, 3]), "duplicate Gmsh element tag 1"),
+    ("4.0", (2, [2, -1, 3]), "Gmsh element node tag must be positive"),
+    ("4.0", (2, [2, 9, 3]), "Gmsh element 2 references unknown node 9"),
+    ("2.2", (-3, [2, 4, 3]), "Gmsh element tag must be positive"),
+    ("2.2", (1, [2, 4, 3]), "duplicate Gmsh element tag 1"),
+    ("2.2", (2, [2, 4, -1]), "Gmsh element node tag must be positive"),
+    ("2.2", (2, [2, 9, 3]), "Gmsh element 2 references unknown node 9"),
+])
+def test_binary_element_faults_read_whole_or_cut_short(tmp_path, version, second, message):
+    records = [GOOD[0], second, GOOD[2]]
+    assert fails(tmp_path, triangle_block(version, records)) == "invalid input: " + message
+    assert fails(tmp_path, triangle_block(version, records, cut=2)) == "invalid input: " + message
+
+
+@pytest.mark.parametrize("version", ["2.2", "4.0", "4.1"])
+def test_binary_element_blocks_read_whole_draw_their_cells(tmp_path, version):
+    _, svg = convert_msh(tmp_path, triangle_block(version, GOOD))
+    assert len(cell_outlines(svg)) == 3
+    assert fails(tmp_path, triangle_block(version, GOOD, cut=2)).endswith("is truncated")
+
+
 def test_binary_msh2_metadata_tags_and_empty_elements(tmp_path):
     node = b"$Nodes\n2\n" + struct.pack("<i3di3d", 1, 0, 0, 0, 2, 1, 1, 0) + b"\n$EndNodes\n"
     line = b"$Elements\n1\n" + struct.pack("<3i", 1, 1, 64) + struct.pack("<i", 7) + struct.pack("<64i", *range(64)) + \
