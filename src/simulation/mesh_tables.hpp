@@ -34,7 +34,7 @@ class MeshPointTable {
 
   // Adds the point under `id` unless the id is taken: the stored point and whether it was added.
   std::pair<MeshPoint*, bool> emplace(std::uint64_t id, const MeshPoint& point);
-  bool contains(std::uint64_t id) const { return slot_of(id) != kAbsent; }
+  [[gnu::always_inline]] bool contains(std::uint64_t id) const { return slot_of(id) != kAbsent; }
   // The point of `id`, or null.
   const MeshPoint* find(std::uint64_t id) const;
   MeshPoint* find(std::uint64_t id);
@@ -49,7 +49,7 @@ class MeshPointTable {
 
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
-  std::uint32_t slot_of(std::uint64_t id) const {
+  [[gnu::always_inline]] std::uint32_t slot_of(std::uint64_t id) const {
     if (is_dense_) {
       const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
       if (k >= dense_.size()) return kAbsent;
@@ -64,6 +64,10 @@ class MeshPointTable {
   std::span<const std::uint64_t> ids() const { return ids_; }
   // Whether ids are found through the slot array (else through the hash index).
   bool dense() const { return is_dense_; }
+  // The slot array of a dense table, for readers of many ids: the slot + 1 of id
+  // dense_low() + k at k, 0 where absent.
+  std::span<const std::uint32_t> dense_slots() const { return dense_; }
+  std::uint64_t dense_low() const { return lo_; }
 
  private:
   std::uint32_t sparse_slot_of(std::uint64_t id) const;
@@ -167,6 +171,13 @@ class MeshCells {
             i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt, solid == 1,
             solid > 1 ? solid : std::uint8_t{0}};
   }
+  // The node ids of cell i, and what it is: 0 for a plain cell, 1 for a face of a 3-D cell,
+  // else the VTK type of a 3-D cell held whole.
+  std::span<const std::uint64_t> node_ids(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {ids_.data() + begin, ends_[i] - begin};
+  }
+  std::uint8_t solid_kind(std::size_t i) const { return i < solid_.size() ? solid_[i] : 0; }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
 

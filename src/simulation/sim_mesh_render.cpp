@@ -52,19 +52,20 @@ constexpr std::array<CellFace, 5> kWedgeFaces = {
 constexpr std::array<CellFace, 5> kPyramidFaces = {
     {{4, {0, 1, 2, 3}}, {3, {0, 1, 4, 0}}, {3, {1, 2, 4, 0}}, {3, {2, 3, 4, 0}}, {3, {3, 0, 4, 0}}}};
 
-std::optional<FaceTable> face_table(std::uint64_t type) {
-  switch (type) {
-    case 10:
-    case 24: return FaceTable{4, kTetraFaces};
-    case 11: return FaceTable{8, kVoxelFaces};
-    case 12:
-    case 25: return FaceTable{8, kHexFaces};
-    case 13:
-    case 26: return FaceTable{6, kWedgeFaces};
-    case 14:
-    case 27: return FaceTable{5, kPyramidFaces};
-    default: return std::nullopt;
-  }
+// The face tables by VTK type; a type without one has none (needs 0).
+constexpr std::array<FaceTable, 28> kFaceTables = [] {
+  std::array<FaceTable, 28> tables{};
+  tables[10] = tables[24] = FaceTable{4, kTetraFaces};
+  tables[11] = FaceTable{8, kVoxelFaces};
+  tables[12] = tables[25] = FaceTable{8, kHexFaces};
+  tables[13] = tables[26] = FaceTable{6, kWedgeFaces};
+  tables[14] = tables[27] = FaceTable{5, kPyramidFaces};
+  return tables;
+}();
+
+[[gnu::always_inline]] inline std::optional<FaceTable> face_table(std::uint64_t type) {
+  if (type >= kFaceTables.size() || kFaceTables[type].needs == 0) return std::nullopt;
+  return kFaceTables[type];
 }
 
 std::size_t face_id_count(const FaceTable& table) {
@@ -213,20 +214,26 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
   out.push_back(ids, scalar);
 }
 
+std::optional<std::uint8_t> cell_kept_as_is(std::uint64_t cell_type, std::size_t n, bool solids_whole) {
+  if (cell_type == 1 || n < 2) return std::nullopt;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) {
+    if (cell_type == 8 || n != take) return std::nullopt;
+    return std::uint8_t{0};
+  }
+  if (const auto table = face_table(cell_type); table && n >= table->needs) {
+    if (!solids_whole || n != table->needs) return std::nullopt;
+    return static_cast<std::uint8_t>(cell_type);
+  }
+  return std::uint8_t{0};
+}
+
 void append_cell_run(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
                      std::size_t per_cell) {
   if (per_cell == 0) return;
   const std::size_t cells = ids.size() / per_cell;
-  if (cell_type != 1 && cell_type != 8 && per_cell >= 2) {
-    const auto table = face_table(cell_type);
-    if (table && per_cell == table->needs && out.solids_whole()) {
-      out.push_run(ids.first(cells * per_cell), per_cell, static_cast<std::uint8_t>(cell_type));
-      return;
-    }
-    if (!table && per_cell == outline_ids(cell_type)) {
-      out.push_run(ids.first(cells * per_cell), per_cell, 0);
-      return;
-    }
+  if (const std::optional<std::uint8_t> kept = cell_kept_as_is(cell_type, per_cell, out.solids_whole())) {
+    out.push_run(ids.first(cells * per_cell), per_cell, *kept);
+    return;
   }
   for (std::size_t c = 0; c < cells; ++c) append_cell_edges(out, cell_type, ids.subspan(c * per_cell, per_cell), {});
 }
@@ -647,38 +654,6 @@ MeshCells select_entries(const MeshCells& cells, std::span<const DrawnEntry> ent
   return out;
 }
 
-// The faces of 3-D cells are compared by the slots of their corners in the point table
-// rather than by their ids: a slot names one point, so two faces have the same corners
-// exactly when they have the same slots, and slots are small and dense. An id the table
-// does not hold gets a slot of its own past the table's.
-class CornerSlots {
- public:
-  explicit CornerSlots(const MeshPointTable& points) : points_(points), bound_(points.size()) {
-    pad_ = (*this)(UINT64_MAX);
-  }
-
-  [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
-    const std::uint32_t slot = points_.slot_of(id);
-    return slot != MeshPointTable::kAbsent ? slot : extra(id);
-  }
-  // The slot that pads a triangle's key, as the id UINT64_MAX padded it when faces were
-  // compared by their ids: a quad on the triangle's corners and that id is the same face.
-  std::uint64_t pad() const { return pad_; }
-  // One past the largest slot handed out.
-  std::uint64_t bound() const { return bound_; }
-
- private:
-  [[gnu::noinline]] std::uint64_t extra(std::uint64_t id) {
-    const auto [at, added] = extra_.try_emplace(id, bound_);
-    if (added) ++bound_;
-    return at->second;
-  }
-  const MeshPointTable& points_;
-  std::uint64_t bound_;
-  std::unordered_map<std::uint64_t, std::uint64_t> extra_;
-  std::uint64_t pad_ = 0;
-};
-
 // The corner slots of a face, sorted (a triangle's padded): equal for the same face of two
 // cells whatever their corner order.
 using FaceKey = std::array<std::uint64_t, 4>;
@@ -698,6 +673,61 @@ using FaceKey = std::array<std::uint64_t, 4>;
   return key;
 }
 
+// The faces of 3-D cells are compared by the slots of their corners in the point table
+// rather than by their ids: a slot names one point, so two faces have the same corners
+// exactly when they have the same slots, and slots are small and dense. An id the table
+// does not hold gets a slot of its own past the table's.
+class CornerSlots {
+ public:
+  explicit CornerSlots(const MeshPointTable& points)
+      : points_(points),
+        real_(points.size()),
+        bound_(points.size()),
+        dense_(points.dense_slots()),
+        low_(points.dense_low()) {
+    pad_ = (*this)(UINT64_MAX);
+  }
+
+  [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
+    if (points_.dense()) {
+      const std::uint64_t k = id - low_;  // ids below the range wrap past it
+      if (k < dense_.size() && dense_[static_cast<std::size_t>(k)] != 0) return dense_[static_cast<std::size_t>(k)] - 1;
+      return extra(id);
+    }
+    const std::uint32_t slot = points_.slot_of(id);
+    return slot != MeshPointTable::kAbsent ? slot : extra(id);
+  }
+  // The slot that pads a triangle's key, as the id UINT64_MAX padded it when faces were
+  // compared by their ids: a quad on the triangle's corners and that id is the same face.
+  std::uint64_t pad() const { return pad_; }
+  // One past the largest slot handed out.
+  std::uint64_t bound() const { return bound_; }
+  // The key of a triangle of the given corner slots. The pad is usually a slot of its own
+  // past those of the table (no point has the id UINT64_MAX), and so the largest of a key
+  // whose corners are in the table.
+  [[gnu::always_inline]] FaceKey triangle(std::uint64_t x, std::uint64_t y, std::uint64_t z) const {
+    const std::uint64_t lo = std::min(x, y), hi = std::max(x, y);
+    const std::uint64_t top = std::max(hi, z), mid = std::min(hi, z);
+    const std::uint64_t first = std::min(lo, mid), second = std::max(lo, mid);
+    if (top < real_ && pad_ >= real_) return {first, second, top, pad_};
+    return sorted_face_key({x, y, z, pad_});
+  }
+
+ private:
+  [[gnu::noinline]] std::uint64_t extra(std::uint64_t id) {
+    const auto [at, added] = extra_.try_emplace(id, bound_);
+    if (added) ++bound_;
+    return at->second;
+  }
+  const MeshPointTable& points_;
+  std::uint64_t real_;
+  std::uint64_t bound_;
+  std::span<const std::uint32_t> dense_;
+  std::uint64_t low_;
+  std::unordered_map<std::uint64_t, std::uint64_t> extra_;
+  std::uint64_t pad_ = 0;
+};
+
 // Calls face(key) for each face of a 3-D cell in the table, in the order they are drawn:
 // the faces of each cell held whole, and each cell that is itself such a face (of three or
 // four corners).
@@ -705,18 +735,33 @@ template <typename Face>
 void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Face&& face) {
   std::array<std::uint64_t, 8> at{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const MeshCellView cell = cells[i];
-    const std::span<const std::uint64_t> ids = cell.node_ids;
-    if (const std::span<const CellFace> faces = whole_faces(cell); !faces.empty()) {
-      // A cell held whole has the corners its type's faces number, at most eight.
-      const std::size_t n = std::min<std::size_t>(ids.size(), at.size());
-      for (std::size_t k = 0; k < n; ++k) at[k] = slots(ids[k]);
-      for (const CellFace& f : faces) {
-        face(sorted_face_key({at[f.at[0]], at[f.at[1]], at[f.at[2]], f.size > 3 ? at[f.at[3]] : slots.pad()}));
+    const std::uint8_t kind = cells.solid_kind(i);
+    if (kind == 0) continue;
+    const std::span<const std::uint64_t> ids = cells.node_ids(i);
+    if (kind == 1) {
+      if (ids.size() == 3) {
+        face(slots.triangle(slots(ids[0]), slots(ids[1]), slots(ids[2])));
+      } else if (ids.size() == 4) {
+        face(sorted_face_key({slots(ids[0]), slots(ids[1]), slots(ids[2]), slots(ids[3])}));
       }
-    } else if (cell.solid_face && ids.size() >= 3 && ids.size() <= 4) {
-      face(
-          sorted_face_key({slots(ids[0]), slots(ids[1]), slots(ids[2]), ids.size() > 3 ? slots(ids[3]) : slots.pad()}));
+      continue;
+    }
+    if ((kind == 10 || kind == 24) && ids.size() >= 4) {
+      // A tetrahedron, its faces as kTetraFaces lists them.
+      const std::uint64_t a = slots(ids[0]), b = slots(ids[1]), c = slots(ids[2]), d = slots(ids[3]);
+      face(slots.triangle(a, b, c));
+      face(slots.triangle(a, b, d));
+      face(slots.triangle(b, c, d));
+      face(slots.triangle(a, c, d));
+      continue;
+    }
+    const std::span<const CellFace> faces = kFaceTables[kind < kFaceTables.size() ? kind : 0].faces;
+    // A cell held whole has the corners its type's faces number, at most eight.
+    const std::size_t n = std::min<std::size_t>(ids.size(), at.size());
+    for (std::size_t k = 0; k < n; ++k) at[k] = slots(ids[k]);
+    for (const CellFace& f : faces) {
+      face(f.size > 3 ? sorted_face_key({at[f.at[0]], at[f.at[1]], at[f.at[2]], at[f.at[3]]})
+                      : slots.triangle(at[f.at[0]], at[f.at[1]], at[f.at[2]]));
     }
   }
 }
@@ -805,8 +850,8 @@ class BucketMatcher {
 // each group: the groups are small, and both passes walk the cells in order, so that the
 // work stays in the caches.
 template <typename Rest>
-void mark_shared(const MeshCells& cells, CornerSlots& slots, std::vector<std::uint32_t>& start,
-                 std::vector<std::uint8_t>& inside) {
+[[gnu::flatten]] void mark_shared(const MeshCells& cells, CornerSlots& slots, std::vector<std::uint32_t>& start,
+                                  std::vector<std::uint8_t>& inside) {
   const std::size_t faces = inside.size();
   std::vector<Rest> rest(faces);
   std::vector<std::uint32_t> owner(faces);
@@ -828,7 +873,7 @@ void mark_shared(const MeshCells& cells, CornerSlots& slots, std::vector<std::ui
 
 // Marks the faces of 3-D cells that two cells share: an entry per face, in the order
 // for_each_solid_face meets them, 1 where another face has the same corners.
-std::vector<std::uint8_t> shared_faces(const MeshCells& cells, const MeshPointTable& points) {
+[[gnu::flatten]] std::vector<std::uint8_t> shared_faces(const MeshCells& cells, const MeshPointTable& points) {
   CornerSlots slots(points);
   // The faces by their smallest corner slot.
   std::vector<std::uint32_t> count(points.size() + 1, 0);

@@ -401,8 +401,12 @@ def solids_mesh():
     (("m.vtu", lambda m: sb.vtu(m, "appended", compress=True)), ("t.vtk", sb.legacy_text)),
     (("m.vtu", lambda m: sb.vtu(m, "ascii")), ("t.vtk", sb.legacy_text)),
 ])
-def test_solids_held_whole_draw_as_their_expanded_twin(tmp_path, whole, expanded):
+@pytest.mark.parametrize("values", [True, False])
+def test_solids_held_whole_draw_as_their_expanded_twin(tmp_path, whole, expanded, values):
     mesh = solids_mesh()
+    if not values:
+        # Cells without values join the table a run at a time.
+        mesh.cell_scalars = None
     (a, build_a), (b, build_b) = whole, expanded
     (tmp_path / "a").mkdir(), (tmp_path / "b").mkdir()
     _, held = page(tmp_path / "a", a, build_a(mesh))
