@@ -178,6 +178,9 @@ class MeshCells {
     return {ids_.data() + begin, ends_[i] - begin};
   }
   std::uint8_t solid_kind(std::size_t i) const { return i < solid_.size() ? solid_[i] : 0; }
+  std::optional<double> scalar_of(std::size_t i) const {
+    return i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt;
+  }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
 

@@ -609,49 +609,9 @@ bool choose_view(Mesh& mesh) {
   return true;
 }
 
-// One drawn entry of the cell table: a cell as it stands, or one face of a 3-D cell held
-// whole, in the order the cell expansion would have made them.
-struct DrawnEntry {
-  static constexpr std::uint8_t kWholeCell = UINT8_MAX;
-  std::uint32_t cell;
-  std::uint8_t face;
-};
-
-// The faces of a cell held whole, or none.
-std::span<const CellFace> whole_faces(const MeshCellView& cell) {
-  if (cell.whole_solid == 0) return {};
-  const auto table = face_table(cell.whole_solid);
-  return table ? table->faces : std::span<const CellFace>();
-}
-
-// The node ids of an entry (a face's into `corners`), and whether it is a face of a 3-D cell.
-std::span<const std::uint64_t> entry_ids(const MeshCells& cells, DrawnEntry entry,
-                                         std::array<std::uint64_t, 4>& corners, bool& solid_face) {
-  const MeshCellView cell = cells[entry.cell];
-  if (entry.face == DrawnEntry::kWholeCell) {
-    solid_face = cell.solid_face;
-    return cell.node_ids;
-  }
-  const CellFace& face = whole_faces(cell)[entry.face];
-  for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = cell.node_ids[face.at[k]];
-  solid_face = true;
-  return std::span<const std::uint64_t>(corners.data(), face.size);
-}
-
-// The entries in the given order, as a table of their own.
-MeshCells select_entries(const MeshCells& cells, std::span<const DrawnEntry> entries,
-                         std::span<const std::uint32_t> order) {
-  MeshCells out;
-  std::array<std::uint64_t, 4> corners{};
-  bool solid_face = false;
-  std::size_t ids = 0;
-  for (const std::uint32_t i : order) ids += entry_ids(cells, entries[i], corners, solid_face).size();
-  out.reserve(order.size(), ids);
-  for (const std::uint32_t i : order) {
-    const std::span<const std::uint64_t> node_ids = entry_ids(cells, entries[i], corners, solid_face);
-    out.push_back(node_ids, cells[entries[i].cell].scalar, solid_face);
-  }
-  return out;
+// The faces of a cell held whole of the given kind (see MeshCells::solid_kind), or none.
+std::span<const CellFace> whole_faces(std::uint8_t kind) {
+  return kind >= 2 && kind < kFaceTables.size() ? kFaceTables[kind].faces : std::span<const CellFace>();
 }
 
 // The corner slots of a face, sorted (a triangle's padded): equal for the same face of two
@@ -913,38 +873,45 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   if (!solid && !in_depth && !cells.solids_whole()) return;
   std::vector<std::uint8_t> inside;
   if (solid) inside = shared_faces(cells, mesh.points);
-  // The entries drawn, in order; `face` counts the faces of 3-D cells as shared_faces does.
-  std::vector<DrawnEntry> kept;
+  // The cells drawn, in order, in one pass; `face` counts the faces of 3-D cells as
+  // shared_faces does.
   std::size_t face = 0;
   const auto is_inside = [&inside, &face] { return face < inside.size() && inside[face++] != 0; };
+  MeshCells kept;
+  std::array<std::uint64_t, 4> corners{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const MeshCellView view = cells[i];
-    const auto cell = static_cast<std::uint32_t>(i);
-    if (const std::size_t whole = whole_faces(view).size(); whole != 0) {
-      for (std::size_t f = 0; f < whole; ++f) {
-        if (!is_inside()) kept.push_back(DrawnEntry{cell, static_cast<std::uint8_t>(f)});
+    const std::uint8_t kind = cells.solid_kind(i);
+    const std::span<const std::uint64_t> ids = cells.node_ids(i);
+    if (const std::span<const CellFace> faces = whole_faces(kind); !faces.empty()) {
+      for (const CellFace& f : faces) {
+        if (is_inside()) continue;
+        for (std::uint8_t k = 0; k < f.size; ++k) corners[k] = ids[f.at[k]];
+        kept.push_back(std::span<const std::uint64_t>(corners.data(), f.size), cells.scalar_of(i), true);
       }
-    } else if (!view.solid_face || view.node_ids.size() < 3 || view.node_ids.size() > 4 || !is_inside()) {
-      kept.push_back(DrawnEntry{cell, DrawnEntry::kWholeCell});
+    } else if (kind != 1 || ids.size() < 3 || ids.size() > 4 || !is_inside()) {
+      kept.push_back(ids, cells.scalar_of(i), kind == 1);
     }
+  }
+  if (!in_depth) {
+    mesh.cells = std::move(kept);
+    return;
+  }
+  std::vector<double> depth(kept.size(), 0);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    double sum = 0;
+    std::size_t found = 0;
+    for (const std::uint64_t id : kept.node_ids(k)) {
+      if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
+    }
+    depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
   }
   std::vector<std::uint32_t> order(kept.size());
   std::iota(order.begin(), order.end(), 0u);
-  if (in_depth) {
-    std::vector<double> depth(kept.size(), 0);
-    std::array<std::uint64_t, 4> corners{};
-    bool solid_face = false;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-      double sum = 0;
-      std::size_t found = 0;
-      for (const std::uint64_t id : entry_ids(cells, kept[k], corners, solid_face)) {
-        if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
-      }
-      depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
-  }
-  mesh.cells = select_entries(cells, kept, order);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+  MeshCells sorted;
+  sorted.reserve(kept.size(), kept.id_count());
+  for (const std::uint32_t k : order) sorted.push_back(kept.node_ids(k), kept.scalar_of(k), kept.solid_kind(k) == 1);
+  mesh.cells = std::move(sorted);
 }
 
 }  // namespace
