@@ -179,6 +179,21 @@ void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cel
   }
 }
 
+void MeshCells::adopt_run(std::vector<std::uint64_t>&& ids, std::size_t per_cell, std::uint8_t whole_solid_type) {
+  const std::size_t n = per_cell == 0 ? 0 : ids.size() / per_cell;
+  if (!empty() || n == 0 || n * per_cell != ids.size() || stride_ != 1 || (budget_ != 0 && n >= budget_)) {
+    push_run(ids, per_cell, whole_solid_type);
+    return;
+  }
+  if (budget_ != 0) pushed_ += n;
+  ids_ = std::move(ids);
+  ends_.clear();
+  grow_to(ends_, n);
+  for (std::size_t c = 1; c <= n; ++c) ends_.push_back(c * per_cell);
+  solid_.clear();
+  if (whole_solid_type != 0) solid_.assign(n, std::max<std::uint8_t>(whole_solid_type, 2));
+}
+
 void MeshCells::push_entry(std::span<const std::uint64_t> ids, std::optional<double> scalar, std::uint8_t solid) {
   if (budget_ != 0 && pushed_++ % stride_ != 0) return;
   ids_.insert(ids_.end(), ids.begin(), ids.end());

@@ -145,6 +145,8 @@ class MeshCells {
   // The cells of `ids`, `per_cell` ids each, without values: as many calls of push_back (for
   // a type of 0) or of push_whole_solid of that type, made in bulk while no sample is due.
   void push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type);
+  // The same, taking `ids` as the table's own when the table is empty.
+  void adopt_run(std::vector<std::uint64_t>&& ids, std::size_t per_cell, std::uint8_t whole_solid_type);
   // From now on the cell expansion (append_cell_edges) holds each 3-D cell whole instead of
   // making its faces: a reader calls it when its cells cannot reach its sampling budget, so
   // that no face count decides what is kept. The renderer draws whole cells as it draws the

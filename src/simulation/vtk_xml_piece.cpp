@@ -233,7 +233,7 @@ Result<std::uint64_t> add_piece_points(const VtkXmlPiece& piece, const std::stri
 // Where the cells of one piece go: the mesh, the piece's point count and the index of its
 // first point in the mesh, and the scratch list of expanded cells.
 struct PieceCells {
-  const VtkXmlPiece& piece;
+  VtkXmlPiece& piece;
   Mesh& mesh;
   std::uint64_t points;
   std::uint64_t offset;
@@ -371,7 +371,7 @@ Status add_poly_data_cells(PieceCells& out) {
 }
 
 Status add_unstructured_cells(PieceCells& out) {
-  const VtkXmlPiece& piece = out.piece;
+  VtkXmlPiece& piece = out.piece;
   if (!piece.connectivity) return ConvertError::invalid("VTK XML UnstructuredGrid is missing connectivity");
   if (!piece.offsets) return ConvertError::invalid("VTK XML UnstructuredGrid is missing offsets");
   if (!piece.types) return ConvertError::invalid("VTK XML UnstructuredGrid is missing cell types");
@@ -433,6 +433,11 @@ Status add_unstructured_cells(PieceCells& out) {
         return ConvertError::invalid("VTK XML cell refers to point " + std::to_string(index) + ", but its Piece has " +
                                      std::to_string(out.points) + " points");
       }
+    }
+    if (!piece.cell_scalars && i == 0 && j == offs.size() && end == conn.size() && out.mesh.cells.empty()) {
+      // The piece is one run and the whole table: its connectivity becomes the table's ids.
+      out.mesh.cells.adopt_run(std::move(*piece.connectivity), n, *kept);
+      return {};
     }
     if (piece.cell_scalars) {
       for (std::size_t k = i; k < j; ++k) {

@@ -234,6 +234,20 @@ def test_vtu_cell_faults_in_a_run_of_cells(tmp_path, conn, offsets, types, messa
     assert error_of(tmp_path, "f.vtu", vtu_cells(conn, offsets, types)) == message
 
 
+# A piece that is one run of cells of one type and size (the whole table) hands its
+# connectivity over to the table: its page is its legacy twin's.
+@pytest.mark.parametrize("cells", [
+    [(10, TETS[k:k + 4]) for k in range(0, 12, 4)],
+    [(5, [0, 1, 2]), (5, [1, 3, 2]), (5, [2, 3, 5])],
+])
+@pytest.mark.parametrize("mode", ["ascii", "binary"])
+def test_vtu_of_one_run_of_cells_draws_as_its_legacy_twin(tmp_path, cells, mode):
+    mesh = sb.Mesh([(i % 2, i // 2 % 2, i // 4) for i in range(6)], cells)
+    _, held = page(tmp_path, "r.vtu", sb.vtu(mesh, mode, compress=mode == "binary"))
+    _, made = page(tmp_path, "r.vtk", sb.legacy_text(mesh))
+    assert len(cell_paths(held)) > 0 and body(held) == body(made)
+
+
 @pytest.mark.parametrize("mode", ["ascii", "binary", "appended", "raw"])
 def test_field_data_time_value_changes_nothing(tmp_path, mode):
     mesh = sb.square_mesh()
