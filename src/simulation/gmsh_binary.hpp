@@ -69,6 +69,9 @@ class GmshElementList {
     corners_.insert(corners_.end(), corners.begin(), corners.end());
     ++blocks_.back().count;
   }
+  std::span<const Block> blocks() const { return blocks_; }
+  // Hands the corners of all elements over, leaving the list without them.
+  std::vector<std::uint64_t> take_corners() { return std::move(corners_); }
   // Calls visit(block, tags, corners) for each block in order.
   template <typename Visit>
   void for_each_block(Visit&& visit) const {
@@ -127,6 +130,10 @@ std::optional<Status> skip_gmsh_msh41_binary_extra_section(GmshBinaryCursor& cur
 
 // Assembly: the collected elements as drawable cells, under the cell cap.
 Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars);
+// The same, the list's corners becoming the table's ids where its cells are its elements
+// as they stand.
+Result<MeshCells> gmsh_elements_to_cells(GmshElementList&& elements,
                                          const std::unordered_map<std::uint64_t, double>& element_scalars);
 
 // The whole-file readers and the probe of the entry.

@@ -147,6 +147,13 @@ class MeshCells {
   void push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type);
   // The same, taking `ids` as the table's own when the table is empty.
   void adopt_run(std::vector<std::uint64_t>&& ids, std::size_t per_cell, std::uint8_t whole_solid_type);
+  // Runs of cells one after another in `ids`, as push_run would add them in turn.
+  struct Run {
+    std::size_t cells = 0;
+    std::size_t per_cell = 0;
+    std::uint8_t whole_solid_type = 0;
+  };
+  void adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs);
   // From now on the cell expansion (append_cell_edges) holds each 3-D cell whole instead of
   // making its faces: a reader calls it when its cells cannot reach its sampling budget, so
   // that no face count decides what is kept. The renderer draws whole cells as it draws the

@@ -380,13 +380,13 @@ def test_text_token_faults_keep_their_messages(tmp_path, nodes, elements, messag
 
 
 def solids_mesh():
-    """Hexahedra sharing a face, a wedge on top (with a triangle on its top face), a pyramid
-    on a hexahedron's side, tetrahedra sharing a face and one of them thrice over, each cell
-    with its own value."""
+    """A vertex (which draws nothing), hexahedra sharing a face, a wedge on top (with a
+    triangle on its top face), a pyramid on a hexahedron's side, tetrahedra sharing a face and
+    one of them thrice over, each cell with its own value."""
     points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1),
               (2, 0, 0), (2, 1, 0), (2, 0, 1), (2, 1, 1), (0, 0, 2), (1, 0, 2), (0, 1, 2), (0.5, -1, 0.5),
               (3, 0.5, 0.5), (3, 1, 1)]
-    cells = [(12, [0, 1, 2, 3, 4, 5, 6, 7]), (12, [1, 8, 9, 2, 5, 10, 11, 6]), (13, [4, 5, 7, 12, 13, 14]),
+    cells = [(1, [15]), (12, [0, 1, 2, 3, 4, 5, 6, 7]), (12, [1, 8, 9, 2, 5, 10, 11, 6]), (13, [4, 5, 7, 12, 13, 14]),
              (5, [12, 13, 14]), (14, [0, 1, 5, 4, 15]), (10, [8, 9, 10, 16]), (10, [9, 10, 16, 17]),
              (10, [9, 10, 16, 17]), (10, [17, 16, 10, 9])]
     return sb.Mesh(points, cells, cell_scalars=[float(k) for k in range(len(cells))])
