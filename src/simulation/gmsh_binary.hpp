@@ -31,57 +31,63 @@ struct GmshBinaryCursor {
   bool swap = false;
 };
 
-// The elements binary element sections list, in file order: per element its tag, drawn
-// shape and corner node tags (every node tag of an element is checked; only the corners, at
-// most 8, are drawn and kept), the corners of all elements in one array.
+// The elements binary element sections list, in file order, a block at a time (the
+// elements of a block share their drawn shape and corner count): per element its tag and
+// corner node tags (every node tag of an element is checked; only the corners, at most 8,
+// are drawn and kept), the corners of all elements in one array.
 class GmshElementList {
  public:
-  struct Element {
-    std::uint64_t tag = 0;
+  struct Block {
     std::uint8_t shape = 0;
-    std::span<const std::uint64_t> corners;
+    std::uint8_t corner_count = 0;
+    std::size_t count = 0;
+  };
+  // Where the tags and corners of a block added whole go, element after element.
+  struct BlockRoom {
+    std::span<std::uint64_t> tags;
+    std::span<std::uint64_t> corners;
   };
   std::size_t size() const { return tags_.size(); }
-  void reserve(std::size_t elements, std::size_t corners) {
-    tags_.reserve(elements);
-    shapes_.reserve(elements);
-    counts_.reserve(elements);
-    corners_.reserve(corners);
+  void reserve(std::size_t elements) { tags_.reserve(elements); }
+  // Adds a block of `count` elements, to be filled in through the room returned; the caller
+  // has checked that the file holds them.
+  BlockRoom add_block(std::uint8_t shape, std::uint8_t corner_count, std::size_t count) {
+    blocks_.push_back(Block{shape, corner_count, count});
+    const std::size_t tags = tags_.size(), corners = corners_.size();
+    tags_.resize(tags + count);
+    corners_.resize(corners + count * corner_count);
+    return {std::span<std::uint64_t>(tags_.data() + tags, count),
+            std::span<std::uint64_t>(corners_.data() + corners, count * corner_count)};
   }
-  // Room for `more` corners beyond those held, growing at least geometrically so that files
-  // of many small blocks stay linear.
-  void reserve_more_corners(std::size_t more) {
-    const std::size_t need = corners_.size() + more;
-    if (need > corners_.capacity()) corners_.reserve(std::max(need, 2 * corners_.capacity()));
-  }
-  // Starts an element whose corners follow through add_corner.
-  void begin(std::uint64_t tag, std::uint8_t shape) {
-    tags_.push_back(tag);
-    shapes_.push_back(shape);
-    counts_.push_back(0);
-  }
-  void add_corner(std::uint64_t node) {
-    corners_.push_back(node);
-    ++counts_.back();
-  }
+  // Adds one element, to the last block when it has the same shape and corner count.
   void push_back(std::uint64_t tag, std::uint8_t shape, std::span<const std::uint64_t> corners) {
-    begin(tag, shape);
-    for (const std::uint64_t node : corners) add_corner(node);
+    const auto corner_count = static_cast<std::uint8_t>(corners.size());
+    if (blocks_.empty() || blocks_.back().shape != shape || blocks_.back().corner_count != corner_count) {
+      blocks_.push_back(Block{shape, corner_count, 0});
+    }
+    tags_.push_back(tag);
+    corners_.insert(corners_.end(), corners.begin(), corners.end());
+    ++blocks_.back().count;
   }
-  // Calls visit(Element) for each element in order.
+  std::span<const Block> blocks() const { return blocks_; }
+  // Hands the corners of all elements over, leaving the list without them.
+  std::vector<std::uint64_t> take_corners() { return std::move(corners_); }
+  // Calls visit(block, tags, corners) for each block in order.
   template <typename Visit>
-  void for_each(Visit&& visit) const {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < tags_.size(); ++i) {
-      visit(Element{tags_[i], shapes_[i], std::span<const std::uint64_t>(corners_.data() + at, counts_[i])});
-      at += counts_[i];
+  void for_each_block(Visit&& visit) const {
+    std::size_t tag = 0, corner = 0;
+    for (const Block& block : blocks_) {
+      const std::size_t corners = block.count * block.corner_count;
+      visit(block, std::span<const std::uint64_t>(tags_.data() + tag, block.count),
+            std::span<const std::uint64_t>(corners_.data() + corner, corners));
+      tag += block.count;
+      corner += corners;
     }
   }
 
  private:
+  std::vector<Block> blocks_;
   std::vector<std::uint64_t> tags_;
-  std::vector<std::uint8_t> shapes_;
-  std::vector<std::uint8_t> counts_;
   std::vector<std::uint64_t> corners_;
 };
 
@@ -124,6 +130,10 @@ std::optional<Status> skip_gmsh_msh41_binary_extra_section(GmshBinaryCursor& cur
 
 // Assembly: the collected elements as drawable cells, under the cell cap.
 Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars);
+// The same, the list's corners becoming the table's ids where its cells are its elements
+// as they stand.
+Result<MeshCells> gmsh_elements_to_cells(GmshElementList&& elements,
                                          const std::unordered_map<std::uint64_t, double>& element_scalars);
 
 // The whole-file readers and the probe of the entry.

@@ -213,7 +213,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     return ConvertError::limit(version + " element count exceeds " + std::to_string(kGmshMaxElements));
   }
   if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
   GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   for (std::uint64_t b = 0; b < *blocks; ++b) {
@@ -255,8 +255,62 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       return ConvertError::limit("Gmsh connectivity exceeds " + std::to_string(kConnectivityLimit) +
                                  " node references");
     }
-    // The block size is within the declared element count (at most a million).
-    elements.reserve_more_corners(static_cast<std::size_t>(*size) * shape->corner_count);
+    const auto corner_count = static_cast<std::uint8_t>(shape->corner_count);
+    const std::uint64_t field = v41 ? cursor.size_t_width : 4;
+    const std::uint64_t record = (1 + shape->node_count) * field;
+    const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
+    if (*size != 0 && left / record >= *size) {
+      // The whole block is there: its records are read straight into the list, with the
+      // checks of the field-by-field reads below and their messages.
+      const GmshElementList::BlockRoom room =
+          elements.add_block(shape->shape, corner_count, static_cast<std::size_t>(*size));
+      const std::uint8_t* at = cursor.data.data() + cursor.pos;
+      const bool swap = cursor.swap;
+      const auto load = [field, swap](const std::uint8_t* p) -> std::uint64_t {
+        return field == 8 ? load_gmsh_field<std::uint64_t>(p, swap) : load_gmsh_field<std::uint32_t>(p, swap);
+      };
+      std::uint64_t* corner = room.corners.data();
+      for (std::size_t e = 0; e < room.tags.size(); ++e) {
+        std::uint64_t element_tag = 0;
+        if (v41) {
+          element_tag = load(at);
+          if (element_tag < min_tag || element_tag > max_tag || !seen.insert(element_tag)) {
+            return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(element_tag));
+          }
+        } else {
+          const auto tag = load_gmsh_field<std::int32_t>(at, swap);
+          if (tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
+          if (!seen.insert(static_cast<std::uint64_t>(tag))) {
+            return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(tag));
+          }
+          element_tag = static_cast<std::uint64_t>(tag);
+        }
+        at += field;
+        room.tags[e] = element_tag;
+        for (std::uint64_t k = 0; k < shape->node_count; ++k, at += field) {
+          std::uint64_t node = 0;
+          if (v41) {
+            node = load(at);
+            if (node == 0 || !points.contains(node)) {
+              return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
+                                           " references invalid or unknown node " + std::to_string(node));
+            }
+          } else {
+            const auto n = load_gmsh_field<std::int32_t>(at, swap);
+            if (n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
+            node = static_cast<std::uint64_t>(n);
+            if (!points.contains(node)) {
+              return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) + " references unknown node " +
+                                           std::to_string(node));
+            }
+          }
+          if (k < corner_count) *corner++ = node;
+        }
+      }
+      cursor.pos += static_cast<std::size_t>(*size * record);
+      continue;
+    }
+    std::array<std::uint64_t, 8> corners{};
     for (std::uint64_t e = 0; e < *size; ++e) {
       std::uint64_t element_tag = 0;
       if (v41) {
@@ -275,7 +329,6 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         }
         element_tag = static_cast<std::uint64_t>(*tag);
       }
-      elements.begin(element_tag, shape->shape);
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         std::uint64_t node = 0;
         if (v41) {
@@ -294,8 +347,9 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
                                          std::to_string(node));
           }
         }
-        if (k < shape->corner_count) elements.add_corner(node);
+        if (k < corner_count) corners[k] = node;
       }
+      elements.push_back(element_tag, shape->shape, std::span<const std::uint64_t>(corners.data(), corner_count));
     }
   }
   if (seen.size() != *count) return ConvertError::invalid(version + " element blocks do not match the declared total");
@@ -345,7 +399,7 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
   if (*count > kGmshMaxElements) {
     return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kGmshMaxElements));
   }
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
   GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   std::uint64_t done = 0;
@@ -365,6 +419,40 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     }
     const std::optional<GmshElementShape> shape = gmsh_element_shape(static_cast<std::uint64_t>(*type));
     if (!shape) return ConvertError::unsupported("Gmsh element type " + std::to_string(*type) + " is not supported");
+    const auto corner_count = static_cast<std::uint8_t>(shape->corner_count);
+    const std::uint64_t record = (1 + static_cast<std::uint64_t>(*tag_count) + shape->node_count) * 4;
+    const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
+    if (left / record >= size) {
+      // The whole block is there: its records are read straight into the list, with the
+      // checks of the field-by-field reads below and their messages.
+      const GmshElementList::BlockRoom room =
+          elements.add_block(shape->shape, corner_count, static_cast<std::size_t>(size));
+      const std::uint8_t* at = cursor.data.data() + cursor.pos;
+      const bool swap = cursor.swap;
+      std::uint64_t* corner = room.corners.data();
+      for (std::size_t e = 0; e < room.tags.size(); ++e) {
+        const auto tag = load_gmsh_field<std::int32_t>(at, swap);
+        if (tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
+        if (!seen.insert(static_cast<std::uint64_t>(tag))) {
+          return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(tag));
+        }
+        room.tags[e] = static_cast<std::uint64_t>(tag);
+        at += 4 * (1 + static_cast<std::size_t>(*tag_count));
+        for (std::uint64_t k = 0; k < shape->node_count; ++k, at += 4) {
+          const auto n = load_gmsh_field<std::int32_t>(at, swap);
+          if (n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
+          if (!points.contains(static_cast<std::uint64_t>(n))) {
+            return ConvertError::invalid("Gmsh element " + std::to_string(tag) + " references unknown node " +
+                                         std::to_string(n));
+          }
+          if (k < corner_count) *corner++ = static_cast<std::uint64_t>(n);
+        }
+      }
+      cursor.pos += static_cast<std::size_t>(size * record);
+      done += size;
+      continue;
+    }
+    std::array<std::uint64_t, 8> corners{};
     for (std::uint64_t e = 0; e < size; ++e) {
       Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
       if (!tag) return std::move(tag).error();
@@ -375,7 +463,6 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       if (Status s = skip_gmsh_bytes(cursor, static_cast<std::uint64_t>(*tag_count), 4, "element metadata tag"); !s) {
         return s;
       }
-      elements.begin(static_cast<std::uint64_t>(*tag), shape->shape);
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         Result<std::int32_t> n = read_gmsh_i32(cursor, "element node tag");
         if (!n) return std::move(n).error();
@@ -384,8 +471,10 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
           return ConvertError::invalid("Gmsh element " + std::to_string(*tag) + " references unknown node " +
                                        std::to_string(*n));
         }
-        if (k < shape->corner_count) elements.add_corner(static_cast<std::uint64_t>(*n));
+        if (k < corner_count) corners[k] = static_cast<std::uint64_t>(*n);
       }
+      elements.push_back(static_cast<std::uint64_t>(*tag), shape->shape,
+                         std::span<const std::uint64_t>(corners.data(), corner_count));
     }
     done += size;
   }

@@ -203,7 +203,7 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
   }
   Mesh mesh;
   mesh.points = std::move(state.points);
-  Result<MeshCells> cells = gmsh_elements_to_cells(state.elements_read, state.views.element_scalars);
+  Result<MeshCells> cells = gmsh_elements_to_cells(std::move(state.elements_read), state.views.element_scalars);
   if (!cells) return std::move(cells).error();
   mesh.cells = std::move(*cells);
   mesh.name = version == MshBinaryVersion::V22   ? "Gmsh MSH 2.2 Binary FEA Mesh"
@@ -217,11 +217,13 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
 Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
                                          const std::unordered_map<std::uint64_t, double>& element_scalars) {
   MeshCells cells;
-  std::size_t cell_total = 0, id_total = 0;
-  elements.for_each([&](const GmshElementList::Element& element) {
-    cell_total += cell_edge_count(element.shape, element.corners.size());
-    id_total += cell_edge_id_count(element.shape, element.corners.size());
-  });
+  std::size_t cell_total = 0, id_total = 0, corner_total = 0;
+  elements.for_each_block(
+      [&](const GmshElementList::Block& block, std::span<const std::uint64_t>, std::span<const std::uint64_t> corners) {
+        cell_total += block.count * cell_edge_count(block.shape, block.corner_count);
+        id_total += block.count * cell_edge_id_count(block.shape, block.corner_count);
+        corner_total += corners.size();
+      });
   if (cell_total > kGmshMaxCells) {
     // An even sample is kept: room for the budget at the mean ids per cell, rounded up.
     id_total = (id_total / cell_total + 1) * kGmshMaxCells;
@@ -231,15 +233,69 @@ Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
   if (cell_total < kGmshMaxCells) {
     // Nothing is sampled: the 3-D cells are held whole, and only their boundary faces made.
     cells.keep_solids_whole();
-    id_total = 0;
-    elements.for_each([&](const GmshElementList::Element& element) { id_total += element.corners.size(); });
+    id_total = corner_total;
   }
   cells.reserve(cell_total, id_total);
-  elements.for_each([&](const GmshElementList::Element& element) {
-    const auto scalar = element_scalars.find(element.tag);
-    append_cell_edges(cells, element.shape, element.corners,
-                      scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
+  elements.for_each_block([&](const GmshElementList::Block& block, std::span<const std::uint64_t> tags,
+                              std::span<const std::uint64_t> corners) {
+    if (element_scalars.empty()) {
+      append_cell_run(cells, block.shape, corners, block.corner_count);
+      return;
+    }
+    for (std::size_t e = 0; e < tags.size(); ++e) {
+      const auto scalar = element_scalars.find(tags[e]);
+      append_cell_edges(cells, block.shape, corners.subspan(e * block.corner_count, block.corner_count),
+                        scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
+    }
   });
+  return cells;
+}
+
+Result<MeshCells> gmsh_elements_to_cells(GmshElementList&& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars) {
+  // Without values and below the cell cap, every block of elements that draws a cell of its
+  // own corners as they stand is a run of the table; a block that draws nothing (points) is
+  // left out of the corners.
+  std::size_t cell_total = 0;
+  bool as_they_stand = element_scalars.empty();
+  std::vector<MeshCells::Run> runs;
+  elements.for_each_block(
+      [&](const GmshElementList::Block& block, std::span<const std::uint64_t>, std::span<const std::uint64_t>) {
+        cell_total += block.count * cell_edge_count(block.shape, block.corner_count);
+        if (cell_edge_count(block.shape, block.corner_count) == 0) {
+          runs.push_back(MeshCells::Run{0, block.corner_count, 0});
+        } else if (const std::optional<std::uint8_t> kept = cell_kept_as_is(block.shape, block.corner_count, true)) {
+          runs.push_back(MeshCells::Run{block.count, block.corner_count, *kept});
+        } else {
+          as_they_stand = false;
+        }
+      });
+  if (!as_they_stand || cell_total >= kGmshMaxCells) {
+    return gmsh_elements_to_cells(static_cast<const GmshElementList&>(elements), element_scalars);
+  }
+  // The corners of the blocks that draw nothing are taken out, in place.
+  std::vector<std::uint64_t> corners = elements.take_corners();
+  std::size_t from = 0, to = 0, k = 0;
+  std::vector<MeshCells::Run> drawn;
+  for (const GmshElementList::Block& block : elements.blocks()) {
+    const std::size_t n = block.count * block.corner_count;
+    if (runs[k].cells != 0) {
+      if (from != to) {
+        std::copy(corners.begin() + static_cast<std::ptrdiff_t>(from),
+                  corners.begin() + static_cast<std::ptrdiff_t>(from + n),
+                  corners.begin() + static_cast<std::ptrdiff_t>(to));
+      }
+      to += n;
+      drawn.push_back(runs[k]);
+    }
+    from += n;
+    ++k;
+  }
+  corners.resize(to);
+  MeshCells cells;
+  cells.thin_past(kGmshMaxCells);
+  cells.keep_solids_whole();
+  cells.adopt_runs(std::move(corners), drawn);
   return cells;
 }
 

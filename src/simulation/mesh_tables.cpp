@@ -155,6 +155,68 @@ void MeshCells::push_whole_solid(std::uint8_t type, std::span<const std::uint64_
   push_entry(ids, scalar, std::max<std::uint8_t>(type, 2));
 }
 
+void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type) {
+  if (per_cell == 0) return;
+  const std::size_t n = ids.size() / per_cell;
+  const std::uint8_t solid = whole_solid_type == 0 ? 0 : std::max<std::uint8_t>(whole_solid_type, 2);
+  if (stride_ != 1 || (budget_ != 0 && ends_.size() + n >= budget_)) {
+    for (std::size_t c = 0; c < n; ++c) push_entry(ids.subspan(c * per_cell, per_cell), std::nullopt, solid);
+    return;
+  }
+  // Nothing is dropped: the cells join as push_entry would add them one by one.
+  if (budget_ != 0) pushed_ += n;
+  const std::size_t base = ids_.size();
+  ids_.insert(ids_.end(), ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(n * per_cell));
+  if (solid != 0 || !solid_.empty()) {
+    solid_.resize(ends_.size(), 0);
+    solid_.insert(solid_.end(), n, solid);
+  }
+  grow_to(ends_, ends_.size() + n);
+  for (std::size_t c = 1; c <= n; ++c) ends_.push_back(base + c * per_cell);
+  if (!has_scalar_.empty()) {
+    scalars_.insert(scalars_.end(), n, 0);
+    has_scalar_.insert(has_scalar_.end(), n, 0);
+  }
+}
+
+void MeshCells::adopt_run(std::vector<std::uint64_t>&& ids, std::size_t per_cell, std::uint8_t whole_solid_type) {
+  const Run run{per_cell == 0 ? 0 : ids.size() / per_cell, per_cell, whole_solid_type};
+  adopt_runs(std::move(ids), std::span<const Run>(&run, 1));
+}
+
+void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs) {
+  std::size_t cells = 0, listed = 0;
+  bool solid = false;
+  for (const Run& run : runs) {
+    cells += run.cells;
+    listed += run.cells * run.per_cell;
+    solid = solid || run.whole_solid_type != 0;
+  }
+  if (!empty() || listed != ids.size() || stride_ != 1 || (budget_ != 0 && cells >= budget_)) {
+    std::size_t at = 0;
+    for (const Run& run : runs) {
+      push_run(std::span<const std::uint64_t>(ids).subspan(at, run.cells * run.per_cell), run.per_cell,
+               run.whole_solid_type);
+      at += run.cells * run.per_cell;
+    }
+    return;
+  }
+  if (budget_ != 0) pushed_ += cells;
+  ids_ = std::move(ids);
+  ends_.clear();
+  grow_to(ends_, cells);
+  solid_.clear();
+  if (solid) grow_to(solid_, cells);
+  std::size_t end = 0;
+  for (const Run& run : runs) {
+    for (std::size_t c = 0; c < run.cells; ++c) ends_.push_back(end += run.per_cell);
+    if (solid) {
+      const std::uint8_t kind = run.whole_solid_type == 0 ? 0 : std::max<std::uint8_t>(run.whole_solid_type, 2);
+      solid_.insert(solid_.end(), run.cells, kind);
+    }
+  }
+}
+
 void MeshCells::push_entry(std::span<const std::uint64_t> ids, std::optional<double> scalar, std::uint8_t solid) {
   if (budget_ != 0 && pushed_++ % stride_ != 0) return;
   ids_.insert(ids_.end(), ids.begin(), ids.end());

@@ -34,7 +34,7 @@ class MeshPointTable {
 
   // Adds the point under `id` unless the id is taken: the stored point and whether it was added.
   std::pair<MeshPoint*, bool> emplace(std::uint64_t id, const MeshPoint& point);
-  bool contains(std::uint64_t id) const { return slot_of(id) != kAbsent; }
+  [[gnu::always_inline]] bool contains(std::uint64_t id) const { return slot_of(id) != kAbsent; }
   // The point of `id`, or null.
   const MeshPoint* find(std::uint64_t id) const;
   MeshPoint* find(std::uint64_t id);
@@ -49,7 +49,7 @@ class MeshPointTable {
 
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
-  std::uint32_t slot_of(std::uint64_t id) const {
+  [[gnu::always_inline]] std::uint32_t slot_of(std::uint64_t id) const {
     if (is_dense_) {
       const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
       if (k >= dense_.size()) return kAbsent;
@@ -64,6 +64,10 @@ class MeshPointTable {
   std::span<const std::uint64_t> ids() const { return ids_; }
   // Whether ids are found through the slot array (else through the hash index).
   bool dense() const { return is_dense_; }
+  // The slot array of a dense table, for readers of many ids: the slot + 1 of id
+  // dense_low() + k at k, 0 where absent.
+  std::span<const std::uint32_t> dense_slots() const { return dense_; }
+  std::uint64_t dense_low() const { return lo_; }
 
  private:
   std::uint32_t sparse_slot_of(std::uint64_t id) const;
@@ -138,6 +142,18 @@ class MeshCells {
   // A 3-D cell of VTK type `type` held whole, its corner ids as the type's faces number them;
   // the renderer makes its faces.
   void push_whole_solid(std::uint8_t type, std::span<const std::uint64_t> ids, std::optional<double> scalar);
+  // The cells of `ids`, `per_cell` ids each, without values: as many calls of push_back (for
+  // a type of 0) or of push_whole_solid of that type, made in bulk while no sample is due.
+  void push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type);
+  // The same, taking `ids` as the table's own when the table is empty.
+  void adopt_run(std::vector<std::uint64_t>&& ids, std::size_t per_cell, std::uint8_t whole_solid_type);
+  // Runs of cells one after another in `ids`, as push_run would add them in turn.
+  struct Run {
+    std::size_t cells = 0;
+    std::size_t per_cell = 0;
+    std::uint8_t whole_solid_type = 0;
+  };
+  void adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs);
   // From now on the cell expansion (append_cell_edges) holds each 3-D cell whole instead of
   // making its faces: a reader calls it when its cells cannot reach its sampling budget, so
   // that no face count decides what is kept. The renderer draws whole cells as it draws the
@@ -163,6 +179,16 @@ class MeshCells {
     return {std::span<const std::uint64_t>(ids_.data() + begin, ends_[i] - begin),
             i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt, solid == 1,
             solid > 1 ? solid : std::uint8_t{0}};
+  }
+  // The node ids of cell i, and what it is: 0 for a plain cell, 1 for a face of a 3-D cell,
+  // else the VTK type of a 3-D cell held whole.
+  std::span<const std::uint64_t> node_ids(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {ids_.data() + begin, ends_[i] - begin};
+  }
+  std::uint8_t solid_kind(std::size_t i) const { return i < solid_.size() ? solid_[i] : 0; }
+  std::optional<double> scalar_of(std::size_t i) const {
+    return i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt;
   }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }

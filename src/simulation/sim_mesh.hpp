@@ -33,6 +33,13 @@ MeshCells cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids
 // The same, appending to `out`, for readers that build long cell lists.
 void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
                        std::optional<double> scalar);
+// When the cell expansion keeps a cell of this type and `id_count` ids as one cell of all its
+// ids: 0 when it is kept as a plain cell, its type when it is held whole (only while the table
+// holds 3-D cells whole); none when the expansion makes other cells of it, or none at all.
+std::optional<std::uint8_t> cell_kept_as_is(std::uint64_t cell_type, std::size_t id_count, bool solids_whole);
+// The same for a run of cells of one type without values, `per_cell` ids each: as many
+// calls of append_cell_edges, made in bulk where the cells are kept as they are.
+void append_cell_run(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids, std::size_t per_cell);
 // The number of cells cell_edges makes for a cell, so that readers can test their caps first.
 std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t id_count);
 // The number of node ids those cells hold together, so that readers can size their tables.

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "simulation/sim_mesh.hpp"
@@ -49,19 +52,20 @@ constexpr std::array<CellFace, 5> kWedgeFaces = {
 constexpr std::array<CellFace, 5> kPyramidFaces = {
     {{4, {0, 1, 2, 3}}, {3, {0, 1, 4, 0}}, {3, {1, 2, 4, 0}}, {3, {2, 3, 4, 0}}, {3, {3, 0, 4, 0}}}};
 
-std::optional<FaceTable> face_table(std::uint64_t type) {
-  switch (type) {
-    case 10:
-    case 24: return FaceTable{4, kTetraFaces};
-    case 11: return FaceTable{8, kVoxelFaces};
-    case 12:
-    case 25: return FaceTable{8, kHexFaces};
-    case 13:
-    case 26: return FaceTable{6, kWedgeFaces};
-    case 14:
-    case 27: return FaceTable{5, kPyramidFaces};
-    default: return std::nullopt;
-  }
+// The face tables by VTK type; a type without one has none (needs 0).
+constexpr std::array<FaceTable, 28> kFaceTables = [] {
+  std::array<FaceTable, 28> tables{};
+  tables[10] = tables[24] = FaceTable{4, kTetraFaces};
+  tables[11] = FaceTable{8, kVoxelFaces};
+  tables[12] = tables[25] = FaceTable{8, kHexFaces};
+  tables[13] = tables[26] = FaceTable{6, kWedgeFaces};
+  tables[14] = tables[27] = FaceTable{5, kPyramidFaces};
+  return tables;
+}();
+
+[[gnu::always_inline]] inline std::optional<FaceTable> face_table(std::uint64_t type) {
+  if (type >= kFaceTables.size() || kFaceTables[type].needs == 0) return std::nullopt;
+  return kFaceTables[type];
 }
 
 std::size_t face_id_count(const FaceTable& table) {
@@ -208,6 +212,30 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
     return;
   }
   out.push_back(ids, scalar);
+}
+
+std::optional<std::uint8_t> cell_kept_as_is(std::uint64_t cell_type, std::size_t n, bool solids_whole) {
+  if (cell_type == 1 || n < 2) return std::nullopt;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) {
+    if (cell_type == 8 || n != take) return std::nullopt;
+    return std::uint8_t{0};
+  }
+  if (const auto table = face_table(cell_type); table && n >= table->needs) {
+    if (!solids_whole || n != table->needs) return std::nullopt;
+    return static_cast<std::uint8_t>(cell_type);
+  }
+  return std::uint8_t{0};
+}
+
+void append_cell_run(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+                     std::size_t per_cell) {
+  if (per_cell == 0) return;
+  const std::size_t cells = ids.size() / per_cell;
+  if (const std::optional<std::uint8_t> kept = cell_kept_as_is(cell_type, per_cell, out.solids_whole())) {
+    out.push_run(ids.first(cells * per_cell), per_cell, *kept);
+    return;
+  }
+  for (std::size_t c = 0; c < cells; ++c) append_cell_edges(out, cell_type, ids.subspan(c * per_cell, per_cell), {});
 }
 
 std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
@@ -581,15 +609,21 @@ bool choose_view(Mesh& mesh) {
   return true;
 }
 
-// The corner ids of a face, sorted, padded past its size: equal for the same face of two
+// The faces of a cell held whole of the given kind (see MeshCells::solid_kind), or none.
+std::span<const CellFace> whole_faces(std::uint8_t kind) {
+  return kind >= 2 && kind < kFaceTables.size() ? kFaceTables[kind].faces : std::span<const CellFace>();
+}
+
+// The corner slots of a face, sorted (a triangle's padded): equal for the same face of two
 // cells whatever their corner order.
 using FaceKey = std::array<std::uint64_t, 4>;
 
-[[gnu::always_inline]] inline FaceKey face_key(std::span<const std::uint64_t> ids) {
-  FaceKey key{ids[0], ids[1], ids[2], ids.size() > 3 ? ids[3] : UINT64_MAX};
-  // A sorting network of four.
+[[gnu::always_inline]] inline FaceKey sorted_face_key(FaceKey key) {
+  // A sorting network of four, without branches.
   const auto order = [&key](int a, int b) {
-    if (key[b] < key[a]) std::swap(key[a], key[b]);
+    const std::uint64_t lo = std::min(key[a], key[b]), hi = std::max(key[a], key[b]);
+    key[a] = lo;
+    key[b] = hi;
   };
   order(0, 1);
   order(2, 3);
@@ -599,169 +633,231 @@ using FaceKey = std::array<std::uint64_t, 4>;
   return key;
 }
 
-[[gnu::always_inline]] inline std::uint64_t mix_face_key(const FaceKey& key) {
-  std::uint64_t h = key[0] * 0x9E3779B97F4A7C15ull + key[1] * 0xC2B2AE3D27D4EB4Full + key[2] * 0x165667B19E3779F9ull +
-                    key[3] * 0xD6E8FEB86659FD93ull;
-  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-  return h ^ (h >> 31);
-}
-
-// One drawn entry of the cell table: a cell as it stands, or one face of a 3-D cell held
-// whole, in the order the cell expansion would have made them.
-struct DrawnEntry {
-  static constexpr std::uint8_t kWholeCell = UINT8_MAX;
-  std::uint32_t cell;
-  std::uint8_t face;
-};
-
-// The faces of a cell held whole, or none.
-std::span<const CellFace> whole_faces(const MeshCellView& cell) {
-  if (cell.whole_solid == 0) return {};
-  const auto table = face_table(cell.whole_solid);
-  return table ? table->faces : std::span<const CellFace>();
-}
-
-// The node ids of an entry (a face's into `corners`), and whether it is a face of a 3-D cell.
-std::span<const std::uint64_t> entry_ids(const MeshCells& cells, DrawnEntry entry,
-                                         std::array<std::uint64_t, 4>& corners, bool& solid_face) {
-  const MeshCellView cell = cells[entry.cell];
-  if (entry.face == DrawnEntry::kWholeCell) {
-    solid_face = cell.solid_face;
-    return cell.node_ids;
-  }
-  const CellFace& face = whole_faces(cell)[entry.face];
-  for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = cell.node_ids[face.at[k]];
-  solid_face = true;
-  return std::span<const std::uint64_t>(corners.data(), face.size);
-}
-
-// The entries in the given order, as a table of their own.
-MeshCells select_entries(const MeshCells& cells, std::span<const DrawnEntry> entries,
-                         std::span<const std::uint32_t> order) {
-  MeshCells out;
-  std::array<std::uint64_t, 4> corners{};
-  bool solid_face = false;
-  std::size_t ids = 0;
-  for (const std::uint32_t i : order) ids += entry_ids(cells, entries[i], corners, solid_face).size();
-  out.reserve(order.size(), ids);
-  for (const std::uint32_t i : order) {
-    const std::span<const std::uint64_t> node_ids = entry_ids(cells, entries[i], corners, solid_face);
-    out.push_back(node_ids, cells[entries[i].cell].scalar, solid_face);
-  }
-  return out;
-}
-
-// A face of a 3-D cell met in the table: its key, its cell and its place among that cell's
-// faces (0 for a cell that is itself a face).
-struct MetFace {
-  FaceKey key;
-  std::uint32_t cell;
-  std::uint8_t face;
-};
-
-// The faces of 3-D cells in the table, one after another in the order they are drawn.
-class TableFaces {
+// The faces of 3-D cells are compared by the slots of their corners in the point table
+// rather than by their ids: a slot names one point, so two faces have the same corners
+// exactly when they have the same slots, and slots are small and dense. An id the table
+// does not hold gets a slot of its own past the table's.
+class CornerSlots {
  public:
-  explicit TableFaces(const MeshCells& cells) : cells_(cells) {}
+  explicit CornerSlots(const MeshPointTable& points)
+      : points_(points),
+        real_(points.size()),
+        bound_(points.size()),
+        dense_(points.dense_slots()),
+        low_(points.dense_low()) {
+    pad_ = (*this)(UINT64_MAX);
+  }
 
-  std::optional<MetFace> next() {
-    while (face_ == faces_.size()) {
-      if (cell_ == cells_.size()) return std::nullopt;
-      const MeshCellView cell = cells_[cell_++];
-      face_ = 0;
-      faces_ = whole_faces(cell);
-      ids_ = cell.node_ids;
-      if (faces_.empty() && cell.solid_face && ids_.size() >= 3 && ids_.size() <= 4) {
-        return MetFace{face_key(ids_), static_cast<std::uint32_t>(cell_ - 1), 0};
-      }
+  [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
+    if (points_.dense()) {
+      const std::uint64_t k = id - low_;  // ids below the range wrap past it
+      if (k < dense_.size() && dense_[static_cast<std::size_t>(k)] != 0) return dense_[static_cast<std::size_t>(k)] - 1;
+      return extra(id);
     }
-    const CellFace& face = faces_[face_];
-    std::array<std::uint64_t, 4> corners{};
-    for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = ids_[face.at[k]];
-    return MetFace{face_key(std::span<const std::uint64_t>(corners.data(), face.size)),
-                   static_cast<std::uint32_t>(cell_ - 1), static_cast<std::uint8_t>(face_++)};
+    const std::uint32_t slot = points_.slot_of(id);
+    return slot != MeshPointTable::kAbsent ? slot : extra(id);
+  }
+  // The slot that pads a triangle's key, as the id UINT64_MAX padded it when faces were
+  // compared by their ids: a quad on the triangle's corners and that id is the same face.
+  std::uint64_t pad() const { return pad_; }
+  // One past the largest slot handed out.
+  std::uint64_t bound() const { return bound_; }
+  // The key of a triangle of the given corner slots. The pad is usually a slot of its own
+  // past those of the table (no point has the id UINT64_MAX), and so the largest of a key
+  // whose corners are in the table.
+  [[gnu::always_inline]] FaceKey triangle(std::uint64_t x, std::uint64_t y, std::uint64_t z) const {
+    const std::uint64_t lo = std::min(x, y), hi = std::max(x, y);
+    const std::uint64_t top = std::max(hi, z), mid = std::min(hi, z);
+    const std::uint64_t first = std::min(lo, mid), second = std::max(lo, mid);
+    if (top < real_ && pad_ >= real_) return {first, second, top, pad_};
+    return sorted_face_key({x, y, z, pad_});
   }
 
  private:
-  const MeshCells& cells_;
-  std::size_t cell_ = 0;
-  std::span<const CellFace> faces_;
-  std::size_t face_ = 0;
-  std::span<const std::uint64_t> ids_;
+  [[gnu::noinline]] std::uint64_t extra(std::uint64_t id) {
+    const auto [at, added] = extra_.try_emplace(id, bound_);
+    if (added) ++bound_;
+    return at->second;
+  }
+  const MeshPointTable& points_;
+  std::uint64_t real_;
+  std::uint64_t bound_;
+  std::span<const std::uint32_t> dense_;
+  std::uint64_t low_;
+  std::unordered_map<std::uint64_t, std::uint64_t> extra_;
+  std::uint64_t pad_ = 0;
 };
 
-// The key of face `face` of a cell (the cell itself when it is a face).
-FaceKey key_of_face(const MeshCells& cells, std::uint32_t cell, std::uint8_t face) {
-  const MeshCellView view = cells[cell];
-  const std::span<const CellFace> faces = whole_faces(view);
-  if (faces.empty()) return face_key(view.node_ids);
-  std::array<std::uint64_t, 4> corners{};
-  for (std::uint8_t k = 0; k < faces[face].size; ++k) corners[k] = view.node_ids[faces[face].at[k]];
-  return face_key(std::span<const std::uint64_t>(corners.data(), faces[face].size));
-}
-
-// Marks the faces of 3-D cells that two cells share, as a bit per face of each cell (bit 0
-// for a cell that is itself a face). An open-addressed table holds, per face met, its cell,
-// its place among the cell's faces and the upper bits of its key's hash; a face whose hash
-// bits match is compared with that face's corners, and a face equal to one already there
-// marks both as inside. The keys are worked out again where needed rather than kept, which
-// spares a table of them four times the size of the faces' own ids.
-std::vector<std::uint8_t> shared_faces(const MeshCells& cells) {
-  struct Slot {
-    std::uint32_t check_and_face;  // the hash's top 24 bits, then the face's place
-    std::uint32_t cell;
-  };
-  std::size_t faces = 0;
-  for (const MeshCellView cell : cells) {
-    if (const std::span<const CellFace> whole = whole_faces(cell); !whole.empty()) {
-      faces += whole.size();
-    } else if (cell.solid_face) {
-      faces += cell.node_ids.size() >= 3 && cell.node_ids.size() <= 4 ? 1 : 0;
+// Calls face(key) for each face of a 3-D cell in the table, in the order they are drawn:
+// the faces of each cell held whole, and each cell that is itself such a face (of three or
+// four corners).
+template <typename Face>
+void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Face&& face) {
+  std::array<std::uint64_t, 8> at{};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::uint8_t kind = cells.solid_kind(i);
+    if (kind == 0) continue;
+    const std::span<const std::uint64_t> ids = cells.node_ids(i);
+    if (kind == 1) {
+      if (ids.size() == 3) {
+        face(slots.triangle(slots(ids[0]), slots(ids[1]), slots(ids[2])));
+      } else if (ids.size() == 4) {
+        face(sorted_face_key({slots(ids[0]), slots(ids[1]), slots(ids[2]), slots(ids[3])}));
+      }
+      continue;
+    }
+    if ((kind == 10 || kind == 24) && ids.size() >= 4) {
+      // A tetrahedron, its faces as kTetraFaces lists them.
+      const std::uint64_t a = slots(ids[0]), b = slots(ids[1]), c = slots(ids[2]), d = slots(ids[3]);
+      face(slots.triangle(a, b, c));
+      face(slots.triangle(a, b, d));
+      face(slots.triangle(b, c, d));
+      face(slots.triangle(a, c, d));
+      continue;
+    }
+    const std::span<const CellFace> faces = kFaceTables[kind < kFaceTables.size() ? kind : 0].faces;
+    // A cell held whole has the corners its type's faces number, at most eight.
+    const std::size_t n = std::min<std::size_t>(ids.size(), at.size());
+    for (std::size_t k = 0; k < n; ++k) at[k] = slots(ids[k]);
+    for (const CellFace& f : faces) {
+      face(f.size > 3 ? sorted_face_key({at[f.at[0]], at[f.at[1]], at[f.at[2]], at[f.at[3]]})
+                      : slots.triangle(at[f.at[0]], at[f.at[1]], at[f.at[2]]));
     }
   }
-  // At most two thirds full.
-  std::size_t size = 16;
-  while (size < faces + faces / 2) size *= 2;
-  const std::size_t mask = size - 1;
-  std::vector<Slot> slots(size, Slot{0, UINT32_MAX});
-  std::vector<std::uint8_t> inside(cells.size(), 0);
-  // The table is far larger than the caches and its slots are met at random: the key of the
-  // face a few steps ahead is worked out first and its slot fetched while the faces before
-  // it are placed.
-  constexpr std::size_t kAhead = 16;
-  struct Pending {
-    MetFace face;
-    std::uint64_t hash;
-  };
-  std::array<std::optional<Pending>, kAhead> ahead;
-  TableFaces met(cells);
-  const auto look_ahead = [&](std::size_t i) {
-    std::optional<Pending>& next = ahead[i % kAhead];
-    next.reset();
-    if (const std::optional<MetFace> face = met.next()) {
-      next = Pending{*face, mix_face_key(face->key)};
-      __builtin_prefetch(&slots[static_cast<std::size_t>(next->hash) & mask], 1);
+}
+
+// The three larger slots of a key, as one value that compares as they do: packed into 64
+// bits while every slot fits in 21, else in two words.
+struct NarrowRest {
+  std::uint64_t v;
+  static NarrowRest of(const FaceKey& key) { return {key[1] << 42 | key[2] << 21 | key[3]}; }
+  std::uint64_t hash() const { return v * 0x9E3779B97F4A7C15ull; }
+  bool operator==(const NarrowRest&) const = default;
+  bool operator<(const NarrowRest& o) const { return v < o.v; }
+};
+struct WideRest {
+  std::uint64_t hi, lo;
+  static WideRest of(const FaceKey& key) { return {key[1] << 32 | key[2], key[3]}; }
+  std::uint64_t hash() const { return (hi * 0x9E3779B97F4A7C15ull) ^ (lo * 0xC2B2AE3D27D4EB4Full); }
+  bool operator==(const WideRest&) const = default;
+  bool operator<(const WideRest& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+};
+constexpr std::uint64_t kNarrowSlots = std::uint64_t{1} << 21;
+
+// Marks, among the faces of one smallest corner, those that share their other corners
+// with another face there: each face is looked up in a small open-addressed table of the
+// group's faces, whose entries count as empty unless they carry the group's stamp. A
+// corner that starts very many faces has them sorted instead.
+template <typename Rest>
+class BucketMatcher {
+ public:
+  void mark(std::span<const Rest> rest, std::span<const std::uint32_t> owner, std::vector<std::uint8_t>& inside) {
+    const std::size_t n = rest.size();
+    if (n < 2) return;
+    if (n > kMaxHashed) {
+      mark_sorted(rest, owner, inside);
+      return;
     }
-  };
-  for (std::size_t i = 0; i < kAhead; ++i) look_ahead(i);
-  for (std::size_t i = 0; i < faces; ++i) {
-    const Pending face = *ahead[i % kAhead];
-    look_ahead(i + kAhead);
-    const auto check = static_cast<std::uint32_t>(face.hash >> 40);
-    for (std::size_t at = static_cast<std::size_t>(face.hash) & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots[at];
-      if (slot.cell == UINT32_MAX) {
-        slot = Slot{check << 8 | face.face.face, face.face.cell};
-        break;
-      }
-      const auto place = static_cast<std::uint8_t>(slot.check_and_face & 0xFF);
-      if (slot.check_and_face >> 8 == check && key_of_face(cells, slot.cell, place) == face.face.key) {
-        inside[slot.cell] |= static_cast<std::uint8_t>(1u << place);
-        inside[face.face.cell] |= static_cast<std::uint8_t>(1u << face.face.face);
-        break;
+    int bits = 2;
+    while ((std::size_t{1} << bits) < 2 * n) ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    if (++stamp_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamp_ = 1;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Rest r = rest[i];
+      for (std::size_t at = r.hash() >> (64 - bits);; at = (at + 1) & mask) {
+        if (stamps_[at] != stamp_) {
+          stamps_[at] = stamp_;
+          keys_[at] = r;
+          first_[at] = owner[i];
+          break;
+        }
+        if (keys_[at] == r) {
+          inside[first_[at]] = inside[owner[i]] = 1;
+          break;
+        }
       }
     }
+  }
+
+ private:
+  static constexpr std::size_t kMaxHashed = 4096;
+  void mark_sorted(std::span<const Rest> rest, std::span<const std::uint32_t> owner,
+                   std::vector<std::uint8_t>& inside) {
+    const std::size_t n = rest.size();
+    sorted_.clear();
+    for (std::size_t i = 0; i < n; ++i) sorted_.emplace_back(rest[i], owner[i]);
+    std::sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && sorted_[j].first == sorted_[i].first) ++j;
+      if (j - i > 1) {
+        for (std::size_t k = i; k < j; ++k) inside[sorted_[k].second] = 1;
+      }
+      i = j;
+    }
+  }
+  std::uint32_t stamp_ = 0;
+  std::vector<std::uint32_t> stamps_ = std::vector<std::uint32_t>(2 * kMaxHashed, 0);
+  std::vector<Rest> keys_ = std::vector<Rest>(2 * kMaxHashed);
+  std::vector<std::uint32_t> first_ = std::vector<std::uint32_t>(2 * kMaxHashed);
+  std::vector<std::pair<Rest, std::uint32_t>> sorted_;
+};
+
+// The faces grouped by their smallest corner slot (a counting sort), then compared within
+// each group: the groups are small, and both passes walk the cells in order, so that the
+// work stays in the caches.
+template <typename Rest>
+[[gnu::flatten]] void mark_shared(const MeshCells& cells, CornerSlots& slots, std::vector<std::uint32_t>& start,
+                                  std::vector<std::uint8_t>& inside) {
+  const std::size_t faces = inside.size();
+  std::vector<Rest> rest(faces);
+  std::vector<std::uint32_t> owner(faces);
+  std::uint32_t g = 0;
+  for_each_solid_face(cells, slots, [&](const FaceKey& key) {
+    const std::uint32_t at = start[static_cast<std::size_t>(key[0])]++;
+    rest[at] = Rest::of(key);
+    owner[at] = g++;
+  });
+  // Each group now ends where the next begins.
+  BucketMatcher<Rest> matcher;
+  std::uint32_t begin = 0;
+  for (const std::uint32_t end : start) {
+    matcher.mark(std::span<const Rest>(rest.data() + begin, end - begin),
+                 std::span<const std::uint32_t>(owner.data() + begin, end - begin), inside);
+    begin = end;
+  }
+}
+
+// Marks the faces of 3-D cells that two cells share: an entry per face, in the order
+// for_each_solid_face meets them, 1 where another face has the same corners.
+[[gnu::flatten]] std::vector<std::uint8_t> shared_faces(const MeshCells& cells, const MeshPointTable& points) {
+  CornerSlots slots(points);
+  // The faces by their smallest corner slot.
+  std::vector<std::uint32_t> count(points.size() + 1, 0);
+  std::uint64_t faces = 0;
+  for_each_solid_face(cells, slots, [&](const FaceKey& key) {
+    const auto first = static_cast<std::size_t>(key[0]);
+    if (first >= count.size()) count.resize(first + 1, 0);
+    ++count[first];
+    ++faces;
+  });
+  // Past four billion faces (far beyond what the readers keep) nothing is left out.
+  if (faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return std::vector<std::uint8_t>(faces, 0);
+  std::vector<std::uint8_t> inside(static_cast<std::size_t>(faces), 0);
+  // Where each group starts.
+  std::uint32_t total = 0;
+  for (std::uint32_t& c : count) {
+    const std::uint32_t n = c;
+    c = total;
+    total += n;
+  }
+  if (slots.bound() <= kNarrowSlots) {
+    mark_shared<NarrowRest>(cells, slots, count, inside);
+  } else {
+    mark_shared<WideRest>(cells, slots, count, inside);
   }
   return inside;
 }
@@ -773,39 +869,49 @@ std::vector<std::uint8_t> shared_faces(const MeshCells& cells) {
 void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   const MeshCells& cells = mesh.cells;
   if (cells.size() > UINT32_MAX) return;
+  const bool solid = cells.has_solid_faces();
+  if (!solid && !in_depth && !cells.solids_whole()) return;
   std::vector<std::uint8_t> inside;
-  if (cells.has_solid_faces()) inside = shared_faces(cells);
-  if (inside.empty() && !in_depth && !cells.solids_whole()) return;
-  // The entries drawn, in order.
-  std::vector<DrawnEntry> kept;
+  if (solid) inside = shared_faces(cells, mesh.points);
+  // The cells drawn, in order, in one pass; `face` counts the faces of 3-D cells as
+  // shared_faces does.
+  std::size_t face = 0;
+  const auto is_inside = [&inside, &face] { return face < inside.size() && inside[face++] != 0; };
+  MeshCells kept;
+  std::array<std::uint64_t, 4> corners{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::uint8_t faces_inside = inside.empty() ? 0 : inside[i];
-    const auto cell = static_cast<std::uint32_t>(i);
-    if (const std::size_t whole = whole_faces(cells[i]).size(); whole != 0) {
-      for (std::size_t f = 0; f < whole; ++f) {
-        if ((faces_inside >> f & 1) == 0) kept.push_back(DrawnEntry{cell, static_cast<std::uint8_t>(f)});
+    const std::uint8_t kind = cells.solid_kind(i);
+    const std::span<const std::uint64_t> ids = cells.node_ids(i);
+    if (const std::span<const CellFace> faces = whole_faces(kind); !faces.empty()) {
+      for (const CellFace& f : faces) {
+        if (is_inside()) continue;
+        for (std::uint8_t k = 0; k < f.size; ++k) corners[k] = ids[f.at[k]];
+        kept.push_back(std::span<const std::uint64_t>(corners.data(), f.size), cells.scalar_of(i), true);
       }
-    } else if (faces_inside == 0) {
-      kept.push_back(DrawnEntry{cell, DrawnEntry::kWholeCell});
+    } else if (kind != 1 || ids.size() < 3 || ids.size() > 4 || !is_inside()) {
+      kept.push_back(ids, cells.scalar_of(i), kind == 1);
     }
+  }
+  if (!in_depth) {
+    mesh.cells = std::move(kept);
+    return;
+  }
+  std::vector<double> depth(kept.size(), 0);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    double sum = 0;
+    std::size_t found = 0;
+    for (const std::uint64_t id : kept.node_ids(k)) {
+      if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
+    }
+    depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
   }
   std::vector<std::uint32_t> order(kept.size());
   std::iota(order.begin(), order.end(), 0u);
-  if (in_depth) {
-    std::vector<double> depth(kept.size(), 0);
-    std::array<std::uint64_t, 4> corners{};
-    bool solid_face = false;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-      double sum = 0;
-      std::size_t found = 0;
-      for (const std::uint64_t id : entry_ids(cells, kept[k], corners, solid_face)) {
-        if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
-      }
-      depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
-  }
-  mesh.cells = select_entries(cells, kept, order);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+  MeshCells sorted;
+  sorted.reserve(kept.size(), kept.id_count());
+  for (const std::uint32_t k : order) sorted.push_back(kept.node_ids(k), kept.scalar_of(k), kept.solid_kind(k) == 1);
+  mesh.cells = std::move(sorted);
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ Result<std::uint64_t> add_piece_points(const VtkXmlPiece& piece, const std::stri
 // Where the cells of one piece go: the mesh, the piece's point count and the index of its
 // first point in the mesh, and the scratch list of expanded cells.
 struct PieceCells {
-  const VtkXmlPiece& piece;
+  VtkXmlPiece& piece;
   Mesh& mesh;
   std::uint64_t points;
   std::uint64_t offset;
@@ -371,7 +371,7 @@ Status add_poly_data_cells(PieceCells& out) {
 }
 
 Status add_unstructured_cells(PieceCells& out) {
-  const VtkXmlPiece& piece = out.piece;
+  VtkXmlPiece& piece = out.piece;
   if (!piece.connectivity) return ConvertError::invalid("VTK XML UnstructuredGrid is missing connectivity");
   if (!piece.offsets) return ConvertError::invalid("VTK XML UnstructuredGrid is missing offsets");
   if (!piece.types) return ConvertError::invalid("VTK XML UnstructuredGrid is missing cell types");
@@ -401,15 +401,58 @@ Status add_unstructured_cells(PieceCells& out) {
   }
   // Room for one drawn cell per cell and every listed id (exact for surface cells).
   out.mesh.cells.reserve(out.mesh.cells.size() + offs.size(), out.mesh.cells.id_count() + conn.size());
+  const bool whole = out.scratch.solids_whole();
   std::uint64_t previous = 0;
-  for (std::size_t i = 0; i < offs.size(); ++i) {
+  for (std::size_t i = 0; i < offs.size();) {
     if (offs[i] < previous || offs[i] > conn.size()) {
       return ConvertError::invalid("VTK XML cell offsets are not monotonic or exceed connectivity");
     }
-    const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(offs[i] - previous));
+    const std::uint64_t type = types[i];
+    const auto n = static_cast<std::size_t>(offs[i] - previous);
     // Strips and poly-lines are split as the legacy reader splits them.
-    if (Status status = out.expand(types[i], ids, out.scalar(i)); !status) return status;
-    previous = offs[i];
+    const bool split = (type == 6 && n >= 3) || (type == 4 && n >= 2);
+    const std::optional<std::uint8_t> kept = split ? std::nullopt : cell_kept_as_is(type, n, whole);
+    if (!kept || out.offset != 0) {
+      const std::span<const std::uint64_t> ids(conn.data() + previous, n);
+      if (Status status = out.expand(type, ids, out.scalar(i)); !status) return status;
+      previous = offs[i];
+      ++i;
+      continue;
+    }
+    // A run of cells of this type and size, each kept as it is: checked and pushed together,
+    // as one by one.
+    std::size_t j = i + 1;
+    std::uint64_t end = offs[i];
+    while (j < offs.size() && types[j] == type && offs[j] >= end && offs[j] <= conn.size() && offs[j] - end == n) {
+      end = offs[j];
+      ++j;
+    }
+    const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(end - previous));
+    for (const std::uint64_t index : ids) {
+      if (index >= out.points) {
+        return ConvertError::invalid("VTK XML cell refers to point " + std::to_string(index) + ", but its Piece has " +
+                                     std::to_string(out.points) + " points");
+      }
+    }
+    if (!piece.cell_scalars && i == 0 && j == offs.size() && end == conn.size() && out.mesh.cells.empty()) {
+      // The piece is one run and the whole table: its connectivity becomes the table's ids.
+      out.mesh.cells.adopt_run(std::move(*piece.connectivity), n, *kept);
+      return {};
+    }
+    if (piece.cell_scalars) {
+      for (std::size_t k = i; k < j; ++k) {
+        const std::span<const std::uint64_t> cell = ids.subspan((k - i) * n, n);
+        if (*kept != 0) {
+          out.mesh.cells.push_whole_solid(*kept, cell, out.scalar(k));
+        } else {
+          out.mesh.cells.push_back(cell, out.scalar(k));
+        }
+      }
+    } else {
+      out.mesh.cells.push_run(ids, n, *kept);
+    }
+    previous = end;
+    i = j;
   }
   if (previous != conn.size()) {
     return ConvertError::invalid("VTK XML connectivity has trailing indices past the final offset");

@@ -205,6 +205,58 @@ def test_binary_messages(tmp_path, data, message):
     assert fails(tmp_path, data) == message
 
 
+def triangle_block(version, records, cut=None):
+    """The square's five nodes in binary MSH and one block of three triangles given as (tag,
+    node tags) records; with `cut`, the file ends after that many records."""
+    count = 3
+    if version == "2.2":
+        head = f"$Elements\n{count}\n".encode() + struct.pack("<3i", 2, count, 2)
+        body = [struct.pack("<6i", tag, 0, 1, *ids) for tag, ids in records]
+    elif version == "4.0":
+        # 4-byte size_t: the reader's last try, whose message it gives.
+        head = b"$Elements\n" + struct.pack("<2I3iI", 1, count, 1, 2, 2, count)
+        body = [struct.pack("<4i", tag, *ids) for tag, ids in records]
+    else:
+        head = b"$Elements\n" + struct.pack("<4Q3iQ", 1, count, 1, count, 2, 1, 2, count)
+        body = [struct.pack("<4Q", tag, *ids) for tag, ids in records]
+    elements = head + b"".join(body[:cut]) + (b"" if cut else b"\n$EndElements\n")
+    sections = ["nodes", elements] if version == "2.2" else ["entities", "nodes", elements]
+    return sb.gmsh_binary(square(), version, views=[], size_t=4 if version == "4.0" else 8, sections=sections)
+
+
+GOOD = [(1, [1, 2, 3]), (2, [2, 4, 3]), (3, [3, 4, 5])]
+
+
+# A block the file holds whole is read record by record without bounds checks; a block cut
+# short is read field by field. A fault in the second record gives the same message either
+# way.
+@pytest.mark.parametrize("version, second, message", [
+    ("4.1", (1, [2, 4, 3]), "invalid or duplicate Gmsh element tag 1"),
+    ("4.1", (7, [2, 4, 3]), "invalid or duplicate Gmsh element tag 7"),
+    ("4.1", (2, [2, 0, 3]), "Gmsh element 2 references invalid or unknown node 0"),
+    ("4.1", (2, [2, 9, 3]), "Gmsh element 2 references invalid or unknown node 9"),
+    ("4.0", (0, [2, 4, 3]), "Gmsh element tag must be positive"),
+    ("4.0", (1, [2, 4, 3]), "duplicate Gmsh element tag 1"),
+    ("4.0", (2, [2, -1, 3]), "Gmsh element node tag must be positive"),
+    ("4.0", (2, [2, 9, 3]), "Gmsh element 2 references unknown node 9"),
+    ("2.2", (-3, [2, 4, 3]), "Gmsh element tag must be positive"),
+    ("2.2", (1, [2, 4, 3]), "duplicate Gmsh element tag 1"),
+    ("2.2", (2, [2, 4, -1]), "Gmsh element node tag must be positive"),
+    ("2.2", (2, [2, 9, 3]), "Gmsh element 2 references unknown node 9"),
+])
+def test_binary_element_faults_read_whole_or_cut_short(tmp_path, version, second, message):
+    records = [GOOD[0], second, GOOD[2]]
+    assert fails(tmp_path, triangle_block(version, records)) == "invalid input: " + message
+    assert fails(tmp_path, triangle_block(version, records, cut=2)) == "invalid input: " + message
+
+
+@pytest.mark.parametrize("version", ["2.2", "4.0", "4.1"])
+def test_binary_element_blocks_read_whole_draw_their_cells(tmp_path, version):
+    _, svg = convert_msh(tmp_path, triangle_block(version, GOOD))
+    assert len(cell_outlines(svg)) == 3
+    assert fails(tmp_path, triangle_block(version, GOOD, cut=2)).endswith("is truncated")
+
+
 def test_binary_msh2_metadata_tags_and_empty_elements(tmp_path):
     node = b"$Nodes\n2\n" + struct.pack("<i3di3d", 1, 0, 0, 0, 2, 1, 1, 0) + b"\n$EndNodes\n"
     line = b"$Elements\n1\n" + struct.pack("<3i", 1, 1, 64) + struct.pack("<i", 7) + struct.pack("<64i", *range(64)) + \
@@ -328,13 +380,13 @@ def test_text_token_faults_keep_their_messages(tmp_path, nodes, elements, messag
 
 
 def solids_mesh():
-    """Hexahedra sharing a face, a wedge on top (with a triangle on its top face), a pyramid
-    on a hexahedron's side, tetrahedra sharing a face and one of them thrice over, each cell
-    with its own value."""
+    """A vertex (which draws nothing), hexahedra sharing a face, a wedge on top (with a
+    triangle on its top face), a pyramid on a hexahedron's side, tetrahedra sharing a face and
+    one of them thrice over, each cell with its own value."""
     points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1),
               (2, 0, 0), (2, 1, 0), (2, 0, 1), (2, 1, 1), (0, 0, 2), (1, 0, 2), (0, 1, 2), (0.5, -1, 0.5),
               (3, 0.5, 0.5), (3, 1, 1)]
-    cells = [(12, [0, 1, 2, 3, 4, 5, 6, 7]), (12, [1, 8, 9, 2, 5, 10, 11, 6]), (13, [4, 5, 7, 12, 13, 14]),
+    cells = [(1, [15]), (12, [0, 1, 2, 3, 4, 5, 6, 7]), (12, [1, 8, 9, 2, 5, 10, 11, 6]), (13, [4, 5, 7, 12, 13, 14]),
              (5, [12, 13, 14]), (14, [0, 1, 5, 4, 15]), (10, [8, 9, 10, 16]), (10, [9, 10, 16, 17]),
              (10, [9, 10, 16, 17]), (10, [17, 16, 10, 9])]
     return sb.Mesh(points, cells, cell_scalars=[float(k) for k in range(len(cells))])
@@ -349,8 +401,12 @@ def solids_mesh():
     (("m.vtu", lambda m: sb.vtu(m, "appended", compress=True)), ("t.vtk", sb.legacy_text)),
     (("m.vtu", lambda m: sb.vtu(m, "ascii")), ("t.vtk", sb.legacy_text)),
 ])
-def test_solids_held_whole_draw_as_their_expanded_twin(tmp_path, whole, expanded):
+@pytest.mark.parametrize("values", [True, False])
+def test_solids_held_whole_draw_as_their_expanded_twin(tmp_path, whole, expanded, values):
     mesh = solids_mesh()
+    if not values:
+        # Cells without values join the table a run at a time.
+        mesh.cell_scalars = None
     (a, build_a), (b, build_b) = whole, expanded
     (tmp_path / "a").mkdir(), (tmp_path / "b").mkdir()
     _, held = page(tmp_path / "a", a, build_a(mesh))

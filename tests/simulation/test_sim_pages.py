@@ -202,6 +202,52 @@ def test_vtu_triangle_strip_becomes_triangles(tmp_path):
     assert len(cell_paths(svg)) == 3
 
 
+def vtu_cells(conn, offsets, types):
+    """An ASCII VTU of six points and the given cell arrays."""
+    points = " ".join(f"{i % 2} {i // 2 % 2} {i // 4}" for i in range(6))
+
+    def array(name, type_name, values, comps=1):
+        return (f'<DataArray type="{type_name}" Name="{name}" NumberOfComponents="{comps}" format="ascii">'
+                + " ".join(map(str, values)) + "</DataArray>")
+    return ('<?xml version="1.0"?><VTKFile type="UnstructuredGrid" version="1.0"><UnstructuredGrid>'
+            f'<Piece NumberOfPoints="6" NumberOfCells="{len(offsets)}"><Points>{array("Points", "Float64", [points], 3)}'
+            f'</Points><Cells>{array("connectivity", "Int64", conn)}{array("offsets", "Int64", offsets)}'
+            f'{array("types", "UInt8", types)}</Cells></Piece></UnstructuredGrid></VTKFile>').encode()
+
+
+TETS = [0, 1, 2, 4, 1, 2, 4, 5, 2, 3, 4, 5]
+REFERS = "invalid input: VTK XML cell refers to point 9, but its Piece has 6 points"
+OFFSETS = "invalid input: VTK XML cell offsets are not monotonic or exceed connectivity"
+
+
+# Cells of one type and size in a row are checked together: the first fault in file order
+# gives its message, as when each cell is checked alone.
+@pytest.mark.parametrize("conn, offsets, types, message", [
+    (TETS[:5] + [9] + TETS[6:], [4, 8, 12], [10] * 3, REFERS),
+    (TETS[:5] + [9] + TETS[6:], [4, 8, 7], [10] * 3, REFERS),
+    (TETS[:9] + [9] + TETS[10:], [4, 3, 12], [10] * 3, OFFSETS),
+    (TETS, [4, 8, 13], [10] * 3, OFFSETS),
+    ([0, 1, 2, 1, 2, 3] + TETS[:3] + [9], [3, 6, 10], [5, 5, 10], REFERS),
+    ([0, 1, 9, 4] + TETS[4:], [4, 8, 12], [9, 10, 10], REFERS),
+])
+def test_vtu_cell_faults_in_a_run_of_cells(tmp_path, conn, offsets, types, message):
+    assert error_of(tmp_path, "f.vtu", vtu_cells(conn, offsets, types)) == message
+
+
+# A piece that is one run of cells of one type and size (the whole table) hands its
+# connectivity over to the table: its page is its legacy twin's.
+@pytest.mark.parametrize("cells", [
+    [(10, TETS[k:k + 4]) for k in range(0, 12, 4)],
+    [(5, [0, 1, 2]), (5, [1, 3, 2]), (5, [2, 3, 5])],
+])
+@pytest.mark.parametrize("mode", ["ascii", "binary"])
+def test_vtu_of_one_run_of_cells_draws_as_its_legacy_twin(tmp_path, cells, mode):
+    mesh = sb.Mesh([(i % 2, i // 2 % 2, i // 4) for i in range(6)], cells)
+    _, held = page(tmp_path, "r.vtu", sb.vtu(mesh, mode, compress=mode == "binary"))
+    _, made = page(tmp_path, "r.vtk", sb.legacy_text(mesh))
+    assert len(cell_paths(held)) > 0 and body(held) == body(made)
+
+
 @pytest.mark.parametrize("mode", ["ascii", "binary", "appended", "raw"])
 def test_field_data_time_value_changes_nothing(tmp_path, mode):
     mesh = sb.square_mesh()

@@ -1,0 +1,114 @@
+// The boundary faces of 3-D cells: a face that two or more cells share is left out, and
+// every other face is drawn, whether the cells are held whole or made into their faces, for
+// corners whose faces crowd one point, for point tables past two million points, for sparse
+// ids, and for corners the point table does not hold. The count drawn is checked against
+// the faces counted one by one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "../capture_sink.hpp"
+#include "simulation/sim_mesh.hpp"
+
+namespace lq {
+namespace {
+
+using Tet = std::array<std::uint64_t, 4>;
+
+struct Case {
+  const char* name;
+  std::vector<Tet> tets;
+  std::size_t filler_points = 0;       // points before the tetrahedra's own, drawn by no cell
+  std::uint64_t id_step = 1;           // the tetrahedra's point k has id k * id_step
+  std::vector<std::uint64_t> missing;  // ids of the tetrahedra the point table lacks
+};
+
+// A book of `n` tetrahedra around the edge of points 0 and 1, each sharing a face with the
+// next: all faces but the outer pages start at point 0.
+std::vector<Tet> book(std::uint64_t n) {
+  std::vector<Tet> tets;
+  for (std::uint64_t k = 0; k < n; ++k) tets.push_back({0, 1, k + 2, k + 3});
+  return tets;
+}
+
+Mesh mesh_of(const Case& c, bool whole) {
+  Mesh mesh;
+  std::uint64_t top = 0;
+  for (const Tet& t : c.tets) top = std::max({top, t[0], t[1], t[2], t[3]});
+  for (std::size_t k = 0; k < c.filler_points; ++k) {
+    mesh.points.emplace(UINT64_MAX - 1 - k, MeshPoint{-1, -1, std::nullopt, -1});
+  }
+  for (std::uint64_t k = 0; k <= top; ++k) {
+    if (std::find(c.missing.begin(), c.missing.end(), k) != c.missing.end()) continue;
+    // Spread in all three axes, so that the page is drawn in depth.
+    const double a = static_cast<double>(k);
+    mesh.points.emplace(k * c.id_step, MeshPoint{a, a * a * 0.01, std::nullopt, static_cast<double>(k % 7)});
+  }
+  if (whole) mesh.cells.keep_solids_whole();
+  for (const Tet& t : c.tets) {
+    const std::array<std::uint64_t, 4> ids{t[0] * c.id_step, t[1] * c.id_step, t[2] * c.id_step, t[3] * c.id_step};
+    append_cell_edges(mesh.cells, 10, ids, std::nullopt);
+  }
+  return mesh;
+}
+
+// The faces met once, of which the page draws those with two or more corners in the table.
+std::size_t expected_faces(const Case& c) {
+  std::map<std::array<std::uint64_t, 3>, std::size_t> met;
+  for (const Tet& t : c.tets) {
+    for (const std::array<int, 3> f : {std::array<int, 3>{0, 1, 2}, {0, 1, 3}, {1, 2, 3}, {0, 2, 3}}) {
+      std::array<std::uint64_t, 3> key{t[f[0]], t[f[1]], t[f[2]]};
+      std::sort(key.begin(), key.end());
+      ++met[key];
+    }
+  }
+  std::size_t drawn = 0;
+  for (const auto& [key, n] : met) {
+    const auto present = std::count_if(key.begin(), key.end(), [&](std::uint64_t id) {
+      return std::find(c.missing.begin(), c.missing.end(), id) == c.missing.end();
+    });
+    drawn += n == 1 && present >= 2 ? 1 : 0;
+  }
+  return drawn;
+}
+
+std::size_t drawn_faces(Mesh mesh) {
+  testing::CapturingSink sink;
+  EXPECT_TRUE(render_mesh(std::move(mesh), sink).ok());
+  for (const Node& node : sink.pages.at(0).nodes) {
+    if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->id == "mesh-cells") {
+      return set->items.size();
+    }
+  }
+  return 0;
+}
+
+TEST(BoundaryFaces, SharedFacesAreLeftOutOfEveryTable) {
+  std::vector<Tet> thrice = book(3);
+  thrice.push_back(thrice[1]);
+  thrice.push_back({thrice[1][3], thrice[1][2], thrice[1][1], thrice[1][0]});
+  const std::vector<Case> cases = {
+      {"two tetrahedra", {{0, 1, 2, 3}, {1, 2, 3, 4}}, 0, 1, {}},
+      {"one tetrahedron thrice over", thrice, 0, 1, {}},
+      // 15,000 faces start at point 0: more than one group is hashed.
+      {"a crowded corner", book(5000), 0, 1, {}},
+      {"past two million points", book(40), 2100000, 1, {}},
+      {"sparse ids", book(40), 0, 1000003, {}},
+      // Faces on two different missing corners are two faces, not one.
+      {"missing corners", {{0, 1, 2, 5}, {0, 1, 2, 6}, {1, 2, 3, 4}, {1, 2, 4, 7}}, 0, 1, {5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t expected = expected_faces(c);
+    ASSERT_GT(expected, 0U);
+    EXPECT_EQ(drawn_faces(mesh_of(c, true)), expected);
+    EXPECT_EQ(drawn_faces(mesh_of(c, false)), expected);
+  }
+}
+
+}  // namespace
+}  // namespace lq
