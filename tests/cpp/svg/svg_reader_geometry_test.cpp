@@ -43,7 +43,9 @@ TEST(SvgReaderGeometry, PageSize) {
       {"<svg width='100' viewBox='0 0 400 300'/>", 400, 300},
       {"<svg viewBox='0 0 400 300' width='100'/>", 400, 300},
       {"<svg viewbox='0,0,,400,300'/>", 400, 300},
-      {"<svg viewBox='0 0\n400 300'/>", 800, 600},
+      // Any white space separates the numbers of a list, as rsvg-convert reads them.
+      {"<svg viewBox='0 0\n400 300'/>", 400, 300},
+      {"<svg viewBox='0\t0\r\n400&#10;300'/>", 400, 300},
       {"<svg viewBox='0 0 -1 300' width='-5' HEIGHT='7'/>", 800, 7},
       // The outermost viewport is the page; a nested one is drawn inside it.
       {"<svg width='50'><svg width='70'/></svg>", 50, 600},
