@@ -608,3 +608,22 @@ def test_text_positions_in_font_units(tmp_path, text, x, y, runs):
     assert (node.getAttribute("x"), node.getAttribute("y")) == (x, y)
     assert [(s.firstChild.data, s.getAttribute("font-size"), s.getAttribute("baseline-shift"))
             for s in node.getElementsByTagName("tspan")] == runs
+
+
+# A page with gradients goes on to the reverse writers: to PNG its colours run from one stop
+# to the other (not the stops' mean), and a PDF is written.
+def test_pages_with_gradients_reverse_to_png_and_pdf(tmp_path):
+    image = pytest.importorskip("PIL.Image")
+    data = ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="20"><defs><linearGradient id="g">'
+            '<stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#fff"/></linearGradient></defs>'
+            '<rect width="100" height="20" fill="url(#g)"/></svg>').encode()
+    report, _ = convert(tmp_path, "in.svg", data)
+    page = tmp_path / "out-in.svg" / report["pages"][0]["svg"]
+    _native._reverse_json(str(page), str(tmp_path / "page.png"))
+    _native._reverse_json(str(page), str(tmp_path / "page.pdf"))
+    assert (tmp_path / "page.pdf").read_bytes().startswith(b"%PDF")
+    with image.open(tmp_path / "page.png") as png:
+        gray = png.convert("L")
+        width, height = gray.size
+        left, right = gray.getpixel((width // 20, height // 2)), gray.getpixel((width - 1 - width // 20, height // 2))
+    assert left < 40 and right > 215
