@@ -131,12 +131,12 @@ std::optional<double> text_coordinate(std::string_view text, double font_size, d
   return *value * scale;
 }
 
-// The first coordinate of a list split at every single ',' and ' ' (pieces that do not
-// parse skipped).
+// The first coordinate of a list split as number_list splits (pieces that do not parse
+// skipped).
 std::optional<double> first_text_coordinate(std::string_view text, double font_size, double extent) {
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t cut = text.find_first_of(", ", pos);
+    const std::size_t cut = text.find_first_of(", \t\n\r", pos);
     const std::string_view piece = text.substr(pos, cut == std::string_view::npos ? cut : cut - pos);
     if (auto value = text_coordinate(piece, font_size, extent)) return value;
     if (cut == std::string_view::npos) return std::nullopt;
