@@ -470,7 +470,7 @@ SMALL_ROOT = 'width="20" height="20"'
     (GRADIENTS + '<rect width="9" height="9" style="fill:url(#b);stroke:url(\'#a\')"/>', "", "url(#gradient-1)",
      ("url(#gradient-2)", "1")),
     (GRADIENTS + '<g fill="url(#fade)"><rect width="9" height="9"/></g>', "", "url(#gradient-1)", None),
-    (GRADIENTS + '<linearGradient id="r" xlink:href="#a" spreadMethod="reflect"/><rect width="9" height="9" '
+    (GRADIENTS + '<radialGradient id="r" xlink:href="#a" spreadMethod="reflect"/><rect width="9" height="9" '
      'fill="url(#r)"/>', "", "#800080", None),
     (GRADIENTS + '<rect width="9" height="9" fill="url(#missing)"/>', "", None, None),
     (GRADIENTS + '<rect width="9" height="9" fill="url(#missing) #00ff00"/>', "", "#00ff00", None),
@@ -559,6 +559,15 @@ def test_preserved_white_space_in_texts(tmp_path, root, body, texts):
      "radialGradient", {"cx": "0.5", "cy": "0.5", "r": "0.5", "fx": "0.25", "fy": "0.5",
                         "gradientTransform": "matrix(10 0 0 10 5 5)"},
      [("0", "#000000", "1"), ("1", "#ffffff", "1")]),
+    # a linear gradient that repeats or reflects is written out over the periods the shape
+    # reaches, one more at either end, each period padded to its end stops' colours
+    ('<linearGradient id="g" x2="0.5" spreadMethod="reflect"><stop offset="0.5" stop-color="#000"/>'
+     '<stop offset="1" stop-color="#fff"/></linearGradient>', '<rect width="10" height="10" fill="url(#g)"/>',
+     "linearGradient", {"x1": "-5", "y1": "0", "x2": "15", "y2": "0"},
+     [("0", "#ffffff", "1"), ("0", "#ffffff", "1"), ("0.125", "#000000", "1"), ("0.25", "#000000", "1")]
+     + [("0.25", "#000000", "1"), ("0.375", "#000000", "1"), ("0.5", "#ffffff", "1"), ("0.5", "#ffffff", "1")]
+     + [("0.5", "#ffffff", "1"), ("0.5", "#ffffff", "1"), ("0.625", "#000000", "1"), ("0.75", "#000000", "1")]
+     + [("0.75", "#000000", "1"), ("0.875", "#000000", "1"), ("1", "#ffffff", "1"), ("1", "#ffffff", "1")]),
     # a gradient of no extent paints its last stop
     ('<linearGradient id="g" x2="0"><stop stop-color="#000"/><stop offset="1" stop-color="#0f0"/>'
      '</linearGradient>', '<rect width="10" height="10" fill="url(#g)"/>',

@@ -16,6 +16,10 @@ namespace {
 constexpr int kMaxGradientReferences = 16;
 // Determinants below this flatten the gradient's plane: nothing a page can draw.
 constexpr double kFlatDeterminant = 1e-18;
+// A reflected or repeated gradient is written out period by period over the shape's box, up
+// to this many periods and stops (beyond them its colour is painted).
+constexpr double kMaxSpreadPeriods = 64;
+constexpr std::size_t kMaxSpreadStops = 1024;
 
 constexpr std::array<std::string_view, 6> kLinearLengths = {"x1", "y1", "x2", "y2", "", ""};
 constexpr std::array<std::string_view, 6> kRadialLengths = {"cx", "cy", "r", "fx", "fy", "fr"};
@@ -103,11 +107,67 @@ SvgGradientRef last_stop_paint(const SvgGradientDef& def) {
   return paint;
 }
 
+// A linear gradient from p to p + v that reflects or repeats, as one that pads: written out
+// over the periods that the box (mapped to the page by `to_page`) reaches. Nothing when it
+// needs too many.
+bool spread_over_box(SvgGradient& g, SvgSpread spread, const SvgBox& box, const Transform& to_page) {
+  const double vx = g.x2 - g.x1, vy = g.y2 - g.y1;
+  const double v2 = vx * vx + vy * vy;
+  double t_min = INFINITY, t_max = -INFINITY;
+  for (const auto& [cx, cy] :
+       {std::pair{box.x, box.y}, std::pair{box.x + box.width, box.y}, std::pair{box.x, box.y + box.height},
+        std::pair{box.x + box.width, box.y + box.height}}) {
+    const auto [px, py] = svg_matrix_apply(to_page, cx, cy);
+    const double t = ((px - g.x1) * vx + (py - g.y1) * vy) / v2;
+    t_min = std::min(t_min, t);
+    t_max = std::max(t_max, t);
+  }
+  if (!std::isfinite(t_min) || !std::isfinite(t_max)) return false;
+  // One period more at either end, for a stroke's half beyond the box (a box that ends on
+  // a period's end, but for rounding, needs no period after it).
+  constexpr double kRounding = 1e-9;
+  const double first = std::floor(std::min(t_min, 0.0) + kRounding) - 1;
+  const double last = std::ceil(std::max(t_max, 1.0) - kRounding) + 1;
+  const double periods = last - first;
+  if (!(periods <= kMaxSpreadPeriods) || periods * static_cast<double>(g.stops.size() + 2) > kMaxSpreadStops) {
+    return false;
+  }
+  const std::vector<SvgGradientStop> one = g.stops;
+  std::vector<SvgGradientStop> all;
+  for (double k = first; k < last; k += 1) {
+    const bool mirrored = spread == SvgSpread::Reflect && std::fmod(std::fabs(k), 2.0) == 1.0;
+    // Each period pads its own ends, so that it starts and ends at its end stops' colours.
+    std::vector<SvgGradientStop> period;
+    period.push_back(one.front());
+    period.front().offset = 0;
+    period.insert(period.end(), one.begin(), one.end());
+    period.push_back(one.back());
+    period.back().offset = 1;
+    if (mirrored) {
+      std::reverse(period.begin(), period.end());
+      for (SvgGradientStop& stop : period) stop.offset = 1 - stop.offset;
+    }
+    for (SvgGradientStop stop : period) {
+      stop.offset = (k - first + stop.offset) / periods;
+      all.push_back(stop);
+    }
+  }
+  const double x0 = g.x1, y0 = g.y1;
+  g.x1 = x0 + first * vx;
+  g.y1 = y0 + first * vy;
+  g.x2 = x0 + last * vx;
+  g.y2 = y0 + last * vy;
+  g.stops = std::move(all);
+  return true;
+}
+
 }  // namespace
 
 SvgGradientRef bind_svg_gradient(const SvgGradientDef& def, const std::optional<SvgBox>& box,
                                  const std::array<double, 6>& to_page, double viewport_w, double viewport_h) {
-  if (def.spread != SvgSpread::Pad || def.stops.size() < 2) return nullptr;
+  if (def.stops.size() < 2) return nullptr;
+  // Only a linear gradient over a known box can be written out period by period.
+  if (def.spread != SvgSpread::Pad && (def.radial || !box)) return nullptr;
   Transform units = kIdentity;
   double ew = 1, eh = 1, er = 1;
   if (def.user_space) {
@@ -154,6 +214,7 @@ SvgGradientRef bind_svg_gradient(const SvgGradientDef& def, const std::optional<
   paint->x2 = px + gx / g2;
   paint->y2 = py + gy / g2;
   if (!all_finite({paint->x1, paint->y1, paint->x2, paint->y2})) return nullptr;
+  if (def.spread != SvgSpread::Pad && !spread_over_box(*paint, def.spread, *box, to_page)) return nullptr;
   return paint;
 }
 

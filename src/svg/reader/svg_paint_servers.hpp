@@ -48,10 +48,12 @@ struct SvgBox {
 
 // The gradient `def` as it paints a shape whose own coordinates `to_page` maps to the page,
 // with bounding box `box` (nothing: not known) in a viewport of `viewport_w` by
-// `viewport_h` user units. Nothing when the page cannot show it as SVG draws it: a spread
-// other than pad, bounding-box units without a box of width and height, a transform that
-// flattens the plane. A gradient of no extent (a linear one from a point to itself, a radial
-// one of radius 0) paints its last stop.
+// `viewport_h` user units. A linear gradient that reflects or repeats is written out period
+// by period over the box (at most 64 periods). Nothing when the page cannot show it as SVG
+// draws it: a radial gradient that reflects or repeats, one that needs more periods or has
+// no box, bounding-box units without a box of width and height, a transform that flattens
+// the plane. A gradient of no extent (a linear one from a point to itself, a radial one of
+// radius 0) paints its last stop.
 SvgGradientRef bind_svg_gradient(const SvgGradientDef& def, const std::optional<SvgBox>& box,
                                  const std::array<double, 6>& to_page, double viewport_w, double viewport_h);
 
