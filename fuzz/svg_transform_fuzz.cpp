@@ -1,15 +1,17 @@
 // Fuzz target of the SVG sanitizer (with the entity expansion of its input path), the SVG
-// post-processor and the SVG reader. The first
+// post-processor, the SVG reader and the SVG input page. The first
 // two bytes choose the post-processor's switches and precision; the rest is the document.
 // Every path must end in a value or an error, never a crash, a hang or a sanitizer report.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/svg_drawio_links.hpp"
+#include "svg/svg_input_page.hpp"
 #include "svg/svg_sanitizer.hpp"
 #include "transform/transform.hpp"
 
@@ -29,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lq::SvgReadLimits clean_limits;
     clean_limits.max_events = 100000;
     clean_limits.max_points = 1000000;
-    (void)lq::read_svg_geometry(clean->svg, clean_limits);
+    // and the page built from it, gradients and text pieces included.
+    if (auto geometry = lq::read_svg_geometry(clean->svg, clean_limits); geometry.ok()) {
+      (void)lq::build_svg_input_page(*geometry, std::string());
+    }
   }
   // The link dropping of exported draw.io drawings keeps every byte offset.
   if (auto dropped = lq::drop_drawio_svg_links(svg)) {

@@ -1,5 +1,6 @@
 #include "svg/svg_input_page.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -73,13 +74,29 @@ double bounded_dimension(double size, bool& reduced) {
   return kMaxSvgPageDimension;
 }
 
-Paint fill_of(const std::optional<SvgColor>& color) {
+// A gradient whose numbers are all in the drawable range (else its colour is painted).
+bool gradient_within_range(const SvgGradient& g) {
+  if (!g.radial) return all_within_range(g.x1, g.y1, g.x2, g.y2);
+  return all_within_range(g.cx, g.cy, g.r, g.fx, g.fy, g.fr) &&
+         std::ranges::all_of(g.transform, [](double v) { return within_range(v); });
+}
+
+Paint gradient_paint(const SvgGradient& g) {
+  std::vector<GradientStop> stops;
+  stops.reserve(g.stops.size());
+  for (const SvgGradientStop& stop : g.stops) stops.push_back({stop.offset, svg_color_text(stop.color), stop.opacity});
+  if (!g.radial) return PaintLinearGradient{g.x1, g.y1, g.x2, g.y2, std::move(stops)};
+  return PaintRadialGradient{g.fx, g.fy, g.fr, g.cx, g.cy, g.r, g.transform, std::move(stops)};
+}
+
+Paint fill_of(const std::optional<SvgColor>& color, const SvgGradientRef& gradient = nullptr) {
   if (!color) return PaintNone{};
+  if (gradient && gradient_within_range(*gradient)) return gradient_paint(*gradient);
   return solid_paint(svg_color_text(*color));
 }
 
 // A stroke of no width paints nothing, as in SVG.
-Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1) {
+Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const SvgGradientRef& gradient = nullptr) {
   if (!color || !(width > 0)) {
     Stroke none;
     none.paint = PaintNone{};
@@ -89,6 +106,7 @@ Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1) {
   }
   Stroke stroke = solid_color_stroke(svg_color_text(*color));
   stroke.width = width;
+  if (gradient && gradient_within_range(*gradient)) stroke.paint = gradient_paint(*gradient);
   return stroke;
 }
 
@@ -106,6 +124,9 @@ PathNode path_node(std::string id, std::string d, Paint fill, Stroke stroke) {
 Node line_node(const SvgLine& line, const std::string& n) {
   Stroke stroke = solid_color_stroke(line.stroke ? svg_color_text(*line.stroke) : std::string(kDefaultInk));
   stroke.width = line_width(line);
+  if (line.stroke && line.stroke_gradient && gradient_within_range(*line.stroke_gradient)) {
+    stroke.paint = gradient_paint(*line.stroke_gradient);
+  }
   std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
@@ -116,7 +137,8 @@ Node rect_node(const SvgRect& rect, const std::string& n) {
                       .text(" h ").num(rect.width).text(" v ").num(rect.height)
                       .text(" h -").num(rect.width).text(" Z")
                       .take();
-  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill), stroke_of(rect.stroke, rect.stroke_width));
+  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient),
+                   stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient));
 }
 
 Node circle_node(const SvgCircle& circle, const std::string& n) {
@@ -126,8 +148,8 @@ Node circle_node(const SvgCircle& circle, const std::string& n) {
                       .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
                       .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
                       .take();
-  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill),
-                   stroke_of(circle.stroke, circle.stroke_width));
+  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient),
+                   stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient));
 }
 
 Node poly_node(const SvgPolyline& poly, const std::string& n) {
@@ -136,7 +158,8 @@ Node poly_node(const SvgPolyline& poly, const std::string& n) {
     d.text(i == 0 ? "M " : " L ").num(poly.points[i].first).text(" ").num(poly.points[i].second);
   }
   if (poly.closed) d.text(" Z");
-  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill), stroke_of(poly.stroke, poly.stroke_width));
+  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient),
+                   stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient));
 }
 
 Node text_node(const SvgText& text, const std::string& n) {
@@ -150,15 +173,30 @@ Node text_node(const SvgText& text, const std::string& n) {
   node.transform = kIdentity;
   node.opacity = 1;
   node.stroke = stroke_of(std::nullopt);
-  TextRun run;
-  run.text = text.text;
-  run.font_family = std::string(kSvgInputFontFamily);
-  run.font_size = text.font_size;
-  run.bold = false;
-  run.italic = false;
-  run.fill = solid_paint(text.fill ? svg_color_text(*text.fill) : std::string(kDefaultInk));
-  run.baseline_shift = 0;
-  node.runs.push_back(std::move(run));
+  const auto add_run = [&node](std::string piece, double size, const std::optional<SvgColor>& fill,
+                               const SvgGradientRef& gradient, double shift) {
+    TextRun run;
+    run.text = std::move(piece);
+    run.font_family = std::string(kSvgInputFontFamily);
+    run.font_size = size;
+    run.bold = false;
+    run.italic = false;
+    run.fill = fill ? fill_of(fill, gradient) : solid_paint(std::string(kDefaultInk));
+    run.baseline_shift = shift;
+    node.runs.push_back(std::move(run));
+  };
+  if (text.spans.empty()) {
+    add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0);
+    return node;
+  }
+  for (std::size_t i = 0; i < text.spans.size(); ++i) {
+    const SvgTextSpan& span = text.spans[i];
+    const std::size_t start = std::min(span.start, text.text.size());
+    const std::size_t end =
+        i + 1 < text.spans.size() ? std::min(text.spans[i + 1].start, text.text.size()) : text.text.size();
+    if (end <= start) continue;
+    add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise);
+  }
   return node;
 }
 

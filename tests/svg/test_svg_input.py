@@ -390,9 +390,9 @@ def drawn_nodes(page):
     pytest.param('<text><tspan x="10" y="20">Line one</tspan><tspan x="10" y="40">Line two</tspan></text>',
                  [("svg-text-1", "10", "20", "#000000", "Line one"), ("svg-text-2", "10", "40", "#000000", "Line two")],
                  id="placed-spans"),
+    # A span shifted by dy only goes on after the text before it (lowered, as its own run).
     pytest.param('<g fill="#008000"><text x="5" y="9">Lead <tspan dy="12">below</tspan></text></g>',
-                 [("svg-text-1", "5", "9", "#008000", "Lead"), ("svg-text-2", "5", "21", "#008000", "below")],
-                 id="shifted-span-inherits-fill"),
+                 [("svg-text-1", "5", "9", "#008000", "Lead ")], id="shifted-span-continues-the-text"),
 ])
 def test_fills_and_spans_as_renderers_draw_them(tmp_path, body, nodes):
     _, [page] = convert(tmp_path, "p.svg", f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">'
@@ -451,7 +451,9 @@ SMALL_ROOT = 'width="20" height="20"'
 
 # Stroke widths are drawn as SVG draws them: set by attribute, style or style sheet,
 # inherited, and scaled by the transforms the shape is drawn under (not by the page's own
-# viewport, whose units the page keeps). A gradient paints the mean of its stops.
+# viewport, whose units the page keeps). A gradient is drawn as a gradient of the page (its
+# definitions are checked below); one the page cannot draw (reflect, repeat) paints the mean
+# of its stops.
 @pytest.mark.parametrize("body, root, fill, stroke", [
     ('<rect width="9" height="9" stroke="red" stroke-width="4"/>', "", "#000000", ("#ff0000", "4")),
     ('<rect width="9" height="9" style="stroke:red;stroke-width:3px"/>', "", "#000000", ("#ff0000", "3")),
@@ -464,10 +466,12 @@ SMALL_ROOT = 'width="20" height="20"'
     ('<style>.s{stroke-width:7}</style><polygon class="s" points="0,0 9,0 9,9" stroke="red"/>', "", "#000000",
      ("#ff0000", "7")),
     ('<rect width="9" height="9" stroke="red" stroke-width="0"/>', "", "#000000", None),
-    (GRADIENTS + '<rect width="9" height="9" fill="url(#a)"/>', "", "#800080", None),
-    (GRADIENTS + '<rect width="9" height="9" style="fill:url(#b);stroke:url(\'#a\')"/>', "", "#800080",
-     ("#800080", "1")),
-    (GRADIENTS + '<g fill="url(#fade)"><rect width="9" height="9"/></g>', "", "#808080", None),
+    (GRADIENTS + '<rect width="9" height="9" fill="url(#a)"/>', "", "url(#gradient-1)", None),
+    (GRADIENTS + '<rect width="9" height="9" style="fill:url(#b);stroke:url(\'#a\')"/>', "", "url(#gradient-1)",
+     ("url(#gradient-2)", "1")),
+    (GRADIENTS + '<g fill="url(#fade)"><rect width="9" height="9"/></g>', "", "url(#gradient-1)", None),
+    (GRADIENTS + '<radialGradient id="r" xlink:href="#a" spreadMethod="reflect"/><rect width="9" height="9" '
+     'fill="url(#r)"/>', "", "#800080", None),
     (GRADIENTS + '<rect width="9" height="9" fill="url(#missing)"/>', "", None, None),
     (GRADIENTS + '<rect width="9" height="9" fill="url(#missing) #00ff00"/>', "", "#00ff00", None),
 ])
@@ -527,3 +531,108 @@ def test_preserved_white_space_in_texts(tmp_path, root, body, texts):
     assert report["warnings"] == []
     spans = minidom.parseString(page.encode()).documentElement.getElementsByTagName("tspan")
     assert ["".join(n.data for n in span.childNodes) for span in spans] == texts
+
+
+# Each gradient as rsvg-convert draws it, in page space: bounding-box units over the shape's
+# box (of all its subpaths), user space through the shape's transforms and gradientTransform,
+# attributes and stops taken along the href chain, offsets clamped and never decreasing.
+@pytest.mark.parametrize("defs, shape, kind, geometry, stops", [
+    ('<linearGradient id="g"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f" '
+     'stop-opacity="0"/></linearGradient>', '<rect x="2" y="4" width="10" height="6" fill="url(#g)"/>',
+     "linearGradient", {"x1": "2", "y1": "4", "x2": "12", "y2": "4"},
+     [("0", "#ff0000", "1"), ("1", "#0000ff", "0")]),
+    ('<linearGradient id="s"><stop offset="60%" stop-color="#000"/><stop offset="0.2" stop-color="#fff"/>'
+     '</linearGradient><linearGradient id="g" xlink:href="#s" x2="0" y2="1"/>',
+     '<path d="M0 0 L4 0 M10 10 L10 20" fill="url(#g)"/>',
+     "linearGradient", {"x1": "0", "y1": "0", "x2": "0", "y2": "20"}, [("0.6", "#000000", "1"), ("0.6", "#ffffff", "1")]),
+    ('<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="10" y2="0" '
+     'gradientTransform="translate(5 0)"><stop stop-color="#000"/><stop offset="1" stop-color="#fff"/>'
+     '</linearGradient>', '<g transform="scale(2)"><rect width="10" height="10" fill="url(#g)"/></g>',
+     "linearGradient", {"x1": "10", "y1": "0", "x2": "30", "y2": "0"}, [("0", "#000000", "1"), ("1", "#ffffff", "1")]),
+    # a skew turns the gradient's direction: the same colours lie on the same lines
+    ('<linearGradient id="g" gradientUnits="userSpaceOnUse" x2="10"><stop stop-color="#000"/>'
+     '<stop offset="1" stop-color="#fff"/></linearGradient>',
+     '<rect width="10" height="10" fill="url(#g)" transform="matrix(1 0 1 1 0 0)"/>',
+     "linearGradient", {"x1": "0", "y1": "0", "x2": "5", "y2": "-5"}, [("0", "#000000", "1"), ("1", "#ffffff", "1")]),
+    ('<radialGradient id="g" fx="0.25"><stop stop-color="#000"/><stop offset="1" stop-color="#fff"/>'
+     '</radialGradient>', '<circle cx="10" cy="10" r="5" fill="url(#g)"/>',
+     "radialGradient", {"cx": "0.5", "cy": "0.5", "r": "0.5", "fx": "0.25", "fy": "0.5",
+                        "gradientTransform": "matrix(10 0 0 10 5 5)"},
+     [("0", "#000000", "1"), ("1", "#ffffff", "1")]),
+    # a linear gradient that repeats or reflects is written out over the periods the shape
+    # reaches, one more at either end, each period padded to its end stops' colours
+    ('<linearGradient id="g" x2="0.5" spreadMethod="reflect"><stop offset="0.5" stop-color="#000"/>'
+     '<stop offset="1" stop-color="#fff"/></linearGradient>', '<rect width="10" height="10" fill="url(#g)"/>',
+     "linearGradient", {"x1": "-5", "y1": "0", "x2": "15", "y2": "0"},
+     [("0", "#ffffff", "1"), ("0", "#ffffff", "1"), ("0.125", "#000000", "1"), ("0.25", "#000000", "1")]
+     + [("0.25", "#000000", "1"), ("0.375", "#000000", "1"), ("0.5", "#ffffff", "1"), ("0.5", "#ffffff", "1")]
+     + [("0.5", "#ffffff", "1"), ("0.5", "#ffffff", "1"), ("0.625", "#000000", "1"), ("0.75", "#000000", "1")]
+     + [("0.75", "#000000", "1"), ("0.875", "#000000", "1"), ("1", "#ffffff", "1"), ("1", "#ffffff", "1")]),
+    # a gradient of no extent paints its last stop
+    ('<linearGradient id="g" x2="0"><stop stop-color="#000"/><stop offset="1" stop-color="#0f0"/>'
+     '</linearGradient>', '<rect width="10" height="10" fill="url(#g)"/>',
+     "linearGradient", {"x1": "0", "y1": "0", "x2": "1", "y2": "0"}, [("0", "#00ff00", "1"), ("1", "#00ff00", "1")]),
+])
+def test_gradients_are_drawn_as_gradients(tmp_path, defs, shape, kind, geometry, stops):
+    data = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="40" '
+            f'height="40"><defs>{defs}</defs>{shape}</svg>').encode()
+    _, (page,) = convert(tmp_path, "in.svg", data)
+    root = minidom.parseString(page.encode()).documentElement
+    # one definition for each path node drawn (a path of two subpaths is two nodes)
+    gradient = root.getElementsByTagName(kind)[0]
+    assert gradient.getAttribute("gradientUnits") == "userSpaceOnUse"
+    assert {k: gradient.getAttribute(k) for k in geometry} == geometry
+    assert [(s.getAttribute("offset"), s.getAttribute("stop-color"), s.getAttribute("stop-opacity"))
+            for s in gradient.getElementsByTagName("stop")] == stops
+    paths = root.getElementsByTagName("path")
+    assert [p.getAttribute("fill") for p in paths] == [f"url(#gradient-{i + 1})" for i in range(len(paths))]
+
+
+# Character references typed into geometry and paint attributes are read as the characters.
+@pytest.mark.parametrize("shape, d, fill", [
+    ('<path d="M0 0&#10;L10 10&#x20;L10&#x9;0 Z" fill="red"/>', "M 0 0 L 10 10 L 10 0 L 0 0 Z", "#ff0000"),
+    ('<rect x="&#49;" y="2" width="3" height="4" fill="&#x23;00f"/>', "M 1 2 h 3 v 4 h -3 Z", "#0000ff"),
+    ('<polygon points="0,0&#13;&#10;5,0 5,5" style="fill&#58;lime"/>', "M 0 0 L 5 0 L 5 5 Z", "#00ff00"),
+])
+def test_character_references_in_attributes_are_read(tmp_path, shape, d, fill):
+    data = f'<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20">{shape}</svg>'.encode()
+    _, (page,) = convert(tmp_path, "in.svg", data)
+    (path,) = minidom.parseString(page.encode()).documentElement.getElementsByTagName("path")
+    assert (path.getAttribute("d"), path.getAttribute("fill")) == (d, fill)
+
+
+# Text positions in font units (em the font size, ex half of it) and percentages of the
+# viewport, as rsvg-convert places them; a subscript shifted by dy goes on after its letter.
+@pytest.mark.parametrize("text, x, y, runs", [
+    ('<text x="1em" y="2ex" font-size="10">a</text>', "10", "10", [("a", "10", "0")]),
+    ('<text x="25%" y="50%" font-size="10">a</text>', "50", "20", [("a", "10", "0")]),
+    ('<text x="4" y="20" font-size="10">v<tspan font-size="70%" dy="0.66ex">s</tspan>'
+     '<tspan dy="-0.66ex"> t</tspan></text>', "4", "20",
+     [("v", "10", "0"), ("s", "7", "-2.31"), (" t", "10", "0.99")]),
+])
+def test_text_positions_in_font_units(tmp_path, text, x, y, runs):
+    data = f'<svg xmlns="http://www.w3.org/2000/svg" width="200" height="40">{text}</svg>'.encode()
+    _, (page,) = convert(tmp_path, "in.svg", data)
+    (node,) = minidom.parseString(page.encode()).documentElement.getElementsByTagName("text")
+    assert (node.getAttribute("x"), node.getAttribute("y")) == (x, y)
+    assert [(s.firstChild.data, s.getAttribute("font-size"), s.getAttribute("baseline-shift"))
+            for s in node.getElementsByTagName("tspan")] == runs
+
+
+# A page with gradients goes on to the reverse writers: to PNG its colours run from one stop
+# to the other (not the stops' mean), and a PDF is written.
+def test_pages_with_gradients_reverse_to_png_and_pdf(tmp_path):
+    image = pytest.importorskip("PIL.Image")
+    data = ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="20"><defs><linearGradient id="g">'
+            '<stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#fff"/></linearGradient></defs>'
+            '<rect width="100" height="20" fill="url(#g)"/></svg>').encode()
+    report, _ = convert(tmp_path, "in.svg", data)
+    page = tmp_path / "out-in.svg" / report["pages"][0]["svg"]
+    _native._reverse_json(str(page), str(tmp_path / "page.png"))
+    _native._reverse_json(str(page), str(tmp_path / "page.pdf"))
+    assert (tmp_path / "page.pdf").read_bytes().startswith(b"%PDF")
+    with image.open(tmp_path / "page.png") as png:
+        gray = png.convert("L")
+        width, height = gray.size
+        left, right = gray.getpixel((width // 20, height // 2)), gray.getpixel((width - 1 - width // 20, height // 2))
+    assert left < 40 and right > 215

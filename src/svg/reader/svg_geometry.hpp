@@ -13,6 +13,7 @@
 // each copy that a `use` draws as much as an element written out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,11 +42,32 @@ class SvgLayer {
   std::shared_ptr<const std::string> name_;
 };
 
+struct SvgGradientStop {
+  double offset = 0;  // within [0, 1], never below the offset of the stop before
+  SvgColor color = 0;
+  double opacity = 1;
+};
+
+// A linear or radial gradient as a fill or stroke paints it, bound to the shape it paints
+// (its bounding box applied) and to page space: a linear gradient runs from (x1, y1) to
+// (x2, y2) in page coordinates; a radial one is given in its own space, which `transform`
+// maps to the page. The colour beyond either end is the end stop's (pad). At least two
+// stops. The entity's colour beside it is what a writer that draws no gradient paints.
+struct SvgGradient {
+  bool radial = false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  double cx = 0, cy = 0, r = 0, fx = 0, fy = 0, fr = 0;
+  std::array<double, 6> transform = {1, 0, 0, 1, 0, 0};
+  std::vector<SvgGradientStop> stops;
+};
+using SvgGradientRef = std::shared_ptr<const SvgGradient>;
+
 struct SvgLine {
   SvgLayer layer;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::optional<SvgColor> stroke;
   double stroke_width = 1;  // scaled by the transforms the line is drawn under
+  SvgGradientRef stroke_gradient{};  // when set, painted instead of `stroke`
 };
 
 struct SvgRect {
@@ -54,6 +76,7 @@ struct SvgRect {
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
   double stroke_width = 1;  // as for lines
+  SvgGradientRef stroke_gradient{}, fill_gradient{};
 };
 
 struct SvgCircle {
@@ -62,6 +85,7 @@ struct SvgCircle {
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
   double stroke_width = 1;
+  SvgGradientRef stroke_gradient{}, fill_gradient{};
 };
 
 struct SvgPolyline {
@@ -71,9 +95,21 @@ struct SvgPolyline {
   std::optional<SvgColor> stroke;
   std::optional<SvgColor> fill;
   double stroke_width = 1;
+  SvgGradientRef stroke_gradient{}, fill_gradient{};
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
+
+// A piece of a text from byte `start` to the next piece's start (or the end), drawn in its
+// own size and fill, raised by `rise` user units over the text's baseline: what a `tspan`
+// that shifts itself only by dy (no x or y of its own) gives, and what follows it.
+struct SvgTextSpan {
+  std::size_t start = 0;
+  double font_size = 12;
+  double rise = 0;
+  std::optional<SvgColor> fill;
+  SvgGradientRef fill_gradient{};
+};
 
 struct SvgText {
   SvgLayer layer;
@@ -86,6 +122,10 @@ struct SvgText {
   std::optional<SvgColor> fill;
   // The text-anchor attribute of the element: where (x, y) stands on the text.
   SvgTextAnchor anchor = SvgTextAnchor::Start;
+  SvgGradientRef fill_gradient{};
+  // Empty when the whole text is drawn alike; otherwise its pieces, the first at byte 0 in
+  // the size and fill above and rise 0.
+  std::vector<SvgTextSpan> spans{};
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;

@@ -76,12 +76,13 @@ Element element_of(std::string_view raw_name) {
 // A number attribute: the whole value as a literal, 0 when it does not parse.
 double number_or_zero(std::string_view value) { return xml::parse_decimal_f64(value).value_or(0.0); }
 
-// Numbers of a list split at every single ',' and ' ' (pieces that do not parse skipped).
+// Numbers of a list split at every single ',' and white space character (pieces that do
+// not parse skipped).
 std::vector<double> number_list(std::string_view text) {
   std::vector<double> numbers;
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t cut = text.find_first_of(", ", pos);
+    const std::size_t cut = text.find_first_of(", \t\n\r", pos);
     if (auto value = xml::parse_decimal_f64(text.substr(pos, cut == std::string_view::npos ? cut : cut - pos))) {
       numbers.push_back(*value);
     }
@@ -108,6 +109,56 @@ std::optional<double> svg_length_in_user_units(std::string_view text) {
   const std::optional<double> value = xml::parse_decimal_f64(number);
   if (!value || !std::isfinite(*value * scale)) return std::nullopt;
   return *value * scale;
+}
+
+// A coordinate of a text: a length as above, one in font units (em is the font size, ex
+// half of it, as viewers without the font's metrics take it) or a percentage of `extent`
+// (the viewport's width for x, its height for y).
+std::optional<double> text_coordinate(std::string_view text, double font_size, double extent) {
+  const std::string_view t = trim_unicode_white_space(text);
+  double scale = 0;
+  std::size_t unit = 0;
+  if (t.ends_with('%')) {
+    scale = extent / 100;
+    unit = 1;
+  } else if (t.size() > 2 && (t.ends_with("em") || t.ends_with("ex"))) {
+    scale = t.back() == 'm' ? font_size : font_size / 2;
+    unit = 2;
+  }
+  if (unit == 0) return svg_length_in_user_units(t);
+  const std::optional<double> value = xml::parse_decimal_f64(t.substr(0, t.size() - unit));
+  if (!value || !std::isfinite(*value * scale)) return std::nullopt;
+  return *value * scale;
+}
+
+// The first coordinate of a list split as number_list splits (pieces that do not parse
+// skipped).
+std::optional<double> first_text_coordinate(std::string_view text, double font_size, double extent) {
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t cut = text.find_first_of(", \t\n\r", pos);
+    const std::string_view piece = text.substr(pos, cut == std::string_view::npos ? cut : cut - pos);
+    if (auto value = text_coordinate(piece, font_size, extent)) return value;
+    if (cut == std::string_view::npos) return std::nullopt;
+    pos = cut + 1;
+  }
+}
+
+// The font-size declaration of a `style` attribute as written.
+std::optional<std::string> style_font_size(std::string_view style) {
+  std::optional<std::string> size;
+  std::size_t pos = 0;
+  while (pos <= style.size()) {
+    const std::size_t semi = std::min(style.find(';', pos), style.size());
+    const std::string_view decl = style.substr(pos, semi - pos);
+    pos = semi + 1;
+    const std::size_t colon = decl.find(':');
+    if (colon != std::string_view::npos &&
+        ascii_lower(trim_unicode_white_space(decl.substr(0, colon))) == "font-size") {
+      size = std::string(trim_unicode_white_space(decl.substr(colon + 1)));
+    }
+  }
+  return size;
 }
 
 // How a viewBox is fitted into a viewport (preserveAspectRatio): x' = sx * x, shifted by
@@ -142,11 +193,20 @@ ViewBoxFit fit_view_box(std::string_view aspect, double box_w, double box_h, dou
   return fit;
 }
 
+// A fill or stroke: the colour that writers without gradients paint (nothing: none) and,
+// when the paint is a gradient, its definition.
+struct PaintSlot {
+  std::optional<SvgColor> color;
+  SvgGradientDefRef gradient;
+};
+
 // The attributes a shape element may carry, as read in document order.
 struct ShapeAttributes {
   std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | x y
-  std::optional<SvgColor> stroke;
-  std::optional<SvgColor> fill;
+  // x and y of a text as written (lengths in font units are read once its size is known)
+  std::optional<std::string> text_x, text_y;
+  PaintSlot stroke;
+  PaintSlot fill;
   std::optional<double> stroke_width;
   std::optional<double> font_size;
   SvgTextAnchor anchor = SvgTextAnchor::Start;
@@ -159,13 +219,11 @@ int number_slot(Element element, std::string_view key) {
   static constexpr std::array<std::string_view, 4> kLine = {"x1", "y1", "x2", "y2"};
   static constexpr std::array<std::string_view, 4> kRect = {"x", "y", "width", "height"};
   static constexpr std::array<std::string_view, 4> kCircle = {"r", "cx", "cy", ""};
-  static constexpr std::array<std::string_view, 4> kText = {"x", "y", "", ""};
   const std::array<std::string_view, 4>* names = nullptr;
   switch (element) {
     case Element::Line: names = &kLine; break;
     case Element::Rect: names = &kRect; break;
     case Element::Circle: names = &kCircle; break;
-    case Element::Text: names = &kText; break;
     default: return -1;
   }
   for (std::size_t i = 0; i < names->size(); ++i) {
@@ -174,14 +232,16 @@ int number_slot(Element element, std::string_view key) {
   return -1;
 }
 
-// A paint applied to what an element has: a gradient paints its mean colour; a reference
-// to anything else paints its fallback colour, or nothing.
-void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& target, SvgPaintServers& servers) {
-  if (std::holds_alternative<SvgPaintNone>(paint)) target.reset();
-  if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target = *color;
+// A paint applied to what an element has: a gradient paints itself (its mean colour where
+// no gradient is drawn); a reference to anything else paints its fallback colour, or nothing.
+void apply_style_paint(const SvgStylePaint& paint, PaintSlot& target, SvgPaintServers& servers) {
+  if (std::holds_alternative<SvgPaintUnset>(paint)) return;
+  target.gradient.reset();
+  if (std::holds_alternative<SvgPaintNone>(paint)) target.color.reset();
+  if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target.color = *color;
   if (const SvgPaintServer* server = std::get_if<SvgPaintServer>(&paint)) {
-    const std::optional<SvgColor> mean = servers.mean_color(server->id);
-    target = mean ? mean : server->fallback;
+    target.gradient = servers.gradient(server->id);
+    target.color = target.gradient ? target.gradient->mean : server->fallback;
   }
 }
 
@@ -193,8 +253,8 @@ std::optional<double> stroke_width_of(std::string_view value) { return parse_svg
 // The fill, stroke and stroke width an element passes on to its content: SVG's initial fill
 // is black, its initial stroke none and its initial stroke width 1, and all are inherited.
 struct InheritedPaint {
-  std::optional<SvgColor> fill = SvgColor{0};
-  std::optional<SvgColor> stroke;
+  PaintSlot fill{SvgColor{0}, nullptr};
+  PaintSlot stroke;
   double stroke_width = kDefaultStrokeWidth;
 };
 
@@ -211,12 +271,12 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
     if (key == "fill" || key == "stroke") {
-      apply_style_paint(parse_svg_paint(utf8_lossy(item->attr.raw_value)), key == "fill" ? paint.fill : paint.stroke,
+      apply_style_paint(parse_svg_paint(xml::attr_value_text(item->attr)), key == "fill" ? paint.fill : paint.stroke,
                         servers);
     } else if (key == "stroke-width") {
-      if (auto width = stroke_width_of(utf8_lossy(item->attr.raw_value))) paint.stroke_width = *width;
+      if (auto width = stroke_width_of(xml::attr_value_text(item->attr))) paint.stroke_width = *width;
     } else if (key == "style") {
-      const SvgStyle style = parse_svg_style(utf8_lossy(item->attr.raw_value));
+      const SvgStyle style = parse_svg_style(xml::attr_value_text(item->attr));
       apply_style_paint(style.fill, paint.fill, servers);
       apply_style_paint(style.stroke, paint.stroke, servers);
       if (style.stroke_width) paint.stroke_width = *style.stroke_width;
@@ -241,8 +301,10 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
-    const std::string value = utf8_lossy(item->attr.raw_value);
-    if (const int slot = number_slot(element, key); slot >= 0) {
+    const std::string value = xml::attr_value_text(item->attr);
+    if (element == Element::Text && (key == "x" || key == "y")) {
+      (key == "x" ? a.text_x : a.text_y) = value;
+    } else if (const int slot = number_slot(element, key); slot >= 0) {
       a.numbers[static_cast<std::size_t>(slot)] = number_or_zero(value);
     } else if (key == "fill" && has_fill) {
       apply_style_paint(parse_svg_paint(value), a.fill, servers);
@@ -284,7 +346,7 @@ struct TextRecord {
   std::string text;
   double x = 0, y = 0;
   double font_size = kDefaultFontSize;
-  std::optional<SvgColor> fill;
+  PaintSlot fill;
   Transform matrix = kIdentity;
   SvgTextAnchor anchor = SvgTextAnchor::Start;
   // Whether any of the text was read under xml:space="preserve", and whether its last byte
@@ -293,6 +355,27 @@ struct TextRecord {
   bool preserved = false;
   bool soft_tail = false;
   bool after_cr = false;
+  // The text's pieces as read: the first starts at byte 0. `rise` is how far dy has moved
+  // the current baseline up.
+  struct Piece {
+    std::size_t start = 0;
+    double font_size = kDefaultFontSize;
+    double rise = 0;
+    PaintSlot fill;
+  };
+  std::vector<Piece> pieces{};
+  double rise = 0;
+
+  // A new piece at the end of the text in the current size, fill and rise (the last one
+  // changed instead when no text has come since it began).
+  void mark_piece() {
+    Piece piece{text.size(), font_size, rise, fill};
+    if (!pieces.empty() && pieces.back().start == text.size()) {
+      pieces.back() = std::move(piece);
+    } else {
+      pieces.push_back(std::move(piece));
+    }
+  }
 };
 
 class SvgGeometryReader {
@@ -446,7 +529,7 @@ class SvgGeometryReader {
     while (auto item = it.next()) {
       if (!item->ok()) continue;
       const std::string key = ascii_lower(local_key(item->attr.key));
-      const std::string value = utf8_lossy(item->attr.raw_value);
+      const std::string value = xml::attr_value_text(item->attr);
       if (key == "href") {
         href = std::string(trim_unicode_white_space(value));
       } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
@@ -640,7 +723,12 @@ class SvgGeometryReader {
         start_text(tag);
         if (empty) return end_element(Element::Text);
         return ok_status();
-      case Element::Tspan: return start_tspan(tag);
+      case Element::Tspan: {
+        const std::size_t restores = span_restores_.size();
+        LQ_TRY(start_tspan(tag));
+        if (!empty) span_opened_.push_back(span_restores_.size() > restores);
+        return ok_status();
+      }
       case Element::Other:
         return ok_status();
       default: return add_shape(element, read_shape_attributes(element, tag, paint_, sheet_style(tag), servers_));
@@ -657,6 +745,19 @@ class SvgGeometryReader {
         matrix_ = saved_matrices_.back();
         saved_matrices_.pop_back();
       }
+    } else if (element == Element::Tspan && !span_opened_.empty()) {
+      // The size and fill of a placed or shifted span end with it; its rise stays (dy moves
+      // the text).
+      const bool restore = span_opened_.back();
+      span_opened_.pop_back();
+      if (restore && !span_restores_.empty()) {
+        if (text_record_) {
+          text_record_->font_size = span_restores_.back().first;
+          text_record_->fill = span_restores_.back().second;
+          text_record_->mark_piece();
+        }
+        span_restores_.pop_back();
+      }
     } else if (element == Element::Text && text_record_) {
       const TextRecord record = std::move(*text_record_);
       text_record_.reset();
@@ -667,6 +768,25 @@ class SvgGeometryReader {
 
   // One run of a text: nothing when it holds only white space. Spaces kept under
   // xml:space="preserve" stay at its ends; those of the default rule go.
+  // Its pieces as they stand on the text kept (`lead` bytes dropped at the front, `size`
+  // bytes kept), each piece that still holds text, in its size and fill.
+  static std::vector<TextRecord::Piece> kept_pieces(const TextRecord& record, std::size_t lead, std::size_t size) {
+    const auto alike = [](const TextRecord::Piece& a, const TextRecord::Piece& b) {
+      return a.font_size == b.font_size && a.rise == b.rise && a.fill.color == b.fill.color &&
+             a.fill.gradient == b.fill.gradient;
+    };
+    std::vector<TextRecord::Piece> kept;
+    for (const TextRecord::Piece& piece : record.pieces) {
+      const std::size_t start = piece.start > lead ? std::min(piece.start - lead, size) : 0;
+      if (!kept.empty() && kept.back().start == start) kept.pop_back();
+      if (start >= size && !kept.empty()) continue;
+      if (!kept.empty() && alike(kept.back(), piece)) continue;
+      kept.push_back(piece);
+      kept.back().start = start;
+    }
+    return kept;
+  }
+
   Status add_text(const TextRecord& record) {
     std::string_view text = record.text;
     if (!record.preserved) {
@@ -676,54 +796,94 @@ class SvgGeometryReader {
     }
     if (trim_unicode_white_space(text).empty()) return ok_status();
     LQ_TRY(take_points(1));
-    const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
-    geometry_.entities.push_back(
-        SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill, record.anchor});
+    const std::size_t lead = static_cast<std::size_t>(text.data() - record.text.data());
+    std::vector<TextRecord::Piece> pieces = kept_pieces(record, lead, text.size());
+    const TextRecord::Piece first =
+        pieces.empty() ? TextRecord::Piece{0, record.font_size, 0, record.fill} : pieces.front();
+    // The first piece's rise moves the text's baseline; the others are raised from there.
+    const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y - first.rise);
+    // The box of a text is not known here: only a gradient in user space is drawn on it.
+    LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(first.fill, std::nullopt, record.matrix));
+    SvgText entity{record.layer,  std::string(text),   x, y, first.font_size, first.fill.color,
+                   record.anchor, std::move(gradient), {}};
+    if (pieces.size() > 1) {
+      LQ_TRY(charge(pieces.size() * (sizeof(SvgTextSpan) + sizeof(TextRun))));
+      for (const TextRecord::Piece& piece : pieces) {
+        LQ_ASSIGN_OR_RETURN(SvgGradientRef own, bind(piece.fill, std::nullopt, record.matrix));
+        entity.spans.push_back(
+            {piece.start, piece.font_size, piece.rise - first.rise, piece.fill.color, std::move(own)});
+      }
+    }
+    geometry_.entities.push_back(std::move(entity));
     return ok_status();
   }
 
-  // A `tspan` that places itself (x or y, dx or dy: the first number of each list) starts
-  // a run of its own there, in its own fill and size; the text before it is one run. Other
-  // spans join the run they stand in.
+  // A `tspan` that places itself (x or y, dx or dy: the first length of each list, in the
+  // span's own font size for em and ex) starts a run of its own there, in its own fill and
+  // size; the text before it is one run. Other spans join the run they stand in.
   Status start_tspan(const xml::XmlTag& tag) {
     if (!text_record_) return ok_status();
-    std::optional<double> x, y, font_size;
-    double dx = 0, dy = 0;
-    bool placed = false;
+    std::optional<std::string> font_size;
+    std::array<std::optional<std::string>, 4> written;  // x y dx dy
     xml::XmlAttrIter it = tag.attrs(false);
     while (auto item = it.next()) {
       if (!item->ok()) continue;
       const std::string key = ascii_lower(item->attr.key);
       if (key != "x" && key != "y" && key != "dx" && key != "dy" && key != "font-size" && key != "style") continue;
-      const std::string value = utf8_lossy(item->attr.raw_value);
+      const std::string value = xml::attr_value_text(item->attr);
       if (key == "font-size") {
-        font_size = parse_svg_length_suffix(value, "px", "pt");
+        font_size = value;
         continue;
       }
       if (key == "style") {
-        if (auto size = parse_svg_style(value).font_size) font_size = size;
+        if (auto size = style_font_size(value)) font_size = std::move(size);
         continue;
       }
-      const std::vector<double> numbers = number_list(trim_unicode_white_space(value));
-      if (numbers.empty()) continue;
-      placed = true;
-      if (key == "x") {
-        x = numbers.front();
-      } else if (key == "y") {
-        y = numbers.front();
-      } else {
-        (key == "dx" ? dx : dy) = numbers.front();
-      }
+      written[key == "x" ? 0 : key == "y" ? 1 : key == "dx" ? 2 : 3] = value;
+    }
+    TextRecord& record = *text_record_;
+    // A size in em or a percentage is one of the text's; px and pt are taken as the text's
+    // own size is.
+    std::optional<double> own_size;
+    if (font_size) {
+      const std::string_view written_size = trim_unicode_white_space(*font_size);
+      own_size = written_size.ends_with('%') || written_size.ends_with("em") || written_size.ends_with("ex")
+                     ? text_coordinate(written_size, record.font_size, record.font_size)
+                     : parse_svg_length_suffix(written_size, "px", "pt");
+    }
+    const double size = own_size && *own_size > 0 ? *own_size : record.font_size;
+    std::array<std::optional<double>, 4> at;
+    bool placed = false;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (!written[i]) continue;
+      at[i] = first_text_coordinate(trim_unicode_white_space(*written[i]), size,
+                                    i % 2 == 0 ? geometry_.width : geometry_.height);
+      placed = placed || at[i].has_value();
     }
     if (!placed) return ok_status();
-    TextRecord& record = *text_record_;
+    const std::optional<double> x = at[0], y = at[1];
+    const double dx = at[2].value_or(0), dy = at[3].value_or(0);
+    // The span's size and fill hold until it ends.
+    span_restores_.emplace_back(record.font_size, record.fill);
+    if (!x && !y) {
+      // Shifted only: the span continues the text, lowered by dy (dx is not drawn: where
+      // the text before it ends is not known here).
+      record.font_size = size;
+      record.fill = paint_.fill;
+      record.rise -= dy;
+      record.mark_piece();
+      return ok_status();
+    }
     LQ_TRY(add_text(record));
     record.text.clear();
     record.preserved = record.soft_tail = record.after_cr = false;
     record.x = x.value_or(record.x) + dx;
     record.y = y.value_or(record.y) + dy;
     record.fill = paint_.fill;
-    if (font_size) record.font_size = *font_size;
+    record.font_size = size;
+    record.rise = 0;
+    record.pieces.clear();
+    record.mark_piece();
     return ok_status();
   }
 
@@ -739,7 +899,7 @@ class SvgGeometryReader {
         while (id.starts_with(kLayerIdPrefix)) id.remove_prefix(kLayerIdPrefix.size());
         layer = id.empty() ? layer_ : SvgLayer(utf8_lossy(id));
       } else if (key == "transform") {
-        transform = parse_svg_transform(utf8_lossy(item->attr.raw_value));
+        transform = parse_svg_transform(xml::attr_value_text(item->attr));
       }
     }
     saved_layers_.push_back(layer_);
@@ -763,7 +923,7 @@ class SvgGeometryReader {
     while (auto item = it.next()) {
       if (!item->ok()) continue;
       const std::string key = ascii_lower(item->attr.key);
-      const std::string value = utf8_lossy(item->attr.raw_value);
+      const std::string value = xml::attr_value_text(item->attr);
       if (key == "width" || key == "height") {
         const std::optional<double> size = svg_length_in_user_units(value);
         if (size && *size > 0) (key == "width" ? width : height) = *size;
@@ -822,26 +982,60 @@ class SvgGeometryReader {
 
   void start_text(const xml::XmlTag& tag) {
     ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_, sheet_style(tag), servers_);
+    const double size = a.font_size.value_or(kDefaultFontSize);
+    const auto coordinate = [&](const std::optional<std::string>& written, double extent) {
+      if (!written) return 0.0;
+      return first_text_coordinate(trim_unicode_white_space(*written), size, extent).value_or(0.0);
+    };
     // A record still open is dropped: texts do not nest.
-    text_record_ = TextRecord{layer_,
-                              {},
-                              a.numbers[0],
-                              a.numbers[1],
-                              a.font_size.value_or(kDefaultFontSize),
-                              a.fill,
-                              svg_matrix_multiply(matrix_, a.transform),
-                              a.anchor};
+    text_record_ =
+        TextRecord{layer_, {},     coordinate(a.text_x, geometry_.width),     coordinate(a.text_y, geometry_.height),
+                   size,   a.fill, svg_matrix_multiply(matrix_, a.transform), a.anchor};
+    text_record_->mark_piece();
+  }
+
+  // A gradient of a paint as it is drawn on a shape with this box (nothing: the colour),
+  // charged with its stops and those of the page's definition it becomes.
+  Result<SvgGradientRef> bind(const PaintSlot& paint, const std::optional<SvgBox>& box, const Transform& m) {
+    if (!paint.gradient || !paint.color) return SvgGradientRef{};
+    SvgGradientRef bound = bind_svg_gradient(*paint.gradient, box, m, geometry_.width, geometry_.height);
+    if (bound) {
+      constexpr std::uint64_t kStopBytes = sizeof(SvgGradientStop) + sizeof(GradientStop) + 8;
+      LQ_TRY(charge(2 * sizeof(SvgGradient) + bound->stops.size() * kStopBytes));
+    }
+    return bound;
+  }
+
+  struct Gradients {
+    SvgGradientRef fill, stroke;
+  };
+  Result<Gradients> bind_paints(const ShapeAttributes& a, const std::optional<SvgBox>& box, const Transform& m) {
+    LQ_ASSIGN_OR_RETURN(SvgGradientRef fill, bind(a.fill, box, m));
+    LQ_ASSIGN_OR_RETURN(SvgGradientRef stroke, bind(a.stroke, box, m));
+    return Gradients{std::move(fill), std::move(stroke)};
+  }
+
+  static std::optional<SvgBox> box_of(const std::vector<std::pair<double, double>>& points) {
+    if (points.empty()) return std::nullopt;
+    double x0 = points.front().first, x1 = x0, y0 = points.front().second, y1 = y0;
+    for (const auto& [x, y] : points) {
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+    return SvgBox{x0, y0, x1 - x0, y1 - y0};
   }
 
   Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,
-                      const Transform& m) {
+                      const Transform& m, const Gradients& gradients) {
     for (auto& [x, y] : points) {
       const auto mapped = svg_matrix_apply(m, x, y);
       x = mapped.first;
       y = mapped.second;
     }
-    geometry_.entities.push_back(
-        SvgPolyline{layer_, std::move(points), closed, a.stroke, a.fill, drawn_stroke_width(a, m)});
+    geometry_.entities.push_back(SvgPolyline{layer_, std::move(points), closed, a.stroke.color, a.fill.color,
+                                             drawn_stroke_width(a, m), gradients.stroke, gradients.fill});
     return ok_status();
   }
 
@@ -856,8 +1050,12 @@ class SvgGeometryReader {
         LQ_TRY(take_points(2));
         const auto [x1, y1] = svg_matrix_apply(m, a.numbers[0], a.numbers[1]);
         const auto [x2, y2] = svg_matrix_apply(m, a.numbers[2], a.numbers[3]);
-        geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke,
-                                             transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m)});
+        const SvgBox box{std::min(a.numbers[0], a.numbers[2]), std::min(a.numbers[1], a.numbers[3]),
+                         std::fabs(a.numbers[2] - a.numbers[0]), std::fabs(a.numbers[3] - a.numbers[1])};
+        LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(a.stroke, box, m));
+        geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke.color,
+                                             transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m),
+                                             std::move(gradient)});
         return ok_status();
       }
       case Element::Rect:
@@ -877,26 +1075,28 @@ class SvgGeometryReader {
   Status add_rect(const ShapeAttributes& a, const Transform& m) {
     const auto [x, y, w, h] = a.numbers;
     if (!(w > 0 && h > 0)) return ok_status();
+    LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, SvgBox{x, y, w, h}, m));
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
       LQ_TRY(take_points(1));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
-      geometry_.entities.push_back(
-          SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke, a.fill, drawn_stroke_width(a, m)});
+      geometry_.entities.push_back(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke.color, a.fill.color,
+                                           drawn_stroke_width(a, m), gradients.stroke, gradients.fill});
       return ok_status();
     }
     LQ_TRY(take_points(5));
-    return add_polyline({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, true, a, m);
+    return add_polyline({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, true, a, m, gradients);
   }
 
   Status add_circle(const ShapeAttributes& a, const Transform& m) {
     const double r = a.numbers[0], cx = a.numbers[1], cy = a.numbers[2];
     if (!(r > 0)) return ok_status();
+    LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, SvgBox{cx - r, cy - r, 2 * r, 2 * r}, m));
     if (std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon &&
         std::fabs(std::fabs(m[0]) - std::fabs(m[3])) < kUniformScaleEpsilon) {
       LQ_TRY(take_points(1));
       const auto [x, y] = svg_matrix_apply(m, cx, cy);
-      geometry_.entities.push_back(
-          SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke, a.fill, drawn_stroke_width(a, m)});
+      geometry_.entities.push_back(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke.color, a.fill.color,
+                                             drawn_stroke_width(a, m), gradients.stroke, gradients.fill});
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
@@ -906,17 +1106,32 @@ class SvgGeometryReader {
       const double theta = 2 * std::numbers::pi * k / kCircleSegments;
       points.emplace_back(cx + r * std::cos(theta), cy + r * std::sin(theta));
     }
-    return add_polyline(std::move(points), true, a, m);
+    return add_polyline(std::move(points), true, a, m, gradients);
   }
 
   Status add_path(const ShapeAttributes& a, const Transform& m) {
     if (!a.data || a.data->empty()) return ok_status();
     auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
     if (!subpaths) return points_error();
+    // The box of the whole path, all its subpaths together.
+    std::optional<SvgBox> box;
+    for (const SvgSubpath& subpath : *subpaths) {
+      const std::optional<SvgBox> own = box_of(subpath.points);
+      if (!own) continue;
+      if (!box) {
+        box = own;
+        continue;
+      }
+      const double x0 = std::min(box->x, own->x), y0 = std::min(box->y, own->y);
+      const double x1 = std::max(box->x + box->width, own->x + own->width);
+      const double y1 = std::max(box->y + box->height, own->y + own->height);
+      box = SvgBox{x0, y0, x1 - x0, y1 - y0};
+    }
+    LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, box, m));
     for (SvgSubpath& subpath : *subpaths) {
       if (subpath.points.empty()) continue;
       LQ_TRY(take_points(subpath.points.size()));
-      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m));
+      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m, gradients));
     }
     return ok_status();
   }
@@ -929,7 +1144,8 @@ class SvgGeometryReader {
     std::vector<std::pair<double, double>> points;
     points.reserve(numbers.size() / 2);
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.emplace_back(numbers[i], numbers[i + 1]);
-    return add_polyline(std::move(points), closed, a, m);
+    LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, box_of(points), m));
+    return add_polyline(std::move(points), closed, a, m, gradients);
   }
 
   SvgReadLimits limits_;
@@ -947,6 +1163,10 @@ class SvgGeometryReader {
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
   std::optional<TextRecord> text_record_;
+  // For each open tspan, whether it is a shifted span whose size and fill are restored when
+  // it ends; and those to restore, innermost last.
+  std::vector<bool> span_opened_;
+  std::vector<std::pair<double, PaintSlot>> span_restores_;
   bool root_read_ = false;  // the outermost `svg` element has set the page
   SvgStyleSheet sheet_;
   SvgPaintServers servers_;

@@ -43,7 +43,9 @@ TEST(SvgReaderGeometry, PageSize) {
       {"<svg width='100' viewBox='0 0 400 300'/>", 400, 300},
       {"<svg viewBox='0 0 400 300' width='100'/>", 400, 300},
       {"<svg viewbox='0,0,,400,300'/>", 400, 300},
-      {"<svg viewBox='0 0\n400 300'/>", 800, 600},
+      // Any white space separates the numbers of a list, as rsvg-convert reads them.
+      {"<svg viewBox='0 0\n400 300'/>", 400, 300},
+      {"<svg viewBox='0\t0\r\n400&#10;300'/>", 400, 300},
       {"<svg viewBox='0 0 -1 300' width='-5' HEIGHT='7'/>", 800, 7},
       // The outermost viewport is the page; a nested one is drawn inside it.
       {"<svg width='50'><svg width='70'/></svg>", 50, 600},
@@ -208,24 +210,55 @@ TEST(SvgReaderGeometry, FillAndStrokeAreInherited) {
   EXPECT_EQ(only<SvgLine>(read("<g stroke='red'><line/></g>")).stroke, 0xFF0000u);
 }
 
+// A span placed by x or y starts a run of its own; one shifted by dy only continues the
+// run it stands in, lowered; a span's size and fill end with it, a shift does not.
 TEST(SvgReaderGeometry, PlacedSpansAreRunsOfTheirOwn) {
   const SvgGeometry g = read(
       "<text x='1' y='2' font-size='9'>Head <tspan x='10' y='20'>Line one</tspan><tspan x='10' y='40' "
       "fill='red' font-size='14'>Line two</tspan><tspan dy='5'>down</tspan><tspan>, joined</tspan></text>");
-  ASSERT_EQ(g.entities.size(), 4u);
+  ASSERT_EQ(g.entities.size(), 3u);
   const auto text = [&](std::size_t i) { return std::get<SvgText>(g.entities[i]); };
   EXPECT_EQ(text(0).text, "Head");
   EXPECT_EQ(std::make_pair(text(0).x, text(0).y), std::make_pair(1.0, 2.0));
   EXPECT_EQ(text(1).text, "Line one");
   EXPECT_EQ(std::make_pair(text(1).x, text(1).y), std::make_pair(10.0, 20.0));
   EXPECT_EQ(text(1).font_size, 9);
-  EXPECT_EQ(text(2).text, "Line two");
+  EXPECT_EQ(text(2).text, "Line twodown, joined");
   EXPECT_EQ(std::make_pair(text(2).x, text(2).y), std::make_pair(10.0, 40.0));
   EXPECT_EQ(text(2).fill, 0xFF0000u);
   EXPECT_EQ(text(2).font_size, 14);
-  EXPECT_EQ(text(3).text, "down, joined");
-  EXPECT_EQ(text(3).fill, 0u);
-  EXPECT_EQ(std::make_pair(text(3).x, text(3).y), std::make_pair(10.0, 45.0));
+  ASSERT_EQ(text(2).spans.size(), 2u);
+  const SvgTextSpan& down = text(2).spans[1];
+  EXPECT_EQ(down.start, 8u);
+  EXPECT_EQ(down.fill, 0u);
+  EXPECT_EQ(down.font_size, 9);
+  EXPECT_EQ(down.rise, -5);
+}
+
+// Text positions in font units and percentages: em is the font size, ex half of it; a
+// size in % or em is one of the text's.
+TEST(SvgReaderGeometry, TextPositionsInFontUnits) {
+  struct Case {
+    std::string_view svg;
+    double x, y, rise;
+  };
+  const Case cases[] = {
+      {"<text x='1em' y='2ex' font-size='10'>a</text>", 10, 10, 0},
+      {"<text x='10%' y='50%'>a</text>", 80, 300, 0},
+      {"<text x='1in' y='3pt'>a</text>", 96, 4, 0},
+      {"<text x='5 6' y='7,8'>a</text>", 5, 7, 0},
+      {"<text x='4' y='20' font-size='10'>a<tspan dy='1em'>b</tspan></text>", 4, 20, -10},
+      {"<text x='4' y='20' font-size='10'>a<tspan font-size='50%' dy='-2ex'>b</tspan></text>", 4, 20, 5},
+      {"<text x='4' y='20' font-size='10'><tspan dy='0.5em'>b</tspan></text>", 4, 25, 0},
+      {"<text x='4' y='20' font-size='10'>a<tspan x='2em' dy='1ex'>b</tspan></text>", 20, 25, 0},
+  };
+  for (const Case& c : cases) {
+    const SvgGeometry g = read(std::string(c.svg));
+    ASSERT_FALSE(g.entities.empty()) << c.svg;
+    const SvgText& text = std::get<SvgText>(g.entities.back());
+    EXPECT_EQ(std::make_pair(text.x, text.y), std::make_pair(c.x, c.y)) << c.svg;
+    EXPECT_EQ(text.spans.empty() ? 0.0 : text.spans.back().rise, c.rise) << c.svg;
+  }
 }
 
 TEST(SvgReaderGeometry, PathsAndPointLists) {
