@@ -647,9 +647,26 @@ Status run_path_operator(Interpreter& in, Op op) {
       LQ_TRY(push(in, Object{c.first}));
       return push(in, Object{c.second});
     }
-    case Op::Pathbbox:
-      for (double v : {0.0, 0.0, in.setup.width, in.setup.height}) LQ_TRY(push(in, Object{v}));
+    // The box of the path's points (control points included) in user space; the page's
+    // box when there is no path.
+    case Op::Pathbbox: {
+      // (A matrix that cannot be inverted gives the page's box too.)
+      Result<std::vector<UserPathElement>> walked = user_path_elements(in);
+      const std::vector<UserPathElement> elements = walked.ok() ? std::move(*walked) : std::vector<UserPathElement>{};
+      std::array<double, 4> box = {0, 0, in.setup.width, in.setup.height};
+      bool first = true;
+      for (const UserPathElement& e : elements) {
+        for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
+          const double x = e.xy[std::size_t(i)], y = e.xy[std::size_t(i) + 1];
+          box = first ? std::array<double, 4>{x, y, x, y}
+                      : std::array<double, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                              std::max(box[3], y)};
+          first = false;
+        }
+      }
+      for (double v : box) LQ_TRY(push(in, Object{v}));
       return ok_status();
+    }
     case Op::Flattenpath:
     default: return ok_status();
   }

@@ -131,3 +131,32 @@ def test_a_clip_set_and_never_drawn_under_leaves_no_clip_path(tmp_path):
     _, pages = convert(tmp_path, BOX + "gsave 10 10 50 50 rectclip grestore " + STROKE + "showpage\n")
     assert list(pages[0].iter(SVG + "clipPath")) == []
     assert drawn(pages[0]) == [("path", [])]
+
+
+def inside_convex(point, corners):
+    signs = set()
+    for (ax, ay), (bx, by) in zip(corners, corners[1:] + corners[:1]):
+        cross = (bx - ax) * (point[1] - ay) - (by - ay) * (point[0] - ax)
+        if abs(cross) > 1:  # a corner on an edge (the page rounds to 0.01) counts as inside
+            signs.add(cross > 0)
+    return len(signs) <= 1
+
+
+@pytest.mark.parametrize("frame", ["", "90 rotate ", "30 rotate 2 0.5 scale ", "-20 30 translate 200 rotate "])
+def test_pathbbox_of_the_clip_outline_covers_the_clip_in_any_frame(tmp_path, frame):
+    # A hatch is drawn over the box pathbbox gives; in a turned frame it must still cover the clip.
+    program = (BOX + "10 10 50 50 rectclip " + frame + "clippath pathbbox /t exch def /r exch def /b exch def "
+               "/l exch def l b r l sub t b sub rectfill showpage\n")
+    _, pages = convert(tmp_path, program)
+    fill = [p for p in pages[0].iter(SVG + "path") if (p.get("id") or "").startswith("eps-path-")][0]
+    numbers = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", fill.get("d"))]
+    corners = list(zip(numbers[0::2], numbers[1::2]))[:4]
+    assert all(inside_convex(c, corners) for c in [(10, 40), (60, 40), (60, 90), (10, 90)])
+    assert drawn(pages[0]) == [("path", [RECT])]
+
+
+def test_pathbbox_is_the_box_of_the_path(tmp_path):
+    program = BOX + "newpath 10 20 moveto 30 5 lineto 15 40 lineto pathbbox newpath moveto lineto stroke showpage\n"
+    _, pages = convert(tmp_path, program)
+    line = [p for p in pages[0].iter(SVG + "path") if (p.get("id") or "").startswith("eps-path-")]
+    assert box(line[0].get("d")) == (10, 60, 30, 95)
