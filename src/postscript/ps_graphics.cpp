@@ -509,18 +509,27 @@ Status set_clip(Interpreter& in, bool evenodd) {
   def.last = gs.current;
   def.d = gs.path_has_segments && !is_blank_path(gs.path) ? gs.path : std::string("M 0,0 Z ");
   def.rect = upright_rect(def.d);
-  // A rectangle within a rectangle is their intersection, set within the outer one's parent.
+  // A rectangle within a rectangle is their intersection, set within the outer one's parent;
+  // one holding the whole of the clip in force (or of the page) changes nothing.
   if (def.rect && def.parent >= 0) {
     const ClipDef& outer = in.clips[std::size_t(def.parent)];
     if (outer.rect) {
       auto& r = *def.rect;
       const auto& o = *outer.rect;
+      if (r[0] <= o[0] && r[1] <= o[1] && r[2] >= o[2] && r[3] >= o[3]) return ok_status();
       r = {std::max(r[0], o[0]), std::max(r[1], o[1]), std::min(r[2], o[2]), std::min(r[3], o[3])};
       if (r[2] < r[0]) r[2] = r[0];
       if (r[3] < r[1]) r[3] = r[1];
       def.parent = outer.parent;
       def.evenodd = false;
       def.d = rect_outline(r);
+    }
+  }
+  if (def.rect && def.parent < 0) {
+    const auto& r = *def.rect;
+    if (r[0] <= 0 && r[1] <= 0 && r[2] >= in.setup.width && r[3] >= in.setup.height) {
+      gs.clip = -1;
+      return ok_status();
     }
   }
   std::string key = std::to_string(def.parent);

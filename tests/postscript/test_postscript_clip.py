@@ -160,3 +160,14 @@ def test_pathbbox_is_the_box_of_the_path(tmp_path):
     _, pages = convert(tmp_path, program)
     line = [p for p in pages[0].iter(SVG + "path") if (p.get("id") or "").startswith("eps-path-")]
     assert box(line[0].get("d")) == (10, 60, 30, 95)
+
+
+@pytest.mark.parametrize("program, expected", [
+    ("-5 -5 300 300 rectclip", []),
+    ("10 10 50 50 rectclip 0 0 100 100 rectclip", [RECT]),
+    ("-5 -5 300 300 rectclip 10 10 50 50 rectclip", [RECT]),
+])
+def test_a_rectangle_holding_the_clip_in_force_adds_no_clip_path(tmp_path, program, expected):
+    _, pages = convert(tmp_path, BOX + program + " " + STROKE + "showpage\n")
+    assert drawn(pages[0]) == [("path", expected)]
+    assert len(list(pages[0].iter(SVG + "clipPath"))) == len(expected)
