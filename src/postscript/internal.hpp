@@ -32,6 +32,9 @@ inline constexpr std::size_t kMaxGraphicsDepth = 1000;
 inline constexpr std::uint64_t kMaxMemoryBytes = 268435456;
 inline constexpr std::uint64_t kMaxPaths = 200000;
 inline constexpr std::uint64_t kMaxClips = 200000;
+// Clips set one within another without a rectangle to merge them; each nesting is a group
+// around every node drawn under it, so deeper ones are not applied (with a warning).
+inline constexpr std::uint32_t kMaxClipNesting = 32;
 inline constexpr double kMaxCoordinate = 1000000;
 inline constexpr double kMaxPageSide = 20000;
 
@@ -266,6 +269,7 @@ struct ClipDef {
   std::string d;
   bool evenodd = false;
   std::int64_t parent = -1;
+  std::uint32_t nesting = 1;  // clips in its chain, itself included
   std::optional<std::array<double, 4>> rect;      // x0, y0, x1, y1 when the outline is an upright rectangle
   std::optional<std::pair<double, double>> last;  // the path's current point, for clippath
 };
@@ -416,7 +420,7 @@ Object matrix_object(const Matrix& m);
 Status finish_page(Interpreter& in);
 // The page's id of clip `clip` (an index of in.clips), its clip paths and those of the clips
 // it lies within added to the page the first time something is drawn under it; none for -1.
-std::optional<std::string> page_clip_id(Interpreter& in, std::int64_t clip);
+Result<std::optional<std::string>> page_clip_id(Interpreter& in, std::int64_t clip);
 // One element of the current path in user space, as pathforall hands it on: a moveto,
 // lineto, curveto or closepath (kind 0 to 3) with its coordinates.
 struct UserPathElement {

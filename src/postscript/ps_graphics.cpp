@@ -313,7 +313,7 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   for (double d : gs.dash) node.stroke.dash_array.push_back(d * ctm_scale(gs.ctm));
   node.stroke.dash_offset = gs.dash_offset * ctm_scale(gs.ctm);
   node.meta.kind = "eps:path";
-  node.clip_id = page_clip_id(in, gs.clip);
+  LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, gs.clip));
   in.current_page.nodes.emplace_back(std::move(node));
   gs.path.clear();
   gs.path_has_segments = false;
@@ -424,8 +424,8 @@ Status finish_page(Interpreter& in) {
   return ok_status();
 }
 
-std::optional<std::string> page_clip_id(Interpreter& in, std::int64_t clip) {
-  if (clip < 0 || std::size_t(clip) >= in.clips.size()) return std::nullopt;
+Result<std::optional<std::string>> page_clip_id(Interpreter& in, std::int64_t clip) {
+  if (clip < 0 || std::size_t(clip) >= in.clips.size()) return std::optional<std::string>{};
   // The clips not yet on this page, innermost first; each clip's parent is older than it.
   std::vector<std::int64_t> missing;
   for (std::int64_t at = clip; at >= 0 && !in.page_clips.contains(at); at = in.clips[std::size_t(at)].parent) {
@@ -433,6 +433,7 @@ std::optional<std::string> page_clip_id(Interpreter& in, std::int64_t clip) {
   }
   for (auto k = missing.rbegin(); k != missing.rend(); ++k) {
     const ClipDef& def = in.clips[std::size_t(*k)];
+    LQ_TRY(charge_memory(in, def.d.size() + sizeof(ClipPath) + 64));
     ClipPath path;
     path.id = "eps-clip-" + std::to_string(in.current_page.clips.size() + 1);
     path.d = def.d;
@@ -441,7 +442,7 @@ std::optional<std::string> page_clip_id(Interpreter& in, std::int64_t clip) {
     in.page_clips.emplace(*k, path.id);
     in.current_page.clips.push_back(std::move(path));
   }
-  return in.page_clips[clip];
+  return std::optional<std::string>{in.page_clips[clip]};
 }
 
 namespace {
@@ -529,6 +530,15 @@ Status set_clip(Interpreter& in, bool evenodd) {
     const auto& r = *def.rect;
     if (r[0] <= 0 && r[1] <= 0 && r[2] >= in.setup.width && r[3] >= in.setup.height) {
       gs.clip = -1;
+      return ok_status();
+    }
+  }
+  if (def.parent >= 0) {
+    const ClipDef& outer = in.clips[std::size_t(def.parent)];
+    if (outer.d == def.d && outer.evenodd == def.evenodd) return ok_status();  // the same clip again
+    def.nesting = outer.nesting + 1;
+    if (def.nesting > kMaxClipNesting) {
+      warn(in, "PostScript clips nested more than " + std::to_string(kMaxClipNesting) + " deep are not applied");
       return ok_status();
     }
   }

@@ -410,7 +410,7 @@ Status finish_image(Interpreter& in, ImageJob& job) {
   node.meta.kind = "eps:image";
   const bool magnified = std::hypot(t[0], t[1]) > double(job.width) || std::hypot(t[2], t[3]) > double(rows);
   node.meta.image_rendering = !job.interpolate && magnified ? "pixelated" : "auto";
-  node.clip_id = page_clip_id(in, job.clip);
+  LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, job.clip));
   in.current_page.nodes.emplace_back(std::move(node));
   return ok_status();
 }

@@ -373,7 +373,7 @@ Status draw_placed(Interpreter& in, const Placed& placed) {
   }
   node.runs.push_back(std::move(run));
   node.meta.kind = "eps:text";
-  node.clip_id = page_clip_id(in, gs.clip);
+  LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, gs.clip));
   in.current_page.nodes.emplace_back(std::move(node));
   return ok_status();
 }

@@ -171,3 +171,14 @@ def test_a_rectangle_holding_the_clip_in_force_adds_no_clip_path(tmp_path, progr
     _, pages = convert(tmp_path, BOX + program + " " + STROKE + "showpage\n")
     assert drawn(pages[0]) == [("path", expected)]
     assert len(list(pages[0].iter(SVG + "clipPath"))) == len(expected)
+
+
+def test_clips_nest_to_a_bound_and_the_same_clip_again_adds_none(tmp_path):
+    nested = "0 1 39 { newpath 0 0 moveto 100 0 lineto 50 exch 80 exch sub lineto closepath clip } for "
+    report, pages = convert(tmp_path, BOX + nested + TRIANGLE + "clip clip " + STROKE + "showpage\n")
+    [(kind, clips)] = drawn(pages[0])
+    assert len(clips) == 32
+    assert "PostScript clips nested more than 32 deep are not applied" in report["warnings"]
+    report, pages = convert(tmp_path / "same", BOX + TRIANGLE + "clip clip clip " + STROKE + "showpage\n")
+    assert drawn(pages[0]) == [("path", [("nonzero", (0, 20, 100, 100))])]
+    assert report["warnings"] == []
