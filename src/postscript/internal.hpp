@@ -269,7 +269,7 @@ struct ClipDef {
   std::string d;
   bool evenodd = false;
   std::int64_t parent = -1;
-  std::uint32_t nesting = 1;  // clips in its chain, itself included
+  std::uint32_t nesting = 1;                      // clips in its chain, itself included
   std::optional<std::array<double, 4>> rect;      // x0, y0, x1, y1 when the outline is an upright rectangle
   std::optional<std::pair<double, double>> last;  // the path's current point, for clippath
 };
