@@ -31,6 +31,10 @@ inline constexpr std::size_t kMaxDictDepth = 1000;
 inline constexpr std::size_t kMaxGraphicsDepth = 1000;
 inline constexpr std::uint64_t kMaxMemoryBytes = 268435456;
 inline constexpr std::uint64_t kMaxPaths = 200000;
+inline constexpr std::uint64_t kMaxClips = 200000;
+// Clips set one within another without a rectangle to merge them; each nesting is a group
+// around every node drawn under it, so deeper ones are not applied (with a warning).
+inline constexpr std::uint32_t kMaxClipNesting = 32;
 inline constexpr double kMaxCoordinate = 1000000;
 inline constexpr double kMaxPageSide = 20000;
 
@@ -254,6 +258,20 @@ struct GraphicsState {
   std::optional<std::pair<double, double>> current;  // device space
   DictRef font;                                      // setfont's; none before the first
   ColorSpace space;
+  std::int64_t clip = -1;                // the clip in force (an index of Interpreter::clips), none for the page
+  std::vector<std::int64_t> clip_saves;  // clipsave's stack
+};
+
+// A clip the program set: its outline in device space and rule, and the clip it was
+// intersected with (-1 for none). Two rectangles clipped one within the other are held as
+// their intersection, so the nested clips of a page of boxes stay one deep.
+struct ClipDef {
+  std::string d;
+  bool evenodd = false;
+  std::int64_t parent = -1;
+  std::uint32_t nesting = 1;                      // clips in its chain, itself included
+  std::optional<std::array<double, 4>> rect;      // x0, y0, x1, y1 when the outline is an upright rectangle
+  std::optional<std::pair<double, double>> last;  // the path's current point, for clippath
 };
 
 // The last text node drawn, which the next string on its baseline may join (ps_text.cpp).
@@ -268,6 +286,7 @@ struct OpenText {
   double fill_opacity = 1;
   double end_x = 0;                   // text space
   std::vector<double> first_offsets;  // its characters' places, for the join that needs them
+  std::int64_t clip = -1;
 };
 
 struct PageSetup {
@@ -300,6 +319,11 @@ struct Interpreter {
     std::size_t gstack_depth = 0;
   };
   std::vector<SaveSnapshot> saves;
+  // Every clip the program set, and the clip paths of the current page made from them
+  // (a clip's id on the page, by index), added when something is first drawn under one.
+  std::vector<ClipDef> clips;
+  std::unordered_map<std::string, std::int64_t> clip_lookup;  // (parent, rule, outline) to its clip
+  std::unordered_map<std::int64_t, std::string> page_clips;
   std::uint64_t next_save_id = 1;
   std::vector<std::string> warnings;
   std::uint64_t image_count = 0;
@@ -378,6 +402,7 @@ struct ImageJob {
   // The graphics state the image is drawn in.
   Matrix ctm{};
   std::array<double, 3> rgb{};  // the fill colour of a mask
+  std::int64_t clip = -1;
 };
 
 // The image operators' operands taken off the stack.
@@ -393,6 +418,9 @@ Matrix matrix_multiply(const Matrix& a, const Matrix& b);
 std::optional<Matrix> matrix_invert(const Matrix& m);
 Object matrix_object(const Matrix& m);
 Status finish_page(Interpreter& in);
+// The page's id of clip `clip` (an index of in.clips), its clip paths and those of the clips
+// it lies within added to the page the first time something is drawn under it; none for -1.
+Result<std::optional<std::string>> page_clip_id(Interpreter& in, std::int64_t clip);
 // One element of the current path in user space, as pathforall hands it on: a moveto,
 // lineto, curveto or closepath (kind 0 to 3) with its coordinates.
 struct UserPathElement {

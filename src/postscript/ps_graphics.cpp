@@ -1,7 +1,9 @@
 // The graphics operators: the current path in device space through the current
 // transformation matrix, painting into path nodes, colours, line settings, the graphics
 // state stack and pages (the text operators are ps_text.cpp's, images ps_images.cpp's).
-// Clipping is not applied, which is reported once.
+// A clip is a clip path of the page whose parent is the clip it was set within, so clips
+// intersect by parent links; gsave, grestore, save and restore carry the clip in force with
+// the rest of the graphics state, and every node drawn under a clip refers to its one path.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -311,6 +313,7 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   for (double d : gs.dash) node.stroke.dash_array.push_back(d * ctm_scale(gs.ctm));
   node.stroke.dash_offset = gs.dash_offset * ctm_scale(gs.ctm);
   node.meta.kind = "eps:path";
+  LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, gs.clip));
   in.current_page.nodes.emplace_back(std::move(node));
   gs.path.clear();
   gs.path_has_segments = false;
@@ -417,10 +420,161 @@ Status finish_page(Interpreter& in) {
   const std::uint64_t next = in.current_page.number + 1;
   in.finished_pages.push_back(std::move(in.current_page));
   in.current_page = blank_page(in, next);
+  in.page_clips.clear();
   return ok_status();
 }
 
+Result<std::optional<std::string>> page_clip_id(Interpreter& in, std::int64_t clip) {
+  if (clip < 0 || std::size_t(clip) >= in.clips.size()) return std::optional<std::string>{};
+  // The clips not yet on this page, innermost first; each clip's parent is older than it.
+  std::vector<std::int64_t> missing;
+  for (std::int64_t at = clip; at >= 0 && !in.page_clips.contains(at); at = in.clips[std::size_t(at)].parent) {
+    missing.push_back(at);
+  }
+  for (auto k = missing.rbegin(); k != missing.rend(); ++k) {
+    const ClipDef& def = in.clips[std::size_t(*k)];
+    LQ_TRY(charge_memory(in, def.d.size() + sizeof(ClipPath) + 64));
+    ClipPath path;
+    path.id = "eps-clip-" + std::to_string(in.current_page.clips.size() + 1);
+    path.d = def.d;
+    path.fill_rule = def.evenodd ? "evenodd" : "nonzero";
+    if (def.parent >= 0) path.parent_id = in.page_clips[def.parent];
+    in.page_clips.emplace(*k, path.id);
+    in.current_page.clips.push_back(std::move(path));
+  }
+  return std::optional<std::string>{in.page_clips[clip]};
+}
+
 namespace {
+
+// The corners of an outline that is one upright rectangle ("M a,b L c,b L c,d L a,d Z", or
+// the same turned the other way), as x0, y0, x1, y1; none for any other outline.
+std::optional<std::array<double, 4>> upright_rect(const std::string& d) {
+  std::vector<std::pair<double, double>> points;
+  std::size_t at = 0;
+  bool closed = false;
+  while (at < d.size()) {
+    const char command = d[at++];
+    if (command == ' ') continue;
+    if (closed) return std::nullopt;
+    if (command == 'Z') {
+      closed = true;
+      continue;
+    }
+    if ((command == 'M') != points.empty() || (command != 'M' && command != 'L') || points.size() >= 5) {
+      return std::nullopt;
+    }
+    double xy[2];
+    for (double& v : xy) {
+      while (at < d.size() && (d[at] == ' ' || d[at] == ',')) ++at;
+      const auto [end, ec] = std::from_chars(d.data() + at, d.data() + d.size(), v);
+      if (ec != std::errc{}) return std::nullopt;
+      at = std::size_t(end - d.data());
+    }
+    points.emplace_back(xy[0], xy[1]);
+  }
+  if (points.size() == 5 && points[4] == points[0]) points.pop_back();
+  if (points.size() != 4) return std::nullopt;
+  const bool across = points[0].second == points[1].second && points[1].first == points[2].first &&
+                      points[2].second == points[3].second && points[3].first == points[0].first;
+  const bool down = points[0].first == points[1].first && points[1].second == points[2].second &&
+                    points[2].first == points[3].first && points[3].second == points[0].second;
+  if (!across && !down) return std::nullopt;
+  return std::array<double, 4>{std::min(points[0].first, points[2].first), std::min(points[0].second, points[2].second),
+                               std::max(points[0].first, points[2].first),
+                               std::max(points[0].second, points[2].second)};
+}
+
+std::string rect_outline(const std::array<double, 4>& r) {
+  const FixedForm form{2, false, NegativeZero::kDrop, NonFiniteText::kZero};
+  std::string d;
+  const std::pair<double, double> corners[4] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}};
+  for (int i = 0; i < 4; ++i) {
+    d += i == 0 ? "M " : "L ";
+    append_fixed_number(d, corners[i].first, form);
+    d += ',';
+    append_fixed_number(d, corners[i].second, form);
+    d += ' ';
+  }
+  d += "Z ";
+  return d;
+}
+
+// clip and eoclip: the current path (kept) becomes the clip, within the clip in force. An
+// empty path clips everything away.
+Status set_clip(Interpreter& in, bool evenodd) {
+  GraphicsState& gs = in.gs;
+  ClipDef def;
+  def.parent = gs.clip;
+  def.evenodd = evenodd;
+  def.last = gs.current;
+  def.d = gs.path_has_segments && !is_blank_path(gs.path) ? gs.path : std::string("M 0,0 Z ");
+  def.rect = upright_rect(def.d);
+  // A rectangle within a rectangle is their intersection, set within the outer one's parent;
+  // one holding the whole of the clip in force (or of the page) changes nothing.
+  if (def.rect && def.parent >= 0) {
+    const ClipDef& outer = in.clips[std::size_t(def.parent)];
+    if (outer.rect) {
+      auto& r = *def.rect;
+      const auto& o = *outer.rect;
+      if (r[0] <= o[0] && r[1] <= o[1] && r[2] >= o[2] && r[3] >= o[3]) return ok_status();
+      r = {std::max(r[0], o[0]), std::max(r[1], o[1]), std::min(r[2], o[2]), std::min(r[3], o[3])};
+      if (r[2] < r[0]) r[2] = r[0];
+      if (r[3] < r[1]) r[3] = r[1];
+      def.parent = outer.parent;
+      def.evenodd = false;
+      def.d = rect_outline(r);
+    }
+  }
+  if (def.rect && def.parent < 0) {
+    const auto& r = *def.rect;
+    if (r[0] <= 0 && r[1] <= 0 && r[2] >= in.setup.width && r[3] >= in.setup.height) {
+      gs.clip = -1;
+      return ok_status();
+    }
+  }
+  if (def.parent >= 0) {
+    const ClipDef& outer = in.clips[std::size_t(def.parent)];
+    if (outer.d == def.d && outer.evenodd == def.evenodd) return ok_status();  // the same clip again
+    def.nesting = outer.nesting + 1;
+    if (def.nesting > kMaxClipNesting) {
+      warn(in, "PostScript clips nested more than " + std::to_string(kMaxClipNesting) + " deep are not applied");
+      return ok_status();
+    }
+  }
+  std::string key = std::to_string(def.parent);
+  key += def.evenodd ? 'e' : 'n';
+  key += def.d;
+  if (const auto found = in.clip_lookup.find(key); found != in.clip_lookup.end()) {
+    gs.clip = found->second;
+    return ok_status();
+  }
+  if (in.clips.size() >= kMaxClips)
+    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxClips) + " clipping paths");
+  LQ_TRY(charge_memory(in, 2 * key.size() + sizeof(ClipDef) + 64));
+  in.clips.push_back(std::move(def));
+  gs.clip = std::int64_t(in.clips.size()) - 1;
+  in.clip_lookup.emplace(std::move(key), gs.clip);
+  return ok_status();
+}
+
+// clippath: the current path becomes the outline of the clip in force (the page when none;
+// of nested clips, the innermost one's).
+Status clip_to_path(Interpreter& in) {
+  GraphicsState& gs = in.gs;
+  if (gs.clip >= 0) {
+    const ClipDef& def = in.clips[std::size_t(gs.clip)];
+    LQ_TRY(charge_memory(in, def.d.size()));
+    gs.path = def.d;
+    gs.current = def.last;
+    if (!gs.current && def.rect) gs.current = std::pair{(*def.rect)[0], (*def.rect)[1]};
+  } else {
+    gs.path = rect_outline({0, 0, in.setup.width, in.setup.height});
+    gs.current = std::pair{0.0, 0.0};
+  }
+  gs.path_has_segments = true;
+  return ok_status();
+}
 
 // rectfill, rectstroke and rectclip: the rectangle is painted as a path of its own, and the
 // path under construction is left as it was.
@@ -435,10 +589,6 @@ Status rect_op(Interpreter& in, Op op) {
   LQ_ASSIGN_OR_RETURN(double w, pop_number(in, "rectfill"));
   LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "rectfill"));
   LQ_ASSIGN_OR_RETURN(double x, pop_number(in, "rectfill"));
-  if (op == Op::Rectclip) {
-    warn(in, "PostScript clipping paths are not applied");
-    return ok_status();
-  }
   const GraphicsState saved = gs;
   gs.path.clear();
   gs.path_has_segments = false;
@@ -450,6 +600,14 @@ Status rect_op(Interpreter& in, Op op) {
   LQ_TRY(segment(in, 'L', {{x + w, y + h}}));
   LQ_TRY(segment(in, 'L', {{x, y + h}}));
   gs.path += "Z ";
+  // rectclip clips to the rectangle and leaves no current path.
+  if (op == Op::Rectclip) {
+    LQ_TRY(set_clip(in, false));
+    gs.path.clear();
+    gs.path_has_segments = false;
+    gs.current.reset();
+    return ok_status();
+  }
   LQ_TRY(op == Op::Rectfill ? paint(in, gs.fill, PaintNone{}, "nonzero")
                             : paint(in, PaintNone{}, gs.stroke, "nonzero"));
   gs.path = saved.path;
@@ -508,15 +666,32 @@ Status run_path_operator(Interpreter& in, Op op) {
       LQ_TRY(push(in, Object{c.first}));
       return push(in, Object{c.second});
     }
-    case Op::Pathbbox:
-      for (double v : {0.0, 0.0, in.setup.width, in.setup.height}) LQ_TRY(push(in, Object{v}));
+    // The box of the path's points (control points included) in user space; the page's
+    // box when there is no path.
+    case Op::Pathbbox: {
+      // (A matrix that cannot be inverted gives the page's box too.)
+      Result<std::vector<UserPathElement>> walked = user_path_elements(in);
+      const std::vector<UserPathElement> elements = walked.ok() ? std::move(*walked) : std::vector<UserPathElement>{};
+      std::array<double, 4> box = {0, 0, in.setup.width, in.setup.height};
+      bool first = true;
+      for (const UserPathElement& e : elements) {
+        for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
+          const double x = e.xy[std::size_t(i)], y = e.xy[std::size_t(i) + 1];
+          box = first ? std::array<double, 4>{x, y, x, y}
+                      : std::array<double, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                              std::max(box[3], y)};
+          first = false;
+        }
+      }
+      for (double v : box) LQ_TRY(push(in, Object{v}));
       return ok_status();
+    }
     case Op::Flattenpath:
     default: return ok_status();
   }
 }
 
-// Painting the path or a rectangle; clipping, which is not applied.
+// Painting the path or a rectangle; clipping.
 Status run_paint_operator(Interpreter& in, Op op) {
   GraphicsState& gs = in.gs;
   switch (op) {
@@ -527,9 +702,20 @@ Status run_paint_operator(Interpreter& in, Op op) {
     case Op::Rectstroke:
     case Op::Rectclip: return rect_op(in, op);
     case Op::Clip:
-    case Op::Eoclip: warn(in, "PostScript clipping paths are not applied"); return ok_status();
-    case Op::Clippath:
-    case Op::Initclip:
+    case Op::Eoclip: return set_clip(in, op == Op::Eoclip);
+    case Op::Clippath: return clip_to_path(in);
+    case Op::Initclip: gs.clip = -1; return ok_status();
+    case Op::Clipsave:
+      if (gs.clip_saves.size() >= kMaxGraphicsDepth) return ConvertError::limit("PostScript clipsave nests too deeply");
+      LQ_TRY(charge_memory(in, sizeof(std::int64_t)));
+      gs.clip_saves.push_back(gs.clip);
+      return ok_status();
+    case Op::Cliprestore:
+      if (!gs.clip_saves.empty()) {
+        gs.clip = gs.clip_saves.back();
+        gs.clip_saves.pop_back();
+      }
+      return ok_status();
     default: return ok_status();
   }
 }
@@ -760,7 +946,11 @@ Status run_graphics_state_operator(Interpreter& in, Op op) {
         in.gstack.clear();
       }
       return ok_status();
-    case Op::Showpage: return finish_page(in);
+    // showpage starts the next page unclipped.
+    case Op::Showpage:
+      gs.clip = -1;
+      gs.clip_saves.clear();
+      return finish_page(in);
     case Op::Setpagedevice: return page_device(in);
     case Op::CurrentPagedevice: {
       auto size = std::make_shared<ArrayBody>();

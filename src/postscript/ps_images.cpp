@@ -330,6 +330,7 @@ Result<ImageJob> begin_image(Interpreter& in, Op op) {
   job.data.resize(job.sources.size());
   job.ctm = in.gs.ctm;
   job.rgb = in.gs.rgb;
+  job.clip = in.gs.clip;
   return job;
 }
 
@@ -409,6 +410,7 @@ Status finish_image(Interpreter& in, ImageJob& job) {
   node.meta.kind = "eps:image";
   const bool magnified = std::hypot(t[0], t[1]) > double(job.width) || std::hypot(t[2], t[3]) > double(rows);
   node.meta.image_rendering = !job.interpolate && magnified ? "pixelated" : "auto";
+  LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, job.clip));
   in.current_page.nodes.emplace_back(std::move(node));
   return ok_status();
 }

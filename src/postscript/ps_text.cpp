@@ -264,6 +264,7 @@ bool join_open_text(Interpreter& in, const Transform& t, const TextRun& run, con
   if (!in.open_text) return false;
   OpenText& open = *in.open_text;
   if (open.page != in.current_page.number || open.node + 1 != in.current_page.nodes.size()) return false;
+  if (open.clip != in.gs.clip) return false;
   if (!same_setting(open, t, run)) return false;
   auto* node = std::get_if<TextNode>(&in.current_page.nodes.back().v);
   if (!node || node->runs.size() != 1) return false;
@@ -367,10 +368,12 @@ Status draw_placed(Interpreter& in, const Placed& placed) {
                             fill->color,
                             fill->opacity,
                             end,
-                            std::move(offsets)};
+                            std::move(offsets),
+                            gs.clip};
   }
   node.runs.push_back(std::move(run));
   node.meta.kind = "eps:text";
+  LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, gs.clip));
   in.current_page.nodes.emplace_back(std::move(node));
   return ok_status();
 }
