@@ -413,13 +413,17 @@ std::string listing_pages_message(std::string_view what, std::uint64_t max_pages
 // and the space after it: so many paragraphs, and no more, end on one page.
 Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
                            std::string_view what) {
+  std::uint64_t paragraphs = 0;
+  for (const DocumentBlock& block : blocks) paragraphs += std::holds_alternative<DocumentBlock::Paragraph>(block.v);
+  return check_listing_paragraphs(paragraphs, options, what);
+}
+
+Status check_listing_paragraphs(std::uint64_t paragraphs, const ConvertOptions& options, std::string_view what) {
   const PageGeometry page;
   const double room = page.content_bottom() - page.top - html::kParagraphLineHeight;
   const auto per_page =
       static_cast<std::uint64_t>(room / (html::kParagraphLineHeight + html::kParagraphSpaceAfter)) + 1;
-  std::uint64_t paragraphs = 0;
-  for (const DocumentBlock& block : blocks) paragraphs += std::holds_alternative<DocumentBlock::Paragraph>(block.v);
-  if ((paragraphs + per_page - 1) / per_page > options.max_pages) {
+  if (paragraphs / per_page + (paragraphs % per_page != 0) > options.max_pages) {
     return ConvertError::limit(listing_pages_message(what, options.max_pages));
   }
   return {};
@@ -438,6 +442,47 @@ Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& si
   Status status = render_document_blocks(std::move(blocks), sink, options);
   if (!status) return listing_pages_error(std::move(status).error(), options, what);
   return status;
+}
+
+// The steps of render_blocks for one block at a time, on the default page, outside quotes.
+ListingLayout::ListingLayout(PageSink& sink, const ConvertOptions& options, std::string_view what)
+    : layout_(std::make_unique<html::BlockLayout>(sink, options.max_pages, checked_page_geometry({}))),
+      options_(options),
+      what_(what) {}
+
+ListingLayout::~ListingLayout() = default;
+
+Status ListingLayout::after_block(Status status) {
+  any_block_ = true;
+  if (status && layout_->page_no() > options_.max_pages)
+    status = ConvertError::limit(std::string(html::kPagesExceeded));
+  if (!status) failure_ = listing_pages_error(std::move(status).error(), options_, what_);
+  return failed();
+}
+
+Status ListingLayout::failed() const {
+  if (failure_) return *failure_;
+  return {};
+}
+
+Status ListingLayout::heading(std::string text, std::uint8_t level) {
+  if (failure_) return *failure_;
+  DocumentBlock::Heading block{std::move(text), level};
+  return after_block(html::layout_heading(*layout_, block, &block.text));
+}
+
+Status ListingLayout::paragraph(std::string& text, bool keep_spaces) {
+  if (failure_) return *failure_;
+  DocumentBlock::Paragraph block{std::move(text), keep_spaces};
+  return after_block(html::layout_paragraph(*layout_, block, &block.text));
+}
+
+Status ListingLayout::finish() {
+  if (failure_) return *failure_;
+  if (!any_block_) return ConvertError::invalid(std::string(html::kNoContent));
+  Status status = layout_->finish();
+  if (!status) failure_ = listing_pages_error(std::move(status).error(), options_, what_);
+  return failed();
 }
 
 }  // namespace lq

@@ -399,6 +399,40 @@ Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& si
                                std::string_view what);
 // The refusal above for a pagination error of render_document_blocks; other errors pass.
 ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
+// The first test alone, for a listing of `paragraphs` paragraphs not yet made.
+Status check_listing_paragraphs(std::uint64_t paragraphs, const ConvertOptions& options, std::string_view what);
+
+namespace html {
+class BlockLayout;
+}  // namespace html
+
+// A data listing laid out as it is made, block by block, so that it is never held whole: the
+// pages are those render_document_listing makes of the same blocks, emitted into `sink` as
+// each fills, with its refusals. The caller tests the listing's paragraphs beforehand
+// (check_listing_paragraphs), as render_document_listing does. After a failure every call
+// returns that failure again and lays nothing out.
+class ListingLayout {
+ public:
+  ListingLayout(PageSink& sink, const ConvertOptions& options, std::string_view what);
+  ~ListingLayout();
+  ListingLayout(const ListingLayout&) = delete;
+  ListingLayout& operator=(const ListingLayout&) = delete;
+
+  Status heading(std::string text, std::uint8_t level);
+  // The text is given up: a text that makes a single line moves into its node.
+  Status paragraph(std::string& text, bool keep_spaces);
+  // Emits the last page; the listing must have had a block.
+  Status finish();
+
+ private:
+  Status after_block(Status status);
+  Status failed() const;
+  std::unique_ptr<html::BlockLayout> layout_;
+  const ConvertOptions& options_;
+  std::string what_;
+  std::optional<ConvertError> failure_;
+  bool any_block_ = false;
+};
 
 // Whether the error is the layout's refusal of a page past options.max_pages. Its text names
 // the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows

@@ -1,7 +1,9 @@
 // The "json" format: JSON text that no vocabulary claims, listed value by value. The text is
 // read in streaming form, so members keep their document order and a repeated name is shown
 // at each occurrence; no tree is built. Each value with no children gives one line "path
-// (kind): value".
+// (kind): value". The text is read twice: once to test it whole and count its lines and
+// warnings (every page shows them), then again to lay each line out as it is made, so the
+// listing is never held.
 #include "json_data/json_data.hpp"
 
 #include <string>
@@ -31,11 +33,16 @@ void saturating_add(std::uint64_t& counter, std::uint64_t by) {
   counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;
 }
 
+// Where the walk's lines go: kept (the preview of a sequence record), only counted, or laid
+// out at once.
+enum class LineUse { Keep, Count, Lay };
+
 // The walk's state: one path per open depth (paths_[d] is the path of the value at depth d),
-// the lines built so far and the counters of the budgets and warnings.
+// the lines kept or laid out so far and the counters of the budgets and warnings.
 class PreviewWalk final : public JsonEventHandler {
  public:
-  explicit PreviewWalk(const ConvertOptions* options) {
+  PreviewWalk(const ConvertOptions* options, LineUse use, ListingLayout* listing = nullptr)
+      : use_(use), listing_(listing) {
     paths_.emplace_back("$");
     if (options != nullptr) {
       max_values_ = preview_cap(kPreviewMaxValues, *options);
@@ -119,6 +126,22 @@ class PreviewWalk final : public JsonEventHandler {
   }
 
   const std::optional<std::string>& limit_message() const { return limit_message_; }
+  // The listing's failure that stopped the walk, if any.
+  const std::optional<ConvertError>& listing_failure() const { return listing_failure_; }
+  std::uint64_t line_count() const { return line_count_; }
+
+  Warnings warnings() const {
+    Warnings out;
+    if (truncated_paths_ != 0) {
+      out.push_back(std::to_string(truncated_paths_) + " JSON field path(s) were truncated to 4096 bytes for display");
+    }
+    if (float_numbers_ != 0) {
+      out.push_back(std::to_string(float_numbers_) +
+                    " JSON decimal/exponent number(s) were normalized for display; original number "
+                    "spelling is not retained");
+    }
+    return out;
+  }
 
   JsonPreview finish() && {
     JsonPreview out;
@@ -126,15 +149,7 @@ class PreviewWalk final : public JsonEventHandler {
     out.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"JSON data", 1}});
     for (std::string& line : lines_)
       out.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
-    if (truncated_paths_ != 0) {
-      out.warnings.push_back(std::to_string(truncated_paths_) +
-                             " JSON field path(s) were truncated to 4096 bytes for display");
-    }
-    if (float_numbers_ != 0) {
-      out.warnings.push_back(std::to_string(float_numbers_) +
-                             " JSON decimal/exponent number(s) were normalized for display; original number "
-                             "spelling is not retained");
-    }
+    out.warnings = warnings();
     return out;
   }
 
@@ -152,23 +167,38 @@ class PreviewWalk final : public JsonEventHandler {
 
   bool push_line(std::string_view kind, std::string_view value) {
     const std::string& path = paths_[static_cast<std::size_t>(depth_)];
+    const std::size_t size = path.size() + kind.size() + value.size() + 5;
+    std::uint64_t total = text_bytes_;
+    saturating_add(total, size);
+    if (total > max_text_) {
+      return stop("JSON preview text exceeds " + std::to_string(max_text_) + " bytes" + std::string(raise_));
+    }
+    text_bytes_ = total;
+    ++line_count_;
+    if (use_ == LineUse::Count) return true;
     std::string line;
-    line.reserve(path.size() + kind.size() + value.size() + 5);
+    line.reserve(size);
     line += path;
     line += " (";
     line += kind;
     line += "): ";
     line += value;
-    std::uint64_t total = text_bytes_;
-    saturating_add(total, line.size());
-    if (total > max_text_) {
-      return stop("JSON preview text exceeds " + std::to_string(max_text_) + " bytes" + std::string(raise_));
+    if (use_ == LineUse::Keep) {
+      lines_.push_back(std::move(line));
+      return true;
     }
-    text_bytes_ = total;
-    lines_.push_back(std::move(line));
+    Status laid = listing_->paragraph(line, true);
+    if (!laid) {
+      listing_failure_ = std::move(laid).error();
+      return false;
+    }
     return true;
   }
 
+  LineUse use_;
+  ListingLayout* listing_;
+  std::optional<ConvertError> listing_failure_;
+  std::uint64_t line_count_ = 0;
   std::uint64_t max_values_ = kPreviewMaxValues;
   std::uint64_t max_text_ = kPreviewMaxText;
   std::string_view raise_;
@@ -183,6 +213,16 @@ class PreviewWalk final : public JsonEventHandler {
   std::uint64_t float_numbers_ = 0;
 };
 
+// The walk's refusal of a text it could not read whole.
+ConvertError walk_error(const JsonEventResult& result, const PreviewWalk& walk) {
+  if (result.stopped && walk.listing_failure()) return *walk.listing_failure();
+  if (result.stopped && walk.limit_message()) return ConvertError::limit(*walk.limit_message());
+  if (result.error.starts_with("trailing characters")) {
+    return ConvertError::invalid("invalid trailing JSON data: " + result.error);
+  }
+  return ConvertError::invalid("invalid JSON input: " + result.error);
+}
+
 }  // namespace
 
 bool sniff_json(HeadBytes head) {
@@ -193,15 +233,9 @@ bool sniff_json(HeadBytes head) {
 }
 
 Result<JsonPreview> build_json_preview(std::string_view text, const ConvertOptions* options) {
-  PreviewWalk walk(options);
+  PreviewWalk walk(options, LineUse::Keep);
   const JsonEventResult result = parse_json_events(text, walk);
-  if (!result.ok) {
-    if (result.stopped && walk.limit_message()) return ConvertError::limit(*walk.limit_message());
-    if (result.error.starts_with("trailing characters")) {
-      return ConvertError::invalid("invalid trailing JSON data: " + result.error);
-    }
-    return ConvertError::invalid("invalid JSON input: " + result.error);
-  }
+  if (!result.ok) return walk_error(result, walk);
   return std::move(walk).finish();
 }
 
@@ -216,11 +250,21 @@ ConvertResult convert_json_text(std::string_view text, const ConvertOptions& opt
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("JSON input must be UTF-8: " + *fault);
   }
-  LQ_ASSIGN_OR_RETURN(JsonPreview preview, build_json_preview(text, &options));
+  constexpr std::string_view kWhat = "JSON document";
+  PreviewWalk counted(&options, LineUse::Count);
+  const JsonEventResult first = parse_json_events(text, counted);
+  if (!first.ok) return walk_error(first, counted);
+  LQ_TRY(check_listing_paragraphs(counted.line_count(), options, kWhat));
+  Warnings warnings = counted.warnings();
   FormatNotice notice(sink, std::string("json"), std::string("JSON data"), LabelRule::WhenTitleEmpty, std::nullopt,
-                      preview.warnings);
-  LQ_TRY(render_document_listing(std::move(preview.blocks), notice, options, "JSON document"));
-  return std::move(preview.warnings);
+                      warnings);
+  ListingLayout listing(notice, options, kWhat);
+  LQ_TRY(listing.heading("JSON data", 1));
+  PreviewWalk laid(&options, LineUse::Lay, &listing);
+  const JsonEventResult second = parse_json_events(text, laid);
+  if (!second.ok) return walk_error(second, laid);
+  LQ_TRY(listing.finish());
+  return warnings;
 }
 
 }  // namespace lq
