@@ -122,6 +122,7 @@ class LineWrapper {
   static const double* narrow_sums(double advance);
   double narrow_width(std::size_t chars) const;
 
+  bool fits_whole() const;
   bool next_piece();
   bool next_token(Token& tok);
   void start_line(const Token& tok);

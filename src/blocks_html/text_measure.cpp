@@ -244,7 +244,32 @@ std::string LineWrapper::take_line() {
   return out;
 }
 
+// Printable ASCII words joined by single spaces (or by runs of them, where runs are kept), no
+// wider than the line even at a character's most: the text is one line as it stands, which
+// the token scan would make of it too. Sums of one advance err far below the margin kept.
+bool LineWrapper::fits_whole() const {
+  if (widths_.is_bold() || text_.empty() || text_.front() == ' ' || text_.back() == ' ') return false;
+  if (static_cast<double>(text_.size()) * advance_ * (1 + 1e-9) > max_width_) return false;
+  char before = 0;
+  for (const char c : text_) {
+    if (c < ' ' || c > '~') return false;
+    if (c == ' ' && before == ' ' && !keep_spaces_) return false;
+    before = c;
+  }
+  return true;
+}
+
 std::optional<std::string> LineWrapper::next() {
+  if (!any_line_ && next_piece_ == 0 && fits_whole()) {
+    any_line_ = true;
+    next_piece_ = text_.size() + 1;
+    if (owner_) {
+      std::string out = std::move(*owner_);
+      owner_ = nullptr;
+      return out;
+    }
+    return std::string(text_);
+  }
   while (true) {
     if (!in_piece_) {
       if (!next_piece()) {
