@@ -323,6 +323,26 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
   return layout_rule(layout);
 }
 
+// Lays the next block of a document out; past max_pages the layout fails.
+template <typename Block>
+Status layout_next_block(BlockLayout& layout, Block& block, const ConvertOptions& options) {
+  bool counted = true;
+  if (block.quote_depth > 0) {
+    const double top = layout.y;
+    const std::uint64_t first_page = layout.page_no();
+    layout.set_quote_depth(block.quote_depth);
+    LQ_TRY(layout_block(layout, block, counted));
+    layout.add_quote_bars(top, first_page);
+    layout.set_quote_depth(0);
+  } else {
+    LQ_TRY(layout_block(layout, block, counted));
+  }
+  // Laid-out blocks are given up at once, so the blocks shrink as the pages are made.
+  if constexpr (!std::is_const_v<Block>) block.v = DocumentBlock::PageBreak{};
+  if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(kPagesExceeded));
+  return {};
+}
+
 // Counts the pages a layout emits and drops them.
 class PageCounter final : public PageSink {
  public:
@@ -362,22 +382,7 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
   }
   BlockLayout layout(sink, options.max_pages, checked_page_geometry(geometry));
   if (furniture != nullptr) layout.set_furniture(furniture, page_count);
-  for (auto& block : blocks) {
-    bool counted = true;
-    if (block.quote_depth > 0) {
-      const double top = layout.y;
-      const std::uint64_t first_page = layout.page_no();
-      layout.set_quote_depth(block.quote_depth);
-      LQ_TRY(layout_block(layout, block, counted));
-      layout.add_quote_bars(top, first_page);
-      layout.set_quote_depth(0);
-    } else {
-      LQ_TRY(layout_block(layout, block, counted));
-    }
-    // Laid-out blocks are given up at once, so the blocks shrink as the pages are made.
-    if constexpr (!std::is_const_v<Blocks>) block.v = DocumentBlock::PageBreak{};
-    if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(kPagesExceeded));
-  }
+  for (auto& block : blocks) LQ_TRY(layout_next_block(layout, block, options));
   return layout.finish();
 }
 
@@ -411,14 +416,7 @@ std::string listing_pages_message(std::string_view what, std::uint64_t max_pages
 
 // A paragraph ends on one page, and after each one that ends on a page but the last, a line
 // and the space after it: so many paragraphs, and no more, end on one page.
-Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
-                           std::string_view what) {
-  std::uint64_t paragraphs = 0;
-  for (const DocumentBlock& block : blocks) paragraphs += std::holds_alternative<DocumentBlock::Paragraph>(block.v);
-  return check_listing_paragraphs(paragraphs, options, what);
-}
-
-Status check_listing_paragraphs(std::uint64_t paragraphs, const ConvertOptions& options, std::string_view what) {
+Status check_listing_page_count(std::uint64_t paragraphs, const ConvertOptions& options, std::string_view what) {
   const PageGeometry page;
   const double room = page.content_bottom() - page.top - html::kParagraphLineHeight;
   const auto per_page =
@@ -427,6 +425,36 @@ Status check_listing_paragraphs(std::uint64_t paragraphs, const ConvertOptions& 
     return ConvertError::limit(listing_pages_message(what, options.max_pages));
   }
   return {};
+}
+
+Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
+                           std::string_view what) {
+  std::uint64_t paragraphs = 0;
+  for (const DocumentBlock& block : blocks) paragraphs += std::holds_alternative<DocumentBlock::Paragraph>(block.v);
+  return check_listing_page_count(paragraphs, options, what);
+}
+
+struct ListingStream::State {
+  State(PageSink& sink, const ConvertOptions& options)
+      : options(options), layout(sink, options.max_pages, checked_page_geometry(PageGeometry{})) {}
+  const ConvertOptions& options;
+  html::BlockLayout layout;
+  bool any = false;
+};
+
+ListingStream::ListingStream(PageSink& sink, const ConvertOptions& options)
+    : state_(std::make_unique<State>(sink, options)) {}
+
+ListingStream::~ListingStream() = default;
+
+Status ListingStream::add(DocumentBlock&& block) {
+  state_->any = true;
+  return html::layout_next_block(state_->layout, block, state_->options);
+}
+
+Status ListingStream::finish() {
+  if (!state_->any) return ConvertError::invalid(std::string(html::kNoContent));
+  return state_->layout.finish();
 }
 
 ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what) {
@@ -442,47 +470,6 @@ Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& si
   Status status = render_document_blocks(std::move(blocks), sink, options);
   if (!status) return listing_pages_error(std::move(status).error(), options, what);
   return status;
-}
-
-// The steps of render_blocks for one block at a time, on the default page, outside quotes.
-ListingLayout::ListingLayout(PageSink& sink, const ConvertOptions& options, std::string_view what)
-    : layout_(std::make_unique<html::BlockLayout>(sink, options.max_pages, checked_page_geometry({}))),
-      options_(options),
-      what_(what) {}
-
-ListingLayout::~ListingLayout() = default;
-
-Status ListingLayout::after_block(Status status) {
-  any_block_ = true;
-  if (status && layout_->page_no() > options_.max_pages)
-    status = ConvertError::limit(std::string(html::kPagesExceeded));
-  if (!status) failure_ = listing_pages_error(std::move(status).error(), options_, what_);
-  return failed();
-}
-
-Status ListingLayout::failed() const {
-  if (failure_) return *failure_;
-  return {};
-}
-
-Status ListingLayout::heading(std::string text, std::uint8_t level) {
-  if (failure_) return *failure_;
-  DocumentBlock::Heading block{std::move(text), level};
-  return after_block(html::layout_heading(*layout_, block, &block.text));
-}
-
-Status ListingLayout::paragraph(std::string& text, bool keep_spaces) {
-  if (failure_) return *failure_;
-  DocumentBlock::Paragraph block{std::move(text), keep_spaces};
-  return after_block(html::layout_paragraph(*layout_, block, &block.text));
-}
-
-Status ListingLayout::finish() {
-  if (failure_) return *failure_;
-  if (!any_block_) return ConvertError::invalid(std::string(html::kNoContent));
-  Status status = layout_->finish();
-  if (!status) failure_ = listing_pages_error(std::move(status).error(), options_, what_);
-  return failed();
 }
 
 }  // namespace lq

@@ -396,44 +396,33 @@ Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sin
 // naming the format's document ("JSON document").
 Status check_listing_pages(const std::vector<DocumentBlock>& blocks, const ConvertOptions& options,
                            std::string_view what);
+// The same refusal for a listing of `paragraphs` paragraphs the caller has counted.
+Status check_listing_page_count(std::uint64_t paragraphs, const ConvertOptions& options, std::string_view what);
 Status render_document_listing(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options,
                                std::string_view what);
-// The refusal above for a pagination error of render_document_blocks; other errors pass.
-ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
-// The first test alone, for a listing of `paragraphs` paragraphs not yet made.
-Status check_listing_paragraphs(std::uint64_t paragraphs, const ConvertOptions& options, std::string_view what);
-
-namespace html {
-class BlockLayout;
-}  // namespace html
-
-// A data listing laid out as it is made, block by block, so that it is never held whole: the
-// pages are those render_document_listing makes of the same blocks, emitted into `sink` as
-// each fills, with its refusals. The caller tests the listing's paragraphs beforehand
-// (check_listing_paragraphs), as render_document_listing does. After a failure every call
-// returns that failure again and lays nothing out.
-class ListingLayout {
+// A listing laid out while its producer makes it, for listings too long to hold whole:
+// each block added is laid out at once and given up, and the pages are emitted as they
+// fill, the same pages render_document_blocks makes of the same blocks in a list (on the
+// default page, without furniture). The producer checks the page count first, with
+// check_listing_page_count, and words a pagination error with listing_pages_error.
+class ListingStream {
  public:
-  ListingLayout(PageSink& sink, const ConvertOptions& options, std::string_view what);
-  ~ListingLayout();
-  ListingLayout(const ListingLayout&) = delete;
-  ListingLayout& operator=(const ListingLayout&) = delete;
+  ListingStream(PageSink& sink, const ConvertOptions& options);
+  ~ListingStream();
+  ListingStream(const ListingStream&) = delete;
+  ListingStream& operator=(const ListingStream&) = delete;
 
-  Status heading(std::string text, std::uint8_t level);
-  // The text is given up: a text that makes a single line moves into its node.
-  Status paragraph(std::string& text, bool keep_spaces);
-  // Emits the last page; the listing must have had a block.
+  Status add(DocumentBlock&& block);
+  // Emits the last page; "HTML contains no renderable content" when nothing was added.
   Status finish();
 
  private:
-  Status after_block(Status status);
-  Status failed() const;
-  std::unique_ptr<html::BlockLayout> layout_;
-  const ConvertOptions& options_;
-  std::string what_;
-  std::optional<ConvertError> failure_;
-  bool any_block_ = false;
+  struct State;
+  std::unique_ptr<State> state_;
 };
+
+// The refusal above for a pagination error of render_document_blocks; other errors pass.
+ConvertError listing_pages_error(ConvertError error, const ConvertOptions& options, std::string_view what);
 
 // Whether the error is the layout's refusal of a page past options.max_pages. Its text names
 // the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows

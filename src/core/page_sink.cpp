@@ -213,7 +213,34 @@ Status DirectoryPageSink::pipeline_failure() {
   return serialiser_->failure();
 }
 
+void DirectoryPageSink::release_spent_pages() {
+  std::vector<std::vector<PendingPage>> spent;
+  {
+    std::lock_guard<std::mutex> lock(spent_mutex_);
+    spent.swap(spent_pages_);
+  }
+}
+
+std::string DirectoryPageSink::reused_svg() {
+  std::lock_guard<std::mutex> lock(spent_mutex_);
+  if (spent_svgs_.empty()) return {};
+  std::string svg = std::move(spent_svgs_.back());
+  spent_svgs_.pop_back();
+  return svg;
+}
+
+void DirectoryPageSink::give_back_svg(std::string&& svg) {
+  // As many as the pipeline holds at once; a page much larger than most keeps its own.
+  constexpr std::size_t kKeptSvgs = (kWaitingBatches + kWaitingFileBatches + 3) * kMaxBatchPages;
+  constexpr std::size_t kKeptSvgBytes = 262144;
+  if (svg.capacity() > kKeptSvgBytes) return;
+  svg.clear();
+  std::lock_guard<std::mutex> lock(spent_mutex_);
+  if (spent_svgs_.size() < kKeptSvgs) spent_svgs_.push_back(std::move(svg));
+}
+
 Status DirectoryPageSink::emit_page(Page page) {
+  release_spent_pages();
   if (emitted_ >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
   cap_warnings(page.warnings, kMaxPageWarnings);
   cap_title(page.title);
@@ -267,6 +294,7 @@ Status DirectoryPageSink::finish() {
   (void)serialiser_->wait_idle();
   (void)filler_->wait_idle();
   (void)placer_->wait_idle();
+  release_spent_pages();
   return pipeline_failure();
 }
 
@@ -280,6 +308,7 @@ Status DirectoryPageSink::serialise_batch(std::vector<PendingPage>& batch) {
     // The placer failed: the pages after its failed one are not written.
     if (!placer_->failure().ok()) break;
     PendingFile file;
+    file.svg = reused_svg();
     failed = serialise_page(pending.page, file.svg);
     if (!failed.ok()) break;
     file_bytes += file.svg.size();
@@ -291,6 +320,11 @@ Status DirectoryPageSink::serialise_batch(std::vector<PendingPage>& batch) {
     }
   }
   if (!files.empty()) (void)filler_->hand_over(files);
+  {
+    std::lock_guard<std::mutex> lock(spent_mutex_);
+    spent_pages_.push_back(std::move(batch));
+  }
+  batch.clear();
   return failed;
 }
 
@@ -308,7 +342,10 @@ Status DirectoryPageSink::fill_batch(std::vector<PendingFile>& batch) {
 
 // On the placer's thread: the files in order; the ones after a failed file are not placed.
 Status DirectoryPageSink::place_batch(std::vector<PendingFile>& batch) {
-  for (PendingFile& pending : batch) LQ_TRY(place_page(pending));
+  for (PendingFile& pending : batch) {
+    LQ_TRY(place_page(pending));
+    give_back_svg(std::move(pending.svg));
+  }
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,16 @@ class DirectoryPageSink final : public PageSink {
   std::vector<PendingPage> pending_;  // the batch the converter's thread is filling
   std::uint64_t pending_bytes_ = 0;
   Status pending_failure_ = ok_status();  // the first failure of write_pending
+  // Pages the serialiser is done with, destroyed on the converter's thread that made them:
+  // memory freed on the thread that allocated it is taken again at once, hot in its caches,
+  // and the allocator's lock is not fought over. Likewise the serialiser takes again the
+  // text buffers of the files the placer has named.
+  std::mutex spent_mutex_;
+  std::vector<std::vector<PendingPage>> spent_pages_;
+  std::vector<std::string> spent_svgs_;
+  void release_spent_pages();
+  std::string reused_svg();
+  void give_back_svg(std::string&& svg);
   std::optional<OutputDirectory> directory_;
   bool directory_tried_ = false;
   bool pipeline_tried_ = false;

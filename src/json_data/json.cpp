@@ -41,7 +41,7 @@ enum class LineUse { Keep, Count, Lay };
 // the lines kept or laid out so far and the counters of the budgets and warnings.
 class PreviewWalk final : public JsonEventHandler {
  public:
-  PreviewWalk(const ConvertOptions* options, LineUse use, ListingLayout* listing = nullptr)
+  PreviewWalk(const ConvertOptions* options, LineUse use, ListingStream* listing = nullptr)
       : use_(use), listing_(listing) {
     paths_.emplace_back("$");
     if (options != nullptr) {
@@ -187,7 +187,7 @@ class PreviewWalk final : public JsonEventHandler {
       lines_.push_back(std::move(line));
       return true;
     }
-    Status laid = listing_->paragraph(line, true);
+    Status laid = listing_->add(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
     if (!laid) {
       listing_failure_ = std::move(laid).error();
       return false;
@@ -196,7 +196,7 @@ class PreviewWalk final : public JsonEventHandler {
   }
 
   LineUse use_;
-  ListingLayout* listing_;
+  ListingStream* listing_;
   std::optional<ConvertError> listing_failure_;
   std::uint64_t line_count_ = 0;
   std::uint64_t max_values_ = kPreviewMaxValues;
@@ -254,16 +254,19 @@ ConvertResult convert_json_text(std::string_view text, const ConvertOptions& opt
   PreviewWalk counted(&options, LineUse::Count);
   const JsonEventResult first = parse_json_events(text, counted);
   if (!first.ok) return walk_error(first, counted);
-  LQ_TRY(check_listing_paragraphs(counted.line_count(), options, kWhat));
+  LQ_TRY(check_listing_page_count(counted.line_count(), options, kWhat));
   Warnings warnings = counted.warnings();
   FormatNotice notice(sink, std::string("json"), std::string("JSON data"), LabelRule::WhenTitleEmpty, std::nullopt,
                       warnings);
-  ListingLayout listing(notice, options, kWhat);
-  LQ_TRY(listing.heading("JSON data", 1));
-  PreviewWalk laid(&options, LineUse::Lay, &listing);
-  const JsonEventResult second = parse_json_events(text, laid);
-  if (!second.ok) return walk_error(second, laid);
-  LQ_TRY(listing.finish());
+  ListingStream listing(notice, options);
+  Status laid = listing.add(DocumentBlock{DocumentBlock::Heading{"JSON data", 1}});
+  if (laid) {
+    PreviewWalk walk(&options, LineUse::Lay, &listing);
+    const JsonEventResult second = parse_json_events(text, walk);
+    if (!second.ok) laid = walk_error(second, walk);
+  }
+  if (laid) laid = listing.finish();
+  if (!laid) return listing_pages_error(std::move(laid).error(), options, kWhat);
   return warnings;
 }
 

@@ -42,8 +42,14 @@ std::optional<std::string_view> declared_prefix(std::string_view key) {
 // The state of one parse: the open elements, the finished root and the counters.
 class TreeBuilder {
  public:
-  TreeBuilder(const XmlReader& reader, const XmlLimits& limits, std::string_view label)
-      : reader_(reader), limits_(limits), label_(label), subject_(xml_message_subject(label)), entities_(label) {}
+  TreeBuilder(const XmlReader& reader, const XmlLimits& limits, std::string_view label,
+              const TakeRootChild& take_root_child)
+      : reader_(reader),
+        limits_(limits),
+        label_(label),
+        subject_(xml_message_subject(label)),
+        take_root_child_(take_root_child),
+        entities_(label) {}
 
   Status start_element(const XmlEvent& ev, bool empty);
   Status end_element();
@@ -74,6 +80,8 @@ class TreeBuilder {
   std::string_view label_;
   // What the messages name: "{label} XML" (xml_message_subject).
   std::string subject_;
+  // Where the finished children of the root go, when they are not kept.
+  const TakeRootChild& take_root_child_;
   std::vector<XmlElement> open_;
   // Finished children of all open elements, innermost last; open element i owns the run
   // that starts at first_child_[i]. A closing element takes its run in one exactly sized
@@ -168,7 +176,13 @@ Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
     element.name.assign(local);
     LQ_TRY(resolve_xml_namespace(ev.tag, element));
     LQ_TRY(read_attributes(ev.tag, element));
-    if (!empty) first_child_.push_back(pending_children_.size());
+    if (!empty) {
+      first_child_.push_back(pending_children_.size());
+    } else if (open_.size() == 1 && take_root_child_) {
+      XmlElement child = std::move(pending_children_.back());
+      pending_children_.pop_back();
+      return take_root_child_(open_.front(), std::move(child));
+    }
     return ok_status();
   }
   XmlElement element;
@@ -200,6 +214,11 @@ Status TreeBuilder::end_element() {
   done.children.insert(done.children.end(), std::make_move_iterator(first),
                        std::make_move_iterator(pending_children_.end()));
   pending_children_.erase(first, pending_children_.end());
+  if (open_.size() == 2 && take_root_child_) {
+    XmlElement child = std::move(done);
+    open_.pop_back();
+    return take_root_child_(open_.front(), std::move(child));
+  }
   if (open_.size() > 1) {
     // Moved straight from the open list into its parent's run.
     pending_children_.push_back(std::move(done));
@@ -281,11 +300,16 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
 
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
                                   const XmlTreeOptions& tree_options) {
+  return parse_xml_tree(bytes, limits, label, tree_options, nullptr);
+}
+
+Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                                  const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child) {
   if (limits.max_events == 0) return too_many_events(label, limits.max_events);
   XmlReaderOptions options;
   options.resolve_namespaces = true;
   XmlReader reader(bytes, options);
-  TreeBuilder builder(reader, limits, label);
+  TreeBuilder builder(reader, limits, label, take_root_child);
   std::uint64_t events = 1;  // the event about to be read
   bool doctype_seen = false;
   bool stray_text = false;

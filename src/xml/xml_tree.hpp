@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,6 +80,16 @@ struct XmlTreeOptions {
 // The same parse under the given options.
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
                                   const XmlTreeOptions& tree_options);
+
+// The same parse, with each child of the root handed to `take_root_child` whole as soon as
+// it is closed, in document order, and not kept; beside it the root as read so far (name,
+// namespace and attributes whole, text up to the child). The root returned has no children
+// (its name, attributes and text are whole). A failure of `take_root_child` ends the parse
+// with that failure. Budgets and messages are those of the whole tree, so a document too
+// large to hold whole is read a subtree at a time.
+using TakeRootChild = std::function<Status(const XmlElement& root, XmlElement&& child)>;
+Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                                  const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child);
 
 // Whether the document's first element has the local name `local` and, when `ns` is
 // given, that namespace URI. Never fails: malformed input gives false.

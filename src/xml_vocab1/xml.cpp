@@ -56,7 +56,14 @@ struct XmlOutline {
   std::uint64_t max_blocks = kOutlineMaxBlocks;
   std::uint64_t max_text_bytes = kOutlineMaxTextBytes;
   std::string_view raise;
+  // Where the lines go: kept in `blocks` (after the heading), laid out at once by `stream`,
+  // or, with `count_only`, counted without any cap (`too_deep` then tells of an element
+  // past the level limit, whose subtree is not counted).
   std::vector<DocumentBlock> blocks;
+  ListingStream* stream = nullptr;
+  bool count_only = false;
+  bool too_deep = false;
+  std::uint64_t lines = 0;
   std::uint64_t text_bytes = 0;
   std::uint64_t cut_paths = 0;
   std::uint64_t masked_values = 0;
@@ -78,19 +85,21 @@ Status outline_line_scan_up_to(std::string_view bytes, std::uint64_t max_lines, 
   }
 }
 
+void name_namespace(const XmlElement& element, NamespacePrefixes& prefixes) {
+  if (!element.namespace_uri || prefixes.by_uri.contains(*element.namespace_uri)) return;
+  std::string prefix = "ns" + std::to_string(prefixes.ordered.size() + 1);
+  prefixes.by_uri.emplace(*element.namespace_uri, prefix);
+  prefixes.ordered.emplace_back(std::move(prefix), *element.namespace_uri);
+}
+
 // Also returns an upper bound of the outline's lines below its heading: one per element, per
 // attribute and per element with any text, and one per namespace.
 std::uint64_t collect_namespace_prefixes(const XmlElement& root, NamespacePrefixes& prefixes) {
-  std::vector<const XmlElement*> all;
-  xml::collect_xml_elements(root, all);
   std::uint64_t lines = 0;
-  for (const XmlElement* element : all) {
-    lines += 1 + element->attributes.size() + (element->text.empty() ? 0 : 1);
-    if (!element->namespace_uri || prefixes.by_uri.contains(*element->namespace_uri)) continue;
-    std::string prefix = "ns" + std::to_string(prefixes.ordered.size() + 1);
-    prefixes.by_uri.emplace(*element->namespace_uri, prefix);
-    prefixes.ordered.emplace_back(std::move(prefix), *element->namespace_uri);
-  }
+  xml::for_each_in_preorder(root, [&](const XmlElement& element) {
+    lines += 1 + element.attributes.size() + (element.text.empty() ? 0 : 1);
+    name_namespace(element, prefixes);
+  });
   return lines + prefixes.ordered.size();
 }
 
@@ -110,7 +119,13 @@ std::string_view outline_display_name(const XmlElement& element, const std::stri
 }
 
 Status push_outline_line(XmlOutline& outline, std::string line) {
-  if (outline.blocks.size() >= outline.max_blocks) {
+  if (outline.count_only) {
+    ++outline.lines;
+    xml_kit::bump(outline.text_bytes, line.size());
+    return {};
+  }
+  // The heading is the first row.
+  if (outline.lines + 1 >= outline.max_blocks) {
     return ConvertError::limit("XML preview exceeds " + std::to_string(outline.max_blocks) + " rendered rows" +
                                std::string(outline.raise));
   }
@@ -121,15 +136,25 @@ Status push_outline_line(XmlOutline& outline, std::string line) {
                                std::string(outline.raise));
   }
   outline.text_bytes = total;
-  outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
+  ++outline.lines;
+  DocumentBlock block{DocumentBlock::Paragraph{std::move(line), true}};
+  if (outline.stream != nullptr) return outline.stream->add(std::move(block));
+  outline.blocks.push_back(std::move(block));
   return {};
 }
 
-Status outline_element(const XmlElement& element, std::string_view parent_path, std::string_view display_name,
-                       std::uint64_t sibling_index, const NamespacePrefixes& prefixes, std::uint64_t depth,
-                       XmlOutline& outline) {
-  // The root is level 1 at depth 0: the 81st level is refused.
-  if (depth >= kOutlineMaxLevel) return ConvertError::limit("XML nesting exceeds 80 levels");
+Status outline_namespaces(const NamespacePrefixes& prefixes, XmlOutline& outline) {
+  for (const auto& [prefix, uri] : prefixes.ordered) {
+    std::string line = "namespace " + prefix + " = ";
+    append_json_string(line, uri);
+    LQ_TRY(push_outline_line(outline, std::move(line)));
+  }
+  return {};
+}
+
+// The element's path below its parent's, cut to the path limit.
+std::string outline_path(std::string_view parent_path, std::string_view display_name, std::uint64_t sibling_index,
+                         XmlOutline& outline) {
   std::string path(parent_path);
   path += '/';
   path += display_name;
@@ -142,6 +167,11 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
     path.resize(utf8_prefix_length(path, kOutlineMaxPathBytes));
     xml_kit::bump(outline.cut_paths);
   }
+  return path;
+}
+
+// The element's own lines: the element, its attributes in name order and its text.
+Status outline_own_lines(const XmlElement& element, const std::string& path, XmlOutline& outline) {
   LQ_TRY(push_outline_line(outline, path + " (element)"));
 
   // One list for every element: it is done with before the children are visited.
@@ -170,6 +200,20 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
     append_json_string(line, element.text);
     LQ_TRY(push_outline_line(outline, std::move(line)));
   }
+  return {};
+}
+
+Status outline_element(const XmlElement& element, std::string_view parent_path, std::string_view display_name,
+                       std::uint64_t sibling_index, const NamespacePrefixes& prefixes, std::uint64_t depth,
+                       XmlOutline& outline) {
+  // The root is level 1 at depth 0: the 81st level is refused.
+  if (depth >= kOutlineMaxLevel) {
+    if (!outline.count_only) return ConvertError::limit("XML nesting exceeds 80 levels");
+    outline.too_deep = true;
+    return {};
+  }
+  const std::string path = outline_path(parent_path, display_name, sibling_index, outline);
+  LQ_TRY(outline_own_lines(element, path, outline));
 
   // Sibling indexes by display name. The keys view the children's own names, or the
   // prefixed names kept in `prefixed` (a deque keeps its strings in place as it grows).
@@ -192,6 +236,19 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
 
 Status outline_line_scan(std::string_view bytes) { return outline_line_scan_up_to(bytes, kOutlineMaxLines, {}); }
 
+std::vector<std::string> outline_notices(const XmlOutline& outline) {
+  std::vector<std::string> notices;
+  if (outline.cut_paths > 0) {
+    notices.push_back(std::to_string(outline.cut_paths) +
+                      " XML element path(s) were truncated to 4096 bytes for display");
+  }
+  if (outline.masked_values > 0) {
+    notices.push_back(std::to_string(outline.masked_values) +
+                      " XML attribute value(s) with secret-like names were masked");
+  }
+  return notices;
+}
+
 Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const ConvertOptions& options) {
   NamespacePrefixes prefixes;
   const std::uint64_t lines = collect_namespace_prefixes(root, prefixes);
@@ -203,28 +260,98 @@ Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const Co
   // limit the outline fails anyway.
   outline.blocks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines + 1, outline.max_blocks)));
   outline.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"XML document", 1}});
-  for (const auto& [prefix, uri] : prefixes.ordered) {
-    std::string line = "namespace " + prefix + " = ";
-    append_json_string(line, uri);
-    LQ_TRY(push_outline_line(outline, std::move(line)));
-  }
+  LQ_TRY(outline_namespaces(prefixes, outline));
   std::string root_name;
   LQ_TRY(outline_element(root, "", outline_display_name(root, nullptr, prefixes, root_name), 0, prefixes, 0, outline));
   xml_kit::SummaryPages pages;
-  if (outline.cut_paths > 0) {
-    pages.notices.push_back(std::to_string(outline.cut_paths) +
-                            " XML element path(s) were truncated to 4096 bytes for display");
-  }
-  if (outline.masked_values > 0) {
-    pages.notices.push_back(std::to_string(outline.masked_values) +
-                            " XML attribute value(s) with secret-like names were masked");
-  }
+  pages.notices = outline_notices(outline);
   if (options.max_pages == 0) {
     return ConvertError::limit("XML conversion requires at least one page; max_pages is zero");
   }
   LQ_TRY(check_listing_pages(outline.blocks, options, kOutlineDocument));
   pages.blocks = std::move(outline.blocks);
   return pages;
+}
+
+// A child of the root, outlined below the root's path: its display name and sibling index
+// as outline_element gives them to the children of any element (the names are kept, the
+// children go once outlined).
+Status outline_root_child(const XmlElement& root, const XmlElement& child, const std::string& root_path,
+                          const NamespacePrefixes& prefixes, std::unordered_map<std::string, std::uint64_t>& seen,
+                          XmlOutline& outline) {
+  std::string buffer;
+  const std::string* ns = root.namespace_uri ? &*root.namespace_uri : nullptr;
+  const std::string_view name = outline_display_name(child, ns, prefixes, buffer);
+  std::uint64_t& index = seen[std::string(name)];
+  xml_kit::bump(index);
+  return outline_element(child, root_path, name, index, prefixes, 1, outline);
+}
+
+// The outline of a document laid out as it is read, a child of the root at a time, so that
+// neither the whole tree nor the whole list of lines is ever held. The document is read
+// twice: first to name the namespaces (their lines come first), count the lines and their
+// text and gather the notices every page carries; then to lay the lines out. A document
+// that fails anywhere, or whose outline would pass one of its caps, is converted whole as
+// before, which refuses it with the same message.
+ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::string_view text,
+                                  const ConvertOptions& options, PageSink& sink) {
+  const auto whole = [&] { return xml_kit::convert_xml_summary_bytes(reader, text, options, sink); };
+  if (text.size() > std::min(options.max_input_bytes, reader.input_cap) || options.max_pages == 0) return whole();
+  const xml::XmlLimits limits = xml_kit::effective_limits(reader, options);
+
+  NamespacePrefixes prefixes;
+  XmlOutline count;
+  count.count_only = true;
+  std::string root_path;
+  bool root_named = false;
+  std::unordered_map<std::string, std::uint64_t> seen;
+  const auto name_root = [&](const XmlElement& root) {
+    if (root_named) return;
+    root_named = true;
+    name_namespace(root, prefixes);
+    std::string buffer;
+    root_path = outline_path("", outline_display_name(root, nullptr, prefixes, buffer), 0, count);
+  };
+  const xml::TakeRootChild count_child = [&](const XmlElement& root, XmlElement&& child) -> Status {
+    name_root(root);
+    xml::for_each_in_preorder(child, [&](const XmlElement& element) { name_namespace(element, prefixes); });
+    return outline_root_child(root, child, root_path, prefixes, seen, count);
+  };
+  std::vector<std::string> tree_notices;
+  xml::XmlTreeOptions tree_options = reader.tree_options;
+  tree_options.notices = &tree_notices;
+  Result<XmlElement> first = xml::parse_xml_tree(text, limits, reader.xml_label, tree_options, count_child);
+  if (!first.ok()) return whole();
+  const XmlElement root = std::move(first).value();
+  name_root(root);
+  LQ_TRY(outline_own_lines(root, root_path, count));
+  LQ_TRY(outline_namespaces(prefixes, count));
+  const std::uint64_t max_blocks = preview_cap(kOutlineMaxBlocks, options);
+  const std::uint64_t max_text_bytes = preview_cap(kOutlineMaxTextBytes, options);
+  if (count.too_deep || count.lines >= max_blocks || count.text_bytes > max_text_bytes) return whole();
+  LQ_TRY(check_listing_page_count(count.lines, options, kOutlineDocument));
+
+  std::vector<std::string> notices = outline_notices(count);
+  for (std::string& notice : tree_notices) notices.push_back(std::move(notice));
+  FormatNotice notice = xml_kit::notice_wrapper(reader, sink, notices);
+  ListingStream stream(notice, options);
+  XmlOutline outline;
+  outline.max_blocks = max_blocks;
+  outline.max_text_bytes = max_text_bytes;
+  outline.raise = kRaiseXmlEvents;
+  outline.stream = &stream;
+  LQ_TRY(stream.add(DocumentBlock{DocumentBlock::Heading{"XML document", 1}}));
+  LQ_TRY(outline_namespaces(prefixes, outline));
+  LQ_TRY(outline_own_lines(root, root_path, outline));
+  seen.clear();
+  const xml::TakeRootChild list_child = [&](const XmlElement& parent, XmlElement&& child) -> Status {
+    return outline_root_child(parent, child, root_path, prefixes, seen, outline);
+  };
+  std::vector<std::string> notices_again;
+  tree_options.notices = &notices_again;
+  LQ_TRY(xml::parse_xml_tree(text, limits, reader.xml_label, tree_options, list_child));
+  LQ_TRY(stream.finish());
+  return notices;
 }
 
 }  // namespace
@@ -264,7 +391,7 @@ ConvertResult convert_xml(const Path& input_path, const ConvertOptions& options,
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   LQ_TRY(
       xml_outline::outline_line_scan_up_to(text, preview_cap(xml_outline::kOutlineMaxLines, options), kRaiseXmlEvents));
-  ConvertResult result = xml_kit::convert_xml_summary_bytes(reader, text, options, sink);
+  ConvertResult result = xml_outline::convert_xml_listing(reader, text, options, sink);
   if (!result && result.error().kind == ErrorKind::LimitExceeded &&
       (result.error().message.ends_with(" XML events") ||
        result.error().message.ends_with(" node/depth limit exceeded"))) {
