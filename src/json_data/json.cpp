@@ -6,6 +6,8 @@
 // listing is never held.
 #include "json_data/json_data.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -67,22 +69,33 @@ class PreviewWalk final : public JsonEventHandler {
       case JsonValue::Kind::Boolean: return push_line("boolean", value.boolean ? "true" : "false");
       default: break;
     }
-    std::string text;
     // An integer past the 64-bit forms, and -0, are shown with the file's own digits.
     if (!value.string.empty()) return push_line("number", value.string);
+    char digits[24];
+    std::to_chars_result end{};
     switch (value.number_kind) {
-      case JsonValue::NumberKind::Unsigned: text = std::to_string(value.unsigned_number); break;
-      case JsonValue::NumberKind::Signed: text = std::to_string(value.signed_number); break;
+      case JsonValue::NumberKind::Unsigned:
+        end = std::to_chars(digits, digits + sizeof digits, value.unsigned_number);
+        break;
+      case JsonValue::NumberKind::Signed:
+        end = std::to_chars(digits, digits + sizeof digits, value.signed_number);
+        break;
       case JsonValue::NumberKind::Float:
         saturating_add(float_numbers_, 1);
-        json_data::append_plain_shortest(text, value.float_number);
-        break;
+        number_.clear();
+        json_data::append_plain_shortest(number_, value.float_number);
+        return push_line("number", number_);
     }
-    return push_line("number", text);
+    return push_line("number", std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
   }
 
   bool string(std::string& text) override {
     if (text.size() > kPreviewMaxString) return stop("JSON string exceeds 2097152 bytes");
+    // Printable ASCII without quotation marks or backslashes is shown as it is, quoted; the
+    // rest is escaped as JSON writes it.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; })) {
+      return push_line("string", text, true);
+    }
     quoted_.clear();
     append_shown_string(quoted_, text);
     return push_line("string", quoted_);
@@ -91,9 +104,11 @@ class PreviewWalk final : public JsonEventHandler {
   bool element(int depth, std::size_t index) override {
     std::string& path = path_at(depth + 1);
     path = paths_[static_cast<std::size_t>(depth)];
-    path += '[';
-    path += std::to_string(index);
-    path += ']';
+    char digits[24];
+    digits[0] = '[';
+    char* end = std::to_chars(digits + 1, digits + sizeof digits - 1, index).ptr;
+    *end++ = ']';
+    path.append(digits, static_cast<std::size_t>(end - digits));
     return true;
   }
 
@@ -165,9 +180,10 @@ class PreviewWalk final : public JsonEventHandler {
     return paths_[d];
   }
 
-  bool push_line(std::string_view kind, std::string_view value) {
+  // The line "path (kind): value", the value between quotation marks when `quoted`.
+  bool push_line(std::string_view kind, std::string_view value, bool quoted = false) {
     const std::string& path = paths_[static_cast<std::size_t>(depth_)];
-    const std::size_t size = path.size() + kind.size() + value.size() + 5;
+    const std::size_t size = path.size() + kind.size() + value.size() + 5 + (quoted ? 2 : 0);
     std::uint64_t total = text_bytes_;
     saturating_add(total, size);
     if (total > max_text_) {
@@ -182,7 +198,9 @@ class PreviewWalk final : public JsonEventHandler {
     line += " (";
     line += kind;
     line += "): ";
+    if (quoted) line += '"';
     line += value;
+    if (quoted) line += '"';
     if (use_ == LineUse::Keep) {
       lines_.push_back(std::move(line));
       return true;
@@ -205,6 +223,7 @@ class PreviewWalk final : public JsonEventHandler {
   std::vector<std::string> paths_;
   std::vector<std::string> lines_;
   std::string quoted_;
+  std::string number_;
   std::optional<std::string> limit_message_;
   int depth_ = 0;
   std::uint64_t values_ = 0;
