@@ -219,9 +219,9 @@ def bench_big(scratch):
               f"peak memory {peak / 1e6:7.1f} MB = {peak / size:5.2f} x input  {err or ''}")
 
 
-def peer_records(count):
+def peer_records(count, first=0):
     return [{"id": i, "name": f"record {i}", "value": i * 0.5, "active": i % 2 == 0, "tags": ["a", "b"]}
-            for i in range(count)]
+            for i in range(first, first + count)]
 
 
 def write_record_twins(folder, count=159687):
@@ -242,12 +242,16 @@ def write_record_twins(folder, count=159687):
 
 
 def whole_process(cmd):
-    """Wall time, peak resident bytes, exit code and the end of stderr of one process."""
+    """Wall time, peak resident bytes, exit code and the end of stderr of one process. The peak
+    is GNU time's, of a process it starts: a child forked from this one would report this
+    process's own peak when it is the larger (ru_maxrss carries over a fork and an exec)."""
     start = time.perf_counter()
-    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    err = child.stderr.read().decode(errors="replace")
-    _, status, usage = os.wait4(child.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss * 1024, os.waitstatus_to_exitcode(status), err.strip()
+    done = subprocess.run(["/usr/bin/time", "-f", "lq-peak-kib %M"] + cmd, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    lines = done.stderr.decode(errors="replace").strip().splitlines()
+    peak = int(lines[-1].split()[1]) * 1024 if lines and lines[-1].startswith("lq-peak-kib ") else 0
+    return elapsed, peak, done.returncode, "\n".join(lines[:-1]).strip()
 
 
 OURS_PROCESS = ("import json, sys; from lanternquill import _native\n"
@@ -313,7 +317,12 @@ def bench_big_records(folder):
     with max_pages at its default (refused at once by its lines), then raised (every page
     written): time, peak memory, outcome."""
     big = folder / "records112.json"
-    big.write_text(json.dumps(peer_records(1192000)), encoding="utf-8")
+    with open(big, "w", encoding="utf-8") as out:
+        out.write("[")
+        for start in range(0, 1192000, 10000):
+            chunk = json.dumps(peer_records(min(10000, 1192000 - start), start))[1:-1]
+            out.write(("," if start else "") + chunk)
+        out.write("]")
     for options in ({"max_input_bytes": 200000000, "max_xml_events": 500000000},
                     {"max_input_bytes": 200000000, "max_xml_events": 500000000, "max_pages": 1000000}):
         t, m, _, e = ours_process(big, options)
