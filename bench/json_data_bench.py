@@ -5,11 +5,14 @@ peer's. Then the generic JSON view on the largest document its budgets admit and
 
 With --peers, only whole processes on generated record files of about 15 MB, the same records
 as JSON, XML and YAML (max_xml_events, max_pages and max_input_bytes raised, every page written), against
-`jq .`, `xmllint --noout` and PyYAML's CLoader: time and peak memory as ratios. Then the
+`jq .`, `xmllint --noout` and PyYAML's CLoader: time and peak memory as ratios, the medians of
+--pairs N interleaved pairs (ours, then the peer, in turn; 5 by default), or of one twin only
+(--only json). With --big, also a 112 MB JSON of the same records with the options raised,
+max_pages at its default and then raised. Then the
 77 MB recipe `["x" * 60] * 1200000` with max_input_bytes raised: how fast it is refused at
 the value budget, and with that raised too, at max_pages.
 
-    /usr/bin/python3 bench/json_data_bench.py [--peers]
+    /usr/bin/python3 bench/json_data_bench.py [--peers [--pairs N] [--only json|xml|yaml] [--big]]
 
 Needs the module on PYTHONPATH and the peers jq, sqlite3, lcov, xmllint and python3-yaml."""
 
@@ -216,9 +219,9 @@ def bench_big(scratch):
               f"peak memory {peak / 1e6:7.1f} MB = {peak / size:5.2f} x input  {err or ''}")
 
 
-def peer_records(count):
+def peer_records(count, first=0):
     return [{"id": i, "name": f"record {i}", "value": i * 0.5, "active": i % 2 == 0, "tags": ["a", "b"]}
-            for i in range(count)]
+            for i in range(first, first + count)]
 
 
 def write_record_twins(folder, count=159687):
@@ -239,12 +242,16 @@ def write_record_twins(folder, count=159687):
 
 
 def whole_process(cmd):
-    """Wall time, peak resident bytes, exit code and the end of stderr of one process."""
+    """Wall time, peak resident bytes, exit code and the end of stderr of one process. The peak
+    is GNU time's, of a process it starts: a child forked from this one would report this
+    process's own peak when it is the larger (ru_maxrss carries over a fork and an exec)."""
     start = time.perf_counter()
-    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    err = child.stderr.read().decode(errors="replace")
-    _, status, usage = os.wait4(child.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss * 1024, os.waitstatus_to_exitcode(status), err.strip()
+    done = subprocess.run(["/usr/bin/time", "-f", "lq-peak-kib %M"] + cmd, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    lines = done.stderr.decode(errors="replace").strip().splitlines()
+    peak = int(lines[-1].split()[1]) * 1024 if lines and lines[-1].startswith("lq-peak-kib ") else 0
+    return elapsed, peak, done.returncode, "\n".join(lines[:-1]).strip()
 
 
 OURS_PROCESS = ("import json, sys; from lanternquill import _native\n"
@@ -262,19 +269,39 @@ def ours_process(path, options):
         return whole_process([sys.executable, "-c", OURS_PROCESS, str(path), d + "/out", json.dumps(options)])
 
 
-def bench_peers(folder):
+def median(values):
+    ordered = sorted(values)
+    mid = len(ordered) // 2
+    return ordered[mid] if len(ordered) % 2 else (ordered[mid - 1] + ordered[mid]) / 2
+
+
+def bench_peers(folder, pairs, only=None):
+    """Each twin against its peer in `pairs` interleaved pairs of whole processes (ours, then
+    the peer's, in turn): the medians of the time and peak-memory ratios, with their range."""
     if not (folder / "records.json").exists():
         write_record_twins(folder)
     raised = {"max_xml_events": 500000000, "max_pages": 1000000, "max_input_bytes": 2000000000}
+    print(f"{'peers':10} load {os.getloadavg()[0]:.1f}, {pairs} interleaved pairs each", flush=True)
     for name, peer_cmd, label in (("records.xml", ["xmllint", "--noout"], "xmllint --noout"),
                                   ("records.json", ["jq", "."], "jq ."),
                                   ("records.yaml", [sys.executable, "-c", CLOADER_PROCESS], "PyYAML CLoader")):
+        if only and only not in name:
+            continue
         f = folder / name
-        t1, m1, _, e1 = ours_process(f, raised)
-        t2, m2, _, _ = whole_process(peer_cmd + [str(f)])
-        print(f"{'peers':10} {name:13} {f.stat().st_size / 1e6:6.1f} MB  ours {t1:6.2f} s {m1 / 1e6:7.1f} MB "
-              f"({e1.splitlines()[-1] if e1 else ''})  {label} {t2:6.2f} s {m2 / 1e6:7.1f} MB  "
-              f"time {t1 / t2:5.2f}x  memory {m1 / m2:5.2f}x", flush=True)
+        runs = []
+        for _ in range(pairs):
+            t1, m1, _, e1 = ours_process(f, raised)
+            t2, m2, _, _ = whole_process(peer_cmd + [str(f)])
+            runs.append((t1, m1, t2, m2, e1.splitlines()[-1] if e1 else ""))
+        times = [r[0] / r[2] for r in runs]
+        memories = [r[1] / r[3] for r in runs]
+        print(f"{'peers':10} {name:13} {f.stat().st_size / 1e6:6.1f} MB  ours {median([r[0] for r in runs]):6.2f} s "
+              f"{median([r[1] for r in runs]) / 1e6:7.1f} MB ({runs[-1][4]})  {label} "
+              f"{median([r[2] for r in runs]):6.2f} s {median([r[3] for r in runs]) / 1e6:7.1f} MB  "
+              f"time ours/peer median {median(times):5.2f}x ({min(times):.2f}-{max(times):.2f})  "
+              f"memory median {median(memories):5.2f}x ({min(memories):.2f}-{max(memories):.2f})", flush=True)
+    if only:
+        return
     big = folder / "recipe77.json"
     if not big.exists():
         big.write_text(json.dumps(["x" * 60] * 1200000), encoding="utf-8")
@@ -285,10 +312,35 @@ def bench_peers(folder):
     big.unlink()
 
 
+def bench_big_records(folder):
+    """A 112 MB JSON of the twins' records read with max_input_bytes and max_xml_events raised:
+    with max_pages at its default (refused at once by its lines), then raised (every page
+    written): time, peak memory, outcome."""
+    big = folder / "records112.json"
+    with open(big, "w", encoding="utf-8") as out:
+        out.write("[")
+        for start in range(0, 1192000, 10000):
+            chunk = json.dumps(peer_records(min(10000, 1192000 - start), start))[1:-1]
+            out.write(("," if start else "") + chunk)
+        out.write("]")
+    for options in ({"max_input_bytes": 200000000, "max_xml_events": 500000000},
+                    {"max_input_bytes": 200000000, "max_xml_events": 500000000, "max_pages": 1000000}):
+        t, m, _, e = ours_process(big, options)
+        print(f"{'records112':10} {big.stat().st_size / 1e6:6.1f} MB {json.dumps(options):86} {t:6.2f} s "
+              f"{m / 1e6:7.1f} MB  {e.splitlines()[-1] if e else ''}", flush=True)
+    t, m, _, _ = whole_process(["jq", ".", str(big)])
+    print(f"{'records112':10} jq . {t:6.2f} s {m / 1e6:7.1f} MB", flush=True)
+    big.unlink()
+
+
 def main():
     if "--peers" in sys.argv[1:]:
+        pairs = int(sys.argv[sys.argv.index("--pairs") + 1]) if "--pairs" in sys.argv[1:] else 5
+        only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv[1:] else None
         with tempfile.TemporaryDirectory(prefix="lq-records-") as d:
-            bench_peers(pathlib.Path(d))
+            bench_peers(pathlib.Path(d), pairs, only)
+            if "--big" in sys.argv[1:]:
+                bench_big_records(pathlib.Path(d))
         return
     if not FILES.exists():
         sys.exit("run bench/fetch_json.sh first")

@@ -12,6 +12,7 @@
 #include "api_config/summary_helpers.hpp"
 #include "api_config/yaml_loader.hpp"
 #include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "sniff/sniff_head.hpp"
@@ -224,9 +225,10 @@ class AsyncApiScan {
   AsyncApiSummary out_;
 };
 
-Result<AsyncApiSummary> asyncapi_yaml_scan(std::string_view text) {
-  if (text.size() > kAsyncApiMaxYaml) return ConvertError::limit("AsyncAPI YAML exceeds 16777216 bytes");
-  LQ_TRY(load_yaml_document(text));
+Result<AsyncApiSummary> asyncapi_yaml_scan(std::string_view text, const ConvertOptions& options) {
+  const std::uint64_t cap = input_cap(kAsyncApiMaxYaml, options);
+  if (text.size() > cap) return ConvertError::limit(input_cap_message("AsyncAPI YAML", cap));
+  LQ_TRY(check_yaml_document(text, options));
   AsyncApiScan scan;
   TextLines lines(text);
   while (const std::optional<std::string_view> line = lines.next()) scan.line(*line);
@@ -252,20 +254,21 @@ bool sniff_asyncapi(HeadBytes head) {
 
 ConvertResult convert_asyncapi(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text,
-                      api_config::read_utf8_input(input_path, options, kAsyncApiMaxInput, "AsyncAPI input",
-                                                  "AsyncAPI input must be UTF-8: "));
+                      api_config::read_utf8_input_under_option(input_path, options, kAsyncApiMaxInput, "AsyncAPI input",
+                                                               "AsyncAPI input must be UTF-8: "));
   return convert_asyncapi_text(text, options, sink);
 }
 
 ConvertResult convert_asyncapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   Result<AsyncApiSummary> summary = ConvertError::invalid("");
   if (api_config::starts_as_json_object(text)) {
-    if (text.size() > kAsyncApiMaxInput) return ConvertError::limit("AsyncAPI JSON exceeds 67108864 bytes");
+    const std::uint64_t cap = input_cap(kAsyncApiMaxInput, options);
+    if (text.size() > cap) return ConvertError::limit(input_cap_message("AsyncAPI JSON", cap));
     LQ_ASSIGN_OR_RETURN(const JsonValue root,
                         parse_json_under_budget(text, kAsyncApiBudget, "invalid AsyncAPI JSON: "));
     summary = walk_asyncapi_json(root);
   } else {
-    summary = asyncapi_yaml_scan(text);
+    summary = asyncapi_yaml_scan(text, options);
   }
   if (!summary) return std::move(summary).error();
   std::vector<std::string> lines = {"Specification: " + summary->spec_version};

@@ -14,6 +14,7 @@
 #include "api_config/internal.hpp"
 #include "api_config/summary_helpers.hpp"
 #include "api_config/yaml_loader.hpp"
+#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "sniff/json_prefix.hpp"
@@ -232,9 +233,10 @@ class SchemaYamlScan {
   std::vector<std::string> details_, constraints_;
 };
 
-Result<SchemaDocument> read_schema_yaml(std::string_view text) {
-  if (text.size() > kSchemaMaxYaml) return ConvertError::limit("JSON Schema YAML exceeds 16777216 bytes");
-  LQ_TRY(load_yaml_document(text));
+Result<SchemaDocument> read_schema_yaml(std::string_view text, const ConvertOptions& options) {
+  const std::uint64_t cap = input_cap(kSchemaMaxYaml, options);
+  if (text.size() > cap) return ConvertError::limit(input_cap_message("JSON Schema YAML", cap));
+  LQ_TRY(check_yaml_document(text, options));
   SchemaYamlScan scan;
   api_config::YamlKeyLineReader lines(text);
   while (const std::optional<api_config::YamlKeyLine> line = lines.next()) scan.line(*line);
@@ -291,15 +293,15 @@ bool sniff_jsonschema_yaml(HeadBytes head) {
 }
 
 ConvertResult convert_jsonschema(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::string text,
-                      api_config::read_utf8_input(input_path, options, kSchemaMaxInput, "JSON Schema input",
+  LQ_ASSIGN_OR_RETURN(const std::string text, api_config::read_utf8_input_under_option(
+                                                  input_path, options, kSchemaMaxInput, "JSON Schema input",
                                                   "JSON Schema input must be UTF-8: "));
   return convert_jsonschema_text(text, options, sink);
 }
 
 ConvertResult convert_jsonschema_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   Result<SchemaDocument> doc =
-      api_config::starts_as_json_object(text) ? read_schema_json(text) : read_schema_yaml(text);
+      api_config::starts_as_json_object(text) ? read_schema_json(text) : read_schema_yaml(text, options);
   if (!doc) return std::move(doc).error();
   std::vector<std::string> lines;
   if (!doc->dialect.empty()) lines.push_back("Dialect: " + truncate_text_2mib(doc->dialect));

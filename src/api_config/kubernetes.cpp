@@ -13,6 +13,7 @@
 #include "api_config/summary_helpers.hpp"
 #include "api_config/yaml_loader.hpp"
 #include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "sniff/sniff_head.hpp"
@@ -108,9 +109,10 @@ bool is_resource_section(std::string_view key) {
 // A YAML stream is loaded as value trees and each document read as its JSON twin is: a
 // document is a resource when its apiVersion, kind and metadata name are not empty, and
 // every other top-level key is counted as omitted.
-Result<KubernetesSummary> read_kubernetes_yaml(std::string_view text) {
-  if (text.size() > kKubernetesMaxYaml) return ConvertError::limit("Kubernetes YAML exceeds 16777216 bytes");
-  LQ_ASSIGN_OR_RETURN(const std::vector<JsonValue> documents, load_yaml_values(text));
+Result<KubernetesSummary> read_kubernetes_yaml(std::string_view text, const ConvertOptions& options) {
+  const std::uint64_t cap = input_cap(kKubernetesMaxYaml, options);
+  if (text.size() > cap) return ConvertError::limit(input_cap_message("Kubernetes YAML", cap));
+  LQ_ASSIGN_OR_RETURN(const std::vector<JsonValue> documents, load_yaml_values(text, options));
   KubernetesSummary summary;
   std::uint64_t resources = 0;
   for (const JsonValue& doc : documents) {
@@ -169,15 +171,15 @@ bool sniff_kubernetes(HeadBytes head) {
 }
 
 ConvertResult convert_kubernetes(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::string text,
-                      api_config::read_utf8_input(input_path, options, kKubernetesMaxInput, "Kubernetes manifest input",
+  LQ_ASSIGN_OR_RETURN(const std::string text, api_config::read_utf8_input_under_option(
+                                                  input_path, options, kKubernetesMaxInput, "Kubernetes manifest input",
                                                   "Kubernetes manifest must be UTF-8: "));
   return convert_kubernetes_text(text, options, sink);
 }
 
 ConvertResult convert_kubernetes_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   const bool json = api_config::starts_as_json_object(text);
-  Result<KubernetesSummary> summary = json ? read_kubernetes_json(text) : read_kubernetes_yaml(text);
+  Result<KubernetesSummary> summary = json ? read_kubernetes_json(text) : read_kubernetes_yaml(text, options);
   if (!summary) return std::move(summary).error();
   Warnings warnings = {
       "Kubernetes specs, status payloads, Secret values, scripts, templates, external references and "

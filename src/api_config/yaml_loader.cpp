@@ -434,6 +434,13 @@ Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptio
   return Loader(false, YamlCaps::grown(options)).run(text);
 }
 
+Status check_yaml_document(std::string_view text, const ConvertOptions& options) {
+  YamlCaps caps;
+  caps.bytes = input_cap(kYamlMaxBytes, options);
+  LQ_TRY(Loader(false, caps).run(text));
+  return {};
+}
+
 Result<std::vector<JsonValue>> load_yaml_values(std::string_view text) { return Loader(true).run_tree(text); }
 
 Result<std::vector<JsonValue>> load_yaml_values(std::string_view text, const ConvertOptions& options) {

@@ -31,6 +31,10 @@ Result<YamlPreview> load_yaml_document(std::string_view text);
 // one of them then names that option.
 Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptions& options);
 
+// Whether the text loads (load_yaml_document's budgets and messages), its 16 MiB text cap a
+// default that max_input_bytes raises.
+Status check_yaml_document(std::string_view text, const ConvertOptions& options);
+
 // The same load under the same budgets and messages, giving each document of the stream as a
 // value tree for readers that walk YAML as they walk its JSON twin. A mapping becomes an
 // object (members in ascending key order, a repeated key keeping its last value), a sequence

@@ -1,6 +1,7 @@
 // The layout state of the block renderer: the current page, paging and the node builders
 // that give every node its role-prefixed id and the fixed style of the block documents.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -68,15 +69,17 @@ std::string hline_path(double x, double y, double width) {
 }
 
 TextRun styled_text_run(std::string text, const TextStyle& style) {
-  TextRun run;
-  run.text = std::move(text);
-  run.font_family = std::string(style.family);
-  run.font_size = style.size;
-  run.bold = style.bold;
-  run.italic = false;
-  run.fill = PaintSolid{std::string(style.color), 1};
-  run.baseline_shift = 0;
-  return run;
+  // Each member made once, in place.
+  return TextRun{.text = std::move(text),
+                 .font_family = std::string(style.family),
+                 .font_size = style.size,
+                 .bold = style.bold,
+                 .italic = false,
+                 .condensed = false,
+                 .fill = PaintSolid{std::string(style.color), 1},
+                 .baseline_shift = 0,
+                 .glyph_x_offsets = {},
+                 .target_advance = std::nullopt};
 }
 
 namespace {
@@ -187,11 +190,16 @@ Status BlockLayout::finish() {
 }
 
 std::string BlockLayout::next_id(std::string_view prefix) const {
-  std::string id(prefix);
-  id += '_';
-  id += std::to_string(page_no_);
-  id += '_';
-  id += std::to_string(page_.nodes.size());
+  // prefix_page_node, made in one piece.
+  char numbers[48];  // two 20-digit numbers at most, each after its '_'
+  numbers[0] = '_';
+  char* end = std::to_chars(numbers + 1, numbers + 22, page_no_).ptr;
+  *end++ = '_';
+  end = std::to_chars(end, numbers + sizeof numbers, page_.nodes.size()).ptr;
+  std::string id;
+  id.reserve(prefix.size() + static_cast<std::size_t>(end - numbers));
+  id += prefix;
+  id.append(numbers, end);
   return id;
 }
 

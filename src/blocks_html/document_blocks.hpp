@@ -122,6 +122,7 @@ class LineWrapper {
   static const double* narrow_sums(double advance);
   double narrow_width(std::size_t chars) const;
 
+  bool fits_whole() const;
   bool next_piece();
   bool next_token(Token& tok);
   void start_line(const Token& tok);
@@ -149,8 +150,10 @@ class LineWrapper {
   double width_ = 0;
   std::size_t last_end_ = 0;  // where the line's last token ends in the piece
   bool keep_spaces_ = false;
-  // The thread's sums of `advance_` (see narrow_sums), or null.
-  const double* sums_;
+  // The thread's sums of `advance_` (see narrow_sums), or null; looked up when the text is
+  // first scanned.
+  const double* sums_ = nullptr;
+  bool sums_found_ = false;
 };
 
 // The text unchanged when it fits `max_width`, else its longest prefix that fits together

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -88,8 +89,7 @@ LineWrapper::LineWrapper(std::string_view text, double max_width, const TextWidt
       widths_(widths),
       advance_(widths.advance),
       space_width_(widths.of(U' ')),
-      owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr),
-      sums_(widths.is_bold() ? nullptr : narrow_sums(widths.advance)) {}
+      owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr) {}
 
 // The sums 0, a, a + a, ... of one advance `a`, each the one before plus `a`, exactly as a
 // width summed character by character comes out. A thread keeps the sums of the first few
@@ -244,7 +244,64 @@ std::string LineWrapper::take_line() {
   return out;
 }
 
+namespace {
+
+constexpr std::uint64_t kLaneOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLaneHighs = 0x8080808080808080ull;
+
+// The high bits of the eight bytes of `w` that are not printable ASCII (' ' to '~'). No lane
+// carries into the next: each sum stays below 0x100.
+constexpr std::uint64_t unprintable_lanes(std::uint64_t w) {
+  const std::uint64_t low = w & ~kLaneHighs;
+  const std::uint64_t below_space = ~(low + kLaneOnes * (0x80 - 0x20));
+  const std::uint64_t del = low + kLaneOnes;
+  return (below_space | del | w) & kLaneHighs;
+}
+
+std::uint64_t load_word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+bool is_printable_ascii(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n < 8) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+  }
+  std::uint64_t bad = unprintable_lanes(load_word(p + n - 8));
+  for (std::size_t i = 0; i + 8 < n; i += 8) bad |= unprintable_lanes(load_word(p + i));
+  return bad == 0;
+}
+
+}  // namespace
+
+// Printable ASCII words joined by single spaces (or by runs of them, where runs are kept), no
+// wider than the line at one advance a character: the text is one line as it stands, which
+// the token scan would make of it too. Sums of one advance err far below the margin kept.
+bool LineWrapper::fits_whole() const {
+  if (widths_.is_bold() || text_.empty() || text_.front() == ' ' || text_.back() == ' ') return false;
+  if (static_cast<double>(text_.size()) * advance_ * (1 + 1e-9) > max_width_) return false;
+  if (!is_printable_ascii(text_)) return false;
+  return keep_spaces_ || text_.find("  ") == std::string_view::npos;
+}
+
 std::optional<std::string> LineWrapper::next() {
+  if (!any_line_ && next_piece_ == 0 && fits_whole()) {
+    any_line_ = true;
+    next_piece_ = text_.size() + 1;
+    if (owner_) {
+      std::string out = std::move(*owner_);
+      owner_ = nullptr;
+      return out;
+    }
+    return std::string(text_);
+  }
+  if (!sums_found_) {
+    sums_ = widths_.is_bold() ? nullptr : narrow_sums(advance_);
+    sums_found_ = true;
+  }
   while (true) {
     if (!in_piece_) {
       if (!next_piece()) {

@@ -192,11 +192,9 @@ ConvertResult render_summary(const XmlSummaryReader& reader, SummaryPages&& page
 
 ConvertResult convert_xml_summary_bytes(const XmlSummaryReader& reader, std::string_view bytes,
                                         const ConvertOptions& options, PageSink& sink) {
-  const std::uint64_t cap = std::min(options.max_input_bytes, reader.input_cap);
-  if (bytes.size() > cap) {
-    return ConvertError::limit(std::string(reader.input_label) + " exceeds maximum bytes (" + std::to_string(cap) +
-                               ")");
-  }
+  // The reader's cap is a default that max_input_bytes raises.
+  const std::uint64_t cap = input_cap(reader.input_cap, options);
+  if (bytes.size() > cap) return ConvertError::limit(input_cap_message(reader.input_label, cap));
   if (reader.pre_scan != nullptr) LQ_TRY(reader.pre_scan(bytes));
   std::vector<std::string> tree_notices;
   xml::XmlTreeOptions tree_options = reader.tree_options;
@@ -214,9 +212,8 @@ ConvertResult convert_xml_summary_bytes(const XmlSummaryReader& reader, std::str
 
 ConvertResult convert_xml_summary(const XmlSummaryReader& reader, const Path& input_path, const ConvertOptions& options,
                                   PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(
-      const std::vector<std::uint8_t> bytes,
-      read_input_bounded(input_path, std::min(options.max_input_bytes, reader.input_cap), reader.input_label));
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_under_option(input_path, options, reader.input_cap, reader.input_label));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return convert_xml_summary_bytes(reader, text, options, sink);
 }

@@ -49,3 +49,38 @@ def test_listings_past_max_pages_name_the_option(fails, name, data, options, wha
     pages = options.get("max_pages", 10000)
     assert message == (f"safety limit exceeded: {what} needs more than {pages} pages (max_pages); "
                        "raise max_pages to read more")
+
+
+# The readers of API descriptions and XML vocabularies follow the same rule: their own byte
+# caps hold while max_input_bytes is at its default, and any other value is the cap.
+K8S_YAML = "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: c\n"
+K8S_JSON = json.dumps({"apiVersion": "v1", "kind": "ConfigMap", "metadata": {"name": "c"}})
+ASYNC_YAML = "asyncapi: 2.0.0\ninfo:\n  title: t\n  version: '1'\nchannels:\n  a:\n    description: x\n"
+ASYNC_JSON = json.dumps({"asyncapi": "2.0.0", "info": {"title": "t", "version": "1"}, "channels": {"a": {}}}, indent=1)
+SCHEMA_YAML = "type: object\nproperties:\n  a:\n    type: string\n"
+SCHEMA_JSON = json.dumps({"type": "object", "properties": {"a": {"type": "string"}}})
+JUNIT = '<testsuite name="s"><testcase name="a"/></testsuite>\n'
+# Past 16 MiB: comment lines pad YAML, and white space inside a tag after the sniffed head pads
+# XML (it is no text, which the vocabularies cap on their own).
+PADDED = {"yaml": lambda data: data + YAML_PAD, "xml": lambda data: data.replace("/>", " " * (16 * MIB) + "/>", 1)}
+
+
+
+@pytest.mark.lq_slow
+@pytest.mark.parametrize("name, data, fmt, label, cap", [
+    ("m.yaml", K8S_YAML, "kubernetes", "Kubernetes YAML", 16 * MIB),
+    ("a.yaml", ASYNC_YAML, "asyncapi", "AsyncAPI YAML", 16 * MIB),
+    ("s.schema.yaml", SCHEMA_YAML, "jsonschema", "JSON Schema YAML", 16 * MIB),
+    ("r.xml", JUNIT, "junit", "JUnit XML input", 16 * MIB),
+    ("m.json", K8S_JSON, "kubernetes", "Kubernetes manifest input", 64 * MIB),
+    ("a.json", ASYNC_JSON, "asyncapi", "AsyncAPI input", 64 * MIB),
+    ("s.schema.json", SCHEMA_JSON, "jsonschema", "JSON Schema input", 64 * MIB),
+], ids=["kubernetes-yaml", "asyncapi-yaml", "jsonschema-yaml", "junit", "kubernetes-json", "asyncapi-json",
+        "jsonschema-json"])
+def test_reader_caps_are_defaults_that_max_input_bytes_raises(convert, fails, name, data, fmt, label, cap):
+    kind = name.rsplit(".", 1)[1]
+    padded = PADDED[kind](data) if kind in PADDED else data + " " * (64 * MIB)
+    assert len(padded) > cap
+    assert fails(padded, name) == (f"safety limit exceeded: {label} exceeds max_input_bytes ({cap}); "
+                                   "raise max_input_bytes to read more")
+    assert convert(padded, name, max_input_bytes=200000000).report["source_format"] == fmt

@@ -58,6 +58,22 @@ def test_reader_errors(fails, data, message):
     assert fails(data, "bad.json") == message
 
 
+# Ten pages of values before the fault: the text is refused whole, with the reader's message,
+# and no page is written (the text is read through before its first line is laid out).
+LONG = ",".join(f'{{"n": {i}, "s": "v {i}"}}' for i in range(150))
+
+
+@pytest.mark.parametrize("data, message", [
+    ("[" + LONG + "] x", "invalid input: invalid trailing JSON data: trailing characters at line 1 column 3533"),
+    ("[" + LONG + ", tru]", "invalid input: invalid JSON input: expected ident at line 1 column 3536"),
+    ("[" + LONG + "," + "[" * 101 + "]" * 101 + "]", "safety limit exceeded: JSON nesting exceeds 100 levels"),
+    ("[" + LONG + ', "' + "x" * 2097153 + '"]', "safety limit exceeded: JSON string exceeds 2097152 bytes"),
+], ids=["trailing", "syntax", "nesting", "string"])
+def test_a_fault_after_many_lines_writes_no_page(convert, fails, data, message):
+    assert len(convert("[" + LONG + "]", "long.json").pages) >= 10
+    assert fails(data, "bad.json") == message
+
+
 def test_nesting_limit(convert, fails):
     c = convert("[" * 101 + "]" * 101, "deep.json")
     assert " ".join(lines(c)) == "$" + "[0]" * 100 + " (array): []"

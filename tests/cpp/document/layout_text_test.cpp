@@ -121,6 +121,57 @@ TEST(LayoutLineWrapper, AWholeTextLineMovesOutOfItsOwner) {
   EXPECT_EQ(other, std::string(1000, 'q'));
 }
 
+// A text that is one line as it stands comes back whole, and one that only looks so (white
+// space to drop or join, a width at the edge, a character that is not printable ASCII) reads
+// as the token scan makes it.
+TEST(LayoutLineWrapper, WholeLinesAsTheyStand) {
+  struct Case {
+    const char* name;
+    std::string text;
+    double width;
+    bool keep_spaces;
+    Lines expected;
+  };
+  // "ab cd ef" at the advance 0.1: each word's characters added one by one, then the line's
+  // space and word widths added to it in turn.
+  const double word = 0.0 + 0.1 + 0.1;
+  double eight = word;
+  eight += 0.1 + word;
+  eight += 0.1 + word;
+  const Case cases[] = {
+      {"printable words and single spaces", "ab cd ef", 100, false, {"ab cd ef"}},
+      {"exactly as wide as the line", "ab cd ef", 8, false, {"ab cd ef"}},
+      {"one hair too wide", "ab cd ef", std::nextafter(8.0, 0.0), false, {"ab cd", "ef"}},
+      {"runs of spaces joined", "ab  cd", 100, false, {"ab cd"}},
+      {"runs of spaces kept", "ab  cd", 100, true, {"ab  cd"}},
+      {"a kept run where the line breaks is dropped", "ab   cd", 4, true, {"ab", "cd"}},
+      {"a tab is white space", "ab\tcd", 100, true, {"ab cd"}},
+      {"leading and trailing spaces trimmed", " ab cd ", 100, true, {"ab cd"}},
+      {"a newline breaks", "ab\ncd", 100, false, {"ab", "cd"}},
+      {"a wide character", "ab 一二", 100, false, {"ab 一二"}},
+      {"no-break space is white space", "ab\u00a0cd", 100, false, {"ab cd"}},
+      {"ill-formed bytes pass", "ab\xff", 100, false, {"ab\xff"}},
+  };
+  for (const Case& c : cases) {
+    Lines lines;
+    LineWrapper wrapper(c.text, c.width, 1);
+    wrapper.keep_spaces(c.keep_spaces);
+    while (std::optional<std::string> line = wrapper.next()) lines.push_back(std::move(*line));
+    EXPECT_EQ(lines, c.expected) << c.name;
+  }
+  EXPECT_EQ(wrap_text("ab cd ef", eight, 0.1), (Lines{"ab cd ef"}));
+  EXPECT_EQ(wrap_text("ab cd ef", std::nextafter(eight, 0.0), 0.1), (Lines{"ab cd", "ef"}));
+  // A whole line moves out of its owner.
+  std::string owned = "abcdefgh ijklmnop qrstu";
+  const char* storage = owned.data();
+  LineWrapper wrapper(owned, 100, 1, &owned);
+  std::optional<std::string> line = wrapper.next();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, "abcdefgh ijklmnop qrstu");
+  EXPECT_EQ(line->data(), storage) << "the line took the owner's storage";
+  EXPECT_FALSE(wrapper.next().has_value());
+}
+
 struct FitCase {
   const char* name;
   std::string text;

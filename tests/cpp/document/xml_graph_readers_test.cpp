@@ -59,7 +59,8 @@ TEST(XmlGraphReaders, LowerInputCapAndEventBudgetOfTheOptionsApply) {
     const ConvertResult too_long = xml_kit::convert_xml_summary_bytes(c.reader(), c.document, small_input, sink);
     ASSERT_FALSE(too_long.ok()) << c.label;
     EXPECT_EQ(too_long.error().kind, ErrorKind::LimitExceeded);
-    EXPECT_EQ(too_long.error().message, std::string(c.label) + " input exceeds maximum bytes (16)");
+    EXPECT_EQ(too_long.error().message,
+              std::string(c.label) + " input exceeds max_input_bytes (16); raise max_input_bytes to read more");
 
     ConvertOptions few_events;
     few_events.max_xml_events = 3;
