@@ -75,8 +75,7 @@ struct ColladaPrimitive {
 };
 
 bool is_collada_primitive(std::string_view name) {
-  return name == "triangles" || name == "polylist" || name == "polygons" || name == "trifans" ||
-         name == "tristrips";
+  return name == "triangles" || name == "polylist" || name == "polygons" || name == "trifans" || name == "tristrips";
 }
 
 // The kinds whose every p element is a polygon, fan or strip of its own.
