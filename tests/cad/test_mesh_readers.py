@@ -57,6 +57,15 @@ def obj_page(tmp_path, points, polygons, lines=(), up="z"):
 TRI = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 
 
+def test_the_view_from_one_one_one_is_not_mirrored(tmp_path):
+    # Seen from (1, 1, 1) with z up, a right-handed frame shows +x to the lower left and +y
+    # to the lower right of the origin (x cross y is z, towards the top of the page).
+    page = obj_page(tmp_path, [(10, 0, 0), (0, 10, 0), (0, 0, 10)], [(0, 1, 2)])
+    (d, _), = faces(page)
+    (xx, xy), (yx, yy), (zx, zy) = [tuple(map(float, p.split())) for p in d[2:-2].split(" L ")]
+    assert xx < zx < yx and zy < xy and abs(xy - yy) < 1e-6
+
+
 # OBJ and the renderer
 
 def test_obj_triangle_page_and_shade(tmp_path):
