@@ -89,7 +89,7 @@ def peer_silhouette(path, scratch, y_up):
     out.unlink()
     if y_up:
         points = [(x, -z, y) for x, y, z in points]
-    projected = [((x - y) * COS30, (x + y) * SIN30 - z) for x, y, z in points]
+    projected = [((y - x) * COS30, (x + y) * SIN30 - z) for x, y, z in points]
     if not projected:
         return None
     xs, ys = [p[0] for p in projected], [p[1] for p in projected]

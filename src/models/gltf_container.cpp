@@ -74,6 +74,13 @@ Result<GlbContainer> read_glb(std::span<const std::uint8_t> bytes, Warnings& war
   return c;
 }
 
+// A required extension that changes only how surfaces look (materials, shading techniques,
+// textures, lights): the page draws no materials, so the geometry stands without it.
+bool changes_only_appearance(std::string_view name) {
+  return name.starts_with("KHR_materials_") || name.starts_with("KHR_texture_") || name.starts_with("EXT_texture_") ||
+         name == "KHR_technique_webgl" || name == "KHR_lights_punctual";
+}
+
 bool non_empty_array(const JsonValue& root, std::string_view name) {
   const JsonValue* v = root.member(name);
   return v != nullptr && v->is_array() && !v->elements.empty();
@@ -104,13 +111,23 @@ Result<GltfAsset> read_gltf_asset(std::span<const std::uint8_t> bytes) {
       required != nullptr && required->is_array() && !required->elements.empty()) {
     std::string list;
     int shown = 0;
+    bool appearance = false;
     for (const JsonValue& name : required->elements) {
       if (!name.is_string()) continue;
+      if (changes_only_appearance(name.string)) {
+        appearance = true;
+        continue;
+      }
       if (shown == 8) break;
       if (shown++ > 0) list += ", ";
       list += name.string;
     }
-    return ConvertError::unsupported("glTF requires unsupported extensions: " + list);
+    if (shown > 0) return ConvertError::unsupported("glTF requires unsupported extensions: " + list);
+    if (appearance) {
+      add_warning_to_list(asset.warnings,
+                          "glTF required extensions of materials, textures and lights are not applied; the "
+                          "geometry is drawn");
+    }
   }
   if (non_empty_array(asset.root, "extensionsUsed")) {
     add_warning_to_list(

@@ -356,3 +356,27 @@ def test_mesh_text_bound_refuses_a_scene_whose_obj_text_would_pass_it(tmp_path):
     # A tenth of them pass.
     doc, _ = gltf_doc(points=points[:30000], nodes=[{"mesh": 0, "scale": [1e-300, 1e-300, 1e-300]}])
     run(tmp_path, doc)
+
+
+APPEARANCE = "glTF required extensions of materials, textures and lights are not applied; the geometry is drawn"
+
+
+# Required extensions that change only how surfaces look leave the geometry to draw; one that
+# changes the geometry (or is unknown) still refuses the asset, named alone.
+@pytest.mark.parametrize("required,message", [
+    (["KHR_technique_webgl"], None),
+    (["KHR_materials_unlit", "KHR_texture_transform", "EXT_texture_webp", "KHR_lights_punctual"], None),
+    (["KHR_materials_unlit", "KHR_draco_mesh_compression"],
+     "unsupported input: glTF requires unsupported extensions: KHR_draco_mesh_compression"),
+    (["KHR_mesh_quantization"], "unsupported input: glTF requires unsupported extensions: KHR_mesh_quantization"),
+])
+def test_required_extensions_of_appearance_only(tmp_path, required, message):
+    doc, _ = gltf_doc(indices=[0, 1, 2])
+    plain_report, plain = run(tmp_path, doc)
+    doc["extensionsRequired"] = doc["extensionsUsed"] = required
+    if message:
+        assert error_of(tmp_path, doc) == message
+        return
+    report, pages = run(tmp_path, doc)
+    assert APPEARANCE in report["warnings"] and APPEARANCE not in plain_report["warnings"]
+    assert re.findall(r' d="[^"]*"', pages[0]) == re.findall(r' d="[^"]*"', plain[0])

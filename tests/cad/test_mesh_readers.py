@@ -57,6 +57,15 @@ def obj_page(tmp_path, points, polygons, lines=(), up="z"):
 TRI = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 
 
+def test_the_view_from_one_one_one_is_not_mirrored(tmp_path):
+    # Seen from (1, 1, 1) with z up, a right-handed frame shows +x to the lower left and +y
+    # to the lower right of the origin (x cross y is z, towards the top of the page).
+    page = obj_page(tmp_path, [(10, 0, 0), (0, 10, 0), (0, 0, 10)], [(0, 1, 2)])
+    (d, _), = faces(page)
+    (xx, xy), (yx, yy), (zx, zy) = [tuple(map(float, p.split())) for p in d[2:-2].split(" L ")]
+    assert xx < zx < yx and zy < xy and abs(xy - yy) < 1e-6
+
+
 # OBJ and the renderer
 
 def test_obj_triangle_page_and_shade(tmp_path):
@@ -383,6 +392,56 @@ def test_collada_concave_polygon_keeps_its_notch(tmp_path):
 ])
 def test_collada_errors(tmp_path, data, message):
     assert error_of(tmp_path, "c.dae", data) == message
+
+
+# polygons (a p per polygon, or a ph: an outer p and its holes), trifans and tristrips (a p
+# per fan or strip), each drawn as OBJ draws its polygons or triangles.
+QUAD_PENTAGON = [(0, 0, 0), (2, 0, 0), (2, 1, 0), (0, 1, 0),
+                 (3, 0, 0), (5, 0, 0), (6, 1, 0), (4, 2, 0), (3, 1, 0)]
+HOLE = '<h>0 2 1</h>'
+HOLES = "COLLADA polygon holes were left out; the outer polygons are drawn filled"
+INCOMPLETE = "COLLADA primitive had an incomplete polygon and was omitted"
+
+
+def runs_primitive(kind, ps, offsets=1):
+    inputs = '<input semantic="VERTEX" source="#v" offset="0"/>'
+    if offsets == 2:
+        inputs += '<input semantic="NORMAL" source="#n" offset="1"/>'
+    return f'<{kind} count="{len(ps)}">{inputs}{"".join(ps)}</{kind}>'
+
+
+def normals(indices):
+    """The corners of a p with a normal index (7) after each position index."""
+    return " ".join(f"{i} 7" for i in indices.split())
+
+
+@pytest.mark.parametrize("kind,ps,offsets,drawn,notice", [
+    ("polygons", ["<p>0 1 2 3</p>", "<p>4 5 6 7 8</p>"], 1, [(0, 1, 2, 3), (4, 5, 6, 7, 8)], None),
+    ("polygons", [f"<p>{normals('0 1 2 3')}</p>", f"<p>{normals('4 5 6 7 8')}</p>"], 2,
+     [(0, 1, 2, 3), (4, 5, 6, 7, 8)], None),
+    ("polygons", [f"<ph><p>0 1 2 3</p>{HOLE}</ph>", "<p>4 5 6 7 8</p>"], 1, [(0, 1, 2, 3), (4, 5, 6, 7, 8)], HOLES),
+    ("polygons", ["<p>0 1 2 3</p>", f"<ph><p>4 5 6 7 8</p>{HOLE}{HOLE}</ph>"], 1,
+     [(0, 1, 2, 3), (4, 5, 6, 7, 8)], HOLES),
+    ("polygons", ["<p>0 1</p>", "<p>4 5 6 7 8</p>"], 1, [(4, 5, 6, 7, 8)], INCOMPLETE),
+    ("polygons", [f"<p>{normals('0 1 2 3')} 0</p>", f"<p>{normals('4 5 6 7 8')}</p>"], 2,
+     [(4, 5, 6, 7, 8)], INCOMPLETE),
+    ("trifans", ["<p>4 5 6 7 8</p>", "<p>0 1 2 3</p>"], 1, [(4, 5, 6), (4, 6, 7), (4, 7, 8), (0, 1, 2), (0, 2, 3)],
+     None),
+    ("tristrips", ["<p>0 1 3 2</p>", "<p>8 4 7 5 6</p>"], 1, [(0, 1, 3), (3, 1, 2), (8, 4, 7), (7, 4, 5), (7, 5, 6)],
+     None),
+    # A strip joined through repeated points: the triangles that repeat one are left out.
+    ("tristrips", ["<p>0 1 3 2 2 4 4 5 8 6 7</p>"], 1,
+     [(0, 1, 3), (3, 1, 2), (4, 5, 8), (8, 5, 6), (8, 6, 7)], None),
+], ids=["polygons", "polygons with normals", "ph quad", "ph pentagon", "a short p", "a p cut inside a corner",
+        "trifans", "tristrips", "joined strip"])
+def test_collada_polygons_fans_and_strips(tmp_path, kind, ps, offsets, drawn, notice):
+    values = " ".join(f"{x} {y} {z}" for x, y, z in QUAD_PENTAGON)
+    report, pages = run(tmp_path, "c.dae", collada(runs_primitive(kind, ps, offsets), len(ps), floats=values))
+    used = sorted({i for face in drawn for i in face})  # the page fits the points drawn
+    points = [QUAD_PENTAGON[i] for i in used]
+    polygons = [tuple(used.index(i) for i in face) for face in drawn]
+    assert faces(pages[0]) == faces(obj_page(tmp_path, points, polygons, up="y"))
+    assert {HOLES, INCOMPLETE} & set(report["warnings"]) == ({notice} if notice else set())
 
 
 TRIANGLE = '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>'

@@ -107,10 +107,10 @@ def test_an_edge_along_z_stays_on_its_page(tmp_path):
 def test_small_model_page_geometry_and_fixed_decimals(tmp_path):
     # Projected bounds 10 by 5: extent (10, 5), margin 1, padded (12, 7), scale 100.
     c, s = math.cos(math.pi / 6), 0.5
-    # Choose x-y = 10/c and x+y = 5/s... a straight edge with those projected ends.
+    # Choose y-x = 10/c and x+y = 5/s... a straight edge with those projected ends.
     a = (0.0, 0.0, 0.0)
     dx, dy = 10 / c, -5.0
-    b = ((dx) / 2, -(dx) / 2, -dy)
+    b = (-(dx) / 2, (dx) / 2, -dy)
     data = (f"#1=CARTESIAN_POINT('',({a[0]},{a[1]},{a[2]}));#2=CARTESIAN_POINT('',({b[0]!r},{b[1]!r},{b[2]!r}));"
             "#3=VERTEX_POINT('',#1);#4=VERTEX_POINT('',#2);#5=EDGE_CURVE('',#3,#4,#9,.T.);")
     _, pages = convert(tmp_path, "s.step", step(data))

@@ -1,7 +1,8 @@
 // COLLADA documents: the float arrays of their sources, the vertices elements naming a
-// position source, and the triangles and polylist primitives, read in two passes of XML
-// events and built into one mesh (one face per polygon; its OBJ text, the form once drawn,
-// had a vertex line per polygon corner, and the limits still count so).
+// position source, and the triangles, polylist, polygons, trifans and tristrips primitives,
+// read in two passes of XML events and built into one mesh (one face per polygon, one per
+// triangle of a fan or strip; its OBJ text, the form once drawn, had a vertex line per
+// polygon corner, and the limits still count so).
 // With a scene (scene/instance_visual_scene), the geometry is placed by the scene's nodes;
 // without one every geometry is drawn once in the coordinates of its sources. Materials,
 // controllers (beyond the geometry a skin names) and animations are not evaluated.
@@ -48,6 +49,7 @@ constexpr std::string_view kDaeDtd = "COLLADA DTD declaration was ignored; exter
 constexpr std::string_view kDaeNoVertex = "COLLADA primitive without a VERTEX/POSITION input was omitted";
 constexpr std::string_view kDaeMissingSource = "COLLADA primitive references a missing position source";
 constexpr std::string_view kDaeIncomplete = "COLLADA primitive had an incomplete polygon and was omitted";
+constexpr std::string_view kDaeHoles = "COLLADA polygon holes were left out; the outer polygons are drawn filled";
 constexpr std::string_view kDaeNotRebuilt = "COLLADA materials, animations and controllers are not reconstructed";
 
 struct ColladaSource {
@@ -67,7 +69,17 @@ struct ColladaPrimitive {
   std::vector<ColladaInput> inputs;
   std::vector<std::uint64_t> p;
   std::vector<std::uint64_t> vcount;
+  // polygons, trifans and tristrips: the number of indices in each of their p elements (one
+  // polygon, fan or strip each), whose indices follow one another in `p`.
+  std::vector<std::uint64_t> runs;
 };
+
+bool is_collada_primitive(std::string_view name) {
+  return name == "triangles" || name == "polylist" || name == "polygons" || name == "trifans" || name == "tristrips";
+}
+
+// The kinds whose every p element is a polygon, fan or strip of its own.
+bool has_collada_runs(std::string_view kind) { return kind == "polygons" || kind == "trifans" || kind == "tristrips"; }
 
 // A 4 x 4 matrix in rows; a point is the column (x, y, z, 1) it multiplies (as IFC's).
 using DaeMatrix = IfcMatrix;
@@ -248,8 +260,11 @@ class ColladaFirstPass {
     } else if (name == "accessor" && source_) {
       const std::optional<std::uint64_t> stride = parse_u64_text(xml::attr_local(event, "stride").value_or(""));
       stride_ = stride && *stride >= 1 && *stride <= 16 ? *stride : 3;
-    } else if (name == "triangles" || name == "polylist") {
-      primitive_ = ColladaPrimitive{geometry_.value_or(""), std::string(name), {}, {}, {}};
+    } else if (is_collada_primitive(name)) {
+      primitive_ = ColladaPrimitive{geometry_.value_or(""), std::string(name), {}, {}, {}, {}};
+    } else if (name == "h" && primitive_) {
+      // The holes of a `ph` polygon: its outer `p` is drawn as a whole polygon.
+      add_warning_to_list(doc_.warnings, kDaeHoles);
     } else if (name == "input" && primitive_) {
       primitive_->inputs.push_back(read_collada_input(event));
     } else if ((name == "p" || name == "vcount") && primitive_) {
@@ -294,6 +309,11 @@ class ColladaFirstPass {
     if (name == "up_axis" && up_text_) {
       doc_.up = collada_up_axis(*up_text_);
       up_text_.reset();
+    } else if (name == "p" && primitive_ && has_collada_runs(primitive_->kind)) {
+      const std::vector<std::uint64_t> run = parse_collada_index_list(collected_);
+      collected_.clear();
+      primitive_->p.insert(primitive_->p.end(), run.begin(), run.end());
+      primitive_->runs.push_back(run.size());
     } else if (name == "p" && primitive_) {
       primitive_->p = parse_collada_index_list(collected_);
       collected_.clear();
@@ -305,7 +325,7 @@ class ColladaFirstPass {
       collected_.clear();
     } else if (name == "source" && source_) {
       if (Status s = finish_source(); !s) return s;
-    } else if ((name == "triangles" || name == "polylist") && primitive_) {
+    } else if (is_collada_primitive(name) && primitive_) {
       doc_.primitives.push_back(std::move(*primitive_));
       primitive_.reset();
     }
@@ -404,6 +424,48 @@ struct ColladaObj {
   std::uint64_t vertices = 0, faces = 0;  // as the OBJ text counted them: a vertex per corner
 };
 
+// The p elements of polygons, trifans and tristrips, each `run` indices long: a polygon of
+// run / s corners, or a fan or strip of its triangles. A fan's triangles share its first
+// corner; a strip's triangle k takes corners k, k + 1 and k + 2, every second one turned so
+// that all face the same way. Triangles of a fan or strip that repeat a point (the joins of
+// strips) cover nothing and are left out. A p whose indices are not whole corners, or that
+// has fewer than three, is left out with the incomplete-polygon notice; the others stand.
+template <class IndexAt, class WriteFace>
+Status write_collada_runs(const ColladaPrimitive& prim, std::uint64_t s, const IndexAt& index_at,
+                          const WriteFace& write_face, Warnings& warnings) {
+  std::vector<std::uint64_t> starts;
+  std::uint64_t b = 0;
+  for (const std::uint64_t run : prim.runs) {
+    const std::uint64_t n = run / s;
+    const std::uint64_t base = b;
+    b += run;  // the runs sum to |p|
+    if (n < 3 || run % s != 0) {
+      add_warning_to_list(warnings, kDaeIncomplete);
+      continue;
+    }
+    if (prim.kind == "polygons") {
+      starts.clear();
+      for (std::uint64_t k = 0; k < n; ++k) starts.push_back(base + k * s);
+      LQ_TRY(write_face(starts));
+      continue;
+    }
+    for (std::uint64_t k = 2; k < n; ++k) {
+      std::array<std::uint64_t, 3> tri{};
+      if (prim.kind == "trifans") {
+        tri = {base, base + (k - 1) * s, base + k * s};
+      } else if (k % 2 == 0) {
+        tri = {base + (k - 2) * s, base + (k - 1) * s, base + k * s};
+      } else {
+        tri = {base + (k - 1) * s, base + (k - 2) * s, base + k * s};
+      }
+      const std::uint64_t i0 = index_at(tri[0]), i1 = index_at(tri[1]), i2 = index_at(tri[2]);
+      if (i0 == i1 || i1 == i2 || i0 == i2) continue;
+      LQ_TRY(write_face(tri));
+    }
+  }
+  return {};
+}
+
 Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitive& prim, const DaeMatrix& m,
                                ColladaObj& obj, Warnings& warnings) {
   const auto vertex_input = std::find_if(prim.inputs.begin(), prim.inputs.end(), [](const ColladaInput& in) {
@@ -425,29 +487,25 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
   const std::uint64_t o = vertex_input->offset;
   const std::uint64_t t = std::max<std::uint64_t>(source->second.stride, 3);
   const std::vector<double>& values = source->second.values;
-  std::vector<std::uint64_t> sizes = prim.vcount;
-  if (prim.kind == "triangles") sizes.assign(prim.p.size() / s / 3, 3);
-  std::uint64_t b = 0;
-  std::vector<std::uint64_t> corners, written;
+  std::vector<std::uint64_t> written;
   // Each corner is a vertex line of the OBJ text; the corners that share a point share its
   // vertex in the mesh (the first corner's; a later one repeats its line), which draws the same.
   // The table is kept only when the corners are not far fewer than the points.
   const std::uint64_t points = values.size() / t;
   std::vector<std::uint64_t> vertex_of;  // 1 + the mesh vertex of a point, 0 before its first corner
   if (points <= saturated_mul(prim.p.size() / s, 4)) vertex_of.assign(points, 0);
-  for (std::uint64_t n : sizes) {
-    if (n < 3 || saturated_add(b, saturated_mul(n, s)) > prim.p.size()) {
-      add_warning_to_list(warnings, kDaeIncomplete);
-      return {};
-    }
+  // The position index of the corner whose index group starts at p[at] (at + o < |p|).
+  const auto index_at = [&](std::uint64_t at) { return prim.p[at + o]; };
+  // One face through the corners whose index groups start at `starts`.
+  std::vector<std::uint64_t> corners;
+  const auto write_face = [&](std::span<const std::uint64_t> starts) -> Status {
     corners.clear();
     written.clear();
-    for (std::uint64_t k = 0; k < n; ++k) {
-      // b + o + k*s < b + n*s <= |p| since o < s.
-      const std::uint64_t i = prim.p[b + o + k * s];
-      const std::optional<std::uint64_t> at = checked_mul(t, i);
-      if (!at) return ConvertError::limit("COLLADA position index overflowed");
-      const std::uint64_t q = *at;
+    for (const std::uint64_t at : starts) {
+      const std::uint64_t i = index_at(at);
+      const std::optional<std::uint64_t> first = checked_mul(t, i);
+      if (!first) return ConvertError::limit("COLLADA position index overflowed");
+      const std::uint64_t q = *first;
       if (q >= values.size() || values.size() - q <= 2) {
         return ConvertError::invalid("COLLADA position index is out of range");
       }
@@ -475,6 +533,22 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
     if (++obj.faces > kDaeFaceLimit) {
       return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeFaceLimit) + " generated faces");
     }
+    return {};
+  };
+  std::vector<std::uint64_t> starts;
+  if (has_collada_runs(prim.kind)) return write_collada_runs(prim, s, index_at, write_face, warnings);
+  std::vector<std::uint64_t> sizes = prim.vcount;
+  if (prim.kind == "triangles") sizes.assign(prim.p.size() / s / 3, 3);
+  std::uint64_t b = 0;
+  for (std::uint64_t n : sizes) {
+    if (n < 3 || saturated_add(b, saturated_mul(n, s)) > prim.p.size()) {
+      add_warning_to_list(warnings, kDaeIncomplete);
+      return {};
+    }
+    // b + o + k*s < b + n*s <= |p| since o < s.
+    starts.clear();
+    for (std::uint64_t k = 0; k < n; ++k) starts.push_back(b + k * s);
+    LQ_TRY(write_face(starts));
     b += n * s;
   }
   return {};

@@ -219,8 +219,10 @@ struct MeshFrame {
   double min_x = 0, min_y = 0, margin = 0, scale = 1, width = 0, height = 0;
 };
 
+// The view from (1, 1, 1) towards the origin, z up: +x runs to the lower left and +y to the
+// lower right (x - y across the page would show the model's mirror image).
 std::array<double, 2> project(const std::array<double, 3>& v) {
-  return {(v[0] - v[1]) * kCos30, (v[0] + v[1]) * kSin30 - v[2]};
+  return {(v[1] - v[0]) * kCos30, (v[0] + v[1]) * kSin30 - v[2]};
 }
 
 MeshFrame mesh_frame(const ShadedMeshGeometry& mesh, std::string_view model, Warnings& warnings) {

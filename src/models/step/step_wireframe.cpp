@@ -179,7 +179,8 @@ struct StepFrame {
   bool fallback = false;
 };
 
-double project_x(StepXyz p) { return (p.x - p.y) * kStepCos30; }
+// Seen from (1, 1, 1), z up, as the mesh pages: +x to the lower left, +y to the lower right.
+double project_x(StepXyz p) { return (p.y - p.x) * kStepCos30; }
 double project_y(StepXyz p) { return (p.x + p.y) * kStepSin30 - p.z; }
 
 // The fitted page of the projected points: the drawing fills the page whatever its size in
