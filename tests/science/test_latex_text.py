@@ -52,7 +52,7 @@ def test_letters_signs_and_arguments(tmp_path, body, expected):
     ("foo%\nbar and baz %\nqux", [("p", "foobar and baz qux")]),
     # An item's text is read as one text too.
     ("\\begin{itemize}\n\\item An \\emph{item\n  over lines} here\n\\item[Term]\n  text\n\\end{itemize}",
-     [("li", "\u2022 An item over lines here"), ("li", "\u2022 [Term] text")]),
+     [("li", "\u2022 An item over lines here"), ("li", "Term text")]),
     # Files the document writes and commented-out text are not shown.
     ("Before.\n\\begin{filecontents}{x.tex}\nHidden words\n\\end{filecontents}\n"
      "\\begin{comment}\nMore hidden\n\\end{comment}\nAfter.",
@@ -69,6 +69,33 @@ def test_letters_signs_and_arguments(tmp_path, body, expected):
 ])
 def test_text_over_lines_and_hidden_text(tmp_path, body, expected):
     assert shown(tmp_path, BODY % body)[0] == expected
+
+
+@pytest.mark.parametrize("body, expected", [
+    # A description's label stands before the text, with no bullet; one alone on its line
+    # takes its text from the lines below; an item without a label keeps its bullet.
+    ("\\begin{description}\n\\item[Term] text here\n\\item[\\texttt{x[1]}]\n  more $x^2$\n"
+     "\\item[Alone]\n\\item plain\n\\end{description}",
+     [("li", "Term text here"), ("li", "x[1] more x2"), ("li", "Alone"), ("li", "\u2022 plain")]),
+    # A label replaces the number and uses none up.
+    ("\\begin{enumerate}\n\\item one\n\\item[(a)] lab\n\\item two\n\\end{enumerate}",
+     [("li", "1. one"), ("li", "(a) lab"), ("li", "2. two")]),
+    # A label replaces the bullet; an empty one shows no mark; brackets in braces are the
+    # label's own.
+    ("\\begin{itemize}\n\\item[$\\star$] star\n\\item[] no mark\n\\item[{[x]}] bracket\n\\end{itemize}",
+     [("li", "\u22c6 star"), ("li", "no mark"), ("li", "[x] bracket")]),
+    # Outside a list too.
+    ("\\item[Note] loose", [("li", "Note loose")]),
+])
+def test_item_labels_are_the_items_marks(tmp_path, body, expected):
+    texts, pages = shown(tmp_path, BODY % body)
+    assert texts == expected
+
+
+def test_a_description_label_is_bold(tmp_path):
+    _, pages = shown(tmp_path, BODY % "\\begin{description}\n\\item[Term] text\n\\end{description}")
+    spans = [s for s in pages.root().iter("{http://www.w3.org/2000/svg}tspan") if (s.text or "").strip()]
+    assert [(s.text.strip(), s.get("font-weight")) for s in spans] == [("Term", "700"), ("text", "400")]
 
 
 def test_a_document_written_by_the_preamble_is_not_the_body(tmp_path):
