@@ -634,6 +634,25 @@ std::uint64_t open_braces(std::string_view text, std::uint64_t depth) {
   return depth;
 }
 
+// Whether the paragraph so far leaves a command open: a brace or an optional argument's
+// bracket not closed, or a last line that ended in a comment right after its text.
+bool command_left_open(const LatexWalkState& st) {
+  if (st.pending.empty()) return false;
+  if (st.glued || open_braces(st.pending, 0) > 0) return true;
+  std::uint64_t brackets = 0;
+  for (std::size_t i = 0; i < st.pending.size(); ++i) {
+    const char c = st.pending[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      brackets = saturating_add(brackets, 1);
+    } else if (c == ']' && brackets > 0) {
+      --brackets;
+    }
+  }
+  return brackets > 0;
+}
+
 // A line of paragraph text, joined to the paragraph's source.
 Status paragraph_line(LatexWalkState& st, std::string_view c, bool glues) {
   st.rendered = saturating_add(st.rendered, c.size());
@@ -781,6 +800,13 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   if (parse_includegraphics(k)) {
     if (const auto graphics = parse_includegraphics(c)) {
+      if (command_left_open(st)) {
+        // The picture is an argument of a command still open over the lines ("\hvFloat[...]%"
+        // / "{figure}{\includegraphics{x}}{caption}"): it stands before the paragraph, and
+        // the line goes on in it, so the command is read whole (its picture no text).
+        place_latex_image(st, *graphics, images, dirs);
+        return paragraph_line(st, c, glues);
+      }
       flush_latex_paragraph(st);
       place_latex_image(st, *graphics, images, dirs);
       return {};

@@ -92,6 +92,24 @@ def test_item_labels_are_the_items_marks(tmp_path, body, expected):
     assert texts == expected
 
 
+@pytest.mark.parametrize("body, expected", [
+    # A picture inside a command whose optional argument runs over lines: the options are
+    # no text, the picture stands before the command's text.
+    ("\\hvFloat[wide,nonFloat,\n  capPos=right,\n]{figure}{\\includegraphics[width=3cm]{images/CTAN}}{%\n"
+     "  Caption at top right.}{fig:70}\n\nAfter.",
+     [("p", "[Image omitted: CTAN]"), ("p", "Caption at top right.fig:70"), ("p", "After.")]),
+    # One whose arguments stand a line each, joined by comments.
+    ("Before.\n\n\\hvFloat[fullpage]%\n  {figure}%\n  {\\includegraphics[fullpage]{usa0}}%\n  [Short]%\n"
+     "  {A long caption\n   over two lines.}%\n  {fig:full}",
+     [("p", "Before."), ("p", "[Image omitted: usa0]"), ("p", "[Short]A long caption over two lines.fig:full")]),
+    # A picture line after a paragraph that closed its commands ends the paragraph.
+    ("Text here.\n\\includegraphics{pic}\nMore.",
+     [("p", "Text here."), ("p", "[Image omitted: pic]"), ("p", "More.")]),
+])
+def test_a_picture_inside_a_command_over_lines(tmp_path, body, expected):
+    assert shown(tmp_path, BODY % body)[0] == expected
+
+
 def test_a_description_label_is_bold(tmp_path):
     _, pages = shown(tmp_path, BODY % "\\begin{description}\n\\item[Term] text\n\\end{description}")
     spans = [s for s in pages.root().iter("{http://www.w3.org/2000/svg}tspan") if (s.text or "").strip()]
