@@ -701,7 +701,29 @@ Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>
       cur.skip_white();
       if (!cur.at_end() && cur.peek() == U'.') cur.advance();
       break;
-    case CommandKind::Raw: items.push_back(MathNode::make_text(std::string(read_tex_argument(cur)))); break;
+    case CommandKind::Raw: {
+      // Text, with the formulas it holds between dollars ("\hbox{$\mu^+$}") set as math.
+      const std::string_view arg = read_tex_argument(cur);
+      if (arg.find('$') == std::string_view::npos) {
+        items.push_back(MathNode::make_text(std::string(arg)));
+        break;
+      }
+      bool math = false;
+      for (std::size_t from = 0; from <= arg.size();) {
+        std::size_t dollar = arg.find('$', from);
+        if (dollar == std::string_view::npos) dollar = arg.size();
+        const std::string_view piece = arg.substr(from, dollar - from);
+        if (math) {
+          LQ_ASSIGN_OR_RETURN(MathNode formula, parse_tex_math(piece, depth + 1));
+          items.push_back(std::move(formula));
+        } else if (!piece.empty()) {
+          items.push_back(MathNode::make_text(std::string(piece)));
+        }
+        math = !math;
+        from = dollar + 1;
+      }
+      break;
+    }
     case CommandKind::Font: {
       const std::string_view arg = read_tex_argument(cur);
       if (arg.find_first_of("\\^_") == std::string_view::npos) {
@@ -717,9 +739,33 @@ Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>
       items.push_back(std::move(body));
       break;
     }
-    case CommandKind::Blackboard: items.push_back(MathNode::make_text(blackboard(read_tex_argument(cur)))); break;
-    case CommandKind::Fraktur: items.push_back(MathNode::make_text(fraktur(read_tex_argument(cur)))); break;
-    case CommandKind::Script: items.push_back(MathNode::make_text(script_letters(read_tex_argument(cur)))); break;
+    case CommandKind::Blackboard:
+    case CommandKind::Fraktur:
+    case CommandKind::Script: {
+      std::string (*letters)(std::string_view) = command.kind == CommandKind::Blackboard ? blackboard
+                                                 : command.kind == CommandKind::Fraktur  ? fraktur
+                                                                                         : script_letters;
+      const std::string_view arg = read_tex_argument(cur);
+      if (arg.find('\\') == std::string_view::npos) {
+        items.push_back(MathNode::make_text(letters(arg)));
+        break;
+      }
+      // Commands in the argument ("\mathbb{A\dots Z}") are set as they are; the letters
+      // written as letters take the alphabet.
+      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
+      std::vector<MathNode*> stack{&body};
+      while (!stack.empty()) {
+        MathNode* n = stack.back();
+        stack.pop_back();
+        if (n->kind == MathNode::Kind::Text && n->text.size() == 1) n->text = letters(n->text);
+        for (MathNode& child : n->children) stack.push_back(&child);
+        for (auto& row : n->rows) {
+          for (MathNode& cell : row) stack.push_back(&cell);
+        }
+      }
+      items.push_back(std::move(body));
+      break;
+    }
     case CommandKind::Accent: {
       // The mark combines with the base's last character; a base of text alone (a letter,
       // a symbol command, a group of them) stays one text.

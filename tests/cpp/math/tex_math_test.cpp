@@ -138,6 +138,10 @@ TEST(TexMathParser, CommandsShowTheirCharacters) {
       {"\\underbrace{a+b}", "a+b"},
       {"\\big( \\mathstrut x \\big)", "(x)"},
       {"\\mbox{if } x", "if x"},
+      {"\\mathbb{A\\dots Z}", "𝔸…ℤ"},
+      {"\\mathcal{L\\alpha}", "ℒα"},
+      {"\\hbox{$\\mu^+ + \\nu$} a", "μ++νa"},
+      {"\\text{if $x$ then}", "if x then"},
   };
   for (const auto& [text, want] : cases) {
     auto node = parse_tex_math(text, 0);
