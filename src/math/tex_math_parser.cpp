@@ -17,6 +17,7 @@ enum class CommandKind : std::uint8_t {
   Literal,  // appends its text (spacing, function names)
   Ignored,
   IgnoredWithArgument,
+  IgnoredWithDimension,  // a shift or kern and its length: "\raise5pt", "\mkern-3mu"
   LeftRight,
   Raw,
   Font,  // its argument as text, or as a formula when it holds commands or scripts
@@ -292,6 +293,15 @@ constexpr CommandEntry kCommands[] = {
     {"Biggl", {CommandKind::Ignored, {}}},
     {"Biggr", {CommandKind::Ignored, {}}},
     {"label", {CommandKind::IgnoredWithArgument, {}}},
+    {"hspace", {CommandKind::IgnoredWithArgument, {}}},
+    {"vspace", {CommandKind::IgnoredWithArgument, {}}},
+    {"phantom", {CommandKind::IgnoredWithArgument, {}}},
+    {"raise", {CommandKind::IgnoredWithDimension, {}}},
+    {"lower", {CommandKind::IgnoredWithDimension, {}}},
+    {"kern", {CommandKind::IgnoredWithDimension, {}}},
+    {"mkern", {CommandKind::IgnoredWithDimension, {}}},
+    {"hskip", {CommandKind::IgnoredWithDimension, {}}},
+    {"mskip", {CommandKind::IgnoredWithDimension, {}}},
     {"end", {CommandKind::IgnoredWithArgument, {}}},
     {"left", {CommandKind::LeftRight, {}}},
     {"right", {CommandKind::LeftRight, {}}},
@@ -424,6 +434,29 @@ std::string_view read_script_argument(MathCursor& cur) {
     return cur.slice(start, cur.pos());
   }
   return cur.one_char();
+}
+
+// A TeX length after a shift or kern: a sign, a number and a two-letter unit.
+void skip_dimension(MathCursor& cur) {
+  cur.skip_white();
+  while (!cur.at_end() && (cur.peek() == U'-' || cur.peek() == U'+')) cur.advance();
+  bool number = false;
+  while (!cur.at_end() && ((cur.peek() >= U'0' && cur.peek() <= U'9') || cur.peek() == U'.' || cur.peek() == U',')) {
+    cur.advance();
+    number = true;
+  }
+  if (!number) return;
+  cur.skip_white();
+  static constexpr std::string_view kUnits[] = {"pt", "em", "ex", "mu", "mm", "cm", "in", "bp", "pc", "sp", "dd", "cc"};
+  for (const std::string_view unit : kUnits) {
+    MathCursor probe = cur;
+    if (probe.peek() != static_cast<char32_t>(unit[0])) continue;
+    probe.advance();
+    if (probe.peek() != static_cast<char32_t>(unit[1])) continue;
+    probe.advance();
+    cur = probe;
+    return;
+  }
 }
 
 std::string read_environment_body(MathCursor& cur, std::string_view name) {
@@ -697,6 +730,7 @@ Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>
     case CommandKind::Literal: items.push_back(MathNode::make_text(std::string(command.text))); break;
     case CommandKind::Ignored: break;
     case CommandKind::IgnoredWithArgument: read_tex_argument(cur); break;
+    case CommandKind::IgnoredWithDimension: skip_dimension(cur); break;
     case CommandKind::LeftRight:
       cur.skip_white();
       if (!cur.at_end() && cur.peek() == U'.') cur.advance();

@@ -142,6 +142,9 @@ TEST(TexMathParser, CommandsShowTheirCharacters) {
       {"\\mathcal{L\\alpha}", "ℒα"},
       {"\\hbox{$\\mu^+ + \\nu$} a", "μ++νa"},
       {"\\text{if $x$ then}", "if x then"},
+      {"\\nearrow\\raise5pt\\hbox{$\\mu$} \\lower 0.5 ex x\\mkern-3mu y", "↗μxy"},
+      {"a\\kern x", "ax"},
+      {"a\\hspace{1em}\\phantom{b}c", "ac"},
   };
   for (const auto& [text, want] : cases) {
     auto node = parse_tex_math(text, 0);
