@@ -130,6 +130,8 @@ struct LatexList {
   // The source of the open item, read as one text when it ends, so that a command's
   // argument may run over its lines.
   std::optional<std::string> item_source;
+  // The open item's optional label ("\item[label]"), shown as its mark.
+  std::optional<std::string> item_label;
 };
 
 constexpr std::size_t kMaxLatexListIndent = 5;
@@ -185,8 +187,9 @@ void add_display_math(LatexWalkState& st, std::string_view source) {
 // their lines as the Markdown reader sets them, and each display formula as a block of its
 // own between the paragraph's parts.
 void add_paragraph_with_math(LatexWalkState& st, std::string_view text,
-                             RichTextKind first = RichTextKind{RichTextKind::Paragraph{}}) {
-  std::vector<StyledRun> runs;
+                             RichTextKind first = RichTextKind{RichTextKind::Paragraph{}},
+                             std::vector<StyledRun> lead = {}) {
+  std::vector<StyledRun> runs = std::move(lead);
   std::string plain;
   const auto end_part = [&] {
     if (!plain.empty()) runs.push_back(markup::plain_run(std::move(plain)));
@@ -335,30 +338,76 @@ bool holds_marked_math(std::string_view text) {
          text.find(kLatexDisplayMathOpen) != std::string_view::npos;
 }
 
-void add_latex_list_item(LatexWalkState& st, std::string text) {
+// An item of the innermost list: its label replaces the bullet or number; a description's
+// label stands in bold before the text, with no bullet.
+void add_latex_list_item(LatexWalkState& st, std::string text, std::optional<std::string> label) {
   LatexList& list = st.lists.back();
   std::string marker(std::min(st.lists.size() - 1, kMaxLatexListIndent) * 2, ' ');
-  if (list.name == "enumerate") {
+  std::vector<StyledRun> lead;
+  if (label && list.name == "description") {
+    if (!label->empty()) {
+      StyledRun bold = markup::plain_run(std::move(*label));
+      bold.bold = true;
+      lead.push_back(std::move(bold));
+      if (!text.empty()) lead.push_back(markup::plain_run(" "));
+    }
+  } else if (label) {
+    // An empty label ("\item[]") shows no mark.
+    if (!label->empty()) marker += *label + " ";
+  } else if (list.name == "enumerate") {
     marker += std::to_string(list.counter) + ". ";
     ++list.counter;
   } else {
     marker += "\xE2\x80\xA2 ";
   }
+  RichTextKind kind{RichTextKind::ListItem{std::move(marker)}};
   if (holds_marked_math(text)) {
     // An item holding math sets its formulas as a paragraph does.
-    add_paragraph_with_math(st, text, RichTextKind{RichTextKind::ListItem{std::move(marker)}});
+    add_paragraph_with_math(st, text, std::move(kind), std::move(lead));
     return;
   }
-  add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
+  if (!lead.empty()) {
+    if (!text.empty()) lead.push_back(markup::plain_run(std::move(text)));
+    add(st, markup::styled_or_plain_block(std::move(lead), std::move(kind)));
+    return;
+  }
+  add(st, DocumentBlock{DocumentBlock::ListItem{std::get<RichTextKind::ListItem>(kind.v).marker, std::move(text)}});
 }
 
-// The open item of the innermost list, its source read as one text: nothing when the text is
-// empty (an item with no text uses up no number).
+// The open item of the innermost list, its source read as one text: nothing when the text
+// and the label are empty (an item with no text uses up no number).
 void finish_latex_list_item(LatexWalkState& st) {
   if (st.lists.empty() || !st.lists.back().item_source) return;
   std::string text = latex_inline_text(*st.lists.back().item_source, 0, LatexMath::Marked, &st.macros);
+  std::optional<std::string> label;
+  if (st.lists.back().item_label) {
+    label = std::string(
+        trim_unicode_white_space(latex_inline_text(*st.lists.back().item_label, 0, LatexMath::Linear, &st.macros)));
+  }
   st.lists.back().item_source.reset();
-  if (!text.empty()) add_latex_list_item(st, std::move(text));
+  st.lists.back().item_label.reset();
+  if (!text.empty() || (label && !label->empty())) add_latex_list_item(st, std::move(text), std::move(label));
+}
+
+// The text after "\item": its optional label in brackets (brackets inside braces are the
+// label's own), then the item's text.
+std::pair<std::optional<std::string>, std::string_view> split_item_label(std::string_view rest) {
+  rest = trim_unicode_white_space(rest);
+  if (!rest.starts_with('[')) return {std::nullopt, rest};
+  std::size_t braces = 0;
+  for (std::size_t i = 1; i < rest.size() && i < kMaxParagraphSource; ++i) {
+    const char c = rest[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '{') {
+      ++braces;
+    } else if (c == '}') {
+      if (braces > 0) --braces;
+    } else if (c == ']' && braces == 0) {
+      return {std::string(rest.substr(1, i - 1)), trim_unicode_white_space(rest.substr(i + 1))};
+    }
+  }
+  return {std::nullopt, rest};
 }
 
 Status begin_environment(LatexWalkState& st, std::string_view name);
@@ -472,7 +521,9 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
       // The item's text runs from here to the next item, the list's end or a nested
       // environment; an "\item" alone on its line takes its text from the lines below.
       finish_latex_list_item(st);
-      list.item_source = std::string(trim_unicode_white_space(c.substr(5)));
+      auto [label, rest] = split_item_label(c.substr(5));
+      list.item_label = std::move(label);
+      list.item_source = std::string(rest);
     } else if (const auto name = latex_environment_name(k, "\\begin{")) {
       // A list, code or table inside an item opens as it would outside; other environments
       // give their notice. The begin line shows nothing.
@@ -511,7 +562,7 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
     st.skipped = std::string(name);
   } else if (is_list_environment(name)) {
     flush_latex_paragraph(st);
-    st.lists.push_back(LatexList{std::string(name), 1, std::nullopt});
+    st.lists.push_back(LatexList{std::string(name), 1, std::nullopt, std::nullopt});
   } else if (is_verbatim_environment(name)) {
     flush_latex_paragraph(st);
     st.code = std::make_pair(std::string(name), std::vector<std::string>());
@@ -581,6 +632,25 @@ std::uint64_t open_braces(std::string_view text, std::uint64_t depth) {
     }
   }
   return depth;
+}
+
+// Whether the paragraph so far leaves a command open: a brace or an optional argument's
+// bracket not closed, or a last line that ended in a comment right after its text.
+bool command_left_open(const LatexWalkState& st) {
+  if (st.pending.empty()) return false;
+  if (st.glued || open_braces(st.pending, 0) > 0) return true;
+  std::uint64_t brackets = 0;
+  for (std::size_t i = 0; i < st.pending.size(); ++i) {
+    const char c = st.pending[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      brackets = saturating_add(brackets, 1);
+    } else if (c == ']' && brackets > 0) {
+      --brackets;
+    }
+  }
+  return brackets > 0;
 }
 
 // A line of paragraph text, joined to the paragraph's source.
@@ -730,6 +800,13 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   if (parse_includegraphics(k)) {
     if (const auto graphics = parse_includegraphics(c)) {
+      if (command_left_open(st)) {
+        // The picture is an argument of a command still open over the lines ("\hvFloat[...]%"
+        // / "{figure}{\includegraphics{x}}{caption}"): it stands before the paragraph, and
+        // the line goes on in it, so the command is read whole (its picture no text).
+        place_latex_image(st, *graphics, images, dirs);
+        return paragraph_line(st, c, glues);
+      }
       flush_latex_paragraph(st);
       place_latex_image(st, *graphics, images, dirs);
       return {};
@@ -737,9 +814,14 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
     flush_latex_paragraph(st);
-    add(st,
-        DocumentBlock{DocumentBlock::ListItem{"\xE2\x80\xA2 ", latex_inline_text(trim_unicode_white_space(c.substr(5)),
-                                                                                 0, LatexMath::Linear, &st.macros)}});
+    const auto [label, rest] = split_item_label(c.substr(5));
+    std::string marker = "\xE2\x80\xA2 ";
+    if (label) {
+      const std::string shown(trim_unicode_white_space(latex_inline_text(*label, 0, LatexMath::Linear, &st.macros)));
+      if (!shown.empty()) marker = shown + " ";
+    }
+    add(st, DocumentBlock{
+                DocumentBlock::ListItem{std::move(marker), latex_inline_text(rest, 0, LatexMath::Linear, &st.macros)}});
     return {};
   }
   if (reads_or_runs(k)) {

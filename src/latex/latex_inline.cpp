@@ -124,6 +124,7 @@ std::size_t groups_not_text(std::string_view name) {
       {"stepcounter", 1},
       {"refstepcounter", 1},
       {"includegraphics", 1},
+      {"hvFloat", 1},  // the float type: "\\hvFloat[opts]{figure}{object}..."
       {"usetheme", 1},
       {"usecolortheme", 1},
       {"setbeamertemplate", 2},

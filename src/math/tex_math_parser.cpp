@@ -17,11 +17,15 @@ enum class CommandKind : std::uint8_t {
   Literal,  // appends its text (spacing, function names)
   Ignored,
   IgnoredWithArgument,
+  IgnoredWithDimension,  // a shift or kern and its length: "\raise5pt", "\mkern-3mu"
   LeftRight,
   Raw,
+  Font,  // its argument as text, or as a formula when it holds commands or scripts
   Blackboard,
   Script,
   Accent,
+  Fraktur,
+  Group,  // its argument parsed as a formula of its own
   Fraction,
   Binomial,
   Root,
@@ -47,6 +51,12 @@ constexpr CommandEntry kCommands[] = {
     {"delta", {CommandKind::Symbol, "δ"}},
     {"epsilon", {CommandKind::Symbol, "ε"}},
     {"varepsilon", {CommandKind::Symbol, "ε"}},
+    {"vartheta", {CommandKind::Symbol, "ϑ"}},
+    {"varkappa", {CommandKind::Symbol, "ϰ"}},
+    {"varpi", {CommandKind::Symbol, "ϖ"}},
+    {"varsigma", {CommandKind::Symbol, "ς"}},
+    {"digamma", {CommandKind::Symbol, "ϝ"}},
+    {"omicron", {CommandKind::Symbol, "ο"}},
     {"zeta", {CommandKind::Symbol, "ζ"}},
     {"eta", {CommandKind::Symbol, "η"}},
     {"theta", {CommandKind::Symbol, "θ"}},
@@ -175,6 +185,57 @@ constexpr CommandEntry kCommands[] = {
     {"hdots", {CommandKind::Symbol, "…"}},
     {"vdots", {CommandKind::Symbol, "⋮"}},
     {"ddots", {CommandKind::Symbol, "⋱"}},
+    {"lceil", {CommandKind::Symbol, "⌈"}},
+    {"rceil", {CommandKind::Symbol, "⌉"}},
+    {"lfloor", {CommandKind::Symbol, "⌊"}},
+    {"rfloor", {CommandKind::Symbol, "⌋"}},
+    {"langle", {CommandKind::Symbol, "⟨"}},
+    {"rangle", {CommandKind::Symbol, "⟩"}},
+    {"lbrace", {CommandKind::Symbol, "{"}},
+    {"rbrace", {CommandKind::Symbol, "}"}},
+    {"vert", {CommandKind::Symbol, "|"}},
+    {"lvert", {CommandKind::Symbol, "|"}},
+    {"rvert", {CommandKind::Symbol, "|"}},
+    {"Vert", {CommandKind::Symbol, "‖"}},
+    {"lVert", {CommandKind::Symbol, "‖"}},
+    {"rVert", {CommandKind::Symbol, "‖"}},
+    {"backslash", {CommandKind::Symbol, "\\"}},
+    {"colon", {CommandKind::Symbol, ":"}},
+    {"nearrow", {CommandKind::Symbol, "↗"}},
+    {"searrow", {CommandKind::Symbol, "↘"}},
+    {"swarrow", {CommandKind::Symbol, "↙"}},
+    {"nwarrow", {CommandKind::Symbol, "↖"}},
+    {"mapsto", {CommandKind::Symbol, "↦"}},
+    {"hookrightarrow", {CommandKind::Symbol, "↪"}},
+    {"hookleftarrow", {CommandKind::Symbol, "↩"}},
+    {"Longleftarrow", {CommandKind::Symbol, "⟸"}},
+    {"longleftrightarrow", {CommandKind::Symbol, "⟷"}},
+    {"longmapsto", {CommandKind::Symbol, "⟼"}},
+    {"ll", {CommandKind::Symbol, "≪"}},
+    {"gg", {CommandKind::Symbol, "≫"}},
+    {"prec", {CommandKind::Symbol, "≺"}},
+    {"succ", {CommandKind::Symbol, "≻"}},
+    {"preceq", {CommandKind::Symbol, "⪯"}},
+    {"succeq", {CommandKind::Symbol, "⪰"}},
+    {"sqcup", {CommandKind::Symbol, "⊔"}},
+    {"sqcap", {CommandKind::Symbol, "⊓"}},
+    {"sqsubseteq", {CommandKind::Symbol, "⊑"}},
+    {"sqsupseteq", {CommandKind::Symbol, "⊒"}},
+    {"bigcup", {CommandKind::Symbol, "⋃"}},
+    {"bigcap", {CommandKind::Symbol, "⋂"}},
+    {"bigvee", {CommandKind::Symbol, "⋁"}},
+    {"bigwedge", {CommandKind::Symbol, "⋀"}},
+    {"bigoplus", {CommandKind::Symbol, "⨁"}},
+    {"bigotimes", {CommandKind::Symbol, "⨂"}},
+    {"star", {CommandKind::Symbol, "⋆"}},
+    {"ast", {CommandKind::Symbol, "∗"}},
+    {"diamond", {CommandKind::Symbol, "⋄"}},
+    {"triangle", {CommandKind::Symbol, "△"}},
+    {"vdash", {CommandKind::Symbol, "⊢"}},
+    {"dashv", {CommandKind::Symbol, "⊣"}},
+    {"models", {CommandKind::Symbol, "⊨"}},
+    {"imath", {CommandKind::Symbol, "ı"}},
+    {"jmath", {CommandKind::Symbol, "ȷ"}},
     {"quad", {CommandKind::Literal, "  "}},
     {"qquad", {CommandKind::Literal, "    "}},
     {"ln", {CommandKind::Literal, "ln"}},
@@ -204,6 +265,9 @@ constexpr CommandEntry kCommands[] = {
     {"arcsin", {CommandKind::Literal, "arcsin"}},
     {"arccos", {CommandKind::Literal, "arccos"}},
     {"arctan", {CommandKind::Literal, "arctan"}},
+    {"Pr", {CommandKind::Literal, "Pr"}},
+    {"limsup", {CommandKind::Literal, "lim sup"}},
+    {"liminf", {CommandKind::Literal, "lim inf"}},
     {"limits", {CommandKind::Ignored, {}}},
     {"nolimits", {CommandKind::Ignored, {}}},
     {"nonumber", {CommandKind::Ignored, {}}},
@@ -211,20 +275,55 @@ constexpr CommandEntry kCommands[] = {
     {"hline", {CommandKind::Ignored, {}}},
     {"textstyle", {CommandKind::Ignored, {}}},
     {"displaystyle", {CommandKind::Ignored, {}}},
+    {"scriptstyle", {CommandKind::Ignored, {}}},
+    {"scriptscriptstyle", {CommandKind::Ignored, {}}},
+    {"mathstrut", {CommandKind::Ignored, {}}},
+    {"boldmath", {CommandKind::Ignored, {}}},
+    {"unboldmath", {CommandKind::Ignored, {}}},
+    {"big", {CommandKind::Ignored, {}}},
+    {"Big", {CommandKind::Ignored, {}}},
+    {"bigg", {CommandKind::Ignored, {}}},
+    {"Bigg", {CommandKind::Ignored, {}}},
+    {"bigl", {CommandKind::Ignored, {}}},
+    {"bigr", {CommandKind::Ignored, {}}},
+    {"Bigl", {CommandKind::Ignored, {}}},
+    {"Bigr", {CommandKind::Ignored, {}}},
+    {"biggl", {CommandKind::Ignored, {}}},
+    {"biggr", {CommandKind::Ignored, {}}},
+    {"Biggl", {CommandKind::Ignored, {}}},
+    {"Biggr", {CommandKind::Ignored, {}}},
     {"label", {CommandKind::IgnoredWithArgument, {}}},
+    {"hspace", {CommandKind::IgnoredWithArgument, {}}},
+    {"vspace", {CommandKind::IgnoredWithArgument, {}}},
+    {"phantom", {CommandKind::IgnoredWithArgument, {}}},
+    {"raise", {CommandKind::IgnoredWithDimension, {}}},
+    {"lower", {CommandKind::IgnoredWithDimension, {}}},
+    {"kern", {CommandKind::IgnoredWithDimension, {}}},
+    {"mkern", {CommandKind::IgnoredWithDimension, {}}},
+    {"hskip", {CommandKind::IgnoredWithDimension, {}}},
+    {"mskip", {CommandKind::IgnoredWithDimension, {}}},
     {"end", {CommandKind::IgnoredWithArgument, {}}},
     {"left", {CommandKind::LeftRight, {}}},
     {"right", {CommandKind::LeftRight, {}}},
     {"text", {CommandKind::Raw, {}}},
-    {"bm", {CommandKind::Raw, {}}},
-    {"mathrm", {CommandKind::Raw, {}}},
-    {"mathbf", {CommandKind::Raw, {}}},
-    {"mathit", {CommandKind::Raw, {}}},
-    {"mathsf", {CommandKind::Raw, {}}},
-    {"mathtt", {CommandKind::Raw, {}}},
-    {"mathfrak", {CommandKind::Raw, {}}},
-    {"frak", {CommandKind::Raw, {}}},
-    {"operatorname", {CommandKind::Raw, {}}},
+    {"mbox", {CommandKind::Raw, {}}},
+    {"hbox", {CommandKind::Raw, {}}},
+    {"textrm", {CommandKind::Raw, {}}},
+    {"textit", {CommandKind::Raw, {}}},
+    {"textbf", {CommandKind::Raw, {}}},
+    {"bm", {CommandKind::Font, {}}},
+    {"mathrm", {CommandKind::Font, {}}},
+    {"mathbf", {CommandKind::Font, {}}},
+    {"mathit", {CommandKind::Font, {}}},
+    {"mathsf", {CommandKind::Font, {}}},
+    {"mathtt", {CommandKind::Font, {}}},
+    {"boldsymbol", {CommandKind::Font, {}}},
+    {"pmb", {CommandKind::Font, {}}},
+    {"mathfrak", {CommandKind::Fraktur, {}}},
+    {"frak", {CommandKind::Fraktur, {}}},
+    {"underbrace", {CommandKind::Group, {}}},
+    {"overbrace", {CommandKind::Group, {}}},
+    {"operatorname", {CommandKind::Font, {}}},
     {"mathbb", {CommandKind::Blackboard, {}}},
     {"mathcal", {CommandKind::Script, {}}},
     {"mathscr", {CommandKind::Script, {}}},
@@ -235,6 +334,15 @@ constexpr CommandEntry kCommands[] = {
     {"dot", {CommandKind::Accent, "\xCC\x87"}},
     {"ddot", {CommandKind::Accent, "\xCC\x88"}},
     {"vec", {CommandKind::Accent, "\xE2\x83\x97"}},
+    {"acute", {CommandKind::Accent, "\xCC\x81"}},
+    {"grave", {CommandKind::Accent, "\xCC\x80"}},
+    {"breve", {CommandKind::Accent, "\xCC\x86"}},
+    {"check", {CommandKind::Accent, "\xCC\x8C"}},
+    {"mathring", {CommandKind::Accent, "\xCC\x8A"}},
+    {"widehat", {CommandKind::Accent, "\xCC\x82"}},
+    {"widetilde", {CommandKind::Accent, "\xCC\x83"}},
+    {"underline", {CommandKind::Accent, "\xCC\xB2"}},
+    {"overrightarrow", {CommandKind::Accent, "\xE2\x83\x97"}},
     {"frac", {CommandKind::Fraction, {}}},
     {"binom", {CommandKind::Binomial, {}}},
     {"sqrt", {CommandKind::Root, {}}},
@@ -326,6 +434,29 @@ std::string_view read_script_argument(MathCursor& cur) {
     return cur.slice(start, cur.pos());
   }
   return cur.one_char();
+}
+
+// A TeX length after a shift or kern: a sign, a number and a two-letter unit.
+void skip_dimension(MathCursor& cur) {
+  cur.skip_white();
+  while (!cur.at_end() && (cur.peek() == U'-' || cur.peek() == U'+')) cur.advance();
+  bool number = false;
+  while (!cur.at_end() && ((cur.peek() >= U'0' && cur.peek() <= U'9') || cur.peek() == U'.' || cur.peek() == U',')) {
+    cur.advance();
+    number = true;
+  }
+  if (!number) return;
+  cur.skip_white();
+  static constexpr std::string_view kUnits[] = {"pt", "em", "ex", "mu", "mm", "cm", "in", "bp", "pc", "sp", "dd", "cc"};
+  for (const std::string_view unit : kUnits) {
+    MathCursor probe = cur;
+    if (probe.peek() != static_cast<char32_t>(unit[0])) continue;
+    probe.advance();
+    if (probe.peek() != static_cast<char32_t>(unit[1])) continue;
+    probe.advance();
+    cur = probe;
+    return;
+  }
 }
 
 std::string read_environment_body(MathCursor& cur, std::string_view name) {
@@ -471,15 +602,60 @@ void set_delimiters(MathNode& m, std::string_view name) {
   }
 }
 
-std::string blackboard(std::string_view arg) {
-  static constexpr std::pair<char, std::string_view> kLetters[] = {{'C', "ℂ"}, {'H', "ℍ"}, {'N', "ℕ"}, {'P', "ℙ"},
-                                                                   {'Q', "ℚ"}, {'R', "ℝ"}, {'Z', "ℤ"}};
-  if (arg.size() == 1) {
-    for (const auto& [letter, symbol] : kLetters) {
-      if (arg[0] == letter) return std::string(symbol);
+// A letter run in a mathematical alphabet: capitals from `upper`, small letters from
+// `lower` and digits from `digit` (0 for none), except the letters that stand in the
+// letterlike block; other characters as they are.
+struct MathAlphabet {
+  char32_t upper;
+  char32_t lower;
+  char32_t digit;
+  std::string_view exception_letters;
+  std::u32string_view exception_symbols;  // one a letter
+};
+
+std::string alphabet_letters(std::string_view arg, const MathAlphabet& alphabet) {
+  std::string out;
+  for (const char c : arg) {
+    char32_t mapped = 0;
+    if (c >= 'A' && c <= 'Z') {
+      mapped = alphabet.upper + static_cast<char32_t>(c - 'A');
+    } else if (c >= 'a' && c <= 'z') {
+      mapped = alphabet.lower + static_cast<char32_t>(c - 'a');
+    } else if (c >= '0' && c <= '9' && alphabet.digit != 0) {
+      mapped = alphabet.digit + static_cast<char32_t>(c - '0');
+    }
+    const std::size_t exception = alphabet.exception_letters.find(c);
+    if (exception != std::string_view::npos) mapped = alphabet.exception_symbols[exception];
+    if (mapped != 0) {
+      append_utf8(out, mapped);
+    } else {
+      out.push_back(c);
     }
   }
-  return std::string(arg);
+  return out;
+}
+
+std::string blackboard(std::string_view arg) {
+  static constexpr MathAlphabet kDoubleStruck{0x1D538, 0x1D552, 0x1D7D8, "CHNPQRZ",
+                                              U"\u2102\u210D\u2115\u2119\u211A\u211D\u2124"};
+  return alphabet_letters(arg, kDoubleStruck);
+}
+
+std::string fraktur(std::string_view arg) {
+  static constexpr MathAlphabet kFraktur{0x1D504, 0x1D51E, 0, "CHIRZ", U"\u212D\u210C\u2111\u211C\u2128"};
+  return alphabet_letters(arg, kFraktur);
+}
+
+// The upright Greek of upgreek and its kin: "\upgamma" is γ, "\Upgamma" and "\upGamma" Γ.
+const Command* upright_greek(std::string_view name, const std::unordered_map<std::string_view, Command>& table) {
+  if (name.size() < 4 || (!name.starts_with("up") && !name.starts_with("Up"))) return nullptr;
+  std::string rest(name.substr(2));
+  if (name[0] == 'U' && rest[0] >= 'a' && rest[0] <= 'z') rest[0] = static_cast<char>(rest[0] - 'a' + 'A');
+  const auto found = table.find(rest);
+  if (found == table.end() || found->second.kind != CommandKind::Symbol) return nullptr;
+  const Utf8Step s = decode_utf8_at(found->second.text, 0);
+  if (!s.valid || s.scalar < 0x0391 || s.scalar > 0x03FF) return nullptr;
+  return &found->second;
 }
 
 std::string script_letters(std::string_view arg) {
@@ -543,27 +719,105 @@ Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>
   }
   const auto& table = command_table();
   const auto found = table.find(name);
-  if (found == table.end()) {
+  const Command* known = found != table.end() ? &found->second : upright_greek(name, table);
+  if (known == nullptr) {
     items.push_back(MathNode::make_text(std::string(name)));
     return {};
   }
-  const Command& command = found->second;
+  const Command& command = *known;
   switch (command.kind) {
     case CommandKind::Symbol:
     case CommandKind::Literal: items.push_back(MathNode::make_text(std::string(command.text))); break;
     case CommandKind::Ignored: break;
     case CommandKind::IgnoredWithArgument: read_tex_argument(cur); break;
+    case CommandKind::IgnoredWithDimension: skip_dimension(cur); break;
     case CommandKind::LeftRight:
       cur.skip_white();
       if (!cur.at_end() && cur.peek() == U'.') cur.advance();
       break;
-    case CommandKind::Raw: items.push_back(MathNode::make_text(std::string(read_tex_argument(cur)))); break;
-    case CommandKind::Blackboard: items.push_back(MathNode::make_text(blackboard(read_tex_argument(cur)))); break;
-    case CommandKind::Script: items.push_back(MathNode::make_text(script_letters(read_tex_argument(cur)))); break;
+    case CommandKind::Raw: {
+      // Text, with the formulas it holds between dollars ("\hbox{$\mu^+$}") set as math.
+      const std::string_view arg = read_tex_argument(cur);
+      if (arg.find('$') == std::string_view::npos) {
+        items.push_back(MathNode::make_text(std::string(arg)));
+        break;
+      }
+      bool math = false;
+      for (std::size_t from = 0; from <= arg.size();) {
+        std::size_t dollar = arg.find('$', from);
+        if (dollar == std::string_view::npos) dollar = arg.size();
+        const std::string_view piece = arg.substr(from, dollar - from);
+        if (math) {
+          LQ_ASSIGN_OR_RETURN(MathNode formula, parse_tex_math(piece, depth + 1));
+          items.push_back(std::move(formula));
+        } else if (!piece.empty()) {
+          items.push_back(MathNode::make_text(std::string(piece)));
+        }
+        math = !math;
+        from = dollar + 1;
+      }
+      break;
+    }
+    case CommandKind::Font: {
+      const std::string_view arg = read_tex_argument(cur);
+      if (arg.find_first_of("\\^_") == std::string_view::npos) {
+        items.push_back(MathNode::make_text(std::string(arg)));
+        break;
+      }
+      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
+      items.push_back(std::move(body));
+      break;
+    }
+    case CommandKind::Group: {
+      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(read_script_argument(cur), depth + 1));
+      items.push_back(std::move(body));
+      break;
+    }
+    case CommandKind::Blackboard:
+    case CommandKind::Fraktur:
+    case CommandKind::Script: {
+      std::string (*letters)(std::string_view) = command.kind == CommandKind::Blackboard ? blackboard
+                                                 : command.kind == CommandKind::Fraktur  ? fraktur
+                                                                                         : script_letters;
+      const std::string_view arg = read_tex_argument(cur);
+      if (arg.find('\\') == std::string_view::npos) {
+        items.push_back(MathNode::make_text(letters(arg)));
+        break;
+      }
+      // Commands in the argument ("\mathbb{A\dots Z}") are set as they are; the letters
+      // written as letters take the alphabet.
+      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
+      std::vector<MathNode*> stack{&body};
+      while (!stack.empty()) {
+        MathNode* n = stack.back();
+        stack.pop_back();
+        if (n->kind == MathNode::Kind::Text && n->text.size() == 1) n->text = letters(n->text);
+        for (MathNode& child : n->children) stack.push_back(&child);
+        for (auto& row : n->rows) {
+          for (MathNode& cell : row) stack.push_back(&cell);
+        }
+      }
+      items.push_back(std::move(body));
+      break;
+    }
     case CommandKind::Accent: {
-      std::string text(read_tex_argument(cur));
-      text.append(command.text);
-      items.push_back(MathNode::make_text(std::move(text)));
+      // The mark combines with the base's last character; a base of text alone (a letter,
+      // a symbol command, a group of them) stays one text.
+      LQ_ASSIGN_OR_RETURN(MathNode base, parse_tex_math(read_script_argument(cur), depth + 1));
+      if (base.kind == MathNode::Kind::Row &&
+          std::all_of(base.children.begin(), base.children.end(),
+                      [](const MathNode& child) { return child.kind == MathNode::Kind::Text; })) {
+        std::string joined;
+        for (const MathNode& child : base.children) joined += child.text;
+        base = MathNode::make_text(std::move(joined));
+      }
+      if (base.kind == MathNode::Kind::Text) {
+        base.text.append(command.text);
+        items.push_back(std::move(base));
+      } else {
+        items.push_back(std::move(base));
+        items.push_back(MathNode::make_text(std::string(command.text)));
+      }
       break;
     }
     case CommandKind::Fraction:

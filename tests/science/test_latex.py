@@ -168,7 +168,7 @@ BODY = "\\begin{document}\n%s\n\\end{document}\n"
     # A code sample inside an item keeps its lines; the item's text after it goes on.
     ("\\begin{description}\n\\item[Term] text\n\\begin{verbatim}\n  \\x{1}\n\\end{verbatim}\nrest\n"
      "\\end{description}",
-     [("li", "\u2022 [Term] text"), ("code", "  \\x{1}"), ("p", "rest")]),
+     [("li", "Term text"), ("code", "  \\x{1}"), ("p", "rest")]),
     # Other environments inside an item show no environment name as text.
     ("\\begin{itemize}\n\\item a\n\\begin{center}\nb\n\\end{center}\n\\end{itemize}",
      [("li", "\u2022 a b")]),

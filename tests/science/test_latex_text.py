@@ -52,7 +52,7 @@ def test_letters_signs_and_arguments(tmp_path, body, expected):
     ("foo%\nbar and baz %\nqux", [("p", "foobar and baz qux")]),
     # An item's text is read as one text too.
     ("\\begin{itemize}\n\\item An \\emph{item\n  over lines} here\n\\item[Term]\n  text\n\\end{itemize}",
-     [("li", "\u2022 An item over lines here"), ("li", "\u2022 [Term] text")]),
+     [("li", "\u2022 An item over lines here"), ("li", "Term text")]),
     # Files the document writes and commented-out text are not shown.
     ("Before.\n\\begin{filecontents}{x.tex}\nHidden words\n\\end{filecontents}\n"
      "\\begin{comment}\nMore hidden\n\\end{comment}\nAfter.",
@@ -69,6 +69,51 @@ def test_letters_signs_and_arguments(tmp_path, body, expected):
 ])
 def test_text_over_lines_and_hidden_text(tmp_path, body, expected):
     assert shown(tmp_path, BODY % body)[0] == expected
+
+
+@pytest.mark.parametrize("body, expected", [
+    # A description's label stands before the text, with no bullet; one alone on its line
+    # takes its text from the lines below; an item without a label keeps its bullet.
+    ("\\begin{description}\n\\item[Term] text here\n\\item[\\texttt{x[1]}]\n  more $x^2$\n"
+     "\\item[Alone]\n\\item plain\n\\end{description}",
+     [("li", "Term text here"), ("li", "x[1] more x2"), ("li", "Alone"), ("li", "\u2022 plain")]),
+    # A label replaces the number and uses none up.
+    ("\\begin{enumerate}\n\\item one\n\\item[(a)] lab\n\\item two\n\\end{enumerate}",
+     [("li", "1. one"), ("li", "(a) lab"), ("li", "2. two")]),
+    # A label replaces the bullet; an empty one shows no mark; brackets in braces are the
+    # label's own.
+    ("\\begin{itemize}\n\\item[$\\star$] star\n\\item[] no mark\n\\item[{[x]}] bracket\n\\end{itemize}",
+     [("li", "\u22c6 star"), ("li", "no mark"), ("li", "[x] bracket")]),
+    # Outside a list too.
+    ("\\item[Note] loose", [("li", "Note loose")]),
+])
+def test_item_labels_are_the_items_marks(tmp_path, body, expected):
+    texts, pages = shown(tmp_path, BODY % body)
+    assert texts == expected
+
+
+@pytest.mark.parametrize("body, expected", [
+    # A picture inside a command whose optional argument runs over lines: the options are
+    # no text, the picture stands before the command's text.
+    ("\\hvFloat[wide,nonFloat,\n  capPos=right,\n]{figure}{\\includegraphics[width=3cm]{images/CTAN}}{%\n"
+     "  Caption at top right.}{fig:70}\n\nAfter.",
+     [("p", "[Image omitted: CTAN]"), ("p", "Caption at top right.fig:70"), ("p", "After.")]),
+    # One whose arguments stand a line each, joined by comments.
+    ("Before.\n\n\\hvFloat[fullpage]%\n  {figure}%\n  {\\includegraphics[fullpage]{usa0}}%\n  [Short]%\n"
+     "  {A long caption\n   over two lines.}%\n  {fig:full}",
+     [("p", "Before."), ("p", "[Image omitted: usa0]"), ("p", "[Short]A long caption over two lines.fig:full")]),
+    # A picture line after a paragraph that closed its commands ends the paragraph.
+    ("Text here.\n\\includegraphics{pic}\nMore.",
+     [("p", "Text here."), ("p", "[Image omitted: pic]"), ("p", "More.")]),
+])
+def test_a_picture_inside_a_command_over_lines(tmp_path, body, expected):
+    assert shown(tmp_path, BODY % body)[0] == expected
+
+
+def test_a_description_label_is_bold(tmp_path):
+    _, pages = shown(tmp_path, BODY % "\\begin{description}\n\\item[Term] text\n\\end{description}")
+    spans = [s for s in pages.root().iter("{http://www.w3.org/2000/svg}tspan") if (s.text or "").strip()]
+    assert [(s.text.strip(), s.get("font-weight")) for s in spans] == [("Term", "700"), ("text", "400")]
 
 
 def test_a_document_written_by_the_preamble_is_not_the_body(tmp_path):

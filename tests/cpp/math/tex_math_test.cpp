@@ -69,11 +69,12 @@ TEST(TexMathParser, Trees) {
       {"\\sqrt[3]{x}", "S(T(x))"},
       {"\\left( x \\right)", "R(T((),T(x),T()))"},
       {"\\left. x \\right|", "R(T(x),T(|))"},
-      {"\\vartheta", "T(vartheta)"},
+      {"\\vartheta", "T(ϑ)"},
+      {"\\notacommand", "T(notacommand)"},
       {"\\a", "T(a)"},
       {"x\\", "R(T(x),T())"},
       {"\\,\\;\\!\\\\\\$", "R(T( ),T( ),T( ),T($))"},
-      {"\\mathbb{R}\\mathbb{K}", "R(T(ℝ),T(K))"},
+      {"\\mathbb{R}\\mathbb{K}", "R(T(ℝ),T(𝕂))"},
       {"\\mathcal{AB}", "T(𝒜ℬ)"},
       {"\\hat{ab}", "T(ab\xCC\x82)"},
       {"\\text{a \\alpha}", "T(a \\alpha)"},
@@ -93,6 +94,63 @@ TEST(TexMathParser, Trees) {
       {"}x", "T(x)"},
   };
   for (const auto& [text, tree] : cases) EXPECT_EQ(parsed(text), tree) << text;
+}
+
+// Commands as a reader sees them: the text the formula shows, its parts joined.
+TEST(TexMathParser, CommandsShowTheirCharacters) {
+  const auto shown = [](const MathNode& n, const auto& self) -> std::string {
+    if (n.kind == Kind::Text) return n.text;
+    std::string out;
+    for (const MathNode& child : n.children) out += self(child, self);
+    return out;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\upgamma", "γ"},
+      {"\\upalpha\\upbeta", "αβ"},
+      {"\\Upgamma \\upGamma \\upOmega \\upDelta", "ΓΓΩΔ"},
+      {"\\upvarepsilon", "ε"},
+      {"\\uparrow", "↑"},
+      {"\\upharpoon", "upharpoon"},
+      {"\\upto", "upto"},
+      {"\\mathbb{A}", "𝔸"},
+      {"\\mathbb{CHNPQRZ}", "ℂℍℕℙℚℝℤ"},
+      {"\\mathbb{BKz1}", "𝔹𝕂𝕫𝟙"},
+      {"\\mathbb R", "ℝ"},
+      {"\\mathfrak{g}\\mathfrak{A}", "𝔤𝔄"},
+      {"\\mathfrak{CHIRZ}", "ℭℌℑℜℨ"},
+      {"\\mathcal{L}\\mathscr{F}", "ℒℱ"},
+      {"\\acute{e}\\grave{a}",
+       "e\xCC\x81"
+       "a\xCC\x80"},
+      {"\\breve{u}\\check{c}",
+       "u\xCC\x86"
+       "c\xCC\x8C"},
+      {"\\ddot{x}\\dot y", "x\xCC\x88y\xCC\x87"},
+      {"\\tilde{n}\\bar{z}", "n\xCC\x83z\xCC\x84"},
+      {"\\vec{v}\\hat{\\imath}", "v\xE2\x83\x97ı\xCC\x82"},
+      {"\\hat\\alpha", "α\xCC\x82"},
+      {"\\bar{\\alpha}", "α\xCC\x84"},
+      {"\\mathbf{\\alpha}", "α"},
+      {"\\mathrm{d}x", "dx"},
+      {"\\vartheta\\varsigma", "ϑς"},
+      {"\\lfloor x \\rfloor", "⌊x⌋"},
+      {"\\nearrow\\searrow", "↗↘"},
+      {"\\underbrace{a+b}", "a+b"},
+      {"\\big( \\mathstrut x \\big)", "(x)"},
+      {"\\mbox{if } x", "if x"},
+      {"\\mathbb{A\\dots Z}", "𝔸…ℤ"},
+      {"\\mathcal{L\\alpha}", "ℒα"},
+      {"\\hbox{$\\mu^+ + \\nu$} a", "μ++νa"},
+      {"\\text{if $x$ then}", "if x then"},
+      {"\\nearrow\\raise5pt\\hbox{$\\mu$} \\lower 0.5 ex x\\mkern-3mu y", "↗μxy"},
+      {"a\\kern x", "ax"},
+      {"a\\hspace{1em}\\phantom{b}c", "ac"},
+  };
+  for (const auto& [text, want] : cases) {
+    auto node = parse_tex_math(text, 0);
+    ASSERT_TRUE(node.ok()) << text;
+    EXPECT_EQ(shown(*node, shown), want) << text;
+  }
 }
 
 TEST(TexMathParser, DepthLimit) {
