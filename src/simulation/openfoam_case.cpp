@@ -230,7 +230,7 @@ std::optional<int> flat_axis(const PolyMesh& mesh) {
 // axes, in axis order, and stands for every point of the same (a, b): the front and back of
 // the case fall together, and an edge through the thickness falls to a point and is dropped.
 // The points are placed where the isometric projection of the renderer draws them at (a, b)
-// as seen from the front, (a / (2 cos 30), -a / (2 cos 30), b).
+// as seen from the front, (-a / (2 cos 30), a / (2 cos 30), b).
 struct FlatView {
   std::vector<std::uint64_t> representative;
 
@@ -241,7 +241,7 @@ struct FlatView {
     for (std::size_t i = 0; i < points.size(); ++i) {
       const double a = points[i][first], b = points[i][second];
       representative[i] = seen.emplace(std::pair{a, b}, i).first->second;
-      points[i] = {a / (2 * kCaseCos30), -a / (2 * kCaseCos30), b};
+      points[i] = {-a / (2 * kCaseCos30), a / (2 * kCaseCos30), b};
     }
   }
 
@@ -327,7 +327,7 @@ class OpenfoamFinisher final : public PageSink {
     double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
     for (std::size_t i = 0; i < points_.size(); ++i) {
       const auto& p = points_[i];
-      const std::array<double, 2> q{(p[0] - p[1]) * kCaseCos30, (p[0] + p[1]) * kCaseSin30 - p[2]};
+      const std::array<double, 2> q{(p[1] - p[0]) * kCaseCos30, (p[0] + p[1]) * kCaseSin30 - p[2]};
       projected.push_back(q);
       if (i == 0) {
         lo_x = hi_x = q[0];

@@ -87,7 +87,7 @@ Mesh read_ply_text_mesh(std::string_view text) {
     const double x = xc < values.size() ? values[xc] : 0;
     const double y = values[yc];
     const double z = zc < values.size() ? values[zc] : 0;
-    mesh.points.emplace(i, MeshPoint{(x - y) * kCos30, (x + y) * 0.5 - z, std::nullopt});
+    mesh.points.emplace(i, MeshPoint{(y - x) * kCos30, (x + y) * 0.5 - z, std::nullopt});
   }
 
   std::vector<std::uint64_t> ids;

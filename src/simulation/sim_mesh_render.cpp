@@ -574,7 +574,7 @@ constexpr double kViewSin30 = 0.49999999999999994;
 // The view of the mesh, chosen from the extent of its points: a mesh flat in z keeps the
 // plan view of x and y; a mesh flat in x or y is drawn face-on in the plane of its two
 // other axes; a mesh with depth in all three is drawn in the Z-up isometric view of the 3D
-// models. An axis is flat when its extent is at most a billionth of the largest. Returns
+// models, from (1, 1, 1): +x to the lower left, +y to the lower right. An axis is flat when its extent is at most a billionth of the largest. Returns
 // whether the cells are seen in depth (their faces are then drawn back to front).
 bool choose_view(Mesh& mesh) {
   const std::span<const MeshPoint> points = mesh.points.points();
@@ -601,7 +601,7 @@ bool choose_view(Mesh& mesh) {
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     MeshPoint& p = table.point_at(slot);
     // z keeps the depth: larger is nearer the viewer.
-    const double x = (p.x - p.y) * kViewCos30, y = p.z - (p.x + p.y) * kViewSin30, depth = p.x + p.y + p.z;
+    const double x = (p.y - p.x) * kViewCos30, y = p.z - (p.x + p.y) * kViewSin30, depth = p.x + p.y + p.z;
     p.x = x;
     p.y = y;
     p.z = depth;
