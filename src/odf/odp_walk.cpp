@@ -594,6 +594,9 @@ Status OdpWalker::embed_package_picture(const xml::XmlTag& tag) {
     warn("ODP image outside a supported frame was omitted");
     return ok_status();
   }
+  // A frame lists its picture's forms in order of preference (an SVG, then a PNG for
+  // consumers without SVG): the first one accepted is the picture, the rest are not read.
+  if (shape_->image) return ok_status();
   LQ_ASSIGN_OR_RETURN(std::optional<EmbeddedImage> picture, embed_package_href(xml::attr_local(tag, "href")));
   if (picture) shape_->image = std::move(picture->data_uri);
   return ok_status();
@@ -633,6 +636,7 @@ Status OdpWalker::finish_inline_image() {
     warn("ODP inline image outside a supported frame was omitted");
     return ok_status();
   }
+  if (shape_->image) return ok_status();  // an earlier form of the frame's picture was accepted
   if (trim_unicode_white_space(buffer).empty()) {
     if (reference && is_external_reference(*reference, false)) {
       warn("external ODP image resources are not fetched");

@@ -382,6 +382,24 @@ def test_svg_pictures_are_embedded_sanitised(tmp_path, kind, name):
     assert not any("only PNG and JPEG" in w for w in report["warnings"])
 
 
+# The office suite saves a picture as its SVG followed by a PNG for readers without SVG; a
+# frame's forms come in order of preference and the first one accepted is shown.
+@pytest.mark.parametrize("forms, shown", [
+    (["Pictures/a.svg", "Pictures/b.png"], "data:image/svg+xml;"),
+    (["Pictures/b.png", "Pictures/a.svg"], "data:image/png;"),
+    (["Pictures/c.gif", "Pictures/b.png"], "data:image/png;"),  # a form not drawn gives way
+    (["Pictures/missing.svg", "Pictures/a.svg"], "data:image/svg+xml;"),
+])
+def test_a_frame_shows_its_first_accepted_picture(tmp_path, forms, shown):
+    images = "".join(f'<draw:image xlink:href="{href}"/>' for href in forms)
+    page = (f'<draw:page><draw:frame svg:x="1cm" svg:y="1cm" svg:width="2cm" svg:height="2cm">{images}'
+            f'</draw:frame></draw:page>')
+    entries = {"Pictures/a.svg": SVG_PICTURE, "Pictures/b.png": png(), "Pictures/c.gif": gif()}
+    _, svgs = convert(tmp_path, deck(page, kind="drawing", entries=entries), "pic.odg")
+    images = list(svgs[0].iter(f"{SVG}image"))
+    assert len(images) == 1 and images[0].get("href").startswith(shown)
+
+
 @pytest.mark.parametrize("picture", [
     '<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>',
     '<svg xmlns="http://www.w3.org/2000/svg"><image href="http://host.invalid/x.png"/></svg>',
