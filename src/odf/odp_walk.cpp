@@ -199,7 +199,10 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
     const auto height_text = xml::attr_local(tag, "page-height");
     const double width = width_text ? parse_odf_length(*width_text).value_or(0) : 0;
     const double height = height_text ? parse_odf_length(*height_text).value_or(0) : 0;
-    if (width >= 72 && width <= 100000 && height >= 72 && height <= 100000) {
+    // Drawings made from icons are a few millimetres wide, and the office suite prints them
+    // at that size: any page of at least a point a side is taken as it stands.
+    const auto usable = [](double side) { return side >= 1 && side <= 100000; };
+    if (usable(width) && usable(height)) {
       if (page_layout_) a_.tables->page_layouts[*page_layout_] = {width, height};
       if (!a_.tables->default_page_size) a_.tables->default_page_size = std::pair<double, double>{width, height};
     }
