@@ -73,7 +73,7 @@ def main():
     root = pathlib.Path(args.dir)
     (root / "pdf").mkdir(exist_ok=True)
     rows, failures, blank = [], {}, []
-    files = sorted(p for p in (root / "files").iterdir() if p.suffix in (".odg", ".odp") and args.only in p.name)
+    files = sorted(p for p in (root / "files").iterdir() if p.suffix in (".odg", ".odp", ".fodg", ".fodp") and args.only in p.name)
     with tempfile.TemporaryDirectory() as tmp:
         work = pathlib.Path(tmp)
         for path in files:
