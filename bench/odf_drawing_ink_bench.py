@@ -2,33 +2,81 @@
 """OpenDocument drawings and presentations as a user sees them, against the office suite's
 own print of them: DIR/files holds .odg and .odp files nobody here wrote (the installed
 suite's draw and presentation templates, the office SDK's and an ODF library's drawings of
-bench/fetch_odf.sh), DIR/pdf the suite's `soffice --headless --convert-to pdf` of each
-(made here when missing). Nothing is committed.
+bench/fetch_odf.sh, and drawings the suite made from SVG icons, bench/fetch_odg_icons.sh),
+DIR/pdf the suite's `soffice --headless --convert-to pdf` of each (made here when missing).
+Nothing is committed.
 
 Per file: converted or refused (by message), pages against the PDF's, and ink agreement of
-the first three pages (or the first N, with --pages N) at 50 dpi (pixels dark in either image that have a dark pixel in the
-other within one pixel); the median and the worst five files.
+the first three pages (or the first N, with --pages N) at 50 dpi (pixels dark in either image
+that have a dark pixel in the other within one pixel); the median, the worst five files, and
+the files whose first pages are blank where the suite's print has ink. With --module DIR the
+module is loaded from DIR (an earlier build, for before/after figures). With --batch K,
+also the time of converting ten files (in one process) against the suite converting the same
+ten, interleaved, the median ratio of K pairs.
 
-    PYTHONPATH=python /usr/bin/python3 bench/odf_drawing_ink_bench.py DIR [--pages N]"""
+    PYTHONPATH=python /usr/bin/python3 bench/odf_drawing_ink_bench.py DIR [--pages N]
+        [--module DIR] [--batch K]"""
 
+import argparse
 import json
 import pathlib
 import statistics
+import subprocess
 import sys
 import tempfile
+import time
+
+parser = argparse.ArgumentParser()
+parser.add_argument("dir")
+parser.add_argument("--pages", type=int, default=3)
+parser.add_argument("--module", help="folder holding the lanternquill package to measure")
+parser.add_argument("--batch", type=int, default=0, help="pairs of the batch-of-ten timing")
+parser.add_argument("--only", default="", help="only files whose name holds this")
+args = parser.parse_args()
+if args.module:
+    sys.path.insert(0, args.module)
+    import lanternquill  # noqa: E402,F401 - the module under measure, before the bench helpers load theirs
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from page_text_bench import _native, ink_agreement, run  # noqa: E402
+from page_text_bench import _native, dark, ink_agreement, run  # noqa: E402
+
+
+def has_ink(png):
+    return dark(png).getbbox() is not None
+
+
+def batch_ratio(root, files, pairs):
+    """Our whole process converting ten files against the suite's one call for the same ten."""
+    ten = files[:: max(1, len(files) // 10)][:10]
+    ratios = []
+    with tempfile.TemporaryDirectory() as tmp:
+        code = ("import sys, lanternquill._native as n\n"
+                "for i, f in enumerate(sys.argv[2:]):\n"
+                "    try: n._convert_json(f, sys.argv[1] + '/' + str(i))\n"
+                "    except Exception: pass\n")
+        env_path = args.module or str(pathlib.Path(__file__).resolve().parent.parent / "python")
+        for k in range(pairs + 1):
+            start = time.perf_counter()
+            subprocess.run([sys.executable, "-c", code, f"{tmp}/ours{k}"] + [str(p) for p in ten],
+                           env={"PYTHONPATH": env_path, "PATH": "/usr/bin:/bin"}, check=False)
+            ours = time.perf_counter() - start
+            start = time.perf_counter()
+            run(["soffice", f"-env:UserInstallation=file://{tmp}/profile", "--headless", "--convert-to", "pdf",
+                 "--outdir", f"{tmp}/peer{k}"] + [str(p) for p in ten], timeout=600)
+            peer = time.perf_counter() - start
+            if k:  # the first pair warms both up
+                ratios.append(ours / peer)
+    return statistics.median(ratios), ratios
 
 
 def main():
-    root = pathlib.Path(sys.argv[1])
-    first = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--pages" else 3
+    root = pathlib.Path(args.dir)
     (root / "pdf").mkdir(exist_ok=True)
-    rows, failures = [], {}
+    rows, failures, blank = [], {}, []
+    files = sorted(p for p in (root / "files").iterdir() if p.suffix in (".odg", ".odp", ".fodg", ".fodp") and args.only in p.name)
     with tempfile.TemporaryDirectory() as tmp:
         work = pathlib.Path(tmp)
-        for path in sorted(p for p in (root / "files").iterdir() if p.suffix in (".odg", ".odp")):
+        for path in files:
             pdf = root / "pdf" / (path.stem + ".pdf")
             if not pdf.exists():
                 run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(root / "pdf"), str(path)])
@@ -42,25 +90,36 @@ def main():
                 continue
             info = run(["pdfinfo", str(pdf)]).stdout.decode()
             peer_pages = int(next(l.split()[-1] for l in info.splitlines() if l.startswith("Pages:")))
-            inks = []
-            for k in range(1, min(first, len(report["pages"]), peer_pages) + 1):
+            inks, blank_here = [], False
+            for k in range(1, min(args.pages, len(report["pages"]), peer_pages) + 1):
                 mine, peer = work / f"{path.stem}-{k}.png", work / f"{path.stem}-peer-{k}"
                 run(["rsvg-convert", "--dpi-x", "50", "--dpi-y", "50", "-b", "white",
                      str(out / report["pages"][k - 1]["svg"]), "-o", str(mine)])
                 run(["pdftoppm", "-r", "50", "-f", str(k), "-l", str(k), "-singlefile", "-png", str(pdf), str(peer)])
-                inks.append(ink_agreement(mine, peer.with_suffix(".png")))
+                peer_png = peer.with_suffix(".png")
+                inks.append(ink_agreement(mine, peer_png))
+                blank_here = blank_here or (not has_ink(mine) and has_ink(peer_png))
+            if blank_here:
+                blank.append(path.name)
             rows.append((path.name, len(report["pages"]), peer_pages, statistics.mean(inks) if inks else 1.0))
     print(f"files {len(rows) + sum(len(v) for v in failures.values())}, converted {len(rows)}")
     for message, names in failures.items():
         print(f"  refused ({len(names)}): {message}")
     if rows:
         print(f"pages equal to the peer's: {sum(r[1] == r[2] for r in rows)}/{len(rows)}")
+        print(f"blank where the peer has ink: {len(blank)}")
+        for name in blank[:20]:
+            print(f"  blank: {name}")
         print(f"ink median {statistics.median(r[3] for r in rows):.3f}, mean {statistics.mean(r[3] for r in rows):.3f}")
         print("worst by ink:")
         for name, ours, peer, ink in sorted(rows, key=lambda r: r[3])[:5]:
             print(f"  {name}: ink {ink:.3f}, pages {ours}/{peer}")
         for name, _, _, ink in rows:
             print(f"  {name}: {ink:.3f}")
+    if args.batch:
+        median, ratios = batch_ratio(root, files, args.batch)
+        print(f"batch of ten, ours/suite: median {median:.3f} over {len(ratios)} pairs "
+              f"({', '.join(f'{r:.3f}' for r in ratios)})")
 
 
 if __name__ == "__main__":

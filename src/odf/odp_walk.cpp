@@ -199,7 +199,10 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
     const auto height_text = xml::attr_local(tag, "page-height");
     const double width = width_text ? parse_odf_length(*width_text).value_or(0) : 0;
     const double height = height_text ? parse_odf_length(*height_text).value_or(0) : 0;
-    if (width >= 72 && width <= 100000 && height >= 72 && height <= 100000) {
+    // Drawings made from icons are a few millimetres wide, and the office suite prints them
+    // at that size: any page of at least a point a side is taken as it stands.
+    const auto usable = [](double side) { return side >= 1 && side <= 100000; };
+    if (usable(width) && usable(height)) {
       if (page_layout_) a_.tables->page_layouts[*page_layout_] = {width, height};
       if (!a_.tables->default_page_size) a_.tables->default_page_size = std::pair<double, double>{width, height};
     }
@@ -594,6 +597,9 @@ Status OdpWalker::embed_package_picture(const xml::XmlTag& tag) {
     warn("ODP image outside a supported frame was omitted");
     return ok_status();
   }
+  // A frame lists its picture's forms in order of preference (an SVG, then a PNG for
+  // consumers without SVG): the first one accepted is the picture, the rest are not read.
+  if (shape_->image) return ok_status();
   LQ_ASSIGN_OR_RETURN(std::optional<EmbeddedImage> picture, embed_package_href(xml::attr_local(tag, "href")));
   if (picture) shape_->image = std::move(picture->data_uri);
   return ok_status();
@@ -633,6 +639,7 @@ Status OdpWalker::finish_inline_image() {
     warn("ODP inline image outside a supported frame was omitted");
     return ok_status();
   }
+  if (shape_->image) return ok_status();  // an earlier form of the frame's picture was accepted
   if (trim_unicode_white_space(buffer).empty()) {
     if (reference && is_external_reference(*reference, false)) {
       warn("external ODP image resources are not fetched");

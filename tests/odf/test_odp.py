@@ -382,6 +382,24 @@ def test_svg_pictures_are_embedded_sanitised(tmp_path, kind, name):
     assert not any("only PNG and JPEG" in w for w in report["warnings"])
 
 
+# The office suite saves a picture as its SVG followed by a PNG for readers without SVG; a
+# frame's forms come in order of preference and the first one accepted is shown.
+@pytest.mark.parametrize("forms, shown", [
+    (["Pictures/a.svg", "Pictures/b.png"], "data:image/svg+xml;"),
+    (["Pictures/b.png", "Pictures/a.svg"], "data:image/png;"),
+    (["Pictures/c.gif", "Pictures/b.png"], "data:image/png;"),  # a form not drawn gives way
+    (["Pictures/missing.svg", "Pictures/a.svg"], "data:image/svg+xml;"),
+])
+def test_a_frame_shows_its_first_accepted_picture(tmp_path, forms, shown):
+    images = "".join(f'<draw:image xlink:href="{href}"/>' for href in forms)
+    page = (f'<draw:page><draw:frame svg:x="1cm" svg:y="1cm" svg:width="2cm" svg:height="2cm">{images}'
+            f'</draw:frame></draw:page>')
+    entries = {"Pictures/a.svg": SVG_PICTURE, "Pictures/b.png": png(), "Pictures/c.gif": gif()}
+    _, svgs = convert(tmp_path, deck(page, kind="drawing", entries=entries), "pic.odg")
+    images = list(svgs[0].iter(f"{SVG}image"))
+    assert len(images) == 1 and images[0].get("href").startswith(shown)
+
+
 @pytest.mark.parametrize("picture", [
     '<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>',
     '<svg xmlns="http://www.w3.org/2000/svg"><image href="http://host.invalid/x.png"/></svg>',
@@ -403,3 +421,25 @@ def test_metafile_pictures_are_drawn(tmp_path, picture):
     assert image.get("href").startswith("data:image/svg+xml;base64,")
     assert b"<svg" in base64.b64decode(image.get("href").split(",", 1)[1])
     assert not any("only PNG and JPEG" in w for w in report["warnings"])
+
+
+# A page layout is taken at its own size, however small (a drawing made from a 16-pixel
+# icon is 0.45 cm square); only a size that is not a length, or none, or beyond 100,000 points
+# falls back to the A4 sheet.
+@pytest.mark.parametrize("width, height, size", [
+    ("0.45cm", "0.45cm", (12.76, 12.76)),
+    ("1pt", "2pt", (1, 2)),
+    ("28cm", "15.75cm", (793.70, 446.46)),
+    ("0cm", "0.45cm", (595.28, 841.89)),
+    ("0.5pt", "10cm", (595.28, 841.89)),
+    ("1e6cm", "10cm", (595.28, 841.89)),
+    ("wide", "10cm", (595.28, 841.89)),
+])
+def test_drawing_page_sizes(tmp_path, width, height, size):
+    layout = (f'<style:page-layout style:name="L"><style:page-layout-properties fo:page-width="{width}" '
+              f'fo:page-height="{height}"/></style:page-layout>')
+    styles = styles_xml(automatic=layout, master=MASTER)
+    report, _ = convert(tmp_path, deck('<draw:page draw:master-page-name="M"/>', styles, kind="drawing"), "pic.odg")
+    page = report["pages"][0]
+    assert (page["width_points"], page["height_points"]) == (pytest.approx(size[0], abs=0.01),
+                                                             pytest.approx(size[1], abs=0.01))
