@@ -120,3 +120,12 @@ def test_every_basic_shape_is_drawn(tmp_path):
                    '<path d="M 0 0 L 3 3"/>')
     assert [node_id for node_id, _ in path_data(page)] == [
         "svg-line-1", "svg-rect-2", "svg-circle-3", "svg-poly-4", "svg-poly-5", "svg-poly-6", "svg-poly-7"]
+
+
+def test_a_gradient_is_painted_at_its_fill_opacity(tmp_path):
+    page = page_of(tmp_path, '<defs><linearGradient id="g"><stop offset="0" stop-color="red" stop-opacity=".5"/>'
+                   '<stop offset="1" stop-color="blue"/></linearGradient></defs>'
+                   '<g opacity="0.5"><rect width="5" height="5" fill="url(#g)"/></g>')
+    stops = minidom.parseString(page.encode()).getElementsByTagName("stop")
+    assert [(s.getAttribute("stop-color"), s.getAttribute("stop-opacity")) for s in stops] == [
+        ("#ff0000", "0.25"), ("#0000ff", "0.5")]
