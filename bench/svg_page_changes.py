@@ -43,7 +43,11 @@ with concurrent.futures.ProcessPoolExecutor(6) as pool:
 
 
 def render(src, dst):
-    done = subprocess.run(["rsvg-convert", "-f", "png", "-o", str(dst), str(src)], capture_output=True, timeout=60)
+    """Whether rsvg-convert rendered it (one that takes over a minute counts as not)."""
+    try:
+        done = subprocess.run(["rsvg-convert", "-f", "png", "-o", str(dst), str(src)], capture_output=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        return False
     return done.returncode == 0
 
 

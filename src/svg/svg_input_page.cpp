@@ -81,23 +81,29 @@ bool gradient_within_range(const SvgGradient& g) {
          std::ranges::all_of(g.transform, [](double v) { return within_range(v); });
 }
 
-Paint gradient_paint(const SvgGradient& g) {
+// A gradient painted at an opacity: that of each stop times it.
+Paint gradient_paint(const SvgGradient& g, double opacity = 1) {
   std::vector<GradientStop> stops;
   stops.reserve(g.stops.size());
-  for (const SvgGradientStop& stop : g.stops) stops.push_back({stop.offset, svg_color_text(stop.color), stop.opacity});
+  for (const SvgGradientStop& stop : g.stops) {
+    stops.push_back({stop.offset, svg_color_text(stop.color), stop.opacity * opacity});
+  }
   if (!g.radial) return PaintLinearGradient{g.x1, g.y1, g.x2, g.y2, std::move(stops)};
   return PaintRadialGradient{g.fx, g.fy, g.fr, g.cx, g.cy, g.r, g.transform, std::move(stops)};
 }
 
-Paint fill_of(const std::optional<SvgColor>& color, const SvgGradientRef& gradient = nullptr) {
-  if (!color) return PaintNone{};
-  if (gradient && gradient_within_range(*gradient)) return gradient_paint(*gradient);
-  return solid_paint(svg_color_text(*color));
+// A paint whose opacity is 0 (or not a number) paints nothing.
+Paint fill_of(const std::optional<SvgColor>& color, const SvgGradientRef& gradient = nullptr, double opacity = 1) {
+  if (!color || !(opacity > 0)) return PaintNone{};
+  opacity = std::min(opacity, 1.0);
+  if (gradient && gradient_within_range(*gradient)) return gradient_paint(*gradient, opacity);
+  return solid_paint(svg_color_text(*color), opacity);
 }
 
 // A stroke of no width paints nothing, as in SVG.
-Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const SvgGradientRef& gradient = nullptr) {
-  if (!color || !(width > 0)) {
+Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const SvgGradientRef& gradient = nullptr,
+                 double opacity = 1) {
+  if (!color || !(width > 0) || !(opacity > 0)) {
     Stroke none;
     none.paint = PaintNone{};
     none.width = 0;
@@ -106,7 +112,7 @@ Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const S
   }
   Stroke stroke = solid_color_stroke(svg_color_text(*color));
   stroke.width = width;
-  if (gradient && gradient_within_range(*gradient)) stroke.paint = gradient_paint(*gradient);
+  stroke.paint = fill_of(color, gradient, opacity);
   return stroke;
 }
 
@@ -124,9 +130,7 @@ PathNode path_node(std::string id, std::string d, Paint fill, Stroke stroke) {
 Node line_node(const SvgLine& line, const std::string& n) {
   Stroke stroke = solid_color_stroke(line.stroke ? svg_color_text(*line.stroke) : std::string(kDefaultInk));
   stroke.width = line_width(line);
-  if (line.stroke && line.stroke_gradient && gradient_within_range(*line.stroke_gradient)) {
-    stroke.paint = gradient_paint(*line.stroke_gradient);
-  }
+  if (line.stroke) stroke.paint = fill_of(line.stroke, line.stroke_gradient, line.stroke_opacity);
   std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
@@ -137,8 +141,8 @@ Node rect_node(const SvgRect& rect, const std::string& n) {
                       .text(" h ").num(rect.width).text(" v ").num(rect.height)
                       .text(" h -").num(rect.width).text(" Z")
                       .take();
-  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient),
-                   stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient));
+  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient, rect.fill_opacity),
+                   stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity));
 }
 
 Node circle_node(const SvgCircle& circle, const std::string& n) {
@@ -148,8 +152,8 @@ Node circle_node(const SvgCircle& circle, const std::string& n) {
                       .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
                       .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
                       .take();
-  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient),
-                   stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient));
+  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
+                   stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity));
 }
 
 Node poly_node(const SvgPolyline& poly, const std::string& n) {
@@ -158,8 +162,8 @@ Node poly_node(const SvgPolyline& poly, const std::string& n) {
     d.text(i == 0 ? "M " : " L ").num(poly.points[i].first).text(" ").num(poly.points[i].second);
   }
   if (poly.closed) d.text(" Z");
-  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient),
-                   stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient));
+  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient, poly.fill_opacity),
+                   stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient, poly.stroke_opacity));
 }
 
 Node text_node(const SvgText& text, const std::string& n) {
@@ -174,19 +178,19 @@ Node text_node(const SvgText& text, const std::string& n) {
   node.opacity = 1;
   node.stroke = stroke_of(std::nullopt);
   const auto add_run = [&node](std::string piece, double size, const std::optional<SvgColor>& fill,
-                               const SvgGradientRef& gradient, double shift) {
+                               const SvgGradientRef& gradient, double shift, double opacity) {
     TextRun run;
     run.text = std::move(piece);
     run.font_family = std::string(kSvgInputFontFamily);
     run.font_size = size;
     run.bold = false;
     run.italic = false;
-    run.fill = fill ? fill_of(fill, gradient) : solid_paint(std::string(kDefaultInk));
+    run.fill = fill_of(fill ? fill : SvgColor{0}, fill ? gradient : nullptr, opacity);
     run.baseline_shift = shift;
     node.runs.push_back(std::move(run));
   };
   if (text.spans.empty()) {
-    add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0);
+    add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0, text.fill_opacity);
     return node;
   }
   for (std::size_t i = 0; i < text.spans.size(); ++i) {
@@ -195,7 +199,8 @@ Node text_node(const SvgText& text, const std::string& n) {
     const std::size_t end =
         i + 1 < text.spans.size() ? std::min(text.spans[i + 1].start, text.text.size()) : text.text.size();
     if (end <= start) continue;
-    add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise);
+    add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise,
+            span.fill_opacity);
   }
   return node;
 }

@@ -1,5 +1,6 @@
 #include "svg/color/svg_color.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -133,6 +134,15 @@ std::optional<double> parse_svg_length_suffix(std::string_view text, std::string
   return xml::parse_decimal_f64(strip_trailing(strip_trailing(text, first), second));
 }
 
+std::optional<double> parse_svg_opacity(std::string_view text) {
+  std::string_view t = trim_unicode_white_space(text);
+  const bool percent = t.ends_with('%');
+  if (percent) t.remove_suffix(1);
+  const std::optional<double> value = xml::parse_decimal_f64(t);
+  if (!value || std::isnan(*value)) return std::nullopt;
+  return std::clamp(percent ? *value / 100 : *value, 0.0, 1.0);
+}
+
 SvgStyle parse_svg_style(std::string_view text) {
   SvgStyle style;
   std::size_t pos = 0;
@@ -151,6 +161,12 @@ SvgStyle parse_svg_style(std::string_view text) {
     } else if (name == "stroke-width" || name == "font-size") {
       if (auto length = parse_svg_length_suffix(value, "px", "pt")) {
         (name == "stroke-width" ? style.stroke_width : style.font_size) = *length;
+      }
+    } else if (name == "fill-opacity" || name == "stroke-opacity" || name == "opacity") {
+      if (auto opacity = parse_svg_opacity(value)) {
+        (name == "opacity"        ? style.opacity
+         : name == "fill-opacity" ? style.fill_opacity
+                                  : style.stroke_opacity) = *opacity;
       }
     }
   }

@@ -46,9 +46,14 @@ using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor, SvgPai
 // inherited paint holds.
 SvgStylePaint parse_svg_paint(std::string_view text);
 
+// An opacity value (fill-opacity, stroke-opacity, opacity): a number or a percentage,
+// clamped to [0, 1]; nothing when it cannot be read.
+std::optional<double> parse_svg_opacity(std::string_view text);
+
 struct SvgStyle {
   std::optional<double> stroke_width;
   std::optional<double> font_size;
+  std::optional<double> fill_opacity, stroke_opacity, opacity;
   SvgStylePaint stroke = SvgPaintUnset{};
   SvgStylePaint fill = SvgPaintUnset{};
 };

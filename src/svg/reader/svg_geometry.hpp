@@ -4,7 +4,10 @@
 //
 // A tolerant reader of a fixed subset: `g` (layer names, transforms), the viewports of `svg`
 // elements (the outermost one is the page, in viewBox units), and `line`, `rect`, `circle`,
-// `path`, `polyline`, `polygon` and `text`. Other elements are passed over (their children
+// `ellipse`, `path`, `polyline`, `polygon` and `text`. An ellipse is read as the path of its
+// outline. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
+// into those of everything it draws (a group's is not composited as one layer), and a paint
+// whose opacity comes to 0 paints nothing. Other elements are passed over (their children
 // are still read), except the definitions
 // (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
 // where a `use` in the same document places it. Malformed XML ends the reading
@@ -68,6 +71,7 @@ struct SvgLine {
   std::optional<SvgColor> stroke;
   double stroke_width = 1;  // scaled by the transforms the line is drawn under
   SvgGradientRef stroke_gradient{};  // when set, painted instead of `stroke`
+  double stroke_opacity = 1;         // above 0, the group opacities included
 };
 
 struct SvgRect {
@@ -77,6 +81,7 @@ struct SvgRect {
   std::optional<SvgColor> fill;
   double stroke_width = 1;  // as for lines
   SvgGradientRef stroke_gradient{}, fill_gradient{};
+  double stroke_opacity = 1, fill_opacity = 1;  // within (0, 1] where the paint is set
 };
 
 struct SvgCircle {
@@ -86,6 +91,7 @@ struct SvgCircle {
   std::optional<SvgColor> fill;
   double stroke_width = 1;
   SvgGradientRef stroke_gradient{}, fill_gradient{};
+  double stroke_opacity = 1, fill_opacity = 1;
 };
 
 struct SvgPolyline {
@@ -96,6 +102,7 @@ struct SvgPolyline {
   std::optional<SvgColor> fill;
   double stroke_width = 1;
   SvgGradientRef stroke_gradient{}, fill_gradient{};
+  double stroke_opacity = 1, fill_opacity = 1;
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
@@ -109,6 +116,7 @@ struct SvgTextSpan {
   double rise = 0;
   std::optional<SvgColor> fill;
   SvgGradientRef fill_gradient{};
+  double fill_opacity = 1;  // 0: the piece is not painted
 };
 
 struct SvgText {
@@ -126,6 +134,7 @@ struct SvgText {
   // Empty when the whole text is drawn alike; otherwise its pieces, the first at byte 0 in
   // the size and fill above and rise 0.
   std::vector<SvgTextSpan> spans{};
+  double fill_opacity = 1;  // 0: the text is not painted (it is still text)
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;

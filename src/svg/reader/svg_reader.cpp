@@ -1,8 +1,10 @@
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_map>
 
+#include "base/text_numbers.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/page.hpp"
 #include "svg/geometry/svg_transform.hpp"
@@ -27,7 +29,7 @@ constexpr int kCircleSegments = 32;
 constexpr double kDefaultStrokeWidth = 1;
 constexpr double kDefaultFontSize = 12;
 
-enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Polygon, Polyline };
+enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Ellipse, Polygon, Polyline };
 
 // `use` chains deeper than this are not followed (a chain longer than any drawing needs,
 // short enough that nested instances cannot exhaust the stack).
@@ -68,6 +70,7 @@ Element element_of(std::string_view raw_name) {
   if (name == "text") return Element::Text;
   if (name == "tspan") return Element::Tspan;
   if (name == "circle") return Element::Circle;
+  if (name == "ellipse") return Element::Ellipse;
   if (name == "polygon") return Element::Polygon;
   if (name == "polyline") return Element::Polyline;
   return Element::Other;
@@ -75,6 +78,15 @@ Element element_of(std::string_view raw_name) {
 
 // A number attribute: the whole value as a literal, 0 when it does not parse.
 double number_or_zero(std::string_view value) { return xml::parse_decimal_f64(value).value_or(0.0); }
+
+std::optional<double> svg_length_in_user_units(std::string_view text);
+
+// A coordinate or length of a shape: a number, or a length in px or an absolute unit
+// (converted to user units); 0 when it is neither (percentages included).
+double shape_number(std::string_view value) {
+  if (auto number = xml::parse_decimal_f64(value)) return *number;
+  return svg_length_in_user_units(value).value_or(0.0);
+}
 
 // Numbers of a list split at every single ',' and white space character (pieces that do
 // not parse skipped).
@@ -194,15 +206,17 @@ ViewBoxFit fit_view_box(std::string_view aspect, double box_w, double box_h, dou
 }
 
 // A fill or stroke: the colour that writers without gradients paint (nothing: none) and,
-// when the paint is a gradient, its definition.
+// when the paint is a gradient, its definition; and its opacity (fill-opacity or
+// stroke-opacity, which are inherited apart from the paint).
 struct PaintSlot {
   std::optional<SvgColor> color;
   SvgGradientDefRef gradient;
+  double opacity = 1;
 };
 
 // The attributes a shape element may carry, as read in document order.
 struct ShapeAttributes {
-  std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | x y
+  std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | rx ry cx cy
   // x and y of a text as written (lengths in font units are read once its size is known)
   std::optional<std::string> text_x, text_y;
   PaintSlot stroke;
@@ -212,6 +226,7 @@ struct ShapeAttributes {
   SvgTextAnchor anchor = SvgTextAnchor::Start;
   Transform transform = kIdentity;
   std::optional<std::string> data;  // d or points
+  double opacity = 1;               // the element's own `opacity`
 };
 
 // Index of a number attribute for the element, or -1.
@@ -219,11 +234,13 @@ int number_slot(Element element, std::string_view key) {
   static constexpr std::array<std::string_view, 4> kLine = {"x1", "y1", "x2", "y2"};
   static constexpr std::array<std::string_view, 4> kRect = {"x", "y", "width", "height"};
   static constexpr std::array<std::string_view, 4> kCircle = {"r", "cx", "cy", ""};
+  static constexpr std::array<std::string_view, 4> kEllipse = {"rx", "ry", "cx", "cy"};
   const std::array<std::string_view, 4>* names = nullptr;
   switch (element) {
     case Element::Line: names = &kLine; break;
     case Element::Rect: names = &kRect; break;
     case Element::Circle: names = &kCircle; break;
+    case Element::Ellipse: names = &kEllipse; break;
     default: return -1;
   }
   for (std::size_t i = 0; i < names->size(); ++i) {
@@ -252,11 +269,38 @@ std::optional<double> stroke_width_of(std::string_view value) { return parse_svg
 
 // The fill, stroke and stroke width an element passes on to its content: SVG's initial fill
 // is black, its initial stroke none and its initial stroke width 1, and all are inherited.
+// `group_opacity` is the product of the `opacity` of the element and of those enclosing it.
 struct InheritedPaint {
   PaintSlot fill{SvgColor{0}, nullptr};
   PaintSlot stroke;
   double stroke_width = kDefaultStrokeWidth;
+  double group_opacity = 1;
 };
+
+// The opacities of a style applied to what an element has (its fill, its stroke, its own
+// opacity).
+void apply_style_opacities(const SvgStyle& style, PaintSlot* fill, PaintSlot* stroke, double& opacity) {
+  if (fill && style.fill_opacity) fill->opacity = *style.fill_opacity;
+  if (stroke && style.stroke_opacity) stroke->opacity = *style.stroke_opacity;
+  if (style.opacity) opacity = *style.opacity;
+}
+
+// An opacity attribute applied as apply_style_opacities applies a declaration: true when
+// `key` is one.
+bool apply_opacity_attribute(std::string_view key, std::string_view value, PaintSlot* fill, PaintSlot* stroke,
+                             double& opacity) {
+  if (key != "fill-opacity" && key != "stroke-opacity" && key != "opacity") return false;
+  const std::optional<double> read = parse_svg_opacity(value);
+  if (!read) return true;
+  if (key == "opacity") {
+    opacity = *read;
+  } else if (key == "fill-opacity") {
+    if (fill) fill->opacity = *read;
+  } else if (stroke) {
+    stroke->opacity = *read;
+  }
+  return true;
+}
 
 // The paint of an element's content: the inherited one with what the document's style
 // sheets give the element, then its own fill, stroke and stroke width (attributes and
@@ -266,10 +310,15 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
   apply_style_paint(sheet.fill, paint.fill, servers);
   apply_style_paint(sheet.stroke, paint.stroke, servers);
   if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
+  double opacity = 1;
+  apply_style_opacities(sheet, &paint.fill, &paint.stroke, opacity);
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
+    if (apply_opacity_attribute(key, xml::attr_value_text(item->attr), &paint.fill, &paint.stroke, opacity)) {
+      continue;
+    }
     if (key == "fill" || key == "stroke") {
       apply_style_paint(parse_svg_paint(xml::attr_value_text(item->attr)), key == "fill" ? paint.fill : paint.stroke,
                         servers);
@@ -280,8 +329,10 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
       apply_style_paint(style.fill, paint.fill, servers);
       apply_style_paint(style.stroke, paint.stroke, servers);
       if (style.stroke_width) paint.stroke_width = *style.stroke_width;
+      apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
     }
   }
+  paint.group_opacity *= opacity;
   return paint;
 }
 
@@ -297,6 +348,11 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
   if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
   if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
+  PaintSlot* const fill = has_fill ? &a.fill : nullptr;
+  PaintSlot* const stroke = has_stroke ? &a.stroke : nullptr;
+  apply_style_opacities(sheet, fill, stroke, a.opacity);
+  // The radii of an ellipse are `auto` (NaN here) unless given: each then takes the other's.
+  if (element == Element::Ellipse) a.numbers[0] = a.numbers[1] = std::numeric_limits<double>::quiet_NaN();
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -305,7 +361,12 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
     if (element == Element::Text && (key == "x" || key == "y")) {
       (key == "x" ? a.text_x : a.text_y) = value;
     } else if (const int slot = number_slot(element, key); slot >= 0) {
-      a.numbers[static_cast<std::size_t>(slot)] = number_or_zero(value);
+      const bool automatic =
+          element == Element::Ellipse && slot < 2 && ascii_lower(trim_unicode_white_space(value)) == "auto";
+      a.numbers[static_cast<std::size_t>(slot)] =
+          automatic ? std::numeric_limits<double>::quiet_NaN() : shape_number(value);
+    } else if (apply_opacity_attribute(key, value, fill, stroke, a.opacity)) {
+      continue;
     } else if (key == "fill" && has_fill) {
       apply_style_paint(parse_svg_paint(value), a.fill, servers);
     } else if (key == "stroke" && has_stroke) {
@@ -327,6 +388,7 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       if (has_fill) apply_style_paint(style.fill, a.fill, servers);
       if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
       if (element == Element::Text && style.font_size) a.font_size = style.font_size;
+      apply_style_opacities(style, fill, stroke, a.opacity);
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
       a.data = value;
@@ -339,6 +401,33 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
 // root of its determinant's magnitude (exact for uniform scales and rotations).
 double transformed_width(double width, const Transform& m) {
   return width * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+}
+
+// The opacities a shape paints with: its fill and stroke opacity times its own opacity and
+// those of the groups it stands in. A paint whose opacity comes to 0 paints nothing (a text
+// keeps its fill, which writers of text need: its opacity 0 says it is not painted).
+void settle_opacities(ShapeAttributes& a, double group_opacity, bool keep_unpainted) {
+  for (PaintSlot* slot : {&a.fill, &a.stroke}) {
+    slot->opacity *= group_opacity * a.opacity;
+    if (!(slot->opacity > 0)) {
+      slot->opacity = 0;
+      if (!keep_unpainted) slot->color.reset();
+    }
+  }
+}
+
+// The fill an element passes on, as its text is painted.
+PaintSlot drawn_fill(const InheritedPaint& paint) {
+  PaintSlot fill = paint.fill;
+  fill.opacity *= paint.group_opacity;
+  return fill;
+}
+
+template <typename Entity>
+Entity with_fill_opacity(Entity entity, const ShapeAttributes& a) {
+  entity.fill_opacity = a.fill.opacity;
+  entity.stroke_opacity = a.stroke.opacity;
+  return entity;
 }
 
 struct TextRecord {
@@ -731,7 +820,13 @@ class SvgGeometryReader {
       }
       case Element::Other:
         return ok_status();
-      default: return add_shape(element, read_shape_attributes(element, tag, paint_, sheet_style(tag), servers_));
+      default: {
+        // The element's own paint is read again over what its parent passes on.
+        const InheritedPaint& parent = empty || paints_.empty() ? paint_ : paints_.back();
+        ShapeAttributes a = read_shape_attributes(element, tag, parent, sheet_style(tag), servers_);
+        settle_opacities(a, parent.group_opacity, false);
+        return add_shape(element, a);
+      }
     }
   }
 
@@ -773,7 +868,7 @@ class SvgGeometryReader {
   static std::vector<TextRecord::Piece> kept_pieces(const TextRecord& record, std::size_t lead, std::size_t size) {
     const auto alike = [](const TextRecord::Piece& a, const TextRecord::Piece& b) {
       return a.font_size == b.font_size && a.rise == b.rise && a.fill.color == b.fill.color &&
-             a.fill.gradient == b.fill.gradient;
+             a.fill.gradient == b.fill.gradient && a.fill.opacity == b.fill.opacity;
     };
     std::vector<TextRecord::Piece> kept;
     for (const TextRecord::Piece& piece : record.pieces) {
@@ -804,14 +899,15 @@ class SvgGeometryReader {
     const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y - first.rise);
     // The box of a text is not known here: only a gradient in user space is drawn on it.
     LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(first.fill, std::nullopt, record.matrix));
-    SvgText entity{record.layer,  std::string(text),   x, y, first.font_size, first.fill.color,
-                   record.anchor, std::move(gradient), {}};
+    SvgText entity{
+        record.layer, std::string(text), x, y, first.font_size, first.fill.color, record.anchor, std::move(gradient),
+        {},           first.fill.opacity};
     if (pieces.size() > 1) {
       LQ_TRY(charge(pieces.size() * (sizeof(SvgTextSpan) + sizeof(TextRun))));
       for (const TextRecord::Piece& piece : pieces) {
         LQ_ASSIGN_OR_RETURN(SvgGradientRef own, bind(piece.fill, std::nullopt, record.matrix));
-        entity.spans.push_back(
-            {piece.start, piece.font_size, piece.rise - first.rise, piece.fill.color, std::move(own)});
+        entity.spans.push_back({piece.start, piece.font_size, piece.rise - first.rise, piece.fill.color, std::move(own),
+                                piece.fill.opacity});
       }
     }
     geometry_.entities.push_back(std::move(entity));
@@ -869,7 +965,7 @@ class SvgGeometryReader {
       // Shifted only: the span continues the text, lowered by dy (dx is not drawn: where
       // the text before it ends is not known here).
       record.font_size = size;
-      record.fill = paint_.fill;
+      record.fill = drawn_fill(paint_);
       record.rise -= dy;
       record.mark_piece();
       return ok_status();
@@ -879,7 +975,7 @@ class SvgGeometryReader {
     record.preserved = record.soft_tail = record.after_cr = false;
     record.x = x.value_or(record.x) + dx;
     record.y = y.value_or(record.y) + dy;
-    record.fill = paint_.fill;
+    record.fill = drawn_fill(paint_);
     record.font_size = size;
     record.rise = 0;
     record.pieces.clear();
@@ -981,7 +1077,9 @@ class SvgGeometryReader {
   }
 
   void start_text(const xml::XmlTag& tag) {
-    ShapeAttributes a = read_shape_attributes(Element::Text, tag, paint_, sheet_style(tag), servers_);
+    const InheritedPaint& parent = paints_.empty() ? paint_ : paints_.back();
+    ShapeAttributes a = read_shape_attributes(Element::Text, tag, parent, sheet_style(tag), servers_);
+    settle_opacities(a, parent.group_opacity, true);
     const double size = a.font_size.value_or(kDefaultFontSize);
     const auto coordinate = [&](const std::optional<std::string>& written, double extent) {
       if (!written) return 0.0;
@@ -1034,8 +1132,10 @@ class SvgGeometryReader {
       x = mapped.first;
       y = mapped.second;
     }
-    geometry_.entities.push_back(SvgPolyline{layer_, std::move(points), closed, a.stroke.color, a.fill.color,
-                                             drawn_stroke_width(a, m), gradients.stroke, gradients.fill});
+    geometry_.entities.push_back(
+        with_fill_opacity(SvgPolyline{layer_, std::move(points), closed, a.stroke.color, a.fill.color,
+                                      drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
+                          a));
     return ok_status();
   }
 
@@ -1047,6 +1147,9 @@ class SvgGeometryReader {
     const Transform m = svg_matrix_multiply(matrix_, a.transform);
     switch (element) {
       case Element::Line: {
+        // A line without a stroke is drawn in the default ink, one whose stroke opacity is 0
+        // not at all.
+        if (!(a.stroke.opacity > 0)) return ok_status();
         LQ_TRY(take_points(2));
         const auto [x1, y1] = svg_matrix_apply(m, a.numbers[0], a.numbers[1]);
         const auto [x2, y2] = svg_matrix_apply(m, a.numbers[2], a.numbers[3]);
@@ -1055,13 +1158,14 @@ class SvgGeometryReader {
         LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(a.stroke, box, m));
         geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke.color,
                                              transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m),
-                                             std::move(gradient)});
+                                             std::move(gradient), a.stroke.opacity});
         return ok_status();
       }
       case Element::Rect:
         return add_rect(a, m);
       case Element::Circle:
         return add_circle(a, m);
+      case Element::Ellipse: return add_ellipse(a, m);
       case Element::Path:
         return add_path(a, m);
       case Element::Polygon:
@@ -1079,8 +1183,10 @@ class SvgGeometryReader {
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
       LQ_TRY(take_points(1));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
-      geometry_.entities.push_back(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke.color, a.fill.color,
-                                           drawn_stroke_width(a, m), gradients.stroke, gradients.fill});
+      geometry_.entities.push_back(
+          with_fill_opacity(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke.color, a.fill.color,
+                                    drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
+                            a));
       return ok_status();
     }
     LQ_TRY(take_points(5));
@@ -1095,8 +1201,10 @@ class SvgGeometryReader {
         std::fabs(std::fabs(m[0]) - std::fabs(m[3])) < kUniformScaleEpsilon) {
       LQ_TRY(take_points(1));
       const auto [x, y] = svg_matrix_apply(m, cx, cy);
-      geometry_.entities.push_back(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke.color, a.fill.color,
-                                             drawn_stroke_width(a, m), gradients.stroke, gradients.fill});
+      geometry_.entities.push_back(
+          with_fill_opacity(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke.color, a.fill.color,
+                                      drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
+                            a));
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
@@ -1107,6 +1215,40 @@ class SvgGeometryReader {
       points.emplace_back(cx + r * std::cos(theta), cy + r * std::sin(theta));
     }
     return add_polyline(std::move(points), true, a, m, gradients);
+  }
+
+  // An ellipse is the path of its outline, two arcs; a circle when its radii are equal. A
+  // radius that is `auto` is the other one; one that is not above 0 draws nothing.
+  Status add_ellipse(const ShapeAttributes& a, const Transform& m) {
+    double rx = a.numbers[0], ry = a.numbers[1];
+    if (std::isnan(rx)) rx = ry;
+    if (std::isnan(ry)) ry = rx;
+    if (!(rx > 0 && ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return ok_status();
+    const double cx = a.numbers[2], cy = a.numbers[3];
+    ShapeAttributes outline = a;
+    if (rx == ry) {
+      outline.numbers = {rx, cx, cy, 0};
+      return add_circle(outline, m);
+    }
+    std::string d;
+    const auto put = [&d](double v) {
+      append_shortest_decimal(d, v);
+      d += ' ';
+    };
+    d += "M ";
+    put(cx - rx);
+    put(cy);
+    for (const double end_x : {cx + rx, cx - rx}) {
+      d += "A ";
+      put(rx);
+      put(ry);
+      d += "0 1 0 ";
+      put(end_x);
+      put(cy);
+    }
+    d += 'Z';
+    outline.data = std::move(d);
+    return add_path(outline, m);
   }
 
   Status add_path(const ShapeAttributes& a, const Transform& m) {

@@ -23,6 +23,9 @@ void merge(SvgStyle& into, const SvgStyle& from) {
   if (!std::holds_alternative<SvgPaintUnset>(from.stroke)) into.stroke = from.stroke;
   if (from.stroke_width) into.stroke_width = from.stroke_width;
   if (from.font_size) into.font_size = from.font_size;
+  if (from.fill_opacity) into.fill_opacity = from.fill_opacity;
+  if (from.stroke_opacity) into.stroke_opacity = from.stroke_opacity;
+  if (from.opacity) into.opacity = from.opacity;
 }
 
 // The text without its comments.

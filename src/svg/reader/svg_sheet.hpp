@@ -1,6 +1,7 @@
-// The part of a document's style sheets that the SVG reader applies: the fill, stroke,
-// stroke width and font size that rules give to elements chosen by one simple selector (an
-// element type, a class, an id, or a type with a class), as drawing programs write them
+// The part of a document's style sheets that the SVG reader applies: the fill, stroke, their
+// opacities, opacity, stroke width and font size that rules give to elements chosen by one
+// simple selector (an element type, a class, an id, or a type with a class), as drawing
+// programs write them
 // (".st0{fill:#FF0000;}"). Other selectors and at-rules are passed over.
 #pragma once
 

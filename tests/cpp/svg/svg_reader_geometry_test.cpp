@@ -105,9 +105,9 @@ TEST(SvgReaderGeometry, Circles) {
 }
 
 TEST(SvgReaderGeometry, ShapesThatAddNothing) {
-  for (const char* svg : {"<rect width='0' height='5'/>", "<circle r='-1'/>", "<path/>", "<path d=''/>",
-                          "<ellipse rx='5' ry='5'/>", "<use href='#a'/>", "<polygon points='5'/>",
-                          "<polyline/>", "<text x='1'>   </text>", "<text/>"}) {
+  for (const char* svg :
+       {"<rect width='0' height='5'/>", "<circle r='-1'/>", "<path/>", "<path d=''/>", "<ellipse rx='0' ry='5'/>",
+        "<use href='#a'/>", "<polygon points='5'/>", "<polyline/>", "<text x='1'>   </text>", "<text/>"}) {
     EXPECT_TRUE(read(svg).entities.empty()) << svg;
   }
 }
