@@ -574,8 +574,9 @@ constexpr double kViewSin30 = 0.49999999999999994;
 // The view of the mesh, chosen from the extent of its points: a mesh flat in z keeps the
 // plan view of x and y; a mesh flat in x or y is drawn face-on in the plane of its two
 // other axes; a mesh with depth in all three is drawn in the Z-up isometric view of the 3D
-// models, from (1, 1, 1): +x to the lower left, +y to the lower right. An axis is flat when its extent is at most a billionth of the largest. Returns
-// whether the cells are seen in depth (their faces are then drawn back to front).
+// models, from (1, 1, 1): +x to the lower left, +y to the lower right. An axis is flat when
+// its extent is at most a billionth of the largest. Returns whether the cells are seen in
+// depth (their faces are then drawn back to front).
 bool choose_view(Mesh& mesh) {
   const std::span<const MeshPoint> points = mesh.points.points();
   if (points.empty()) return false;
