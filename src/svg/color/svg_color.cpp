@@ -145,15 +145,7 @@ std::optional<double> parse_svg_opacity(std::string_view text) {
 
 SvgStyle parse_svg_style(std::string_view text) {
   SvgStyle style;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    const std::size_t semi = text.find(';', pos);
-    const std::string_view decl = text.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos);
-    pos = semi == std::string_view::npos ? text.size() + 1 : semi + 1;
-    const std::size_t colon = decl.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string name = ascii_lower(trim_unicode_white_space(decl.substr(0, colon)));
-    const std::string_view value = trim_unicode_white_space(decl.substr(colon + 1));
+  for_each_svg_style_declaration(text, [&](const std::string& name, std::string_view value) {
     if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
       const SvgStylePaint read = parse_svg_paint(value);
@@ -169,7 +161,7 @@ SvgStyle parse_svg_style(std::string_view text) {
                                   : style.stroke_opacity) = *opacity;
       }
     }
-  }
+  });
   return style;
 }
 

@@ -2,11 +2,15 @@
 // cannot be read gives "absent" (or leaves a style field unset), never an error.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq {
 
@@ -59,6 +63,23 @@ struct SvgStyle {
 };
 
 SvgStyle parse_svg_style(std::string_view text);
+
+// Calls `each(name, value)` for every "name: value" declaration of a `style` attribute, in
+// order, the name trimmed and in lower case and the value trimmed; a declaration without a
+// colon is passed over.
+template <typename Each>
+void for_each_svg_style_declaration(std::string_view text, Each&& each) {
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const std::size_t semi = std::min(text.find(';', pos), text.size());
+    const std::string_view decl = text.substr(pos, semi - pos);
+    pos = semi + 1;
+    const std::size_t colon = decl.find(':');
+    if (colon == std::string_view::npos) continue;
+    each(ascii_lower(trim_unicode_white_space(decl.substr(0, colon))),
+         trim_unicode_white_space(decl.substr(colon + 1)));
+  }
+}
 
 // The unit-suffix rule for lengths: every trailing `first` removed, then every trailing
 // `second`, then the rest parsed as a floating-point literal (no white space removed, no

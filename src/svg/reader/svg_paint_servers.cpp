@@ -65,16 +65,9 @@ struct StopReader {
   }
 
   void apply_style(std::string_view style) {
-    std::size_t pos = 0;
-    while (pos <= style.size()) {
-      const std::size_t semi = std::min(style.find(';', pos), style.size());
-      const std::string_view decl = style.substr(pos, semi - pos);
-      pos = semi + 1;
-      const std::size_t colon = decl.find(':');
-      if (colon == std::string_view::npos) continue;
-      const std::string name = ascii_lower(trim_unicode_white_space(decl.substr(0, colon)));
-      if (name != "offset") apply(name, decl.substr(colon + 1));
-    }
+    for_each_svg_style_declaration(style, [&](const std::string& name, std::string_view value) {
+      if (name != "offset") apply(name, value);
+    });
   }
 };
 

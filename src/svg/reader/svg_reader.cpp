@@ -159,17 +159,9 @@ std::optional<double> first_text_coordinate(std::string_view text, double font_s
 // The font-size declaration of a `style` attribute as written.
 std::optional<std::string> style_font_size(std::string_view style) {
   std::optional<std::string> size;
-  std::size_t pos = 0;
-  while (pos <= style.size()) {
-    const std::size_t semi = std::min(style.find(';', pos), style.size());
-    const std::string_view decl = style.substr(pos, semi - pos);
-    pos = semi + 1;
-    const std::size_t colon = decl.find(':');
-    if (colon != std::string_view::npos &&
-        ascii_lower(trim_unicode_white_space(decl.substr(0, colon))) == "font-size") {
-      size = std::string(trim_unicode_white_space(decl.substr(colon + 1)));
-    }
-  }
+  for_each_svg_style_declaration(style, [&](const std::string& name, std::string_view value) {
+    if (name == "font-size") size = std::string(value);
+  });
   return size;
 }
 
