@@ -217,7 +217,7 @@ TEST(SvgReaderGeometry, PlacedSpansAreRunsOfTheirOwn) {
       "<text x='1' y='2' font-size='9'>Head <tspan x='10' y='20'>Line one</tspan><tspan x='10' y='40' "
       "fill='red' font-size='14'>Line two</tspan><tspan dy='5'>down</tspan><tspan>, joined</tspan></text>");
   ASSERT_EQ(g.entities.size(), 3u);
-  const auto text = [&](std::size_t i) { return std::get<SvgText>(g.entities[i]); };
+  const auto text = [&](std::size_t i) -> const SvgText& { return std::get<SvgText>(g.entities[i]); };
   EXPECT_EQ(text(0).text, "Head");
   EXPECT_EQ(std::make_pair(text(0).x, text(0).y), std::make_pair(1.0, 2.0));
   EXPECT_EQ(text(1).text, "Line one");
