@@ -259,6 +259,8 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
   }
   const std::string path = outline_path(parent_path, display_name, sibling_index, outline);
   LQ_TRY(outline_own_lines(element, path, outline));
+  // Most elements are leaves: the tables below are built only for children.
+  if (element.children.empty()) return {};
 
   // Sibling indexes by display name. The keys view the children's own names, or the
   // prefixed names kept in `prefixed` (a deque keeps its strings in place as it grows).
