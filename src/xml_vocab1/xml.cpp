@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -259,11 +260,14 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
   }
   const std::string path = outline_path(parent_path, display_name, sibling_index, outline);
   LQ_TRY(outline_own_lines(element, path, outline));
+  // Most elements are leaves: the tables below are built only for children.
+  if (element.children.empty()) return {};
 
   // Sibling indexes by display name. The keys view the children's own names, or the
-  // prefixed names kept in `prefixed` (a deque keeps its strings in place as it grows).
+  // prefixed names kept in `prefixed` (a list keeps its strings in place as it grows, and
+  // takes no memory while empty, as it is for children without a namespace prefix).
   std::unordered_map<std::string_view, std::uint64_t> seen;
-  std::deque<std::string> prefixed;
+  std::list<std::string> prefixed;
   std::string buffer;
   const std::string* ns = element.namespace_uri ? &*element.namespace_uri : nullptr;
   for (const XmlElement& child : element.children) {
