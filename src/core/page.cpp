@@ -56,6 +56,15 @@ Node::Node(const Node& other) : v(PathNode{}) {
   }
 }
 
+std::uint64_t node_list_count(const std::vector<Node>& nodes) {
+  std::uint64_t count = 0;
+  for (const Node& node : nodes) {
+    const auto* set = std::get_if<PathSetNode>(&node.v);
+    count += set != nullptr && set->item_path && set->ungrouped ? set->items.size() : 1;
+  }
+  return count;
+}
+
 Node& Node::operator=(const Node& other) {
   if (this != &other) *this = Node(other);
   return *this;

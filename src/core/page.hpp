@@ -229,9 +229,10 @@ struct PathSetNode {
   // When set, the set stands for a plain group node (its id, transform, opacity and
   // metadata) of one path node per item, each this path with the item's outline as its
   // data, and is written and measured exactly as that group would be: a page of a million
-  // tool moves holds one record of each move instead of a million path nodes. The styles
-  // and the shared attributes below are then not used. The path carries solid paints and no
-  // clip, mask or blend. Held apart, so that a node of any kind stays the size it was.
+  // tool moves holds one record of each move instead of a million path nodes. The shared
+  // attributes below are then not used, and the styles only as `styled_items` says. The
+  // path carries solid paints and no clip, mask, blend or effect. Held apart, so that a
+  // node of any kind stays the size it was.
   std::shared_ptr<const PathNode> item_path;
   std::vector<PathSetItem> items;
   std::vector<PathSetStyle> styles;
@@ -248,7 +249,19 @@ struct PathSetNode {
   // the set's fill rule, cap, join and miter limit, no transform of its own, its style's
   // paints and no metadata. Pages once drawn with path nodes keep their files so.
   bool as_path_nodes = false;
+  // With `item_path` only. Styled items: each item's path takes its style's fill, stroke
+  // paint and stroke width in place of the item path's. Numbered items: each item's id is
+  // the item path's id followed by the item's position in the set, from 0 ("face_0",
+  // "face_1", ...). Ungrouped: the set stands for its path nodes themselves, in its place in
+  // the node list, with no group around them: its own id, transform, opacity, clip and
+  // metadata are not used, and it counts as its items wherever nodes are counted.
+  bool styled_items = false;
+  bool numbered_items = false;
+  bool ungrouped = false;
 };
+
+// The nodes a list stands for: one per node, an ungrouped path set counting as its items.
+std::uint64_t node_list_count(const std::vector<Node>& nodes);
 
 struct Node {
   std::variant<PathNode, TextNode, ImageNode, GroupNode, PathSetNode> v;

@@ -470,7 +470,7 @@ PageSummary page_summary(Page&& page, std::uint64_t ir_bytes) {
   summary.number = page.number;
   summary.width_points = page.width;
   summary.height_points = page.height;
-  summary.node_count = page.nodes.size();
+  summary.node_count = node_list_count(page.nodes);
   summary.warning_count = page.warnings.size();
   summary.warnings = std::move(page.warnings);
   return summary;

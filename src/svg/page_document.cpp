@@ -38,7 +38,7 @@ void write_metadata(OutBuffer& out, const Page& page) {
   out.put("<metadata id=\"lnquil-metadata\">{\"page\":");
   out.put_u64(page.number);
   out.put(",\"nodes\":");
-  out.put_u64(page.nodes.size());
+  out.put_u64(node_list_count(page.nodes));
   out.put(",\"warnings\":[");
   for (std::size_t i = 0; i < page.warnings.size(); ++i) {
     if (i > 0) out.put(',');

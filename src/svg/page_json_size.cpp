@@ -335,6 +335,46 @@ std::uint64_t path_nodes_size(const PathSetNode& set) {
   return nodes.total();
 }
 
+// The path nodes of a set with an item path, without the brackets and commas of their list.
+// The nodes of one style differ only in their outlines (and, numbered, in the digits of their
+// ids): each is the size of its style's node without an outline and those bytes.
+std::uint64_t item_path_nodes_size(const PathSetNode& set, const PathNode& item_path) {
+  NodeLists none;
+  const auto bare_size = [&](const PathSetStyle* style) {
+    PathNode blank = item_path;
+    blank.d.clear();
+    if (style != nullptr) {
+      blank.fill = style->fill ? Paint{*style->fill} : Paint{PaintNone{}};
+      blank.stroke.paint = style->stroke ? Paint{*style->stroke} : Paint{PaintNone{}};
+      blank.stroke.width = style->stroke_width;
+    }
+    return node_size(Node(std::move(blank)), none);
+  };
+  std::vector<std::uint64_t> bare;
+  if (set.styled_items) {
+    bare.resize(set.styles.size() + 1);
+    static const PathSetStyle kUnstyled{};
+    for (std::size_t k = 0; k < bare.size(); ++k)
+      bare[k] = bare_size(k < set.styles.size() ? &set.styles[k] : &kUnstyled);
+  } else {
+    bare.push_back(bare_size(nullptr));
+  }
+  JsonCounter nodes;
+  const std::string_view text = set.d_text;
+  const bool plain = json_text_is_plain(text);
+  std::uint64_t start = 0;
+  std::uint64_t position = 0;
+  for (const PathSetItem& item : set.items) {
+    const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
+    const std::string_view piece = text.substr(start, end - start);
+    nodes.add(bare[set.styled_items ? std::min<std::size_t>(item.style, set.styles.size()) : 0] +
+              (plain || piece.empty() ? piece.size() : json_string_length(piece)));
+    if (set.numbered_items) nodes.u64(position++);
+    start = end;
+  }
+  return nodes.total();
+}
+
 // The node's own bytes; a group's child list is left on `pending`.
 std::uint64_t node_size(const Node& node, NodeLists& pending) {
   Obj o;
@@ -373,25 +413,14 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     o.key("clip_id").optional_text(image->clip_id);
     o.key("meta").add(meta_size(image->meta));
   } else if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->item_path) {
-    // The group of path nodes the set stands for: each item is the item path with its
-    // outline as data.
+    // The path nodes the set stands for, in a group unless it is ungrouped: each item is the
+    // item path with its outline as data.
+    if (set->ungrouped) return item_path_nodes_size(*set, *set->item_path);
     o.key("kind").word("group");
     o.key("id").text(set->id);
     JsonCounter& nodes = o.key("nodes");
     nodes.list_frame(set->items.size());
-    PathNode blank = *set->item_path;
-    blank.d.clear();
-    NodeLists none;
-    const std::uint64_t each = node_size(Node(std::move(blank)), none);
-    const std::string_view text = set->d_text;
-    const bool plain = json_text_is_plain(text);
-    std::uint64_t start = 0;
-    for (const PathSetItem& item : set->items) {
-      const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
-      const std::string_view piece = text.substr(start, end - start);
-      nodes.add(each + (plain || piece.empty() ? piece.size() : json_string_length(piece)));
-      start = end;
-    }
+    nodes.add(item_path_nodes_size(*set, *set->item_path));
     o.key("transform").transform(set->transform);
     o.key("opacity").number(set->opacity);
     o.key("clip_id").optional_text(set->clip_id);
@@ -546,7 +575,8 @@ std::uint64_t page_json_size(const Page& page) {
   while (!pending.empty()) {
     const std::vector<Node>* list = pending.back();
     pending.pop_back();
-    total.add(2 + (list->empty() ? 0 : list->size() - 1));
+    const std::uint64_t count = node_list_count(*list);
+    total.add(2 + (count == 0 ? 0 : count - 1));
     for (const Node& node : *list) total.add(node_size(node, pending));
   }
   return total.total();

@@ -257,6 +257,11 @@ void SvgNodeWriter::close_wrappers(std::size_t depth, std::size_t chain, bool wr
 }
 
 void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
+  if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->item_path && set->ungrouped) {
+    // Its path nodes in its place: no clip, wrapper or group of its own.
+    write_path_list_items(*set, *set->item_path, depth);
+    return;
+  }
   const NodeMeta& meta = node_meta(node);
   const std::optional<std::string>& clip_id = std::visit([](const auto& n) -> const auto& { return n.clip_id; }, node.v);
   std::size_t chain = 0;
@@ -404,32 +409,57 @@ std::string SvgNodeWriter::path_set_tail(const PathSetNode& set, const PathSetSt
 // Each item is a path element of its own, even where several unfilled edges share a paint:
 // a renderer smooths the edge of every element separately, so one element of many
 // overlapping subpaths would draw them fainter than the same edges drawn one by one.
-// The items of a set that stands for a group of path nodes: the path element of the item
-// path is written once with empty data and split there, and each item then puts its outline
-// between the two halves.
+// The items of a set that stands for path nodes of its item path: the path element is
+// written once with empty data and split there, and each item then puts its outline
+// between the two halves (with styled items, a second half per style). With numbered items
+// the first half is split again after the id, where the item's position goes.
 void SvgNodeWriter::write_path_list_items(const PathSetNode& set, const PathNode& item_path, std::size_t level) {
-  std::string element;
-  {
+  const auto element_of = [&](const PathNode& path, std::string& element) {
     StringTarget target(element);
     OutBuffer buffer(target, 512);
-    put_path_element(buffer, item_path, "", gradient_refs_, precision_);
-    if (Status status = buffer.flush(); !status) return;
-  }
+    put_path_element(buffer, path, "", gradient_refs_, precision_);
+    return buffer.flush().ok();
+  };
+  std::string element;
+  if (!element_of(item_path, element)) return;
   // The id before the data is escaped, so the first empty data attribute is the path's.
   const std::size_t data = element.find(" d=\"\"");
   if (data == std::string::npos) return;
-  const std::string_view head = std::string_view(element).substr(0, data + 4);
-  const std::string_view tail = std::string_view(element).substr(data + 4);
+  const std::string_view whole_head = std::string_view(element).substr(0, data + 4);
+  // Numbered: up to the id's closing quotation mark, and from it to the data.
+  const std::size_t id_end = set.numbered_items ? data - 1 : whole_head.size();
+  const std::string_view head = whole_head.substr(0, id_end);
+  const std::string_view to_data = whole_head.substr(id_end);
+  std::vector<std::string> tails;
+  if (set.styled_items) {
+    tails.resize(set.styles.size() + 1);
+    for (std::size_t k = 0; k < tails.size(); ++k) {
+      static const PathSetStyle kUnstyled{};
+      const PathSetStyle& style = k < set.styles.size() ? set.styles[k] : kUnstyled;
+      PathNode styled = item_path;
+      styled.fill = style.fill ? Paint{*style.fill} : Paint{PaintNone{}};
+      styled.stroke.paint = style.stroke ? Paint{*style.stroke} : Paint{PaintNone{}};
+      styled.stroke.width = style.stroke_width;
+      std::string styled_element;
+      if (!element_of(styled, styled_element)) return;
+      tails[k] = styled_element.substr(styled_element.find(" d=\"\"") + 4);
+    }
+  } else {
+    tails.emplace_back(std::string_view(element).substr(data + 4));
+  }
   const std::string_view text = set.d_text;
   const bool plain = xml_text_is_plain(text, true);
   std::uint64_t start = 0;
+  std::uint64_t position = 0;
   for (const PathSetItem& item : set.items) {
     if (out_.failed()) return;
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
     put_indent(out_, level);
     out_.put(head);
+    if (set.numbered_items) out_.put_u64(position++);
+    out_.put(to_data);
     put_outline(out_, text.substr(start, end - start), plain);
-    out_.put(tail);
+    out_.put(set.styled_items ? tails[std::min<std::size_t>(item.style, set.styles.size())] : tails[0]);
     start = end;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,70 @@ inline GroupNode path_nodes_of(const PathSetNode& set, const PointOutlines& o) {
     g.nodes.emplace_back(std::move(p));
   }
   return g;
+}
+
+// A set of the outlines as path nodes of an item path (with an id, a kind and paints of its
+// own), its items' paints from the styles or not, numbered or not, grouped or not.
+inline PathSetNode item_path_set(const PointOutlines& o, std::string item_id, bool styled, bool numbered,
+                                 bool ungrouped) {
+  PathSetNode set = text_set(o);
+  set.id = "faces";
+  set.meta.semantic_role = "model:faces";
+  set.opacity = 0.5;
+  auto item = std::make_shared<PathNode>();
+  item->id = std::move(item_id);
+  item->fill = PaintSolid{"#4E8DB4", 1};
+  item->stroke.paint = PaintSolid{"#1e293b", 1};
+  item->stroke.width = 0.5;
+  item->stroke.line_cap = LineCap::Round;
+  item->stroke.line_join = LineJoin::Bevel;
+  item->stroke.miter_limit = 3;
+  item->meta.kind = "3mf:triangle";
+  set.item_path = std::move(item);
+  set.styled_items = styled;
+  set.numbered_items = numbered;
+  set.ungrouped = ungrouped;
+  return set;
+}
+
+// The path nodes a set with an item path stands for (without the group around them).
+inline std::vector<Node> item_path_nodes_of(const PathSetNode& set, const PointOutlines& o) {
+  std::vector<Node> nodes;
+  for (std::size_t i = 0; i < o.items.size(); ++i) {
+    PathNode p = *set.item_path;
+    p.d.clear();
+    for (std::size_t k = 0; k < o.items[i].size(); ++k) p.d += (k == 0 ? "M " : " L ") + o.texts[o.items[i][k]];
+    if (o.closed[i]) p.d += " Z";
+    if (set.numbered_items) p.id += std::to_string(i);
+    if (set.styled_items) {
+      const PathSetStyle& style = set.styles[set.items[i].style];
+      p.fill = style.fill ? Paint{*style.fill} : Paint{PaintNone{}};
+      p.stroke.paint = style.stroke ? Paint{*style.stroke} : Paint{PaintNone{}};
+      p.stroke.width = style.stroke_width;
+    }
+    nodes.emplace_back(std::move(p));
+  }
+  return nodes;
+}
+
+// The nodes [before, the set, after] and the same with the set replaced by what it stands
+// for: its path nodes in its place, or a group of them.
+inline std::pair<std::vector<Node>, std::vector<Node>> item_path_lists(const PathSetNode& set, const PointOutlines& o) {
+  std::vector<Node> by_set{path("before"), set, path("after")};
+  std::vector<Node> by_nodes{path("before")};
+  std::vector<Node> items = item_path_nodes_of(set, o);
+  if (set.ungrouped) {
+    for (Node& n : items) by_nodes.push_back(std::move(n));
+  } else {
+    GroupNode g;
+    g.id = set.id;
+    g.opacity = set.opacity;
+    g.meta = set.meta;
+    g.nodes = std::move(items);
+    by_nodes.emplace_back(std::move(g));
+  }
+  by_nodes.push_back(path("after"));
+  return {std::move(by_set), std::move(by_nodes)};
 }
 
 inline const PointOutlines kPlainOutlines = {

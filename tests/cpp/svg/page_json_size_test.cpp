@@ -427,6 +427,34 @@ TEST(PageJsonSize, PathSetAsPathNodesCountsAsTheGroupOfPathNodes) {
   }
 }
 
+// A set with an item path counts as the path nodes it stands for, grouped or in its place,
+// styled and numbered or not, escapes included.
+TEST(PageJsonSize, PathSetOfAnItemPathCountsAsItsPathNodes) {
+  for (const PointOutlines* o : {&kPlainOutlines, &kEscapedOutlines}) {
+    for (const std::string id : {"face_", "f<\"\\"}) {
+      for (const int flags : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        const PathSetNode set = item_path_set(*o, id, flags & 1, flags & 2, flags & 4);
+        auto [set_nodes, path_nodes] = item_path_lists(set, *o);
+        for (const bool nested : {false, true}) {
+          Page by_set = new_page(1, "3mf-model", 10, 10);
+          Page by_nodes = new_page(1, "3mf-model", 10, 10);
+          by_set.nodes = nested ? std::vector<Node>{group("g", set_nodes)} : set_nodes;
+          by_nodes.nodes = nested ? std::vector<Node>{group("g", path_nodes)} : path_nodes;
+          EXPECT_EQ(page_json_size(by_set), page_json_size(by_nodes)) << id << ' ' << flags << ' ' << nested;
+          EXPECT_EQ(page_json_size(by_nodes), reference_json(by_nodes).size());
+        }
+      }
+    }
+  }
+  PathSetNode empty = item_path_set(kPlainOutlines, "face_", true, true, true);
+  empty.items.clear();
+  Page by_set = new_page(1, "3mf-model", 10, 10);
+  by_set.nodes = {path("a"), empty, path("b")};
+  Page by_nodes = new_page(1, "3mf-model", 10, 10);
+  by_nodes.nodes = {path("a"), path("b")};
+  EXPECT_EQ(page_json_size(by_set), page_json_size(by_nodes));
+}
+
 TEST(PageJsonSize, CounterRefusesOverflow) {
   std::uint64_t counter = std::numeric_limits<std::uint64_t>::max() - 10;
   EXPECT_TRUE(count_serialized_bytes(counter, 10).ok());

@@ -475,6 +475,35 @@ TEST(PageWriterNodes, PathSetAsPathNodesWritesAsTheGroupOfPathNodes) {
   }
 }
 
+// A set with an item path gives the file of the path nodes it stands for, in a group or in
+// its own place, with each item's style and position where it asks for them; the page's
+// node count counts an ungrouped set as its items, top level or inside a group.
+TEST(PageWriterNodes, PathSetOfAnItemPathWritesAsItsPathNodes) {
+  for (const PointOutlines* o : {&kPlainOutlines, &kEscapedOutlines}) {
+    for (const std::string id : {"face_", "f<\"&"}) {
+      for (const int flags : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        const PathSetNode set = item_path_set(*o, id, flags & 1, flags & 2, flags & 4);
+        auto [set_nodes, path_nodes] = item_path_lists(set, *o);
+        Page by_set = new_page(1, "3mf-model", 10, 10);
+        Page by_nodes = new_page(1, "3mf-model", 10, 10);
+        by_set.nodes = set_nodes;
+        by_nodes.nodes = path_nodes;
+        EXPECT_EQ(svg_of(by_set, 5, true), svg_of(by_nodes, 5, true)) << id << ' ' << flags;
+        EXPECT_EQ(node_list_count(by_set.nodes), by_nodes.nodes.size());
+        by_set.nodes = {group("outer", std::move(set_nodes))};
+        by_nodes.nodes = {group("outer", std::move(path_nodes))};
+        EXPECT_EQ(svg_of(by_set), svg_of(by_nodes)) << id << ' ' << flags;
+      }
+    }
+  }
+  PathSetNode empty = item_path_set(kPlainOutlines, "face_", true, true, true);
+  empty.items.clear();
+  Page page = new_page(1, "3mf-model", 10, 10);
+  page.nodes = {empty, path("after")};
+  EXPECT_EQ(node_list_count(page.nodes), 1u);
+  EXPECT_NE(svg_of(page, 5, true).find("\"nodes\":1,"), std::string::npos);
+}
+
 TEST(PageWriterNodes, GradientReferencesFollowDefinitionOrder) {
   Page page = new_page(1, "csv", 10, 10);
   PathNode both = path("both");
