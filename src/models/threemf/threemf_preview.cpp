@@ -4,9 +4,10 @@
 // flat shading. 3MF is Z-up: the model is turned into the Y-up frame of the view first.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "models/mesh/mesh_render.hpp"
-#include "models/node_list_memory.hpp"
 #include "models/threemf/threemf_reader.hpp"
 
 namespace lq {
@@ -198,32 +199,40 @@ Page threemf_page(ThreeMfExpansion& x) {
   const auto text_of = [&](std::size_t v) {
     return std::string_view(placed).substr(placed_start[v], placed_end[v] - placed_start[v]);
   };
-  const Paint edge = solid_paint("#1e293b");
-  reserve_face_nodes(page.nodes, x.triangles.size());
+  // One path node per face, held as one ungrouped set of numbered items: the faces' path
+  // nodes differ only in their outlines and fills, so each fill is a palette entry and each
+  // outline a piece of one text.
+  auto face = std::make_shared<PathNode>();
+  face->id = "face_";
+  face->stroke.paint = solid_paint("#1e293b");
+  face->stroke.width = 0.5;
+  face->stroke.line_cap = LineCap::Round;
+  face->stroke.line_join = LineJoin::Round;
+  face->stroke.miter_limit = 4;
+  face->meta.kind = "3mf:triangle";
+  Node node(std::in_place_type<PathSetNode>);
+  PathSetNode& faces = std::get<PathSetNode>(node.v);
+  faces.item_path = std::move(face);
+  faces.styled_items = faces.numbered_items = faces.ungrouped = true;
+  faces.items.reserve(x.triangles.size());
+  faces.d_text.reserve(x.triangles.size() * 48);
+  std::unordered_map<std::string, std::uint32_t> style_of;
   for (std::size_t j = 0; j < x.triangles.size(); ++j) {
     const ThreeMfMeshTriangle& t = x.triangles[order[j].second];
-    // Made in its place in the list: a path node is large, and a page holds one per face.
-    PathNode& face = std::get<PathNode>(page.nodes.emplace_back(std::in_place_type<PathNode>).v);
-    face.id = "face_";
-    face.id += std::to_string(j);
     for (const std::size_t v : t.v) place(v);
-    const std::string_view a = text_of(t.v[0]), b = text_of(t.v[1]), c = text_of(t.v[2]);
-    face.d.reserve(a.size() + b.size() + c.size() + 10);
-    face.d += "M ";
-    face.d += a;
-    face.d += " L ";
-    face.d += b;
-    face.d += " L ";
-    face.d += c;
-    face.d += " Z";
-    face.fill = PaintSolid{threemf_shade(t.normal), 1};
-    face.stroke.paint = edge;
-    face.stroke.width = 0.5;
-    face.stroke.line_cap = LineCap::Round;
-    face.stroke.line_join = LineJoin::Round;
-    face.stroke.miter_limit = 4;
-    face.meta.kind = "3mf:triangle";
+    faces.d_text += "M ";
+    faces.d_text += text_of(t.v[0]);
+    faces.d_text += " L ";
+    faces.d_text += text_of(t.v[1]);
+    faces.d_text += " L ";
+    faces.d_text += text_of(t.v[2]);
+    faces.d_text += " Z";
+    const auto [style, added] =
+        style_of.try_emplace(threemf_shade(t.normal), static_cast<std::uint32_t>(faces.styles.size()));
+    if (added) faces.styles.push_back(PathSetStyle{PaintSolid{style->first, 1}, PaintSolid{"#1e293b", 1}, 0.5});
+    faces.items.push_back(PathSetItem{faces.d_text.size(), style->second});
   }
+  page.nodes.push_back(std::move(node));
   return page;
 }
 
