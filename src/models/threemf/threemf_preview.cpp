@@ -168,23 +168,9 @@ Page threemf_page(ThreeMfExpansion& x) {
   const double s = 1100 / std::max(dx, dy);
   Page page = new_page(1, "3mf-model", std::max(dx * s + 100, 400.0), std::max(dy * s + 100, 400.0));
   page.description = up_axis_sentence(UpAxis::kZ);
-  for (ThreeMfMeshTriangle& t : x.triangles) {
-    const auto& a = x.vertices[t.v[0]];
-    const auto& b = x.vertices[t.v[1]];
-    const auto& c = x.vertices[t.v[2]];
-    const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const std::array<double, 3> w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const std::array<double, 3> n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len > 1e-9) t.normal = {n[0] / len, n[1] / len, n[2] / len};
-    t.depth = (screen[t.v[0]][2] + screen[t.v[1]][2] + screen[t.v[2]][2]) / 3;
-  }
-  // Back to front, faces of equal depth in their order: the order sorted as (depth, face)
-  // pairs, lighter to move than the faces.
-  std::vector<std::pair<double, std::size_t>> order(x.triangles.size());
-  for (std::size_t j = 0; j < order.size(); ++j) order[j] = {x.triangles[j].depth, j};
-  std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-  // Each vertex's placed text ("x,y") is made once, when a face first reaches it.
+  // Each vertex's placed text ("x,y") is made once, when a face first reaches it, and each
+  // face's fill is found, in the faces' own order, which keeps to the vertices near the ones
+  // before; the faces are then drawn in depth order.
   std::string placed;
   std::vector<std::uint64_t> placed_end(x.vertices.size(), 0);
   std::vector<std::uint64_t> placed_start(x.vertices.size(), 0);
@@ -214,12 +200,36 @@ Page threemf_page(ThreeMfExpansion& x) {
   PathSetNode& faces = std::get<PathSetNode>(node.v);
   faces.item_path = std::move(face);
   faces.styled_items = faces.numbered_items = faces.ungrouped = true;
-  faces.items.reserve(x.triangles.size());
-  faces.d_text.reserve(x.triangles.size() * 48);
   std::unordered_map<std::string, std::uint32_t> style_of;
-  for (std::size_t j = 0; j < x.triangles.size(); ++j) {
-    const ThreeMfMeshTriangle& t = x.triangles[order[j].second];
+  std::vector<std::uint32_t> face_style(x.triangles.size());
+  // Back to front, faces of equal depth in their order: the order sorted as (depth, face)
+  // pairs, lighter to move than the faces.
+  std::vector<std::pair<double, std::size_t>> order(x.triangles.size());
+  std::size_t outline_bytes = 0;
+  for (std::size_t k = 0; k < x.triangles.size(); ++k) {
+    ThreeMfMeshTriangle& t = x.triangles[k];
+    const auto& a = x.vertices[t.v[0]];
+    const auto& b = x.vertices[t.v[1]];
+    const auto& c = x.vertices[t.v[2]];
+    const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const std::array<double, 3> w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const std::array<double, 3> n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len > 1e-9) t.normal = {n[0] / len, n[1] / len, n[2] / len};
+    t.depth = (screen[t.v[0]][2] + screen[t.v[1]][2] + screen[t.v[2]][2]) / 3;
+    order[k] = {t.depth, k};
     for (const std::size_t v : t.v) place(v);
+    outline_bytes += 10 + text_of(t.v[0]).size() + text_of(t.v[1]).size() + text_of(t.v[2]).size();
+    const auto [style, added] =
+        style_of.try_emplace(threemf_shade(t.normal), static_cast<std::uint32_t>(faces.styles.size()));
+    if (added) faces.styles.push_back(PathSetStyle{PaintSolid{style->first, 1}, PaintSolid{"#1e293b", 1}, 0.5});
+    face_style[k] = style->second;
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  faces.items.reserve(x.triangles.size());
+  faces.d_text.reserve(outline_bytes);
+  for (const auto& [depth, k] : order) {
+    const ThreeMfMeshTriangle& t = x.triangles[k];
     faces.d_text += "M ";
     faces.d_text += text_of(t.v[0]);
     faces.d_text += " L ";
@@ -227,10 +237,7 @@ Page threemf_page(ThreeMfExpansion& x) {
     faces.d_text += " L ";
     faces.d_text += text_of(t.v[2]);
     faces.d_text += " Z";
-    const auto [style, added] =
-        style_of.try_emplace(threemf_shade(t.normal), static_cast<std::uint32_t>(faces.styles.size()));
-    if (added) faces.styles.push_back(PathSetStyle{PaintSolid{style->first, 1}, PaintSolid{"#1e293b", 1}, 0.5});
-    faces.items.push_back(PathSetItem{faces.d_text.size(), style->second});
+    faces.items.push_back(PathSetItem{faces.d_text.size(), face_style[k]});
   }
   page.nodes.push_back(std::move(node));
   return page;
