@@ -201,10 +201,15 @@ Page threemf_page(ThreeMfExpansion& x) {
   faces.item_path = std::move(face);
   faces.styled_items = faces.numbered_items = faces.ungrouped = true;
   std::unordered_map<std::string, std::uint32_t> style_of;
-  std::vector<std::uint32_t> face_style(x.triangles.size());
-  // Back to front, faces of equal depth in their order: the order sorted as (depth, face)
-  // pairs, lighter to move than the faces.
-  std::vector<std::pair<double, std::size_t>> order(x.triangles.size());
+  // Back to front, faces of equal depth in their order. Each entry of the order carries what
+  // the face's outline needs (its corners' vertices, at most a million, and its fill), so
+  // that the faces are not looked up again out of their order.
+  struct FaceKey {
+    double depth;
+    std::array<std::uint32_t, 3> v;
+    std::uint32_t style;
+  };
+  std::vector<FaceKey> order(x.triangles.size());
   std::size_t outline_bytes = 0;
   for (std::size_t k = 0; k < x.triangles.size(); ++k) {
     ThreeMfMeshTriangle& t = x.triangles[k];
@@ -217,27 +222,28 @@ Page threemf_page(ThreeMfExpansion& x) {
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (len > 1e-9) t.normal = {n[0] / len, n[1] / len, n[2] / len};
     t.depth = (screen[t.v[0]][2] + screen[t.v[1]][2] + screen[t.v[2]][2]) / 3;
-    order[k] = {t.depth, k};
     for (const std::size_t v : t.v) place(v);
     outline_bytes += 10 + text_of(t.v[0]).size() + text_of(t.v[1]).size() + text_of(t.v[2]).size();
     const auto [style, added] =
         style_of.try_emplace(threemf_shade(t.normal), static_cast<std::uint32_t>(faces.styles.size()));
     if (added) faces.styles.push_back(PathSetStyle{PaintSolid{style->first, 1}, PaintSolid{"#1e293b", 1}, 0.5});
-    face_style[k] = style->second;
+    order[k] = {
+        t.depth,
+        {static_cast<std::uint32_t>(t.v[0]), static_cast<std::uint32_t>(t.v[1]), static_cast<std::uint32_t>(t.v[2])},
+        style->second};
   }
-  std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  std::stable_sort(order.begin(), order.end(), [](const FaceKey& l, const FaceKey& r) { return l.depth < r.depth; });
   faces.items.reserve(x.triangles.size());
   faces.d_text.reserve(outline_bytes);
-  for (const auto& [depth, k] : order) {
-    const ThreeMfMeshTriangle& t = x.triangles[k];
+  for (const FaceKey& key : order) {
     faces.d_text += "M ";
-    faces.d_text += text_of(t.v[0]);
+    faces.d_text += text_of(key.v[0]);
     faces.d_text += " L ";
-    faces.d_text += text_of(t.v[1]);
+    faces.d_text += text_of(key.v[1]);
     faces.d_text += " L ";
-    faces.d_text += text_of(t.v[2]);
+    faces.d_text += text_of(key.v[2]);
     faces.d_text += " Z";
-    faces.items.push_back(PathSetItem{faces.d_text.size(), face_style[k]});
+    faces.items.push_back(PathSetItem{faces.d_text.size(), key.style});
   }
   page.nodes.push_back(std::move(node));
   return page;
