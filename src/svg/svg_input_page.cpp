@@ -54,7 +54,9 @@ bool drawable(const SvgEntity& entity) {
         if constexpr (!std::is_same_v<T, SvgLine> && !std::is_same_v<T, SvgText>) {
           if (e.stroke && !within_range(e.stroke_width)) return false;
         }
-        if constexpr (std::is_same_v<T, SvgRect>) return all_within_range(e.x, e.y, e.width, e.height);
+        if constexpr (std::is_same_v<T, SvgRect>) {
+          return all_within_range(e.x, e.y, e.width, e.height, e.x + e.rx, e.rx, e.ry);
+        }
         if constexpr (std::is_same_v<T, SvgCircle>) return all_within_range(e.cx, e.cy, e.r);
         if constexpr (std::is_same_v<T, SvgPolyline>) {
           for (const auto& [x, y] : e.points) {
@@ -135,12 +137,34 @@ Node line_node(const SvgLine& line, const std::string& n) {
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
 
+// A rounded rectangle: its sides between quarter arcs, clockwise from the end of the top-left
+// corner's arc.
+std::string rounded_rect_data(const SvgRect& rect) {
+  const double rx = rect.rx, ry = rect.ry;
+  const double across = std::max(0.0, rect.width - 2 * rx), down = std::max(0.0, rect.height - 2 * ry);
+  PathText d;
+  d.text("M ").num(rect.x + rx).text(" ").num(rect.y).text(" h ").num(across);
+  const auto arc = [&](std::string_view sign_x, std::string_view sign_y) {
+    d.text(" a ").num(rx).text(",").num(ry).text(" 0 0 1 ").text(sign_x).num(rx).text(",").text(sign_y).num(ry);
+  };
+  arc("", "");
+  d.text(" v ").num(down);
+  arc("-", "");
+  d.text(" h -").num(across);
+  arc("-", "-");
+  d.text(" v -").num(down);
+  arc("", "-");
+  d.text(" Z");
+  return d.take();
+}
+
 Node rect_node(const SvgRect& rect, const std::string& n) {
   std::string d = PathText()
                       .text("M ").num(rect.x).text(" ").num(rect.y)
                       .text(" h ").num(rect.width).text(" v ").num(rect.height)
                       .text(" h -").num(rect.width).text(" Z")
                       .take();
+  if (rect.rx > 0 && rect.ry > 0) d = rounded_rect_data(rect);
   return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient, rect.fill_opacity),
                    stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity));
 }

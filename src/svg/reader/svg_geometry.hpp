@@ -82,6 +82,9 @@ struct SvgRect {
   double stroke_width = 1;  // as for lines
   SvgGradientRef stroke_gradient{}, fill_gradient{};
   double stroke_opacity = 1, fill_opacity = 1;  // within (0, 1] where the paint is set
+  // The radii of rounded corners, at most half the width and half the height; both 0 (square
+  // corners) or both above 0. Writers that draw no arcs draw the square rectangle.
+  double rx = 0, ry = 0;
 };
 
 struct SvgCircle {

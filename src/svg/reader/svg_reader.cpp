@@ -211,6 +211,8 @@ struct ShapeAttributes {
   std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | rx ry cx cy
   // x and y of a text as written (lengths in font units are read once its size is known)
   std::optional<std::string> text_x, text_y;
+  // the corner radii of a rect as written (resolved against the viewport when it is drawn)
+  std::optional<std::string> rx, ry;
   PaintSlot stroke;
   PaintSlot fill;
   std::optional<double> stroke_width;
@@ -352,6 +354,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
     const std::string value = xml::attr_value_text(item->attr);
     if (element == Element::Text && (key == "x" || key == "y")) {
       (key == "x" ? a.text_x : a.text_y) = value;
+    } else if (element == Element::Rect && (key == "rx" || key == "ry")) {
+      (key == "rx" ? a.rx : a.ry) = value;
     } else if (const int slot = number_slot(element, key); slot >= 0) {
       const bool automatic =
           element == Element::Ellipse && slot < 2 && ascii_lower(trim_unicode_white_space(value)) == "auto";
@@ -1168,18 +1172,85 @@ class SvgGeometryReader {
     }
   }
 
+  // A corner radius as written: a length, or a percentage of the viewport's `extent` (its
+  // width for rx, its height for ry). Nothing (`auto`) when it is absent, negative or unread.
+  static std::optional<double> corner_radius(const std::optional<std::string>& written, double extent) {
+    if (!written) return std::nullopt;
+    const std::string_view t = trim_unicode_white_space(*written);
+    std::optional<double> radius;
+    if (t.ends_with('%')) {
+      if (auto share = xml::parse_decimal_f64(t.substr(0, t.size() - 1))) radius = *share * extent / 100;
+    } else {
+      radius = svg_length_in_user_units(t);
+    }
+    if (!radius || !std::isfinite(*radius) || *radius < 0) return std::nullopt;
+    return radius;
+  }
+
+  // The corner radii of a rect as SVG resolves them: a radius that is auto takes the other
+  // one (both auto: square corners), and each is at most half its side. Square corners
+  // when either comes to 0.
+  std::pair<double, double> corner_radii(const ShapeAttributes& a, double w, double h) const {
+    std::optional<double> rx = corner_radius(a.rx, geometry_.width), ry = corner_radius(a.ry, geometry_.height);
+    if (!rx) rx = ry;
+    if (!ry) ry = rx;
+    if (!rx) return {0, 0};
+    const double used_x = std::min(*rx, w / 2), used_y = std::min(*ry, h / 2);
+    if (!(used_x > 0 && used_y > 0)) return {0, 0};
+    return {used_x, used_y};
+  }
+
   Status add_rect(const ShapeAttributes& a, const Transform& m) {
     const auto [x, y, w, h] = a.numbers;
     if (!(w > 0 && h > 0)) return ok_status();
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, SvgBox{x, y, w, h}, m));
+    const auto [rx, ry] = corner_radii(a, w, h);
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
-      LQ_TRY(take_points(1));
+      LQ_TRY(take_points(rx > 0 ? 9 : 1));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
       geometry_.entities.push_back(
           with_fill_opacity(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke.color, a.fill.color,
                                     drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                             a));
+      auto& rect = std::get<SvgRect>(geometry_.entities.back());
+      rect.rx = m[0] * rx;
+      rect.ry = m[3] * ry;
       return ok_status();
+    }
+    if (rx > 0) {
+      // Under rotation or skew the outline is the path of its sides and quarter arcs.
+      std::string d;
+      const auto put = [&d](double v) {
+        append_shortest_decimal(d, v);
+        d += ' ';
+      };
+      const auto arc = [&](double end_x, double end_y) {
+        d += "A ";
+        put(rx);
+        put(ry);
+        d += "0 0 1 ";
+        put(end_x);
+        put(end_y);
+      };
+      d += "M ";
+      put(x + rx);
+      put(y);
+      d += "H ";
+      put(x + w - rx);
+      arc(x + w, y + ry);
+      d += "V ";
+      put(y + h - ry);
+      arc(x + w - rx, y + h);
+      d += "H ";
+      put(x + rx);
+      arc(x, y + h - ry);
+      d += "V ";
+      put(y + ry);
+      arc(x + rx, y);
+      d += 'Z';
+      ShapeAttributes outline = a;
+      outline.data = std::move(d);
+      return add_path(outline, m);
     }
     LQ_TRY(take_points(5));
     return add_polyline({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, true, a, m, gradients);
