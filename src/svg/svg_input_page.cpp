@@ -229,6 +229,48 @@ Node text_node(const SvgText& text, const std::string& n) {
   return node;
 }
 
+// A picture is drawn when its box, its clip and its transform are all within range.
+bool image_drawable(const SvgImage& image) {
+  if (!all_within_range(image.x, image.y, image.width, image.height)) return false;
+  if (image.clip && !std::ranges::all_of(*image.clip, within_range)) return false;
+  return std::ranges::all_of(image.transform, within_range);
+}
+
+// The picture's node, and the clip of the box it slices when it has one.
+Node image_node(const SvgImage& image, const std::string& n, Page& page) {
+  ImageNode node;
+  node.id = "svg-image-" + n;
+  node.href = *image.href;
+  node.x = image.x;
+  node.y = image.y;
+  node.width = image.width;
+  node.height = image.height;
+  node.transform = image.transform;
+  node.opacity = image.opacity;
+  if (image.clip) {
+    const auto [x, y, w, h] = *image.clip;
+    ClipPath clip;
+    clip.id = node.id + "-clip";
+    clip.d = PathText()
+                 .text("M ")
+                 .num(x)
+                 .text(" ")
+                 .num(y)
+                 .text(" h ")
+                 .num(w)
+                 .text(" v ")
+                 .num(h)
+                 .text(" h -")
+                 .num(w)
+                 .text(" Z")
+                 .take();
+    clip.transform = image.transform;
+    node.clip_id = clip.id;
+    page.clips.push_back(std::move(clip));
+  }
+  return node;
+}
+
 }  // namespace
 
 std::string svg_color_text(SvgColor color) {
@@ -257,8 +299,21 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   Page page = new_page(1, kSourceFormat, width, height);
   if (reduced) add_warning_str(page, kSvgPageSizeNotice);
   page.embedded_source = std::move(text);
-  page.nodes.reserve(geometry.entities.size());
+  page.nodes.reserve(geometry.entities.size() + geometry.images.size());
+  std::size_t next_image = 0;
+  // The pictures read before entity `before`, in their order.
+  const auto add_images = [&](std::size_t before) {
+    for (; next_image < geometry.images.size() && geometry.images[next_image].before <= before; ++next_image) {
+      const SvgImage& image = geometry.images[next_image];
+      if (!image_drawable(image)) {
+        add_warning_str(page, kSvgShapeRangeNotice);
+        continue;
+      }
+      page.nodes.push_back(image_node(image, std::to_string(next_image + 1), page));
+    }
+  };
   for (std::size_t i = 0; i < geometry.entities.size(); ++i) {
+    add_images(i);
     if (!drawable(geometry.entities[i])) {
       add_warning_str(page, kSvgShapeRangeNotice);
       continue;
@@ -274,6 +329,15 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
           if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
         },
         geometry.entities[i]));
+  }
+  add_images(geometry.entities.size());
+  if (geometry.images_not_pictures > 0) {
+    add_warning(page, std::to_string(geometry.images_not_pictures) + std::string(kSvgImageNotPictureNotice));
+  }
+  if (geometry.images_too_large > 0) {
+    add_warning(page, std::to_string(geometry.images_too_large) + std::string(kSvgImageTooLargeNotice) +
+                          std::to_string(kMaxSvgImagePixels) + " pixels and a page " +
+                          std::to_string(kMaxSvgPageImagePixels));
   }
   return page;
 }

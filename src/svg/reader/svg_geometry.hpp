@@ -144,11 +144,36 @@ using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText
 // The name the reverse writers use for the same union.
 using SvgShape = SvgEntity;
 
+// An embedded picture of an `image` element: its data URI, stretched over the box (x, y,
+// width, height) of its own user space, which `transform` maps to the page (the fit that
+// preserveAspectRatio asks for is already in the box). With `clip`, only that box of the
+// same space is drawn (a picture that slices its viewport). It is drawn after the first
+// `before` entities of the geometry and before the others.
+struct SvgImage {
+  std::size_t before = 0;
+  std::shared_ptr<const std::string> href;     // never null
+  double x = 0, y = 0, width = 0, height = 0;  // width and height above 0
+  std::array<double, 6> transform = {1, 0, 0, 1, 0, 0};
+  double opacity = 1;                         // within (0, 1]
+  std::optional<std::array<double, 4>> clip;  // x, y, width, height
+};
+
 struct SvgGeometry {
   std::vector<SvgEntity> entities;  // in the order in which they were completed
   double width = 800;
   double height = 600;
+  // Only the SVG input page draws pictures; the writers of other formats leave them out.
+  std::vector<SvgImage> images;  // in the order in which they were read
+  // `image` elements with a picture that is not drawn: not an embedded PNG or JPEG picture
+  // (external references never get here), or one past the pixel limits below.
+  std::uint64_t images_not_pictures = 0;
+  std::uint64_t images_too_large = 0;
 };
+
+// The pixels of one picture and of all the pictures of a page, as a renderer of the page
+// decodes them.
+inline constexpr std::uint64_t kMaxSvgImagePixels = 16777216;
+inline constexpr std::uint64_t kMaxSvgPageImagePixels = 67108864;
 
 inline constexpr std::uint64_t kDefaultSvgXmlEvents = 5000000;
 inline constexpr std::uint64_t kMaxSvgDepth = 128;

@@ -11,6 +11,7 @@
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/reader/svg_paint_servers.hpp"
+#include "svg/reader/svg_pictures.hpp"
 #include "svg/reader/svg_sheet.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
@@ -29,7 +30,7 @@ constexpr int kCircleSegments = 32;
 constexpr double kDefaultStrokeWidth = 1;
 constexpr double kDefaultFontSize = 12;
 
-enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Ellipse, Polygon, Polyline };
+enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Ellipse, Polygon, Polyline, Image };
 
 // `use` chains deeper than this are not followed (a chain longer than any drawing needs,
 // short enough that nested instances cannot exhaust the stack).
@@ -73,6 +74,7 @@ Element element_of(std::string_view raw_name) {
   if (name == "ellipse") return Element::Ellipse;
   if (name == "polygon") return Element::Polygon;
   if (name == "polyline") return Element::Polyline;
+  if (name == "image") return Element::Image;
   return Element::Other;
 }
 
@@ -816,6 +818,7 @@ class SvgGeometryReader {
       }
       case Element::Other:
         return ok_status();
+      case Element::Image: return add_image(tag, empty || paints_.empty() ? paint_ : paints_.back());
       default: {
         // The element's own paint is read again over what its parent passes on.
         const InheritedPaint& parent = empty || paints_.empty() ? paint_ : paints_.back();
@@ -1314,6 +1317,93 @@ class SvgGeometryReader {
     return add_path(outline, m);
   }
 
+  // A length of a viewport's `extent` (its width for x, its height for y): a length in user
+  // units or a percentage. Nothing when it is neither (`auto` included).
+  static std::optional<double> viewport_length(std::string_view written, double extent) {
+    const std::string_view t = trim_unicode_white_space(written);
+    if (!t.ends_with('%')) return svg_length_in_user_units(t);
+    const std::optional<double> share = xml::parse_decimal_f64(t.substr(0, t.size() - 1));
+    if (!share || !std::isfinite(*share * extent)) return std::nullopt;
+    return *share * extent / 100;
+  }
+
+  // An `image` draws the PNG or JPEG picture its data URI holds, fitted into its box (x, y,
+  // width and height; a missing width or height follows the picture's shape, both missing
+  // are its size in pixels, one user unit each) as preserveAspectRatio asks. `href` wins
+  // over `xlink:href`. A picture that is not embedded, or whose pixels pass the limits, is
+  // counted and left out.
+  Status add_image(const xml::XmlTag& tag, const InheritedPaint& parent) {
+    std::optional<std::string> href, linked, width, height;
+    double x = 0, y = 0;
+    std::string aspect;
+    Transform transform = kIdentity;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      std::string value = xml::attr_value_text(item->attr);
+      if (key == "href") {
+        href = std::move(value);
+      } else if (local_key(key) == "href") {
+        linked = std::move(value);
+      } else if (key == "x" || key == "y") {
+        (key == "x" ? x : y) = viewport_length(value, key == "x" ? geometry_.width : geometry_.height).value_or(0);
+      } else if (key == "width" || key == "height") {
+        (key == "width" ? width : height) = std::move(value);
+      } else if (key == "preserveaspectratio") {
+        aspect = ascii_lower(value);
+      } else if (key == "transform") {
+        transform = parse_svg_transform(value);
+      }
+    }
+    if (!href) href = std::move(linked);
+    if (!href || trim_unicode_white_space(*href).empty()) return ok_status();
+    const double opacity = std::min(own_paint(tag, parent, sheet_style(tag), servers_).group_opacity, 1.0);
+    // A missing (or `auto`) width or height is NaN until the picture's shape gives it.
+    constexpr double kAuto = std::numeric_limits<double>::quiet_NaN();
+    double view_w = width ? viewport_length(*width, geometry_.width).value_or(kAuto) : kAuto;
+    double view_h = height ? viewport_length(*height, geometry_.height).value_or(kAuto) : kAuto;
+    // Only a box of some size at some opacity draws anything.
+    if (!(view_w > 0 || std::isnan(view_w)) || !(view_h > 0 || std::isnan(view_h)) || !(opacity > 0)) {
+      return ok_status();
+    }
+    LQ_TRY(charge(href->size()));
+    std::optional<SvgPicture> picture = read_svg_picture(*href);
+    if (!picture) {
+      ++geometry_.images_not_pictures;
+      return ok_status();
+    }
+    const std::uint64_t pixels = std::uint64_t{picture->width} * picture->height;
+    if (pixels > kMaxSvgImagePixels || pixels > kMaxSvgPageImagePixels - image_pixels_) {
+      ++geometry_.images_too_large;
+      return ok_status();
+    }
+    image_pixels_ += pixels;
+    const double pw = picture->width, ph = picture->height;
+    if (std::isnan(view_w)) view_w = std::isnan(view_h) ? pw : view_h * pw / ph;
+    if (std::isnan(view_h)) view_h = view_w * ph / pw;
+    const ViewBoxFit fit = fit_view_box(aspect, pw, ph, view_w, view_h);
+    const double drawn_w = pw * fit.sx, drawn_h = ph * fit.sy;
+    if (!(drawn_w > 0 && drawn_h > 0) || !std::isfinite(drawn_w) || !std::isfinite(drawn_h)) return ok_status();
+    SvgImage image;
+    image.before = geometry_.entities.size();
+    image.x = x + fit.ax * (view_w - drawn_w);
+    image.y = y + fit.ay * (view_h - drawn_h);
+    image.width = drawn_w;
+    image.height = drawn_h;
+    image.transform = svg_matrix_multiply(matrix_, transform);
+    image.opacity = opacity;
+    // A sliced picture is larger than its box on one side (not by rounding).
+    constexpr double kOverflow = 1 + 1e-9;
+    if (drawn_w > view_w * kOverflow || drawn_h > view_h * kOverflow)
+      image.clip = std::array<double, 4>{x, y, view_w, view_h};
+    // The entity and the page's node each hold the data URI.
+    LQ_TRY(charge(2 * picture->href.size() + sizeof(SvgImage) + sizeof(Node)));
+    image.href = std::make_shared<const std::string>(std::move(picture->href));
+    geometry_.images.push_back(std::move(image));
+    return ok_status();
+  }
+
   Status add_path(const ShapeAttributes& a, const Transform& m) {
     if (!a.data || a.data->empty()) return ok_status();
     auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
@@ -1362,6 +1452,7 @@ class SvgGeometryReader {
   std::vector<std::string_view> active_uses_;  // the ids being drawn through `use`, outermost first
   SvgGeometry geometry_;
   std::uint64_t points_ = 0;
+  std::uint64_t image_pixels_ = 0;  // of the pictures drawn so far
   ConversionBudget budget_;
   SvgLayer layer_{std::string(kDefaultLayer)};
   Transform matrix_ = kIdentity;
