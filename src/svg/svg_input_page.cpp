@@ -331,6 +331,9 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
         geometry.entities[i]));
   }
   add_images(geometry.entities.size());
+  if (geometry.filters_dropped > 0) {
+    add_warning(page, std::to_string(geometry.filters_dropped) + std::string(kSvgFilterNotice));
+  }
   if (geometry.images_not_pictures > 0) {
     add_warning(page, std::to_string(geometry.images_not_pictures) + std::string(kSvgImageNotPictureNotice));
   }

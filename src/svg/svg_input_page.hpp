@@ -33,6 +33,10 @@ inline constexpr std::string_view kSvgImageNotPictureNotice =
 // The second goes on with the limits: "... at most 16777216 pixels and a page 67108864".
 inline constexpr std::string_view kSvgImageTooLargeNotice = " SVG image(s) were left out; a picture may hold at most ";
 
+// After the count of elements drawn without the filter effect they ask for.
+inline constexpr std::string_view kSvgFilterNotice =
+    " SVG filter effect(s) were dropped; the elements are drawn without them";
+
 // Path data writes a coordinate smaller in magnitude than this as 0: no page precision
 // (at most 12 decimals) can show it, and its fixed-notation text would run to hundreds of
 // zeros.

@@ -168,6 +168,9 @@ struct SvgGeometry {
   // (external references never get here), or one past the pixel limits below.
   std::uint64_t images_not_pictures = 0;
   std::uint64_t images_too_large = 0;
+  // Drawn elements (`use` copies included) that ask for a filter effect, which no writer
+  // draws: each is drawn without it.
+  std::uint64_t filters_dropped = 0;
 };
 
 // The pixels of one picture and of all the pictures of a page, as a renderer of the page

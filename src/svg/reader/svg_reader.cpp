@@ -532,6 +532,9 @@ class SvgGeometryReader {
             switches.back().second = true;
           }
           if (!empty && is_switch_element(ev.tag.name)) switches.emplace_back(reader.depth(), false);
+          if (ev.raw.find("filter") != std::string_view::npos && has_filter_effect(ev.tag)) {
+            ++geometry_.filters_dropped;
+          }
           if (is_use_element(ev.tag.name)) {
             LQ_TRY(add_instance(ev.tag, depth_offset + reader.depth()));
             break;
@@ -572,6 +575,30 @@ class SvgGeometryReader {
       }
     }
     return ok_status();
+  }
+
+  // Whether the element asks for a filter effect (a `filter` attribute or declaration of its
+  // `style` other than none). No filter is drawn: the element is drawn as it is.
+  static bool has_filter_effect(const xml::XmlTag& tag) {
+    const auto effect = [](std::string_view value) {
+      const std::string_view v = trim_unicode_white_space(value);
+      return !v.empty() && ascii_lower(v) != "none";
+    };
+    bool found = false;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "filter") {
+        found = found || effect(xml::attr_value_text(item->attr));
+      } else if (key == "style") {
+        for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                       [&](const std::string& name, std::string_view v) {
+                                         if (name == "filter") found = found || effect(v);
+                                       });
+      }
+    }
+    return found;
   }
 
   // Byte ranges of the elements that carry an id (the first element of an id wins), read
