@@ -64,7 +64,9 @@ bool drawable(const SvgEntity& entity) {
           }
           return true;
         }
-        if constexpr (std::is_same_v<T, SvgText>) return all_within_range(e.x, e.y, e.font_size);
+        if constexpr (std::is_same_v<T, SvgText>) {
+          return all_within_range(e.x, e.y, e.font_size, e.angle, e.advance.value_or(0));
+        }
       },
       entity);
 }
@@ -199,6 +201,11 @@ Node text_node(const SvgText& text, const std::string& n) {
                 : text.anchor == SvgTextAnchor::End  ? TextAnchor::End
                                                      : TextAnchor::Start;
   node.transform = kIdentity;
+  if (text.angle != 0) {
+    // Turned about its anchor.
+    const double c = std::cos(text.angle), s = std::sin(text.angle);
+    node.transform = {c, s, -s, c, text.x - c * text.x + s * text.y, text.y - s * text.x - c * text.y};
+  }
   node.opacity = 1;
   node.stroke = stroke_of(std::nullopt);
   const auto add_run = [&node](std::string piece, double size, const std::optional<SvgColor>& fill,
@@ -215,6 +222,7 @@ Node text_node(const SvgText& text, const std::string& n) {
   };
   if (text.spans.empty()) {
     add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0, text.fill_opacity);
+    node.runs.back().target_advance = text.advance;
     return node;
   }
   for (std::size_t i = 0; i < text.spans.size(); ++i) {

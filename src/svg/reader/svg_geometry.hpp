@@ -138,6 +138,12 @@ struct SvgText {
   // the size and fill above and rise 0.
   std::vector<SvgTextSpan> spans{};
   double fill_opacity = 1;  // 0: the text is not painted (it is still text)
+  // The direction of its baseline from (x, y), in radians on the page (y down): 0 for text
+  // across, another for a word set along a path. Writers that set no angle write it across.
+  double angle = 0;
+  // The width the text is set to fill, when its place was measured (a word along a path):
+  // a viewer whose face runs wider or narrower fits it to this width.
+  std::optional<double> advance{};
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;

@@ -13,6 +13,7 @@
 #include "svg/reader/svg_paint_servers.hpp"
 #include "svg/reader/svg_pictures.hpp"
 #include "svg/reader/svg_sheet.hpp"
+#include "svg/reader/text_on_path.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
@@ -30,7 +31,22 @@ constexpr int kCircleSegments = 32;
 constexpr double kDefaultStrokeWidth = 1;
 constexpr double kDefaultFontSize = 12;
 
-enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Ellipse, Polygon, Polyline, Image };
+enum class Element {
+  Other,
+  G,
+  Svg,
+  Line,
+  Rect,
+  Path,
+  Text,
+  Tspan,
+  Circle,
+  Ellipse,
+  Polygon,
+  Polyline,
+  Image,
+  TextPath
+};
 
 // `use` chains deeper than this are not followed (a chain longer than any drawing needs,
 // short enough that nested instances cannot exhaust the stack).
@@ -75,6 +91,7 @@ Element element_of(std::string_view raw_name) {
   if (name == "polygon") return Element::Polygon;
   if (name == "polyline") return Element::Polyline;
   if (name == "image") return Element::Image;
+  if (name == "textpath") return Element::TextPath;
   return Element::Other;
 }
 
@@ -845,6 +862,9 @@ class SvgGeometryReader {
       }
       case Element::Other:
         return ok_status();
+      case Element::TextPath:
+        if (empty) return ok_status();
+        return start_text_path(tag);
       case Element::Image: return add_image(tag, empty || paints_.empty() ? paint_ : paints_.back());
       default: {
         // The element's own paint is read again over what its parent passes on.
@@ -879,11 +899,134 @@ class SvgGeometryReader {
         }
         span_restores_.pop_back();
       }
+    } else if (element == Element::TextPath) {
+      return end_text_path();
     } else if (element == Element::Text && text_record_) {
+      text_path_.reset();
       const TextRecord record = std::move(*text_record_);
       text_record_.reset();
       return add_text(record);
     }
+    return ok_status();
+  }
+
+  // The open text record begins again, empty, where it stands.
+  static void restart(TextRecord& record) {
+    record.text.clear();
+    record.preserved = record.soft_tail = record.after_cr = false;
+    record.rise = 0;
+    record.pieces.clear();
+    record.mark_piece();
+  }
+
+  // A `textPath` sets its text along the path it refers to ("#id", a `path` element of
+  // this document with its own transform, in the text's user space), from its startOffset
+  // (a length, or a percentage of the path's length). The text before it is a run of its
+  // own. A reference to anything else leaves its text in the text where it stands.
+  Status start_text_path(const xml::XmlTag& tag) {
+    if (!text_record_ || text_path_) return ok_status();
+    std::optional<std::string> href, linked, start_offset;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "href") {
+        href = xml::attr_value_text(item->attr);
+      } else if (local_key(key) == "href") {
+        linked = xml::attr_value_text(item->attr);
+      } else if (key == "startoffset") {
+        start_offset = xml::attr_value_text(item->attr);
+      }
+    }
+    if (!href) href = std::move(linked);
+    if (!href) return ok_status();
+    const std::string_view target = trim_unicode_white_space(*href);
+    if (target.size() < 2 || target[0] != '#') return ok_status();
+    index_ids();
+    const auto found = ids_.find(std::string(target.substr(1)));
+    if (found == ids_.end()) return ok_status();
+    const auto [start, end] = found->second;
+    xml::XmlReader reader(text_.substr(start, end - start), reader_options());
+    auto first = reader.next();
+    if (!first.ok() || (first->kind != xml::XmlEventKind::Start && first->kind != xml::XmlEventKind::Empty) ||
+        element_of(first->tag.name) != Element::Path) {
+      return ok_status();
+    }
+    std::string d;
+    Transform transform = kIdentity;
+    xml::XmlAttrIter path_it = first->tag.attrs(false);
+    while (auto item = path_it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "d") d = xml::attr_value_text(item->attr);
+      if (key == "transform") transform = parse_svg_transform(xml::attr_value_text(item->attr));
+    }
+    // The path is read again for every text set on it; its points count against the budget.
+    auto subpaths = parse_svg_path_data_bounded(d, limits_.max_points - points_);
+    if (!subpaths) return points_error();
+    for (const SvgSubpath& subpath : *subpaths) points_ += subpath.points.size();
+    TextRecord& record = *text_record_;
+    const Transform to_page = svg_matrix_multiply(record.matrix, transform);
+    PathWalk walk(*subpaths, to_page);
+    if (walk.empty()) return ok_status();
+    double offset = 0;
+    if (start_offset) {
+      const std::string_view written = trim_unicode_white_space(*start_offset);
+      if (written.ends_with('%')) {
+        offset = xml::parse_decimal_f64(written.substr(0, written.size() - 1)).value_or(0) * walk.length() / 100;
+      } else {
+        // A length of the text's user space, as long on the page as the transform makes it.
+        offset = svg_length_in_user_units(written).value_or(0) * transformed_width(1, record.matrix);
+      }
+    }
+    if (!std::isfinite(offset)) offset = 0;
+    LQ_TRY(add_text(record));
+    restart(record);
+    text_path_ = OpenTextPath{std::move(walk), offset};
+    return ok_status();
+  }
+
+  // The text gathered since the textPath began, set along its path word by word, each word
+  // in the size and fill of its first character. The text after it starts over where the
+  // text element stands.
+  Status end_text_path() {
+    if (!text_path_ || !text_record_) return ok_status();
+    const OpenTextPath path = std::move(*text_path_);
+    text_path_.reset();
+    TextRecord& record = *text_record_;
+    std::string_view text = record.text;
+    if (!record.preserved) text = trim_unicode_white_space(text);
+    const std::size_t lead = static_cast<std::size_t>(text.data() - record.text.data());
+    const std::vector<TextRecord::Piece> pieces = kept_pieces(record, lead, text.size());
+    const auto piece_at = [&pieces, &record](std::size_t byte) -> TextRecord::Piece {
+      const TextRecord::Piece* found = nullptr;
+      for (const TextRecord::Piece& piece : pieces) {
+        if (piece.start > byte) break;
+        found = &piece;
+      }
+      return found ? *found : TextRecord::Piece{0, record.font_size, 0, record.fill};
+    };
+    const double share = record.anchor == SvgTextAnchor::Middle ? 0.5 : record.anchor == SvgTextAnchor::End ? 1 : 0;
+    const std::vector<PathWord> words = place_words_on_path(text, path.walk, path.offset, share,
+                                                            [&](std::size_t byte) { return piece_at(byte).font_size; });
+    for (const PathWord& word : words) {
+      LQ_TRY(take_points(1));
+      const TextRecord::Piece piece = piece_at(word.start);
+      LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(piece.fill, std::nullopt, record.matrix));
+      SvgText entity;
+      entity.layer = record.layer;
+      entity.text = std::string(text.substr(word.start, word.size));
+      entity.x = word.x;
+      entity.y = word.y;
+      entity.font_size = piece.font_size;
+      entity.fill = piece.fill.color;
+      entity.fill_gradient = std::move(gradient);
+      entity.fill_opacity = piece.fill.opacity;
+      entity.angle = word.angle;
+      if (word.advance > 0) entity.advance = word.advance;
+      geometry_.entities.push_back(std::move(entity));
+    }
+    restart(record);
     return ok_status();
   }
 
@@ -982,7 +1125,10 @@ class SvgGeometryReader {
                                     i % 2 == 0 ? geometry_.width : geometry_.height);
       placed = placed || at[i].has_value();
     }
-    if (!placed) return ok_status();
+    // Along a path the words are placed by the path alone; a span there gives its words
+    // its size and fill.
+    if (text_path_) at = {};
+    if (!placed && !text_path_) return ok_status();
     const std::optional<double> x = at[0], y = at[1];
     const double dx = at[2].value_or(0), dy = at[3].value_or(0);
     // The span's size and fill hold until it ends.
@@ -1486,6 +1632,12 @@ class SvgGeometryReader {
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
   std::optional<TextRecord> text_record_;
+  // The path of the open textPath and where its text starts on it.
+  struct OpenTextPath {
+    PathWalk walk;
+    double offset = 0;
+  };
+  std::optional<OpenTextPath> text_path_;
   // For each open tspan, whether it is a shifted span whose size and fill are restored when
   // it ends; and those to restore, innermost last.
   std::vector<bool> span_opened_;
