@@ -65,6 +65,9 @@ bool drawable(const SvgEntity& entity) {
           return true;
         }
         if constexpr (std::is_same_v<T, SvgText>) {
+          for (const SvgTextSpan& span : e.spans) {
+            if (!std::ranges::all_of(span.glyph_x, within_range)) return false;
+          }
           return all_within_range(e.x, e.y, e.font_size, e.angle, e.advance.value_or(0));
         }
       },
@@ -233,6 +236,13 @@ Node text_node(const SvgText& text, const std::string& n) {
     if (end <= start) continue;
     add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise,
             span.fill_opacity);
+    node.runs.back().glyph_x_offsets = span.glyph_x;
+  }
+  // Placed characters stand on a baseline at y = 0 of the node's own space, which the
+  // transform moves to the text's y.
+  if (std::ranges::any_of(node.runs, [](const TextRun& run) { return !run.glyph_x_offsets.empty(); })) {
+    node.transform = {1, 0, 0, 1, 0, node.y};
+    node.y = 0;
   }
   return node;
 }

@@ -120,6 +120,10 @@ struct SvgTextSpan {
   std::optional<SvgColor> fill;
   SvgGradientRef fill_gradient{};
   double fill_opacity = 1;  // 0: the piece is not painted
+  // The page x of each of its characters when an x list places them one by one (empty:
+  // they follow each other). Writers that place no characters draw the piece from where
+  // the one before it ends.
+  std::vector<double> glyph_x{};
 };
 
 struct SvgText {

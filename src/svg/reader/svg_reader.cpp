@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/page.hpp"
 #include "svg/geometry/svg_transform.hpp"
@@ -173,6 +174,21 @@ std::optional<double> first_text_coordinate(std::string_view text, double font_s
     if (cut == std::string_view::npos) return std::nullopt;
     pos = cut + 1;
   }
+}
+
+// Every coordinate of a list split as number_list splits (pieces that do not parse skipped),
+// at most `limit` of them.
+std::vector<double> text_coordinates(std::string_view text, double font_size, double extent, std::size_t limit) {
+  std::vector<double> values;
+  std::size_t pos = 0;
+  while (values.size() < limit) {
+    const std::size_t cut = text.find_first_of(", \t\n\r", pos);
+    const std::string_view piece = text.substr(pos, cut == std::string_view::npos ? cut : cut - pos);
+    if (auto value = text_coordinate(piece, font_size, extent)) values.push_back(*value);
+    if (cut == std::string_view::npos) break;
+    pos = cut + 1;
+  }
+  return values;
 }
 
 // The font-size declaration of a `style` attribute as written.
@@ -469,6 +485,27 @@ struct TextRecord {
   };
   std::vector<Piece> pieces{};
   double rise = 0;
+  // An x list gives each of the characters that follow an x of its own: those still to
+  // come (the next last), and the characters placed so far (their bytes in `text`).
+  std::vector<double> pending_x{};
+  std::vector<std::pair<std::size_t, double>> placed_x{};
+  std::size_t x_list_owner = 0;  // the span (counted by depth) whose list it is, 0: the text's
+
+  // The characters from byte `from` on, just added, take the pending x values.
+  void place_characters(std::size_t from) {
+    for (std::size_t at = from; at < text.size() && !pending_x.empty();) {
+      placed_x.emplace_back(at, pending_x.back());
+      pending_x.pop_back();
+      at += decode_utf8_at(text, at).length;
+    }
+  }
+
+  // Pending x values for the characters that follow: the list after its first value, which
+  // is where the text (or the span) starts.
+  void take_x_list(std::vector<double> list) {
+    pending_x.assign(list.rbegin(), list.rend());
+    placed_x.clear();
+  }
 
   // A new piece at the end of the text in the current size, fill and rise (the last one
   // changed instead when no text has come since it began).
@@ -792,6 +829,7 @@ class SvgGeometryReader {
     LQ_TRY(charge(2 * std::uint64_t{piece.size()}));
     TextRecord& record = *text_record_;
     std::string& text = record.text;
+    const std::size_t from = text.size();
     if (preserve_space_) {
       for (const char c : piece) {
         if (c == '\n' && record.after_cr) {
@@ -805,6 +843,7 @@ class SvgGeometryReader {
         record.preserved = true;
         record.soft_tail = false;
       }
+      record.place_characters(from);
       return ok_status();
     }
     // Runs of other characters are copied whole; each run of white space adds at most one.
@@ -827,6 +866,7 @@ class SvgGeometryReader {
     }
     record.soft_tail = soft;
     if (!piece.empty()) record.after_cr = false;
+    record.place_characters(from);
     return ok_status();
   }
 
@@ -892,6 +932,11 @@ class SvgGeometryReader {
       const bool restore = span_opened_.back();
       span_opened_.pop_back();
       if (restore && !span_restores_.empty()) {
+        // A span's x list holds for its own characters only.
+        if (text_record_ && text_record_->x_list_owner == span_restores_.size()) {
+          text_record_->pending_x.clear();
+          text_record_->x_list_owner = 0;
+        }
         if (text_record_) {
           text_record_->font_size = span_restores_.back().first;
           text_record_->fill = span_restores_.back().second;
@@ -913,6 +958,8 @@ class SvgGeometryReader {
   // The open text record begins again, empty, where it stands.
   static void restart(TextRecord& record) {
     record.text.clear();
+    record.placed_x.clear();
+    record.pending_x.clear();
     record.preserved = record.soft_tail = record.after_cr = false;
     record.rise = 0;
     record.pieces.clear();
@@ -1071,16 +1118,50 @@ class SvgGeometryReader {
     SvgText entity{
         record.layer, std::string(text), x, y, first.font_size, first.fill.color, record.anchor, std::move(gradient),
         {},           first.fill.opacity};
-    if (pieces.size() > 1) {
-      LQ_TRY(charge(pieces.size() * (sizeof(SvgTextSpan) + sizeof(TextRun))));
-      for (const TextRecord::Piece& piece : pieces) {
+    const std::vector<double> glyph_x = placed_glyphs(record, lead, text);
+    // Where the placed characters end: a piece starts there, whose characters follow them.
+    std::size_t placed_end = 0;
+    for (std::size_t i = 0; i < glyph_x.size(); ++i) placed_end += decode_utf8_at(text, placed_end).length;
+    if (!glyph_x.empty() && placed_end < text.size()) {
+      auto after = std::ranges::find_if(pieces, [&](const TextRecord::Piece& p) { return p.start >= placed_end; });
+      if (after == pieces.end() || after->start != placed_end) {
+        TextRecord::Piece split = *(after - 1);
+        split.start = placed_end;
+        pieces.insert(after, split);
+      }
+    }
+    if (pieces.size() > 1 || !glyph_x.empty()) {
+      LQ_TRY(charge(pieces.size() * (sizeof(SvgTextSpan) + sizeof(TextRun)) + glyph_x.size() * 2 * sizeof(double)));
+      std::size_t glyph = 0;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const TextRecord::Piece& piece = pieces[i];
         LQ_ASSIGN_OR_RETURN(SvgGradientRef own, bind(piece.fill, std::nullopt, record.matrix));
         entity.spans.push_back({piece.start, piece.font_size, piece.rise - first.rise, piece.fill.color, std::move(own),
                                 piece.fill.opacity});
+        const std::size_t end = std::min(i + 1 < pieces.size() ? pieces[i + 1].start : text.size(), placed_end);
+        for (std::size_t at = piece.start; at < end && glyph < glyph_x.size(); at += decode_utf8_at(text, at).length) {
+          entity.spans.back().glyph_x.push_back(glyph_x[glyph++]);
+        }
       }
     }
     geometry_.entities.push_back(std::move(entity));
     return ok_status();
+  }
+
+  // The page x of each character from the text's start that an x list placed, as long as
+  // each has one; nothing when fewer than two are placed or the text is turned or skewed
+  // (its characters would leave the line) or mirrored.
+  static std::vector<double> placed_glyphs(const TextRecord& record, std::size_t lead, std::string_view text) {
+    std::vector<double> glyph_x;
+    const Transform& m = record.matrix;
+    if (record.placed_x.size() < 2 || !(m[0] > 0) || m[1] != 0 || m[2] != 0) return glyph_x;
+    auto next = std::ranges::lower_bound(record.placed_x, lead, {}, [](const auto& p) { return p.first; });
+    for (std::size_t at = 0; at < text.size() && next != record.placed_x.end() && next->first == lead + at;
+         at += decode_utf8_at(text, at).length, ++next) {
+      glyph_x.push_back(m[0] * next->second + m[4]);
+    }
+    if (glyph_x.size() < 2) glyph_x.clear();
+    return glyph_x;
   }
 
   // A `tspan` that places itself (x or y, dx or dy: the first length of each list, in the
@@ -1152,6 +1233,11 @@ class SvgGeometryReader {
     record.rise = 0;
     record.pieces.clear();
     record.mark_piece();
+    record.placed_x.clear();
+    if (x) {
+      take_x_list(record, *written[0], size);
+      record.x_list_owner = span_restores_.size();
+    }
     return ok_status();
   }
 
@@ -1262,6 +1348,19 @@ class SvgGeometryReader {
         TextRecord{layer_, {},     coordinate(a.text_x, geometry_.width),     coordinate(a.text_y, geometry_.height),
                    size,   a.fill, svg_matrix_multiply(matrix_, a.transform), a.anchor};
     text_record_->mark_piece();
+    if (a.text_x) take_x_list(*text_record_, *a.text_x, size);
+  }
+
+  // The x list of a text or a span: each of its characters at its own x (beyond the list,
+  // the characters follow the last one placed). A list of one value is the start only.
+  void take_x_list(TextRecord& record, std::string_view written, double size) const {
+    constexpr std::size_t kMaxListed = 1 << 20;
+    std::vector<double> list = text_coordinates(trim_unicode_white_space(written), size, geometry_.width, kMaxListed);
+    if (list.size() < 2) {
+      record.pending_x.clear();
+      return;
+    }
+    record.take_x_list(std::move(list));
   }
 
   // A gradient of a paint as it is drawn on a shape with this box (nothing: the colour),
