@@ -65,9 +65,6 @@ bool drawable(const SvgEntity& entity) {
           return true;
         }
         if constexpr (std::is_same_v<T, SvgText>) {
-          for (const SvgTextSpan& span : e.spans) {
-            if (!std::ranges::all_of(span.glyph_x, within_range)) return false;
-          }
           return all_within_range(e.x, e.y, e.font_size, e.angle, e.advance.value_or(0));
         }
       },
@@ -236,7 +233,8 @@ Node text_node(const SvgText& text, const std::string& n) {
     if (end <= start) continue;
     add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise,
             span.fill_opacity);
-    node.runs.back().glyph_x_offsets = span.glyph_x;
+    // Characters placed out of range are drawn one after another instead.
+    if (std::ranges::all_of(span.glyph_x, within_range)) node.runs.back().glyph_x_offsets = span.glyph_x;
   }
   // Placed characters stand on a baseline at y = 0 of the node's own space, which the
   // transform moves to the text's y.

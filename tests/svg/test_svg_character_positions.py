@@ -55,6 +55,9 @@ IDENTITY = "matrix(1 0 0 1 0 0)"
     pytest.param('<text x="0" y="30"><tspan x="10 20 30">A</tspan>BC</text>',
                  [(IDENTITY, "start", [("ABC", None)])], id="span-list-ends-with-the-span"),
     pytest.param('<text x="10" y="30">AB</text>', [(IDENTITY, "start", [("AB", None)])], id="one-value"),
+    # A character placed beyond the page's range of numbers: the text is kept, its characters
+    # follow each other.
+    pytest.param('<text x="10 -1e308" y="30">AB</text>', [(IDENTITY, "start", [("AB", None)])], id="out-of-range"),
     # A turned text cannot keep its characters on the line: the list is not used.
     pytest.param('<text x="10 20" y="30" transform="rotate(10)">AB</text>', [(IDENTITY, "start", [("AB", None)])],
                  id="turned"),
