@@ -1344,6 +1344,7 @@ class SvgGeometryReader {
       return first_text_coordinate(trim_unicode_white_space(*written), size, extent).value_or(0.0);
     };
     // A record still open is dropped: texts do not nest.
+    text_path_.reset();
     text_record_ =
         TextRecord{layer_, {},     coordinate(a.text_x, geometry_.width),     coordinate(a.text_y, geometry_.height),
                    size,   a.fill, svg_matrix_multiply(matrix_, a.transform), a.anchor};
