@@ -3,9 +3,11 @@
 // applied, so every coordinate is in the document's user space (y down, nothing flipped).
 //
 // A tolerant reader of a fixed subset: `g` (layer names, transforms), the viewports of `svg`
-// elements (the outermost one is the page, in viewBox units), and `line`, `rect`, `circle`,
-// `ellipse`, `path`, `polyline`, `polygon` and `text`. An ellipse is read as the path of its
-// outline. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
+// elements (the outermost one is the page, in viewBox units), and `line`, `rect` (rounded
+// corners too), `circle`, `ellipse`, `path`, `polyline`, `polygon`, `text` (with its spans,
+// x lists and text along paths) and `image` (embedded PNG and JPEG pictures only). An
+// ellipse is read as the path of its outline. Filter effects are not drawn; the elements
+// that ask for one are counted. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
 // into those of everything it draws (a group's is not composited as one layer), and a paint
 // whose opacity comes to 0 paints nothing. Other elements are passed over (their children
 // are still read), except the definitions
