@@ -1,5 +1,6 @@
-"""x lists of SVG texts and spans: each character the list reaches stands at its own x on the
-page; the characters past the list follow the last one placed."""
+"""x, y and dy lists of SVG texts and spans: each character an x list reaches stands at its own
+x on the page, and the characters past the list follow the last one placed; y and dy lists
+move the baseline under each character they reach."""
 
 import json
 from xml.dom import minidom
@@ -64,3 +65,37 @@ IDENTITY = "matrix(1 0 0 1 0 0)"
 ])
 def test_x_lists_place_each_character(tmp_path, body, texts):
     assert runs_of(tmp_path, body) == texts
+
+
+def shifts_of(tmp_path, body):
+    """For each text node: its y and its runs, each (text, baseline-shift)."""
+    source = tmp_path / "t.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg" width="300" height="100">{body}</svg>',
+                      encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    doc = minidom.parseString((out / report["pages"][0]["svg"]).read_bytes())
+    return [(float(t.getAttribute("y")),
+             [("".join(n.data for n in r.getElementsByTagName("tspan") and
+                       [g.firstChild for g in r.getElementsByTagName("tspan")] or [r.firstChild]),
+               float(r.getAttribute("baseline-shift")))
+              for r in t.childNodes if r.nodeType == r.ELEMENT_NODE])
+            for t in doc.getElementsByTagName("text")]
+
+
+@pytest.mark.parametrize("body, texts", [
+    # A y list sets each character's baseline; past the list the last one holds.
+    pytest.param('<text x="10" y="30 40 50">ABCD</text>', [(30, [("A", 0), ("B", -10), ("CD", -20)])], id="y-list"),
+    # A dy list moves each baseline from the one before; the text after the span stays there.
+    pytest.param('<text x="10" y="30">E<tspan dy="5 5 -10">FGH</tspan>I</text>',
+                 [(30, [("E", 0), ("F", -5), ("G", -10), ("HI", 0)])], id="dy-list"),
+    pytest.param('<text x="10" y="30"><tspan x="10" y="20 25">AB</tspan>C</text>',
+                 [(20, [("A", 0), ("BC", -5)])], id="span-y-list"),
+    # A span's lists end with it.
+    pytest.param('<text x="10" y="30">A<tspan dy="1 2 3">B</tspan>CD</text>',
+                 [(30, [("A", 0), ("BCD", -1)])], id="span-list-ends-with-the-span"),
+    pytest.param('<text x="10 20" y="60 40">XYZ</text>', [(0, [("X", 0), ("Y", 20), ("Z", 20)])], id="with-an-x-list"),
+])
+def test_y_and_dy_lists_move_each_baseline(tmp_path, body, texts):
+    assert shifts_of(tmp_path, body) == texts

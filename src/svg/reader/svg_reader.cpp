@@ -489,22 +489,61 @@ struct TextRecord {
   // come (the next last), and the characters placed so far (their bytes in `text`).
   std::vector<double> pending_x{};
   std::vector<std::pair<std::size_t, double>> placed_x{};
-  std::size_t x_list_owner = 0;  // the span (counted by depth) whose list it is, 0: the text's
+  // A y or dy list moves the baseline under each character it reaches: the rise of each
+  // character still to come (the next last; NaN: the baseline stays).
+  std::vector<double> pending_rise{};
+  std::size_t list_owner = 0;  // the span (counted by depth) whose lists these are, 0: the text's
 
-  // The characters from byte `from` on, just added, take the pending x values.
+  // The characters from byte `from` on, just added, take the pending x values and rises.
   void place_characters(std::size_t from) {
-    for (std::size_t at = from; at < text.size() && !pending_x.empty();) {
-      placed_x.emplace_back(at, pending_x.back());
-      pending_x.pop_back();
+    for (std::size_t at = from; at < text.size() && (!pending_x.empty() || !pending_rise.empty());) {
+      if (!pending_x.empty()) {
+        placed_x.emplace_back(at, pending_x.back());
+        pending_x.pop_back();
+      }
+      if (!pending_rise.empty()) {
+        const double to = pending_rise.back();
+        pending_rise.pop_back();
+        if (!std::isnan(to) && to != rise) {
+          rise = to;
+          mark_piece_at(at);
+        }
+      }
       at += decode_utf8_at(text, at).length;
     }
   }
 
-  // Pending x values for the characters that follow: the list after its first value, which
-  // is where the text (or the span) starts.
+  // Pending x values for the characters that follow, the first one's included (it is where
+  // the text or the span starts).
   void take_x_list(std::vector<double> list) {
     pending_x.assign(list.rbegin(), list.rend());
     placed_x.clear();
+  }
+
+  // Pending rises for the characters that follow, from a y list (absolute; the first is
+  // where the baseline already is) and a dy list (each shift from the character before; the
+  // first is already applied).
+  void take_rise_lists(const std::vector<double>& ys, const std::vector<double>& dys) {
+    const std::size_t n = std::max(ys.size(), dys.size());
+    std::vector<double> rises(n, std::numeric_limits<double>::quiet_NaN());
+    double shift = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      if (k < dys.size()) shift += dys[k];
+      const double y = ys.empty() ? 0 : ys[0] - ys[std::min(k, ys.size() - 1)];
+      rises[k] = rise + y - shift;
+    }
+    pending_rise.assign(rises.rbegin(), rises.rend());
+  }
+
+  // A new piece from byte `at` (not before the last piece's start) in the current size,
+  // fill and rise.
+  void mark_piece_at(std::size_t at) {
+    Piece piece{at, font_size, rise, fill};
+    if (!pieces.empty() && pieces.back().start == at) {
+      pieces.back() = std::move(piece);
+    } else {
+      pieces.push_back(std::move(piece));
+    }
   }
 
   // A new piece at the end of the text in the current size, fill and rise (the last one
@@ -932,10 +971,11 @@ class SvgGeometryReader {
       const bool restore = span_opened_.back();
       span_opened_.pop_back();
       if (restore && !span_restores_.empty()) {
-        // A span's x list holds for its own characters only.
-        if (text_record_ && text_record_->x_list_owner == span_restores_.size()) {
+        // A span's lists hold for its own characters only.
+        if (text_record_ && text_record_->list_owner == span_restores_.size()) {
           text_record_->pending_x.clear();
-          text_record_->x_list_owner = 0;
+          text_record_->pending_rise.clear();
+          text_record_->list_owner = 0;
         }
         if (text_record_) {
           text_record_->font_size = span_restores_.back().first;
@@ -960,6 +1000,7 @@ class SvgGeometryReader {
     record.text.clear();
     record.placed_x.clear();
     record.pending_x.clear();
+    record.pending_rise.clear();
     record.preserved = record.soft_tail = record.after_cr = false;
     record.rise = 0;
     record.pieces.clear();
@@ -1221,6 +1262,10 @@ class SvgGeometryReader {
       record.fill = drawn_fill(paint_);
       record.rise -= dy;
       record.mark_piece();
+      if (!text_path_ && written[3]) {
+        take_rise_lists(record, std::nullopt, written[3], size);
+        record.list_owner = span_restores_.size();
+      }
       return ok_status();
     }
     LQ_TRY(add_text(record));
@@ -1234,10 +1279,10 @@ class SvgGeometryReader {
     record.pieces.clear();
     record.mark_piece();
     record.placed_x.clear();
-    if (x) {
-      take_x_list(record, *written[0], size);
-      record.x_list_owner = span_restores_.size();
-    }
+    record.pending_rise.clear();
+    if (x) take_x_list(record, *written[0], size);
+    take_rise_lists(record, written[1], written[3], size);
+    record.list_owner = span_restores_.size();
     return ok_status();
   }
 
@@ -1350,6 +1395,23 @@ class SvgGeometryReader {
                    size,   a.fill, svg_matrix_multiply(matrix_, a.transform), a.anchor};
     text_record_->mark_piece();
     if (a.text_x) take_x_list(*text_record_, *a.text_x, size);
+    take_rise_lists(*text_record_, a.text_y, std::nullopt, size);
+  }
+
+  // The y and dy lists of a text or a span: the baseline under each character they reach.
+  void take_rise_lists(TextRecord& record, const std::optional<std::string>& ys, const std::optional<std::string>& dys,
+                       double size) const {
+    constexpr std::size_t kMaxListed = 1 << 20;
+    const auto list = [&](const std::optional<std::string>& written) {
+      if (!written) return std::vector<double>{};
+      return text_coordinates(trim_unicode_white_space(*written), size, geometry_.height, kMaxListed);
+    };
+    const std::vector<double> y_list = list(ys), dy_list = list(dys);
+    if (y_list.size() < 2 && dy_list.size() < 2) {
+      record.pending_rise.clear();
+      return;
+    }
+    record.take_rise_lists(y_list, dy_list);
   }
 
   // The x list of a text or a span: each of its characters at its own x (beyond the list,
