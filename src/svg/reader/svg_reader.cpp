@@ -1542,7 +1542,8 @@ class SvgGeometryReader {
     const auto [x, y, w, h] = a.numbers;
     if (!(w > 0 && h > 0)) return ok_status();
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, SvgBox{x, y, w, h}, m));
-    const auto [rx, ry] = corner_radii(a, w, h);
+    const std::pair<double, double> radii = corner_radii(a, w, h);
+    const double rx = radii.first, ry = radii.second;
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
       LQ_TRY(take_points(rx > 0 ? 9 : 1));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
