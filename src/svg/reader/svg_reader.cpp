@@ -1163,6 +1163,7 @@ class SvgGeometryReader {
     // Where the placed characters end: a piece starts there, whose characters follow them.
     std::size_t placed_end = 0;
     for (std::size_t i = 0; i < glyph_x.size(); ++i) placed_end += decode_utf8_at(text, placed_end).length;
+    if (!glyph_x.empty() && pieces.empty()) pieces.push_back(first);
     if (!glyph_x.empty() && placed_end < text.size()) {
       auto after = std::ranges::find_if(pieces, [&](const TextRecord::Piece& p) { return p.start >= placed_end; });
       if (after == pieces.end() || after->start != placed_end) {
