@@ -54,7 +54,9 @@ bool drawable(const SvgEntity& entity) {
         if constexpr (!std::is_same_v<T, SvgLine> && !std::is_same_v<T, SvgText>) {
           if (e.stroke && !within_range(e.stroke_width)) return false;
         }
-        if constexpr (std::is_same_v<T, SvgRect>) return all_within_range(e.x, e.y, e.width, e.height);
+        if constexpr (std::is_same_v<T, SvgRect>) {
+          return all_within_range(e.x, e.y, e.width, e.height, e.x + e.rx, e.rx, e.ry);
+        }
         if constexpr (std::is_same_v<T, SvgCircle>) return all_within_range(e.cx, e.cy, e.r);
         if constexpr (std::is_same_v<T, SvgPolyline>) {
           for (const auto& [x, y] : e.points) {
@@ -62,7 +64,9 @@ bool drawable(const SvgEntity& entity) {
           }
           return true;
         }
-        if constexpr (std::is_same_v<T, SvgText>) return all_within_range(e.x, e.y, e.font_size);
+        if constexpr (std::is_same_v<T, SvgText>) {
+          return all_within_range(e.x, e.y, e.font_size, e.angle, e.advance.value_or(0));
+        }
       },
       entity);
 }
@@ -135,12 +139,34 @@ Node line_node(const SvgLine& line, const std::string& n) {
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
 
+// A rounded rectangle: its sides between quarter arcs, clockwise from the end of the top-left
+// corner's arc.
+std::string rounded_rect_data(const SvgRect& rect) {
+  const double rx = rect.rx, ry = rect.ry;
+  const double across = std::max(0.0, rect.width - 2 * rx), down = std::max(0.0, rect.height - 2 * ry);
+  PathText d;
+  d.text("M ").num(rect.x + rx).text(" ").num(rect.y).text(" h ").num(across);
+  const auto arc = [&](std::string_view sign_x, std::string_view sign_y) {
+    d.text(" a ").num(rx).text(",").num(ry).text(" 0 0 1 ").text(sign_x).num(rx).text(",").text(sign_y).num(ry);
+  };
+  arc("", "");
+  d.text(" v ").num(down);
+  arc("-", "");
+  d.text(" h -").num(across);
+  arc("-", "-");
+  d.text(" v -").num(down);
+  arc("", "-");
+  d.text(" Z");
+  return d.take();
+}
+
 Node rect_node(const SvgRect& rect, const std::string& n) {
   std::string d = PathText()
                       .text("M ").num(rect.x).text(" ").num(rect.y)
                       .text(" h ").num(rect.width).text(" v ").num(rect.height)
                       .text(" h -").num(rect.width).text(" Z")
                       .take();
+  if (rect.rx > 0 && rect.ry > 0) d = rounded_rect_data(rect);
   return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient, rect.fill_opacity),
                    stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity));
 }
@@ -175,6 +201,11 @@ Node text_node(const SvgText& text, const std::string& n) {
                 : text.anchor == SvgTextAnchor::End  ? TextAnchor::End
                                                      : TextAnchor::Start;
   node.transform = kIdentity;
+  if (text.angle != 0) {
+    // Turned about its anchor.
+    const double c = std::cos(text.angle), s = std::sin(text.angle);
+    node.transform = {c, s, -s, c, text.x - c * text.x + s * text.y, text.y - s * text.x - c * text.y};
+  }
   node.opacity = 1;
   node.stroke = stroke_of(std::nullopt);
   const auto add_run = [&node](std::string piece, double size, const std::optional<SvgColor>& fill,
@@ -191,6 +222,7 @@ Node text_node(const SvgText& text, const std::string& n) {
   };
   if (text.spans.empty()) {
     add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0, text.fill_opacity);
+    node.runs.back().target_advance = text.advance;
     return node;
   }
   for (std::size_t i = 0; i < text.spans.size(); ++i) {
@@ -201,6 +233,56 @@ Node text_node(const SvgText& text, const std::string& n) {
     if (end <= start) continue;
     add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise,
             span.fill_opacity);
+    // Characters placed out of range are drawn one after another instead.
+    if (std::ranges::all_of(span.glyph_x, within_range)) node.runs.back().glyph_x_offsets = span.glyph_x;
+  }
+  // Placed characters stand on a baseline at y = 0 of the node's own space, which the
+  // transform moves to the text's y.
+  if (std::ranges::any_of(node.runs, [](const TextRun& run) { return !run.glyph_x_offsets.empty(); })) {
+    node.transform = {1, 0, 0, 1, 0, node.y};
+    node.y = 0;
+  }
+  return node;
+}
+
+// A picture is drawn when its box, its clip and its transform are all within range.
+bool image_drawable(const SvgImage& image) {
+  if (!all_within_range(image.x, image.y, image.width, image.height)) return false;
+  if (image.clip && !std::ranges::all_of(*image.clip, within_range)) return false;
+  return std::ranges::all_of(image.transform, within_range);
+}
+
+// The picture's node, and the clip of the box it slices when it has one.
+Node image_node(const SvgImage& image, const std::string& n, Page& page) {
+  ImageNode node;
+  node.id = "svg-image-" + n;
+  node.href = *image.href;
+  node.x = image.x;
+  node.y = image.y;
+  node.width = image.width;
+  node.height = image.height;
+  node.transform = image.transform;
+  node.opacity = image.opacity;
+  if (image.clip) {
+    const auto [x, y, w, h] = *image.clip;
+    ClipPath clip;
+    clip.id = node.id + "-clip";
+    clip.d = PathText()
+                 .text("M ")
+                 .num(x)
+                 .text(" ")
+                 .num(y)
+                 .text(" h ")
+                 .num(w)
+                 .text(" v ")
+                 .num(h)
+                 .text(" h -")
+                 .num(w)
+                 .text(" Z")
+                 .take();
+    clip.transform = image.transform;
+    node.clip_id = clip.id;
+    page.clips.push_back(std::move(clip));
   }
   return node;
 }
@@ -233,8 +315,21 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   Page page = new_page(1, kSourceFormat, width, height);
   if (reduced) add_warning_str(page, kSvgPageSizeNotice);
   page.embedded_source = std::move(text);
-  page.nodes.reserve(geometry.entities.size());
+  page.nodes.reserve(geometry.entities.size() + geometry.images.size());
+  std::size_t next_image = 0;
+  // The pictures read before entity `before`, in their order.
+  const auto add_images = [&](std::size_t before) {
+    for (; next_image < geometry.images.size() && geometry.images[next_image].before <= before; ++next_image) {
+      const SvgImage& image = geometry.images[next_image];
+      if (!image_drawable(image)) {
+        add_warning_str(page, kSvgShapeRangeNotice);
+        continue;
+      }
+      page.nodes.push_back(image_node(image, std::to_string(next_image + 1), page));
+    }
+  };
   for (std::size_t i = 0; i < geometry.entities.size(); ++i) {
+    add_images(i);
     if (!drawable(geometry.entities[i])) {
       add_warning_str(page, kSvgShapeRangeNotice);
       continue;
@@ -250,6 +345,18 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
           if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
         },
         geometry.entities[i]));
+  }
+  add_images(geometry.entities.size());
+  if (geometry.filters_dropped > 0) {
+    add_warning(page, std::to_string(geometry.filters_dropped) + std::string(kSvgFilterNotice));
+  }
+  if (geometry.images_not_pictures > 0) {
+    add_warning(page, std::to_string(geometry.images_not_pictures) + std::string(kSvgImageNotPictureNotice));
+  }
+  if (geometry.images_too_large > 0) {
+    add_warning(page, std::to_string(geometry.images_too_large) + std::string(kSvgImageTooLargeNotice) +
+                          std::to_string(kMaxSvgImagePixels) + " pixels and a page " +
+                          std::to_string(kMaxSvgPageImagePixels));
   }
   return page;
 }

@@ -26,6 +26,17 @@ inline constexpr double kMaxSvgCoordinate = 1e12;
 inline constexpr std::string_view kSvgShapeRangeNotice =
     "SVG shapes with non-finite or out-of-range coordinates were omitted";
 
+// The notices of pictures left out, after their count: one that is not an embedded PNG or
+// JPEG picture, and one past the pixels a page may decode.
+inline constexpr std::string_view kSvgImageNotPictureNotice =
+    " SVG image(s) were left out; only embedded PNG and JPEG pictures are drawn";
+// The second goes on with the limits: "... at most 16777216 pixels and a page 67108864".
+inline constexpr std::string_view kSvgImageTooLargeNotice = " SVG image(s) were left out; a picture may hold at most ";
+
+// After the count of elements drawn without the filter effect they ask for.
+inline constexpr std::string_view kSvgFilterNotice =
+    " SVG filter effect(s) were dropped; the elements are drawn without them";
+
 // Path data writes a coordinate smaller in magnitude than this as 0: no page precision
 // (at most 12 decimals) can show it, and its fixed-notation text would run to hundreds of
 // zeros.
@@ -39,7 +50,9 @@ Stroke solid_color_stroke(std::string color);
 
 // Page 1 of source format "SVG" with the geometry's size, `text` as its embedded source and
 // the nodes "svg-line-N", "svg-rect-N", "svg-circle-N", "svg-poly-N" and "svg-text-N", N the
-// entity's position counted from 1. The size is bounded by kMaxSvgPageDimension and shapes
+// entity's position counted from 1, with the pictures "svg-image-K" among them where they
+// were read (K the picture's position among the pictures, a sliced one clipped by
+// "svg-image-K-clip"). The size is bounded by kMaxSvgPageDimension and shapes
 // outside kMaxSvgCoordinate are left out (their numbers stay unused), each with its notice
 // among the page's warnings.
 Page build_svg_input_page(const SvgGeometry& geometry, std::string text);

@@ -3,9 +3,11 @@
 // applied, so every coordinate is in the document's user space (y down, nothing flipped).
 //
 // A tolerant reader of a fixed subset: `g` (layer names, transforms), the viewports of `svg`
-// elements (the outermost one is the page, in viewBox units), and `line`, `rect`, `circle`,
-// `ellipse`, `path`, `polyline`, `polygon` and `text`. An ellipse is read as the path of its
-// outline. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
+// elements (the outermost one is the page, in viewBox units), and `line`, `rect` (rounded
+// corners too), `circle`, `ellipse`, `path`, `polyline`, `polygon`, `text` (with its spans,
+// x lists and text along paths) and `image` (embedded PNG and JPEG pictures only). An
+// ellipse is read as the path of its outline. Filter effects are not drawn; the elements
+// that ask for one are counted. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
 // into those of everything it draws (a group's is not composited as one layer), and a paint
 // whose opacity comes to 0 paints nothing. Other elements are passed over (their children
 // are still read), except the definitions
@@ -82,6 +84,9 @@ struct SvgRect {
   double stroke_width = 1;  // as for lines
   SvgGradientRef stroke_gradient{}, fill_gradient{};
   double stroke_opacity = 1, fill_opacity = 1;  // within (0, 1] where the paint is set
+  // The radii of rounded corners, at most half the width and half the height; both 0 (square
+  // corners) or both above 0. Writers that draw no arcs draw the square rectangle.
+  double rx = 0, ry = 0;
 };
 
 struct SvgCircle {
@@ -117,6 +122,10 @@ struct SvgTextSpan {
   std::optional<SvgColor> fill;
   SvgGradientRef fill_gradient{};
   double fill_opacity = 1;  // 0: the piece is not painted
+  // The page x of each of its characters when an x list places them one by one (empty:
+  // they follow each other). Writers that place no characters draw the piece from where
+  // the one before it ends.
+  std::vector<double> glyph_x{};
 };
 
 struct SvgText {
@@ -135,17 +144,51 @@ struct SvgText {
   // the size and fill above and rise 0.
   std::vector<SvgTextSpan> spans{};
   double fill_opacity = 1;  // 0: the text is not painted (it is still text)
+  // The direction of its baseline from (x, y), in radians on the page (y down): 0 for text
+  // across, another for a word set along a path. Writers that set no angle write it across.
+  double angle = 0;
+  // The width the text is set to fill, when its place was measured (a word along a path):
+  // a viewer whose face runs wider or narrower fits it to this width.
+  std::optional<double> advance{};
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;
 // The name the reverse writers use for the same union.
 using SvgShape = SvgEntity;
 
+// An embedded picture of an `image` element: its data URI, stretched over the box (x, y,
+// width, height) of its own user space, which `transform` maps to the page (the fit that
+// preserveAspectRatio asks for is already in the box). With `clip`, only that box of the
+// same space is drawn (a picture that slices its viewport). It is drawn after the first
+// `before` entities of the geometry and before the others.
+struct SvgImage {
+  std::size_t before = 0;
+  std::shared_ptr<const std::string> href;     // never null
+  double x = 0, y = 0, width = 0, height = 0;  // width and height above 0
+  std::array<double, 6> transform = {1, 0, 0, 1, 0, 0};
+  double opacity = 1;                         // within (0, 1]
+  std::optional<std::array<double, 4>> clip;  // x, y, width, height
+};
+
 struct SvgGeometry {
   std::vector<SvgEntity> entities;  // in the order in which they were completed
   double width = 800;
   double height = 600;
+  // Only the SVG input page draws pictures; the writers of other formats leave them out.
+  std::vector<SvgImage> images;  // in the order in which they were read
+  // `image` elements with a picture that is not drawn: not an embedded PNG or JPEG picture
+  // (external references never get here), or one past the pixel limits below.
+  std::uint64_t images_not_pictures = 0;
+  std::uint64_t images_too_large = 0;
+  // Drawn elements (`use` copies included) that ask for a filter effect, which no writer
+  // draws: each is drawn without it.
+  std::uint64_t filters_dropped = 0;
 };
+
+// The pixels of one picture and of all the pictures of a page, as a renderer of the page
+// decodes them.
+inline constexpr std::uint64_t kMaxSvgImagePixels = 16777216;
+inline constexpr std::uint64_t kMaxSvgPageImagePixels = 67108864;
 
 inline constexpr std::uint64_t kDefaultSvgXmlEvents = 5000000;
 inline constexpr std::uint64_t kMaxSvgDepth = 128;

@@ -5,13 +5,16 @@
 #include <unordered_map>
 
 #include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/page.hpp"
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/reader/svg_paint_servers.hpp"
+#include "svg/reader/svg_pictures.hpp"
 #include "svg/reader/svg_sheet.hpp"
+#include "svg/reader/text_on_path.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
@@ -29,7 +32,22 @@ constexpr int kCircleSegments = 32;
 constexpr double kDefaultStrokeWidth = 1;
 constexpr double kDefaultFontSize = 12;
 
-enum class Element { Other, G, Svg, Line, Rect, Path, Text, Tspan, Circle, Ellipse, Polygon, Polyline };
+enum class Element {
+  Other,
+  G,
+  Svg,
+  Line,
+  Rect,
+  Path,
+  Text,
+  Tspan,
+  Circle,
+  Ellipse,
+  Polygon,
+  Polyline,
+  Image,
+  TextPath
+};
 
 // `use` chains deeper than this are not followed (a chain longer than any drawing needs,
 // short enough that nested instances cannot exhaust the stack).
@@ -73,6 +91,8 @@ Element element_of(std::string_view raw_name) {
   if (name == "ellipse") return Element::Ellipse;
   if (name == "polygon") return Element::Polygon;
   if (name == "polyline") return Element::Polyline;
+  if (name == "image") return Element::Image;
+  if (name == "textpath") return Element::TextPath;
   return Element::Other;
 }
 
@@ -156,6 +176,21 @@ std::optional<double> first_text_coordinate(std::string_view text, double font_s
   }
 }
 
+// Every coordinate of a list split as number_list splits (pieces that do not parse skipped),
+// at most `limit` of them.
+std::vector<double> text_coordinates(std::string_view text, double font_size, double extent, std::size_t limit) {
+  std::vector<double> values;
+  std::size_t pos = 0;
+  while (values.size() < limit) {
+    const std::size_t cut = text.find_first_of(", \t\n\r", pos);
+    const std::string_view piece = text.substr(pos, cut == std::string_view::npos ? cut : cut - pos);
+    if (auto value = text_coordinate(piece, font_size, extent)) values.push_back(*value);
+    if (cut == std::string_view::npos) break;
+    pos = cut + 1;
+  }
+  return values;
+}
+
 // The font-size declaration of a `style` attribute as written.
 std::optional<std::string> style_font_size(std::string_view style) {
   std::optional<std::string> size;
@@ -211,6 +246,8 @@ struct ShapeAttributes {
   std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | rx ry cx cy
   // x and y of a text as written (lengths in font units are read once its size is known)
   std::optional<std::string> text_x, text_y;
+  // the corner radii of a rect as written (resolved against the viewport when it is drawn)
+  std::optional<std::string> rx, ry;
   PaintSlot stroke;
   PaintSlot fill;
   std::optional<double> stroke_width;
@@ -352,6 +389,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
     const std::string value = xml::attr_value_text(item->attr);
     if (element == Element::Text && (key == "x" || key == "y")) {
       (key == "x" ? a.text_x : a.text_y) = value;
+    } else if (element == Element::Rect && (key == "rx" || key == "ry")) {
+      (key == "rx" ? a.rx : a.ry) = value;
     } else if (const int slot = number_slot(element, key); slot >= 0) {
       const bool automatic =
           element == Element::Ellipse && slot < 2 && ascii_lower(trim_unicode_white_space(value)) == "auto";
@@ -446,6 +485,66 @@ struct TextRecord {
   };
   std::vector<Piece> pieces{};
   double rise = 0;
+  // An x list gives each of the characters that follow an x of its own: those still to
+  // come (the next last), and the characters placed so far (their bytes in `text`).
+  std::vector<double> pending_x{};
+  std::vector<std::pair<std::size_t, double>> placed_x{};
+  // A y or dy list moves the baseline under each character it reaches: the rise of each
+  // character still to come (the next last; NaN: the baseline stays).
+  std::vector<double> pending_rise{};
+  std::size_t list_owner = 0;  // the span (counted by depth) whose lists these are, 0: the text's
+
+  // The characters from byte `from` on, just added, take the pending x values and rises.
+  void place_characters(std::size_t from) {
+    for (std::size_t at = from; at < text.size() && (!pending_x.empty() || !pending_rise.empty());) {
+      if (!pending_x.empty()) {
+        placed_x.emplace_back(at, pending_x.back());
+        pending_x.pop_back();
+      }
+      if (!pending_rise.empty()) {
+        const double to = pending_rise.back();
+        pending_rise.pop_back();
+        if (!std::isnan(to) && to != rise) {
+          rise = to;
+          mark_piece_at(at);
+        }
+      }
+      at += decode_utf8_at(text, at).length;
+    }
+  }
+
+  // Pending x values for the characters that follow, the first one's included (it is where
+  // the text or the span starts).
+  void take_x_list(std::vector<double> list) {
+    pending_x.assign(list.rbegin(), list.rend());
+    placed_x.clear();
+  }
+
+  // Pending rises for the characters that follow, from a y list (absolute; the first is
+  // where the baseline already is) and a dy list (each shift from the character before; the
+  // first is already applied).
+  void take_rise_lists(const std::vector<double>& ys, const std::vector<double>& dys) {
+    const std::size_t n = std::max(ys.size(), dys.size());
+    std::vector<double> rises(n, std::numeric_limits<double>::quiet_NaN());
+    double shift = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      if (k < dys.size()) shift += dys[k];
+      const double y = ys.empty() ? 0 : ys[0] - ys[std::min(k, ys.size() - 1)];
+      rises[k] = rise + y - shift;
+    }
+    pending_rise.assign(rises.rbegin(), rises.rend());
+  }
+
+  // A new piece from byte `at` (not before the last piece's start) in the current size,
+  // fill and rise.
+  void mark_piece_at(std::size_t at) {
+    Piece piece{at, font_size, rise, fill};
+    if (!pieces.empty() && pieces.back().start == at) {
+      pieces.back() = std::move(piece);
+    } else {
+      pieces.push_back(std::move(piece));
+    }
+  }
 
   // A new piece at the end of the text in the current size, fill and rise (the last one
   // changed instead when no text has come since it began).
@@ -526,6 +625,9 @@ class SvgGeometryReader {
             switches.back().second = true;
           }
           if (!empty && is_switch_element(ev.tag.name)) switches.emplace_back(reader.depth(), false);
+          if (ev.raw.find("filter") != std::string_view::npos && has_filter_effect(ev.tag)) {
+            ++geometry_.filters_dropped;
+          }
           if (is_use_element(ev.tag.name)) {
             LQ_TRY(add_instance(ev.tag, depth_offset + reader.depth()));
             break;
@@ -566,6 +668,30 @@ class SvgGeometryReader {
       }
     }
     return ok_status();
+  }
+
+  // Whether the element asks for a filter effect (a `filter` attribute or declaration of its
+  // `style` other than none). No filter is drawn: the element is drawn as it is.
+  static bool has_filter_effect(const xml::XmlTag& tag) {
+    const auto effect = [](std::string_view value) {
+      const std::string_view v = trim_unicode_white_space(value);
+      return !v.empty() && ascii_lower(v) != "none";
+    };
+    bool found = false;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "filter") {
+        found = found || effect(xml::attr_value_text(item->attr));
+      } else if (key == "style") {
+        for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                       [&](const std::string& name, std::string_view v) {
+                                         if (name == "filter") found = found || effect(v);
+                                       });
+      }
+    }
+    return found;
   }
 
   // Byte ranges of the elements that carry an id (the first element of an id wins), read
@@ -742,6 +868,7 @@ class SvgGeometryReader {
     LQ_TRY(charge(2 * std::uint64_t{piece.size()}));
     TextRecord& record = *text_record_;
     std::string& text = record.text;
+    const std::size_t from = text.size();
     if (preserve_space_) {
       for (const char c : piece) {
         if (c == '\n' && record.after_cr) {
@@ -755,6 +882,7 @@ class SvgGeometryReader {
         record.preserved = true;
         record.soft_tail = false;
       }
+      record.place_characters(from);
       return ok_status();
     }
     // Runs of other characters are copied whole; each run of white space adds at most one.
@@ -777,6 +905,7 @@ class SvgGeometryReader {
     }
     record.soft_tail = soft;
     if (!piece.empty()) record.after_cr = false;
+    record.place_characters(from);
     return ok_status();
   }
 
@@ -812,6 +941,10 @@ class SvgGeometryReader {
       }
       case Element::Other:
         return ok_status();
+      case Element::TextPath:
+        if (empty) return ok_status();
+        return start_text_path(tag);
+      case Element::Image: return add_image(tag, empty || paints_.empty() ? paint_ : paints_.back());
       default: {
         // The element's own paint is read again over what its parent passes on.
         const InheritedPaint& parent = empty || paints_.empty() ? paint_ : paints_.back();
@@ -838,6 +971,12 @@ class SvgGeometryReader {
       const bool restore = span_opened_.back();
       span_opened_.pop_back();
       if (restore && !span_restores_.empty()) {
+        // A span's lists hold for its own characters only.
+        if (text_record_ && text_record_->list_owner == span_restores_.size()) {
+          text_record_->pending_x.clear();
+          text_record_->pending_rise.clear();
+          text_record_->list_owner = 0;
+        }
         if (text_record_) {
           text_record_->font_size = span_restores_.back().first;
           text_record_->fill = span_restores_.back().second;
@@ -845,11 +984,137 @@ class SvgGeometryReader {
         }
         span_restores_.pop_back();
       }
+    } else if (element == Element::TextPath) {
+      return end_text_path();
     } else if (element == Element::Text && text_record_) {
+      text_path_.reset();
       const TextRecord record = std::move(*text_record_);
       text_record_.reset();
       return add_text(record);
     }
+    return ok_status();
+  }
+
+  // The open text record begins again, empty, where it stands.
+  static void restart(TextRecord& record) {
+    record.text.clear();
+    record.placed_x.clear();
+    record.pending_x.clear();
+    record.pending_rise.clear();
+    record.preserved = record.soft_tail = record.after_cr = false;
+    record.rise = 0;
+    record.pieces.clear();
+    record.mark_piece();
+  }
+
+  // A `textPath` sets its text along the path it refers to ("#id", a `path` element of
+  // this document with its own transform, in the text's user space), from its startOffset
+  // (a length, or a percentage of the path's length). The text before it is a run of its
+  // own. A reference to anything else leaves its text in the text where it stands.
+  Status start_text_path(const xml::XmlTag& tag) {
+    if (!text_record_ || text_path_) return ok_status();
+    std::optional<std::string> href, linked, start_offset;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "href") {
+        href = xml::attr_value_text(item->attr);
+      } else if (local_key(key) == "href") {
+        linked = xml::attr_value_text(item->attr);
+      } else if (key == "startoffset") {
+        start_offset = xml::attr_value_text(item->attr);
+      }
+    }
+    if (!href) href = std::move(linked);
+    if (!href) return ok_status();
+    const std::string_view target = trim_unicode_white_space(*href);
+    if (target.size() < 2 || target[0] != '#') return ok_status();
+    index_ids();
+    const auto found = ids_.find(std::string(target.substr(1)));
+    if (found == ids_.end()) return ok_status();
+    const auto [start, end] = found->second;
+    xml::XmlReader reader(text_.substr(start, end - start), reader_options());
+    auto first = reader.next();
+    if (!first.ok() || (first->kind != xml::XmlEventKind::Start && first->kind != xml::XmlEventKind::Empty) ||
+        element_of(first->tag.name) != Element::Path) {
+      return ok_status();
+    }
+    std::string d;
+    Transform transform = kIdentity;
+    xml::XmlAttrIter path_it = first->tag.attrs(false);
+    while (auto item = path_it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "d") d = xml::attr_value_text(item->attr);
+      if (key == "transform") transform = parse_svg_transform(xml::attr_value_text(item->attr));
+    }
+    // The path is read again for every text set on it; its points count against the budget.
+    auto subpaths = parse_svg_path_data_bounded(d, limits_.max_points - points_);
+    if (!subpaths) return points_error();
+    for (const SvgSubpath& subpath : *subpaths) points_ += subpath.points.size();
+    TextRecord& record = *text_record_;
+    const Transform to_page = svg_matrix_multiply(record.matrix, transform);
+    PathWalk walk(*subpaths, to_page);
+    if (walk.empty()) return ok_status();
+    double offset = 0;
+    if (start_offset) {
+      const std::string_view written = trim_unicode_white_space(*start_offset);
+      if (written.ends_with('%')) {
+        offset = xml::parse_decimal_f64(written.substr(0, written.size() - 1)).value_or(0) * walk.length() / 100;
+      } else {
+        // A length of the text's user space, as long on the page as the transform makes it.
+        offset = svg_length_in_user_units(written).value_or(0) * transformed_width(1, record.matrix);
+      }
+    }
+    if (!std::isfinite(offset)) offset = 0;
+    LQ_TRY(add_text(record));
+    restart(record);
+    text_path_ = OpenTextPath{std::move(walk), offset};
+    return ok_status();
+  }
+
+  // The text gathered since the textPath began, set along its path word by word, each word
+  // in the size and fill of its first character. The text after it starts over where the
+  // text element stands.
+  Status end_text_path() {
+    if (!text_path_ || !text_record_) return ok_status();
+    const OpenTextPath path = std::move(*text_path_);
+    text_path_.reset();
+    TextRecord& record = *text_record_;
+    std::string_view text = record.text;
+    if (!record.preserved) text = trim_unicode_white_space(text);
+    const std::size_t lead = static_cast<std::size_t>(text.data() - record.text.data());
+    const std::vector<TextRecord::Piece> pieces = kept_pieces(record, lead, text.size());
+    const auto piece_at = [&pieces, &record](std::size_t byte) -> TextRecord::Piece {
+      const TextRecord::Piece* found = nullptr;
+      for (const TextRecord::Piece& piece : pieces) {
+        if (piece.start > byte) break;
+        found = &piece;
+      }
+      return found ? *found : TextRecord::Piece{0, record.font_size, 0, record.fill};
+    };
+    const double share = record.anchor == SvgTextAnchor::Middle ? 0.5 : record.anchor == SvgTextAnchor::End ? 1 : 0;
+    const std::vector<PathWord> words = place_words_on_path(text, path.walk, path.offset, share,
+                                                            [&](std::size_t byte) { return piece_at(byte).font_size; });
+    for (const PathWord& word : words) {
+      LQ_TRY(take_points(1));
+      const TextRecord::Piece piece = piece_at(word.start);
+      LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(piece.fill, std::nullopt, record.matrix));
+      SvgText entity;
+      entity.layer = record.layer;
+      entity.text = std::string(text.substr(word.start, word.size));
+      entity.x = word.x;
+      entity.y = word.y;
+      entity.font_size = piece.font_size;
+      entity.fill = piece.fill.color;
+      entity.fill_gradient = std::move(gradient);
+      entity.fill_opacity = piece.fill.opacity;
+      entity.angle = word.angle;
+      if (word.advance > 0) entity.advance = word.advance;
+      geometry_.entities.push_back(std::move(entity));
+    }
+    restart(record);
     return ok_status();
   }
 
@@ -894,16 +1159,51 @@ class SvgGeometryReader {
     SvgText entity{
         record.layer, std::string(text), x, y, first.font_size, first.fill.color, record.anchor, std::move(gradient),
         {},           first.fill.opacity};
-    if (pieces.size() > 1) {
-      LQ_TRY(charge(pieces.size() * (sizeof(SvgTextSpan) + sizeof(TextRun))));
-      for (const TextRecord::Piece& piece : pieces) {
+    const std::vector<double> glyph_x = placed_glyphs(record, lead, text);
+    // Where the placed characters end: a piece starts there, whose characters follow them.
+    std::size_t placed_end = 0;
+    for (std::size_t i = 0; i < glyph_x.size(); ++i) placed_end += decode_utf8_at(text, placed_end).length;
+    if (!glyph_x.empty() && pieces.empty()) pieces.push_back(first);
+    if (!glyph_x.empty() && placed_end < text.size()) {
+      auto after = std::ranges::find_if(pieces, [&](const TextRecord::Piece& p) { return p.start >= placed_end; });
+      if (after == pieces.end() || after->start != placed_end) {
+        TextRecord::Piece split = *(after - 1);
+        split.start = placed_end;
+        pieces.insert(after, split);
+      }
+    }
+    if (pieces.size() > 1 || !glyph_x.empty()) {
+      LQ_TRY(charge(pieces.size() * (sizeof(SvgTextSpan) + sizeof(TextRun)) + glyph_x.size() * 2 * sizeof(double)));
+      std::size_t glyph = 0;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const TextRecord::Piece& piece = pieces[i];
         LQ_ASSIGN_OR_RETURN(SvgGradientRef own, bind(piece.fill, std::nullopt, record.matrix));
         entity.spans.push_back({piece.start, piece.font_size, piece.rise - first.rise, piece.fill.color, std::move(own),
                                 piece.fill.opacity});
+        const std::size_t end = std::min(i + 1 < pieces.size() ? pieces[i + 1].start : text.size(), placed_end);
+        for (std::size_t at = piece.start; at < end && glyph < glyph_x.size(); at += decode_utf8_at(text, at).length) {
+          entity.spans.back().glyph_x.push_back(glyph_x[glyph++]);
+        }
       }
     }
     geometry_.entities.push_back(std::move(entity));
     return ok_status();
+  }
+
+  // The page x of each character from the text's start that an x list placed, as long as
+  // each has one; nothing when fewer than two are placed or the text is turned or skewed
+  // (its characters would leave the line) or mirrored.
+  static std::vector<double> placed_glyphs(const TextRecord& record, std::size_t lead, std::string_view text) {
+    std::vector<double> glyph_x;
+    const Transform& m = record.matrix;
+    if (record.placed_x.size() < 2 || !(m[0] > 0) || m[1] != 0 || m[2] != 0) return glyph_x;
+    auto next = std::ranges::lower_bound(record.placed_x, lead, {}, [](const auto& p) { return p.first; });
+    for (std::size_t at = 0; at < text.size() && next != record.placed_x.end() && next->first == lead + at;
+         at += decode_utf8_at(text, at).length, ++next) {
+      glyph_x.push_back(m[0] * next->second + m[4]);
+    }
+    if (glyph_x.size() < 2) glyph_x.clear();
+    return glyph_x;
   }
 
   // A `tspan` that places itself (x or y, dx or dy: the first length of each list, in the
@@ -948,7 +1248,10 @@ class SvgGeometryReader {
                                     i % 2 == 0 ? geometry_.width : geometry_.height);
       placed = placed || at[i].has_value();
     }
-    if (!placed) return ok_status();
+    // Along a path the words are placed by the path alone; a span there gives its words
+    // its size and fill.
+    if (text_path_) at = {};
+    if (!placed && !text_path_) return ok_status();
     const std::optional<double> x = at[0], y = at[1];
     const double dx = at[2].value_or(0), dy = at[3].value_or(0);
     // The span's size and fill hold until it ends.
@@ -960,6 +1263,10 @@ class SvgGeometryReader {
       record.fill = drawn_fill(paint_);
       record.rise -= dy;
       record.mark_piece();
+      if (!text_path_ && written[3]) {
+        take_rise_lists(record, std::nullopt, written[3], size);
+        record.list_owner = span_restores_.size();
+      }
       return ok_status();
     }
     LQ_TRY(add_text(record));
@@ -972,6 +1279,11 @@ class SvgGeometryReader {
     record.rise = 0;
     record.pieces.clear();
     record.mark_piece();
+    record.placed_x.clear();
+    record.pending_rise.clear();
+    if (x) take_x_list(record, *written[0], size);
+    take_rise_lists(record, written[1], written[3], size);
+    record.list_owner = span_restores_.size();
     return ok_status();
   }
 
@@ -1078,10 +1390,41 @@ class SvgGeometryReader {
       return first_text_coordinate(trim_unicode_white_space(*written), size, extent).value_or(0.0);
     };
     // A record still open is dropped: texts do not nest.
+    text_path_.reset();
     text_record_ =
         TextRecord{layer_, {},     coordinate(a.text_x, geometry_.width),     coordinate(a.text_y, geometry_.height),
                    size,   a.fill, svg_matrix_multiply(matrix_, a.transform), a.anchor};
     text_record_->mark_piece();
+    if (a.text_x) take_x_list(*text_record_, *a.text_x, size);
+    take_rise_lists(*text_record_, a.text_y, std::nullopt, size);
+  }
+
+  // The y and dy lists of a text or a span: the baseline under each character they reach.
+  void take_rise_lists(TextRecord& record, const std::optional<std::string>& ys, const std::optional<std::string>& dys,
+                       double size) const {
+    constexpr std::size_t kMaxListed = 1 << 20;
+    const auto list = [&](const std::optional<std::string>& written) {
+      if (!written) return std::vector<double>{};
+      return text_coordinates(trim_unicode_white_space(*written), size, geometry_.height, kMaxListed);
+    };
+    const std::vector<double> y_list = list(ys), dy_list = list(dys);
+    if (y_list.size() < 2 && dy_list.size() < 2) {
+      record.pending_rise.clear();
+      return;
+    }
+    record.take_rise_lists(y_list, dy_list);
+  }
+
+  // The x list of a text or a span: each of its characters at its own x (beyond the list,
+  // the characters follow the last one placed). A list of one value is the start only.
+  void take_x_list(TextRecord& record, std::string_view written, double size) const {
+    constexpr std::size_t kMaxListed = 1 << 20;
+    std::vector<double> list = text_coordinates(trim_unicode_white_space(written), size, geometry_.width, kMaxListed);
+    if (list.size() < 2) {
+      record.pending_x.clear();
+      return;
+    }
+    record.take_x_list(std::move(list));
   }
 
   // A gradient of a paint as it is drawn on a shape with this box (nothing: the colour),
@@ -1168,18 +1511,86 @@ class SvgGeometryReader {
     }
   }
 
+  // A corner radius as written: a length, or a percentage of the viewport's `extent` (its
+  // width for rx, its height for ry). Nothing (`auto`) when it is absent, negative or unread.
+  static std::optional<double> corner_radius(const std::optional<std::string>& written, double extent) {
+    if (!written) return std::nullopt;
+    const std::string_view t = trim_unicode_white_space(*written);
+    std::optional<double> radius;
+    if (t.ends_with('%')) {
+      if (auto share = xml::parse_decimal_f64(t.substr(0, t.size() - 1))) radius = *share * extent / 100;
+    } else {
+      radius = svg_length_in_user_units(t);
+    }
+    if (!radius || !std::isfinite(*radius) || *radius < 0) return std::nullopt;
+    return radius;
+  }
+
+  // The corner radii of a rect as SVG resolves them: a radius that is auto takes the other
+  // one (both auto: square corners), and each is at most half its side. Square corners
+  // when either comes to 0.
+  std::pair<double, double> corner_radii(const ShapeAttributes& a, double w, double h) const {
+    std::optional<double> rx = corner_radius(a.rx, geometry_.width), ry = corner_radius(a.ry, geometry_.height);
+    if (!rx) rx = ry;
+    if (!ry) ry = rx;
+    if (!rx) return {0, 0};
+    const double used_x = std::min(*rx, w / 2), used_y = std::min(*ry, h / 2);
+    if (!(used_x > 0 && used_y > 0)) return {0, 0};
+    return {used_x, used_y};
+  }
+
   Status add_rect(const ShapeAttributes& a, const Transform& m) {
     const auto [x, y, w, h] = a.numbers;
     if (!(w > 0 && h > 0)) return ok_status();
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, SvgBox{x, y, w, h}, m));
+    const std::pair<double, double> radii = corner_radii(a, w, h);
+    const double rx = radii.first, ry = radii.second;
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
-      LQ_TRY(take_points(1));
+      LQ_TRY(take_points(rx > 0 ? 9 : 1));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
       geometry_.entities.push_back(
           with_fill_opacity(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke.color, a.fill.color,
                                     drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                             a));
+      auto& rect = std::get<SvgRect>(geometry_.entities.back());
+      rect.rx = m[0] * rx;
+      rect.ry = m[3] * ry;
       return ok_status();
+    }
+    if (rx > 0) {
+      // Under rotation or skew the outline is the path of its sides and quarter arcs.
+      std::string d;
+      const auto put = [&d](double v) {
+        append_shortest_decimal(d, v);
+        d += ' ';
+      };
+      const auto arc = [&](double end_x, double end_y) {
+        d += "A ";
+        put(rx);
+        put(ry);
+        d += "0 0 1 ";
+        put(end_x);
+        put(end_y);
+      };
+      d += "M ";
+      put(x + rx);
+      put(y);
+      d += "H ";
+      put(x + w - rx);
+      arc(x + w, y + ry);
+      d += "V ";
+      put(y + h - ry);
+      arc(x + w - rx, y + h);
+      d += "H ";
+      put(x + rx);
+      arc(x, y + h - ry);
+      d += "V ";
+      put(y + ry);
+      arc(x + rx, y);
+      d += 'Z';
+      ShapeAttributes outline = a;
+      outline.data = std::move(d);
+      return add_path(outline, m);
     }
     LQ_TRY(take_points(5));
     return add_polyline({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, true, a, m, gradients);
@@ -1243,6 +1654,93 @@ class SvgGeometryReader {
     return add_path(outline, m);
   }
 
+  // A length of a viewport's `extent` (its width for x, its height for y): a length in user
+  // units or a percentage. Nothing when it is neither (`auto` included).
+  static std::optional<double> viewport_length(std::string_view written, double extent) {
+    const std::string_view t = trim_unicode_white_space(written);
+    if (!t.ends_with('%')) return svg_length_in_user_units(t);
+    const std::optional<double> share = xml::parse_decimal_f64(t.substr(0, t.size() - 1));
+    if (!share || !std::isfinite(*share * extent)) return std::nullopt;
+    return *share * extent / 100;
+  }
+
+  // An `image` draws the PNG or JPEG picture its data URI holds, fitted into its box (x, y,
+  // width and height; a missing width or height follows the picture's shape, both missing
+  // are its size in pixels, one user unit each) as preserveAspectRatio asks. `href` wins
+  // over `xlink:href`. A picture that is not embedded, or whose pixels pass the limits, is
+  // counted and left out.
+  Status add_image(const xml::XmlTag& tag, const InheritedPaint& parent) {
+    std::optional<std::string> href, linked, width, height;
+    double x = 0, y = 0;
+    std::string aspect;
+    Transform transform = kIdentity;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      std::string value = xml::attr_value_text(item->attr);
+      if (key == "href") {
+        href = std::move(value);
+      } else if (local_key(key) == "href") {
+        linked = std::move(value);
+      } else if (key == "x" || key == "y") {
+        (key == "x" ? x : y) = viewport_length(value, key == "x" ? geometry_.width : geometry_.height).value_or(0);
+      } else if (key == "width" || key == "height") {
+        (key == "width" ? width : height) = std::move(value);
+      } else if (key == "preserveaspectratio") {
+        aspect = ascii_lower(value);
+      } else if (key == "transform") {
+        transform = parse_svg_transform(value);
+      }
+    }
+    if (!href) href = std::move(linked);
+    if (!href || trim_unicode_white_space(*href).empty()) return ok_status();
+    const double opacity = std::min(own_paint(tag, parent, sheet_style(tag), servers_).group_opacity, 1.0);
+    // A missing (or `auto`) width or height is NaN until the picture's shape gives it.
+    constexpr double kAuto = std::numeric_limits<double>::quiet_NaN();
+    double view_w = width ? viewport_length(*width, geometry_.width).value_or(kAuto) : kAuto;
+    double view_h = height ? viewport_length(*height, geometry_.height).value_or(kAuto) : kAuto;
+    // Only a box of some size at some opacity draws anything.
+    if (!(view_w > 0 || std::isnan(view_w)) || !(view_h > 0 || std::isnan(view_h)) || !(opacity > 0)) {
+      return ok_status();
+    }
+    LQ_TRY(charge(href->size()));
+    std::optional<SvgPicture> picture = read_svg_picture(*href);
+    if (!picture) {
+      ++geometry_.images_not_pictures;
+      return ok_status();
+    }
+    const std::uint64_t pixels = std::uint64_t{picture->width} * picture->height;
+    if (pixels > kMaxSvgImagePixels || pixels > kMaxSvgPageImagePixels - image_pixels_) {
+      ++geometry_.images_too_large;
+      return ok_status();
+    }
+    image_pixels_ += pixels;
+    const double pw = picture->width, ph = picture->height;
+    if (std::isnan(view_w)) view_w = std::isnan(view_h) ? pw : view_h * pw / ph;
+    if (std::isnan(view_h)) view_h = view_w * ph / pw;
+    const ViewBoxFit fit = fit_view_box(aspect, pw, ph, view_w, view_h);
+    const double drawn_w = pw * fit.sx, drawn_h = ph * fit.sy;
+    if (!(drawn_w > 0 && drawn_h > 0) || !std::isfinite(drawn_w) || !std::isfinite(drawn_h)) return ok_status();
+    SvgImage image;
+    image.before = geometry_.entities.size();
+    image.x = x + fit.ax * (view_w - drawn_w);
+    image.y = y + fit.ay * (view_h - drawn_h);
+    image.width = drawn_w;
+    image.height = drawn_h;
+    image.transform = svg_matrix_multiply(matrix_, transform);
+    image.opacity = opacity;
+    // A sliced picture is larger than its box on one side (not by rounding).
+    constexpr double kOverflow = 1 + 1e-9;
+    if (drawn_w > view_w * kOverflow || drawn_h > view_h * kOverflow)
+      image.clip = std::array<double, 4>{x, y, view_w, view_h};
+    // The entity and the page's node each hold the data URI.
+    LQ_TRY(charge(2 * picture->href.size() + sizeof(SvgImage) + sizeof(Node)));
+    image.href = std::make_shared<const std::string>(std::move(picture->href));
+    geometry_.images.push_back(std::move(image));
+    return ok_status();
+  }
+
   Status add_path(const ShapeAttributes& a, const Transform& m) {
     if (!a.data || a.data->empty()) return ok_status();
     auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
@@ -1291,12 +1789,19 @@ class SvgGeometryReader {
   std::vector<std::string_view> active_uses_;  // the ids being drawn through `use`, outermost first
   SvgGeometry geometry_;
   std::uint64_t points_ = 0;
+  std::uint64_t image_pixels_ = 0;  // of the pictures drawn so far
   ConversionBudget budget_;
   SvgLayer layer_{std::string(kDefaultLayer)};
   Transform matrix_ = kIdentity;
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
   std::optional<TextRecord> text_record_;
+  // The path of the open textPath and where its text starts on it.
+  struct OpenTextPath {
+    PathWalk walk;
+    double offset = 0;
+  };
+  std::optional<OpenTextPath> text_path_;
   // For each open tspan, whether it is a shifted span whose size and fill are restored when
   // it ends; and those to restore, innermost last.
   std::vector<bool> span_opened_;

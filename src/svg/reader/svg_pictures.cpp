@@ -1,0 +1,50 @@
+#include "svg/reader/svg_pictures.hpp"
+
+#include <variant>
+
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "svg/svg_sanitizer.hpp"
+
+namespace lq {
+
+namespace {
+
+// The media type of a data URI head ("image/png;base64" and the like) as the page writes
+// it, when the head names a PNG or JPEG picture in Base64.
+std::optional<std::string_view> picture_type(std::string_view head) {
+  const std::string lower = ascii_lower(trim_unicode_white_space(head));
+  if (!lower.ends_with(";base64")) return std::nullopt;
+  const std::string_view type = std::string_view(lower).substr(0, lower.find(';'));
+  if (type == "image/png") return "image/png";
+  if (type == "image/jpeg") return "image/jpeg";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SvgPicture> read_svg_picture(std::string_view href) {
+  const std::string_view value = trim_unicode_white_space(href);
+  if (!starts_with_ascii_ci(value, "data:")) return std::nullopt;
+  const std::size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<std::string_view> type = picture_type(value.substr(5, comma - 5));
+  if (!type) return std::nullopt;
+  const std::string payload = strip_ascii_whitespace(value.substr(comma + 1));
+  if (payload.empty()) return std::nullopt;
+  auto decoded = decode_base64_strict(payload);
+  const std::string* bytes = std::get_if<std::string>(&decoded);
+  if (bytes == nullptr) return std::nullopt;
+  const auto size = probe_image_dimensions(*bytes, *type);
+  if (!size || size->first == 0 || size->second == 0) return std::nullopt;
+  SvgPicture picture;
+  picture.href.reserve(5 + type->size() + 8 + payload.size());
+  picture.href.append("data:").append(*type).append(";base64,").append(payload);
+  picture.width = size->first;
+  picture.height = size->second;
+  return picture;
+}
+
+}  // namespace lq
