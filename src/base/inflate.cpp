@@ -37,6 +37,14 @@ Inflater::~Inflater() {
 }
 
 InflateStep Inflater::step(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output) {
+  return run(input, output, Z_NO_FLUSH);
+}
+
+InflateStep Inflater::step_to_end(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output) {
+  return run(input, output, Z_FINISH);
+}
+
+InflateStep Inflater::run(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output, int flush) {
   if (!started_) return {0, InflateCode::BadData};
   z_stream& zs = state_->zs;
   const std::size_t in_piece = std::min(input.size(), kMaxZlibPiece);
@@ -46,7 +54,7 @@ InflateStep Inflater::step(std::span<const std::uint8_t>& input, std::span<std::
   zs.avail_in = static_cast<uInt>(in_piece);
   zs.next_out = output.data();
   zs.avail_out = static_cast<uInt>(out_piece);
-  const int rc = inflate(&zs, Z_NO_FLUSH);
+  const int rc = inflate(&zs, flush);
   input = input.subspan(in_piece - zs.avail_in);
   const InflateStep step{out_piece - zs.avail_out, InflateCode::Progress};
   zs.next_in = nullptr;

@@ -52,6 +52,11 @@ class Inflater {
   bool started() const { return started_; }
   // Decodes from `input` into `output`; `input` moves past the bytes read.
   InflateStep step(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output);
+  // The same for a caller that gives all the room the rest of the stream may use at once (a
+  // block of known size): the decoder then keeps no copy of the output for later steps, and
+  // a step that cannot finish reports Stalled, whether the input or the room ran out. Calls
+  // of either kind may follow one that did not finish.
+  InflateStep step_to_end(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output);
   // Starts over for the next member of a multi-member gzip file.
   bool restart();
   // zlib's description of the last bad data, or empty when it gave none.
@@ -59,6 +64,7 @@ class Inflater {
 
  private:
   struct State;
+  InflateStep run(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output, int flush);
   std::unique_ptr<State> state_;
   bool started_ = false;
 };

@@ -187,5 +187,41 @@ TEST(Inflate, TheDecoderCanBeFedAcrossCalls) {
   EXPECT_EQ(out, text);
 }
 
+// Steps given all the room at once: exact room ends the stream; too little room or input
+// stalls, and the stream goes on from there; a restarted decoder reads the next stream.
+TEST(Inflate, StepsToTheEndOfABlockOfKnownSize) {
+  const std::string text = sample_text();
+  const Bytes data = compress_as(InflateFormat::Zlib, text);
+  Inflater inflater(InflateFormat::Zlib);
+  ASSERT_TRUE(inflater.started());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(round == 0 || inflater.restart());
+    std::vector<std::uint8_t> room(text.size(), 0);
+    std::span<const std::uint8_t> input(data);
+    const InflateStep step = inflater.step_to_end(input, room);
+    EXPECT_EQ(step.code, InflateCode::Ended);
+    EXPECT_EQ(step.produced, text.size());
+    EXPECT_TRUE(input.empty());
+    EXPECT_EQ(std::string(room.begin(), room.end()), text);
+  }
+  // Room for all but the last byte: stalled with the room full; one more byte ends it.
+  ASSERT_TRUE(inflater.restart());
+  std::vector<std::uint8_t> room(text.size(), 0);
+  std::span<const std::uint8_t> input(data);
+  InflateStep step = inflater.step_to_end(input, std::span<std::uint8_t>(room).first(text.size() - 1));
+  EXPECT_EQ(step.code, InflateCode::Stalled);
+  EXPECT_EQ(step.produced, text.size() - 1);
+  step = inflater.step_to_end(input, std::span<std::uint8_t>(room).last(1));
+  EXPECT_EQ(step.code, InflateCode::Ended);
+  EXPECT_EQ(std::string(room.begin(), room.end()), text);
+  // Input cut short: stalled with room to spare.
+  ASSERT_TRUE(inflater.restart());
+  std::span<const std::uint8_t> cut = std::span<const std::uint8_t>(data).first(data.size() / 2);
+  step = inflater.step_to_end(cut, room);
+  EXPECT_EQ(step.code, InflateCode::Stalled);
+  EXPECT_LT(step.produced, text.size());
+  EXPECT_TRUE(cut.empty());
+}
+
 }  // namespace
 }  // namespace lq
