@@ -258,10 +258,10 @@ Result<Mesh> VtkXmlDocument::read(std::string_view text) {
           if (const std::optional<std::string> fault = utf8_error_text(content)) {
             return ConvertError::invalid("invalid VTK XML DataArray text: " + *fault);
           }
-          if (array_->text.size() + content.size() > kMaxArrayText) {
+          if (array_->text().size() + content.size() > kMaxArrayText) {
             return ConvertError::limit("VTK XML DataArray exceeds 134217728 text bytes");
           }
-          array_->text.append(content);
+          array_->append_text(content);
         }
         break;
       }
@@ -336,13 +336,8 @@ Result<Mesh> VtkXmlDocument::finish() {
       if (!payload) return ConvertError::invalid("VTK XML appended DataArray has no appended payload");
       const std::uint64_t offset = array.offset.value_or(0);
       if (offset > payload->size()) return ConvertError::invalid("VTK XML DataArray offset exceeds appended payload");
-      Result<VtkBinaryBlock> block =
-          raw ? decode_vtk_binary_block(payload->subspan(static_cast<std::size_t>(offset)), settings_)
-              : decode_vtk_base64_block(std::string_view(base64_runs).substr(static_cast<std::size_t>(offset)),
-                                        settings_, "AppendedData");
-      if (!block) return std::move(block).error();
       Result<std::uint64_t> stored =
-          store_data_array(piece, array, std::span<const std::uint8_t>(block->data), settings_.big_endian);
+          store_appended_array(piece, array, payload->subspan(static_cast<std::size_t>(offset)), raw, settings_);
       if (!stored) return std::move(stored).error();
       if (Status status = add_values(*stored); !status) return std::move(status).error();
     }
