@@ -59,6 +59,10 @@ class Inflater {
   InflateStep step_to_end(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output);
   // Starts over for the next member of a multi-member gzip file.
   bool restart();
+  // For zlib streams: from now on the Adler-32 trailer is read but not compared, here and
+  // after restart(); the caller compares it (the four bytes before the end of the input
+  // read, once a step has Ended) with zlib_adler32() of the bytes decoded.
+  bool leave_check_to_caller();
   // zlib's description of the last bad data, or empty when it gave none.
   std::string message() const;
 
@@ -90,6 +94,10 @@ struct InflateOptions {
   InflateMembers members = InflateMembers::One;
   InflateCutShort cut_short = InflateCutShort::Fail;
 };
+
+// The Adler-32 sum of `bytes` continued from `adler` (1 for the sum of nothing), the value
+// zlib's adler32() gives, computed several bytes a step.
+std::uint32_t zlib_adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes);
 
 // The library's own words for a decoder that could not start, for the messages that name them.
 std::string_view inflate_cannot_start_text();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -221,6 +222,24 @@ TEST(Inflate, StepsToTheEndOfABlockOfKnownSize) {
   EXPECT_EQ(step.code, InflateCode::Stalled);
   EXPECT_LT(step.produced, text.size());
   EXPECT_TRUE(cut.empty());
+}
+
+// The sum in vector steps against zlib's own, over lengths around the step and the run
+// between reductions, from fresh and running sums, on bytes that push the sums hardest.
+TEST(Inflate, Adler32EqualsZlibs) {
+  std::mt19937 random(3);
+  Bytes bytes(3 * 5552 + 100);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  Bytes high(bytes.size(), 0xff);
+  for (const Bytes* data : {&bytes, &high}) {
+    for (const std::size_t n : {0, 1, 15, 31, 32, 33, 63, 64, 1000, 5535, 5536, 5552, 5553, 11104, 11200, 16756}) {
+      for (const std::uint32_t start : {1u, 0xfff0fff0u, 0x12345678u % 65521u}) {
+        const std::span<const std::uint8_t> part = std::span<const std::uint8_t>(*data).first(n);
+        const auto theirs = static_cast<std::uint32_t>(adler32(start, part.data(), static_cast<uInt>(n)));
+        EXPECT_EQ(zlib_adler32(start, part), theirs) << n << " from " << start;
+      }
+    }
+  }
 }
 
 }  // namespace
