@@ -293,8 +293,10 @@ Result<std::size_t> decode_vtk_base64_into(std::string_view compact, std::string
 
 // Inflates one zlib block of `expected` bytes into `out`, telling a longer block by the byte
 // past it: the bytes decoded (expected + 1 for a longer block), or the error of the stream.
-Result<std::size_t> inflate_vtk_block(Inflater& inflater, std::span<const std::uint8_t> input, std::uint8_t* out,
-                                      std::size_t expected) {
+// With `own_check` the decoder leaves the Adler-32 trailer to this function.
+Result<std::size_t> inflate_vtk_block(Inflater& inflater, const std::span<const std::uint8_t> block, std::uint8_t* out,
+                                      std::size_t expected, bool own_check) {
+  std::span<const std::uint8_t> input = block;
   InflateStep step = inflater.step_to_end(input, std::span<std::uint8_t>(out, expected));
   std::size_t produced = step.produced;
   if ((step.code == InflateCode::Stalled || step.code == InflateCode::Progress) && produced == expected) {
@@ -305,7 +307,17 @@ Result<std::size_t> inflate_vtk_block(Inflater& inflater, std::span<const std::u
     if (step.produced != 0) return produced;
   }
   switch (step.code) {
-    case InflateCode::Ended: return produced;
+    case InflateCode::Ended: {
+      if (!own_check) return produced;
+      // The trailer is the last four bytes the decoder read, the sum of the bytes decoded.
+      const std::size_t read = block.size() - input.size();
+      std::uint32_t trailer = 0;
+      for (std::size_t i = read < 4 ? 0 : read - 4; i < read; ++i) trailer = (trailer << 8) | block[i];
+      if (read < 6 || trailer != zlib_adler32(1, std::span<const std::uint8_t>(out, produced))) {
+        return ConvertError::io("incorrect data check");
+      }
+      return produced;
+    }
     case InflateCode::Progress:
     case InflateCode::Stalled: return ConvertError::io("unexpected end of zlib stream");
     case InflateCode::BadData:
@@ -385,6 +397,7 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
   std::size_t scratch_size = 0;
   Inflater inflater(InflateFormat::Zlib);
   if (!inflater.started()) return ConvertError::io("invalid zlib stream");
+  const bool own_check = inflater.leave_check_to_caller();
   std::size_t at = static_cast<std::size_t>(header);
   std::size_t written = 0;
   for (std::uint64_t i = 0; i < n; ++i) {
@@ -396,7 +409,7 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
       out = scratch_at;
     }
     Result<std::size_t> produced =
-        inflate_vtk_block(inflater, bytes.subspan(at, static_cast<std::size_t>(sizes[i])), out, expected);
+        inflate_vtk_block(inflater, bytes.subspan(at, static_cast<std::size_t>(sizes[i])), out, expected, own_check);
     if (!produced) return std::move(produced).error();
     if (*produced != expected) {
       return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
