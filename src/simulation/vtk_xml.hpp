@@ -30,6 +30,18 @@ struct VtkImageGeometry {
 
 enum class VtkArrayFormat { Ascii, Binary, Appended };
 
+// Text gathered from the text events of an element: a single run is borrowed from the
+// document, which outlives it; text broken up by other markup is joined into a copy.
+class VtkText {
+ public:
+  std::string_view view() const { return joined_.empty() ? borrowed_ : std::string_view(joined_); }
+  void append(std::string_view content);
+
+ private:
+  std::string_view borrowed_;
+  std::string joined_;
+};
+
 struct VtkDataArray {
   std::string container;
   VtkArrayFormat format = VtkArrayFormat::Ascii;
@@ -37,12 +49,7 @@ struct VtkDataArray {
   std::uint64_t components = 1;
   std::optional<std::uint64_t> offset;
   std::optional<std::string> name;
-  // The array's text: a single run is borrowed from the document, which outlives the array;
-  // text broken up by other markup is joined in `joined`.
-  std::string_view borrowed;
-  std::string joined;
-  std::string_view text() const { return joined.empty() ? borrowed : std::string_view(joined); }
-  void append_text(std::string_view content);
+  VtkText text;
 };
 
 struct VtkXmlPiece {

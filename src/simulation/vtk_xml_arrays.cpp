@@ -60,7 +60,7 @@ Result<std::vector<double>> decode_real_values(const VtkDataArray& array,
     }
     return values;
   }
-  for (const std::string_view token : split_number_list(array.text())) {
+  for (const std::string_view token : split_number_list(array.text.view())) {
     if (values.size() >= kMaxArrayValues) return ConvertError::limit("VTK XML " + name + " exceeds 8000000 values");
     const std::optional<double> v = parse_real_token(token);
     if (!v) return ConvertError::invalid("invalid VTK XML " + name + " value '" + std::string(token) + "'");
@@ -91,7 +91,7 @@ Result<std::vector<std::uint64_t>> decode_index_values(const VtkDataArray& array
     }
     return values;
   }
-  for (const std::string_view token : split_number_list(array.text())) {
+  for (const std::string_view token : split_number_list(array.text.view())) {
     if (values.size() >= kMaxArrayValues) return ConvertError::limit("VTK XML " + name + " exceeds 8000000 indices");
     const std::optional<std::uint64_t> v = parse_count_token(token);
     if (!v) return ConvertError::invalid("invalid VTK XML " + name + " index '" + std::string(token) + "'");
@@ -634,7 +634,7 @@ Result<std::uint64_t> decode_data_array(VtkXmlPiece& piece, VtkDataArray array, 
   if (!is_vtk_array_container(array.container)) return std::uint64_t{0};
   if (array.format == VtkArrayFormat::Ascii) return store_data_array(piece, array, std::nullopt, settings.big_endian);
   std::string storage;
-  const std::string_view compact = compact_base64(trim_unicode_white_space(array.text()), storage);
+  const std::string_view compact = compact_base64(trim_unicode_white_space(array.text.view()), storage);
   PieceArrayTarget target(piece, array, settings.big_endian);
   Result<VtkBinaryBlock> block = decode_vtk_base64_block(compact, settings, "DataArray", target);
   if (!block) return std::move(block).error();
@@ -703,14 +703,14 @@ Result<std::uint64_t> store_data_array(VtkXmlPiece& piece, const VtkDataArray& a
   return std::uint64_t{0};
 }
 
-void VtkDataArray::append_text(std::string_view content) {
-  if (joined.empty() && borrowed.empty()) {
-    borrowed = content;
+void VtkText::append(std::string_view content) {
+  if (joined_.empty() && borrowed_.empty()) {
+    borrowed_ = content;
     return;
   }
-  if (joined.empty()) joined.assign(borrowed);
-  joined.append(content);
-  borrowed = {};
+  if (joined_.empty()) joined_.assign(borrowed_);
+  joined_.append(content);
+  borrowed_ = {};
 }
 
 }  // namespace lq
