@@ -503,7 +503,8 @@ Result<VtkBinaryBlock> decode_vtk_base64_block(std::string_view text, const VtkB
 namespace {
 
 // The target of one array of a piece. Arrays the piece stores as they stand in the file
-// (64-bit floats as points, 64-bit integers as cell indices, in the machine's byte order)
+// (64-bit floats as points or single-component scalars, 64-bit integers as cell indices, in
+// the machine's byte order)
 // are decoded straight into their storage and checked there; others are decoded into bytes
 // and read from those; arrays the piece does not use are only checked. Each way stores the
 // same values, warnings and errors as store_data_array.
@@ -519,9 +520,14 @@ class PieceArrayTarget final : public VtkBlockTarget {
       way_ = Way::Checked;
       return nullptr;
     }
-    if (native && fits && array_.container == "Points" && array_.components == 3 &&
-        array_.number_type == VtkNumberType::Float64 && !piece_.points) {
+    const bool reals = native && fits && array_.number_type == VtkNumberType::Float64;
+    if (reals && array_.container == "Points" && array_.components == 3 && !piece_.points) {
       way_ = Way::Points;
+      reals_.resize(bytes / 8);
+      return reinterpret_cast<std::uint8_t*>(reals_.data());
+    }
+    if (reals && array_.components == 1 && (array_.container == "PointData" || array_.container == "CellData")) {
+      way_ = Way::Scalars;
       reals_.resize(bytes / 8);
       return reinterpret_cast<std::uint8_t*>(reals_.data());
     }
@@ -539,14 +545,24 @@ class PieceArrayTarget final : public VtkBlockTarget {
 
   Result<std::uint64_t> store(std::size_t size) {
     switch (way_) {
-      case Way::Points: {
+      case Way::Points:
+      case Way::Scalars: {
+        const bool on_points = array_.container == "PointData";
         for (const double v : reals_) {
           if (!std::isfinite(v)) {
-            return ConvertError::invalid("binary VTK XML point coordinates contains a non-finite value");
+            return ConvertError::invalid(std::string("binary VTK XML ") +
+                                         (way_ == Way::Points ? "point coordinates"
+                                          : on_points         ? "point scalars"
+                                                              : "cell scalars") +
+                                         " contains a non-finite value");
           }
         }
         const std::uint64_t n = reals_.size();
-        piece_.points = std::move(reals_);
+        if (way_ == Way::Points) {
+          piece_.points = std::move(reals_);
+        } else {
+          (on_points ? piece_.point_scalars : piece_.cell_scalars) = std::move(reals_);
+        }
         return n;
       }
       case Way::Indices: {
@@ -568,7 +584,7 @@ class PieceArrayTarget final : public VtkBlockTarget {
   }
 
  private:
-  enum class Way { None, Checked, Points, Indices, Bytes };
+  enum class Way { None, Checked, Points, Scalars, Indices, Bytes };
 
   // The slot of a Cells array, as store_data_array finds it.
   std::optional<std::vector<std::uint64_t>>* cell_slot() const {

@@ -427,10 +427,18 @@ Status add_unstructured_cells(PieceCells& out) {
   }
   if (out.only_piece && out.mesh.cells.empty()) {
     // Cells that cannot reach the sampling budget: the 3-D ones are held whole.
+    // Counted run by run: cells of one type and size draw as many cells each.
     std::uint64_t drawn = 0, previous = 0;
-    for (std::size_t i = 0; i < offs.size() && offs[i] >= previous && offs[i] <= conn.size(); ++i) {
-      drawn += vtk_cell_count(types[i], static_cast<std::size_t>(offs[i] - previous));
-      previous = offs[i];
+    for (std::size_t i = 0; i < offs.size() && offs[i] >= previous && offs[i] <= conn.size();) {
+      const std::uint64_t n = offs[i] - previous;
+      std::size_t j = i + 1;
+      while (j < offs.size() && types[j] == types[i] && offs[j] >= offs[j - 1] && offs[j] <= conn.size() &&
+             offs[j] - offs[j - 1] == n) {
+        ++j;
+      }
+      drawn += vtk_cell_count(types[i], static_cast<std::size_t>(n)) * (j - i);
+      previous = offs[j - 1];
+      i = j;
     }
     if (drawn < kPiecePrimitives) {
       out.mesh.cells.keep_solids_whole();

@@ -237,6 +237,8 @@ def value_edit(target, type_name, at, value):
     ("Points", "real", 107, float("nan"), "binary VTK XML point coordinates contains a non-finite value"),
     ("Points", "real", 0, float("-inf"), "binary VTK XML point coordinates contains a non-finite value"),
     ("connectivity", "index", 183, 36, "VTK XML cell refers to point 36, but its Piece has 36 points"),
+    ("p", "real", 35, float("nan"), "binary VTK XML point scalars contains a non-finite value"),
+    ("c", "real", 0, float("inf"), "binary VTK XML cell scalars contains a non-finite value"),
 ])
 def test_refused_values_keep_their_messages(tmp_path, real, index, target, kind, at, value, message):
     edit = value_edit(target, real if kind == "real" else index, at, value)
