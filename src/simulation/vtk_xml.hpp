@@ -82,6 +82,9 @@ Result<VtkDataArray> parse_data_array_tag(const xml::XmlTag& tag, std::string_vi
 Result<std::uint64_t> decode_data_array(VtkXmlPiece& piece, VtkDataArray array, const VtkBinarySettings& settings);
 Result<std::uint64_t> store_data_array(VtkXmlPiece& piece, const VtkDataArray& array,
                                        std::optional<std::span<const std::uint8_t>> bytes, bool big_endian);
+// Whether store_data_array reads the values of the array, or leaves them (it then only adds
+// its warnings): arrays it leaves are decoded only as far as their faults show.
+bool vtk_array_values_used(const VtkXmlPiece& piece, const VtkDataArray& array);
 // Decodes an appended array from its offset on in the payload (raw bytes, or the Base64
 // runs with their white space removed) and stores it as store_data_array does.
 Result<std::uint64_t> store_appended_array(VtkXmlPiece& piece, const VtkDataArray& array,

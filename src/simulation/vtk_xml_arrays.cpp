@@ -500,6 +500,25 @@ Result<VtkBinaryBlock> decode_vtk_base64_block(std::string_view text, const VtkB
   return decoded;
 }
 
+bool vtk_array_values_used(const VtkXmlPiece& piece, const VtkDataArray& array) {
+  const std::string& container = array.container;
+  if (container == "Points" || container == "Coordinates") return true;
+  const bool cells = container == "Cells";
+  if (cells || container == "Verts" || container == "Lines" || container == "Strips" || container == "Polys") {
+    if (!array.name) return false;
+    const std::string lower = ascii_lower(*array.name);
+    return lower == "connectivity" || lower == "offsets" || (cells && lower == "types");
+  }
+  if (container == "PointData" || container == "CellData") {
+    const bool on_points = container == "PointData";
+    if (on_points ? piece.point_scalars.has_value() : piece.cell_scalars.has_value()) return false;
+    const std::optional<std::string>& active = on_points ? piece.point_scalars_name : piece.cell_scalars_name;
+    if (active) return array.name.value_or("") == *active;
+    return array.components <= 1;
+  }
+  return false;
+}
+
 namespace {
 
 // The target of one array of a piece. Arrays the piece stores as they stand in the file
@@ -516,7 +535,7 @@ class PieceArrayTarget final : public VtkBlockTarget {
   std::uint8_t* room(std::size_t bytes) override {
     const bool native = big_endian_ == (std::endian::native == std::endian::big);
     const bool fits = bytes % 8 == 0 && bytes / 8 <= kMaxArrayValues;
-    if (!values_used()) {
+    if (!vtk_array_values_used(piece_, array_)) {
       way_ = Way::Checked;
       return nullptr;
     }
@@ -594,27 +613,6 @@ class PieceArrayTarget final : public VtkBlockTarget {
     if (lower == "offsets") return &piece_.offsets;
     if (lower == "types") return &piece_.types;
     return nullptr;
-  }
-
-  // Whether store_data_array reads the array's values, or leaves them (it then only adds
-  // its warnings).
-  bool values_used() const {
-    const std::string& container = array_.container;
-    if (container == "Points" || container == "Coordinates") return true;
-    if (container == "Cells") return cell_slot() != nullptr;
-    if (container == "Verts" || container == "Lines" || container == "Strips" || container == "Polys") {
-      if (!array_.name) return false;
-      const std::string lower = ascii_lower(*array_.name);
-      return lower == "connectivity" || lower == "offsets";
-    }
-    if (container == "PointData" || container == "CellData") {
-      const bool on_points = container == "PointData";
-      if (on_points ? piece_.point_scalars.has_value() : piece_.cell_scalars.has_value()) return false;
-      const std::optional<std::string>& active = on_points ? piece_.point_scalars_name : piece_.cell_scalars_name;
-      if (active) return array_.name.value_or("") == *active;
-      return array_.components <= 1;
-    }
-    return false;
   }
 
   VtkXmlPiece& piece_;
