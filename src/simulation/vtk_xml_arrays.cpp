@@ -389,34 +389,46 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
     return ConvertError::invalid("VTK XML compressed payload size overflowed");
   }
   if (header + sum > bytes.size()) return ConvertError::invalid("VTK XML compressed payload is truncated");
-  // Each block is inflated straight into its place in the target, or into scratch when the
-  // array is only checked; one decoder serves every block.
-  std::uint8_t* const to = target.room(static_cast<std::size_t>(total));
-  VtkByteRoom scratch;
-  std::uint8_t* scratch_at = nullptr;
-  std::size_t scratch_size = 0;
-  Inflater inflater(InflateFormat::Zlib);
-  if (!inflater.started()) return ConvertError::io("invalid zlib stream");
-  const bool own_check = inflater.leave_check_to_caller();
-  std::size_t at = static_cast<std::size_t>(header);
-  std::size_t written = 0;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const auto expected = static_cast<std::size_t>(i + 1 == n && l != 0 ? l : b);
-    if (i > 0 && !inflater.restart()) return ConvertError::io("invalid zlib stream");
-    std::uint8_t* out = to == nullptr ? nullptr : to + written;
-    if (out == nullptr) {
-      if (scratch_size < expected) scratch_at = scratch.room(scratch_size = expected);
-      out = scratch_at;
+  // Each block is inflated straight into its place in `to`, or into scratch when `to` is
+  // null (the array is only checked); one decoder serves every block.
+  const auto inflate_blocks = [&](std::uint8_t* const to) -> Status {
+    VtkByteRoom scratch;
+    std::uint8_t* scratch_at = nullptr;
+    std::size_t scratch_size = 0;
+    Inflater inflater(InflateFormat::Zlib);
+    if (!inflater.started()) return ConvertError::io("invalid zlib stream");
+    const bool own_check = inflater.leave_check_to_caller();
+    std::size_t at = static_cast<std::size_t>(header);
+    std::size_t written = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const auto expected = static_cast<std::size_t>(i + 1 == n && l != 0 ? l : b);
+      if (i > 0 && !inflater.restart()) return ConvertError::io("invalid zlib stream");
+      std::uint8_t* out = to == nullptr ? nullptr : to + written;
+      if (out == nullptr) {
+        if (scratch_size < expected) scratch_at = scratch.room(scratch_size = expected);
+        out = scratch_at;
+      }
+      Result<std::size_t> produced =
+          inflate_vtk_block(inflater, bytes.subspan(at, static_cast<std::size_t>(sizes[i])), out, expected, own_check);
+      if (!produced) return std::move(produced).error();
+      if (*produced != expected) {
+        return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
+                                     std::to_string(*produced) + " bytes; expected " + std::to_string(expected));
+      }
+      written += expected;
+      at += static_cast<std::size_t>(sizes[i]);
     }
-    Result<std::size_t> produced =
-        inflate_vtk_block(inflater, bytes.subspan(at, static_cast<std::size_t>(sizes[i])), out, expected, own_check);
-    if (!produced) return std::move(produced).error();
-    if (*produced != expected) {
-      return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
-                                   std::to_string(*produced) + " bytes; expected " + std::to_string(expected));
-    }
-    written += expected;
-    at += static_cast<std::size_t>(sizes[i]);
+    return {};
+  };
+  // DEFLATE makes at most 1032 bytes of each byte it reads: blocks that claim more cannot
+  // decode to their sizes, so they are inflated into scratch first to find their fault,
+  // before any room is made for what a short file claims.
+  constexpr std::uint64_t kMaxDeflateRatio = 1032;
+  if (sum * kMaxDeflateRatio < total) {
+    if (Status checked = inflate_blocks(nullptr); !checked) return std::move(checked).error();
+  }
+  if (Status decoded = inflate_blocks(target.room(static_cast<std::size_t>(total))); !decoded) {
+    return std::move(decoded).error();
   }
   return VtkBinaryBlock{static_cast<std::size_t>(total), static_cast<std::size_t>(header + sum)};
 }

@@ -180,6 +180,10 @@ FAULTS = [
      {"appended": "invalid input: invalid base64 in VTK XML AppendedData: invalid Base64 byte 0x3D at offset 67",
       None: "invalid input: VTK XML compressed payload is truncated"}),
     ("a block size of 0", dict(edit=header_word(1, -100)), "invalid input: invalid VTK XML compression block dimensions"),
+    ("blocks larger than their data can make", dict(edit=header_word(1, (1 << 23) - 100)),
+     "invalid input: VTK XML zlib block 0 decoded to 100 bytes; expected 8388608"),
+    ("blocks larger than their data can make, left out", dict(edit=header_word(1, (1 << 23) - 100, "vec")),
+     "invalid input: VTK XML zlib block 0 decoded to 100 bytes; expected 8388608"),
 ]
 
 

@@ -15,7 +15,7 @@ namespace lq {
 namespace {
 
 TEST(VtkXmlValuesUsed, AgreesWithTheStore) {
-  const std::vector<std::string> containers = {"Points", "Coordinates", "Cells",    "Verts",     "Lines",
+  const std::vector<std::string> containers = {"Points", "Coordinates", "Cells",     "Verts",    "Lines",
                                                "Strips", "Polys",       "PointData", "CellData", "FieldData"};
   const std::vector<std::optional<std::string>> names = {std::nullopt, "connectivity", "Offsets", "TYPES", "p", "q"};
   const std::vector<std::optional<std::string>> actives = {std::nullopt, "p"};
@@ -41,8 +41,8 @@ TEST(VtkXmlValuesUsed, AgreesWithTheStore) {
             const bool used = vtk_array_values_used(piece, array);
             const Result<std::uint64_t> stored_values =
                 store_data_array(piece, array, std::span<const std::uint8_t>(odd, 3), false);
-            EXPECT_EQ(used, !stored_values.ok()) << container << " " << name.value_or("(none)") << " "
-                                                 << components << " " << active.value_or("(none)") << " " << stored;
+            EXPECT_EQ(used, !stored_values.ok()) << container << " " << name.value_or("(none)") << " " << components
+                                                 << " " << active.value_or("(none)") << " " << stored;
             ++tried;
           }
         }
