@@ -127,13 +127,17 @@ std::variant<std::size_t, Base64Fault> decode_groups(std::string_view text, std:
   return static_cast<std::size_t>(out - first);
 }
 
+std::optional<Base64Fault> length_fault(std::string_view text) {
+  if (text.size() % 4 == 0) return std::nullopt;
+  return Base64Fault{"Base64 length " + std::to_string(text.size()) + " is not a multiple of 4"};
+}
+
 // Appends the decoded bytes to `out` (a string or a byte vector); on a fault `out` is left
 // as it was.
+
 template <class Bytes>
 std::optional<Base64Fault> append_decoded(std::string_view text, Bytes& out) {
-  if (text.size() % 4 != 0) {
-    return Base64Fault{"Base64 length " + std::to_string(text.size()) + " is not a multiple of 4"};
-  }
+  if (auto fault = length_fault(text)) return fault;
   const std::size_t before = out.size();
   out.resize(before + text.size() / 4 * 3);
   auto written = decode_groups(text, 0, reinterpret_cast<unsigned char*>(out.data()) + before);
@@ -155,6 +159,11 @@ std::variant<std::string, Base64Fault> decode_base64_strict(std::string_view tex
 
 std::optional<Base64Fault> append_base64_strict(std::string_view text, std::vector<std::uint8_t>& out) {
   return append_decoded(text, out);
+}
+
+std::variant<std::size_t, Base64Fault> decode_base64_strict_into(std::string_view text, std::uint8_t* out) {
+  if (auto fault = length_fault(text)) return std::move(*fault);
+  return decode_groups(text, 0, out);
 }
 
 }  // namespace lq

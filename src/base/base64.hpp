@@ -29,5 +29,8 @@ struct Base64Fault {
 std::variant<std::string, Base64Fault> decode_base64_strict(std::string_view text);
 // The same decoding, appended to a byte vector; on a fault the vector is left as it was.
 std::optional<Base64Fault> append_base64_strict(std::string_view text, std::vector<std::uint8_t>& out);
+// The same decoding into `out`, which has room for text.size() / 4 * 3 bytes and need not be
+// initialised: the number of bytes written, or the first fault (the bytes are then unspecified).
+std::variant<std::size_t, Base64Fault> decode_base64_strict_into(std::string_view text, std::uint8_t* out);
 
 }  // namespace lq

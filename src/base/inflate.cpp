@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lq {
 
 namespace {
@@ -37,6 +41,14 @@ Inflater::~Inflater() {
 }
 
 InflateStep Inflater::step(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output) {
+  return run(input, output, Z_NO_FLUSH);
+}
+
+InflateStep Inflater::step_to_end(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output) {
+  return run(input, output, Z_FINISH);
+}
+
+InflateStep Inflater::run(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output, int flush) {
   if (!started_) return {0, InflateCode::BadData};
   z_stream& zs = state_->zs;
   const std::size_t in_piece = std::min(input.size(), kMaxZlibPiece);
@@ -46,7 +58,7 @@ InflateStep Inflater::step(std::span<const std::uint8_t>& input, std::span<std::
   zs.avail_in = static_cast<uInt>(in_piece);
   zs.next_out = output.data();
   zs.avail_out = static_cast<uInt>(out_piece);
-  const int rc = inflate(&zs, Z_NO_FLUSH);
+  const int rc = inflate(&zs, flush);
   input = input.subspan(in_piece - zs.avail_in);
   const InflateStep step{out_piece - zs.avail_out, InflateCode::Progress};
   zs.next_in = nullptr;
@@ -61,6 +73,65 @@ InflateStep Inflater::step(std::span<const std::uint8_t>& input, std::span<std::
 }
 
 bool Inflater::restart() { return started_ && inflateReset(&state_->zs) == Z_OK; }
+
+bool Inflater::leave_check_to_caller() { return started_ && inflateValidate(&state_->zs, 0) == Z_OK; }
+
+std::uint32_t zlib_adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes) {
+  constexpr std::uint32_t kBase = 65521;
+  // The most bytes whose sums cannot pass 2^32 before they are reduced (zlib's NMAX).
+  constexpr std::size_t kMaxRun = 5552;
+  std::uint32_t s1 = adler & 0xffff, s2 = adler >> 16;
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+#if defined(__SSE2__)
+  // Blocks of 32 bytes: s1 gains their sum; s2 gains 32 times the s1 before each block and
+  // the bytes weighted 32 down to 1.
+  constexpr std::size_t kBlock = 32;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w1 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25);
+  const __m128i w2 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
+  const __m128i w3 = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i w4 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  const auto lanes = [](__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+  };
+  while (left >= kBlock) {
+    std::size_t blocks = std::min(left / kBlock, kMaxRun / kBlock);
+    left -= blocks * kBlock;
+    __m128i before = _mm_cvtsi32_si128(static_cast<int>(s1 * blocks));
+    __m128i sum = zero;
+    __m128i weighted = _mm_cvtsi32_si128(static_cast<int>(s2));
+    do {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      before = _mm_add_epi32(before, sum);
+      sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(a, zero), w1));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(a, zero), w2));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), w3));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), w4));
+      p += kBlock;
+    } while (--blocks != 0);
+    weighted = _mm_add_epi32(weighted, _mm_slli_epi32(before, 5));
+    s1 = (s1 + lanes(sum)) % kBase;
+    s2 = lanes(weighted) % kBase;
+  }
+#endif
+  while (left > 0) {
+    const std::size_t run = std::min(left, kMaxRun);
+    for (std::size_t i = 0; i < run; ++i) {
+      s1 += p[i];
+      s2 += s1;
+    }
+    s1 %= kBase;
+    s2 %= kBase;
+    p += run;
+    left -= run;
+  }
+  return (s2 << 16) | s1;
+}
 
 std::string Inflater::message() const {
   return state_->zs.msg != nullptr ? std::string(state_->zs.msg) : std::string();

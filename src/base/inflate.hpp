@@ -52,13 +52,23 @@ class Inflater {
   bool started() const { return started_; }
   // Decodes from `input` into `output`; `input` moves past the bytes read.
   InflateStep step(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output);
+  // The same for a caller that gives all the room the rest of the stream may use at once (a
+  // block of known size): the decoder then keeps no copy of the output for later steps, and
+  // a step that cannot finish reports Stalled, whether the input or the room ran out. Calls
+  // of either kind may follow one that did not finish.
+  InflateStep step_to_end(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output);
   // Starts over for the next member of a multi-member gzip file.
   bool restart();
+  // For zlib streams: from now on the Adler-32 trailer is read but not compared, here and
+  // after restart(); the caller compares it (the four bytes before the end of the input
+  // read, once a step has Ended) with zlib_adler32() of the bytes decoded.
+  bool leave_check_to_caller();
   // zlib's description of the last bad data, or empty when it gave none.
   std::string message() const;
 
  private:
   struct State;
+  InflateStep run(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output, int flush);
   std::unique_ptr<State> state_;
   bool started_ = false;
 };
@@ -84,6 +94,10 @@ struct InflateOptions {
   InflateMembers members = InflateMembers::One;
   InflateCutShort cut_short = InflateCutShort::Fail;
 };
+
+// The Adler-32 sum of `bytes` continued from `adler` (1 for the sum of nothing), the value
+// zlib's adler32() gives, computed several bytes a step.
+std::uint32_t zlib_adler32(std::uint32_t adler, std::span<const std::uint8_t> bytes);
 
 // The library's own words for a decoder that could not start, for the messages that name them.
 std::string_view inflate_cannot_start_text();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,18 @@ struct VtkImageGeometry {
 
 enum class VtkArrayFormat { Ascii, Binary, Appended };
 
+// Text gathered from the text events of an element: a single run is borrowed from the
+// document, which outlives it; text broken up by other markup is joined into a copy.
+class VtkText {
+ public:
+  std::string_view view() const { return joined_.empty() ? borrowed_ : std::string_view(joined_); }
+  void append(std::string_view content);
+
+ private:
+  std::string_view borrowed_;
+  std::string joined_;
+};
+
 struct VtkDataArray {
   std::string container;
   VtkArrayFormat format = VtkArrayFormat::Ascii;
@@ -36,7 +49,7 @@ struct VtkDataArray {
   std::uint64_t components = 1;
   std::optional<std::uint64_t> offset;
   std::optional<std::string> name;
-  std::string text;
+  VtkText text;
 };
 
 struct VtkXmlPiece {
@@ -69,20 +82,52 @@ Result<VtkDataArray> parse_data_array_tag(const xml::XmlTag& tag, std::string_vi
 Result<std::uint64_t> decode_data_array(VtkXmlPiece& piece, VtkDataArray array, const VtkBinarySettings& settings);
 Result<std::uint64_t> store_data_array(VtkXmlPiece& piece, const VtkDataArray& array,
                                        std::optional<std::span<const std::uint8_t>> bytes, bool big_endian);
+// Whether store_data_array reads the values of the array, or leaves them (it then only adds
+// its warnings): arrays it leaves are decoded only as far as their faults show.
+bool vtk_array_values_used(const VtkXmlPiece& piece, const VtkDataArray& array);
+// Decodes an appended array from its offset on in the payload (raw bytes, or the Base64
+// runs with their white space removed) and stores it as store_data_array does.
+Result<std::uint64_t> store_appended_array(VtkXmlPiece& piece, const VtkDataArray& array,
+                                           std::span<const std::uint8_t> from_offset, bool raw,
+                                           const VtkBinarySettings& settings);
+
+// Where the decoder writes the decoded bytes of a binary array. It asks for room once, when
+// the header has told the decoded size and before any data is decoded; a target that gives
+// none only has the array checked: its blocks are inflated into scratch and dropped.
+class VtkBlockTarget {
+ public:
+  virtual ~VtkBlockTarget() = default;
+  virtual std::uint8_t* room(std::size_t bytes) = 0;
+};
+
+// Room that is written before it is read, so it is allocated without being cleared.
+class VtkByteRoom final : public VtkBlockTarget {
+ public:
+  std::uint8_t* room(std::size_t bytes) override;
+  std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+};
 
 struct VtkBinaryBlock {
-  std::vector<std::uint8_t> data;
+  std::size_t size = 0;  // bytes written to the target
   std::size_t consumed = 0;
   // False when the Base64 text held bytes past the block.
   bool exact = true;
 };
-Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> bytes, const VtkBinarySettings& settings);
+Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> bytes, const VtkBinarySettings& settings,
+                                               VtkBlockTarget& target);
 // A binary block written as Base64 (white space removed): its header and data may be one
 // run or two separately padded runs, as VTK's writers make them. `consumed` counts characters.
 Result<VtkBinaryBlock> decode_vtk_base64_block(std::string_view text, const VtkBinarySettings& settings,
-                                               std::string_view label);
+                                               std::string_view label, VtkBlockTarget& target);
 // Base64 with every TAB, LF, FF, CR and space removed.
 std::string strip_base64_space(std::string_view text);
+// The same as a view: `text` itself when it holds none of them, else the stripped copy kept
+// in `storage`.
+std::string_view compact_base64(std::string_view text, std::string& storage);
 Result<std::vector<std::uint8_t>> decode_vtk_base64(std::string_view compact, std::string_view label);
 
 Result<VtkExtent> parse_vtk_extent(std::string_view text, std::string_view label);

@@ -1,9 +1,12 @@
 // VTK XML data arrays: the DataArray attributes, ASCII, Base64 and appended contents, the
 // binary block header with optional zlib blocks, and the store into the piece's slots.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <variant>
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
@@ -34,6 +37,10 @@ std::uint64_t read_header_word(std::span<const std::uint8_t> bytes, std::size_t 
 
 std::size_t base64_chars(std::uint64_t bytes) { return static_cast<std::size_t>((bytes + 2) / 3 * 4); }
 
+ConvertError base64_error(std::string_view label, const Base64Fault& fault) {
+  return ConvertError::invalid("invalid base64 in VTK XML " + std::string(label) + ": " + fault.description);
+}
+
 Result<std::vector<double>> decode_real_values(const VtkDataArray& array,
                                                std::optional<std::span<const std::uint8_t>> bytes, bool big_endian,
                                                std::string_view label) {
@@ -53,7 +60,7 @@ Result<std::vector<double>> decode_real_values(const VtkDataArray& array,
     }
     return values;
   }
-  for (const std::string_view token : split_number_list(array.text)) {
+  for (const std::string_view token : split_number_list(array.text.view())) {
     if (values.size() >= kMaxArrayValues) return ConvertError::limit("VTK XML " + name + " exceeds 8000000 values");
     const std::optional<double> v = parse_real_token(token);
     if (!v) return ConvertError::invalid("invalid VTK XML " + name + " value '" + std::string(token) + "'");
@@ -84,7 +91,7 @@ Result<std::vector<std::uint64_t>> decode_index_values(const VtkDataArray& array
     }
     return values;
   }
-  for (const std::string_view token : split_number_list(array.text)) {
+  for (const std::string_view token : split_number_list(array.text.view())) {
     if (values.size() >= kMaxArrayValues) return ConvertError::limit("VTK XML " + name + " exceeds 8000000 indices");
     const std::optional<std::uint64_t> v = parse_count_token(token);
     if (!v) return ConvertError::invalid("invalid VTK XML " + name + " index '" + std::string(token) + "'");
@@ -203,19 +210,30 @@ Result<VtkDataArray> parse_data_array_tag(const xml::XmlTag& tag, std::string_vi
   return array;
 }
 
+namespace {
+
+// A word of eight bytes of which none is at or below the space (the test flags every word
+// holding such a byte, and only those).
+bool word_above_space(const char* at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return ((word - kOnes * 0x21) & ~word & (kOnes * 0x80)) == 0;
+}
+
+bool is_base64_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+}  // namespace
+
 std::string strip_base64_space(std::string_view text) {
   std::string out(text.size(), '\0');
   char* to = out.data();
   const char* from = text.data();
   const char* const end = from + text.size();
-  const auto kept = [](char c) { return c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' '; };
-  // Eight bytes at a time while none of them is at or below the space (the test flags every
-  // word holding such a byte, and only those); a flagged word goes byte by byte.
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  // Eight bytes at a time while none of them is at or below the space; a flagged word goes
+  // byte by byte.
   while (end - from >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from, 8);
-    if (((word - kOnes * 0x21) & ~word & (kOnes * 0x80)) == 0) {
+    if (word_above_space(from)) {
       std::memcpy(to, from, 8);
       to += 8;
       from += 8;
@@ -223,15 +241,35 @@ std::string strip_base64_space(std::string_view text) {
     }
     for (const char* stop = from + 8; from < stop; ++from) {
       *to = *from;
-      to += kept(*from) ? 1 : 0;
+      to += is_base64_space(*from) ? 0 : 1;
     }
   }
   for (; from < end; ++from) {
     *to = *from;
-    to += kept(*from) ? 1 : 0;
+    to += is_base64_space(*from) ? 0 : 1;
   }
   out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
+}
+
+std::string_view compact_base64(std::string_view text, std::string& storage) {
+  std::size_t at = 0;
+  while (at + 8 <= text.size() && word_above_space(text.data() + at)) at += 8;
+  for (; at < text.size(); ++at) {
+    if (is_base64_space(text[at])) {
+      storage = strip_base64_space(text);
+      return storage;
+    }
+  }
+  return text;
+}
+
+std::uint8_t* VtkByteRoom::room(std::size_t bytes) {
+  // new[] of a byte array leaves it uninitialised; one byte at least, so that the room of
+  // an empty array is not null.
+  data_.reset(new std::uint8_t[std::max<std::size_t>(bytes, 1)]);
+  size_ = bytes;
+  return data_.get();
 }
 
 namespace {
@@ -240,9 +278,53 @@ std::optional<ConvertError> append_vtk_base64(std::string_view compact, std::str
                                               std::vector<std::uint8_t>& out) {
   if (compact.empty()) return std::nullopt;
   if (auto fault = append_base64_strict(compact, out)) {
-    return ConvertError::invalid("invalid base64 in VTK XML " + std::string(label) + ": " + fault->description);
+    return base64_error(label, *fault);
   }
   return std::nullopt;
+}
+
+// Decodes Base64 into `to` (room for compact.size() / 4 * 3 bytes): the bytes written.
+Result<std::size_t> decode_vtk_base64_into(std::string_view compact, std::string_view label, std::uint8_t* to) {
+  if (compact.empty()) return std::size_t{0};
+  std::variant<std::size_t, Base64Fault> written = decode_base64_strict_into(compact, to);
+  if (auto* fault = std::get_if<Base64Fault>(&written)) return base64_error(label, *fault);
+  return std::get<std::size_t>(written);
+}
+
+// Inflates one zlib block of `expected` bytes into `out`, telling a longer block by the byte
+// past it: the bytes decoded (expected + 1 for a longer block), or the error of the stream.
+// With `own_check` the decoder leaves the Adler-32 trailer to this function.
+Result<std::size_t> inflate_vtk_block(Inflater& inflater, const std::span<const std::uint8_t> block, std::uint8_t* out,
+                                      std::size_t expected, bool own_check) {
+  std::span<const std::uint8_t> input = block;
+  InflateStep step = inflater.step_to_end(input, std::span<std::uint8_t>(out, expected));
+  std::size_t produced = step.produced;
+  if ((step.code == InflateCode::Stalled || step.code == InflateCode::Progress) && produced == expected) {
+    // The room is full: one byte more is the sign of a longer block.
+    std::uint8_t past = 0;
+    step = inflater.step_to_end(input, std::span<std::uint8_t>(&past, 1));
+    produced += step.produced;
+    if (step.produced != 0) return produced;
+  }
+  switch (step.code) {
+    case InflateCode::Ended: {
+      if (!own_check) return produced;
+      // The trailer is the last four bytes the decoder read, the sum of the bytes decoded.
+      const std::size_t read = block.size() - input.size();
+      std::uint32_t trailer = 0;
+      for (std::size_t i = read < 4 ? 0 : read - 4; i < read; ++i) trailer = (trailer << 8) | block[i];
+      if (read < 6 || trailer != zlib_adler32(1, std::span<const std::uint8_t>(out, produced))) {
+        return ConvertError::io("incorrect data check");
+      }
+      return produced;
+    }
+    case InflateCode::Progress:
+    case InflateCode::Stalled: return ConvertError::io("unexpected end of zlib stream");
+    case InflateCode::BadData:
+    case InflateCode::OutOfMemory: break;
+  }
+  const std::string message = inflater.message();
+  return ConvertError::io(message.empty() ? "invalid zlib stream" : message);
 }
 
 }  // namespace
@@ -253,7 +335,8 @@ Result<std::vector<std::uint8_t>> decode_vtk_base64(std::string_view compact, st
   return bytes;
 }
 
-Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> bytes, const VtkBinarySettings& settings) {
+Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> bytes, const VtkBinarySettings& settings,
+                                               VtkBlockTarget& target) {
   const std::size_t w = settings.wide_headers ? 8 : 4;
   const bool big = settings.big_endian;
   const bool compressed = settings.compressor && !settings.compressor->empty();
@@ -262,11 +345,9 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
     const std::uint64_t n = read_header_word(bytes, 0, settings.wide_headers, big);
     if (n > kMaxDecodedBytes) return ConvertError::limit("VTK XML binary array exceeds 134217728 decoded bytes");
     if (bytes.size() - w < n) return ConvertError::invalid("VTK XML binary array payload is truncated");
-    VtkBinaryBlock block;
-    block.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(w),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(w + n));
-    block.consumed = w + static_cast<std::size_t>(n);
-    return block;
+    const auto size = static_cast<std::size_t>(n);
+    if (std::uint8_t* to = target.room(size); to != nullptr && size != 0) std::memcpy(to, bytes.data() + w, size);
+    return VtkBinaryBlock{size, w + size};
   }
   if (*settings.compressor != "vtkZLibDataCompressor") {
     return ConvertError::unsupported("VTK XML compressor '" + *settings.compressor +
@@ -277,7 +358,7 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
   const std::uint64_t b = read_header_word(bytes, w, settings.wide_headers, big);
   const std::uint64_t l = read_header_word(bytes, 2 * w, settings.wide_headers, big);
   if (n > kMaxBlocks) return ConvertError::limit("VTK XML compression block count exceeds 100000");
-  if (n == 0) return VtkBinaryBlock{{}, 3 * w};
+  if (n == 0) return VtkBinaryBlock{0, 3 * w};
   if (b == 0 || l > b) return ConvertError::invalid("invalid VTK XML compression block dimensions");
   const std::uint64_t full = l == 0 ? n : n - 1;
   if (full > 0 && b > std::numeric_limits<std::uint64_t>::max() / full) {
@@ -308,69 +389,83 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
     return ConvertError::invalid("VTK XML compressed payload size overflowed");
   }
   if (header + sum > bytes.size()) return ConvertError::invalid("VTK XML compressed payload is truncated");
-  VtkBinaryBlock block;
-  block.data.reserve(static_cast<std::size_t>(total) + 1);  // room for the byte that tells a long block
-  std::size_t at = static_cast<std::size_t>(header);
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const std::uint64_t expected = i + 1 == n && l != 0 ? l : b;
-    // Each block is inflated straight onto the end of the data, one byte past its expected
-    // size at most, so that a longer block is still told apart.
-    const std::size_t before = block.data.size();
-    InflateOptions options;
-    options.format = InflateFormat::Zlib;
-    options.max_output = before + expected + 1;
-    options.cut_short = InflateCutShort::Fail;
-    const InflateOutcome outcome =
-        inflate_bounded(bytes.subspan(at, static_cast<std::size_t>(sizes[i])), options, block.data);
-    if (!outcome.full && outcome.stop != InflateStop::Ended) {
-      std::string message = outcome.message.empty() ? "invalid zlib stream" : outcome.message;
-      if (outcome.stop == InflateStop::CutShort) message = "unexpected end of zlib stream";
-      return ConvertError::io(message);
+  // Each block is inflated straight into its place in `to`, or into scratch when `to` is
+  // null (the array is only checked); one decoder serves every block.
+  const auto inflate_blocks = [&](std::uint8_t* const to) -> Status {
+    VtkByteRoom scratch;
+    std::uint8_t* scratch_at = nullptr;
+    std::size_t scratch_size = 0;
+    Inflater inflater(InflateFormat::Zlib);
+    if (!inflater.started()) return ConvertError::io("invalid zlib stream");
+    const bool own_check = inflater.leave_check_to_caller();
+    std::size_t at = static_cast<std::size_t>(header);
+    std::size_t written = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const auto expected = static_cast<std::size_t>(i + 1 == n && l != 0 ? l : b);
+      if (i > 0 && !inflater.restart()) return ConvertError::io("invalid zlib stream");
+      std::uint8_t* out = to == nullptr ? nullptr : to + written;
+      if (out == nullptr) {
+        if (scratch_size < expected) scratch_at = scratch.room(scratch_size = expected);
+        out = scratch_at;
+      }
+      Result<std::size_t> produced =
+          inflate_vtk_block(inflater, bytes.subspan(at, static_cast<std::size_t>(sizes[i])), out, expected, own_check);
+      if (!produced) return std::move(produced).error();
+      if (*produced != expected) {
+        return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
+                                     std::to_string(*produced) + " bytes; expected " + std::to_string(expected));
+      }
+      written += expected;
+      at += static_cast<std::size_t>(sizes[i]);
     }
-    if (block.data.size() - before != expected) {
-      return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
-                                   std::to_string(block.data.size() - before) + " bytes; expected " +
-                                   std::to_string(expected));
-    }
-    at += static_cast<std::size_t>(sizes[i]);
+    return {};
+  };
+  // DEFLATE makes at most 1032 bytes of each byte it reads: blocks that claim more cannot
+  // decode to their sizes, so they are inflated into scratch first to find their fault,
+  // before any room is made for what a short file claims.
+  constexpr std::uint64_t kMaxDeflateRatio = 1032;
+  if (sum * kMaxDeflateRatio < total) {
+    if (Status checked = inflate_blocks(nullptr); !checked) return std::move(checked).error();
   }
-  block.consumed = static_cast<std::size_t>(header + sum);
-  return block;
+  if (Status decoded = inflate_blocks(target.room(static_cast<std::size_t>(total))); !decoded) {
+    return std::move(decoded).error();
+  }
+  return VtkBinaryBlock{static_cast<std::size_t>(total), static_cast<std::size_t>(header + sum)};
 }
 
 Result<VtkBinaryBlock> decode_vtk_base64_block(std::string_view text, const VtkBinarySettings& settings,
-                                               std::string_view label) {
+                                               std::string_view label, VtkBlockTarget& target) {
   const std::size_t w = settings.wide_headers ? 8 : 4;
   const bool compressed = settings.compressor && !settings.compressor->empty();
   // The leading header words tell the header's full length and the data's length.
   const std::size_t lead_words = compressed ? 3 : 1;
   const std::size_t lead_chars = base64_chars(lead_words * w);
-  auto decode = [&](std::size_t from, std::size_t chars) -> Result<std::vector<std::uint8_t>> {
+  const auto piece_of = [&](std::size_t from, std::size_t chars) {
     if (from > text.size()) from = text.size();
-    return decode_vtk_base64(text.substr(from, std::min(chars, text.size() - from)), label);
+    return text.substr(from, std::min(chars, text.size() - from));
   };
   if (text.size() < lead_chars) {
-    Result<std::vector<std::uint8_t>> bytes = decode(0, text.size());
+    Result<std::vector<std::uint8_t>> bytes = decode_vtk_base64(text, label);
     if (!bytes) return std::move(bytes).error();
-    return decode_vtk_binary_block(*bytes, settings);
+    return decode_vtk_binary_block(*bytes, settings, target);
   }
-  Result<std::vector<std::uint8_t>> lead = decode(0, lead_chars);
+  Result<std::vector<std::uint8_t>> lead = decode_vtk_base64(piece_of(0, lead_chars), label);
   if (!lead) return std::move(lead).error();
-  if (lead->size() < lead_words * w) return decode_vtk_binary_block(*lead, settings);
+  if (lead->size() < lead_words * w) return decode_vtk_binary_block(*lead, settings, target);
   std::uint64_t header_bytes = w;
   if (compressed) {
     const std::uint64_t n = read_header_word(*lead, 0, settings.wide_headers, settings.big_endian);
     if (n > kMaxBlocks || n == 0) {
-      Result<VtkBinaryBlock> empty = decode_vtk_binary_block(*lead, settings);
+      Result<VtkBinaryBlock> empty = decode_vtk_binary_block(*lead, settings, target);
       if (empty) empty->consumed = lead_chars;
       return empty;
     }
     header_bytes = (3 + n) * w;
   }
   const std::size_t header_chars = base64_chars(header_bytes);
-  Result<std::vector<std::uint8_t>> header = decode(0, header_chars);
+  Result<std::vector<std::uint8_t>> header = decode_vtk_base64(piece_of(0, header_chars), label);
   if (!header) return std::move(header).error();
-  if (header->size() < header_bytes) return decode_vtk_binary_block(*header, settings);
+  if (header->size() < header_bytes) return decode_vtk_binary_block(*header, settings, target);
   // The data's own length: N after an uncompressed header, the sum of the block sizes after
   // a compressed one.
   std::uint64_t data_bytes = 0;
@@ -385,33 +480,176 @@ Result<VtkBinaryBlock> decode_vtk_base64_block(std::string_view text, const VtkB
       data_bytes += size;
     }
   }
-  if (data_bytes > kMaxDecodedBytes * 2) return decode_vtk_binary_block(*header, settings);
+  if (data_bytes > kMaxDecodedBytes * 2) return decode_vtk_binary_block(*header, settings, target);
   const bool separate = header_bytes % 3 == 0 || text[header_chars - 1] == '=';
-  VtkBinaryBlock block;
-  std::vector<std::uint8_t> joined;
+  // The header and the data joined, the data decoded straight after the header (separate
+  // runs) or the whole run decoded at once.
   std::size_t consumed = 0;
+  VtkByteRoom joined;
+  std::size_t joined_size = 0;
   if (separate) {
     const std::size_t data_chars = base64_chars(data_bytes);
-    joined = std::move(*header);
-    joined.resize(static_cast<std::size_t>(header_bytes));
-    // The data is decoded straight onto the end of the header.
-    const std::size_t from = std::min(header_chars, text.size());
-    if (auto error = append_vtk_base64(text.substr(from, std::min(data_chars, text.size() - from)), label, joined)) {
-      return std::move(*error);
-    }
+    const std::string_view data_text = piece_of(header_chars, data_chars);
+    std::uint8_t* room = joined.room(static_cast<std::size_t>(header_bytes) + data_text.size() / 4 * 3);
+    std::memcpy(room, header->data(), static_cast<std::size_t>(header_bytes));
+    Result<std::size_t> written =
+        decode_vtk_base64_into(data_text, label, room + static_cast<std::size_t>(header_bytes));
+    if (!written) return std::move(written).error();
+    joined_size = static_cast<std::size_t>(header_bytes) + *written;
     consumed = std::min(text.size(), header_chars + data_chars);
   } else {
     const std::size_t chars = base64_chars(header_bytes + data_bytes);
-    Result<std::vector<std::uint8_t>> all = decode(0, chars);
-    if (!all) return std::move(all).error();
-    joined = std::move(*all);
+    const std::string_view all = piece_of(0, chars);
+    Result<std::size_t> written = decode_vtk_base64_into(all, label, joined.room(all.size() / 4 * 3));
+    if (!written) return std::move(written).error();
+    joined_size = *written;
     consumed = std::min(text.size(), chars);
   }
-  Result<VtkBinaryBlock> decoded = decode_vtk_binary_block(joined, settings);
+  Result<VtkBinaryBlock> decoded = decode_vtk_binary_block(joined.bytes().first(joined_size), settings, target);
   if (!decoded) return std::move(decoded).error();
-  decoded->exact = decoded->consumed == joined.size();
+  decoded->exact = decoded->consumed == joined_size;
   decoded->consumed = consumed;
   return decoded;
+}
+
+bool vtk_array_values_used(const VtkXmlPiece& piece, const VtkDataArray& array) {
+  const std::string& container = array.container;
+  if (container == "Points" || container == "Coordinates") return true;
+  const bool cells = container == "Cells";
+  if (cells || container == "Verts" || container == "Lines" || container == "Strips" || container == "Polys") {
+    if (!array.name) return false;
+    const std::string lower = ascii_lower(*array.name);
+    return lower == "connectivity" || lower == "offsets" || (cells && lower == "types");
+  }
+  if (container == "PointData" || container == "CellData") {
+    const bool on_points = container == "PointData";
+    if (on_points ? piece.point_scalars.has_value() : piece.cell_scalars.has_value()) return false;
+    const std::optional<std::string>& active = on_points ? piece.point_scalars_name : piece.cell_scalars_name;
+    if (active) return array.name.value_or("") == *active;
+    return array.components <= 1;
+  }
+  return false;
+}
+
+namespace {
+
+// The target of one array of a piece. Arrays the piece stores as they stand in the file
+// (64-bit floats as points or single-component scalars, 64-bit integers as cell indices, in
+// the machine's byte order)
+// are decoded straight into their storage and checked there; others are decoded into bytes
+// and read from those; arrays the piece does not use are only checked. Each way stores the
+// same values, warnings and errors as store_data_array.
+class PieceArrayTarget final : public VtkBlockTarget {
+ public:
+  PieceArrayTarget(VtkXmlPiece& piece, const VtkDataArray& array, bool big_endian)
+      : piece_(piece), array_(array), big_endian_(big_endian) {}
+
+  std::uint8_t* room(std::size_t bytes) override {
+    const bool native = big_endian_ == (std::endian::native == std::endian::big);
+    const bool fits = bytes % 8 == 0 && bytes / 8 <= kMaxArrayValues;
+    if (!vtk_array_values_used(piece_, array_)) {
+      way_ = Way::Checked;
+      return nullptr;
+    }
+    const bool reals = native && fits && array_.number_type == VtkNumberType::Float64;
+    if (reals && array_.container == "Points" && array_.components == 3 && !piece_.points) {
+      way_ = Way::Points;
+      reals_.resize(bytes / 8);
+      return reinterpret_cast<std::uint8_t*>(reals_.data());
+    }
+    if (reals && array_.components == 1 && (array_.container == "PointData" || array_.container == "CellData")) {
+      way_ = Way::Scalars;
+      reals_.resize(bytes / 8);
+      return reinterpret_cast<std::uint8_t*>(reals_.data());
+    }
+    if (native && fits && (array_.number_type == VtkNumberType::Int64 || array_.number_type == VtkNumberType::UInt64)) {
+      if (std::optional<std::vector<std::uint64_t>>* slot = cell_slot(); slot != nullptr && !*slot) {
+        way_ = Way::Indices;
+        slot_ = slot;
+        indices_.resize(bytes / 8);
+        return reinterpret_cast<std::uint8_t*>(indices_.data());
+      }
+    }
+    way_ = Way::Bytes;
+    return bytes_.room(bytes);
+  }
+
+  Result<std::uint64_t> store(std::size_t size) {
+    switch (way_) {
+      case Way::Points:
+      case Way::Scalars: {
+        const bool on_points = array_.container == "PointData";
+        for (const double v : reals_) {
+          if (!std::isfinite(v)) {
+            return ConvertError::invalid(std::string("binary VTK XML ") +
+                                         (way_ == Way::Points ? "point coordinates"
+                                          : on_points         ? "point scalars"
+                                                              : "cell scalars") +
+                                         " contains a non-finite value");
+          }
+        }
+        const std::uint64_t n = reals_.size();
+        if (way_ == Way::Points) {
+          piece_.points = std::move(reals_);
+        } else {
+          (on_points ? piece_.point_scalars : piece_.cell_scalars) = std::move(reals_);
+        }
+        return n;
+      }
+      case Way::Indices: {
+        if (array_.number_type == VtkNumberType::Int64) {
+          std::uint64_t high = 0;
+          for (const std::uint64_t v : indices_) high |= v;
+          if ((high >> 63) != 0) return ConvertError::invalid("invalid binary VTK XML " + *array_.name + " index");
+        }
+        const std::uint64_t n = indices_.size();
+        *slot_ = std::move(indices_);
+        return n;
+      }
+      case Way::Bytes: return store_data_array(piece_, array_, bytes_.bytes().first(size), big_endian_);
+      case Way::Checked:
+      case Way::None: break;
+    }
+    // A used array the decoder asked no room for is empty.
+    return store_data_array(piece_, array_, std::span<const std::uint8_t>(), big_endian_);
+  }
+
+ private:
+  enum class Way { None, Checked, Points, Scalars, Indices, Bytes };
+
+  // The slot of a Cells array, as store_data_array finds it.
+  std::optional<std::vector<std::uint64_t>>* cell_slot() const {
+    if (array_.container != "Cells" || !array_.name) return nullptr;
+    const std::string lower = ascii_lower(*array_.name);
+    if (lower == "connectivity") return &piece_.connectivity;
+    if (lower == "offsets") return &piece_.offsets;
+    if (lower == "types") return &piece_.types;
+    return nullptr;
+  }
+
+  VtkXmlPiece& piece_;
+  const VtkDataArray& array_;
+  bool big_endian_;
+  Way way_ = Way::None;
+  std::vector<double> reals_;
+  std::vector<std::uint64_t> indices_;
+  std::optional<std::vector<std::uint64_t>>* slot_ = nullptr;
+  VtkByteRoom bytes_;
+};
+
+}  // namespace
+
+Result<std::uint64_t> store_appended_array(VtkXmlPiece& piece, const VtkDataArray& array,
+                                           std::span<const std::uint8_t> from_offset, bool raw,
+                                           const VtkBinarySettings& settings) {
+  PieceArrayTarget target(piece, array, settings.big_endian);
+  Result<VtkBinaryBlock> block =
+      raw ? decode_vtk_binary_block(from_offset, settings, target)
+          : decode_vtk_base64_block(
+                std::string_view(reinterpret_cast<const char*>(from_offset.data()), from_offset.size()), settings,
+                "AppendedData", target);
+  if (!block) return std::move(block).error();
+  return target.store(block->size);
 }
 
 Result<std::uint64_t> decode_data_array(VtkXmlPiece& piece, VtkDataArray array, const VtkBinarySettings& settings) {
@@ -421,13 +659,15 @@ Result<std::uint64_t> decode_data_array(VtkXmlPiece& piece, VtkDataArray array, 
   }
   if (!is_vtk_array_container(array.container)) return std::uint64_t{0};
   if (array.format == VtkArrayFormat::Ascii) return store_data_array(piece, array, std::nullopt, settings.big_endian);
-  const std::string compact = strip_base64_space(trim_unicode_white_space(array.text));
-  Result<VtkBinaryBlock> block = decode_vtk_base64_block(compact, settings, "DataArray");
+  std::string storage;
+  const std::string_view compact = compact_base64(trim_unicode_white_space(array.text.view()), storage);
+  PieceArrayTarget target(piece, array, settings.big_endian);
+  Result<VtkBinaryBlock> block = decode_vtk_base64_block(compact, settings, "DataArray", target);
   if (!block) return std::move(block).error();
   if (!block->exact || block->consumed != compact.size()) {
     return ConvertError::invalid("VTK XML inline binary DataArray contains trailing bytes");
   }
-  return store_data_array(piece, array, std::span<const std::uint8_t>(block->data), settings.big_endian);
+  return target.store(block->size);
 }
 
 Result<std::uint64_t> store_data_array(VtkXmlPiece& piece, const VtkDataArray& array,
@@ -487,6 +727,16 @@ Result<std::uint64_t> store_data_array(VtkXmlPiece& piece, const VtkDataArray& a
   if (container == "PointData") return store_scalars(piece, array, bytes, big_endian, true);
   if (container == "CellData") return store_scalars(piece, array, bytes, big_endian, false);
   return std::uint64_t{0};
+}
+
+void VtkText::append(std::string_view content) {
+  if (joined_.empty() && borrowed_.empty()) {
+    borrowed_ = content;
+    return;
+  }
+  if (joined_.empty()) joined_.assign(borrowed_);
+  joined_.append(content);
+  borrowed_ = {};
 }
 
 }  // namespace lq

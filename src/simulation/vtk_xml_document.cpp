@@ -77,7 +77,7 @@ class VtkXmlDocument {
   bool skipping_array_ = false;
   std::vector<VtkXmlPiece> pieces_;
   std::optional<std::string> appended_encoding_;
-  std::string appended_text_;
+  VtkText appended_text_;
   std::uint64_t total_values_ = 0;
 };
 
@@ -247,7 +247,7 @@ Result<Mesh> VtkXmlDocument::read(std::string_view text) {
           if (const std::optional<std::string> fault = utf8_error_text(content)) {
             return ConvertError::invalid("invalid VTK XML appended data: " + *fault);
           }
-          if (appended_text_.size() + content.size() > kMaxAppendedText) {
+          if (appended_text_.view().size() + content.size() > kMaxAppendedText) {
             return ConvertError::limit("VTK XML appended data exceeds 201326592 encoded bytes");
           }
           appended_text_.append(content);
@@ -258,7 +258,7 @@ Result<Mesh> VtkXmlDocument::read(std::string_view text) {
           if (const std::optional<std::string> fault = utf8_error_text(content)) {
             return ConvertError::invalid("invalid VTK XML DataArray text: " + *fault);
           }
-          if (array_->text.size() + content.size() > kMaxArrayText) {
+          if (array_->text.view().size() + content.size() > kMaxArrayText) {
             return ConvertError::limit("VTK XML DataArray exceeds 134217728 text bytes");
           }
           array_->text.append(content);
@@ -297,23 +297,24 @@ Result<Mesh> VtkXmlDocument::finish() {
   // VTK's writers encode every appended array as its own padded Base64 run and count its
   // offset in characters after the "_", so each array is decoded from its own offset.
   std::optional<std::span<const std::uint8_t>> payload;
-  std::string base64_runs;
+  std::string stripped_runs;
+  std::string_view base64_runs;
   const bool raw = raw_.has_value();
   if (raw) {
     if (!appended_encoding_ || !equals_ascii_ci(*appended_encoding_, "raw")) {
       return ConvertError::invalid("raw VTK XML payload has no raw AppendedData section");
     }
-    if (trim_unicode_white_space(appended_text_) != "_") {
+    if (trim_unicode_white_space(appended_text_.view()) != "_") {
       return ConvertError::invalid("raw VTK XML AppendedData contains unexpected XML text around its payload");
     }
     payload = *raw_;
   } else {
-    const std::string_view trimmed = trim_unicode_white_space(appended_text_);
+    const std::string_view trimmed = trim_unicode_white_space(appended_text_.view());
     if (!trimmed.empty()) {
       if (trimmed.front() != '_') {
         return ConvertError::invalid("VTK XML AppendedData is missing its required '_' prefix");
       }
-      base64_runs = strip_base64_space(trimmed.substr(1));
+      base64_runs = compact_base64(trimmed.substr(1), stripped_runs);
       for (std::size_t i = 0; i < base64_runs.size(); ++i) {
         if (!is_base64_char(base64_runs[i])) {
           return ConvertError::invalid(
@@ -336,13 +337,8 @@ Result<Mesh> VtkXmlDocument::finish() {
       if (!payload) return ConvertError::invalid("VTK XML appended DataArray has no appended payload");
       const std::uint64_t offset = array.offset.value_or(0);
       if (offset > payload->size()) return ConvertError::invalid("VTK XML DataArray offset exceeds appended payload");
-      Result<VtkBinaryBlock> block =
-          raw ? decode_vtk_binary_block(payload->subspan(static_cast<std::size_t>(offset)), settings_)
-              : decode_vtk_base64_block(std::string_view(base64_runs).substr(static_cast<std::size_t>(offset)),
-                                        settings_, "AppendedData");
-      if (!block) return std::move(block).error();
       Result<std::uint64_t> stored =
-          store_data_array(piece, array, std::span<const std::uint8_t>(block->data), settings_.big_endian);
+          store_appended_array(piece, array, payload->subspan(static_cast<std::size_t>(offset)), raw, settings_);
       if (!stored) return std::move(stored).error();
       if (Status status = add_values(*stored); !status) return std::move(status).error();
     }

@@ -1,5 +1,6 @@
 // VTK XML piece geometry: the points of the five dataset types, the cells of structured
 // extents, poly-data sections and unstructured grids, and the extent helpers.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -370,6 +371,43 @@ Status add_poly_data_cells(PieceCells& out) {
   return {};
 }
 
+// A piece whose cells are all kept as they are, in runs of one type and size, that is the
+// whole table: its connectivity becomes the table's ids, run by run, as the runs would join
+// it one after another. False, with nothing done, when a cell is made into other cells or is
+// at fault: the cell loop then reads the piece and names the fault.
+bool adopt_piece_runs(PieceCells& out) {
+  VtkXmlPiece& piece = out.piece;
+  const std::vector<std::uint64_t>& conn = *piece.connectivity;
+  const std::vector<std::uint64_t>& offs = *piece.offsets;
+  const std::vector<std::uint64_t>& types = *piece.types;
+  const bool whole = out.scratch.solids_whole();
+  std::vector<MeshCells::Run> runs;
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < offs.size();) {
+    if (offs[i] < previous || offs[i] > conn.size() || offs[i] == previous) return false;
+    const std::uint64_t type = types[i];
+    const auto n = static_cast<std::size_t>(offs[i] - previous);
+    const bool split = (type == 6 && n >= 3) || (type == 4 && n >= 2);
+    const std::optional<std::uint8_t> kept = split ? std::nullopt : cell_kept_as_is(type, n, whole);
+    if (!kept) return false;
+    std::size_t j = i + 1;
+    std::uint64_t end = offs[i];
+    while (j < offs.size() && types[j] == type && offs[j] >= end && offs[j] <= conn.size() && offs[j] - end == n) {
+      end = offs[j];
+      ++j;
+    }
+    std::uint64_t highest = 0;
+    for (std::size_t k = static_cast<std::size_t>(previous); k < end; ++k) highest = std::max(highest, conn[k]);
+    if (highest >= out.points) return false;
+    runs.push_back({j - i, n, *kept});
+    previous = end;
+    i = j;
+  }
+  if (previous != conn.size()) return false;
+  out.mesh.cells.adopt_runs(std::move(*piece.connectivity), runs);
+  return true;
+}
+
 Status add_unstructured_cells(PieceCells& out) {
   VtkXmlPiece& piece = out.piece;
   if (!piece.connectivity) return ConvertError::invalid("VTK XML UnstructuredGrid is missing connectivity");
@@ -389,16 +427,25 @@ Status add_unstructured_cells(PieceCells& out) {
   }
   if (out.only_piece && out.mesh.cells.empty()) {
     // Cells that cannot reach the sampling budget: the 3-D ones are held whole.
+    // Counted run by run: cells of one type and size draw as many cells each.
     std::uint64_t drawn = 0, previous = 0;
-    for (std::size_t i = 0; i < offs.size() && offs[i] >= previous && offs[i] <= conn.size(); ++i) {
-      drawn += vtk_cell_count(types[i], static_cast<std::size_t>(offs[i] - previous));
-      previous = offs[i];
+    for (std::size_t i = 0; i < offs.size() && offs[i] >= previous && offs[i] <= conn.size();) {
+      const std::uint64_t n = offs[i] - previous;
+      std::size_t j = i + 1;
+      while (j < offs.size() && types[j] == types[i] && offs[j] >= offs[j - 1] && offs[j] <= conn.size() &&
+             offs[j] - offs[j - 1] == n) {
+        ++j;
+      }
+      drawn += vtk_cell_count(types[i], static_cast<std::size_t>(n)) * (j - i);
+      previous = offs[j - 1];
+      i = j;
     }
     if (drawn < kPiecePrimitives) {
       out.mesh.cells.keep_solids_whole();
       out.scratch.keep_solids_whole();
     }
   }
+  if (!piece.cell_scalars && out.offset == 0 && out.mesh.cells.empty() && adopt_piece_runs(out)) return {};
   // Room for one drawn cell per cell and every listed id (exact for surface cells).
   out.mesh.cells.reserve(out.mesh.cells.size() + offs.size(), out.mesh.cells.id_count() + conn.size());
   const bool whole = out.scratch.solids_whole();
@@ -433,11 +480,6 @@ Status add_unstructured_cells(PieceCells& out) {
         return ConvertError::invalid("VTK XML cell refers to point " + std::to_string(index) + ", but its Piece has " +
                                      std::to_string(out.points) + " points");
       }
-    }
-    if (!piece.cell_scalars && i == 0 && j == offs.size() && end == conn.size() && out.mesh.cells.empty()) {
-      // The piece is one run and the whole table: its connectivity becomes the table's ids.
-      out.mesh.cells.adopt_run(std::move(*piece.connectivity), n, *kept);
-      return {};
     }
     if (piece.cell_scalars) {
       for (std::size_t k = i; k < j; ++k) {

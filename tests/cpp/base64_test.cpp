@@ -43,6 +43,10 @@ TEST(Base64, StrictDecoderNamesTheFirstFault) {
     const auto decoded = decode_base64_strict(c.text);
     ASSERT_TRUE(std::holds_alternative<Base64Fault>(decoded)) << c.text;
     EXPECT_EQ(std::get<Base64Fault>(decoded).description, c.fault) << c.text;
+    std::uint8_t room[16];
+    const auto into = decode_base64_strict_into(c.text, room);
+    ASSERT_TRUE(std::holds_alternative<Base64Fault>(into)) << c.text;
+    EXPECT_EQ(std::get<Base64Fault>(into).description, c.fault) << c.text;
   }
 }
 
@@ -61,6 +65,13 @@ TEST(Base64, LongTextsDecodeAndNameTheirFaultAtItsOffset) {
     EXPECT_FALSE(append_base64_strict(text, appended).has_value());
     ASSERT_EQ(appended.size(), n + 2);
     EXPECT_EQ(std::string(appended.begin() + 2, appended.end()), bytes.substr(0, n));
+    // Into room that holds other bytes: exactly the decoded bytes are written.
+    std::vector<std::uint8_t> room(text.size() / 4 * 3 + 1, 0xA5);
+    const auto written = decode_base64_strict_into(text, room.data());
+    ASSERT_TRUE(std::holds_alternative<std::size_t>(written));
+    ASSERT_EQ(std::get<std::size_t>(written), n);
+    EXPECT_EQ(std::string(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n)), bytes.substr(0, n));
+    EXPECT_EQ(room.back(), 0xA5);
   }
   const std::string good = base64_encode_text(bytes);
   for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{1001}, std::size_t{2000}, good.size() - 5}) {

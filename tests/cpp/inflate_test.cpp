@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -185,6 +186,60 @@ TEST(Inflate, TheDecoderCanBeFedAcrossCalls) {
   }
   EXPECT_EQ(last, InflateCode::Ended);
   EXPECT_EQ(out, text);
+}
+
+// Steps given all the room at once: exact room ends the stream; too little room or input
+// stalls, and the stream goes on from there; a restarted decoder reads the next stream.
+TEST(Inflate, StepsToTheEndOfABlockOfKnownSize) {
+  const std::string text = sample_text();
+  const Bytes data = compress_as(InflateFormat::Zlib, text);
+  Inflater inflater(InflateFormat::Zlib);
+  ASSERT_TRUE(inflater.started());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(round == 0 || inflater.restart());
+    std::vector<std::uint8_t> room(text.size(), 0);
+    std::span<const std::uint8_t> input(data);
+    const InflateStep step = inflater.step_to_end(input, room);
+    EXPECT_EQ(step.code, InflateCode::Ended);
+    EXPECT_EQ(step.produced, text.size());
+    EXPECT_TRUE(input.empty());
+    EXPECT_EQ(std::string(room.begin(), room.end()), text);
+  }
+  // Room for all but the last byte: stalled with the room full; one more byte ends it.
+  ASSERT_TRUE(inflater.restart());
+  std::vector<std::uint8_t> room(text.size(), 0);
+  std::span<const std::uint8_t> input(data);
+  InflateStep step = inflater.step_to_end(input, std::span<std::uint8_t>(room).first(text.size() - 1));
+  EXPECT_EQ(step.code, InflateCode::Stalled);
+  EXPECT_EQ(step.produced, text.size() - 1);
+  step = inflater.step_to_end(input, std::span<std::uint8_t>(room).last(1));
+  EXPECT_EQ(step.code, InflateCode::Ended);
+  EXPECT_EQ(std::string(room.begin(), room.end()), text);
+  // Input cut short: stalled with room to spare.
+  ASSERT_TRUE(inflater.restart());
+  std::span<const std::uint8_t> cut = std::span<const std::uint8_t>(data).first(data.size() / 2);
+  step = inflater.step_to_end(cut, room);
+  EXPECT_EQ(step.code, InflateCode::Stalled);
+  EXPECT_LT(step.produced, text.size());
+  EXPECT_TRUE(cut.empty());
+}
+
+// The sum in vector steps against zlib's own, over lengths around the step and the run
+// between reductions, from fresh and running sums, on bytes that push the sums hardest.
+TEST(Inflate, Adler32EqualsZlibs) {
+  std::mt19937 random(3);
+  Bytes bytes(3 * 5552 + 100);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  Bytes high(bytes.size(), 0xff);
+  for (const Bytes* data : {&bytes, &high}) {
+    for (const std::size_t n : {0, 1, 15, 31, 32, 33, 63, 64, 1000, 5535, 5536, 5552, 5553, 11104, 11200, 16756}) {
+      for (const std::uint32_t start : {1u, 0xfff0fff0u, 0x12345678u % 65521u}) {
+        const std::span<const std::uint8_t> part = std::span<const std::uint8_t>(*data).first(n);
+        const auto theirs = static_cast<std::uint32_t>(adler32(start, part.data(), static_cast<uInt>(n)));
+        EXPECT_EQ(zlib_adler32(start, part), theirs) << n << " from " << start;
+      }
+    }
+  }
 }
 
 }  // namespace

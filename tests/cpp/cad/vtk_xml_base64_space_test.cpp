@@ -1,6 +1,7 @@
 // The whitespace strip before VTK XML Base64 decoding: it goes eight bytes at a time where a
 // word holds no byte at or below the space, so every kind of byte is tried at every place of a
-// word against the plain byte-by-byte rule.
+// word against the plain byte-by-byte rule; the view form gives the text itself when it holds
+// nothing to strip.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,8 +28,16 @@ TEST(VtkXmlBase64Space, StripsWhitespaceAtEveryPlaceOfAWord) {
         std::string text = base;
         text.insert(at, run, c);
         EXPECT_EQ(strip_base64_space(text), strip_one_by_one(text)) << int(c) << " at " << at;
+        std::string storage;
+        EXPECT_EQ(compact_base64(text, storage), strip_one_by_one(text)) << int(c) << " at " << at;
       }
     }
+  }
+  // Text with nothing to strip is read where it stands.
+  std::string storage;
+  for (std::size_t n = 0; n <= base.size(); ++n) {
+    const std::string_view text = std::string_view(base).substr(0, n);
+    EXPECT_EQ(compact_base64(text, storage).data(), text.data());
   }
   EXPECT_EQ(strip_base64_space(""), "");
   EXPECT_EQ(strip_base64_space(" \n\t\r\f  \n\n"), "");
