@@ -442,7 +442,7 @@ class OutlineCounter final : public xml::XmlElementVisitor {
       return {};
     }
     name_namespace(element, prefixes_);
-    if (frames_.size() <= depth) frames_.resize(depth + 1);
+    while (frames_.size() <= depth) frames_.emplace_back();
     Frame& frame = frames_[depth];
     frame.namespace_uri.clear();
     frame.in_namespace = element.namespace_uri.has_value();
@@ -495,8 +495,9 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   };
   XmlOutline& count_;
   NamespacePrefixes& prefixes_;
-  // Kept as the levels close, so that their strings and tables are taken again.
-  std::vector<Frame> frames_;
+  // Kept as the levels close, so that their strings and tables are taken again; a deque, so
+  // that the frames (and the entries `last` points to) stay in place as levels are added.
+  std::deque<Frame> frames_;
   std::string buffer_;
   std::string root_path_;
 };
