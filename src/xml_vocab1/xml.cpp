@@ -603,8 +603,11 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
       for (const std::size_t end : batch->ends) {
         std::string line(std::string_view(batch->text).substr(begin, end - begin));
         begin = end;
-        laid = stream.add(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
-        if (!laid.ok()) break;
+        Status added = stream.add(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
+        if (!added.ok()) {
+          laid = std::move(added);
+          break;
+        }
       }
     }
   }
