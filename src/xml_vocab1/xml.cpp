@@ -213,11 +213,12 @@ void count_outline_line(XmlOutline& outline, std::uint64_t length) {
   xml_kit::bump(outline.text_bytes, length);
 }
 
-void count_element_lines(const XmlElement& element, std::string_view path, XmlOutline& outline) {
+template <typename IsSecret>
+void count_element_lines(const XmlElement& element, std::string_view path, XmlOutline& outline, IsSecret&& is_secret) {
   count_outline_line(outline, path.size() + std::string_view(" (element)").size());
   for (const auto& [name, value] : element.attributes) {
     if (name == "xmlns" || name.starts_with("xmlns:")) continue;
-    const bool secret = holds_secret_word(name);
+    const bool secret = is_secret(name);
     if (secret) xml_kit::bump(outline.masked_values);
     count_outline_line(outline, path.size() + name.size() + std::string_view("/@ = \"\"").size() +
                                     json_string_length(secret ? std::string_view("***") : std::string_view(value)));
@@ -464,7 +465,7 @@ class OutlineCounter final : public xml::XmlElementVisitor {
       xml_kit::bump(parent.last->second);
       outline_path_into(frame.path, parent.path, name, parent.last->second, count_);
     }
-    count_element_lines(element, frame.path, count_);
+    count_element_lines(element, frame.path, count_, [this](std::string_view name) { return secret(name); });
     return {};
   }
 
@@ -485,6 +486,16 @@ class OutlineCounter final : public xml::XmlElementVisitor {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  // Whether an attribute name holds a secret word, worked out once per name: a document uses
+  // a few names over and over.
+  bool secret(std::string_view name) {
+    if (const auto it = secret_names_.find(name); it != secret_names_.end()) return it->second;
+    const bool secret = holds_secret_word(name);
+    if (secret_names_.size() < kRememberedNames) secret_names_.emplace(std::string(name), secret);
+    return secret;
+  }
+  static constexpr std::size_t kRememberedNames = 1024;
+
   struct Frame {
     std::string path;
     bool in_namespace = false;
@@ -500,6 +511,7 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   std::deque<Frame> frames_;
   std::string buffer_;
   std::string root_path_;
+  std::unordered_map<std::string, bool, NameHash, std::equal_to<>> secret_names_;
 };
 
 // The outline of a document laid out as it is read, a child of the root at a time, so that
