@@ -616,12 +616,14 @@ RECORDS_PROCESS = ("import json, sys; from lanternquill import _native\n"
 
 
 def whole_process(cmd):
-    """Wall time, peak resident bytes and the last line of stderr of one process."""
+    """Wall time, peak resident bytes, the last line of stderr and the CPU time (user and
+    system, all threads) of one process."""
     start = time.perf_counter()
     child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     err = child.stderr.read().decode(errors="replace").strip()
     _, _, usage = os.wait4(child.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss * 1024, (err.splitlines() or [""])[-1]
+    return (time.perf_counter() - start, usage.ru_maxrss * 1024, (err.splitlines() or [""])[-1],
+            usage.ru_utime + usage.ru_stime)
 
 
 def pages_digest(folder):
@@ -653,19 +655,23 @@ def bench_xml_records(scratch, rounds, big):
           f"xmllint --noout {med(p[0] for _, p in rows):.2f} s {med(p[1] for _, p in rows) / 1e6:.0f} MB")
     times = [o[0] / p[0] for o, p in rows]
     memory = [o[1] / p[1] for o, p in rows]
+    cpu = [o[3] / p[3] for o, p in rows]
     print(f"  time ours/xmllint median {med(times):.2f} (range {min(times):.2f}-{max(times):.2f}; goal <= 3); "
           f"peak memory median {med(memory):.2f} (goal <= 1)")
+    # CPU time moves less with the machine's load than wall time; ours is spread over threads.
+    print(f"  CPU time ours {med(o[3] for o, _ in rows):.2f} s, xmllint {med(p[3] for _, p in rows):.2f} s: "
+          f"median ratio {med(cpu):.2f}")
     source.unlink()
     if not big:
         return
     source = scratch / "records-439.xml"
     write_xml_records(source, size=439_000_000)
     for options in ({}, {"max_input_bytes": 2000000000}, RECORDS_OPTIONS):
-        t, m, message = whole_process([sys.executable, "-c", RECORDS_PROCESS, str(source), str(scratch / "big-out"),
-                                       json.dumps(options)])
+        t, m, message, _ = whole_process([sys.executable, "-c", RECORDS_PROCESS, str(source),
+                                          str(scratch / "big-out"), json.dumps(options)])
         shutil.rmtree(scratch / "big-out", ignore_errors=True)
         print(f"  {source.stat().st_size / 1e6:.0f} MB {json.dumps(options)}: {t:.2f} s {m / 1e6:.0f} MB  {message}")
-    t, m, message = whole_process(["xmllint", "--noout", str(source)])
+    t, m, message, _ = whole_process(["xmllint", "--noout", str(source)])
     print(f"  {source.stat().st_size / 1e6:.0f} MB xmllint --noout: {t:.2f} s {m / 1e6:.0f} MB {message}")
     source.unlink()
 

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the XML pull parser in each configuration, to the tree builder
 // under small budgets and to the attribute helpers. Besides faults, it checks the reader's
 // promises: events tile the input exactly (every byte belongs to the raw slice of one
-// event, in order), views borrow from the input, and a tree never exceeds its budgets.
+// event, in order), views borrow from the input, and a tree never exceeds its budgets. The
+// readings that keep only part of the tree, or none, must see what the whole tree holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +79,37 @@ void walk_tree(const XmlElement& root) {
   }
 }
 
+// Checks each element a reading without a tree is shown against the whole tree's elements
+// in document order: the same name, namespace and attributes as it opens, the same text as it
+// closes, at the depth of its level.
+class TreeChecker final : public XmlElementVisitor {
+ public:
+  explicit TreeChecker(const std::vector<const XmlElement*>* elements) : elements_(elements) {}
+  lq::Status open(const XmlElement& element, std::size_t depth) override {
+    check(depth == open_.size() && element.text.empty());
+    if (elements_ != nullptr) {
+      check(next_ < elements_->size());
+      const XmlElement& expected = *(*elements_)[next_];
+      check(element.name == expected.name && element.namespace_uri == expected.namespace_uri &&
+            element.attributes == expected.attributes);
+    }
+    open_.push_back(next_++);
+    return {};
+  }
+  lq::Status close(const XmlElement& element, std::size_t depth) override {
+    check(!open_.empty() && depth + 1 == open_.size());
+    if (elements_ != nullptr) check(element.text == (*elements_)[open_.back()]->text);
+    open_.pop_back();
+    return {};
+  }
+  std::size_t seen() const { return next_; }
+
+ private:
+  const std::vector<const XmlElement*>* elements_;
+  std::vector<std::size_t> open_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,6 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(taken == tree->children.size() && by_children->children.empty() && by_children->text == tree->text);
   } else {
     check(by_children.error().message == tree.error().message);
+  }
+  // Without a tree, the same elements in the same order, or the same refusal.
+  std::vector<const XmlElement*> elements;
+  if (tree.ok()) collect_xml_elements(*tree, elements);
+  TreeChecker checker(tree.ok() ? &elements : nullptr);
+  auto visited = visit_xml_elements(input, kFuzzLimits, "fuzz", {}, checker);
+  check(visited.ok() == tree.ok());
+  if (tree.ok()) {
+    check(checker.seen() == elements.size() && visited->children.empty() && visited->text == tree->text);
+  } else {
+    check(visited.error().message == tree.error().message);
   }
   (void)xml_root_is(input, "a");
   (void)xml_root_is(input, "a", "urn:a");

@@ -43,12 +43,13 @@ std::optional<std::string_view> declared_prefix(std::string_view key) {
 class TreeBuilder {
  public:
   TreeBuilder(const XmlReader& reader, const XmlLimits& limits, std::string_view label,
-              const TakeRootChild& take_root_child)
+              const TakeRootChild& take_root_child, XmlElementVisitor* visitor)
       : reader_(reader),
         limits_(limits),
         label_(label),
         subject_(xml_message_subject(label)),
         take_root_child_(take_root_child),
+        visitor_(visitor),
         entities_(label) {}
 
   Status start_element(const XmlEvent& ev, bool empty);
@@ -58,7 +59,7 @@ class TreeBuilder {
   Status add_reference(const XmlEvent& ev);
   Result<XmlElement> finish();
   // Before the root element opens.
-  bool in_prolog() const { return open_.empty() && !root_; }
+  bool in_prolog() const { return open_count() == 0 && !root_; }
   Status count_declaration(std::uint64_t bytes) { return count_text(bytes); }
   XmlEntities& entities() { return entities_; }
   // References to entities that the external DTD would define are kept as written.
@@ -71,6 +72,10 @@ class TreeBuilder {
   Status resolve_xml_namespace(const XmlTag& tag, XmlElement& element);
   Status read_attributes(const XmlTag& tag, XmlElement& element);
   Status attach_xml_element(XmlElement element);
+  // Without a tree: the element is read into reused storage on the open list and handed to
+  // the visitor.
+  Status visit_start(const XmlEvent& ev, std::string_view local, bool empty);
+  Status visit_end();
   ConvertError invalid(std::string_view what, std::string_view error) const {
     return ConvertError::invalid(concat({"invalid ", subject_, " ", what, ": ", error}));
   }
@@ -82,6 +87,14 @@ class TreeBuilder {
   std::string subject_;
   // Where the finished children of the root go, when they are not kept.
   const TakeRootChild& take_root_child_;
+  // Where the elements go when no tree is built; null while one is.
+  XmlElementVisitor* visitor_;
+  // Without a tree, the open elements are the first `visit_open_` of `visited_`, whose
+  // entries are kept as their elements close, so that the next elements at the same levels
+  // take the storage of names, texts and attribute maps again instead of allocating.
+  std::vector<XmlElement> visited_;
+  std::size_t visit_open_ = 0;
+  std::size_t open_count() const { return visitor_ != nullptr ? visit_open_ : open_.size(); }
   std::vector<XmlElement> open_;
   // Finished children of all open elements, innermost last; open element i owns the run
   // that starts at first_child_[i]. A closing element takes its run in one exactly sized
@@ -110,7 +123,11 @@ Status TreeBuilder::count_text(std::uint64_t bytes) {
 
 void TreeBuilder::append_text(std::string_view text) {
   // Character data outside the root is counted but kept nowhere.
-  if (!open_.empty()) open_.back().text.append(text);
+  if (visitor_ != nullptr) {
+    if (visit_open_ > 0) visited_[visit_open_ - 1].text.append(text);
+  } else if (!open_.empty()) {
+    open_.back().text.append(text);
+  }
 }
 
 Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element) {
@@ -162,12 +179,13 @@ Status TreeBuilder::read_attributes(const XmlTag& tag, XmlElement& element) {
 }
 
 Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
-  if (saturating_add(nodes_, 1) > limits_.max_nodes || open_.size() >= limits_.max_depth) {
+  if (saturating_add(nodes_, 1) > limits_.max_nodes || open_count() >= limits_.max_depth) {
     return ConvertError::limit(concat({subject_, " node/depth limit exceeded"}));
   }
   ++nodes_;
   const std::string_view local = local_name(ev.tag.name);
   if (auto fault = utf8_error_text(local)) return invalid("name", *fault);
+  if (visitor_ != nullptr) return visit_start(ev, local, empty);
   // Below the root an element is built where it will stay until its parent closes: an
   // open one at the top of the open list, an empty one in its parent's run of children.
   // A failure leaves a partial element there, but ends the parse.
@@ -195,6 +213,28 @@ Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
   return ok_status();
 }
 
+Status TreeBuilder::visit_start(const XmlEvent& ev, std::string_view local, bool empty) {
+  if (visit_open_ == visited_.size()) visited_.emplace_back();
+  XmlElement& element = visited_[visit_open_++];
+  element.name.assign(local);
+  element.text.clear();
+  element.namespace_uri.reset();
+  element.attributes.clear();
+  LQ_TRY(resolve_xml_namespace(ev.tag, element));
+  LQ_TRY(read_attributes(ev.tag, element));
+  LQ_TRY(visitor_->open(element, visit_open_ - 1));
+  return empty ? visit_end() : ok_status();
+}
+
+Status TreeBuilder::visit_end() {
+  XmlElement& done = visited_[visit_open_ - 1];
+  LQ_TRY(visitor_->close(done, visit_open_ - 1));
+  --visit_open_;
+  // The root is kept, childless, for the checks of a second root and of the end.
+  if (visit_open_ == 0) return attach_xml_element(std::move(done));
+  return ok_status();
+}
+
 Status TreeBuilder::attach_xml_element(XmlElement element) {
   if (!open_.empty()) {
     pending_children_.push_back(std::move(element));
@@ -206,7 +246,8 @@ Status TreeBuilder::attach_xml_element(XmlElement element) {
 }
 
 Status TreeBuilder::end_element() {
-  if (open_.empty()) return ConvertError::invalid(concat({subject_, " has an unmatched closing tag"}));
+  if (open_count() == 0) return ConvertError::invalid(concat({subject_, " has an unmatched closing tag"}));
+  if (visitor_ != nullptr) return visit_end();
   XmlElement& done = open_.back();
   const auto first = pending_children_.begin() + static_cast<std::ptrdiff_t>(first_child_.back());
   first_child_.pop_back();
@@ -280,7 +321,7 @@ Status TreeBuilder::add_reference(const XmlEvent& ev) {
 }
 
 Result<XmlElement> TreeBuilder::finish() {
-  if (!open_.empty()) return ConvertError::invalid(concat({subject_, " ended with unclosed elements"}));
+  if (open_count() > 0) return ConvertError::invalid(concat({subject_, " ended with unclosed elements"}));
   if (!root_) return ConvertError::invalid(concat({subject_, " document is empty"}));
   return std::move(*root_);
 }
@@ -303,13 +344,18 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   return parse_xml_tree(bytes, limits, label, tree_options, nullptr);
 }
 
-Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
-                                  const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child) {
+namespace {
+
+// The event loop of every reading: a tree, a tree whose root's children are handed over, or
+// no tree at all with `visitor`.
+Result<XmlElement> read_xml(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                            const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child,
+                            XmlElementVisitor* visitor) {
   if (limits.max_events == 0) return too_many_events(label, limits.max_events);
   XmlReaderOptions options;
   options.resolve_namespaces = true;
   XmlReader reader(bytes, options);
-  TreeBuilder builder(reader, limits, label, take_root_child);
+  TreeBuilder builder(reader, limits, label, take_root_child, visitor);
   std::uint64_t events = 1;  // the event about to be read
   bool doctype_seen = false;
   bool stray_text = false;
@@ -370,6 +416,18 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
     events = saturating_add(events, 1);
     if (events > limits.max_events) return too_many_events(label, limits.max_events);
   }
+}
+
+}  // namespace
+
+Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                                  const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child) {
+  return read_xml(bytes, limits, label, tree_options, take_root_child, nullptr);
+}
+
+Result<XmlElement> visit_xml_elements(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                                      const XmlTreeOptions& tree_options, XmlElementVisitor& visitor) {
+  return read_xml(bytes, limits, label, tree_options, nullptr, &visitor);
 }
 
 namespace {

@@ -91,6 +91,24 @@ using TakeRootChild = std::function<Status(const XmlElement& root, XmlElement&& 
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
                                   const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child);
 
+// What a reading that keeps no tree is told of each element: `open` once its start tag is
+// read (name, namespace and attributes whole, no text yet), `close` once it is closed (its
+// text whole), each with its depth (the root at 0). The element given is the reader's own
+// storage, reused for the next element: nothing of it may be kept. A failure of either ends
+// the reading with that failure.
+class XmlElementVisitor {
+ public:
+  virtual ~XmlElementVisitor() = default;
+  virtual Status open(const XmlElement& element, std::size_t depth) = 0;
+  virtual Status close(const XmlElement& element, std::size_t depth) = 0;
+};
+
+// The same parse, budgets and messages as parse_xml_tree, building no tree: each element goes
+// to `visitor` as it opens and closes, in document order, and is then forgotten. The root
+// returned has no children (its name, attributes and text are whole).
+Result<XmlElement> visit_xml_elements(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                                      const XmlTreeOptions& tree_options, XmlElementVisitor& visitor);
+
 // Whether the document's first element has the local name `local` and, when `ns` is
 // given, that namespace URI. Never fails: malformed input gives false.
 bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<std::string_view> ns = std::nullopt);

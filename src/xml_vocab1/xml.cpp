@@ -6,6 +6,7 @@
 #include "xml_vocab1/xml_vocab1.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -79,8 +80,8 @@ struct XmlOutline {
   std::uint64_t max_text_bytes = kOutlineMaxTextBytes;
   std::string_view raise;
   // Where the lines go: kept in `blocks` (after the heading), laid out at once by `stream`,
-  // or, with `count_only`, counted without any cap (`too_deep` then tells of an element
-  // past the level limit, whose subtree is not counted).
+  // or, with `count_only`, counted without any cap (OutlineCounter; `too_deep` then tells
+  // of an element past the level limit, whose subtree is not counted).
   std::vector<DocumentBlock> blocks;
   ListingStream* stream = nullptr;
   PackedLines* packed = nullptr;
@@ -179,45 +180,60 @@ Status outline_namespaces(const NamespacePrefixes& prefixes, XmlOutline& outline
   return {};
 }
 
-// The element's path below its parent's, cut to the path limit.
-std::string outline_path(std::string_view parent_path, std::string_view display_name, std::uint64_t sibling_index,
-                         XmlOutline& outline) {
-  std::string path(parent_path);
+// The element's path below its parent's, cut to the path limit, made in `path`.
+void outline_path_into(std::string& path, std::string_view parent_path, std::string_view display_name,
+                       std::uint64_t sibling_index, XmlOutline& outline) {
+  path.assign(parent_path);
   path += '/';
   path += display_name;
   if (sibling_index > 0) {
-    path += '[';
-    path += std::to_string(sibling_index);
-    path += ']';
+    char digits[24];
+    digits[0] = '[';
+    char* end = std::to_chars(digits + 1, digits + sizeof digits - 1, sibling_index).ptr;
+    *end++ = ']';
+    path.append(digits, end);
   }
   if (path.size() > kOutlineMaxPathBytes) {
     path.resize(utf8_prefix_length(path, kOutlineMaxPathBytes));
     xml_kit::bump(outline.cut_paths);
   }
+}
+
+std::string outline_path(std::string_view parent_path, std::string_view display_name, std::uint64_t sibling_index,
+                         XmlOutline& outline) {
+  std::string path;
+  outline_path_into(path, parent_path, display_name, sibling_index, outline);
   return path;
+}
+
+// The counts of an element's lines as outline_own_lines makes them: the element's line and
+// its attributes' (the order of the attributes changes no count), then its text's.
+void count_outline_line(XmlOutline& outline, std::uint64_t length) {
+  ++outline.lines;
+  xml_kit::bump(outline.text_bytes, length);
+}
+
+template <typename IsSecret>
+void count_element_lines(const XmlElement& element, std::string_view path, XmlOutline& outline, IsSecret&& is_secret) {
+  count_outline_line(outline, path.size() + std::string_view(" (element)").size());
+  for (const auto& [name, value] : element.attributes) {
+    if (name == "xmlns" || name.starts_with("xmlns:")) continue;
+    const bool secret = is_secret(name);
+    if (secret) xml_kit::bump(outline.masked_values);
+    count_outline_line(outline, path.size() + name.size() + std::string_view("/@ = \"\"").size() +
+                                    json_string_length(secret ? std::string_view("***") : std::string_view(value)));
+  }
+}
+
+void count_text_line(const XmlElement& element, std::string_view path, XmlOutline& outline) {
+  if (!trim_unicode_white_space(element.text).empty()) {
+    count_outline_line(outline,
+                       path.size() + std::string_view("/text = \"\"").size() + json_string_length(element.text));
+  }
 }
 
 // The element's own lines: the element, its attributes in name order and its text.
 Status outline_own_lines(const XmlElement& element, const std::string& path, XmlOutline& outline) {
-  if (outline.count_only) {
-    // The same lines measured, not made (the order of the attributes changes no count).
-    const auto count = [&outline](std::uint64_t length) {
-      ++outline.lines;
-      xml_kit::bump(outline.text_bytes, length);
-    };
-    count(path.size() + std::string_view(" (element)").size());
-    for (const auto& [name, value] : element.attributes) {
-      if (name == "xmlns" || name.starts_with("xmlns:")) continue;
-      const bool secret = holds_secret_word(name);
-      if (secret) xml_kit::bump(outline.masked_values);
-      count(path.size() + name.size() + std::string_view("/@ = \"\"").size() +
-            json_string_length(secret ? std::string_view("***") : std::string_view(value)));
-    }
-    if (!trim_unicode_white_space(element.text).empty()) {
-      count(path.size() + std::string_view("/text = \"\"").size() + json_string_length(element.text));
-    }
-    return {};
-  }
   LQ_TRY(push_outline_line(outline, path + " (element)"));
 
   // One list for every element: it is done with before the children are visited.
@@ -253,11 +269,7 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
                        std::uint64_t sibling_index, const NamespacePrefixes& prefixes, std::uint64_t depth,
                        XmlOutline& outline) {
   // The root is level 1 at depth 0: the 81st level is refused.
-  if (depth >= kOutlineMaxLevel) {
-    if (!outline.count_only) return ConvertError::limit("XML nesting exceeds 80 levels");
-    outline.too_deep = true;
-    return {};
-  }
+  if (depth >= kOutlineMaxLevel) return ConvertError::limit("XML nesting exceeds 80 levels");
   const std::string path = outline_path(parent_path, display_name, sibling_index, outline);
   LQ_TRY(outline_own_lines(element, path, outline));
   // Most elements are leaves: the tables below are built only for children.
@@ -414,6 +426,94 @@ Status outline_root_child(const XmlElement& root, const XmlElement& child, const
   return outline_element(child, root_path, name, index, prefixes, 1, outline);
 }
 
+// Counts the outline's lines, their text and its notices from the reader's elements as they
+// open and close, keeping no tree: one frame per open level with the element's path, its
+// namespace and the sibling indexes of its children so far. An element's and its
+// attributes' lines are counted as it opens, its text's as it closes; the sums are those of
+// the whole outline, whose order changes no count. The namespaces are named in the order the
+// elements open, which is the order of the whole tree's walk. Elements past the level limit
+// are not counted (`too_deep` tells of them).
+class OutlineCounter final : public xml::XmlElementVisitor {
+ public:
+  OutlineCounter(XmlOutline& count, NamespacePrefixes& prefixes) : count_(count), prefixes_(prefixes) {}
+
+  Status open(const XmlElement& element, std::size_t depth) override {
+    if (depth >= kOutlineMaxLevel) {
+      count_.too_deep = true;
+      return {};
+    }
+    name_namespace(element, prefixes_);
+    while (frames_.size() <= depth) frames_.emplace_back();
+    Frame& frame = frames_[depth];
+    frame.namespace_uri.clear();
+    frame.in_namespace = element.namespace_uri.has_value();
+    if (frame.in_namespace) frame.namespace_uri.assign(*element.namespace_uri);
+    if (depth == 0) {
+      std::string buffer;
+      outline_path_into(frame.path, "", outline_display_name(element, nullptr, prefixes_, buffer), 0, count_);
+      root_path_ = frame.path;
+    } else {
+      Frame& parent = frames_[depth - 1];
+      const std::string* parent_ns = parent.in_namespace ? &parent.namespace_uri : nullptr;
+      const std::string_view name = outline_display_name(element, parent_ns, prefixes_, buffer_);
+      // Siblings of one name mostly follow each other: the last name's entry is tried first.
+      if (parent.last == nullptr || parent.last->first != name) {
+        auto found = parent.seen.find(name);
+        if (found == parent.seen.end()) found = parent.seen.emplace(std::string(name), 0).first;
+        parent.last = &*found;
+      }
+      xml_kit::bump(parent.last->second);
+      outline_path_into(frame.path, parent.path, name, parent.last->second, count_);
+    }
+    count_element_lines(element, frame.path, count_, [this](std::string_view name) { return secret(name); });
+    return {};
+  }
+
+  Status close(const XmlElement& element, std::size_t depth) override {
+    if (depth >= kOutlineMaxLevel) return {};
+    Frame& frame = frames_[depth];
+    count_text_line(element, frame.path, count_);
+    if (!frame.seen.empty()) frame.seen.clear();
+    frame.last = nullptr;
+    return {};
+  }
+
+  // The root's path as outline_element gives it.
+  const std::string& root_path() const { return root_path_; }
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Whether an attribute name holds a secret word, worked out once per name: a document uses
+  // a few names over and over.
+  bool secret(std::string_view name) {
+    if (const auto it = secret_names_.find(name); it != secret_names_.end()) return it->second;
+    const bool secret = holds_secret_word(name);
+    if (secret_names_.size() < kRememberedNames) secret_names_.emplace(std::string(name), secret);
+    return secret;
+  }
+  static constexpr std::size_t kRememberedNames = 1024;
+
+  struct Frame {
+    std::string path;
+    bool in_namespace = false;
+    std::string namespace_uri;
+    std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> seen;
+    // The entry of the child last seen (entries stay in place as the table grows).
+    std::pair<const std::string, std::uint64_t>* last = nullptr;
+  };
+  XmlOutline& count_;
+  NamespacePrefixes& prefixes_;
+  // Kept as the levels close, so that their strings and tables are taken again; a deque, so
+  // that the frames (and the entries `last` points to) stay in place as levels are added.
+  std::deque<Frame> frames_;
+  std::string buffer_;
+  std::string root_path_;
+  std::unordered_map<std::string, bool, NameHash, std::equal_to<>> secret_names_;
+};
+
 // The outline of a document laid out as it is read, a child of the root at a time, so that
 // neither the whole tree nor the whole list of lines is ever held. The document is read
 // twice: first to name the namespaces (their lines come first), count the lines and their
@@ -430,30 +530,15 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   NamespacePrefixes prefixes;
   XmlOutline count;
   count.count_only = true;
-  std::string root_path;
-  bool root_named = false;
-  std::unordered_map<std::string, std::uint64_t> seen;
-  const auto name_root = [&](const XmlElement& root) {
-    if (root_named) return;
-    root_named = true;
-    name_namespace(root, prefixes);
-    std::string buffer;
-    root_path = outline_path("", outline_display_name(root, nullptr, prefixes, buffer), 0, count);
-  };
-  const xml::TakeRootChild count_child = [&](const XmlElement& root, XmlElement&& child) -> Status {
-    name_root(root);
-    xml::for_each_in_preorder(child, [&](const XmlElement& element) { name_namespace(element, prefixes); });
-    return outline_root_child(root, child, root_path, prefixes, seen, count);
-  };
   std::vector<std::string> tree_notices;
   xml::XmlTreeOptions tree_options = reader.tree_options;
   tree_options.notices = &tree_notices;
+  OutlineCounter counter(count, prefixes);
   // Counting fails nothing, so a failure of this reading is the whole tree's own.
-  Result<XmlElement> first = xml::parse_xml_tree(text, limits, reader.xml_label, tree_options, count_child);
+  Result<XmlElement> first = xml::visit_xml_elements(text, limits, reader.xml_label, tree_options, counter);
   if (!first.ok()) return std::move(first).error();
   const XmlElement root = std::move(first).value();
-  name_root(root);
-  LQ_TRY(outline_own_lines(root, root_path, count));
+  const std::string root_path = counter.root_path();
   LQ_TRY(outline_namespaces(prefixes, count));
   const std::uint64_t max_blocks = preview_cap(kOutlineMaxBlocks, options);
   const std::uint64_t max_text_bytes = preview_cap(kOutlineMaxTextBytes, options);
@@ -472,7 +557,7 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   LQ_TRY(stream.add(DocumentBlock{DocumentBlock::Heading{"XML document", 1}}));
   LQ_TRY(outline_namespaces(prefixes, outline));
   LQ_TRY(outline_own_lines(root, root_path, outline));
-  seen.clear();
+  std::unordered_map<std::string, std::uint64_t> seen;
   std::vector<std::string> notices_again;
   tree_options.notices = &notices_again;
 
@@ -530,8 +615,11 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
       for (const std::size_t end : batch->ends) {
         std::string line(std::string_view(batch->text).substr(begin, end - begin));
         begin = end;
-        laid = stream.add(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
-        if (!laid.ok()) break;
+        Status added = stream.add(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
+        if (!added.ok()) {
+          laid = std::move(added);
+          break;
+        }
       }
     }
   }

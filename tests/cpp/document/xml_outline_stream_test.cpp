@@ -3,6 +3,7 @@
 // and the tree hands its root's children over whole and in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,18 @@ std::vector<StreamCase> stream_cases() {
       {"entities and an external DTD",
        "<!DOCTYPE a SYSTEM 'a.dtd' [<!ENTITY e 'ent'>]><a v='&e;'><b>&e; &nbsp;</b><b/></a>"},
       {"mixed text", "<a>one<b>two</b>three<b/>four</a>"},
+      // Prefixes are named in the order elements open, however deep; siblings of one local
+      // name in different namespaces are counted apart, and names that alternate each keep
+      // their own index.
+      {"namespaces first met deep",
+       "<r xmlns:p='urn:p'><a><b><p:c/></b></a><p:c/><c/><c xmlns='urn:d'><c/></c><c/><a/></r>"},
+      {"alternating sibling names", "<r>" + repeat("<a/><b k='v'/><a>t</a><c><a/><b/><a/></c>", 60) + "</r>"},
+      {"many distinct sibling names",
+       [] {
+         std::string doc = "<r>";
+         for (int i = 0; i < 40; ++i) doc += "<n" + std::to_string(i % 20) + ">x</n" + std::to_string(i % 20) + ">";
+         return doc + "</r>";
+       }()},
       // Refusals, each only once the whole document is read.
       {"syntax error at the end", "<a>" + repeat("<b>t</b>", 3000) + "<c></a>"},
       {"too deep late", "<a>" + repeat("<b/>", 100) + repeat("<e>", 81) + repeat("</e>", 81) + "</a>"},
@@ -172,6 +185,87 @@ TEST(XmlTreeRootChildren, AFailureOfTheTakerEndsTheParse) {
   const Result<xml::XmlElement> broken = xml::parse_xml_tree("<r><a/><b>", kLimits, "T", {}, take);
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error().message, xml::parse_xml_tree("<r><a/><b>", kLimits, "T").error().message);
+}
+
+// What a visitor is told, one line per call: "open 1 b (urn:x) k=v" or "close 1 b 'text'".
+class RecordingVisitor final : public xml::XmlElementVisitor {
+ public:
+  std::vector<std::string> calls;
+  Status open(const xml::XmlElement& element, std::size_t depth) override {
+    std::string call = "open " + std::to_string(depth) + " " + element.name;
+    if (element.namespace_uri) call += " (" + *element.namespace_uri + ")";
+    std::vector<std::string> attributes;
+    for (const auto& [key, value] : element.attributes) attributes.push_back(key + "=" + value);
+    std::sort(attributes.begin(), attributes.end());
+    for (const std::string& attribute : attributes) call += " " + attribute;
+    EXPECT_TRUE(element.text.empty());
+    calls.push_back(std::move(call));
+    return {};
+  }
+  Status close(const xml::XmlElement& element, std::size_t depth) override {
+    calls.push_back("close " + std::to_string(depth) + " " + element.name + " '" + element.text + "'");
+    return {};
+  }
+};
+
+// The same calls made from the whole tree, in document order.
+void record_tree(const xml::XmlElement& element, std::size_t depth, RecordingVisitor& out) {
+  xml::XmlElement own = element;
+  own.children.clear();
+  const std::string text = own.text;
+  own.text.clear();
+  (void)out.open(own, depth);
+  for (const xml::XmlElement& child : element.children) record_tree(child, depth + 1, out);
+  own.text = text;
+  (void)out.close(own, depth);
+}
+
+TEST(XmlElementVisits, EachElementOpensAndClosesInDocumentOrderWithNothingLeftOver) {
+  // The storage of closed elements is used again: a later element at the same level must
+  // not show an earlier one's namespace, attributes or text.
+  const std::string text =
+      "<!DOCTYPE r [<!ENTITY e 'ent'>]><r xmlns:q='urn:q' a='1'>x<q:b k='v'>t&e;<c/></q:b>y<b/>"
+      "<b><c z='2'>deep</c></b><d/>z</r>";
+  const Result<xml::XmlElement> whole = xml::parse_xml_tree(text, kLimits, "T");
+  ASSERT_TRUE(whole.ok());
+  RecordingVisitor expected;
+  record_tree(*whole, 0, expected);
+  RecordingVisitor got;
+  const Result<xml::XmlElement> root = xml::visit_xml_elements(text, kLimits, "T", {}, got);
+  ASSERT_TRUE(root.ok());
+  EXPECT_EQ(got.calls, expected.calls);
+  EXPECT_TRUE(root->children.empty());
+  EXPECT_EQ(root->text, "xyz");
+  EXPECT_EQ(root->attributes.size(), 2u);
+}
+
+TEST(XmlElementVisits, RefusalsAreTheTreesOwn) {
+  const xml::XmlLimits tight{1000, 5, 3, 40};
+  const std::vector<std::string> documents = {
+      "<r/><s/>",                             // a second root
+      "<r><a></r>",                           // mismatched
+      "<r></r></s>",                          // unmatched closing tag
+      "<r><a>",                               // unclosed at the end
+      "<r><p:a/></r>",                        // undeclared prefix
+      "<r a='1' a='2'/>",                     // duplicate attribute
+      "<r>\xff</r>",                          // not UTF-8
+      "<r><a/><a/><a/><a/><a/></r>",          // too many elements
+      "<r><a><b><c/></b></a></r>",            // too deep
+      "<r>" + std::string(50, 't') + "</r>",  // too much text
+      "<r>&undefined;</r>",
+      "",
+      "text where the root should be",
+  };
+  for (const std::string& text : documents) {
+    SCOPED_TRACE(text);
+    const Result<xml::XmlElement> whole = xml::parse_xml_tree(text, tight, "T");
+    ASSERT_FALSE(whole.ok());
+    RecordingVisitor visitor;
+    const Result<xml::XmlElement> visited = xml::visit_xml_elements(text, tight, "T", {}, visitor);
+    ASSERT_FALSE(visited.ok());
+    EXPECT_EQ(visited.error().message, whole.error().message);
+    EXPECT_EQ(visited.error().kind, whole.error().kind);
+  }
 }
 
 }  // namespace
