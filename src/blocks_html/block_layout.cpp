@@ -245,8 +245,14 @@ std::string BlockLayout::next_id(std::string_view prefix) const {
 
 void BlockLayout::add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
                            std::string_view role, TextAnchor anchor) {
-  TextNode t;
-  t.id = next_id(prefix);
+  // Made in place, over a spent node or at the end: a text node is large, and every line of
+  // a document is one.
+  std::string id = next_id(prefix);
+  TextNode& t = nodes_ < page_.nodes.size()
+                    ? page_.nodes[nodes_].v.emplace<TextNode>()
+                    : std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  ++nodes_;
+  t.id = std::move(id);
   t.x = x;
   t.y = baseline;
   t.runs = std::move(runs);
@@ -255,7 +261,6 @@ void BlockLayout::add_text(std::string_view prefix, double x, double baseline, s
   t.stroke = no_stroke();
   if (quote_depth_ > 0 && !role.empty()) t.meta.semantic_role = "quote-";
   t.meta.semantic_role.append(role);
-  put_node(std::move(t));
 }
 
 void BlockLayout::add_box(std::string_view prefix, double x, double top, double width, double height,
