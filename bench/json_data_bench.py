@@ -242,16 +242,19 @@ def write_record_twins(folder, count=159687):
 
 
 def whole_process(cmd):
-    """Wall time, peak resident bytes, exit code and the end of stderr of one process. The peak
-    is GNU time's, of a process it starts: a child forked from this one would report this
-    process's own peak when it is the larger (ru_maxrss carries over a fork and an exec)."""
+    """Wall time, peak resident bytes, exit code, the end of stderr and the CPU time (user and
+    system, seconds) of one process. The peak and the CPU time are GNU time's, of a process it
+    starts: a child forked from this one would report this process's own peak when it is the
+    larger (ru_maxrss carries over a fork and an exec)."""
     start = time.perf_counter()
-    done = subprocess.run(["/usr/bin/time", "-f", "lq-peak-kib %M"] + cmd, stdout=subprocess.DEVNULL,
+    done = subprocess.run(["/usr/bin/time", "-f", "lq-peak-kib %M %U %S"] + cmd, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
     lines = done.stderr.decode(errors="replace").strip().splitlines()
-    peak = int(lines[-1].split()[1]) * 1024 if lines and lines[-1].startswith("lq-peak-kib ") else 0
-    return elapsed, peak, done.returncode, "\n".join(lines[:-1]).strip()
+    measured = lines[-1].split() if lines and lines[-1].startswith("lq-peak-kib ") else None
+    peak = int(measured[1]) * 1024 if measured else 0
+    cpu = float(measured[2]) + float(measured[3]) if measured else 0.0
+    return elapsed, peak, done.returncode, "\n".join(lines[:-1]).strip(), cpu
 
 
 OURS_PROCESS = ("import json, sys; from lanternquill import _native\n"
@@ -290,23 +293,26 @@ def bench_peers(folder, pairs, only=None):
         f = folder / name
         runs = []
         for _ in range(pairs):
-            t1, m1, _, e1 = ours_process(f, raised)
-            t2, m2, _, _ = whole_process(peer_cmd + [str(f)])
-            runs.append((t1, m1, t2, m2, e1.splitlines()[-1] if e1 else ""))
+            t1, m1, _, e1, c1 = ours_process(f, raised)
+            t2, m2, _, _, c2 = whole_process(peer_cmd + [str(f)])
+            runs.append((t1, m1, t2, m2, e1.splitlines()[-1] if e1 else "", c1, c2))
         times = [r[0] / r[2] for r in runs]
         memories = [r[1] / r[3] for r in runs]
+        cpus = [r[5] / r[6] if r[6] > 0 else 0.0 for r in runs]
         print(f"{'peers':10} {name:13} {f.stat().st_size / 1e6:6.1f} MB  ours {median([r[0] for r in runs]):6.2f} s "
               f"{median([r[1] for r in runs]) / 1e6:7.1f} MB ({runs[-1][4]})  {label} "
               f"{median([r[2] for r in runs]):6.2f} s {median([r[3] for r in runs]) / 1e6:7.1f} MB  "
               f"time ours/peer median {median(times):5.2f}x ({min(times):.2f}-{max(times):.2f})  "
-              f"memory median {median(memories):5.2f}x ({min(memories):.2f}-{max(memories):.2f})", flush=True)
+              f"memory median {median(memories):5.2f}x ({min(memories):.2f}-{max(memories):.2f})  "
+              f"CPU (user+sys) ours {median([r[5] for r in runs]):5.2f} s, peer {median([r[6] for r in runs]):5.2f} s, "
+              f"median {median(cpus):5.2f}x", flush=True)
     if only:
         return
     big = folder / "recipe77.json"
     if not big.exists():
         big.write_text(json.dumps(["x" * 60] * 1200000), encoding="utf-8")
     for options in ({}, {"max_input_bytes": 200000000}, {"max_input_bytes": 200000000, "max_xml_events": 50000000}):
-        t, m, _, e = ours_process(big, options)
+        t, m, _, e, _ = ours_process(big, options)
         print(f"{'recipe77':10} {big.stat().st_size / 1e6:6.1f} MB {json.dumps(options):62} {t:6.2f} s "
               f"{m / 1e6:7.1f} MB  {e.splitlines()[-1] if e else ''}", flush=True)
     big.unlink()
@@ -325,10 +331,10 @@ def bench_big_records(folder):
         out.write("]")
     for options in ({"max_input_bytes": 200000000, "max_xml_events": 500000000},
                     {"max_input_bytes": 200000000, "max_xml_events": 500000000, "max_pages": 1000000}):
-        t, m, _, e = ours_process(big, options)
+        t, m, _, e, _ = ours_process(big, options)
         print(f"{'records112':10} {big.stat().st_size / 1e6:6.1f} MB {json.dumps(options):86} {t:6.2f} s "
               f"{m / 1e6:7.1f} MB  {e.splitlines()[-1] if e else ''}", flush=True)
-    t, m, _, _ = whole_process(["jq", ".", str(big)])
+    t, m, _, _, _ = whole_process(["jq", ".", str(big)])
     print(f"{'records112':10} jq . {t:6.2f} s {m / 1e6:7.1f} MB", flush=True)
     big.unlink()
 

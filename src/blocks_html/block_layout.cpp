@@ -88,21 +88,64 @@ namespace {
 // page's node list is not moved node by node as it grows.
 constexpr std::size_t kPageNodesReserved = 48;
 
-Page new_layout_page(std::uint64_t page_no, const PageGeometry& geometry) {
-  Page page = new_html_page(page_no, geometry);
-  page.nodes.reserve(kPageNodesReserved);
-  return page;
+// The white background of a page, its node 0.
+PathNode page_background(std::uint64_t page_no, const PageGeometry& geometry) {
+  // "M 0,0 h 595.00 v 842.00 h -595.00 Z": the origin is written as plain zeros.
+  std::string d = "M 0,0 h ";
+  append_fixed2(d, geometry.width);
+  d += " v ";
+  append_fixed2(d, geometry.height);
+  d += " h -";
+  append_fixed2(d, geometry.width);
+  d += " Z";
+  PathNode bg = path_node("page_bg_" + std::to_string(page_no), std::move(d));
+  bg.fill = PaintSolid{std::string(kPageBackground), 1};
+  return bg;
 }
 
 }  // namespace
 
 BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry)
-    : y(geometry.top),
-      sink_(sink),
-      max_pages_(max_pages),
-      geometry_(geometry),
-      base_left_(geometry.left),
-      page_(new_layout_page(1, geometry)) {}
+    : y(geometry.top), sink_(sink), max_pages_(max_pages), geometry_(geometry), base_left_(geometry.left) {
+  start_page();
+}
+
+// The page's nodes are made in the node list of a page the sink is done with, where it has
+// one: each node is assigned over the spent node in its place, which keeps the storage of
+// its strings and lists, instead of the spent page being freed node by node and the new one
+// allocated again.
+void BlockLayout::start_page() {
+  std::vector<Node> spent = sink_.take_spent_nodes();
+  page_ = new_page(page_no_, kPageSourceFormat, geometry_.width, geometry_.height);
+  if (spent.capacity() >= kPageNodesReserved) {
+    page_.nodes = std::move(spent);
+  } else {
+    page_.nodes.reserve(kPageNodesReserved);
+  }
+  nodes_ = 0;
+  put_node(page_background(page_no_, geometry_));
+}
+
+template <class T>
+void BlockLayout::put_node(T&& node) {
+  if (nodes_ < page_.nodes.size()) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<T>, Node>) {
+      page_.nodes[nodes_] = std::forward<T>(node);
+    } else {
+      page_.nodes[nodes_].v = std::forward<T>(node);
+    }
+  } else {
+    page_.nodes.emplace_back(std::forward<T>(node));
+  }
+  ++nodes_;
+}
+
+// The page as drawn: the spent nodes past the page's own are dropped.
+Page BlockLayout::take_page() {
+  draw_furniture();
+  page_.nodes.erase(page_.nodes.begin() + static_cast<std::ptrdiff_t>(nodes_), page_.nodes.end());
+  return std::move(page_);
+}
 
 namespace {
 // The step a block quote moves its blocks in, and its bar's width and gap from the edge.
@@ -157,11 +200,12 @@ void BlockLayout::draw_furniture() {
   double header_height = 0;
   for (const auto& line : header) header_height += furniture_line_height(line);
   // The header is read first: its lines go before the body's, after the background.
-  const std::size_t body_end = page_.nodes.size();
+  const std::size_t body_end = nodes_;
   draw(header, std::max(0.0, geometry_.top - kFurnitureGap - header_height), "header");
   const std::size_t first_body = std::min<std::size_t>(1, body_end);
   std::rotate(page_.nodes.begin() + static_cast<std::ptrdiff_t>(first_body),
-              page_.nodes.begin() + static_cast<std::ptrdiff_t>(body_end), page_.nodes.end());
+              page_.nodes.begin() + static_cast<std::ptrdiff_t>(body_end),
+              page_.nodes.begin() + static_cast<std::ptrdiff_t>(nodes_));
   const std::vector<std::vector<StyledRun>> footer = lines_of(furniture_->footer);
   double footer_height = 0;
   for (const auto& line : footer) footer_height += furniture_line_height(line);
@@ -171,11 +215,9 @@ void BlockLayout::draw_furniture() {
 }
 
 Status BlockLayout::break_page() {
-  draw_furniture();
-  Page done = std::move(page_);
-  LQ_TRY(sink_.emit_page(std::move(done)));
+  LQ_TRY(sink_.emit_page(take_page()));
   ++page_no_;
-  page_ = new_layout_page(page_no_, geometry_);
+  start_page();
   y = geometry_.top;
   beside.reset();
   return {};
@@ -184,9 +226,7 @@ Status BlockLayout::break_page() {
 Status BlockLayout::finish() {
   // A first page is shown for its furniture even when the body left it empty.
   if (page_is_blank() && (furniture_ == nullptr || page_no_ > 1)) return {};
-  draw_furniture();
-  Page done = std::move(page_);
-  return sink_.emit_page(std::move(done));
+  return sink_.emit_page(take_page());
 }
 
 std::string BlockLayout::next_id(std::string_view prefix) const {
@@ -195,7 +235,7 @@ std::string BlockLayout::next_id(std::string_view prefix) const {
   numbers[0] = '_';
   char* end = std::to_chars(numbers + 1, numbers + 22, page_no_).ptr;
   *end++ = '_';
-  end = std::to_chars(end, numbers + sizeof numbers, page_.nodes.size()).ptr;
+  end = std::to_chars(end, numbers + sizeof numbers, nodes_).ptr;
   std::string id;
   id.reserve(prefix.size() + static_cast<std::size_t>(end - numbers));
   id += prefix;
@@ -205,9 +245,13 @@ std::string BlockLayout::next_id(std::string_view prefix) const {
 
 void BlockLayout::add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
                            std::string_view role, TextAnchor anchor) {
-  // Made in place: a text node is large, and every line of a document is one.
+  // Made in place, over a spent node or at the end: a text node is large, and every line of
+  // a document is one.
   std::string id = next_id(prefix);
-  TextNode& t = std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  TextNode& t = nodes_ < page_.nodes.size()
+                    ? page_.nodes[nodes_].v.emplace<TextNode>()
+                    : std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  ++nodes_;
   t.id = std::move(id);
   t.x = x;
   t.y = baseline;
@@ -224,14 +268,14 @@ void BlockLayout::add_box(std::string_view prefix, double x, double top, double 
   PathNode p = path_node(next_id(prefix), rect_path(x, top, width, height));
   p.fill = PaintSolid{std::string(fill), 1};
   p.stroke = solid_stroke(stroke, stroke_width);
-  page_.nodes.emplace_back(std::move(p));
+  put_node(std::move(p));
 }
 
 void BlockLayout::add_rule(std::string_view prefix, double x, double top, double width, std::string_view stroke,
                            double stroke_width) {
   PathNode p = path_node(next_id(prefix), hline_path(x, top, width));
   p.stroke = solid_stroke(stroke, stroke_width);
-  page_.nodes.emplace_back(std::move(p));
+  put_node(std::move(p));
 }
 
 void BlockLayout::add_image(std::string_view prefix, const DocumentBlock::Image& image, double x, double top,
@@ -246,7 +290,7 @@ void BlockLayout::add_image(std::string_view prefix, const DocumentBlock::Image&
   n.opacity = 1;
   n.meta.semantic_role = "document:image";
   n.meta.alt_text = image.alt;
-  page_.nodes.emplace_back(std::move(n));
+  put_node(std::move(n));
 }
 
 void BlockLayout::add_notice(std::string text) { add_warning(page_, std::move(text)); }
@@ -254,7 +298,7 @@ void BlockLayout::add_notice(std::string text) { add_warning(page_, std::move(te
 void BlockLayout::add_node(std::string_view prefix, Node node) {
   const std::string id = next_id(prefix);
   std::visit([&](auto& n) { n.id = id; }, node.v);
-  page_.nodes.push_back(std::move(node));
+  put_node(std::move(node));
 }
 
 }  // namespace html
@@ -271,17 +315,7 @@ PageGeometry checked_page_geometry(const PageGeometry& g) {
 
 Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry) {
   Page page = new_page(page_no, html::kPageSourceFormat, geometry.width, geometry.height);
-  // "M 0,0 h 595.00 v 842.00 h -595.00 Z": the origin is written as plain zeros.
-  std::string d = "M 0,0 h ";
-  html::append_fixed2(d, geometry.width);
-  d += " v ";
-  html::append_fixed2(d, geometry.height);
-  d += " h -";
-  html::append_fixed2(d, geometry.width);
-  d += " Z";
-  PathNode bg = html::path_node("page_bg_" + std::to_string(page_no), std::move(d));
-  bg.fill = PaintSolid{std::string(html::kPageBackground), 1};
-  page.nodes.emplace_back(std::move(bg));
+  page.nodes.emplace_back(html::page_background(page_no, geometry));
   return page;
 }
 

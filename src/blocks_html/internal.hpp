@@ -78,7 +78,7 @@ class BlockLayout {
   }
 
   // Whether the current page holds nothing but its background.
-  bool page_is_blank() const { return page_.nodes.size() <= 1; }
+  bool page_is_blank() const { return nodes_ <= 1; }
 
   // Emits the current page and starts the next at the top; the sink's error is returned.
   Status break_page();
@@ -107,6 +107,13 @@ class BlockLayout {
 
  private:
   std::string next_id(std::string_view prefix) const;
+  // Starts page page_no_ with its background.
+  void start_page();
+  // Adds a node (a Node or one of its kinds) to the current page.
+  template <class T>
+  void put_node(T&& node);
+  // The current page as emitted, its furniture drawn.
+  Page take_page();
   // Draws the furniture on the current page, just before it is emitted.
   void draw_furniture();
   const PageFurniture* furniture_ = nullptr;
@@ -119,6 +126,8 @@ class BlockLayout {
   std::uint8_t quote_depth_ = 0;
   std::uint64_t page_no_ = 1;
   Page page_;
+  // The nodes of page_ so far: past them its node list may hold spent nodes, to be reused.
+  std::size_t nodes_ = 0;
 };
 
 // The lines of one header or footer paragraph as drawn on a page: its runs with the page

@@ -219,6 +219,25 @@ void DirectoryPageSink::release_spent_pages() {
     std::lock_guard<std::mutex> lock(spent_mutex_);
     spent.swap(spent_pages_);
   }
+  if (!keep_spent_nodes_) return;
+  // About the pages of the batches in flight; a page whose scene is large is freed, so that
+  // no more than a few small pages' storage is held beside the pipeline's.
+  constexpr std::size_t kKeptNodeLists = 2 * kMaxBatchPages;
+  constexpr std::uint64_t kKeptPageBytes = 262144;
+  for (std::vector<PendingPage>& batch : spent) {
+    for (PendingPage& pending : batch) {
+      if (spent_nodes_.size() >= kKeptNodeLists) return;
+      if (pending.ir_bytes <= kKeptPageBytes) spent_nodes_.push_back(std::move(pending.page.nodes));
+    }
+  }
+}
+
+std::vector<Node> DirectoryPageSink::take_spent_nodes() {
+  keep_spent_nodes_ = true;
+  if (spent_nodes_.empty()) return {};
+  std::vector<Node> nodes = std::move(spent_nodes_.back());
+  spent_nodes_.pop_back();
+  return nodes;
 }
 
 std::string DirectoryPageSink::reused_svg() {

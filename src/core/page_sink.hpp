@@ -23,6 +23,10 @@ class PageSink {
   virtual ~PageSink() = default;
   // Takes the finished page; on failure the producer stops and returns the error.
   virtual Status emit_page(Page page) = 0;
+  // The node list of a page emitted earlier that the sink is done with, nodes and all, for
+  // the producer to make its next page's nodes in (assigning over them); empty when there
+  // is none. A sink that keeps none returns an empty list.
+  virtual std::vector<Node> take_spent_nodes() { return {}; }
 };
 
 // What the directory sink keeps of each written page.
@@ -61,6 +65,9 @@ class DirectoryPageSink final : public PageSink {
   DirectoryPageSink& operator=(const DirectoryPageSink&) = delete;
 
   Status emit_page(Page page) override;
+  // From the first call on, the sink keeps the node lists of a few of the small pages the
+  // pipeline is done with, instead of freeing them, and hands them out here.
+  std::vector<Node> take_spent_nodes() override;
   // Waits until every emitted page is written and returns the first failure in page order
   // of the pages emitted so far, if any.
   Status finish();
@@ -132,6 +139,9 @@ class DirectoryPageSink final : public PageSink {
   std::vector<std::vector<PendingPage>> spent_pages_;
   std::vector<std::string> spent_svgs_;
   std::uint64_t spent_svg_bytes_ = 0;
+  // On the converter's thread: the node lists kept for take_spent_nodes, once it is called.
+  bool keep_spent_nodes_ = false;
+  std::vector<std::vector<Node>> spent_nodes_;
   void release_spent_pages();
   std::string reused_svg();
   void give_back_svg(std::string&& svg);
@@ -169,6 +179,7 @@ class FormatNotice final : public PageSink {
         warnings_(warnings) {}
 
   Status emit_page(Page page) override;
+  std::vector<Node> take_spent_nodes() override { return inner_.take_spent_nodes(); }
 
  private:
   PageSink& inner_;

@@ -162,7 +162,7 @@ std::string_view anchor_name(TextAnchor anchor) {
   return anchor == TextAnchor::Middle ? "middle" : anchor == TextAnchor::End ? "end" : "start";
 }
 
-std::uint64_t stroke_size(const Stroke& stroke) {
+std::uint64_t counted_stroke_size(const Stroke& stroke) {
   Obj o;
   o.key("paint").add(paint_size(stroke.paint));
   o.key("width").number(stroke.width);
@@ -173,6 +173,21 @@ std::uint64_t stroke_size(const Stroke& stroke) {
   o.key("dash_offset").number(stroke.dash_offset);
   if (stroke.non_scaling) o.key("non_scaling").boolean(true);  // written only when set
   return o.close();
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Most nodes are drawn without a stroke: its size is counted once.
+std::uint64_t stroke_size(const Stroke& stroke) {
+  static const Stroke kNone = no_stroke();
+  if (std::holds_alternative<PaintNone>(stroke.paint) && same_bits(stroke.width, kNone.width) &&
+      stroke.line_cap == kNone.line_cap && stroke.line_join == kNone.line_join &&
+      same_bits(stroke.miter_limit, kNone.miter_limit) && stroke.dash_array.empty() &&
+      same_bits(stroke.dash_offset, kNone.dash_offset) && stroke.non_scaling == kNone.non_scaling) {
+    static const std::uint64_t kNoneSize = counted_stroke_size(kNone);
+    return kNoneSize;
+  }
+  return counted_stroke_size(stroke);
 }
 
 std::uint64_t effect_size(const ImageEffect& effect) {
@@ -196,7 +211,7 @@ std::uint64_t effect_size(const ImageEffect& effect) {
   return o.close();
 }
 
-std::uint64_t meta_size(const NodeMeta& meta) {
+std::uint64_t counted_meta_size(const NodeMeta& meta) {
   Obj o;
   o.key("kind").text(meta.kind);
   o.key("source_id").text(meta.source_id);
@@ -226,6 +241,18 @@ std::uint64_t meta_size(const NodeMeta& meta) {
   }
   if (!meta.image_effects.empty()) o.key("image_effects").list(meta.image_effects, effect_size);
   return o.close();
+}
+
+// Most nodes carry no metadata but their role: the empty block is counted once, and a role
+// adds its text.
+std::uint64_t meta_size(const NodeMeta& meta) {
+  if (meta.kind.empty() && meta.source_id.empty() && meta.alt_text.empty() && meta.blend_mode.empty() &&
+      meta.mask_id.empty() && meta.image_rendering.empty() && !meta.isolation && !meta.alpha_is_shape &&
+      meta.shape_rendering.empty() && !meta.outer_shadow && !meta.glow && meta.image_effects.empty()) {
+    static const std::uint64_t kBareSize = counted_meta_size(NodeMeta{});
+    return kBareSize + (meta.semantic_role.empty() ? 0 : json_string_length(meta.semantic_role));
+  }
+  return counted_meta_size(meta);
 }
 
 std::uint64_t run_size(const TextRun& run) {

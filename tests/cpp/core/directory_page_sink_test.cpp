@@ -2,13 +2,17 @@
 // temporary path still writes into that directory afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../scratch_dir.hpp"
 #include "core/page_sink.hpp"
 #include "core/warning_cap.hpp"
+#include "svg/page_writer.hpp"
 
 namespace lq {
 namespace {
@@ -142,6 +146,60 @@ TEST(DirectoryPageSink, PlacesEveryPageOfALongRun) {
   EXPECT_EQ(files_in(dir.path()), 300u);
   ASSERT_EQ(sink.pages().size(), 300u);
   for (std::uint64_t n = 1; n <= 300; ++n) EXPECT_EQ(sink.pages()[n - 1].number, n);
+}
+
+// A page of `lines` text nodes numbered for page `n`, made over `nodes` (a spent list or an
+// empty one) the way a layout reuses one: each node assigned over the one in its place.
+Page numbered_page(std::uint64_t n, std::size_t lines, std::vector<Node> nodes) {
+  Page page = new_page(n, "test", 100, 200);
+  page.nodes = std::move(nodes);
+  page.nodes.resize(std::max(page.nodes.size(), lines));
+  for (std::size_t i = 0; i < lines; ++i) {
+    TextNode t;
+    t.id = "t" + std::to_string(i);
+    t.y = static_cast<double>(i);
+    TextRun run;
+    run.text = "page " + std::to_string(n) + " line " + std::to_string(i) + std::string(n % 40, '.');
+    run.font_family = "sans-serif";
+    t.runs.push_back(std::move(run));
+    page.nodes[i].v = std::move(t);
+  }
+  page.nodes.resize(lines);
+  return page;
+}
+
+// Once asked, the sink hands back the node lists of pages it has written; a producer that
+// makes its next pages over them (scribbling on them at once) changes no page on its way
+// down the pipeline, and the lists come only from small pages.
+TEST(DirectoryPageSink, HandsBackTheNodesOfWrittenPagesOnly) {
+  test::ScratchDir dir;
+  ConvertOptions options;
+  DirectoryPageSink sink(dir.path(), options);
+  EXPECT_TRUE(sink.take_spent_nodes().empty());
+  std::size_t reused = 0;
+  constexpr std::uint64_t kPages = 400;
+  for (std::uint64_t n = 1; n <= kPages; ++n) {
+    std::vector<Node> spent = sink.take_spent_nodes();
+    if (!spent.empty()) {
+      ++reused;
+      // Pages 1-9 carry 2000 lines: more scene than a list is kept for, not more than goes
+      // down the pipeline.
+      EXPECT_LT(spent.size(), 1000u);
+    }
+    ASSERT_TRUE(sink.emit_page(numbered_page(n, n < 10 ? 2000 : 1 + n % 30, std::move(spent))).ok());
+  }
+  ASSERT_TRUE(sink.finish().ok());
+  EXPECT_GT(reused, kPages / 2);
+  ASSERT_EQ(files_in(dir.path()), kPages);
+  for (std::uint64_t n = 1; n <= kPages; n += 7) {
+    SCOPED_TRACE(n);
+    Result<std::string> expected =
+        page_svg_string(numbered_page(n, n < 10 ? 2000 : 1 + n % 30, {}), options.precision, options.include_metadata);
+    ASSERT_TRUE(expected.ok());
+    std::ifstream file(dir.file(page_file_name(n)), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, *expected);
+  }
 }
 
 TEST(WarningCap, KeepsTheFirstAndCountsTheRest) {

@@ -104,6 +104,10 @@ class ReferenceJson {
         str(caps[static_cast<int>(s.line_cap)]), key("line_join"), str(joins[static_cast<int>(s.line_join)]),
         key("miter_limit"), num(s.miter_limit), key("dash_array"), nums(s.dash_array), key("dash_offset"),
         num(s.dash_offset);
+    if (s.non_scaling) {  // written only when set
+      key("non_scaling");
+      text += "true";
+    }
     text += '}';
   }
   void meta(const NodeMeta& m) {
@@ -367,6 +371,64 @@ TEST(PageJsonSize, VariedPageMatchesReferenceText) {
   const std::string text = reference_json(page);
   EXPECT_GT(text.size(), 3000u);
   EXPECT_EQ(page_json_size(page), text.size());
+}
+
+// The absent stroke and the metadata holding at most a role are counted as a whole; a node
+// that departs from them in any one field (a negative zero included) is counted field by field.
+TEST(PageJsonSize, NearlyBareStrokesAndMetadataMatchTheirText) {
+  struct Case {
+    const char* what;
+    void (*edit)(TextNode&);
+  };
+  const Case cases[] = {
+      {"bare", [](TextNode&) {}},
+      {"role only", [](TextNode& t) { t.meta.semantic_role = "para\"graph"; }},
+      {"meta kind", [](TextNode& t) { t.meta.kind = "k"; }},
+      {"meta source id", [](TextNode& t) { t.meta.source_id = "s"; }},
+      {"meta alt text", [](TextNode& t) { t.meta.alt_text = "a"; }},
+      {"meta blend mode", [](TextNode& t) { t.meta.blend_mode = "multiply"; }},
+      {"meta mask id", [](TextNode& t) { t.meta.mask_id = "m"; }},
+      {"meta image rendering", [](TextNode& t) { t.meta.image_rendering = "pixelated"; }},
+      {"meta isolation", [](TextNode& t) { t.meta.isolation = true; }},
+      {"meta alpha is shape", [](TextNode& t) { t.meta.alpha_is_shape = true; }},
+      {"meta shape rendering", [](TextNode& t) { t.meta.shape_rendering = "crispEdges"; }},
+      {"meta shadow",
+       [](TextNode& t) {
+         t.meta.outer_shadow = OuterShadow{"#000000", 0.5, 1, 2, 3};
+       }},
+      {"meta glow",
+       [](TextNode& t) {
+         t.meta.glow = Glow{"#ffffff", 0.5, 2};
+       }},
+      {"meta effect",
+       [](TextNode& t) {
+         t.meta.image_effects.push_back(EffectLuminance{0.5, 0.25});
+       }},
+      {"stroke paint",
+       [](TextNode& t) {
+         t.stroke.paint = PaintSolid{"#123456", 1};
+       }},
+      {"stroke width", [](TextNode& t) { t.stroke.width = 1.5; }},
+      {"stroke width -0", [](TextNode& t) { t.stroke.width = -0.0; }},
+      {"stroke cap", [](TextNode& t) { t.stroke.line_cap = LineCap::Square; }},
+      {"stroke join", [](TextNode& t) { t.stroke.line_join = LineJoin::Round; }},
+      {"stroke miter limit", [](TextNode& t) { t.stroke.miter_limit = 10; }},
+      {"stroke dashes",
+       [](TextNode& t) {
+         t.stroke.dash_array = {1, 2};
+       }},
+      {"stroke dash offset", [](TextNode& t) { t.stroke.dash_offset = 3; }},
+      {"stroke dash offset -0", [](TextNode& t) { t.stroke.dash_offset = -0.0; }},
+      {"stroke non-scaling", [](TextNode& t) { t.stroke.non_scaling = true; }},
+  };
+  for (const Case& c : cases) {
+    TextNode t = text("line", {run("value")});
+    t.stroke = no_stroke();
+    c.edit(t);
+    Page page = new_page(1, "json", 595, 842);
+    page.nodes = {t, t};
+    EXPECT_EQ(page_json_size(page), reference_json(page).size()) << c.what;
+  }
 }
 
 // The identity transform is counted as a whole; near misses (a negative zero, a tiny
