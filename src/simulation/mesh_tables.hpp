@@ -187,6 +187,13 @@ class MeshCells {
     return {ids_.data() + begin, ends_[i] - begin};
   }
   std::uint8_t solid_kind(std::size_t i) const { return i < solid_.size() ? solid_[i] : 0; }
+  // One past the last cell of the run from cell i on of cells of the given kind with
+  // `per_cell` ids each (i itself when cell i is not one).
+  std::size_t run_end(std::size_t i, std::uint8_t kind, std::size_t per_cell) const {
+    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    for (; i < ends_.size() && solid_kind(i) == kind && ends_[i] - begin == per_cell; ++i) begin = ends_[i];
+    return i;
+  }
   std::optional<double> scalar_of(std::size_t i) const {
     return i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt;
   }

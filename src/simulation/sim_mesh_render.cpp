@@ -648,10 +648,18 @@ class CornerSlots {
         bound_(points.size()),
         dense_(points.dense_slots()),
         low_(points.dense_low()) {
+    // Points added in the order of their ids, one id after another (as most writers number
+    // them), have the slot of their id's offset in the range: no slot array to look in.
+    in_order_ = points.dense() && dense_.size() >= real_;
+    for (std::size_t k = 0; in_order_ && k < real_; ++k) in_order_ = dense_[k] == k + 1;
     pad_ = (*this)(UINT64_MAX);
   }
 
   [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
+    if (in_order_) {
+      const std::uint64_t k = id - low_;  // ids below the range wrap past it
+      return k < real_ ? k : extra(id);
+    }
     if (points_.dense()) {
       const std::uint64_t k = id - low_;  // ids below the range wrap past it
       if (k < dense_.size() && dense_[static_cast<std::size_t>(k)] != 0) return dense_[static_cast<std::size_t>(k)] - 1;
@@ -659,6 +667,13 @@ class CornerSlots {
     }
     const std::uint32_t slot = points_.slot_of(id);
     return slot != MeshPointTable::kAbsent ? slot : extra(id);
+  }
+  // The slot of an id when the table holds it, else one past the table's (which names no
+  // slot yet), without handing out a slot.
+  [[gnu::always_inline]] std::uint64_t peek(std::uint64_t id) const {
+    if (in_order_) return std::min<std::uint64_t>(id - low_, real_);
+    const std::uint32_t slot = points_.slot_of(id);
+    return slot != MeshPointTable::kAbsent ? slot : real_;
   }
   // The slot that pads a triangle's key, as the id UINT64_MAX padded it when faces were
   // compared by their ids: a quad on the triangle's corners and that id is the same face.
@@ -691,18 +706,24 @@ class CornerSlots {
   std::uint64_t low_;
   std::unordered_map<std::uint64_t, std::uint64_t> extra_;
   std::uint64_t pad_ = 0;
+  bool in_order_ = false;
 };
 
 // Calls face(key) for each face of a 3-D cell in the table, in the order they are drawn:
 // the faces of each cell held whole, and each cell that is itself such a face (of three or
 // four corners); a tetrahedron held whole goes to tetra(a, b, c, d) with its corner slots,
 // which stands for its faces as kTetraFaces lists them.
-template <typename Tetra, typename Face>
-void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tetra, Face&& face) {
+// ahead(ids) is called with the ids of the cell kAhead cells past each 3-D cell, so that
+// what the walk will need of them can be fetched into the caches in time.
+constexpr std::size_t kAhead = 8;
+
+template <typename Tetra, typename Face, typename Ahead>
+void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tetra, Face&& face, Ahead&& ahead) {
   std::array<std::uint64_t, 8> at{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::uint8_t kind = cells.solid_kind(i);
     if (kind == 0) continue;
+    if (i + kAhead < cells.size()) ahead(cells.node_ids(i + kAhead));
     const std::span<const std::uint64_t> ids = cells.node_ids(i);
     if (kind == 1) {
       if (ids.size() == 3) {
@@ -712,7 +733,18 @@ void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tet
       }
       continue;
     }
-    if ((kind == 10 || kind == 24) && ids.size() >= 4) {
+    if ((kind == 10 || kind == 24) && ids.size() == 4) {
+      // A run of tetrahedra of four ids each, one after another in the ids.
+      const std::size_t n = cells.run_end(i, kind, 4) - i;
+      const std::uint64_t* p = ids.data();
+      for (std::size_t t = 0; t < n; ++t, p += 4) {
+        if (t + kAhead < n) ahead(std::span<const std::uint64_t>(p + 4 * kAhead, 4));
+        tetra(slots(p[0]), slots(p[1]), slots(p[2]), slots(p[3]));
+      }
+      i += n - 1;
+      continue;
+    }
+    if ((kind == 10 || kind == 24) && ids.size() > 4) {
       tetra(slots(ids[0]), slots(ids[1]), slots(ids[2]), slots(ids[3]));
       continue;
     }
@@ -878,22 +910,36 @@ class OddFaceSums {
     add(slots.triangle(b, c, d));
     add(slots.triangle(a, c, d));
   }
-  // Whether a corner can bear an odd face (the pad bears every face).
+  void prefetch(std::uint64_t slot) const {
+    if (slot < sums_.size()) __builtin_prefetch(sums_.data() + slot, 1);
+  }
+  // Once every face is added: from then on only whether each sum is 0 is kept, one bit a
+  // corner, which stays in the nearest cache.
+  void seal() {
+    odd_.assign(sums_.size() / 64 + 1, 0);
+    for (std::size_t k = 0; k < sums_.size(); ++k) odd_[k / 64] |= std::uint64_t{sums_[k] != 0} << (k % 64);
+    if (pad_ < sums_.size()) odd_[static_cast<std::size_t>(pad_ / 64)] |= std::uint64_t{1} << (pad_ % 64);
+    std::vector<std::uint64_t>().swap(sums_);
+  }
+  // Whether a corner can bear an odd face (the pad bears every face), once sealed.
   [[gnu::always_inline]] bool odd_corner(std::uint64_t slot) const {
-    return slot == pad_ || (slot < sums_.size() && sums_[static_cast<std::size_t>(slot)] != 0);
+    return slot / 64 < odd_.size() ? (odd_[static_cast<std::size_t>(slot / 64)] >> (slot % 64) & 1) != 0 : slot == pad_;
   }
   [[gnu::always_inline]] bool maybe_odd(const FaceKey& k) const {
     return odd_corner(k[0]) && odd_corner(k[1]) && odd_corner(k[2]) && odd_corner(k[3]);
   }
 
  private:
-  // Slots are below 2^32 (shared_faces checks), so the two halves hold them whole.
+  // A triangle of slots below 2^21 is hashed whole from one word; other keys from their
+  // slots in two words (slots are below 2^32, as shared_faces checks).
   [[gnu::always_inline]] std::uint64_t hash(const FaceKey& k) const {
-    return mix64((k[0] | k[1] << 32) ^ mix64((k[2] | k[3] << 32) ^ key_));
+    if (k[3] == pad_ && k[2] < kNarrowSlots) return mix64((k[0] << 42 | k[1] << 21 | k[2]) ^ key_);
+    return mix64((k[0] | k[1] << 32) ^ mix64((k[2] | k[3] << 32) ^ key_ ^ 0x9E3779B97F4A7C15ull));
   }
   std::uint64_t key_;
   std::uint64_t pad_;
   std::vector<std::uint64_t> sums_;
+  std::vector<std::uint64_t> odd_;
 };
 
 // A face that may be odd, by its smallest corner, the rest of its key and its position
@@ -930,7 +976,7 @@ template <typename Rest>
         face(slots.triangle(b, c, d));
         face(slots.triangle(a, c, d));
       },
-      face);
+      face, [](std::span<const std::uint64_t>) {});
   std::vector<std::uint32_t> start(static_cast<std::size_t>(slots.bound()) + 1, 0);
   for (const OddCandidate<Rest>& c : found) ++start[c.first];
   std::uint32_t total = 0;
@@ -985,8 +1031,12 @@ struct SharedFaces {
       [&](const FaceKey& key) {
         sums.add(key);
         ++shared.faces;
+      },
+      [&](std::span<const std::uint64_t> ids) {
+        for (std::size_t k = 0; k < ids.size() && k < 8; ++k) sums.prefetch(slots.peek(ids[k]));
       });
   if (shared.faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return shared;
+  sums.seal();
   shared.all_drawn = false;
   shared.unshared = slots.bound() <= kNarrowSlots ? unshared_faces<NarrowRest>(cells, slots, sums)
                                                   : unshared_faces<WideRest>(cells, slots, sums);
@@ -1021,6 +1071,12 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
     const std::uint8_t kind = cells.solid_kind(i);
     const std::span<const std::uint64_t> ids = cells.node_ids(i);
     if (const std::span<const CellFace> faces = whole_faces(kind); !faces.empty()) {
+      // Most cells have all their faces inside: those are passed over at once.
+      if (!shared.all_drawn && face + faces.size() <= shared.faces &&
+          (next == shared.unshared.size() || shared.unshared[next] >= face + faces.size())) {
+        face += faces.size();
+        continue;
+      }
       for (const CellFace& f : faces) {
         if (is_inside()) continue;
         for (std::uint8_t k = 0; k < f.size; ++k) corners[k] = ids[f.at[k]];
