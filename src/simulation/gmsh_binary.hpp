@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,12 @@ class GmshElementList {
     std::span<std::uint64_t> corners;
   };
   std::size_t size() const { return tags_.size(); }
-  void reserve(std::size_t elements) { tags_.reserve(elements); }
+  void reserve(std::size_t elements, std::size_t corners = 0) {
+    tags_.reserve(elements);
+    corners_.reserve(corners);
+  }
+  // The tags of the elements added, in order (those of a block added whole as filled in).
+  std::span<const std::uint64_t> tags() const { return tags_; }
   // Adds a block of `count` elements, to be filled in through the room returned; the caller
   // has checked that the file holds them.
   BlockRoom add_block(std::uint8_t shape, std::uint8_t corner_count, std::size_t count) {
@@ -89,6 +95,38 @@ class GmshElementList {
   std::vector<Block> blocks_;
   std::vector<std::uint64_t> tags_;
   std::vector<std::uint64_t> corners_;
+};
+
+// The element tags met so far in one section, to refuse a repeated one, for a caller that
+// keeps them in order itself: while each tag is above the one before, the last is all that
+// is needed; the first tag out of order builds a hash set of those met.
+class GmshTagCheck {
+ public:
+  // False when the tag was met before; met() gives the tags met so far, in order.
+  template <typename Met>
+  bool insert(std::uint64_t tag, const Met& met) {
+    if (!hashed_) {
+      if (size_ == 0 || tag > last_) {
+        last_ = tag;
+        ++size_;
+        return true;
+      }
+      hashed_ = true;
+      const std::span<const std::uint64_t> earlier = met();
+      set_.reserve(2 * earlier.size());
+      set_.insert(earlier.begin(), earlier.end());
+    }
+    if (!set_.insert(tag).second) return false;
+    ++size_;
+    return true;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  bool hashed_ = false;
+  std::uint64_t last_ = 0;
+  std::size_t size_ = 0;
+  std::unordered_set<std::uint64_t> set_;
 };
 
 // Fixed-width fields, checked against the end of the data first.

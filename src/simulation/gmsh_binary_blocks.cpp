@@ -190,6 +190,31 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
   return expect_gmsh_binary_end_marker(cursor, "$EndNodes");
 }
 
+// The corners the element blocks ahead of the cursor hold, read from their headers only (as
+// room to reserve): the blocks up to the first one whose header does not read or that the
+// data does not hold whole.
+std::size_t listed_corners(const GmshBinaryCursor& cursor, std::uint64_t blocks, bool v41) {
+  const std::uint64_t width = cursor.size_t_width, field = v41 ? width : 4;
+  if (width != 4 && width != 8) return 0;
+  std::size_t at = cursor.pos, corners = 0;
+  const std::size_t end = cursor.data.size();
+  for (std::uint64_t b = 0; b < blocks && at <= end && end - at >= 12 + width; ++b) {
+    const std::uint8_t* header = cursor.data.data() + at;
+    const auto type = load_gmsh_field<std::int32_t>(header + 8, cursor.swap);
+    const std::uint64_t size = width == 8 ? load_gmsh_field<std::uint64_t>(header + 12, cursor.swap)
+                                          : load_gmsh_field<std::uint32_t>(header + 12, cursor.swap);
+    const std::optional<GmshElementShape> shape =
+        type < 0 ? std::nullopt : gmsh_element_shape(static_cast<std::uint64_t>(type));
+    if (!shape) break;
+    const std::uint64_t record = (1 + shape->node_count) * field;
+    at += static_cast<std::size_t>(12 + width);
+    if ((end - at) / record < size) break;
+    at += static_cast<std::size_t>(size * record);
+    corners += static_cast<std::size_t>(size * shape->corner_count);
+  }
+  return corners;
+}
+
 Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
                                  std::uint64_t& connectivity_total, bool v41) {
   const std::string version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
@@ -213,9 +238,13 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     return ConvertError::limit(version + " element count exceeds " + std::to_string(kGmshMaxElements));
   }
   if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
-  GmshTagSet seen;
-  seen.reserve(static_cast<std::size_t>(*count));
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count),
+                   elements.tags().size() + listed_corners(cursor, *blocks, v41));
+  GmshTagCheck seen;
+  const std::size_t first_element = elements.size();
+  // The tags met in this section, which the list holds in order.
+  const auto met = [&elements, &seen, first_element] { return elements.tags().subspan(first_element, seen.size()); };
+
   for (std::uint64_t b = 0; b < *blocks; ++b) {
     std::int32_t entity = 0, dimension = 0;
     if (v41) {
@@ -274,13 +303,13 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         std::uint64_t element_tag = 0;
         if (v41) {
           element_tag = load(at);
-          if (element_tag < min_tag || element_tag > max_tag || !seen.insert(element_tag)) {
+          if (element_tag < min_tag || element_tag > max_tag || !seen.insert(element_tag, met)) {
             return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(element_tag));
           }
         } else {
           const auto tag = load_gmsh_field<std::int32_t>(at, swap);
           if (tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-          if (!seen.insert(static_cast<std::uint64_t>(tag))) {
+          if (!seen.insert(static_cast<std::uint64_t>(tag), met)) {
             return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(tag));
           }
           element_tag = static_cast<std::uint64_t>(tag);
@@ -316,7 +345,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       if (v41) {
         std::uint64_t tag = 0;
         LQ_NEXT_SIZE_T(cursor, tag, "element tag");
-        if (tag < min_tag || tag > max_tag || !seen.insert(tag)) {
+        if (tag < min_tag || tag > max_tag || !seen.insert(tag, met)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(tag));
         }
         element_tag = tag;
@@ -324,7 +353,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
         if (!tag) return std::move(tag).error();
         if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-        if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
+        if (!seen.insert(static_cast<std::uint64_t>(*tag), met)) {
           return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
         }
         element_tag = static_cast<std::uint64_t>(*tag);
