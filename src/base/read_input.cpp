@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "base/large_pages.hpp"
 #include "base/text_utf8.hpp"
 #include "core/temp_file.hpp"
 #include "fd_read.hpp"
@@ -76,7 +77,7 @@ Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_byte
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     std::uint64_t hint = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, stop);
-    if (hint <= (std::uint64_t(1) << 31)) out.reserve(static_cast<std::size_t>(hint));
+    if (hint <= (std::uint64_t(1) << 31)) reserve_large(out, static_cast<std::size_t>(hint));
   }
   std::uint64_t total = 0;
   std::size_t chunk = 8192;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/large_pages.hpp"
 #include "core/error.hpp"
 #include "simulation/gmsh_common.hpp"
 #include "simulation/sim_mesh.hpp"
@@ -50,8 +51,8 @@ class GmshElementList {
   };
   std::size_t size() const { return tags_.size(); }
   void reserve(std::size_t elements, std::size_t corners = 0) {
-    tags_.reserve(elements);
-    corners_.reserve(corners);
+    reserve_large(tags_, elements);
+    reserve_large(corners_, corners);
   }
   // The tags of the elements added, in order (those of a block added whole as filled in).
   std::span<const std::uint64_t> tags() const { return tags_; }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/large_pages.hpp"
+
 namespace lq {
 
 namespace {
@@ -204,7 +206,7 @@ void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run
   if (budget_ != 0) pushed_ += cells;
   ids_ = std::move(ids);
   ends_.clear();
-  grow_to(ends_, cells);
+  reserve_large(ends_, cells);
   solid_.clear();
   if (solid) grow_to(solid_, cells);
   std::size_t end = 0;
