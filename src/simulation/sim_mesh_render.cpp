@@ -1,6 +1,7 @@
 // The mesh renderer and the cell expansion of the mesh model.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -270,6 +271,45 @@ MeshCells cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids
   MeshCells out;
   append_cell_edges(out, cell_type, ids, scalar);
   return out;
+}
+
+// A radix sort of the depths' bits, turned to compare as unsigned numbers do.
+std::vector<std::uint32_t> depth_order(std::span<const double> depth) {
+  const std::size_t n = depth.size();
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::vector<std::uint64_t> key(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (std::isnan(depth[k])) {
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+      return order;
+    }
+    // -0 and 0 are equal depths; negative depths' bits run backwards.
+    const auto bits = std::bit_cast<std::uint64_t>(depth[k] == 0 ? 0.0 : depth[k]);
+    key[k] = bits >> 63 != 0 ? ~bits : bits | std::uint64_t{1} << 63;
+  }
+  constexpr int kDigit = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
+  constexpr int kPasses = (64 + kDigit - 1) / kDigit;
+  std::vector<std::uint32_t> count(kPasses * kBuckets, 0);
+  for (const std::uint64_t k : key) {
+    for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + (k >> (p * kDigit) & (kBuckets - 1))];
+  }
+  std::vector<std::uint32_t> next(n);
+  for (int p = 0; p < kPasses; ++p) {
+    std::uint32_t* c = count.data() + p * kBuckets;
+    if (std::find(c, c + kBuckets, static_cast<std::uint32_t>(n)) != c + kBuckets) continue;  // one digit for all
+    std::uint32_t total = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::uint32_t m = c[b];
+      c[b] = total;
+      total += m;
+    }
+    for (const std::uint32_t k : order) next[c[key[k] >> (p * kDigit) & (kBuckets - 1)]++] = k;
+    order.swap(next);
+  }
+  return order;
 }
 
 namespace {
@@ -1099,9 +1139,7 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
     }
     depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
   }
-  std::vector<std::uint32_t> order(kept.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+  const std::vector<std::uint32_t> order = depth_order(depth);
   MeshCells sorted;
   sorted.reserve(kept.size(), kept.id_count());
   for (const std::uint32_t k : order) sorted.push_back(kept.node_ids(k), kept.scalar_of(k), kept.solid_kind(k) == 1);
