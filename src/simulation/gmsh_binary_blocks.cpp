@@ -210,7 +210,8 @@ std::size_t listed_corners(const GmshBinaryCursor& cursor, std::uint64_t blocks,
     at += static_cast<std::size_t>(12 + width);
     if ((end - at) / record < size) break;
     at += static_cast<std::size_t>(size * record);
-    corners += static_cast<std::size_t>(size * shape->corner_count);
+    if (cell_edge_count(shape->shape, shape->corner_count) != 0)
+      corners += static_cast<std::size_t>(size * shape->corner_count);
   }
   return corners;
 }
@@ -284,7 +285,9 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       return ConvertError::limit("Gmsh connectivity exceeds " + std::to_string(kConnectivityLimit) +
                                  " node references");
     }
-    const auto corner_count = static_cast<std::uint8_t>(shape->corner_count);
+    // A shape that draws nothing (a point) keeps no corners.
+    const auto corner_count =
+        static_cast<std::uint8_t>(cell_edge_count(shape->shape, shape->corner_count) == 0 ? 0 : shape->corner_count);
     const std::uint64_t field = v41 ? cursor.size_t_width : 4;
     const std::uint64_t record = (1 + shape->node_count) * field;
     const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
@@ -448,7 +451,9 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     }
     const std::optional<GmshElementShape> shape = gmsh_element_shape(static_cast<std::uint64_t>(*type));
     if (!shape) return ConvertError::unsupported("Gmsh element type " + std::to_string(*type) + " is not supported");
-    const auto corner_count = static_cast<std::uint8_t>(shape->corner_count);
+    // A shape that draws nothing (a point) keeps no corners.
+    const auto corner_count =
+        static_cast<std::uint8_t>(cell_edge_count(shape->shape, shape->corner_count) == 0 ? 0 : shape->corner_count);
     const std::uint64_t record = (1 + static_cast<std::uint64_t>(*tag_count) + shape->node_count) * 4;
     const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
     if (left / record >= size) {

@@ -90,6 +90,12 @@ std::pair<MeshPoint*, bool> MeshPointTable::emplace(std::uint64_t id, const Mesh
   if (present != kAbsent) return {&points_[present], false};
   if (points_.size() >= kAbsent - 1) throw std::length_error("mesh point table is full");
   const auto slot = static_cast<std::uint32_t>(points_.size());
+  if (slot == 0) {
+    in_order_ = true;
+    first_id_ = id;
+  } else if (in_order_ && id - first_id_ != slot) {
+    in_order_ = false;
+  }
   index(id, slot);
   points_.push_back(point);
   ids_.push_back(id);

@@ -50,6 +50,11 @@ class MeshPointTable {
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
   [[gnu::always_inline]] std::uint32_t slot_of(std::uint64_t id) const {
+    if (in_order_) {
+      // Each id one past the one before, from the first: the slot is the id's offset.
+      const std::uint64_t k = id - first_id_;  // ids below the first wrap to large values
+      return k < points_.size() ? static_cast<std::uint32_t>(k) : kAbsent;
+    }
     if (is_dense_) {
       const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
       if (k >= dense_.size()) return kAbsent;
@@ -81,6 +86,9 @@ class MeshPointTable {
 
   std::vector<MeshPoint> points_;
   std::vector<std::uint64_t> ids_;
+  // Whether the ids were added each one past the one before, from first_id_.
+  bool in_order_ = false;
+  std::uint64_t first_id_ = 0;
   // Dense index: position + 1 of id `lo_ + k` at dense_[k], 0 where absent.
   bool is_dense_ = true;
   std::uint64_t lo_ = 0;
