@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -24,8 +25,47 @@ void reserve_large(std::vector<T>& v, std::size_t n) {
   advise_large_pages(v.data() + used, (v.capacity() - used) * sizeof(T));
 }
 
-// Bytes in memory of their own: from a mebibyte on, mapped at a 2 MiB boundary with large
-// pages asked for, so that every page of it can be a large one. Bytes added by resize are
+// Room of a mebibyte or more mapped at a 2 MiB boundary, whole large pages of it, with large
+// pages asked for; null when none is left. Given back by unmap_large with the same size.
+void* map_large(std::size_t bytes);
+void unmap_large(void* data, std::size_t bytes);
+// Whether room of this size comes from map_large (else from new).
+constexpr bool mapped_large(std::size_t bytes) { return bytes >= (std::size_t{1} << 20); }
+
+// An allocator for the long lists of a mesh: room of a mebibyte or more from map_large.
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}  // NOLINT: allocators convert
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    if (!mapped_large(bytes)) return static_cast<T*>(::operator new(bytes));
+    void* at = map_large(bytes);
+    if (at == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(at);
+  }
+  void deallocate(T* p, std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (mapped_large(bytes)) {
+      unmap_large(p, bytes);
+    } else {
+      ::operator delete(p);
+    }
+  }
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargePageAllocator<T>>;
+
+// Bytes in memory of their own, from map_large from a mebibyte on, so that every page of it
+// can be a large one. Bytes added by resize are
 // not set (the caller writes them). Move-only.
 class LargeBytes {
  public:

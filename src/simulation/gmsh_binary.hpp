@@ -51,7 +51,7 @@ class GmshElementList {
   };
   std::size_t size() const { return tags_.size(); }
   void reserve(std::size_t elements, std::size_t corners = 0) {
-    reserve_large(tags_, elements);
+    tags_.reserve(elements);
     reserve_large(corners_, corners);
   }
   // The tags of the elements added, in order (those of a block added whole as filled in).
@@ -94,7 +94,7 @@ class GmshElementList {
 
  private:
   std::vector<Block> blocks_;
-  std::vector<std::uint64_t> tags_;
+  LargeVector<std::uint64_t> tags_;
   std::vector<std::uint64_t> corners_;
 };
 

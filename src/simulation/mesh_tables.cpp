@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/large_pages.hpp"
-
 namespace lq {
 
 namespace {
@@ -131,8 +129,8 @@ void MeshPointTable::merge(const MeshPointTable& other) {
 namespace {
 
 // Grows at least geometrically, so that readers reserving section by section stay linear.
-template <typename T>
-void grow_to(std::vector<T>& v, std::size_t n) {
+template <typename T, typename A>
+void grow_to(std::vector<T, A>& v, std::size_t n) {
   if (n > v.capacity()) v.reserve(std::max(n, v.capacity() * 2));
 }
 
@@ -212,7 +210,7 @@ void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run
   if (budget_ != 0) pushed_ += cells;
   ids_ = std::move(ids);
   ends_.clear();
-  reserve_large(ends_, cells);
+  grow_to(ends_, cells);
   solid_.clear();
   if (solid) grow_to(solid_, cells);
   std::size_t end = 0;

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/large_pages.hpp"
+
 namespace lq {
 
 struct MeshPoint {
@@ -84,7 +86,7 @@ class MeshPointTable {
   // in scattered order), checked each time the table doubles.
   void try_dense();
 
-  std::vector<MeshPoint> points_;
+  LargeVector<MeshPoint> points_;
   std::vector<std::uint64_t> ids_;
   // Whether the ids were added each one past the one before, from first_id_.
   bool in_order_ = false;
@@ -210,7 +212,7 @@ class MeshCells {
 
  private:
   std::vector<std::uint64_t> ids_;
-  std::vector<std::size_t> ends_;
+  LargeVector<std::size_t> ends_;
   // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
   // entry per cell.
   void hold_scalars();
