@@ -105,18 +105,13 @@ class GmshTagCheck {
  public:
   // False when the tag was met before; met() gives the tags met so far, in order.
   template <typename Met>
-  bool insert(std::uint64_t tag, const Met& met) {
-    if (!hashed_) {
-      if (size_ == 0 || tag > last_) {
-        last_ = tag;
-        ++size_;
-        return true;
-      }
-      hashed_ = true;
-      const std::span<const std::uint64_t> earlier = met();
-      set_.reserve(2 * earlier.size());
-      set_.insert(earlier.begin(), earlier.end());
+  [[gnu::always_inline]] bool insert(std::uint64_t tag, const Met& met) {
+    if (!hashed_ && (size_ == 0 || tag > last_)) {
+      last_ = tag;
+      ++size_;
+      return true;
     }
+    if (!hashed_) hash(met());
     if (!set_.insert(tag).second) return false;
     ++size_;
     return true;
@@ -124,6 +119,11 @@ class GmshTagCheck {
   std::size_t size() const { return size_; }
 
  private:
+  [[gnu::noinline]] void hash(std::span<const std::uint64_t> earlier) {
+    hashed_ = true;
+    set_.reserve(2 * earlier.size());
+    set_.insert(earlier.begin(), earlier.end());
+  }
   bool hashed_ = false;
   std::uint64_t last_ = 0;
   std::size_t size_ = 0;
@@ -188,7 +188,7 @@ Result<Mesh> read_gmsh_msh41_binary_mesh(std::span<const std::uint8_t> content);
 // The number of type T stored at `at`, its bytes reversed when the file's order is not the
 // machine's; the caller has checked that the bytes are there.
 template <typename T>
-T load_gmsh_field(const std::uint8_t* at, bool swap) {
+[[gnu::always_inline]] inline T load_gmsh_field(const std::uint8_t* at, bool swap) {
   std::uint8_t bytes[sizeof(T)];
   std::memcpy(bytes, at, sizeof(T));
   if (swap) {
