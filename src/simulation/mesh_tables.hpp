@@ -69,6 +69,10 @@ class MeshPointTable {
   MeshPoint& point_at(std::size_t slot) { return points_[slot]; }
   std::span<const MeshPoint> points() const { return points_; }
   std::span<const std::uint64_t> ids() const { return ids_; }
+  // Whether each id was one past the one before, from first_id(): the slot of an id is then
+  // its offset from the first.
+  bool in_order() const { return in_order_; }
+  std::uint64_t first_id() const { return first_id_; }
   // Whether ids are found through the slot array (else through the hash index).
   bool dense() const { return is_dense_; }
   // The slot array of a dense table, for readers of many ids: the slot + 1 of id

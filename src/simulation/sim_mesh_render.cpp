@@ -687,17 +687,17 @@ class CornerSlots {
         real_(points.size()),
         bound_(points.size()),
         dense_(points.dense_slots()),
-        low_(points.dense_low()) {
-    // Points added in the order of their ids, one id after another (as most writers number
-    // them), have the slot of their id's offset in the range: no slot array to look in.
-    in_order_ = points.dense() && dense_.size() >= real_;
-    for (std::size_t k = 0; in_order_ && k < real_; ++k) in_order_ = dense_[k] == k + 1;
+        low_(points.dense_low()),
+        first_(points.first_id()),
+        in_order_(points.in_order()) {
     pad_ = (*this)(UINT64_MAX);
   }
 
   [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
     if (in_order_) {
-      const std::uint64_t k = id - low_;  // ids below the range wrap past it
+      // Points added in the order of their ids, one after another (as most writers number
+      // them): no slot array to look in.
+      const std::uint64_t k = id - first_;  // ids below the first wrap past the table
       return k < real_ ? k : extra(id);
     }
     if (points_.dense()) {
@@ -707,13 +707,6 @@ class CornerSlots {
     }
     const std::uint32_t slot = points_.slot_of(id);
     return slot != MeshPointTable::kAbsent ? slot : extra(id);
-  }
-  // The slot of an id when the table holds it, else one past the table's (which names no
-  // slot yet), without handing out a slot.
-  [[gnu::always_inline]] std::uint64_t peek(std::uint64_t id) const {
-    if (in_order_) return std::min<std::uint64_t>(id - low_, real_);
-    const std::uint32_t slot = points_.slot_of(id);
-    return slot != MeshPointTable::kAbsent ? slot : real_;
   }
   // The slot that pads a triangle's key, as the id UINT64_MAX padded it when faces were
   // compared by their ids: a quad on the triangle's corners and that id is the same face.
@@ -745,25 +738,21 @@ class CornerSlots {
   std::span<const std::uint32_t> dense_;
   std::uint64_t low_;
   std::unordered_map<std::uint64_t, std::uint64_t> extra_;
+  std::uint64_t first_;
+  bool in_order_;
   std::uint64_t pad_ = 0;
-  bool in_order_ = false;
 };
 
 // Calls face(key) for each face of a 3-D cell in the table, in the order they are drawn:
 // the faces of each cell held whole, and each cell that is itself such a face (of three or
 // four corners); a tetrahedron held whole goes to tetra(a, b, c, d) with its corner slots,
 // which stands for its faces as kTetraFaces lists them.
-// ahead(ids) is called with the ids of the cell kAhead cells past each 3-D cell, so that
-// what the walk will need of them can be fetched into the caches in time.
-constexpr std::size_t kAhead = 8;
-
-template <typename Tetra, typename Face, typename Ahead>
-void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tetra, Face&& face, Ahead&& ahead) {
+template <typename Tetra, typename Face>
+void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tetra, Face&& face) {
   std::array<std::uint64_t, 8> at{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::uint8_t kind = cells.solid_kind(i);
     if (kind == 0) continue;
-    if (i + kAhead < cells.size()) ahead(cells.node_ids(i + kAhead));
     const std::span<const std::uint64_t> ids = cells.node_ids(i);
     if (kind == 1) {
       if (ids.size() == 3) {
@@ -778,7 +767,6 @@ void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tet
       const std::size_t n = cells.run_end(i, kind, 4) - i;
       const std::uint64_t* p = ids.data();
       for (std::size_t t = 0; t < n; ++t, p += 4) {
-        if (t + kAhead < n) ahead(std::span<const std::uint64_t>(p + 4 * kAhead, 4));
         tetra(slots(p[0]), slots(p[1]), slots(p[2]), slots(p[3]));
       }
       i += n - 1;
@@ -950,9 +938,6 @@ class OddFaceSums {
     add(slots.triangle(b, c, d));
     add(slots.triangle(a, c, d));
   }
-  void prefetch(std::uint64_t slot) const {
-    if (slot < sums_.size()) __builtin_prefetch(sums_.data() + slot, 1);
-  }
   // Once every face is added: from then on only whether each sum is 0 is kept, one bit a
   // corner, which stays in the nearest cache.
   void seal() {
@@ -1016,7 +1001,7 @@ template <typename Rest>
         face(slots.triangle(b, c, d));
         face(slots.triangle(a, c, d));
       },
-      face, [](std::span<const std::uint64_t>) {});
+      face);
   std::vector<std::uint32_t> start(static_cast<std::size_t>(slots.bound()) + 1, 0);
   for (const OddCandidate<Rest>& c : found) ++start[c.first];
   std::uint32_t total = 0;
@@ -1071,9 +1056,6 @@ struct SharedFaces {
       [&](const FaceKey& key) {
         sums.add(key);
         ++shared.faces;
-      },
-      [&](std::span<const std::uint64_t> ids) {
-        for (std::size_t k = 0; k < ids.size() && k < 8; ++k) sums.prefetch(slots.peek(ids[k]));
       });
   if (shared.faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return shared;
   sums.seal();
