@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -189,14 +191,21 @@ Result<Mesh> read_gmsh_msh41_binary_mesh(std::span<const std::uint8_t> content);
 // machine's; the caller has checked that the bytes are there.
 template <typename T>
 [[gnu::always_inline]] inline T load_gmsh_field(const std::uint8_t* at, bool swap) {
-  std::uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, at, sizeof(T));
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  using Bits = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                  std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+  Bits bits;
+  std::memcpy(&bits, at, sizeof(T));
   if (swap) {
-    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+    if constexpr (sizeof(T) == 2) {
+      bits = __builtin_bswap16(bits);
+    } else if constexpr (sizeof(T) == 4) {
+      bits = __builtin_bswap32(bits);
+    } else {
+      bits = __builtin_bswap64(bits);
+    }
   }
-  T value;
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
+  return std::bit_cast<T>(bits);
 }
 
 }  // namespace lq

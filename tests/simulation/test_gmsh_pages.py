@@ -290,9 +290,10 @@ def test_binary_40_reports_the_narrow_error_when_both_widths_fail(tmp_path):
     assert fails(tmp_path, broken) == "invalid input: expected Gmsh $EndElements, found '$EndElementz'"
 
 
-def test_big_endian_files_read_like_little_endian_ones(tmp_path):
-    little = body(convert_msh(tmp_path, sb.gmsh_binary(square(), "2.2"))[1])
-    assert body(convert_msh(tmp_path, sb.gmsh_binary(square(), "2.2", big=True))[1]) == little
+@pytest.mark.parametrize("version, size_t", [("2.2", 4), ("4.0", 8), ("4.1", 8), ("4.1", 4)])
+def test_big_endian_files_read_like_little_endian_ones(tmp_path, version, size_t):
+    little = body(convert_msh(tmp_path, sb.gmsh_binary(square(), version, size_t=size_t))[1])
+    assert body(convert_msh(tmp_path, sb.gmsh_binary(square(), version, big=True, size_t=size_t))[1]) == little
 
 
 # ---------------------------------------------------------------- text MSH 4
