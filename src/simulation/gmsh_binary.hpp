@@ -119,6 +119,12 @@ class GmshTagCheck {
     return true;
   }
   std::size_t size() const { return size_; }
+  // Whether insert(tag) would take the tag as the next of rising ones; take(tag) then does.
+  bool rising(std::uint64_t tag) const { return !hashed_ && (size_ == 0 || tag > last_); }
+  void take(std::uint64_t tag) {
+    last_ = tag;
+    ++size_;
+  }
 
  private:
   [[gnu::noinline]] void hash(std::span<const std::uint64_t> earlier) {

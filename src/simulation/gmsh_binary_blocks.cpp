@@ -302,7 +302,29 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         return field == 8 ? load_gmsh_field<std::uint64_t>(p, swap) : load_gmsh_field<std::uint32_t>(p, swap);
       };
       std::uint64_t* corner = room.corners.data();
-      for (std::size_t e = 0; e < room.tags.size(); ++e) {
+      // Elements whose tags rise and whose nodes are all known are taken in a plain loop; the
+      // first one that is not goes through the checked reads below, with their messages.
+      std::size_t e = 0;
+      if (v41) {
+        const std::size_t nodes = static_cast<std::size_t>(shape->node_count);
+        for (; e < room.tags.size(); ++e) {
+          const std::uint64_t element_tag = load(at);
+          if (element_tag < min_tag || element_tag > max_tag || !seen.rising(element_tag)) break;
+          const std::uint8_t* node_at = at + field;
+          std::size_t k = 0;
+          for (; k < nodes; ++k, node_at += field) {
+            const std::uint64_t node = load(node_at);
+            if (node == 0 || !points.contains(node)) break;
+            if (k < corner_count) corner[k] = node;
+          }
+          if (k < nodes) break;
+          seen.take(element_tag);
+          room.tags[e] = element_tag;
+          corner += corner_count;
+          at = node_at;
+        }
+      }
+      for (; e < room.tags.size(); ++e) {
         std::uint64_t element_tag = 0;
         if (v41) {
           element_tag = load(at);
