@@ -66,12 +66,16 @@ Result<int> open_input_fd(const Path& path) {
   return fd;
 }
 
-Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_bytes, std::string_view label) {
+namespace {
+
+// The loop of both descriptor readers, into a byte vector or into memory of its own.
+template <typename Buffer>
+Result<Buffer> read_fd_into(int fd, std::uint64_t max_bytes, std::string_view label) {
   // Stop after one byte past the cap; at the largest value the limit stays there.
   const std::uint64_t stop = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
-  std::vector<std::uint8_t> out;
+  Buffer out;
   // A regular file's size is only a hint (it may grow or shrink while read): reserve it, up
-  // to the cap, so the vector does not double past the data; the cap is still enforced on
+  // to the cap, so the buffer does not double past the data; the cap is still enforced on
   // the bytes actually read.
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -86,7 +90,7 @@ Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_byte
     std::size_t old = out.size();
     if (out.capacity() - old < want && out.capacity() > old) want = out.capacity() - old;
     out.resize(old + want);
-    Result<std::size_t> n = read_some(fd, std::span<std::uint8_t>(out).subspan(old, want));
+    Result<std::size_t> n = read_some(fd, std::span<std::uint8_t>(out.data(), out.size()).subspan(old, want));
     if (!n.ok()) return std::move(n).error();
     out.resize(old + *n);
     if (*n == 0) break;
@@ -96,6 +100,16 @@ Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_byte
   }
   if (total > max_bytes) return over_cap(label, max_bytes);
   return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_bytes, std::string_view label) {
+  return read_fd_into<std::vector<std::uint8_t>>(fd, max_bytes, label);
+}
+
+Result<LargeBytes> read_fd_bounded_large(int fd, std::uint64_t max_bytes, std::string_view label) {
+  return read_fd_into<LargeBytes>(fd, max_bytes, label);
 }
 
 Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint64_t max_bytes,

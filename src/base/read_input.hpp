@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_pages.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 
@@ -43,6 +44,9 @@ Result<int> open_input_fd(const Path& path);
 // Reads from an open descriptor until end of file or max_bytes + 1 bytes; shared by the
 // path reader and InputFile.
 Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_bytes, std::string_view label);
+// The same into memory of its own with large pages asked for, for readers that keep a big
+// file whole while they read it.
+Result<LargeBytes> read_fd_bounded_large(int fd, std::uint64_t max_bytes, std::string_view label);
 
 // The whole content of one input file, read once: while it is in scope, read_input_bounded
 // and read_prefix of that very path on this thread answer from it (caps and messages as

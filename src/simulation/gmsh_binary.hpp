@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "base/large_pages.hpp"
 #include "core/error.hpp"
 #include "simulation/gmsh_common.hpp"
 #include "simulation/sim_mesh.hpp"
@@ -48,7 +52,12 @@ class GmshElementList {
     std::span<std::uint64_t> corners;
   };
   std::size_t size() const { return tags_.size(); }
-  void reserve(std::size_t elements) { tags_.reserve(elements); }
+  void reserve(std::size_t elements, std::size_t corners = 0) {
+    tags_.reserve(elements);
+    reserve_large(corners_, corners);
+  }
+  // The tags of the elements added, in order (those of a block added whole as filled in).
+  std::span<const std::uint64_t> tags() const { return tags_; }
   // Adds a block of `count` elements, to be filled in through the room returned; the caller
   // has checked that the file holds them.
   BlockRoom add_block(std::uint8_t shape, std::uint8_t corner_count, std::size_t count) {
@@ -87,8 +96,46 @@ class GmshElementList {
 
  private:
   std::vector<Block> blocks_;
-  std::vector<std::uint64_t> tags_;
+  LargeVector<std::uint64_t> tags_;
   std::vector<std::uint64_t> corners_;
+};
+
+// The element tags met so far in one section, to refuse a repeated one, for a caller that
+// keeps them in order itself: while each tag is above the one before, the last is all that
+// is needed; the first tag out of order builds a hash set of those met.
+class GmshTagCheck {
+ public:
+  // False when the tag was met before; met() gives the tags met so far, in order.
+  template <typename Met>
+  [[gnu::always_inline]] bool insert(std::uint64_t tag, const Met& met) {
+    if (!hashed_ && (size_ == 0 || tag > last_)) {
+      last_ = tag;
+      ++size_;
+      return true;
+    }
+    if (!hashed_) hash(met());
+    if (!set_.insert(tag).second) return false;
+    ++size_;
+    return true;
+  }
+  std::size_t size() const { return size_; }
+  // Whether insert(tag) would take the tag as the next of rising ones; take(tag) then does.
+  bool rising(std::uint64_t tag) const { return !hashed_ && (size_ == 0 || tag > last_); }
+  void take(std::uint64_t tag) {
+    last_ = tag;
+    ++size_;
+  }
+
+ private:
+  [[gnu::noinline]] void hash(std::span<const std::uint64_t> earlier) {
+    hashed_ = true;
+    set_.reserve(2 * earlier.size());
+    set_.insert(earlier.begin(), earlier.end());
+  }
+  bool hashed_ = false;
+  std::uint64_t last_ = 0;
+  std::size_t size_ = 0;
+  std::unordered_set<std::uint64_t> set_;
 };
 
 // Fixed-width fields, checked against the end of the data first.
@@ -149,15 +196,22 @@ Result<Mesh> read_gmsh_msh41_binary_mesh(std::span<const std::uint8_t> content);
 // The number of type T stored at `at`, its bytes reversed when the file's order is not the
 // machine's; the caller has checked that the bytes are there.
 template <typename T>
-T load_gmsh_field(const std::uint8_t* at, bool swap) {
-  std::uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, at, sizeof(T));
+[[gnu::always_inline]] inline T load_gmsh_field(const std::uint8_t* at, bool swap) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+  using Bits = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                  std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+  Bits bits;
+  std::memcpy(&bits, at, sizeof(T));
   if (swap) {
-    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+    if constexpr (sizeof(T) == 2) {
+      bits = __builtin_bswap16(bits);
+    } else if constexpr (sizeof(T) == 4) {
+      bits = __builtin_bswap32(bits);
+    } else {
+      bits = __builtin_bswap64(bits);
+    }
   }
-  T value;
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
+  return std::bit_cast<T>(bits);
 }
 
 }  // namespace lq

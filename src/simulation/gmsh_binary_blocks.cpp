@@ -190,6 +190,32 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
   return expect_gmsh_binary_end_marker(cursor, "$EndNodes");
 }
 
+// The corners the element blocks ahead of the cursor hold, read from their headers only (as
+// room to reserve): the blocks up to the first one whose header does not read or that the
+// data does not hold whole.
+std::size_t listed_corners(const GmshBinaryCursor& cursor, std::uint64_t blocks, bool v41) {
+  const std::uint64_t width = cursor.size_t_width, field = v41 ? width : 4;
+  if (width != 4 && width != 8) return 0;
+  std::size_t at = cursor.pos, corners = 0;
+  const std::size_t end = cursor.data.size();
+  for (std::uint64_t b = 0; b < blocks && at <= end && end - at >= 12 + width; ++b) {
+    const std::uint8_t* header = cursor.data.data() + at;
+    const auto type = load_gmsh_field<std::int32_t>(header + 8, cursor.swap);
+    const std::uint64_t size = width == 8 ? load_gmsh_field<std::uint64_t>(header + 12, cursor.swap)
+                                          : load_gmsh_field<std::uint32_t>(header + 12, cursor.swap);
+    const std::optional<GmshElementShape> shape =
+        type < 0 ? std::nullopt : gmsh_element_shape(static_cast<std::uint64_t>(type));
+    if (!shape) break;
+    const std::uint64_t record = (1 + shape->node_count) * field;
+    at += static_cast<std::size_t>(12 + width);
+    if ((end - at) / record < size) break;
+    at += static_cast<std::size_t>(size * record);
+    if (cell_edge_count(shape->shape, shape->corner_count) != 0)
+      corners += static_cast<std::size_t>(size * shape->corner_count);
+  }
+  return corners;
+}
+
 Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
                                  std::uint64_t& connectivity_total, bool v41) {
   const std::string version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
@@ -213,9 +239,13 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     return ConvertError::limit(version + " element count exceeds " + std::to_string(kGmshMaxElements));
   }
   if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
-  GmshTagSet seen;
-  seen.reserve(static_cast<std::size_t>(*count));
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count),
+                   elements.tags().size() + listed_corners(cursor, *blocks, v41));
+  GmshTagCheck seen;
+  const std::size_t first_element = elements.size();
+  // The tags met in this section, which the list holds in order.
+  const auto met = [&elements, &seen, first_element] { return elements.tags().subspan(first_element, seen.size()); };
+
   for (std::uint64_t b = 0; b < *blocks; ++b) {
     std::int32_t entity = 0, dimension = 0;
     if (v41) {
@@ -255,7 +285,9 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       return ConvertError::limit("Gmsh connectivity exceeds " + std::to_string(kConnectivityLimit) +
                                  " node references");
     }
-    const auto corner_count = static_cast<std::uint8_t>(shape->corner_count);
+    // A shape that draws nothing (a point) keeps no corners.
+    const auto corner_count =
+        static_cast<std::uint8_t>(cell_edge_count(shape->shape, shape->corner_count) == 0 ? 0 : shape->corner_count);
     const std::uint64_t field = v41 ? cursor.size_t_width : 4;
     const std::uint64_t record = (1 + shape->node_count) * field;
     const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
@@ -270,17 +302,39 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         return field == 8 ? load_gmsh_field<std::uint64_t>(p, swap) : load_gmsh_field<std::uint32_t>(p, swap);
       };
       std::uint64_t* corner = room.corners.data();
-      for (std::size_t e = 0; e < room.tags.size(); ++e) {
+      // Elements whose tags rise and whose nodes are all known are taken in a plain loop; the
+      // first one that is not goes through the checked reads below, with their messages.
+      std::size_t e = 0;
+      if (v41) {
+        const std::size_t nodes = static_cast<std::size_t>(shape->node_count);
+        for (; e < room.tags.size(); ++e) {
+          const std::uint64_t element_tag = load(at);
+          if (element_tag < min_tag || element_tag > max_tag || !seen.rising(element_tag)) break;
+          const std::uint8_t* node_at = at + field;
+          std::size_t k = 0;
+          for (; k < nodes; ++k, node_at += field) {
+            const std::uint64_t node = load(node_at);
+            if (node == 0 || !points.contains(node)) break;
+            if (k < corner_count) corner[k] = node;
+          }
+          if (k < nodes) break;
+          seen.take(element_tag);
+          room.tags[e] = element_tag;
+          corner += corner_count;
+          at = node_at;
+        }
+      }
+      for (; e < room.tags.size(); ++e) {
         std::uint64_t element_tag = 0;
         if (v41) {
           element_tag = load(at);
-          if (element_tag < min_tag || element_tag > max_tag || !seen.insert(element_tag)) {
+          if (element_tag < min_tag || element_tag > max_tag || !seen.insert(element_tag, met)) {
             return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(element_tag));
           }
         } else {
           const auto tag = load_gmsh_field<std::int32_t>(at, swap);
           if (tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-          if (!seen.insert(static_cast<std::uint64_t>(tag))) {
+          if (!seen.insert(static_cast<std::uint64_t>(tag), met)) {
             return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(tag));
           }
           element_tag = static_cast<std::uint64_t>(tag);
@@ -316,7 +370,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       if (v41) {
         std::uint64_t tag = 0;
         LQ_NEXT_SIZE_T(cursor, tag, "element tag");
-        if (tag < min_tag || tag > max_tag || !seen.insert(tag)) {
+        if (tag < min_tag || tag > max_tag || !seen.insert(tag, met)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(tag));
         }
         element_tag = tag;
@@ -324,7 +378,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
         if (!tag) return std::move(tag).error();
         if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-        if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
+        if (!seen.insert(static_cast<std::uint64_t>(*tag), met)) {
           return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
         }
         element_tag = static_cast<std::uint64_t>(*tag);
@@ -419,7 +473,9 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     }
     const std::optional<GmshElementShape> shape = gmsh_element_shape(static_cast<std::uint64_t>(*type));
     if (!shape) return ConvertError::unsupported("Gmsh element type " + std::to_string(*type) + " is not supported");
-    const auto corner_count = static_cast<std::uint8_t>(shape->corner_count);
+    // A shape that draws nothing (a point) keeps no corners.
+    const auto corner_count =
+        static_cast<std::uint8_t>(cell_edge_count(shape->shape, shape->corner_count) == 0 ? 0 : shape->corner_count);
     const std::uint64_t record = (1 + static_cast<std::uint64_t>(*tag_count) + shape->node_count) * 4;
     const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
     if (left / record >= size) {

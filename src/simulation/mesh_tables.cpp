@@ -88,6 +88,12 @@ std::pair<MeshPoint*, bool> MeshPointTable::emplace(std::uint64_t id, const Mesh
   if (present != kAbsent) return {&points_[present], false};
   if (points_.size() >= kAbsent - 1) throw std::length_error("mesh point table is full");
   const auto slot = static_cast<std::uint32_t>(points_.size());
+  if (slot == 0) {
+    in_order_ = true;
+    first_id_ = id;
+  } else if (in_order_ && id - first_id_ != slot) {
+    in_order_ = false;
+  }
   index(id, slot);
   points_.push_back(point);
   ids_.push_back(id);
@@ -123,8 +129,8 @@ void MeshPointTable::merge(const MeshPointTable& other) {
 namespace {
 
 // Grows at least geometrically, so that readers reserving section by section stay linear.
-template <typename T>
-void grow_to(std::vector<T>& v, std::size_t n) {
+template <typename T, typename A>
+void grow_to(std::vector<T, A>& v, std::size_t n) {
   if (n > v.capacity()) v.reserve(std::max(n, v.capacity() * 2));
 }
 

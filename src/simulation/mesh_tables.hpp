@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/large_pages.hpp"
+
 namespace lq {
 
 struct MeshPoint {
@@ -50,6 +52,11 @@ class MeshPointTable {
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
   [[gnu::always_inline]] std::uint32_t slot_of(std::uint64_t id) const {
+    if (in_order_) {
+      // Each id one past the one before, from the first: the slot is the id's offset.
+      const std::uint64_t k = id - first_id_;  // ids below the first wrap to large values
+      return k < points_.size() ? static_cast<std::uint32_t>(k) : kAbsent;
+    }
     if (is_dense_) {
       const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
       if (k >= dense_.size()) return kAbsent;
@@ -62,6 +69,10 @@ class MeshPointTable {
   MeshPoint& point_at(std::size_t slot) { return points_[slot]; }
   std::span<const MeshPoint> points() const { return points_; }
   std::span<const std::uint64_t> ids() const { return ids_; }
+  // Whether each id was one past the one before, from first_id(): the slot of an id is then
+  // its offset from the first.
+  bool in_order() const { return in_order_; }
+  std::uint64_t first_id() const { return first_id_; }
   // Whether ids are found through the slot array (else through the hash index).
   bool dense() const { return is_dense_; }
   // The slot array of a dense table, for readers of many ids: the slot + 1 of id
@@ -79,8 +90,11 @@ class MeshPointTable {
   // in scattered order), checked each time the table doubles.
   void try_dense();
 
-  std::vector<MeshPoint> points_;
+  LargeVector<MeshPoint> points_;
   std::vector<std::uint64_t> ids_;
+  // Whether the ids were added each one past the one before, from first_id_.
+  bool in_order_ = false;
+  std::uint64_t first_id_ = 0;
   // Dense index: position + 1 of id `lo_ + k` at dense_[k], 0 where absent.
   bool is_dense_ = true;
   std::uint64_t lo_ = 0;
@@ -187,6 +201,13 @@ class MeshCells {
     return {ids_.data() + begin, ends_[i] - begin};
   }
   std::uint8_t solid_kind(std::size_t i) const { return i < solid_.size() ? solid_[i] : 0; }
+  // One past the last cell of the run from cell i on of cells of the given kind with
+  // `per_cell` ids each (i itself when cell i is not one).
+  std::size_t run_end(std::size_t i, std::uint8_t kind, std::size_t per_cell) const {
+    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    for (; i < ends_.size() && solid_kind(i) == kind && ends_[i] - begin == per_cell; ++i) begin = ends_[i];
+    return i;
+  }
   std::optional<double> scalar_of(std::size_t i) const {
     return i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt;
   }
@@ -195,7 +216,7 @@ class MeshCells {
 
  private:
   std::vector<std::uint64_t> ids_;
-  std::vector<std::size_t> ends_;
+  LargeVector<std::size_t> ends_;
   // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
   // entry per cell.
   void hold_scalars();

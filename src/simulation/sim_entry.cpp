@@ -198,15 +198,15 @@ ConvertResult render_simulation_bytes(std::span<const std::uint8_t> content, con
 
 ConvertResult render_simulation_file(InputFile file, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = options.max_input_bytes;
-  Result<std::vector<std::uint8_t>> content = read_fd_bounded(file.fd(), cap, "Simulation file");
+  Result<LargeBytes> content = read_fd_bounded_large(file.fd(), cap, "Simulation file");
   if (!content) {
     if (content.error().kind != ErrorKind::LimitExceeded) return std::move(content).error();
     return ConvertError::limit("Simulation file exceeds maximum limit of " + std::to_string(cap));
   }
   file = InputFile();
-  Result<Mesh> mesh = read_simulation_bounded(*content, options);
+  Result<Mesh> mesh = read_simulation_bounded(content->bytes(), options);
   // The mesh owns all it took from the file, so the file's bytes go before the page is built.
-  std::vector<std::uint8_t>().swap(*content);
+  content->release();
   if (!mesh) return std::move(mesh).error();
   return render_mesh(std::move(*mesh), sink);
 }

@@ -52,6 +52,10 @@ void append_vtk_cell(MeshCells& out, std::uint64_t cell_type, std::span<const st
                      std::optional<double> scalar);
 std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t id_count);
 
+// The positions of the depths from the smallest up, equal ones in their order: the order a
+// stable sort by depth gives, in which the renderer draws faces back to front.
+std::vector<std::uint32_t> depth_order(std::span<const double> depth);
+
 // The colour map index (0 to 15) of a value in the range [m0, m1], and the map's colours.
 std::size_t scalar_color_index(double value, double m0, double m1);
 const char* scalar_map_color(std::size_t index);

@@ -1,12 +1,15 @@
 // The mesh renderer and the cell expansion of the mesh model.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -268,6 +271,45 @@ MeshCells cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids
   MeshCells out;
   append_cell_edges(out, cell_type, ids, scalar);
   return out;
+}
+
+// A radix sort of the depths' bits, turned to compare as unsigned numbers do.
+std::vector<std::uint32_t> depth_order(std::span<const double> depth) {
+  const std::size_t n = depth.size();
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::vector<std::uint64_t> key(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (std::isnan(depth[k])) {
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+      return order;
+    }
+    // -0 and 0 are equal depths; negative depths' bits run backwards.
+    const auto bits = std::bit_cast<std::uint64_t>(depth[k] == 0 ? 0.0 : depth[k]);
+    key[k] = bits >> 63 != 0 ? ~bits : bits | std::uint64_t{1} << 63;
+  }
+  constexpr int kDigit = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
+  constexpr int kPasses = (64 + kDigit - 1) / kDigit;
+  std::vector<std::uint32_t> count(kPasses * kBuckets, 0);
+  for (const std::uint64_t k : key) {
+    for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + (k >> (p * kDigit) & (kBuckets - 1))];
+  }
+  std::vector<std::uint32_t> next(n);
+  for (int p = 0; p < kPasses; ++p) {
+    std::uint32_t* c = count.data() + p * kBuckets;
+    if (std::find(c, c + kBuckets, static_cast<std::uint32_t>(n)) != c + kBuckets) continue;  // one digit for all
+    std::uint32_t total = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::uint32_t m = c[b];
+      c[b] = total;
+      total += m;
+    }
+    for (const std::uint32_t k : order) next[c[key[k] >> (p * kDigit) & (kBuckets - 1)]++] = k;
+    order.swap(next);
+  }
+  return order;
 }
 
 namespace {
@@ -645,11 +687,19 @@ class CornerSlots {
         real_(points.size()),
         bound_(points.size()),
         dense_(points.dense_slots()),
-        low_(points.dense_low()) {
+        low_(points.dense_low()),
+        first_(points.first_id()),
+        in_order_(points.in_order()) {
     pad_ = (*this)(UINT64_MAX);
   }
 
   [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t id) {
+    if (in_order_) {
+      // Points added in the order of their ids, one after another (as most writers number
+      // them): no slot array to look in.
+      const std::uint64_t k = id - first_;  // ids below the first wrap past the table
+      return k < real_ ? k : extra(id);
+    }
     if (points_.dense()) {
       const std::uint64_t k = id - low_;  // ids below the range wrap past it
       if (k < dense_.size() && dense_[static_cast<std::size_t>(k)] != 0) return dense_[static_cast<std::size_t>(k)] - 1;
@@ -663,6 +713,8 @@ class CornerSlots {
   std::uint64_t pad() const { return pad_; }
   // One past the largest slot handed out.
   std::uint64_t bound() const { return bound_; }
+  // The slots of the points of the table are those below this.
+  std::uint64_t real() const { return real_; }
   // The key of a triangle of the given corner slots. The pad is usually a slot of its own
   // past those of the table (no point has the id UINT64_MAX), and so the largest of a key
   // whose corners are in the table.
@@ -686,14 +738,17 @@ class CornerSlots {
   std::span<const std::uint32_t> dense_;
   std::uint64_t low_;
   std::unordered_map<std::uint64_t, std::uint64_t> extra_;
+  std::uint64_t first_;
+  bool in_order_;
   std::uint64_t pad_ = 0;
 };
 
 // Calls face(key) for each face of a 3-D cell in the table, in the order they are drawn:
 // the faces of each cell held whole, and each cell that is itself such a face (of three or
-// four corners).
-template <typename Face>
-void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Face&& face) {
+// four corners); a tetrahedron held whole goes to tetra(a, b, c, d) with its corner slots,
+// which stands for its faces as kTetraFaces lists them.
+template <typename Tetra, typename Face>
+void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tetra, Face&& face) {
   std::array<std::uint64_t, 8> at{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::uint8_t kind = cells.solid_kind(i);
@@ -707,13 +762,18 @@ void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Face&& face
       }
       continue;
     }
-    if ((kind == 10 || kind == 24) && ids.size() >= 4) {
-      // A tetrahedron, its faces as kTetraFaces lists them.
-      const std::uint64_t a = slots(ids[0]), b = slots(ids[1]), c = slots(ids[2]), d = slots(ids[3]);
-      face(slots.triangle(a, b, c));
-      face(slots.triangle(a, b, d));
-      face(slots.triangle(b, c, d));
-      face(slots.triangle(a, c, d));
+    if ((kind == 10 || kind == 24) && ids.size() == 4) {
+      // A run of tetrahedra of four ids each, one after another in the ids.
+      const std::size_t n = cells.run_end(i, kind, 4) - i;
+      const std::uint64_t* p = ids.data();
+      for (std::size_t t = 0; t < n; ++t, p += 4) {
+        tetra(slots(p[0]), slots(p[1]), slots(p[2]), slots(p[3]));
+      }
+      i += n - 1;
+      continue;
+    }
+    if ((kind == 10 || kind == 24) && ids.size() > 4) {
+      tetra(slots(ids[0]), slots(ids[1]), slots(ids[2]), slots(ids[3]));
       continue;
     }
     const std::span<const CellFace> faces = kFaceTables[kind < kFaceTables.size() ? kind : 0].faces;
@@ -807,22 +867,158 @@ class BucketMatcher {
   std::vector<std::pair<Rest, std::uint32_t>> sorted_;
 };
 
-// The faces grouped by their smallest corner slot (a counting sort), then compared within
-// each group: the groups are small, and both passes walk the cells in order, so that the
-// work stays in the caches.
+[[gnu::always_inline]] inline std::uint64_t mix64(std::uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdull;
+  k ^= k >> 33;
+  k *= 0xc4ceb9fe1a85ec53ull;
+  k ^= k >> 33;
+  return k;
+}
+
+// The key of the face hashes, drawn once per process, so that no file can be made whose
+// faces cancel in the sums below other than by chance.
+std::uint64_t face_hash_key() {
+  static const std::uint64_t key = [] {
+    auto k = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      std::random_device device;
+      k ^= std::uint64_t{device()} << 32 | device();
+    } catch (...) {  // no entropy source: the clock alone
+    }
+    return mix64(k ^ 0x243F6A8885A308D3ull);
+  }();
+  return key;
+}
+
+// The faces met an odd number of times, narrowed down by their corners: each corner slot
+// holds the XOR of the hashes of the faces on it (each face once, however often it names the
+// corner; the pad is no corner). A face met twice cancels there, so a corner whose sum is 0
+// has every face on it met an even number of times, and those faces, met at least twice,
+// are shared. That holds exactly, save that a sum of different faces' hashes is 0 by chance
+// (once in 2^64 per corner, by the key), which would leave the faces on that corner out.
+// The faces that may be odd, those whose corners all have sums, are then matched exactly.
+class OddFaceSums {
+ public:
+  OddFaceSums(std::uint64_t pad, std::uint64_t slots) : key_(face_hash_key()), pad_(pad), sums_(slots, 0) {}
+
+  void add(const FaceKey& k) {
+    if (k[3] >= sums_.size()) sums_.resize(static_cast<std::size_t>(k[3]) + 1, 0);
+    const std::uint64_t h = hash(k);
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (k[i] != pad_ && (i == 0 || k[i] != k[i - 1])) sums_[static_cast<std::size_t>(k[i])] ^= h;
+    }
+  }
+  // The four faces of a tetrahedron of corner slots a, b, c and d.
+  [[gnu::always_inline]] void add_tetra(const CornerSlots& slots, std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                        std::uint64_t d) {
+    // Sorted once, the corners give all four keys: each face leaves one corner out.
+    const auto order = [](std::uint64_t& x, std::uint64_t& y) {
+      const std::uint64_t lo = std::min(x, y), hi = std::max(x, y);
+      x = lo;
+      y = hi;
+    };
+    std::uint64_t w = a, x = b, y = c, z = d;
+    order(w, x);
+    order(y, z);
+    order(w, y);
+    order(x, z);
+    order(x, y);
+    if (w < x && x < y && y < z && z < slots.real() && pad_ >= slots.real() && z < sums_.size()) {
+      const std::uint64_t wxy = hash({w, x, y, pad_}), wxz = hash({w, x, z, pad_});
+      const std::uint64_t wyz = hash({w, y, z, pad_}), xyz = hash({x, y, z, pad_});
+      sums_[static_cast<std::size_t>(w)] ^= wxy ^ wxz ^ wyz;
+      sums_[static_cast<std::size_t>(x)] ^= wxy ^ wxz ^ xyz;
+      sums_[static_cast<std::size_t>(y)] ^= wxy ^ wyz ^ xyz;
+      sums_[static_cast<std::size_t>(z)] ^= wxz ^ wyz ^ xyz;
+      return;
+    }
+    add(slots.triangle(a, b, c));
+    add(slots.triangle(a, b, d));
+    add(slots.triangle(b, c, d));
+    add(slots.triangle(a, c, d));
+  }
+  // Once every face is added: from then on only whether each sum is 0 is kept, one bit a
+  // corner, which stays in the nearest cache.
+  void seal() {
+    odd_.assign(sums_.size() / 64 + 1, 0);
+    for (std::size_t k = 0; k < sums_.size(); ++k) odd_[k / 64] |= std::uint64_t{sums_[k] != 0} << (k % 64);
+    if (pad_ < sums_.size()) odd_[static_cast<std::size_t>(pad_ / 64)] |= std::uint64_t{1} << (pad_ % 64);
+    std::vector<std::uint64_t>().swap(sums_);
+  }
+  // Whether a corner can bear an odd face (the pad bears every face), once sealed.
+  [[gnu::always_inline]] bool odd_corner(std::uint64_t slot) const {
+    return slot / 64 < odd_.size() ? (odd_[static_cast<std::size_t>(slot / 64)] >> (slot % 64) & 1) != 0 : slot == pad_;
+  }
+  [[gnu::always_inline]] bool maybe_odd(const FaceKey& k) const {
+    return odd_corner(k[0]) && odd_corner(k[1]) && odd_corner(k[2]) && odd_corner(k[3]);
+  }
+
+ private:
+  // A triangle of slots below 2^21 is hashed whole from one word; other keys from their
+  // slots in two words (slots are below 2^32, as shared_faces checks).
+  [[gnu::always_inline]] std::uint64_t hash(const FaceKey& k) const {
+    if (k[3] == pad_ && k[2] < kNarrowSlots) return mix64((k[0] << 42 | k[1] << 21 | k[2]) ^ key_);
+    return mix64((k[0] | k[1] << 32) ^ mix64((k[2] | k[3] << 32) ^ key_ ^ 0x9E3779B97F4A7C15ull));
+  }
+  std::uint64_t key_;
+  std::uint64_t pad_;
+  std::vector<std::uint64_t> sums_;
+  std::vector<std::uint64_t> odd_;
+};
+
+// A face that may be odd, by its smallest corner, the rest of its key and its position
+// among the faces.
 template <typename Rest>
-[[gnu::flatten]] void mark_shared(const MeshCells& cells, CornerSlots& slots, std::vector<std::uint32_t>& start,
-                                  std::vector<std::uint8_t>& inside) {
-  const std::size_t faces = inside.size();
-  std::vector<Rest> rest(faces);
-  std::vector<std::uint32_t> owner(faces);
+struct OddCandidate {
+  Rest rest;
+  std::uint32_t first;
+  std::uint32_t face;
+};
+
+// The positions of the faces that no other face shares, in order: the candidates are those
+// whose corners all have sums; they are grouped by their smallest corner (a counting sort)
+// and compared within each group.
+template <typename Rest>
+[[gnu::flatten]] std::vector<std::uint32_t> unshared_faces(const MeshCells& cells, CornerSlots& slots,
+                                                           const OddFaceSums& sums) {
+  std::vector<OddCandidate<Rest>> found;
   std::uint32_t g = 0;
-  for_each_solid_face(cells, slots, [&](const FaceKey& key) {
-    const std::uint32_t at = start[static_cast<std::size_t>(key[0])]++;
-    rest[at] = Rest::of(key);
-    owner[at] = g++;
-  });
+  const auto face = [&](const FaceKey& key) {
+    if (sums.maybe_odd(key)) found.push_back({Rest::of(key), static_cast<std::uint32_t>(key[0]), g});
+    ++g;
+  };
+  for_each_solid_face(
+      cells, slots,
+      [&](std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+        // A face needs three corners that bear odd faces.
+        if (sums.odd_corner(a) + sums.odd_corner(b) + sums.odd_corner(c) + sums.odd_corner(d) < 3) {
+          g += 4;
+          return;
+        }
+        face(slots.triangle(a, b, c));
+        face(slots.triangle(a, b, d));
+        face(slots.triangle(b, c, d));
+        face(slots.triangle(a, c, d));
+      },
+      face);
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(slots.bound()) + 1, 0);
+  for (const OddCandidate<Rest>& c : found) ++start[c.first];
+  std::uint32_t total = 0;
+  for (std::uint32_t& s : start) {
+    const std::uint32_t n = s;
+    s = total;
+    total += n;
+  }
+  std::vector<Rest> rest(found.size());
+  std::vector<std::uint32_t> owner(found.size());
+  for (std::uint32_t i = 0; i < found.size(); ++i) {
+    const std::uint32_t at = start[found[i].first]++;
+    rest[at] = found[i].rest;
+    owner[at] = i;
+  }
   // Each group now ends where the next begins.
+  std::vector<std::uint8_t> inside(found.size(), 0);
   BucketMatcher<Rest> matcher;
   std::uint32_t begin = 0;
   for (const std::uint32_t end : start) {
@@ -830,37 +1026,43 @@ template <typename Rest>
                  std::span<const std::uint32_t>(owner.data() + begin, end - begin), inside);
     begin = end;
   }
+  std::vector<std::uint32_t> unshared;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (inside[i] == 0) unshared.push_back(found[i].face);
+  }
+  return unshared;
 }
 
-// Marks the faces of 3-D cells that two cells share: an entry per face, in the order
-// for_each_solid_face meets them, 1 where another face has the same corners.
-[[gnu::flatten]] std::vector<std::uint8_t> shared_faces(const MeshCells& cells, const MeshPointTable& points) {
-  CornerSlots slots(points);
-  // The faces by their smallest corner slot.
-  std::vector<std::uint32_t> count(points.size() + 1, 0);
+// Which faces of 3-D cells two cells share, by their position in the order
+// for_each_solid_face meets them: all but the unshared ones listed, in order, unless
+// `all_drawn` (past four billion faces, far beyond what the readers keep, nothing is left
+// out).
+struct SharedFaces {
   std::uint64_t faces = 0;
-  for_each_solid_face(cells, slots, [&](const FaceKey& key) {
-    const auto first = static_cast<std::size_t>(key[0]);
-    if (first >= count.size()) count.resize(first + 1, 0);
-    ++count[first];
-    ++faces;
-  });
-  // Past four billion faces (far beyond what the readers keep) nothing is left out.
-  if (faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return std::vector<std::uint8_t>(faces, 0);
-  std::vector<std::uint8_t> inside(static_cast<std::size_t>(faces), 0);
-  // Where each group starts.
-  std::uint32_t total = 0;
-  for (std::uint32_t& c : count) {
-    const std::uint32_t n = c;
-    c = total;
-    total += n;
-  }
-  if (slots.bound() <= kNarrowSlots) {
-    mark_shared<NarrowRest>(cells, slots, count, inside);
-  } else {
-    mark_shared<WideRest>(cells, slots, count, inside);
-  }
-  return inside;
+  bool all_drawn = true;
+  std::vector<std::uint32_t> unshared;
+};
+
+[[gnu::flatten]] SharedFaces shared_faces(const MeshCells& cells, const MeshPointTable& points) {
+  CornerSlots slots(points);
+  OddFaceSums sums(slots.pad(), slots.bound());
+  SharedFaces shared;
+  for_each_solid_face(
+      cells, slots,
+      [&](std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+        sums.add_tetra(slots, a, b, c, d);
+        shared.faces += 4;
+      },
+      [&](const FaceKey& key) {
+        sums.add(key);
+        ++shared.faces;
+      });
+  if (shared.faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return shared;
+  sums.seal();
+  shared.all_drawn = false;
+  shared.unshared = slots.bound() <= kNarrowSlots ? unshared_faces<NarrowRest>(cells, slots, sums)
+                                                  : unshared_faces<WideRest>(cells, slots, sums);
+  return shared;
 }
 
 // A 3-D cell is drawn as its boundary: of the faces the cell expansion made (or that a cell
@@ -872,18 +1074,31 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   if (cells.size() > UINT32_MAX) return;
   const bool solid = cells.has_solid_faces();
   if (!solid && !in_depth && !cells.solids_whole()) return;
-  std::vector<std::uint8_t> inside;
-  if (solid) inside = shared_faces(cells, mesh.points);
+  SharedFaces shared;
+  if (solid) shared = shared_faces(cells, mesh.points);
   // The cells drawn, in order, in one pass; `face` counts the faces of 3-D cells as
-  // shared_faces does.
-  std::size_t face = 0;
-  const auto is_inside = [&inside, &face] { return face < inside.size() && inside[face++] != 0; };
+  // shared_faces does, `next` the unshared ones passed.
+  std::uint64_t face = 0;
+  std::size_t next = 0;
+  const auto is_inside = [&shared, &face, &next] {
+    if (shared.all_drawn || face >= shared.faces) return false;
+    const bool unshared = next < shared.unshared.size() && shared.unshared[next] == face;
+    next += unshared ? 1 : 0;
+    ++face;
+    return !unshared;
+  };
   MeshCells kept;
   std::array<std::uint64_t, 4> corners{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::uint8_t kind = cells.solid_kind(i);
     const std::span<const std::uint64_t> ids = cells.node_ids(i);
     if (const std::span<const CellFace> faces = whole_faces(kind); !faces.empty()) {
+      // Most cells have all their faces inside: those are passed over at once.
+      if (!shared.all_drawn && face + faces.size() <= shared.faces &&
+          (next == shared.unshared.size() || shared.unshared[next] >= face + faces.size())) {
+        face += faces.size();
+        continue;
+      }
       for (const CellFace& f : faces) {
         if (is_inside()) continue;
         for (std::uint8_t k = 0; k < f.size; ++k) corners[k] = ids[f.at[k]];
@@ -906,9 +1121,7 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
     }
     depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
   }
-  std::vector<std::uint32_t> order(kept.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+  const std::vector<std::uint32_t> order = depth_order(depth);
   MeshCells sorted;
   sorted.reserve(kept.size(), kept.id_count());
   for (const std::uint32_t k : order) sorted.push_back(kept.node_ids(k), kept.scalar_of(k), kept.solid_kind(k) == 1);

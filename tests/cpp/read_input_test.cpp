@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -52,6 +53,48 @@ TEST(ReadInputBounded, CapIsEnforcedOnBytesRead) {
       EXPECT_EQ(r.error().message, "PDF input exceeds maximum bytes (" + std::to_string(c.cap) + ")");
       EXPECT_EQ(convert_error_message(r.error()),
                 "safety limit exceeded: PDF input exceeds maximum bytes (" + std::to_string(c.cap) + ")");
+    }
+  }
+}
+
+// The reader into memory of its own reads what the vector reader reads, with the same caps
+// and messages: files on both sides of the size from which its room is mapped, and a pipe,
+// whose size is not known ahead, so that its room grows as the bytes come.
+TEST(ReadInputBounded, LargeBytesHoldWhatTheVectorReaderReads) {
+  TempDir dir;
+  struct Case {
+    std::size_t size;
+    std::uint64_t cap;
+    bool pipe;
+  } cases[] = {
+      {0, 10, false},
+      {10, 10, false},
+      {11, 10, false},
+      {(1 << 20) - 1, 1 << 22, false},
+      {1 << 20, 1 << 22, false},
+      {(3 << 20) + 5, 1 << 22, false},
+      {(3 << 20) + 5, 3 << 20, false},
+      {(3 << 20) + 5, 1 << 22, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.pipe ? " through a pipe" : ""));
+    std::string data(c.size, 'a');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::string p = dir.write("f", data);
+    const auto read = [&](auto reader) {
+      const std::string command = "cat '" + p + "'";
+      FILE* source = c.pipe ? popen(command.c_str(), "r") : fopen(p.c_str(), "rb");
+      auto r = reader(fileno(source), c.cap, "Simulation file");
+      c.pipe ? pclose(source) : fclose(source);
+      return r;
+    };
+    auto plain = read(read_fd_bounded);
+    auto large = read(read_fd_bounded_large);
+    ASSERT_EQ(large.ok(), plain.ok());
+    if (plain.ok()) {
+      EXPECT_EQ(std::string(large->bytes().begin(), large->bytes().end()), data);
+    } else {
+      EXPECT_EQ(large.error().message, plain.error().message);
     }
   }
 }

@@ -250,6 +250,23 @@ def test_binary_element_faults_read_whole_or_cut_short(tmp_path, version, second
     assert fails(tmp_path, triangle_block(version, records, cut=2)) == "invalid input: " + message
 
 
+# Tags out of order are valid; a tag met again is refused, also one met before the first
+# tag out of order.
+@pytest.mark.parametrize("version, tags, message", [
+    ("4.1", [3, 1, 2], None),
+    ("4.1", [3, 1, 1], "invalid or duplicate Gmsh element tag 1"),
+    ("4.1", [3, 1, 3], "invalid or duplicate Gmsh element tag 3"),
+    ("4.0", [3, 1, 2], None),
+    ("4.0", [3, 1, 3], "duplicate Gmsh element tag 3"),
+])
+def test_binary_element_tags_out_of_order(tmp_path, version, tags, message):
+    records = [(tag, ids) for tag, (_, ids) in zip(tags, GOOD)]
+    if message is None:
+        assert len(cell_outlines(convert_msh(tmp_path, triangle_block(version, records))[1])) == 3
+        return
+    assert fails(tmp_path, triangle_block(version, records)) == "invalid input: " + message
+
+
 @pytest.mark.parametrize("version", ["2.2", "4.0", "4.1"])
 def test_binary_element_blocks_read_whole_draw_their_cells(tmp_path, version):
     _, svg = convert_msh(tmp_path, triangle_block(version, GOOD))
@@ -273,9 +290,10 @@ def test_binary_40_reports_the_narrow_error_when_both_widths_fail(tmp_path):
     assert fails(tmp_path, broken) == "invalid input: expected Gmsh $EndElements, found '$EndElementz'"
 
 
-def test_big_endian_files_read_like_little_endian_ones(tmp_path):
-    little = body(convert_msh(tmp_path, sb.gmsh_binary(square(), "2.2"))[1])
-    assert body(convert_msh(tmp_path, sb.gmsh_binary(square(), "2.2", big=True))[1]) == little
+@pytest.mark.parametrize("version, size_t", [("2.2", 4), ("4.0", 8), ("4.1", 8), ("4.1", 4)])
+def test_big_endian_files_read_like_little_endian_ones(tmp_path, version, size_t):
+    little = body(convert_msh(tmp_path, sb.gmsh_binary(square(), version, size_t=size_t))[1])
+    assert body(convert_msh(tmp_path, sb.gmsh_binary(square(), version, big=True, size_t=size_t))[1]) == little
 
 
 # ---------------------------------------------------------------- text MSH 4

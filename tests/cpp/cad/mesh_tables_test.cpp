@@ -63,6 +63,8 @@ TEST(MeshPointTable, BehavesAsAMapForEveryIdLayout) {
   mixed.push_back(1ULL << 50);
   for (std::uint64_t i = 4000; i <= 9000; ++i) mixed.push_back(i);
   cases.push_back(mixed);
+  // Ids one after another, then one below the first, one past the end and a repeat.
+  cases.push_back({5, 6, 7, 8, 4, 9, 3, 10, 8, 11});
   // Shuffled dense ids with repeats, and random ids over growing ranges.
   std::mt19937_64 random(49);
   for (const std::uint64_t range : {std::uint64_t{3000}, std::uint64_t{40000}, std::uint64_t{1} << 32, UINT64_MAX}) {

@@ -25,6 +25,7 @@ struct Case {
   std::size_t filler_points = 0;       // points before the tetrahedra's own, drawn by no cell
   std::uint64_t id_step = 1;           // the tetrahedra's point k has id k * id_step
   std::vector<std::uint64_t> missing;  // ids of the tetrahedra the point table lacks
+  bool quadratic_odd = false;          // every other tetrahedron is a quadratic one (type 24)
 };
 
 // A book of `n` tetrahedra around the edge of points 0 and 1, each sharing a face with the
@@ -51,7 +52,14 @@ Mesh mesh_of(const Case& c, bool whole) {
   if (whole) mesh.cells.keep_solids_whole();
   for (const Tet& t : c.tets) {
     const std::array<std::uint64_t, 4> ids{t[0] * c.id_step, t[1] * c.id_step, t[2] * c.id_step, t[3] * c.id_step};
-    append_cell_edges(mesh.cells, 10, ids, std::nullopt);
+    if (c.quadratic_odd && (&t - c.tets.data()) % 2 == 1) {
+      // The six edge points of a quadratic tetrahedron are drawn by none of its faces.
+      const std::array<std::uint64_t, 10> quadratic{ids[0], ids[1], ids[2], ids[3], ids[0],
+                                                    ids[1], ids[2], ids[3], ids[0], ids[1]};
+      append_cell_edges(mesh.cells, 24, quadratic, std::nullopt);
+    } else {
+      append_cell_edges(mesh.cells, 10, ids, std::nullopt);
+    }
   }
   return mesh;
 }
@@ -100,6 +108,10 @@ TEST(BoundaryFaces, SharedFacesAreLeftOutOfEveryTable) {
       {"sparse ids", book(40), 0, 1000003, {}},
       // Faces on two different missing corners are two faces, not one.
       {"missing corners", {{0, 1, 2, 5}, {0, 1, 2, 6}, {1, 2, 3, 4}, {1, 2, 4, 7}}, 0, 1, {5, 6, 7}},
+      // Corners named twice: each such face counts its corner once among the corners' faces.
+      {"repeated corners", {{0, 0, 1, 2}, {1, 2, 3, 4}, {3, 3, 4, 4}, {5, 5, 5, 6}, {1, 2, 3, 5}}, 0, 1, {}},
+      // Runs of one cell type broken at every cell.
+      {"alternating cell types", book(30), 0, 1, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
