@@ -182,14 +182,22 @@ Node circle_node(const SvgCircle& circle, const std::string& n) {
                    stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity));
 }
 
-Node poly_node(const SvgPolyline& poly, const std::string& n) {
+// One outline: the polylines of one path (the first one's paints and fill rule), each a
+// subpath of the node's data.
+Node poly_node(const std::vector<const SvgPolyline*>& parts, const std::string& n) {
   PathText d;
-  for (std::size_t i = 0; i < poly.points.size(); ++i) {
-    d.text(i == 0 ? "M " : " L ").num(poly.points[i].first).text(" ").num(poly.points[i].second);
+  for (const SvgPolyline* part : parts) {
+    if (part != parts.front()) d.text(" ");
+    for (std::size_t i = 0; i < part->points.size(); ++i) {
+      d.text(i == 0 ? "M " : " L ").num(part->points[i].first).text(" ").num(part->points[i].second);
+    }
+    if (part->closed) d.text(" Z");
   }
-  if (poly.closed) d.text(" Z");
-  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient, poly.fill_opacity),
-                   stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient, poly.stroke_opacity));
+  const SvgPolyline& poly = *parts.front();
+  PathNode node = path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient, poly.fill_opacity),
+                            stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient, poly.stroke_opacity));
+  if (poly.even_odd) node.fill_rule = "evenodd";
+  return node;
 }
 
 Node text_node(const SvgText& text, const std::string& n) {
@@ -328,8 +336,29 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
       page.nodes.push_back(image_node(image, std::to_string(next_image + 1), page));
     }
   };
+  std::vector<const SvgPolyline*> outline;
   for (std::size_t i = 0; i < geometry.entities.size(); ++i) {
     add_images(i);
+    if (const auto* poly = std::get_if<SvgPolyline>(&geometry.entities[i]); poly && !poly->joined) {
+      // A path's polylines are one node, numbered by the first one drawn; those out of range
+      // are left out of it.
+      outline.clear();
+      std::size_t first = i;
+      for (std::size_t j = i; j < geometry.entities.size(); ++j) {
+        const auto* part = std::get_if<SvgPolyline>(&geometry.entities[j]);
+        if (!part || (j > i && !part->joined)) break;
+        if (!drawable(geometry.entities[j])) {
+          add_warning_str(page, kSvgShapeRangeNotice);
+        } else {
+          if (outline.empty()) first = j;
+          outline.push_back(part);
+        }
+        // No picture is read between the subpaths of one path.
+        i = j;
+      }
+      if (!outline.empty()) page.nodes.push_back(poly_node(outline, std::to_string(first + 1)));
+      continue;
+    }
     if (!drawable(geometry.entities[i])) {
       add_warning_str(page, kSvgShapeRangeNotice);
       continue;
@@ -341,7 +370,7 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
           if constexpr (std::is_same_v<T, SvgLine>) return line_node(entity, n);
           if constexpr (std::is_same_v<T, SvgRect>) return rect_node(entity, n);
           if constexpr (std::is_same_v<T, SvgCircle>) return circle_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node(entity, n);
+          if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node({&entity}, n);
           if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
         },
         geometry.entities[i]));

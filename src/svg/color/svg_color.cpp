@@ -143,10 +143,19 @@ std::optional<double> parse_svg_opacity(std::string_view text) {
   return std::clamp(percent ? *value / 100 : *value, 0.0, 1.0);
 }
 
+std::optional<bool> parse_svg_even_odd(std::string_view text) {
+  const std::string rule = ascii_lower(trim_unicode_white_space(text));
+  if (rule == "evenodd") return true;
+  if (rule == "nonzero") return false;
+  return std::nullopt;
+}
+
 SvgStyle parse_svg_style(std::string_view text) {
   SvgStyle style;
   for_each_svg_style_declaration(text, [&](const std::string& name, std::string_view value) {
-    if (name == "fill" || name == "stroke") {
+    if (name == "fill-rule") {
+      if (auto rule = parse_svg_even_odd(value)) style.even_odd = rule;
+    } else if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
       const SvgStylePaint read = parse_svg_paint(value);
       if (!std::holds_alternative<SvgPaintUnset>(read)) paint = read;

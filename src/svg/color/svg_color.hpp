@@ -55,6 +55,7 @@ SvgStylePaint parse_svg_paint(std::string_view text);
 std::optional<double> parse_svg_opacity(std::string_view text);
 
 struct SvgStyle {
+  std::optional<bool> even_odd;  // fill-rule: evenodd (true) or nonzero (false)
   std::optional<double> stroke_width;
   std::optional<double> font_size;
   std::optional<double> fill_opacity, stroke_opacity, opacity;
@@ -63,6 +64,10 @@ struct SvgStyle {
 };
 
 SvgStyle parse_svg_style(std::string_view text);
+
+// A fill-rule value: true for "evenodd", false for "nonzero"; nothing for any other (the
+// inherited rule holds).
+std::optional<bool> parse_svg_even_odd(std::string_view text);
 
 // Calls `each(name, value)` for every "name: value" declaration of a `style` attribute, in
 // order, the name trimmed and in lower case and the value trimmed; a declaration without a

@@ -108,6 +108,13 @@ struct SvgPolyline {
   double stroke_width = 1;
   SvgGradientRef stroke_gradient{}, fill_gradient{};
   double stroke_opacity = 1, fill_opacity = 1;
+  // A path of several subpaths is one polyline per subpath, the later ones `joined` to the
+  // one before: together they are one outline, filled as a whole (a ring's inner subpath is
+  // its hole), with the same paints. Writers that draw each polyline on its own (outlines,
+  // tool paths) may pass the flag over. `even_odd`: the outline's fill-rule is evenodd (else
+  // nonzero), the same on every polyline of one outline.
+  bool joined = false;
+  bool even_odd = false;
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };

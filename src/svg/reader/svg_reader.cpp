@@ -256,6 +256,7 @@ struct ShapeAttributes {
   Transform transform = kIdentity;
   std::optional<std::string> data;  // d or points
   double opacity = 1;               // the element's own `opacity`
+  bool even_odd = false;            // fill-rule
 };
 
 // Index of a number attribute for the element, or -1.
@@ -304,6 +305,7 @@ struct InheritedPaint {
   PaintSlot stroke;
   double stroke_width = kDefaultStrokeWidth;
   double group_opacity = 1;
+  bool even_odd = false;  // fill-rule, inherited too
 };
 
 // The opacities of a style applied to what an element has (its fill, its stroke, its own
@@ -339,6 +341,7 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
   apply_style_paint(sheet.fill, paint.fill, servers);
   apply_style_paint(sheet.stroke, paint.stroke, servers);
   if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
+  if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
   double opacity = 1;
   apply_style_opacities(sheet, &paint.fill, &paint.stroke, opacity);
   xml::XmlAttrIter it = tag.attrs(false);
@@ -353,11 +356,14 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
                         servers);
     } else if (key == "stroke-width") {
       if (auto width = stroke_width_of(xml::attr_value_text(item->attr))) paint.stroke_width = *width;
+    } else if (key == "fill-rule") {
+      if (auto rule = parse_svg_even_odd(xml::attr_value_text(item->attr))) paint.even_odd = *rule;
     } else if (key == "style") {
       const SvgStyle style = parse_svg_style(xml::attr_value_text(item->attr));
       apply_style_paint(style.fill, paint.fill, servers);
       apply_style_paint(style.stroke, paint.stroke, servers);
       if (style.stroke_width) paint.stroke_width = *style.stroke_width;
+      if (style.even_odd) paint.even_odd = *style.even_odd;
       apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
     }
   }
@@ -377,6 +383,7 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
   if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
   if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
+  a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
   PaintSlot* const fill = has_fill ? &a.fill : nullptr;
   PaintSlot* const stroke = has_stroke ? &a.stroke : nullptr;
   apply_style_opacities(sheet, fill, stroke, a.opacity);
@@ -404,6 +411,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       apply_style_paint(parse_svg_paint(value), a.stroke, servers);
     } else if (key == "stroke-width" && has_stroke) {
       a.stroke_width = stroke_width_of(value).value_or(kDefaultStrokeWidth);
+    } else if (key == "fill-rule") {
+      a.even_odd = parse_svg_even_odd(value).value_or(a.even_odd);
     } else if (key == "font-size" && element == Element::Text) {
       a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
     } else if (key == "text-anchor" && element == Element::Text) {
@@ -419,6 +428,7 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       if (has_fill) apply_style_paint(style.fill, a.fill, servers);
       if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
       if (element == Element::Text && style.font_size) a.font_size = style.font_size;
+      if (style.even_odd) a.even_odd = *style.even_odd;
       apply_style_opacities(style, fill, stroke, a.opacity);
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
@@ -1460,8 +1470,9 @@ class SvgGeometryReader {
     return SvgBox{x0, y0, x1 - x0, y1 - y0};
   }
 
+  // `joined`: the polyline is a further subpath of the path of the polyline before it.
   Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,
-                      const Transform& m, const Gradients& gradients) {
+                      const Transform& m, const Gradients& gradients, bool joined = false) {
     for (auto& [x, y] : points) {
       const auto mapped = svg_matrix_apply(m, x, y);
       x = mapped.first;
@@ -1471,6 +1482,9 @@ class SvgGeometryReader {
         with_fill_opacity(SvgPolyline{layer_, std::move(points), closed, a.stroke.color, a.fill.color,
                                       drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                           a));
+    auto& polyline = std::get<SvgPolyline>(geometry_.entities.back());
+    polyline.joined = joined;
+    polyline.even_odd = a.even_odd;
     return ok_status();
   }
 
@@ -1760,10 +1774,13 @@ class SvgGeometryReader {
       box = SvgBox{x0, y0, x1 - x0, y1 - y0};
     }
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, box, m));
+    // The subpaths are one outline: the first drawn one starts it, the others join it.
+    bool joined = false;
     for (SvgSubpath& subpath : *subpaths) {
       if (subpath.points.empty()) continue;
       LQ_TRY(take_points(subpath.points.size()));
-      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m, gradients));
+      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m, gradients, joined));
+      joined = true;
     }
     return ok_status();
   }
