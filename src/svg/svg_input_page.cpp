@@ -104,9 +104,21 @@ Paint fill_of(const std::optional<SvgColor>& color, const SvgGradientRef& gradie
   return solid_paint(svg_color_text(*color), opacity);
 }
 
+// The caps, joins and miter limit of a stroke as the document gives them; a limit not given
+// stays 0, which viewers read as their default of 4.
+void set_stroke_form(Stroke& stroke, const SvgStrokeForm& form) {
+  stroke.line_cap = form.cap == SvgLineCap::Round    ? LineCap::Round
+                    : form.cap == SvgLineCap::Square ? LineCap::Square
+                                                     : LineCap::Butt;
+  stroke.line_join = form.join == SvgLineJoin::Round   ? LineJoin::Round
+                     : form.join == SvgLineJoin::Bevel ? LineJoin::Bevel
+                                                       : LineJoin::Miter;
+  stroke.miter_limit = form.miter_limit.value_or(0);
+}
+
 // A stroke of no width paints nothing, as in SVG.
 Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const SvgGradientRef& gradient = nullptr,
-                 double opacity = 1) {
+                 double opacity = 1, const SvgStrokeForm& form = {}) {
   if (!color || !(width > 0) || !(opacity > 0)) {
     Stroke none;
     none.paint = PaintNone{};
@@ -117,6 +129,7 @@ Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const S
   Stroke stroke = solid_color_stroke(svg_color_text(*color));
   stroke.width = width;
   stroke.paint = fill_of(color, gradient, opacity);
+  set_stroke_form(stroke, form);
   return stroke;
 }
 
@@ -135,6 +148,7 @@ Node line_node(const SvgLine& line, const std::string& n) {
   Stroke stroke = solid_color_stroke(line.stroke ? svg_color_text(*line.stroke) : std::string(kDefaultInk));
   stroke.width = line_width(line);
   if (line.stroke) stroke.paint = fill_of(line.stroke, line.stroke_gradient, line.stroke_opacity);
+  set_stroke_form(stroke, line.stroke_form);
   std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
@@ -167,8 +181,9 @@ Node rect_node(const SvgRect& rect, const std::string& n) {
                       .text(" h -").num(rect.width).text(" Z")
                       .take();
   if (rect.rx > 0 && rect.ry > 0) d = rounded_rect_data(rect);
-  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient, rect.fill_opacity),
-                   stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity));
+  return path_node(
+      "svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient, rect.fill_opacity),
+      stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity, rect.stroke_form));
 }
 
 Node circle_node(const SvgCircle& circle, const std::string& n) {
@@ -178,8 +193,9 @@ Node circle_node(const SvgCircle& circle, const std::string& n) {
                       .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
                       .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
                       .take();
-  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
-                   stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity));
+  return path_node(
+      "svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
+      stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity, circle.stroke_form));
 }
 
 // One outline: the polylines of one path (the first one's paints and fill rule), each a
@@ -194,8 +210,9 @@ Node poly_node(const std::vector<const SvgPolyline*>& parts, const std::string& 
     if (part->closed) d.text(" Z");
   }
   const SvgPolyline& poly = *parts.front();
-  PathNode node = path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient, poly.fill_opacity),
-                            stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient, poly.stroke_opacity));
+  PathNode node =
+      path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient, poly.fill_opacity),
+                stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient, poly.stroke_opacity, poly.stroke_form));
   if (poly.even_odd) node.fill_rule = "evenodd";
   return node;
 }

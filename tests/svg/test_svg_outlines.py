@@ -1,5 +1,6 @@
-"""Paths of the SVG input as one outline each: all of a path's subpaths make one node, filled
-with the path's fill rule, so the inner subpath of a ring or of a letter o is its hole."""
+"""Outlines and strokes of the SVG input. All of a path's subpaths make one node, filled with
+the path's fill rule, so the inner subpath of a ring or of a letter o is its hole; and every
+stroke keeps the caps, joins and miter limit the document gives it."""
 
 import json
 from xml.dom import minidom
@@ -64,3 +65,44 @@ def test_subpath_out_of_range_is_left_out_of_the_outline(tmp_path):
     page = page_of(tmp_path, '<path d="M0 0 H9 V9 Z M0 0 H1e300 V9 Z M3 3 H6 V6 Z"/>')
     assert outlines(page) == [("svg-poly-1", "M 0 0 L 9 0 L 9 9 L 0 0 Z M 3 3 L 6 3 L 6 6 L 3 3 Z", "nonzero")]
     assert "SVG shapes with non-finite or out-of-range coordinates were omitted" in page
+
+
+def strokes(page):
+    """(id, stroke-linecap, stroke-linejoin, stroke-miterlimit) of each stroked path node."""
+    return [(n.getAttribute("id"), n.getAttribute("stroke-linecap"), n.getAttribute("stroke-linejoin"),
+             n.getAttribute("stroke-miterlimit"))
+            for n in minidom.parseString(page.encode()).documentElement.getElementsByTagName("path")
+            if n.getAttribute("id").startswith("svg-") and n.getAttribute("stroke") != "none"]
+
+
+LINE = '<line x2="9" y2="9" stroke="red"'
+CAPS = "<style>.j{stroke-linejoin:bevel;stroke-linecap:square}</style>"
+
+
+@pytest.mark.parametrize("body, nodes", [
+    # Not given: butt caps, miter joins and the viewer's default limit (0 is not a limit).
+    pytest.param(f"{LINE}/>", [("svg-line-1", "butt", "miter", "0")], id="defaults"),
+    pytest.param(f'{LINE} stroke-linecap="round" stroke-linejoin="bevel" stroke-miterlimit="10"/>',
+                 [("svg-line-1", "round", "bevel", "10")], id="attributes"),
+    pytest.param(f'{LINE} style="stroke-linecap: Square; stroke-linejoin:round; stroke-miterlimit:2.5"/>',
+                 [("svg-line-1", "square", "round", "2.5")], id="style"),
+    pytest.param(f'{CAPS}<polyline class="j" points="0,0 5,5 9,0" fill="none" stroke="blue"/>',
+                 [("svg-poly-1", "square", "bevel", "0")], id="style-sheet"),
+    pytest.param('<g stroke-linecap="round" style="stroke-linejoin:round"><g stroke-miterlimit="7">'
+                 '<rect width="5" height="5" stroke="red"/><circle r="3" stroke="red"/>'
+                 '<path d="M0 0 L9 9 M1 0 L9 8" stroke="red"/></g></g><rect width="5" height="5" stroke="red"/>',
+                 [("svg-rect-1", "round", "round", "7"), ("svg-circle-2", "round", "round", "7"),
+                  ("svg-poly-3", "round", "round", "7"), ("svg-rect-5", "butt", "miter", "0")],
+                 id="inherited-and-ends-with-its-group"),
+    pytest.param(f'<g stroke-linecap="round" stroke-miterlimit="8">{LINE} stroke-linecap="cap" '
+                 'stroke-linejoin="miter-clip" stroke-miterlimit="0.5"/></g>',
+                 [("svg-line-1", "round", "miter", "8")], id="unreadable-and-below-one-inherit"),
+    pytest.param(f'<defs>{LINE} id="l"/></defs><use href="#l" stroke-linecap="round"/>',
+                 [("svg-line-1", "round", "miter", "0")], id="use-copy-inherits"),
+    # A rotated or rounded rect and an ellipse are drawn as paths, with the same stroke.
+    pytest.param('<rect width="5" height="5" rx="1" stroke="red" stroke-linejoin="round" transform="rotate(30)"/>'
+                 '<ellipse rx="4" ry="2" stroke="red" stroke-linecap="square"/>',
+                 [("svg-poly-1", "butt", "round", "0"), ("svg-poly-2", "square", "miter", "0")], id="as-paths"),
+])
+def test_stroke_keeps_caps_joins_and_miter_limit(tmp_path, body, nodes):
+    assert strokes(page_of(tmp_path, body)) == nodes

@@ -74,6 +74,7 @@ struct SvgLine {
   double stroke_width = 1;  // scaled by the transforms the line is drawn under
   SvgGradientRef stroke_gradient{};  // when set, painted instead of `stroke`
   double stroke_opacity = 1;         // above 0, the group opacities included
+  SvgStrokeForm stroke_form{};       // its caps, joins and miter limit, as for the shapes below
 };
 
 struct SvgRect {
@@ -87,6 +88,7 @@ struct SvgRect {
   // The radii of rounded corners, at most half the width and half the height; both 0 (square
   // corners) or both above 0. Writers that draw no arcs draw the square rectangle.
   double rx = 0, ry = 0;
+  SvgStrokeForm stroke_form{};
 };
 
 struct SvgCircle {
@@ -97,6 +99,7 @@ struct SvgCircle {
   double stroke_width = 1;
   SvgGradientRef stroke_gradient{}, fill_gradient{};
   double stroke_opacity = 1, fill_opacity = 1;
+  SvgStrokeForm stroke_form{};
 };
 
 struct SvgPolyline {
@@ -115,6 +118,7 @@ struct SvgPolyline {
   // nonzero), the same on every polyline of one outline.
   bool joined = false;
   bool even_odd = false;
+  SvgStrokeForm stroke_form{};
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };

@@ -257,6 +257,7 @@ struct ShapeAttributes {
   std::optional<std::string> data;  // d or points
   double opacity = 1;               // the element's own `opacity`
   bool even_odd = false;            // fill-rule
+  SvgStrokeForm stroke_form;
 };
 
 // Index of a number attribute for the element, or -1.
@@ -306,6 +307,7 @@ struct InheritedPaint {
   double stroke_width = kDefaultStrokeWidth;
   double group_opacity = 1;
   bool even_odd = false;  // fill-rule, inherited too
+  SvgStrokeForm stroke_form;
 };
 
 // The opacities of a style applied to what an element has (its fill, its stroke, its own
@@ -342,13 +344,15 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
   apply_style_paint(sheet.stroke, paint.stroke, servers);
   if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
   if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
+  apply_svg_stroke_form(sheet, paint.stroke_form);
   double opacity = 1;
   apply_style_opacities(sheet, &paint.fill, &paint.stroke, opacity);
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
-    if (apply_opacity_attribute(key, xml::attr_value_text(item->attr), &paint.fill, &paint.stroke, opacity)) {
+    if (apply_opacity_attribute(key, xml::attr_value_text(item->attr), &paint.fill, &paint.stroke, opacity) ||
+        apply_svg_stroke_form(key, xml::attr_value_text(item->attr), paint.stroke_form)) {
       continue;
     }
     if (key == "fill" || key == "stroke") {
@@ -364,6 +368,7 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
       apply_style_paint(style.stroke, paint.stroke, servers);
       if (style.stroke_width) paint.stroke_width = *style.stroke_width;
       if (style.even_odd) paint.even_odd = *style.even_odd;
+      apply_svg_stroke_form(style, paint.stroke_form);
       apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
     }
   }
@@ -384,6 +389,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
   if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
   a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
+  a.stroke_form = inherited.stroke_form;
+  apply_svg_stroke_form(sheet, a.stroke_form);
   PaintSlot* const fill = has_fill ? &a.fill : nullptr;
   PaintSlot* const stroke = has_stroke ? &a.stroke : nullptr;
   apply_style_opacities(sheet, fill, stroke, a.opacity);
@@ -413,6 +420,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       a.stroke_width = stroke_width_of(value).value_or(kDefaultStrokeWidth);
     } else if (key == "fill-rule") {
       a.even_odd = parse_svg_even_odd(value).value_or(a.even_odd);
+    } else if (apply_svg_stroke_form(key, value, a.stroke_form)) {
+      continue;
     } else if (key == "font-size" && element == Element::Text) {
       a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
     } else if (key == "text-anchor" && element == Element::Text) {
@@ -429,6 +438,7 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
       if (element == Element::Text && style.font_size) a.font_size = style.font_size;
       if (style.even_odd) a.even_odd = *style.even_odd;
+      apply_svg_stroke_form(style, a.stroke_form);
       apply_style_opacities(style, fill, stroke, a.opacity);
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
@@ -1485,6 +1495,7 @@ class SvgGeometryReader {
     auto& polyline = std::get<SvgPolyline>(geometry_.entities.back());
     polyline.joined = joined;
     polyline.even_odd = a.even_odd;
+    polyline.stroke_form = a.stroke_form;
     return ok_status();
   }
 
@@ -1508,6 +1519,7 @@ class SvgGeometryReader {
         geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke.color,
                                              transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m),
                                              std::move(gradient), a.stroke.opacity});
+        std::get<SvgLine>(geometry_.entities.back()).stroke_form = a.stroke_form;
         return ok_status();
       }
       case Element::Rect:
@@ -1569,6 +1581,7 @@ class SvgGeometryReader {
       auto& rect = std::get<SvgRect>(geometry_.entities.back());
       rect.rx = m[0] * rx;
       rect.ry = m[3] * ry;
+      rect.stroke_form = a.stroke_form;
       return ok_status();
     }
     if (rx > 0) {
@@ -1622,6 +1635,7 @@ class SvgGeometryReader {
           with_fill_opacity(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke.color, a.fill.color,
                                       drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                             a));
+      std::get<SvgCircle>(geometry_.entities.back()).stroke_form = a.stroke_form;
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
