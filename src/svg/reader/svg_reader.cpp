@@ -955,7 +955,7 @@ class SvgGeometryReader {
         return ok_status();
       case Element::Tspan: {
         const std::size_t restores = span_restores_.size();
-        LQ_TRY(start_tspan(tag));
+        LQ_TRY(start_tspan(tag, empty));
         if (!empty) span_opened_.push_back(span_restores_.size() > restores);
         return ok_status();
       }
@@ -1228,10 +1228,13 @@ class SvgGeometryReader {
 
   // A `tspan` that places itself (x or y, dx or dy: the first length of each list, in the
   // span's own font size for em and ex) starts a run of its own there, in its own fill and
-  // size; the text before it is one run. Other spans join the run they stand in.
-  Status start_tspan(const xml::XmlTag& tag) {
+  // size; the text before it is one run. Other spans continue the run they stand in, their
+  // characters in their own fill and size.
+  Status start_tspan(const xml::XmlTag& tag, bool empty) {
     if (!text_record_) return ok_status();
     std::optional<std::string> font_size;
+    // What the style sheets give, under the span's own attribute and style.
+    const std::optional<double> sheet_size = sheet_.empty() ? std::nullopt : sheet_style(tag).font_size;
     std::array<std::optional<std::string>, 4> written;  // x y dx dy
     xml::XmlAttrIter it = tag.attrs(false);
     while (auto item = it.next()) {
@@ -1252,12 +1255,14 @@ class SvgGeometryReader {
     TextRecord& record = *text_record_;
     // A size in em or a percentage is one of the text's; px and pt are taken as the text's
     // own size is.
-    std::optional<double> own_size;
+    std::optional<double> own_size = sheet_size;
     if (font_size) {
       const std::string_view written_size = trim_unicode_white_space(*font_size);
-      own_size = written_size.ends_with('%') || written_size.ends_with("em") || written_size.ends_with("ex")
-                     ? text_coordinate(written_size, record.font_size, record.font_size)
-                     : parse_svg_length_suffix(written_size, "px", "pt");
+      const std::optional<double> read =
+          written_size.ends_with('%') || written_size.ends_with("em") || written_size.ends_with("ex")
+              ? text_coordinate(written_size, record.font_size, record.font_size)
+              : parse_svg_length_suffix(written_size, "px", "pt");
+      if (read) own_size = read;
     }
     const double size = own_size && *own_size > 0 ? *own_size : record.font_size;
     std::array<std::optional<double>, 4> at;
@@ -1271,7 +1276,15 @@ class SvgGeometryReader {
     // Along a path the words are placed by the path alone; a span there gives its words
     // its size and fill.
     if (text_path_) at = {};
-    if (!placed && !text_path_) return ok_status();
+    if (!placed && !text_path_) {
+      if (empty) return ok_status();
+      // The span's size and fill hold until it ends.
+      span_restores_.emplace_back(record.font_size, record.fill);
+      record.font_size = size;
+      record.fill = drawn_fill(paint_);
+      record.mark_piece();
+      return ok_status();
+    }
     const std::optional<double> x = at[0], y = at[1];
     const double dx = at[2].value_or(0), dy = at[3].value_or(0);
     // The span's size and fill hold until it ends.
