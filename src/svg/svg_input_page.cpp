@@ -312,6 +312,46 @@ Node image_node(const SvgImage& image, const std::string& n, Page& page) {
   return node;
 }
 
+// The page's clip of region k (counted from 1): its parts as subpaths of its outlines, a
+// part with a point out of range left out.
+ClipPath clip_of(const SvgClip& region, std::size_t k) {
+  ClipPath clip;
+  clip.id = "svg-clip-" + std::to_string(k);
+  bool first = true;
+  for (const auto& part : region.parts) {
+    const bool in_range = std::ranges::all_of(part, [](const auto& subpath) {
+      return std::ranges::all_of(subpath,
+                                 [](const auto& point) { return all_within_range(point.first, point.second); });
+    });
+    if (!in_range) continue;
+    PathText d;
+    for (const auto& subpath : part) {
+      for (std::size_t i = 0; i < subpath.size(); ++i) {
+        d.text(i == 0 ? (&subpath == &part.front() ? "M " : " M ") : " L ")
+            .num(subpath[i].first)
+            .text(" ")
+            .num(subpath[i].second);
+      }
+      if (!subpath.empty()) d.text(" Z");
+    }
+    if (first) {
+      clip.d = d.take();
+      first = false;
+    } else {
+      clip.additional_paths.push_back({d.take(), kIdentity, "nonzero"});
+    }
+  }
+  if (region.parent != 0) clip.parent_id = "svg-clip-" + std::to_string(region.parent);
+  return clip;
+}
+
+// The id of the clip an entity is drawn in.
+std::optional<std::string> clip_id_of(const SvgEntity& entity) {
+  const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
+  if (clip == 0) return std::nullopt;
+  return "svg-clip-" + std::to_string(clip);
+}
+
 }  // namespace
 
 std::string svg_color_text(SvgColor color) {
@@ -341,6 +381,12 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   if (reduced) add_warning_str(page, kSvgPageSizeNotice);
   page.embedded_source = std::move(text);
   page.nodes.reserve(geometry.entities.size() + geometry.images.size());
+  for (std::size_t k = 0; k < geometry.clips.size(); ++k) page.clips.push_back(clip_of(geometry.clips[k], k + 1));
+  const auto set_clip = [&page](const SvgEntity& entity) {
+    std::optional<std::string> clip = clip_id_of(entity);
+    if (!clip) return;
+    std::visit([&clip](auto& node) { node.clip_id = std::move(clip); }, page.nodes.back().v);
+  };
   std::size_t next_image = 0;
   // The pictures read before entity `before`, in their order.
   const auto add_images = [&](std::size_t before) {
@@ -373,7 +419,10 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
         // No picture is read between the subpaths of one path.
         i = j;
       }
-      if (!outline.empty()) page.nodes.push_back(poly_node(outline, std::to_string(first + 1)));
+      if (!outline.empty()) {
+        page.nodes.push_back(poly_node(outline, std::to_string(first + 1)));
+        set_clip(geometry.entities[first]);
+      }
       continue;
     }
     if (!drawable(geometry.entities[i])) {
@@ -391,6 +440,7 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
           if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
         },
         geometry.entities[i]));
+    set_clip(geometry.entities[i]);
   }
   add_images(geometry.entities.size());
   if (geometry.filters_dropped > 0) {

@@ -75,6 +75,7 @@ struct SvgLine {
   SvgGradientRef stroke_gradient{};  // when set, painted instead of `stroke`
   double stroke_opacity = 1;         // above 0, the group opacities included
   SvgStrokeForm stroke_form{};       // its caps, joins and miter limit, as for the shapes below
+  std::uint32_t clip = 0;            // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 struct SvgRect {
@@ -89,6 +90,7 @@ struct SvgRect {
   // corners) or both above 0. Writers that draw no arcs draw the square rectangle.
   double rx = 0, ry = 0;
   SvgStrokeForm stroke_form{};
+  std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 struct SvgCircle {
@@ -100,6 +102,7 @@ struct SvgCircle {
   SvgGradientRef stroke_gradient{}, fill_gradient{};
   double stroke_opacity = 1, fill_opacity = 1;
   SvgStrokeForm stroke_form{};
+  std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 struct SvgPolyline {
@@ -119,6 +122,7 @@ struct SvgPolyline {
   bool joined = false;
   bool even_odd = false;
   SvgStrokeForm stroke_form{};
+  std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
@@ -161,6 +165,7 @@ struct SvgText {
   // The width the text is set to fill, when its place was measured (a word along a path):
   // a viewer whose face runs wider or narrower fits it to this width.
   std::optional<double> advance{};
+  std::uint32_t clip = 0;  // as for shapes
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;
@@ -181,8 +186,20 @@ struct SvgImage {
   std::optional<std::array<double, 4>> clip;  // x, y, width, height
 };
 
+// A clip region (clip-path): the union of its parts, each one outline of closed subpaths in
+// page coordinates filled nonzero, and within its parent region when it has one. Entities
+// and regions name a region by its place in SvgGeometry::clips counted from 1 (0: none).
+// A region of no parts hides what it clips.
+struct SvgClip {
+  std::vector<std::vector<std::vector<std::pair<double, double>>>> parts;
+  std::uint32_t parent = 0;
+};
+
 struct SvgGeometry {
   std::vector<SvgEntity> entities;  // in the order in which they were completed
+  // The clip regions entities are drawn in; a region's parent comes after it. Writers that
+  // draw no clips draw every entity whole.
+  std::vector<SvgClip> clips;
   double width = 800;
   double height = 600;
   // Only the SVG input page draws pictures; the writers of other formats leave them out.
