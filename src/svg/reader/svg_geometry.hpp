@@ -9,7 +9,10 @@
 // ellipse is read as the path of its outline. Filter effects are not drawn; the elements
 // that ask for one are counted. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
 // into those of everything it draws (a group's is not composited as one layer), and a paint
-// whose opacity comes to 0 paints nothing. Other elements are passed over (their children
+// whose opacity comes to 0 paints nothing. The fill rule and the stroke's caps, joins and
+// miter limit are inherited too. A clip-path of a shape, group, `use` or text clips what it
+// draws to the shapes of its clipPath (their clip-rule is taken as nonzero; pictures are not
+// clipped). Other elements are passed over (their children
 // are still read), except the definitions
 // (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
 // where a `use` in the same document places it. Malformed XML ends the reading
