@@ -81,3 +81,17 @@ FULL = 'width="100" height="100"'
 ])
 def test_clip_path(tmp_path, body, rows):
     assert clipped(page_of(tmp_path, body)) == rows
+
+
+def test_each_clip_drawn_counts_its_events(tmp_path):
+    # A clipPath of many children that draw nothing, referenced by many shapes: each clip read
+    # counts as a `use` copy does, so the work stays within the event budget.
+    clip = '<clipPath id="k">' + "<g/>" * 1000 + "</clipPath>"
+    source = tmp_path / "k.svg"
+    source.write_text('<svg xmlns="http://www.w3.org/2000/svg">' + clip +
+                      '<rect width="5" height="5" clip-path="url(#k)"/>' * 1000 + "</svg>", encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(out), max_xml_events=100000)
+    assert str(info.value) == "safety limit exceeded: SVG exceeds 100000 XML events"

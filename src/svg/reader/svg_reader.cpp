@@ -1892,7 +1892,8 @@ class SvgGeometryReader {
 
   // The clipPath element `id` names (nothing when it names none). Its rect, circle, ellipse,
   // path, polygon and polyline children are read (a rect's corners square); other content
-  // is passed over. Their points count against the budget each time a clip is drawn.
+  // is passed over. Its events and points count against the budgets each time a clip is
+  // drawn, as a `use` copy's do.
   Result<std::optional<ClipContent>> read_clip_content(const std::string& id) {
     index_ids();
     const auto found = ids_.find(id);
@@ -1919,6 +1920,7 @@ class SvgGeometryReader {
       auto next = reader.next();
       if (!next.ok() || next->kind == xml::XmlEventKind::Eof) break;
       const xml::XmlEvent& ev = *next;
+      if (++events_ > limits_.max_events) return events_error();
       if (ev.kind != xml::XmlEventKind::Start && ev.kind != xml::XmlEventKind::Empty) continue;
       if (reader.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0) != child_depth) continue;
       const Element element = element_of(ev.tag.name);
