@@ -104,9 +104,21 @@ Paint fill_of(const std::optional<SvgColor>& color, const SvgGradientRef& gradie
   return solid_paint(svg_color_text(*color), opacity);
 }
 
+// The caps, joins and miter limit of a stroke as the document gives them; a limit not given
+// stays 0, which viewers read as their default of 4.
+void set_stroke_form(Stroke& stroke, const SvgStrokeForm& form) {
+  stroke.line_cap = form.cap == SvgLineCap::Round    ? LineCap::Round
+                    : form.cap == SvgLineCap::Square ? LineCap::Square
+                                                     : LineCap::Butt;
+  stroke.line_join = form.join == SvgLineJoin::Round   ? LineJoin::Round
+                     : form.join == SvgLineJoin::Bevel ? LineJoin::Bevel
+                                                       : LineJoin::Miter;
+  stroke.miter_limit = form.miter_limit.value_or(0);
+}
+
 // A stroke of no width paints nothing, as in SVG.
 Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const SvgGradientRef& gradient = nullptr,
-                 double opacity = 1) {
+                 double opacity = 1, const SvgStrokeForm& form = {}) {
   if (!color || !(width > 0) || !(opacity > 0)) {
     Stroke none;
     none.paint = PaintNone{};
@@ -117,6 +129,7 @@ Stroke stroke_of(const std::optional<SvgColor>& color, double width = 1, const S
   Stroke stroke = solid_color_stroke(svg_color_text(*color));
   stroke.width = width;
   stroke.paint = fill_of(color, gradient, opacity);
+  set_stroke_form(stroke, form);
   return stroke;
 }
 
@@ -135,6 +148,7 @@ Node line_node(const SvgLine& line, const std::string& n) {
   Stroke stroke = solid_color_stroke(line.stroke ? svg_color_text(*line.stroke) : std::string(kDefaultInk));
   stroke.width = line_width(line);
   if (line.stroke) stroke.paint = fill_of(line.stroke, line.stroke_gradient, line.stroke_opacity);
+  set_stroke_form(stroke, line.stroke_form);
   std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
@@ -167,8 +181,9 @@ Node rect_node(const SvgRect& rect, const std::string& n) {
                       .text(" h -").num(rect.width).text(" Z")
                       .take();
   if (rect.rx > 0 && rect.ry > 0) d = rounded_rect_data(rect);
-  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient, rect.fill_opacity),
-                   stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity));
+  return path_node(
+      "svg-rect-" + n, std::move(d), fill_of(rect.fill, rect.fill_gradient, rect.fill_opacity),
+      stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity, rect.stroke_form));
 }
 
 Node circle_node(const SvgCircle& circle, const std::string& n) {
@@ -178,18 +193,28 @@ Node circle_node(const SvgCircle& circle, const std::string& n) {
                       .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
                       .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
                       .take();
-  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
-                   stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity));
+  return path_node(
+      "svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
+      stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity, circle.stroke_form));
 }
 
-Node poly_node(const SvgPolyline& poly, const std::string& n) {
+// One outline: the polylines of one path (the first one's paints and fill rule), each a
+// subpath of the node's data.
+Node poly_node(const std::vector<const SvgPolyline*>& parts, const std::string& n) {
   PathText d;
-  for (std::size_t i = 0; i < poly.points.size(); ++i) {
-    d.text(i == 0 ? "M " : " L ").num(poly.points[i].first).text(" ").num(poly.points[i].second);
+  for (const SvgPolyline* part : parts) {
+    if (part != parts.front()) d.text(" ");
+    for (std::size_t i = 0; i < part->points.size(); ++i) {
+      d.text(i == 0 ? "M " : " L ").num(part->points[i].first).text(" ").num(part->points[i].second);
+    }
+    if (part->closed) d.text(" Z");
   }
-  if (poly.closed) d.text(" Z");
-  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient, poly.fill_opacity),
-                   stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient, poly.stroke_opacity));
+  const SvgPolyline& poly = *parts.front();
+  PathNode node =
+      path_node("svg-poly-" + n, d.take(), fill_of(poly.fill, poly.fill_gradient, poly.fill_opacity),
+                stroke_of(poly.stroke, poly.stroke_width, poly.stroke_gradient, poly.stroke_opacity, poly.stroke_form));
+  if (poly.even_odd) node.fill_rule = "evenodd";
+  return node;
 }
 
 Node text_node(const SvgText& text, const std::string& n) {
@@ -287,6 +312,46 @@ Node image_node(const SvgImage& image, const std::string& n, Page& page) {
   return node;
 }
 
+// The page's clip of region k (counted from 1): its parts as subpaths of its outlines, a
+// part with a point out of range left out.
+ClipPath clip_of(const SvgClip& region, std::size_t k) {
+  ClipPath clip;
+  clip.id = "svg-clip-" + std::to_string(k);
+  bool first = true;
+  for (const auto& part : region.parts) {
+    const bool in_range = std::ranges::all_of(part, [](const auto& subpath) {
+      return std::ranges::all_of(subpath,
+                                 [](const auto& point) { return all_within_range(point.first, point.second); });
+    });
+    if (!in_range) continue;
+    PathText d;
+    for (const auto& subpath : part) {
+      for (std::size_t i = 0; i < subpath.size(); ++i) {
+        d.text(i == 0 ? (&subpath == &part.front() ? "M " : " M ") : " L ")
+            .num(subpath[i].first)
+            .text(" ")
+            .num(subpath[i].second);
+      }
+      if (!subpath.empty()) d.text(" Z");
+    }
+    if (first) {
+      clip.d = d.take();
+      first = false;
+    } else {
+      clip.additional_paths.push_back({d.take(), kIdentity, "nonzero"});
+    }
+  }
+  if (region.parent != 0) clip.parent_id = "svg-clip-" + std::to_string(region.parent);
+  return clip;
+}
+
+// The id of the clip an entity is drawn in.
+std::optional<std::string> clip_id_of(const SvgEntity& entity) {
+  const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
+  if (clip == 0) return std::nullopt;
+  return "svg-clip-" + std::to_string(clip);
+}
+
 }  // namespace
 
 std::string svg_color_text(SvgColor color) {
@@ -316,6 +381,12 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   if (reduced) add_warning_str(page, kSvgPageSizeNotice);
   page.embedded_source = std::move(text);
   page.nodes.reserve(geometry.entities.size() + geometry.images.size());
+  for (std::size_t k = 0; k < geometry.clips.size(); ++k) page.clips.push_back(clip_of(geometry.clips[k], k + 1));
+  const auto set_clip = [&page](const SvgEntity& entity) {
+    std::optional<std::string> clip = clip_id_of(entity);
+    if (!clip) return;
+    std::visit([&clip](auto& node) { node.clip_id = std::move(clip); }, page.nodes.back().v);
+  };
   std::size_t next_image = 0;
   // The pictures read before entity `before`, in their order.
   const auto add_images = [&](std::size_t before) {
@@ -328,8 +399,32 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
       page.nodes.push_back(image_node(image, std::to_string(next_image + 1), page));
     }
   };
+  std::vector<const SvgPolyline*> outline;
   for (std::size_t i = 0; i < geometry.entities.size(); ++i) {
     add_images(i);
+    if (const auto* poly = std::get_if<SvgPolyline>(&geometry.entities[i]); poly && !poly->joined) {
+      // A path's polylines are one node, numbered by the first one drawn; those out of range
+      // are left out of it.
+      outline.clear();
+      std::size_t first = i;
+      for (std::size_t j = i; j < geometry.entities.size(); ++j) {
+        const auto* part = std::get_if<SvgPolyline>(&geometry.entities[j]);
+        if (!part || (j > i && !part->joined)) break;
+        if (!drawable(geometry.entities[j])) {
+          add_warning_str(page, kSvgShapeRangeNotice);
+        } else {
+          if (outline.empty()) first = j;
+          outline.push_back(part);
+        }
+        // No picture is read between the subpaths of one path.
+        i = j;
+      }
+      if (!outline.empty()) {
+        page.nodes.push_back(poly_node(outline, std::to_string(first + 1)));
+        set_clip(geometry.entities[first]);
+      }
+      continue;
+    }
     if (!drawable(geometry.entities[i])) {
       add_warning_str(page, kSvgShapeRangeNotice);
       continue;
@@ -341,10 +436,11 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
           if constexpr (std::is_same_v<T, SvgLine>) return line_node(entity, n);
           if constexpr (std::is_same_v<T, SvgRect>) return rect_node(entity, n);
           if constexpr (std::is_same_v<T, SvgCircle>) return circle_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node(entity, n);
+          if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node({&entity}, n);
           if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
         },
         geometry.entities[i]));
+    set_clip(geometry.entities[i]);
   }
   add_images(geometry.entities.size());
   if (geometry.filters_dropped > 0) {

@@ -143,10 +143,66 @@ std::optional<double> parse_svg_opacity(std::string_view text) {
   return std::clamp(percent ? *value / 100 : *value, 0.0, 1.0);
 }
 
+std::optional<bool> parse_svg_even_odd(std::string_view text) {
+  const std::string rule = ascii_lower(trim_unicode_white_space(text));
+  if (rule == "evenodd") return true;
+  if (rule == "nonzero") return false;
+  return std::nullopt;
+}
+
+std::optional<SvgLineCap> parse_svg_line_cap(std::string_view text) {
+  const std::string cap = ascii_lower(trim_unicode_white_space(text));
+  if (cap == "butt") return SvgLineCap::Butt;
+  if (cap == "round") return SvgLineCap::Round;
+  if (cap == "square") return SvgLineCap::Square;
+  return std::nullopt;
+}
+
+std::optional<SvgLineJoin> parse_svg_line_join(std::string_view text) {
+  const std::string join = ascii_lower(trim_unicode_white_space(text));
+  if (join == "miter" || join == "miter-clip" || join == "arcs") return SvgLineJoin::Miter;
+  if (join == "round") return SvgLineJoin::Round;
+  if (join == "bevel") return SvgLineJoin::Bevel;
+  return std::nullopt;
+}
+
+std::optional<double> parse_svg_miter_limit(std::string_view text) {
+  const std::optional<double> limit = xml::parse_decimal_f64(trim_unicode_white_space(text));
+  if (!limit || !(*limit >= 1) || !std::isfinite(*limit)) return std::nullopt;
+  return limit;
+}
+
+bool apply_svg_stroke_form(std::string_view name, std::string_view value, SvgStrokeForm& form) {
+  if (name == "stroke-linecap") {
+    if (auto cap = parse_svg_line_cap(value)) form.cap = *cap;
+  } else if (name == "stroke-linejoin") {
+    if (auto join = parse_svg_line_join(value)) form.join = *join;
+  } else if (name == "stroke-miterlimit") {
+    if (auto limit = parse_svg_miter_limit(value)) form.miter_limit = limit;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void apply_svg_stroke_form(const SvgStyle& style, SvgStrokeForm& form) {
+  if (style.line_cap) form.cap = *style.line_cap;
+  if (style.line_join) form.join = *style.line_join;
+  if (style.miter_limit) form.miter_limit = style.miter_limit;
+}
+
 SvgStyle parse_svg_style(std::string_view text) {
   SvgStyle style;
   for_each_svg_style_declaration(text, [&](const std::string& name, std::string_view value) {
-    if (name == "fill" || name == "stroke") {
+    if (name == "fill-rule") {
+      if (auto rule = parse_svg_even_odd(value)) style.even_odd = rule;
+    } else if (name == "stroke-linecap") {
+      if (auto cap = parse_svg_line_cap(value)) style.line_cap = cap;
+    } else if (name == "stroke-linejoin") {
+      if (auto join = parse_svg_line_join(value)) style.line_join = join;
+    } else if (name == "stroke-miterlimit") {
+      if (auto limit = parse_svg_miter_limit(value)) style.miter_limit = limit;
+    } else if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
       const SvgStylePaint read = parse_svg_paint(value);
       if (!std::holds_alternative<SvgPaintUnset>(read)) paint = read;

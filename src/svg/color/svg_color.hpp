@@ -54,7 +54,22 @@ SvgStylePaint parse_svg_paint(std::string_view text);
 // clamped to [0, 1]; nothing when it cannot be read.
 std::optional<double> parse_svg_opacity(std::string_view text);
 
+enum class SvgLineCap : std::uint8_t { Butt, Round, Square };
+enum class SvgLineJoin : std::uint8_t { Miter, Round, Bevel };
+
+// The shape of a stroke's ends and corners (stroke-linecap, stroke-linejoin and
+// stroke-miterlimit, all inherited); a miter limit not given is the viewer's default, 4.
+struct SvgStrokeForm {
+  SvgLineCap cap = SvgLineCap::Butt;
+  SvgLineJoin join = SvgLineJoin::Miter;
+  std::optional<double> miter_limit;
+};
+
 struct SvgStyle {
+  std::optional<bool> even_odd;  // fill-rule: evenodd (true) or nonzero (false)
+  std::optional<SvgLineCap> line_cap;
+  std::optional<SvgLineJoin> line_join;
+  std::optional<double> miter_limit;
   std::optional<double> stroke_width;
   std::optional<double> font_size;
   std::optional<double> fill_opacity, stroke_opacity, opacity;
@@ -63,6 +78,23 @@ struct SvgStyle {
 };
 
 SvgStyle parse_svg_style(std::string_view text);
+
+// A fill-rule value: true for "evenodd", false for "nonzero"; nothing for any other (the
+// inherited rule holds).
+std::optional<bool> parse_svg_even_odd(std::string_view text);
+
+// stroke-linecap, stroke-linejoin ("miter-clip" and "arcs" are drawn as miter) and
+// stroke-miterlimit (a number of at least 1) values; nothing for any other value.
+std::optional<SvgLineCap> parse_svg_line_cap(std::string_view text);
+std::optional<SvgLineJoin> parse_svg_line_join(std::string_view text);
+std::optional<double> parse_svg_miter_limit(std::string_view text);
+
+// A stroke-linecap, stroke-linejoin or stroke-miterlimit declaration or attribute applied to
+// `form`: true when `name` is one of them (a value that cannot be read changes nothing).
+bool apply_svg_stroke_form(std::string_view name, std::string_view value, SvgStrokeForm& form);
+
+// What a style gives of the stroke form, applied to `form`.
+void apply_svg_stroke_form(const SvgStyle& style, SvgStrokeForm& form);
 
 // Calls `each(name, value)` for every "name: value" declaration of a `style` attribute, in
 // order, the name trimmed and in lower case and the value trimmed; a declaration without a

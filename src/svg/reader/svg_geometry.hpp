@@ -9,7 +9,10 @@
 // ellipse is read as the path of its outline. Filter effects are not drawn; the elements
 // that ask for one are counted. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
 // into those of everything it draws (a group's is not composited as one layer), and a paint
-// whose opacity comes to 0 paints nothing. Other elements are passed over (their children
+// whose opacity comes to 0 paints nothing. The fill rule and the stroke's caps, joins and
+// miter limit are inherited too. A clip-path of a shape, group, `use` or text clips what it
+// draws to the shapes of its clipPath (their clip-rule is taken as nonzero; pictures are not
+// clipped). Other elements are passed over (their children
 // are still read), except the definitions
 // (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
 // where a `use` in the same document places it. Malformed XML ends the reading
@@ -74,6 +77,8 @@ struct SvgLine {
   double stroke_width = 1;  // scaled by the transforms the line is drawn under
   SvgGradientRef stroke_gradient{};  // when set, painted instead of `stroke`
   double stroke_opacity = 1;         // above 0, the group opacities included
+  SvgStrokeForm stroke_form{};       // its caps, joins and miter limit, as for the shapes below
+  std::uint32_t clip = 0;            // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 struct SvgRect {
@@ -87,6 +92,8 @@ struct SvgRect {
   // The radii of rounded corners, at most half the width and half the height; both 0 (square
   // corners) or both above 0. Writers that draw no arcs draw the square rectangle.
   double rx = 0, ry = 0;
+  SvgStrokeForm stroke_form{};
+  std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 struct SvgCircle {
@@ -97,6 +104,8 @@ struct SvgCircle {
   double stroke_width = 1;
   SvgGradientRef stroke_gradient{}, fill_gradient{};
   double stroke_opacity = 1, fill_opacity = 1;
+  SvgStrokeForm stroke_form{};
+  std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 struct SvgPolyline {
@@ -108,6 +117,15 @@ struct SvgPolyline {
   double stroke_width = 1;
   SvgGradientRef stroke_gradient{}, fill_gradient{};
   double stroke_opacity = 1, fill_opacity = 1;
+  // A path of several subpaths is one polyline per subpath, the later ones `joined` to the
+  // one before: together they are one outline, filled as a whole (a ring's inner subpath is
+  // its hole), with the same paints. Writers that draw each polyline on its own (outlines,
+  // tool paths) may pass the flag over. `even_odd`: the outline's fill-rule is evenodd (else
+  // nonzero), the same on every polyline of one outline.
+  bool joined = false;
+  bool even_odd = false;
+  SvgStrokeForm stroke_form{};
+  std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
 enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
@@ -150,6 +168,7 @@ struct SvgText {
   // The width the text is set to fill, when its place was measured (a word along a path):
   // a viewer whose face runs wider or narrower fits it to this width.
   std::optional<double> advance{};
+  std::uint32_t clip = 0;  // as for shapes
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;
@@ -170,8 +189,20 @@ struct SvgImage {
   std::optional<std::array<double, 4>> clip;  // x, y, width, height
 };
 
+// A clip region (clip-path): the union of its parts, each one outline of closed subpaths in
+// page coordinates filled nonzero, and within its parent region when it has one. Entities
+// and regions name a region by its place in SvgGeometry::clips counted from 1 (0: none).
+// A region of no parts hides what it clips.
+struct SvgClip {
+  std::vector<std::vector<std::vector<std::pair<double, double>>>> parts;
+  std::uint32_t parent = 0;
+};
+
 struct SvgGeometry {
   std::vector<SvgEntity> entities;  // in the order in which they were completed
+  // The clip regions entities are drawn in; a region's parent comes after it. Writers that
+  // draw no clips draw every entity whole.
+  std::vector<SvgClip> clips;
   double width = 800;
   double height = 600;
   // Only the SVG input page draws pictures; the writers of other formats leave them out.

@@ -77,6 +77,36 @@ std::string_view local_key(std::string_view key) {
   return colon == std::string_view::npos ? key : key.substr(colon + 1);
 }
 
+// The id a clip-path attribute or declaration of the tag refers to ("url(#id)"); the last
+// one written wins, "none" or anything else is no clip.
+std::optional<std::string> clip_reference(const xml::XmlTag& tag) {
+  std::optional<std::string> id;
+  const auto take = [&id](std::string_view value) {
+    const std::string_view v = trim_unicode_white_space(value);
+    id.reset();
+    if (!v.starts_with("url(") || !v.ends_with(')')) return;
+    std::string_view inner = trim_unicode_white_space(v.substr(4, v.size() - 5));
+    if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
+      inner = trim_unicode_white_space(inner.substr(1, inner.size() - 2));
+    }
+    if (inner.size() >= 2 && inner.front() == '#') id = std::string(inner.substr(1));
+  };
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == "clip-path") {
+      take(xml::attr_value_text(item->attr));
+    } else if (key == "style") {
+      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                     [&](const std::string& name, std::string_view v) {
+                                       if (name == "clip-path") take(v);
+                                     });
+    }
+  }
+  return id;
+}
+
 Element element_of(std::string_view raw_name) {
   if (raw_name.empty() || raw_name.size() > 8) return Element::Other;
   const std::string name = ascii_lower(raw_name);
@@ -256,6 +286,8 @@ struct ShapeAttributes {
   Transform transform = kIdentity;
   std::optional<std::string> data;  // d or points
   double opacity = 1;               // the element's own `opacity`
+  bool even_odd = false;            // fill-rule
+  SvgStrokeForm stroke_form;
 };
 
 // Index of a number attribute for the element, or -1.
@@ -304,6 +336,8 @@ struct InheritedPaint {
   PaintSlot stroke;
   double stroke_width = kDefaultStrokeWidth;
   double group_opacity = 1;
+  bool even_odd = false;  // fill-rule, inherited too
+  SvgStrokeForm stroke_form;
 };
 
 // The opacities of a style applied to what an element has (its fill, its stroke, its own
@@ -339,13 +373,16 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
   apply_style_paint(sheet.fill, paint.fill, servers);
   apply_style_paint(sheet.stroke, paint.stroke, servers);
   if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
+  if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
+  apply_svg_stroke_form(sheet, paint.stroke_form);
   double opacity = 1;
   apply_style_opacities(sheet, &paint.fill, &paint.stroke, opacity);
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
-    if (apply_opacity_attribute(key, xml::attr_value_text(item->attr), &paint.fill, &paint.stroke, opacity)) {
+    if (apply_opacity_attribute(key, xml::attr_value_text(item->attr), &paint.fill, &paint.stroke, opacity) ||
+        apply_svg_stroke_form(key, xml::attr_value_text(item->attr), paint.stroke_form)) {
       continue;
     }
     if (key == "fill" || key == "stroke") {
@@ -353,11 +390,15 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
                         servers);
     } else if (key == "stroke-width") {
       if (auto width = stroke_width_of(xml::attr_value_text(item->attr))) paint.stroke_width = *width;
+    } else if (key == "fill-rule") {
+      if (auto rule = parse_svg_even_odd(xml::attr_value_text(item->attr))) paint.even_odd = *rule;
     } else if (key == "style") {
       const SvgStyle style = parse_svg_style(xml::attr_value_text(item->attr));
       apply_style_paint(style.fill, paint.fill, servers);
       apply_style_paint(style.stroke, paint.stroke, servers);
       if (style.stroke_width) paint.stroke_width = *style.stroke_width;
+      if (style.even_odd) paint.even_odd = *style.even_odd;
+      apply_svg_stroke_form(style, paint.stroke_form);
       apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
     }
   }
@@ -377,6 +418,9 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
   if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
   if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
+  a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
+  a.stroke_form = inherited.stroke_form;
+  apply_svg_stroke_form(sheet, a.stroke_form);
   PaintSlot* const fill = has_fill ? &a.fill : nullptr;
   PaintSlot* const stroke = has_stroke ? &a.stroke : nullptr;
   apply_style_opacities(sheet, fill, stroke, a.opacity);
@@ -404,6 +448,10 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       apply_style_paint(parse_svg_paint(value), a.stroke, servers);
     } else if (key == "stroke-width" && has_stroke) {
       a.stroke_width = stroke_width_of(value).value_or(kDefaultStrokeWidth);
+    } else if (key == "fill-rule") {
+      a.even_odd = parse_svg_even_odd(value).value_or(a.even_odd);
+    } else if (apply_svg_stroke_form(key, value, a.stroke_form)) {
+      continue;
     } else if (key == "font-size" && element == Element::Text) {
       a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
     } else if (key == "text-anchor" && element == Element::Text) {
@@ -419,6 +467,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       if (has_fill) apply_style_paint(style.fill, a.fill, servers);
       if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
       if (element == Element::Text && style.font_size) a.font_size = style.font_size;
+      if (style.even_odd) a.even_odd = *style.even_odd;
+      apply_svg_stroke_form(style, a.stroke_form);
       apply_style_opacities(style, fill, stroke, a.opacity);
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
@@ -768,17 +818,21 @@ class SvgGeometryReader {
     matrix_ = svg_matrix_multiply(svg_matrix_multiply(matrix_, transform), Transform{1, 0, 0, 1, x, y});
     active_uses_.push_back(found->first);
     xml::XmlReader reader(text_.substr(start, end - start), reader_options());
+    const std::optional<PendingClip> clip = pending_clip(tag, svg_matrix_multiply(saved_matrix, transform));
+    const std::size_t saved_clips = group_clips_.size();
     const Status status = read_events(reader, depth, true);
     active_uses_.pop_back();
     saved_layers_.resize(std::min(saved_layers_.size(), saved_groups));
     saved_matrices_.resize(std::min(saved_matrices_.size(), saved_groups));
+    group_clips_.resize(std::min(group_clips_.size(), saved_clips));
     paints_.resize(std::min(paints_.size(), saved_paints));
     paint_ = saved_paint;
     spaces_.resize(std::min(spaces_.size(), saved_spaces));
     preserve_space_ = saved_space;
     matrix_ = saved_matrix;
     layer_ = saved_layer;
-    return status;
+    LQ_TRY(status);
+    return finish_clip(clip);
   }
 
   // The style sheets of the whole document, read before anything is drawn: a rule applies
@@ -935,7 +989,7 @@ class SvgGeometryReader {
         return ok_status();
       case Element::Tspan: {
         const std::size_t restores = span_restores_.size();
-        LQ_TRY(start_tspan(tag));
+        LQ_TRY(start_tspan(tag, empty));
         if (!empty) span_opened_.push_back(span_restores_.size() > restores);
         return ok_status();
       }
@@ -950,13 +1004,22 @@ class SvgGeometryReader {
         const InheritedPaint& parent = empty || paints_.empty() ? paint_ : paints_.back();
         ShapeAttributes a = read_shape_attributes(element, tag, parent, sheet_style(tag), servers_);
         settle_opacities(a, parent.group_opacity, false);
-        return add_shape(element, a);
+        const std::size_t first = geometry_.entities.size();
+        LQ_TRY(add_shape(element, a));
+        if (tag.attributes.find("clip-path") == std::string_view::npos) return ok_status();
+        const std::optional<std::string> clip = clip_reference(tag);
+        return clip ? clip_entities(*clip, first, svg_matrix_multiply(matrix_, a.transform)) : ok_status();
       }
     }
   }
 
   Status end_element(Element element) {
     if (element == Element::G || element == Element::Svg) {
+      if (!group_clips_.empty()) {
+        std::optional<PendingClip> clip = std::move(group_clips_.back());
+        group_clips_.pop_back();
+        LQ_TRY(finish_clip(std::move(clip)));
+      }
       if (!saved_layers_.empty()) {
         layer_ = std::move(saved_layers_.back());
         saved_layers_.pop_back();
@@ -990,7 +1053,10 @@ class SvgGeometryReader {
       text_path_.reset();
       const TextRecord record = std::move(*text_record_);
       text_record_.reset();
-      return add_text(record);
+      LQ_TRY(add_text(record));
+      std::optional<PendingClip> clip = std::move(text_clip_);
+      text_clip_.reset();
+      return finish_clip(std::move(clip));
     }
     return ok_status();
   }
@@ -1208,10 +1274,13 @@ class SvgGeometryReader {
 
   // A `tspan` that places itself (x or y, dx or dy: the first length of each list, in the
   // span's own font size for em and ex) starts a run of its own there, in its own fill and
-  // size; the text before it is one run. Other spans join the run they stand in.
-  Status start_tspan(const xml::XmlTag& tag) {
+  // size; the text before it is one run. Other spans continue the run they stand in, their
+  // characters in their own fill and size.
+  Status start_tspan(const xml::XmlTag& tag, bool empty) {
     if (!text_record_) return ok_status();
     std::optional<std::string> font_size;
+    // What the style sheets give, under the span's own attribute and style.
+    const std::optional<double> sheet_size = sheet_.empty() ? std::nullopt : sheet_style(tag).font_size;
     std::array<std::optional<std::string>, 4> written;  // x y dx dy
     xml::XmlAttrIter it = tag.attrs(false);
     while (auto item = it.next()) {
@@ -1232,12 +1301,14 @@ class SvgGeometryReader {
     TextRecord& record = *text_record_;
     // A size in em or a percentage is one of the text's; px and pt are taken as the text's
     // own size is.
-    std::optional<double> own_size;
+    std::optional<double> own_size = sheet_size;
     if (font_size) {
       const std::string_view written_size = trim_unicode_white_space(*font_size);
-      own_size = written_size.ends_with('%') || written_size.ends_with("em") || written_size.ends_with("ex")
-                     ? text_coordinate(written_size, record.font_size, record.font_size)
-                     : parse_svg_length_suffix(written_size, "px", "pt");
+      const std::optional<double> read =
+          written_size.ends_with('%') || written_size.ends_with("em") || written_size.ends_with("ex")
+              ? text_coordinate(written_size, record.font_size, record.font_size)
+              : parse_svg_length_suffix(written_size, "px", "pt");
+      if (read) own_size = read;
     }
     const double size = own_size && *own_size > 0 ? *own_size : record.font_size;
     std::array<std::optional<double>, 4> at;
@@ -1251,7 +1322,15 @@ class SvgGeometryReader {
     // Along a path the words are placed by the path alone; a span there gives its words
     // its size and fill.
     if (text_path_) at = {};
-    if (!placed && !text_path_) return ok_status();
+    if (!placed && !text_path_) {
+      if (empty) return ok_status();
+      // The span's size and fill hold until it ends.
+      span_restores_.emplace_back(record.font_size, record.fill);
+      record.font_size = size;
+      record.fill = drawn_fill(paint_);
+      record.mark_piece();
+      return ok_status();
+    }
     const std::optional<double> x = at[0], y = at[1];
     const double dx = at[2].value_or(0), dy = at[3].value_or(0);
     // The span's size and fill hold until it ends.
@@ -1306,6 +1385,7 @@ class SvgGeometryReader {
     saved_matrices_.push_back(matrix_);
     layer_ = std::move(layer);
     matrix_ = svg_matrix_multiply(matrix_, transform);
+    group_clips_.push_back(pending_clip(tag, matrix_));
   }
 
   // An `svg` element sets up a viewport. The outermost one is the page: its viewBox is
@@ -1378,6 +1458,7 @@ class SvgGeometryReader {
     saved_layers_.push_back(layer_);
     saved_matrices_.push_back(matrix_);
     matrix_ = svg_matrix_multiply(matrix_, transform);
+    group_clips_.push_back(pending_clip(tag, matrix_));
   }
 
   void start_text(const xml::XmlTag& tag) {
@@ -1395,6 +1476,7 @@ class SvgGeometryReader {
         TextRecord{layer_, {},     coordinate(a.text_x, geometry_.width),     coordinate(a.text_y, geometry_.height),
                    size,   a.fill, svg_matrix_multiply(matrix_, a.transform), a.anchor};
     text_record_->mark_piece();
+    text_clip_ = pending_clip(tag, text_record_->matrix);
     if (a.text_x) take_x_list(*text_record_, *a.text_x, size);
     take_rise_lists(*text_record_, a.text_y, std::nullopt, size);
   }
@@ -1460,8 +1542,9 @@ class SvgGeometryReader {
     return SvgBox{x0, y0, x1 - x0, y1 - y0};
   }
 
+  // `joined`: the polyline is a further subpath of the path of the polyline before it.
   Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,
-                      const Transform& m, const Gradients& gradients) {
+                      const Transform& m, const Gradients& gradients, bool joined = false) {
     for (auto& [x, y] : points) {
       const auto mapped = svg_matrix_apply(m, x, y);
       x = mapped.first;
@@ -1471,6 +1554,10 @@ class SvgGeometryReader {
         with_fill_opacity(SvgPolyline{layer_, std::move(points), closed, a.stroke.color, a.fill.color,
                                       drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                           a));
+    auto& polyline = std::get<SvgPolyline>(geometry_.entities.back());
+    polyline.joined = joined;
+    polyline.even_odd = a.even_odd;
+    polyline.stroke_form = a.stroke_form;
     return ok_status();
   }
 
@@ -1494,6 +1581,7 @@ class SvgGeometryReader {
         geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke.color,
                                              transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m),
                                              std::move(gradient), a.stroke.opacity});
+        std::get<SvgLine>(geometry_.entities.back()).stroke_form = a.stroke_form;
         return ok_status();
       }
       case Element::Rect:
@@ -1555,6 +1643,7 @@ class SvgGeometryReader {
       auto& rect = std::get<SvgRect>(geometry_.entities.back());
       rect.rx = m[0] * rx;
       rect.ry = m[3] * ry;
+      rect.stroke_form = a.stroke_form;
       return ok_status();
     }
     if (rx > 0) {
@@ -1608,6 +1697,7 @@ class SvgGeometryReader {
           with_fill_opacity(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke.color, a.fill.color,
                                       drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                             a));
+      std::get<SvgCircle>(geometry_.entities.back()).stroke_form = a.stroke_form;
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
@@ -1760,10 +1850,13 @@ class SvgGeometryReader {
       box = SvgBox{x0, y0, x1 - x0, y1 - y0};
     }
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, box, m));
+    // The subpaths are one outline: the first drawn one starts it, the others join it.
+    bool joined = false;
     for (SvgSubpath& subpath : *subpaths) {
       if (subpath.points.empty()) continue;
       LQ_TRY(take_points(subpath.points.size()));
-      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m, gradients));
+      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m, gradients, joined));
+      joined = true;
     }
     return ok_status();
   }
@@ -1778,6 +1871,188 @@ class SvgGeometryReader {
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.emplace_back(numbers[i], numbers[i + 1]);
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, box_of(points), m));
     return add_polyline(std::move(points), closed, a, m, gradients);
+  }
+
+  // A clip an element asks for (clip-path): the clipPath's id, the first entity it draws and
+  // its user space. Drawn when the element ends.
+  struct PendingClip {
+    std::string id;
+    std::size_t first = 0;
+    Transform matrix = kIdentity;
+  };
+
+  // What a clipPath element holds: its shapes' outlines in its own content space (each
+  // shape's transform applied), whether that space is the clipped element's bounding box
+  // (clipPathUnits="objectBoundingBox") and the element's own transform.
+  struct ClipContent {
+    bool bounding_box = false;
+    Transform transform = kIdentity;
+    std::vector<std::vector<SvgSubpath>> parts;
+  };
+
+  // The clipPath element `id` names (nothing when it names none). Its rect, circle, ellipse,
+  // path, polygon and polyline children are read (a rect's corners square); other content
+  // is passed over. Its events and points count against the budgets each time a clip is
+  // drawn, as a `use` copy's do.
+  Result<std::optional<ClipContent>> read_clip_content(const std::string& id) {
+    index_ids();
+    const auto found = ids_.find(id);
+    if (found == ids_.end()) return std::optional<ClipContent>{};
+    const auto [start, end] = found->second;
+    xml::XmlReader reader(text_.substr(start, end - start), reader_options());
+    auto first = reader.next();
+    if (!first.ok() || (first->kind != xml::XmlEventKind::Start && first->kind != xml::XmlEventKind::Empty) ||
+        ascii_lower(first->tag.local_name()) != "clippath") {
+      return std::optional<ClipContent>{};
+    }
+    ClipContent content;
+    xml::XmlAttrIter it = first->tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      const std::string value = xml::attr_value_text(item->attr);
+      if (key == "clippathunits") content.bounding_box = trim_unicode_white_space(value) == "objectBoundingBox";
+      if (key == "transform") content.transform = parse_svg_transform(value);
+    }
+    if (first->kind == xml::XmlEventKind::Empty) return std::optional<ClipContent>(std::move(content));
+    const std::size_t child_depth = reader.depth() + 1;
+    for (;;) {
+      auto next = reader.next();
+      if (!next.ok() || next->kind == xml::XmlEventKind::Eof) break;
+      const xml::XmlEvent& ev = *next;
+      if (++events_ > limits_.max_events) return events_error();
+      if (ev.kind != xml::XmlEventKind::Start && ev.kind != xml::XmlEventKind::Empty) continue;
+      if (reader.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0) != child_depth) continue;
+      const Element element = element_of(ev.tag.name);
+      const ShapeAttributes a = read_shape_attributes(element, ev.tag, InheritedPaint{}, {}, servers_);
+      std::vector<SvgSubpath> part;
+      const auto [n0, n1, n2, n3] = a.numbers;
+      const auto ring = [&part](double cx, double cy, double rx, double ry) {
+        SvgSubpath ellipse{{}, true};
+        for (int k = 0; k <= kCircleSegments; ++k) {
+          const double theta = 2 * std::numbers::pi * k / kCircleSegments;
+          ellipse.points.emplace_back(cx + rx * std::cos(theta), cy + ry * std::sin(theta));
+        }
+        part.push_back(std::move(ellipse));
+      };
+      if (element == Element::Rect && n2 > 0 && n3 > 0) {
+        part.push_back({{{n0, n1}, {n0 + n2, n1}, {n0 + n2, n1 + n3}, {n0, n1 + n3}, {n0, n1}}, true});
+      } else if (element == Element::Circle && n0 > 0) {
+        ring(n1, n2, n0, n0);
+      } else if (element == Element::Ellipse) {
+        const double rx = std::isnan(n0) ? n1 : n0, ry = std::isnan(n1) ? n0 : n1;
+        if (rx > 0 && ry > 0) ring(n2, n3, rx, ry);
+      } else if (element == Element::Path && a.data) {
+        auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
+        if (!subpaths) return points_error();
+        part = std::move(*subpaths);
+      } else if ((element == Element::Polygon || element == Element::Polyline) && a.data) {
+        const std::vector<double> numbers = number_list(*a.data);
+        SvgSubpath outline{{}, true};
+        for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) outline.points.emplace_back(numbers[i], numbers[i + 1]);
+        part.push_back(std::move(outline));
+      }
+      std::uint64_t count = 0;
+      for (SvgSubpath& subpath : part) {
+        count += subpath.points.size();
+        for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(a.transform, x, y);
+      }
+      if (count == 0) continue;
+      LQ_TRY(take_points(count));
+      content.parts.push_back(std::move(part));
+    }
+    return std::optional<ClipContent>(std::move(content));
+  }
+
+  // The box of what entities [first, end) draw, in the user space that `m` maps to the page;
+  // texts and degenerate transforms give nothing.
+  std::optional<SvgBox> drawn_box(std::size_t first, const Transform& m) const {
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 0) || !std::isfinite(det)) return std::nullopt;
+    const Transform inverse{m[3] / det,
+                            -m[1] / det,
+                            -m[2] / det,
+                            m[0] / det,
+                            (m[2] * m[5] - m[3] * m[4]) / det,
+                            (m[1] * m[4] - m[0] * m[5]) / det};
+    std::vector<std::pair<double, double>> points;
+    const auto corner = [&](double x, double y) { points.push_back(svg_matrix_apply(inverse, x, y)); };
+    for (std::size_t i = first; i < geometry_.entities.size(); ++i) {
+      std::visit(
+          [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, SvgLine>) {
+              corner(e.x1, e.y1);
+              corner(e.x2, e.y2);
+            } else if constexpr (std::is_same_v<T, SvgRect>) {
+              corner(e.x, e.y);
+              corner(e.x + e.width, e.y + e.height);
+            } else if constexpr (std::is_same_v<T, SvgCircle>) {
+              // A circle entity is drawn under a uniform scale without turns: its box maps exactly.
+              corner(e.cx - e.r, e.cy - e.r);
+              corner(e.cx + e.r, e.cy + e.r);
+            } else if constexpr (std::is_same_v<T, SvgPolyline>) {
+              for (const auto& [x, y] : e.points) corner(x, y);
+            }
+          },
+          geometry_.entities[i]);
+    }
+    return box_of(points);
+  }
+
+  // Entities [first, end), drawn by an element whose user space `m` maps to the page, are
+  // clipped by the clipPath `id` names (within any clip they already have). A reference to
+  // no clipPath clips nothing; a bounding-box clip of nothing with an extent clips nothing.
+  Status clip_entities(const std::string& id, std::size_t first, const Transform& m) {
+    if (first >= geometry_.entities.size() || geometry_.clips.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      return ok_status();
+    }
+    LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, read_clip_content(id));
+    if (!content) return ok_status();
+    Transform to_page = m;
+    if (content->bounding_box) {
+      const std::optional<SvgBox> box = drawn_box(first, m);
+      if (!box || !(box->width > 0) || !(box->height > 0)) return ok_status();
+      to_page = svg_matrix_multiply(m, Transform{box->width, 0, 0, box->height, box->x, box->y});
+    }
+    to_page = svg_matrix_multiply(to_page, content->transform);
+    SvgClip clip;
+    for (std::vector<SvgSubpath>& part : content->parts) {
+      std::vector<std::vector<std::pair<double, double>>> outline;
+      for (SvgSubpath& subpath : part) {
+        for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(to_page, x, y);
+        outline.push_back(std::move(subpath.points));
+      }
+      clip.parts.push_back(std::move(outline));
+    }
+    LQ_TRY(charge(sizeof(SvgClip) + sizeof(ClipPath)));
+    geometry_.clips.push_back(std::move(clip));
+    const auto index = static_cast<std::uint32_t>(geometry_.clips.size());
+    for (std::size_t i = first; i < geometry_.entities.size(); ++i) {
+      std::uint32_t& own = std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]);
+      if (own == 0) {
+        own = index;
+        continue;
+      }
+      // Within the clip it has: the outermost region of its chain gets this one as parent
+      // (parents always come later, so a chain never returns to itself).
+      std::uint32_t top = own;
+      while (geometry_.clips[top - 1].parent != 0) top = geometry_.clips[top - 1].parent;
+      if (top != index) geometry_.clips[top - 1].parent = index;
+    }
+    return ok_status();
+  }
+
+  // The clip the tag asks for, of what it draws from now on in user space `m`.
+  std::optional<PendingClip> pending_clip(const xml::XmlTag& tag, const Transform& m) const {
+    if (tag.attributes.find("clip-path") == std::string_view::npos) return std::nullopt;
+    std::optional<std::string> id = clip_reference(tag);
+    if (!id) return std::nullopt;
+    return PendingClip{std::move(*id), geometry_.entities.size(), m};
+  }
+
+  Status finish_clip(std::optional<PendingClip> pending) {
+    return pending ? clip_entities(pending->id, pending->first, pending->matrix) : ok_status();
   }
 
   SvgReadLimits limits_;
@@ -1795,6 +2070,9 @@ class SvgGeometryReader {
   Transform matrix_ = kIdentity;
   std::vector<SvgLayer> saved_layers_;
   std::vector<Transform> saved_matrices_;
+  // The clip of each open group or `svg` (beside saved_layers_), and that of the open text.
+  std::vector<std::optional<PendingClip>> group_clips_;
+  std::optional<PendingClip> text_clip_;
   std::optional<TextRecord> text_record_;
   // The path of the open textPath and where its text starts on it.
   struct OpenTextPath {

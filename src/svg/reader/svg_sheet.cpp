@@ -21,6 +21,10 @@ bool is_name(std::string_view text) { return !text.empty() && std::all_of(text.b
 void merge(SvgStyle& into, const SvgStyle& from) {
   if (!std::holds_alternative<SvgPaintUnset>(from.fill)) into.fill = from.fill;
   if (!std::holds_alternative<SvgPaintUnset>(from.stroke)) into.stroke = from.stroke;
+  if (from.even_odd) into.even_odd = from.even_odd;
+  if (from.line_cap) into.line_cap = from.line_cap;
+  if (from.line_join) into.line_join = from.line_join;
+  if (from.miter_limit) into.miter_limit = from.miter_limit;
   if (from.stroke_width) into.stroke_width = from.stroke_width;
   if (from.font_size) into.font_size = from.font_size;
   if (from.fill_opacity) into.fill_opacity = from.fill_opacity;

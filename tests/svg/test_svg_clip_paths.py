@@ -1,0 +1,97 @@
+"""clip-path in the SVG input: the shapes of a clipPath, in the clipped element's user space or
+its bounding box, become the page's clip of everything the element draws; nested clips are
+each within the one around them."""
+
+import json
+from xml.dom import minidom
+
+import pytest
+
+from lanternquill import _native
+
+
+def page_of(tmp_path, body):
+    source = tmp_path / "c.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">{body}</svg>',
+                      encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    return minidom.parseString((out / report["pages"][0]["svg"]).read_bytes()).documentElement
+
+
+def clipped(page):
+    """For each drawn node, its id and the outlines of the clips around it, outermost first."""
+    clips = {c.getAttribute("id"): [p.getAttribute("d") for p in c.getElementsByTagName("path")]
+             for c in page.getElementsByTagName("clipPath")}
+    rows = []
+    for node in page.getElementsByTagName("*"):
+        if not node.getAttribute("id").startswith("svg-") or node.tagName == "clipPath":
+            continue
+        chain, up = [], node.parentNode
+        while up is not None and up.nodeType == up.ELEMENT_NODE:
+            ref = up.getAttribute("clip-path")
+            if ref:
+                chain.insert(0, clips[ref[len("url(#"):-1]])
+            up = up.parentNode
+        rows.append((node.getAttribute("id"), chain))
+    return rows
+
+
+SQUARE = '<clipPath id="c"><rect x="10" y="10" width="30" height="20"/></clipPath>'
+SQUARE_D = "M 10 10 L 40 10 L 40 30 L 10 30 L 10 10 Z"
+BOX = ('<clipPath id="b" clipPathUnits="objectBoundingBox">'
+       '<polygon points="0,0 .5,0 .5,1 0,1"/><rect x=".5" y=".5" width=".5" height=".5"/></clipPath>')
+FULL = 'width="100" height="100"'
+
+
+@pytest.mark.parametrize("body, rows", [
+    pytest.param(f'<defs>{SQUARE}</defs><rect {FULL} clip-path="url(#c)"/><rect {FULL}/>',
+                 [("svg-rect-1", [[SQUARE_D]]), ("svg-rect-2", [])], id="attribute"),
+    pytest.param(f'{SQUARE}<path d="M0 0 H99 V99 Z" style="clip-path: url( \'#c\' )"/>',
+                 [("svg-poly-1", [[SQUARE_D]])], id="style-quoted"),
+    # User space: the clipped element's own transform applies to the clip too.
+    pytest.param(f'{SQUARE}<g transform="translate(50 0)"><rect {FULL} transform="scale(.5)" clip-path="url(#c)"/></g>',
+                 [("svg-rect-1", [["M 55 5 L 70 5 L 70 15 L 55 15 L 55 5 Z"]])], id="user-space-transformed"),
+    pytest.param('<clipPath id="t" transform="translate(1 2)"><path d="M0 0 h5 v5 z" transform="scale(2)"/></clipPath>'
+                 '<line x2="9" y2="9" stroke="red" clip-path="url(#t)"/>',
+                 [("svg-line-1", [["M 1 2 L 11 2 L 11 12 L 1 2 Z"]])], id="clip-and-child-transforms"),
+    # Bounding box: the clip's units are the box of what the element draws; each child is
+    # a part of the union.
+    pytest.param(f'{BOX}<rect x="20" y="40" width="40" height="20" clip-path="url(#b)"/>',
+                 [("svg-rect-1", [["M 20 40 L 40 40 L 40 60 L 20 60 Z",
+                                   "M 40 50 L 60 50 L 60 60 L 40 60 L 40 50 Z"]])], id="bounding-box"),
+    pytest.param(f'{BOX}<g clip-path="url(#b)"><rect x="20" y="40" width="10" height="10"/>'
+                 '<circle cx="55" cy="55" r="5"/></g>',
+                 [("svg-rect-1", [["M 20 40 L 40 40 L 40 60 L 20 60 Z", "M 40 50 L 60 50 L 60 60 L 40 60 L 40 50 Z"]]),
+                  ("svg-circle-2", [["M 20 40 L 40 40 L 40 60 L 20 60 Z",
+                                     "M 40 50 L 60 50 L 60 60 L 40 60 L 40 50 Z"]])], id="bounding-box-of-group"),
+    pytest.param(f'{SQUARE}{BOX}<g clip-path="url(#c)"><rect x="20" y="40" width="40" height="20" '
+                 'clip-path="url(#b)"/></g>',
+                 [("svg-rect-1", [[SQUARE_D], ["M 20 40 L 40 40 L 40 60 L 20 60 Z",
+                                               "M 40 50 L 60 50 L 60 60 L 40 60 L 40 50 Z"]])], id="nested"),
+    pytest.param(f'{SQUARE}<defs><rect id="r" {FULL}/></defs><use href="#r" x="5" clip-path="url(#c)"/>'
+                 '<text x="1" y="9" clip-path="url(#c)">Hi</text>',
+                 [("svg-rect-1", [[SQUARE_D]]), ("svg-text-2", [[SQUARE_D]])], id="use-and-text"),
+    # A reference to nothing, or to what is not a clipPath, clips nothing; an empty clipPath
+    # hides what it clips.
+    pytest.param(f'<rect id="n" {FULL} clip-path="url(#none)"/><rect {FULL} clip-path="url(#n)"/>'
+                 f'<clipPath id="e"/><rect {FULL} clip-path="url(#e)"/>',
+                 [("svg-rect-1", []), ("svg-rect-2", []), ("svg-rect-3", [[""]])], id="missing-and-empty"),
+])
+def test_clip_path(tmp_path, body, rows):
+    assert clipped(page_of(tmp_path, body)) == rows
+
+
+def test_each_clip_drawn_counts_its_events(tmp_path):
+    # A clipPath of many children that draw nothing, referenced by many shapes: each clip read
+    # counts as a `use` copy does, so the work stays within the event budget.
+    clip = '<clipPath id="k">' + "<g/>" * 1000 + "</clipPath>"
+    source = tmp_path / "k.svg"
+    source.write_text('<svg xmlns="http://www.w3.org/2000/svg">' + clip +
+                      '<rect width="5" height="5" clip-path="url(#k)"/>' * 1000 + "</svg>", encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(out), max_xml_events=100000)
+    assert str(info.value) == "safety limit exceeded: SVG exceeds 100000 XML events"

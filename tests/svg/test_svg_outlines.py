@@ -1,0 +1,108 @@
+"""Outlines and strokes of the SVG input. All of a path's subpaths make one node, filled with
+the path's fill rule, so the inner subpath of a ring or of a letter o is its hole; and every
+stroke keeps the caps, joins and miter limit the document gives it."""
+
+import json
+from xml.dom import minidom
+
+import pytest
+
+from lanternquill import _native
+
+
+def page_of(tmp_path, body):
+    source = tmp_path / "p.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">{body}</svg>',
+                      encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    return (out / report["pages"][0]["svg"]).read_text(encoding="utf-8")
+
+
+def outlines(page):
+    """(id, d, fill-rule) of each drawn path node."""
+    return [(n.getAttribute("id"), n.getAttribute("d"), n.getAttribute("fill-rule"))
+            for n in minidom.parseString(page.encode()).documentElement.getElementsByTagName("path")
+            if n.getAttribute("id").startswith("svg-")]
+
+
+RING = 'd="M0 0 H9 V9 H0 Z M3 3 V6 H6 V3 Z"'
+RING_D = "M 0 0 L 9 0 L 9 9 L 0 9 L 0 0 Z M 3 3 L 3 6 L 6 6 L 6 3 L 3 3 Z"
+SHEET = "<style>.eo{fill-rule:evenodd}</style>"
+
+
+@pytest.mark.parametrize("body, nodes", [
+    pytest.param(f"<path {RING}/>", [("svg-poly-1", RING_D, "nonzero")], id="one-node-nonzero-by-default"),
+    pytest.param(f'<path {RING} fill-rule="evenodd"/>', [("svg-poly-1", RING_D, "evenodd")], id="attribute"),
+    pytest.param(f'<path {RING} style="fill-rule: EvenOdd"/>', [("svg-poly-1", RING_D, "evenodd")], id="style"),
+    pytest.param(f'{SHEET}<path class="eo" {RING}/>', [("svg-poly-1", RING_D, "evenodd")], id="style-sheet"),
+    pytest.param(f'<g fill-rule="evenodd"><g><path {RING}/></g></g><path {RING}/>',
+                 [("svg-poly-1", RING_D, "evenodd"), ("svg-poly-3", RING_D, "nonzero")],
+                 id="inherited-and-ends-with-its-group"),
+    pytest.param(f'<g style="fill-rule:evenodd"><path {RING} fill-rule="nonzero"/><path {RING} fill-rule="odd"/></g>',
+                 [("svg-poly-1", RING_D, "nonzero"), ("svg-poly-3", RING_D, "evenodd")],
+                 id="own-rule-wins-unreadable-inherits"),
+    pytest.param(f'<defs><path id="r" {RING}/></defs><use href="#r" fill-rule="evenodd"/>',
+                 [("svg-poly-1", RING_D, "evenodd")], id="use-copy-inherits"),
+    # Numbering follows the subpaths read, so a shape after the path keeps its number.
+    pytest.param(f'<path {RING}/><rect width="2" height="2"/>',
+                 [("svg-poly-1", RING_D, "nonzero"), ("svg-rect-3", "M 0 0 h 2 v 2 h -2 Z", "nonzero")],
+                 id="numbering"),
+    pytest.param('<path d="M0 0 L5 5 M10 10 L20 20" fill="none" stroke="red"/>',
+                 [("svg-poly-1", "M 0 0 L 5 5 M 10 10 L 20 20", "nonzero")], id="open-subpaths"),
+    pytest.param('<polygon points="0,0 9,0 0,9 9,9" fill-rule="evenodd"/>',
+                 [("svg-poly-1", "M 0 0 L 9 0 L 0 9 L 9 9 Z", "evenodd")], id="polygon"),
+    pytest.param('<path d="M0 0 H9 V9 Z"/><path d="M0 0 H9 V9 Z"/>',
+                 [("svg-poly-1", "M 0 0 L 9 0 L 9 9 L 0 0 Z", "nonzero"),
+                  ("svg-poly-2", "M 0 0 L 9 0 L 9 9 L 0 0 Z", "nonzero")], id="two-paths-two-nodes"),
+])
+def test_path_is_one_outline_with_its_fill_rule(tmp_path, body, nodes):
+    assert outlines(page_of(tmp_path, body)) == nodes
+
+
+def test_subpath_out_of_range_is_left_out_of_the_outline(tmp_path):
+    page = page_of(tmp_path, '<path d="M0 0 H9 V9 Z M0 0 H1e300 V9 Z M3 3 H6 V6 Z"/>')
+    assert outlines(page) == [("svg-poly-1", "M 0 0 L 9 0 L 9 9 L 0 0 Z M 3 3 L 6 3 L 6 6 L 3 3 Z", "nonzero")]
+    assert "SVG shapes with non-finite or out-of-range coordinates were omitted" in page
+
+
+def strokes(page):
+    """(id, stroke-linecap, stroke-linejoin, stroke-miterlimit) of each stroked path node."""
+    return [(n.getAttribute("id"), n.getAttribute("stroke-linecap"), n.getAttribute("stroke-linejoin"),
+             n.getAttribute("stroke-miterlimit"))
+            for n in minidom.parseString(page.encode()).documentElement.getElementsByTagName("path")
+            if n.getAttribute("id").startswith("svg-") and n.getAttribute("stroke") != "none"]
+
+
+LINE = '<line x2="9" y2="9" stroke="red"'
+CAPS = "<style>.j{stroke-linejoin:bevel;stroke-linecap:square}</style>"
+
+
+@pytest.mark.parametrize("body, nodes", [
+    # Not given: butt caps, miter joins and the viewer's default limit (0 is not a limit).
+    pytest.param(f"{LINE}/>", [("svg-line-1", "butt", "miter", "0")], id="defaults"),
+    pytest.param(f'{LINE} stroke-linecap="round" stroke-linejoin="bevel" stroke-miterlimit="10"/>',
+                 [("svg-line-1", "round", "bevel", "10")], id="attributes"),
+    pytest.param(f'{LINE} style="stroke-linecap: Square; stroke-linejoin:round; stroke-miterlimit:2.5"/>',
+                 [("svg-line-1", "square", "round", "2.5")], id="style"),
+    pytest.param(f'{CAPS}<polyline class="j" points="0,0 5,5 9,0" fill="none" stroke="blue"/>',
+                 [("svg-poly-1", "square", "bevel", "0")], id="style-sheet"),
+    pytest.param('<g stroke-linecap="round" style="stroke-linejoin:round"><g stroke-miterlimit="7">'
+                 '<rect width="5" height="5" stroke="red"/><circle r="3" stroke="red"/>'
+                 '<path d="M0 0 L9 9 M1 0 L9 8" stroke="red"/></g></g><rect width="5" height="5" stroke="red"/>',
+                 [("svg-rect-1", "round", "round", "7"), ("svg-circle-2", "round", "round", "7"),
+                  ("svg-poly-3", "round", "round", "7"), ("svg-rect-5", "butt", "miter", "0")],
+                 id="inherited-and-ends-with-its-group"),
+    pytest.param(f'<g stroke-linecap="round" stroke-miterlimit="8">{LINE} stroke-linecap="cap" '
+                 'stroke-linejoin="miter-clip" stroke-miterlimit="0.5"/></g>',
+                 [("svg-line-1", "round", "miter", "8")], id="unreadable-and-below-one-inherit"),
+    pytest.param(f'<defs>{LINE} id="l"/></defs><use href="#l" stroke-linecap="round"/>',
+                 [("svg-line-1", "round", "miter", "0")], id="use-copy-inherits"),
+    # A rotated or rounded rect and an ellipse are drawn as paths, with the same stroke.
+    pytest.param('<rect width="5" height="5" rx="1" stroke="red" stroke-linejoin="round" transform="rotate(30)"/>'
+                 '<ellipse rx="4" ry="2" stroke="red" stroke-linecap="square"/>',
+                 [("svg-poly-1", "butt", "round", "0"), ("svg-poly-2", "square", "miter", "0")], id="as-paths"),
+])
+def test_stroke_keeps_caps_joins_and_miter_limit(tmp_path, body, nodes):
+    assert strokes(page_of(tmp_path, body)) == nodes
