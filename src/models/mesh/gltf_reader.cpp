@@ -64,7 +64,7 @@ ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_direc
   ModelMesh mesh;
   GltfCounters counters;
   if (Status s = read_gltf_nodes(document, *meshes, mesh, counters, notices); !s) return std::move(s).error();
-  if (counters.vertices == 0 || (counters.triangles == 0 && counters.lines == 0)) {
+  if (counters.vertices == 0 || (counters.triangles == 0 && counters.lines == 0 && counters.points == 0)) {
     return ConvertError::unsupported("glTF asset contains no supported triangle or line geometry in its active scene");
   }
   // The buffers and meshes are no longer needed while the page is drawn.
