@@ -364,23 +364,16 @@ GroupNode mesh_lines(const ShadedMeshGeometry& mesh, const MeshFrame& frame) {
   group.id = "obj-lines";
   group.meta.semantic_role = "obj:wireframe";
   const Stroke line = round_stroke(1.25);
-  // A polyline that stays at one vertex (a point of a point primitive) is a round dot the
-  // size of a point-cloud marker.
-  const Stroke dot = round_stroke(5);
   for (std::size_t k = 0; k + 1 < mesh.line_starts.size(); ++k) {
     PathNode path;
-    const std::size_t first = mesh.line_starts[k], last = mesh.line_starts[k + 1];
-    const bool point = std::all_of(mesh.line_indices.begin() + static_cast<std::ptrdiff_t>(first),
-                                   mesh.line_indices.begin() + static_cast<std::ptrdiff_t>(last),
-                                   [&](std::uint64_t v) { return v == mesh.line_indices[first]; });
-    for (std::size_t i = first; i < last; ++i) {
+    for (std::size_t i = mesh.line_starts[k]; i < mesh.line_starts[k + 1]; ++i) {
       const std::uint64_t v = mesh.line_indices[i];
       if (v >= mesh.vertices.size() || !mesh.usable[v]) continue;
       path.d += path.d.empty() ? "M " : " L ";
       append_point(path.d, frame, mesh.vertices[v]);
     }
     if (path.d.empty()) continue;
-    path.stroke = point ? dot : line;
+    path.stroke = line;
     group.nodes.emplace_back(std::move(path));
   }
   return group;
