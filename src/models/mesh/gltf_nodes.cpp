@@ -176,14 +176,13 @@ Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const GltfMa
     LQ_TRY(check_gltf_text(walk.mesh));
     ++walk.counters.lines;
   }
-  // A point is drawn as a polyline that stays at its vertex: a round dot of the line width.
   for (const std::uint64_t p : primitive.points) {
     if (walk.counters.points >= kGltfPointLimit) {
       return ConvertError::limit("glTF scene exceeds " + std::to_string(kGltfPointLimit) + " points");
     }
-    LQ_ASSIGN_OR_RETURN(const auto corners,
-                        gltf_mesh_corners(base, std::array<std::uint64_t, 2>{p, p}, "glTF OBJ line index overflowed"));
-    walk.mesh.add_polyline(corners);
+    LQ_ASSIGN_OR_RETURN(const auto corner,
+                        gltf_mesh_corners(base, std::array<std::uint64_t, 1>{p}, "glTF OBJ point index overflowed"));
+    walk.mesh.add_point(corner[0]);
     LQ_TRY(check_gltf_text(walk.mesh));
     ++walk.counters.points;
   }
