@@ -1,7 +1,8 @@
 // The shaded-mesh renderer: one polygon mesh, given as OBJ text or built in memory, drawn as
 // one isometric, flat-shaded page painted back to front over a dark panel, with polylines and
-// then points (round dots, from point primitives) on top. Every mesh reader of this family hands its mesh here (OFF,
-// glTF, COLLADA and X3D built in memory, the others as OBJ text); the CAD front door hands `.obj` files here directly.
+// then points (round dots, from point primitives) on top. Every mesh reader of this family
+// hands its mesh here (OFF, glTF, COLLADA and X3D built in memory, the others as OBJ text);
+// the CAD front door hands `.obj` files here directly.
 //
 // The renderer reads only "v", "f" and "l" statements. A vertex with a coordinate that is
 // not finite or lies outside ±1e12 keeps its place in the vertex list (so later indices
