@@ -1,5 +1,5 @@
-"""X3D solids end to end: Sphere, Box, Cone, Cylinder and Extrusion are tessellated into the
-mesh. Solids with flat faces are compared with the same polyhedron written as an
+"""X3D and VRML solids end to end: Sphere, Box, Cone, Cylinder and Extrusion (and VRML 1.0's
+Cube) are tessellated into the mesh. Solids with flat faces are compared with the same polyhedron written as an
 IndexedFaceSet; round ones by the extent of their drawing, against the smooth solid seen from
 (1, 1, 1) with Y up. Their fields are read with their defaults, their sizes held to the
 reader's limits, and faults named."""
@@ -182,3 +182,76 @@ def test_many_solids_meet_the_face_limit(tmp_path):
 def test_scene_of_solids_only_is_detected_by_content(tmp_path):
     report, _ = run(tmp_path, scene("<Cone/>"), name="scene.xml")
     assert report["source_format"] == "x3d"
+
+
+# VRML: the same solids in node bodies.
+
+def vrml(*nodes, header="#VRML V2.0 utf8"):
+    return (header + "\n" + "".join(f"Shape {{ geometry {node} }}\n" for node in nodes)).encode()
+
+
+def vrml_face_set(points, faces):
+    index = " ".join(" ".join(str(i) for i in f) + " -1" for f in faces)
+    point = ", ".join(" ".join(repr(float(c)) for c in p) for p in points)
+    return f"IndexedFaceSet {{ coord Coordinate {{ point [ {point} ] }} coordIndex [ {index} ] }}"
+
+
+def run_vrml(tmp_path, data):
+    return run(tmp_path, data, name="s.wrl")
+
+
+@pytest.mark.parametrize("data,polyhedron", [
+    (vrml("Box { size 2 4 6 }"), cuboid((-1, -2, -3), (1, 2, 3))),
+    (vrml("Box{}"), cuboid((-1, -1, -1), (1, 1, 1))),
+    (vrml("Extrusion { }"), BOX_2_1_2),
+    (vrml("Extrusion { spine [ 0 0 0, 3 0 0 ] solid FALSE }"), cuboid((0, -1, -1), (3, 1, 1))),
+    (vrml("Extrusion { scale [ 1 1, 0.5 0.25 ] }"),
+     cuboid((-1, 0, -1), (1, 1, 1), (-0.5, 0, -0.25), (0.5, 0, 0.25))),
+    (b"#VRML V1.0 ascii\nSeparator { Cube { width 2 height 4 depth 6 } }\n", cuboid((-1, -2, -3), (1, 2, 3))),
+])
+def test_vrml_flat_solids_equal_their_face_sets(tmp_path, data, polyhedron):
+    report, pages = run_vrml(tmp_path, data)
+    _, expected = run_vrml(tmp_path, vrml(vrml_face_set(*polyhedron)))
+    assert report["source_format"] == "vrml"
+    assert drawn_faces(pages[0]) == drawn_faces(expected[0])
+
+
+@pytest.mark.parametrize("node,ratio", [
+    ("Sphere { radius 3 }", 1.0),
+    ("Cylinder { radius 1 height 4 }", 2 * K / (4 + math.sqrt(2))),
+    ("Cone { bottomRadius 1 height 4 bottom FALSE }", 2 * K / (4 + 1 / math.sqrt(2))),
+])
+def test_vrml_round_solids_have_the_extent_of_the_smooth_solid(tmp_path, node, ratio):
+    _, pages = run_vrml(tmp_path, vrml(node))
+    assert extent_ratio(pages[0]) == pytest.approx(ratio, rel=0.012)
+
+
+def test_vrml_solids_beside_face_sets_and_reused(tmp_path):
+    points, quads = cuboid((5, 0, 0), (6, 1, 1))
+    text = vrml(vrml_face_set(points, quads), "DEF ball Sphere { }", "USE ball", "Sphere { radius 0 }",
+                vrml_face_set(points, quads))
+    report, pages = run_vrml(tmp_path, text)
+    assert len(drawn_faces(pages[0])) == 6 + 32 * 16 + 6
+    assert report["warnings"] == ["VRML solids whose sizes are not positive were omitted"]
+
+
+@pytest.mark.parametrize("node,message", [
+    ("Extrusion { crossSection [ 0 0 1 ] }", "invalid input: VRML Extrusion crossSection does not hold groups of 2 numbers"),
+    ("Box { size 1 2 }", "invalid input: VRML Box size must be three numbers"),
+    (f"Extrusion {{ spine [ {spine(2001)} ] crossSection [ {cross(1000)} ] }}",
+     "safety limit exceeded: VRML exceeds 2000000 points"),
+    (f"Extrusion {{ spine [ {spine(1000)} ] crossSection [ {cross(600)} ] }}",
+     "safety limit exceeded: VRML exceeds 500000 indexed faces"),
+    ("Sphere { radius -1 }", "invalid input: VRML contains no supported IndexedFaceSet or IndexedLineSet geometry"),
+    ("Sphere { radius [ 1", "invalid input: VRML bracket list is not terminated"),
+])
+def test_vrml_solid_faults(tmp_path, node, message):
+    with pytest.raises(ValueError) as caught:
+        run_vrml(tmp_path, vrml(node))
+    assert str(caught.value) == message
+
+
+def test_many_vrml_solids_meet_the_face_limit(tmp_path):
+    with pytest.raises(ValueError) as caught:
+        run_vrml(tmp_path, vrml(*["Sphere { }"] * 977))
+    assert str(caught.value) == "safety limit exceeded: VRML exceeds 500000 indexed faces"
