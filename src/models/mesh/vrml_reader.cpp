@@ -173,6 +173,33 @@ struct VrmlState {
   std::unordered_map<std::string_view, VrmlBlock> defs;
 };
 
+// A coordinate block of one or more points (x, y, z back to back), counted against the
+// file's limits and written as "v" lines, every coordinate with 17 digits after the point.
+Status write_vrml_block(VrmlState& st, const std::vector<double>& values) {
+  if (++st.blocks > kVrmlBlockLimit) {
+    return ConvertError::limit("VRML contains more than " + std::to_string(kVrmlBlockLimit) + " Coordinate blocks");
+  }
+  st.points += values.size() / 3;
+  if (st.points > kVrmlPointLimit) {
+    return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlPointLimit) + " points");
+  }
+  std::string& obj = st.out.text;
+  const FixedForm form{17, false};
+  for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+    obj += "v ";
+    append_fixed_number(obj, values[i], form);
+    obj += ' ';
+    append_fixed_number(obj, values[i + 1], form);
+    obj += ' ';
+    append_fixed_number(obj, values[i + 2], form);
+    obj += '\n';
+    if (obj.size() > kVrmlObjBytes) {
+      return ConvertError::limit("VRML generated mesh exceeds " + std::to_string(kVrmlObjBytes) + " bytes");
+    }
+  }
+  return {};
+}
+
 Status write_vrml_points(VrmlState& st, std::size_t open, std::size_t close, std::uint64_t& count) {
   std::vector<double> values;
   for (std::size_t i = open + 1; i < close; ++i) {
@@ -181,26 +208,7 @@ Status write_vrml_points(VrmlState& st, std::size_t open, std::size_t close, std
   if (values.size() % 3 != 0) return ConvertError::invalid("VRML Coordinate point list is not divisible by three");
   count = values.size() / 3;
   if (count == 0) return {};
-  if (++st.blocks > kVrmlBlockLimit) {
-    return ConvertError::limit("VRML contains more than " + std::to_string(kVrmlBlockLimit) + " Coordinate blocks");
-  }
-  st.points += count;
-  if (st.points > kVrmlPointLimit)
-    return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlPointLimit) + " points");
-  const FixedForm form{17, false};
-  for (std::size_t i = 0; i < values.size(); i += 3) {
-    st.out.text += "v ";
-    append_fixed_number(st.out.text, values[i], form);
-    st.out.text += ' ';
-    append_fixed_number(st.out.text, values[i + 1], form);
-    st.out.text += ' ';
-    append_fixed_number(st.out.text, values[i + 2], form);
-    st.out.text += '\n';
-    if (st.out.text.size() > kVrmlObjBytes) {
-      return ConvertError::limit("VRML generated mesh exceeds " + std::to_string(kVrmlObjBytes) + " bytes");
-    }
-  }
-  return {};
+  return write_vrml_block(st, values);
 }
 
 std::string vrml_number_text(double v) {
@@ -510,26 +518,7 @@ Status write_vrml_solid(VrmlState& st, const SolidMesh& solid) {
   values.reserve(3 * solid.points.size());
   for (const auto& p : solid.points) values.insert(values.end(), p.begin(), p.end());
   const std::uint64_t base = st.points;
-  if (++st.blocks > kVrmlBlockLimit) {
-    return ConvertError::limit("VRML contains more than " + std::to_string(kVrmlBlockLimit) + " Coordinate blocks");
-  }
-  st.points += solid.points.size();
-  if (st.points > kVrmlPointLimit) {
-    return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlPointLimit) + " points");
-  }
-  const FixedForm form{17, false};
-  for (std::size_t i = 0; i < values.size(); i += 3) {
-    st.out.text += "v ";
-    append_fixed_number(st.out.text, values[i], form);
-    st.out.text += ' ';
-    append_fixed_number(st.out.text, values[i + 1], form);
-    st.out.text += ' ';
-    append_fixed_number(st.out.text, values[i + 2], form);
-    st.out.text += '\n';
-    if (st.out.text.size() > kVrmlObjBytes) {
-      return ConvertError::limit("VRML generated mesh exceeds " + std::to_string(kVrmlObjBytes) + " bytes");
-    }
-  }
+  LQ_TRY(write_vrml_block(st, values));
   std::vector<std::vector<std::uint64_t>> faces(solid.face_count());
   for (std::size_t k = 0; k < faces.size(); ++k) {
     faces[k].assign(solid.corners.begin() + static_cast<std::ptrdiff_t>(solid.starts[k]),
