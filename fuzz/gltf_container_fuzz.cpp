@@ -1,5 +1,6 @@
-// Runs the glTF arm's container and asset checks over arbitrary bytes, as they are and
-// behind a GLB header whose declared length is right, so that the chunk walk is reached.
+// Runs the glTF arm's container and asset checks over arbitrary bytes, as they are, behind a
+// GLB header whose declared length is right, so that the chunk walk is reached, and as the
+// JSON content of a version 1 container.
 // Every input must end in an asset or an error without faults.
 #include <cstddef>
 #include <cstdint>
@@ -18,5 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 4; ++i) glb[8 + i] = static_cast<std::uint8_t>(total >> (8 * i));
   auto framed = lq::read_gltf_asset(glb);
   if (framed.ok()) lq::fuzz::check(framed->warnings.size() <= 4);
+  std::vector<std::uint8_t> v1 = {'g', 'l', 'T', 'F', 1, 0, 0, 0};
+  const auto put = [&v1](std::uint32_t n) {
+    for (int i = 0; i < 4; ++i) v1.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+  };
+  put(static_cast<std::uint32_t>(20 + size));
+  put(static_cast<std::uint32_t>(size / 2));
+  put(0);
+  v1.insert(v1.end(), data, data + size);
+  auto version1 = lq::read_gltf_asset(v1);
+  if (version1.ok()) lq::fuzz::check(version1->root.is_object());
   return 0;
 }

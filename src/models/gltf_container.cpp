@@ -1,6 +1,7 @@
 #include "models/gltf_container.hpp"
 
 #include "core/page.hpp"
+#include "models/gltf_v1_document.hpp"
 
 namespace lq {
 
@@ -34,18 +35,34 @@ struct GlbContainer {
   std::optional<std::vector<std::uint8_t>> binary;
 };
 
+// The container of glTF 1.0: a 20-byte header (magic, version 1, length, content length,
+// content format 0 for JSON), the JSON content, then the binary body to the end.
+Result<GlbContainer> read_glb_v1(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 20) return ConvertError::invalid("invalid GLB header");
+  const std::uint64_t content = u32le(bytes, 12);
+  if (u32le(bytes, 16) != 0) return ConvertError::unsupported("GLB version 1 content must be JSON");
+  if (content > bytes.size() - 20) return ConvertError::invalid("invalid GLB chunk bounds or alignment");
+  GlbContainer c;
+  const auto json = bytes.subspan(20, static_cast<std::size_t>(content));
+  c.json.assign(json.begin(), json.end());
+  const auto body = bytes.subspan(20 + static_cast<std::size_t>(content));
+  if (!body.empty()) c.binary.emplace(body.begin(), body.end());
+  return c;
+}
+
 Result<GlbContainer> read_glb(std::span<const std::uint8_t> bytes, Warnings& warnings) {
   if (bytes.size() < 12) return ConvertError::invalid("invalid GLB header");
   const std::uint32_t version = u32le(bytes, 4);
-  if (version != 2) {
+  if (version != 1 && version != 2) {
     return ConvertError::unsupported("GLB version " + std::to_string(version) +
-                                     " is unsupported; version 2 is required");
+                                     " is unsupported; version 1 or 2 is required");
   }
   const std::uint32_t declared = u32le(bytes, 8);
   if (declared != bytes.size()) {
     return ConvertError::invalid("GLB declares " + std::to_string(declared) + " bytes but contains " +
                                  std::to_string(bytes.size()));
   }
+  if (version == 1) return read_glb_v1(bytes);
   if (bytes.size() == 12) return ConvertError::invalid("GLB has no JSON chunk");
   if (bytes.size() < 20) return ConvertError::invalid("truncated GLB chunk header");
   GlbContainer c;
@@ -104,8 +121,12 @@ Result<GltfAsset> read_gltf_asset(std::span<const std::uint8_t> bytes) {
   asset.binary = std::move(container.binary);
   const JsonValue* meta = asset.root.member("asset");
   const JsonValue* version = meta != nullptr ? meta->member("version") : nullptr;
-  if (version == nullptr || !version->is_string() || version->string != "2.0") {
-    return ConvertError::unsupported("only glTF 2.0 assets are supported");
+  if (is_gltf_v1_document(asset.root)) {
+    // Read through the 2.0 layout; 1.0 has no required extensions.
+    asset.version = 1;
+    asset.root = restate_gltf_v1_document(asset.root);
+  } else if (version == nullptr || !version->is_string() || version->string != "2.0") {
+    return ConvertError::unsupported("only glTF 1.0 and 2.0 assets are supported");
   }
   if (const JsonValue* required = asset.root.member("extensionsRequired");
       required != nullptr && required->is_array() && !required->elements.empty()) {

@@ -186,7 +186,13 @@ bool sniff_vrml(std::span<const std::uint8_t> head) {
 
 bool sniff_x3d(std::span<const std::uint8_t> head) {
   const std::string text = head_lower_text(head);
-  return contains(text, "<x3d") && (contains(text, "indexedfaceset") || contains(text, "coordinate"));
+  if (!contains(text, "<x3d")) return false;
+  if (contains(text, "indexedfaceset") || contains(text, "coordinate")) return true;
+  // Scenes built only of solids the reader tessellates.
+  for (const std::string_view solid : {"<sphere", "<box", "<cone", "<cylinder", "<extrusion"}) {
+    if (contains(text, solid)) return true;
+  }
+  return false;
 }
 
 }  // namespace lq

@@ -163,7 +163,7 @@ def test_glb_binary_chunk_rules(tmp_path):
      "invalid input: glTF primitive.mode must be a nonnegative integer"),
     (lambda d: d["meshes"][0]["primitives"][0].update(mode=1),
      "invalid input: glTF LINES index count is not divisible by two"),
-    (lambda d: d["meshes"][0]["primitives"][0].update(mode=0),
+    (lambda d: d["meshes"][0]["primitives"][0].update(mode=9),
      "unsupported input: glTF asset contains no supported triangle or line geometry in its active scene"),
     (lambda d: d["meshes"][0]["primitives"][0].update(indices="0"),
      "invalid input: glTF primitive.indices must be a nonnegative integer"),
@@ -200,6 +200,42 @@ def test_primitive_modes(tmp_path, mode, indices, faces, lines):
     # The renderer drops faces with no area from the page; count what it could draw.
     assert groups.get("gltf:mesh", 0) <= faces and (groups.get("gltf:mesh", 0) > 0) == (faces > 0)
     assert groups.get("gltf:wireframe", 0) == lines
+
+
+def dots(svg):
+    """The page points of the round dots of point primitives."""
+    out = []
+    for d in re.findall(r'<path id="" d="M ([\d.]+ [\d.]+) L \1"[^>]*stroke-width="5"', svg):
+        out.append(tuple(float(v) for v in d.split()))
+    return out
+
+
+def corners(svg):
+    face = re.search(r'<g id="obj-mesh".*?</g>', svg, re.S).group(0)
+    values = [float(v) for d in re.findall(r' d="([^"]*)"', face) for v in re.findall(r"[\d.]+", d)]
+    return set(zip(values[0::2], values[1::2]))
+
+
+def test_points_are_drawn_as_dots_on_their_vertices(tmp_path):
+    points = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0.5)]
+    doc, _ = gltf_doc(points=points, mode=0)
+    report, pages = run(tmp_path, doc)
+    assert len(dots(pages[0])) == 4 and "gltf:mesh" in role_groups(pages[0])
+    assert report["warnings"] == []
+    # Indexed points beside a triangle over the same positions: the dots sit on its corners.
+    doc, _ = gltf_doc(points=points[:3], indices=[0, 1, 2])
+    doc["meshes"][0]["primitives"].append({"attributes": {"POSITION": 0}, "indices": 1, "mode": 0})
+    _, pages = run(tmp_path, doc)
+    assert set(dots(pages[0])) == corners(pages[0]) and len(dots(pages[0])) == 3
+
+
+def test_points_are_held_to_a_budget(tmp_path):
+    many = [(i % 1000, i // 1000, 0) for i in range(200001)]
+    doc, _ = gltf_doc(points=many, mode=0)
+    assert error_of(tmp_path, doc) == "safety limit exceeded: glTF mesh geometry exceeds configured limits"
+    # 120,000 points placed twice by the scene are 240,000 dots.
+    doc, _ = gltf_doc(points=many[:120000], mode=0, nodes=[{"children": [1, 1]}, {"mesh": 0}])
+    assert error_of(tmp_path, doc) == "safety limit exceeded: glTF scene exceeds 200000 points"
 
 
 def test_strip_and_fan_triangles_are_the_expected_ones(tmp_path):

@@ -32,7 +32,7 @@ def json_chunk(value=ASSET, pad=b" "):
 
 @pytest.mark.parametrize("data,message", [
     (b"glTF\x02\0\0\0", "invalid input: invalid GLB header"),
-    (glb(json_chunk(), version=1), "unsupported input: GLB version 1 is unsupported; version 2 is required"),
+    (glb(json_chunk(), version=3), "unsupported input: GLB version 3 is unsupported; version 1 or 2 is required"),
     (glb(json_chunk(), declared=999), "invalid input: GLB declares 999 bytes but contains"),
     (glb(), "invalid input: GLB has no JSON chunk"),
     (glb() + b"\0\0\0\0", "invalid input: GLB declares 12 bytes but contains 16"),
@@ -46,8 +46,9 @@ def json_chunk(value=ASSET, pad=b" "):
     (glb(json_chunk(), chunk(BIN, b""), chunk(BIN, b"")), "invalid input: GLB contains duplicate BIN chunks"),
     (glb(json_chunk(), *[chunk(7, b"")] * 16), "safety limit exceeded: GLB contains too many chunks"),
     (glb(chunk(JSON, b"{x}\n")), "invalid input: glTF JSON is invalid: "),
-    (json.dumps({"asset": {"version": 2.0}}).encode(), "unsupported input: only glTF 2.0 assets are supported"),
-    (b"{}", "unsupported input: only glTF 2.0 assets are supported"),
+    (json.dumps({"asset": {"version": 2.0}}).encode(), "unsupported input: only glTF 1.0 and 2.0 assets are supported"),
+    (json.dumps({"asset": {"version": "0.8"}}).encode(), "unsupported input: only glTF 1.0 and 2.0 assets are supported"),
+    (b"{}", "unsupported input: only glTF 1.0 and 2.0 assets are supported"),
     (json.dumps({**ASSET, "extensionsRequired": [f"E{i}" for i in range(10)]}).encode(),
      "unsupported input: glTF requires unsupported extensions: E0, E1, E2, E3, E4, E5, E6, E7'"),
 ])

@@ -30,6 +30,7 @@ struct GltfPrimitive {
   std::vector<std::array<double, 3>> positions;
   std::vector<std::array<std::uint64_t, 3>> triangles;
   std::vector<std::array<std::uint64_t, 2>> lines;
+  std::vector<std::uint64_t> points;  // POINTS primitives, drawn as dots
 };
 
 using GltfMesh = std::vector<GltfPrimitive>;
@@ -39,6 +40,7 @@ struct GltfCounters {
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
   std::uint64_t lines = 0;
+  std::uint64_t points = 0;
 };
 
 // Buffers from data URIs, files beside the asset (only through the local-reference

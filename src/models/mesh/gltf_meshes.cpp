@@ -1,4 +1,4 @@
-// The glTF meshes: every primitive's positions, triangles and line segments read straight
+// The glTF meshes: every primitive's positions, triangles, line segments and points read straight
 // from the buffer ranges of its accessors. Primitives outside the supported subset are
 // skipped with a notice; malformed data ends the conversion.
 #include <bit>
@@ -18,11 +18,12 @@ constexpr std::uint64_t kGltfAccessorElements = 1000000;
 constexpr std::uint64_t kGltfPositionTotal = 1000000;
 constexpr std::uint64_t kGltfTriangleTotal = 200000;
 constexpr std::uint64_t kGltfLineTotal = 500000;
+constexpr std::uint64_t kGltfPointTotal = 200000;
 
 constexpr std::string_view kNoPosition = "glTF primitives without POSITION are skipped";
 
 struct MeshTotals {
-  std::uint64_t primitives = 0, positions = 0, triangles = 0, lines = 0;
+  std::uint64_t primitives = 0, positions = 0, triangles = 0, lines = 0, points = 0;
 };
 
 // The span of the resolved view inside its buffer.
@@ -144,7 +145,7 @@ Result<std::optional<GltfPrimitive>> build_topology(std::uint64_t mode, const st
   GltfPrimitive out;
   const std::size_t n = v.size();
   switch (mode) {
-    case 0: add_warning_to_list(notices, "glTF POINTS primitives are not rendered"); return std::nullopt;
+    case 0: out.points = v; break;
     case 1:
       if (n % 2 != 0) return ConvertError::invalid("glTF LINES index count is not divisible by two");
       for (std::size_t k = 0; k + 1 < n; k += 2) out.lines.push_back({v[k], v[k + 1]});
@@ -263,8 +264,9 @@ Result<std::vector<GltfMesh>> read_gltf_meshes(const JsonValue& document, const 
       totals.positions += (*primitive)->positions.size();
       totals.triangles += (*primitive)->triangles.size();
       totals.lines += (*primitive)->lines.size();
+      totals.points += (*primitive)->points.size();
       if (totals.positions > kGltfPositionTotal || totals.triangles > kGltfTriangleTotal ||
-          totals.lines > kGltfLineTotal) {
+          totals.lines > kGltfLineTotal || totals.points > kGltfPointTotal) {
         return ConvertError::limit("glTF mesh geometry exceeds configured limits");
       }
       mesh.push_back(std::move(**primitive));

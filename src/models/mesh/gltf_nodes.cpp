@@ -19,6 +19,7 @@ constexpr std::uint64_t kGltfVisitLimit = 400000;
 constexpr std::uint64_t kGltfVertexLimit = 1000000;
 constexpr std::uint64_t kGltfTriangleLimit = 200000;
 constexpr std::uint64_t kGltfLineLimit = 500000;
+constexpr std::uint64_t kGltfPointLimit = 200000;
 constexpr std::uint64_t kGltfObjBytes = 268435456;
 constexpr double kGltfMagnitude = 1e12;
 constexpr double kGltfMinDivisor = 2.220446049250313e-16;
@@ -174,6 +175,16 @@ Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const GltfMa
     walk.mesh.add_polyline(corners);
     LQ_TRY(check_gltf_text(walk.mesh));
     ++walk.counters.lines;
+  }
+  for (const std::uint64_t p : primitive.points) {
+    if (walk.counters.points >= kGltfPointLimit) {
+      return ConvertError::limit("glTF scene exceeds " + std::to_string(kGltfPointLimit) + " points");
+    }
+    LQ_ASSIGN_OR_RETURN(const auto corner,
+                        gltf_mesh_corners(base, std::array<std::uint64_t, 1>{p}, "glTF OBJ point index overflowed"));
+    walk.mesh.add_point(corner[0]);
+    LQ_TRY(check_gltf_text(walk.mesh));
+    ++walk.counters.points;
   }
   return {};
 }

@@ -30,10 +30,10 @@ void rename_gltf_semantic_roles(std::vector<Node>& nodes) {
 
 class GltfPageSink final : public PageSink {
  public:
-  explicit GltfPageSink(PageSink& inner) : inner_(inner) {}
+  GltfPageSink(PageSink& inner, int version) : inner_(inner), version_(version) {}
   Status emit_page(Page page) override {
     page.source_format = "gltf";
-    page.title = "glTF 2.0 3D Model";
+    page.title = version_ == 1 ? "glTF 1.0 3D Model" : "glTF 2.0 3D Model";
     page.description =
         "glTF mesh geometry rendered with an isometric shaded preview; meters are scaled to millimeter preview "
         "units, while materials and animation are not evaluated; " +
@@ -44,6 +44,7 @@ class GltfPageSink final : public PageSink {
 
  private:
   PageSink& inner_;
+  int version_;
 };
 
 }  // namespace
@@ -64,7 +65,7 @@ ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_direc
   ModelMesh mesh;
   GltfCounters counters;
   if (Status s = read_gltf_nodes(document, *meshes, mesh, counters, notices); !s) return std::move(s).error();
-  if (counters.vertices == 0 || (counters.triangles == 0 && counters.lines == 0)) {
+  if (counters.vertices == 0 || (counters.triangles == 0 && counters.lines == 0 && counters.points == 0)) {
     return ConvertError::unsupported("glTF asset contains no supported triangle or line geometry in its active scene");
   }
   // The buffers and meshes are no longer needed while the page is drawn.
@@ -72,7 +73,7 @@ ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_direc
   { std::vector<GltfMesh> dropped = std::move(*meshes); }
   // The renderer's bound on the OBJ text glTF was once drawn through (256 MiB) equals
   // the scene walk's, which is checked first, so it never refuses a mesh the walk let pass.
-  GltfPageSink stamp(sink);
+  GltfPageSink stamp(sink, asset.version);
   ConvertResult drawn = render_model_mesh(std::move(mesh), stamp, "glTF");
   if (!drawn) return drawn;
   notices.insert(notices.end(), drawn->begin(), drawn->end());

@@ -23,6 +23,7 @@ struct ShadedMeshGeometry {
   std::vector<std::size_t> face_starts;     // face k is [starts[k], starts[k + 1])
   std::vector<std::uint64_t> line_indices;
   std::vector<std::size_t> line_starts;
+  std::vector<std::uint64_t> points;  // drawn as dots
   std::uint64_t unusable = 0;
 };
 
@@ -379,6 +380,24 @@ GroupNode mesh_lines(const ShadedMeshGeometry& mesh, const MeshFrame& frame) {
   return group;
 }
 
+GroupNode mesh_points(const ShadedMeshGeometry& mesh, const MeshFrame& frame) {
+  GroupNode group;
+  group.id = "obj-points";
+  group.meta.semantic_role = "obj:points";
+  const Stroke dot = round_stroke(5);
+  for (const std::uint64_t v : mesh.points) {
+    if (v >= mesh.vertices.size() || !mesh.usable[v]) continue;
+    PathNode path;
+    path.d = "M ";
+    append_point(path.d, frame, mesh.vertices[v]);
+    path.d += " L ";
+    append_point(path.d, frame, mesh.vertices[v]);
+    path.stroke = dot;
+    group.nodes.emplace_back(std::move(path));
+  }
+  return group;
+}
+
 // Keeps an even sample of `budget` faces, in their order, when there are more, and returns
 // the notice that says so.
 std::optional<std::string> sample_faces(ShadedMeshGeometry& mesh, std::string_view model, std::uint64_t budget) {
@@ -436,6 +455,8 @@ ConvertResult draw_mesh(ShadedMeshGeometry mesh, PageSink& sink, std::string_vie
   page.nodes.emplace_back(mesh_faces(mesh, frame));
   GroupNode lines = mesh_lines(mesh, frame);
   if (!lines.nodes.empty()) page.nodes.emplace_back(std::move(lines));
+  GroupNode points = mesh_points(mesh, frame);
+  if (!points.nodes.empty()) page.nodes.emplace_back(std::move(points));
   if (Status sent = sink.emit_page(std::move(page)); !sent) return std::move(sent).error();
   return warnings;
 }
@@ -512,6 +533,13 @@ std::uint64_t ModelMesh::add_polyline(std::span<const std::uint64_t> corners) {
   ShadedMeshGeometry& mesh = data_->mesh;
   mesh.line_indices.insert(mesh.line_indices.end(), corners.begin(), corners.end());
   mesh.line_starts.push_back(mesh.line_indices.size());
+  return bytes;
+}
+
+std::uint64_t ModelMesh::add_point(std::uint64_t index) {
+  const std::uint64_t bytes = 3 + obj_index_digits(index + 1);
+  data_->index_bytes += bytes;
+  data_->mesh.points.push_back(index);
   return bytes;
 }
 

@@ -1,8 +1,8 @@
 // The shaded-mesh renderer: one polygon mesh, given as OBJ text or built in memory, drawn as
-// one isometric, flat-shaded page painted back to front over a dark panel, with polylines on
-// top. Every mesh reader of this family hands its mesh here (OFF, glTF, COLLADA and X3D
-// built in memory, the others as OBJ text); the CAD front door hands `.obj` files here
-// directly.
+// one isometric, flat-shaded page painted back to front over a dark panel, with polylines and
+// then points (round dots, from point primitives) on top. Every mesh reader of this family
+// hands its mesh here (OFF, glTF, COLLADA and X3D built in memory, the others as OBJ text);
+// the CAD front door hands `.obj` files here directly.
 //
 // The renderer reads only "v", "f" and "l" statements. A vertex with a coordinate that is
 // not finite or lies outside ±1e12 keeps its place in the vertex list (so later indices
@@ -71,6 +71,9 @@ class ModelMesh {
   // line for each corner and now shares the vertices of repeated lines): `written`, 0-based.
   std::uint64_t add_face(std::span<const std::uint64_t> corners, std::span<const std::uint64_t> written);
   std::uint64_t add_polyline(std::span<const std::uint64_t> corners);
+  // A point drawn as a round dot of the size of a point-cloud marker, above the polylines;
+  // returns the length of its OBJ line ("p" and the 1-based index).
+  std::uint64_t add_point(std::uint64_t index);
 
   std::uint64_t vertex_count() const;
   // The length of the OBJ line of vertex `index` ("v x y z" and its line feed).

@@ -1,6 +1,8 @@
 // VRML text: a tokenizer of words, numbers and square brackets, and a pattern reader that
-// picks the Coordinate point lists and the coordIndex list that follows each of them. The
-// scene graph is not interpreted; nothing the file names is fetched or run.
+// picks the Coordinate point lists and the coordIndex list that follows each of them, and the
+// solids (Sphere, Box, Cone, Cylinder, Extrusion; VRML 1.0's Cube) tessellated from their
+// fields. The scene graph is not interpreted; nothing the file names is fetched or run.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "base/text_utf8.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
+#include "models/mesh/solid_shapes.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {
@@ -170,6 +173,33 @@ struct VrmlState {
   std::unordered_map<std::string_view, VrmlBlock> defs;
 };
 
+// A coordinate block of one or more points (x, y, z back to back), counted against the
+// file's limits and written as "v" lines, every coordinate with 17 digits after the point.
+Status write_vrml_block(VrmlState& st, const std::vector<double>& values) {
+  if (++st.blocks > kVrmlBlockLimit) {
+    return ConvertError::limit("VRML contains more than " + std::to_string(kVrmlBlockLimit) + " Coordinate blocks");
+  }
+  st.points += values.size() / 3;
+  if (st.points > kVrmlPointLimit) {
+    return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlPointLimit) + " points");
+  }
+  std::string& obj = st.out.text;
+  const FixedForm form{17, false};
+  for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+    obj += "v ";
+    append_fixed_number(obj, values[i], form);
+    obj += ' ';
+    append_fixed_number(obj, values[i + 1], form);
+    obj += ' ';
+    append_fixed_number(obj, values[i + 2], form);
+    obj += '\n';
+    if (obj.size() > kVrmlObjBytes) {
+      return ConvertError::limit("VRML generated mesh exceeds " + std::to_string(kVrmlObjBytes) + " bytes");
+    }
+  }
+  return {};
+}
+
 Status write_vrml_points(VrmlState& st, std::size_t open, std::size_t close, std::uint64_t& count) {
   std::vector<double> values;
   for (std::size_t i = open + 1; i < close; ++i) {
@@ -178,26 +208,7 @@ Status write_vrml_points(VrmlState& st, std::size_t open, std::size_t close, std
   if (values.size() % 3 != 0) return ConvertError::invalid("VRML Coordinate point list is not divisible by three");
   count = values.size() / 3;
   if (count == 0) return {};
-  if (++st.blocks > kVrmlBlockLimit) {
-    return ConvertError::limit("VRML contains more than " + std::to_string(kVrmlBlockLimit) + " Coordinate blocks");
-  }
-  st.points += count;
-  if (st.points > kVrmlPointLimit)
-    return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlPointLimit) + " points");
-  const FixedForm form{17, false};
-  for (std::size_t i = 0; i < values.size(); i += 3) {
-    st.out.text += "v ";
-    append_fixed_number(st.out.text, values[i], form);
-    st.out.text += ' ';
-    append_fixed_number(st.out.text, values[i + 1], form);
-    st.out.text += ' ';
-    append_fixed_number(st.out.text, values[i + 2], form);
-    st.out.text += '\n';
-    if (st.out.text.size() > kVrmlObjBytes) {
-      return ConvertError::limit("VRML generated mesh exceeds " + std::to_string(kVrmlObjBytes) + " bytes");
-    }
-  }
-  return {};
+  return write_vrml_block(st, values);
 }
 
 std::string vrml_number_text(double v) {
@@ -353,6 +364,188 @@ std::optional<bool> geometry_node_kind(const VrmlToken& token) {
   return std::nullopt;
 }
 
+// The fields of a solid's body: each field name with the numbers after it (one value, or
+// the numbers of its list) and whether it was written FALSE.
+struct VrmlSolidFields {
+  std::unordered_map<std::string, std::vector<double>> numbers;
+  std::unordered_map<std::string, bool> flags;
+
+  const std::vector<double>* field(std::string_view name) const {
+    const auto it = numbers.find(std::string(name));
+    return it == numbers.end() ? nullptr : &it->second;
+  }
+  double size(std::string_view name, double fallback) const {
+    const std::vector<double>* v = field(name);
+    return v == nullptr || v->empty() ? fallback : v->front();
+  }
+  bool flag(std::string_view name) const {
+    const auto it = flags.find(std::string(name));
+    return it == flags.end() || it->second;
+  }
+};
+
+enum class VrmlSolid { Sphere, Box, Cube, Cone, Cylinder, Extrusion };
+
+std::optional<VrmlSolid> vrml_solid_kind(const VrmlToken& token) {
+  if (token.kind != VrmlKind::Word) return std::nullopt;
+  const std::string_view w = token.word.substr(0, token.word.find('{'));
+  static constexpr std::pair<std::string_view, VrmlSolid> kSolids[] = {
+      {"Sphere", VrmlSolid::Sphere}, {"Box", VrmlSolid::Box},           {"Cube", VrmlSolid::Cube},
+      {"Cone", VrmlSolid::Cone},     {"Cylinder", VrmlSolid::Cylinder}, {"Extrusion", VrmlSolid::Extrusion}};
+  for (const auto& [name, kind] : kSolids) {
+    if (w == name) return kind;
+  }
+  return std::nullopt;
+}
+
+// Reads the body in braces that starts at `at` (the solid's name); returns the position
+// after it.
+Result<std::size_t> read_vrml_solid_fields(const std::vector<VrmlToken>& tokens, std::size_t at,
+                                           VrmlSolidFields& fields) {
+  std::size_t i = at;
+  int depth = brace_balance(tokens[i]);
+  if (depth == 0 && tokens[i].word.find('{') != std::string_view::npos) return i + 1;  // "Box{}"
+  if (depth == 0) depth = brace_balance(tokens[++i]);
+  for (++i; i < tokens.size() && depth > 0;) {
+    const VrmlToken& token = tokens[i];
+    if (token.kind == VrmlKind::Open) {
+      Result<std::size_t> close = find_vrml_list_end(tokens, i);
+      if (!close) return std::move(close).error();
+      i = *close + 1;
+      continue;
+    }
+    if (token.kind != VrmlKind::Word) {
+      ++i;
+      continue;
+    }
+    depth += brace_balance(token);
+    const std::string name(token.word);
+    ++i;
+    if (depth <= 0 || name.find_first_of("{}") != std::string::npos) continue;
+    if (i < tokens.size() && tokens[i].kind == VrmlKind::Word &&
+        (tokens[i].word == "TRUE" || tokens[i].word == "FALSE")) {
+      fields.flags[name] = tokens[i].word == "TRUE";
+      ++i;
+      continue;
+    }
+    std::vector<double> values;
+    if (i < tokens.size() && tokens[i].kind == VrmlKind::Open) {
+      Result<std::size_t> close = find_vrml_list_end(tokens, i);
+      if (!close) return std::move(close).error();
+      for (std::size_t k = i + 1; k < *close; ++k) {
+        if (tokens[k].kind == VrmlKind::Number) values.push_back(tokens[k].number);
+      }
+      i = *close + 1;
+    } else {
+      for (; i < tokens.size() && tokens[i].kind == VrmlKind::Number; ++i) values.push_back(tokens[i].number);
+    }
+    if (!values.empty()) fields.numbers[name] = std::move(values);
+  }
+  return i;
+}
+
+template <std::size_t N>
+Result<std::vector<std::array<double, N>>> vrml_groups(const VrmlSolidFields& fields, std::string_view name,
+                                                       std::vector<std::array<double, N>> fallback) {
+  const std::vector<double>* v = fields.field(name);
+  if (v == nullptr) return fallback;
+  if (v->size() % N != 0) {
+    return ConvertError::invalid("VRML Extrusion " + std::string(name) + " does not hold groups of " +
+                                 std::to_string(N) + " numbers");
+  }
+  std::vector<std::array<double, N>> out(v->size() / N);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::copy_n(v->begin() + static_cast<std::ptrdiff_t>(N * i), N, out[i].begin());
+  }
+  return out;
+}
+
+// The solid's points and faces (nothing for a solid of no size), sized for the limits.
+Result<std::optional<SolidMesh>> build_vrml_solid(VrmlSolid kind, const VrmlSolidFields& f, const VrmlState& st) {
+  switch (kind) {
+    case VrmlSolid::Sphere: {
+      const double r = f.size("radius", 1);
+      if (!(r > 0)) return std::optional<SolidMesh>();
+      return std::optional<SolidMesh>(sphere_mesh(r));
+    }
+    case VrmlSolid::Box:
+    case VrmlSolid::Cube: {
+      std::array<double, 3> e{2, 2, 2};
+      if (kind == VrmlSolid::Cube) {
+        e = {f.size("width", 2), f.size("height", 2), f.size("depth", 2)};
+      } else if (const std::vector<double>* size = f.field("size"); size != nullptr) {
+        if (size->size() != 3) return ConvertError::invalid("VRML Box size must be three numbers");
+        e = {(*size)[0], (*size)[1], (*size)[2]};
+      }
+      if (!(e[0] > 0 && e[1] > 0 && e[2] > 0)) return std::optional<SolidMesh>();
+      return std::optional<SolidMesh>(box_mesh(e[0], e[1], e[2]));
+    }
+    case VrmlSolid::Cone:
+    case VrmlSolid::Cylinder: {
+      const bool cone = kind == VrmlSolid::Cone;
+      const double r = f.size(cone ? "bottomRadius" : "radius", 1), h = f.size("height", 2);
+      if (!(r > 0 && h > 0)) return std::optional<SolidMesh>();
+      return std::optional<SolidMesh>(cone ? cone_mesh(r, h, f.flag("side"), f.flag("bottom"))
+                                           : cylinder_mesh(r, h, f.flag("side"), f.flag("top"), f.flag("bottom")));
+    }
+    case VrmlSolid::Extrusion: {
+      ExtrusionSpec spec;
+      LQ_ASSIGN_OR_RETURN(spec.cross_section,
+                          vrml_groups<2>(f, "crossSection", {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}}));
+      LQ_ASSIGN_OR_RETURN(spec.spine, vrml_groups<3>(f, "spine", {{0, 0, 0}, {0, 1, 0}}));
+      LQ_ASSIGN_OR_RETURN(spec.scale, vrml_groups<2>(f, "scale", {}));
+      LQ_ASSIGN_OR_RETURN(spec.orientation, vrml_groups<4>(f, "orientation", {}));
+      spec.begin_cap = f.flag("beginCap");
+      spec.end_cap = f.flag("endCap");
+      // Held to the limits before anything is built: the facets grow with spine × cross-section.
+      const SolidSize size = extrusion_size(spec);
+      if (st.points + size.points > kVrmlPointLimit) {
+        return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlPointLimit) + " points");
+      }
+      if (st.faces + size.faces > kVrmlFaceLimit) {
+        return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlFaceLimit) + " indexed faces");
+      }
+      return std::optional<SolidMesh>(extrusion_mesh(spec));
+    }
+  }
+  return std::optional<SolidMesh>();
+}
+
+// Writes a solid as its own coordinate block and face statements, under the file's limits.
+Status write_vrml_solid(VrmlState& st, const SolidMesh& solid) {
+  if (solid.face_count() == 0) return {};
+  std::vector<double> values;
+  values.reserve(3 * solid.points.size());
+  for (const auto& p : solid.points) values.insert(values.end(), p.begin(), p.end());
+  const std::uint64_t base = st.points;
+  LQ_TRY(write_vrml_block(st, values));
+  std::vector<std::vector<std::uint64_t>> faces(solid.face_count());
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    faces[k].assign(solid.corners.begin() + static_cast<std::ptrdiff_t>(solid.starts[k]),
+                    solid.corners.begin() + static_cast<std::ptrdiff_t>(solid.starts[k + 1]));
+  }
+  return write_vrml_primitives(st, faces, base, false);
+}
+
+// A solid whose body starts at `at`; returns the position after the body. A solid that only
+// reuses another ("geometry USE name") has no body and is not met here.
+Result<std::size_t> read_vrml_solid(VrmlState& st, std::size_t at, VrmlSolid kind) {
+  VrmlSolidFields fields;
+  Result<std::size_t> next = read_vrml_solid_fields(st.tokens, at, fields);
+  if (!next) return std::move(next).error();
+  Result<std::optional<SolidMesh>> solid = build_vrml_solid(kind, fields, st);
+  if (!solid) return std::move(solid).error();
+  if (!*solid) {
+    constexpr std::string_view kNoSize = "VRML solids whose sizes are not positive were omitted";
+    if (std::find(st.out.warnings.begin(), st.out.warnings.end(), kNoSize) == st.out.warnings.end()) {
+      st.out.warnings.emplace_back(kNoSize);
+    }
+  } else if (Status s = write_vrml_solid(st, **solid); !s) {
+    return std::move(s).error();
+  }
+  return *next;
+}
+
 // The VRML page: format "vrml" and its own title.
 class VrmlPageSink final : public PageSink {
  public:
@@ -393,6 +586,13 @@ Result<ObjText> read_vrml_mesh(std::string_view text) {
   std::size_t at = 0;
   while (at < tokens->size()) {
     const VrmlToken& token = (*tokens)[at];
+    if (const std::optional<VrmlSolid> solid = vrml_solid_kind(token);
+        solid && (opens_vrml_node(*tokens, at) || token.word.find('{') != std::string_view::npos)) {
+      Result<std::size_t> next = read_vrml_solid(st, at, *solid);
+      if (!next) return std::move(next).error();
+      at = *next;
+      continue;
+    }
     if (const std::optional<bool> line_set = geometry_node_kind(token)) {
       st.line_node = *line_set;
       if (opens_vrml_node(*tokens, at)) {

@@ -1,14 +1,17 @@
 // X3D scenes in the XML encoding: the coordIndex lists of IndexedFaceSet and IndexedLineSet
-// and the points of their Coordinate nodes, read as a stream of XML events and built into one
+// and the points of their Coordinate nodes, and the solids Sphere, Box, Cone, Cylinder and
+// Extrusion tessellated from their fields, read as a stream of XML events and built into one
 // mesh. Each shape's indices refer to the points of the Coordinate inside that shape,
 // so scenes of several shapes are drawn with each shape on its own points. Transforms,
-// appearance, DEF/USE, prototypes and inlines are not followed.
+// appearance, DEF/USE, prototypes and inlines are not followed; Text is not drawn.
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
+#include "models/mesh/solid_shapes.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 
@@ -26,6 +29,8 @@ constexpr std::string_view kX3dScene =
     "X3D transforms, materials, textures, normals, colors, and animation are not reconstructed";
 constexpr std::string_view kX3dBadFaces = "X3D faces with invalid indices were omitted";
 constexpr std::string_view kX3dBadLines = "X3D lines with invalid indices were omitted";
+constexpr std::string_view kX3dText = "X3D Text strings are not drawn";
+constexpr std::string_view kX3dBadSolid = "X3D solids whose sizes are not positive were omitted";
 
 // One IndexedFaceSet or IndexedLineSet: its points are those appended between its start and
 // end tags.
@@ -84,6 +89,138 @@ Status parse_x3d_index_list(std::string_view text, X3dMesh& mesh, std::vector<X3
   return close();
 }
 
+// The numbers of one field of a solid; none when the field is absent.
+Result<std::vector<double>> x3d_solid_field(const xml::XmlEvent& event, std::string_view node, std::string_view field,
+                                            std::size_t group) {
+  const std::optional<std::string> text = xml::attr_local(event, field);
+  if (!text) return std::vector<double>{};
+  Result<std::vector<double>> values = parse_x3d_point_numbers(*text);
+  const std::string name = "X3D " + std::string(node) + " " + std::string(field);
+  if (!values) return ConvertError::invalid(name + " contains an invalid number");
+  if (values->size() % group != 0) {
+    return ConvertError::invalid(name + " does not hold groups of " + std::to_string(group) + " numbers");
+  }
+  return values;
+}
+
+// A size of a solid: the field's one number, or `fallback` when the field is absent.
+Result<double> x3d_solid_size(const xml::XmlEvent& event, std::string_view node, std::string_view field,
+                              double fallback) {
+  Result<std::vector<double>> values = x3d_solid_field(event, node, field, 1);
+  if (!values) return std::move(values).error();
+  if (values->empty()) return fallback;
+  if (values->size() != 1) {
+    return ConvertError::invalid("X3D " + std::string(node) + " " + std::string(field) + " must be one number");
+  }
+  return values->front();
+}
+
+bool x3d_solid_flag(const xml::XmlEvent& event, std::string_view field) {
+  const std::optional<std::string> text = xml::attr_local(event, field);
+  return !text || !equals_ascii_ci(*text, "false");
+}
+
+template <std::size_t N>
+std::vector<std::array<double, N>> x3d_groups(const std::vector<double>& values) {
+  std::vector<std::array<double, N>> out(values.size() / N);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(N * i), N, out[i].begin());
+  return out;
+}
+
+// Adds a tessellated solid as a shape of its own, within the reader's point and face limits.
+Status add_x3d_solid(const SolidMesh& solid, X3dMesh& mesh, std::size_t depth) {
+  if (solid.face_count() == 0) return {};
+  if (mesh.points.size() + solid.points.size() > kX3dPointLimit) {
+    return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPointLimit) + " vertices");
+  }
+  if (mesh.faces.size() + solid.face_count() > kX3dPrimitiveLimit) {
+    return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPrimitiveLimit) + " indexed primitives");
+  }
+  mesh.shapes.push_back({mesh.points.size(), solid.points.size(), depth});
+  mesh.points.insert(mesh.points.end(), solid.points.begin(), solid.points.end());
+  for (std::size_t k = 0; k < solid.face_count(); ++k) {
+    const std::size_t start = mesh.pool.size();
+    for (std::size_t i = solid.starts[k]; i < solid.starts[k + 1]; ++i) mesh.pool.push_back(solid.corners[i]);
+    mesh.faces.push_back({start, mesh.pool.size(), mesh.shapes.size() - 1});
+  }
+  return {};
+}
+
+Status read_x3d_extrusion(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth) {
+  ExtrusionSpec spec;
+  Result<std::vector<double>> cross = x3d_solid_field(event, "Extrusion", "crossSection", 2);
+  if (!cross) return std::move(cross).error();
+  spec.cross_section = x3d_groups<2>(*cross);
+  if (!xml::attr_local(event, "crossSection")) spec.cross_section = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+  Result<std::vector<double>> spine = x3d_solid_field(event, "Extrusion", "spine", 3);
+  if (!spine) return std::move(spine).error();
+  spec.spine = x3d_groups<3>(*spine);
+  if (!xml::attr_local(event, "spine")) spec.spine = {{0, 0, 0}, {0, 1, 0}};
+  Result<std::vector<double>> scale = x3d_solid_field(event, "Extrusion", "scale", 2);
+  if (!scale) return std::move(scale).error();
+  spec.scale = x3d_groups<2>(*scale);
+  Result<std::vector<double>> orientation = x3d_solid_field(event, "Extrusion", "orientation", 4);
+  if (!orientation) return std::move(orientation).error();
+  spec.orientation = x3d_groups<4>(*orientation);
+  spec.begin_cap = x3d_solid_flag(event, "beginCap");
+  spec.end_cap = x3d_solid_flag(event, "endCap");
+  // Held to the limits before anything is built: the facets grow with spine × cross-section.
+  const SolidSize size = extrusion_size(spec);
+  if (mesh.points.size() + size.points > kX3dPointLimit) {
+    return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPointLimit) + " vertices");
+  }
+  if (mesh.faces.size() + size.faces > kX3dPrimitiveLimit) {
+    return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPrimitiveLimit) + " indexed primitives");
+  }
+  return add_x3d_solid(extrusion_mesh(spec), mesh, depth);
+}
+
+// Sphere, Box, Cone and Cylinder; false for other names.
+Result<bool> read_x3d_round_solid(const xml::XmlEvent& event, std::string_view name, X3dMesh& mesh, std::size_t depth) {
+  std::optional<SolidMesh> solid;
+  bool positive = true;
+  if (name == "Sphere") {
+    LQ_ASSIGN_OR_RETURN(const double r, x3d_solid_size(event, name, "radius", 1));
+    positive = r > 0;
+    if (positive) solid = sphere_mesh(r);
+  } else if (name == "Box") {
+    LQ_ASSIGN_OR_RETURN(const std::vector<double> size, x3d_solid_field(event, name, "size", 3));
+    if (size.size() > 3) return ConvertError::invalid("X3D Box size must be three numbers");
+    const std::array<double, 3> edges =
+        size.empty() ? std::array<double, 3>{2, 2, 2} : std::array<double, 3>{size[0], size[1], size[2]};
+    positive = edges[0] > 0 && edges[1] > 0 && edges[2] > 0;
+    if (positive) solid = box_mesh(edges[0], edges[1], edges[2]);
+  } else if (name == "Cone" || name == "Cylinder") {
+    const bool cone = name == "Cone";
+    LQ_ASSIGN_OR_RETURN(const double r, x3d_solid_size(event, name, cone ? "bottomRadius" : "radius", 1));
+    LQ_ASSIGN_OR_RETURN(const double h, x3d_solid_size(event, name, "height", 2));
+    positive = r > 0 && h > 0;
+    if (positive) {
+      const bool side = x3d_solid_flag(event, "side"), bottom = x3d_solid_flag(event, "bottom");
+      solid = cone ? cone_mesh(r, h, side, bottom) : cylinder_mesh(r, h, side, x3d_solid_flag(event, "top"), bottom);
+    }
+  } else {
+    return false;
+  }
+  if (!positive) add_warning_to_list(mesh.warnings, kX3dBadSolid);
+  if (solid) LQ_TRY(add_x3d_solid(*solid, mesh, depth));
+  return true;
+}
+
+// The solids; a node that only reuses another (USE) adds nothing, as a reused Coordinate
+// adds no points. False for other names.
+Result<bool> read_x3d_solid(const xml::XmlEvent& event, std::string_view name, X3dMesh& mesh, std::size_t depth) {
+  const bool extrusion = name == "Extrusion";
+  if (!extrusion && name != "Sphere" && name != "Box" && name != "Cone" && name != "Cylinder") return false;
+  if (xml::attr_local(event, "USE")) return true;
+  if (extrusion) {
+    LQ_TRY(read_x3d_extrusion(event, mesh, depth));
+    return true;
+  }
+  return read_x3d_round_solid(event, name, mesh, depth);
+}
+
 Status read_x3d_element(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth) {
   const std::string_view name = xml::local_name(event.tag.name);
   if (name == "Coordinate") {
@@ -108,6 +245,10 @@ Status read_x3d_element(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t d
     }
     return {};
   }
+  Result<bool> solid = read_x3d_solid(event, name, mesh, depth);
+  if (!solid) return std::move(solid).error();
+  if (*solid) return {};
+  if (name == "Text") add_warning_to_list(mesh.warnings, kX3dText);
   static constexpr std::string_view kSceneNodes[] = {"Color",
                                                      "Normal",
                                                      "Material",

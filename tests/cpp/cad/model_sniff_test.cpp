@@ -83,15 +83,16 @@ const std::vector<test::SniffCase>& cases() {
       // X3D: the root name and geometry markers.
       {"x3d", sniff_x3d, "<X3D profile=\"Interchange\"><Scene><Shape><IndexedFaceSet coordIndex=\"0 1 2\">", true},
       {"x3d", sniff_x3d, "<x3d><Scene><Coordinate point=\"0 0 0\"/>", true},
-      {"x3d", sniff_x3d, "<X3D><Scene><Shape><Box/></Shape></Scene></X3D>", false},
+      // Solids the reader tessellates are geometry of their own; a scene of text alone is not.
+      {"x3d", sniff_x3d, "<X3D><Scene><Shape><Box/></Shape></Scene></X3D>", true},
+      {"x3d", sniff_x3d, "<X3D><Scene><Shape><Extrusion spine=\"0 0 0 0 1 0\"/>", true},
+      {"x3d", sniff_x3d, "<X3D><Scene><Shape><Text string='\"box\"'/></Shape></Scene></X3D>", false},
       {"x3d", sniff_x3d, "<scene><IndexedFaceSet/>", false},
   };
   return table;
 }
 
-TEST(CadSniffModel, CaseTable) {
-  test::expect_sniff_cases(cases());
-}
+TEST(CadSniffModel, CaseTable) { test::expect_sniff_cases(cases()); }
 
 TEST(CadSniffModel, EmptyHeadIsNeverRecognised) {
   for (test::HeadSniffer fn : {sniff_amf, sniff_collada, sniff_ifc, sniff_ifcxml, sniff_sat, sniff_vrml, sniff_x3d}) {
