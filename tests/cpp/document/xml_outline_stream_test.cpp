@@ -142,11 +142,11 @@ TEST(XmlOutlineStream, SinkFailureStopsTheReading) {
   EXPECT_EQ(sink.pages.size(), 5u);
 }
 
-const xml::XmlLimits kLimits{1000000, 1000000, 128, 1000000};
+const xml::XmlLimits kOutlineLimits{1000000, 1000000, 128, 1000000};
 
 TEST(XmlTreeRootChildren, HandedOverWholeInOrderAndNotKept) {
   const std::string text = "<r a='1'>x<b><c>1</c></b>y<d/><b>2</b>z</r>";
-  const Result<xml::XmlElement> whole = xml::parse_xml_tree(text, kLimits, "T");
+  const Result<xml::XmlElement> whole = xml::parse_xml_tree(text, kOutlineLimits, "T");
   ASSERT_TRUE(whole.ok());
   std::vector<xml::XmlElement> taken;
   std::vector<std::string> root_texts;
@@ -157,7 +157,7 @@ TEST(XmlTreeRootChildren, HandedOverWholeInOrderAndNotKept) {
     taken.push_back(std::move(child));
     return {};
   };
-  const Result<xml::XmlElement> root = xml::parse_xml_tree(text, kLimits, "T", {}, take);
+  const Result<xml::XmlElement> root = xml::parse_xml_tree(text, kOutlineLimits, "T", {}, take);
   ASSERT_TRUE(root.ok());
   EXPECT_TRUE(root->children.empty());
   EXPECT_EQ(root->text, whole->text);
@@ -177,14 +177,14 @@ TEST(XmlTreeRootChildren, AFailureOfTheTakerEndsTheParse) {
   const xml::TakeRootChild take = [&](const xml::XmlElement&, xml::XmlElement&&) -> Status {
     return ++calls == 2 ? Status(ConvertError::io("stop here")) : Status(ok_status());
   };
-  const Result<xml::XmlElement> root = xml::parse_xml_tree("<r><a/><b></b><c/></r>", kLimits, "T", {}, take);
+  const Result<xml::XmlElement> root = xml::parse_xml_tree("<r><a/><b></b><c/></r>", kOutlineLimits, "T", {}, take);
   ASSERT_FALSE(root.ok());
   EXPECT_EQ(root.error().message, "stop here");
   EXPECT_EQ(calls, 2);
   // The whole tree's refusals stand: a later syntax error after children were handed over.
-  const Result<xml::XmlElement> broken = xml::parse_xml_tree("<r><a/><b>", kLimits, "T", {}, take);
+  const Result<xml::XmlElement> broken = xml::parse_xml_tree("<r><a/><b>", kOutlineLimits, "T", {}, take);
   ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(broken.error().message, xml::parse_xml_tree("<r><a/><b>", kLimits, "T").error().message);
+  EXPECT_EQ(broken.error().message, xml::parse_xml_tree("<r><a/><b>", kOutlineLimits, "T").error().message);
 }
 
 // What a visitor is told, one line per call: "open 1 b (urn:x) k=v" or "close 1 b 'text'".
@@ -226,12 +226,12 @@ TEST(XmlElementVisits, EachElementOpensAndClosesInDocumentOrderWithNothingLeftOv
   const std::string text =
       "<!DOCTYPE r [<!ENTITY e 'ent'>]><r xmlns:q='urn:q' a='1'>x<q:b k='v'>t&e;<c/></q:b>y<b/>"
       "<b><c z='2'>deep</c></b><d/>z</r>";
-  const Result<xml::XmlElement> whole = xml::parse_xml_tree(text, kLimits, "T");
+  const Result<xml::XmlElement> whole = xml::parse_xml_tree(text, kOutlineLimits, "T");
   ASSERT_TRUE(whole.ok());
   RecordingVisitor expected;
   record_tree(*whole, 0, expected);
   RecordingVisitor got;
-  const Result<xml::XmlElement> root = xml::visit_xml_elements(text, kLimits, "T", {}, got);
+  const Result<xml::XmlElement> root = xml::visit_xml_elements(text, kOutlineLimits, "T", {}, got);
   ASSERT_TRUE(root.ok());
   EXPECT_EQ(got.calls, expected.calls);
   EXPECT_TRUE(root->children.empty());
