@@ -78,7 +78,7 @@ Status write_new_file(const Path& dir, const Path& target, Fill&& fill) {
 // a failure or a crash leaves nothing behind. Where the file system or the process cannot
 // link anonymous files, it falls back to the temporary name and no-replace move of
 // write_new_file, relative to the open directory. One thread at a time may write through it,
-// but for write_unnamed, which one other thread may call meanwhile.
+// but for write_unnamed, which other threads may call meanwhile.
 class OutputDirectory {
  public:
   enum class NewFiles { Anonymous, Named };
