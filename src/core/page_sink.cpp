@@ -287,7 +287,7 @@ class DirectoryPageSink::FillPool {
   void* work_ = nullptr;
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
-  bool open_ = false;      // helpers may still join the batch
+  bool open_ = false;       // helpers may still join the batch
   std::size_t inside_ = 0;  // helpers working on it
   std::uint64_t generation_ = 0;
   bool stop_ = false;
