@@ -426,6 +426,7 @@ Status DirectoryPageSink::finish() {
   (void)filler_->wait_idle();
   (void)placer_->wait_idle();
   release_spent_pages();
+  close_placed();
   return pipeline_failure();
 }
 
@@ -463,12 +464,18 @@ Status DirectoryPageSink::serialise_batch(std::vector<PendingPage>& batch) {
 // named by the placer. A file that cannot be written ahead is written whole by the placer,
 // which reports why.
 Status DirectoryPageSink::fill_batch(std::vector<PendingFile>& batch) {
+  std::vector<OutputDirectory::Unnamed> placed;
+  {
+    std::lock_guard<std::mutex> lock(spent_mutex_);
+    placed.swap(placed_files_);
+  }
   if (OutputDirectory* dir = directory()) {
     auto fill = [&](std::size_t i) {
-      if (!placer_->failure().ok()) return;  // nothing after a failed file is placed
+      if (i < placed.size()) placed[i] = OutputDirectory::Unnamed();
+      if (i >= batch.size() || !placer_->failure().ok()) return;  // nothing after a failed file is placed
       batch[i].file = dir->write_unnamed(svg_fill(batch[i].svg));
     };
-    fill_pool_->for_each(batch.size(), fill);
+    fill_pool_->for_each(std::max(batch.size(), placed.size()), fill);
   }
   return placer_->hand_over(batch);
 }
@@ -549,12 +556,27 @@ Status DirectoryPageSink::write_file(const std::string& name, Fill&& fill) {
 
 Status DirectoryPageSink::place_page(PendingFile& pending) {
   if (OutputDirectory* dir = directory()) {
-    LQ_TRY(dir->name_written(std::move(pending.file), pending.summary.svg, svg_fill(pending.svg)));
+    LQ_TRY(dir->name_keeping_open(pending.file, pending.summary.svg, svg_fill(pending.svg)));
+    keep_placed(std::move(pending.file));
   } else {
     LQ_TRY(write_file(pending.summary.svg, svg_fill(pending.svg)));
   }
   pages_.push_back(std::move(pending.summary));
   return check_preview_caps(pages_.back().number, pending.svg.size());
+}
+
+void DirectoryPageSink::keep_placed(OutputDirectory::Unnamed&& file) {
+  // Enough for the files of the batches in flight; past them the placer closes its own.
+  constexpr std::size_t kKeptFiles = 4 * kMaxBatchPages;
+  if (file.empty()) return;
+  std::lock_guard<std::mutex> lock(spent_mutex_);
+  if (placed_files_.size() < kKeptFiles) placed_files_.push_back(std::move(file));
+}
+
+void DirectoryPageSink::close_placed() {
+  std::vector<OutputDirectory::Unnamed> placed;
+  std::lock_guard<std::mutex> lock(spent_mutex_);
+  placed.swap(placed_files_);
 }
 
 Status DirectoryPageSink::check_preview_caps(std::uint64_t number, std::uint64_t size) {

@@ -134,9 +134,14 @@ class DirectoryPageSink final : public PageSink {
   std::vector<std::vector<PendingPage>> spent_pages_;
   std::vector<std::string> spent_svgs_;
   std::uint64_t spent_svg_bytes_ = 0;
+  // Page files the placer has named, still open: the filler's threads close them, which costs
+  // the kernel about as much as naming them.
+  std::vector<OutputDirectory::Unnamed> placed_files_;
   void release_spent_pages();
   std::string reused_svg();
   void give_back_svg(std::string&& svg);
+  void keep_placed(OutputDirectory::Unnamed&& file);
+  void close_placed();
   std::optional<OutputDirectory> directory_;
   bool directory_tried_ = false;
   bool pipeline_tried_ = false;
