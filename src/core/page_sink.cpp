@@ -316,13 +316,14 @@ bool DirectoryPageSink::start_pipeline() {
     pipeline_tried_ = true;
     auto placer = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::place_batch, kWaitingFileBatches);
     if (!placer->start()) return false;
-    fill_pool_ = std::make_unique<FillPool>();
-    fill_pool_->start(fill_threads() - 1);
+    auto fill_pool = std::make_unique<FillPool>();
+    fill_pool->start(fill_threads() - 1);
     auto filler = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::fill_batch, kWaitingBatches);
     if (!filler->start()) return false;
     auto serialiser = std::make_unique<Stage<PendingPage>>(*this, &DirectoryPageSink::serialise_batch, kWaitingBatches);
     if (!serialiser->start()) return false;
     placer_ = std::move(placer);
+    fill_pool_ = std::move(fill_pool);
     filler_ = std::move(filler);
     serialiser_ = std::move(serialiser);
   }
@@ -567,7 +568,7 @@ Status DirectoryPageSink::place_page(PendingFile& pending) {
 
 void DirectoryPageSink::keep_placed(OutputDirectory::Unnamed&& file) {
   // Enough for the files of the batches in flight; past them the placer closes its own.
-  constexpr std::size_t kKeptFiles = 4 * kMaxBatchPages;
+  constexpr std::size_t kKeptFiles = 2 * kMaxBatchPages;
   if (file.empty()) return;
   std::lock_guard<std::mutex> lock(spent_mutex_);
   if (placed_files_.size() < kKeptFiles) placed_files_.push_back(std::move(file));
