@@ -1,6 +1,7 @@
 #include "core/page_sink.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -42,6 +43,16 @@ constexpr std::uint64_t kMaxPipelinedPageBytes = 4u << 20;
 // wait for their names as open files: few of them.
 constexpr std::size_t kWaitingBatches = 4;
 constexpr std::size_t kWaitingFileBatches = 1;
+// Threads that write the files of a batch ahead, the filler's own among them. Making and
+// writing a small file is almost all kernel time, and a few threads share it well: measured
+// on 62,000 files of 12 KiB, one thread took 3.5-4.1 s, two 2.5 s, four 1.7 s and eight no
+// less. Half the machine's hardware threads where it has fewer than eight.
+constexpr unsigned kMaxFillThreads = 4;
+
+unsigned fill_threads() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return std::clamp(hardware / 2, 1u, kMaxFillThreads);
+}
 
 }  // namespace
 
@@ -171,6 +182,118 @@ class DirectoryPageSink::Stage {
   std::thread thread_;
 };
 
+// The filler's helpers: threads that take, with the filler's own, the items of one batch at a
+// time by their index, so that the files of a batch are written side by side. The filler's
+// thread hands a batch over with for_each and takes part in it; for_each returns once every
+// item is done, so the batch goes on to the placer whole. A helper that wakes after the items
+// are all taken has nothing to do, and for_each does not wait for it. An exception escaping
+// `work` on a helper (an allocation failure) is thrown again from for_each, on the filler's
+// thread.
+class DirectoryPageSink::FillPool {
+ public:
+  FillPool() = default;
+  ~FillPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+  }
+  FillPool(const FillPool&) = delete;
+  FillPool& operator=(const FillPool&) = delete;
+
+  // Starts up to `count` helpers; as many as the system gives.
+  void start(unsigned count) {
+    helpers_.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+      try {
+        helpers_.emplace_back([this] { run(); });
+      } catch (const std::system_error&) {
+        return;
+      }
+    }
+  }
+
+  // Calls work(i) for every i below `count`, on this thread and the helpers.
+  template <class Work>
+  void for_each(std::size_t count, Work& work) {
+    if (helpers_.empty() || count < 2) {
+      for (std::size_t i = 0; i < count; ++i) work(i);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    call_ = [](void* w, std::size_t i) { (*static_cast<Work*>(w))(i); };
+    work_ = &work;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    open_ = true;
+    ++generation_;
+    lock.unlock();
+    wake_.notify_all();
+    std::exception_ptr fault;
+    try {
+      take();
+    } catch (...) {
+      fault = std::current_exception();
+      next_.store(count, std::memory_order_relaxed);  // the helpers take no more
+    }
+    lock.lock();
+    open_ = false;
+    done_.wait(lock, [this] { return inside_ == 0; });
+    if (!fault) fault = fault_;
+    fault_ = nullptr;
+    lock.unlock();
+    if (fault) std::rethrow_exception(fault);
+  }
+
+ private:
+  void take() {
+    for (std::size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
+         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+      call_(work_, i);
+    }
+  }
+
+  void run() {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      if (!open_) continue;  // the batch is done already
+      ++inside_;
+      lock.unlock();
+      std::exception_ptr fault;
+      try {
+        take();
+      } catch (...) {
+        fault = std::current_exception();
+        next_.store(count_, std::memory_order_relaxed);
+      }
+      lock.lock();
+      if (fault && !fault_) fault_ = fault;
+      if (--inside_ == 0) done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  // The batch in hand, set under the lock while no helper is inside it.
+  void (*call_)(void*, std::size_t) = nullptr;
+  void* work_ = nullptr;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  bool open_ = false;       // helpers may still join the batch
+  std::size_t inside_ = 0;  // helpers working on it
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+  std::exception_ptr fault_;
+};
+
 DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions& options, OutputBudget budget)
     : precision_(options.precision),
       include_metadata_(options.include_metadata),
@@ -193,11 +316,14 @@ bool DirectoryPageSink::start_pipeline() {
     pipeline_tried_ = true;
     auto placer = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::place_batch, kWaitingFileBatches);
     if (!placer->start()) return false;
+    auto fill_pool = std::make_unique<FillPool>();
+    fill_pool->start(fill_threads() - 1);
     auto filler = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::fill_batch, kWaitingBatches);
     if (!filler->start()) return false;
     auto serialiser = std::make_unique<Stage<PendingPage>>(*this, &DirectoryPageSink::serialise_batch, kWaitingBatches);
     if (!serialiser->start()) return false;
     placer_ = std::move(placer);
+    fill_pool_ = std::move(fill_pool);
     filler_ = std::move(filler);
     serialiser_ = std::move(serialiser);
   }
@@ -320,6 +446,7 @@ Status DirectoryPageSink::finish() {
   (void)filler_->wait_idle();
   (void)placer_->wait_idle();
   release_spent_pages();
+  close_placed();
   return pipeline_failure();
 }
 
@@ -353,14 +480,22 @@ Status DirectoryPageSink::serialise_batch(std::vector<PendingPage>& batch) {
   return failed;
 }
 
-// On the filler's thread: each file written as an anonymous file, to be named by the placer.
-// A file that cannot be written ahead is written whole by the placer, which reports why.
+// On the filler's thread and its helpers: each file written as an anonymous file, to be
+// named by the placer. A file that cannot be written ahead is written whole by the placer,
+// which reports why.
 Status DirectoryPageSink::fill_batch(std::vector<PendingFile>& batch) {
+  std::vector<OutputDirectory::Unnamed> placed;
+  {
+    std::lock_guard<std::mutex> lock(spent_mutex_);
+    placed.swap(placed_files_);
+  }
   if (OutputDirectory* dir = directory()) {
-    for (PendingFile& pending : batch) {
-      if (!placer_->failure().ok()) break;  // nothing after a failed file is placed
-      pending.file = dir->write_unnamed(svg_fill(pending.svg));
-    }
+    auto fill = [&](std::size_t i) {
+      if (i < placed.size()) placed[i] = OutputDirectory::Unnamed();
+      if (i >= batch.size() || !placer_->failure().ok()) return;  // nothing after a failed file is placed
+      batch[i].file = dir->write_unnamed(svg_fill(batch[i].svg));
+    };
+    fill_pool_->for_each(std::max(batch.size(), placed.size()), fill);
   }
   return placer_->hand_over(batch);
 }
@@ -441,12 +576,27 @@ Status DirectoryPageSink::write_file(const std::string& name, Fill&& fill) {
 
 Status DirectoryPageSink::place_page(PendingFile& pending) {
   if (OutputDirectory* dir = directory()) {
-    LQ_TRY(dir->name_written(std::move(pending.file), pending.summary.svg, svg_fill(pending.svg)));
+    LQ_TRY(dir->name_keeping_open(pending.file, pending.summary.svg, svg_fill(pending.svg)));
+    keep_placed(std::move(pending.file));
   } else {
     LQ_TRY(write_file(pending.summary.svg, svg_fill(pending.svg)));
   }
   pages_.push_back(std::move(pending.summary));
   return check_preview_caps(pages_.back().number, pending.svg.size());
+}
+
+void DirectoryPageSink::keep_placed(OutputDirectory::Unnamed&& file) {
+  // Enough for the files of the batches in flight; past them the placer closes its own.
+  constexpr std::size_t kKeptFiles = 2 * kMaxBatchPages;
+  if (file.empty()) return;
+  std::lock_guard<std::mutex> lock(spent_mutex_);
+  if (placed_files_.size() < kKeptFiles) placed_files_.push_back(std::move(file));
+}
+
+void DirectoryPageSink::close_placed() {
+  std::vector<OutputDirectory::Unnamed> placed;
+  std::lock_guard<std::mutex> lock(spent_mutex_);
+  placed.swap(placed_files_);
 }
 
 Status DirectoryPageSink::check_preview_caps(std::uint64_t number, std::uint64_t size) {

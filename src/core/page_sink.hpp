@@ -48,7 +48,8 @@ struct PageSummary {
 //
 // From the second page on, a page of moderate size goes down a pipeline of three threads of
 // the sink's own while the converter builds the next pages: the first serialises each page
-// and holds it to the output budget, the second writes each as an anonymous file, the third
+// and holds it to the output budget, the second writes each as an anonymous file (the files of
+// a batch side by side, on a few helper threads), the third
 // names the files, all in page order and in batches of a few MiB (a few batches waiting at
 // each step). The threads start with the first full batch; a document that never fills one
 // has its pages written in line when it ends. The first page, and any page whose scene is
@@ -85,6 +86,7 @@ class DirectoryPageSink final : public PageSink {
  private:
   template <class Item>
   class Stage;
+  class FillPool;
   struct PendingPage {
     Page page;
     std::uint64_t ir_bytes = 0;
@@ -142,14 +144,21 @@ class DirectoryPageSink final : public PageSink {
   // On the converter's thread: the node lists kept for take_spent_nodes, once it is called.
   bool keep_spent_nodes_ = false;
   std::vector<std::vector<Node>> spent_nodes_;
+  // Page files the placer has named, still open: the filler's threads close them, which costs
+  // the kernel about as much as naming them.
+  std::vector<OutputDirectory::Unnamed> placed_files_;
   void release_spent_pages();
   std::string reused_svg();
   void give_back_svg(std::string&& svg);
+  void keep_placed(OutputDirectory::Unnamed&& file);
+  void close_placed();
   std::optional<OutputDirectory> directory_;
   bool directory_tried_ = false;
   bool pipeline_tried_ = false;
-  // Declared in reverse order of the pipeline, so that each step stops before the one it feeds.
+  // Declared in reverse order of the pipeline, so that each step stops before the one it feeds
+  // (the filler's helpers after the filler).
   std::unique_ptr<Stage<PendingFile>> placer_;
+  std::unique_ptr<FillPool> fill_pool_;
   std::unique_ptr<Stage<PendingFile>> filler_;
   std::unique_ptr<Stage<PendingPage>> serialiser_;
 };

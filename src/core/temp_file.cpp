@@ -199,10 +199,10 @@ Result<int> OutputDirectory::create_anonymous() {
   return temp_error(err, path_);
 }
 
-Result<bool> OutputDirectory::link_anonymous(int fd, const CPath& target) {
+Result<bool> OutputDirectory::link_anonymous(int fd, const CPath& target, Linked linked) {
   if (mode_ == Mode::Anonymous) {
     if (::linkat(fd, "", dir_fd_, target.c_str(), AT_EMPTY_PATH) == 0) {
-      ::close(fd);
+      if (linked == Linked::Close) ::close(fd);
       return true;
     }
     const int err = errno;
@@ -216,7 +216,7 @@ Result<bool> OutputDirectory::link_anonymous(int fd, const CPath& target) {
   char proc_path[48];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
   if (::linkat(AT_FDCWD, proc_path, dir_fd_, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    ::close(fd);
+    if (linked == Linked::Close) ::close(fd);
     return true;
   }
   const int err = errno;

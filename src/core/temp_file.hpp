@@ -78,7 +78,7 @@ Status write_new_file(const Path& dir, const Path& target, Fill&& fill) {
 // a failure or a crash leaves nothing behind. Where the file system or the process cannot
 // link anonymous files, it falls back to the temporary name and no-replace move of
 // write_new_file, relative to the open directory. One thread at a time may write through it,
-// but for write_unnamed, which one other thread may call meanwhile.
+// but for write_unnamed, which other threads may call meanwhile.
 class OutputDirectory {
  public:
   enum class NewFiles { Anonymous, Named };
@@ -103,6 +103,7 @@ class OutputDirectory {
     ~Unnamed() {
       if (fd_ >= 0) close_fd(fd_);
     }
+    bool empty() const { return fd_ < 0; }
 
    private:
     friend class OutputDirectory;
@@ -132,6 +133,25 @@ class OutputDirectory {
     LQ_ASSIGN_OR_RETURN(const CPath target, CPath::make(name));
     LQ_ASSIGN_OR_RETURN(const bool linked, link_anonymous(std::exchange(file.fd_, -1), target));
     if (linked) return ok_status();
+    return write_new(name, fill);  // through a temporary name from now on
+  }
+
+  // As name_written, but a file linked as `name` is handed back still open in `file`, so that
+  // the caller closes it where that costs least; `file` is left empty where the file was
+  // written whole instead.
+  template <class Fill>
+  Status name_keeping_open(Unnamed& file, std::string_view name, Fill&& fill) {
+    if (file.fd_ < 0 || mode_ == Mode::Named) {
+      file = Unnamed();
+      return write_new(name, fill);
+    }
+    LQ_ASSIGN_OR_RETURN(const CPath target, CPath::make(name));
+    const int fd = std::exchange(file.fd_, -1);
+    LQ_ASSIGN_OR_RETURN(const bool linked, link_anonymous(fd, target, Linked::KeepOpen));
+    if (linked) {
+      file.fd_ = fd;
+      return ok_status();
+    }
     return write_new(name, fill);  // through a temporary name from now on
   }
 
@@ -181,8 +201,10 @@ class OutputDirectory {
   OutputDirectory(int dir_fd, Path path) : dir_fd_(dir_fd), path_(std::move(path)) {}
   // An anonymous file, -1 when the file system has none (the mode becomes Named).
   Result<int> create_anonymous();
-  // Links and closes `fd`; false (fd closed) when anonymous files cannot be linked here.
-  Result<bool> link_anonymous(int fd, const CPath& target);
+  enum class Linked { Close, KeepOpen };
+  // Links `fd` and closes it (but for KeepOpen, once linked); false (fd closed) when anonymous
+  // files cannot be linked here.
+  Result<bool> link_anonymous(int fd, const CPath& target, Linked linked = Linked::Close);
   Result<NamedTemp> create_named();
   Status persist_named(const NamedTemp& temp, const CPath& target);
   void discard_named(const NamedTemp& temp);

@@ -135,17 +135,29 @@ TEST(DirectoryPageSink, ReportsTheFirstFailureInPageOrder) {
   }
 }
 
-// Many small pages go through the writer in batches; every one is placed, in order, and the
-// summaries follow the emission order.
+// Many small pages go through the writer in batches, their files written side by side; every
+// one is placed, in order, under its own name with its own content, and the summaries follow
+// the emission order.
 TEST(DirectoryPageSink, PlacesEveryPageOfALongRun) {
   test::ScratchDir dir;
   ConvertOptions options;
   DirectoryPageSink sink(dir.path(), options);
-  for (std::uint64_t n = 1; n <= 300; ++n) ASSERT_TRUE(sink.emit_page(new_page(n, "test", 10, 20)).ok());
+  const auto title = [](std::uint64_t n) { return "sheet " + std::to_string(n) + " of the run"; };
+  for (std::uint64_t n = 1; n <= 300; ++n) {
+    Page page = new_page(n, "test", 10, 20);
+    page.title = title(n);
+    ASSERT_TRUE(sink.emit_page(std::move(page)).ok());
+  }
   ASSERT_TRUE(sink.finish().ok());
   EXPECT_EQ(files_in(dir.path()), 300u);
   ASSERT_EQ(sink.pages().size(), 300u);
-  for (std::uint64_t n = 1; n <= 300; ++n) EXPECT_EQ(sink.pages()[n - 1].number, n);
+  for (std::uint64_t n = 1; n <= 300; ++n) {
+    EXPECT_EQ(sink.pages()[n - 1].number, n);
+    std::ifstream in(dir.file(page_file_name(n)));
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("<title>" + title(n) + "</title>"), std::string::npos) << n;
+    EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n") << n;
+  }
 }
 
 // A page of `lines` text nodes numbered for page `n`, made over `nodes` (a spent list or an

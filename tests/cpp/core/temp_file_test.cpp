@@ -213,10 +213,21 @@ TEST(OutputDirectory, FilesWrittenAheadAppearOnlyWhenNamed) {
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error().message, "File exists (os error 17)");
     ASSERT_TRUE(out.name_written(OutputDirectory::Unnamed{}, "b.svg", fill("whole")).ok());
-    EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.svg", "b.svg"}));
+    // Named and kept open: whole under its name at once, and still there once closed; a name
+    // taken already leaves nothing open.
+    OutputDirectory::Unnamed kept = out.write_unnamed(fill("kept"));
+    ASSERT_TRUE(out.name_keeping_open(kept, "k.svg", fill("kept again")).ok());
+    EXPECT_EQ(kept.empty(), files == OutputDirectory::NewFiles::Named);
+    OutputDirectory::Unnamed taken = out.write_unnamed(fill("taken"));
+    EXPECT_FALSE(out.name_keeping_open(taken, "k.svg", fill("taken")).ok());
+    EXPECT_TRUE(taken.empty());
+    kept = OutputDirectory::Unnamed();
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.svg", "b.svg", "k.svg"}));
     // Where there are no anonymous files, nothing is written ahead and naming writes the file.
-    const char* ahead = files == OutputDirectory::NewFiles::Anonymous ? "first" : "again";
-    for (const auto& [name, text] : {std::pair{"a.svg", ahead}, std::pair{"b.svg", "whole"}}) {
+    const bool anonymous = files == OutputDirectory::NewFiles::Anonymous;
+    const char* ahead = anonymous ? "first" : "again";
+    for (const auto& [name, text] : {std::pair{"a.svg", ahead}, std::pair{"b.svg", "whole"},
+                                     std::pair{"k.svg", anonymous ? "kept" : "kept again"}}) {
       std::ifstream in(dir.path + "/" + name);
       EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
     }
