@@ -185,11 +185,6 @@ void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cel
   }
 }
 
-void MeshCells::adopt_run(std::vector<std::uint64_t>&& ids, std::size_t per_cell, std::uint8_t whole_solid_type) {
-  const Run run{per_cell == 0 ? 0 : ids.size() / per_cell, per_cell, whole_solid_type};
-  adopt_runs(std::move(ids), std::span<const Run>(&run, 1));
-}
-
 void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs) {
   std::size_t cells = 0, listed = 0;
   bool solid = false;

@@ -159,9 +159,8 @@ class MeshCells {
   // The cells of `ids`, `per_cell` ids each, without values: as many calls of push_back (for
   // a type of 0) or of push_whole_solid of that type, made in bulk while no sample is due.
   void push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type);
-  // The same, taking `ids` as the table's own when the table is empty.
-  void adopt_run(std::vector<std::uint64_t>&& ids, std::size_t per_cell, std::uint8_t whole_solid_type);
-  // Runs of cells one after another in `ids`, as push_run would add them in turn.
+  // Runs of cells one after another in `ids`, as push_run would add them in turn, taking `ids`
+  // as the table's own when the table is empty.
   struct Run {
     std::size_t cells = 0;
     std::size_t per_cell = 0;
