@@ -5,56 +5,17 @@
 // the directory sink writing page files.
 //
 // Counters: `peak_heap_mib` is the largest live heap of one conversion (tracked by the
-// counting allocator below), `pages` the pages emitted per conversion.
+// counting allocator of heap_count.hpp), `pages` the pages emitted per conversion.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "bench_support.hpp"
+#include "heap_count.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
 #include "table/table_entries.hpp"
-
-namespace {
-
-// Live and peak heap bytes of the process, counted by usable block size.
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(void* p) {
-  if (p == nullptr) return;
-  const std::size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-  std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-void* counted_alloc(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-
-void counted_free(void* p) {
-  if (p == nullptr) return;
-  g_live.fetch_sub(malloc_usable_size(p));
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -129,14 +90,13 @@ void BM_CsvToDiscardSink(benchmark::State& state) {
   std::size_t peak = 0, pages = 0;
   for (auto _ : state) {
     DiscardSink sink;
-    const std::size_t base = g_live.load();
-    g_peak.store(base);
+    const lq::bench::HeapCount heap;
     auto result = lq::convert_csv(input, lq::ConvertOptions{}, sink);
     if (!result.ok()) {
       state.SkipWithError(result.error().message.c_str());
       return;
     }
-    peak = g_peak.load() - base;
+    peak = heap.peak_growth();
     pages = sink.pages;
   }
   report(state, peak, pages);
@@ -151,10 +111,9 @@ void BM_CsvToDirectorySink(benchmark::State& state) {
     state.ResumeTiming();
     const lq::ConvertOptions options;
     lq::DirectoryPageSink sink(out_dir, options);
-    const std::size_t base = g_live.load();
-    g_peak.store(base);
+    const lq::bench::HeapCount heap;
     auto result = lq::convert_csv(input, options, sink);
-    peak = g_peak.load() - base;
+    peak = heap.peak_growth();
     pages = sink.pages().size();
     state.PauseTiming();
     lq::remove_tree(out_dir);

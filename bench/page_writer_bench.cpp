@@ -1,41 +1,17 @@
 // Serialisation speed of the page writer and the cost of page warnings.
 //
-// Allocations are counted by replacing the global operator new in this binary; the counters
+// Allocations are counted by the counting allocator of heap_count.hpp; the counters
 // report allocations per node (or per warning) of the measured loop alone.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "core/out_buffer.hpp"
+#include "heap_count.hpp"
 #include "core/page.hpp"
 #include "svg/page_writer.hpp"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-// The replacements pair malloc with free themselves; g++ cannot see that through the
-// inlined operators and would warn of a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace lq {
 namespace {
@@ -75,9 +51,9 @@ void BM_WritePathPage(benchmark::State& state) {
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     OutBuffer out(target, kPageFileBuffer);
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = lq::bench::heap_allocation_count();
     Status status = write_page_svg(out, page, 5, true);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += lq::bench::heap_allocation_count() - before;
     if (!status.ok()) state.SkipWithError(status.error().message.c_str());
     bytes += out.written();
     benchmark::DoNotOptimize(out.flush());
@@ -148,11 +124,11 @@ void BM_AddDistinctWarnings(benchmark::State& state) {
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     Page page = new_page(1, "csv", 595, 842);
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = lq::bench::heap_allocation_count();
     for (const std::string& t : texts) add_warning_str(page, t);
     // Every text once more: all duplicates, so nothing is appended.
     for (const std::string& t : texts) add_warning_str(page, t);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += lq::bench::heap_allocation_count() - before;
     benchmark::DoNotOptimize(page.warnings.data());
   }
   state.counters["warnings_per_s"] =

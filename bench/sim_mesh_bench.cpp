@@ -8,16 +8,14 @@
 // it, `allocated_mib` all the bytes it allocated (memory freshly taken costs page faults
 // where the allocator hands it back to the system in between).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench_support.hpp"
+#include "heap_count.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
 #include "simulation/gmsh_binary.hpp"
@@ -25,51 +23,13 @@
 
 namespace {
 
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-std::atomic<std::size_t> g_allocated{0};
-
-void* counted_alloc(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  const std::size_t usable = malloc_usable_size(p);
-  g_allocated.fetch_add(usable);
-  const std::size_t now = g_live.fetch_add(usable) + usable;
-  std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void counted_free(void* p) {
-  if (p == nullptr) return;
-  g_live.fetch_sub(malloc_usable_size(p));
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-
-namespace {
-
 using lq::bench::DiscardSink;
 
-// Starts counting the heap of one run; report() gives its counters.
-struct HeapCount {
-  std::size_t base = g_live.load();
-  std::size_t allocated = g_allocated.load();
-  HeapCount() { g_peak.store(base); }
-  void report(benchmark::State& state) const {
-    state.counters["peak_heap_mib"] = static_cast<double>(g_peak.load() - base) / 1048576.0;
-    state.counters["allocated_mib"] = static_cast<double>(g_allocated.load() - allocated) / 1048576.0;
-  }
-};
+// The heap counters of one run, counted from `heap`'s construction.
+void report_heap(benchmark::State& state, const lq::bench::HeapCount& heap) {
+  state.counters["peak_heap_mib"] = static_cast<double>(heap.peak_growth()) / 1048576.0;
+  state.counters["allocated_mib"] = static_cast<double>(heap.allocated()) / 1048576.0;
+}
 
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,9 +49,9 @@ lq::Result<lq::Mesh> read_mesh(std::span<const std::uint8_t> bytes) {
 void BM_Read(benchmark::State& state, const std::string& path) {
   const std::vector<std::uint8_t> bytes = file_bytes(path);
   for (auto _ : state) {
-    const HeapCount heap;
+    const lq::bench::HeapCount heap;
     lq::Result<lq::Mesh> mesh = read_mesh(bytes);
-    heap.report(state);
+    report_heap(state, heap);
     if (!mesh) {
       state.SkipWithError(mesh.error().message.c_str());
       return;
@@ -119,10 +79,10 @@ void BM_Render(benchmark::State& state, const std::string& path) {
 void BM_ReadRender(benchmark::State& state, const std::string& path) {
   const std::vector<std::uint8_t> bytes = file_bytes(path);
   for (auto _ : state) {
-    const HeapCount heap;
+    const lq::bench::HeapCount heap;
     DiscardSink sink;
     benchmark::DoNotOptimize(lq::render_simulation_bytes(bytes, lq::ConvertOptions{}, sink));
-    heap.report(state);
+    report_heap(state, heap);
   }
 }
 

@@ -2,16 +2,13 @@
 // from a file and from memory. The counter peak_heap_kb is the growth of the peak live
 // heap during one open (the package is dropped at its end).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../tests/cpp/scratch_dir.hpp"
+#include "heap_count.hpp"
 #include "../tests/cpp/zip_fixture.hpp"
 #include "zip/opc_package.hpp"
 
@@ -37,18 +34,11 @@ const std::string& fixture_path(std::size_t n) {
   return n == 100000 ? at_cap : over_cap;
 }
 
-// Live and peak bytes of the C++ heap in this process, kept by the replaced global
-// operator new and delete below. Heap growth, unlike the resident set, is not hidden by
-// memory that earlier runs freed and the allocator kept.
-std::atomic<std::size_t> g_live_bytes{0};
-std::atomic<std::size_t> g_peak_bytes{0};
-
 // The growth of the peak live heap (KiB) while `work` runs.
 double peak_heap_growth_kb(const std::function<void()>& work) {
-  const std::size_t before = g_live_bytes.load();
-  g_peak_bytes.store(before);
+  const lq::bench::HeapCount heap;
   work();
-  return static_cast<double>(g_peak_bytes.load() - before) / 1024.0;
+  return static_cast<double>(heap.peak_growth()) / 1024.0;
 }
 
 void BM_OpenPackageFile(benchmark::State& state) {
@@ -91,27 +81,3 @@ void BM_OpenPackageBytes(benchmark::State& state) {
 BENCHMARK(BM_OpenPackageBytes)->Arg(100000)->Arg(150000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The replacements pair malloc with free themselves; g++ cannot see that through the
-// inlined operators and would warn of a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p) throw std::bad_alloc();
-  const std::size_t live = g_live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-  std::size_t peak = g_peak_bytes.load();
-  while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
-  }
-  return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_live_bytes.fetch_sub(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
