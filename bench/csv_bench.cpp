@@ -12,9 +12,9 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "heap_count.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
+#include "heap_count.hpp"
 #include "table/table_entries.hpp"
 
 namespace {

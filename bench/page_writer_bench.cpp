@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/out_buffer.hpp"
-#include "heap_count.hpp"
 #include "core/page.hpp"
+#include "heap_count.hpp"
 #include "svg/page_writer.hpp"
 
 namespace lq {

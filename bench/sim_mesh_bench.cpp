@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "heap_count.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
+#include "heap_count.hpp"
 #include "simulation/gmsh_binary.hpp"
 #include "simulation/sim_readers.hpp"
 

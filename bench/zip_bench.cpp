@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../tests/cpp/scratch_dir.hpp"
-#include "heap_count.hpp"
 #include "../tests/cpp/zip_fixture.hpp"
+#include "heap_count.hpp"
 #include "zip/opc_package.hpp"
 
 namespace {
