@@ -68,7 +68,7 @@ SceneTransform scene_transform_from_rows(const std::array<double, 16>& r) {
   return t;
 }
 
-std::array<double, 3> apply(const SceneTransform& t, const std::array<double, 3>& p) {
+std::array<double, 3> place_point(const SceneTransform& t, const std::array<double, 3>& p) {
   const auto& m = t.m;
   return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
           m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};

@@ -33,6 +33,6 @@ SceneTransform scene_transform(const SceneTransformFields& fields);
 SceneTransform scene_transform_from_rows(const std::array<double, 16>& rows);
 // `outer` applied after `inner`: the placement of a node inside `inner`'s frame.
 SceneTransform compose(const SceneTransform& outer, const SceneTransform& inner);
-std::array<double, 3> apply(const SceneTransform& t, const std::array<double, 3>& p);
+std::array<double, 3> place_point(const SceneTransform& t, const std::array<double, 3>& p);
 
 }  // namespace lq

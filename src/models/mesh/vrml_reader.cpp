@@ -1,7 +1,10 @@
 // VRML text: a tokenizer of words, numbers and square brackets, and a pattern reader that
 // picks the Coordinate point lists and the coordIndex list that follows each of them, and the
 // solids (Sphere, Box, Cone, Cylinder, Extrusion; VRML 1.0's Cube) tessellated from their
-// fields. The scene graph is not interpreted; nothing the file names is fetched or run.
+// fields. Points are placed by the transforms around them: VRML 2.0's Transform nodes, and
+// VRML 1.0's Transform, Translation, Rotation, Scale and MatrixTransform within the Separator
+// that holds them. Nothing else of the scene graph is interpreted; nothing the file names is
+// fetched or run.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +15,7 @@
 #include "base/text_utf8.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
+#include "models/mesh/scene_transform.hpp"
 #include "models/mesh/solid_shapes.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -147,6 +151,141 @@ int brace_balance(const VrmlToken& token) {
   return balance;
 }
 
+// A node that places what follows it: VRML 2.0's Transform places its children; VRML 1.0's
+// Separator keeps the placement its children change, and its transform nodes change the
+// placement of what comes after them.
+enum class VrmlPlaceKind : std::uint8_t { Group, Scope, Step };
+
+enum VrmlPlaceField : std::uint8_t {
+  kTranslation,
+  kRotation,
+  kScale,
+  kScaleFactor,
+  kScaleOrientation,
+  kCenter,
+  kMatrix,
+  kPlaceFields
+};
+constexpr std::string_view kVrmlPlaceFieldNames[kPlaceFields] = {"translation",      "rotation", "scale", "scaleFactor",
+                                                                 "scaleOrientation", "center",   "matrix"};
+
+struct VrmlPlaceNode {
+  VrmlPlaceKind kind = VrmlPlaceKind::Group;
+  std::string_view name;
+  std::size_t start = 0;                           // the node's name
+  std::size_t end = 0;                             // the token that closes its body
+  std::array<std::size_t, kPlaceFields> fields{};  // each field's name among its own fields, or 0
+};
+
+std::optional<VrmlPlaceKind> vrml_place_kind(std::string_view name, bool v1) {
+  if (!v1) return name == "Transform" ? std::optional(VrmlPlaceKind::Group) : std::nullopt;
+  if (name == "Separator" || name == "TransformSeparator") return VrmlPlaceKind::Scope;
+  if (name == "Transform" || name == "Translation" || name == "Rotation" || name == "Scale" ||
+      name == "MatrixTransform") {
+    return VrmlPlaceKind::Step;
+  }
+  return std::nullopt;
+}
+
+bool opens_vrml_node(const std::vector<VrmlToken>& tokens, std::size_t at);
+
+// The placing nodes of the file in order, with where their bodies end and where their own
+// fields stand (not those of the nodes inside them), found in one pass over the tokens.
+std::vector<VrmlPlaceNode> find_vrml_place_nodes(const std::vector<VrmlToken>& tokens, bool v1) {
+  struct Brace {
+    std::size_t node;  // in `nodes`, or SIZE_MAX for a body of another node
+    std::size_t lists = 0;
+  };
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<VrmlPlaceNode> nodes;
+  std::vector<Brace> braces;
+  std::size_t pending = kNone;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const VrmlToken& t = tokens[i];
+    if (t.kind == VrmlKind::Open || t.kind == VrmlKind::Close) {
+      if (!braces.empty() && t.kind == VrmlKind::Open) ++braces.back().lists;
+      if (!braces.empty() && t.kind == VrmlKind::Close && braces.back().lists > 0) --braces.back().lists;
+      continue;
+    }
+    if (t.kind != VrmlKind::Word) continue;
+    const std::string_view name = t.word.substr(0, t.word.find('{'));
+    if (const std::optional<VrmlPlaceKind> kind = vrml_place_kind(name, v1); kind && opens_vrml_node(tokens, i)) {
+      nodes.push_back({*kind, name, i, tokens.size(), {}});
+      pending = nodes.size() - 1;
+    } else if (!braces.empty() && braces.back().node != kNone && braces.back().lists == 0) {
+      for (std::size_t f = 0; f < kPlaceFields; ++f) {
+        std::size_t& at = nodes[braces.back().node].fields[f];
+        if (t.word == kVrmlPlaceFieldNames[f] && at == 0) at = i;
+      }
+    }
+    for (const char c : t.word) {
+      if (c == '{') {
+        braces.push_back({pending, 0});
+        pending = kNone;
+      } else if (c == '}' && !braces.empty()) {
+        if (braces.back().node != kNone) nodes[braces.back().node].end = i;
+        braces.pop_back();
+      }
+    }
+  }
+  return nodes;
+}
+
+// The numbers of a placing node's field: none when the field is absent or holds no number
+// (a prototype's "translation IS name"); otherwise exactly `count`.
+template <std::size_t N>
+Result<std::optional<std::array<double, N>>> vrml_place_field(const std::vector<VrmlToken>& tokens,
+                                                              const VrmlPlaceNode& node, VrmlPlaceField field) {
+  const std::size_t at = node.fields[field];
+  if (at == 0) return std::optional<std::array<double, N>>();
+  std::array<double, N> out{};
+  std::size_t n = 0;
+  for (std::size_t i = at + 1; i < tokens.size() && tokens[i].kind == VrmlKind::Number; ++i, ++n) {
+    if (n < N) out[n] = tokens[i].number;
+  }
+  if (n == 0) return std::optional<std::array<double, N>>();
+  if (n != N) {
+    static constexpr std::string_view kCounts[] = {"three", "four", "sixteen"};
+    const std::string_view count = kCounts[N == 3 ? 0 : N == 4 ? 1 : 2];
+    return ConvertError::invalid("VRML " + std::string(node.name) + " " + std::string(kVrmlPlaceFieldNames[field]) +
+                                 " must be " + std::string(count) + " numbers");
+  }
+  return std::optional<std::array<double, N>>(out);
+}
+
+// The placement a node gives, within the frame it stands in.
+Result<SceneTransform> vrml_node_placement(const std::vector<VrmlToken>& tokens, const VrmlPlaceNode& node) {
+  if (node.name == "MatrixTransform") {
+    using Rows = std::optional<std::array<double, 16>>;
+    LQ_ASSIGN_OR_RETURN(const Rows rows, vrml_place_field<16>(tokens, node, kMatrix));
+    return rows ? scene_transform_from_rows(*rows) : SceneTransform{};
+  }
+  SceneTransformFields f;
+  LQ_ASSIGN_OR_RETURN(const auto translation, vrml_place_field<3>(tokens, node, kTranslation));
+  LQ_ASSIGN_OR_RETURN(const auto rotation, vrml_place_field<4>(tokens, node, kRotation));
+  // VRML 2.0 names the scale "scale", VRML 1.0 "scaleFactor".
+  LQ_ASSIGN_OR_RETURN(const auto scale, vrml_place_field<3>(tokens, node, kScale));
+  LQ_ASSIGN_OR_RETURN(const auto factor, vrml_place_field<3>(tokens, node, kScaleFactor));
+  LQ_ASSIGN_OR_RETURN(const auto orientation, vrml_place_field<4>(tokens, node, kScaleOrientation));
+  LQ_ASSIGN_OR_RETURN(const auto center, vrml_place_field<3>(tokens, node, kCenter));
+  const bool v2 = node.kind == VrmlPlaceKind::Group;
+  if (translation && (v2 || node.name != "Rotation")) f.translation = *translation;
+  if (rotation && (v2 || node.name != "Translation")) f.rotation = *rotation;
+  if (v2 && scale) f.scale = *scale;
+  if (!v2 && factor) f.scale = *factor;
+  if (orientation) f.scale_orientation = *orientation;
+  if (center) f.center = *center;
+  if (!v2 && node.name != "Transform") {
+    // Translation, Rotation and Scale each read their one field.
+    SceneTransformFields only;
+    if (node.name == "Translation") only.translation = f.translation;
+    if (node.name == "Rotation") only.rotation = f.rotation;
+    if (node.name == "Scale") only.scale = f.scale;
+    return scene_transform(only);
+  }
+  return scene_transform(f);
+}
+
 Status write_vrml_obj_statement(std::string& obj, char kind, const std::vector<std::uint64_t>& indices,
                                 std::uint64_t base) {
   obj += kind;
@@ -158,10 +297,20 @@ Status write_vrml_obj_statement(std::string& obj, char kind, const std::vector<s
   return {};
 }
 
-// The points of one Coordinate node as written to the OBJ text.
+// The points of one Coordinate node as written to the OBJ text: where they stand there,
+// their list among the tokens, and the placement they were written in.
 struct VrmlBlock {
   std::uint64_t base = 0, count = 0;
   bool used = false;
+  std::size_t open = 0, close = 0;
+  std::size_t text_start = 0, text_end = 0;
+  SceneTransform placement;
+};
+
+// The placement in force, and the nodes that change it as the walk passes them.
+struct VrmlFrame {
+  SceneTransform placement;
+  std::size_t end = std::numeric_limits<std::size_t>::max();
 };
 
 struct VrmlState {
@@ -171,7 +320,37 @@ struct VrmlState {
   bool line_node = false;               // the geometry node last named
   std::optional<VrmlBlock> free_block;  // the last block outside a geometry node body
   std::unordered_map<std::string_view, VrmlBlock> defs;
+  std::vector<VrmlPlaceNode> place_nodes;
+  std::size_t next_place = 0;
+  std::vector<VrmlFrame> frames{VrmlFrame{}};
+
+  const SceneTransform& placement() const { return frames.back().placement; }
 };
+
+// Brings the placement up to the token at `at`: the frames of bodies that ended before it are
+// left, and the placing nodes that start at or before it take effect.
+Status advance_vrml_placement(VrmlState& st, std::size_t at) {
+  const auto leave = [&st](std::size_t before) {
+    while (st.frames.size() > 1 && st.frames.back().end < before) st.frames.pop_back();
+  };
+  leave(at);
+  while (st.next_place < st.place_nodes.size() && st.place_nodes[st.next_place].start <= at) {
+    const VrmlPlaceNode& node = st.place_nodes[st.next_place++];
+    leave(node.start);
+    if (node.kind == VrmlPlaceKind::Scope) {
+      st.frames.push_back({st.placement(), node.end});
+      continue;
+    }
+    LQ_ASSIGN_OR_RETURN(const SceneTransform local, vrml_node_placement(st.tokens, node));
+    if (node.kind == VrmlPlaceKind::Group) {
+      st.frames.push_back({compose(st.placement(), local), node.end});
+    } else {
+      st.frames.back().placement = compose(st.placement(), local);
+    }
+  }
+  leave(at);
+  return {};
+}
 
 // A coordinate block of one or more points (x, y, z back to back), counted against the
 // file's limits and written as "v" lines, every coordinate with 17 digits after the point.
@@ -185,13 +364,22 @@ Status write_vrml_block(VrmlState& st, const std::vector<double>& values) {
   }
   std::string& obj = st.out.text;
   const FixedForm form{17, false};
+  const SceneTransform& placement = st.placement();
+  const bool placed = !placement.is_identity();
   for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+    std::array<double, 3> p{values[i], values[i + 1], values[i + 2]};
+    if (placed) {
+      p = place_point(placement, p);
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+        return ConvertError::invalid("VRML Transform places a point beyond the range of numbers");
+      }
+    }
     obj += "v ";
-    append_fixed_number(obj, values[i], form);
+    append_fixed_number(obj, p[0], form);
     obj += ' ';
-    append_fixed_number(obj, values[i + 1], form);
+    append_fixed_number(obj, p[1], form);
     obj += ' ';
-    append_fixed_number(obj, values[i + 2], form);
+    append_fixed_number(obj, p[2], form);
     obj += '\n';
     if (obj.size() > kVrmlObjBytes) {
       return ConvertError::limit("VRML generated mesh exceeds " + std::to_string(kVrmlObjBytes) + " bytes");
@@ -286,11 +474,28 @@ Result<std::optional<VrmlBlock>> read_vrml_points(VrmlState& st, std::size_t at,
   Result<std::size_t> close = find_vrml_list_end(st.tokens, at + 1);
   if (!close) return std::move(close).error();
   after = *close + 1;
-  VrmlBlock block{st.points, 0, false};
+  VrmlBlock block{st.points, 0, false, at + 1, *close, st.out.text.size(), 0, st.placement()};
   if (Status s = write_vrml_points(st, at + 1, *close, block.count); !s) return std::move(s).error();
   if (block.count == 0) return std::optional<VrmlBlock>();
+  block.text_end = st.out.text.size();
   if (const std::optional<std::string_view> def = vrml_coordinate_def(st.tokens, at)) st.defs[*def] = block;
   return std::optional<VrmlBlock>(block);
+}
+
+// The block's points as the current placement puts them. A block written in another
+// placement is written again in this one: in its own place when nothing was written after it
+// (so no index list used it yet), else as a new block.
+Result<VrmlBlock> place_vrml_block(VrmlState& st, const VrmlBlock& block) {
+  if (block.placement == st.placement()) return block;
+  if (block.text_end == st.out.text.size() && block.base + block.count == st.points) {
+    st.out.text.resize(block.text_start);
+    st.points = block.base;
+    --st.blocks;
+  }
+  VrmlBlock placed{st.points, 0, block.used, block.open, block.close, st.out.text.size(), 0, st.placement()};
+  LQ_TRY(write_vrml_points(st, block.open, block.close, placed.count));
+  placed.text_end = st.out.text.size();
+  return placed;
 }
 
 void finish_free_block(VrmlState& st) {
@@ -338,12 +543,15 @@ Result<std::size_t> read_vrml_node(VrmlState& st, std::size_t at, bool line_set)
     ++i;
   }
   std::optional<VrmlBlock> block = own ? own : used;
-  if (!block && st.free_block) {
-    block = st.free_block;
+  const bool free = !block && st.free_block;
+  if (free) {
     st.free_block->used = true;
+    block = st.free_block;
   }
   if (own && !index) st.out.warnings.emplace_back(kVrmlNoIndex);
   if (index && block) {
+    LQ_ASSIGN_OR_RETURN(block, place_vrml_block(st, *block));
+    if (free) st.free_block = block;
     if (Status s = write_vrml_index_list(st, index->first, index->second, *block, line_set); !s) {
       return std::move(s).error();
     }
@@ -581,10 +789,14 @@ bool vrml_exported_by_kicad(std::string_view text) {
 Result<ObjText> read_vrml_mesh(std::string_view text) {
   Result<std::vector<VrmlToken>> tokens = tokenize_vrml(text);
   if (!tokens) return std::move(tokens).error();
-  VrmlState st{*tokens, {}, 0, 0, 0, 0, 0, false, std::nullopt, {}};
+  VrmlState st{*tokens, {}, 0, 0, 0, 0, 0, false, std::nullopt, {}, {}, 0, {VrmlFrame{}}};
   st.out.text = "# VRML validated mesh\n";
+  std::string_view head = text;
+  while (!head.empty() && is_c_white_space(head.front())) head.remove_prefix(1);
+  st.place_nodes = find_vrml_place_nodes(*tokens, head.starts_with("#VRML V1.0"));
   std::size_t at = 0;
   while (at < tokens->size()) {
+    LQ_TRY(advance_vrml_placement(st, at));
     const VrmlToken& token = (*tokens)[at];
     if (const std::optional<VrmlSolid> solid = vrml_solid_kind(token);
         solid && (opens_vrml_node(*tokens, at) || token.word.find('{') != std::string_view::npos)) {
@@ -621,6 +833,7 @@ Result<ObjText> read_vrml_mesh(std::string_view text) {
       Result<std::size_t> close = index_list_close(st, at);
       if (!close) return std::move(close).error();
       st.free_block->used = true;
+      LQ_ASSIGN_OR_RETURN(st.free_block, place_vrml_block(st, *st.free_block));
       if (Status s = write_vrml_index_list(st, at, *close, *st.free_block, st.line_node); !s) {
         return std::move(s).error();
       }

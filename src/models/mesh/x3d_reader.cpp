@@ -95,7 +95,7 @@ Status add_x3d_points(X3dMesh& mesh, const std::vector<std::array<double, 3>>& p
     return {};
   }
   for (const auto& p : points) {
-    const std::array<double, 3> q = apply(t, p);
+    const std::array<double, 3> q = place_point(t, p);
     if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) {
       return ConvertError::invalid("X3D Transform places a point beyond the range of numbers");
     }
