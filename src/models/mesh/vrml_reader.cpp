@@ -240,8 +240,21 @@ Result<std::optional<std::array<double, N>>> vrml_place_field(const std::vector<
   if (at == 0) return std::optional<std::array<double, N>>();
   std::array<double, N> out{};
   std::size_t n = 0;
-  for (std::size_t i = at + 1; i < tokens.size() && tokens[i].kind == VrmlKind::Number; ++i, ++n) {
+  std::size_t i = at + 1;
+  for (; i < tokens.size() && tokens[i].kind == VrmlKind::Number; ++i, ++n) {
     if (n < N) out[n] = tokens[i].number;
+  }
+  // The last number may touch the brace that closes the node ("rotation 0 1 0 1.57}").
+  if (i < tokens.size() && tokens[i].kind == VrmlKind::Word && tokens[i].word.find('}') != std::string_view::npos) {
+    const std::string_view word = tokens[i].word;
+    const std::size_t brace = word.find('}');
+    if (word.find_first_not_of('}', brace) == std::string_view::npos && brace > 0) {
+      if (const std::optional<double> v = xml::parse_decimal_f64(word.substr(0, brace))) {
+        if (!std::isfinite(*v)) return ConvertError::invalid("VRML contains a non-finite number");
+        if (n < N) out[n] = *v;
+        ++n;
+      }
+    }
   }
   if (n == 0) return std::optional<std::array<double, N>>();
   if (n != N) {
