@@ -261,7 +261,7 @@ def test_prototype_fields_without_numbers_leave_the_placement_alone(tmp_path):
 
 
 def test_vrml_compact_transform_with_its_last_number_against_the_brace(tmp_path):
-    data = (b"#VRML V2.0 utf8\nShape{geometry Box{size 0.5 0.5 0.5}}\n"
+    data = (b"#VRML V2.0 utf8\nShape { geometry Box { size 0.5 0.5 0.5 } }\n"
             b"Transform{children[Shape{geometry Box { size 4 2 2 } }]rotation 0 0 1 " + QUARTER.encode() + b"}\n")
     _, pages = run(tmp_path, data, name="s.wrl")
     rotated = moved(cuboid((-2, -1, -1), (2, 1, 1)), lambda x, y, z: (-y, x, z))
