@@ -266,35 +266,35 @@ Result<std::optional<std::array<double, N>>> vrml_place_field(const std::vector<
   return std::optional<std::array<double, N>>(out);
 }
 
-// The placement a node gives, within the frame it stands in.
+// The placement a node gives, within the frame it stands in. VRML 2.0's Transform and VRML
+// 1.0's have the same fields, but for the scale's name ("scale", "scaleFactor"); VRML 1.0's
+// Translation, Rotation and Scale each have one of them.
 Result<SceneTransform> vrml_node_placement(const std::vector<VrmlToken>& tokens, const VrmlPlaceNode& node) {
   if (node.name == "MatrixTransform") {
     using Rows = std::optional<std::array<double, 16>>;
     LQ_ASSIGN_OR_RETURN(const Rows rows, vrml_place_field<16>(tokens, node, kMatrix));
     return rows ? scene_transform_from_rows(*rows) : SceneTransform{};
   }
+  const bool whole = node.name == "Transform";
+  const VrmlPlaceField scale = node.kind == VrmlPlaceKind::Group ? kScale : kScaleFactor;
   SceneTransformFields f;
-  LQ_ASSIGN_OR_RETURN(const auto translation, vrml_place_field<3>(tokens, node, kTranslation));
-  LQ_ASSIGN_OR_RETURN(const auto rotation, vrml_place_field<4>(tokens, node, kRotation));
-  // VRML 2.0 names the scale "scale", VRML 1.0 "scaleFactor".
-  LQ_ASSIGN_OR_RETURN(const auto scale, vrml_place_field<3>(tokens, node, kScale));
-  LQ_ASSIGN_OR_RETURN(const auto factor, vrml_place_field<3>(tokens, node, kScaleFactor));
-  LQ_ASSIGN_OR_RETURN(const auto orientation, vrml_place_field<4>(tokens, node, kScaleOrientation));
-  LQ_ASSIGN_OR_RETURN(const auto center, vrml_place_field<3>(tokens, node, kCenter));
-  const bool v2 = node.kind == VrmlPlaceKind::Group;
-  if (translation && (v2 || node.name != "Rotation")) f.translation = *translation;
-  if (rotation && (v2 || node.name != "Translation")) f.rotation = *rotation;
-  if (v2 && scale) f.scale = *scale;
-  if (!v2 && factor) f.scale = *factor;
-  if (orientation) f.scale_orientation = *orientation;
-  if (center) f.center = *center;
-  if (!v2 && node.name != "Transform") {
-    // Translation, Rotation and Scale each read their one field.
-    SceneTransformFields only;
-    if (node.name == "Translation") only.translation = f.translation;
-    if (node.name == "Rotation") only.rotation = f.rotation;
-    if (node.name == "Scale") only.scale = f.scale;
-    return scene_transform(only);
+  if (whole || node.name == "Translation") {
+    LQ_ASSIGN_OR_RETURN(const auto v, vrml_place_field<3>(tokens, node, kTranslation));
+    if (v) f.translation = *v;
+  }
+  if (whole || node.name == "Rotation") {
+    LQ_ASSIGN_OR_RETURN(const auto v, vrml_place_field<4>(tokens, node, kRotation));
+    if (v) f.rotation = *v;
+  }
+  if (whole || node.name == "Scale") {
+    LQ_ASSIGN_OR_RETURN(const auto v, vrml_place_field<3>(tokens, node, scale));
+    if (v) f.scale = *v;
+  }
+  if (whole) {
+    LQ_ASSIGN_OR_RETURN(const auto orientation, vrml_place_field<4>(tokens, node, kScaleOrientation));
+    if (orientation) f.scale_orientation = *orientation;
+    LQ_ASSIGN_OR_RETURN(const auto center, vrml_place_field<3>(tokens, node, kCenter));
+    if (center) f.center = *center;
   }
   return scene_transform(f);
 }
