@@ -134,15 +134,17 @@ def test_transforms_place_their_children(tmp_path, case, writer):
     same_drawing(pages[0], expected[0])
 
 
-def test_x3d_reused_group_is_drawn_where_it_is_used(tmp_path):
+@pytest.mark.parametrize("writer", [x3d_scene, vrml_scene], ids=["x3d", "vrml"])
+def test_reused_group_is_drawn_where_it_is_used(tmp_path, writer):
     # The group moved by 3 is used again inside a move of 10 up, and again in place (where it
     # would only draw over itself, so it adds nothing).
     nodes = [("def", "pair", ("T", {"translation": "3 0 0"}, [("box", "2 2 2")])),
              ("T", {"translation": "0 10 0"}, [("use", "pair")]),
              ("use", "pair")]
-    _, pages = run(tmp_path, x3d_scene(nodes))
-    _, expected = run(tmp_path, expected_scene([box((2, -1, -1), (4, 1, 1)), box((2, 9, -1), (4, 11, 1))],
-                                               x3d_scene))
+    name = "s.x3d" if writer is x3d_scene else "s.wrl"
+    _, pages = run(tmp_path, writer(nodes), name=name)
+    _, expected = run(tmp_path, expected_scene([box((2, -1, -1), (4, 1, 1)), box((2, 9, -1), (4, 11, 1))], writer),
+                      name=name)
     same_drawing(pages[0], expected[0])
 
 
@@ -174,6 +176,40 @@ def test_x3d_reuse_counts_against_the_event_budget(tmp_path):
     with pytest.raises(ValueError) as caught:
         run(tmp_path, scene)
     assert str(caught.value) == "safety limit exceeded: X3D XML exceeds 1000000 parser events"
+
+
+def test_vrml_reuse_within_reuse_and_before_its_name(tmp_path):
+    # As in X3D: "row" holds two uses of "key" and is used again 5 up; a use before the name
+    # is given draws nothing, and a use inside the node it names draws nothing either.
+    data = (b"#VRML V2.0 utf8\n"
+            b"Transform { translation 0 0 9 children [ USE key ] }\n"
+            b"DEF key Transform { children [ Shape { geometry Box { size 1 1 1 } }\n"
+            b"  Transform { translation 0 0 3 children [ USE key ] } ] }\n"
+            b"DEF row Transform { children [ Transform { translation 2 0 0 children [ USE key ] }\n"
+            b"  Transform { translation 4 0 0 children [ USE key ] } ] }\n"
+            b"Transform { translation 0 5 0 children [ USE row ] }\n")
+    _, pages = run(tmp_path, data, name="s.wrl")
+    keys = [box((x - 0.5, y - 0.5, -0.5), (x + 0.5, y + 0.5, 0.5)) for x in (0, 2, 4) for y in (0, 5) if x or not y]
+    _, expected = run(tmp_path, expected_scene(keys, vrml_scene), name="s.wrl")
+    same_drawing(pages[0], expected[0])
+
+
+@pytest.mark.parametrize("levels,message", [
+    # Each level uses the one below twice, each time moved: 2^40 uses of an empty group,
+    # stopped by the token budget that every token read again counts against.
+    (["DEF g0 Group { }"] + [f"DEF g{k} Group {{ children [ Transform {{ translation 1 0 0 children [ USE g{k - 1} ] }} "
+      f"Transform {{ translation 0 1 0 children [ USE g{k - 1} ] }} ] }}" for k in range(1, 41)],
+     "safety limit exceeded: VRML exceeds 20000000 tokens"),
+    # Each level uses the one below once, moved: 130 reuses deep.
+    (["DEF g0 Group { children [ Shape { geometry Box { } } ] }"] + [f"DEF g{k} Transform {{ translation 1 0 0 children [ Shape {{ geometry Box {{ }} }} USE g{k - 1} ] }}"
+      for k in range(1, 131)],
+     "safety limit exceeded: VRML USE nesting exceeds 128"),
+])
+def test_vrml_reuse_is_bounded(tmp_path, levels, message):
+    data = ("#VRML V2.0 utf8\n" + "\n".join(levels) + "\nShape { geometry Box { } }\n").encode()
+    with pytest.raises(ValueError) as caught:
+        run(tmp_path, data, name="s.wrl")
+    assert str(caught.value) == message
 
 
 def test_vrml_reused_coordinates_are_placed_where_they_are_used(tmp_path):

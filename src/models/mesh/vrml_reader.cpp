@@ -177,6 +177,20 @@ struct VrmlPlaceNode {
   std::array<std::size_t, kPlaceFields> fields{};  // each field's name among its own fields, or 0
 };
 
+// A node named by DEF: its name's token and the token that closes its body, and (once the
+// walk has passed it outside any reuse) the placement it stands in.
+struct VrmlDefNode {
+  std::string_view name;
+  std::size_t start = 0, end = 0;
+  bool placed = false;
+  SceneTransform placement;
+};
+
+struct VrmlSceneNodes {
+  std::vector<VrmlPlaceNode> place;
+  std::vector<VrmlDefNode> defs;
+};
+
 std::optional<VrmlPlaceKind> vrml_place_kind(std::string_view name, bool v1) {
   if (!v1) return name == "Transform" ? std::optional(VrmlPlaceKind::Group) : std::nullopt;
   if (name == "Separator" || name == "TransformSeparator") return VrmlPlaceKind::Scope;
@@ -189,17 +203,19 @@ std::optional<VrmlPlaceKind> vrml_place_kind(std::string_view name, bool v1) {
 
 bool opens_vrml_node(const std::vector<VrmlToken>& tokens, std::size_t at);
 
-// The placing nodes of the file in order, with where their bodies end and where their own
-// fields stand (not those of the nodes inside them), found in one pass over the tokens.
-std::vector<VrmlPlaceNode> find_vrml_place_nodes(const std::vector<VrmlToken>& tokens, bool v1) {
+// The placing nodes and the named nodes of the file in order, with where their bodies end and
+// where a placing node's own fields stand (not those of the nodes inside it), found in one pass
+// over the tokens.
+VrmlSceneNodes find_vrml_scene_nodes(const std::vector<VrmlToken>& tokens, bool v1) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   struct Brace {
-    std::size_t node;  // in `nodes`, or SIZE_MAX for a body of another node
+    std::size_t node = kNone;  // in `place`, or none
+    std::size_t def = kNone;   // in `defs`, or none
     std::size_t lists = 0;
   };
-  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-  std::vector<VrmlPlaceNode> nodes;
+  VrmlSceneNodes out;
   std::vector<Brace> braces;
-  std::size_t pending = kNone;
+  std::size_t pending = kNone, pending_def = kNone;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const VrmlToken& t = tokens[i];
     if (t.kind == VrmlKind::Open || t.kind == VrmlKind::Close) {
@@ -208,27 +224,33 @@ std::vector<VrmlPlaceNode> find_vrml_place_nodes(const std::vector<VrmlToken>& t
       continue;
     }
     if (t.kind != VrmlKind::Word) continue;
+    if (t.word == "DEF" && i + 2 < tokens.size() && tokens[i + 1].kind == VrmlKind::Word &&
+        tokens[i + 2].kind == VrmlKind::Word && opens_vrml_node(tokens, i + 2)) {
+      out.defs.push_back({tokens[i + 1].word, i + 2, tokens.size(), false, {}});
+      pending_def = out.defs.size() - 1;
+    }
     const std::string_view name = t.word.substr(0, t.word.find('{'));
     if (const std::optional<VrmlPlaceKind> kind = vrml_place_kind(name, v1); kind && opens_vrml_node(tokens, i)) {
-      nodes.push_back({*kind, name, i, tokens.size(), {}});
-      pending = nodes.size() - 1;
+      out.place.push_back({*kind, name, i, tokens.size(), {}});
+      pending = out.place.size() - 1;
     } else if (!braces.empty() && braces.back().node != kNone && braces.back().lists == 0) {
       for (std::size_t f = 0; f < kPlaceFields; ++f) {
-        std::size_t& at = nodes[braces.back().node].fields[f];
+        std::size_t& at = out.place[braces.back().node].fields[f];
         if (t.word == kVrmlPlaceFieldNames[f] && at == 0) at = i;
       }
     }
     for (const char c : t.word) {
       if (c == '{') {
-        braces.push_back({pending, 0});
-        pending = kNone;
+        braces.push_back({pending, pending_def, 0});
+        pending = pending_def = kNone;
       } else if (c == '}' && !braces.empty()) {
-        if (braces.back().node != kNone) nodes[braces.back().node].end = i;
+        if (braces.back().node != kNone) out.place[braces.back().node].end = i;
+        if (braces.back().def != kNone) out.defs[braces.back().def].end = i;
         braces.pop_back();
       }
     }
   }
-  return nodes;
+  return out;
 }
 
 // The numbers of a placing node's field: none when the field is absent or holds no number
@@ -326,6 +348,13 @@ struct VrmlFrame {
   std::size_t end = std::numeric_limits<std::size_t>::max();
 };
 
+// A named node read again where USE names it: the walk goes back to its body and, past its
+// end, on after the USE, with the placements it had there.
+struct VrmlReplay {
+  std::size_t resume = 0, end = 0;
+  std::size_t next_place = 0, frames = 0;
+};
+
 struct VrmlState {
   const std::vector<VrmlToken>& tokens;
   ObjText out;
@@ -336,6 +365,10 @@ struct VrmlState {
   std::vector<VrmlPlaceNode> place_nodes;
   std::size_t next_place = 0;
   std::vector<VrmlFrame> frames{VrmlFrame{}};
+  std::vector<VrmlDefNode> def_nodes;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> def_names;  // in `def_nodes`, in order
+  std::vector<VrmlReplay> replays;
+  std::uint64_t replayed = 0;  // tokens of the reused nodes read again
 
   const SceneTransform& placement() const { return frames.back().placement; }
 };
@@ -767,6 +800,54 @@ Result<std::size_t> read_vrml_solid(VrmlState& st, std::size_t at, VrmlSolid kin
   return *next;
 }
 
+// The walk passes a DEF: the node it names stands in the current placement.
+void note_vrml_def(VrmlState& st, std::size_t at) {
+  const auto it = std::lower_bound(st.def_nodes.begin(), st.def_nodes.end(), at + 2,
+                                   [](const VrmlDefNode& d, std::size_t start) { return d.start < start; });
+  if (it != st.def_nodes.end() && it->start == at + 2) {
+    it->placed = true;
+    it->placement = st.placement();
+  }
+}
+
+// A USE at `at` of a node named before it (a Coordinate's points excepted, which their face
+// sets take): the node is read again where it is used, unless it would land where it stands.
+// Returns the position to read from, or nothing.
+Result<std::optional<std::size_t>> start_vrml_replay(VrmlState& st, std::size_t at) {
+  constexpr std::size_t kReplayDepth = 128;
+  const auto named = st.def_names.find(st.tokens[at + 1].word);
+  if (st.tokens[at + 1].kind != VrmlKind::Word || named == st.def_names.end()) return std::optional<std::size_t>();
+  const VrmlDefNode* def = nullptr;
+  for (auto k = named->second.rbegin(); k != named->second.rend() && def == nullptr; ++k) {
+    if (st.def_nodes[*k].end < at) def = &st.def_nodes[*k];
+  }
+  if (def == nullptr || !def->placed || def->placement == st.placement() || is_coordinate_word(st.tokens[def->start])) {
+    return std::optional<std::size_t>();
+  }
+  if (st.replays.size() >= kReplayDepth) {
+    return ConvertError::limit("VRML USE nesting exceeds " + std::to_string(kReplayDepth));
+  }
+  st.replayed += def->end - def->start + 1;
+  if (st.replayed > kVrmlTokenLimit) {
+    return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlTokenLimit) + " tokens");
+  }
+  st.replays.push_back({at + 2, def->end, st.next_place, st.frames.size()});
+  st.next_place = static_cast<std::size_t>(
+      std::lower_bound(st.place_nodes.begin(), st.place_nodes.end(), def->start,
+                       [](const VrmlPlaceNode& n, std::size_t start) { return n.start < start; }) -
+      st.place_nodes.begin());
+  return std::optional<std::size_t>(def->start);
+}
+
+// Past a reused node's body: back after its USE.
+std::size_t end_vrml_replay(VrmlState& st) {
+  const VrmlReplay replay = st.replays.back();
+  st.replays.pop_back();
+  st.next_place = replay.next_place;
+  st.frames.resize(std::max<std::size_t>(1, std::min(st.frames.size(), replay.frames)));
+  return replay.resume;
+}
+
 // The VRML page: format "vrml" and its own title.
 class VrmlPageSink final : public PageSink {
  public:
@@ -802,15 +883,31 @@ bool vrml_exported_by_kicad(std::string_view text) {
 Result<ObjText> read_vrml_mesh(std::string_view text) {
   Result<std::vector<VrmlToken>> tokens = tokenize_vrml(text);
   if (!tokens) return std::move(tokens).error();
-  VrmlState st{*tokens, {}, 0, 0, 0, 0, 0, false, std::nullopt, {}, {}, 0, {VrmlFrame{}}};
+  VrmlState st{*tokens, {}, 0, 0, 0, 0, 0, false, std::nullopt, {}, {}, 0, {VrmlFrame{}}, {}, {}, {}, 0};
   st.out.text = "# VRML validated mesh\n";
   std::string_view head = text;
   while (!head.empty() && is_c_white_space(head.front())) head.remove_prefix(1);
-  st.place_nodes = find_vrml_place_nodes(*tokens, head.starts_with("#VRML V1.0"));
+  VrmlSceneNodes nodes = find_vrml_scene_nodes(*tokens, head.starts_with("#VRML V1.0"));
+  st.place_nodes = std::move(nodes.place);
+  st.def_nodes = std::move(nodes.defs);
+  for (std::size_t k = 0; k < st.def_nodes.size(); ++k) st.def_names[st.def_nodes[k].name].push_back(k);
   std::size_t at = 0;
-  while (at < tokens->size()) {
+  for (;;) {
+    if (!st.replays.empty() && (at > st.replays.back().end || at >= tokens->size())) {
+      at = end_vrml_replay(st);
+      continue;
+    }
+    if (at >= tokens->size()) break;
     LQ_TRY(advance_vrml_placement(st, at));
     const VrmlToken& token = (*tokens)[at];
+    if (is_word(token, "DEF") && st.replays.empty()) note_vrml_def(st, at);
+    if (is_word(token, "USE") && at + 1 < tokens->size()) {
+      LQ_ASSIGN_OR_RETURN(const std::optional<std::size_t> body, start_vrml_replay(st, at));
+      if (body) {
+        at = *body;
+        continue;
+      }
+    }
     if (const std::optional<VrmlSolid> solid = vrml_solid_kind(token);
         solid && (opens_vrml_node(*tokens, at) || token.word.find('{') != std::string_view::npos)) {
       Result<std::size_t> next = read_vrml_solid(st, at, *solid);

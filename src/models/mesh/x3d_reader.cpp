@@ -361,7 +361,9 @@ struct X3dSource {
 // draw over itself). A reused Coordinate adds no points.
 const X3dDef* x3d_reuse(const xml::XmlEvent& event, const X3dMesh& mesh, std::size_t at) {
   const std::optional<std::string> use = xml::attr_local(event, "USE");
-  if (!use || xml::local_name(event.tag.name) == "Coordinate") return nullptr;
+  // A node that is named itself is read as it is written: so every node read again is one
+  // named before, and reuse within it goes one element deeper, under the nesting limit.
+  if (!use || xml::local_name(event.tag.name) == "Coordinate" || xml::attr_local(event, "DEF")) return nullptr;
   const auto def = mesh.defs.find(*use);
   if (def == mesh.defs.end() || def->second.end > at || def->second.placement == mesh.placement()) return nullptr;
   return &def->second;
