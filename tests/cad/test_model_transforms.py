@@ -7,6 +7,7 @@ import math
 
 import pytest
 
+from cad.cad_helpers import convert
 from cad.test_model_solids import cuboid, drawn_faces, face_set, run, vrml_face_set
 
 QUARTER = repr(math.pi / 2)
@@ -176,6 +177,25 @@ def test_x3d_reuse_counts_against_the_event_budget(tmp_path):
     with pytest.raises(ValueError) as caught:
         run(tmp_path, scene)
     assert str(caught.value) == "safety limit exceeded: X3D XML exceeds 1000000 parser events"
+
+
+def test_x3d_reused_nodes_written_out_stay_within_the_input_cap(tmp_path):
+    # A named face set of 300 points used twice more, moved: each use reads its bytes again.
+    points = [(i, i % 7, 0) for i in range(300)]
+    node = ("def", "strip", ("T", {}, [("faces", (points, [(i, i + 1, i + 2) for i in range(298)]))]))
+    scene = x3d_scene([node, ("T", {"translation": "0 0 5"}, [("use", "strip")]),
+                       ("T", {"translation": "0 0 9"}, [("use", "strip")])])
+    span = len(x3d_node(node))
+    folder = tmp_path / "cap"
+    folder.mkdir()
+    # Room for the document and one use written out: the second use is refused.
+    cap = len(scene) + span + span // 2
+    with pytest.raises(ValueError) as caught:
+        convert(folder, "s.x3d", scene, max_input_bytes=cap)
+    assert str(caught.value) == (f"safety limit exceeded: X3D input with its reused nodes written out exceeds "
+                                 f"maximum bytes ({cap})")
+    report, _ = convert(folder, "t.x3d", scene, max_input_bytes=len(scene) + 2 * span)
+    assert report["pages"]
 
 
 def test_vrml_reuse_within_reuse_and_before_its_name(tmp_path):

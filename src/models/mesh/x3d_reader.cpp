@@ -390,13 +390,14 @@ void close_x3d_defs(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth
 }
 
 // The events of the document, and of every reused node where it is used, each counted against
-// the event budget. A node can reuse only nodes named before it, so reuse ends.
-Status read_x3d_events(std::string_view text, std::uint64_t budget, X3dMesh& mesh) {
+// the event budget; the document with its reused nodes written out stays within the input cap.
+// A node can reuse only nodes named before it, so reuse ends.
+Status read_x3d_events(std::string_view text, std::uint64_t budget, std::uint64_t byte_cap, X3dMesh& mesh) {
   if (budget == 0) return ConvertError::limit("X3D XML exceeds 0 parser events");
   std::vector<X3dSource> sources;
   sources.push_back({std::make_unique<xml::XmlReader>(text), 0});
   std::size_t open = 0;
-  std::uint64_t events = 0;
+  std::uint64_t events = 0, bytes = text.size();
   for (;;) {
     X3dSource& source = sources.back();
     const bool in_document = sources.size() == 1;
@@ -431,6 +432,11 @@ Status read_x3d_events(std::string_view text, std::uint64_t budget, X3dMesh& mes
     }
     if (++events >= budget) return ConvertError::limit("X3D XML exceeds " + std::to_string(budget) + " parser events");
     if (reuse != nullptr) {
+      bytes += reuse->end - reuse->start;
+      if (bytes > byte_cap) {
+        return ConvertError::limit("X3D input with its reused nodes written out exceeds maximum bytes (" +
+                                   std::to_string(byte_cap) + ")");
+      }
       sources.push_back(
           {std::make_unique<xml::XmlReader>(text.substr(reuse->start, reuse->end - reuse->start)), reuse->start});
     }
@@ -463,7 +469,8 @@ bool add_x3d_primitive(const X3dMesh& mesh, const X3dPrimitive& p, bool face, Mo
 ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   X3dMesh mesh;
-  if (Status s = read_x3d_events(text, std::min(options.max_xml_events, kX3dEventCap), mesh); !s) {
+  const std::uint64_t byte_cap = std::min(options.max_input_bytes, kX3dInputCap);
+  if (Status s = read_x3d_events(text, std::min(options.max_xml_events, kX3dEventCap), byte_cap, mesh); !s) {
     return std::move(s).error();
   }
   if (mesh.faces.empty() && mesh.lines.empty()) {
