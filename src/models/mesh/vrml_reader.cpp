@@ -1,7 +1,10 @@
 // VRML text: a tokenizer of words, numbers and square brackets, and a pattern reader that
 // picks the Coordinate point lists and the coordIndex list that follows each of them, and the
 // solids (Sphere, Box, Cone, Cylinder, Extrusion; VRML 1.0's Cube) tessellated from their
-// fields. The scene graph is not interpreted; nothing the file names is fetched or run.
+// fields. Points are placed by the transforms around them: VRML 2.0's Transform nodes, and
+// VRML 1.0's Transform, Translation, Rotation, Scale and MatrixTransform within the Separator
+// that holds them. Nothing else of the scene graph is interpreted; nothing the file names is
+// fetched or run.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +15,7 @@
 #include "base/text_utf8.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
+#include "models/mesh/scene_transform.hpp"
 #include "models/mesh/solid_shapes.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -147,6 +151,176 @@ int brace_balance(const VrmlToken& token) {
   return balance;
 }
 
+// A node that places what follows it: VRML 2.0's Transform places its children; VRML 1.0's
+// Separator keeps the placement its children change, and its transform nodes change the
+// placement of what comes after them.
+enum class VrmlPlaceKind : std::uint8_t { Group, Scope, Step };
+
+enum VrmlPlaceField : std::uint8_t {
+  kTranslation,
+  kRotation,
+  kScale,
+  kScaleFactor,
+  kScaleOrientation,
+  kCenter,
+  kMatrix,
+  kPlaceFields
+};
+constexpr std::string_view kVrmlPlaceFieldNames[kPlaceFields] = {"translation",      "rotation", "scale", "scaleFactor",
+                                                                 "scaleOrientation", "center",   "matrix"};
+
+struct VrmlPlaceNode {
+  VrmlPlaceKind kind = VrmlPlaceKind::Group;
+  std::string_view name;
+  std::size_t start = 0;                           // the node's name
+  std::size_t end = 0;                             // the token that closes its body
+  std::array<std::size_t, kPlaceFields> fields{};  // each field's name among its own fields, or 0
+};
+
+// A node named by DEF: its name's token and the token that closes its body, and (once the
+// walk has passed it outside any reuse) the placement it stands in.
+struct VrmlDefNode {
+  std::string_view name;
+  std::size_t start = 0, end = 0;
+  bool placed = false;
+  SceneTransform placement;
+};
+
+struct VrmlSceneNodes {
+  std::vector<VrmlPlaceNode> place;
+  std::vector<VrmlDefNode> defs;
+};
+
+std::optional<VrmlPlaceKind> vrml_place_kind(std::string_view name, bool v1) {
+  if (!v1) return name == "Transform" ? std::optional(VrmlPlaceKind::Group) : std::nullopt;
+  if (name == "Separator" || name == "TransformSeparator") return VrmlPlaceKind::Scope;
+  if (name == "Transform" || name == "Translation" || name == "Rotation" || name == "Scale" ||
+      name == "MatrixTransform") {
+    return VrmlPlaceKind::Step;
+  }
+  return std::nullopt;
+}
+
+bool opens_vrml_node(const std::vector<VrmlToken>& tokens, std::size_t at);
+
+// The placing nodes and the named nodes of the file in order, with where their bodies end and
+// where a placing node's own fields stand (not those of the nodes inside it), found in one pass
+// over the tokens.
+VrmlSceneNodes find_vrml_scene_nodes(const std::vector<VrmlToken>& tokens, bool v1) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Brace {
+    std::size_t node = kNone;  // in `place`, or none
+    std::size_t def = kNone;   // in `defs`, or none
+    std::size_t lists = 0;
+  };
+  VrmlSceneNodes out;
+  std::vector<Brace> braces;
+  std::size_t pending = kNone, pending_def = kNone;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const VrmlToken& t = tokens[i];
+    if (t.kind == VrmlKind::Open || t.kind == VrmlKind::Close) {
+      if (!braces.empty() && t.kind == VrmlKind::Open) ++braces.back().lists;
+      if (!braces.empty() && t.kind == VrmlKind::Close && braces.back().lists > 0) --braces.back().lists;
+      continue;
+    }
+    if (t.kind != VrmlKind::Word) continue;
+    if (t.word == "DEF" && i + 2 < tokens.size() && tokens[i + 1].kind == VrmlKind::Word &&
+        tokens[i + 2].kind == VrmlKind::Word && opens_vrml_node(tokens, i + 2)) {
+      out.defs.push_back({tokens[i + 1].word, i + 2, tokens.size(), false, {}});
+      pending_def = out.defs.size() - 1;
+    }
+    const std::string_view name = t.word.substr(0, t.word.find('{'));
+    if (const std::optional<VrmlPlaceKind> kind = vrml_place_kind(name, v1); kind && opens_vrml_node(tokens, i)) {
+      out.place.push_back({*kind, name, i, tokens.size(), {}});
+      pending = out.place.size() - 1;
+    } else if (!braces.empty() && braces.back().node != kNone && braces.back().lists == 0) {
+      for (std::size_t f = 0; f < kPlaceFields; ++f) {
+        std::size_t& at = out.place[braces.back().node].fields[f];
+        if (t.word == kVrmlPlaceFieldNames[f] && at == 0) at = i;
+      }
+    }
+    for (const char c : t.word) {
+      if (c == '{') {
+        braces.push_back({pending, pending_def, 0});
+        pending = pending_def = kNone;
+      } else if (c == '}' && !braces.empty()) {
+        if (braces.back().node != kNone) out.place[braces.back().node].end = i;
+        if (braces.back().def != kNone) out.defs[braces.back().def].end = i;
+        braces.pop_back();
+      }
+    }
+  }
+  return out;
+}
+
+// The numbers of a placing node's field: none when the field is absent or holds no number
+// (a prototype's "translation IS name"); otherwise exactly `count`.
+template <std::size_t N>
+Result<std::optional<std::array<double, N>>> vrml_place_field(const std::vector<VrmlToken>& tokens,
+                                                              const VrmlPlaceNode& node, VrmlPlaceField field) {
+  const std::size_t at = node.fields[field];
+  if (at == 0) return std::optional<std::array<double, N>>();
+  std::array<double, N> out{};
+  std::size_t n = 0;
+  std::size_t i = at + 1;
+  for (; i < tokens.size() && tokens[i].kind == VrmlKind::Number; ++i, ++n) {
+    if (n < N) out[n] = tokens[i].number;
+  }
+  // The last number may touch the brace that closes the node ("rotation 0 1 0 1.57}").
+  if (i < tokens.size() && tokens[i].kind == VrmlKind::Word && tokens[i].word.find('}') != std::string_view::npos) {
+    const std::string_view word = tokens[i].word;
+    const std::size_t brace = word.find('}');
+    if (word.find_first_not_of('}', brace) == std::string_view::npos && brace > 0) {
+      if (const std::optional<double> v = xml::parse_decimal_f64(word.substr(0, brace))) {
+        if (!std::isfinite(*v)) return ConvertError::invalid("VRML contains a non-finite number");
+        if (n < N) out[n] = *v;
+        ++n;
+      }
+    }
+  }
+  if (n == 0) return std::optional<std::array<double, N>>();
+  if (n != N) {
+    static constexpr std::string_view kCounts[] = {"three", "four", "sixteen"};
+    const std::string_view count = kCounts[N == 3 ? 0 : N == 4 ? 1 : 2];
+    return ConvertError::invalid("VRML " + std::string(node.name) + " " + std::string(kVrmlPlaceFieldNames[field]) +
+                                 " must be " + std::string(count) + " numbers");
+  }
+  return std::optional<std::array<double, N>>(out);
+}
+
+// The placement a node gives, within the frame it stands in. VRML 2.0's Transform and VRML
+// 1.0's have the same fields, but for the scale's name ("scale", "scaleFactor"); VRML 1.0's
+// Translation, Rotation and Scale each have one of them.
+Result<SceneTransform> vrml_node_placement(const std::vector<VrmlToken>& tokens, const VrmlPlaceNode& node) {
+  if (node.name == "MatrixTransform") {
+    using Rows = std::optional<std::array<double, 16>>;
+    LQ_ASSIGN_OR_RETURN(const Rows rows, vrml_place_field<16>(tokens, node, kMatrix));
+    return rows ? scene_transform_from_rows(*rows) : SceneTransform{};
+  }
+  const bool whole = node.name == "Transform";
+  const VrmlPlaceField scale = node.kind == VrmlPlaceKind::Group ? kScale : kScaleFactor;
+  SceneTransformFields f;
+  if (whole || node.name == "Translation") {
+    LQ_ASSIGN_OR_RETURN(const auto v, vrml_place_field<3>(tokens, node, kTranslation));
+    if (v) f.translation = *v;
+  }
+  if (whole || node.name == "Rotation") {
+    LQ_ASSIGN_OR_RETURN(const auto v, vrml_place_field<4>(tokens, node, kRotation));
+    if (v) f.rotation = *v;
+  }
+  if (whole || node.name == "Scale") {
+    LQ_ASSIGN_OR_RETURN(const auto v, vrml_place_field<3>(tokens, node, scale));
+    if (v) f.scale = *v;
+  }
+  if (whole) {
+    LQ_ASSIGN_OR_RETURN(const auto orientation, vrml_place_field<4>(tokens, node, kScaleOrientation));
+    if (orientation) f.scale_orientation = *orientation;
+    LQ_ASSIGN_OR_RETURN(const auto center, vrml_place_field<3>(tokens, node, kCenter));
+    if (center) f.center = *center;
+  }
+  return scene_transform(f);
+}
+
 Status write_vrml_obj_statement(std::string& obj, char kind, const std::vector<std::uint64_t>& indices,
                                 std::uint64_t base) {
   obj += kind;
@@ -158,10 +332,27 @@ Status write_vrml_obj_statement(std::string& obj, char kind, const std::vector<s
   return {};
 }
 
-// The points of one Coordinate node as written to the OBJ text.
+// The points of one Coordinate node as written to the OBJ text: where they stand there,
+// their list among the tokens, and the placement they were written in.
 struct VrmlBlock {
   std::uint64_t base = 0, count = 0;
   bool used = false;
+  std::size_t open = 0, close = 0;
+  std::size_t text_start = 0, text_end = 0;
+  SceneTransform placement;
+};
+
+// The placement in force, and the nodes that change it as the walk passes them.
+struct VrmlFrame {
+  SceneTransform placement;
+  std::size_t end = std::numeric_limits<std::size_t>::max();
+};
+
+// A named node read again where USE names it: the walk goes back to its body and, past its
+// end, on after the USE, with the placements it had there.
+struct VrmlReplay {
+  std::size_t resume = 0, end = 0;
+  std::size_t next_place = 0, frames = 0;
 };
 
 struct VrmlState {
@@ -171,7 +362,41 @@ struct VrmlState {
   bool line_node = false;               // the geometry node last named
   std::optional<VrmlBlock> free_block;  // the last block outside a geometry node body
   std::unordered_map<std::string_view, VrmlBlock> defs;
+  std::vector<VrmlPlaceNode> place_nodes;
+  std::size_t next_place = 0;
+  std::vector<VrmlFrame> frames{VrmlFrame{}};
+  std::vector<VrmlDefNode> def_nodes;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> def_names;  // in `def_nodes`, in order
+  std::vector<VrmlReplay> replays;
+  std::uint64_t replayed = 0;  // tokens of the reused nodes read again
+
+  const SceneTransform& placement() const { return frames.back().placement; }
 };
+
+// Brings the placement up to the token at `at`: the frames of bodies that ended before it are
+// left, and the placing nodes that start at or before it take effect.
+Status advance_vrml_placement(VrmlState& st, std::size_t at) {
+  const auto leave = [&st](std::size_t before) {
+    while (st.frames.size() > 1 && st.frames.back().end < before) st.frames.pop_back();
+  };
+  leave(at);
+  while (st.next_place < st.place_nodes.size() && st.place_nodes[st.next_place].start <= at) {
+    const VrmlPlaceNode& node = st.place_nodes[st.next_place++];
+    leave(node.start);
+    if (node.kind == VrmlPlaceKind::Scope) {
+      st.frames.push_back({st.placement(), node.end});
+      continue;
+    }
+    LQ_ASSIGN_OR_RETURN(const SceneTransform local, vrml_node_placement(st.tokens, node));
+    if (node.kind == VrmlPlaceKind::Group) {
+      st.frames.push_back({compose(st.placement(), local), node.end});
+    } else {
+      st.frames.back().placement = compose(st.placement(), local);
+    }
+  }
+  leave(at);
+  return {};
+}
 
 // A coordinate block of one or more points (x, y, z back to back), counted against the
 // file's limits and written as "v" lines, every coordinate with 17 digits after the point.
@@ -185,13 +410,22 @@ Status write_vrml_block(VrmlState& st, const std::vector<double>& values) {
   }
   std::string& obj = st.out.text;
   const FixedForm form{17, false};
+  const SceneTransform& placement = st.placement();
+  const bool placed = !placement.is_identity();
   for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+    std::array<double, 3> p{values[i], values[i + 1], values[i + 2]};
+    if (placed) {
+      p = place_point(placement, p);
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+        return ConvertError::invalid("VRML Transform places a point beyond the range of numbers");
+      }
+    }
     obj += "v ";
-    append_fixed_number(obj, values[i], form);
+    append_fixed_number(obj, p[0], form);
     obj += ' ';
-    append_fixed_number(obj, values[i + 1], form);
+    append_fixed_number(obj, p[1], form);
     obj += ' ';
-    append_fixed_number(obj, values[i + 2], form);
+    append_fixed_number(obj, p[2], form);
     obj += '\n';
     if (obj.size() > kVrmlObjBytes) {
       return ConvertError::limit("VRML generated mesh exceeds " + std::to_string(kVrmlObjBytes) + " bytes");
@@ -286,11 +520,28 @@ Result<std::optional<VrmlBlock>> read_vrml_points(VrmlState& st, std::size_t at,
   Result<std::size_t> close = find_vrml_list_end(st.tokens, at + 1);
   if (!close) return std::move(close).error();
   after = *close + 1;
-  VrmlBlock block{st.points, 0, false};
+  VrmlBlock block{st.points, 0, false, at + 1, *close, st.out.text.size(), 0, st.placement()};
   if (Status s = write_vrml_points(st, at + 1, *close, block.count); !s) return std::move(s).error();
   if (block.count == 0) return std::optional<VrmlBlock>();
+  block.text_end = st.out.text.size();
   if (const std::optional<std::string_view> def = vrml_coordinate_def(st.tokens, at)) st.defs[*def] = block;
   return std::optional<VrmlBlock>(block);
+}
+
+// The block's points as the current placement puts them. A block written in another
+// placement is written again in this one: in its own place when nothing was written after it
+// (so no index list used it yet), else as a new block.
+Result<VrmlBlock> place_vrml_block(VrmlState& st, const VrmlBlock& block) {
+  if (block.placement == st.placement()) return block;
+  if (block.text_end == st.out.text.size() && block.base + block.count == st.points) {
+    st.out.text.resize(block.text_start);
+    st.points = block.base;
+    --st.blocks;
+  }
+  VrmlBlock placed{st.points, 0, block.used, block.open, block.close, st.out.text.size(), 0, st.placement()};
+  LQ_TRY(write_vrml_points(st, block.open, block.close, placed.count));
+  placed.text_end = st.out.text.size();
+  return placed;
 }
 
 void finish_free_block(VrmlState& st) {
@@ -338,12 +589,15 @@ Result<std::size_t> read_vrml_node(VrmlState& st, std::size_t at, bool line_set)
     ++i;
   }
   std::optional<VrmlBlock> block = own ? own : used;
-  if (!block && st.free_block) {
-    block = st.free_block;
+  const bool free = !block && st.free_block;
+  if (free) {
     st.free_block->used = true;
+    block = st.free_block;
   }
   if (own && !index) st.out.warnings.emplace_back(kVrmlNoIndex);
   if (index && block) {
+    LQ_ASSIGN_OR_RETURN(block, place_vrml_block(st, *block));
+    if (free) st.free_block = block;
     if (Status s = write_vrml_index_list(st, index->first, index->second, *block, line_set); !s) {
       return std::move(s).error();
     }
@@ -546,6 +800,54 @@ Result<std::size_t> read_vrml_solid(VrmlState& st, std::size_t at, VrmlSolid kin
   return *next;
 }
 
+// The walk passes a DEF: the node it names stands in the current placement.
+void note_vrml_def(VrmlState& st, std::size_t at) {
+  const auto it = std::lower_bound(st.def_nodes.begin(), st.def_nodes.end(), at + 2,
+                                   [](const VrmlDefNode& d, std::size_t start) { return d.start < start; });
+  if (it != st.def_nodes.end() && it->start == at + 2) {
+    it->placed = true;
+    it->placement = st.placement();
+  }
+}
+
+// A USE at `at` of a node named before it (a Coordinate's points excepted, which their face
+// sets take): the node is read again where it is used, unless it would land where it stands.
+// Returns the position to read from, or nothing.
+Result<std::optional<std::size_t>> start_vrml_replay(VrmlState& st, std::size_t at) {
+  constexpr std::size_t kReplayDepth = 128;
+  const auto named = st.def_names.find(st.tokens[at + 1].word);
+  if (st.tokens[at + 1].kind != VrmlKind::Word || named == st.def_names.end()) return std::optional<std::size_t>();
+  const VrmlDefNode* def = nullptr;
+  for (auto k = named->second.rbegin(); k != named->second.rend() && def == nullptr; ++k) {
+    if (st.def_nodes[*k].end < at) def = &st.def_nodes[*k];
+  }
+  if (def == nullptr || !def->placed || def->placement == st.placement() || is_coordinate_word(st.tokens[def->start])) {
+    return std::optional<std::size_t>();
+  }
+  if (st.replays.size() >= kReplayDepth) {
+    return ConvertError::limit("VRML USE nesting exceeds " + std::to_string(kReplayDepth));
+  }
+  st.replayed += def->end - def->start + 1;
+  if (st.replayed > kVrmlTokenLimit) {
+    return ConvertError::limit("VRML exceeds " + std::to_string(kVrmlTokenLimit) + " tokens");
+  }
+  st.replays.push_back({at + 2, def->end, st.next_place, st.frames.size()});
+  st.next_place = static_cast<std::size_t>(
+      std::lower_bound(st.place_nodes.begin(), st.place_nodes.end(), def->start,
+                       [](const VrmlPlaceNode& n, std::size_t start) { return n.start < start; }) -
+      st.place_nodes.begin());
+  return std::optional<std::size_t>(def->start);
+}
+
+// Past a reused node's body: back after its USE.
+std::size_t end_vrml_replay(VrmlState& st) {
+  const VrmlReplay replay = st.replays.back();
+  st.replays.pop_back();
+  st.next_place = replay.next_place;
+  st.frames.resize(std::max<std::size_t>(1, std::min(st.frames.size(), replay.frames)));
+  return replay.resume;
+}
+
 // The VRML page: format "vrml" and its own title.
 class VrmlPageSink final : public PageSink {
  public:
@@ -581,11 +883,31 @@ bool vrml_exported_by_kicad(std::string_view text) {
 Result<ObjText> read_vrml_mesh(std::string_view text) {
   Result<std::vector<VrmlToken>> tokens = tokenize_vrml(text);
   if (!tokens) return std::move(tokens).error();
-  VrmlState st{*tokens, {}, 0, 0, 0, 0, 0, false, std::nullopt, {}};
+  VrmlState st{*tokens, {}, 0, 0, 0, 0, 0, false, std::nullopt, {}, {}, 0, {VrmlFrame{}}, {}, {}, {}, 0};
   st.out.text = "# VRML validated mesh\n";
+  std::string_view head = text;
+  while (!head.empty() && is_c_white_space(head.front())) head.remove_prefix(1);
+  VrmlSceneNodes nodes = find_vrml_scene_nodes(*tokens, head.starts_with("#VRML V1.0"));
+  st.place_nodes = std::move(nodes.place);
+  st.def_nodes = std::move(nodes.defs);
+  for (std::size_t k = 0; k < st.def_nodes.size(); ++k) st.def_names[st.def_nodes[k].name].push_back(k);
   std::size_t at = 0;
-  while (at < tokens->size()) {
+  for (;;) {
+    if (!st.replays.empty() && (at > st.replays.back().end || at >= tokens->size())) {
+      at = end_vrml_replay(st);
+      continue;
+    }
+    if (at >= tokens->size()) break;
+    LQ_TRY(advance_vrml_placement(st, at));
     const VrmlToken& token = (*tokens)[at];
+    if (is_word(token, "DEF") && st.replays.empty()) note_vrml_def(st, at);
+    if (is_word(token, "USE") && at + 1 < tokens->size()) {
+      LQ_ASSIGN_OR_RETURN(const std::optional<std::size_t> body, start_vrml_replay(st, at));
+      if (body) {
+        at = *body;
+        continue;
+      }
+    }
     if (const std::optional<VrmlSolid> solid = vrml_solid_kind(token);
         solid && (opens_vrml_node(*tokens, at) || token.word.find('{') != std::string_view::npos)) {
       Result<std::size_t> next = read_vrml_solid(st, at, *solid);
@@ -621,6 +943,7 @@ Result<ObjText> read_vrml_mesh(std::string_view text) {
       Result<std::size_t> close = index_list_close(st, at);
       if (!close) return std::move(close).error();
       st.free_block->used = true;
+      LQ_ASSIGN_OR_RETURN(st.free_block, place_vrml_block(st, *st.free_block));
       if (Status s = write_vrml_index_list(st, at, *close, *st.free_block, st.line_node); !s) {
         return std::move(s).error();
       }

@@ -2,15 +2,21 @@
 // and the points of their Coordinate nodes, and the solids Sphere, Box, Cone, Cylinder and
 // Extrusion tessellated from their fields, read as a stream of XML events and built into one
 // mesh. Each shape's indices refer to the points of the Coordinate inside that shape,
-// so scenes of several shapes are drawn with each shape on its own points. Transforms,
-// appearance, DEF/USE, prototypes and inlines are not followed; Text is not drawn.
+// so scenes of several shapes are drawn with each shape on its own points. Points are placed
+// by the Transform nodes around them, and a node reused by USE is read again where it is used
+// (a reused Coordinate adds no points). Appearance, prototypes and inlines are not followed;
+// Text is not drawn.
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
+#include "models/mesh/scene_transform.hpp"
 #include "models/mesh/solid_shapes.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
@@ -45,14 +51,59 @@ struct X3dPrimitive {
   std::size_t shape = 0;
 };
 
+// The placement of the elements below depth `depth` (a Transform's children).
+struct X3dFrame {
+  std::size_t depth = 0;
+  SceneTransform placement;
+};
+
+// A node named by DEF: its bytes in the document and the placement of its parent.
+struct X3dDef {
+  std::size_t start = 0, end = 0;
+  SceneTransform placement;
+};
+
+struct X3dOpenDef {
+  std::string name;
+  std::size_t start = 0;
+  std::size_t depth = 0;
+  SceneTransform placement;
+};
+
 struct X3dMesh {
   std::vector<std::array<double, 3>> points;
   std::vector<std::int64_t> pool;
   std::vector<X3dPrimitive> faces, lines;
   std::vector<X3dShape> shapes;
   std::vector<std::size_t> open_shapes;
+  std::vector<X3dFrame> frames;
+  std::vector<X3dOpenDef> open_defs;
+  std::unordered_map<std::string, X3dDef> defs;
   Warnings warnings;
+
+  const SceneTransform& placement() const {
+    static const SceneTransform identity;
+    return frames.empty() ? identity : frames.back().placement;
+  }
 };
+
+// Appends points in the current placement; a placement that carries a point beyond the
+// range of numbers fails.
+Status add_x3d_points(X3dMesh& mesh, const std::vector<std::array<double, 3>>& points) {
+  const SceneTransform& t = mesh.placement();
+  if (t.is_identity()) {
+    mesh.points.insert(mesh.points.end(), points.begin(), points.end());
+    return {};
+  }
+  for (const auto& p : points) {
+    const std::array<double, 3> q = place_point(t, p);
+    if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) {
+      return ConvertError::invalid("X3D Transform places a point beyond the range of numbers");
+    }
+    mesh.points.push_back(q);
+  }
+  return {};
+}
 
 Status parse_x3d_index_list(std::string_view text, X3dMesh& mesh, std::vector<X3dPrimitive>& target) {
   const std::size_t shape = mesh.shapes.size() - 1;
@@ -138,7 +189,7 @@ Status add_x3d_solid(const SolidMesh& solid, X3dMesh& mesh, std::size_t depth) {
     return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPrimitiveLimit) + " indexed primitives");
   }
   mesh.shapes.push_back({mesh.points.size(), solid.points.size(), depth});
-  mesh.points.insert(mesh.points.end(), solid.points.begin(), solid.points.end());
+  LQ_TRY(add_x3d_points(mesh, solid.points));
   for (std::size_t k = 0; k < solid.face_count(); ++k) {
     const std::size_t start = mesh.pool.size();
     for (std::size_t i = solid.starts[k]; i < solid.starts[k + 1]; ++i) mesh.pool.push_back(solid.corners[i]);
@@ -208,8 +259,8 @@ Result<bool> read_x3d_round_solid(const xml::XmlEvent& event, std::string_view n
   return true;
 }
 
-// The solids; a node that only reuses another (USE) adds nothing, as a reused Coordinate
-// adds no points. False for other names.
+// The solids; a node that only reuses another (USE) and is not read again adds nothing.
+// False for other names.
 Result<bool> read_x3d_solid(const xml::XmlEvent& event, std::string_view name, X3dMesh& mesh, std::size_t depth) {
   const bool extrusion = name == "Extrusion";
   if (!extrusion && name != "Sphere" && name != "Box" && name != "Cone" && name != "Cylinder") return false;
@@ -221,6 +272,33 @@ Result<bool> read_x3d_solid(const xml::XmlEvent& event, std::string_view name, X
   return read_x3d_round_solid(event, name, mesh, depth);
 }
 
+// One vector field of a Transform: exactly N numbers, or `fallback` when absent.
+template <std::size_t N>
+Result<std::array<double, N>> x3d_transform_field(const xml::XmlEvent& event, std::string_view field,
+                                                  std::array<double, N> fallback) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<double> values, x3d_solid_field(event, "Transform", field, 1));
+  if (values.empty()) return fallback;
+  if (values.size() != N) {
+    return ConvertError::invalid("X3D Transform " + std::string(field) + " must be " + (N == 3 ? "three" : "four") +
+                                 " numbers");
+  }
+  std::array<double, N> out{};
+  std::copy_n(values.begin(), N, out.begin());
+  return out;
+}
+
+// A Transform's start tag: its children are placed by its fields within its own placement.
+Status open_x3d_transform(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth) {
+  SceneTransformFields f;
+  LQ_ASSIGN_OR_RETURN(f.translation, x3d_transform_field<3>(event, "translation", f.translation));
+  LQ_ASSIGN_OR_RETURN(f.rotation, x3d_transform_field<4>(event, "rotation", f.rotation));
+  LQ_ASSIGN_OR_RETURN(f.scale, x3d_transform_field<3>(event, "scale", f.scale));
+  LQ_ASSIGN_OR_RETURN(f.scale_orientation, x3d_transform_field<4>(event, "scaleOrientation", f.scale_orientation));
+  LQ_ASSIGN_OR_RETURN(f.center, x3d_transform_field<3>(event, "center", f.center));
+  mesh.frames.push_back({depth + 1, compose(mesh.placement(), scene_transform(f))});
+  return {};
+}
+
 Status read_x3d_element(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth) {
   const std::string_view name = xml::local_name(event.tag.name);
   if (name == "Coordinate") {
@@ -228,9 +306,10 @@ Status read_x3d_element(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t d
       Result<std::vector<double>> values = parse_x3d_point_numbers(*point);
       if (!values) return std::move(values).error();
       if (values->size() % 3 != 0) return ConvertError::invalid("X3D Coordinate point list is not divisible by three");
-      for (std::size_t i = 0; i < values->size(); i += 3) {
-        mesh.points.push_back({(*values)[i], (*values)[i + 1], (*values)[i + 2]});
+      if (mesh.points.size() + values->size() / 3 > kX3dPointLimit) {
+        return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPointLimit) + " vertices");
       }
+      LQ_TRY(add_x3d_points(mesh, x3d_groups<3>(*values)));
       if (mesh.points.size() > kX3dPointLimit) {
         return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPointLimit) + " vertices");
       }
@@ -249,58 +328,121 @@ Status read_x3d_element(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t d
   if (!solid) return std::move(solid).error();
   if (*solid) return {};
   if (name == "Text") add_warning_to_list(mesh.warnings, kX3dText);
-  static constexpr std::string_view kSceneNodes[] = {"Color",
-                                                     "Normal",
-                                                     "Material",
-                                                     "Transform",
-                                                     "Appearance",
-                                                     "ImageTexture",
-                                                     "PositionInterpolator",
-                                                     "OrientationInterpolator"};
+  if (name == "Transform" && event.kind == xml::XmlEventKind::Start && !xml::attr_local(event, "USE")) {
+    return open_x3d_transform(event, mesh, depth);
+  }
+  static constexpr std::string_view kSceneNodes[] = {
+      "Color", "Normal", "Material", "Appearance", "ImageTexture", "PositionInterpolator", "OrientationInterpolator"};
   if (std::find(std::begin(kSceneNodes), std::end(kSceneNodes), name) != std::end(kSceneNodes)) {
     add_warning_to_list(mesh.warnings, kX3dScene);
   }
   return {};
 }
 
-// Closes the shapes whose element ended: their points are those appended since they began.
-void close_x3d_shapes(X3dMesh& mesh, std::size_t depth) {
+// Closes the shapes and placements whose element ended: a shape's points are those appended
+// since it began.
+void close_x3d_elements(X3dMesh& mesh, std::size_t depth) {
   while (!mesh.open_shapes.empty() && mesh.shapes[mesh.open_shapes.back()].depth >= depth) {
     X3dShape& shape = mesh.shapes[mesh.open_shapes.back()];
     shape.count = mesh.points.size() - shape.base;
     mesh.open_shapes.pop_back();
   }
+  while (!mesh.frames.empty() && mesh.frames.back().depth > depth) mesh.frames.pop_back();
 }
 
-Status read_x3d_events(std::string_view text, std::uint64_t budget, X3dMesh& mesh) {
+// A reader over the document, or over the bytes of a node reused by USE; `base` is the
+// offset of its bytes in the document.
+struct X3dSource {
+  std::unique_ptr<xml::XmlReader> reader;
+  std::size_t base = 0;
+};
+
+// The node a USE at document offset `at` reads again: one named before that place whose
+// parent's placement differs from the current one (reused where it stands, it would only
+// draw over itself). A reused Coordinate adds no points.
+const X3dDef* x3d_reuse(const xml::XmlEvent& event, const X3dMesh& mesh, std::size_t at) {
+  const std::optional<std::string> use = xml::attr_local(event, "USE");
+  // A node that is named itself is read as it is written: so every node read again is one
+  // named before, and reuse within it goes one element deeper, under the nesting limit.
+  if (!use || xml::local_name(event.tag.name) == "Coordinate" || xml::attr_local(event, "DEF")) return nullptr;
+  const auto def = mesh.defs.find(*use);
+  if (def == mesh.defs.end() || def->second.end > at || def->second.placement == mesh.placement()) return nullptr;
+  return &def->second;
+}
+
+// Names a node by its DEF (only while the document itself is read; the bytes of a reused node
+// name nothing again). An element with children is named when its end tag comes.
+void open_x3d_def(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth) {
+  std::optional<std::string> def = xml::attr_local(event, "DEF");
+  if (!def) return;
+  if (event.kind == xml::XmlEventKind::Empty) {
+    mesh.defs[*def] = {event.offset, event.offset + event.raw.size(), mesh.placement()};
+  } else {
+    mesh.open_defs.push_back({std::move(*def), event.offset, depth, mesh.placement()});
+  }
+}
+
+void close_x3d_defs(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth) {
+  while (!mesh.open_defs.empty() && mesh.open_defs.back().depth >= depth) {
+    X3dOpenDef& open = mesh.open_defs.back();
+    mesh.defs[open.name] = {open.start, event.offset + event.raw.size(), open.placement};
+    mesh.open_defs.pop_back();
+  }
+}
+
+// The events of the document, and of every reused node where it is used, each counted against
+// the event budget; the document with its reused nodes written out stays within the input cap.
+// A node can reuse only nodes named before it, so reuse ends.
+Status read_x3d_events(std::string_view text, std::uint64_t budget, std::uint64_t byte_cap, X3dMesh& mesh) {
   if (budget == 0) return ConvertError::limit("X3D XML exceeds 0 parser events");
-  xml::XmlReader reader(text);
+  std::vector<X3dSource> sources;
+  sources.push_back({std::make_unique<xml::XmlReader>(text), 0});
   std::size_t open = 0;
-  std::uint64_t events = 0;
+  std::uint64_t events = 0, bytes = text.size();
   for (;;) {
-    Result<xml::XmlEvent> event = reader.next();
+    X3dSource& source = sources.back();
+    const bool in_document = sources.size() == 1;
+    Result<xml::XmlEvent> event = source.reader->next();
     if (!event) return std::move(event).error();
-    if (event->kind == xml::XmlEventKind::Eof) break;
+    if (event->kind == xml::XmlEventKind::Eof) {
+      if (in_document) break;
+      sources.pop_back();
+      continue;
+    }
+    const std::size_t at = source.base + event->offset;
+    const X3dDef* reuse = event->is_tag() ? x3d_reuse(*event, mesh, at) : nullptr;
     switch (event->kind) {
       case xml::XmlEventKind::Start:
         if (open >= kX3dDepth) return ConvertError::limit("X3D XML nesting exceeds " + std::to_string(kX3dDepth));
+        if (in_document) open_x3d_def(*event, mesh, open);
         if (Status s = read_x3d_element(*event, mesh, open); !s) return s;
         ++open;
         break;
       case xml::XmlEventKind::Empty:
+        if (in_document) open_x3d_def(*event, mesh, open);
         if (Status s = read_x3d_element(*event, mesh, open); !s) return s;
-        close_x3d_shapes(mesh, open);
+        close_x3d_elements(mesh, open);
         break;
       case xml::XmlEventKind::End:
         if (open > 0) --open;
-        close_x3d_shapes(mesh, open);
+        close_x3d_elements(mesh, open);
+        if (in_document) close_x3d_defs(*event, mesh, open);
         break;
       case xml::XmlEventKind::DocType: add_warning_to_list(mesh.warnings, kX3dDtd); break;
       default: break;
     }
     if (++events >= budget) return ConvertError::limit("X3D XML exceeds " + std::to_string(budget) + " parser events");
+    if (reuse != nullptr) {
+      bytes += reuse->end - reuse->start;
+      if (bytes > byte_cap) {
+        return ConvertError::limit("X3D input with its reused nodes written out exceeds maximum bytes (" +
+                                   std::to_string(byte_cap) + ")");
+      }
+      sources.push_back(
+          {std::make_unique<xml::XmlReader>(text.substr(reuse->start, reuse->end - reuse->start)), reuse->start});
+    }
   }
-  close_x3d_shapes(mesh, 0);
+  close_x3d_elements(mesh, 0);
   return {};
 }
 
@@ -328,7 +470,8 @@ bool add_x3d_primitive(const X3dMesh& mesh, const X3dPrimitive& p, bool face, Mo
 ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   X3dMesh mesh;
-  if (Status s = read_x3d_events(text, std::min(options.max_xml_events, kX3dEventCap), mesh); !s) {
+  const std::uint64_t byte_cap = std::min(options.max_input_bytes, kX3dInputCap);
+  if (Status s = read_x3d_events(text, std::min(options.max_xml_events, kX3dEventCap), byte_cap, mesh); !s) {
     return std::move(s).error();
   }
   if (mesh.faces.empty() && mesh.lines.empty()) {
