@@ -323,3 +323,18 @@ def test_vrml_compact_transform_with_its_last_number_against_the_brace(tmp_path)
     rotated = moved(cuboid((-2, -1, -1), (2, 1, 1)), lambda x, y, z: (-y, x, z))
     _, expected = run(tmp_path, expected_scene([ANCHOR, rotated], vrml_scene), name="s.wrl")
     same_drawing(pages[0], expected[0])
+
+
+@pytest.mark.parametrize("name,data,notice", [
+    ("s.x3d", b'<?xml version="1.0"?><X3D><Scene><Transform translation="1 0 0"><Shape><Appearance>'
+              b'<Material/></Appearance><Box/></Shape></Transform></Scene></X3D>',
+     "X3D materials, textures, normals, colors, and animation are not reconstructed"),
+    ("s.wrl", b"#VRML V2.0 utf8\nDEF T Transform { translation 1 0 0 children [ Shape { geometry Box { } } ] }\n"
+              b"DEF C TimeSensor { }\nROUTE C.fraction_changed TO T.set_translation\n",
+     "VRML scripts, routes, and external URLs were ignored; no active content was executed"),
+])
+def test_notices_no_longer_say_transforms_are_left_out(tmp_path, name, data, notice):
+    # Transforms are applied now; what the notices still name is what is left out.
+    report, _ = run(tmp_path, data, name=name)
+    assert notice in report["warnings"]
+    assert not any("transforms" in w for w in report["warnings"])

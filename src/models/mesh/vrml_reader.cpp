@@ -33,7 +33,7 @@ constexpr std::uint64_t kVrmlIndexLimit = 8000000;
 constexpr std::size_t kVrmlObjBytes = 268435456;
 constexpr std::string_view kVrmlNoIndex = "VRML Coordinate point list has no coordIndex; it was omitted";
 constexpr std::string_view kVrmlActive =
-    "VRML scripts, routes, transforms, and external URLs were ignored; no active content was executed";
+    "VRML scripts, routes, and external URLs were ignored; no active content was executed";
 
 enum class VrmlKind : std::uint8_t { Word, Number, Open, Close };
 
