@@ -31,8 +31,7 @@ constexpr std::size_t kX3dDepth = 256;
 constexpr std::uint64_t kX3dPointLimit = 2000000;
 constexpr std::uint64_t kX3dPrimitiveLimit = 500000;
 constexpr std::string_view kX3dDtd = "X3D DTD declaration was ignored; external entities were not loaded";
-constexpr std::string_view kX3dScene =
-    "X3D materials, textures, normals, colors, and animation are not reconstructed";
+constexpr std::string_view kX3dScene = "X3D materials, textures, normals, colors, and animation are not reconstructed";
 constexpr std::string_view kX3dBadFaces = "X3D faces with invalid indices were omitted";
 constexpr std::string_view kX3dBadLines = "X3D lines with invalid indices were omitted";
 constexpr std::string_view kX3dText = "X3D Text strings are not drawn";
