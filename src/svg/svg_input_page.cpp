@@ -104,8 +104,9 @@ Paint fill_of(const std::optional<SvgColor>& color, const SvgGradientRef& gradie
   return solid_paint(svg_color_text(*color), opacity);
 }
 
-// The caps, joins and miter limit of a stroke as the document gives them; a limit not given
-// stays 0, which viewers read as their default of 4.
+// The caps, joins, miter limit and dashes of a stroke as the document gives them; a limit
+// not given stays 0, which viewers read as their default of 4. Dashes with a length or an
+// offset out of range are drawn solid (no page precision shows dashes that long).
 void set_stroke_form(Stroke& stroke, const SvgStrokeForm& form) {
   stroke.line_cap = form.cap == SvgLineCap::Round    ? LineCap::Round
                     : form.cap == SvgLineCap::Square ? LineCap::Square
@@ -114,6 +115,10 @@ void set_stroke_form(Stroke& stroke, const SvgStrokeForm& form) {
                      : form.join == SvgLineJoin::Bevel ? LineJoin::Bevel
                                                        : LineJoin::Miter;
   stroke.miter_limit = form.miter_limit.value_or(0);
+  if (!form.dashes.empty() && within_range(form.dash_offset) && std::ranges::all_of(form.dashes, within_range)) {
+    stroke.dash_array = form.dashes;
+    stroke.dash_offset = form.dash_offset;
+  }
 }
 
 // A stroke of no width paints nothing, as in SVG.
@@ -186,16 +191,20 @@ Node rect_node(const SvgRect& rect, const std::string& n) {
       stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity, rect.stroke_form));
 }
 
+// Two half circles from the left end, counterclockwise; a dashed circle starts where SVG
+// starts its dashes, at the right end, and runs clockwise.
 Node circle_node(const SvgCircle& circle, const std::string& n) {
   const double r = circle.r;
-  std::string d = PathText()
-                      .text("M ").num(circle.cx).text(" ").num(circle.cy)
-                      .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
-                      .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
-                      .take();
-  return path_node(
-      "svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
-      stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity, circle.stroke_form));
+  Stroke stroke =
+      stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity, circle.stroke_form);
+  const bool dashed = !stroke.dash_array.empty();
+  PathText d;
+  d.text("M ").num(circle.cx).text(" ").num(circle.cy).text(dashed ? " m " : " m -").num(r).text(", 0");
+  for (const std::string_view sign : {dashed ? "-" : "", dashed ? "" : "-"}) {
+    d.text(" a ").num(r).text(",").num(r).text(dashed ? " 0 1,1 " : " 0 1,0 ").text(sign).num(2 * r).text(",0");
+  }
+  return path_node("svg-circle-" + n, d.take(), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
+                   std::move(stroke));
 }
 
 // One outline: the polylines of one path (the first one's paints and fill rule), each a

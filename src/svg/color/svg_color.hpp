@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
@@ -17,7 +18,7 @@ namespace lq {
 // 0xRRGGBB: red in bits 16 to 23, blue in bits 0 to 7.
 using SvgColor = std::uint32_t;
 
-// Hex forms, rgb()/rgba() and 23 colour names; "none", "transparent" and anything else
+// Hex forms, rgb()/rgba() and the 148 colour keywords of SVG and CSS; "none", "transparent" and anything else
 // unreadable give nothing.
 std::optional<SvgColor> parse_svg_color(std::string_view text);
 
@@ -58,11 +59,16 @@ enum class SvgLineCap : std::uint8_t { Butt, Round, Square };
 enum class SvgLineJoin : std::uint8_t { Miter, Round, Bevel };
 
 // The shape of a stroke's ends and corners (stroke-linecap, stroke-linejoin and
-// stroke-miterlimit, all inherited); a miter limit not given is the viewer's default, 4.
+// stroke-miterlimit) and its dashes (stroke-dasharray, stroke-dashoffset), all inherited; a
+// miter limit not given is the viewer's default, 4. The dash lengths and the offset are in
+// the user units of the element stroked, as its stroke width is: `dashes` is empty (a solid
+// stroke) or of even count with a sum above 0.
 struct SvgStrokeForm {
   SvgLineCap cap = SvgLineCap::Butt;
   SvgLineJoin join = SvgLineJoin::Miter;
   std::optional<double> miter_limit;
+  std::vector<double> dashes{};
+  double dash_offset = 0;
 };
 
 struct SvgStyle {
@@ -70,6 +76,8 @@ struct SvgStyle {
   std::optional<SvgLineCap> line_cap;
   std::optional<SvgLineJoin> line_join;
   std::optional<double> miter_limit;
+  std::optional<std::vector<double>> dashes;  // an empty list: none
+  std::optional<double> dash_offset;
   std::optional<double> stroke_width;
   std::optional<double> font_size;
   std::optional<double> fill_opacity, stroke_opacity, opacity;
@@ -89,8 +97,17 @@ std::optional<SvgLineCap> parse_svg_line_cap(std::string_view text);
 std::optional<SvgLineJoin> parse_svg_line_join(std::string_view text);
 std::optional<double> parse_svg_miter_limit(std::string_view text);
 
-// A stroke-linecap, stroke-linejoin or stroke-miterlimit declaration or attribute applied to
-// `form`: true when `name` is one of them (a value that cannot be read changes nothing).
+// A stroke-dasharray value: "none", or lengths (numbers, px or pt as stroke widths are read)
+// split at commas and white space, none negative. An odd list is repeated to an even one,
+// and a list whose sum is 0 is none (an empty list). Nothing when a length cannot be read
+// (percentages included) or is negative: the inherited dashes hold.
+std::optional<std::vector<double>> parse_svg_dash_array(std::string_view text);
+// A stroke-dashoffset value: a length as above, negative ones included.
+std::optional<double> parse_svg_dash_offset(std::string_view text);
+
+// A stroke-linecap, stroke-linejoin, stroke-miterlimit, stroke-dasharray or stroke-dashoffset
+// declaration or attribute applied to `form`: true when `name` is one of them (a value that
+// cannot be read changes nothing).
 bool apply_svg_stroke_form(std::string_view name, std::string_view value, SvgStrokeForm& form);
 
 // What a style gives of the stroke form, applied to `form`.

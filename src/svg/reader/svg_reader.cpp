@@ -478,6 +478,37 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   return a;
 }
 
+// Path data of the outline of a shape drawn as a path (an ellipse, a rounded rect under
+// rotation or skew): commands and numbers in their shortest round-trip form, each followed
+// by a space.
+class OutlineData {
+ public:
+  OutlineData& command(char c) {
+    d_ += c;
+    d_ += ' ';
+    return *this;
+  }
+  OutlineData& num(double v) {
+    append_shortest_decimal(d_, v);
+    d_ += ' ';
+    return *this;
+  }
+  // An elliptical arc with radii rx and ry along the axes to (x, y).
+  OutlineData& arc(double rx, double ry, bool large, bool sweep, double x, double y) {
+    command('A').num(rx).num(ry);
+    d_ += large ? "0 1 " : "0 0 ";
+    d_ += sweep ? "1 " : "0 ";
+    return num(x).num(y);
+  }
+  std::string close() {
+    d_ += 'Z';
+    return std::move(d_);
+  }
+
+ private:
+  std::string d_;
+};
+
 // A width drawn under a transform: scaled as the transform scales areas, by the square
 // root of its determinant's magnitude (exact for uniform scales and rotations).
 double transformed_width(double width, const Transform& m) {
@@ -1545,6 +1576,7 @@ class SvgGeometryReader {
   // `joined`: the polyline is a further subpath of the path of the polyline before it.
   Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,
                       const Transform& m, const Gradients& gradients, bool joined = false) {
+    LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
     for (auto& [x, y] : points) {
       const auto mapped = svg_matrix_apply(m, x, y);
       x = mapped.first;
@@ -1557,12 +1589,36 @@ class SvgGeometryReader {
     auto& polyline = std::get<SvgPolyline>(geometry_.entities.back());
     polyline.joined = joined;
     polyline.even_odd = a.even_odd;
-    polyline.stroke_form = a.stroke_form;
+    polyline.stroke_form = std::move(form);
     return ok_status();
   }
 
   static double drawn_stroke_width(const ShapeAttributes& a, const Transform& m) {
     return transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m);
+  }
+
+  // The stroke form of a shape drawn under `m`: its dashes and their offset scaled as its
+  // stroke width is. Each dash length is a number of the page, and counts as a point.
+  Result<SvgStrokeForm> drawn_stroke_form(const ShapeAttributes& a, const Transform& m) {
+    SvgStrokeForm form = a.stroke_form;
+    if (form.dashes.empty()) {
+      form.dashes.clear();
+      form.dash_offset = 0;
+      return form;
+    }
+    const std::uint64_t count = form.dashes.size();
+    if (count > limits_.max_points - points_) return points_error();
+    points_ += count;
+    LQ_TRY(charge(count * (sizeof(double) + 24)));
+    const double scale = transformed_width(1, m);
+    double sum = 0;
+    for (double& dash : form.dashes) sum += dash *= scale;
+    form.dash_offset *= scale;
+    if (!(sum > 0) || !std::isfinite(sum) || !std::isfinite(form.dash_offset)) {
+      form.dashes.clear();
+      form.dash_offset = 0;
+    }
+    return form;
   }
 
   Status add_shape(Element element, const ShapeAttributes& a) {
@@ -1578,10 +1634,11 @@ class SvgGeometryReader {
         const SvgBox box{std::min(a.numbers[0], a.numbers[2]), std::min(a.numbers[1], a.numbers[3]),
                          std::fabs(a.numbers[2] - a.numbers[0]), std::fabs(a.numbers[3] - a.numbers[1])};
         LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(a.stroke, box, m));
+        LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
         geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke.color,
                                              transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m),
                                              std::move(gradient), a.stroke.opacity});
-        std::get<SvgLine>(geometry_.entities.back()).stroke_form = a.stroke_form;
+        std::get<SvgLine>(geometry_.entities.back()).stroke_form = std::move(form);
         return ok_status();
       }
       case Element::Rect:
@@ -1635,6 +1692,7 @@ class SvgGeometryReader {
     const double rx = radii.first, ry = radii.second;
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
       LQ_TRY(take_points(rx > 0 ? 9 : 1));
+      LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
       geometry_.entities.push_back(
           with_fill_opacity(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke.color, a.fill.color,
@@ -1643,42 +1701,18 @@ class SvgGeometryReader {
       auto& rect = std::get<SvgRect>(geometry_.entities.back());
       rect.rx = m[0] * rx;
       rect.ry = m[3] * ry;
-      rect.stroke_form = a.stroke_form;
+      rect.stroke_form = std::move(form);
       return ok_status();
     }
     if (rx > 0) {
       // Under rotation or skew the outline is the path of its sides and quarter arcs.
-      std::string d;
-      const auto put = [&d](double v) {
-        append_shortest_decimal(d, v);
-        d += ' ';
-      };
-      const auto arc = [&](double end_x, double end_y) {
-        d += "A ";
-        put(rx);
-        put(ry);
-        d += "0 0 1 ";
-        put(end_x);
-        put(end_y);
-      };
-      d += "M ";
-      put(x + rx);
-      put(y);
-      d += "H ";
-      put(x + w - rx);
-      arc(x + w, y + ry);
-      d += "V ";
-      put(y + h - ry);
-      arc(x + w - rx, y + h);
-      d += "H ";
-      put(x + rx);
-      arc(x, y + h - ry);
-      d += "V ";
-      put(y + ry);
-      arc(x + rx, y);
-      d += 'Z';
+      OutlineData d;
+      d.command('M').num(x + rx).num(y).command('H').num(x + w - rx).arc(rx, ry, false, true, x + w, y + ry);
+      d.command('V').num(y + h - ry).arc(rx, ry, false, true, x + w - rx, y + h);
+      d.command('H').num(x + rx).arc(rx, ry, false, true, x, y + h - ry);
+      d.command('V').num(y + ry).arc(rx, ry, false, true, x + rx, y);
       ShapeAttributes outline = a;
-      outline.data = std::move(d);
+      outline.data = d.close();
       return add_path(outline, m);
     }
     LQ_TRY(take_points(5));
@@ -1692,12 +1726,13 @@ class SvgGeometryReader {
     if (std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon &&
         std::fabs(std::fabs(m[0]) - std::fabs(m[3])) < kUniformScaleEpsilon) {
       LQ_TRY(take_points(1));
+      LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
       const auto [x, y] = svg_matrix_apply(m, cx, cy);
       geometry_.entities.push_back(
           with_fill_opacity(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke.color, a.fill.color,
                                       drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                             a));
-      std::get<SvgCircle>(geometry_.entities.back()).stroke_form = a.stroke_form;
+      std::get<SvgCircle>(geometry_.entities.back()).stroke_form = std::move(form);
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
@@ -1711,7 +1746,9 @@ class SvgGeometryReader {
   }
 
   // An ellipse is the path of its outline, two arcs; a circle when its radii are equal. A
-  // radius that is `auto` is the other one; one that is not above 0 draws nothing.
+  // radius that is `auto` is the other one; one that is not above 0 draws nothing. A dashed
+  // outline starts where SVG starts an ellipse's dashes, at its right end, and runs on
+  // clockwise.
   Status add_ellipse(const ShapeAttributes& a, const Transform& m) {
     double rx = a.numbers[0], ry = a.numbers[1];
     if (std::isnan(rx)) rx = ry;
@@ -1723,24 +1760,12 @@ class SvgGeometryReader {
       outline.numbers = {rx, cx, cy, 0};
       return add_circle(outline, m);
     }
-    std::string d;
-    const auto put = [&d](double v) {
-      append_shortest_decimal(d, v);
-      d += ' ';
-    };
-    d += "M ";
-    put(cx - rx);
-    put(cy);
-    for (const double end_x : {cx + rx, cx - rx}) {
-      d += "A ";
-      put(rx);
-      put(ry);
-      d += "0 1 0 ";
-      put(end_x);
-      put(cy);
-    }
-    d += 'Z';
-    outline.data = std::move(d);
+    const bool dashed = !a.stroke_form.dashes.empty();
+    const double side = dashed ? rx : -rx;
+    OutlineData d;
+    d.command('M').num(cx + side).num(cy);
+    d.arc(rx, ry, true, dashed, cx - side, cy).arc(rx, ry, true, dashed, cx + side, cy);
+    outline.data = d.close();
     return add_path(outline, m);
   }
 

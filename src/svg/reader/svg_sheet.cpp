@@ -25,6 +25,8 @@ void merge(SvgStyle& into, const SvgStyle& from) {
   if (from.line_cap) into.line_cap = from.line_cap;
   if (from.line_join) into.line_join = from.line_join;
   if (from.miter_limit) into.miter_limit = from.miter_limit;
+  if (from.dashes) into.dashes = from.dashes;
+  if (from.dash_offset) into.dash_offset = from.dash_offset;
   if (from.stroke_width) into.stroke_width = from.stroke_width;
   if (from.font_size) into.font_size = from.font_size;
   if (from.fill_opacity) into.fill_opacity = from.fill_opacity;
