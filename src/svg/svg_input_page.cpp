@@ -279,6 +279,9 @@ Node text_node(const SvgText& text, const std::string& n) {
   return node;
 }
 
+// The id of the page's clip of region k (counted from 1).
+std::string region_clip_id(std::uint32_t k) { return "svg-clip-" + std::to_string(k); }
+
 // A picture is drawn when its box, its clip and its transform are all within range.
 bool image_drawable(const SvgImage& image) {
   if (!all_within_range(image.x, image.y, image.width, image.height)) return false;
@@ -286,7 +289,8 @@ bool image_drawable(const SvgImage& image) {
   return std::ranges::all_of(image.transform, within_range);
 }
 
-// The picture's node, and the clip of the box it slices when it has one.
+// The picture's node, and the clip of the box it slices when it has one (within the clip
+// region the picture is drawn in).
 Node image_node(const SvgImage& image, const std::string& n, Page& page) {
   ImageNode node;
   node.id = "svg-image-" + n;
@@ -315,19 +319,24 @@ Node image_node(const SvgImage& image, const std::string& n, Page& page) {
                  .text(" Z")
                  .take();
     clip.transform = image.transform;
+    if (image.region != 0) clip.parent_id = region_clip_id(image.region);
     node.clip_id = clip.id;
     page.clips.push_back(std::move(clip));
+  } else if (image.region != 0) {
+    node.clip_id = region_clip_id(image.region);
   }
   return node;
 }
 
-// The page's clip of region k (counted from 1): its parts as subpaths of its outlines, a
-// part with a point out of range left out.
+// The page's clip of region k: its parts as subpaths of its outlines, each with its clip
+// rule, a part with a point out of range left out.
 ClipPath clip_of(const SvgClip& region, std::size_t k) {
   ClipPath clip;
-  clip.id = "svg-clip-" + std::to_string(k);
+  clip.id = region_clip_id(static_cast<std::uint32_t>(k));
   bool first = true;
-  for (const auto& part : region.parts) {
+  for (const SvgClipPart& clip_part : region.parts) {
+    const auto& part = clip_part.subpaths;
+    const std::string rule = clip_part.even_odd ? "evenodd" : "nonzero";
     const bool in_range = std::ranges::all_of(part, [](const auto& subpath) {
       return std::ranges::all_of(subpath,
                                  [](const auto& point) { return all_within_range(point.first, point.second); });
@@ -345,12 +354,13 @@ ClipPath clip_of(const SvgClip& region, std::size_t k) {
     }
     if (first) {
       clip.d = d.take();
+      clip.fill_rule = rule;
       first = false;
     } else {
-      clip.additional_paths.push_back({d.take(), kIdentity, "nonzero"});
+      clip.additional_paths.push_back({d.take(), kIdentity, rule});
     }
   }
-  if (region.parent != 0) clip.parent_id = "svg-clip-" + std::to_string(region.parent);
+  if (region.parent != 0) clip.parent_id = region_clip_id(region.parent);
   return clip;
 }
 
@@ -358,7 +368,7 @@ ClipPath clip_of(const SvgClip& region, std::size_t k) {
 std::optional<std::string> clip_id_of(const SvgEntity& entity) {
   const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
   if (clip == 0) return std::nullopt;
-  return "svg-clip-" + std::to_string(clip);
+  return region_clip_id(clip);
 }
 
 }  // namespace

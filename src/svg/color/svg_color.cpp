@@ -372,8 +372,10 @@ void apply_svg_stroke_form(const SvgStyle& style, SvgStrokeForm& form) {
 SvgStyle parse_svg_style(std::string_view text) {
   SvgStyle style;
   for_each_svg_style_declaration(text, [&](const std::string& name, std::string_view value) {
-    if (name == "fill-rule") {
-      if (auto rule = parse_svg_even_odd(value)) style.even_odd = rule;
+    if (name == "fill-rule" || name == "clip-rule") {
+      if (auto rule = parse_svg_even_odd(value)) (name == "fill-rule" ? style.even_odd : style.clip_even_odd) = rule;
+    } else if (name == "clip-path") {
+      style.clip_path = std::string(value);
     } else if (name == "stroke-linecap") {
       if (auto cap = parse_svg_line_cap(value)) style.line_cap = cap;
     } else if (name == "stroke-linejoin") {

@@ -81,6 +81,8 @@ struct SvgStyle {
   std::optional<double> stroke_width;
   std::optional<double> font_size;
   std::optional<double> fill_opacity, stroke_opacity, opacity;
+  std::optional<bool> clip_even_odd;     // clip-rule, read as fill-rule is
+  std::optional<std::string> clip_path;  // the clip-path value as written (trimmed)
   SvgStylePaint stroke = SvgPaintUnset{};
   SvgStylePaint fill = SvgPaintUnset{};
 };

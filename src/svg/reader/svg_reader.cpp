@@ -14,6 +14,7 @@
 #include "svg/reader/svg_paint_servers.hpp"
 #include "svg/reader/svg_pictures.hpp"
 #include "svg/reader/svg_sheet.hpp"
+#include "svg/reader/text_box.hpp"
 #include "svg/reader/text_on_path.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
@@ -77,9 +78,10 @@ std::string_view local_key(std::string_view key) {
   return colon == std::string_view::npos ? key : key.substr(colon + 1);
 }
 
-// The id a clip-path attribute or declaration of the tag refers to ("url(#id)"); the last
-// one written wins, "none" or anything else is no clip.
-std::optional<std::string> clip_reference(const xml::XmlTag& tag) {
+// The id the clip-path of the tag refers to ("url(#id)"): what the style sheets give, then
+// its attribute and `style` declarations in document order, the last one written winning;
+// "none" or anything else is no clip.
+std::optional<std::string> clip_reference(const xml::XmlTag& tag, const SvgStyle& sheet) {
   std::optional<std::string> id;
   const auto take = [&id](std::string_view value) {
     const std::string_view v = trim_unicode_white_space(value);
@@ -91,6 +93,7 @@ std::optional<std::string> clip_reference(const xml::XmlTag& tag) {
     }
     if (inner.size() >= 2 && inner.front() == '#') id = std::string(inner.substr(1));
   };
+  if (sheet.clip_path) take(*sheet.clip_path);
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -105,6 +108,24 @@ std::optional<std::string> clip_reference(const xml::XmlTag& tag) {
     }
   }
   return id;
+}
+
+// The clip-rule a clipPath or one of its shapes fills by: `inherited` (its clipPath's, or
+// nonzero), then what the style sheets give, then its attribute and `style` declarations
+// in document order.
+bool clip_rule_of(const xml::XmlTag& tag, const SvgStyle& sheet, bool inherited) {
+  bool even_odd = sheet.clip_even_odd.value_or(inherited);
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == "clip-rule") {
+      even_odd = parse_svg_even_odd(xml::attr_value_text(item->attr)).value_or(even_odd);
+    } else if (key == "style") {
+      even_odd = parse_svg_style(xml::attr_value_text(item->attr)).clip_even_odd.value_or(even_odd);
+    }
+  }
+  return even_odd;
 }
 
 Element element_of(std::string_view raw_name) {
@@ -1037,9 +1058,10 @@ class SvgGeometryReader {
         settle_opacities(a, parent.group_opacity, false);
         const std::size_t first = geometry_.entities.size();
         LQ_TRY(add_shape(element, a));
-        if (tag.attributes.find("clip-path") == std::string_view::npos) return ok_status();
-        const std::optional<std::string> clip = clip_reference(tag);
-        return clip ? clip_entities(*clip, first, svg_matrix_multiply(matrix_, a.transform)) : ok_status();
+        if (!asks_for_clip(tag)) return ok_status();
+        const std::optional<std::string> clip = clip_reference(tag, sheet_style(tag));
+        return clip ? clip_entities(*clip, {first, geometry_.images.size()}, svg_matrix_multiply(matrix_, a.transform))
+                    : ok_status();
       }
     }
   }
@@ -1852,8 +1874,12 @@ class SvgGeometryReader {
     // The entity and the page's node each hold the data URI.
     LQ_TRY(charge(2 * picture->href.size() + sizeof(SvgImage) + sizeof(Node)));
     image.href = std::make_shared<const std::string>(std::move(picture->href));
+    const Transform drawn_in = image.transform;
     geometry_.images.push_back(std::move(image));
-    return ok_status();
+    if (!asks_for_clip(tag)) return ok_status();
+    const std::optional<std::string> clip = clip_reference(tag, sheet_style(tag));
+    return clip ? clip_entities(*clip, {geometry_.entities.size(), geometry_.images.size() - 1}, drawn_in)
+                : ok_status();
   }
 
   Status add_path(const ShapeAttributes& a, const Transform& m) {
@@ -1898,11 +1924,16 @@ class SvgGeometryReader {
     return add_polyline(std::move(points), closed, a, m, gradients);
   }
 
-  // A clip an element asks for (clip-path): the clipPath's id, the first entity it draws and
+  // Where what an element draws starts: its first entity and its first picture.
+  struct DrawnFrom {
+    std::size_t entity = 0, image = 0;
+  };
+
+  // A clip an element asks for (clip-path): the clipPath's id, where what it draws starts and
   // its user space. Drawn when the element ends.
   struct PendingClip {
     std::string id;
-    std::size_t first = 0;
+    DrawnFrom first;
     Transform matrix = kIdentity;
   };
 
@@ -1912,13 +1943,17 @@ class SvgGeometryReader {
   struct ClipContent {
     bool bounding_box = false;
     Transform transform = kIdentity;
-    std::vector<std::vector<SvgSubpath>> parts;
+    struct Part {
+      std::vector<SvgSubpath> subpaths;
+      bool even_odd = false;  // its clip-rule
+    };
+    std::vector<Part> parts;
   };
 
   // The clipPath element `id` names (nothing when it names none). Its rect, circle, ellipse,
-  // path, polygon and polyline children are read (a rect's corners square); other content
-  // is passed over. Its events and points count against the budgets each time a clip is
-  // drawn, as a `use` copy's do.
+  // path, polygon and polyline children are read (a rect's corners square), each with its
+  // clip-rule, which it inherits from the clipPath; other content is passed over. Its events and points count against
+  // the budgets each time a clip is drawn, as a `use` copy's do.
   Result<std::optional<ClipContent>> read_clip_content(const std::string& id) {
     index_ids();
     const auto found = ids_.find(id);
@@ -1939,6 +1974,7 @@ class SvgGeometryReader {
       if (key == "clippathunits") content.bounding_box = trim_unicode_white_space(value) == "objectBoundingBox";
       if (key == "transform") content.transform = parse_svg_transform(value);
     }
+    const bool rule = clip_rule_of(first->tag, sheet_style(first->tag), false);
     if (first->kind == xml::XmlEventKind::Empty) return std::optional<ClipContent>(std::move(content));
     const std::size_t child_depth = reader.depth() + 1;
     for (;;) {
@@ -1949,6 +1985,8 @@ class SvgGeometryReader {
       if (ev.kind != xml::XmlEventKind::Start && ev.kind != xml::XmlEventKind::Empty) continue;
       if (reader.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0) != child_depth) continue;
       const Element element = element_of(ev.tag.name);
+      if (element == Element::Other || element == Element::G || element == Element::Svg) continue;
+      const SvgStyle sheet = sheet_style(ev.tag);
       const ShapeAttributes a = read_shape_attributes(element, ev.tag, InheritedPaint{}, {}, servers_);
       std::vector<SvgSubpath> part;
       const auto [n0, n1, n2, n3] = a.numbers;
@@ -1984,14 +2022,15 @@ class SvgGeometryReader {
       }
       if (count == 0) continue;
       LQ_TRY(take_points(count));
-      content.parts.push_back(std::move(part));
+      content.parts.push_back({std::move(part), clip_rule_of(ev.tag, sheet, rule)});
     }
     return std::optional<ClipContent>(std::move(content));
   }
 
-  // The box of what entities [first, end) draw, in the user space that `m` maps to the page;
-  // texts and degenerate transforms give nothing.
-  std::optional<SvgBox> drawn_box(std::size_t first, const Transform& m) const {
+  // The box of what was drawn from `first` on (entities and pictures), in the user space
+  // that `m` maps to the page; nothing under a degenerate transform. A text's box is the one
+  // the sans face sets it in, a picture's the box it is fitted into.
+  std::optional<SvgBox> drawn_box(DrawnFrom first, const Transform& m) const {
     const double det = m[0] * m[3] - m[1] * m[2];
     if (!(std::fabs(det) > 0) || !std::isfinite(det)) return std::nullopt;
     const Transform inverse{m[3] / det,
@@ -2002,7 +2041,7 @@ class SvgGeometryReader {
                             (m[1] * m[4] - m[0] * m[5]) / det};
     std::vector<std::pair<double, double>> points;
     const auto corner = [&](double x, double y) { points.push_back(svg_matrix_apply(inverse, x, y)); };
-    for (std::size_t i = first; i < geometry_.entities.size(); ++i) {
+    for (std::size_t i = first.entity; i < geometry_.entities.size(); ++i) {
       std::visit(
           [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
@@ -2018,18 +2057,29 @@ class SvgGeometryReader {
               corner(e.cx + e.r, e.cy + e.r);
             } else if constexpr (std::is_same_v<T, SvgPolyline>) {
               for (const auto& [x, y] : e.points) corner(x, y);
+            } else if constexpr (std::is_same_v<T, SvgText>) {
+              for (const auto& [x, y] : svg_text_corners(e)) corner(x, y);
             }
           },
           geometry_.entities[i]);
     }
+    for (std::size_t i = first.image; i < geometry_.images.size(); ++i) {
+      const SvgImage& image = geometry_.images[i];
+      const auto [x, y, w, h] = image.clip.value_or(std::array<double, 4>{image.x, image.y, image.width, image.height});
+      for (const auto& [u, v] : {std::pair{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}) {
+        const auto [px, py] = svg_matrix_apply(image.transform, u, v);
+        corner(px, py);
+      }
+    }
     return box_of(points);
   }
 
-  // Entities [first, end), drawn by an element whose user space `m` maps to the page, are
-  // clipped by the clipPath `id` names (within any clip they already have). A reference to
-  // no clipPath clips nothing; a bounding-box clip of nothing with an extent clips nothing.
-  Status clip_entities(const std::string& id, std::size_t first, const Transform& m) {
-    if (first >= geometry_.entities.size() || geometry_.clips.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  // What was drawn from `first` on, by an element whose user space `m` maps to the page, is
+  // clipped by the clipPath `id` names (within any clip it already has). A reference to no
+  // clipPath clips nothing; a bounding-box clip of nothing with an extent clips nothing.
+  Status clip_entities(const std::string& id, DrawnFrom first, const Transform& m) {
+    if ((first.entity >= geometry_.entities.size() && first.image >= geometry_.images.size()) ||
+        geometry_.clips.size() >= std::numeric_limits<std::uint32_t>::max()) {
       return ok_status();
     }
     LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, read_clip_content(id));
@@ -2042,38 +2092,46 @@ class SvgGeometryReader {
     }
     to_page = svg_matrix_multiply(to_page, content->transform);
     SvgClip clip;
-    for (std::vector<SvgSubpath>& part : content->parts) {
-      std::vector<std::vector<std::pair<double, double>>> outline;
-      for (SvgSubpath& subpath : part) {
+    for (ClipContent::Part& part : content->parts) {
+      SvgClipPart outline{{}, part.even_odd};
+      for (SvgSubpath& subpath : part.subpaths) {
         for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(to_page, x, y);
-        outline.push_back(std::move(subpath.points));
+        outline.subpaths.push_back(std::move(subpath.points));
       }
       clip.parts.push_back(std::move(outline));
     }
     LQ_TRY(charge(sizeof(SvgClip) + sizeof(ClipPath)));
     geometry_.clips.push_back(std::move(clip));
     const auto index = static_cast<std::uint32_t>(geometry_.clips.size());
-    for (std::size_t i = first; i < geometry_.entities.size(); ++i) {
-      std::uint32_t& own = std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]);
+    // Within the clip it has: the outermost region of its chain gets this one as parent
+    // (parents always come later, so a chain never returns to itself).
+    const auto within = [this, index](std::uint32_t& own) {
       if (own == 0) {
         own = index;
-        continue;
+        return;
       }
-      // Within the clip it has: the outermost region of its chain gets this one as parent
-      // (parents always come later, so a chain never returns to itself).
       std::uint32_t top = own;
       while (geometry_.clips[top - 1].parent != 0) top = geometry_.clips[top - 1].parent;
       if (top != index) geometry_.clips[top - 1].parent = index;
+    };
+    for (std::size_t i = first.entity; i < geometry_.entities.size(); ++i) {
+      within(std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]));
     }
+    for (std::size_t i = first.image; i < geometry_.images.size(); ++i) within(geometry_.images[i].region);
     return ok_status();
+  }
+
+  // Whether the tag may ask for a clip: it names one, or a style sheet gives some.
+  bool asks_for_clip(const xml::XmlTag& tag) const {
+    return sheet_.has_clips() || tag.attributes.find("clip-path") != std::string_view::npos;
   }
 
   // The clip the tag asks for, of what it draws from now on in user space `m`.
   std::optional<PendingClip> pending_clip(const xml::XmlTag& tag, const Transform& m) const {
-    if (tag.attributes.find("clip-path") == std::string_view::npos) return std::nullopt;
-    std::optional<std::string> id = clip_reference(tag);
+    if (!asks_for_clip(tag)) return std::nullopt;
+    std::optional<std::string> id = clip_reference(tag, sheet_style(tag));
     if (!id) return std::nullopt;
-    return PendingClip{std::move(*id), geometry_.entities.size(), m};
+    return PendingClip{std::move(*id), {geometry_.entities.size(), geometry_.images.size()}, m};
   }
 
   Status finish_clip(std::optional<PendingClip> pending) {

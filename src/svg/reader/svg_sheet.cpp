@@ -32,6 +32,8 @@ void merge(SvgStyle& into, const SvgStyle& from) {
   if (from.fill_opacity) into.fill_opacity = from.fill_opacity;
   if (from.stroke_opacity) into.stroke_opacity = from.stroke_opacity;
   if (from.opacity) into.opacity = from.opacity;
+  if (from.clip_even_odd) into.clip_even_odd = from.clip_even_odd;
+  if (from.clip_path) into.clip_path = from.clip_path;
 }
 
 // The text without its comments.
@@ -118,6 +120,7 @@ void SvgStyleSheet::add_rule(std::string_view selector, const SvgStyle& style) {
       key = ascii_lower(type) + "." + std::string(selector.substr(dot + 1));
     }
   }
+  if (style.clip_path) has_clips_ = true;
   Entry& entry = (*table)[key];
   merge(entry.style, style);
   entry.order = ++rules_;
