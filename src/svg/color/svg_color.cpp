@@ -287,6 +287,15 @@ std::optional<double> parse_svg_opacity(std::string_view text) {
   return std::clamp(percent ? *value / 100 : *value, 0.0, 1.0);
 }
 
+std::optional<bool> parse_svg_display_none(std::string_view text) {
+  const std::string value = ascii_lower(trim_unicode_white_space(text));
+  if (value.empty() || value == "inherit" ||
+      !std::ranges::all_of(value, [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; })) {
+    return std::nullopt;
+  }
+  return value == "none";
+}
+
 std::optional<bool> parse_svg_even_odd(std::string_view text) {
   const std::string rule = ascii_lower(trim_unicode_white_space(text));
   if (rule == "evenodd") return true;
@@ -376,6 +385,8 @@ SvgStyle parse_svg_style(std::string_view text) {
       if (auto rule = parse_svg_even_odd(value)) (name == "fill-rule" ? style.even_odd : style.clip_even_odd) = rule;
     } else if (name == "clip-path") {
       style.clip_path = std::string(value);
+    } else if (name == "display") {
+      if (auto none = parse_svg_display_none(value)) style.display_none = none;
     } else if (name == "stroke-linecap") {
       if (auto cap = parse_svg_line_cap(value)) style.line_cap = cap;
     } else if (name == "stroke-linejoin") {

@@ -83,11 +83,16 @@ struct SvgStyle {
   std::optional<double> fill_opacity, stroke_opacity, opacity;
   std::optional<bool> clip_even_odd;     // clip-rule, read as fill-rule is
   std::optional<std::string> clip_path;  // the clip-path value as written (trimmed)
+  std::optional<bool> display_none;      // display: none (true) or another value (false)
   SvgStylePaint stroke = SvgPaintUnset{};
   SvgStylePaint fill = SvgPaintUnset{};
 };
 
 SvgStyle parse_svg_style(std::string_view text);
+
+// A display value: true for "none", false for any other keyword; nothing for "inherit" or
+// what is not a keyword.
+std::optional<bool> parse_svg_display_none(std::string_view text);
 
 // A fill-rule value: true for "evenodd", false for "nonzero"; nothing for any other (the
 // inherited rule holds).

@@ -3,23 +3,22 @@
 // applied, so every coordinate is in the document's user space (y down, nothing flipped).
 //
 // A tolerant reader of a fixed subset: `g` (layer names, transforms), the viewports of `svg`
-// elements (the outermost one is the page, in viewBox units), and `line`, `rect` (rounded
-// corners too), `circle`, `ellipse`, `path`, `polyline`, `polygon`, `text` (with its spans,
-// x lists and text along paths) and `image` (embedded PNG and JPEG pictures only). An
-// ellipse is read as the path of its outline. Filter effects are not drawn; the elements
-// that ask for one are counted. Fill and stroke opacities are inherited; an element's
-// `opacity` is multiplied into those of everything it draws (a group's is not composited as
-// one layer), and a paint whose opacity comes to 0 paints nothing. The fill rule and the
-// stroke's caps, joins, miter limit and dashes are inherited too. A clip-path (attribute,
-// style or style sheet) of a shape, group, `use`, text or picture clips what it draws to the
-// shapes of its clipPath, each filled by its clip-rule; in bounding-box units a text's box
-// is the one the sans face sets it in. Other elements are passed over (their children are
-// still read), except the definitions (`defs`, `mask`, `clipPath`, `pattern`, `marker`,
-// `symbol`), whose content is drawn only where a `use` in the same document places it.
-// Malformed XML ends the reading and what was gathered so far is the result. The only
-// errors are the budgets below, which bound the work and the memory of one call whatever
-// the input holds; every entity counts, each copy that a `use` draws as much as an element
-// written out, and each dash length as a point.
+// elements (the outermost one is the page, in viewBox units), and `line`, `rect` (rounded corners
+// too), `circle`, `ellipse`, `path`, `polyline`, `polygon`, `text` (with its spans, x lists and
+// text along paths) and `image` (embedded PNG and JPEG pictures only). An ellipse is read as the
+// path of its outline. Filter effects are not drawn; the elements that ask for one are counted.
+// Fill and stroke opacities are inherited; an element's `opacity` is multiplied into those of
+// everything it draws (a group's is not composited as one layer), and a paint whose opacity comes
+// to 0 paints nothing. The fill rule and the stroke's caps, joins, miter limit and dashes are
+// inherited too. A clip-path (attribute, style or style sheet) of a shape, group, `use`, text or
+// picture clips what it draws to the shapes of its clipPath, each filled by its clip-rule; in
+// bounding-box units a text's box is the one the sans face sets it in. An element whose display is
+// none is not drawn, nor is its content. Other elements are passed over (their children are still
+// read), except the definitions (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose
+// content is drawn only where a `use` in the same document places it. Malformed XML ends the
+// reading and what was gathered so far is the result. The only errors are the budgets below, which
+// bound the work and the memory of one call whatever the input holds; every entity counts, each
+// copy that a `use` draws as much as an element written out, and each dash length as a point.
 #pragma once
 
 #include <array>

@@ -110,6 +110,23 @@ std::optional<std::string> clip_reference(const xml::XmlTag& tag, const SvgStyle
   return id;
 }
 
+// Whether the element is drawn at all: display none (in the style sheets, the attribute or
+// `style`, the last one written winning) hides it and its content.
+bool displayed(const xml::XmlTag& tag, const SvgStyle& sheet) {
+  bool none = sheet.display_none.value_or(false);
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == "display") {
+      none = parse_svg_display_none(xml::attr_value_text(item->attr)).value_or(none);
+    } else if (key == "style") {
+      none = parse_svg_style(xml::attr_value_text(item->attr)).display_none.value_or(none);
+    }
+  }
+  return !none;
+}
+
 // The clip-rule a clipPath or one of its shapes fills by: `inherited` (its clipPath's, or
 // nonzero), then what the style sheets give, then its attribute and `style` declarations
 // in document order.
@@ -727,6 +744,10 @@ class SvgGeometryReader {
             switches.back().second = true;
           }
           if (!empty && is_switch_element(ev.tag.name)) switches.emplace_back(reader.depth(), false);
+          if (may_hide(ev) && !displayed(ev.tag, sheet_style(ev.tag))) {
+            if (!empty) hidden_at = reader.depth();
+            break;
+          }
           if (ev.raw.find("filter") != std::string_view::npos && has_filter_effect(ev.tag)) {
             ++geometry_.filters_dropped;
           }
@@ -1987,6 +2008,7 @@ class SvgGeometryReader {
       const Element element = element_of(ev.tag.name);
       if (element == Element::Other || element == Element::G || element == Element::Svg) continue;
       const SvgStyle sheet = sheet_style(ev.tag);
+      if (may_hide(ev) && !displayed(ev.tag, sheet)) continue;
       const ShapeAttributes a = read_shape_attributes(element, ev.tag, InheritedPaint{}, {}, servers_);
       std::vector<SvgSubpath> part;
       const auto [n0, n1, n2, n3] = a.numbers;
@@ -2119,6 +2141,11 @@ class SvgGeometryReader {
     }
     for (std::size_t i = first.image; i < geometry_.images.size(); ++i) within(geometry_.images[i].region);
     return ok_status();
+  }
+
+  // Whether the element may be hidden: it names a display, or a style sheet gives some.
+  bool may_hide(const xml::XmlEvent& ev) const {
+    return sheet_.has_display() || ev.raw.find("display") != std::string_view::npos;
   }
 
   // Whether the tag may ask for a clip: it names one, or a style sheet gives some.

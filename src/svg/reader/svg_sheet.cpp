@@ -34,6 +34,7 @@ void merge(SvgStyle& into, const SvgStyle& from) {
   if (from.opacity) into.opacity = from.opacity;
   if (from.clip_even_odd) into.clip_even_odd = from.clip_even_odd;
   if (from.clip_path) into.clip_path = from.clip_path;
+  if (from.display_none) into.display_none = from.display_none;
 }
 
 // The text without its comments.
@@ -121,6 +122,7 @@ void SvgStyleSheet::add_rule(std::string_view selector, const SvgStyle& style) {
     }
   }
   if (style.clip_path) has_clips_ = true;
+  if (style.display_none) has_display_ = true;
   Entry& entry = (*table)[key];
   merge(entry.style, style);
   entry.order = ++rules_;
