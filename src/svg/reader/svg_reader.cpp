@@ -1645,7 +1645,6 @@ class SvgGeometryReader {
   Result<SvgStrokeForm> drawn_stroke_form(const ShapeAttributes& a, const Transform& m) {
     SvgStrokeForm form = a.stroke_form;
     if (form.dashes.empty()) {
-      form.dashes.clear();
       form.dash_offset = 0;
       return form;
     }
@@ -1973,8 +1972,9 @@ class SvgGeometryReader {
 
   // The clipPath element `id` names (nothing when it names none). Its rect, circle, ellipse,
   // path, polygon and polyline children are read (a rect's corners square), each with its
-  // clip-rule, which it inherits from the clipPath; other content is passed over. Its events and points count against
-  // the budgets each time a clip is drawn, as a `use` copy's do.
+  // clip-rule, which it inherits from the clipPath; hidden ones (display none) and other
+  // content are passed over. Its events and points count against the budgets each time a
+  // clip is drawn, as a `use` copy's do.
   Result<std::optional<ClipContent>> read_clip_content(const std::string& id) {
     index_ids();
     const auto found = ids_.find(id);
