@@ -115,8 +115,8 @@ void set_stroke_form(Stroke& stroke, const SvgStrokeForm& form) {
                      : form.join == SvgLineJoin::Bevel ? LineJoin::Bevel
                                                        : LineJoin::Miter;
   stroke.miter_limit = form.miter_limit.value_or(0);
-  if (!form.dashes.empty() && within_range(form.dash_offset) && std::ranges::all_of(form.dashes, within_range)) {
-    stroke.dash_array = form.dashes;
+  if (form.dashes && within_range(form.dash_offset) && std::ranges::all_of(*form.dashes, within_range)) {
+    stroke.dash_array = *form.dashes;
     stroke.dash_offset = form.dash_offset;
   }
 }

@@ -181,3 +181,19 @@ def test_every_colour_keyword_paints(tmp_path, paint, colour):
                              f'<polygon fill="{paint}" stroke="{paint}" points="9,9 5,9 9,5"/>')
     nodes = minidom.parseString(page.encode()).documentElement.getElementsByTagName("path")
     assert [(n.getAttribute("fill"), n.getAttribute("stroke")) for n in nodes] == [("none", colour), (colour, colour)]
+
+
+def test_a_long_inherited_dash_list_is_held_once(tmp_path):
+    """Every element inherits the dashes of the root: were the list copied for each of them,
+    this 1.1 MB document would keep the reader busy for most of a minute (each of its
+    100,000 groups would copy 1.6 MB)."""
+    source = tmp_path / "long.svg"
+    source.write_text('<svg xmlns="http://www.w3.org/2000/svg" stroke-dasharray="' + "1 " * 200000 + '">'
+                      + "<g></g>" * 100000 + '<line x2="9" stroke="red"/></svg>', encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    page = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8").split("</metadata>")[1]
+    (line,) = [n for n in minidom.parseString(page.join(["<svg>", ""]).encode()).documentElement.childNodes
+               if n.nodeType == n.ELEMENT_NODE and n.getAttribute("id") == "svg-line-1"]
+    assert line.getAttribute("stroke-dasharray").split() == ["1"] * 200000

@@ -347,6 +347,13 @@ std::optional<std::vector<double>> parse_svg_dash_array(std::string_view text) {
   return dashes;
 }
 
+std::optional<SvgDashArray> parse_svg_dashes(std::string_view text) {
+  std::optional<std::vector<double>> dashes = parse_svg_dash_array(text);
+  if (!dashes) return std::nullopt;
+  if (dashes->empty()) return SvgDashArray{};
+  return std::make_shared<const std::vector<double>>(std::move(*dashes));
+}
+
 std::optional<double> parse_svg_dash_offset(std::string_view text) {
   const std::optional<double> offset = parse_svg_length_suffix(trim_unicode_white_space(text), "px", "pt");
   if (!offset || !std::isfinite(*offset)) return std::nullopt;
@@ -361,7 +368,7 @@ bool apply_svg_stroke_form(std::string_view name, std::string_view value, SvgStr
   } else if (name == "stroke-miterlimit") {
     if (auto limit = parse_svg_miter_limit(value)) form.miter_limit = limit;
   } else if (name == "stroke-dasharray") {
-    if (auto dashes = parse_svg_dash_array(value)) form.dashes = std::move(*dashes);
+    if (auto dashes = parse_svg_dashes(value)) form.dashes = std::move(*dashes);
   } else if (name == "stroke-dashoffset") {
     if (auto offset = parse_svg_dash_offset(value)) form.dash_offset = *offset;
   } else {
@@ -394,7 +401,7 @@ SvgStyle parse_svg_style(std::string_view text) {
     } else if (name == "stroke-miterlimit") {
       if (auto limit = parse_svg_miter_limit(value)) style.miter_limit = limit;
     } else if (name == "stroke-dasharray") {
-      if (auto dashes = parse_svg_dash_array(value)) style.dashes = std::move(dashes);
+      if (auto dashes = parse_svg_dashes(value)) style.dashes = std::move(dashes);
     } else if (name == "stroke-dashoffset") {
       if (auto offset = parse_svg_dash_offset(value)) style.dash_offset = offset;
     } else if (name == "fill" || name == "stroke") {

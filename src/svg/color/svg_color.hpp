@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,13 +62,15 @@ enum class SvgLineJoin : std::uint8_t { Miter, Round, Bevel };
 // The shape of a stroke's ends and corners (stroke-linecap, stroke-linejoin and
 // stroke-miterlimit) and its dashes (stroke-dasharray, stroke-dashoffset), all inherited; a
 // miter limit not given is the viewer's default, 4. The dash lengths and the offset are in
-// the user units of the element stroked, as its stroke width is: `dashes` is empty (a solid
-// stroke) or of even count with a sum above 0.
+// the user units of the element stroked, as its stroke width is: `dashes` is null (a solid
+// stroke) or of even count with a sum above 0. The list is shared, so that every element
+// that inherits a long one holds it without a copy.
+using SvgDashArray = std::shared_ptr<const std::vector<double>>;
 struct SvgStrokeForm {
   SvgLineCap cap = SvgLineCap::Butt;
   SvgLineJoin join = SvgLineJoin::Miter;
   std::optional<double> miter_limit;
-  std::vector<double> dashes{};
+  SvgDashArray dashes{};
   double dash_offset = 0;
 };
 
@@ -76,7 +79,7 @@ struct SvgStyle {
   std::optional<SvgLineCap> line_cap;
   std::optional<SvgLineJoin> line_join;
   std::optional<double> miter_limit;
-  std::optional<std::vector<double>> dashes;  // an empty list: none
+  std::optional<SvgDashArray> dashes;  // null: none
   std::optional<double> dash_offset;
   std::optional<double> stroke_width;
   std::optional<double> font_size;
@@ -109,6 +112,8 @@ std::optional<double> parse_svg_miter_limit(std::string_view text);
 // and a list whose sum is 0 is none (an empty list). Nothing when a length cannot be read
 // (percentages included) or is negative: the inherited dashes hold.
 std::optional<std::vector<double>> parse_svg_dash_array(std::string_view text);
+// The same as a shared list (null: none).
+std::optional<SvgDashArray> parse_svg_dashes(std::string_view text);
 // A stroke-dashoffset value: a length as above, negative ones included.
 std::optional<double> parse_svg_dash_offset(std::string_view text);
 

@@ -1644,20 +1644,25 @@ class SvgGeometryReader {
   // stroke width is. Each dash length is a number of the page, and counts as a point.
   Result<SvgStrokeForm> drawn_stroke_form(const ShapeAttributes& a, const Transform& m) {
     SvgStrokeForm form = a.stroke_form;
-    if (form.dashes.empty()) {
+    if (!form.dashes) {
       form.dash_offset = 0;
       return form;
     }
-    const std::uint64_t count = form.dashes.size();
+    const std::uint64_t count = form.dashes->size();
     if (count > limits_.max_points - points_) return points_error();
     points_ += count;
     LQ_TRY(charge(count * (sizeof(double) + 24)));
     const double scale = transformed_width(1, m);
-    double sum = 0;
-    for (double& dash : form.dashes) sum += dash *= scale;
     form.dash_offset *= scale;
-    if (!(sum > 0) || !std::isfinite(sum) || !std::isfinite(form.dash_offset)) {
-      form.dashes.clear();
+    if (scale != 1) {
+      std::vector<double> scaled = *form.dashes;
+      double sum = 0;
+      for (double& dash : scaled) sum += dash *= scale;
+      form.dashes = sum > 0 && std::isfinite(sum) ? std::make_shared<const std::vector<double>>(std::move(scaled))
+                                                  : SvgDashArray{};
+    }
+    if (!form.dashes || !std::isfinite(form.dash_offset)) {
+      form.dashes.reset();
       form.dash_offset = 0;
     }
     return form;
@@ -1802,7 +1807,7 @@ class SvgGeometryReader {
       outline.numbers = {rx, cx, cy, 0};
       return add_circle(outline, m);
     }
-    const bool dashed = !a.stroke_form.dashes.empty();
+    const bool dashed = a.stroke_form.dashes != nullptr;
     const double side = dashed ? rx : -rx;
     OutlineData d;
     d.command('M').num(cx + side).num(cy);
