@@ -185,10 +185,10 @@ def test_every_colour_keyword_paints(tmp_path, paint, colour):
 
 def test_a_long_inherited_dash_list_is_held_once(tmp_path):
     """Every element inherits the dashes of the root: were the list copied for each of them,
-    this 1.1 MB document would keep the reader busy for most of a minute (each of its
-    100,000 groups would copy 1.6 MB)."""
+    this 2.7 MB document would keep the reader busy for over a minute (each of its 100,000 groups
+    would copy 8 MB)."""
     source = tmp_path / "long.svg"
-    source.write_text('<svg xmlns="http://www.w3.org/2000/svg" stroke-dasharray="' + "1 " * 200000 + '">'
+    source.write_text('<svg xmlns="http://www.w3.org/2000/svg" stroke-dasharray="' + "1 " * 1000000 + '">'
                       + "<g></g>" * 100000 + '<line x2="9" stroke="red"/></svg>', encoding="utf-8")
     out = tmp_path / "out"
     out.mkdir()
@@ -196,4 +196,4 @@ def test_a_long_inherited_dash_list_is_held_once(tmp_path):
     page = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8").split("</metadata>")[1]
     (line,) = [n for n in minidom.parseString(page.join(["<svg>", ""]).encode()).documentElement.childNodes
                if n.nodeType == n.ELEMENT_NODE and n.getAttribute("id") == "svg-line-1"]
-    assert line.getAttribute("stroke-dasharray").split() == ["1"] * 200000
+    assert line.getAttribute("stroke-dasharray").split() == ["1"] * 1000000
