@@ -164,3 +164,26 @@ HALF = '<clipPath id="h" clipPathUnits="objectBoundingBox"><rect width=".5" heig
 ])
 def test_clip_rules_sheets_pictures_and_text_boxes(tmp_path, body, rows):
     assert clipped_with_rules(page_of(tmp_path, body)) == rows
+
+
+def test_a_style_sheet_clip_is_read_once_and_charged_each_time(tmp_path):
+    # A rule names a clipPath with a 1 MB id for 20,000 shapes: each is clipped, without the
+    # id and the clipPath being copied and read again for each (which took 20 s).
+    name = "c" * 1000000
+    source = tmp_path / "s.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg"><style>rect{{clip-path:url(#{name})}}</style>'
+                      f'<clipPath id="{name}"><rect width="5" height="5"/></clipPath>'
+                      + '<rect width="9" height="9"/>' * 20000 + "</svg>", encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    page = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8")
+    assert page.count("<clipPath ") == 20000
+    assert page.count('clip-path="url(#svg-clip-') == 20000
+    # A kept clip counts its events each time it is drawn, as one read again does.
+    clip = '<clipPath id="k">' + "<g/>" * 1000 + "</clipPath>"
+    source.write_text('<svg xmlns="http://www.w3.org/2000/svg"><style>.k{clip-path:url(#k)}</style>' + clip +
+                      '<rect class="k" width="5" height="5"/>' * 1000 + "</svg>", encoding="utf-8")
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(tmp_path / "out2"), max_xml_events=100000)
+    assert str(info.value) == "safety limit exceeded: SVG exceeds 100000 XML events"

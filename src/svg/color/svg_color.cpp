@@ -287,6 +287,17 @@ std::optional<double> parse_svg_opacity(std::string_view text) {
   return std::clamp(percent ? *value / 100 : *value, 0.0, 1.0);
 }
 
+std::optional<std::string> parse_svg_clip_reference(std::string_view text) {
+  const std::string_view v = trim_unicode_white_space(text);
+  if (!v.starts_with("url(") || !v.ends_with(')')) return std::nullopt;
+  std::string_view inner = trim_unicode_white_space(v.substr(4, v.size() - 5));
+  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
+    inner = trim_unicode_white_space(inner.substr(1, inner.size() - 2));
+  }
+  if (inner.size() < 2 || inner.front() != '#') return std::nullopt;
+  return std::string(inner.substr(1));
+}
+
 std::optional<bool> parse_svg_display_none(std::string_view text) {
   const std::string value = ascii_lower(trim_unicode_white_space(text));
   if (value.empty() || value == "inherit" ||
@@ -391,7 +402,7 @@ SvgStyle parse_svg_style(std::string_view text) {
     if (name == "fill-rule" || name == "clip-rule") {
       if (auto rule = parse_svg_even_odd(value)) (name == "fill-rule" ? style.even_odd : style.clip_even_odd) = rule;
     } else if (name == "clip-path") {
-      style.clip_path = std::string(value);
+      style.clip_path = std::make_shared<const std::string>(parse_svg_clip_reference(value).value_or(std::string()));
     } else if (name == "display") {
       if (auto none = parse_svg_display_none(value)) style.display_none = none;
     } else if (name == "stroke-linecap") {

@@ -84,14 +84,20 @@ struct SvgStyle {
   std::optional<double> stroke_width;
   std::optional<double> font_size;
   std::optional<double> fill_opacity, stroke_opacity, opacity;
-  std::optional<bool> clip_even_odd;     // clip-rule, read as fill-rule is
-  std::optional<std::string> clip_path;  // the clip-path value as written (trimmed)
-  std::optional<bool> display_none;      // display: none (true) or another value (false)
+  std::optional<bool> clip_even_odd;  // clip-rule, read as fill-rule is
+  // The id a clip-path names (empty: none), shared by every element a style sheet rule gives
+  // it to.
+  std::shared_ptr<const std::string> clip_path;
+  std::optional<bool> display_none;  // display: none (true) or another value (false)
   SvgStylePaint stroke = SvgPaintUnset{};
   SvgStylePaint fill = SvgPaintUnset{};
 };
 
 SvgStyle parse_svg_style(std::string_view text);
+
+// The id a clip-path value refers to ("url(#id)", the id optionally quoted); nothing for
+// "none" or anything else.
+std::optional<std::string> parse_svg_clip_reference(std::string_view text);
 
 // A display value: true for "none", false for any other keyword; nothing for "inherit" or
 // what is not a keyword.

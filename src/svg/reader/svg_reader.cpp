@@ -78,22 +78,24 @@ std::string_view local_key(std::string_view key) {
   return colon == std::string_view::npos ? key : key.substr(colon + 1);
 }
 
-// The id the clip-path of the tag refers to ("url(#id)"): what the style sheets give, then
-// its attribute and `style` declarations in document order, the last one written winning;
-// "none" or anything else is no clip.
-std::optional<std::string> clip_reference(const xml::XmlTag& tag, const SvgStyle& sheet) {
-  std::optional<std::string> id;
-  const auto take = [&id](std::string_view value) {
-    const std::string_view v = trim_unicode_white_space(value);
-    id.reset();
-    if (!v.starts_with("url(") || !v.ends_with(')')) return;
-    std::string_view inner = trim_unicode_white_space(v.substr(4, v.size() - 5));
-    if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
-      inner = trim_unicode_white_space(inner.substr(1, inner.size() - 2));
-    }
-    if (inner.size() >= 2 && inner.front() == '#') id = std::string(inner.substr(1));
+// The clipPath a clip-path names: its id, and whether that is the style sheets' own string,
+// the same one for every element its rule styles.
+struct ClipRef {
+  std::shared_ptr<const std::string> id;  // never null
+  bool from_sheet = false;
+};
+
+// What the clip-path of the tag names: what the style sheets give, then its attribute and
+// `style` declarations in document order, the last one written winning; "none" or anything
+// else is no clip.
+std::optional<ClipRef> clip_reference(const xml::XmlTag& tag, const SvgStyle& sheet) {
+  std::optional<ClipRef> ref;
+  if (sheet.clip_path && !sheet.clip_path->empty()) ref = ClipRef{sheet.clip_path, true};
+  const auto take = [&ref](std::string_view value) {
+    std::optional<std::string> id = parse_svg_clip_reference(value);
+    ref.reset();
+    if (id) ref = ClipRef{std::make_shared<const std::string>(std::move(*id)), false};
   };
-  if (sheet.clip_path) take(*sheet.clip_path);
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -107,7 +109,7 @@ std::optional<std::string> clip_reference(const xml::XmlTag& tag, const SvgStyle
                                      });
     }
   }
-  return id;
+  return ref;
 }
 
 // Whether the element is drawn at all: display none (in the style sheets, the attribute or
@@ -1080,7 +1082,7 @@ class SvgGeometryReader {
         const std::size_t first = geometry_.entities.size();
         LQ_TRY(add_shape(element, a));
         if (!asks_for_clip(tag)) return ok_status();
-        const std::optional<std::string> clip = clip_reference(tag, sheet_style(tag));
+        const std::optional<ClipRef> clip = clip_reference(tag, sheet_style(tag));
         return clip ? clip_entities(*clip, {first, geometry_.images.size()}, svg_matrix_multiply(matrix_, a.transform))
                     : ok_status();
       }
@@ -1902,7 +1904,7 @@ class SvgGeometryReader {
     const Transform drawn_in = image.transform;
     geometry_.images.push_back(std::move(image));
     if (!asks_for_clip(tag)) return ok_status();
-    const std::optional<std::string> clip = clip_reference(tag, sheet_style(tag));
+    const std::optional<ClipRef> clip = clip_reference(tag, sheet_style(tag));
     return clip ? clip_entities(*clip, {geometry_.entities.size(), geometry_.images.size() - 1}, drawn_in)
                 : ok_status();
   }
@@ -1957,7 +1959,7 @@ class SvgGeometryReader {
   // A clip an element asks for (clip-path): the clipPath's id, where what it draws starts and
   // its user space. Drawn when the element ends.
   struct PendingClip {
-    std::string id;
+    ClipRef id;
     DrawnFrom first;
     Transform matrix = kIdentity;
   };
@@ -2054,6 +2056,30 @@ class SvgGeometryReader {
     return std::optional<ClipContent>(std::move(content));
   }
 
+  // The content of the clipPath `ref` names, as read_clip_content reads it. What a style
+  // sheet's rule names is read once and kept, so that every element the rule styles costs no
+  // more than its share of the budgets, which it is charged as a clip read again is.
+  Result<std::optional<ClipContent>> clip_content(const ClipRef& ref) {
+    if (!ref.from_sheet) return read_clip_content(*ref.id);
+    if (const auto kept = sheet_clips_.find(ref.id.get()); kept != sheet_clips_.end()) {
+      const auto& [content, events] = kept->second;
+      if (events > limits_.max_events - events_) return events_error();
+      events_ += events;
+      if (content) {
+        for (const ClipContent::Part& part : content->parts) {
+          std::uint64_t count = 0;
+          for (const SvgSubpath& subpath : part.subpaths) count += subpath.points.size();
+          LQ_TRY(take_points(count));
+        }
+      }
+      return content;
+    }
+    const std::uint64_t events_before = events_;
+    LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, read_clip_content(*ref.id));
+    sheet_clips_.emplace(ref.id.get(), std::make_pair(content, events_ - events_before));
+    return content;
+  }
+
   // The box of what was drawn from `first` on (entities and pictures), in the user space
   // that `m` maps to the page; nothing under a degenerate transform. A text's box is the one
   // the sans face sets it in, a picture's the box it is fitted into.
@@ -2104,12 +2130,12 @@ class SvgGeometryReader {
   // What was drawn from `first` on, by an element whose user space `m` maps to the page, is
   // clipped by the clipPath `id` names (within any clip it already has). A reference to no
   // clipPath clips nothing; a bounding-box clip of nothing with an extent clips nothing.
-  Status clip_entities(const std::string& id, DrawnFrom first, const Transform& m) {
+  Status clip_entities(const ClipRef& id, DrawnFrom first, const Transform& m) {
     if ((first.entity >= geometry_.entities.size() && first.image >= geometry_.images.size()) ||
         geometry_.clips.size() >= std::numeric_limits<std::uint32_t>::max()) {
       return ok_status();
     }
-    LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, read_clip_content(id));
+    LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, clip_content(id));
     if (!content) return ok_status();
     Transform to_page = m;
     if (content->bounding_box) {
@@ -2161,9 +2187,9 @@ class SvgGeometryReader {
   // The clip the tag asks for, of what it draws from now on in user space `m`.
   std::optional<PendingClip> pending_clip(const xml::XmlTag& tag, const Transform& m) const {
     if (!asks_for_clip(tag)) return std::nullopt;
-    std::optional<std::string> id = clip_reference(tag, sheet_style(tag));
-    if (!id) return std::nullopt;
-    return PendingClip{std::move(*id), {geometry_.entities.size(), geometry_.images.size()}, m};
+    std::optional<ClipRef> ref = clip_reference(tag, sheet_style(tag));
+    if (!ref) return std::nullopt;
+    return PendingClip{std::move(*ref), {geometry_.entities.size(), geometry_.images.size()}, m};
   }
 
   Status finish_clip(std::optional<PendingClip> pending) {
@@ -2176,6 +2202,9 @@ class SvgGeometryReader {
   std::uint64_t events_ = 0;
   bool ids_indexed_ = false;
   std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> ids_;
+  // The clipPaths the style sheets' rules name, as read the first time, with the events
+  // that reading counted.
+  std::unordered_map<const std::string*, std::pair<std::optional<ClipContent>, std::uint64_t>> sheet_clips_;
   std::vector<std::string_view> active_uses_;  // the ids being drawn through `use`, outermost first
   SvgGeometry geometry_;
   std::uint64_t points_ = 0;
