@@ -105,6 +105,49 @@ TEST(SvgStyle, LengthSuffixRule) {
   EXPECT_EQ(parse_svg_length_suffix("100mm", "pt", "px"), std::nullopt);
 }
 
+TEST(SvgStyle, DashArrays) {
+  struct Case {
+    const char* text;
+    std::optional<std::vector<double>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"5,2", std::vector<double>{5, 2}},
+      {" 3 , 1.5\t2px 4pt ", std::vector<double>{3, 1.5, 2, 4}},
+      {"1 2 3", std::vector<double>{1, 2, 3, 1, 2, 3}},  // an odd list repeated
+      {"None", std::vector<double>{}},
+      {"0, 0", std::vector<double>{}},         // a sum of 0 is solid
+      {"1e308 1e308", std::vector<double>{}},  // a sum past every number too
+      {"2 -1", std::nullopt},                  // a negative length, a percentage, a word or
+      {"2 5%", std::nullopt},                  // nothing: the inherited dashes hold
+      {"2 inherit", std::nullopt},
+      {" , ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_svg_dash_array(c.text), c.expected) << c.text;
+  EXPECT_EQ(parse_svg_dashes("none"), std::optional<SvgDashArray>(nullptr));
+  EXPECT_EQ(*parse_svg_dashes("4")->get(), (std::vector<double>{4, 4}));
+  EXPECT_EQ(parse_svg_dash_offset("-2.5px"), -2.5);
+  EXPECT_EQ(parse_svg_dash_offset("inf"), std::nullopt);
+}
+
+TEST(SvgStyle, ClipReferencesAndDisplay) {
+  EXPECT_EQ(parse_svg_clip_reference(" url( '#a b' ) "), "a b");
+  EXPECT_EQ(parse_svg_clip_reference("url(#c)"), "c");
+  EXPECT_EQ(parse_svg_clip_reference("url(other.svg#c)"), std::nullopt);
+  EXPECT_EQ(parse_svg_clip_reference("none"), std::nullopt);
+  EXPECT_EQ(parse_svg_clip_reference("url(#)"), std::nullopt);
+  EXPECT_EQ(parse_svg_display_none(" NONE "), true);
+  EXPECT_EQ(parse_svg_display_none("inline-block"), false);
+  EXPECT_EQ(parse_svg_display_none("inherit"), std::nullopt);
+  EXPECT_EQ(parse_svg_display_none("12"), std::nullopt);
+  const SvgStyle style = parse_svg_style("clip-rule:evenodd; clip-path:url(#k); display:none; stroke-dasharray:1 2");
+  EXPECT_EQ(style.clip_even_odd, true);
+  ASSERT_TRUE(style.clip_path);
+  EXPECT_EQ(*style.clip_path, "k");
+  EXPECT_EQ(style.display_none, true);
+  ASSERT_TRUE(style.dashes && *style.dashes);
+  EXPECT_EQ(**style.dashes, (std::vector<double>{1, 2}));
+}
+
 std::pair<double, double> map(const char* transform, double x, double y) {
   return svg_matrix_apply(parse_svg_transform(transform), x, y);
 }
