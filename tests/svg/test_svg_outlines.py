@@ -197,3 +197,20 @@ def test_a_long_inherited_dash_list_is_held_once(tmp_path):
     (line,) = [n for n in minidom.parseString(page.join(["<svg>", ""]).encode()).documentElement.childNodes
                if n.nodeType == n.ELEMENT_NODE and n.getAttribute("id") == "svg-line-1"]
     assert line.getAttribute("stroke-dasharray").split() == ["1"] * 1000000
+
+
+def test_a_style_sheet_gradient_is_looked_up_once(tmp_path):
+    """A rule paints 20,000 shapes with a gradient of a 1 MB id: each is painted with it,
+    without the id being copied and looked up again for each (which took 2 s)."""
+    name = "g" * 1000000
+    source = tmp_path / "g.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg"><style>rect{{fill:url(#{name})}}</style>'
+                      f'<linearGradient id="{name}"><stop offset="0" stop-color="red"/>'
+                      '<stop offset="1" stop-color="blue"/></linearGradient>'
+                      + '<rect width="9" height="9"/>' * 20000 + "</svg>", encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    page = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8")
+    assert page.count('<path id="svg-rect-') == 20000
+    assert page.count('fill="url(#') == 20000

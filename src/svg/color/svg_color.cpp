@@ -266,7 +266,8 @@ SvgStylePaint parse_svg_paint(std::string_view text) {
     if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"') && target.back() == target.front()) {
       target = trim_unicode_white_space(target.substr(1, target.size() - 2));
     }
-    if (target.size() > 1 && target.front() == '#') return SvgPaintServer{std::string(target.substr(1)), fallback};
+    if (target.size() > 1 && target.front() == '#')
+      return SvgPaintServer{std::make_shared<const std::string>(target.substr(1)), fallback};
     if (fallback) return *fallback;
     return SvgPaintNone{};
   }

@@ -40,7 +40,8 @@ std::optional<double> next_rgb_component(RgbArgs& args);
 struct SvgPaintUnset {};
 struct SvgPaintNone {};
 struct SvgPaintServer {
-  std::string id;
+  // Never null; shared by every element a style sheet rule paints with it.
+  std::shared_ptr<const std::string> id;
   std::optional<SvgColor> fallback;
 };
 using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor, SvgPaintServer>;

@@ -74,14 +74,16 @@ TEST(SvgStyle, Declarations) {
 
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:transparent").fill));
   // A reference into the document names its paint server, with the colour written after it.
-  const SvgStylePaint server = parse_svg_style("fill:url(#g)").fill;
-  ASSERT_TRUE(std::holds_alternative<SvgPaintServer>(server));
-  EXPECT_EQ(std::get<SvgPaintServer>(server).id, "g");
-  EXPECT_EQ(std::get<SvgPaintServer>(server).fallback, std::nullopt);
-  const SvgStylePaint quoted = parse_svg_style("fill:url( '#a b' ) #00f").fill;
-  ASSERT_TRUE(std::holds_alternative<SvgPaintServer>(quoted));
-  EXPECT_EQ(std::get<SvgPaintServer>(quoted).id, "a b");
-  EXPECT_EQ(std::get<SvgPaintServer>(quoted).fallback, 0x0000FFu);
+  const SvgStyle plain = parse_svg_style("fill:url(#g)");
+  const auto* server = std::get_if<SvgPaintServer>(&plain.fill);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(*server->id, "g");
+  EXPECT_EQ(server->fallback, std::nullopt);
+  const SvgStyle with_fallback = parse_svg_style("fill:url( '#a b' ) #00f");
+  const auto* quoted = std::get_if<SvgPaintServer>(&with_fallback.fill);
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(*quoted->id, "a b");
+  EXPECT_EQ(quoted->fallback, 0x0000FFu);
   EXPECT_EQ(std::get<SvgColor>(parse_svg_style("fill:url(other.svg#g) #00f").fill), 0x0000FFu);
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:url(other.svg#g)").fill));
   EXPECT_EQ(std::get<SvgColor>(parse_svg_style("stroke:currentColor").stroke), 0u);
