@@ -28,7 +28,9 @@ would pick, in one run:
 - SVG files against `rsvg-convert`: of the files it renders, those we refuse by message, in the
   SVG input and in the reverse conversion to PNG; and (--svg-ink N, every k-th file) the ink
   agreement (bench/peer_ink.py) of our PNG and of our SVG input page, rendered by rsvg-convert,
-  with rsvg-convert's own rendering, the worst pages named. --svg-json FILE keeps the figures
+  with rsvg-convert's own rendering, the worst pages named, and again with the page and the
+  file drawn into the same 512-px box (at its own size the page, in points, is drawn 4/3 as
+  large, which alone moves the score of a small icon). --svg-json FILE keeps the figures
   per file, so that two builds can be compared.
 
     PYTHONPATH=python /usr/bin/python3 bench/shared_layers_real.py [DIR] [--chromium N] [--mhtml N]
@@ -534,6 +536,9 @@ def bench_wide(scratch):
     print(f"wide table pages over its twin: {pages[10] / pages[5]:.2f} (goal at most 2)")
 # ---- SVG -------------------------------------------------------------------------------
 
+SVG_FIT_SIDE = 512
+
+
 def svg_one(task):
     """One SVG file: whether rsvg-convert renders it, our refusals, and ink scores when asked."""
     path, work, ink = task
@@ -567,6 +572,12 @@ def svg_one(task):
                 drawn, _ = peer(["rsvg-convert", "-f", "png", "-o", str(page_png), str(page)], timeout=60)
                 if drawn.returncode == 0:
                     row["ink_page"] = peer_ink.agreement(peer_ink.ink_mask(str(page_png)), peer_mask)
+                    # Both drawn into the same pixel box: the page counts in points, so at its
+                    # own size a viewer draws it 4/3 as large as the file, and on a small icon
+                    # the anti-aliasing of the two sizes alone moves the score.
+                    fit = [peer_ink.rasterise_svg(src, work / f"fit{k}.png", SVG_FIT_SIDE)
+                           for k, src in enumerate((path, page))]
+                    row["ink_page_fit"] = peer_ink.agreement(peer_ink.ink_mask(str(fit[1])), peer_ink.ink_mask(str(fit[0])))
         except Exception as e:  # noqa: BLE001 - a picture PIL cannot take, or a timeout, is left out
             row["ink_error"] = str(e)[:80]
     shutil.rmtree(work, ignore_errors=True)
@@ -587,7 +598,8 @@ def bench_svg(root, scratch, ink_every, json_out):
         print(f"  {name}: refused {sum(refused.values())} of {len(rendered)}")
         for message, n in refused.most_common(12):
             print(f"    {n:5d}  {message}")
-    for key, name in (("ink_png", "ink agreement, reverse PNG"), ("ink_page", "ink agreement, SVG input page")):
+    for key, name in (("ink_png", "ink agreement, reverse PNG"), ("ink_page", "ink agreement, SVG input page"),
+                      ("ink_page_fit", f"ink agreement, SVG input page, both in a {SVG_FIT_SIDE}-px box")):
         print("  " + summary(name, {pathlib.Path(r["file"]).name: r[key] for r in rendered if key in r}))
     if json_out:
         pathlib.Path(json_out).write_text(json.dumps(rows, indent=1))

@@ -3,9 +3,11 @@ on those the ink agreement (bench/peer_ink.py) of each build's page, rendered by
 rsvg-convert, with rsvg-convert's rendering of the file itself, the largest moves named.
 
     bench/fetch_shared_layers.sh DEST svg
-    python3 bench/svg_page_changes.py DEST OLD_PACKAGE_DIR NEW_PACKAGE_DIR
+    python3 bench/svg_page_changes.py DEST OLD_PACKAGE_DIR NEW_PACKAGE_DIR [--changed FILE]
 
-Each PACKAGE_DIR holds a `lanternquill` package with its built module (a copy of python/
+With --changed, the files whose page changed (or that only one build converted) are written
+to FILE, one a line, so that they can be checked for the features a change is about. Each
+PACKAGE_DIR holds a `lanternquill` package with its built module (a copy of python/
 from each build). Nothing here is committed or timed.
 """
 
@@ -69,7 +71,13 @@ def score(task):
 
 
 def main():
-    root, old, new = (pathlib.Path(a) for a in sys.argv[1:4])
+    args = sys.argv[1:]
+    changed_out = None
+    if "--changed" in args:
+        i = args.index("--changed")
+        changed_out = pathlib.Path(args[i + 1])
+        del args[i:i + 2]
+    root, old, new = (pathlib.Path(a) for a in args[:3])
     files = sorted(p for p in (root / "svg").rglob("*") if p.suffix.lower() in (".svg", ".svgz") and p.is_file())
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
@@ -82,6 +90,8 @@ def main():
             digest[name] = [hashlib.sha1(p.read_bytes()).hexdigest() if p.exists() else None
                             for p in (tmp / name / f"p{i}.svg" for i in range(len(files)))]
         changed = [i for i in range(len(files)) if digest["old"][i] != digest["new"][i]]
+        if changed_out:
+            changed_out.write_text("".join(f"{files[i]}\n" for i in changed))
         (tmp / "png").mkdir()
         tasks = [(i, files[i], [tmp / "old" / f"p{i}.svg", tmp / "new" / f"p{i}.svg"], tmp / "png") for i in changed]
         with concurrent.futures.ProcessPoolExecutor(6) as pool:

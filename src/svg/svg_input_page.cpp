@@ -104,8 +104,9 @@ Paint fill_of(const std::optional<SvgColor>& color, const SvgGradientRef& gradie
   return solid_paint(svg_color_text(*color), opacity);
 }
 
-// The caps, joins and miter limit of a stroke as the document gives them; a limit not given
-// stays 0, which viewers read as their default of 4.
+// The caps, joins, miter limit and dashes of a stroke as the document gives them; a limit
+// not given stays 0, which viewers read as their default of 4. Dashes with a length or an
+// offset out of range are drawn solid (no page precision shows dashes that long).
 void set_stroke_form(Stroke& stroke, const SvgStrokeForm& form) {
   stroke.line_cap = form.cap == SvgLineCap::Round    ? LineCap::Round
                     : form.cap == SvgLineCap::Square ? LineCap::Square
@@ -114,6 +115,10 @@ void set_stroke_form(Stroke& stroke, const SvgStrokeForm& form) {
                      : form.join == SvgLineJoin::Bevel ? LineJoin::Bevel
                                                        : LineJoin::Miter;
   stroke.miter_limit = form.miter_limit.value_or(0);
+  if (form.dashes && within_range(form.dash_offset) && std::ranges::all_of(*form.dashes, within_range)) {
+    stroke.dash_array = *form.dashes;
+    stroke.dash_offset = form.dash_offset;
+  }
 }
 
 // A stroke of no width paints nothing, as in SVG.
@@ -186,16 +191,20 @@ Node rect_node(const SvgRect& rect, const std::string& n) {
       stroke_of(rect.stroke, rect.stroke_width, rect.stroke_gradient, rect.stroke_opacity, rect.stroke_form));
 }
 
+// Two half circles from the left end, counterclockwise; a dashed circle starts where SVG
+// starts its dashes, at the right end, and runs clockwise.
 Node circle_node(const SvgCircle& circle, const std::string& n) {
   const double r = circle.r;
-  std::string d = PathText()
-                      .text("M ").num(circle.cx).text(" ").num(circle.cy)
-                      .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
-                      .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
-                      .take();
-  return path_node(
-      "svg-circle-" + n, std::move(d), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
-      stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity, circle.stroke_form));
+  Stroke stroke =
+      stroke_of(circle.stroke, circle.stroke_width, circle.stroke_gradient, circle.stroke_opacity, circle.stroke_form);
+  const bool dashed = !stroke.dash_array.empty();
+  PathText d;
+  d.text("M ").num(circle.cx).text(" ").num(circle.cy).text(dashed ? " m " : " m -").num(r).text(", 0");
+  for (const std::string_view sign : {dashed ? "-" : "", dashed ? "" : "-"}) {
+    d.text(" a ").num(r).text(",").num(r).text(dashed ? " 0 1,1 " : " 0 1,0 ").text(sign).num(2 * r).text(",0");
+  }
+  return path_node("svg-circle-" + n, d.take(), fill_of(circle.fill, circle.fill_gradient, circle.fill_opacity),
+                   std::move(stroke));
 }
 
 // One outline: the polylines of one path (the first one's paints and fill rule), each a
@@ -270,6 +279,9 @@ Node text_node(const SvgText& text, const std::string& n) {
   return node;
 }
 
+// The id of the page's clip of region k (counted from 1).
+std::string region_clip_id(std::uint32_t k) { return "svg-clip-" + std::to_string(k); }
+
 // A picture is drawn when its box, its clip and its transform are all within range.
 bool image_drawable(const SvgImage& image) {
   if (!all_within_range(image.x, image.y, image.width, image.height)) return false;
@@ -277,7 +289,8 @@ bool image_drawable(const SvgImage& image) {
   return std::ranges::all_of(image.transform, within_range);
 }
 
-// The picture's node, and the clip of the box it slices when it has one.
+// The picture's node, and the clip of the box it slices when it has one (within the clip
+// region the picture is drawn in).
 Node image_node(const SvgImage& image, const std::string& n, Page& page) {
   ImageNode node;
   node.id = "svg-image-" + n;
@@ -306,19 +319,24 @@ Node image_node(const SvgImage& image, const std::string& n, Page& page) {
                  .text(" Z")
                  .take();
     clip.transform = image.transform;
+    if (image.region != 0) clip.parent_id = region_clip_id(image.region);
     node.clip_id = clip.id;
     page.clips.push_back(std::move(clip));
+  } else if (image.region != 0) {
+    node.clip_id = region_clip_id(image.region);
   }
   return node;
 }
 
-// The page's clip of region k (counted from 1): its parts as subpaths of its outlines, a
-// part with a point out of range left out.
+// The page's clip of region k: its parts as subpaths of its outlines, each with its clip
+// rule, a part with a point out of range left out.
 ClipPath clip_of(const SvgClip& region, std::size_t k) {
   ClipPath clip;
-  clip.id = "svg-clip-" + std::to_string(k);
+  clip.id = region_clip_id(static_cast<std::uint32_t>(k));
   bool first = true;
-  for (const auto& part : region.parts) {
+  for (const SvgClipPart& clip_part : region.parts) {
+    const auto& part = clip_part.subpaths;
+    const std::string rule = clip_part.even_odd ? "evenodd" : "nonzero";
     const bool in_range = std::ranges::all_of(part, [](const auto& subpath) {
       return std::ranges::all_of(subpath,
                                  [](const auto& point) { return all_within_range(point.first, point.second); });
@@ -336,12 +354,13 @@ ClipPath clip_of(const SvgClip& region, std::size_t k) {
     }
     if (first) {
       clip.d = d.take();
+      clip.fill_rule = rule;
       first = false;
     } else {
-      clip.additional_paths.push_back({d.take(), kIdentity, "nonzero"});
+      clip.additional_paths.push_back({d.take(), kIdentity, rule});
     }
   }
-  if (region.parent != 0) clip.parent_id = "svg-clip-" + std::to_string(region.parent);
+  if (region.parent != 0) clip.parent_id = region_clip_id(region.parent);
   return clip;
 }
 
@@ -349,7 +368,7 @@ ClipPath clip_of(const SvgClip& region, std::size_t k) {
 std::optional<std::string> clip_id_of(const SvgEntity& entity) {
   const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
   if (clip == 0) return std::nullopt;
-  return "svg-clip-" + std::to_string(clip);
+  return region_clip_id(clip);
 }
 
 }  // namespace

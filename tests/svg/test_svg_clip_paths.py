@@ -1,6 +1,7 @@
 """clip-path in the SVG input: the shapes of a clipPath, in the clipped element's user space or
-its bounding box, become the page's clip of everything the element draws; nested clips are
-each within the one around them."""
+its bounding box, become the page's clip of everything the element draws, pictures included,
+each shape filled by its clip-rule; nested clips are each within the one around them. The
+clip-path may come from a style sheet too."""
 
 import json
 from xml.dom import minidom
@@ -94,4 +95,95 @@ def test_each_clip_drawn_counts_its_events(tmp_path):
     out.mkdir()
     with pytest.raises(ValueError) as info:
         _native._convert_json(str(source), str(out), max_xml_events=100000)
+    assert str(info.value) == "safety limit exceeded: SVG exceeds 100000 XML events"
+
+
+def clipped_with_rules(page):
+    """For each drawn node, its id and the parts of the clips around it as (d, clip-rule),
+    outermost first."""
+    clips = {c.getAttribute("id"): [(p.getAttribute("d"), p.getAttribute("clip-rule"))
+                                    for p in c.getElementsByTagName("path")]
+             for c in page.getElementsByTagName("clipPath")}
+    rows = []
+    for node in page.getElementsByTagName("*"):
+        if not node.getAttribute("id").startswith("svg-") or node.tagName == "clipPath":
+            continue
+        chain, up = [], node
+        while up is not None and up.nodeType == up.ELEMENT_NODE:
+            ref = up.getAttribute("clip-path")
+            if ref:
+                chain.insert(0, clips[ref[len("url(#"):-1]])
+            up = up.parentNode
+        rows.append((node.getAttribute("id"), chain))
+    return rows
+
+
+RING_CLIP = 'd="M0 0 H50 V50 H0 Z M10 10 H40 V40 H10 Z"'
+RING_CLIP_D = "M 0 0 L 50 0 L 50 50 L 0 50 L 0 0 Z M 10 10 L 40 10 L 40 40 L 10 40 L 10 10 Z"
+PIXEL = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJ"
+         "RU5ErkJggg==")
+HALF = '<clipPath id="h" clipPathUnits="objectBoundingBox"><rect width=".5" height="1"/></clipPath>'
+
+
+@pytest.mark.parametrize("body, rows", [
+    # clip-rule: each part fills by its own rule, which it inherits from its clipPath.
+    pytest.param(f'<clipPath id="r"><path {RING_CLIP} clip-rule="evenodd"/><path {RING_CLIP}/></clipPath>'
+                 f'<rect {FULL} clip-path="url(#r)"/>',
+                 [("svg-rect-1", [[(RING_CLIP_D, "evenodd"), (RING_CLIP_D, "nonzero")]])], id="clip-rule-attribute"),
+    pytest.param(f'<clipPath id="r" style="clip-rule:evenodd"><path {RING_CLIP}/><path {RING_CLIP} '
+                 f'style="clip-rule: nonzero"/></clipPath><rect {FULL} clip-path="url(#r)"/>',
+                 [("svg-rect-1", [[(RING_CLIP_D, "evenodd"), (RING_CLIP_D, "nonzero")]])],
+                 id="clip-rule-inherited-and-style"),
+    pytest.param(f'<style>.eo{{clip-rule:evenodd}}</style><clipPath id="r"><path class="eo" {RING_CLIP}/>'
+                 f'</clipPath><rect {FULL} clip-path="url(#r)"/>',
+                 [("svg-rect-1", [[(RING_CLIP_D, "evenodd")]])], id="clip-rule-style-sheet"),
+    # clip-path from a style sheet, on a shape and on a group; the element's own value wins.
+    pytest.param(f'<style>.k{{clip-path:url(#c)}} g.k {{ clip-path: url("#c") }}</style>{SQUARE}'
+                 f'<rect class="k" {FULL}/><g class="k"><circle r="5"/></g><rect class="k" {FULL} '
+                 'clip-path="none"/>',
+                 [("svg-rect-1", [[(SQUARE_D, "nonzero")]]), ("svg-circle-2", [[(SQUARE_D, "nonzero")]]),
+                  ("svg-rect-3", [])], id="style-sheet-clip-path"),
+    # Pictures: their own clip-path, that of their group, and a sliced picture's own box within.
+    pytest.param(f'{SQUARE}<image width="20" height="20" href="{PIXEL}" clip-path="url(#c)"/>'
+                 f'<g clip-path="url(#c)"><image width="20" height="10" href="{PIXEL}" '
+                 'preserveAspectRatio="xMidYMid slice"/></g>',
+                 [("svg-image-1", [[(SQUARE_D, "nonzero")]]),
+                  ("svg-image-2", [[(SQUARE_D, "nonzero")], [("M 0 0 h 20 v 10 h -20 Z", "nonzero")]])],
+                 id="pictures"),
+    pytest.param(f'{HALF}<image x="10" y="20" width="40" height="10" href="{PIXEL}" preserveAspectRatio="none" '
+                 'clip-path="url(#h)"/>',
+                 [("svg-image-1", [[("M 10 20 L 30 20 L 30 30 L 10 30 L 10 20 Z", "nonzero")]])],
+                 id="picture-bounding-box"),
+    # A text's box, in bounding-box units, is where the sans face sets it: its advance along
+    # the baseline from where its anchor puts it, its ascent above and descent below.
+    pytest.param(f'{HALF}<text x="10" y="80" font-size="20" clip-path="url(#h)">Hello</text>'
+                 '<text x="50" y="80" font-size="20" text-anchor="middle" clip-path="url(#h)">Hello</text>',
+                 [("svg-text-1", [[("M 10 61.9 L 32.78 61.9 L 32.78 84.24 L 10 84.24 L 10 61.9 Z", "nonzero")]]),
+                  ("svg-text-2", [[("M 27.22 61.9 L 50 61.9 L 50 84.24 L 27.22 84.24 L 27.22 61.9 Z",
+                                    "nonzero")]])], id="text-bounding-box"),
+])
+def test_clip_rules_sheets_pictures_and_text_boxes(tmp_path, body, rows):
+    assert clipped_with_rules(page_of(tmp_path, body)) == rows
+
+
+def test_a_style_sheet_clip_is_read_once_and_charged_each_time(tmp_path):
+    # A rule names a clipPath with a 1 MB id for 20,000 shapes: each is clipped, without the
+    # id and the clipPath being copied and read again for each (which took 20 s).
+    name = "c" * 1000000
+    source = tmp_path / "s.svg"
+    source.write_text(f'<svg xmlns="http://www.w3.org/2000/svg"><style>rect{{clip-path:url(#{name})}}</style>'
+                      f'<clipPath id="{name}"><rect width="5" height="5"/></clipPath>'
+                      + '<rect width="9" height="9"/>' * 20000 + "</svg>", encoding="utf-8")
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    page = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8")
+    assert page.count("<clipPath ") == 20000
+    assert page.count('clip-path="url(#svg-clip-') == 20000
+    # A kept clip counts its events each time it is drawn, as one read again does.
+    clip = '<clipPath id="k">' + "<g/>" * 1000 + "</clipPath>"
+    source.write_text('<svg xmlns="http://www.w3.org/2000/svg"><style>.k{clip-path:url(#k)}</style>' + clip +
+                      '<rect class="k" width="5" height="5"/>' * 1000 + "</svg>", encoding="utf-8")
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(tmp_path / "out2"), max_xml_events=100000)
     assert str(info.value) == "safety limit exceeded: SVG exceeds 100000 XML events"

@@ -17,13 +17,158 @@ struct NamedColor {
   SvgColor rgb;
 };
 
-constexpr std::array<NamedColor, 23> kNamedColors = {{
-    {"red", 0xFF0000},    {"lime", 0x00FF00},   {"blue", 0x0000FF},   {"cyan", 0x00FFFF},  {"aqua", 0x00FFFF},
-    {"gray", 0x808080},   {"grey", 0x808080},   {"magenta", 0xFF00FF}, {"teal", 0x008080}, {"gold", 0xFFD700},
-    {"pink", 0xFFC0CB},   {"black", 0x000000},  {"white", 0xFFFFFF},  {"green", 0x008000}, {"navy", 0x000080},
-    {"fuchsia", 0xFF00FF}, {"olive", 0x808000}, {"brown", 0xA52A2A},  {"yellow", 0xFFFF00}, {"silver", 0xC0C0C0},
-    {"maroon", 0x800000}, {"purple", 0x800080}, {"orange", 0xFFA500},
+// The colour keywords of SVG and CSS, sorted by name for the binary search.
+constexpr std::array<NamedColor, 148> kNamedColors = {{
+    {"aliceblue", 0xF0F8FF},
+    {"antiquewhite", 0xFAEBD7},
+    {"aqua", 0x00FFFF},
+    {"aquamarine", 0x7FFFD4},
+    {"azure", 0xF0FFFF},
+    {"beige", 0xF5F5DC},
+    {"bisque", 0xFFE4C4},
+    {"black", 0x000000},
+    {"blanchedalmond", 0xFFEBCD},
+    {"blue", 0x0000FF},
+    {"blueviolet", 0x8A2BE2},
+    {"brown", 0xA52A2A},
+    {"burlywood", 0xDEB887},
+    {"cadetblue", 0x5F9EA0},
+    {"chartreuse", 0x7FFF00},
+    {"chocolate", 0xD2691E},
+    {"coral", 0xFF7F50},
+    {"cornflowerblue", 0x6495ED},
+    {"cornsilk", 0xFFF8DC},
+    {"crimson", 0xDC143C},
+    {"cyan", 0x00FFFF},
+    {"darkblue", 0x00008B},
+    {"darkcyan", 0x008B8B},
+    {"darkgoldenrod", 0xB8860B},
+    {"darkgray", 0xA9A9A9},
+    {"darkgreen", 0x006400},
+    {"darkgrey", 0xA9A9A9},
+    {"darkkhaki", 0xBDB76B},
+    {"darkmagenta", 0x8B008B},
+    {"darkolivegreen", 0x556B2F},
+    {"darkorange", 0xFF8C00},
+    {"darkorchid", 0x9932CC},
+    {"darkred", 0x8B0000},
+    {"darksalmon", 0xE9967A},
+    {"darkseagreen", 0x8FBC8F},
+    {"darkslateblue", 0x483D8B},
+    {"darkslategray", 0x2F4F4F},
+    {"darkslategrey", 0x2F4F4F},
+    {"darkturquoise", 0x00CED1},
+    {"darkviolet", 0x9400D3},
+    {"deeppink", 0xFF1493},
+    {"deepskyblue", 0x00BFFF},
+    {"dimgray", 0x696969},
+    {"dimgrey", 0x696969},
+    {"dodgerblue", 0x1E90FF},
+    {"firebrick", 0xB22222},
+    {"floralwhite", 0xFFFAF0},
+    {"forestgreen", 0x228B22},
+    {"fuchsia", 0xFF00FF},
+    {"gainsboro", 0xDCDCDC},
+    {"ghostwhite", 0xF8F8FF},
+    {"gold", 0xFFD700},
+    {"goldenrod", 0xDAA520},
+    {"gray", 0x808080},
+    {"green", 0x008000},
+    {"greenyellow", 0xADFF2F},
+    {"grey", 0x808080},
+    {"honeydew", 0xF0FFF0},
+    {"hotpink", 0xFF69B4},
+    {"indianred", 0xCD5C5C},
+    {"indigo", 0x4B0082},
+    {"ivory", 0xFFFFF0},
+    {"khaki", 0xF0E68C},
+    {"lavender", 0xE6E6FA},
+    {"lavenderblush", 0xFFF0F5},
+    {"lawngreen", 0x7CFC00},
+    {"lemonchiffon", 0xFFFACD},
+    {"lightblue", 0xADD8E6},
+    {"lightcoral", 0xF08080},
+    {"lightcyan", 0xE0FFFF},
+    {"lightgoldenrodyellow", 0xFAFAD2},
+    {"lightgray", 0xD3D3D3},
+    {"lightgreen", 0x90EE90},
+    {"lightgrey", 0xD3D3D3},
+    {"lightpink", 0xFFB6C1},
+    {"lightsalmon", 0xFFA07A},
+    {"lightseagreen", 0x20B2AA},
+    {"lightskyblue", 0x87CEFA},
+    {"lightslategray", 0x778899},
+    {"lightslategrey", 0x778899},
+    {"lightsteelblue", 0xB0C4DE},
+    {"lightyellow", 0xFFFFE0},
+    {"lime", 0x00FF00},
+    {"limegreen", 0x32CD32},
+    {"linen", 0xFAF0E6},
+    {"magenta", 0xFF00FF},
+    {"maroon", 0x800000},
+    {"mediumaquamarine", 0x66CDAA},
+    {"mediumblue", 0x0000CD},
+    {"mediumorchid", 0xBA55D3},
+    {"mediumpurple", 0x9370DB},
+    {"mediumseagreen", 0x3CB371},
+    {"mediumslateblue", 0x7B68EE},
+    {"mediumspringgreen", 0x00FA9A},
+    {"mediumturquoise", 0x48D1CC},
+    {"mediumvioletred", 0xC71585},
+    {"midnightblue", 0x191970},
+    {"mintcream", 0xF5FFFA},
+    {"mistyrose", 0xFFE4E1},
+    {"moccasin", 0xFFE4B5},
+    {"navajowhite", 0xFFDEAD},
+    {"navy", 0x000080},
+    {"oldlace", 0xFDF5E6},
+    {"olive", 0x808000},
+    {"olivedrab", 0x6B8E23},
+    {"orange", 0xFFA500},
+    {"orangered", 0xFF4500},
+    {"orchid", 0xDA70D6},
+    {"palegoldenrod", 0xEEE8AA},
+    {"palegreen", 0x98FB98},
+    {"paleturquoise", 0xAFEEEE},
+    {"palevioletred", 0xDB7093},
+    {"papayawhip", 0xFFEFD5},
+    {"peachpuff", 0xFFDAB9},
+    {"peru", 0xCD853F},
+    {"pink", 0xFFC0CB},
+    {"plum", 0xDDA0DD},
+    {"powderblue", 0xB0E0E6},
+    {"purple", 0x800080},
+    {"rebeccapurple", 0x663399},
+    {"red", 0xFF0000},
+    {"rosybrown", 0xBC8F8F},
+    {"royalblue", 0x4169E1},
+    {"saddlebrown", 0x8B4513},
+    {"salmon", 0xFA8072},
+    {"sandybrown", 0xF4A460},
+    {"seagreen", 0x2E8B57},
+    {"seashell", 0xFFF5EE},
+    {"sienna", 0xA0522D},
+    {"silver", 0xC0C0C0},
+    {"skyblue", 0x87CEEB},
+    {"slateblue", 0x6A5ACD},
+    {"slategray", 0x708090},
+    {"slategrey", 0x708090},
+    {"snow", 0xFFFAFA},
+    {"springgreen", 0x00FF7F},
+    {"steelblue", 0x4682B4},
+    {"tan", 0xD2B48C},
+    {"teal", 0x008080},
+    {"thistle", 0xD8BFD8},
+    {"tomato", 0xFF6347},
+    {"turquoise", 0x40E0D0},
+    {"violet", 0xEE82EE},
+    {"wheat", 0xF5DEB3},
+    {"white", 0xFFFFFF},
+    {"whitesmoke", 0xF5F5F5},
+    {"yellow", 0xFFFF00},
+    {"yellowgreen", 0x9ACD32},
 }};
+static_assert(std::ranges::is_sorted(kNamedColors, {}, &NamedColor::name));
 
 // Rounded half away from zero and clamped to a channel; NaN counts as 0.
 SvgColor channel(double v) {
@@ -104,9 +249,8 @@ std::optional<SvgColor> parse_svg_color(std::string_view text) {
     }
     return (channel(v[0]) << 16) | (channel(v[1]) << 8) | channel(v[2]);
   }
-  for (const NamedColor& named : kNamedColors) {
-    if (lower == named.name) return named.rgb;
-  }
+  const auto* named = std::ranges::lower_bound(kNamedColors, std::string_view(lower), {}, &NamedColor::name);
+  if (named != kNamedColors.end() && named->name == lower) return named->rgb;
   return std::nullopt;
 }
 
@@ -122,7 +266,8 @@ SvgStylePaint parse_svg_paint(std::string_view text) {
     if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"') && target.back() == target.front()) {
       target = trim_unicode_white_space(target.substr(1, target.size() - 2));
     }
-    if (target.size() > 1 && target.front() == '#') return SvgPaintServer{std::string(target.substr(1)), fallback};
+    if (target.size() > 1 && target.front() == '#')
+      return SvgPaintServer{std::make_shared<const std::string>(target.substr(1)), fallback};
     if (fallback) return *fallback;
     return SvgPaintNone{};
   }
@@ -141,6 +286,26 @@ std::optional<double> parse_svg_opacity(std::string_view text) {
   const std::optional<double> value = xml::parse_decimal_f64(t);
   if (!value || std::isnan(*value)) return std::nullopt;
   return std::clamp(percent ? *value / 100 : *value, 0.0, 1.0);
+}
+
+std::optional<std::string> parse_svg_clip_reference(std::string_view text) {
+  const std::string_view v = trim_unicode_white_space(text);
+  if (!v.starts_with("url(") || !v.ends_with(')')) return std::nullopt;
+  std::string_view inner = trim_unicode_white_space(v.substr(4, v.size() - 5));
+  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
+    inner = trim_unicode_white_space(inner.substr(1, inner.size() - 2));
+  }
+  if (inner.size() < 2 || inner.front() != '#') return std::nullopt;
+  return std::string(inner.substr(1));
+}
+
+std::optional<bool> parse_svg_display_none(std::string_view text) {
+  const std::string value = ascii_lower(trim_unicode_white_space(text));
+  if (value.empty() || value == "inherit" ||
+      !std::ranges::all_of(value, [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; })) {
+    return std::nullopt;
+  }
+  return value == "none";
 }
 
 std::optional<bool> parse_svg_even_odd(std::string_view text) {
@@ -172,6 +337,41 @@ std::optional<double> parse_svg_miter_limit(std::string_view text) {
   return limit;
 }
 
+std::optional<std::vector<double>> parse_svg_dash_array(std::string_view text) {
+  const std::string_view t = trim_unicode_white_space(text);
+  if (equals_ascii_ci(t, "none")) return std::vector<double>{};
+  std::vector<double> dashes;
+  double sum = 0;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    const std::size_t cut = std::min(t.find_first_of(", \t\n\r\f", pos), t.size());
+    const std::string_view piece = t.substr(pos, cut - pos);
+    pos = cut + 1;
+    if (piece.empty()) continue;
+    const std::optional<double> length = parse_svg_length_suffix(piece, "px", "pt");
+    if (!length || !(*length >= 0) || !std::isfinite(*length)) return std::nullopt;
+    dashes.push_back(*length);
+    sum += *length;
+  }
+  if (dashes.empty()) return std::nullopt;
+  if (!(sum > 0) || !std::isfinite(sum)) return std::vector<double>{};
+  if (dashes.size() % 2 != 0) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+  return dashes;
+}
+
+std::optional<SvgDashArray> parse_svg_dashes(std::string_view text) {
+  std::optional<std::vector<double>> dashes = parse_svg_dash_array(text);
+  if (!dashes) return std::nullopt;
+  if (dashes->empty()) return SvgDashArray{};
+  return std::make_shared<const std::vector<double>>(std::move(*dashes));
+}
+
+std::optional<double> parse_svg_dash_offset(std::string_view text) {
+  const std::optional<double> offset = parse_svg_length_suffix(trim_unicode_white_space(text), "px", "pt");
+  if (!offset || !std::isfinite(*offset)) return std::nullopt;
+  return offset;
+}
+
 bool apply_svg_stroke_form(std::string_view name, std::string_view value, SvgStrokeForm& form) {
   if (name == "stroke-linecap") {
     if (auto cap = parse_svg_line_cap(value)) form.cap = *cap;
@@ -179,6 +379,10 @@ bool apply_svg_stroke_form(std::string_view name, std::string_view value, SvgStr
     if (auto join = parse_svg_line_join(value)) form.join = *join;
   } else if (name == "stroke-miterlimit") {
     if (auto limit = parse_svg_miter_limit(value)) form.miter_limit = limit;
+  } else if (name == "stroke-dasharray") {
+    if (auto dashes = parse_svg_dashes(value)) form.dashes = std::move(*dashes);
+  } else if (name == "stroke-dashoffset") {
+    if (auto offset = parse_svg_dash_offset(value)) form.dash_offset = *offset;
   } else {
     return false;
   }
@@ -189,19 +393,29 @@ void apply_svg_stroke_form(const SvgStyle& style, SvgStrokeForm& form) {
   if (style.line_cap) form.cap = *style.line_cap;
   if (style.line_join) form.join = *style.line_join;
   if (style.miter_limit) form.miter_limit = style.miter_limit;
+  if (style.dashes) form.dashes = *style.dashes;
+  if (style.dash_offset) form.dash_offset = *style.dash_offset;
 }
 
 SvgStyle parse_svg_style(std::string_view text) {
   SvgStyle style;
   for_each_svg_style_declaration(text, [&](const std::string& name, std::string_view value) {
-    if (name == "fill-rule") {
-      if (auto rule = parse_svg_even_odd(value)) style.even_odd = rule;
+    if (name == "fill-rule" || name == "clip-rule") {
+      if (auto rule = parse_svg_even_odd(value)) (name == "fill-rule" ? style.even_odd : style.clip_even_odd) = rule;
+    } else if (name == "clip-path") {
+      style.clip_path = std::make_shared<const std::string>(parse_svg_clip_reference(value).value_or(std::string()));
+    } else if (name == "display") {
+      if (auto none = parse_svg_display_none(value)) style.display_none = none;
     } else if (name == "stroke-linecap") {
       if (auto cap = parse_svg_line_cap(value)) style.line_cap = cap;
     } else if (name == "stroke-linejoin") {
       if (auto join = parse_svg_line_join(value)) style.line_join = join;
     } else if (name == "stroke-miterlimit") {
       if (auto limit = parse_svg_miter_limit(value)) style.miter_limit = limit;
+    } else if (name == "stroke-dasharray") {
+      if (auto dashes = parse_svg_dashes(value)) style.dashes = std::move(dashes);
+    } else if (name == "stroke-dashoffset") {
+      if (auto offset = parse_svg_dash_offset(value)) style.dash_offset = offset;
     } else if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
       const SvgStylePaint read = parse_svg_paint(value);

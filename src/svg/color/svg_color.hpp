@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
@@ -17,7 +19,7 @@ namespace lq {
 // 0xRRGGBB: red in bits 16 to 23, blue in bits 0 to 7.
 using SvgColor = std::uint32_t;
 
-// Hex forms, rgb()/rgba() and 23 colour names; "none", "transparent" and anything else
+// Hex forms, rgb()/rgba() and the 148 colour keywords of SVG and CSS; "none", "transparent" and anything else
 // unreadable give nothing.
 std::optional<SvgColor> parse_svg_color(std::string_view text);
 
@@ -38,7 +40,8 @@ std::optional<double> next_rgb_component(RgbArgs& args);
 struct SvgPaintUnset {};
 struct SvgPaintNone {};
 struct SvgPaintServer {
-  std::string id;
+  // Never null; shared by every element a style sheet rule paints with it.
+  std::shared_ptr<const std::string> id;
   std::optional<SvgColor> fallback;
 };
 using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor, SvgPaintServer>;
@@ -58,11 +61,18 @@ enum class SvgLineCap : std::uint8_t { Butt, Round, Square };
 enum class SvgLineJoin : std::uint8_t { Miter, Round, Bevel };
 
 // The shape of a stroke's ends and corners (stroke-linecap, stroke-linejoin and
-// stroke-miterlimit, all inherited); a miter limit not given is the viewer's default, 4.
+// stroke-miterlimit) and its dashes (stroke-dasharray, stroke-dashoffset), all inherited; a
+// miter limit not given is the viewer's default, 4. The dash lengths and the offset are in
+// the user units of the element stroked, as its stroke width is: `dashes` is null (a solid
+// stroke) or of even count with a sum above 0. The list is shared, so that every element
+// that inherits a long one holds it without a copy.
+using SvgDashArray = std::shared_ptr<const std::vector<double>>;
 struct SvgStrokeForm {
   SvgLineCap cap = SvgLineCap::Butt;
   SvgLineJoin join = SvgLineJoin::Miter;
   std::optional<double> miter_limit;
+  SvgDashArray dashes{};
+  double dash_offset = 0;
 };
 
 struct SvgStyle {
@@ -70,14 +80,29 @@ struct SvgStyle {
   std::optional<SvgLineCap> line_cap;
   std::optional<SvgLineJoin> line_join;
   std::optional<double> miter_limit;
+  std::optional<SvgDashArray> dashes;  // null: none
+  std::optional<double> dash_offset;
   std::optional<double> stroke_width;
   std::optional<double> font_size;
   std::optional<double> fill_opacity, stroke_opacity, opacity;
+  std::optional<bool> clip_even_odd;  // clip-rule, read as fill-rule is
+  // The id a clip-path names (empty: none), shared by every element a style sheet rule gives
+  // it to.
+  std::shared_ptr<const std::string> clip_path;
+  std::optional<bool> display_none;  // display: none (true) or another value (false)
   SvgStylePaint stroke = SvgPaintUnset{};
   SvgStylePaint fill = SvgPaintUnset{};
 };
 
 SvgStyle parse_svg_style(std::string_view text);
+
+// The id a clip-path value refers to ("url(#id)", the id optionally quoted); nothing for
+// "none" or anything else.
+std::optional<std::string> parse_svg_clip_reference(std::string_view text);
+
+// A display value: true for "none", false for any other keyword; nothing for "inherit" or
+// what is not a keyword.
+std::optional<bool> parse_svg_display_none(std::string_view text);
 
 // A fill-rule value: true for "evenodd", false for "nonzero"; nothing for any other (the
 // inherited rule holds).
@@ -89,8 +114,19 @@ std::optional<SvgLineCap> parse_svg_line_cap(std::string_view text);
 std::optional<SvgLineJoin> parse_svg_line_join(std::string_view text);
 std::optional<double> parse_svg_miter_limit(std::string_view text);
 
-// A stroke-linecap, stroke-linejoin or stroke-miterlimit declaration or attribute applied to
-// `form`: true when `name` is one of them (a value that cannot be read changes nothing).
+// A stroke-dasharray value: "none", or lengths (numbers, px or pt as stroke widths are read)
+// split at commas and white space, none negative. An odd list is repeated to an even one,
+// and a list whose sum is 0 is none (an empty list). Nothing when a length cannot be read
+// (percentages included) or is negative: the inherited dashes hold.
+std::optional<std::vector<double>> parse_svg_dash_array(std::string_view text);
+// The same as a shared list (null: none).
+std::optional<SvgDashArray> parse_svg_dashes(std::string_view text);
+// A stroke-dashoffset value: a length as above, negative ones included.
+std::optional<double> parse_svg_dash_offset(std::string_view text);
+
+// A stroke-linecap, stroke-linejoin, stroke-miterlimit, stroke-dasharray or stroke-dashoffset
+// declaration or attribute applied to `form`: true when `name` is one of them (a value that
+// cannot be read changes nothing).
 bool apply_svg_stroke_form(std::string_view name, std::string_view value, SvgStrokeForm& form);
 
 // What a style gives of the stroke form, applied to `form`.

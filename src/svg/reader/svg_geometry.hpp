@@ -3,22 +3,22 @@
 // applied, so every coordinate is in the document's user space (y down, nothing flipped).
 //
 // A tolerant reader of a fixed subset: `g` (layer names, transforms), the viewports of `svg`
-// elements (the outermost one is the page, in viewBox units), and `line`, `rect` (rounded
-// corners too), `circle`, `ellipse`, `path`, `polyline`, `polygon`, `text` (with its spans,
-// x lists and text along paths) and `image` (embedded PNG and JPEG pictures only). An
-// ellipse is read as the path of its outline. Filter effects are not drawn; the elements
-// that ask for one are counted. Fill and stroke opacities are inherited; an element's `opacity` is multiplied
-// into those of everything it draws (a group's is not composited as one layer), and a paint
-// whose opacity comes to 0 paints nothing. The fill rule and the stroke's caps, joins and
-// miter limit are inherited too. A clip-path of a shape, group, `use` or text clips what it
-// draws to the shapes of its clipPath (their clip-rule is taken as nonzero; pictures are not
-// clipped). Other elements are passed over (their children
-// are still read), except the definitions
-// (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
-// where a `use` in the same document places it. Malformed XML ends the reading
-// and what was gathered so far is the result. The only errors are the budgets below, which
-// bound the work and the memory of one call whatever the input holds; every entity counts,
-// each copy that a `use` draws as much as an element written out.
+// elements (the outermost one is the page, in viewBox units), and `line`, `rect` (rounded corners
+// too), `circle`, `ellipse`, `path`, `polyline`, `polygon`, `text` (with its spans, x lists and
+// text along paths) and `image` (embedded PNG and JPEG pictures only). An ellipse is read as the
+// path of its outline. Filter effects are not drawn; the elements that ask for one are counted.
+// Fill and stroke opacities are inherited; an element's `opacity` is multiplied into those of
+// everything it draws (a group's is not composited as one layer), and a paint whose opacity comes
+// to 0 paints nothing. The fill rule and the stroke's caps, joins, miter limit and dashes are
+// inherited too. A clip-path (attribute, style or style sheet) of a shape, group, `use`, text or
+// picture clips what it draws to the shapes of its clipPath, each filled by its clip-rule; in
+// bounding-box units a text's box is the one the sans face sets it in. An element whose display is
+// none is not drawn, nor is its content. Other elements are passed over (their children are still
+// read), except the definitions (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose
+// content is drawn only where a `use` in the same document places it. Malformed XML ends the
+// reading and what was gathered so far is the result. The only errors are the budgets below, which
+// bound the work and the memory of one call whatever the input holds; every entity counts, each
+// copy that a `use` draws as much as an element written out, and each dash length as a point.
 #pragma once
 
 #include <array>
@@ -179,7 +179,8 @@ using SvgShape = SvgEntity;
 // width, height) of its own user space, which `transform` maps to the page (the fit that
 // preserveAspectRatio asks for is already in the box). With `clip`, only that box of the
 // same space is drawn (a picture that slices its viewport). It is drawn after the first
-// `before` entities of the geometry and before the others.
+// `before` entities of the geometry and before the others, in clip region `region` (as
+// entities are, see SvgGeometry::clips) when the element or its groups ask for one.
 struct SvgImage {
   std::size_t before = 0;
   std::shared_ptr<const std::string> href;     // never null
@@ -187,14 +188,21 @@ struct SvgImage {
   std::array<double, 6> transform = {1, 0, 0, 1, 0, 0};
   double opacity = 1;                         // within (0, 1]
   std::optional<std::array<double, 4>> clip;  // x, y, width, height
+  std::uint32_t region = 0;
 };
 
-// A clip region (clip-path): the union of its parts, each one outline of closed subpaths in
-// page coordinates filled nonzero, and within its parent region when it has one. Entities
-// and regions name a region by its place in SvgGeometry::clips counted from 1 (0: none).
-// A region of no parts hides what it clips.
+// A part of a clip region: one outline of closed subpaths in page coordinates, filled by its
+// clip-rule (evenodd, else nonzero).
+struct SvgClipPart {
+  std::vector<std::vector<std::pair<double, double>>> subpaths;
+  bool even_odd = false;
+};
+
+// A clip region (clip-path): the union of its parts, and within its parent region when it
+// has one. Entities, pictures and regions name a region by its place in SvgGeometry::clips
+// counted from 1 (0: none). A region of no parts hides what it clips.
 struct SvgClip {
-  std::vector<std::vector<std::vector<std::pair<double, double>>>> parts;
+  std::vector<SvgClipPart> parts;
   std::uint32_t parent = 0;
 };
 

@@ -343,4 +343,11 @@ SvgGradientDefRef SvgPaintServers::gradient(std::string_view id) {
   return def;
 }
 
+SvgGradientDefRef SvgPaintServers::sheet_gradient(const std::shared_ptr<const std::string>& id) {
+  if (const auto found = sheet_ids_.find(id.get()); found != sheet_ids_.end()) return found->second.second;
+  SvgGradientDefRef def = gradient(*id);
+  sheet_ids_.emplace(id.get(), std::make_pair(id, def));
+  return def;
+}
+
 }  // namespace lq

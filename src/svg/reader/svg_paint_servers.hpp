@@ -65,6 +65,9 @@ class SvgPaintServers {
   // The linear or radial gradient with this id, resolved through its href chain (at most
   // 16 references followed). Nothing for an id that names no gradient with stops.
   SvgGradientDefRef gradient(std::string_view id);
+  // The same for an id a style sheet rule gives, which every element the rule paints shares:
+  // looked up once.
+  SvgGradientDefRef sheet_gradient(const std::shared_ptr<const std::string>& id);
 
   // The mean colour of that gradient (see SvgGradientDef::mean).
   std::optional<SvgColor> mean_color(std::string_view id) {
@@ -92,6 +95,8 @@ class SvgPaintServers {
   bool indexed_ = false;
   std::unordered_map<std::string, Element> elements_;
   std::unordered_map<std::string, SvgGradientDefRef> resolved_;
+  // By the address of a style sheet's id, which the entry keeps alive.
+  std::unordered_map<const std::string*, std::pair<std::shared_ptr<const std::string>, SvgGradientDefRef>> sheet_ids_;
 };
 
 }  // namespace lq

@@ -14,6 +14,7 @@
 #include "svg/reader/svg_paint_servers.hpp"
 #include "svg/reader/svg_pictures.hpp"
 #include "svg/reader/svg_sheet.hpp"
+#include "svg/reader/text_box.hpp"
 #include "svg/reader/text_on_path.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
@@ -77,19 +78,23 @@ std::string_view local_key(std::string_view key) {
   return colon == std::string_view::npos ? key : key.substr(colon + 1);
 }
 
-// The id a clip-path attribute or declaration of the tag refers to ("url(#id)"); the last
-// one written wins, "none" or anything else is no clip.
-std::optional<std::string> clip_reference(const xml::XmlTag& tag) {
-  std::optional<std::string> id;
-  const auto take = [&id](std::string_view value) {
-    const std::string_view v = trim_unicode_white_space(value);
-    id.reset();
-    if (!v.starts_with("url(") || !v.ends_with(')')) return;
-    std::string_view inner = trim_unicode_white_space(v.substr(4, v.size() - 5));
-    if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
-      inner = trim_unicode_white_space(inner.substr(1, inner.size() - 2));
-    }
-    if (inner.size() >= 2 && inner.front() == '#') id = std::string(inner.substr(1));
+// The clipPath a clip-path names: its id, and whether that is the style sheets' own string,
+// the same one for every element its rule styles.
+struct ClipRef {
+  std::shared_ptr<const std::string> id;  // never null
+  bool from_sheet = false;
+};
+
+// What the clip-path of the tag names: what the style sheets give, then its attribute and
+// `style` declarations in document order, the last one written winning; "none" or anything
+// else is no clip.
+std::optional<ClipRef> clip_reference(const xml::XmlTag& tag, const SvgStyle& sheet) {
+  std::optional<ClipRef> ref;
+  if (sheet.clip_path && !sheet.clip_path->empty()) ref = ClipRef{sheet.clip_path, true};
+  const auto take = [&ref](std::string_view value) {
+    std::optional<std::string> id = parse_svg_clip_reference(value);
+    ref.reset();
+    if (id) ref = ClipRef{std::make_shared<const std::string>(std::move(*id)), false};
   };
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
@@ -104,7 +109,42 @@ std::optional<std::string> clip_reference(const xml::XmlTag& tag) {
                                      });
     }
   }
-  return id;
+  return ref;
+}
+
+// Whether the element is drawn at all: display none (in the style sheets, the attribute or
+// `style`, the last one written winning) hides it and its content.
+bool displayed(const xml::XmlTag& tag, const SvgStyle& sheet) {
+  bool none = sheet.display_none.value_or(false);
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == "display") {
+      none = parse_svg_display_none(xml::attr_value_text(item->attr)).value_or(none);
+    } else if (key == "style") {
+      none = parse_svg_style(xml::attr_value_text(item->attr)).display_none.value_or(none);
+    }
+  }
+  return !none;
+}
+
+// The clip-rule a clipPath or one of its shapes fills by: `inherited` (its clipPath's, or
+// nonzero), then what the style sheets give, then its attribute and `style` declarations
+// in document order.
+bool clip_rule_of(const xml::XmlTag& tag, const SvgStyle& sheet, bool inherited) {
+  bool even_odd = sheet.clip_even_odd.value_or(inherited);
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == "clip-rule") {
+      even_odd = parse_svg_even_odd(xml::attr_value_text(item->attr)).value_or(even_odd);
+    } else if (key == "style") {
+      even_odd = parse_svg_style(xml::attr_value_text(item->attr)).clip_even_odd.value_or(even_odd);
+    }
+  }
+  return even_odd;
 }
 
 Element element_of(std::string_view raw_name) {
@@ -312,13 +352,15 @@ int number_slot(Element element, std::string_view key) {
 
 // A paint applied to what an element has: a gradient paints itself (its mean colour where
 // no gradient is drawn); a reference to anything else paints its fallback colour, or nothing.
-void apply_style_paint(const SvgStylePaint& paint, PaintSlot& target, SvgPaintServers& servers) {
+// `from_sheet`: the paint is a style sheet rule's, shared by every element it styles.
+void apply_style_paint(const SvgStylePaint& paint, PaintSlot& target, SvgPaintServers& servers,
+                       bool from_sheet = false) {
   if (std::holds_alternative<SvgPaintUnset>(paint)) return;
   target.gradient.reset();
   if (std::holds_alternative<SvgPaintNone>(paint)) target.color.reset();
   if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target.color = *color;
   if (const SvgPaintServer* server = std::get_if<SvgPaintServer>(&paint)) {
-    target.gradient = servers.gradient(server->id);
+    target.gradient = from_sheet ? servers.sheet_gradient(server->id) : servers.gradient(*server->id);
     target.color = target.gradient ? target.gradient->mean : server->fallback;
   }
 }
@@ -370,8 +412,8 @@ bool apply_opacity_attribute(std::string_view key, std::string_view value, Paint
 // `style`, in document order) applied.
 InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet,
                          SvgPaintServers& servers) {
-  apply_style_paint(sheet.fill, paint.fill, servers);
-  apply_style_paint(sheet.stroke, paint.stroke, servers);
+  apply_style_paint(sheet.fill, paint.fill, servers, true);
+  apply_style_paint(sheet.stroke, paint.stroke, servers, true);
   if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
   if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
   apply_svg_stroke_form(sheet, paint.stroke_form);
@@ -414,8 +456,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_fill) a.fill = inherited.fill;
   if (has_stroke) a.stroke = inherited.stroke;
   if (has_stroke) a.stroke_width = inherited.stroke_width;
-  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers);
-  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
+  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers, true);
+  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers, true);
   if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
   if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
   a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
@@ -477,6 +519,37 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   }
   return a;
 }
+
+// Path data of the outline of a shape drawn as a path (an ellipse, a rounded rect under
+// rotation or skew): commands and numbers in their shortest round-trip form, each followed
+// by a space.
+class OutlineData {
+ public:
+  OutlineData& command(char c) {
+    d_ += c;
+    d_ += ' ';
+    return *this;
+  }
+  OutlineData& num(double v) {
+    append_shortest_decimal(d_, v);
+    d_ += ' ';
+    return *this;
+  }
+  // An elliptical arc with radii rx and ry along the axes to (x, y).
+  OutlineData& arc(double rx, double ry, bool large, bool sweep, double x, double y) {
+    command('A').num(rx).num(ry);
+    d_ += large ? "0 1 " : "0 0 ";
+    d_ += sweep ? "1 " : "0 ";
+    return num(x).num(y);
+  }
+  std::string close() {
+    d_ += 'Z';
+    return std::move(d_);
+  }
+
+ private:
+  std::string d_;
+};
 
 // A width drawn under a transform: scaled as the transform scales areas, by the square
 // root of its determinant's magnitude (exact for uniform scales and rotations).
@@ -675,6 +748,10 @@ class SvgGeometryReader {
             switches.back().second = true;
           }
           if (!empty && is_switch_element(ev.tag.name)) switches.emplace_back(reader.depth(), false);
+          if (may_hide(ev) && !displayed(ev.tag, sheet_style(ev.tag))) {
+            if (!empty) hidden_at = reader.depth();
+            break;
+          }
           if (ev.raw.find("filter") != std::string_view::npos && has_filter_effect(ev.tag)) {
             ++geometry_.filters_dropped;
           }
@@ -1006,9 +1083,10 @@ class SvgGeometryReader {
         settle_opacities(a, parent.group_opacity, false);
         const std::size_t first = geometry_.entities.size();
         LQ_TRY(add_shape(element, a));
-        if (tag.attributes.find("clip-path") == std::string_view::npos) return ok_status();
-        const std::optional<std::string> clip = clip_reference(tag);
-        return clip ? clip_entities(*clip, first, svg_matrix_multiply(matrix_, a.transform)) : ok_status();
+        if (!asks_for_clip(tag)) return ok_status();
+        const std::optional<ClipRef> clip = clip_reference(tag, sheet_style(tag));
+        return clip ? clip_entities(*clip, {first, geometry_.images.size()}, svg_matrix_multiply(matrix_, a.transform))
+                    : ok_status();
       }
     }
   }
@@ -1545,6 +1623,7 @@ class SvgGeometryReader {
   // `joined`: the polyline is a further subpath of the path of the polyline before it.
   Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,
                       const Transform& m, const Gradients& gradients, bool joined = false) {
+    LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
     for (auto& [x, y] : points) {
       const auto mapped = svg_matrix_apply(m, x, y);
       x = mapped.first;
@@ -1557,12 +1636,40 @@ class SvgGeometryReader {
     auto& polyline = std::get<SvgPolyline>(geometry_.entities.back());
     polyline.joined = joined;
     polyline.even_odd = a.even_odd;
-    polyline.stroke_form = a.stroke_form;
+    polyline.stroke_form = std::move(form);
     return ok_status();
   }
 
   static double drawn_stroke_width(const ShapeAttributes& a, const Transform& m) {
     return transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m);
+  }
+
+  // The stroke form of a shape drawn under `m`: its dashes and their offset scaled as its
+  // stroke width is. Each dash length is a number of the page, and counts as a point.
+  Result<SvgStrokeForm> drawn_stroke_form(const ShapeAttributes& a, const Transform& m) {
+    SvgStrokeForm form = a.stroke_form;
+    if (!form.dashes) {
+      form.dash_offset = 0;
+      return form;
+    }
+    const std::uint64_t count = form.dashes->size();
+    if (count > limits_.max_points - points_) return points_error();
+    points_ += count;
+    LQ_TRY(charge(count * (sizeof(double) + 24)));
+    const double scale = transformed_width(1, m);
+    form.dash_offset *= scale;
+    if (scale != 1) {
+      std::vector<double> scaled = *form.dashes;
+      double sum = 0;
+      for (double& dash : scaled) sum += dash *= scale;
+      form.dashes = sum > 0 && std::isfinite(sum) ? std::make_shared<const std::vector<double>>(std::move(scaled))
+                                                  : SvgDashArray{};
+    }
+    if (!form.dashes || !std::isfinite(form.dash_offset)) {
+      form.dashes.reset();
+      form.dash_offset = 0;
+    }
+    return form;
   }
 
   Status add_shape(Element element, const ShapeAttributes& a) {
@@ -1578,10 +1685,11 @@ class SvgGeometryReader {
         const SvgBox box{std::min(a.numbers[0], a.numbers[2]), std::min(a.numbers[1], a.numbers[3]),
                          std::fabs(a.numbers[2] - a.numbers[0]), std::fabs(a.numbers[3] - a.numbers[1])};
         LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(a.stroke, box, m));
+        LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
         geometry_.entities.push_back(SvgLine{layer_, x1, y1, x2, y2, a.stroke.color,
                                              transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m),
                                              std::move(gradient), a.stroke.opacity});
-        std::get<SvgLine>(geometry_.entities.back()).stroke_form = a.stroke_form;
+        std::get<SvgLine>(geometry_.entities.back()).stroke_form = std::move(form);
         return ok_status();
       }
       case Element::Rect:
@@ -1635,6 +1743,7 @@ class SvgGeometryReader {
     const double rx = radii.first, ry = radii.second;
     if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
       LQ_TRY(take_points(rx > 0 ? 9 : 1));
+      LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
       const auto [cx, cy] = svg_matrix_apply(m, x, y);
       geometry_.entities.push_back(
           with_fill_opacity(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke.color, a.fill.color,
@@ -1643,42 +1752,18 @@ class SvgGeometryReader {
       auto& rect = std::get<SvgRect>(geometry_.entities.back());
       rect.rx = m[0] * rx;
       rect.ry = m[3] * ry;
-      rect.stroke_form = a.stroke_form;
+      rect.stroke_form = std::move(form);
       return ok_status();
     }
     if (rx > 0) {
       // Under rotation or skew the outline is the path of its sides and quarter arcs.
-      std::string d;
-      const auto put = [&d](double v) {
-        append_shortest_decimal(d, v);
-        d += ' ';
-      };
-      const auto arc = [&](double end_x, double end_y) {
-        d += "A ";
-        put(rx);
-        put(ry);
-        d += "0 0 1 ";
-        put(end_x);
-        put(end_y);
-      };
-      d += "M ";
-      put(x + rx);
-      put(y);
-      d += "H ";
-      put(x + w - rx);
-      arc(x + w, y + ry);
-      d += "V ";
-      put(y + h - ry);
-      arc(x + w - rx, y + h);
-      d += "H ";
-      put(x + rx);
-      arc(x, y + h - ry);
-      d += "V ";
-      put(y + ry);
-      arc(x + rx, y);
-      d += 'Z';
+      OutlineData d;
+      d.command('M').num(x + rx).num(y).command('H').num(x + w - rx).arc(rx, ry, false, true, x + w, y + ry);
+      d.command('V').num(y + h - ry).arc(rx, ry, false, true, x + w - rx, y + h);
+      d.command('H').num(x + rx).arc(rx, ry, false, true, x, y + h - ry);
+      d.command('V').num(y + ry).arc(rx, ry, false, true, x + rx, y);
       ShapeAttributes outline = a;
-      outline.data = std::move(d);
+      outline.data = d.close();
       return add_path(outline, m);
     }
     LQ_TRY(take_points(5));
@@ -1692,12 +1777,13 @@ class SvgGeometryReader {
     if (std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon &&
         std::fabs(std::fabs(m[0]) - std::fabs(m[3])) < kUniformScaleEpsilon) {
       LQ_TRY(take_points(1));
+      LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
       const auto [x, y] = svg_matrix_apply(m, cx, cy);
       geometry_.entities.push_back(
           with_fill_opacity(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke.color, a.fill.color,
                                       drawn_stroke_width(a, m), gradients.stroke, gradients.fill},
                             a));
-      std::get<SvgCircle>(geometry_.entities.back()).stroke_form = a.stroke_form;
+      std::get<SvgCircle>(geometry_.entities.back()).stroke_form = std::move(form);
       return ok_status();
     }
     LQ_TRY(take_points(kCircleSegments + 1));
@@ -1711,7 +1797,9 @@ class SvgGeometryReader {
   }
 
   // An ellipse is the path of its outline, two arcs; a circle when its radii are equal. A
-  // radius that is `auto` is the other one; one that is not above 0 draws nothing.
+  // radius that is `auto` is the other one; one that is not above 0 draws nothing. A dashed
+  // outline starts where SVG starts an ellipse's dashes, at its right end, and runs on
+  // clockwise.
   Status add_ellipse(const ShapeAttributes& a, const Transform& m) {
     double rx = a.numbers[0], ry = a.numbers[1];
     if (std::isnan(rx)) rx = ry;
@@ -1723,24 +1811,12 @@ class SvgGeometryReader {
       outline.numbers = {rx, cx, cy, 0};
       return add_circle(outline, m);
     }
-    std::string d;
-    const auto put = [&d](double v) {
-      append_shortest_decimal(d, v);
-      d += ' ';
-    };
-    d += "M ";
-    put(cx - rx);
-    put(cy);
-    for (const double end_x : {cx + rx, cx - rx}) {
-      d += "A ";
-      put(rx);
-      put(ry);
-      d += "0 1 0 ";
-      put(end_x);
-      put(cy);
-    }
-    d += 'Z';
-    outline.data = std::move(d);
+    const bool dashed = a.stroke_form.dashes != nullptr;
+    const double side = dashed ? rx : -rx;
+    OutlineData d;
+    d.command('M').num(cx + side).num(cy);
+    d.arc(rx, ry, true, dashed, cx - side, cy).arc(rx, ry, true, dashed, cx + side, cy);
+    outline.data = d.close();
     return add_path(outline, m);
   }
 
@@ -1827,8 +1903,12 @@ class SvgGeometryReader {
     // The entity and the page's node each hold the data URI.
     LQ_TRY(charge(2 * picture->href.size() + sizeof(SvgImage) + sizeof(Node)));
     image.href = std::make_shared<const std::string>(std::move(picture->href));
+    const Transform drawn_in = image.transform;
     geometry_.images.push_back(std::move(image));
-    return ok_status();
+    if (!asks_for_clip(tag)) return ok_status();
+    const std::optional<ClipRef> clip = clip_reference(tag, sheet_style(tag));
+    return clip ? clip_entities(*clip, {geometry_.entities.size(), geometry_.images.size() - 1}, drawn_in)
+                : ok_status();
   }
 
   Status add_path(const ShapeAttributes& a, const Transform& m) {
@@ -1873,11 +1953,16 @@ class SvgGeometryReader {
     return add_polyline(std::move(points), closed, a, m, gradients);
   }
 
-  // A clip an element asks for (clip-path): the clipPath's id, the first entity it draws and
+  // Where what an element draws starts: its first entity and its first picture.
+  struct DrawnFrom {
+    std::size_t entity = 0, image = 0;
+  };
+
+  // A clip an element asks for (clip-path): the clipPath's id, where what it draws starts and
   // its user space. Drawn when the element ends.
   struct PendingClip {
-    std::string id;
-    std::size_t first = 0;
+    ClipRef id;
+    DrawnFrom first;
     Transform matrix = kIdentity;
   };
 
@@ -1887,13 +1972,18 @@ class SvgGeometryReader {
   struct ClipContent {
     bool bounding_box = false;
     Transform transform = kIdentity;
-    std::vector<std::vector<SvgSubpath>> parts;
+    struct Part {
+      std::vector<SvgSubpath> subpaths;
+      bool even_odd = false;  // its clip-rule
+    };
+    std::vector<Part> parts;
   };
 
   // The clipPath element `id` names (nothing when it names none). Its rect, circle, ellipse,
-  // path, polygon and polyline children are read (a rect's corners square); other content
-  // is passed over. Its events and points count against the budgets each time a clip is
-  // drawn, as a `use` copy's do.
+  // path, polygon and polyline children are read (a rect's corners square), each with its
+  // clip-rule, which it inherits from the clipPath; hidden ones (display none) and other
+  // content are passed over. Its events and points count against the budgets each time a
+  // clip is drawn, as a `use` copy's do.
   Result<std::optional<ClipContent>> read_clip_content(const std::string& id) {
     index_ids();
     const auto found = ids_.find(id);
@@ -1914,6 +2004,7 @@ class SvgGeometryReader {
       if (key == "clippathunits") content.bounding_box = trim_unicode_white_space(value) == "objectBoundingBox";
       if (key == "transform") content.transform = parse_svg_transform(value);
     }
+    const bool rule = clip_rule_of(first->tag, sheet_style(first->tag), false);
     if (first->kind == xml::XmlEventKind::Empty) return std::optional<ClipContent>(std::move(content));
     const std::size_t child_depth = reader.depth() + 1;
     for (;;) {
@@ -1924,6 +2015,9 @@ class SvgGeometryReader {
       if (ev.kind != xml::XmlEventKind::Start && ev.kind != xml::XmlEventKind::Empty) continue;
       if (reader.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0) != child_depth) continue;
       const Element element = element_of(ev.tag.name);
+      if (element == Element::Other || element == Element::G || element == Element::Svg) continue;
+      const SvgStyle sheet = sheet_style(ev.tag);
+      if (may_hide(ev) && !displayed(ev.tag, sheet)) continue;
       const ShapeAttributes a = read_shape_attributes(element, ev.tag, InheritedPaint{}, {}, servers_);
       std::vector<SvgSubpath> part;
       const auto [n0, n1, n2, n3] = a.numbers;
@@ -1959,14 +2053,39 @@ class SvgGeometryReader {
       }
       if (count == 0) continue;
       LQ_TRY(take_points(count));
-      content.parts.push_back(std::move(part));
+      content.parts.push_back({std::move(part), clip_rule_of(ev.tag, sheet, rule)});
     }
     return std::optional<ClipContent>(std::move(content));
   }
 
-  // The box of what entities [first, end) draw, in the user space that `m` maps to the page;
-  // texts and degenerate transforms give nothing.
-  std::optional<SvgBox> drawn_box(std::size_t first, const Transform& m) const {
+  // The content of the clipPath `ref` names, as read_clip_content reads it. What a style
+  // sheet's rule names is read once and kept, so that every element the rule styles costs no
+  // more than its share of the budgets, which it is charged as a clip read again is.
+  Result<std::optional<ClipContent>> clip_content(const ClipRef& ref) {
+    if (!ref.from_sheet) return read_clip_content(*ref.id);
+    if (const auto kept = sheet_clips_.find(ref.id.get()); kept != sheet_clips_.end()) {
+      const auto& [content, events] = kept->second;
+      if (events > limits_.max_events - events_) return events_error();
+      events_ += events;
+      if (content) {
+        for (const ClipContent::Part& part : content->parts) {
+          std::uint64_t count = 0;
+          for (const SvgSubpath& subpath : part.subpaths) count += subpath.points.size();
+          LQ_TRY(take_points(count));
+        }
+      }
+      return content;
+    }
+    const std::uint64_t events_before = events_;
+    LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, read_clip_content(*ref.id));
+    sheet_clips_.emplace(ref.id.get(), std::make_pair(content, events_ - events_before));
+    return content;
+  }
+
+  // The box of what was drawn from `first` on (entities and pictures), in the user space
+  // that `m` maps to the page; nothing under a degenerate transform. A text's box is the one
+  // the sans face sets it in, a picture's the box it is fitted into.
+  std::optional<SvgBox> drawn_box(DrawnFrom first, const Transform& m) const {
     const double det = m[0] * m[3] - m[1] * m[2];
     if (!(std::fabs(det) > 0) || !std::isfinite(det)) return std::nullopt;
     const Transform inverse{m[3] / det,
@@ -1977,7 +2096,7 @@ class SvgGeometryReader {
                             (m[1] * m[4] - m[0] * m[5]) / det};
     std::vector<std::pair<double, double>> points;
     const auto corner = [&](double x, double y) { points.push_back(svg_matrix_apply(inverse, x, y)); };
-    for (std::size_t i = first; i < geometry_.entities.size(); ++i) {
+    for (std::size_t i = first.entity; i < geometry_.entities.size(); ++i) {
       std::visit(
           [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
@@ -1993,21 +2112,32 @@ class SvgGeometryReader {
               corner(e.cx + e.r, e.cy + e.r);
             } else if constexpr (std::is_same_v<T, SvgPolyline>) {
               for (const auto& [x, y] : e.points) corner(x, y);
+            } else if constexpr (std::is_same_v<T, SvgText>) {
+              for (const auto& [x, y] : svg_text_corners(e)) corner(x, y);
             }
           },
           geometry_.entities[i]);
     }
+    for (std::size_t i = first.image; i < geometry_.images.size(); ++i) {
+      const SvgImage& image = geometry_.images[i];
+      const auto [x, y, w, h] = image.clip.value_or(std::array<double, 4>{image.x, image.y, image.width, image.height});
+      for (const auto& [u, v] : {std::pair{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}) {
+        const auto [px, py] = svg_matrix_apply(image.transform, u, v);
+        corner(px, py);
+      }
+    }
     return box_of(points);
   }
 
-  // Entities [first, end), drawn by an element whose user space `m` maps to the page, are
-  // clipped by the clipPath `id` names (within any clip they already have). A reference to
-  // no clipPath clips nothing; a bounding-box clip of nothing with an extent clips nothing.
-  Status clip_entities(const std::string& id, std::size_t first, const Transform& m) {
-    if (first >= geometry_.entities.size() || geometry_.clips.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  // What was drawn from `first` on, by an element whose user space `m` maps to the page, is
+  // clipped by the clipPath `id` names (within any clip it already has). A reference to no
+  // clipPath clips nothing; a bounding-box clip of nothing with an extent clips nothing.
+  Status clip_entities(const ClipRef& id, DrawnFrom first, const Transform& m) {
+    if ((first.entity >= geometry_.entities.size() && first.image >= geometry_.images.size()) ||
+        geometry_.clips.size() >= std::numeric_limits<std::uint32_t>::max()) {
       return ok_status();
     }
-    LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, read_clip_content(id));
+    LQ_ASSIGN_OR_RETURN(std::optional<ClipContent> content, clip_content(id));
     if (!content) return ok_status();
     Transform to_page = m;
     if (content->bounding_box) {
@@ -2017,38 +2147,51 @@ class SvgGeometryReader {
     }
     to_page = svg_matrix_multiply(to_page, content->transform);
     SvgClip clip;
-    for (std::vector<SvgSubpath>& part : content->parts) {
-      std::vector<std::vector<std::pair<double, double>>> outline;
-      for (SvgSubpath& subpath : part) {
+    for (ClipContent::Part& part : content->parts) {
+      SvgClipPart outline{{}, part.even_odd};
+      for (SvgSubpath& subpath : part.subpaths) {
         for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(to_page, x, y);
-        outline.push_back(std::move(subpath.points));
+        outline.subpaths.push_back(std::move(subpath.points));
       }
       clip.parts.push_back(std::move(outline));
     }
     LQ_TRY(charge(sizeof(SvgClip) + sizeof(ClipPath)));
     geometry_.clips.push_back(std::move(clip));
     const auto index = static_cast<std::uint32_t>(geometry_.clips.size());
-    for (std::size_t i = first; i < geometry_.entities.size(); ++i) {
-      std::uint32_t& own = std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]);
+    // Within the clip it has: the outermost region of its chain gets this one as parent
+    // (parents always come later, so a chain never returns to itself).
+    const auto within = [this, index](std::uint32_t& own) {
       if (own == 0) {
         own = index;
-        continue;
+        return;
       }
-      // Within the clip it has: the outermost region of its chain gets this one as parent
-      // (parents always come later, so a chain never returns to itself).
       std::uint32_t top = own;
       while (geometry_.clips[top - 1].parent != 0) top = geometry_.clips[top - 1].parent;
       if (top != index) geometry_.clips[top - 1].parent = index;
+    };
+    for (std::size_t i = first.entity; i < geometry_.entities.size(); ++i) {
+      within(std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]));
     }
+    for (std::size_t i = first.image; i < geometry_.images.size(); ++i) within(geometry_.images[i].region);
     return ok_status();
+  }
+
+  // Whether the element may be hidden: it names a display, or a style sheet gives some.
+  bool may_hide(const xml::XmlEvent& ev) const {
+    return sheet_.has_display() || ev.raw.find("display") != std::string_view::npos;
+  }
+
+  // Whether the tag may ask for a clip: it names one, or a style sheet gives some.
+  bool asks_for_clip(const xml::XmlTag& tag) const {
+    return sheet_.has_clips() || tag.attributes.find("clip-path") != std::string_view::npos;
   }
 
   // The clip the tag asks for, of what it draws from now on in user space `m`.
   std::optional<PendingClip> pending_clip(const xml::XmlTag& tag, const Transform& m) const {
-    if (tag.attributes.find("clip-path") == std::string_view::npos) return std::nullopt;
-    std::optional<std::string> id = clip_reference(tag);
-    if (!id) return std::nullopt;
-    return PendingClip{std::move(*id), geometry_.entities.size(), m};
+    if (!asks_for_clip(tag)) return std::nullopt;
+    std::optional<ClipRef> ref = clip_reference(tag, sheet_style(tag));
+    if (!ref) return std::nullopt;
+    return PendingClip{std::move(*ref), {geometry_.entities.size(), geometry_.images.size()}, m};
   }
 
   Status finish_clip(std::optional<PendingClip> pending) {
@@ -2061,6 +2204,9 @@ class SvgGeometryReader {
   std::uint64_t events_ = 0;
   bool ids_indexed_ = false;
   std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> ids_;
+  // The clipPaths the style sheets' rules name, as read the first time, with the events
+  // that reading counted.
+  std::unordered_map<const std::string*, std::pair<std::optional<ClipContent>, std::uint64_t>> sheet_clips_;
   std::vector<std::string_view> active_uses_;  // the ids being drawn through `use`, outermost first
   SvgGeometry geometry_;
   std::uint64_t points_ = 0;

@@ -25,11 +25,16 @@ void merge(SvgStyle& into, const SvgStyle& from) {
   if (from.line_cap) into.line_cap = from.line_cap;
   if (from.line_join) into.line_join = from.line_join;
   if (from.miter_limit) into.miter_limit = from.miter_limit;
+  if (from.dashes) into.dashes = from.dashes;
+  if (from.dash_offset) into.dash_offset = from.dash_offset;
   if (from.stroke_width) into.stroke_width = from.stroke_width;
   if (from.font_size) into.font_size = from.font_size;
   if (from.fill_opacity) into.fill_opacity = from.fill_opacity;
   if (from.stroke_opacity) into.stroke_opacity = from.stroke_opacity;
   if (from.opacity) into.opacity = from.opacity;
+  if (from.clip_even_odd) into.clip_even_odd = from.clip_even_odd;
+  if (from.clip_path) into.clip_path = from.clip_path;
+  if (from.display_none) into.display_none = from.display_none;
 }
 
 // The text without its comments.
@@ -116,6 +121,8 @@ void SvgStyleSheet::add_rule(std::string_view selector, const SvgStyle& style) {
       key = ascii_lower(type) + "." + std::string(selector.substr(dot + 1));
     }
   }
+  if (style.clip_path) has_clips_ = true;
+  if (style.display_none) has_display_ = true;
   Entry& entry = (*table)[key];
   merge(entry.style, style);
   entry.order = ++rules_;

@@ -276,14 +276,15 @@ TEST(SvgReaderGeometry, PathsAndPointLists) {
   EXPECT_FALSE(only<SvgPolyline>(read("<polyline points='0,0 1 1'/>")).closed);
 }
 
-// Definitions are resources: their content is drawn only where a `use` places it.
+// Definitions are resources: their content is drawn only where a `use` places it. An
+// element whose display is none is not drawn at all.
 TEST(SvgReaderGeometry, DefinitionsAreDrawnOnlyThroughUse) {
   const SvgGeometry hidden = read(
       "<svg><defs><rect width='1' height='1'/></defs><clipPath><rect width='1' height='1'/></clipPath>"
       "<mask><g><rect width='1' height='1'/></g></mask><pattern><text>p</text></pattern>"
       "<marker><circle r='1'/></marker><symbol><rect width='1' height='1'/></symbol>"
       "<rect display='none' width='1' height='1'/></svg>");
-  EXPECT_EQ(hidden.entities.size(), 1u);
+  EXPECT_EQ(hidden.entities.size(), 0u);
 
   const SvgGeometry used = read(
       "<svg xmlns:xlink='http://www.w3.org/1999/xlink'><defs><rect id='r' x='1' y='2' width='3' height='4'/>"

@@ -37,7 +37,15 @@ TEST(SvgColor, Forms) {
       {"TRANSPARENT", std::nullopt},
       {"none", std::nullopt},
       {"", std::nullopt},
-      {"darkred", std::nullopt},
+      // Every colour keyword of SVG and CSS, in any case; no other word.
+      {"darkred", 0x8B0000},
+      {"MidnightBlue", 0x191970},
+      {" lightgrey ", 0xD3D3D3},
+      {"aliceblue", 0xF0F8FF},
+      {"yellowgreen", 0x9ACD32},
+      {"rebeccapurple", 0x663399},
+      {"midnightblues", std::nullopt},
+      {"lightgoldenrod", std::nullopt},
       {"currentColor", std::nullopt},
       {"url(#g)", std::nullopt},
       {"hsl(0, 100%, 50%)", std::nullopt},
@@ -66,14 +74,16 @@ TEST(SvgStyle, Declarations) {
 
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:transparent").fill));
   // A reference into the document names its paint server, with the colour written after it.
-  const SvgStylePaint server = parse_svg_style("fill:url(#g)").fill;
-  ASSERT_TRUE(std::holds_alternative<SvgPaintServer>(server));
-  EXPECT_EQ(std::get<SvgPaintServer>(server).id, "g");
-  EXPECT_EQ(std::get<SvgPaintServer>(server).fallback, std::nullopt);
-  const SvgStylePaint quoted = parse_svg_style("fill:url( '#a b' ) #00f").fill;
-  ASSERT_TRUE(std::holds_alternative<SvgPaintServer>(quoted));
-  EXPECT_EQ(std::get<SvgPaintServer>(quoted).id, "a b");
-  EXPECT_EQ(std::get<SvgPaintServer>(quoted).fallback, 0x0000FFu);
+  const SvgStyle plain = parse_svg_style("fill:url(#g)");
+  const auto* server = std::get_if<SvgPaintServer>(&plain.fill);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(*server->id, "g");
+  EXPECT_EQ(server->fallback, std::nullopt);
+  const SvgStyle with_fallback = parse_svg_style("fill:url( '#a b' ) #00f");
+  const auto* quoted = std::get_if<SvgPaintServer>(&with_fallback.fill);
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(*quoted->id, "a b");
+  EXPECT_EQ(quoted->fallback, 0x0000FFu);
   EXPECT_EQ(std::get<SvgColor>(parse_svg_style("fill:url(other.svg#g) #00f").fill), 0x0000FFu);
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:url(other.svg#g)").fill));
   EXPECT_EQ(std::get<SvgColor>(parse_svg_style("stroke:currentColor").stroke), 0u);
@@ -95,6 +105,49 @@ TEST(SvgStyle, LengthSuffixRule) {
   EXPECT_EQ(parse_svg_length_suffix("12pxpt", "px", "pt"), std::nullopt);
   EXPECT_EQ(parse_svg_length_suffix(" 12", "px", "pt"), std::nullopt);
   EXPECT_EQ(parse_svg_length_suffix("100mm", "pt", "px"), std::nullopt);
+}
+
+TEST(SvgStyle, DashArrays) {
+  struct Case {
+    const char* text;
+    std::optional<std::vector<double>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"5,2", std::vector<double>{5, 2}},
+      {" 3 , 1.5\t2px 4pt ", std::vector<double>{3, 1.5, 2, 4}},
+      {"1 2 3", std::vector<double>{1, 2, 3, 1, 2, 3}},  // an odd list repeated
+      {"None", std::vector<double>{}},
+      {"0, 0", std::vector<double>{}},         // a sum of 0 is solid
+      {"1e308 1e308", std::vector<double>{}},  // a sum past every number too
+      {"2 -1", std::nullopt},                  // a negative length, a percentage, a word or
+      {"2 5%", std::nullopt},                  // nothing: the inherited dashes hold
+      {"2 inherit", std::nullopt},
+      {" , ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_svg_dash_array(c.text), c.expected) << c.text;
+  EXPECT_EQ(parse_svg_dashes("none"), std::optional<SvgDashArray>(nullptr));
+  EXPECT_EQ(*parse_svg_dashes("4")->get(), (std::vector<double>{4, 4}));
+  EXPECT_EQ(parse_svg_dash_offset("-2.5px"), -2.5);
+  EXPECT_EQ(parse_svg_dash_offset("inf"), std::nullopt);
+}
+
+TEST(SvgStyle, ClipReferencesAndDisplay) {
+  EXPECT_EQ(parse_svg_clip_reference(" url( '#a b' ) "), "a b");
+  EXPECT_EQ(parse_svg_clip_reference("url(#c)"), "c");
+  EXPECT_EQ(parse_svg_clip_reference("url(other.svg#c)"), std::nullopt);
+  EXPECT_EQ(parse_svg_clip_reference("none"), std::nullopt);
+  EXPECT_EQ(parse_svg_clip_reference("url(#)"), std::nullopt);
+  EXPECT_EQ(parse_svg_display_none(" NONE "), true);
+  EXPECT_EQ(parse_svg_display_none("inline-block"), false);
+  EXPECT_EQ(parse_svg_display_none("inherit"), std::nullopt);
+  EXPECT_EQ(parse_svg_display_none("12"), std::nullopt);
+  const SvgStyle style = parse_svg_style("clip-rule:evenodd; clip-path:url(#k); display:none; stroke-dasharray:1 2");
+  EXPECT_EQ(style.clip_even_odd, true);
+  ASSERT_TRUE(style.clip_path);
+  EXPECT_EQ(*style.clip_path, "k");
+  EXPECT_EQ(style.display_none, true);
+  ASSERT_TRUE(style.dashes && *style.dashes);
+  EXPECT_EQ(**style.dashes, (std::vector<double>{1, 2}));
 }
 
 std::pair<double, double> map(const char* transform, double x, double y) {
