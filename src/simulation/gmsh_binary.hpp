@@ -54,7 +54,7 @@ class GmshElementList {
   std::size_t size() const { return tags_.size(); }
   void reserve(std::size_t elements, std::size_t corners = 0) {
     tags_.reserve(elements);
-    reserve_large(corners_, corners);
+    corners_.reserve(corners);
   }
   // The tags of the elements added, in order (those of a block added whole as filled in).
   std::span<const std::uint64_t> tags() const { return tags_; }
@@ -80,7 +80,7 @@ class GmshElementList {
   }
   std::span<const Block> blocks() const { return blocks_; }
   // Hands the corners of all elements over, leaving the list without them.
-  std::vector<std::uint64_t> take_corners() { return std::move(corners_); }
+  LargeVector<std::uint64_t> take_corners() { return std::move(corners_); }
   // Calls visit(block, tags, corners) for each block in order.
   template <typename Visit>
   void for_each_block(Visit&& visit) const {
@@ -97,7 +97,7 @@ class GmshElementList {
  private:
   std::vector<Block> blocks_;
   LargeVector<std::uint64_t> tags_;
-  std::vector<std::uint64_t> corners_;
+  LargeVector<std::uint64_t> corners_;
 };
 
 // The element tags met so far in one section, to refuse a repeated one, for a caller that

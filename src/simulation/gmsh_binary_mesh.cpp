@@ -274,7 +274,7 @@ Result<MeshCells> gmsh_elements_to_cells(GmshElementList&& elements,
     return gmsh_elements_to_cells(static_cast<const GmshElementList&>(elements), element_scalars);
   }
   // The corners of the blocks that draw nothing are taken out, in place.
-  std::vector<std::uint64_t> corners = elements.take_corners();
+  LargeVector<std::uint64_t> corners = elements.take_corners();
   std::size_t from = 0, to = 0, k = 0;
   std::vector<MeshCells::Run> drawn;
   for (const GmshElementList::Block& block : elements.blocks()) {

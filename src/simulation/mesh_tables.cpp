@@ -129,8 +129,8 @@ void MeshPointTable::merge(const MeshPointTable& other) {
 namespace {
 
 // Grows at least geometrically, so that readers reserving section by section stay linear.
-template <typename T, typename A>
-void grow_to(std::vector<T, A>& v, std::size_t n) {
+template <typename Table>
+void grow_to(Table& v, std::size_t n) {
   if (n > v.capacity()) v.reserve(std::max(n, v.capacity() * 2));
 }
 
@@ -172,7 +172,7 @@ void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cel
   // Nothing is dropped: the cells join as push_entry would add them one by one.
   if (budget_ != 0) pushed_ += n;
   const std::size_t base = ids_.size();
-  ids_.insert(ids_.end(), ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(n * per_cell));
+  ids_.append(ids.data(), ids.data() + n * per_cell);
   if (solid != 0 || !solid_.empty()) {
     solid_.resize(ends_.size(), 0);
     solid_.insert(solid_.end(), n, solid);
@@ -185,7 +185,11 @@ void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cel
   }
 }
 
-void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs) {
+void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs) { adopt(std::move(ids), runs); }
+void MeshCells::adopt_runs(LargeVector<std::uint64_t>&& ids, std::span<const Run> runs) { adopt(std::move(ids), runs); }
+
+template <typename Ids>
+void MeshCells::adopt(Ids&& ids, std::span<const Run> runs) {
   std::size_t cells = 0, listed = 0;
   bool solid = false;
   for (const Run& run : runs) {
@@ -203,7 +207,7 @@ void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run
     return;
   }
   if (budget_ != 0) pushed_ += cells;
-  ids_ = std::move(ids);
+  ids_.take(std::move(ids));
   ends_.clear();
   grow_to(ends_, cells);
   solid_.clear();
@@ -220,7 +224,7 @@ void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run
 
 void MeshCells::push_entry(std::span<const std::uint64_t> ids, std::optional<double> scalar, std::uint8_t solid) {
   if (budget_ != 0 && pushed_++ % stride_ != 0) return;
-  ids_.insert(ids_.end(), ids.begin(), ids.end());
+  ids_.append(ids.data(), ids.data() + ids.size());
   if (scalar) hold_scalars();
   // The flags start with the first face of a 3-D cell; the cells before it are not faces.
   const bool flagged = solid != 0 || !solid_.empty();
@@ -250,7 +254,8 @@ void MeshCells::halve() {
   for (std::size_t i = 0; i < ends_.size(); ++i) {
     const std::size_t end = ends_[i];
     if (i % 2 == 0) {
-      for (std::size_t k = begin; k < end; ++k) ids_[kept_ids++] = ids_[k];
+      std::uint64_t* all = ids_.data();
+      for (std::size_t k = begin; k < end; ++k) all[kept_ids++] = all[k];
       ends_[kept] = kept_ids;
       if (solid) solid_[kept] = solid_[i];
       if (scalars) {
@@ -261,7 +266,7 @@ void MeshCells::halve() {
     }
     begin = end;
   }
-  ids_.resize(kept_ids);
+  ids_.shrink_to(kept_ids);
   ends_.resize(kept);
   if (solid) solid_.resize(kept);
   if (scalars) {
@@ -285,7 +290,7 @@ void MeshCells::clear() {
 void MeshCells::append(const MeshCells& other) {
   const std::size_t base = ids_.size();
   const std::size_t base_cells = ends_.size();
-  ids_.insert(ids_.end(), other.ids_.begin(), other.ids_.end());
+  ids_.append(other.ids_.data(), other.ids_.data() + other.ids_.size());
   ends_.reserve(ends_.size() + other.ends_.size());
   for (const std::size_t end : other.ends_) ends_.push_back(base + end);
   if (!other.solid_.empty() || !solid_.empty()) {

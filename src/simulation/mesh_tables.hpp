@@ -113,6 +113,58 @@ struct MeshCellView {
   std::uint8_t whole_solid = 0;
 };
 
+// The node ids of a cell table, one after another: in room of large pages that grows as
+// cells join, or in the plain array a reader handed over whole (kept as it came, so that
+// taking it costs no copy).
+class MeshIdArray {
+ public:
+  const std::uint64_t* data() const { return plain_ ? handed_.data() : own_.data(); }
+  std::uint64_t* data() { return plain_ ? handed_.data() : own_.data(); }
+  std::size_t size() const { return plain_ ? handed_.size() : own_.size(); }
+  std::size_t capacity() const { return plain_ ? handed_.capacity() : own_.capacity(); }
+  void reserve(std::size_t n) {
+    if (plain_) {
+      handed_.reserve(n);
+    } else {
+      own_.reserve(n);
+    }
+  }
+  void append(const std::uint64_t* first, const std::uint64_t* last) {
+    if (plain_) {
+      handed_.insert(handed_.end(), first, last);
+    } else {
+      own_.insert(own_.end(), first, last);
+    }
+  }
+  // Keeps the first n ids (n at most size()).
+  void shrink_to(std::size_t n) {
+    if (plain_) {
+      handed_.resize(n);
+    } else {
+      own_.resize(n);
+    }
+  }
+  void clear() {
+    own_.clear();
+    handed_.clear();
+  }
+  void take(std::vector<std::uint64_t>&& ids) {
+    handed_ = std::move(ids);
+    LargeVector<std::uint64_t>().swap(own_);
+    plain_ = true;
+  }
+  void take(LargeVector<std::uint64_t>&& ids) {
+    own_ = std::move(ids);
+    std::vector<std::uint64_t>().swap(handed_);
+    plain_ = false;
+  }
+
+ private:
+  LargeVector<std::uint64_t> own_;
+  std::vector<std::uint64_t> handed_;
+  bool plain_ = false;
+};
+
 // A cell built piece by piece before it joins a table.
 struct MeshCell {
   std::vector<std::uint64_t> node_ids;
@@ -167,6 +219,7 @@ class MeshCells {
     std::uint8_t whole_solid_type = 0;
   };
   void adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs);
+  void adopt_runs(LargeVector<std::uint64_t>&& ids, std::span<const Run> runs);
   // From now on the cell expansion (append_cell_edges) holds each 3-D cell whole instead of
   // making its faces: a reader calls it when its cells cannot reach its sampling budget, so
   // that no face count decides what is kept. The renderer draws whole cells as it draws the
@@ -214,7 +267,9 @@ class MeshCells {
   iterator end() const { return {this, size()}; }
 
  private:
-  std::vector<std::uint64_t> ids_;
+  template <typename Ids>
+  void adopt(Ids&& ids, std::span<const Run> runs);
+  MeshIdArray ids_;
   LargeVector<std::size_t> ends_;
   // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
   // entry per cell.
