@@ -119,11 +119,14 @@ class GmshTagCheck {
     return true;
   }
   std::size_t size() const { return size_; }
-  // Whether insert(tag) would take the tag as the next of rising ones; take(tag) then does.
-  bool rising(std::uint64_t tag) const { return !hashed_ && (size_ == 0 || tag > last_); }
-  void take(std::uint64_t tag) {
-    last_ = tag;
-    ++size_;
+  // Whether the tags met so far rose one after another (always so while none is met), and
+  // the last of them; take_rising(n, last) then takes n more tags that rose up to `last`.
+  bool rising() const { return !hashed_; }
+  std::uint64_t last() const { return last_; }
+  void take_rising(std::size_t n, std::uint64_t last) {
+    if (n == 0) return;
+    last_ = last;
+    size_ += n;
   }
 
  private:

@@ -121,6 +121,33 @@ const MeshPoint& MeshPointTable::at(std::uint64_t id) const {
 
 MeshPoint& MeshPointTable::operator[](std::uint64_t id) { return *emplace(id, MeshPoint{}).first; }
 
+MeshPoint* MeshPointTable::append_in_order(std::uint64_t next, std::size_t n) {
+  const std::size_t slot = points_.size();
+  if (n == 0 || (slot != 0 && (!in_order_ || next - first_id_ != slot))) return nullptr;
+  if (next > UINT64_MAX - (n - 1) || n >= kAbsent - 1 - slot) return nullptr;
+  const std::uint64_t last = next + (n - 1);
+  if (slot == 0) {
+    in_order_ = true;
+    first_id_ = next;
+  }
+  points_.resize(slot + n);
+  ids_.reserve(slot + n);
+  for (std::size_t k = 0; k < n; ++k) ids_.push_back(next + k);
+  min_id_ = std::min(min_id_, next);
+  max_id_ = std::max(max_id_, last);
+  // The slot array, when there is one, as emplace would leave it.
+  if (is_dense_ && dense_.empty() && !widen_dense(next)) go_sparse();
+  if (is_dense_ && last - lo_ >= dense_.size() && !widen_dense(last)) go_sparse();
+  if (is_dense_) {
+    std::uint32_t* entry = dense_.data() + (next - lo_);
+    for (std::size_t k = 0; k < n; ++k) entry[k] = static_cast<std::uint32_t>(slot + k) + 1;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) sparse_.emplace(next + k, static_cast<std::uint32_t>(slot + k));
+    if (ids_.size() >= next_dense_check_) try_dense();
+  }
+  return points_.data() + slot;
+}
+
 void MeshPointTable::merge(const MeshPointTable& other) {
   reserve(size() + other.size());
   for (std::size_t i = 0; i < other.size(); ++i) emplace(other.ids_[i], other.points_[i]);

@@ -48,6 +48,10 @@ class MeshPointTable {
   void insert_or_assign(std::uint64_t id, const MeshPoint& point) { (*this)[id] = point; }
   // Adds every point of `other` whose id is not taken yet, in `other`'s order.
   void merge(const MeshPointTable& other);
+  // Adds n points under the ids next, next + 1, ..., when they follow the table's ids in
+  // order (the table is empty, or in order and `next` is one past its last id): the points
+  // added, in order, for the caller to set; else null, and nothing is added.
+  MeshPoint* append_in_order(std::uint64_t next, std::size_t n);
 
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
