@@ -79,6 +79,23 @@ class GmshElementList {
     ++blocks_.back().count;
   }
   std::span<const Block> blocks() const { return blocks_; }
+  // The face sums (see CornerFaceSums) of the tetrahedra of four nodes read so far, made
+  // while their corners are read, for a point table of `slots` points: the sums to add to,
+  // or null once a tetrahedron was met that is not summed (its corners repeat).
+  std::uint64_t* corner_sums(std::size_t slots) {
+    if (sums_broken_) return nullptr;
+    if (corner_sums_.empty()) corner_sums_.assign(slots + 1, 0);
+    return corner_sums_.size() == slots + 1 ? corner_sums_.data() : nullptr;
+  }
+  void count_summed(std::size_t tetrahedra, bool all) {
+    summed_ += tetrahedra;
+    sums_broken_ = sums_broken_ || !all;
+  }
+  // The sums, when the tetrahedra summed are `tetrahedra` in number, every one of them.
+  std::optional<CornerFaceSums> take_corner_sums(std::size_t tetrahedra) {
+    if (sums_broken_ || corner_sums_.empty() || summed_ != tetrahedra) return std::nullopt;
+    return CornerFaceSums{std::move(corner_sums_), 4 * static_cast<std::uint64_t>(tetrahedra)};
+  }
   // Hands the corners of all elements over, leaving the list without them.
   LargeVector<std::uint64_t> take_corners() { return std::move(corners_); }
   // Calls visit(block, tags, corners) for each block in order.
@@ -98,6 +115,9 @@ class GmshElementList {
   std::vector<Block> blocks_;
   LargeVector<std::uint64_t> tags_;
   LargeVector<std::uint64_t> corners_;
+  std::vector<std::uint64_t> corner_sums_;
+  std::size_t summed_ = 0;
+  bool sums_broken_ = false;
 };
 
 // The element tags met so far in one section, to refuse a repeated one, for a caller that

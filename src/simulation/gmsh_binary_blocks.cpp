@@ -1,8 +1,10 @@
 // Binary MSH section bodies: the MSH 4 $Entities records (checked and passed over), the
 // MSH 4.0 and 4.1 node blocks, and the element sections of MSH 4.0, 4.1 and 2.x, which
 // collect element records for the assembly.
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "simulation/gmsh_binary.hpp"
@@ -242,13 +244,77 @@ struct PlainElements {
   std::uint64_t max_tag;
   bool first;
   std::uint64_t last;
+  // Tetrahedra of four nodes over points in the order of their ids: the face sums to add to
+  // (null for other elements), the first point id, and whether every one taken was summed.
+  std::uint64_t* sums = nullptr;
+  std::uint64_t first_id = 0;
+  bool all_summed = true;
 };
+
+[[gnu::always_inline]] inline std::uint64_t mix64(std::uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdull;
+  k ^= k >> 33;
+  k *= 0xc4ceb9fe1a85ec53ull;
+  k ^= k >> 33;
+  return k;
+}
+
+// The key of the corner face sums, drawn once per process, so that no file can be made whose
+// faces' hashes cancel other than by chance.
+std::uint64_t corner_sum_key() {
+  static const std::uint64_t key = [] {
+    auto k = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      std::random_device device;
+      k ^= std::uint64_t{device()} << 32 | device();
+    } catch (...) {  // no entropy source: the clock alone
+    }
+    return mix64(k ^ 0x452821E638D01377ull);
+  }();
+  return key;
+}
+
+// The hash of the triangle of slots a < b < c (below 2^32): one to one on the slots packed in
+// a word while they fit in 21 bits, else mixed from two words.
+[[gnu::always_inline]] inline std::uint64_t triangle_hash(std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                                          std::uint64_t key) {
+  if (c < (std::uint64_t{1} << 21)) return mix64((a << 42 | b << 21 | c) ^ key);
+  return mix64((a << 32 | b) ^ mix64(c ^ key ^ 0x9E3779B97F4A7C15ull));
+}
+
+// Adds the four faces of the tetrahedron of slots a, b, c and d to the sums of their corners;
+// false, adding nothing, when corners repeat.
+[[gnu::always_inline]] inline bool add_tetrahedron_sums(std::uint64_t* sums, std::uint64_t a, std::uint64_t b,
+                                                        std::uint64_t c, std::uint64_t d, std::uint64_t key) {
+  const auto order = [](std::uint64_t& x, std::uint64_t& y) {
+    const bool swapped = y < x;
+    const std::uint64_t lo = swapped ? y : x, hi = swapped ? x : y;
+    x = lo;
+    y = hi;
+  };
+  order(a, b);
+  order(c, d);
+  order(a, c);
+  order(b, d);
+  order(b, c);
+  if (!(a < b && b < c && c < d)) return false;
+  const std::uint64_t abc = triangle_hash(a, b, c, key), abd = triangle_hash(a, b, d, key);
+  const std::uint64_t acd = triangle_hash(a, c, d, key), bcd = triangle_hash(b, c, d, key);
+  sums[a] ^= abc ^ abd ^ acd;
+  sums[b] ^= abc ^ abd ^ bcd;
+  sums[c] ^= abc ^ acd ^ bcd;
+  sums[d] ^= abd ^ acd ^ bcd;
+  return true;
+}
 
 // The loop for one field type and byte order, one way of knowing a node and, where it is
 // not 0, one count of nodes that are all corners (triangles, tetrahedra): the number of
 // elements taken.
-template <typename Field, bool Swap, std::size_t kNodes, typename Known>
+template <typename Field, bool Swap, std::size_t kNodes, bool kSums, typename Known>
 std::size_t take_plain_run(PlainElements& run, Known known) {
+  const std::uint64_t key = kSums ? corner_sum_key() : 0;
+  bool all_summed = true;
   const std::uint8_t* at = run.at;
   std::uint64_t* corner = run.corners;
   std::uint64_t last = run.last;
@@ -260,12 +326,17 @@ std::size_t take_plain_run(PlainElements& run, Known known) {
     if (tag < run.min_tag || tag > run.max_tag || (!first && tag <= last)) break;
     const std::uint8_t* node_at = at + sizeof(Field);
     bool known_all = true;
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < nodes; ++k, node_at += sizeof(Field)) {
       const std::uint64_t node = load_gmsh_field<Field>(node_at, Swap);
       known_all &= node != 0 && known(node);
       if (k < corners) corner[k] = node;
     }
     if (!known_all) break;
+    if constexpr (kSums) {
+      const std::uint64_t f = run.first_id;
+      all_summed &= add_tetrahedron_sums(run.sums, corner[0] - f, corner[1] - f, corner[2] - f, corner[3] - f, key);
+    }
     run.tags[e] = tag;
     last = tag;
     first = false;
@@ -275,21 +346,27 @@ std::size_t take_plain_run(PlainElements& run, Known known) {
   run.at = at;
   run.corners = corner;
   run.last = last;
+  run.all_summed = all_summed;
   return e;
 }
 
 template <typename Field, bool Swap, typename Known>
 std::size_t take_plain_run_by_nodes(PlainElements& run, Known known) {
-  if (run.nodes == run.corner_count && run.nodes == 4) return take_plain_run<Field, Swap, 4>(run, known);
-  if (run.nodes == run.corner_count && run.nodes == 3) return take_plain_run<Field, Swap, 3>(run, known);
-  return take_plain_run<Field, Swap, 0>(run, known);
+  if (run.nodes == run.corner_count && run.nodes == 4) return take_plain_run<Field, Swap, 4, false>(run, known);
+  if (run.nodes == run.corner_count && run.nodes == 3) return take_plain_run<Field, Swap, 3, false>(run, known);
+  return take_plain_run<Field, Swap, 0, false>(run, known);
 }
 
 template <typename Field, bool Swap>
 std::size_t take_plain_run_of(PlainElements& run, const GmshPointMap& points) {
   if (points.in_order()) {
     const std::uint64_t first = points.first_id(), n = points.size();
-    return take_plain_run_by_nodes<Field, Swap>(run, [first, n](std::uint64_t id) { return id - first < n; });
+    const auto known = [first, n](std::uint64_t id) { return id - first < n; };
+    if (run.sums != nullptr) {
+      run.first_id = first;
+      return take_plain_run<Field, Swap, 4, true>(run, known);
+    }
+    return take_plain_run_by_nodes<Field, Swap>(run, known);
   }
   if (points.dense()) {
     const std::span<const std::uint32_t> slots = points.dense_slots();
@@ -437,7 +514,14 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
                           .max_tag = max_tag,
                           .first = seen.size() == 0,
                           .last = seen.last()};
+        // Tetrahedra over points in the order of their ids sum their faces as they are read
+        // (an id past the table's, UINT64_MAX, pads triangles in those sums).
+        if (shape->shape == 10 && shape->node_count == 4 && corner_count == 4 && points.in_order() &&
+            points.size() < UINT32_MAX && points.first_id() <= UINT64_MAX - points.size()) {
+          run.sums = elements.corner_sums(points.size());
+        }
         e = take_plain_elements(run, field == 8, swap, points);
+        if (run.sums != nullptr) elements.count_summed(e, run.all_summed);
         seen.take_rising(e, run.last);
         at = run.at;
         corner = run.corners;

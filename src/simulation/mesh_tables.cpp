@@ -39,7 +39,7 @@ bool MeshPointTable::widen_dense(std::uint64_t id) {
   if (id < lo) {
     grown_lo = new_lo - std::min(new_lo, slack);
   } else {
-    grown_hi = new_hi + std::min(UINT64_MAX - 1 - new_hi, slack);
+    grown_hi = new_hi + std::min(UINT64_MAX - new_hi, slack);  // up to the largest id, not past it
   }
   std::vector<std::uint32_t> grown(static_cast<std::size_t>(grown_hi - grown_lo + 1), 0);
   if (!dense_.empty())
@@ -190,6 +190,7 @@ void MeshCells::push_whole_solid(std::uint8_t type, std::span<const std::uint64_
 
 void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type) {
   if (per_cell == 0) return;
+  drop_face_sums();
   const std::size_t n = ids.size() / per_cell;
   const std::uint8_t solid = whole_solid_type == 0 ? 0 : std::max<std::uint8_t>(whole_solid_type, 2);
   if (stride_ != 1 || (budget_ != 0 && ends_.size() + n >= budget_)) {
@@ -217,6 +218,7 @@ void MeshCells::adopt_runs(LargeVector<std::uint64_t>&& ids, std::span<const Run
 
 template <typename Ids>
 void MeshCells::adopt(Ids&& ids, std::span<const Run> runs) {
+  drop_face_sums();
   std::size_t cells = 0, listed = 0;
   bool solid = false;
   for (const Run& run : runs) {
@@ -251,6 +253,7 @@ void MeshCells::adopt(Ids&& ids, std::span<const Run> runs) {
 
 void MeshCells::push_entry(std::span<const std::uint64_t> ids, std::optional<double> scalar, std::uint8_t solid) {
   if (budget_ != 0 && pushed_++ % stride_ != 0) return;
+  drop_face_sums();
   ids_.append(ids.data(), ids.data() + ids.size());
   if (scalar) hold_scalars();
   // The flags start with the first face of a 3-D cell; the cells before it are not faces.
@@ -278,6 +281,7 @@ void MeshCells::halve() {
   std::size_t kept = 0, kept_ids = 0, begin = 0;
   const bool scalars = !has_scalar_.empty();
   const bool solid = !solid_.empty();
+  drop_face_sums();
   for (std::size_t i = 0; i < ends_.size(); ++i) {
     const std::size_t end = ends_[i];
     if (i % 2 == 0) {
@@ -304,6 +308,7 @@ void MeshCells::halve() {
 }
 
 void MeshCells::clear() {
+  drop_face_sums();
   ids_.clear();
   ends_.clear();
   scalars_.clear();
@@ -315,6 +320,7 @@ void MeshCells::clear() {
 }
 
 void MeshCells::append(const MeshCells& other) {
+  drop_face_sums();
   const std::size_t base = ids_.size();
   const std::size_t base_cells = ends_.size();
   ids_.append(other.ids_.data(), other.ids_.data() + other.ids_.size());

@@ -135,9 +135,9 @@ class MeshIdArray {
   }
   void append(const std::uint64_t* first, const std::uint64_t* last) {
     if (plain_) {
-      handed_.insert(handed_.end(), first, last);
+      append_to(handed_, first, last);
     } else {
-      own_.insert(own_.end(), first, last);
+      append_to(own_, first, last);
     }
   }
   // Keeps the first n ids (n at most size()).
@@ -164,9 +164,29 @@ class MeshIdArray {
   }
 
  private:
+  // The few ids of one cell (the usual append) one by one, a longer run at once.
+  template <typename Ids>
+  static void append_to(Ids& ids, const std::uint64_t* first, const std::uint64_t* last) {
+    if (last - first <= 8) {
+      for (; first != last; ++first) ids.push_back(*first);
+    } else {
+      ids.insert(ids.end(), first, last);
+    }
+  }
   LargeVector<std::uint64_t> own_;
   std::vector<std::uint64_t> handed_;
   bool plain_ = false;
+};
+
+// For each point slot of a table (see MeshPointTable::slot_of), and one slot past them that
+// pads triangles and stays 0: the XOR of the hashes of the faces of the 3-D cells on that
+// point, each face of each cell once; and the number of those faces. A reader that meets
+// every 3-D cell's corners anyway makes them in passing, so that the renderer need not walk
+// the cells for them. Any hash with a key drawn per process serves, since only which sums
+// are 0 is used.
+struct CornerFaceSums {
+  std::vector<std::uint64_t> sums;
+  std::uint64_t faces = 0;
 };
 
 // A cell built piece by piece before it joins a table.
@@ -229,6 +249,15 @@ class MeshCells {
   // that no face count decides what is kept. The renderer draws whole cells as it draws the
   // faces the expansion would have made, in the same order, without the table of all faces.
   void keep_solids_whole() { solids_whole_ = true; }
+  // The face sums of the 3-D cells now in the table, made by the reader: they hold until a
+  // cell joins or leaves. take_corner_face_sums hands them over while they hold.
+  void attach_corner_face_sums(CornerFaceSums sums) { face_sums_ = std::move(sums); }
+  std::optional<CornerFaceSums> take_corner_face_sums() {
+    if (face_sums_.sums.empty()) return std::nullopt;
+    std::optional<CornerFaceSums> taken(std::move(face_sums_));
+    face_sums_ = {};
+    return taken;
+  }
   bool solids_whole() const { return solids_whole_; }
   void append(const MeshCells& other);
   // Empties the table, keeping its storage and whether it holds 3-D cells whole.
@@ -273,8 +302,12 @@ class MeshCells {
  private:
   template <typename Ids>
   void adopt(Ids&& ids, std::span<const Run> runs);
+  void drop_face_sums() {
+    if (!face_sums_.sums.empty()) face_sums_ = {};
+  }
   MeshIdArray ids_;
   LargeVector<std::size_t> ends_;
+  CornerFaceSums face_sums_;
   // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
   // entry per cell.
   void hold_scalars();
