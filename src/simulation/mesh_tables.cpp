@@ -258,7 +258,7 @@ void MeshCells::push_entry(std::span<const std::uint64_t> ids, std::optional<dou
   if (scalar) hold_scalars();
   // The flags start with the first face of a 3-D cell; the cells before it are not faces.
   const bool flagged = solid != 0 || !solid_.empty();
-  if (flagged) solid_.resize(ends_.size(), 0);
+  if (flagged && solid_.size() != ends_.size()) solid_.resize(ends_.size(), 0);
   ends_.push_back(ids_.size());
   if (flagged) solid_.push_back(solid);
   if (!has_scalar_.empty() || scalar) {

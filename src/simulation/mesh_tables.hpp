@@ -7,6 +7,7 @@
 //   cell, and an optional scalar per cell.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -118,62 +119,69 @@ struct MeshCellView {
 };
 
 // The node ids of a cell table, one after another: in room of large pages that grows as
-// cells join, or in the plain array a reader handed over whole (kept as it came, so that
-// taking it costs no copy).
+// cells join (the room is set up front, its ids left unset until written, and `used_` of
+// them hold the table's), or in the plain array a reader handed over whole (kept as it came,
+// so that taking it costs no copy).
 class MeshIdArray {
  public:
   const std::uint64_t* data() const { return plain_ ? handed_.data() : own_.data(); }
   std::uint64_t* data() { return plain_ ? handed_.data() : own_.data(); }
-  std::size_t size() const { return plain_ ? handed_.size() : own_.size(); }
-  std::size_t capacity() const { return plain_ ? handed_.capacity() : own_.capacity(); }
+  std::size_t size() const { return plain_ ? handed_.size() : used_; }
+  std::size_t capacity() const { return plain_ ? handed_.capacity() : own_.size(); }
   void reserve(std::size_t n) {
     if (plain_) {
       handed_.reserve(n);
-    } else {
-      own_.reserve(n);
+    } else if (n > own_.size()) {
+      own_.resize(n);
     }
   }
+  // Ids of the array itself are copied out first, since growing may move them.
   void append(const std::uint64_t* first, const std::uint64_t* last) {
+    const auto n = static_cast<std::size_t>(last - first);
     if (plain_) {
-      append_to(handed_, first, last);
-    } else {
-      append_to(own_, first, last);
+      handed_.insert(handed_.end(), first, last);
+      return;
     }
+    if (n > own_.size() - used_) {
+      if (first >= own_.data() && first < own_.data() + used_) {
+        const std::vector<std::uint64_t> copy(first, last);
+        append(copy.data(), copy.data() + n);
+        return;
+      }
+      own_.resize(std::max({2 * own_.size(), used_ + n, std::size_t{64}}));
+    }
+    std::uint64_t* to = own_.data() + used_;
+    for (std::size_t k = 0; k < n; ++k) to[k] = first[k];
+    used_ += n;
   }
   // Keeps the first n ids (n at most size()).
   void shrink_to(std::size_t n) {
     if (plain_) {
       handed_.resize(n);
     } else {
-      own_.resize(n);
+      used_ = n;
     }
   }
   void clear() {
-    own_.clear();
+    used_ = 0;
     handed_.clear();
   }
   void take(std::vector<std::uint64_t>&& ids) {
     handed_ = std::move(ids);
     LargeVector<std::uint64_t>().swap(own_);
+    used_ = 0;
     plain_ = true;
   }
   void take(LargeVector<std::uint64_t>&& ids) {
     own_ = std::move(ids);
+    used_ = own_.size();
     std::vector<std::uint64_t>().swap(handed_);
     plain_ = false;
   }
 
  private:
-  // The few ids of one cell (the usual append) one by one, a longer run at once.
-  template <typename Ids>
-  static void append_to(Ids& ids, const std::uint64_t* first, const std::uint64_t* last) {
-    if (last - first <= 8) {
-      for (; first != last; ++first) ids.push_back(*first);
-    } else {
-      ids.insert(ids.end(), first, last);
-    }
-  }
   LargeVector<std::uint64_t> own_;
+  std::size_t used_ = 0;
   std::vector<std::uint64_t> handed_;
   bool plain_ = false;
 };
