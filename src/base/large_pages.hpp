@@ -14,7 +14,8 @@
 namespace lq {
 
 // Room mapped at a 2 MiB boundary, whole large pages of it, with large pages asked for; null
-// when none is left. Given back by unmap_large with the same size.
+// when none is left. Given back by unmap_large with the same size, which keeps up to 64 MiB
+// of such room for later calls; room from map_large holds whatever was last written to it.
 void* map_large(std::size_t bytes);
 void unmap_large(void* data, std::size_t bytes);
 // Room from 256 KiB on comes from map_large, smaller room from new. A fresh large page costs

@@ -144,8 +144,7 @@ class MeshIdArray {
     }
     if (n > own_.size() - used_) {
       if (first >= own_.data() && first < own_.data() + used_) {
-        const std::vector<std::uint64_t> copy(first, last);
-        append(copy.data(), copy.data() + n);
+        append_own_copy(first, last);
         return;
       }
       own_.resize(std::max({2 * own_.size(), used_ + n, std::size_t{64}}));
@@ -180,6 +179,10 @@ class MeshIdArray {
   }
 
  private:
+  [[gnu::noinline]] void append_own_copy(const std::uint64_t* first, const std::uint64_t* last) {
+    const std::vector<std::uint64_t> copy(first, last);
+    append(copy.data(), copy.data() + copy.size());
+  }
   LargeVector<std::uint64_t> own_;
   std::size_t used_ = 0;
   std::vector<std::uint64_t> handed_;
