@@ -124,6 +124,20 @@ struct MeshCellView {
 // so that taking it costs no copy).
 class MeshIdArray {
  public:
+  MeshIdArray() = default;
+  // A copy holds the ids only, not the room past them, which holds nothing yet.
+  MeshIdArray(const MeshIdArray& other)
+      : own_(other.own_.begin(), other.own_.begin() + static_cast<std::ptrdiff_t>(other.used_)),
+        used_(other.used_),
+        handed_(other.handed_),
+        plain_(other.plain_) {}
+  MeshIdArray& operator=(const MeshIdArray& other) {
+    if (this != &other) *this = MeshIdArray(other);
+    return *this;
+  }
+  MeshIdArray(MeshIdArray&&) noexcept = default;
+  MeshIdArray& operator=(MeshIdArray&&) noexcept = default;
+
   const std::uint64_t* data() const { return plain_ ? handed_.data() : own_.data(); }
   std::uint64_t* data() { return plain_ ? handed_.data() : own_.data(); }
   std::size_t size() const { return plain_ ? handed_.size() : used_; }
