@@ -238,12 +238,14 @@ void MeshCells::adopt(Ids&& ids, std::span<const Run> runs) {
   if (budget_ != 0) pushed_ += cells;
   ids_.take(std::move(ids));
   ends_.clear();
-  grow_to(ends_, cells);
+  ends_.resize(cells);  // each set below
   solid_.clear();
   if (solid) grow_to(solid_, cells);
-  std::size_t end = 0;
+  std::size_t end = 0, cell = 0;
   for (const Run& run : runs) {
-    for (std::size_t c = 0; c < run.cells; ++c) ends_.push_back(end += run.per_cell);
+    std::size_t* at = ends_.data() + cell;
+    for (std::size_t c = 0; c < run.cells; ++c) at[c] = end += run.per_cell;
+    cell += run.cells;
     if (solid) {
       const std::uint8_t kind = run.whole_solid_type == 0 ? 0 : std::max<std::uint8_t>(run.whole_solid_type, 2);
       solid_.insert(solid_.end(), run.cells, kind);
