@@ -2,32 +2,66 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <tuple>
+#include <utility>
 
 namespace lq {
 
 namespace {
 
 constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
-// Below this the room comes from new: a large page for it would cost more than it spares.
-constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+// Room given back is kept for the next map_large, within these bounds, so that a process
+// converting file after file writes into pages it holds already: a fresh large page costs
+// some 110 us to clear, kept room nothing. Kept room is not cleared; every list in it is
+// written before it is read.
+constexpr std::size_t kKeptRooms = 16;
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
+struct KeptRooms {
+  std::mutex mutex;
+  std::array<std::pair<void*, std::size_t>, kKeptRooms> rooms{};
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+};
+
+KeptRooms& kept_rooms() {
+  static KeptRooms* kept = new KeptRooms;  // never destroyed: maps may be given back at exit
+  return *kept;
+}
+
+// Kept room of `room` bytes, cut from the smallest kept one of at most twice that; null when
+// none fits.
+void* take_kept(std::size_t room) {
+  KeptRooms& kept = kept_rooms();
+  void* at = nullptr;
+  std::size_t size = 0;
+  {
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    std::size_t best = kept.count;
+    for (std::size_t k = 0; k < kept.count; ++k) {
+      const std::size_t s = kept.rooms[k].second;
+      if (s >= room && s / 2 <= room && (best == kept.count || s < kept.rooms[best].second)) best = k;
+    }
+    if (best == kept.count) return nullptr;
+    std::tie(at, size) = kept.rooms[best];
+    kept.rooms[best] = kept.rooms[--kept.count];
+    kept.bytes -= size;
+  }
+  if (size > room) munmap(static_cast<std::uint8_t*>(at) + room, size - room);
+  return at;
+}
 
 }  // namespace
-
-void advise_large_pages(const void* data, std::size_t bytes) {
-  if (data == nullptr || bytes < 2 * kLargePage) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
-#ifdef MADV_HUGEPAGE
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-}
 
 void* map_large(std::size_t bytes) {
   const std::size_t room = (bytes + kLargePage - 1) & ~(kLargePage - 1);
   if (room < bytes || room > SIZE_MAX - kLargePage) return nullptr;
+  if (void* kept = take_kept(room)) return kept;
   // One large page more than the room, so that a boundary lies in the first; the parts
   // before the boundary and past the room are given back at once.
   void* at = mmap(nullptr, room + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -45,7 +79,18 @@ void* map_large(std::size_t bytes) {
 }
 
 void unmap_large(void* data, std::size_t bytes) {
-  if (data != nullptr) munmap(data, (bytes + kLargePage - 1) & ~(kLargePage - 1));
+  if (data == nullptr) return;
+  const std::size_t room = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+  {
+    KeptRooms& kept = kept_rooms();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.count < kKeptRooms && room <= kKeptBytes - kept.bytes) {
+      kept.rooms[kept.count++] = {data, room};
+      kept.bytes += room;
+      return;
+    }
+  }
+  munmap(data, room);
 }
 
 LargeBytes& LargeBytes::operator=(LargeBytes&& other) noexcept {

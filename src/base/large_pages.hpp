@@ -8,31 +8,26 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace lq {
 
-// Asks for large pages for the whole 2 MiB pages inside the `bytes` bytes at `data`; a
-// refusal (no such pages, or an older kernel) leaves the ordinary pages.
-void advise_large_pages(const void* data, std::size_t bytes);
-
-// Reserves room for `n` elements in `v` and asks for large pages for room not yet written.
-template <typename T>
-void reserve_large(std::vector<T>& v, std::size_t n) {
-  if (n <= v.capacity()) return;
-  const std::size_t used = v.size();
-  v.reserve(n);
-  advise_large_pages(v.data() + used, (v.capacity() - used) * sizeof(T));
-}
-
-// Room of a mebibyte or more mapped at a 2 MiB boundary, whole large pages of it, with large
-// pages asked for; null when none is left. Given back by unmap_large with the same size.
+// Room mapped at a 2 MiB boundary, whole large pages of it, with large pages asked for; null
+// when none is left. Given back by unmap_large with the same size, which keeps up to 64 MiB
+// of such room for later calls; room from map_large holds whatever was last written to it.
 void* map_large(std::size_t bytes);
 void unmap_large(void* data, std::size_t bytes);
-// Whether room of this size comes from map_large (else from new).
-constexpr bool mapped_large(std::size_t bytes) { return bytes >= (std::size_t{1} << 20); }
+// Room from 256 KiB on comes from map_large, smaller room from new. A fresh large page costs
+// about as much as 35 fresh small ones (some 110 us against 3 us each here), so that from
+// about 140 KiB on one large page is the cheaper.
+inline constexpr std::size_t kLargeRoomFrom = std::size_t{1} << 18;
+constexpr bool mapped_large(std::size_t bytes) { return bytes >= kLargeRoomFrom; }
 
-// An allocator for the long lists of a mesh: room of a mebibyte or more from map_large.
+// An allocator for the long lists of a mesh: room from kLargeRoomFrom on from map_large.
+// Elements that resize adds are default-initialised (a number is left unset), since each
+// such list is written in full right after it grows: zeroing it first would touch every
+// page twice.
 template <typename T>
 struct LargePageAllocator {
   using value_type = T;
@@ -56,6 +51,14 @@ struct LargePageAllocator {
     }
   }
   template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+  }
+  template <typename U>
   bool operator==(const LargePageAllocator<U>&) const {
     return true;
   }
@@ -64,9 +67,9 @@ struct LargePageAllocator {
 template <typename T>
 using LargeVector = std::vector<T, LargePageAllocator<T>>;
 
-// Bytes in memory of their own, from map_large from a mebibyte on, so that every page of it
-// can be a large one. Bytes added by resize are
-// not set (the caller writes them). Move-only.
+// Bytes in memory of their own, from map_large from kLargeRoomFrom on, so that every page of
+// it can be a large one. Bytes added by resize are not set (the caller writes them).
+// Move-only.
 class LargeBytes {
  public:
   LargeBytes() = default;

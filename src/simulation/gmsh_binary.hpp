@@ -54,7 +54,7 @@ class GmshElementList {
   std::size_t size() const { return tags_.size(); }
   void reserve(std::size_t elements, std::size_t corners = 0) {
     tags_.reserve(elements);
-    reserve_large(corners_, corners);
+    corners_.reserve(corners);
   }
   // The tags of the elements added, in order (those of a block added whole as filled in).
   std::span<const std::uint64_t> tags() const { return tags_; }
@@ -79,8 +79,25 @@ class GmshElementList {
     ++blocks_.back().count;
   }
   std::span<const Block> blocks() const { return blocks_; }
+  // The face sums (see CornerFaceSums) of the tetrahedra of four nodes read so far, made
+  // while their corners are read, for a point table of `slots` points: the sums to add to,
+  // or null once a tetrahedron was met that is not summed (its corners repeat).
+  std::uint64_t* corner_sums(std::size_t slots) {
+    if (sums_broken_) return nullptr;
+    if (corner_sums_.empty()) corner_sums_.assign(slots + 1, 0);
+    return corner_sums_.size() == slots + 1 ? corner_sums_.data() : nullptr;
+  }
+  void count_summed(std::size_t tetrahedra, bool all) {
+    summed_ += tetrahedra;
+    sums_broken_ = sums_broken_ || !all;
+  }
+  // The sums, when the tetrahedra summed are `tetrahedra` in number, every one of them.
+  std::optional<CornerFaceSums> take_corner_sums(std::size_t tetrahedra) {
+    if (sums_broken_ || corner_sums_.empty() || summed_ != tetrahedra) return std::nullopt;
+    return CornerFaceSums{std::move(corner_sums_), 4 * static_cast<std::uint64_t>(tetrahedra)};
+  }
   // Hands the corners of all elements over, leaving the list without them.
-  std::vector<std::uint64_t> take_corners() { return std::move(corners_); }
+  LargeVector<std::uint64_t> take_corners() { return std::move(corners_); }
   // Calls visit(block, tags, corners) for each block in order.
   template <typename Visit>
   void for_each_block(Visit&& visit) const {
@@ -97,7 +114,10 @@ class GmshElementList {
  private:
   std::vector<Block> blocks_;
   LargeVector<std::uint64_t> tags_;
-  std::vector<std::uint64_t> corners_;
+  LargeVector<std::uint64_t> corners_;
+  std::vector<std::uint64_t> corner_sums_;
+  std::size_t summed_ = 0;
+  bool sums_broken_ = false;
 };
 
 // The element tags met so far in one section, to refuse a repeated one, for a caller that
@@ -119,11 +139,14 @@ class GmshTagCheck {
     return true;
   }
   std::size_t size() const { return size_; }
-  // Whether insert(tag) would take the tag as the next of rising ones; take(tag) then does.
-  bool rising(std::uint64_t tag) const { return !hashed_ && (size_ == 0 || tag > last_); }
-  void take(std::uint64_t tag) {
-    last_ = tag;
-    ++size_;
+  // Whether the tags met so far rose one after another (always so while none is met), and
+  // the last of them; take_rising(n, last) then takes n more tags that rose up to `last`.
+  bool rising() const { return !hashed_; }
+  std::uint64_t last() const { return last_; }
+  void take_rising(std::size_t n, std::uint64_t last) {
+    if (n == 0) return;
+    last_ = last;
+    size_ += n;
   }
 
  private:

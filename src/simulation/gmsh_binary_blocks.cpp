@@ -1,8 +1,10 @@
 // Binary MSH section bodies: the MSH 4 $Entities records (checked and passed over), the
 // MSH 4.0 and 4.1 node blocks, and the element sections of MSH 4.0, 4.1 and 2.x, which
 // collect element records for the assembly.
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "simulation/gmsh_binary.hpp"
@@ -102,6 +104,41 @@ Result<MeshPoint> read_binary_node_body(GmshBinaryCursor& cursor, const char* ve
   return MeshPoint{xyz[0], xyz[1], std::nullopt, xyz[2]};
 }
 
+// A whole MSH 4.1 node block without parametric values whose tags follow those of the table
+// one by one, within [min_tag, max_tag], and whose coordinates all pass the checks of
+// read_binary_node_body: its points are added at once and the cursor moves past it. Any
+// other block is left to the field-by-field reads and their messages (false).
+bool take_plain_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, std::size_t size, std::uint64_t min_tag,
+                      std::uint64_t max_tag) {
+  const std::uint64_t w = cursor.size_t_width;
+  const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
+  if (size == 0 || (w != 4 && w != 8) || left / (w + 24) < size) return false;
+  const std::uint8_t* at = cursor.data.data() + cursor.pos;
+  const bool swap = cursor.swap;
+  const auto tag_at = [at, w, swap](std::size_t k) -> std::uint64_t {
+    return w == 8 ? load_gmsh_field<std::uint64_t>(at + 8 * k, swap) : load_gmsh_field<std::uint32_t>(at + 4 * k, swap);
+  };
+  const std::uint64_t next = tag_at(0);
+  if (next < min_tag || next > max_tag || max_tag - next < size - 1) return false;
+  if (!points.empty() && (!points.in_order() || next - points.first_id() != points.size())) return false;
+  for (std::size_t k = 1; k < size; ++k) {
+    if (tag_at(k) != next + k) return false;
+  }
+  const std::uint8_t* xyz = at + size * w;
+  for (std::size_t k = 0; k < 3 * size; ++k) {
+    const double v = load_gmsh_field<double>(xyz + 8 * k, swap);
+    if (!std::isfinite(v) || std::fabs(v) > kBlockCoordinateLimit) return false;
+  }
+  MeshPoint* added = points.append_in_order(next, size);
+  if (added == nullptr) return false;
+  for (std::size_t k = 0; k < size; ++k, xyz += 24) {
+    added[k] = MeshPoint{load_gmsh_field<double>(xyz, swap), load_gmsh_field<double>(xyz + 8, swap), std::nullopt,
+                         load_gmsh_field<double>(xyz + 16, swap)};
+  }
+  cursor.pos += size * static_cast<std::size_t>(w + 24);
+  return true;
+}
+
 Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bool v41) {
   const char* version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
   Result<std::uint64_t> blocks = read_gmsh_size_t(cursor, "node block count");
@@ -168,6 +205,9 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
       }
       continue;
     }
+    if (*parametric == 0 && take_plain_nodes(cursor, points, static_cast<std::size_t>(*size), min_tag, max_tag)) {
+      continue;
+    }
     block_tags.clear();
     block_tags.reserve(static_cast<std::size_t>(*size));
     for (std::uint64_t n = 0; n < *size; ++n) {
@@ -188,6 +228,164 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
     return ConvertError::invalid(std::string(version) + " node blocks do not match the declared total");
   }
   return expect_gmsh_binary_end_marker(cursor, "$EndNodes");
+}
+
+// A run of MSH 4.1 element records in the data, taken while each tag rises past the one
+// before (from `last`, or from none when `first`) within [min_tag, max_tag] and names known
+// nodes only: their tags and corners are written out and `at` moves past them.
+struct PlainElements {
+  const std::uint8_t* at;
+  std::uint64_t* tags;
+  std::uint64_t* corners;
+  std::size_t count;
+  std::size_t nodes;
+  std::size_t corner_count;
+  std::uint64_t min_tag;
+  std::uint64_t max_tag;
+  bool first;
+  std::uint64_t last;
+  // Tetrahedra of four nodes over points in the order of their ids: the face sums to add to
+  // (null for other elements), the first point id, and whether every one taken was summed.
+  std::uint64_t* sums = nullptr;
+  std::uint64_t first_id = 0;
+  bool all_summed = true;
+};
+
+[[gnu::always_inline]] inline std::uint64_t mix64(std::uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdull;
+  k ^= k >> 33;
+  k *= 0xc4ceb9fe1a85ec53ull;
+  k ^= k >> 33;
+  return k;
+}
+
+// The key of the corner face sums, drawn once per process, so that no file can be made whose
+// faces' hashes cancel other than by chance.
+std::uint64_t corner_sum_key() {
+  static const std::uint64_t key = [] {
+    auto k = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      std::random_device device;
+      k ^= std::uint64_t{device()} << 32 | device();
+    } catch (...) {  // no entropy source: the clock alone
+    }
+    return mix64(k ^ 0x452821E638D01377ull);
+  }();
+  return key;
+}
+
+// The hash of the triangle of slots a < b < c (below 2^32): one to one on the slots packed in
+// a word while they fit in 21 bits, else mixed from two words.
+[[gnu::always_inline]] inline std::uint64_t triangle_hash(std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                                          std::uint64_t key) {
+  if (c < (std::uint64_t{1} << 21)) return mix64((a << 42 | b << 21 | c) ^ key);
+  return mix64((a << 32 | b) ^ mix64(c ^ key ^ 0x9E3779B97F4A7C15ull));
+}
+
+// Adds the four faces of the tetrahedron of slots a, b, c and d to the sums of their corners;
+// false, adding nothing, when corners repeat.
+[[gnu::always_inline]] inline bool add_tetrahedron_sums(std::uint64_t* sums, std::uint64_t a, std::uint64_t b,
+                                                        std::uint64_t c, std::uint64_t d, std::uint64_t key) {
+  const auto order = [](std::uint64_t& x, std::uint64_t& y) {
+    const bool swapped = y < x;
+    const std::uint64_t lo = swapped ? y : x, hi = swapped ? x : y;
+    x = lo;
+    y = hi;
+  };
+  order(a, b);
+  order(c, d);
+  order(a, c);
+  order(b, d);
+  order(b, c);
+  if (!(a < b && b < c && c < d)) return false;
+  const std::uint64_t abc = triangle_hash(a, b, c, key), abd = triangle_hash(a, b, d, key);
+  const std::uint64_t acd = triangle_hash(a, c, d, key), bcd = triangle_hash(b, c, d, key);
+  sums[a] ^= abc ^ abd ^ acd;
+  sums[b] ^= abc ^ abd ^ bcd;
+  sums[c] ^= abc ^ acd ^ bcd;
+  sums[d] ^= abd ^ acd ^ bcd;
+  return true;
+}
+
+// The loop for one field type and byte order, one way of knowing a node and, where it is
+// not 0, one count of nodes that are all corners (triangles, tetrahedra): the number of
+// elements taken.
+template <typename Field, bool Swap, std::size_t kNodes, bool kSums, typename Known>
+std::size_t take_plain_run(PlainElements& run, Known known) {
+  const std::uint64_t key = kSums ? corner_sum_key() : 0;
+  bool all_summed = true;
+  const std::uint8_t* at = run.at;
+  std::uint64_t* corner = run.corners;
+  std::uint64_t last = run.last;
+  bool first = run.first;
+  const std::size_t nodes = kNodes != 0 ? kNodes : run.nodes, corners = kNodes != 0 ? kNodes : run.corner_count;
+  std::size_t e = 0;
+  for (; e < run.count; ++e) {
+    const std::uint64_t tag = load_gmsh_field<Field>(at, Swap);
+    if (tag < run.min_tag || tag > run.max_tag || (!first && tag <= last)) break;
+    const std::uint8_t* node_at = at + sizeof(Field);
+    bool known_all = true;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < nodes; ++k, node_at += sizeof(Field)) {
+      const std::uint64_t node = load_gmsh_field<Field>(node_at, Swap);
+      known_all &= node != 0 && known(node);
+      if (k < corners) corner[k] = node;
+    }
+    if (!known_all) break;
+    if constexpr (kSums) {
+      const std::uint64_t f = run.first_id;
+      all_summed &= add_tetrahedron_sums(run.sums, corner[0] - f, corner[1] - f, corner[2] - f, corner[3] - f, key);
+    }
+    run.tags[e] = tag;
+    last = tag;
+    first = false;
+    corner += corners;
+    at = node_at;
+  }
+  run.at = at;
+  run.corners = corner;
+  run.last = last;
+  run.all_summed = all_summed;
+  return e;
+}
+
+template <typename Field, bool Swap, typename Known>
+std::size_t take_plain_run_by_nodes(PlainElements& run, Known known) {
+  if (run.nodes == run.corner_count && run.nodes == 4) return take_plain_run<Field, Swap, 4, false>(run, known);
+  if (run.nodes == run.corner_count && run.nodes == 3) return take_plain_run<Field, Swap, 3, false>(run, known);
+  return take_plain_run<Field, Swap, 0, false>(run, known);
+}
+
+template <typename Field, bool Swap>
+std::size_t take_plain_run_of(PlainElements& run, const GmshPointMap& points) {
+  if (points.in_order()) {
+    const std::uint64_t first = points.first_id(), n = points.size();
+    const auto known = [first, n](std::uint64_t id) { return id - first < n; };
+    if (run.sums != nullptr) {
+      run.first_id = first;
+      return take_plain_run<Field, Swap, 4, true>(run, known);
+    }
+    return take_plain_run_by_nodes<Field, Swap>(run, known);
+  }
+  if (points.dense()) {
+    const std::span<const std::uint32_t> slots = points.dense_slots();
+    const std::uint64_t low = points.dense_low();
+    return take_plain_run_by_nodes<Field, Swap>(run, [slots, low](std::uint64_t id) {
+      const std::uint64_t k = id - low;  // ids below the range wrap past it
+      return k < slots.size() && slots[static_cast<std::size_t>(k)] != 0;
+    });
+  }
+  return take_plain_run_by_nodes<Field, Swap>(run, [&points](std::uint64_t id) { return points.contains(id); });
+}
+
+std::size_t take_plain_elements(PlainElements& run, bool wide, bool swap, const GmshPointMap& points) {
+  if (wide) {
+    return swap ? take_plain_run_of<std::uint64_t, true>(run, points)
+                : take_plain_run_of<std::uint64_t, false>(run, points);
+  }
+  return swap ? take_plain_run_of<std::uint32_t, true>(run, points)
+              : take_plain_run_of<std::uint32_t, false>(run, points);
 }
 
 // The corners the element blocks ahead of the cursor hold, read from their headers only (as
@@ -305,24 +503,28 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       // Elements whose tags rise and whose nodes are all known are taken in a plain loop; the
       // first one that is not goes through the checked reads below, with their messages.
       std::size_t e = 0;
-      if (v41) {
-        const std::size_t nodes = static_cast<std::size_t>(shape->node_count);
-        for (; e < room.tags.size(); ++e) {
-          const std::uint64_t element_tag = load(at);
-          if (element_tag < min_tag || element_tag > max_tag || !seen.rising(element_tag)) break;
-          const std::uint8_t* node_at = at + field;
-          std::size_t k = 0;
-          for (; k < nodes; ++k, node_at += field) {
-            const std::uint64_t node = load(node_at);
-            if (node == 0 || !points.contains(node)) break;
-            if (k < corner_count) corner[k] = node;
-          }
-          if (k < nodes) break;
-          seen.take(element_tag);
-          room.tags[e] = element_tag;
-          corner += corner_count;
-          at = node_at;
+      if (v41 && seen.rising()) {
+        PlainElements run{.at = at,
+                          .tags = room.tags.data(),
+                          .corners = corner,
+                          .count = room.tags.size(),
+                          .nodes = static_cast<std::size_t>(shape->node_count),
+                          .corner_count = corner_count,
+                          .min_tag = min_tag,
+                          .max_tag = max_tag,
+                          .first = seen.size() == 0,
+                          .last = seen.last()};
+        // Tetrahedra over points in the order of their ids sum their faces as they are read
+        // (an id past the table's, UINT64_MAX, pads triangles in those sums).
+        if (shape->shape == 10 && shape->node_count == 4 && corner_count == 4 && points.in_order() &&
+            points.size() < UINT32_MAX && points.first_id() <= UINT64_MAX - points.size()) {
+          run.sums = elements.corner_sums(points.size());
         }
+        e = take_plain_elements(run, field == 8, swap, points);
+        if (run.sums != nullptr) elements.count_summed(e, run.all_summed);
+        seen.take_rising(e, run.last);
+        at = run.at;
+        corner = run.corners;
       }
       for (; e < room.tags.size(); ++e) {
         std::uint64_t element_tag = 0;

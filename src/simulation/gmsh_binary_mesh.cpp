@@ -274,7 +274,7 @@ Result<MeshCells> gmsh_elements_to_cells(GmshElementList&& elements,
     return gmsh_elements_to_cells(static_cast<const GmshElementList&>(elements), element_scalars);
   }
   // The corners of the blocks that draw nothing are taken out, in place.
-  std::vector<std::uint64_t> corners = elements.take_corners();
+  LargeVector<std::uint64_t> corners = elements.take_corners();
   std::size_t from = 0, to = 0, k = 0;
   std::vector<MeshCells::Run> drawn;
   for (const GmshElementList::Block& block : elements.blocks()) {
@@ -296,6 +296,22 @@ Result<MeshCells> gmsh_elements_to_cells(GmshElementList&& elements,
   cells.thin_past(kGmshMaxCells);
   cells.keep_solids_whole();
   cells.adopt_runs(std::move(corners), drawn);
+  // The face sums made while reading serve when the 3-D cells are all tetrahedra, each
+  // one summed.
+  std::size_t tetrahedra = 0;
+  bool only_tetrahedra = true;
+  for (const MeshCells::Run& run : drawn) {
+    if (run.whole_solid_type == 10 && run.per_cell == 4) {
+      tetrahedra += run.cells;
+    } else if (run.whole_solid_type != 0) {
+      only_tetrahedra = false;
+    }
+  }
+  if (only_tetrahedra && tetrahedra != 0) {
+    if (std::optional<CornerFaceSums> sums = elements.take_corner_sums(tetrahedra)) {
+      cells.attach_corner_face_sums(std::move(*sums));
+    }
+  }
   return cells;
 }
 

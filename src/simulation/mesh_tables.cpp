@@ -39,7 +39,7 @@ bool MeshPointTable::widen_dense(std::uint64_t id) {
   if (id < lo) {
     grown_lo = new_lo - std::min(new_lo, slack);
   } else {
-    grown_hi = new_hi + std::min(UINT64_MAX - 1 - new_hi, slack);
+    grown_hi = new_hi + std::min(UINT64_MAX - new_hi, slack);  // up to the largest id, not past it
   }
   std::vector<std::uint32_t> grown(static_cast<std::size_t>(grown_hi - grown_lo + 1), 0);
   if (!dense_.empty())
@@ -121,6 +121,33 @@ const MeshPoint& MeshPointTable::at(std::uint64_t id) const {
 
 MeshPoint& MeshPointTable::operator[](std::uint64_t id) { return *emplace(id, MeshPoint{}).first; }
 
+MeshPoint* MeshPointTable::append_in_order(std::uint64_t next, std::size_t n) {
+  const std::size_t slot = points_.size();
+  if (n == 0 || (slot != 0 && (!in_order_ || next - first_id_ != slot))) return nullptr;
+  if (next > UINT64_MAX - (n - 1) || n >= kAbsent - 1 - slot) return nullptr;
+  const std::uint64_t last = next + (n - 1);
+  if (slot == 0) {
+    in_order_ = true;
+    first_id_ = next;
+  }
+  points_.resize(slot + n);
+  ids_.reserve(slot + n);
+  for (std::size_t k = 0; k < n; ++k) ids_.push_back(next + k);
+  min_id_ = std::min(min_id_, next);
+  max_id_ = std::max(max_id_, last);
+  // The slot array, when there is one, as emplace would leave it.
+  if (is_dense_ && dense_.empty() && !widen_dense(next)) go_sparse();
+  if (is_dense_ && last - lo_ >= dense_.size() && !widen_dense(last)) go_sparse();
+  if (is_dense_) {
+    std::uint32_t* entry = dense_.data() + (next - lo_);
+    for (std::size_t k = 0; k < n; ++k) entry[k] = static_cast<std::uint32_t>(slot + k) + 1;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) sparse_.emplace(next + k, static_cast<std::uint32_t>(slot + k));
+    if (ids_.size() >= next_dense_check_) try_dense();
+  }
+  return points_.data() + slot;
+}
+
 void MeshPointTable::merge(const MeshPointTable& other) {
   reserve(size() + other.size());
   for (std::size_t i = 0; i < other.size(); ++i) emplace(other.ids_[i], other.points_[i]);
@@ -129,8 +156,8 @@ void MeshPointTable::merge(const MeshPointTable& other) {
 namespace {
 
 // Grows at least geometrically, so that readers reserving section by section stay linear.
-template <typename T, typename A>
-void grow_to(std::vector<T, A>& v, std::size_t n) {
+template <typename Table>
+void grow_to(Table& v, std::size_t n) {
   if (n > v.capacity()) v.reserve(std::max(n, v.capacity() * 2));
 }
 
@@ -163,6 +190,7 @@ void MeshCells::push_whole_solid(std::uint8_t type, std::span<const std::uint64_
 
 void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cell, std::uint8_t whole_solid_type) {
   if (per_cell == 0) return;
+  drop_face_sums();
   const std::size_t n = ids.size() / per_cell;
   const std::uint8_t solid = whole_solid_type == 0 ? 0 : std::max<std::uint8_t>(whole_solid_type, 2);
   if (stride_ != 1 || (budget_ != 0 && ends_.size() + n >= budget_)) {
@@ -172,7 +200,7 @@ void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cel
   // Nothing is dropped: the cells join as push_entry would add them one by one.
   if (budget_ != 0) pushed_ += n;
   const std::size_t base = ids_.size();
-  ids_.insert(ids_.end(), ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(n * per_cell));
+  ids_.append(ids.data(), ids.data() + n * per_cell);
   if (solid != 0 || !solid_.empty()) {
     solid_.resize(ends_.size(), 0);
     solid_.insert(solid_.end(), n, solid);
@@ -185,7 +213,12 @@ void MeshCells::push_run(std::span<const std::uint64_t> ids, std::size_t per_cel
   }
 }
 
-void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs) {
+void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs) { adopt(std::move(ids), runs); }
+void MeshCells::adopt_runs(LargeVector<std::uint64_t>&& ids, std::span<const Run> runs) { adopt(std::move(ids), runs); }
+
+template <typename Ids>
+void MeshCells::adopt(Ids&& ids, std::span<const Run> runs) {
+  drop_face_sums();
   std::size_t cells = 0, listed = 0;
   bool solid = false;
   for (const Run& run : runs) {
@@ -203,14 +236,16 @@ void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run
     return;
   }
   if (budget_ != 0) pushed_ += cells;
-  ids_ = std::move(ids);
+  ids_.take(std::move(ids));
   ends_.clear();
-  grow_to(ends_, cells);
+  ends_.resize(cells);  // each set below
   solid_.clear();
   if (solid) grow_to(solid_, cells);
-  std::size_t end = 0;
+  std::size_t end = 0, cell = 0;
   for (const Run& run : runs) {
-    for (std::size_t c = 0; c < run.cells; ++c) ends_.push_back(end += run.per_cell);
+    std::size_t* at = ends_.data() + cell;
+    for (std::size_t c = 0; c < run.cells; ++c) at[c] = end += run.per_cell;
+    cell += run.cells;
     if (solid) {
       const std::uint8_t kind = run.whole_solid_type == 0 ? 0 : std::max<std::uint8_t>(run.whole_solid_type, 2);
       solid_.insert(solid_.end(), run.cells, kind);
@@ -220,11 +255,12 @@ void MeshCells::adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run
 
 void MeshCells::push_entry(std::span<const std::uint64_t> ids, std::optional<double> scalar, std::uint8_t solid) {
   if (budget_ != 0 && pushed_++ % stride_ != 0) return;
-  ids_.insert(ids_.end(), ids.begin(), ids.end());
+  drop_face_sums();
+  ids_.append(ids.data(), ids.data() + ids.size());
   if (scalar) hold_scalars();
   // The flags start with the first face of a 3-D cell; the cells before it are not faces.
   const bool flagged = solid != 0 || !solid_.empty();
-  if (flagged) solid_.resize(ends_.size(), 0);
+  if (flagged && solid_.size() != ends_.size()) solid_.resize(ends_.size(), 0);
   ends_.push_back(ids_.size());
   if (flagged) solid_.push_back(solid);
   if (!has_scalar_.empty() || scalar) {
@@ -247,10 +283,12 @@ void MeshCells::halve() {
   std::size_t kept = 0, kept_ids = 0, begin = 0;
   const bool scalars = !has_scalar_.empty();
   const bool solid = !solid_.empty();
+  drop_face_sums();
   for (std::size_t i = 0; i < ends_.size(); ++i) {
     const std::size_t end = ends_[i];
     if (i % 2 == 0) {
-      for (std::size_t k = begin; k < end; ++k) ids_[kept_ids++] = ids_[k];
+      std::uint64_t* all = ids_.data();
+      for (std::size_t k = begin; k < end; ++k) all[kept_ids++] = all[k];
       ends_[kept] = kept_ids;
       if (solid) solid_[kept] = solid_[i];
       if (scalars) {
@@ -261,7 +299,7 @@ void MeshCells::halve() {
     }
     begin = end;
   }
-  ids_.resize(kept_ids);
+  ids_.shrink_to(kept_ids);
   ends_.resize(kept);
   if (solid) solid_.resize(kept);
   if (scalars) {
@@ -272,6 +310,7 @@ void MeshCells::halve() {
 }
 
 void MeshCells::clear() {
+  drop_face_sums();
   ids_.clear();
   ends_.clear();
   scalars_.clear();
@@ -283,9 +322,10 @@ void MeshCells::clear() {
 }
 
 void MeshCells::append(const MeshCells& other) {
+  drop_face_sums();
   const std::size_t base = ids_.size();
   const std::size_t base_cells = ends_.size();
-  ids_.insert(ids_.end(), other.ids_.begin(), other.ids_.end());
+  ids_.append(other.ids_.data(), other.ids_.data() + other.ids_.size());
   ends_.reserve(ends_.size() + other.ends_.size());
   for (const std::size_t end : other.ends_) ends_.push_back(base + end);
   if (!other.solid_.empty() || !solid_.empty()) {

@@ -7,6 +7,7 @@
 //   cell, and an optional scalar per cell.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -48,6 +49,10 @@ class MeshPointTable {
   void insert_or_assign(std::uint64_t id, const MeshPoint& point) { (*this)[id] = point; }
   // Adds every point of `other` whose id is not taken yet, in `other`'s order.
   void merge(const MeshPointTable& other);
+  // Adds n points under the ids next, next + 1, ..., when they follow the table's ids in
+  // order (the table is empty, or in order and `next` is one past its last id): the points
+  // added, in order, for the caller to set; else null, and nothing is added.
+  MeshPoint* append_in_order(std::uint64_t next, std::size_t n);
 
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
@@ -113,6 +118,102 @@ struct MeshCellView {
   std::uint8_t whole_solid = 0;
 };
 
+// The node ids of a cell table, one after another: in room of large pages that grows as
+// cells join (the room is set up front, its ids left unset until written, and `used_` of
+// them hold the table's), or in the plain array a reader handed over whole (kept as it came,
+// so that taking it costs no copy).
+class MeshIdArray {
+ public:
+  MeshIdArray() = default;
+  // A copy holds the ids only, not the room past them, which holds nothing yet.
+  MeshIdArray(const MeshIdArray& other)
+      : own_(other.own_.begin(), other.own_.begin() + static_cast<std::ptrdiff_t>(other.used_)),
+        used_(other.used_),
+        handed_(other.handed_),
+        plain_(other.plain_) {}
+  MeshIdArray& operator=(const MeshIdArray& other) {
+    if (this != &other) *this = MeshIdArray(other);
+    return *this;
+  }
+  MeshIdArray(MeshIdArray&&) noexcept = default;
+  MeshIdArray& operator=(MeshIdArray&&) noexcept = default;
+
+  const std::uint64_t* data() const { return plain_ ? handed_.data() : own_.data(); }
+  std::uint64_t* data() { return plain_ ? handed_.data() : own_.data(); }
+  std::size_t size() const { return plain_ ? handed_.size() : used_; }
+  std::size_t capacity() const { return plain_ ? handed_.capacity() : own_.size(); }
+  void reserve(std::size_t n) {
+    if (plain_) {
+      handed_.reserve(n);
+    } else if (n > own_.size()) {
+      own_.resize(n);
+    }
+  }
+  // Ids of the array itself are copied out first, since growing may move them.
+  void append(const std::uint64_t* first, const std::uint64_t* last) {
+    const auto n = static_cast<std::size_t>(last - first);
+    if (plain_) {
+      handed_.insert(handed_.end(), first, last);
+      return;
+    }
+    if (n > own_.size() - used_) {
+      if (first >= own_.data() && first < own_.data() + used_) {
+        append_own_copy(first, last);
+        return;
+      }
+      own_.resize(std::max({2 * own_.size(), used_ + n, std::size_t{64}}));
+    }
+    std::uint64_t* to = own_.data() + used_;
+    for (std::size_t k = 0; k < n; ++k) to[k] = first[k];
+    used_ += n;
+  }
+  // Keeps the first n ids (n at most size()).
+  void shrink_to(std::size_t n) {
+    if (plain_) {
+      handed_.resize(n);
+    } else {
+      used_ = n;
+    }
+  }
+  void clear() {
+    used_ = 0;
+    handed_.clear();
+  }
+  void take(std::vector<std::uint64_t>&& ids) {
+    handed_ = std::move(ids);
+    LargeVector<std::uint64_t>().swap(own_);
+    used_ = 0;
+    plain_ = true;
+  }
+  void take(LargeVector<std::uint64_t>&& ids) {
+    own_ = std::move(ids);
+    used_ = own_.size();
+    std::vector<std::uint64_t>().swap(handed_);
+    plain_ = false;
+  }
+
+ private:
+  [[gnu::noinline]] void append_own_copy(const std::uint64_t* first, const std::uint64_t* last) {
+    const std::vector<std::uint64_t> copy(first, last);
+    append(copy.data(), copy.data() + copy.size());
+  }
+  LargeVector<std::uint64_t> own_;
+  std::size_t used_ = 0;
+  std::vector<std::uint64_t> handed_;
+  bool plain_ = false;
+};
+
+// For each point slot of a table (see MeshPointTable::slot_of), and one slot past them that
+// pads triangles and stays 0: the XOR of the hashes of the faces of the 3-D cells on that
+// point, each face of each cell once; and the number of those faces. A reader that meets
+// every 3-D cell's corners anyway makes them in passing, so that the renderer need not walk
+// the cells for them. Any hash with a key drawn per process serves, since only which sums
+// are 0 is used.
+struct CornerFaceSums {
+  std::vector<std::uint64_t> sums;
+  std::uint64_t faces = 0;
+};
+
 // A cell built piece by piece before it joins a table.
 struct MeshCell {
   std::vector<std::uint64_t> node_ids;
@@ -167,11 +268,21 @@ class MeshCells {
     std::uint8_t whole_solid_type = 0;
   };
   void adopt_runs(std::vector<std::uint64_t>&& ids, std::span<const Run> runs);
+  void adopt_runs(LargeVector<std::uint64_t>&& ids, std::span<const Run> runs);
   // From now on the cell expansion (append_cell_edges) holds each 3-D cell whole instead of
   // making its faces: a reader calls it when its cells cannot reach its sampling budget, so
   // that no face count decides what is kept. The renderer draws whole cells as it draws the
   // faces the expansion would have made, in the same order, without the table of all faces.
   void keep_solids_whole() { solids_whole_ = true; }
+  // The face sums of the 3-D cells now in the table, made by the reader: they hold until a
+  // cell joins or leaves. take_corner_face_sums hands them over while they hold.
+  void attach_corner_face_sums(CornerFaceSums sums) { face_sums_ = std::move(sums); }
+  std::optional<CornerFaceSums> take_corner_face_sums() {
+    if (face_sums_.sums.empty()) return std::nullopt;
+    std::optional<CornerFaceSums> taken(std::move(face_sums_));
+    face_sums_ = {};
+    return taken;
+  }
   bool solids_whole() const { return solids_whole_; }
   void append(const MeshCells& other);
   // Empties the table, keeping its storage and whether it holds 3-D cells whole.
@@ -214,8 +325,14 @@ class MeshCells {
   iterator end() const { return {this, size()}; }
 
  private:
-  std::vector<std::uint64_t> ids_;
+  template <typename Ids>
+  void adopt(Ids&& ids, std::span<const Run> runs);
+  void drop_face_sums() {
+    if (!face_sums_.sums.empty()) face_sums_ = {};
+  }
+  MeshIdArray ids_;
   LargeVector<std::size_t> ends_;
+  CornerFaceSums face_sums_;
   // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
   // entry per cell.
   void hold_scalars();

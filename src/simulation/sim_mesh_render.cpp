@@ -902,6 +902,9 @@ class OddFaceSums {
  public:
   OddFaceSums(std::uint64_t pad, std::uint64_t slots) : key_(face_hash_key()), pad_(pad), sums_(slots, 0) {}
 
+  // Sums a reader made (see CornerFaceSums), one per slot, in place of those the faces add.
+  void take(std::vector<std::uint64_t>&& sums) { sums_ = std::move(sums); }
+
   void add(const FaceKey& k) {
     if (k[3] >= sums_.size()) sums_.resize(static_cast<std::size_t>(k[3]) + 1, 0);
     const std::uint64_t h = hash(k);
@@ -1043,20 +1046,29 @@ struct SharedFaces {
   std::vector<std::uint32_t> unshared;
 };
 
-[[gnu::flatten]] SharedFaces shared_faces(const MeshCells& cells, const MeshPointTable& points) {
+[[gnu::flatten]] SharedFaces shared_faces(const MeshCells& cells, const MeshPointTable& points,
+                                          std::optional<CornerFaceSums> made) {
   CornerSlots slots(points);
-  OddFaceSums sums(slots.pad(), slots.bound());
   SharedFaces shared;
-  for_each_solid_face(
-      cells, slots,
-      [&](std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
-        sums.add_tetra(slots, a, b, c, d);
-        shared.faces += 4;
-      },
-      [&](const FaceKey& key) {
-        sums.add(key);
-        ++shared.faces;
-      });
+  // Sums the reader made serve when they cover the slots of the points and the pad past them.
+  const bool taken =
+      made && slots.bound() == points.size() + 1 && slots.pad() == points.size() && made->sums.size() == slots.bound();
+  OddFaceSums sums(slots.pad(), taken ? 0 : slots.bound());
+  if (taken) {
+    sums.take(std::move(made->sums));
+    shared.faces = made->faces;
+  } else {
+    for_each_solid_face(
+        cells, slots,
+        [&](std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+          sums.add_tetra(slots, a, b, c, d);
+          shared.faces += 4;
+        },
+        [&](const FaceKey& key) {
+          sums.add(key);
+          ++shared.faces;
+        });
+  }
   if (shared.faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return shared;
   sums.seal();
   shared.all_drawn = false;
@@ -1075,7 +1087,7 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
   const bool solid = cells.has_solid_faces();
   if (!solid && !in_depth && !cells.solids_whole()) return;
   SharedFaces shared;
-  if (solid) shared = shared_faces(cells, mesh.points);
+  if (solid) shared = shared_faces(cells, mesh.points, mesh.cells.take_corner_face_sums());
   // The cells drawn, in order, in one pass; `face` counts the faces of 3-D cells as
   // shared_faces does, `next` the unshared ones passed.
   std::uint64_t face = 0;

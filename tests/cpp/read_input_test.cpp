@@ -70,6 +70,8 @@ TEST(ReadInputBounded, LargeBytesHoldWhatTheVectorReaderReads) {
       {0, 10, false},
       {10, 10, false},
       {11, 10, false},
+      {kLargeRoomFrom - 1, 1 << 22, false},
+      {kLargeRoomFrom, 1 << 22, false},
       {(1 << 20) - 1, 1 << 22, false},
       {1 << 20, 1 << 22, false},
       {(3 << 20) + 5, 1 << 22, false},

@@ -88,5 +88,54 @@ TEST(GmshAssembly, ElementScalarsFollowTheirTags) {
   EXPECT_EQ((*cells)[1].scalar, -2.5);
 }
 
+// Binary MSH 4.1 of points tagged from 1 in one block and one block of elements of the
+// given Gmsh type, 8-byte size_t, little-endian.
+std::string msh41(std::size_t points, int type, const std::vector<std::vector<std::uint64_t>>& elements) {
+  std::string out = "$MeshFormat\n4.1 1 8\n";
+  const auto put = [&out](auto v) { out.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
+  put(std::int32_t{1});
+  out += "\n$EndMeshFormat\n$Nodes\n";
+  for (const std::uint64_t v : {std::uint64_t{1}, std::uint64_t{points}, std::uint64_t{1}, std::uint64_t{points}})
+    put(v);
+  put(std::int32_t{3}), put(std::int32_t{1}), put(std::int32_t{0}), put(std::uint64_t{points});
+  for (std::uint64_t k = 1; k <= points; ++k) put(k);
+  for (std::size_t k = 0; k < points; ++k) put(double(k & 1)), put(double(k >> 1 & 1)), put(double(k >> 2 & 1));
+  out += "\n$EndNodes\n$Elements\n";
+  for (const std::uint64_t v :
+       {std::uint64_t{1}, std::uint64_t{elements.size()}, std::uint64_t{1}, std::uint64_t{elements.size()}})
+    put(v);
+  put(std::int32_t{3}), put(std::int32_t{1}), put(std::int32_t{type}), put(std::uint64_t{elements.size()});
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    put(std::uint64_t{e + 1});
+    for (const std::uint64_t node : elements[e]) put(node);
+  }
+  return out + "\n$EndElements\n";
+}
+
+TEST(GmshBinaryMesh, TetrahedraOverPointsInOrderBringTheirFaceSums) {
+  struct Case {
+    int type;
+    std::vector<std::vector<std::uint64_t>> elements;
+    bool sums;
+  };
+  for (const Case& c : {Case{4, {{1, 2, 3, 5}, {2, 3, 5, 8}}, true}, Case{4, {{1, 2, 3, 5}, {2, 3, 3, 8}}, false},
+                        Case{5, {{1, 2, 4, 3, 5, 6, 8, 7}}, false}, Case{2, {{1, 2, 3}}, false}}) {
+    const std::string data = msh41(8, c.type, c.elements);
+    Result<Mesh> mesh = read_gmsh_msh41_binary_mesh(bytes_of(data));
+    ASSERT_TRUE(mesh) << mesh.error().message;
+    std::optional<CornerFaceSums> sums = mesh->cells.take_corner_face_sums();
+    ASSERT_EQ(sums.has_value(), c.sums) << c.type;
+    if (!c.sums) continue;
+    // A slot for each point and one for the pad, which no face names; the shared face
+    // cancels on its corners, while points 1 and 8 bear the three outer faces of their cell.
+    ASSERT_EQ(sums->sums.size(), 9u);
+    EXPECT_EQ(sums->faces, 8u);
+    EXPECT_EQ(sums->sums[8], 0u);
+    EXPECT_NE(sums->sums[0], 0u);
+    EXPECT_NE(sums->sums[7], 0u);
+    EXPECT_EQ(sums->sums[3] | sums->sums[5] | sums->sums[6], 0u);  // points named by neither cell
+  }
+}
+
 }  // namespace
 }  // namespace lq

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <unordered_map>
@@ -123,6 +124,83 @@ TEST(MeshPointTable, AssignsMergesAndRefusesAbsentIds) {
   EXPECT_EQ(table.at(7).x, 7);  // the id was taken: the table's own point stays
   EXPECT_EQ(table.at(8).x, 8);
   EXPECT_EQ(table.at(1ULL << 60).x, 60);
+}
+
+TEST(MeshPointTable, AppendsRunsThatFollowInOrderLikeOneByOne) {
+  struct Case {
+    std::vector<std::uint64_t> before;  // ids emplaced first
+    std::uint64_t next;
+    std::size_t n;
+    bool taken;
+  };
+  for (const Case& c : {Case{{}, 1, 5, true}, Case{{}, 0, 3, true}, Case{{7, 8, 9}, 10, 4, true},
+                        Case{{7, 8, 9}, 11, 2, false}, Case{{7, 8, 9}, 9, 2, false}, Case{{3, 1, 2}, 4, 2, false},
+                        Case{{}, UINT64_MAX - 1, 2, true}, Case{{}, UINT64_MAX - 1, 3, false}}) {
+    MeshPointTable table, twin;
+    for (const std::uint64_t id : c.before) {
+      table.emplace(id, at_x(static_cast<double>(id)));
+      twin.emplace(id, at_x(static_cast<double>(id)));
+    }
+    MeshPoint* added = table.append_in_order(c.next, c.n);
+    ASSERT_EQ(added != nullptr, c.taken) << c.next;
+    if (!c.taken) {
+      EXPECT_EQ(table.size(), c.before.size());
+      continue;
+    }
+    for (std::size_t k = 0; k < c.n; ++k) {
+      added[k] = at_x(static_cast<double>(c.next + k));
+      twin.emplace(c.next + k, at_x(static_cast<double>(c.next + k)));
+    }
+    // Then one id out of order, and one taken already.
+    for (const std::uint64_t id : {std::uint64_t{50}, c.next}) {
+      EXPECT_EQ(table.emplace(id, at_x(-1)).second, twin.emplace(id, at_x(-1)).second) << id;
+    }
+    ASSERT_EQ(table.size(), twin.size());
+    EXPECT_EQ(table.in_order(), twin.in_order());
+    for (std::size_t slot = 0; slot < twin.size(); ++slot) {
+      const std::uint64_t id = twin.id_at(slot);
+      EXPECT_EQ(table.id_at(slot), id);
+      EXPECT_EQ(table.slot_of(id), slot) << id;
+      EXPECT_EQ(table.at(id).x, twin.at(id).x) << id;
+    }
+    for (const std::uint64_t probe : {std::uint64_t{0}, std::uint64_t{6}, c.next + c.n, UINT64_MAX}) {
+      EXPECT_EQ(table.contains(probe), twin.contains(probe)) << probe;
+    }
+  }
+}
+
+TEST(MeshCells, FaceSumsHoldUntilTheCellsChange) {
+  const auto with_sums = [] {
+    MeshCells cells;
+    cells.push_back({1, 2, 3}, std::nullopt);
+    cells.attach_corner_face_sums(CornerFaceSums{{5, 6, 0}, 4});
+    return cells;
+  };
+  MeshCells kept = with_sums();
+  const MeshCells copy = kept;
+  std::optional<CornerFaceSums> taken = kept.take_corner_face_sums();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->sums, (std::vector<std::uint64_t>{5, 6, 0}));
+  EXPECT_EQ(taken->faces, 4u);
+  EXPECT_FALSE(kept.take_corner_face_sums());
+  const std::vector<std::uint64_t> ids = {4, 5, 6, 7};
+  const MeshCells::Run run{1, 4, 10};
+  const std::function<void(MeshCells&)> changes[] = {
+      [](MeshCells& c) {
+        c.push_back({4, 5}, std::nullopt);
+      },
+      [&](MeshCells& c) { c.push_whole_solid(10, ids, std::nullopt); },
+      [&](MeshCells& c) { c.push_run(ids, 4, 10); },
+      [&](MeshCells& c) { c.adopt_runs(std::vector<std::uint64_t>(ids), std::span<const MeshCells::Run>(&run, 1)); },
+      [](MeshCells& c) { c.append(MeshCells()); },
+      [](MeshCells& c) { c.clear(); },
+      [](MeshCells& c) { c.thin_past(1); },
+  };
+  for (const auto& change : changes) {
+    MeshCells cells = copy;
+    change(cells);
+    EXPECT_FALSE(cells.take_corner_face_sums());
+  }
 }
 
 TEST(MeshCells, KeepCellsIdsAndScalarsInOrder) {
