@@ -136,6 +136,13 @@ bool offsets_apply(const TextRun& run) {
   return count_scalar_values(run.text) == run.glyph_x_offsets.size();
 }
 
+// SVG takes a miter limit of at least 1. A lower one (converters use 0 for "no limit of their
+// own") is left out, so that every viewer applies its default of 4: one viewer would ignore the
+// value while another bevels every corner.
+void put_miter_limit_attr(OutBuffer& out, double limit, unsigned precision) {
+  if (limit >= 1) put_attr_number(out, "stroke-miterlimit", limit, precision);
+}
+
 }  // namespace
 
 void write_paint_attr(OutBuffer& out, std::string_view name, const Paint& paint, std::uint64_t& gradient_refs,
@@ -159,7 +166,7 @@ void write_stroke_attrs(OutBuffer& out, const Stroke& stroke, std::uint64_t& gra
   put_attr_number(out, "stroke-width", stroke.width, precision);
   put_attr(out, "stroke-linecap", line_cap_name(stroke.line_cap));
   put_attr(out, "stroke-linejoin", line_join_name(stroke.line_join));
-  put_attr_number(out, "stroke-miterlimit", stroke.miter_limit, precision);
+  put_miter_limit_attr(out, stroke.miter_limit, precision);
   if (stroke.non_scaling) put_attr(out, "vector-effect", "non-scaling-stroke");
   if (stroke.dash_array.empty()) return;
   out.put(" stroke-dasharray=\"");
@@ -339,7 +346,7 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
       put_attr_text(out_, "fill-rule", set->fill_rule);
       put_attr(out_, "stroke-linecap", line_cap_name(set->line_cap));
       put_attr(out_, "stroke-linejoin", line_join_name(set->line_join));
-      put_attr_number(out_, "stroke-miterlimit", set->miter_limit, p);
+      put_miter_limit_attr(out_, set->miter_limit, p);
     }
     out_.put(">\n");
     write_path_set_items(*set, level + 1);

@@ -52,7 +52,7 @@ SMALL_DOCUMENT = (
     '  <path id="" d="M 32.00,32.00 L 192.00,32.00 M 32.00,72.00 L 192.00,72.00 M 32.00,108.00 L 192.00,108.00 '
     'M 32.00,144.00 L 192.00,144.00 M 32.00,32.00 L 32.00,144.00 M 112.00,32.00 L 112.00,144.00 '
     f'M 192.00,32.00 L 192.00,144.00 " fill-rule="" {IDENTITY} fill="none" stroke="#e2e8f0" stroke-opacity="1" '
-    'stroke-width="1" stroke-linecap="butt" stroke-linejoin="miter" stroke-miterlimit="0"/>\n'
+    'stroke-width="1" stroke-linecap="butt" stroke-linejoin="miter"/>\n'
     + text_line(48, 56.5, "start", HEADER_FONT, "name")
     + text_line(176, 56.5, "end", HEADER_FONT, "qty")
     + text_line(48, 94, "start", DATA_FONT, "apple")

@@ -11,8 +11,7 @@ import pytest
 from lanternquill import _native
 
 IDENTITY = 'transform="matrix(1 0 0 1 0 0)"'
-SOLID_STROKE = ('stroke-opacity="1" stroke-width="{w}" stroke-linecap="butt" stroke-linejoin="miter" '
-                'stroke-miterlimit="0"')
+SOLID_STROKE = 'stroke-opacity="1" stroke-width="{w}" stroke-linecap="butt" stroke-linejoin="miter"'
 FONT = "Arial, &apos;Hiragino Sans&apos;, &apos;Yu Gothic&apos;, sans-serif"
 
 

@@ -80,29 +80,29 @@ CAPS = "<style>.j{stroke-linejoin:bevel;stroke-linecap:square}</style>"
 
 
 @pytest.mark.parametrize("body, nodes", [
-    # Not given: butt caps, miter joins and the viewer's default limit (0 is not a limit).
-    pytest.param(f"{LINE}/>", [("svg-line-1", "butt", "miter", "0")], id="defaults"),
+    # Not given: butt caps, miter joins and no limit written, so the viewer's default of 4 holds.
+    pytest.param(f"{LINE}/>", [("svg-line-1", "butt", "miter", "")], id="defaults"),
     pytest.param(f'{LINE} stroke-linecap="round" stroke-linejoin="bevel" stroke-miterlimit="10"/>',
                  [("svg-line-1", "round", "bevel", "10")], id="attributes"),
     pytest.param(f'{LINE} style="stroke-linecap: Square; stroke-linejoin:round; stroke-miterlimit:2.5"/>',
                  [("svg-line-1", "square", "round", "2.5")], id="style"),
     pytest.param(f'{CAPS}<polyline class="j" points="0,0 5,5 9,0" fill="none" stroke="blue"/>',
-                 [("svg-poly-1", "square", "bevel", "0")], id="style-sheet"),
+                 [("svg-poly-1", "square", "bevel", "")], id="style-sheet"),
     pytest.param('<g stroke-linecap="round" style="stroke-linejoin:round"><g stroke-miterlimit="7">'
                  '<rect width="5" height="5" stroke="red"/><circle r="3" stroke="red"/>'
                  '<path d="M0 0 L9 9 M1 0 L9 8" stroke="red"/></g></g><rect width="5" height="5" stroke="red"/>',
                  [("svg-rect-1", "round", "round", "7"), ("svg-circle-2", "round", "round", "7"),
-                  ("svg-poly-3", "round", "round", "7"), ("svg-rect-5", "butt", "miter", "0")],
+                  ("svg-poly-3", "round", "round", "7"), ("svg-rect-5", "butt", "miter", "")],
                  id="inherited-and-ends-with-its-group"),
     pytest.param(f'<g stroke-linecap="round" stroke-miterlimit="8">{LINE} stroke-linecap="cap" '
                  'stroke-linejoin="miter-clip" stroke-miterlimit="0.5"/></g>',
                  [("svg-line-1", "round", "miter", "8")], id="unreadable-and-below-one-inherit"),
     pytest.param(f'<defs>{LINE} id="l"/></defs><use href="#l" stroke-linecap="round"/>',
-                 [("svg-line-1", "round", "miter", "0")], id="use-copy-inherits"),
+                 [("svg-line-1", "round", "miter", "")], id="use-copy-inherits"),
     # A rotated or rounded rect and an ellipse are drawn as paths, with the same stroke.
     pytest.param('<rect width="5" height="5" rx="1" stroke="red" stroke-linejoin="round" transform="rotate(30)"/>'
                  '<ellipse rx="4" ry="2" stroke="red" stroke-linecap="square"/>',
-                 [("svg-poly-1", "butt", "round", "0"), ("svg-poly-2", "square", "miter", "0")], id="as-paths"),
+                 [("svg-poly-1", "butt", "round", ""), ("svg-poly-2", "square", "miter", "")], id="as-paths"),
 ])
 def test_stroke_keeps_caps_joins_and_miter_limit(tmp_path, body, nodes):
     assert strokes(page_of(tmp_path, body)) == nodes
