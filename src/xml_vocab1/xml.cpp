@@ -53,10 +53,15 @@ constexpr std::size_t kOutlineMaxPathBytes = 4096;
 constexpr std::uint64_t kOutlineMaxLevel = 80;
 constexpr std::string_view kOutlineDocument = "XML document";
 
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // The namespaces met on elements, named ns1, ns2, ... in the order they first occur.
 struct NamespacePrefixes {
   std::vector<std::pair<std::string, std::string>> ordered;  // (prefix, URI)
-  std::unordered_map<std::string, std::string> by_uri;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> by_uri;
 };
 
 // Lines one after the other in one text, for passing many from thread to thread: each
@@ -109,11 +114,15 @@ Status outline_line_scan_up_to(std::string_view bytes, std::uint64_t max_lines, 
   }
 }
 
-void name_namespace(const XmlElement& element, NamespacePrefixes& prefixes) {
-  if (!element.namespace_uri || prefixes.by_uri.contains(*element.namespace_uri)) return;
+void name_namespace(std::string_view uri, NamespacePrefixes& prefixes) {
+  if (prefixes.by_uri.contains(uri)) return;
   std::string prefix = "ns" + std::to_string(prefixes.ordered.size() + 1);
-  prefixes.by_uri.emplace(*element.namespace_uri, prefix);
-  prefixes.ordered.emplace_back(std::move(prefix), *element.namespace_uri);
+  prefixes.by_uri.emplace(std::string(uri), prefix);
+  prefixes.ordered.emplace_back(std::move(prefix), std::string(uri));
+}
+
+void name_namespace(const XmlElement& element, NamespacePrefixes& prefixes) {
+  if (element.namespace_uri) name_namespace(*element.namespace_uri, prefixes);
 }
 
 // Also returns an upper bound of the outline's lines below its heading: one per element, per
@@ -129,17 +138,30 @@ std::uint64_t collect_namespace_prefixes(const XmlElement& root, NamespacePrefix
 
 // The element's name as shown below its parent: the name itself, or (for an element in a
 // namespace other than its parent's) the generated prefix and the name, built in `buffer`.
-std::string_view outline_display_name(const XmlElement& element, const std::string* parent_ns,
-                                      const NamespacePrefixes& prefixes, std::string& buffer) {
-  if (element.namespace_uri && (parent_ns == nullptr || *parent_ns != *element.namespace_uri)) {
-    const auto it = prefixes.by_uri.find(*element.namespace_uri);
+std::string_view outline_display_name(std::string_view name, std::optional<std::string_view> ns,
+                                      std::optional<std::string_view> parent_ns, const NamespacePrefixes& prefixes,
+                                      std::string& buffer) {
+  if (ns && (!parent_ns || *parent_ns != *ns)) {
+    const auto it = prefixes.by_uri.find(*ns);
     const std::string_view prefix = it == prefixes.by_uri.end() ? std::string_view("ns?") : it->second;
     buffer.assign(prefix);
     buffer += ':';
-    buffer += element.name;
+    buffer += name;
     return buffer;
   }
-  return element.name;
+  return name;
+}
+
+std::optional<std::string_view> namespace_of(const XmlElement& element) {
+  if (!element.namespace_uri) return std::nullopt;
+  return std::string_view(*element.namespace_uri);
+}
+
+std::string_view outline_display_name(const XmlElement& element, const std::string* parent_ns,
+                                      const NamespacePrefixes& prefixes, std::string& buffer) {
+  std::optional<std::string_view> parent;
+  if (parent_ns != nullptr) parent = *parent_ns;
+  return outline_display_name(element.name, namespace_of(element), parent, prefixes, buffer);
 }
 
 Status push_outline_line(XmlOutline& outline, std::string line) {
@@ -214,21 +236,21 @@ void count_outline_line(XmlOutline& outline, std::uint64_t length) {
 }
 
 template <typename IsSecret>
-void count_element_lines(const XmlElement& element, std::string_view path, XmlOutline& outline, IsSecret&& is_secret) {
-  count_outline_line(outline, path.size() + std::string_view(" (element)").size());
+void count_element_lines(const xml::XmlVisitedElement& element, std::size_t path_size, XmlOutline& outline,
+                         IsSecret&& is_secret) {
+  count_outline_line(outline, path_size + std::string_view(" (element)").size());
   for (const auto& [name, value] : element.attributes) {
     if (name == "xmlns" || name.starts_with("xmlns:")) continue;
     const bool secret = is_secret(name);
     if (secret) xml_kit::bump(outline.masked_values);
-    count_outline_line(outline, path.size() + name.size() + std::string_view("/@ = \"\"").size() +
-                                    json_string_length(secret ? std::string_view("***") : std::string_view(value)));
+    count_outline_line(outline, path_size + name.size() + std::string_view("/@ = \"\"").size() +
+                                    json_string_length(secret ? std::string_view("***") : value));
   }
 }
 
-void count_text_line(const XmlElement& element, std::string_view path, XmlOutline& outline) {
+void count_text_line(const xml::XmlVisitedElement& element, std::size_t path_size, XmlOutline& outline) {
   if (!trim_unicode_white_space(element.text).empty()) {
-    count_outline_line(outline,
-                       path.size() + std::string_view("/text = \"\"").size() + json_string_length(element.text));
+    count_outline_line(outline, path_size + std::string_view("/text = \"\"").size() + json_string_length(element.text));
   }
 }
 
@@ -426,55 +448,115 @@ Status outline_root_child(const XmlElement& root, const XmlElement& child, const
   return outline_element(child, root_path, name, index, prefixes, 1, outline);
 }
 
+// The sibling indexes of one element's children by display name, as outline_element counts
+// them: looked up along a short list, the name last seen first (siblings of one name mostly
+// follow each other), and through a table once there are many names. The strings are kept
+// as the element closes, so that the next element's children take them again.
+class SiblingIndexes {
+ public:
+  // The index of the next child named `name`: 1 for the first.
+  std::uint64_t next(std::string_view name) {
+    if (last_ < used_ && entries_[last_].name == name) return bumped(last_);
+    if (!table_.empty()) {
+      if (const auto found = table_.find(name); found != table_.end()) return bumped(last_ = found->second);
+    } else {
+      for (std::size_t i = 0; i < used_; ++i) {
+        if (entries_[i].name == name) return bumped(last_ = i);
+      }
+    }
+    if (used_ == entries_.size()) entries_.emplace_back();
+    Entry& entry = entries_[used_];
+    entry.name.assign(name);
+    entry.count = 0;
+    last_ = used_++;
+    if (used_ > kListed) {
+      if (table_.empty()) {
+        for (std::size_t i = 0; i < used_; ++i) table_.emplace(entries_[i].name, i);
+      } else {
+        table_.emplace(entry.name, last_);
+      }
+    }
+    return bumped(last_);
+  }
+  void clear() {
+    used_ = 0;
+    last_ = 0;
+    if (!table_.empty()) table_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kListed = 16;
+  struct Entry {
+    std::string name;
+    std::uint64_t count = 0;
+  };
+  std::uint64_t bumped(std::size_t i) {
+    xml_kit::bump(entries_[i].count);
+    return entries_[i].count;
+  }
+  std::vector<Entry> entries_;
+  std::size_t used_ = 0;
+  std::size_t last_ = 0;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> table_;
+};
+
 // Counts the outline's lines, their text and its notices from the reader's elements as they
-// open and close, keeping no tree: one frame per open level with the element's path, its
-// namespace and the sibling indexes of its children so far. An element's and its
-// attributes' lines are counted as it opens, its text's as it closes; the sums are those of
-// the whole outline, whose order changes no count. The namespaces are named in the order the
-// elements open, which is the order of the whole tree's walk. Elements past the level limit
-// are not counted (`too_deep` tells of them).
+// open and close, keeping no tree: one frame per open level with the length of the element's
+// path, its namespace and the sibling indexes of its children so far. The paths of the open
+// levels are prefixes of one another (a cut path is a prefix of the whole one), so they are
+// kept in one text. An element's and its attributes' lines are counted as it opens, its
+// text's as it closes; the sums are those of the whole outline, whose order changes no count.
+// The namespaces are named in the order the elements open, which is the order of the whole
+// tree's walk. Elements past the level limit are not counted (`too_deep` tells of them).
 class OutlineCounter final : public xml::XmlElementVisitor {
  public:
   OutlineCounter(XmlOutline& count, NamespacePrefixes& prefixes) : count_(count), prefixes_(prefixes) {}
 
-  Status open(const XmlElement& element, std::size_t depth) override {
+  Status open(const xml::XmlVisitedElement& element, std::size_t depth) override {
     if (depth >= kOutlineMaxLevel) {
       count_.too_deep = true;
       return {};
     }
-    name_namespace(element, prefixes_);
+    if (element.namespace_uri) {
+      // The URI of the element before is most often the same one, already named.
+      if (!named_any_ || *element.namespace_uri != last_uri_) {
+        name_namespace(*element.namespace_uri, prefixes_);
+        last_uri_.assign(*element.namespace_uri);
+        named_any_ = true;
+      }
+    }
     while (frames_.size() <= depth) frames_.emplace_back();
     Frame& frame = frames_[depth];
-    frame.namespace_uri.clear();
     frame.in_namespace = element.namespace_uri.has_value();
     if (frame.in_namespace) frame.namespace_uri.assign(*element.namespace_uri);
     if (depth == 0) {
-      std::string buffer;
-      outline_path_into(frame.path, "", outline_display_name(element, nullptr, prefixes_, buffer), 0, count_);
-      root_path_ = frame.path;
+      path_.clear();
+      extend_path(outline_display_name(element.name, element.namespace_uri, std::nullopt, prefixes_, buffer_), 0);
+      root_path_ = path_;
     } else {
       Frame& parent = frames_[depth - 1];
-      const std::string* parent_ns = parent.in_namespace ? &parent.namespace_uri : nullptr;
-      const std::string_view name = outline_display_name(element, parent_ns, prefixes_, buffer_);
-      // Siblings of one name mostly follow each other: the last name's entry is tried first.
-      if (parent.last == nullptr || parent.last->first != name) {
-        auto found = parent.seen.find(name);
-        if (found == parent.seen.end()) found = parent.seen.emplace(std::string(name), 0).first;
-        parent.last = &*found;
-      }
-      xml_kit::bump(parent.last->second);
-      outline_path_into(frame.path, parent.path, name, parent.last->second, count_);
+      std::optional<std::string_view> parent_ns;
+      if (parent.in_namespace) parent_ns = parent.namespace_uri;
+      const std::string_view name =
+          outline_display_name(element.name, element.namespace_uri, parent_ns, prefixes_, buffer_);
+      parent.has_children = true;
+      const std::uint64_t index = parent.children.next(name);
+      path_.resize(parent.path_size);
+      extend_path(name, index);
     }
-    count_element_lines(element, frame.path, count_, [this](std::string_view name) { return secret(name); });
+    frame.path_size = path_.size();
+    count_element_lines(element, frame.path_size, count_, [this](std::string_view name) { return secret(name); });
     return {};
   }
 
-  Status close(const XmlElement& element, std::size_t depth) override {
+  Status close(const xml::XmlVisitedElement& element, std::size_t depth) override {
     if (depth >= kOutlineMaxLevel) return {};
     Frame& frame = frames_[depth];
-    count_text_line(element, frame.path, count_);
-    if (!frame.seen.empty()) frame.seen.clear();
-    frame.last = nullptr;
+    count_text_line(element, frame.path_size, count_);
+    if (frame.has_children) {
+      frame.children.clear();
+      frame.has_children = false;
+    }
     return {};
   }
 
@@ -482,10 +564,24 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   const std::string& root_path() const { return root_path_; }
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  // The path of a child, made from its parent's at the end of `path_` as outline_path_into
+  // makes it.
+  void extend_path(std::string_view display_name, std::uint64_t sibling_index) {
+    path_ += '/';
+    path_ += display_name;
+    if (sibling_index > 0) {
+      char digits[24];
+      digits[0] = '[';
+      char* end = std::to_chars(digits + 1, digits + sizeof digits - 1, sibling_index).ptr;
+      *end++ = ']';
+      path_.append(digits, end);
+    }
+    if (path_.size() > kOutlineMaxPathBytes) {
+      path_.resize(utf8_prefix_length(path_, kOutlineMaxPathBytes));
+      xml_kit::bump(count_.cut_paths);
+    }
+  }
+
   // Whether an attribute name holds a secret word, worked out once per name: a document uses
   // a few names over and over.
   bool secret(std::string_view name) {
@@ -497,20 +593,21 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   static constexpr std::size_t kRememberedNames = 1024;
 
   struct Frame {
-    std::string path;
+    std::size_t path_size = 0;
     bool in_namespace = false;
     std::string namespace_uri;
-    std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> seen;
-    // The entry of the child last seen (entries stay in place as the table grows).
-    std::pair<const std::string, std::uint64_t>* last = nullptr;
+    bool has_children = false;
+    SiblingIndexes children;
   };
   XmlOutline& count_;
   NamespacePrefixes& prefixes_;
-  // Kept as the levels close, so that their strings and tables are taken again; a deque, so
-  // that the frames (and the entries `last` points to) stay in place as levels are added.
-  std::deque<Frame> frames_;
+  // Kept as the levels close, so that their strings and tables are taken again.
+  std::vector<Frame> frames_;
+  std::string path_;
   std::string buffer_;
   std::string root_path_;
+  std::string last_uri_;  // the URI last named, once `named_any_`
+  bool named_any_ = false;
   std::unordered_map<std::string, bool, NameHash, std::equal_to<>> secret_names_;
 };
 
