@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,6 +52,17 @@ constexpr std::size_t kOutlineMaxPathBytes = 4096;
 constexpr std::uint64_t kOutlineMaxLevel = 80;
 constexpr std::string_view kOutlineDocument = "XML document";
 
+// Whether the text holds anything but white space, as trimming it would tell: most texts
+// start with a letter, answered at once.
+bool has_visible_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) return !trim_unicode_white_space(text.substr(i)).empty();
+    if (!is_unicode_white_space(c)) return true;
+  }
+  return false;
+}
+
 struct NameHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -79,6 +89,58 @@ struct PackedLines {
   }
 };
 
+// The sibling indexes of one element's children by display name, as outline_element counts
+// them: looked up along a short list, the name last seen first (siblings of one name mostly
+// follow each other), and through a table once there are many names. The strings are kept
+// as the element closes, so that the next element's children take them again.
+class SiblingIndexes {
+ public:
+  // The index of the next child named `name`: 1 for the first.
+  std::uint64_t next(std::string_view name) {
+    if (last_ < used_ && entries_[last_].name == name) return bumped(last_);
+    if (!table_.empty()) {
+      if (const auto found = table_.find(name); found != table_.end()) return bumped(last_ = found->second);
+    } else {
+      for (std::size_t i = 0; i < used_; ++i) {
+        if (entries_[i].name == name) return bumped(last_ = i);
+      }
+    }
+    if (used_ == entries_.size()) entries_.emplace_back();
+    Entry& entry = entries_[used_];
+    entry.name.assign(name);
+    entry.count = 0;
+    last_ = used_++;
+    if (used_ > kListed) {
+      if (table_.empty()) {
+        for (std::size_t i = 0; i < used_; ++i) table_.emplace(entries_[i].name, i);
+      } else {
+        table_.emplace(entry.name, last_);
+      }
+    }
+    return bumped(last_);
+  }
+  void clear() {
+    used_ = 0;
+    last_ = 0;
+    if (!table_.empty()) table_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kListed = 16;
+  struct Entry {
+    std::string name;
+    std::uint64_t count = 0;
+  };
+  std::uint64_t bumped(std::size_t i) {
+    xml_kit::bump(entries_[i].count);
+    return entries_[i].count;
+  }
+  std::vector<Entry> entries_;
+  std::size_t used_ = 0;
+  std::size_t last_ = 0;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> table_;
+};
+
 struct XmlOutline {
   // The row and text caps: fixed, or grown with max_xml_events (then a refusal names it).
   std::uint64_t max_blocks = kOutlineMaxBlocks;
@@ -98,6 +160,15 @@ struct XmlOutline {
   std::uint64_t masked_values = 0;
   // The sorted attributes of the element being listed.
   std::vector<std::pair<std::string_view, std::string_view>> attributes;
+  // The line being made.
+  std::string line;
+  // For each level of outline_element, made once and taken again by every element at that
+  // level: its path, the display name of the child being listed and the sibling indexes of
+  // its children. Sized to the level limit at once, so that no string moves while a deeper
+  // level views it.
+  std::vector<std::string> paths;
+  std::vector<std::string> names;
+  std::vector<SiblingIndexes> siblings;
 };
 
 // Lines are counted, not measured: a document on one long line reads as any other.
@@ -164,7 +235,7 @@ std::string_view outline_display_name(const XmlElement& element, const std::stri
   return outline_display_name(element.name, namespace_of(element), parent, prefixes, buffer);
 }
 
-Status push_outline_line(XmlOutline& outline, std::string line) {
+Status push_outline_line(XmlOutline& outline, std::string_view line) {
   if (outline.count_only) {
     ++outline.lines;
     xml_kit::bump(outline.text_bytes, line.size());
@@ -187,7 +258,7 @@ Status push_outline_line(XmlOutline& outline, std::string line) {
     outline.packed->add(line);
     return {};
   }
-  DocumentBlock block{DocumentBlock::Paragraph{std::move(line), true}};
+  DocumentBlock block{DocumentBlock::Paragraph{std::string(line), true}};
   if (outline.stream != nullptr) return outline.stream->add(std::move(block));
   outline.blocks.push_back(std::move(block));
   return {};
@@ -197,7 +268,7 @@ Status outline_namespaces(const NamespacePrefixes& prefixes, XmlOutline& outline
   for (const auto& [prefix, uri] : prefixes.ordered) {
     std::string line = "namespace " + prefix + " = ";
     append_json_string(line, uri);
-    LQ_TRY(push_outline_line(outline, std::move(line)));
+    LQ_TRY(push_outline_line(outline, line));
   }
   return {};
 }
@@ -221,13 +292,6 @@ void outline_path_into(std::string& path, std::string_view parent_path, std::str
   }
 }
 
-std::string outline_path(std::string_view parent_path, std::string_view display_name, std::uint64_t sibling_index,
-                         XmlOutline& outline) {
-  std::string path;
-  outline_path_into(path, parent_path, display_name, sibling_index, outline);
-  return path;
-}
-
 // The counts of an element's lines as outline_own_lines makes them: the element's line and
 // its attributes' (the order of the attributes changes no count), then its text's.
 void count_outline_line(XmlOutline& outline, std::uint64_t length) {
@@ -249,14 +313,17 @@ void count_element_lines(const xml::XmlVisitedElement& element, std::size_t path
 }
 
 void count_text_line(const xml::XmlVisitedElement& element, std::size_t path_size, XmlOutline& outline) {
-  if (!trim_unicode_white_space(element.text).empty()) {
+  if (has_visible_text(element.text)) {
     count_outline_line(outline, path_size + std::string_view("/text = \"\"").size() + json_string_length(element.text));
   }
 }
 
 // The element's own lines: the element, its attributes in name order and its text.
-Status outline_own_lines(const XmlElement& element, const std::string& path, XmlOutline& outline) {
-  LQ_TRY(push_outline_line(outline, path + " (element)"));
+Status outline_own_lines(const XmlElement& element, std::string_view path, XmlOutline& outline) {
+  std::string& line = outline.line;
+  line.assign(path);
+  line += " (element)";
+  LQ_TRY(push_outline_line(outline, line));
 
   // One list for every element: it is done with before the children are visited.
   auto& attributes = outline.attributes;
@@ -265,7 +332,7 @@ Status outline_own_lines(const XmlElement& element, const std::string& path, Xml
   std::sort(attributes.begin(), attributes.end());
   for (const auto& [name, value] : attributes) {
     if (name == "xmlns" || name.starts_with("xmlns:")) continue;
-    std::string line = path;
+    line.assign(path);
     line += "/@";
     line += name;
     line += " = ";
@@ -275,14 +342,14 @@ Status outline_own_lines(const XmlElement& element, const std::string& path, Xml
     } else {
       append_json_string(line, value);
     }
-    LQ_TRY(push_outline_line(outline, std::move(line)));
+    LQ_TRY(push_outline_line(outline, line));
   }
 
-  if (!trim_unicode_white_space(element.text).empty()) {
-    std::string line = path;
+  if (has_visible_text(element.text)) {
+    line.assign(path);
     line += "/text = ";
     append_json_string(line, element.text);
-    LQ_TRY(push_outline_line(outline, std::move(line)));
+    LQ_TRY(push_outline_line(outline, line));
   }
   return {};
 }
@@ -292,27 +359,25 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
                        XmlOutline& outline) {
   // The root is level 1 at depth 0: the 81st level is refused.
   if (depth >= kOutlineMaxLevel) return ConvertError::limit("XML nesting exceeds 80 levels");
-  const std::string path = outline_path(parent_path, display_name, sibling_index, outline);
+  if (outline.paths.empty()) {
+    outline.paths.resize(kOutlineMaxLevel);
+    outline.names.resize(kOutlineMaxLevel);
+    outline.siblings.resize(kOutlineMaxLevel);
+  }
+  std::string& path = outline.paths[depth];
+  outline_path_into(path, parent_path, display_name, sibling_index, outline);
   LQ_TRY(outline_own_lines(element, path, outline));
-  // Most elements are leaves: the tables below are built only for children.
   if (element.children.empty()) return {};
 
-  // Sibling indexes by display name. The keys view the children's own names, or the
-  // prefixed names kept in `prefixed` (a list keeps its strings in place as it grows, and
-  // takes no memory while empty, as it is for children without a namespace prefix).
-  std::unordered_map<std::string_view, std::uint64_t> seen;
-  std::list<std::string> prefixed;
-  std::string buffer;
+  // Sibling indexes by display name: the children's own names, or the prefixed names made
+  // in `name` (for a child in a namespace other than this element's).
+  SiblingIndexes& seen = outline.siblings[depth];
+  seen.clear();
+  std::string& buffer = outline.names[depth];
   const std::string* ns = element.namespace_uri ? &*element.namespace_uri : nullptr;
   for (const XmlElement& child : element.children) {
-    std::string_view name = outline_display_name(child, ns, prefixes, buffer);
-    auto found = seen.find(name);
-    if (found == seen.end()) {
-      if (name.data() == buffer.data()) name = prefixed.emplace_back(buffer);
-      found = seen.emplace(name, 0).first;
-    }
-    xml_kit::bump(found->second);
-    LQ_TRY(outline_element(child, path, found->first, found->second, prefixes, depth + 1, outline));
+    const std::string_view name = outline_display_name(child, ns, prefixes, buffer);
+    LQ_TRY(outline_element(child, path, name, seen.next(name), prefixes, depth + 1, outline));
   }
   return {};
 }
@@ -438,67 +503,12 @@ struct JoinOnExit {
 // as outline_element gives them to the children of any element (the names are kept, the
 // children go once outlined).
 Status outline_root_child(const XmlElement& root, const XmlElement& child, const std::string& root_path,
-                          const NamespacePrefixes& prefixes, std::unordered_map<std::string, std::uint64_t>& seen,
-                          XmlOutline& outline) {
+                          const NamespacePrefixes& prefixes, SiblingIndexes& seen, XmlOutline& outline) {
   std::string buffer;
   const std::string* ns = root.namespace_uri ? &*root.namespace_uri : nullptr;
   const std::string_view name = outline_display_name(child, ns, prefixes, buffer);
-  std::uint64_t& index = seen[std::string(name)];
-  xml_kit::bump(index);
-  return outline_element(child, root_path, name, index, prefixes, 1, outline);
+  return outline_element(child, root_path, name, seen.next(name), prefixes, 1, outline);
 }
-
-// The sibling indexes of one element's children by display name, as outline_element counts
-// them: looked up along a short list, the name last seen first (siblings of one name mostly
-// follow each other), and through a table once there are many names. The strings are kept
-// as the element closes, so that the next element's children take them again.
-class SiblingIndexes {
- public:
-  // The index of the next child named `name`: 1 for the first.
-  std::uint64_t next(std::string_view name) {
-    if (last_ < used_ && entries_[last_].name == name) return bumped(last_);
-    if (!table_.empty()) {
-      if (const auto found = table_.find(name); found != table_.end()) return bumped(last_ = found->second);
-    } else {
-      for (std::size_t i = 0; i < used_; ++i) {
-        if (entries_[i].name == name) return bumped(last_ = i);
-      }
-    }
-    if (used_ == entries_.size()) entries_.emplace_back();
-    Entry& entry = entries_[used_];
-    entry.name.assign(name);
-    entry.count = 0;
-    last_ = used_++;
-    if (used_ > kListed) {
-      if (table_.empty()) {
-        for (std::size_t i = 0; i < used_; ++i) table_.emplace(entries_[i].name, i);
-      } else {
-        table_.emplace(entry.name, last_);
-      }
-    }
-    return bumped(last_);
-  }
-  void clear() {
-    used_ = 0;
-    last_ = 0;
-    if (!table_.empty()) table_.clear();
-  }
-
- private:
-  static constexpr std::size_t kListed = 16;
-  struct Entry {
-    std::string name;
-    std::uint64_t count = 0;
-  };
-  std::uint64_t bumped(std::size_t i) {
-    xml_kit::bump(entries_[i].count);
-    return entries_[i].count;
-  }
-  std::vector<Entry> entries_;
-  std::size_t used_ = 0;
-  std::size_t last_ = 0;
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> table_;
-};
 
 // Counts the outline's lines, their text and its notices from the reader's elements as they
 // open and close, keeping no tree: one frame per open level with the length of the element's
@@ -654,7 +664,7 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   LQ_TRY(stream.add(DocumentBlock{DocumentBlock::Heading{"XML document", 1}}));
   LQ_TRY(outline_namespaces(prefixes, outline));
   LQ_TRY(outline_own_lines(root, root_path, outline));
-  std::unordered_map<std::string, std::uint64_t> seen;
+  SiblingIndexes seen;
   std::vector<std::string> notices_again;
   tree_options.notices = &notices_again;
 
