@@ -422,14 +422,15 @@ Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const Co
 }
 
 // The lines of an outline made on one thread and laid out on another pass in batches of
-// kBatchLines, a few waiting at most.
+// kBatchLines, a few waiting at most; so do the elements the counting reads.
 constexpr std::size_t kBatchLines = 512;
 
-class LineBatches {
+template <typename Batch>
+class Batches {
  public:
-  // On the making thread: hands the lines over once there is room; false once the layout has
-  // stopped taking them.
-  bool hand_over(PackedLines& lines) {
+  // On the making thread: hands the batch over once there is room; false once the taking
+  // thread has stopped taking them.
+  bool hand_over(Batch& lines) {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return queue_.size() < kWaiting || stopped_; });
     if (stopped_) return false;
@@ -449,13 +450,13 @@ class LineBatches {
     }
     ready_.notify_one();
   }
-  // On the laying-out thread: the next batch, or nothing once the making has ended and
-  // every batch was taken.
-  std::optional<PackedLines> next() {
+  // On the taking thread: the next batch, or nothing once the making has ended and every
+  // batch was taken.
+  std::optional<Batch> next() {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [this] { return !queue_.empty() || ended_; });
     if (queue_.empty()) return std::nullopt;
-    PackedLines batch = std::move(queue_.front());
+    Batch batch = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
     room_.notify_one();
@@ -480,12 +481,14 @@ class LineBatches {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable room_;
-  std::deque<PackedLines> queue_;
+  std::deque<Batch> queue_;
   bool stopped_ = false;
   bool ended_ = false;
   Status status_ = ok_status();
   std::exception_ptr fault_;
 };
+
+using LineBatches = Batches<PackedLines>;
 
 struct JoinOnExit {
   JoinOnExit(LineBatches& batches, std::thread& thread) : batches(batches), thread(thread) {}
@@ -621,6 +624,155 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   std::unordered_map<std::string, bool, NameHash, std::equal_to<>> secret_names_;
 };
 
+// The elements a reading shows, one batch passed from the reading thread to the counting
+// one. What is a view of the input stays a view (the input outlives both threads); the rest
+// (texts of several pieces, unescaped values and namespaces) is copied into `copies`.
+struct ElementBatch {
+  struct Piece {
+    std::size_t at = 0;  // in the input, or in `copies` when `copied`
+    std::size_t size = 0;
+    bool copied = false;
+  };
+  struct Step {
+    bool open = false;
+    std::size_t depth = 0;
+    Piece name;
+    bool in_namespace = false;
+    Piece namespace_uri;
+    std::size_t first_attribute = 0;
+    std::size_t attributes = 0;
+    Piece text;
+  };
+  std::vector<Step> steps;
+  std::vector<std::pair<Piece, Piece>> attributes;
+  std::string copies;
+  void clear() {
+    steps.clear();
+    attributes.clear();
+    copies.clear();
+  }
+};
+
+constexpr std::size_t kBatchElements = 4096;
+
+// The reading's side of a count made on another thread: each element opened or closed is
+// put in the batch, handed over as it fills.
+class ElementFeed final : public xml::XmlElementVisitor {
+ public:
+  ElementFeed(std::string_view input, Batches<ElementBatch>& batches) : input_(input), batches_(batches) {}
+
+  Status open(const xml::XmlVisitedElement& element, std::size_t depth) override {
+    ElementBatch::Step& step = batch_.steps.emplace_back();
+    step.open = true;
+    step.depth = depth;
+    step.name = piece(element.name);
+    step.in_namespace = element.namespace_uri.has_value();
+    if (step.in_namespace) step.namespace_uri = piece(*element.namespace_uri);
+    step.first_attribute = batch_.attributes.size();
+    step.attributes = element.attributes.size();
+    for (const auto& [name, value] : element.attributes) batch_.attributes.emplace_back(piece(name), piece(value));
+    return ok_status();
+  }
+
+  Status close(const xml::XmlVisitedElement& element, std::size_t depth) override {
+    ElementBatch::Step& step = batch_.steps.emplace_back();
+    step.depth = depth;
+    step.text = piece(element.text);
+    if (batch_.steps.size() >= kBatchElements && !batches_.hand_over(batch_)) {
+      return ConvertError::invalid("XML count stopped");
+    }
+    return ok_status();
+  }
+
+  // The last batch, after the reading.
+  void flush() {
+    if (!batch_.steps.empty()) (void)batches_.hand_over(batch_);
+  }
+
+ private:
+  ElementBatch::Piece piece(std::string_view text) {
+    // Compared as integer addresses: a view from elsewhere is copied.
+    const auto base = reinterpret_cast<std::uintptr_t>(input_.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (at >= base && at - base <= input_.size() && text.size() <= input_.size() - (at - base)) {
+      return {static_cast<std::size_t>(at - base), text.size(), false};
+    }
+    const std::size_t start = batch_.copies.size();
+    batch_.copies.append(text);
+    return {start, text.size(), true};
+  }
+
+  std::string_view input_;
+  Batches<ElementBatch>& batches_;
+  ElementBatch batch_;
+};
+
+// The counting side: every element of every batch shown to the counter, in order.
+void count_batches(std::string_view input, Batches<ElementBatch>& batches, OutlineCounter& counter) {
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
+  while (std::optional<ElementBatch> batch = batches.next()) {
+    const auto view = [&](const ElementBatch::Piece& piece) {
+      return piece.copied ? std::string_view(batch->copies).substr(piece.at, piece.size)
+                          : input.substr(piece.at, piece.size);
+    };
+    for (const ElementBatch::Step& step : batch->steps) {
+      xml::XmlVisitedElement element;
+      if (step.open) {
+        element.name = view(step.name);
+        if (step.in_namespace) element.namespace_uri = view(step.namespace_uri);
+        attributes.clear();
+        for (std::size_t i = step.first_attribute; i < step.first_attribute + step.attributes; ++i) {
+          attributes.emplace_back(view(batch->attributes[i].first), view(batch->attributes[i].second));
+        }
+        element.attributes = attributes;
+        (void)counter.open(element, step.depth);
+      } else {
+        element.text = view(step.text);
+        (void)counter.close(element, step.depth);
+      }
+    }
+  }
+}
+
+// The first reading with its count made on a thread of its own, side by side with the reading
+// (the counter never fails); where no thread can be started, the counter is told of each
+// element as it is read.
+Result<XmlElement> read_and_count(std::string_view text, const xml::XmlLimits& limits, std::string_view label,
+                                  const xml::XmlTreeOptions& tree_options, OutlineCounter& counter) {
+  Batches<ElementBatch> batches;
+  ElementFeed feed(text, batches);
+  std::exception_ptr fault;
+  std::thread counting;
+  try {
+    counting = std::thread([&] {
+      try {
+        count_batches(text, batches, counter);
+      } catch (...) {
+        fault = std::current_exception();
+        batches.stop();
+      }
+    });
+  } catch (const std::system_error&) {
+    return xml::visit_xml_elements(text, limits, label, tree_options, counter);
+  }
+  Result<XmlElement> read = [&]() -> Result<XmlElement> {
+    // However the reading ends, the counting thread is told and waited for.
+    struct EndOnExit {
+      Batches<ElementBatch>& batches;
+      std::thread& thread;
+      ~EndOnExit() {
+        batches.end(ok_status(), nullptr);
+        thread.join();
+      }
+    } end_on_exit{batches, counting};
+    Result<XmlElement> root = xml::visit_xml_elements(text, limits, label, tree_options, feed);
+    if (root.ok()) feed.flush();
+    return root;
+  }();
+  if (fault) std::rethrow_exception(fault);
+  return read;
+}
+
 // The outline of a document laid out as it is read, a child of the root at a time, so that
 // neither the whole tree nor the whole list of lines is ever held. The document is read
 // twice: first to name the namespaces (their lines come first), count the lines and their
@@ -642,7 +794,7 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   tree_options.notices = &tree_notices;
   OutlineCounter counter(count, prefixes);
   // Counting fails nothing, so a failure of this reading is the whole tree's own.
-  Result<XmlElement> first = xml::visit_xml_elements(text, limits, reader.xml_label, tree_options, counter);
+  Result<XmlElement> first = read_and_count(text, limits, reader.xml_label, tree_options, counter);
   if (!first.ok()) return std::move(first).error();
   const XmlElement root = std::move(first).value();
   const std::string root_path = counter.root_path();
