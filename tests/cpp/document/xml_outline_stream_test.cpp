@@ -105,6 +105,12 @@ std::vector<StreamCase> stream_cases() {
          for (int i = 0; i < 40; ++i) doc += "<n" + std::to_string(i % 20) + ">x</n" + std::to_string(i % 20) + ">";
          return doc + "</r>";
        }()},
+      // The count is fed the elements in batches: pieces that are not views of the input
+      // (unescaped values and namespaces, texts of several pieces) in several batches, and a
+      // namespace first met after them.
+      {"unescaped pieces over several batches", "<!DOCTYPE r [<!ENTITY u 'urn:u'><!ENTITY e '\xC3\xA9'>]><r>" +
+                                                    repeat("<x v='&e;1' token='s'>a&e;b<y/>c</x>", 3000) +
+                                                    "<q:z xmlns:q='&u;' k='&lt;'>&e;</q:z></r>"},
       // Refusals, each only once the whole document is read.
       {"syntax error at the end", "<a>" + repeat("<b>t</b>", 3000) + "<c></a>"},
       {"too deep late", "<a>" + repeat("<b/>", 100) + repeat("<e>", 81) + repeat("</e>", 81) + "</a>"},
