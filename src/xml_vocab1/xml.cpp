@@ -425,7 +425,7 @@ Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const Co
 // kBatchLines, a few waiting at most; so do the elements the counting reads.
 constexpr std::size_t kBatchLines = 512;
 
-template <typename Batch>
+template <typename Batch, std::size_t kWaiting>
 class Batches {
  public:
   // On the making thread: hands the batch over once there is room; false once the taking
@@ -477,7 +477,6 @@ class Batches {
   }
 
  private:
-  static constexpr std::size_t kWaiting = 4;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable room_;
@@ -488,7 +487,7 @@ class Batches {
   std::exception_ptr fault_;
 };
 
-using LineBatches = Batches<PackedLines>;
+using LineBatches = Batches<PackedLines, 4>;
 
 struct JoinOnExit {
   JoinOnExit(LineBatches& batches, std::thread& thread) : batches(batches), thread(thread) {}
@@ -653,13 +652,16 @@ struct ElementBatch {
   }
 };
 
+// The reading may run ahead of the count by many batches (under a loaded machine the counting
+// thread may wait long for a core), each a few hundred KiB.
 constexpr std::size_t kBatchElements = 4096;
+using ElementBatches = Batches<ElementBatch, 16>;
 
 // The reading's side of a count made on another thread: each element opened or closed is
 // put in the batch, handed over as it fills.
 class ElementFeed final : public xml::XmlElementVisitor {
  public:
-  ElementFeed(std::string_view input, Batches<ElementBatch>& batches) : input_(input), batches_(batches) {}
+  ElementFeed(std::string_view input, ElementBatches& batches) : input_(input), batches_(batches) {}
 
   Status open(const xml::XmlVisitedElement& element, std::size_t depth) override {
     ElementBatch::Step& step = batch_.steps.emplace_back();
@@ -703,12 +705,12 @@ class ElementFeed final : public xml::XmlElementVisitor {
   }
 
   std::string_view input_;
-  Batches<ElementBatch>& batches_;
+  ElementBatches& batches_;
   ElementBatch batch_;
 };
 
 // The counting side: every element of every batch shown to the counter, in order.
-void count_batches(std::string_view input, Batches<ElementBatch>& batches, OutlineCounter& counter) {
+void count_batches(std::string_view input, ElementBatches& batches, OutlineCounter& counter) {
   std::vector<std::pair<std::string_view, std::string_view>> attributes;
   while (std::optional<ElementBatch> batch = batches.next()) {
     const auto view = [&](const ElementBatch::Piece& piece) {
@@ -739,7 +741,7 @@ void count_batches(std::string_view input, Batches<ElementBatch>& batches, Outli
 // element as it is read.
 Result<XmlElement> read_and_count(std::string_view text, const xml::XmlLimits& limits, std::string_view label,
                                   const xml::XmlTreeOptions& tree_options, OutlineCounter& counter) {
-  Batches<ElementBatch> batches;
+  ElementBatches batches;
   ElementFeed feed(text, batches);
   std::exception_ptr fault;
   std::thread counting;
@@ -758,7 +760,7 @@ Result<XmlElement> read_and_count(std::string_view text, const xml::XmlLimits& l
   Result<XmlElement> read = [&]() -> Result<XmlElement> {
     // However the reading ends, the counting thread is told and waited for.
     struct EndOnExit {
-      Batches<ElementBatch>& batches;
+      ElementBatches& batches;
       std::thread& thread;
       ~EndOnExit() {
         batches.end(ok_status(), nullptr);
