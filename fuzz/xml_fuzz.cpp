@@ -85,18 +85,23 @@ void walk_tree(const XmlElement& root) {
 class TreeChecker final : public XmlElementVisitor {
  public:
   explicit TreeChecker(const std::vector<const XmlElement*>* elements) : elements_(elements) {}
-  lq::Status open(const XmlElement& element, std::size_t depth) override {
+  lq::Status open(const XmlVisitedElement& element, std::size_t depth) override {
     check(depth == open_.size() && element.text.empty());
     if (elements_ != nullptr) {
       check(next_ < elements_->size());
       const XmlElement& expected = *(*elements_)[next_];
-      check(element.name == expected.name && element.namespace_uri == expected.namespace_uri &&
-            element.attributes == expected.attributes);
+      check(element.name == expected.name && element.namespace_uri.has_value() == expected.namespace_uri.has_value());
+      if (element.namespace_uri) check(*element.namespace_uri == *expected.namespace_uri);
+      check(element.attributes.size() == expected.attributes.size());
+      for (const auto& [key, value] : element.attributes) {
+        const auto found = expected.attributes.find(key);
+        check(found != expected.attributes.end() && found->second == value);
+      }
     }
     open_.push_back(next_++);
     return {};
   }
-  lq::Status close(const XmlElement& element, std::size_t depth) override {
+  lq::Status close(const XmlVisitedElement& element, std::size_t depth) override {
     check(!open_.empty() && depth + 1 == open_.size());
     if (elements_ != nullptr) check(element.text == (*elements_)[open_.back()]->text);
     open_.pop_back();

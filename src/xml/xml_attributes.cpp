@@ -1,5 +1,7 @@
 #include "xml/xml_attributes.hpp"
 
+#include <array>
+
 #include "base/ascii.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_hash.hpp"
@@ -12,9 +14,14 @@ namespace {
 // The longest part of a name that a fault description quotes.
 constexpr std::size_t kMaxQuotedNameBytes = 64;
 
-bool ends_name(char c) {
-  return is_xml_white_space(c) || c == '=' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '/';
-}
+// The bytes that end an attribute name, looked up in one table.
+constexpr std::array<bool, 256> kEndsName = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {' ', '\t', '\n', '\r', '=', '"', '\'', '<', '>', '/'}) table[c] = true;
+  return table;
+}();
+
+bool ends_name(char c) { return kEndsName[static_cast<unsigned char>(c)]; }
 
 std::string quoted_name(std::string_view name) {
   std::string shown = "'";

@@ -64,6 +64,8 @@ XmlNsResolution XmlNamespaceStack::resolve_prefix(std::string_view prefix) const
 
 XmlNsResolution XmlNamespaceStack::resolve_element(std::string_view qname) const {
   if (const auto prefix = name_prefix(qname)) return resolve_prefix(*prefix);
+  // With nothing declared in scope (most documents) there is no table to look in.
+  if (current_.empty()) return {};
   const auto it = current_.find(std::string_view{});
   if (it != current_.end() && !bindings_[it->second].uri.empty()) {
     return {XmlNsState::Bound, bindings_[it->second].uri, {}};

@@ -254,6 +254,8 @@ Result<XmlEvent> XmlReader::read_start_tag() {
 }
 
 Status XmlReader::declare_namespaces(const XmlTag& tag) {
+  // Every declaration's name begins with "xmlns": most tags hold none.
+  if (tag.attributes.find("xmlns") == std::string_view::npos) return ok_status();
   // Faults are left to the consumers that read the attributes; only well-formed
   // declarations bind.
   XmlAttrIter it = tag.attrs(false);

@@ -2,7 +2,7 @@
 #include "xml/xml_tree.hpp"
 
 #include <algorithm>
-
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -29,6 +29,16 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view p : parts) out += p;
   return out;
+}
+
+// UTF-8 faults of a name, value or text: most are short and ASCII, answered here at once.
+std::optional<std::string> utf8_fault(std::string_view bytes) {
+  if (bytes.size() <= 32) {
+    unsigned char high = 0;
+    for (const char c : bytes) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) return std::nullopt;
+  }
+  return utf8_error_text(bytes);
 }
 
 // The prefix a namespace declaration binds (empty for "xmlns"), or nothing for any other
@@ -68,7 +78,10 @@ class TreeBuilder {
 
  private:
   Status count_text(std::uint64_t bytes);
-  void append_text(std::string_view text);
+  // `lasting`: the text is a view of the input or of the entity table, which outlive the
+  // parse, so that an element's text of one piece is taken as a view and not copied.
+  void append_text(std::string_view text, bool lasting = false);
+  Result<std::optional<std::string_view>> resolve_xml_namespace(const XmlTag& tag);
   Status resolve_xml_namespace(const XmlTag& tag, XmlElement& element);
   Status read_attributes(const XmlTag& tag, XmlElement& element);
   Status attach_xml_element(XmlElement element);
@@ -89,10 +102,36 @@ class TreeBuilder {
   const TakeRootChild& take_root_child_;
   // Where the elements go when no tree is built; null while one is.
   XmlElementVisitor* visitor_;
-  // Without a tree, the open elements are the first `visit_open_` of `visited_`, whose
-  // entries are kept as their elements close, so that the next elements at the same levels
-  // take the storage of names, texts and attribute maps again instead of allocating.
-  std::vector<XmlElement> visited_;
+  // One open element of a reading without a tree. The levels are kept as their elements
+  // close, so that the next elements at the same depths take their storage again instead of
+  // allocating; a deque, so that the views of a level's values stay valid as deeper levels
+  // are added. A level's views of its own strings are made as it is shown.
+  struct VisitLevel {
+    std::string_view name;
+    std::optional<std::string_view> namespace_uri;
+    // A URI that is not a view of the input is copied here (`namespace_copied`).
+    std::string namespace_copy;
+    bool namespace_copied = false;
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    std::deque<std::string> values;  // unescaped values, the first `values_used` in use
+    std::size_t values_used = 0;
+    // The text: a view while it is one lasting piece, else `text_copy` (`copied`).
+    std::string_view text;
+    std::string text_copy;
+    bool copied = false;
+    XmlVisitedElement shown() const {
+      std::optional<std::string_view> uri = namespace_uri;
+      if (namespace_copied) uri = namespace_copy;
+      return {name, uri, attributes, copied ? std::string_view(text_copy) : text};
+    }
+  };
+  Status visit_attributes(const XmlTag& tag, VisitLevel& level);
+  Status check_attribute(const XmlAttrItem& item) const;
+  // The value as the tree keeps it: the input's bytes when they hold no reference, else the
+  // value unescaped into `scratch`.
+  Result<std::string_view> attribute_value(const XmlAttribute& a, std::string& scratch);
+  // Without a tree, the open elements are the first `visit_open_` of `visited_`.
+  std::deque<VisitLevel> visited_;
   std::size_t visit_open_ = 0;
   std::size_t open_count() const { return visitor_ != nullptr ? visit_open_ : open_.size(); }
   std::vector<XmlElement> open_;
@@ -121,19 +160,30 @@ Status TreeBuilder::count_text(std::uint64_t bytes) {
   return ok_status();
 }
 
-void TreeBuilder::append_text(std::string_view text) {
+void TreeBuilder::append_text(std::string_view text, bool lasting) {
   // Character data outside the root is counted but kept nowhere.
   if (visitor_ != nullptr) {
-    if (visit_open_ > 0) visited_[visit_open_ - 1].text.append(text);
+    if (visit_open_ == 0 || text.empty()) return;
+    VisitLevel& level = visited_[visit_open_ - 1];
+    if (!level.copied && level.text.empty() && lasting) {
+      level.text = text;
+      return;
+    }
+    if (!level.copied) {
+      level.text_copy.assign(level.text);
+      level.copied = true;
+    }
+    level.text_copy.append(text);
   } else if (!open_.empty()) {
     open_.back().text.append(text);
   }
 }
 
-Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element) {
+// The URI, valid until the next event.
+Result<std::optional<std::string_view>> TreeBuilder::resolve_xml_namespace(const XmlTag& tag) {
   const XmlNsResolution ns = reader_.resolve_element(tag.name);
   switch (ns.state) {
-    case XmlNsState::Unbound: return ok_status();
+    case XmlNsState::Unbound: return std::optional<std::string_view>();
     case XmlNsState::Unknown:
       return ConvertError::invalid(
           concat({subject_, " uses an undeclared namespace prefix '", utf8_lossy(ns.prefix), "'"}));
@@ -144,36 +194,68 @@ Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element
         if (auto fault = utf8_error_text(ns.uri)) return invalid("name", *fault);
         if (reader_.offset_of(ns.uri) < reader_.input().size()) checked_uri_ = ns.uri;
       }
-      element.namespace_uri.emplace(ns.uri);
-      return ok_status();
+      return std::optional<std::string_view>(ns.uri);
   }
+  return std::optional<std::string_view>();
+}
+
+Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element) {
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string_view> uri, resolve_xml_namespace(tag));
+  if (uri) element.namespace_uri.emplace(*uri);
   return ok_status();
+}
+
+Status TreeBuilder::check_attribute(const XmlAttrItem& item) const {
+  if (!item.ok()) return invalid("attribute", xml_attr_fault_text(item) + reader_.location_text(item.attr.offset));
+  const XmlAttribute& a = item.attr;
+  if (auto fault = utf8_fault(a.key)) return invalid("name", *fault);
+  if (auto fault = utf8_fault(a.raw_value)) return invalid("attribute value", *fault + reader_.location_text(a.offset));
+  return ok_status();
+}
+
+Result<std::string_view> TreeBuilder::attribute_value(const XmlAttribute& a, std::string& scratch) {
+  if (a.raw_value.find('&') == std::string_view::npos) return a.raw_value;
+  scratch.clear();
+  if (const auto prefix = declared_prefix(a.key); prefix && !entities_.empty()) {
+    // The reader expanded this namespace declaration when it bound the prefix; its value
+    // is taken from there, so each expansion is made and counted once.
+    scratch.assign(reader_.bound_uri(*prefix));
+  } else if (auto fault = unescape_xml_into(a.raw_value, scratch, entities_.empty() ? nullptr : &entities_)) {
+    if (entities_.exceeded()) return entities_.expansion_error();
+    return invalid("attribute value", *fault + reader_.location_text(a.offset));
+  }
+  return std::string_view(scratch);
 }
 
 Status TreeBuilder::read_attributes(const XmlTag& tag, XmlElement& element) {
   XmlAttrIter it = tag.attrs(true);
+  std::string scratch;
   while (auto item = it.next()) {
-    if (!item->ok()) {
-      return invalid("attribute", xml_attr_fault_text(*item) + reader_.location_text(item->attr.offset));
-    }
+    LQ_TRY(check_attribute(*item));
     const XmlAttribute& a = item->attr;
-    if (auto fault = utf8_error_text(a.key)) return invalid("name", *fault);
-    if (auto fault = utf8_error_text(a.raw_value)) {
-      return invalid("attribute value", *fault + reader_.location_text(a.offset));
-    }
-    std::string value;
-    if (a.raw_value.find('&') == std::string_view::npos) {
-      value = std::string(a.raw_value);
-    } else if (const auto prefix = declared_prefix(a.key); prefix && !entities_.empty()) {
-      // The reader expanded this namespace declaration when it bound the prefix; its value
-      // is taken from there, so each expansion is made and counted once.
-      value = std::string(reader_.bound_uri(*prefix));
-    } else if (auto fault = unescape_xml_into(a.raw_value, value, entities_.empty() ? nullptr : &entities_)) {
-      if (entities_.exceeded()) return entities_.expansion_error();
-      return invalid("attribute value", *fault + reader_.location_text(a.offset));
+    LQ_ASSIGN_OR_RETURN(const std::string_view value, attribute_value(a, scratch));
+    LQ_TRY(count_text(saturating_add(a.key.size(), value.size())));
+    element.attributes.emplace(std::string(a.key), std::string(value));
+  }
+  return ok_status();
+}
+
+Status TreeBuilder::visit_attributes(const XmlTag& tag, VisitLevel& level) {
+  level.attributes.clear();
+  level.values_used = 0;
+  if (tag.attributes.empty()) return ok_status();
+  XmlAttrIter it = tag.attrs(true);
+  while (auto item = it.next()) {
+    LQ_TRY(check_attribute(*item));
+    const XmlAttribute& a = item->attr;
+    std::string_view value = a.raw_value;
+    if (value.find('&') != std::string_view::npos) {
+      // The deque keeps each string in place as more are added, so the views stay valid.
+      if (level.values_used == level.values.size()) level.values.emplace_back();
+      LQ_ASSIGN_OR_RETURN(value, attribute_value(a, level.values[level.values_used++]));
     }
     LQ_TRY(count_text(saturating_add(a.key.size(), value.size())));
-    element.attributes.emplace(std::string(a.key), std::move(value));
+    level.attributes.emplace_back(a.key, value);
   }
   return ok_status();
 }
@@ -184,7 +266,7 @@ Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
   }
   ++nodes_;
   const std::string_view local = local_name(ev.tag.name);
-  if (auto fault = utf8_error_text(local)) return invalid("name", *fault);
+  if (auto fault = utf8_fault(local)) return invalid("name", *fault);
   if (visitor_ != nullptr) return visit_start(ev, local, empty);
   // Below the root an element is built where it will stay until its parent closes: an
   // open one at the top of the open list, an empty one in its parent's run of children.
@@ -215,24 +297,33 @@ Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
 
 Status TreeBuilder::visit_start(const XmlEvent& ev, std::string_view local, bool empty) {
   if (visit_open_ == visited_.size()) visited_.emplace_back();
-  XmlElement& element = visited_[visit_open_++];
-  element.name.assign(local);
-  element.text.clear();
-  element.namespace_uri.reset();
-  element.attributes.clear();
-  LQ_TRY(resolve_xml_namespace(ev.tag, element));
-  LQ_TRY(read_attributes(ev.tag, element));
-  LQ_TRY(visitor_->open(element, visit_open_ - 1));
+  VisitLevel& level = visited_[visit_open_++];
+  level.name = local;
+  level.text = {};
+  level.copied = false;
+  level.text_copy.clear();
+  LQ_ASSIGN_OR_RETURN(level.namespace_uri, resolve_xml_namespace(ev.tag));
+  level.namespace_copied = level.namespace_uri && reader_.offset_of(*level.namespace_uri) >= reader_.input().size();
+  // A URI the reader unescaped lives in its bindings, which deeper elements may move.
+  if (level.namespace_copied) level.namespace_copy.assign(*level.namespace_uri);
+  LQ_TRY(visit_attributes(ev.tag, level));
+  LQ_TRY(visitor_->open(level.shown(), visit_open_ - 1));
   return empty ? visit_end() : ok_status();
 }
 
 Status TreeBuilder::visit_end() {
-  XmlElement& done = visited_[visit_open_ - 1];
-  LQ_TRY(visitor_->close(done, visit_open_ - 1));
+  const VisitLevel& done = visited_[visit_open_ - 1];
+  const XmlVisitedElement shown = done.shown();
+  LQ_TRY(visitor_->close(shown, visit_open_ - 1));
   --visit_open_;
+  if (visit_open_ > 0) return ok_status();
   // The root is kept, childless, for the checks of a second root and of the end.
-  if (visit_open_ == 0) return attach_xml_element(std::move(done));
-  return ok_status();
+  XmlElement root;
+  root.name.assign(shown.name);
+  if (shown.namespace_uri) root.namespace_uri.emplace(*shown.namespace_uri);
+  for (const auto& [key, value] : shown.attributes) root.attributes.emplace(std::string(key), std::string(value));
+  root.text.assign(shown.text);
+  return attach_xml_element(std::move(root));
 }
 
 Status TreeBuilder::attach_xml_element(XmlElement element) {
@@ -272,14 +363,14 @@ Status TreeBuilder::end_element() {
 }
 
 Status TreeBuilder::add_text(const XmlEvent& ev) {
-  if (auto fault = utf8_error_text(ev.content)) {
+  if (auto fault = utf8_fault(ev.content)) {
     return invalid("text", *fault + reader_.location_text(ev.offset));
   }
   // The reader delivers references as their own events, so a text event holds no '&';
   // unescaping is kept for text that arrives otherwise.
   if (ev.content.find('&') == std::string_view::npos) {
     LQ_TRY(count_text(ev.content.size()));
-    append_text(ev.content);
+    append_text(ev.content, true);
     return ok_status();
   }
   auto text = unescape_xml(ev.content);
@@ -294,7 +385,7 @@ Status TreeBuilder::add_cdata(const XmlEvent& ev) {
     return invalid("CDATA", *fault + reader_.location_text(ev.offset));
   }
   LQ_TRY(count_text(ev.content.size()));
-  append_text(ev.content);
+  append_text(ev.content, true);
   return ok_status();
 }
 
@@ -302,7 +393,7 @@ Status TreeBuilder::add_reference(const XmlEvent& ev) {
   if (!entities_.empty() && !ev.content.empty() && ev.content[0] != '#' && !is_predefined_entity(ev.content)) {
     if (const std::string* declared = entities_.resolve(ev.content)) {
       LQ_TRY(count_text(declared->size()));
-      append_text(*declared);
+      append_text(*declared, true);
       return ok_status();
     }
     if (entities_.exceeded()) return entities_.expansion_error();

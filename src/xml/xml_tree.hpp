@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -91,16 +92,31 @@ using TakeRootChild = std::function<Status(const XmlElement& root, XmlElement&& 
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
                                   const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child);
 
+// What a reading that keeps no tree shows of one element. Every view borrows from the input
+// or from the reader's own storage, which is reused for the next element: nothing of it may
+// be kept past the call it is given to.
+struct XmlVisitedElement {
+  // The local name, as XmlElement::name.
+  std::string_view name;
+  // The namespace URI of the element's name, as XmlElement::namespace_uri.
+  std::optional<std::string_view> namespace_uri;
+  // Every attribute as the tree holds it (the name as written, the value unescaped), in the
+  // order of the tag; no name is there twice.
+  std::span<const std::pair<std::string_view, std::string_view>> attributes;
+  // All character data directly inside the element, as XmlElement::text: empty as the
+  // element opens, whole as it closes.
+  std::string_view text;
+};
+
 // What a reading that keeps no tree is told of each element: `open` once its start tag is
 // read (name, namespace and attributes whole, no text yet), `close` once it is closed (its
-// text whole), each with its depth (the root at 0). The element given is the reader's own
-// storage, reused for the next element: nothing of it may be kept. A failure of either ends
-// the reading with that failure.
+// text whole), each with its depth (the root at 0). A failure of either ends the reading
+// with that failure.
 class XmlElementVisitor {
  public:
   virtual ~XmlElementVisitor() = default;
-  virtual Status open(const XmlElement& element, std::size_t depth) = 0;
-  virtual Status close(const XmlElement& element, std::size_t depth) = 0;
+  virtual Status open(const XmlVisitedElement& element, std::size_t depth) = 0;
+  virtual Status close(const XmlVisitedElement& element, std::size_t depth) = 0;
 };
 
 // The same parse, budgets and messages as parse_xml_tree, building no tree: each element goes

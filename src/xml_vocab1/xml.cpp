@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,10 +52,26 @@ constexpr std::size_t kOutlineMaxPathBytes = 4096;
 constexpr std::uint64_t kOutlineMaxLevel = 80;
 constexpr std::string_view kOutlineDocument = "XML document";
 
+// Whether the text holds anything but white space, as trimming it would tell: most texts
+// start with a letter, answered at once.
+bool has_visible_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) return !trim_unicode_white_space(text.substr(i)).empty();
+    if (!is_unicode_white_space(c)) return true;
+  }
+  return false;
+}
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // The namespaces met on elements, named ns1, ns2, ... in the order they first occur.
 struct NamespacePrefixes {
   std::vector<std::pair<std::string, std::string>> ordered;  // (prefix, URI)
-  std::unordered_map<std::string, std::string> by_uri;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> by_uri;
 };
 
 // Lines one after the other in one text, for passing many from thread to thread: each
@@ -72,6 +87,58 @@ struct PackedLines {
     text.clear();
     ends.clear();
   }
+};
+
+// The sibling indexes of one element's children by display name, as outline_element counts
+// them: looked up along a short list, the name last seen first (siblings of one name mostly
+// follow each other), and through a table once there are many names. The strings are kept
+// as the element closes, so that the next element's children take them again.
+class SiblingIndexes {
+ public:
+  // The index of the next child named `name`: 1 for the first.
+  std::uint64_t next(std::string_view name) {
+    if (last_ < used_ && entries_[last_].name == name) return bumped(last_);
+    if (!table_.empty()) {
+      if (const auto found = table_.find(name); found != table_.end()) return bumped(last_ = found->second);
+    } else {
+      for (std::size_t i = 0; i < used_; ++i) {
+        if (entries_[i].name == name) return bumped(last_ = i);
+      }
+    }
+    if (used_ == entries_.size()) entries_.emplace_back();
+    Entry& entry = entries_[used_];
+    entry.name.assign(name);
+    entry.count = 0;
+    last_ = used_++;
+    if (used_ > kListed) {
+      if (table_.empty()) {
+        for (std::size_t i = 0; i < used_; ++i) table_.emplace(entries_[i].name, i);
+      } else {
+        table_.emplace(entry.name, last_);
+      }
+    }
+    return bumped(last_);
+  }
+  void clear() {
+    used_ = 0;
+    last_ = 0;
+    if (!table_.empty()) table_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kListed = 16;
+  struct Entry {
+    std::string name;
+    std::uint64_t count = 0;
+  };
+  std::uint64_t bumped(std::size_t i) {
+    xml_kit::bump(entries_[i].count);
+    return entries_[i].count;
+  }
+  std::vector<Entry> entries_;
+  std::size_t used_ = 0;
+  std::size_t last_ = 0;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> table_;
 };
 
 struct XmlOutline {
@@ -93,6 +160,15 @@ struct XmlOutline {
   std::uint64_t masked_values = 0;
   // The sorted attributes of the element being listed.
   std::vector<std::pair<std::string_view, std::string_view>> attributes;
+  // The line being made.
+  std::string line;
+  // For each level of outline_element, made once and taken again by every element at that
+  // level: its path, the display name of the child being listed and the sibling indexes of
+  // its children. Sized to the level limit at once, so that no string moves while a deeper
+  // level views it.
+  std::vector<std::string> paths;
+  std::vector<std::string> names;
+  std::vector<SiblingIndexes> siblings;
 };
 
 // Lines are counted, not measured: a document on one long line reads as any other.
@@ -109,11 +185,15 @@ Status outline_line_scan_up_to(std::string_view bytes, std::uint64_t max_lines, 
   }
 }
 
-void name_namespace(const XmlElement& element, NamespacePrefixes& prefixes) {
-  if (!element.namespace_uri || prefixes.by_uri.contains(*element.namespace_uri)) return;
+void name_namespace(std::string_view uri, NamespacePrefixes& prefixes) {
+  if (prefixes.by_uri.contains(uri)) return;
   std::string prefix = "ns" + std::to_string(prefixes.ordered.size() + 1);
-  prefixes.by_uri.emplace(*element.namespace_uri, prefix);
-  prefixes.ordered.emplace_back(std::move(prefix), *element.namespace_uri);
+  prefixes.by_uri.emplace(std::string(uri), prefix);
+  prefixes.ordered.emplace_back(std::move(prefix), std::string(uri));
+}
+
+void name_namespace(const XmlElement& element, NamespacePrefixes& prefixes) {
+  if (element.namespace_uri) name_namespace(*element.namespace_uri, prefixes);
 }
 
 // Also returns an upper bound of the outline's lines below its heading: one per element, per
@@ -129,20 +209,33 @@ std::uint64_t collect_namespace_prefixes(const XmlElement& root, NamespacePrefix
 
 // The element's name as shown below its parent: the name itself, or (for an element in a
 // namespace other than its parent's) the generated prefix and the name, built in `buffer`.
-std::string_view outline_display_name(const XmlElement& element, const std::string* parent_ns,
-                                      const NamespacePrefixes& prefixes, std::string& buffer) {
-  if (element.namespace_uri && (parent_ns == nullptr || *parent_ns != *element.namespace_uri)) {
-    const auto it = prefixes.by_uri.find(*element.namespace_uri);
+std::string_view outline_display_name(std::string_view name, std::optional<std::string_view> ns,
+                                      std::optional<std::string_view> parent_ns, const NamespacePrefixes& prefixes,
+                                      std::string& buffer) {
+  if (ns && (!parent_ns || *parent_ns != *ns)) {
+    const auto it = prefixes.by_uri.find(*ns);
     const std::string_view prefix = it == prefixes.by_uri.end() ? std::string_view("ns?") : it->second;
     buffer.assign(prefix);
     buffer += ':';
-    buffer += element.name;
+    buffer += name;
     return buffer;
   }
-  return element.name;
+  return name;
 }
 
-Status push_outline_line(XmlOutline& outline, std::string line) {
+std::optional<std::string_view> namespace_of(const XmlElement& element) {
+  if (!element.namespace_uri) return std::nullopt;
+  return std::string_view(*element.namespace_uri);
+}
+
+std::string_view outline_display_name(const XmlElement& element, const std::string* parent_ns,
+                                      const NamespacePrefixes& prefixes, std::string& buffer) {
+  std::optional<std::string_view> parent;
+  if (parent_ns != nullptr) parent = *parent_ns;
+  return outline_display_name(element.name, namespace_of(element), parent, prefixes, buffer);
+}
+
+Status push_outline_line(XmlOutline& outline, std::string_view line) {
   if (outline.count_only) {
     ++outline.lines;
     xml_kit::bump(outline.text_bytes, line.size());
@@ -165,7 +258,7 @@ Status push_outline_line(XmlOutline& outline, std::string line) {
     outline.packed->add(line);
     return {};
   }
-  DocumentBlock block{DocumentBlock::Paragraph{std::move(line), true}};
+  DocumentBlock block{DocumentBlock::Paragraph{std::string(line), true}};
   if (outline.stream != nullptr) return outline.stream->add(std::move(block));
   outline.blocks.push_back(std::move(block));
   return {};
@@ -175,7 +268,7 @@ Status outline_namespaces(const NamespacePrefixes& prefixes, XmlOutline& outline
   for (const auto& [prefix, uri] : prefixes.ordered) {
     std::string line = "namespace " + prefix + " = ";
     append_json_string(line, uri);
-    LQ_TRY(push_outline_line(outline, std::move(line)));
+    LQ_TRY(push_outline_line(outline, line));
   }
   return {};
 }
@@ -199,13 +292,6 @@ void outline_path_into(std::string& path, std::string_view parent_path, std::str
   }
 }
 
-std::string outline_path(std::string_view parent_path, std::string_view display_name, std::uint64_t sibling_index,
-                         XmlOutline& outline) {
-  std::string path;
-  outline_path_into(path, parent_path, display_name, sibling_index, outline);
-  return path;
-}
-
 // The counts of an element's lines as outline_own_lines makes them: the element's line and
 // its attributes' (the order of the attributes changes no count), then its text's.
 void count_outline_line(XmlOutline& outline, std::uint64_t length) {
@@ -214,27 +300,30 @@ void count_outline_line(XmlOutline& outline, std::uint64_t length) {
 }
 
 template <typename IsSecret>
-void count_element_lines(const XmlElement& element, std::string_view path, XmlOutline& outline, IsSecret&& is_secret) {
-  count_outline_line(outline, path.size() + std::string_view(" (element)").size());
+void count_element_lines(const xml::XmlVisitedElement& element, std::size_t path_size, XmlOutline& outline,
+                         IsSecret&& is_secret) {
+  count_outline_line(outline, path_size + std::string_view(" (element)").size());
   for (const auto& [name, value] : element.attributes) {
     if (name == "xmlns" || name.starts_with("xmlns:")) continue;
     const bool secret = is_secret(name);
     if (secret) xml_kit::bump(outline.masked_values);
-    count_outline_line(outline, path.size() + name.size() + std::string_view("/@ = \"\"").size() +
-                                    json_string_length(secret ? std::string_view("***") : std::string_view(value)));
+    count_outline_line(outline, path_size + name.size() + std::string_view("/@ = \"\"").size() +
+                                    json_string_length(secret ? std::string_view("***") : value));
   }
 }
 
-void count_text_line(const XmlElement& element, std::string_view path, XmlOutline& outline) {
-  if (!trim_unicode_white_space(element.text).empty()) {
-    count_outline_line(outline,
-                       path.size() + std::string_view("/text = \"\"").size() + json_string_length(element.text));
+void count_text_line(const xml::XmlVisitedElement& element, std::size_t path_size, XmlOutline& outline) {
+  if (has_visible_text(element.text)) {
+    count_outline_line(outline, path_size + std::string_view("/text = \"\"").size() + json_string_length(element.text));
   }
 }
 
 // The element's own lines: the element, its attributes in name order and its text.
-Status outline_own_lines(const XmlElement& element, const std::string& path, XmlOutline& outline) {
-  LQ_TRY(push_outline_line(outline, path + " (element)"));
+Status outline_own_lines(const XmlElement& element, std::string_view path, XmlOutline& outline) {
+  std::string& line = outline.line;
+  line.assign(path);
+  line += " (element)";
+  LQ_TRY(push_outline_line(outline, line));
 
   // One list for every element: it is done with before the children are visited.
   auto& attributes = outline.attributes;
@@ -243,7 +332,7 @@ Status outline_own_lines(const XmlElement& element, const std::string& path, Xml
   std::sort(attributes.begin(), attributes.end());
   for (const auto& [name, value] : attributes) {
     if (name == "xmlns" || name.starts_with("xmlns:")) continue;
-    std::string line = path;
+    line.assign(path);
     line += "/@";
     line += name;
     line += " = ";
@@ -253,14 +342,14 @@ Status outline_own_lines(const XmlElement& element, const std::string& path, Xml
     } else {
       append_json_string(line, value);
     }
-    LQ_TRY(push_outline_line(outline, std::move(line)));
+    LQ_TRY(push_outline_line(outline, line));
   }
 
-  if (!trim_unicode_white_space(element.text).empty()) {
-    std::string line = path;
+  if (has_visible_text(element.text)) {
+    line.assign(path);
     line += "/text = ";
     append_json_string(line, element.text);
-    LQ_TRY(push_outline_line(outline, std::move(line)));
+    LQ_TRY(push_outline_line(outline, line));
   }
   return {};
 }
@@ -270,27 +359,25 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
                        XmlOutline& outline) {
   // The root is level 1 at depth 0: the 81st level is refused.
   if (depth >= kOutlineMaxLevel) return ConvertError::limit("XML nesting exceeds 80 levels");
-  const std::string path = outline_path(parent_path, display_name, sibling_index, outline);
+  if (outline.paths.empty()) {
+    outline.paths.resize(kOutlineMaxLevel);
+    outline.names.resize(kOutlineMaxLevel);
+    outline.siblings.resize(kOutlineMaxLevel);
+  }
+  std::string& path = outline.paths[depth];
+  outline_path_into(path, parent_path, display_name, sibling_index, outline);
   LQ_TRY(outline_own_lines(element, path, outline));
-  // Most elements are leaves: the tables below are built only for children.
   if (element.children.empty()) return {};
 
-  // Sibling indexes by display name. The keys view the children's own names, or the
-  // prefixed names kept in `prefixed` (a list keeps its strings in place as it grows, and
-  // takes no memory while empty, as it is for children without a namespace prefix).
-  std::unordered_map<std::string_view, std::uint64_t> seen;
-  std::list<std::string> prefixed;
-  std::string buffer;
+  // Sibling indexes by display name: the children's own names, or the prefixed names made
+  // in `name` (for a child in a namespace other than this element's).
+  SiblingIndexes& seen = outline.siblings[depth];
+  seen.clear();
+  std::string& buffer = outline.names[depth];
   const std::string* ns = element.namespace_uri ? &*element.namespace_uri : nullptr;
   for (const XmlElement& child : element.children) {
-    std::string_view name = outline_display_name(child, ns, prefixes, buffer);
-    auto found = seen.find(name);
-    if (found == seen.end()) {
-      if (name.data() == buffer.data()) name = prefixed.emplace_back(buffer);
-      found = seen.emplace(name, 0).first;
-    }
-    xml_kit::bump(found->second);
-    LQ_TRY(outline_element(child, path, found->first, found->second, prefixes, depth + 1, outline));
+    const std::string_view name = outline_display_name(child, ns, prefixes, buffer);
+    LQ_TRY(outline_element(child, path, name, seen.next(name), prefixes, depth + 1, outline));
   }
   return {};
 }
@@ -335,14 +422,15 @@ Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const Co
 }
 
 // The lines of an outline made on one thread and laid out on another pass in batches of
-// kBatchLines, a few waiting at most.
+// kBatchLines, a few waiting at most; so do the elements the counting reads.
 constexpr std::size_t kBatchLines = 512;
 
-class LineBatches {
+template <typename Batch, std::size_t kWaiting>
+class Batches {
  public:
-  // On the making thread: hands the lines over once there is room; false once the layout has
-  // stopped taking them.
-  bool hand_over(PackedLines& lines) {
+  // On the making thread: hands the batch over once there is room; false once the taking
+  // thread has stopped taking them.
+  bool hand_over(Batch& lines) {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return queue_.size() < kWaiting || stopped_; });
     if (stopped_) return false;
@@ -362,13 +450,13 @@ class LineBatches {
     }
     ready_.notify_one();
   }
-  // On the laying-out thread: the next batch, or nothing once the making has ended and
-  // every batch was taken.
-  std::optional<PackedLines> next() {
+  // On the taking thread: the next batch, or nothing once the making has ended and every
+  // batch was taken.
+  std::optional<Batch> next() {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [this] { return !queue_.empty() || ended_; });
     if (queue_.empty()) return std::nullopt;
-    PackedLines batch = std::move(queue_.front());
+    Batch batch = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
     room_.notify_one();
@@ -389,16 +477,17 @@ class LineBatches {
   }
 
  private:
-  static constexpr std::size_t kWaiting = 4;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable room_;
-  std::deque<PackedLines> queue_;
+  std::deque<Batch> queue_;
   bool stopped_ = false;
   bool ended_ = false;
   Status status_ = ok_status();
   std::exception_ptr fault_;
 };
+
+using LineBatches = Batches<PackedLines, 4>;
 
 struct JoinOnExit {
   JoinOnExit(LineBatches& batches, std::thread& thread) : batches(batches), thread(thread) {}
@@ -416,65 +505,70 @@ struct JoinOnExit {
 // as outline_element gives them to the children of any element (the names are kept, the
 // children go once outlined).
 Status outline_root_child(const XmlElement& root, const XmlElement& child, const std::string& root_path,
-                          const NamespacePrefixes& prefixes, std::unordered_map<std::string, std::uint64_t>& seen,
-                          XmlOutline& outline) {
+                          const NamespacePrefixes& prefixes, SiblingIndexes& seen, XmlOutline& outline) {
   std::string buffer;
   const std::string* ns = root.namespace_uri ? &*root.namespace_uri : nullptr;
   const std::string_view name = outline_display_name(child, ns, prefixes, buffer);
-  std::uint64_t& index = seen[std::string(name)];
-  xml_kit::bump(index);
-  return outline_element(child, root_path, name, index, prefixes, 1, outline);
+  return outline_element(child, root_path, name, seen.next(name), prefixes, 1, outline);
 }
 
 // Counts the outline's lines, their text and its notices from the reader's elements as they
-// open and close, keeping no tree: one frame per open level with the element's path, its
-// namespace and the sibling indexes of its children so far. An element's and its
-// attributes' lines are counted as it opens, its text's as it closes; the sums are those of
-// the whole outline, whose order changes no count. The namespaces are named in the order the
-// elements open, which is the order of the whole tree's walk. Elements past the level limit
-// are not counted (`too_deep` tells of them).
+// open and close, keeping no tree: one frame per open level with the length of the element's
+// path, its namespace and the sibling indexes of its children so far. The paths of the open
+// levels are prefixes of one another (a cut path is a prefix of the whole one), so they are
+// kept in one text. An element's and its attributes' lines are counted as it opens, its
+// text's as it closes; the sums are those of the whole outline, whose order changes no count.
+// The namespaces are named in the order the elements open, which is the order of the whole
+// tree's walk. Elements past the level limit are not counted (`too_deep` tells of them).
 class OutlineCounter final : public xml::XmlElementVisitor {
  public:
   OutlineCounter(XmlOutline& count, NamespacePrefixes& prefixes) : count_(count), prefixes_(prefixes) {}
 
-  Status open(const XmlElement& element, std::size_t depth) override {
+  Status open(const xml::XmlVisitedElement& element, std::size_t depth) override {
     if (depth >= kOutlineMaxLevel) {
       count_.too_deep = true;
       return {};
     }
-    name_namespace(element, prefixes_);
+    if (element.namespace_uri) {
+      // The URI of the element before is most often the same one, already named.
+      if (!named_any_ || *element.namespace_uri != last_uri_) {
+        name_namespace(*element.namespace_uri, prefixes_);
+        last_uri_.assign(*element.namespace_uri);
+        named_any_ = true;
+      }
+    }
     while (frames_.size() <= depth) frames_.emplace_back();
     Frame& frame = frames_[depth];
-    frame.namespace_uri.clear();
     frame.in_namespace = element.namespace_uri.has_value();
     if (frame.in_namespace) frame.namespace_uri.assign(*element.namespace_uri);
     if (depth == 0) {
-      std::string buffer;
-      outline_path_into(frame.path, "", outline_display_name(element, nullptr, prefixes_, buffer), 0, count_);
-      root_path_ = frame.path;
+      path_.clear();
+      extend_path(outline_display_name(element.name, element.namespace_uri, std::nullopt, prefixes_, buffer_), 0);
+      root_path_ = path_;
     } else {
       Frame& parent = frames_[depth - 1];
-      const std::string* parent_ns = parent.in_namespace ? &parent.namespace_uri : nullptr;
-      const std::string_view name = outline_display_name(element, parent_ns, prefixes_, buffer_);
-      // Siblings of one name mostly follow each other: the last name's entry is tried first.
-      if (parent.last == nullptr || parent.last->first != name) {
-        auto found = parent.seen.find(name);
-        if (found == parent.seen.end()) found = parent.seen.emplace(std::string(name), 0).first;
-        parent.last = &*found;
-      }
-      xml_kit::bump(parent.last->second);
-      outline_path_into(frame.path, parent.path, name, parent.last->second, count_);
+      std::optional<std::string_view> parent_ns;
+      if (parent.in_namespace) parent_ns = parent.namespace_uri;
+      const std::string_view name =
+          outline_display_name(element.name, element.namespace_uri, parent_ns, prefixes_, buffer_);
+      parent.has_children = true;
+      const std::uint64_t index = parent.children.next(name);
+      path_.resize(parent.path_size);
+      extend_path(name, index);
     }
-    count_element_lines(element, frame.path, count_, [this](std::string_view name) { return secret(name); });
+    frame.path_size = path_.size();
+    count_element_lines(element, frame.path_size, count_, [this](std::string_view name) { return secret(name); });
     return {};
   }
 
-  Status close(const XmlElement& element, std::size_t depth) override {
+  Status close(const xml::XmlVisitedElement& element, std::size_t depth) override {
     if (depth >= kOutlineMaxLevel) return {};
     Frame& frame = frames_[depth];
-    count_text_line(element, frame.path, count_);
-    if (!frame.seen.empty()) frame.seen.clear();
-    frame.last = nullptr;
+    count_text_line(element, frame.path_size, count_);
+    if (frame.has_children) {
+      frame.children.clear();
+      frame.has_children = false;
+    }
     return {};
   }
 
@@ -482,10 +576,24 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   const std::string& root_path() const { return root_path_; }
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  // The path of a child, made from its parent's at the end of `path_` as outline_path_into
+  // makes it.
+  void extend_path(std::string_view display_name, std::uint64_t sibling_index) {
+    path_ += '/';
+    path_ += display_name;
+    if (sibling_index > 0) {
+      char digits[24];
+      digits[0] = '[';
+      char* end = std::to_chars(digits + 1, digits + sizeof digits - 1, sibling_index).ptr;
+      *end++ = ']';
+      path_.append(digits, end);
+    }
+    if (path_.size() > kOutlineMaxPathBytes) {
+      path_.resize(utf8_prefix_length(path_, kOutlineMaxPathBytes));
+      xml_kit::bump(count_.cut_paths);
+    }
+  }
+
   // Whether an attribute name holds a secret word, worked out once per name: a document uses
   // a few names over and over.
   bool secret(std::string_view name) {
@@ -497,22 +605,175 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   static constexpr std::size_t kRememberedNames = 1024;
 
   struct Frame {
-    std::string path;
+    std::size_t path_size = 0;
     bool in_namespace = false;
     std::string namespace_uri;
-    std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> seen;
-    // The entry of the child last seen (entries stay in place as the table grows).
-    std::pair<const std::string, std::uint64_t>* last = nullptr;
+    bool has_children = false;
+    SiblingIndexes children;
   };
   XmlOutline& count_;
   NamespacePrefixes& prefixes_;
-  // Kept as the levels close, so that their strings and tables are taken again; a deque, so
-  // that the frames (and the entries `last` points to) stay in place as levels are added.
-  std::deque<Frame> frames_;
+  // Kept as the levels close, so that their strings and tables are taken again.
+  std::vector<Frame> frames_;
+  std::string path_;
   std::string buffer_;
   std::string root_path_;
+  std::string last_uri_;  // the URI last named, once `named_any_`
+  bool named_any_ = false;
   std::unordered_map<std::string, bool, NameHash, std::equal_to<>> secret_names_;
 };
+
+// The elements a reading shows, one batch passed from the reading thread to the counting
+// one. What is a view of the input stays a view (the input outlives both threads); the rest
+// (texts of several pieces, unescaped values and namespaces) is copied into `copies`.
+struct ElementBatch {
+  struct Piece {
+    std::size_t at = 0;  // in the input, or in `copies` when `copied`
+    std::size_t size = 0;
+    bool copied = false;
+  };
+  struct Step {
+    bool open = false;
+    std::size_t depth = 0;
+    Piece name;
+    bool in_namespace = false;
+    Piece namespace_uri;
+    std::size_t first_attribute = 0;
+    std::size_t attributes = 0;
+    Piece text;
+  };
+  std::vector<Step> steps;
+  std::vector<std::pair<Piece, Piece>> attributes;
+  std::string copies;
+  void clear() {
+    steps.clear();
+    attributes.clear();
+    copies.clear();
+  }
+};
+
+// The reading may run ahead of the count by many batches (under a loaded machine the counting
+// thread may wait long for a core), each a few hundred KiB.
+constexpr std::size_t kBatchElements = 4096;
+using ElementBatches = Batches<ElementBatch, 16>;
+
+// The reading's side of a count made on another thread: each element opened or closed is
+// put in the batch, handed over as it fills.
+class ElementFeed final : public xml::XmlElementVisitor {
+ public:
+  ElementFeed(std::string_view input, ElementBatches& batches) : input_(input), batches_(batches) {}
+
+  Status open(const xml::XmlVisitedElement& element, std::size_t depth) override {
+    ElementBatch::Step& step = batch_.steps.emplace_back();
+    step.open = true;
+    step.depth = depth;
+    step.name = piece(element.name);
+    step.in_namespace = element.namespace_uri.has_value();
+    if (step.in_namespace) step.namespace_uri = piece(*element.namespace_uri);
+    step.first_attribute = batch_.attributes.size();
+    step.attributes = element.attributes.size();
+    for (const auto& [name, value] : element.attributes) batch_.attributes.emplace_back(piece(name), piece(value));
+    return ok_status();
+  }
+
+  Status close(const xml::XmlVisitedElement& element, std::size_t depth) override {
+    ElementBatch::Step& step = batch_.steps.emplace_back();
+    step.depth = depth;
+    step.text = piece(element.text);
+    if (batch_.steps.size() >= kBatchElements && !batches_.hand_over(batch_)) {
+      return ConvertError::invalid("XML count stopped");
+    }
+    return ok_status();
+  }
+
+  // The last batch, after the reading.
+  void flush() {
+    if (!batch_.steps.empty()) (void)batches_.hand_over(batch_);
+  }
+
+ private:
+  ElementBatch::Piece piece(std::string_view text) {
+    // Compared as integer addresses: a view from elsewhere is copied.
+    const auto base = reinterpret_cast<std::uintptr_t>(input_.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (at >= base && at - base <= input_.size() && text.size() <= input_.size() - (at - base)) {
+      return {static_cast<std::size_t>(at - base), text.size(), false};
+    }
+    const std::size_t start = batch_.copies.size();
+    batch_.copies.append(text);
+    return {start, text.size(), true};
+  }
+
+  std::string_view input_;
+  ElementBatches& batches_;
+  ElementBatch batch_;
+};
+
+// The counting side: every element of every batch shown to the counter, in order.
+void count_batches(std::string_view input, ElementBatches& batches, OutlineCounter& counter) {
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
+  while (std::optional<ElementBatch> batch = batches.next()) {
+    const auto view = [&](const ElementBatch::Piece& piece) {
+      return piece.copied ? std::string_view(batch->copies).substr(piece.at, piece.size)
+                          : input.substr(piece.at, piece.size);
+    };
+    for (const ElementBatch::Step& step : batch->steps) {
+      xml::XmlVisitedElement element;
+      if (step.open) {
+        element.name = view(step.name);
+        if (step.in_namespace) element.namespace_uri = view(step.namespace_uri);
+        attributes.clear();
+        for (std::size_t i = step.first_attribute; i < step.first_attribute + step.attributes; ++i) {
+          attributes.emplace_back(view(batch->attributes[i].first), view(batch->attributes[i].second));
+        }
+        element.attributes = attributes;
+        (void)counter.open(element, step.depth);
+      } else {
+        element.text = view(step.text);
+        (void)counter.close(element, step.depth);
+      }
+    }
+  }
+}
+
+// The first reading with its count made on a thread of its own, side by side with the reading
+// (the counter never fails); where no thread can be started, the counter is told of each
+// element as it is read.
+Result<XmlElement> read_and_count(std::string_view text, const xml::XmlLimits& limits, std::string_view label,
+                                  const xml::XmlTreeOptions& tree_options, OutlineCounter& counter) {
+  ElementBatches batches;
+  ElementFeed feed(text, batches);
+  std::exception_ptr fault;
+  std::thread counting;
+  try {
+    counting = std::thread([&] {
+      try {
+        count_batches(text, batches, counter);
+      } catch (...) {
+        fault = std::current_exception();
+        batches.stop();
+      }
+    });
+  } catch (const std::system_error&) {
+    return xml::visit_xml_elements(text, limits, label, tree_options, counter);
+  }
+  Result<XmlElement> read = [&]() -> Result<XmlElement> {
+    // However the reading ends, the counting thread is told and waited for.
+    struct EndOnExit {
+      ElementBatches& batches;
+      std::thread& thread;
+      ~EndOnExit() {
+        batches.end(ok_status(), nullptr);
+        thread.join();
+      }
+    } end_on_exit{batches, counting};
+    Result<XmlElement> root = xml::visit_xml_elements(text, limits, label, tree_options, feed);
+    if (root.ok()) feed.flush();
+    return root;
+  }();
+  if (fault) std::rethrow_exception(fault);
+  return read;
+}
 
 // The outline of a document laid out as it is read, a child of the root at a time, so that
 // neither the whole tree nor the whole list of lines is ever held. The document is read
@@ -535,7 +796,7 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   tree_options.notices = &tree_notices;
   OutlineCounter counter(count, prefixes);
   // Counting fails nothing, so a failure of this reading is the whole tree's own.
-  Result<XmlElement> first = xml::visit_xml_elements(text, limits, reader.xml_label, tree_options, counter);
+  Result<XmlElement> first = read_and_count(text, limits, reader.xml_label, tree_options, counter);
   if (!first.ok()) return std::move(first).error();
   const XmlElement root = std::move(first).value();
   const std::string root_path = counter.root_path();
@@ -557,7 +818,7 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
   LQ_TRY(stream.add(DocumentBlock{DocumentBlock::Heading{"XML document", 1}}));
   LQ_TRY(outline_namespaces(prefixes, outline));
   LQ_TRY(outline_own_lines(root, root_path, outline));
-  std::unordered_map<std::string, std::uint64_t> seen;
+  SiblingIndexes seen;
   std::vector<std::string> notices_again;
   tree_options.notices = &notices_again;
 

@@ -105,6 +105,12 @@ std::vector<StreamCase> stream_cases() {
          for (int i = 0; i < 40; ++i) doc += "<n" + std::to_string(i % 20) + ">x</n" + std::to_string(i % 20) + ">";
          return doc + "</r>";
        }()},
+      // The count is fed the elements in batches: pieces that are not views of the input
+      // (unescaped values and namespaces, texts of several pieces) in several batches, and a
+      // namespace first met after them.
+      {"unescaped pieces over several batches", "<!DOCTYPE r [<!ENTITY u 'urn:u'><!ENTITY e '\xC3\xA9'>]><r>" +
+                                                    repeat("<x v='&e;1' token='s'>a&e;b<y/>c</x>", 3000) +
+                                                    "<q:z xmlns:q='&u;' k='&lt;'>&e;</q:z></r>"},
       // Refusals, each only once the whole document is read.
       {"syntax error at the end", "<a>" + repeat("<b>t</b>", 3000) + "<c></a>"},
       {"too deep late", "<a>" + repeat("<b/>", 100) + repeat("<e>", 81) + repeat("</e>", 81) + "</a>"},
@@ -187,45 +193,56 @@ TEST(XmlTreeRootChildren, AFailureOfTheTakerEndsTheParse) {
   EXPECT_EQ(broken.error().message, xml::parse_xml_tree("<r><a/><b>", kOutlineLimits, "T").error().message);
 }
 
-// What a visitor is told, one line per call: "open 1 b (urn:x) k=v" or "close 1 b 'text'".
+// What a visitor is told, one line per call: "open 1 b (urn:x) k=v" or "close 1 b (urn:x) k=v 'text'".
 class RecordingVisitor final : public xml::XmlElementVisitor {
  public:
   std::vector<std::string> calls;
-  Status open(const xml::XmlElement& element, std::size_t depth) override {
-    std::string call = "open " + std::to_string(depth) + " " + element.name;
-    if (element.namespace_uri) call += " (" + *element.namespace_uri + ")";
-    std::vector<std::string> attributes;
-    for (const auto& [key, value] : element.attributes) attributes.push_back(key + "=" + value);
-    std::sort(attributes.begin(), attributes.end());
-    for (const std::string& attribute : attributes) call += " " + attribute;
+  Status open(const xml::XmlVisitedElement& element, std::size_t depth) override {
     EXPECT_TRUE(element.text.empty());
-    calls.push_back(std::move(call));
+    calls.push_back("open " + shown(element, depth));
     return {};
   }
-  Status close(const xml::XmlElement& element, std::size_t depth) override {
-    calls.push_back("close " + std::to_string(depth) + " " + element.name + " '" + element.text + "'");
+  Status close(const xml::XmlVisitedElement& element, std::size_t depth) override {
+    calls.push_back("close " + shown(element, depth) + " '" + std::string(element.text) + "'");
     return {};
+  }
+
+ private:
+  static std::string shown(const xml::XmlVisitedElement& element, std::size_t depth) {
+    std::string call = std::to_string(depth) + " " + std::string(element.name);
+    if (element.namespace_uri) call += " (" + std::string(*element.namespace_uri) + ")";
+    std::vector<std::string> attributes;
+    for (const auto& [key, value] : element.attributes) {
+      attributes.push_back(std::string(key) + "=" + std::string(value));
+    }
+    std::sort(attributes.begin(), attributes.end());
+    for (const std::string& attribute : attributes) call += " " + attribute;
+    return call;
   }
 };
 
 // The same calls made from the whole tree, in document order.
 void record_tree(const xml::XmlElement& element, std::size_t depth, RecordingVisitor& out) {
-  xml::XmlElement own = element;
-  own.children.clear();
-  const std::string text = own.text;
-  own.text.clear();
-  (void)out.open(own, depth);
+  std::vector<std::pair<std::string_view, std::string_view>> attributes(element.attributes.begin(),
+                                                                        element.attributes.end());
+  xml::XmlVisitedElement shown{element.name, std::nullopt, attributes, {}};
+  if (element.namespace_uri) shown.namespace_uri = *element.namespace_uri;
+  (void)out.open(shown, depth);
   for (const xml::XmlElement& child : element.children) record_tree(child, depth + 1, out);
-  own.text = text;
-  (void)out.close(own, depth);
+  shown.text = element.text;
+  (void)out.close(shown, depth);
 }
 
 TEST(XmlElementVisits, EachElementOpensAndClosesInDocumentOrderWithNothingLeftOver) {
   // The storage of closed elements is used again: a later element at the same level must
-  // not show an earlier one's namespace, attributes or text.
+  // not show an earlier one's namespace, attributes or text. Values and namespaces written
+  // with references, and texts of several pieces, must stay whole while deeper levels open
+  // and declare namespaces of their own.
   const std::string text =
-      "<!DOCTYPE r [<!ENTITY e 'ent'>]><r xmlns:q='urn:q' a='1'>x<q:b k='v'>t&e;<c/></q:b>y<b/>"
-      "<b><c z='2'>deep</c></b><d/>z</r>";
+      "<!DOCTYPE r [<!ENTITY e 'ent'><!ENTITY u 'urn:u'>]>"
+      "<r xmlns:q='urn:q' xmlns:s='&u;' a='1' h='a&e;&lt;b'>x<q:b k='v'>t&e;<c/></q:b>y<b/>"
+      "<s:b xmlns:w='&u;2' v='&e;'>one&e;<w:c xmlns:m='urn:m' xmlns:n='urn:n'><m:d n:k='&e;&e;'><e/></m:d></w:c>"
+      "two</s:b><b><c z='2'>deep</c></b><d>&lt;&#65;</d>z</r>";
   const Result<xml::XmlElement> whole = xml::parse_xml_tree(text, kOutlineLimits, "T");
   ASSERT_TRUE(whole.ok());
   RecordingVisitor expected;
@@ -236,7 +253,8 @@ TEST(XmlElementVisits, EachElementOpensAndClosesInDocumentOrderWithNothingLeftOv
   EXPECT_EQ(got.calls, expected.calls);
   EXPECT_TRUE(root->children.empty());
   EXPECT_EQ(root->text, "xyz");
-  EXPECT_EQ(root->attributes.size(), 2u);
+  EXPECT_EQ(root->attributes.size(), 4u);
+  EXPECT_EQ(root->attributes.at("h"), "aent<b");
 }
 
 TEST(XmlElementVisits, RefusalsAreTheTreesOwn) {
