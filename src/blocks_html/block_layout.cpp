@@ -229,38 +229,128 @@ Status BlockLayout::finish() {
   return sink_.emit_page(take_page());
 }
 
-std::string BlockLayout::next_id(std::string_view prefix) const {
+void BlockLayout::assign_next_id(std::string& id, std::string_view prefix) const {
   // prefix_page_node, made in one piece.
   char numbers[48];  // two 20-digit numbers at most, each after its '_'
   numbers[0] = '_';
   char* end = std::to_chars(numbers + 1, numbers + 22, page_no_).ptr;
   *end++ = '_';
   end = std::to_chars(end, numbers + sizeof numbers, nodes_).ptr;
-  std::string id;
   id.reserve(prefix.size() + static_cast<std::size_t>(end - numbers));
-  id += prefix;
+  id.assign(prefix);
   id.append(numbers, end);
+}
+
+std::string BlockLayout::next_id(std::string_view prefix) const {
+  std::string id;
+  assign_next_id(id, prefix);
   return id;
+}
+
+namespace {
+
+// Metadata as a new node has it, the storage of its strings kept.
+void clear_meta(NodeMeta& meta) {
+  meta.kind.clear();
+  meta.source_id.clear();
+  meta.semantic_role.clear();
+  meta.alt_text.clear();
+  meta.blend_mode.clear();
+  meta.mask_id.clear();
+  meta.image_rendering.clear();
+  meta.isolation = false;
+  meta.alpha_is_shape = false;
+  meta.shape_rendering.clear();
+  meta.outer_shadow.reset();
+  meta.glow.reset();
+  meta.image_effects.clear();
+}
+
+// The stroke of no_stroke(), the storage of its dashes kept.
+void clear_stroke(Stroke& stroke) {
+  if (!std::holds_alternative<PaintNone>(stroke.paint)) stroke.paint = PaintNone{};
+  stroke.width = 0;
+  stroke.line_cap = LineCap::Butt;
+  stroke.line_join = LineJoin::Miter;
+  stroke.miter_limit = 4;
+  stroke.dash_array.clear();
+  stroke.dash_offset = 0;
+  stroke.non_scaling = false;
+}
+
+}  // namespace
+
+// Made in place, over a spent node or at the end: a text node is large, and every line of a
+// document is one. A spent text node is reset field by field, so that it holds what a new
+// node would and keeps the storage of its strings and runs.
+TextNode& BlockLayout::next_text_node() {
+  TextNode* t = nullptr;
+  if (nodes_ < page_.nodes.size()) {
+    Node& spent = page_.nodes[nodes_];
+    t = std::get_if<TextNode>(&spent.v);
+    if (t == nullptr) {
+      t = &spent.v.emplace<TextNode>();
+    } else {
+      t->anchor = TextAnchor::Start;
+      t->transform = kIdentity;
+      t->clip_id.reset();
+      clear_meta(t->meta);
+    }
+  } else {
+    t = &std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  }
+  t->opacity = 1;
+  clear_stroke(t->stroke);
+  return *t;
+}
+
+void BlockLayout::set_text_role(TextNode& t, std::string_view role) const {
+  if (quote_depth_ > 0 && !role.empty()) t.meta.semantic_role = "quote-";
+  t.meta.semantic_role.append(role);
 }
 
 void BlockLayout::add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
                            std::string_view role, TextAnchor anchor) {
-  // Made in place, over a spent node or at the end: a text node is large, and every line of
-  // a document is one.
-  std::string id = next_id(prefix);
-  TextNode& t = nodes_ < page_.nodes.size()
-                    ? page_.nodes[nodes_].v.emplace<TextNode>()
-                    : std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  TextNode& t = next_text_node();
+  assign_next_id(t.id, prefix);
   ++nodes_;
-  t.id = std::move(id);
   t.x = x;
   t.y = baseline;
   t.runs = std::move(runs);
   t.anchor = anchor;
-  t.opacity = 1;
-  t.stroke = no_stroke();
-  if (quote_depth_ > 0 && !role.empty()) t.meta.semantic_role = "quote-";
-  t.meta.semantic_role.append(role);
+  set_text_role(t, role);
+}
+
+void BlockLayout::add_text_line(std::string_view prefix, double x, double baseline, std::string text,
+                                const TextStyle& style, std::string_view role) {
+  TextNode& t = next_text_node();
+  assign_next_id(t.id, prefix);
+  ++nodes_;
+  t.x = x;
+  t.y = baseline;
+  if (t.runs.size() != 1) {
+    t.runs.clear();
+    t.runs.push_back(styled_text_run(std::move(text), style));
+  } else {
+    // The fields of styled_text_run, over the run in place.
+    TextRun& run = t.runs.front();
+    run.text = std::move(text);
+    run.font_family.assign(style.family);
+    run.font_size = style.size;
+    run.bold = style.bold;
+    run.italic = false;
+    run.condensed = false;
+    if (auto* solid = std::get_if<PaintSolid>(&run.fill)) {
+      solid->color.assign(style.color);
+      solid->opacity = 1;
+    } else {
+      run.fill = PaintSolid{std::string(style.color), 1};
+    }
+    run.baseline_shift = 0;
+    run.glyph_x_offsets.clear();
+    run.target_advance.reset();
+  }
+  set_text_role(t, role);
 }
 
 void BlockLayout::add_box(std::string_view prefix, double x, double top, double width, double height,

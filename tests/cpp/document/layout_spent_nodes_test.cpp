@@ -67,7 +67,8 @@ std::vector<Node> spent_nodes(std::size_t count) {
         run.baseline_shift = 3;
         run.glyph_x_offsets = {1, 2, 3};
         run.target_advance = 50;
-        t.runs = {run, run};
+        // One run, as a line's own, every other time: a line made over it keeps the run.
+        t.runs = i % 10 == 0 ? std::vector<TextRun>{run, run} : std::vector<TextRun>{run};
         t.anchor = TextAnchor::End;
         t.transform = kSkewed;
         t.opacity = 0.5;
