@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/text_numbers.hpp"
 #include "blocks_html/internal.hpp"
@@ -115,6 +116,10 @@ BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeom
 // its strings and lists, instead of the spent page being freed node by node and the new one
 // allocated again.
 void BlockLayout::start_page() {
+  page_id_part_[0] = '_';
+  char* end = std::to_chars(page_id_part_ + 1, page_id_part_ + 22, page_no_).ptr;
+  *end++ = '_';
+  page_id_part_size_ = static_cast<std::size_t>(end - page_id_part_);
   std::vector<Node> spent = sink_.take_spent_nodes();
   page_ = new_page(page_no_, kPageSourceFormat, geometry_.width, geometry_.height);
   if (spent.capacity() >= kPageNodesReserved) {
@@ -229,16 +234,31 @@ Status BlockLayout::finish() {
   return sink_.emit_page(take_page());
 }
 
+namespace {
+
+// Sets `to` to `text`, leaving it untouched where it holds it already: a node made over a
+// spent one of the same document mostly does.
+void assign_changed(std::string& to, std::string_view text) {
+  if (std::string_view(to) != text) to.assign(text);
+}
+
+}  // namespace
+
 void BlockLayout::assign_next_id(std::string& id, std::string_view prefix) const {
-  // prefix_page_node, made in one piece.
+  // prefix_page_node, made in one piece: the page's part is made once a page.
   char numbers[48];  // two 20-digit numbers at most, each after its '_'
-  numbers[0] = '_';
-  char* end = std::to_chars(numbers + 1, numbers + 22, page_no_).ptr;
-  *end++ = '_';
-  end = std::to_chars(end, numbers + sizeof numbers, nodes_).ptr;
-  id.reserve(prefix.size() + static_cast<std::size_t>(end - numbers));
-  id.assign(prefix);
-  id.append(numbers, end);
+  std::memcpy(numbers, page_id_part_, page_id_part_size_);
+  char* const end = std::to_chars(numbers + page_id_part_size_, numbers + sizeof numbers, nodes_).ptr;
+  const std::size_t size = prefix.size() + static_cast<std::size_t>(end - numbers);
+  char text[96];
+  if (size > sizeof text) {
+    id.assign(prefix);
+    id.append(numbers, end);
+    return;
+  }
+  std::memcpy(text, prefix.data(), prefix.size());
+  std::memcpy(text + prefix.size(), numbers, static_cast<std::size_t>(end - numbers));
+  assign_changed(id, std::string_view(text, size));
 }
 
 std::string BlockLayout::next_id(std::string_view prefix) const {
@@ -249,11 +269,11 @@ std::string BlockLayout::next_id(std::string_view prefix) const {
 
 namespace {
 
-// Metadata as a new node has it, the storage of its strings kept.
-void clear_meta(NodeMeta& meta) {
+// Metadata as a new node has it but for its role, which is set next, the storage of its
+// strings kept.
+void clear_meta_but_role(NodeMeta& meta) {
   meta.kind.clear();
   meta.source_id.clear();
-  meta.semantic_role.clear();
   meta.alt_text.clear();
   meta.blend_mode.clear();
   meta.mask_id.clear();
@@ -294,7 +314,7 @@ TextNode& BlockLayout::next_text_node() {
       t->anchor = TextAnchor::Start;
       t->transform = kIdentity;
       t->clip_id.reset();
-      clear_meta(t->meta);
+      clear_meta_but_role(t->meta);
     }
   } else {
     t = &std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
@@ -305,8 +325,12 @@ TextNode& BlockLayout::next_text_node() {
 }
 
 void BlockLayout::set_text_role(TextNode& t, std::string_view role) const {
-  if (quote_depth_ > 0 && !role.empty()) t.meta.semantic_role = "quote-";
-  t.meta.semantic_role.append(role);
+  if (quote_depth_ > 0 && !role.empty()) {
+    t.meta.semantic_role = "quote-";
+    t.meta.semantic_role.append(role);
+  } else {
+    assign_changed(t.meta.semantic_role, role);
+  }
 }
 
 void BlockLayout::add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
@@ -335,13 +359,13 @@ void BlockLayout::add_text_line(std::string_view prefix, double x, double baseli
     // The fields of styled_text_run, over the run in place.
     TextRun& run = t.runs.front();
     run.text = std::move(text);
-    run.font_family.assign(style.family);
+    assign_changed(run.font_family, style.family);
     run.font_size = style.size;
     run.bold = style.bold;
     run.italic = false;
     run.condensed = false;
     if (auto* solid = std::get_if<PaintSolid>(&run.fill)) {
-      solid->color.assign(style.color);
+      assign_changed(solid->color, style.color);
       solid->opacity = 1;
     } else {
       run.fill = PaintSolid{std::string(style.color), 1};

@@ -138,6 +138,9 @@ class BlockLayout {
   Page page_;
   // The nodes of page_ so far: past them its node list may hold spent nodes, to be reused.
   std::size_t nodes_ = 0;
+  // "_{page}_", the page's part of its node ids.
+  char page_id_part_[24] = {};
+  std::size_t page_id_part_size_ = 0;
 };
 
 // The lines of one header or footer paragraph as drawn on a page: its runs with the page

@@ -6,7 +6,9 @@
 // on an explicit work list, which keeps deep nesting off the call stack.
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/byte_cursor.hpp"
@@ -568,134 +570,103 @@ constexpr std::uint64_t kTransformBound = list_bound(6, kNumberBound);
 // "square", "middle": the longest word of each choice, in its quotation marks.
 constexpr std::uint64_t kWordBound = 8;
 
-std::optional<std::uint64_t> paint_bound(const Paint& paint) {
-  if (std::holds_alternative<PaintNone>(paint)) {
-    static const std::uint64_t kNone = paint_size(PaintNone{});
-    return kNone;
+// The names, braces and commas of each object the bound walks, and the values counted as a
+// whole: counted once.
+struct BoundParts {
+  std::uint64_t none_paint = paint_size(PaintNone{});
+  std::uint64_t solid_paint = names({"kind", "color", "opacity"});
+  std::uint64_t stroke =
+      names({"paint", "width", "line_cap", "line_join", "miter_limit", "dash_array", "dash_offset", "non_scaling"});
+  std::uint64_t bare_meta = counted_meta_size(NodeMeta{});
+  std::uint64_t run = names({"text", "font_family", "font_size", "bold", "italic", "fill", "baseline_shift",
+                             "glyph_x_offsets", "target_advance"});
+  std::uint64_t path = names({"kind", "id", "d", "fill_rule", "fill", "stroke", "transform", "clip_id", "meta"});
+  std::uint64_t text =
+      names({"kind", "id", "x", "y", "runs", "anchor", "transform", "opacity", "stroke", "clip_id", "meta"});
+  std::uint64_t page = names({"number", "width", "height", "source_format", "title", "description", "embedded_source",
+                              "nodes", "clips", "masks", "patterns", "warnings"});
+
+  // An object of these members: its braces, and each name's quotation marks, colon and comma.
+  static std::uint64_t names(std::initializer_list<std::string_view> members) {
+    std::uint64_t total = 2 + (members.size() > 0 ? members.size() - 1 : 0);
+    for (const std::string_view name : members) total += name.size() + 3;
+    return total;
   }
-  if (const auto* solid = std::get_if<PaintSolid>(&paint)) {
-    static const std::uint64_t kNames = [] {
-      Obj o;
-      o.key("kind");
-      o.key("color");
-      o.key("opacity");
-      return o.close();
-    }();
-    return kNames + kWordBound + string_bound(solid->color.size()) + kNumberBound;
-  }
-  return std::nullopt;
+};
+
+const BoundParts& bound_parts() {
+  static const BoundParts parts;
+  return parts;
 }
 
-std::optional<std::uint64_t> stroke_bound(const Stroke& stroke) {
-  const std::optional<std::uint64_t> paint = paint_bound(stroke.paint);
-  if (!paint) return std::nullopt;
-  static const std::uint64_t kNames = [] {
-    Obj o;
-    o.key("paint");
-    o.key("width");
-    o.key("line_cap");
-    o.key("line_join");
-    o.key("miter_limit");
-    o.key("dash_array");
-    o.key("dash_offset");
-    o.key("non_scaling");
-    return o.close();
-  }();
-  return kNames + *paint + 3 * kNumberBound + 2 * kWordBound + list_bound(stroke.dash_array.size(), kNumberBound) + 5;
+// No bound: the page is counted.
+constexpr std::uint64_t kUnbounded = UINT64_MAX;
+
+std::uint64_t paint_bound(const BoundParts& parts, const Paint& paint) {
+  if (std::holds_alternative<PaintNone>(paint)) return parts.none_paint;
+  if (const auto* solid = std::get_if<PaintSolid>(&paint)) {
+    return parts.solid_paint + kWordBound + string_bound(solid->color.size()) + kNumberBound;
+  }
+  return kUnbounded;
+}
+
+std::uint64_t stroke_bound(const BoundParts& parts, const Stroke& stroke) {
+  const std::uint64_t paint = paint_bound(parts, stroke.paint);
+  if (paint == kUnbounded) return kUnbounded;
+  return parts.stroke + paint + 3 * kNumberBound + 2 * kWordBound + list_bound(stroke.dash_array.size(), kNumberBound) +
+         5;
 }
 
 // Metadata of a role at most, as meta_size counts it; none for any other.
-std::optional<std::uint64_t> meta_bound(const NodeMeta& meta) {
+std::uint64_t meta_bound(const BoundParts& parts, const NodeMeta& meta) {
   if (!meta.kind.empty() || !meta.source_id.empty() || !meta.alt_text.empty() || !meta.blend_mode.empty() ||
       !meta.mask_id.empty() || !meta.image_rendering.empty() || meta.isolation || meta.alpha_is_shape ||
       !meta.shape_rendering.empty() || meta.outer_shadow || meta.glow || !meta.image_effects.empty()) {
-    return std::nullopt;
+    return kUnbounded;
   }
-  static const std::uint64_t kBare = counted_meta_size(NodeMeta{});
-  return kBare + 6 * static_cast<std::uint64_t>(meta.semantic_role.size());
+  return parts.bare_meta + 6 * static_cast<std::uint64_t>(meta.semantic_role.size());
 }
 
 std::uint64_t clip_bound(const std::optional<std::string>& clip) { return clip ? string_bound(clip->size()) : 4; }
 
-std::optional<std::uint64_t> run_bound(const TextRun& run) {
-  const std::optional<std::uint64_t> fill = paint_bound(run.fill);
-  if (!fill) return std::nullopt;
-  static const std::uint64_t kNames = [] {
-    Obj o;
-    o.key("text");
-    o.key("font_family");
-    o.key("font_size");
-    o.key("bold");
-    o.key("italic");
-    o.key("fill");
-    o.key("baseline_shift");
-    o.key("glyph_x_offsets");
-    o.key("target_advance");
-    return o.close();
-  }();
-  return kNames + string_bound(run.text.size()) + string_bound(run.font_family.size()) + 3 * kNumberBound + 2 * 5 +
-         *fill + list_bound(run.glyph_x_offsets.size(), kNumberBound);
+std::uint64_t run_bound(const BoundParts& parts, const TextRun& run) {
+  const std::uint64_t fill = paint_bound(parts, run.fill);
+  if (fill == kUnbounded) return kUnbounded;
+  return parts.run + string_bound(run.text.size()) + string_bound(run.font_family.size()) + 3 * kNumberBound + 2 * 5 +
+         fill + list_bound(run.glyph_x_offsets.size(), kNumberBound);
 }
 
 // The stroke and metadata every path and text has, added to `total`; false when either has
 // no bound.
-bool add_stroke_and_meta(std::uint64_t& total, const Stroke& stroke, const NodeMeta& meta) {
-  const std::optional<std::uint64_t> counted_stroke = stroke_bound(stroke);
-  const std::optional<std::uint64_t> counted_meta = meta_bound(meta);
-  if (!counted_stroke || !counted_meta) return false;
-  total += *counted_stroke + *counted_meta;
+bool add_stroke_and_meta(const BoundParts& parts, std::uint64_t& total, const Stroke& stroke, const NodeMeta& meta) {
+  const std::uint64_t counted_stroke = stroke_bound(parts, stroke);
+  const std::uint64_t counted_meta = meta_bound(parts, meta);
+  if (counted_stroke == kUnbounded || counted_meta == kUnbounded) return false;
+  total += counted_stroke + counted_meta;
   return true;
 }
 
-std::optional<std::uint64_t> node_bound(const Node& node) {
-  if (const auto* path = std::get_if<PathNode>(&node.v)) {
-    static const std::uint64_t kNames = [] {
-      Obj o;
-      o.key("kind");
-      o.key("id");
-      o.key("d");
-      o.key("fill_rule");
-      o.key("fill");
-      o.key("stroke");
-      o.key("transform");
-      o.key("clip_id");
-      o.key("meta");
-      return o.close();
-    }();
-    const std::optional<std::uint64_t> fill = paint_bound(path->fill);
-    if (!fill) return std::nullopt;
-    std::uint64_t total = kNames + kWordBound + string_bound(path->id.size()) + string_bound(path->d.size()) +
-                          string_bound(path->fill_rule.size()) + *fill + kTransformBound + clip_bound(path->clip_id);
-    if (!add_stroke_and_meta(total, path->stroke, path->meta)) return std::nullopt;
-    return total;
-  }
+std::uint64_t node_bound(const BoundParts& parts, const Node& node) {
   if (const auto* text = std::get_if<TextNode>(&node.v)) {
-    static const std::uint64_t kNames = [] {
-      Obj o;
-      o.key("kind");
-      o.key("id");
-      o.key("x");
-      o.key("y");
-      o.key("runs");
-      o.key("anchor");
-      o.key("transform");
-      o.key("opacity");
-      o.key("stroke");
-      o.key("clip_id");
-      o.key("meta");
-      return o.close();
-    }();
-    std::uint64_t total = kNames + kWordBound + string_bound(text->id.size()) + 3 * kNumberBound + kWordBound +
+    std::uint64_t total = parts.text + kWordBound + string_bound(text->id.size()) + 3 * kNumberBound + kWordBound +
                           kTransformBound + clip_bound(text->clip_id) + list_bound(text->runs.size(), 0);
     for (const TextRun& run : text->runs) {
-      const std::optional<std::uint64_t> counted = run_bound(run);
-      if (!counted) return std::nullopt;
-      total += *counted;
+      const std::uint64_t counted = run_bound(parts, run);
+      if (counted == kUnbounded) return kUnbounded;
+      total += counted;
     }
-    if (!add_stroke_and_meta(total, text->stroke, text->meta)) return std::nullopt;
+    if (!add_stroke_and_meta(parts, total, text->stroke, text->meta)) return kUnbounded;
     return total;
   }
-  return std::nullopt;
+  if (const auto* path = std::get_if<PathNode>(&node.v)) {
+    const std::uint64_t fill = paint_bound(parts, path->fill);
+    if (fill == kUnbounded) return kUnbounded;
+    std::uint64_t total = parts.path + kWordBound + string_bound(path->id.size()) + string_bound(path->d.size()) +
+                          string_bound(path->fill_rule.size()) + fill + kTransformBound + clip_bound(path->clip_id);
+    if (!add_stroke_and_meta(parts, total, path->stroke, path->meta)) return kUnbounded;
+    return total;
+  }
+  return kUnbounded;
 }
 
 // The page total: the sum of the values' sizes, refused (0) should it not fit 64 bits.
@@ -726,31 +697,16 @@ Status count_serialized_bytes(std::uint64_t& counter, std::uint64_t length) {
 
 std::optional<std::uint64_t> page_json_size_bound(const Page& page) {
   if (!page.clips.empty() || !page.masks.empty() || !page.patterns.empty()) return std::nullopt;
-  static const std::uint64_t kNames = [] {
-    Obj o;
-    o.key("number");
-    o.key("width");
-    o.key("height");
-    o.key("source_format");
-    o.key("title");
-    o.key("description");
-    o.key("embedded_source");
-    o.key("nodes");
-    o.key("clips");
-    o.key("masks");
-    o.key("patterns");
-    o.key("warnings");
-    return o.close();
-  }();
-  std::uint64_t total = kNames + 20 + 2 * kNumberBound + string_bound(page.source_format.size()) +
+  const BoundParts& parts = bound_parts();
+  std::uint64_t total = parts.page + 20 + 2 * kNumberBound + string_bound(page.source_format.size()) +
                         string_bound(page.title.size()) + string_bound(page.description.size()) +
                         (page.embedded_source ? string_bound(page.embedded_source->size()) : 0) +
                         list_bound(page.nodes.size(), 0) + 3 * list_bound(0, 0) + list_bound(page.warnings.size(), 0);
   for (const std::string& warning : page.warnings) total += string_bound(warning.size());
   for (const Node& node : page.nodes) {
-    const std::optional<std::uint64_t> counted = node_bound(node);
-    if (!counted) return std::nullopt;
-    total += *counted;
+    const std::uint64_t counted = node_bound(parts, node);
+    if (counted == kUnbounded) return std::nullopt;
+    total += counted;
   }
   return total;
 }
