@@ -89,9 +89,9 @@ namespace {
 // page's node list is not moved node by node as it grows.
 constexpr std::size_t kPageNodesReserved = 48;
 
-// The white background of a page, its node 0.
-PathNode page_background(std::uint64_t page_no, const PageGeometry& geometry) {
-  // "M 0,0 h 595.00 v 842.00 h -595.00 Z": the origin is written as plain zeros.
+// The outline of a page's background: "M 0,0 h 595.00 v 842.00 h -595.00 Z", the origin
+// written as plain zeros.
+std::string background_outline(const PageGeometry& geometry) {
   std::string d = "M 0,0 h ";
   append_fixed2(d, geometry.width);
   d += " v ";
@@ -99,7 +99,12 @@ PathNode page_background(std::uint64_t page_no, const PageGeometry& geometry) {
   d += " h -";
   append_fixed2(d, geometry.width);
   d += " Z";
-  PathNode bg = path_node("page_bg_" + std::to_string(page_no), std::move(d));
+  return d;
+}
+
+// The white background of a page, its node 0.
+PathNode page_background(std::uint64_t page_no, std::string outline) {
+  PathNode bg = path_node("page_bg_" + std::to_string(page_no), std::move(outline));
   bg.fill = PaintSolid{std::string(kPageBackground), 1};
   return bg;
 }
@@ -107,7 +112,12 @@ PathNode page_background(std::uint64_t page_no, const PageGeometry& geometry) {
 }  // namespace
 
 BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry)
-    : y(geometry.top), sink_(sink), max_pages_(max_pages), geometry_(geometry), base_left_(geometry.left) {
+    : y(geometry.top),
+      sink_(sink),
+      max_pages_(max_pages),
+      geometry_(geometry),
+      base_left_(geometry.left),
+      background_(background_outline(geometry)) {
   start_page();
 }
 
@@ -128,7 +138,7 @@ void BlockLayout::start_page() {
     page_.nodes.reserve(kPageNodesReserved);
   }
   nodes_ = 0;
-  put_node(page_background(page_no_, geometry_));
+  put_node(page_background(page_no_, background_));
 }
 
 template <class T>
@@ -429,7 +439,7 @@ PageGeometry checked_page_geometry(const PageGeometry& g) {
 
 Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry) {
   Page page = new_page(page_no, html::kPageSourceFormat, geometry.width, geometry.height);
-  page.nodes.emplace_back(html::page_background(page_no, geometry));
+  page.nodes.emplace_back(html::page_background(page_no, html::background_outline(geometry)));
   return page;
 }
 

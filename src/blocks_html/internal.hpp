@@ -133,6 +133,7 @@ class BlockLayout {
   std::uint64_t max_pages_;
   PageGeometry geometry_;
   double base_left_ = 0;  // the left edge outside every quote
+  std::string background_;  // the outline of every page's background
   std::uint8_t quote_depth_ = 0;
   std::uint64_t page_no_ = 1;
   Page page_;
