@@ -1,6 +1,7 @@
 // The layout state of the block renderer: the current page, paging and the node builders
 // that give every node its role-prefixed id and the fixed style of the block documents.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -279,33 +280,57 @@ std::string BlockLayout::next_id(std::string_view prefix) const {
 
 namespace {
 
+// A spent node was last read by the sink's threads: each field is written only where it
+// differs from what the new node holds, so that the memory of the fields a new line shares
+// with the spent one (most of them) is only read, not taken back from those threads' caches.
+template <class T>
+void set_changed(T& to, T value) {
+  if (to != value) to = value;
+}
+// Numbers bit for bit, so that a negative zero is set to zero.
+void set_changed(double& to, double value) {
+  if (std::bit_cast<std::uint64_t>(to) != std::bit_cast<std::uint64_t>(value)) to = value;
+}
+template <class C>
+void clear_changed(C& container) {
+  if (!container.empty()) container.clear();
+}
+template <class T>
+void reset_changed(std::optional<T>& value) {
+  if (value) value.reset();
+}
+
 // Metadata as a new node has it but for its role, which is set next, the storage of its
 // strings kept.
 void clear_meta_but_role(NodeMeta& meta) {
-  meta.kind.clear();
-  meta.source_id.clear();
-  meta.alt_text.clear();
-  meta.blend_mode.clear();
-  meta.mask_id.clear();
-  meta.image_rendering.clear();
-  meta.isolation = false;
-  meta.alpha_is_shape = false;
-  meta.shape_rendering.clear();
-  meta.outer_shadow.reset();
-  meta.glow.reset();
-  meta.image_effects.clear();
+  clear_changed(meta.kind);
+  clear_changed(meta.source_id);
+  clear_changed(meta.alt_text);
+  clear_changed(meta.blend_mode);
+  clear_changed(meta.mask_id);
+  clear_changed(meta.image_rendering);
+  set_changed(meta.isolation, false);
+  set_changed(meta.alpha_is_shape, false);
+  clear_changed(meta.shape_rendering);
+  reset_changed(meta.outer_shadow);
+  reset_changed(meta.glow);
+  clear_changed(meta.image_effects);
 }
 
 // The stroke of no_stroke(), the storage of its dashes kept.
 void clear_stroke(Stroke& stroke) {
   if (!std::holds_alternative<PaintNone>(stroke.paint)) stroke.paint = PaintNone{};
-  stroke.width = 0;
-  stroke.line_cap = LineCap::Butt;
-  stroke.line_join = LineJoin::Miter;
-  stroke.miter_limit = 4;
-  stroke.dash_array.clear();
-  stroke.dash_offset = 0;
-  stroke.non_scaling = false;
+  set_changed(stroke.width, 0.0);
+  set_changed(stroke.line_cap, LineCap::Butt);
+  set_changed(stroke.line_join, LineJoin::Miter);
+  set_changed(stroke.miter_limit, 4.0);
+  clear_changed(stroke.dash_array);
+  set_changed(stroke.dash_offset, 0.0);
+  set_changed(stroke.non_scaling, false);
+}
+
+void set_transform(Transform& to, const Transform& value) {
+  if (std::memcmp(to.data(), value.data(), sizeof(Transform)) != 0) to = value;
 }
 
 }  // namespace
@@ -321,15 +346,15 @@ TextNode& BlockLayout::next_text_node() {
     if (t == nullptr) {
       t = &spent.v.emplace<TextNode>();
     } else {
-      t->anchor = TextAnchor::Start;
-      t->transform = kIdentity;
-      t->clip_id.reset();
+      set_changed(t->anchor, TextAnchor::Start);
+      set_transform(t->transform, kIdentity);
+      reset_changed(t->clip_id);
       clear_meta_but_role(t->meta);
     }
   } else {
     t = &std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
   }
-  t->opacity = 1;
+  set_changed(t->opacity, 1.0);
   clear_stroke(t->stroke);
   return *t;
 }
@@ -360,8 +385,8 @@ void BlockLayout::add_text_line(std::string_view prefix, double x, double baseli
   TextNode& t = next_text_node();
   assign_next_id(t.id, prefix);
   ++nodes_;
-  t.x = x;
-  t.y = baseline;
+  set_changed(t.x, x);
+  set_changed(t.y, baseline);
   if (t.runs.size() != 1) {
     t.runs.clear();
     t.runs.push_back(styled_text_run(std::move(text), style));
@@ -370,19 +395,19 @@ void BlockLayout::add_text_line(std::string_view prefix, double x, double baseli
     TextRun& run = t.runs.front();
     run.text = std::move(text);
     assign_changed(run.font_family, style.family);
-    run.font_size = style.size;
-    run.bold = style.bold;
-    run.italic = false;
-    run.condensed = false;
+    set_changed(run.font_size, style.size);
+    set_changed(run.bold, style.bold);
+    set_changed(run.italic, false);
+    set_changed(run.condensed, false);
     if (auto* solid = std::get_if<PaintSolid>(&run.fill)) {
       assign_changed(solid->color, style.color);
-      solid->opacity = 1;
+      set_changed(solid->opacity, 1.0);
     } else {
       run.fill = PaintSolid{std::string(style.color), 1};
     }
-    run.baseline_shift = 0;
-    run.glyph_x_offsets.clear();
-    run.target_advance.reset();
+    set_changed(run.baseline_shift, 0.0);
+    clear_changed(run.glyph_x_offsets);
+    reset_changed(run.target_advance);
   }
   set_text_role(t, role);
 }
