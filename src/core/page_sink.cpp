@@ -30,12 +30,12 @@ auto svg_fill(const std::string& svg) {
 // page 15-20 % faster than 64 KiB, and larger buffers gain nothing more.
 constexpr std::size_t kPageBufferBytes = 262144;
 constexpr std::uint64_t kInitialPageRecords = 1024;
-// The writer threads take pages in batches of at most this many pages and bytes (of scene,
-// then of SVG text). Besides the batch each step works on, a few wait for it, so the bounds
-// keep what a long conversion holds beside the page being rendered to a few MiB; larger
-// batches saved no measurable time. A page whose scene alone is larger than
-// kMaxPipelinedPageBytes is written in line, so that a conversion of large pages never holds
-// two of them at once.
+// The writer threads take pages in batches of at most this many pages and bytes of scene
+// (measured by the quick bound of its size where a page has one, which is never below it).
+// Besides the batch each step works on, a few wait for it, so the bounds keep what a long
+// conversion holds beside the page being rendered to a few MiB; larger batches saved no
+// measurable time. A page whose scene alone is larger than kMaxPipelinedPageBytes is written
+// in line, so that a conversion of large pages never holds two of them at once.
 constexpr std::uint64_t kMaxBatchBytes = 1u << 20;
 constexpr std::size_t kMaxBatchPages = 16;
 constexpr std::uint64_t kMaxPipelinedPageBytes = 4u << 20;
@@ -43,10 +43,10 @@ constexpr std::uint64_t kMaxPipelinedPageBytes = 4u << 20;
 // wait for their names as open files: few of them.
 constexpr std::size_t kWaitingBatches = 4;
 constexpr std::size_t kWaitingFileBatches = 1;
-// Threads that write the files of a batch ahead, the filler's own among them. Making and
-// writing a small file is almost all kernel time, and a few threads share it well: measured
-// on 62,000 files of 12 KiB, one thread took 3.5-4.1 s, two 2.5 s, four 1.7 s and eight no
-// less. Half the machine's hardware threads where it has fewer than eight.
+// Threads that serialise, measure and write the pages of a batch, the filler's own among
+// them. Making and writing a small file is almost all kernel time, and a few threads share it
+// well: measured on 62,000 files of 12 KiB, one thread took 3.5-4.1 s, two 2.5 s, four 1.7 s
+// and eight no less. Half the machine's hardware threads where it has fewer than eight.
 constexpr unsigned kMaxFillThreads = 4;
 
 unsigned fill_threads() {
