@@ -1,9 +1,11 @@
 // The layout state of the block renderer: the current page, paging and the node builders
 // that give every node its role-prefixed id and the fixed style of the block documents.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/text_numbers.hpp"
 #include "blocks_html/internal.hpp"
@@ -88,9 +90,9 @@ namespace {
 // page's node list is not moved node by node as it grows.
 constexpr std::size_t kPageNodesReserved = 48;
 
-// The white background of a page, its node 0.
-PathNode page_background(std::uint64_t page_no, const PageGeometry& geometry) {
-  // "M 0,0 h 595.00 v 842.00 h -595.00 Z": the origin is written as plain zeros.
+// The outline of a page's background: "M 0,0 h 595.00 v 842.00 h -595.00 Z", the origin
+// written as plain zeros.
+std::string background_outline(const PageGeometry& geometry) {
   std::string d = "M 0,0 h ";
   append_fixed2(d, geometry.width);
   d += " v ";
@@ -98,7 +100,12 @@ PathNode page_background(std::uint64_t page_no, const PageGeometry& geometry) {
   d += " h -";
   append_fixed2(d, geometry.width);
   d += " Z";
-  PathNode bg = path_node("page_bg_" + std::to_string(page_no), std::move(d));
+  return d;
+}
+
+// The white background of a page, its node 0.
+PathNode page_background(std::uint64_t page_no, std::string outline) {
+  PathNode bg = path_node("page_bg_" + std::to_string(page_no), std::move(outline));
   bg.fill = PaintSolid{std::string(kPageBackground), 1};
   return bg;
 }
@@ -106,7 +113,12 @@ PathNode page_background(std::uint64_t page_no, const PageGeometry& geometry) {
 }  // namespace
 
 BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeometry& geometry)
-    : y(geometry.top), sink_(sink), max_pages_(max_pages), geometry_(geometry), base_left_(geometry.left) {
+    : y(geometry.top),
+      sink_(sink),
+      max_pages_(max_pages),
+      geometry_(geometry),
+      base_left_(geometry.left),
+      background_(background_outline(geometry)) {
   start_page();
 }
 
@@ -115,6 +127,10 @@ BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages, const PageGeom
 // its strings and lists, instead of the spent page being freed node by node and the new one
 // allocated again.
 void BlockLayout::start_page() {
+  page_id_part_[0] = '_';
+  char* end = std::to_chars(page_id_part_ + 1, page_id_part_ + 22, page_no_).ptr;
+  *end++ = '_';
+  page_id_part_size_ = static_cast<std::size_t>(end - page_id_part_);
   std::vector<Node> spent = sink_.take_spent_nodes();
   page_ = new_page(page_no_, kPageSourceFormat, geometry_.width, geometry_.height);
   if (spent.capacity() >= kPageNodesReserved) {
@@ -123,7 +139,7 @@ void BlockLayout::start_page() {
     page_.nodes.reserve(kPageNodesReserved);
   }
   nodes_ = 0;
-  put_node(page_background(page_no_, geometry_));
+  put_node(page_background(page_no_, background_));
 }
 
 template <class T>
@@ -229,38 +245,171 @@ Status BlockLayout::finish() {
   return sink_.emit_page(take_page());
 }
 
-std::string BlockLayout::next_id(std::string_view prefix) const {
-  // prefix_page_node, made in one piece.
+namespace {
+
+// Sets `to` to `text`, leaving it untouched where it holds it already: a node made over a
+// spent one of the same document mostly does.
+void assign_changed(std::string& to, std::string_view text) {
+  if (std::string_view(to) != text) to.assign(text);
+}
+
+}  // namespace
+
+void BlockLayout::assign_next_id(std::string& id, std::string_view prefix) const {
+  // prefix_page_node, made in one piece: the page's part is made once a page.
   char numbers[48];  // two 20-digit numbers at most, each after its '_'
-  numbers[0] = '_';
-  char* end = std::to_chars(numbers + 1, numbers + 22, page_no_).ptr;
-  *end++ = '_';
-  end = std::to_chars(end, numbers + sizeof numbers, nodes_).ptr;
+  std::memcpy(numbers, page_id_part_, page_id_part_size_);
+  char* const end = std::to_chars(numbers + page_id_part_size_, numbers + sizeof numbers, nodes_).ptr;
+  const std::size_t size = prefix.size() + static_cast<std::size_t>(end - numbers);
+  char text[96];
+  if (size > sizeof text) {
+    id.assign(prefix);
+    id.append(numbers, end);
+    return;
+  }
+  std::memcpy(text, prefix.data(), prefix.size());
+  std::memcpy(text + prefix.size(), numbers, static_cast<std::size_t>(end - numbers));
+  assign_changed(id, std::string_view(text, size));
+}
+
+std::string BlockLayout::next_id(std::string_view prefix) const {
   std::string id;
-  id.reserve(prefix.size() + static_cast<std::size_t>(end - numbers));
-  id += prefix;
-  id.append(numbers, end);
+  assign_next_id(id, prefix);
   return id;
+}
+
+namespace {
+
+// A spent node was last read by the sink's threads: each field is written only where it
+// differs from what the new node holds, so that the memory of the fields a new line shares
+// with the spent one (most of them) is only read, not taken back from those threads' caches.
+template <class T>
+void set_changed(T& to, T value) {
+  if (to != value) to = value;
+}
+// Numbers bit for bit, so that a negative zero is set to zero.
+void set_changed(double& to, double value) {
+  if (std::bit_cast<std::uint64_t>(to) != std::bit_cast<std::uint64_t>(value)) to = value;
+}
+template <class C>
+void clear_changed(C& container) {
+  if (!container.empty()) container.clear();
+}
+template <class T>
+void reset_changed(std::optional<T>& value) {
+  if (value) value.reset();
+}
+
+// Metadata as a new node has it but for its role, which is set next, the storage of its
+// strings kept.
+void clear_meta_but_role(NodeMeta& meta) {
+  clear_changed(meta.kind);
+  clear_changed(meta.source_id);
+  clear_changed(meta.alt_text);
+  clear_changed(meta.blend_mode);
+  clear_changed(meta.mask_id);
+  clear_changed(meta.image_rendering);
+  set_changed(meta.isolation, false);
+  set_changed(meta.alpha_is_shape, false);
+  clear_changed(meta.shape_rendering);
+  reset_changed(meta.outer_shadow);
+  reset_changed(meta.glow);
+  clear_changed(meta.image_effects);
+}
+
+// The stroke of no_stroke(), the storage of its dashes kept.
+void clear_stroke(Stroke& stroke) {
+  if (!std::holds_alternative<PaintNone>(stroke.paint)) stroke.paint = PaintNone{};
+  set_changed(stroke.width, 0.0);
+  set_changed(stroke.line_cap, LineCap::Butt);
+  set_changed(stroke.line_join, LineJoin::Miter);
+  set_changed(stroke.miter_limit, 4.0);
+  clear_changed(stroke.dash_array);
+  set_changed(stroke.dash_offset, 0.0);
+  set_changed(stroke.non_scaling, false);
+}
+
+void set_transform(Transform& to, const Transform& value) {
+  if (std::memcmp(to.data(), value.data(), sizeof(Transform)) != 0) to = value;
+}
+
+}  // namespace
+
+// Made in place, over a spent node or at the end: a text node is large, and every line of a
+// document is one. A spent text node is reset field by field, so that it holds what a new
+// node would and keeps the storage of its strings and runs.
+TextNode& BlockLayout::next_text_node() {
+  TextNode* t = nullptr;
+  if (nodes_ < page_.nodes.size()) {
+    Node& spent = page_.nodes[nodes_];
+    t = std::get_if<TextNode>(&spent.v);
+    if (t == nullptr) {
+      t = &spent.v.emplace<TextNode>();
+    } else {
+      set_changed(t->anchor, TextAnchor::Start);
+      set_transform(t->transform, kIdentity);
+      reset_changed(t->clip_id);
+      clear_meta_but_role(t->meta);
+    }
+  } else {
+    t = &std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  }
+  set_changed(t->opacity, 1.0);
+  clear_stroke(t->stroke);
+  return *t;
+}
+
+void BlockLayout::set_text_role(TextNode& t, std::string_view role) const {
+  if (quote_depth_ > 0 && !role.empty()) {
+    t.meta.semantic_role = "quote-";
+    t.meta.semantic_role.append(role);
+  } else {
+    assign_changed(t.meta.semantic_role, role);
+  }
 }
 
 void BlockLayout::add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
                            std::string_view role, TextAnchor anchor) {
-  // Made in place, over a spent node or at the end: a text node is large, and every line of
-  // a document is one.
-  std::string id = next_id(prefix);
-  TextNode& t = nodes_ < page_.nodes.size()
-                    ? page_.nodes[nodes_].v.emplace<TextNode>()
-                    : std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  TextNode& t = next_text_node();
+  assign_next_id(t.id, prefix);
   ++nodes_;
-  t.id = std::move(id);
   t.x = x;
   t.y = baseline;
   t.runs = std::move(runs);
   t.anchor = anchor;
-  t.opacity = 1;
-  t.stroke = no_stroke();
-  if (quote_depth_ > 0 && !role.empty()) t.meta.semantic_role = "quote-";
-  t.meta.semantic_role.append(role);
+  set_text_role(t, role);
+}
+
+void BlockLayout::add_text_line(std::string_view prefix, double x, double baseline, std::string text,
+                                const TextStyle& style, std::string_view role) {
+  TextNode& t = next_text_node();
+  assign_next_id(t.id, prefix);
+  ++nodes_;
+  set_changed(t.x, x);
+  set_changed(t.y, baseline);
+  if (t.runs.size() != 1) {
+    t.runs.clear();
+    t.runs.push_back(styled_text_run(std::move(text), style));
+  } else {
+    // The fields of styled_text_run, over the run in place.
+    TextRun& run = t.runs.front();
+    run.text = std::move(text);
+    assign_changed(run.font_family, style.family);
+    set_changed(run.font_size, style.size);
+    set_changed(run.bold, style.bold);
+    set_changed(run.italic, false);
+    set_changed(run.condensed, false);
+    if (auto* solid = std::get_if<PaintSolid>(&run.fill)) {
+      assign_changed(solid->color, style.color);
+      set_changed(solid->opacity, 1.0);
+    } else {
+      run.fill = PaintSolid{std::string(style.color), 1};
+    }
+    set_changed(run.baseline_shift, 0.0);
+    clear_changed(run.glyph_x_offsets);
+    reset_changed(run.target_advance);
+  }
+  set_text_role(t, role);
 }
 
 void BlockLayout::add_box(std::string_view prefix, double x, double top, double width, double height,
@@ -315,7 +464,7 @@ PageGeometry checked_page_geometry(const PageGeometry& g) {
 
 Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry) {
   Page page = new_page(page_no, html::kPageSourceFormat, geometry.width, geometry.height);
-  page.nodes.emplace_back(html::page_background(page_no, geometry));
+  page.nodes.emplace_back(html::page_background(page_no, html::background_outline(geometry)));
   return page;
 }
 

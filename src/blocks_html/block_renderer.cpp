@@ -81,9 +81,7 @@ Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block, 
   LineWrapper lines(block.text, page.content_width(), 0.65 * m.size, owner);
   while (std::optional<std::string> line = lines.next()) {
     if (layout.y + m.line_height > page.content_bottom()) LQ_TRY(layout.break_page());
-    std::vector<TextRun> runs;
-    runs.push_back(styled_text_run(std::move(*line), style));
-    layout.add_text("heading", page.left, layout.y + kBaselineFactor * m.size, std::move(runs), role);
+    layout.add_text_line("heading", page.left, layout.y + kBaselineFactor * m.size, std::move(*line), style, role);
     layout.y += m.line_height;
   }
   layout.y += m.after;
@@ -97,9 +95,7 @@ Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& blo
   lines.keep_spaces(block.keep_spaces);
   while (std::optional<std::string> line = lines.next()) {
     if (layout.y + kParagraphLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
-    std::vector<TextRun> runs;
-    runs.push_back(styled_text_run(std::move(*line), style));
-    layout.add_text("p", page.left, layout.y + kBaselineFactor * kBodySize, std::move(runs), "paragraph");
+    layout.add_text_line("p", page.left, layout.y + kBaselineFactor * kBodySize, std::move(*line), style, "paragraph");
     layout.y += kParagraphLineHeight;
   }
   layout.y += kParagraphSpaceAfter;
@@ -116,9 +112,7 @@ Status layout_list_item(BlockLayout& layout, const DocumentBlock::ListItem& bloc
     if (layout.y + kListLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
     std::string text = first ? block.marker + *line : std::move(*line);
     const double x = first ? page.left : page.left + kListIndent;
-    std::vector<TextRun> runs;
-    runs.push_back(styled_text_run(std::move(text), style));
-    layout.add_text("li", x, layout.y + kBaselineFactor * kBodySize, std::move(runs), "list-item");
+    layout.add_text_line("li", x, layout.y + kBaselineFactor * kBodySize, std::move(text), style, "list-item");
     layout.y += kListLineHeight;
     first = false;
   }
@@ -193,10 +187,8 @@ Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& bl
     const double height = kCodeLineHeight * static_cast<double>(count) + kCodeBoxPadding;
     layout.add_box("code_bg", page.left, layout.y, page.content_width(), height, "#f8fafc", "#e2e8f0", 1);
     for (std::size_t j = 0; j < count; ++j) {
-      std::vector<TextRun> runs;
-      runs.push_back(styled_text_run(lines.take(), style));
       const double baseline = layout.y + kCodeBoxPadding / 2 + kCodeLineHeight * static_cast<double>(j) + 8.5;
-      layout.add_text("code", page.left + kCodeTextInset, baseline, std::move(runs), "code");
+      layout.add_text_line("code", page.left + kCodeTextInset, baseline, lines.take(), style, "code");
     }
     layout.y += height + kCodeSpaceAfter;
     if (!lines.done()) LQ_TRY(layout.break_page());

@@ -87,6 +87,11 @@ class BlockLayout {
 
   void add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs, std::string_view role,
                 TextAnchor anchor = TextAnchor::Start);
+  // A text of one run of `style` (as styled_text_run makes it), anchored at its start: the
+  // node of every line of a document, made over the spent node in its place, its strings and
+  // run kept, where that node is a text.
+  void add_text_line(std::string_view prefix, double x, double baseline, std::string text, const TextStyle& style,
+                     std::string_view role);
   // A rectangle path with a fill and a stroke of the given colour and width.
   void add_box(std::string_view prefix, double x, double top, double width, double height, std::string_view fill,
                std::string_view stroke, double stroke_width);
@@ -107,6 +112,11 @@ class BlockLayout {
 
  private:
   std::string next_id(std::string_view prefix) const;
+  void assign_next_id(std::string& id, std::string_view prefix) const;
+  // The text node at the next place (not yet counted): a spent one reset to a new node's
+  // fields but its id, x, y and runs, or a new one.
+  TextNode& next_text_node();
+  void set_text_role(TextNode& t, std::string_view role) const;
   // Starts page page_no_ with its background.
   void start_page();
   // Adds a node (a Node or one of its kinds) to the current page.
@@ -123,11 +133,15 @@ class BlockLayout {
   std::uint64_t max_pages_;
   PageGeometry geometry_;
   double base_left_ = 0;  // the left edge outside every quote
+  std::string background_;  // the outline of every page's background
   std::uint8_t quote_depth_ = 0;
   std::uint64_t page_no_ = 1;
   Page page_;
   // The nodes of page_ so far: past them its node list may hold spent nodes, to be reused.
   std::size_t nodes_ = 0;
+  // "_{page}_", the page's part of its node ids.
+  char page_id_part_[24] = {};
+  std::size_t page_id_part_size_ = 0;
 };
 
 // The lines of one header or footer paragraph as drawn on a page: its runs with the page

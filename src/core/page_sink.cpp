@@ -30,12 +30,12 @@ auto svg_fill(const std::string& svg) {
 // page 15-20 % faster than 64 KiB, and larger buffers gain nothing more.
 constexpr std::size_t kPageBufferBytes = 262144;
 constexpr std::uint64_t kInitialPageRecords = 1024;
-// The writer threads take pages in batches of at most this many pages and bytes (of scene,
-// then of SVG text). Besides the batch each step works on, a few wait for it, so the bounds
-// keep what a long conversion holds beside the page being rendered to a few MiB; larger
-// batches saved no measurable time. A page whose scene alone is larger than
-// kMaxPipelinedPageBytes is written in line, so that a conversion of large pages never holds
-// two of them at once.
+// The writer threads take pages in batches of at most this many pages and bytes of scene
+// (measured by the quick bound of its size where a page has one, which is never below it).
+// Besides the batch each step works on, a few wait for it, so the bounds keep what a long
+// conversion holds beside the page being rendered to a few MiB; larger batches saved no
+// measurable time. A page whose scene alone is larger than kMaxPipelinedPageBytes is written
+// in line, so that a conversion of large pages never holds two of them at once.
 constexpr std::uint64_t kMaxBatchBytes = 1u << 20;
 constexpr std::size_t kMaxBatchPages = 16;
 constexpr std::uint64_t kMaxPipelinedPageBytes = 4u << 20;
@@ -43,10 +43,10 @@ constexpr std::uint64_t kMaxPipelinedPageBytes = 4u << 20;
 // wait for their names as open files: few of them.
 constexpr std::size_t kWaitingBatches = 4;
 constexpr std::size_t kWaitingFileBatches = 1;
-// Threads that write the files of a batch ahead, the filler's own among them. Making and
-// writing a small file is almost all kernel time, and a few threads share it well: measured
-// on 62,000 files of 12 KiB, one thread took 3.5-4.1 s, two 2.5 s, four 1.7 s and eight no
-// less. Half the machine's hardware threads where it has fewer than eight.
+// Threads that serialise, measure and write the pages of a batch, the filler's own among
+// them. Making and writing a small file is almost all kernel time, and a few threads share it
+// well: measured on 62,000 files of 12 KiB, one thread took 3.5-4.1 s, two 2.5 s, four 1.7 s
+// and eight no less. Half the machine's hardware threads where it has fewer than eight.
 constexpr unsigned kMaxFillThreads = 4;
 
 unsigned fill_threads() {
@@ -318,25 +318,21 @@ bool DirectoryPageSink::start_pipeline() {
     if (!placer->start()) return false;
     auto fill_pool = std::make_unique<FillPool>();
     fill_pool->start(fill_threads() - 1);
-    auto filler = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::fill_batch, kWaitingBatches);
+    auto filler = std::make_unique<Stage<PendingPage>>(*this, &DirectoryPageSink::fill_batch, kWaitingBatches);
     if (!filler->start()) return false;
-    auto serialiser = std::make_unique<Stage<PendingPage>>(*this, &DirectoryPageSink::serialise_batch, kWaitingBatches);
-    if (!serialiser->start()) return false;
     placer_ = std::move(placer);
     fill_pool_ = std::move(fill_pool);
     filler_ = std::move(filler);
-    serialiser_ = std::move(serialiser);
   }
-  return serialiser_ != nullptr;
+  return filler_ != nullptr;
 }
 
-// A file the placer failed on comes before every page the serialiser still had: the
-// serialiser hands over only the pages before its own failure.
+// A file the placer failed on comes before every page the filler still had: the filler
+// hands over only the pages before its own failure.
 Status DirectoryPageSink::pipeline_failure() {
-  if (!serialiser_) return pending_failure_;
+  if (!filler_) return pending_failure_;
   LQ_TRY(placer_->failure());
-  LQ_TRY(filler_->failure());
-  return serialiser_->failure();
+  return filler_->failure();
 }
 
 void DirectoryPageSink::release_spent_pages() {
@@ -395,24 +391,29 @@ Status DirectoryPageSink::emit_page(Page page) {
   if (emitted_ >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
   cap_warnings(page.warnings, kMaxPageWarnings);
   cap_title(page.title);
-  const std::uint64_t ir_bytes = page_json_size(page);
+  // The size of a page's scene is counted by the filler where a quick bound shows it small;
+  // a page whose bound is large is counted here, so the choice below is the size's own.
+  const std::optional<std::uint64_t> bound = page_json_size_bound(page);
+  std::optional<std::uint64_t> ir_bytes;
+  if (!bound || *bound > kMaxPipelinedPageBytes) ir_bytes = page_json_size(page);
+  const std::uint64_t scene_bytes = ir_bytes ? *ir_bytes : *bound;
   // The pipeline's threads start with the first full batch: the pages of a shorter
   // document are written in line when it ends, as the pipeline would have written them then.
-  if (emitted_ > 0 && ir_bytes <= kMaxPipelinedPageBytes && (!pipeline_tried_ || serialiser_)) {
+  if (emitted_ > 0 && scene_bytes <= kMaxPipelinedPageBytes && (!pipeline_tried_ || filler_)) {
     // After a failed page the sink takes no more: the converter is on its way out.
     LQ_TRY(pipeline_failure());
-    pending_.push_back(PendingPage{std::move(page), ir_bytes});
-    pending_bytes_ += ir_bytes;
+    pending_.push_back(PendingPage{std::move(page), ir_bytes.value_or(0), ir_bytes.has_value()});
+    pending_bytes_ += scene_bytes;
     ++emitted_;
     if (pending_bytes_ >= kMaxBatchBytes || pending_.size() >= kMaxBatchPages) {
       pending_bytes_ = 0;
-      if (start_pipeline()) return serialiser_->hand_over(pending_);
+      if (start_pipeline()) return filler_->hand_over(pending_);
       return write_pending();
     }
     return {};
   }
   LQ_TRY(finish());
-  LQ_TRY(write_page(page, ir_bytes));
+  LQ_TRY(write_page(page, ir_bytes ? *ir_bytes : page_json_size(page)));
   ++emitted_;
   return {};
 }
@@ -424,6 +425,7 @@ Status DirectoryPageSink::write_pending() {
   pending_.clear();
   pending_bytes_ = 0;
   for (PendingPage& pending : batch) {
+    if (!pending.ir_counted) pending.ir_bytes = page_json_size(pending.page);
     Status written = write_page(pending.page, pending.ir_bytes);
     if (!written.ok()) {
       pending_failure_ = written;
@@ -434,15 +436,14 @@ Status DirectoryPageSink::write_pending() {
 }
 
 Status DirectoryPageSink::finish() {
-  if (!serialiser_) {
+  if (!filler_) {
     if (!pending_.empty()) (void)write_pending();
     return pending_failure_;
   }
   if (!pending_.empty()) {
     pending_bytes_ = 0;
-    (void)serialiser_->hand_over(pending_);
+    (void)filler_->hand_over(pending_);
   }
-  (void)serialiser_->wait_idle();
   (void)filler_->wait_idle();
   (void)placer_->wait_idle();
   release_spent_pages();
@@ -450,54 +451,87 @@ Status DirectoryPageSink::finish() {
   return pipeline_failure();
 }
 
-// On the serialiser's thread: each page in order, held to the output budget; the files go to
-// the placer in batches of their own.
-Status DirectoryPageSink::serialise_batch(std::vector<PendingPage>& batch) {
-  std::vector<PendingFile> files;
-  std::uint64_t file_bytes = 0;
-  Status failed = ok_status();
-  for (PendingPage& pending : batch) {
-    // The placer failed: the pages after its failed one are not written.
-    if (!placer_->failure().ok()) break;
-    PendingFile file;
-    file.svg = reused_svg();
-    failed = serialise_page(pending.page, file.svg);
-    if (!failed.ok()) break;
-    file_bytes += file.svg.size();
-    file.summary = page_summary(std::move(pending.page), pending.ir_bytes);
-    files.push_back(std::move(file));
-    if (file_bytes >= kMaxBatchBytes || files.size() >= kMaxBatchPages) {
-      file_bytes = 0;
-      if (!filler_->hand_over(files).ok()) break;
-    }
-  }
-  if (!files.empty()) (void)filler_->hand_over(files);
-  {
-    std::lock_guard<std::mutex> lock(spent_mutex_);
-    spent_pages_.push_back(std::move(batch));
-  }
-  batch.clear();
-  return failed;
-}
-
-// On the filler's thread and its helpers: each file written as an anonymous file, to be
-// named by the placer. A file that cannot be written ahead is written whole by the placer,
-// which reports why.
-Status DirectoryPageSink::fill_batch(std::vector<PendingFile>& batch) {
+// On the filler's thread and its helpers: each page serialised, measured and written as an
+// anonymous file, the pages of the batch side by side; then, in page order, each held to the
+// output budget. The files before the first failure go to the placer, to be named; a file
+// that cannot be written ahead is written whole by the placer, which reports why.
+Status DirectoryPageSink::fill_batch(std::vector<PendingPage>& batch) {
   std::vector<OutputDirectory::Unnamed> placed;
   {
     std::lock_guard<std::mutex> lock(spent_mutex_);
     placed.swap(placed_files_);
   }
-  if (OutputDirectory* dir = directory()) {
-    auto fill = [&](std::size_t i) {
-      if (i < placed.size()) placed[i] = OutputDirectory::Unnamed();
-      if (i >= batch.size() || !placer_->failure().ok()) return;  // nothing after a failed file is placed
-      batch[i].file = dir->write_unnamed(svg_fill(batch[i].svg));
-    };
-    fill_pool_->for_each(std::max(batch.size(), placed.size()), fill);
+  std::vector<PendingFile> files(batch.size());
+  OutputDirectory* dir = directory();
+  auto fill = [&](std::size_t i) {
+    if (i < placed.size()) placed[i] = OutputDirectory::Unnamed();
+    if (i >= batch.size() || !placer_->failure().ok()) return;  // nothing after a failed file is placed
+    fill_page(batch[i], files[i], dir);
+  };
+  fill_pool_->for_each(std::max(batch.size(), placed.size()), fill);
+  Status failed = ok_status();
+  std::size_t admitted = 0;
+  // The placer failed: the pages after its failed one are not written.
+  while (admitted < files.size() && placer_->failure().ok()) {
+    PendingPage& pending = batch[admitted];
+    failed = admit_page(pending.page, files[admitted]);
+    if (!failed.ok()) break;
+    files[admitted].summary = page_summary(std::move(pending.page), pending.ir_bytes);
+    ++admitted;
   }
-  return placer_->hand_over(batch);
+  files.resize(admitted);  // a file written ahead and not admitted vanishes unnamed
+  {
+    std::lock_guard<std::mutex> lock(spent_mutex_);
+    spent_pages_.push_back(std::move(batch));
+  }
+  batch.clear();
+  if (!files.empty()) (void)placer_->hand_over(files);
+  return failed;
+}
+
+// The page is serialised under its own budget alone, which is the whole budget while the
+// total leaves room for a whole page; admit_page holds it to the total.
+void DirectoryPageSink::fill_page(PendingPage& pending, PendingFile& file, OutputDirectory* dir) {
+  const Page& page = pending.page;
+  if (!pending.ir_counted) {
+    pending.ir_bytes = page_json_size(page);
+    pending.ir_counted = true;
+  }
+  file.svg = reused_svg();
+  {
+    StringTarget text(file.svg);
+    LimitedTarget limited(
+        text, std::min(budget_.max_page_bytes, budget_.max_total_bytes),
+        "SVG page " + std::to_string(page.number) + " exceeds " + std::to_string(budget_.max_page_bytes) + " bytes");
+    OutBuffer out(limited, kPageBufferBytes);
+    file.serialised = write_page_svg(out, page, precision_, include_metadata_);
+    if (file.serialised.ok()) file.serialised = out.flush();
+  }
+  if (file.serialised.ok() && dir != nullptr) file.file = dir->write_unnamed(svg_fill(file.svg));
+}
+
+// As a page written in line is held to the budget: under the page's own budget while the
+// total leaves room for a whole page, which fill_page has done; past that point a page that
+// did not fit in what is left is serialised again under it, for the failure in line.
+Status DirectoryPageSink::admit_page(const Page& page, PendingFile& file) {
+  const std::uint64_t total_room = budget_.max_total_bytes - std::min(total_bytes_, budget_.max_total_bytes);
+  Status admitted = std::move(file.serialised);
+  file.serialised = ok_status();
+  if (budget_.max_page_bytes > total_room && !(admitted.ok() && file.svg.size() <= total_room)) {
+    file.file = OutputDirectory::Unnamed();
+    file.svg.clear();
+    StringTarget text(file.svg);
+    LimitedTarget limited = budget_target(text, page.number);
+    admitted = [&]() -> Status {
+      OutBuffer out(limited, kPageBufferBytes);
+      LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
+      return out.flush();
+    }();
+  }
+  note_budget_failure(admitted);
+  LQ_TRY(admitted);
+  total_bytes_ += file.svg.size();
+  return {};
 }
 
 // On the placer's thread: the files in order; the ones after a failed file are not placed.
@@ -543,20 +577,6 @@ void DirectoryPageSink::note_budget_failure(const Status& failed) {
   if (!failed.ok() && budget_.max_page_bytes > total_room && failed.error().kind == ErrorKind::LimitExceeded) {
     total_exhausted_ = true;
   }
-}
-
-Status DirectoryPageSink::serialise_page(const Page& page, std::string& svg) {
-  StringTarget text(svg);
-  LimitedTarget limited = budget_target(text, page.number);
-  Status written = [&]() -> Status {
-    OutBuffer out(limited, kPageBufferBytes);
-    LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
-    return out.flush();
-  }();
-  note_budget_failure(written);
-  LQ_TRY(written);
-  total_bytes_ += svg.size();
-  return {};
 }
 
 OutputDirectory* DirectoryPageSink::directory() {

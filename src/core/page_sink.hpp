@@ -46,18 +46,19 @@ struct PageSummary {
 // held to the output budget, per page and in all. It holds its own copy
 // of the output directory, so the path it was given may go away after construction.
 //
-// From the second page on, a page of moderate size goes down a pipeline of three threads of
-// the sink's own while the converter builds the next pages: the first serialises each page
-// and holds it to the output budget, the second writes each as an anonymous file (the files of
-// a batch side by side, on a few helper threads), the third
-// names the files, all in page order and in batches of a few MiB (a few batches waiting at
-// each step). The threads start with the first full batch; a document that never fills one
-// has its pages written in line when it ends. The first page, and any page whose scene is
-// large, is written in line, after the pages before it. A
-// page that fails in the pipeline (over budget, or its file not placed) fails the next
-// emit_page, or finish(): the converter stops there, the pages after the failed one are
-// dropped, and the pages before it stay, as when the write is in line. pages(),
-// budget_exhausted() and take_pages() wait for the pages in flight.
+// From the second page on, a page of moderate size goes down a pipeline of two steps of the
+// sink's own while the converter builds the next pages: the filler serialises each page of a
+// batch, measures it and writes it as an anonymous file (the pages of a batch side by side,
+// on a few helper threads) and holds them to the output budget in page order; the placer
+// names the files, in page order. Pages go in batches of a few MiB (a few batches waiting at
+// each step). The
+// threads start with the first full batch; a document that never fills one has its pages
+// written in line when it ends. The first page, and any page whose scene is large, is
+// written in line, after the pages before it. A page that fails in the pipeline (over
+// budget, or its file not placed) fails the next emit_page, or finish(): the converter stops
+// there, the pages after the failed one are dropped, and the pages before it stay, as when
+// the write is in line. pages(), budget_exhausted() and take_pages() wait for the pages in
+// flight.
 class DirectoryPageSink final : public PageSink {
  public:
   DirectoryPageSink(Path output_directory, const ConvertOptions& options, OutputBudget budget = {});
@@ -90,10 +91,13 @@ class DirectoryPageSink final : public PageSink {
   struct PendingPage {
     Page page;
     std::uint64_t ir_bytes = 0;
+    bool ir_counted = false;  // else counted by the filler
   };
   struct PendingFile {
     PageSummary summary;
     std::string svg;
+    // The page serialised under the page budget alone; the placer holds it to the total.
+    Status serialised = ok_status();
     OutputDirectory::Unnamed file;  // written ahead by the filler, where it could be
   };
   LimitedTarget budget_target(ByteTarget& inner, std::uint64_t number) const;
@@ -103,10 +107,12 @@ class DirectoryPageSink final : public PageSink {
   // In line: serialises and places the page.
   Status write_page(Page& page, std::uint64_t ir_bytes);
   // The steps of the pipeline, each on its own thread.
-  Status serialise_batch(std::vector<PendingPage>& batch);
-  Status fill_batch(std::vector<PendingFile>& batch);
+  Status fill_batch(std::vector<PendingPage>& batch);
   Status place_batch(std::vector<PendingFile>& batch);
-  Status serialise_page(const Page& page, std::string& svg);
+  // On the filler's threads: the page and its file, held to the page budget alone.
+  void fill_page(PendingPage& pending, PendingFile& file, OutputDirectory* dir);
+  // On the filler's thread, in page order: the page held to the output budget.
+  Status admit_page(const Page& page, PendingFile& file);
   Status place_page(PendingFile& pending);
   // In line: the pages gathered while no pipeline runs.
   Status write_pending();
@@ -133,10 +139,10 @@ class DirectoryPageSink final : public PageSink {
   std::vector<PendingPage> pending_;  // the batch the converter's thread is filling
   std::uint64_t pending_bytes_ = 0;
   Status pending_failure_ = ok_status();  // the first failure of write_pending
-  // Pages the serialiser is done with, destroyed on the converter's thread that made them:
+  // Pages the filler is done with, destroyed on the converter's thread that made them:
   // memory freed on the thread that allocated it is taken again at once, hot in its caches,
-  // and the allocator's lock is not fought over. Likewise the serialiser takes again the
-  // text buffers of the files the placer has named.
+  // and the allocator's lock is not fought over. Likewise the filler takes again the text
+  // buffers of the files the placer has named.
   std::mutex spent_mutex_;
   std::vector<std::vector<PendingPage>> spent_pages_;
   std::vector<std::string> spent_svgs_;
@@ -159,8 +165,7 @@ class DirectoryPageSink final : public PageSink {
   // (the filler's helpers after the filler).
   std::unique_ptr<Stage<PendingFile>> placer_;
   std::unique_ptr<FillPool> fill_pool_;
-  std::unique_ptr<Stage<PendingFile>> filler_;
-  std::unique_ptr<Stage<PendingPage>> serialiser_;
+  std::unique_ptr<Stage<PendingPage>> filler_;
 };
 
 // The summary the sink keeps of a written page.

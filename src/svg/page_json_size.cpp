@@ -6,6 +6,9 @@
 // on an explicit work list, which keeps deep nesting off the call stack.
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/byte_cursor.hpp"
@@ -549,6 +552,123 @@ std::uint64_t pattern_size(const Pattern& pattern, NodeLists& pending) {
   return o.close();
 }
 
+// ---- A quick upper bound ------------------------------------------------------------
+//
+// The bound follows the exact count's structure with each value at its longest: a string at
+// 6 bytes a byte (every byte escaped as \u00XX) and its quotation marks, a number at the
+// longest float text, a word of a choice at the longest word. Names, braces and commas are
+// counted exactly, from the member names of each object. Only pages of plain paths and texts
+// (solid or no paints, metadata of a role at most) are bounded; other pages have no bound.
+
+constexpr std::uint64_t kNumberBound = kJsonFloatCapacity;
+constexpr std::uint64_t string_bound(std::size_t n) { return 2 + 6 * static_cast<std::uint64_t>(n); }
+// A list of n values of at most `each` bytes.
+constexpr std::uint64_t list_bound(std::size_t n, std::uint64_t each) {
+  return 2 + static_cast<std::uint64_t>(n) * (each + 1);
+}
+constexpr std::uint64_t kTransformBound = list_bound(6, kNumberBound);
+// "square", "middle": the longest word of each choice, in its quotation marks.
+constexpr std::uint64_t kWordBound = 8;
+
+// The names, braces and commas of each object the bound walks, and the values counted as a
+// whole: counted once.
+struct BoundParts {
+  std::uint64_t none_paint = paint_size(PaintNone{});
+  std::uint64_t solid_paint = names({"kind", "color", "opacity"});
+  std::uint64_t stroke =
+      names({"paint", "width", "line_cap", "line_join", "miter_limit", "dash_array", "dash_offset", "non_scaling"});
+  std::uint64_t bare_meta = counted_meta_size(NodeMeta{});
+  std::uint64_t run = names({"text", "font_family", "font_size", "bold", "italic", "fill", "baseline_shift",
+                             "glyph_x_offsets", "target_advance"});
+  std::uint64_t path = names({"kind", "id", "d", "fill_rule", "fill", "stroke", "transform", "clip_id", "meta"});
+  std::uint64_t text =
+      names({"kind", "id", "x", "y", "runs", "anchor", "transform", "opacity", "stroke", "clip_id", "meta"});
+  std::uint64_t page = names({"number", "width", "height", "source_format", "title", "description", "embedded_source",
+                              "nodes", "clips", "masks", "patterns", "warnings"});
+
+  // An object of these members: its braces, and each name's quotation marks, colon and comma.
+  static std::uint64_t names(std::initializer_list<std::string_view> members) {
+    std::uint64_t total = 2 + (members.size() > 0 ? members.size() - 1 : 0);
+    for (const std::string_view name : members) total += name.size() + 3;
+    return total;
+  }
+};
+
+const BoundParts& bound_parts() {
+  static const BoundParts parts;
+  return parts;
+}
+
+// No bound: the page is counted.
+constexpr std::uint64_t kUnbounded = UINT64_MAX;
+
+std::uint64_t paint_bound(const BoundParts& parts, const Paint& paint) {
+  if (std::holds_alternative<PaintNone>(paint)) return parts.none_paint;
+  if (const auto* solid = std::get_if<PaintSolid>(&paint)) {
+    return parts.solid_paint + kWordBound + string_bound(solid->color.size()) + kNumberBound;
+  }
+  return kUnbounded;
+}
+
+std::uint64_t stroke_bound(const BoundParts& parts, const Stroke& stroke) {
+  const std::uint64_t paint = paint_bound(parts, stroke.paint);
+  if (paint == kUnbounded) return kUnbounded;
+  return parts.stroke + paint + 3 * kNumberBound + 2 * kWordBound + list_bound(stroke.dash_array.size(), kNumberBound) +
+         5;
+}
+
+// Metadata of a role at most, as meta_size counts it; none for any other.
+std::uint64_t meta_bound(const BoundParts& parts, const NodeMeta& meta) {
+  if (!meta.kind.empty() || !meta.source_id.empty() || !meta.alt_text.empty() || !meta.blend_mode.empty() ||
+      !meta.mask_id.empty() || !meta.image_rendering.empty() || meta.isolation || meta.alpha_is_shape ||
+      !meta.shape_rendering.empty() || meta.outer_shadow || meta.glow || !meta.image_effects.empty()) {
+    return kUnbounded;
+  }
+  return parts.bare_meta + 6 * static_cast<std::uint64_t>(meta.semantic_role.size());
+}
+
+std::uint64_t clip_bound(const std::optional<std::string>& clip) { return clip ? string_bound(clip->size()) : 4; }
+
+std::uint64_t run_bound(const BoundParts& parts, const TextRun& run) {
+  const std::uint64_t fill = paint_bound(parts, run.fill);
+  if (fill == kUnbounded) return kUnbounded;
+  return parts.run + string_bound(run.text.size()) + string_bound(run.font_family.size()) + 3 * kNumberBound + 2 * 5 +
+         fill + list_bound(run.glyph_x_offsets.size(), kNumberBound);
+}
+
+// The stroke and metadata every path and text has, added to `total`; false when either has
+// no bound.
+bool add_stroke_and_meta(const BoundParts& parts, std::uint64_t& total, const Stroke& stroke, const NodeMeta& meta) {
+  const std::uint64_t counted_stroke = stroke_bound(parts, stroke);
+  const std::uint64_t counted_meta = meta_bound(parts, meta);
+  if (counted_stroke == kUnbounded || counted_meta == kUnbounded) return false;
+  total += counted_stroke + counted_meta;
+  return true;
+}
+
+std::uint64_t node_bound(const BoundParts& parts, const Node& node) {
+  if (const auto* text = std::get_if<TextNode>(&node.v)) {
+    std::uint64_t total = parts.text + kWordBound + string_bound(text->id.size()) + 3 * kNumberBound + kWordBound +
+                          kTransformBound + clip_bound(text->clip_id) + list_bound(text->runs.size(), 0);
+    for (const TextRun& run : text->runs) {
+      const std::uint64_t counted = run_bound(parts, run);
+      if (counted == kUnbounded) return kUnbounded;
+      total += counted;
+    }
+    if (!add_stroke_and_meta(parts, total, text->stroke, text->meta)) return kUnbounded;
+    return total;
+  }
+  if (const auto* path = std::get_if<PathNode>(&node.v)) {
+    const std::uint64_t fill = paint_bound(parts, path->fill);
+    if (fill == kUnbounded) return kUnbounded;
+    std::uint64_t total = parts.path + kWordBound + string_bound(path->id.size()) + string_bound(path->d.size()) +
+                          string_bound(path->fill_rule.size()) + fill + kTransformBound + clip_bound(path->clip_id);
+    if (!add_stroke_and_meta(parts, total, path->stroke, path->meta)) return kUnbounded;
+    return total;
+  }
+  return kUnbounded;
+}
+
 // The page total: the sum of the values' sizes, refused (0) should it not fit 64 bits.
 class PageTotal {
  public:
@@ -573,6 +693,22 @@ Status count_serialized_bytes(std::uint64_t& counter, std::uint64_t length) {
   if (!sum) return ConvertError::limit("serialized page size overflow");
   counter = *sum;
   return {};
+}
+
+std::optional<std::uint64_t> page_json_size_bound(const Page& page) {
+  if (!page.clips.empty() || !page.masks.empty() || !page.patterns.empty()) return std::nullopt;
+  const BoundParts& parts = bound_parts();
+  std::uint64_t total = parts.page + 20 + 2 * kNumberBound + string_bound(page.source_format.size()) +
+                        string_bound(page.title.size()) + string_bound(page.description.size()) +
+                        (page.embedded_source ? string_bound(page.embedded_source->size()) : 0) +
+                        list_bound(page.nodes.size(), 0) + 3 * list_bound(0, 0) + list_bound(page.warnings.size(), 0);
+  for (const std::string& warning : page.warnings) total += string_bound(warning.size());
+  for (const Node& node : page.nodes) {
+    const std::uint64_t counted = node_bound(parts, node);
+    if (counted == kUnbounded) return std::nullopt;
+    total += counted;
+  }
+  return total;
 }
 
 std::uint64_t page_json_size(const Page& page) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/error.hpp"
@@ -24,6 +25,12 @@ Result<std::string> page_svg_string(const Page& page, std::uint64_t precision, b
 // building the text: one walk of the page with an explicit stack, so it cannot fail on deep
 // nesting. A count that would overflow 64 bits gives 0.
 std::uint64_t page_json_size(const Page& page);
+
+// An upper bound of page_json_size, quick to find, for a page of plain path and text nodes
+// (solid or no paints, no clip paths, masks or patterns, metadata of a role at most): the
+// strings' lengths and the number of values, without reading their bytes. None for any other
+// page, whose size is then counted.
+std::optional<std::uint64_t> page_json_size_bound(const Page& page);
 
 // The counting sink's write: adds `length` to `counter`, or fails with "serialized page size
 // overflow" (leaving the counter as it was) when the sum does not fit in 64 bits.

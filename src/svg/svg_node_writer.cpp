@@ -531,11 +531,13 @@ void SvgNodeWriter::write_text_run(const TextRun& run) {
   out_.put("<tspan xml:space=\"preserve\"");
   // Every list ends in a generic family, so that a viewer without the named face keeps its
   // kind instead of falling back to a default face (often a serif).
-  if (const std::optional<std::string> list = font_family_list_with_generic(run.font_family)) {
-    put_attr_text(out_, "font-family", *list);
-  } else {
-    put_attr_text(out_, "font-family", run.font_family);
+  if (!family_known_ || family_ != run.font_family) {
+    family_ = run.font_family;
+    family_list_ = font_family_list_with_generic(run.font_family);
+    family_known_ = true;
   }
+  put_attr_text(out_, "font-family",
+                family_list_ ? std::string_view(*family_list_) : std::string_view(run.font_family));
   put_attr_number(out_, "font-size", run.font_size, p);
   put_attr(out_, "font-weight", run.bold ? "700" : "400");
   put_attr(out_, "font-style", run.italic ? "italic" : "normal");

@@ -100,6 +100,10 @@ class SvgNodeWriter {
   std::uint64_t& gradient_refs_;
   std::vector<OpenGroup> open_;
   std::vector<std::string_view> chain_;
+  // The family list of the last run's family (runs of a page mostly share one), made once.
+  bool family_known_ = false;
+  std::string family_;
+  std::optional<std::string> family_list_;
 };
 
 // One node with a writer of its own (for callers outside the page writer).

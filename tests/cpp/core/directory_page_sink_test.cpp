@@ -81,6 +81,77 @@ TEST(DirectoryPageSink, HoldsPagesToTheOutputBudget) {
   }
 }
 
+// The same budgets down the pipeline, where pages are serialised side by side and held to
+// the total in page order: the first page past a budget fails with the message a page
+// written in line gives, the pages before it stay, and no page after it is written.
+TEST(DirectoryPageSink, HoldsPipelinedPagesToTheOutputBudgetInPageOrder) {
+  constexpr std::uint64_t kPages = 60;
+  const auto page = [](std::uint64_t n, std::uint64_t big) {
+    Page p = new_page(n, "test", 10, 20);
+    p.description = std::string(n == big ? 5000 : 800 + n % 7, 't');
+    return p;
+  };
+  ConvertOptions options;
+  const auto svg_size = [&](std::uint64_t n, std::uint64_t big) {
+    Result<std::string> svg = page_svg_string(page(n, big), options.precision, options.include_metadata);
+    return svg.ok() ? svg->size() : 0;
+  };
+  // The total that page `over` is the first to pass, by half its size.
+  const auto total_passed_at = [&](std::uint64_t over) {
+    std::uint64_t total = 0;
+    for (std::uint64_t n = 1; n < over; ++n) total += svg_size(n, 0);
+    return total + svg_size(over, 0) / 2;
+  };
+  struct Case {
+    const char* what;
+    OutputBudget budget;
+    std::uint64_t big;  // the page with a long description, if any
+    std::uint64_t failed;
+    std::string message;
+    bool exhausted;
+  };
+  const std::uint64_t total38 = total_passed_at(38);
+  const Case cases[] = {
+      {"total",
+       {1 << 20, total38},
+       0,
+       38,
+       "SVG output exceeds " + std::to_string(total38) + " bytes in all at page 38",
+       true},
+      {"page", {3000, 1 << 30}, 45, 45, "SVG page 45 exceeds 3000 bytes", false},
+      {"total before a long page",
+       {1 << 20, total38},
+       39,
+       38,
+       "SVG output exceeds " + std::to_string(total38) + " bytes in all at page 38",
+       true},
+      {"long page before the total", {3000, total38}, 21, 21, "SVG page 21 exceeds 3000 bytes", false},
+      {"both roomy", {1 << 20, 1 << 30}, 0, 0, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    DirectoryPageSink sink(dir.path(), options, c.budget);
+    Status last = ok_status();
+    for (std::uint64_t n = 1; n <= kPages && last.ok(); ++n) last = sink.emit_page(page(n, c.big));
+    if (Status done = sink.finish(); last.ok()) last = done;
+    const std::uint64_t written = c.failed == 0 ? kPages : c.failed - 1;
+    EXPECT_EQ(files_in(dir.path()), written);
+    ASSERT_EQ(sink.pages().size(), written);
+    EXPECT_EQ(sink.budget_exhausted(), c.exhausted);
+    for (std::uint64_t n = 1; n <= written; ++n) {
+      EXPECT_EQ(sink.pages()[n - 1].estimated_ir_bytes, page_json_size(page(n, c.big))) << n;
+    }
+    if (c.message.empty()) {
+      EXPECT_TRUE(last.ok());
+    } else {
+      ASSERT_FALSE(last.ok());
+      EXPECT_EQ(last.error().kind, ErrorKind::LimitExceeded);
+      EXPECT_EQ(last.error().message, c.message);
+    }
+  }
+}
+
 // Pages after the first are gathered and written in line when a short document ends, or
 // placed by the sink's writer thread once a document fills a batch. Either way a page whose
 // file cannot be placed (here a second page m) still fails the conversion with the system's
@@ -211,6 +282,7 @@ TEST(DirectoryPageSink, HandsBackTheNodesOfWrittenPagesOnly) {
     std::ifstream file(dir.file(page_file_name(n)), std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, *expected);
+    EXPECT_EQ(sink.pages()[n - 1].estimated_ir_bytes, page_json_size(numbered_page(n, n < 10 ? 2000 : 1 + n % 30, {})));
   }
 }
 

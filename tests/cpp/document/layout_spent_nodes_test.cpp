@@ -64,10 +64,12 @@ std::vector<Node> spent_nodes(std::size_t count) {
         run.italic = true;
         run.condensed = true;
         run.fill = PaintLinearGradient{0, 0, 1, 1, {{0, "#000000", 1}, {1, "#ffffff", 1}}};
-        run.baseline_shift = 3;
+        // A negative zero where a line has zero: it counts one byte more in the page's size.
+        run.baseline_shift = i % 10 == 0 ? 3 : -0.0;
         run.glyph_x_offsets = {1, 2, 3};
         run.target_advance = 50;
-        t.runs = {run, run};
+        // One run, as a line's own, every other time: a line made over it keeps the run.
+        t.runs = i % 10 == 0 ? std::vector<TextRun>{run, run} : std::vector<TextRun>{run};
         t.anchor = TextAnchor::End;
         t.transform = kSkewed;
         t.opacity = 0.5;

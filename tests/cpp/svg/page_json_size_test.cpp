@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../page_builders.hpp"
@@ -249,6 +250,13 @@ std::string reference_json(const Page& page) {
   return json.text;
 }
 
+// The quick bound, where a page has one, is never below the count.
+void expect_bound_holds(const Page& page, const char* what) {
+  if (const std::optional<std::uint64_t> bound = page_json_size_bound(page)) {
+    EXPECT_GE(*bound, page_json_size(page)) << what;
+  }
+}
+
 Page varied_page() {
   Page page = new_page(42, "pptx", 960, 540.5);
   page.title = "Slide \"one\"";
@@ -363,6 +371,7 @@ TEST(PageJsonSize, FieldsChangeTheCountByTheirText) {
     c.edit(page);
     EXPECT_EQ(static_cast<std::int64_t>(page_json_size(page)) - static_cast<std::int64_t>(base), c.delta) << c.what;
     EXPECT_EQ(page_json_size(page), reference_json(page).size()) << c.what;
+    expect_bound_holds(page, c.what);
   }
 }
 
@@ -428,6 +437,98 @@ TEST(PageJsonSize, NearlyBareStrokesAndMetadataMatchTheirText) {
     Page page = new_page(1, "json", 595, 842);
     page.nodes = {t, t};
     EXPECT_EQ(page_json_size(page), reference_json(page).size()) << c.what;
+    expect_bound_holds(page, c.what);
+  }
+}
+
+// The quick bound is found for pages of plain paths and texts only, and holds however long
+// each value's text is: strings escaped at every byte, numbers at their longest, words of
+// every choice. A listing page is bounded within a few times its size.
+TEST(PageJsonSize, QuickBoundHoldsForPlainPagesAndIsMissingForOthers) {
+  struct Case {
+    const char* what;
+    void (*edit)(Page&);
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"listing lines", [](Page&) {}, true},
+      {"escaped texts",
+       [](Page& p) {
+         const std::string c(40, '\x01');
+         p.title = c;
+         p.description = c;
+         p.source_format = c;
+         p.embedded_source = c;
+         p.warnings = {c, c + "\""};
+         auto& t = std::get<TextNode>(p.nodes[1].v);
+         t.id = c;
+         t.clip_id = c;
+         t.meta.semantic_role = c;
+         t.runs[0].text = c;
+         t.runs[0].font_family = c;
+         t.runs[0].fill = PaintSolid{c, 0.5};
+         auto& bg = std::get<PathNode>(p.nodes[0].v);
+         bg.id = c;
+         bg.d = c;
+         bg.fill_rule = c;
+       },
+       true},
+      {"longest numbers and words",
+       [](Page& p) {
+         const double n = -1.2345678901234567e-300;
+         p.width = n;
+         p.height = n;
+         p.number = UINT64_MAX;
+         auto& t = std::get<TextNode>(p.nodes[1].v);
+         t.x = t.y = t.opacity = n;
+         t.transform = {n, n, n, n, n, n};
+         t.anchor = TextAnchor::Middle;
+         t.stroke.paint = PaintSolid{"#000000", n};
+         t.stroke.width = t.stroke.miter_limit = t.stroke.dash_offset = n;
+         t.stroke.dash_array = {n, n, n};
+         t.stroke.line_cap = LineCap::Square;
+         t.stroke.line_join = LineJoin::Round;
+         t.stroke.non_scaling = true;
+         TextRun& r = t.runs[0];
+         r.font_size = r.baseline_shift = n;
+         r.target_advance = n;
+         r.glyph_x_offsets = {n, n};
+         r.bold = r.italic = true;
+         auto& bg = std::get<PathNode>(p.nodes[0].v);
+         bg.transform = {n, n, n, n, n, n};
+         bg.stroke.dash_array = {n};
+       },
+       true},
+      {"several runs",
+       [](Page& p) {
+         std::get<TextNode>(p.nodes[1].v).runs = {run("a"), run("b"), run("c")};
+       },
+       true},
+      {"a gradient fill", [](Page& p) { std::get<PathNode>(p.nodes[0].v).fill = linear(0, 0, 1, 1); }, false},
+      {"a metadata kind", [](Page& p) { std::get<TextNode>(p.nodes[1].v).meta.kind = "k"; }, false},
+      {"a group", [](Page& p) { p.nodes.push_back(group("g", {path("a")})); }, false},
+      {"a clip path", [](Page& p) { p.clips.push_back(ClipPath{}); }, false},
+  };
+  for (const Case& c : cases) {
+    Page page = new_page(7, "xml", 595, 842);
+    PathNode bg = path("page_bg_7", "M 0,0 h 595.00 v 842.00 h -595.00 Z");
+    bg.stroke = no_stroke();
+    page.nodes.push_back(bg);
+    for (int line = 1; line <= 28; ++line) {
+      TextNode t = text("p_7_" + std::to_string(line), {run("/records/record[3]/name[1]/text = \"record 2\"")}, 54,
+                        37.35 + 26 * line);
+      t.stroke = no_stroke();
+      t.meta.semantic_role = "paragraph";
+      page.nodes.push_back(t);
+    }
+    c.edit(page);
+    const std::optional<std::uint64_t> bound = page_json_size_bound(page);
+    ASSERT_EQ(bound.has_value(), c.bounded) << c.what;
+    if (!bound) continue;
+    EXPECT_GE(*bound, page_json_size(page)) << c.what;
+    if (std::string_view(c.what) == "listing lines") {
+      EXPECT_LE(*bound, 4 * page_json_size(page));
+    }
   }
 }
 
