@@ -630,11 +630,13 @@ class PieceArrayTarget final : public VtkBlockTarget {
         return n;
       }
       case Way::Indices: {
-        if (array_.number_type == VtkNumberType::Int64) {
-          std::uint64_t high = 0;
-          for (const std::uint64_t v : indices_) high |= v;
-          if ((high >> 63) != 0) return ConvertError::invalid("invalid binary VTK XML " + *array_.name + " index");
+        // The largest index: a signed one of 2^63 or more is negative.
+        std::uint64_t high = 0;
+        for (const std::uint64_t v : indices_) high = std::max(high, v);
+        if (array_.number_type == VtkNumberType::Int64 && (high >> 63) != 0) {
+          return ConvertError::invalid("invalid binary VTK XML " + *array_.name + " index");
         }
+        if (slot_ == &piece_.connectivity) piece_.connectivity_high = high;
         const std::uint64_t n = indices_.size();
         *slot_ = std::move(indices_);
         return n;
