@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -263,6 +266,14 @@ std::string strip_base64_space(std::string_view text) {
 
 std::string_view compact_base64(std::string_view text, std::string& storage) {
   std::size_t at = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time while none is at or below the space.
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes)) != 0) break;
+  }
+#endif
   while (at + 8 <= text.size() && word_above_space(text.data() + at)) at += 8;
   for (; at < text.size(); ++at) {
     if (is_base64_space(text[at])) {
