@@ -1278,7 +1278,9 @@ void keep_boundary_faces(const Mesh& mesh, bool in_depth, DrawnCells& drawn) {
     }
     depth.push_back(found > 0 ? sum / static_cast<double>(found) : 0);
   };
-  const std::size_t expected = solid ? shared.unshared.size() + cells.size() / 4 : cells.size();
+  // Room for the faces left unshared, or for every cell when none is a face; the cells
+  // besides those faces grow it as they come.
+  const std::size_t expected = solid ? shared.unshared.size() : cells.size();
   drawn.start_own(expected, expected * 3);
   if (in_depth) depth.reserve(expected);
   std::array<std::uint64_t, 4> corners{};
