@@ -7,7 +7,6 @@
 //   cell, and an optional scalar per cell.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -202,11 +201,10 @@ class MeshCells {
   }
   std::uint8_t solid_kind(std::size_t i) const { return i < solid_.size() ? solid_[i] : 0; }
   // One past the last cell of the run from cell i on of cells of the given kind with
-  // `per_cell` ids each (i itself when cell i is not one), ending at cell `limit` at the latest.
-  std::size_t run_end(std::size_t i, std::uint8_t kind, std::size_t per_cell, std::size_t limit = SIZE_MAX) const {
+  // `per_cell` ids each (i itself when cell i is not one).
+  std::size_t run_end(std::size_t i, std::uint8_t kind, std::size_t per_cell) const {
     std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    const std::size_t last = std::min(limit, ends_.size());
-    for (; i < last && solid_kind(i) == kind && ends_[i] - begin == per_cell; ++i) begin = ends_[i];
+    for (; i < ends_.size() && solid_kind(i) == kind && ends_[i] - begin == per_cell; ++i) begin = ends_[i];
     return i;
   }
   std::optional<double> scalar_of(std::size_t i) const {

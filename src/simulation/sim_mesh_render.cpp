@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/index_workers.hpp"
 #include "simulation/sim_mesh.hpp"
 #include "svg/svg_numbers.hpp"
 
@@ -830,15 +829,14 @@ class CornerSlots {
   std::uint64_t pad_ = 0;
 };
 
-// Calls face(key) for each face of a 3-D cell among cells [begin, end) of the table, in the
-// order they are drawn: the faces of each cell held whole, and each cell that is itself such
-// a face (of three or four corners); a tetrahedron held whole goes to tetra(a, b, c, d) with
-// its corner slots, which stands for its faces as kTetraFaces lists them.
+// Calls face(key) for each face of a 3-D cell in the table, in the order they are drawn:
+// the faces of each cell held whole, and each cell that is itself such a face (of three or
+// four corners); a tetrahedron held whole goes to tetra(a, b, c, d) with its corner slots,
+// which stands for its faces as kTetraFaces lists them.
 template <typename Tetra, typename Face>
-void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, std::size_t begin, std::size_t end, Tetra&& tetra,
-                         Face&& face) {
+void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tetra, Face&& face) {
   std::array<std::uint64_t, 8> at{};
-  for (std::size_t i = begin; i < end; ++i) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::uint8_t kind = cells.solid_kind(i);
     if (kind == 0) continue;
     const std::span<const std::uint64_t> ids = cells.node_ids(i);
@@ -852,7 +850,7 @@ void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, std::size_t
     }
     if ((kind == 10 || kind == 24) && ids.size() == 4) {
       // A run of tetrahedra of four ids each, one after another in the ids.
-      const std::size_t n = cells.run_end(i, kind, 4, end) - i;
+      const std::size_t n = cells.run_end(i, kind, 4) - i;
       const std::uint64_t* p = ids.data();
       for (std::size_t t = 0; t < n; ++t, p += 4) {
         tetra(slots(p[0]), slots(p[1]), slots(p[2]), slots(p[3]));
@@ -1026,11 +1024,6 @@ class OddFaceSums {
     add(slots.triangle(b, c, d));
     add(slots.triangle(a, c, d));
   }
-  // Adds the faces another table of the same slots summed: the sums are those of all the
-  // faces of both.
-  void merge(const OddFaceSums& other) {
-    for (std::size_t k = 0; k < sums_.size(); ++k) sums_[k] ^= other.sums_[k];
-  }
   // Once every face is added: from then on only whether each sum is 0 is kept, one bit a
   // corner, which stays in the nearest cache.
   void seal() {
@@ -1073,15 +1066,16 @@ struct OddCandidate {
 // whose corners all have sums; they are grouped by their smallest corner (a counting sort)
 // and compared within each group.
 template <typename Rest>
-[[gnu::flatten]] void add_candidates(const MeshCells& cells, CornerSlots& slots, const OddFaceSums& sums,
-                                     std::size_t begin, std::size_t end, std::uint32_t g,
-                                     std::vector<OddCandidate<Rest>>& found) {
+[[gnu::flatten]] std::vector<std::uint32_t> unshared_faces(const MeshCells& cells, CornerSlots& slots,
+                                                           const OddFaceSums& sums) {
+  std::vector<OddCandidate<Rest>> found;
+  std::uint32_t g = 0;
   const auto face = [&](const FaceKey& key) {
     if (sums.maybe_odd(key)) found.push_back({Rest::of(key), static_cast<std::uint32_t>(key[0]), g});
     ++g;
   };
   for_each_solid_face(
-      cells, slots, begin, end,
+      cells, slots,
       [&](std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
         // A face needs three corners that bear odd faces.
         if (sums.odd_corner(a) + sums.odd_corner(b) + sums.odd_corner(c) + sums.odd_corner(d) < 3) {
@@ -1094,47 +1088,6 @@ template <typename Rest>
         face(slots.triangle(a, c, d));
       },
       face);
-}
-
-// The cells of the table in consecutive parts of about the same size, for the threads that
-// walk their faces (one part for a table too small to share), with the faces of the parts
-// before each part once they are counted.
-struct CellParts {
-  std::vector<std::size_t> starts;  // the first cell of each part, and the end
-  std::vector<std::uint64_t> faces_before;
-  unsigned helpers = 0;
-
-  std::size_t count() const { return starts.size() - 1; }
-};
-
-CellParts cell_parts(const MeshCells& cells) {
-  constexpr std::size_t kSharedCells = 65536;
-  CellParts parts;
-  parts.helpers = cells.size() >= 2 * kSharedCells ? helper_threads(3) : 0;
-  const std::size_t n = parts.helpers + 1;
-  for (std::size_t k = 0; k <= n; ++k) parts.starts.push_back(cells.size() / n * k + (k == n ? cells.size() % n : 0));
-  parts.faces_before.assign(n, 0);
-  return parts;
-}
-
-// The positions of the faces that no other face shares, in order: the candidates are those
-// whose corners all have sums; they are grouped by their smallest corner (a counting sort)
-// and compared within each group.
-template <typename Rest>
-[[gnu::flatten]] std::vector<std::uint32_t> unshared_faces(const MeshCells& cells, const CornerSlots& slots,
-                                                           const OddFaceSums& sums, const CellParts& parts) {
-  // Each part's candidates, joined in order: the list one walk over all cells makes.
-  std::vector<std::vector<OddCandidate<Rest>>> part_found(parts.count());
-  std::vector<CornerSlots> part_slots(parts.count(), slots);
-  run_indexed(parts.count(), parts.helpers, [&](std::size_t k, std::size_t) {
-    add_candidates<Rest>(cells, part_slots[k], sums, parts.starts[k], parts.starts[k + 1],
-                         static_cast<std::uint32_t>(parts.faces_before[k]), part_found[k]);
-    return true;
-  });
-  std::vector<OddCandidate<Rest>> found = std::move(part_found[0]);
-  for (std::size_t k = 1; k < part_found.size(); ++k) {
-    found.insert(found.end(), part_found[k].begin(), part_found[k].end());
-  }
   std::vector<std::uint32_t> start(static_cast<std::size_t>(slots.bound()) + 1, 0);
   for (const OddCandidate<Rest>& c : found) ++start[c.first];
   std::uint32_t total = 0;
@@ -1178,64 +1131,23 @@ struct SharedFaces {
 
 [[gnu::flatten]] SharedFaces shared_faces(const MeshCells& cells, const MeshPointTable& points) {
   CornerSlots slots(points);
+  OddFaceSums sums(slots.pad(), slots.bound());
   SharedFaces shared;
-  // The faces of each part are summed on a thread of its own, and the sums joined: the
-  // same sums, whatever the order the faces are added in. A part that meets an id the
-  // point table does not hold would number it apart from the others: the faces are then
-  // summed in one walk, which numbers every such id in turn.
-  CellParts parts = cell_parts(cells);
-  std::vector<CornerSlots> part_slots(parts.count(), slots);
-  std::vector<OddFaceSums> part_sums;
-  part_sums.reserve(parts.count());
-  for (std::size_t k = 0; k < parts.count(); ++k) part_sums.emplace_back(slots.pad(), slots.bound());
-  std::vector<std::uint64_t> part_faces(parts.count(), 0);
-  const auto sum_part = [&](std::size_t k) {
-    CornerSlots& at = part_slots[k];
-    OddFaceSums& into = part_sums[k];
-    std::uint64_t faces = 0;
-    for_each_solid_face(
-        cells, at, parts.starts[k], parts.starts[k + 1],
-        [&](std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
-          into.add_tetra(at, a, b, c, d);
-          faces += 4;
-        },
-        [&](const FaceKey& key) {
-          into.add(key);
-          ++faces;
-        });
-    part_faces[k] = faces;
-  };
-  run_indexed(parts.count(), parts.helpers, [&](std::size_t k, std::size_t) {
-    sum_part(k);
-    return true;
-  });
-  bool apart = false;
-  for (const CornerSlots& at : part_slots) apart = apart || at.bound() != slots.bound();
-  if (apart) {
-    parts.starts = {0, cells.size()};
-    parts.faces_before = {0};
-    parts.helpers = 0;
-    part_slots.clear();
-    part_slots.push_back(slots);
-    part_sums.clear();
-    part_sums.emplace_back(slots.pad(), slots.bound());
-    part_faces.assign(1, 0);
-    sum_part(0);
-  }
-  // The slots of the first part number every id the walks met.
-  const CornerSlots& walked = part_slots[0];
-  OddFaceSums& sums = part_sums[0];
-  for (std::size_t k = 0; k < parts.count(); ++k) {
-    if (k > 0) sums.merge(part_sums[k]);
-    parts.faces_before[k] = shared.faces;
-    shared.faces += part_faces[k];
-  }
-  part_sums.erase(part_sums.begin() + 1, part_sums.end());
-  if (shared.faces >= UINT32_MAX || walked.bound() >= UINT32_MAX) return shared;
+  for_each_solid_face(
+      cells, slots,
+      [&](std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+        sums.add_tetra(slots, a, b, c, d);
+        shared.faces += 4;
+      },
+      [&](const FaceKey& key) {
+        sums.add(key);
+        ++shared.faces;
+      });
+  if (shared.faces >= UINT32_MAX || slots.bound() >= UINT32_MAX) return shared;
   sums.seal();
   shared.all_drawn = false;
-  shared.unshared = walked.bound() <= kNarrowSlots ? unshared_faces<NarrowRest>(cells, walked, sums, parts)
-                                                   : unshared_faces<WideRest>(cells, walked, sums, parts);
+  shared.unshared = slots.bound() <= kNarrowSlots ? unshared_faces<NarrowRest>(cells, slots, sums)
+                                                  : unshared_faces<WideRest>(cells, slots, sums);
   return shared;
 }
 
