@@ -1,6 +1,9 @@
 #include "base64.hpp"
 
 #include <array>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -81,11 +84,56 @@ constexpr ShiftedDigits make_shifted_digits(unsigned shift) {
 constexpr std::array<ShiftedDigits, 4> kShiftedDigits = {make_shifted_digits(18), make_shifted_digits(12),
                                                          make_shifted_digits(6), make_shifted_digits(0)};
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LQ_BASE64_WIDE 1
+// Decodes runs of 32 digits, 24 bytes each, from `i` on while the whole run is digits and the
+// room holds the 32 bytes a run's store writes; returns where it stopped, and moves `out`
+// past the bytes it wrote. A run holding any other byte is left to the groups of four.
+// The digits are told and valued by their nibbles, and packed as in Muła and Lemire's
+// AVX2 decoder.
+[[gnu::target("avx2")]] std::size_t decode_wide_runs(const unsigned char* in, std::size_t i, std::size_t end,
+                                                     unsigned char*& out) {
+  const __m256i lut_lo =
+      _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,
+                       0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m256i lut_hi =
+      _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                       0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m256i lut_roll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                            -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i mask_2f = _mm256_set1_epi8(0x2f);
+  const __m256i pack_bytes = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                              10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i pack_lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, -1, -1);
+  for (; i + 32 <= end; i += 32) {
+    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i hi_nibbles = _mm256_and_si256(_mm256_srli_epi32(text, 4), mask_2f);
+    const __m256i lo = _mm256_shuffle_epi8(lut_lo, _mm256_and_si256(text, mask_2f));
+    const __m256i hi = _mm256_shuffle_epi8(lut_hi, hi_nibbles);
+    if (!_mm256_testz_si256(lo, hi)) break;
+    const __m256i slash = _mm256_cmpeq_epi8(text, mask_2f);
+    const __m256i values = _mm256_add_epi8(text, _mm256_shuffle_epi8(lut_roll, _mm256_add_epi8(slash, hi_nibbles)));
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, pack_bytes), pack_lanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    out += 24;
+  }
+  return i;
+}
+#endif
+
 // Decodes the groups of four from `i` on into `out`, which has room for three bytes per group.
 // Returns the bytes written, or the first fault.
 std::variant<std::size_t, Base64Fault> decode_groups(std::string_view text, std::size_t i, unsigned char* out) {
   unsigned char* const first = out;
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+#ifdef LQ_BASE64_WIDE
+  // Runs of 32 digits stop 16 digits before the end, so that a run's store of 32 bytes stays
+  // in the room (12 more bytes are still to come) and the last group is left to the checks.
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && text.size() >= 48) i = decode_wide_runs(in, i, text.size() - 16, out);
+#endif
   // Every group but the last holds four digits; a bad byte stops the fast loop at its group,
   // where the checked loop below finds and names it.
   const std::size_t fast_end = text.size() >= 4 ? text.size() - 4 : 0;

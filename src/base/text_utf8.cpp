@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lq {
 
@@ -88,7 +91,14 @@ std::string utf8_cut_short_text(std::size_t offset) {
 std::optional<std::string> utf8_error_text(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    // Eight ASCII bytes at a time: none has its high bit set.
+    // Sixteen ASCII bytes at a time where the processor has SSE2, then eight: none has its
+    // high bit set.
+#ifdef __SSE2__
+    while (pos + 16 <= bytes.size() &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos))) == 0) {
+      pos += 16;
+    }
+#endif
     while (pos + 8 <= bytes.size()) {
       std::uint64_t word;
       std::memcpy(&word, bytes.data() + pos, 8);

@@ -314,12 +314,103 @@ std::vector<std::uint32_t> depth_order(std::span<const double> depth) {
 
 namespace {
 
+// The cells the page draws, in the order it draws them: the cells of the mesh's table as
+// they are, or cells of their own (the boundary of 3-D cells, each with the value of the
+// cell it comes from) put in an order of their own, and of either an even sample.
+class DrawnCells {
+ public:
+  explicit DrawnCells(const MeshCells& table) : table_(table) {}
+
+  // From now on the cells drawn are those added, in the order added, each with the value of
+  // cell `source` of the table.
+  void start_own(std::size_t cells, std::size_t ids) {
+    own_ = true;
+    ids_.reserve(ids);
+    ends_.reserve(cells);
+    source_.reserve(cells);
+  }
+  void add(std::span<const std::uint64_t> ids, std::uint32_t source) {
+    ids_.insert(ids_.end(), ids.begin(), ids.end());
+    ends_.push_back(ids_.size());
+    source_.push_back(source);
+  }
+  // The cells are drawn in this order of the cells held (positions below held()).
+  void set_order(std::vector<std::uint32_t> order) {
+    order_ = std::move(order);
+    ordered_ = true;
+  }
+  // The same for cells of their own, which are moved into that order, so that they are
+  // then read one after another.
+  void put_in_order(std::span<const std::uint32_t> order) {
+    // Where each cell lies first, in a loop of independent reads (the cells are read in no
+    // order of their own), then the ids.
+    std::vector<std::size_t> ends(order.size());
+    std::vector<std::size_t> begins(order.size());
+    std::vector<std::uint32_t> source(order.size());
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::uint32_t i = order[k];
+      const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+      begins[k] = begin;
+      total += ends_[i] - begin;
+      ends[k] = total;
+      source[k] = source_[i];
+    }
+    std::vector<std::uint64_t> ids(total);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::uint64_t* from = ids_.data() + begins[k];
+      for (const std::size_t end = ends[k]; at < end; ++at, ++from) ids[at] = *from;
+    }
+    ids_ = std::move(ids);
+    ends_ = std::move(ends);
+    source_ = std::move(source);
+  }
+  // The cells before ordering or sampling.
+  std::size_t held() const { return own_ ? ends_.size() : table_.size(); }
+  // The node ids of a cell held, by its position among them.
+  std::span<const std::uint64_t> held_ids(std::size_t i) const {
+    if (!own_) return table_.node_ids(i);
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {ids_.data() + begin, ends_[i] - begin};
+  }
+
+  std::size_t size() const { return ordered_ ? order_.size() : held(); }
+  std::span<const std::uint64_t> node_ids(std::size_t k) const { return held_ids(at(k)); }
+  std::optional<double> scalar(std::size_t k) const {
+    const std::size_t i = at(k);
+    return table_.scalar_of(own_ ? source_[i] : i);
+  }
+  std::size_t id_count() const { return own_ ? ids_.size() : table_.id_count(); }
+  // The cells the reader pushed, kept or not, when these are the table's cells.
+  std::uint64_t pushed() const { return own_ ? ends_.size() : table_.pushed(); }
+  // Keeps the cells at positions k * size() / budget, k below `budget`.
+  void sample(std::size_t budget) {
+    const std::size_t count = size();
+    std::vector<std::uint32_t> picked(budget);
+    // count and budget are below 2^32, so the product fits.
+    for (std::size_t k = 0; k < budget; ++k)
+      picked[k] = static_cast<std::uint32_t>(at(std::uint64_t{k} * count / budget));
+    set_order(std::move(picked));
+  }
+
+ private:
+  std::size_t at(std::size_t k) const { return ordered_ ? order_[k] : k; }
+  const MeshCells& table_;
+  bool own_ = false;
+  std::vector<std::uint64_t> ids_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::uint32_t> source_;
+  bool ordered_ = false;
+  std::vector<std::uint32_t> order_;
+};
+
 // Whether the colours come from the cells' values (any cell has one) rather than the
 // points'; warns when both are there.
-bool uses_cell_values(Mesh& mesh) {
+bool uses_cell_values(Mesh& mesh, const DrawnCells& drawn) {
   bool cell_mode = false;
-  for (const MeshCellView cell : mesh.cells) {
-    if (cell.scalar) {
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    if (drawn.scalar(k)) {
       cell_mode = true;
       break;
     }
@@ -343,7 +434,7 @@ struct MeshRange {
   double m0, m1;
 };
 
-MeshRange mesh_range(const Mesh& mesh, bool cell_mode) {
+MeshRange mesh_range(const Mesh& mesh, const DrawnCells& drawn, bool cell_mode) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   MeshRange r{kInf, -kInf, kInf, -kInf, kInf, -kInf};
   auto take_value = [&](double v) {
@@ -358,8 +449,8 @@ MeshRange mesh_range(const Mesh& mesh, bool cell_mode) {
     if (!cell_mode && point.scalar) take_value(*point.scalar);
   }
   if (cell_mode) {
-    for (const MeshCellView cell : mesh.cells) {
-      if (cell.scalar) take_value(*cell.scalar);
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+      if (const std::optional<double> value = drawn.scalar(k)) take_value(*value);
     }
   }
   return r;
@@ -477,7 +568,8 @@ void join_cells_by_style(PathSetNode& cells, Warnings& warnings) {
 
 // The cells, as one compact set of paths: each cell keeps its own outline and paints, and
 // the page draws exactly as with one path node per cell.
-void add_cells(Page& page, Mesh& mesh, const MeshPlacement& place, bool cell_mode, const ScalarScale& scale) {
+void add_cells(Page& page, Mesh& mesh, const DrawnCells& drawn, const MeshPlacement& place, bool cell_mode,
+               const ScalarScale& scale) {
   const std::span<const MeshPoint> points = mesh.points.points();
   PathSetNode cells;
   cells.id = "mesh-cells";
@@ -485,7 +577,7 @@ void add_cells(Page& page, Mesh& mesh, const MeshPlacement& place, bool cell_mod
   cells.line_cap = LineCap::Round;
   cells.line_join = LineJoin::Round;
   cells.miter_limit = 4;
-  cells.items.reserve(mesh.cells.size());
+  cells.items.reserve(drawn.size());
   // A point is shared by several cells, so its placed coordinates ("x y") are written once,
   // when a cell first reaches it, and the cells list the points they pass through. Placed
   // coordinates lie on the page, so each is at most "9999.999" and a point's text at most 17
@@ -494,7 +586,7 @@ void add_cells(Page& page, Mesh& mesh, const MeshPlacement& place, bool cell_mod
   PathSetPoints& outlines = cells.points.emplace();
   outlines.text.reserve(points.size() * kPointText);
   outlines.ends.reserve(points.size());
-  outlines.corners.reserve(mesh.cells.id_count());
+  outlines.corners.reserve(drawn.id_count());
   std::array<std::uint32_t, kCellStyleCount> style_slot;
   style_slot.fill(UINT32_MAX);
   // The index of each point's text, by the point's slot, once written.
@@ -511,12 +603,13 @@ void add_cells(Page& page, Mesh& mesh, const MeshPlacement& place, bool cell_mod
     return index;
   };
   std::vector<std::uint32_t>& corners = outlines.corners;
-  for (const MeshCellView cell : mesh.cells) {
-    if (cell.node_ids.size() < 2) continue;
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    const std::span<const std::uint64_t> node_ids = drawn.node_ids(k);
+    if (node_ids.size() < 2) continue;
     const std::size_t first = corners.size();
     double mean = 0;
     std::size_t mean_count = 0;
-    for (const std::uint64_t id : cell.node_ids) {
+    for (const std::uint64_t id : node_ids) {
       const std::uint32_t slot = mesh.points.slot_of(id);
       if (slot == MeshPointTable::kAbsent) continue;
       corners.push_back(point_text(slot));
@@ -534,7 +627,7 @@ void add_cells(Page& page, Mesh& mesh, const MeshPlacement& place, bool cell_mod
     }
     std::optional<double> value;
     if (cell_mode) {
-      value = cell.scalar;
+      value = drawn.scalar(k);
     } else if (mean_count > 0) {
       value = mean;
     }
@@ -588,9 +681,9 @@ constexpr std::size_t kMeshDrawnCells = 2000000;
 
 // Keeps an even sample of `budget` cells, in their order, and says so in the mesh's warnings
 // (naming the cells the reader pushed, when its table kept a sample of them already).
-void sample_cells(Mesh& mesh, std::size_t budget) {
-  const std::size_t count = mesh.cells.size();
-  const std::uint64_t pushed = mesh.cells.pushed();
+void sample_cells(Mesh& mesh, DrawnCells& drawn, std::size_t budget) {
+  const std::size_t count = drawn.size();
+  const std::uint64_t pushed = drawn.pushed();
   if (count <= budget) {
     if (pushed > count) {
       mesh.warnings.push_back("mesh was evenly sampled from " + std::to_string(pushed) + " drawn cells to " +
@@ -598,14 +691,7 @@ void sample_cells(Mesh& mesh, std::size_t budget) {
     }
     return;
   }
-  MeshCells kept;
-  kept.reserve(budget, mesh.cells.id_count() / count * budget + budget);
-  for (std::size_t k = 0; k < budget; ++k) {
-    // count and budget are below 2^32, so the product fits.
-    const MeshCellView cell = mesh.cells[static_cast<std::size_t>(std::uint64_t{k} * count / budget)];
-    kept.push_back(cell.node_ids, cell.scalar);
-  }
-  mesh.cells = std::move(kept);
+  drawn.sample(budget);
   mesh.warnings.push_back("mesh was evenly sampled from " + std::to_string(pushed) + " drawn cells to " +
                           std::to_string(budget) + " preview cells");
 }
@@ -1080,8 +1166,9 @@ struct SharedFaces {
 // A 3-D cell is drawn as its boundary: of the faces the cell expansion made (or that a cell
 // held whole has), a face that two cells share lies inside the mesh and is left out (a 2-D
 // cell on the same corners stays). In a view in depth the cells are then drawn back to
-// front, by the mean depth of their points.
-void keep_boundary_faces(Mesh& mesh, bool in_depth) {
+// front, by the mean depth of their points. The cells kept become `drawn`'s own; a mesh
+// of no 3-D cells seen in plan leaves `drawn` the table's cells.
+void keep_boundary_faces(const Mesh& mesh, bool in_depth, DrawnCells& drawn) {
   const MeshCells& cells = mesh.cells;
   if (cells.size() > UINT32_MAX) return;
   const bool solid = cells.has_solid_faces();
@@ -1099,7 +1186,27 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
     ++face;
     return !unshared;
   };
-  MeshCells kept;
+  // In depth, each cell drawn has the mean depth of its points, worked out while its ids
+  // are at hand.
+  const std::span<const MeshPoint> points = mesh.points.points();
+  std::vector<double> depth;
+  const auto add = [&](std::span<const std::uint64_t> ids, std::size_t source) {
+    drawn.add(ids, static_cast<std::uint32_t>(source));
+    if (!in_depth) return;
+    double sum = 0;
+    std::size_t found = 0;
+    for (const std::uint64_t id : ids) {
+      if (const std::uint32_t slot = mesh.points.slot_of(id); slot != MeshPointTable::kAbsent) {
+        sum += points[slot].z, ++found;
+      }
+    }
+    depth.push_back(found > 0 ? sum / static_cast<double>(found) : 0);
+  };
+  // Room for the faces left unshared, or for every cell when none is a face; the cells
+  // besides those faces grow it as they come.
+  const std::size_t expected = solid ? shared.unshared.size() : cells.size();
+  drawn.start_own(expected, expected * 3);
+  if (in_depth) depth.reserve(expected);
   std::array<std::uint64_t, 4> corners{};
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::uint8_t kind = cells.solid_kind(i);
@@ -1114,39 +1221,23 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth) {
       for (const CellFace& f : faces) {
         if (is_inside()) continue;
         for (std::uint8_t k = 0; k < f.size; ++k) corners[k] = ids[f.at[k]];
-        kept.push_back(std::span<const std::uint64_t>(corners.data(), f.size), cells.scalar_of(i), true);
+        add(std::span<const std::uint64_t>(corners.data(), f.size), i);
       }
     } else if (kind != 1 || ids.size() < 3 || ids.size() > 4 || !is_inside()) {
-      kept.push_back(ids, cells.scalar_of(i), kind == 1);
+      add(ids, i);
     }
   }
-  if (!in_depth) {
-    mesh.cells = std::move(kept);
-    return;
-  }
-  std::vector<double> depth(kept.size(), 0);
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    double sum = 0;
-    std::size_t found = 0;
-    for (const std::uint64_t id : kept.node_ids(k)) {
-      if (const MeshPoint* point = mesh.points.find(id)) sum += point->z, ++found;
-    }
-    depth[k] = found > 0 ? sum / static_cast<double>(found) : 0;
-  }
-  const std::vector<std::uint32_t> order = depth_order(depth);
-  MeshCells sorted;
-  sorted.reserve(kept.size(), kept.id_count());
-  for (const std::uint32_t k : order) sorted.push_back(kept.node_ids(k), kept.scalar_of(k), kept.solid_kind(k) == 1);
-  mesh.cells = std::move(sorted);
+  if (in_depth) drawn.put_in_order(depth_order(depth));
 }
 
 }  // namespace
 
 ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   const bool in_depth = choose_view(mesh);
-  keep_boundary_faces(mesh, in_depth);
-  const bool cell_mode = uses_cell_values(mesh);
-  const MeshRange range = mesh_range(mesh, cell_mode);
+  DrawnCells drawn(mesh.cells);
+  keep_boundary_faces(mesh, in_depth, drawn);
+  const bool cell_mode = uses_cell_values(mesh, drawn);
+  const MeshRange range = mesh_range(mesh, drawn, cell_mode);
   const bool bar = std::isfinite(range.m0) && std::isfinite(range.m1) && range.m0 < range.m1;
   const double dx = range.max_x - range.min_x;
   const double dy = range.max_y - range.min_y;
@@ -1155,12 +1246,12 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   }
   const MeshPlacement place = place_mesh(range, dx, dy, bar ? 80 : 0);
   // The colour range and the frame above are those of the whole mesh.
-  sample_cells(mesh, kMeshDrawnCells);
+  sample_cells(mesh, drawn, kMeshDrawnCells);
 
   Page page = new_page(1, "simulation", place.page_w, place.page_h);
   page.title = std::move(mesh.name);
   add_background(page, place.page_w, place.page_h);
-  add_cells(page, mesh, place, cell_mode, ScalarScale(range.m0, range.m1));
+  add_cells(page, mesh, drawn, place, cell_mode, ScalarScale(range.m0, range.m1));
   if (bar) add_colour_bar(page, place.page_w, place.page_h, range.m0, range.m1);
   if (Status status = sink.emit_page(std::move(page)); !status) return std::move(status).error();
   return std::move(mesh.warnings);

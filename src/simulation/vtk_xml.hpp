@@ -60,6 +60,8 @@ struct VtkXmlPiece {
   std::optional<std::vector<double>> points;
   std::vector<std::vector<double>> coordinates;
   std::optional<std::vector<std::uint64_t>> connectivity, offsets, types;
+  // The largest connectivity index, when the array was checked as it was read.
+  std::optional<std::uint64_t> connectivity_high;
   std::map<std::string, std::vector<std::uint64_t>> poly_connectivity, poly_offsets;
   std::optional<std::string> point_scalars_name, cell_scalars_name;
   std::optional<std::vector<double>> point_scalars, cell_scalars;

@@ -4,13 +4,21 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
+#include "base/index_workers.hpp"
 #include "base/inflate.hpp"
+#include "base/large_pages.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "simulation/sim_numbers.hpp"
@@ -24,6 +32,10 @@ namespace {
 constexpr std::uint64_t kMaxArrayValues = 8000000;
 constexpr std::uint64_t kMaxDecodedBytes = 134217728;
 constexpr std::uint64_t kMaxBlocks = 100000;
+// Arrays of at least this many decoded bytes have their blocks inflated on a few threads:
+// below it, starting them costs more than they save.
+constexpr std::uint64_t kSharedInflateBytes = std::uint64_t{1} << 20;
+constexpr unsigned kInflateHelpers = 3;
 
 std::uint64_t read_header_word(std::span<const std::uint8_t> bytes, std::size_t at, bool wide, bool big_endian) {
   const std::size_t width = wide ? 8 : 4;
@@ -254,6 +266,14 @@ std::string strip_base64_space(std::string_view text) {
 
 std::string_view compact_base64(std::string_view text, std::string& storage) {
   std::size_t at = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time while none is at or below the space.
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes)) != 0) break;
+  }
+#endif
   while (at + 8 <= text.size() && word_above_space(text.data() + at)) at += 8;
   for (; at < text.size(); ++at) {
     if (is_base64_space(text[at])) {
@@ -390,34 +410,55 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
   }
   if (header + sum > bytes.size()) return ConvertError::invalid("VTK XML compressed payload is truncated");
   // Each block is inflated straight into its place in `to`, or into scratch when `to` is
-  // null (the array is only checked); one decoder serves every block.
+  // null (the array is only checked). Blocks are independent streams: a large array's are
+  // shared among a few threads, each with a decoder of its own, and the fault reported is
+  // that of the first faulty block, as when they are inflated one after another.
+  std::vector<std::size_t> starts(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(header));
+  for (std::size_t i = 0; i < sizes.size(); ++i) starts[i + 1] = starts[i] + static_cast<std::size_t>(sizes[i]);
   const auto inflate_blocks = [&](std::uint8_t* const to) -> Status {
-    VtkByteRoom scratch;
-    std::uint8_t* scratch_at = nullptr;
-    std::size_t scratch_size = 0;
-    Inflater inflater(InflateFormat::Zlib);
-    if (!inflater.started()) return ConvertError::io("invalid zlib stream");
-    const bool own_check = inflater.leave_check_to_caller();
-    std::size_t at = static_cast<std::size_t>(header);
-    std::size_t written = 0;
-    for (std::uint64_t i = 0; i < n; ++i) {
+    const unsigned helpers = total >= kSharedInflateBytes ? helper_threads(kInflateHelpers) : 0;
+    struct Worker {
+      std::unique_ptr<Inflater> inflater;
+      bool own_check = false;
+      VtkByteRoom scratch;
+      std::uint8_t* scratch_at = nullptr;
+      std::size_t scratch_size = 0;
+    };
+    std::vector<Worker> workers(helpers + 1);
+    std::mutex fault_mutex;
+    std::uint64_t fault_block = n;
+    std::optional<ConvertError> fault;
+    const auto fail = [&](std::uint64_t i, ConvertError error) {
+      std::lock_guard lock(fault_mutex);
+      if (i < fault_block) fault_block = i, fault = std::move(error);
+      return false;
+    };
+    run_indexed(static_cast<std::size_t>(n), helpers, [&](std::size_t i, std::size_t w) {
+      Worker& worker = workers[w];
+      if (worker.inflater == nullptr) {
+        worker.inflater = std::make_unique<Inflater>(InflateFormat::Zlib);
+        if (!worker.inflater->started()) return fail(i, ConvertError::io("invalid zlib stream"));
+        worker.own_check = worker.inflater->leave_check_to_caller();
+      } else if (!worker.inflater->restart()) {
+        return fail(i, ConvertError::io("invalid zlib stream"));
+      }
       const auto expected = static_cast<std::size_t>(i + 1 == n && l != 0 ? l : b);
-      if (i > 0 && !inflater.restart()) return ConvertError::io("invalid zlib stream");
-      std::uint8_t* out = to == nullptr ? nullptr : to + written;
+      std::uint8_t* out = to == nullptr ? nullptr : to + i * static_cast<std::size_t>(b);
       if (out == nullptr) {
-        if (scratch_size < expected) scratch_at = scratch.room(scratch_size = expected);
-        out = scratch_at;
+        if (worker.scratch_size < expected) worker.scratch_at = worker.scratch.room(worker.scratch_size = expected);
+        out = worker.scratch_at;
       }
-      Result<std::size_t> produced =
-          inflate_vtk_block(inflater, bytes.subspan(at, static_cast<std::size_t>(sizes[i])), out, expected, own_check);
-      if (!produced) return std::move(produced).error();
+      Result<std::size_t> produced = inflate_vtk_block(
+          *worker.inflater, bytes.subspan(starts[i], starts[i + 1] - starts[i]), out, expected, worker.own_check);
+      if (!produced) return fail(i, std::move(produced).error());
       if (*produced != expected) {
-        return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
-                                     std::to_string(*produced) + " bytes; expected " + std::to_string(expected));
+        return fail(i,
+                    ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
+                                          std::to_string(*produced) + " bytes; expected " + std::to_string(expected)));
       }
-      written += expected;
-      at += static_cast<std::size_t>(sizes[i]);
-    }
+      return true;
+    });
+    if (fault) return std::move(*fault);
     return {};
   };
   // DEFLATE makes at most 1032 bytes of each byte it reads: blocks that claim more cannot
@@ -554,11 +595,13 @@ class PieceArrayTarget final : public VtkBlockTarget {
     const bool reals = native && fits && array_.number_type == VtkNumberType::Float64;
     if (reals && array_.container == "Points" && array_.components == 3 && !piece_.points) {
       way_ = Way::Points;
+      reserve_large(reals_, bytes / 8);
       reals_.resize(bytes / 8);
       return reinterpret_cast<std::uint8_t*>(reals_.data());
     }
     if (reals && array_.components == 1 && (array_.container == "PointData" || array_.container == "CellData")) {
       way_ = Way::Scalars;
+      reserve_large(reals_, bytes / 8);
       reals_.resize(bytes / 8);
       return reinterpret_cast<std::uint8_t*>(reals_.data());
     }
@@ -566,6 +609,7 @@ class PieceArrayTarget final : public VtkBlockTarget {
       if (std::optional<std::vector<std::uint64_t>>* slot = cell_slot(); slot != nullptr && !*slot) {
         way_ = Way::Indices;
         slot_ = slot;
+        reserve_large(indices_, bytes / 8);
         indices_.resize(bytes / 8);
         return reinterpret_cast<std::uint8_t*>(indices_.data());
       }
@@ -597,11 +641,13 @@ class PieceArrayTarget final : public VtkBlockTarget {
         return n;
       }
       case Way::Indices: {
-        if (array_.number_type == VtkNumberType::Int64) {
-          std::uint64_t high = 0;
-          for (const std::uint64_t v : indices_) high |= v;
-          if ((high >> 63) != 0) return ConvertError::invalid("invalid binary VTK XML " + *array_.name + " index");
+        // The largest index: a signed one of 2^63 or more is negative.
+        std::uint64_t high = 0;
+        for (const std::uint64_t v : indices_) high = std::max(high, v);
+        if (array_.number_type == VtkNumberType::Int64 && (high >> 63) != 0) {
+          return ConvertError::invalid("invalid binary VTK XML " + *array_.name + " index");
         }
+        if (slot_ == &piece_.connectivity) piece_.connectivity_high = high;
         const std::uint64_t n = indices_.size();
         *slot_ = std::move(indices_);
         return n;

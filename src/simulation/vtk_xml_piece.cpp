@@ -381,6 +381,9 @@ bool adopt_piece_runs(PieceCells& out) {
   const std::vector<std::uint64_t>& offs = *piece.offsets;
   const std::vector<std::uint64_t>& types = *piece.types;
   const bool whole = out.scratch.solids_whole();
+  // The largest index, when the reader noted it, stands for every run's.
+  const std::optional<std::uint64_t> high = piece.connectivity_high;
+  if (high && *high >= out.points) return false;
   std::vector<MeshCells::Run> runs;
   std::uint64_t previous = 0;
   for (std::size_t i = 0; i < offs.size();) {
@@ -396,9 +399,11 @@ bool adopt_piece_runs(PieceCells& out) {
       end = offs[j];
       ++j;
     }
-    std::uint64_t highest = 0;
-    for (std::size_t k = static_cast<std::size_t>(previous); k < end; ++k) highest = std::max(highest, conn[k]);
-    if (highest >= out.points) return false;
+    if (!high) {
+      std::uint64_t highest = 0;
+      for (std::size_t k = static_cast<std::size_t>(previous); k < end; ++k) highest = std::max(highest, conn[k]);
+      if (highest >= out.points) return false;
+    }
     runs.push_back({j - i, n, *kept});
     previous = end;
     i = j;

@@ -2,6 +2,7 @@
 // descriptions (callers show these texts in their errors and warnings).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -87,6 +88,39 @@ TEST(Base64, LongTextsDecodeAndNameTheirFaultAtItsOffset) {
       std::vector<std::uint8_t> kept = {9};
       EXPECT_TRUE(append_base64_strict(text, kept).has_value());
       EXPECT_EQ(kept, std::vector<std::uint8_t>{9});  // left as it was
+    }
+  }
+}
+
+// Every length, and every byte that is no digit at every place of a text long enough for the
+// decoder's runs of 32 digits: the bytes are those encoded, and the fault is named at its
+// offset, wherever a run stands.
+TEST(Base64, EveryPlaceOfALongTextDecodesAndNamesItsFault) {
+  std::mt19937 random(11);
+  std::string bytes;
+  for (int i = 0; i < 700; ++i) bytes += static_cast<char>(random() & 0xff);
+  for (std::size_t n = 0; n <= bytes.size(); ++n) {
+    const std::string text = base64_encode_text(std::string_view(bytes).substr(0, n));
+    std::vector<std::uint8_t> room(text.size() / 4 * 3 + 1, 0xA5);
+    const auto written = decode_base64_strict_into(text, room.data());
+    ASSERT_TRUE(std::holds_alternative<std::size_t>(written)) << n;
+    ASSERT_EQ(std::get<std::size_t>(written), n);
+    ASSERT_EQ(std::string(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(n)), bytes.substr(0, n)) << n;
+    ASSERT_EQ(room.back(), 0xA5) << n;
+  }
+  const std::string good = base64_encode_text(std::string_view(bytes).substr(0, 300));
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int b = 0; b < 256; ++b) {
+    const char bad = static_cast<char>(b);
+    if (std::isalnum(b) != 0 || bad == '+' || bad == '/') continue;
+    for (std::size_t at = 0; at + 4 < good.size(); ++at) {
+      std::string text = good;
+      text[at] = bad;
+      std::vector<std::uint8_t> room(text.size() / 4 * 3);
+      const auto written = decode_base64_strict_into(text, room.data());
+      ASSERT_TRUE(std::holds_alternative<Base64Fault>(written)) << b << " " << at;
+      ASSERT_EQ(std::get<Base64Fault>(written).description, std::string("invalid Base64 byte 0x") + kHex[b >> 4] +
+                                                                kHex[b & 15] + " at offset " + std::to_string(at));
     }
   }
 }

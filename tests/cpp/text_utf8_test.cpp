@@ -128,6 +128,18 @@ TEST(TextHelpersUtf8, ErrorTextDescribesTheFirstFault) {
       EXPECT_EQ(*fault, c.fault);
     }
   }
+  // A bad byte or a character at every place of a long ASCII text, which is read sixteen and
+  // eight bytes at a time.
+  for (std::size_t at = 0; at < 70; ++at) {
+    std::string text(70, 'a');
+    text[at] = '\xFF';
+    EXPECT_EQ(utf8_error_text(text).value_or(""), "1 byte at offset " + std::to_string(at) + " forms no character");
+    text.replace(at, 1, "\xC3\xA9");
+    EXPECT_FALSE(utf8_error_text(text).has_value()) << at;
+    text.resize(at + 1);
+    EXPECT_EQ(utf8_error_text(text).value_or(""),
+              "the text ends inside a character begun at offset " + std::to_string(at));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The boundary faces of 3-D cells: a face that two or more cells share is left out, and
 // every other face is drawn, whether the cells are held whole or made into their faces, for
 // corners whose faces crowd one point, for point tables past two million points, for sparse
-// ids, and for corners the point table does not hold. The count drawn is checked against
-// the faces counted one by one.
+// ids, for corners the point table does not hold, and for large tables. The count drawn is
+// checked against the faces counted one by one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +112,12 @@ TEST(BoundaryFaces, SharedFacesAreLeftOutOfEveryTable) {
       {"repeated corners", {{0, 0, 1, 2}, {1, 2, 3, 4}, {3, 3, 4, 4}, {5, 5, 5, 6}, {1, 2, 3, 5}}, 0, 1, {}},
       // Runs of one cell type broken at every cell.
       {"alternating cell types", book(30), 0, 1, {}, true},
+      // Large tables, with runs broken and with corners the table lacks near the start,
+      // middle and end.
+      {"a large table", book(140000), 0, 1, {}},
+      {"a large table, broken runs", book(140000), 0, 1, {}, true},
+      {"missing corners at the end of a large table", book(140000), 0, 1, {139000, 139001}},
+      {"missing corners all over a large table", book(140000), 0, 1, {7, 50001, 90002, 139003}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
