@@ -58,6 +58,16 @@ void* take_kept(std::size_t room) {
 
 }  // namespace
 
+void advise_large_pages(const void* data, std::size_t bytes) {
+  if (data == nullptr || bytes < 2 * kLargePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
+#ifdef MADV_HUGEPAGE
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 void* map_large(std::size_t bytes) {
   const std::size_t room = (bytes + kLargePage - 1) & ~(kLargePage - 1);
   if (room < bytes || room > SIZE_MAX - kLargePage) return nullptr;

@@ -13,6 +13,19 @@
 
 namespace lq {
 
+// Asks for large pages for the whole 2 MiB pages within [data, data + bytes) (a buffer from
+// new that is about to be written).
+void advise_large_pages(const void* data, std::size_t bytes);
+
+// Reserves room for `n` elements in `v` and asks for large pages for room not yet written.
+template <typename T>
+void reserve_large(std::vector<T>& v, std::size_t n) {
+  if (n <= v.capacity()) return;
+  const std::size_t used = v.size();
+  v.reserve(n);
+  advise_large_pages(v.data() + used, (v.capacity() - used) * sizeof(T));
+}
+
 // Room mapped at a 2 MiB boundary, whole large pages of it, with large pages asked for; null
 // when none is left. Given back by unmap_large with the same size, which keeps up to 64 MiB
 // of such room for later calls; room from map_large holds whatever was last written to it.

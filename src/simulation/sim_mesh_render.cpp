@@ -1168,7 +1168,7 @@ struct SharedFaces {
 // cell on the same corners stays). In a view in depth the cells are then drawn back to
 // front, by the mean depth of their points. The cells kept become `drawn`'s own; a mesh
 // of no 3-D cells seen in plan leaves `drawn` the table's cells.
-void keep_boundary_faces(const Mesh& mesh, bool in_depth, DrawnCells& drawn) {
+void keep_boundary_faces(Mesh& mesh, bool in_depth, DrawnCells& drawn) {
   const MeshCells& cells = mesh.cells;
   if (cells.size() > UINT32_MAX) return;
   const bool solid = cells.has_solid_faces();
