@@ -1,12 +1,11 @@
 // Binary MSH section bodies: the MSH 4 $Entities records (checked and passed over), the
 // MSH 4.0 and 4.1 node blocks, and the element sections of MSH 4.0, 4.1 and 2.x, which
 // collect element records for the assembly.
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 
+#include "simulation/face_hash.hpp"
 #include "simulation/gmsh_binary.hpp"
 
 namespace lq {
@@ -251,30 +250,6 @@ struct PlainElements {
   bool all_summed = true;
 };
 
-[[gnu::always_inline]] inline std::uint64_t mix64(std::uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdull;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ull;
-  k ^= k >> 33;
-  return k;
-}
-
-// The key of the corner face sums, drawn once per process, so that no file can be made whose
-// faces' hashes cancel other than by chance.
-std::uint64_t corner_sum_key() {
-  static const std::uint64_t key = [] {
-    auto k = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    try {
-      std::random_device device;
-      k ^= std::uint64_t{device()} << 32 | device();
-    } catch (...) {  // no entropy source: the clock alone
-    }
-    return mix64(k ^ 0x452821E638D01377ull);
-  }();
-  return key;
-}
-
 // The hash of the triangle of slots a < b < c (below 2^32): one to one on the slots packed in
 // a word while they fit in 21 bits, else mixed from two words.
 [[gnu::always_inline]] inline std::uint64_t triangle_hash(std::uint64_t a, std::uint64_t b, std::uint64_t c,
@@ -313,7 +288,7 @@ std::uint64_t corner_sum_key() {
 // elements taken.
 template <typename Field, bool Swap, std::size_t kNodes, bool kSums, typename Known>
 std::size_t take_plain_run(PlainElements& run, Known known) {
-  const std::uint64_t key = kSums ? corner_sum_key() : 0;
+  const std::uint64_t key = kSums ? face_hash_key(0x452821E638D01377ull) : 0;
   bool all_summed = true;
   const std::uint8_t* at = run.at;
   std::uint64_t* corner = run.corners;

@@ -2,14 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "simulation/face_hash.hpp"
 #include "simulation/sim_mesh.hpp"
 #include "svg/svg_numbers.hpp"
 
@@ -953,30 +952,6 @@ class BucketMatcher {
   std::vector<std::pair<Rest, std::uint32_t>> sorted_;
 };
 
-[[gnu::always_inline]] inline std::uint64_t mix64(std::uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdull;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ull;
-  k ^= k >> 33;
-  return k;
-}
-
-// The key of the face hashes, drawn once per process, so that no file can be made whose
-// faces cancel in the sums below other than by chance.
-std::uint64_t face_hash_key() {
-  static const std::uint64_t key = [] {
-    auto k = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    try {
-      std::random_device device;
-      k ^= std::uint64_t{device()} << 32 | device();
-    } catch (...) {  // no entropy source: the clock alone
-    }
-    return mix64(k ^ 0x243F6A8885A308D3ull);
-  }();
-  return key;
-}
-
 // The faces met an odd number of times, narrowed down by their corners: each corner slot
 // holds the XOR of the hashes of the faces on it (each face once, however often it names the
 // corner; the pad is no corner). A face met twice cancels there, so a corner whose sum is 0
@@ -986,7 +961,8 @@ std::uint64_t face_hash_key() {
 // The faces that may be odd, those whose corners all have sums, are then matched exactly.
 class OddFaceSums {
  public:
-  OddFaceSums(std::uint64_t pad, std::uint64_t slots) : key_(face_hash_key()), pad_(pad), sums_(slots, 0) {}
+  OddFaceSums(std::uint64_t pad, std::uint64_t slots)
+      : key_(face_hash_key(0x243F6A8885A308D3ull)), pad_(pad), sums_(slots, 0) {}
 
   // Sums a reader made (see CornerFaceSums), one per slot, in place of those the faces add.
   void take(std::vector<std::uint64_t>&& sums) { sums_ = std::move(sums); }
