@@ -273,10 +273,10 @@ Status outline_namespaces(const NamespacePrefixes& prefixes, XmlOutline& outline
   return {};
 }
 
-// The element's path below its parent's, cut to the path limit, made in `path`.
-void outline_path_into(std::string& path, std::string_view parent_path, std::string_view display_name,
-                       std::uint64_t sibling_index, XmlOutline& outline) {
-  path.assign(parent_path);
+// Appends a child's step ("/name", or "/name[k]" for a later sibling of the same name) to
+// the parent's path held in `path`, and cuts the result to the path limit, counting the cut.
+void append_outline_step(std::string& path, std::string_view display_name, std::uint64_t sibling_index,
+                         std::uint64_t& cut_paths) {
   path += '/';
   path += display_name;
   if (sibling_index > 0) {
@@ -288,8 +288,15 @@ void outline_path_into(std::string& path, std::string_view parent_path, std::str
   }
   if (path.size() > kOutlineMaxPathBytes) {
     path.resize(utf8_prefix_length(path, kOutlineMaxPathBytes));
-    xml_kit::bump(outline.cut_paths);
+    xml_kit::bump(cut_paths);
   }
+}
+
+// The element's path below its parent's, cut to the path limit, made in `path`.
+void outline_path_into(std::string& path, std::string_view parent_path, std::string_view display_name,
+                       std::uint64_t sibling_index, XmlOutline& outline) {
+  path.assign(parent_path);
+  append_outline_step(path, display_name, sibling_index, outline.cut_paths);
 }
 
 // The counts of an element's lines as outline_own_lines makes them: the element's line and
@@ -579,19 +586,7 @@ class OutlineCounter final : public xml::XmlElementVisitor {
   // The path of a child, made from its parent's at the end of `path_` as outline_path_into
   // makes it.
   void extend_path(std::string_view display_name, std::uint64_t sibling_index) {
-    path_ += '/';
-    path_ += display_name;
-    if (sibling_index > 0) {
-      char digits[24];
-      digits[0] = '[';
-      char* end = std::to_chars(digits + 1, digits + sizeof digits - 1, sibling_index).ptr;
-      *end++ = ']';
-      path_.append(digits, end);
-    }
-    if (path_.size() > kOutlineMaxPathBytes) {
-      path_.resize(utf8_prefix_length(path_, kOutlineMaxPathBytes));
-      xml_kit::bump(count_.cut_paths);
-    }
+    append_outline_step(path_, display_name, sibling_index, count_.cut_paths);
   }
 
   // Whether an attribute name holds a secret word, worked out once per name: a document uses
