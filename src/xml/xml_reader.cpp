@@ -125,8 +125,9 @@ ConvertError XmlReader::fail(std::string description, std::size_t offset) {
   return *error_;
 }
 
-XmlEvent XmlReader::make_event(XmlEventKind kind, std::size_t start, std::size_t end, std::size_t content_start,
-                               std::size_t content_end) {
+// Made for every event: kept inline in the scans.
+[[gnu::always_inline]] inline XmlEvent XmlReader::make_event(XmlEventKind kind, std::size_t start, std::size_t end,
+                                                             std::size_t content_start, std::size_t content_end) {
   // The offsets always lie within the input: views are made without substr's checks.
   XmlEvent ev;
   ev.kind = kind;
@@ -289,6 +290,15 @@ Status XmlReader::declare_namespaces(const XmlTag& tag) {
 Result<XmlEvent> XmlReader::read_end_tag() {
   const std::size_t start = pos_;
   std::size_t p = start + 2;
+  // Most often the tag names the innermost open element and '>' follows at once: that name
+  // holds no byte that ends a name, so it is the name the scan below would find.
+  if (!open_.empty()) {
+    const std::string_view expected = open_.back().name;
+    if (input_.size() - p > expected.size() && input_[p + expected.size()] == '>' &&
+        std::memcmp(input_.data() + p, expected.data(), expected.size()) == 0) {
+      p += expected.size();
+    }
+  }
   while (p < input_.size() && !ends_tag_name(input_[p])) ++p;
   const std::string_view name(input_.data() + start + 2, p - start - 2);
   while (p < input_.size() && is_xml_white_space(input_[p])) ++p;

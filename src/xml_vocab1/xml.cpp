@@ -442,6 +442,12 @@ class Batches {
     room_.wait(lock, [this] { return queue_.size() < kWaiting || stopped_; });
     if (stopped_) return false;
     queue_.push_back(std::move(lines));
+    // A batch the taking thread is done with is filled again, so its storage is not made
+    // anew for every batch.
+    if (!spent_.empty()) {
+      lines = std::move(spent_.back());
+      spent_.pop_back();
+    }
     lines.clear();
     lock.unlock();
     ready_.notify_one();
@@ -469,6 +475,12 @@ class Batches {
     room_.notify_one();
     return batch;
   }
+  // On the taking thread: a batch taken and done with, kept for the making thread to fill
+  // again (a few at most; the rest are let go).
+  void give_back(Batch&& batch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spent_.size() < kWaiting && !stopped_) spent_.push_back(std::move(batch));
+  }
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -488,6 +500,7 @@ class Batches {
   std::condition_variable ready_;
   std::condition_variable room_;
   std::deque<Batch> queue_;
+  std::vector<Batch> spent_;
   bool stopped_ = false;
   bool ended_ = false;
   Status status_ = ok_status();
@@ -728,6 +741,7 @@ void count_batches(std::string_view input, ElementBatches& batches, OutlineCount
         (void)counter.close(element, step.depth);
       }
     }
+    batches.give_back(std::move(*batch));
   }
 }
 
