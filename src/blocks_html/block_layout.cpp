@@ -380,36 +380,46 @@ void BlockLayout::add_text(std::string_view prefix, double x, double baseline, s
   set_text_role(t, role);
 }
 
-void BlockLayout::add_text_line(std::string_view prefix, double x, double baseline, std::string text,
-                                const TextStyle& style, std::string_view role) {
+TextRun& BlockLayout::next_line_run(std::string_view prefix, double x, double baseline, const TextStyle& style,
+                                    std::string_view role) {
   TextNode& t = next_text_node();
   assign_next_id(t.id, prefix);
   ++nodes_;
   set_changed(t.x, x);
   set_changed(t.y, baseline);
+  set_text_role(t, role);
   if (t.runs.size() != 1) {
     t.runs.clear();
-    t.runs.push_back(styled_text_run(std::move(text), style));
-  } else {
-    // The fields of styled_text_run, over the run in place.
-    TextRun& run = t.runs.front();
-    run.text = std::move(text);
-    assign_changed(run.font_family, style.family);
-    set_changed(run.font_size, style.size);
-    set_changed(run.bold, style.bold);
-    set_changed(run.italic, false);
-    set_changed(run.condensed, false);
-    if (auto* solid = std::get_if<PaintSolid>(&run.fill)) {
-      assign_changed(solid->color, style.color);
-      set_changed(solid->opacity, 1.0);
-    } else {
-      run.fill = PaintSolid{std::string(style.color), 1};
-    }
-    set_changed(run.baseline_shift, 0.0);
-    clear_changed(run.glyph_x_offsets);
-    reset_changed(run.target_advance);
+    t.runs.push_back(styled_text_run(std::string(), style));
+    return t.runs.front();
   }
-  set_text_role(t, role);
+  // The fields of styled_text_run, over the run in place.
+  TextRun& run = t.runs.front();
+  assign_changed(run.font_family, style.family);
+  set_changed(run.font_size, style.size);
+  set_changed(run.bold, style.bold);
+  set_changed(run.italic, false);
+  set_changed(run.condensed, false);
+  if (auto* solid = std::get_if<PaintSolid>(&run.fill)) {
+    assign_changed(solid->color, style.color);
+    set_changed(solid->opacity, 1.0);
+  } else {
+    run.fill = PaintSolid{std::string(style.color), 1};
+  }
+  set_changed(run.baseline_shift, 0.0);
+  clear_changed(run.glyph_x_offsets);
+  reset_changed(run.target_advance);
+  return run;
+}
+
+void BlockLayout::add_text_line(std::string_view prefix, double x, double baseline, std::string text,
+                                const TextStyle& style, std::string_view role) {
+  next_line_run(prefix, x, baseline, style, role).text = std::move(text);
+}
+
+void BlockLayout::add_text_line(std::string_view prefix, double x, double baseline, std::string_view text,
+                                const TextStyle& style, std::string_view role) {
+  next_line_run(prefix, x, baseline, style, role).text.assign(text);
 }
 
 void BlockLayout::add_box(std::string_view prefix, double x, double top, double width, double height,

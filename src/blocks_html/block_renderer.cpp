@@ -88,15 +88,24 @@ Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block, 
   return {};
 }
 
-Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block, std::string* owner) {
+Status layout_paragraph(BlockLayout& layout, std::string_view text, bool keep_spaces, std::string* owner) {
   const PageGeometry& page = layout.geometry();
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
-  LineWrapper lines(block.text, page.content_width(), kBodyAdvance, owner);
-  lines.keep_spaces(block.keep_spaces);
-  while (std::optional<std::string> line = lines.next()) {
+  LineWrapper lines(text, page.content_width(), kBodyAdvance, owner);
+  lines.keep_spaces(keep_spaces);
+  const auto add = [&](auto&& line) -> Status {
     if (layout.y + kParagraphLineHeight > page.content_bottom()) LQ_TRY(layout.break_page());
-    layout.add_text_line("p", page.left, layout.y + kBaselineFactor * kBodySize, std::move(*line), style, "paragraph");
+    layout.add_text_line("p", page.left, layout.y + kBaselineFactor * kBodySize, std::forward<decltype(line)>(line),
+                         style, "paragraph");
     layout.y += kParagraphLineHeight;
+    return {};
+  };
+  if (owner != nullptr) {
+    // The block's own text goes to its node whole where it is one line.
+    while (std::optional<std::string> line = lines.next()) LQ_TRY(add(std::move(*line)));
+  } else {
+    // Each line is copied into a spent node's storage.
+    while (std::optional<std::string_view> line = lines.next_view()) LQ_TRY(add(*line));
   }
   layout.y += kParagraphSpaceAfter;
   return {};
@@ -294,7 +303,7 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
   if (auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
     std::string* owner = nullptr;
     if constexpr (kOwned) owner = &b->text;
-    return layout_paragraph(layout, *b, owner);
+    return layout_paragraph(layout, b->text, b->keep_spaces, owner);
   }
   if (const auto* b = std::get_if<DocumentBlock::ListItem>(&block.v)) return layout_list_item(layout, *b);
   if (const auto* b = std::get_if<DocumentBlock::RichText>(&block.v))
@@ -442,6 +451,16 @@ ListingStream::~ListingStream() = default;
 Status ListingStream::add(DocumentBlock&& block) {
   state_->any = true;
   return html::layout_next_block(state_->layout, block, state_->options);
+}
+
+Status ListingStream::add_paragraph(std::string_view text, bool keep_spaces) {
+  state_->any = true;
+  html::BlockLayout& layout = state_->layout;
+  // What layout_next_block does for a paragraph out of any quote.
+  if (layout.beside) layout.clear_beside();
+  LQ_TRY(html::layout_paragraph(layout, text, keep_spaces, nullptr));
+  if (layout.page_no() > state_->options.max_pages) return ConvertError::limit(std::string(html::kPagesExceeded));
+  return {};
 }
 
 Status ListingStream::finish() {

@@ -100,6 +100,10 @@ class LineWrapper {
 
   // The next line; nothing once every line was returned.
   std::optional<std::string> next();
+  // The same lines as next(), each a view valid until the next call: of the text where the
+  // line is a slice of it, else of the wrapper's own buffer. Nothing is allocated for a line
+  // that is a slice.
+  std::optional<std::string_view> next_view();
 
   // Keeps a run of spaces (U+0020 only) between two words on one line as written, each
   // measured as a space; a line still breaks at the run, which then is dropped.
@@ -127,7 +131,7 @@ class LineWrapper {
   bool next_token(Token& tok);
   void start_line(const Token& tok);
   void append_token(const Token& tok, std::size_t spaces);
-  std::string take_line();
+  std::string_view take_line();
 
   std::string_view text_;
   double max_width_;
@@ -147,6 +151,7 @@ class LineWrapper {
   std::size_t line_begin_ = 0;
   std::size_t line_end_ = 0;
   std::string line_;
+  std::string out_;  // the last line returned that is not a slice of the text
   double width_ = 0;
   std::size_t last_end_ = 0;  // where the line's last token ends in the piece
   bool keep_spaces_ = false;
@@ -415,6 +420,8 @@ class ListingStream {
   ListingStream& operator=(const ListingStream&) = delete;
 
   Status add(DocumentBlock&& block);
+  // The same as add of a Paragraph of `text`, read where it stands.
+  Status add_paragraph(std::string_view text, bool keep_spaces);
   // Emits the last page; "HTML contains no renderable content" when nothing was added.
   Status finish();
 

@@ -92,6 +92,9 @@ class BlockLayout {
   // run kept, where that node is a text.
   void add_text_line(std::string_view prefix, double x, double baseline, std::string text, const TextStyle& style,
                      std::string_view role);
+  // The same with the text copied into the storage of the spent run, where there is one.
+  void add_text_line(std::string_view prefix, double x, double baseline, std::string_view text, const TextStyle& style,
+                     std::string_view role);
   // A rectangle path with a fill and a stroke of the given colour and width.
   void add_box(std::string_view prefix, double x, double top, double width, double height, std::string_view fill,
                std::string_view stroke, double stroke_width);
@@ -117,6 +120,10 @@ class BlockLayout {
   // fields but its id, x, y and runs, or a new one.
   TextNode& next_text_node();
   void set_text_role(TextNode& t, std::string_view role) const;
+  // The node of a line of one run of `style` at the next place, counted: its run, for the
+  // caller to give its text.
+  TextRun& next_line_run(std::string_view prefix, double x, double baseline, const TextStyle& style,
+                         std::string_view role);
   // Starts page page_no_ with its background.
   void start_page();
   // Adds a node (a Node or one of its kinds) to the current page.

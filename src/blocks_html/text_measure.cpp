@@ -227,21 +227,14 @@ void LineWrapper::append_token(const Token& tok, std::size_t spaces) {
   line_.append(piece_.substr(tok.begin, tok.end - tok.begin));
 }
 
-std::string LineWrapper::take_line() {
+std::string_view LineWrapper::take_line() {
   line_open_ = false;
   any_line_ = true;
-  if (verbatim_) {
-    // A line that is the whole text is the last one: nothing reads the text after it.
-    if (owner_ && piece_.size() == text_.size() && line_begin_ == 0 && line_end_ == piece_.size()) {
-      std::string out = std::move(*owner_);
-      owner_ = nullptr;
-      return out;
-    }
-    return std::string(piece_.substr(line_begin_, line_end_ - line_begin_));
-  }
-  std::string out = std::move(line_);
+  if (verbatim_) return piece_.substr(line_begin_, line_end_ - line_begin_);
+  // The next line may begin in line_ before this one is read: it is handed out from out_.
+  out_.swap(line_);
   line_.clear();
-  return out;
+  return out_;
 }
 
 namespace {
@@ -287,16 +280,11 @@ bool LineWrapper::fits_whole() const {
   return keep_spaces_ || text_.find("  ") == std::string_view::npos;
 }
 
-std::optional<std::string> LineWrapper::next() {
+std::optional<std::string_view> LineWrapper::next_view() {
   if (!any_line_ && next_piece_ == 0 && fits_whole()) {
     any_line_ = true;
     next_piece_ = text_.size() + 1;
-    if (owner_) {
-      std::string out = std::move(*owner_);
-      owner_ = nullptr;
-      return out;
-    }
-    return std::string(text_);
+    return text_;
   }
   if (!sums_found_) {
     sums_ = widths_.is_bold() ? nullptr : narrow_sums(advance_);
@@ -308,7 +296,7 @@ std::optional<std::string> LineWrapper::next() {
         if (any_line_) return std::nullopt;
         // Nothing but white space: the text comes back as it was given, once.
         any_line_ = true;
-        return std::string(text_);
+        return text_;
       }
       in_piece_ = true;
     }
@@ -337,11 +325,24 @@ std::optional<std::string> LineWrapper::next() {
       last_end_ = tok.end;
       continue;
     }
-    std::string done = take_line();
+    const std::string_view done = take_line();
     start_line(tok);
     last_end_ = tok.end;
     return done;
   }
+}
+
+std::optional<std::string> LineWrapper::next() {
+  const std::optional<std::string_view> line = next_view();
+  if (!line) return std::nullopt;
+  // A line that is the whole text is the last one: nothing reads the text after it.
+  if (owner_ && line->data() == text_.data() && line->size() == text_.size()) {
+    std::string out = std::move(*owner_);
+    owner_ = nullptr;
+    return out;
+  }
+  if (line->data() == out_.data()) return std::move(out_);
+  return std::string(*line);
 }
 
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance) {

@@ -883,9 +883,9 @@ ConvertResult convert_xml_listing(const xml_kit::XmlSummaryReader& reader, std::
       if (!batch) break;
       std::size_t begin = 0;
       for (const std::size_t end : batch->ends) {
-        std::string line(std::string_view(batch->text).substr(begin, end - begin));
+        const std::string_view line = std::string_view(batch->text).substr(begin, end - begin);
         begin = end;
-        Status added = stream.add(DocumentBlock{DocumentBlock::Paragraph{std::move(line), true}});
+        Status added = stream.add_paragraph(line, true);
         if (!added.ok()) {
           laid = std::move(added);
           break;

@@ -172,6 +172,41 @@ TEST(LayoutLineWrapper, WholeLinesAsTheyStand) {
   EXPECT_FALSE(wrapper.next().has_value());
 }
 
+// next_view gives the lines one at a time, each still whole when it is read: also a line
+// made of words joined again, after which the next line is begun in the wrapper's buffer
+// before the caller reads it.
+TEST(LayoutLineWrapper, ViewsAreWholeLines) {
+  struct Case {
+    std::string text;
+    double width;
+    bool keep_spaces;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"", 10, false, {""}},
+      {"   ", 10, false, {"   "}},
+      {"ab cd ef", 100, false, {"ab cd ef"}},
+      {"ab  cd   ef  gh", 5, false, {"ab cd", "ef gh"}},
+      {"  a  b  c  d  e  f  ", 3, false, {"a b", "c d", "e f"}},
+      {"ab   cd   ef", 7, true, {"ab   cd", "ef"}},
+      {"one\ttwo\tthree four", 7, false, {"one two", "three", "four"}},
+      {"abcdefgh ij kl\n\nmn  op", 3, false, {"abcdefgh", "ij", "kl", "mn", "op"}},
+      {"x\u00a0y\u00a0z w", 5, false, {"x y z", "w"}},
+  };
+  for (const Case& c : cases) {
+    LineWrapper by_view(c.text, c.width, 1);
+    by_view.keep_spaces(c.keep_spaces);
+    Lines got;
+    while (std::optional<std::string_view> line = by_view.next_view()) got.emplace_back(*line);
+    EXPECT_EQ(got, c.expected) << c.text;
+    LineWrapper by_copy(c.text, c.width, 1);
+    by_copy.keep_spaces(c.keep_spaces);
+    Lines copied;
+    while (std::optional<std::string> line = by_copy.next()) copied.push_back(std::move(*line));
+    EXPECT_EQ(copied, c.expected) << c.text;
+  }
+}
+
 struct FitCase {
   const char* name;
   std::string text;
