@@ -32,7 +32,8 @@
 namespace lq {
 namespace {
 
-constexpr std::size_t kReportBufferBytes = 8192;
+// A report of many pages is written in a few large writes.
+constexpr std::size_t kReportBufferBytes = 262144;
 
 timespec monotonic_now() {
   timespec t{};

@@ -30,6 +30,17 @@ class ReportWriter {
   }
   void element() { separator(); }
   std::string& out() { return out_; }
+  // Once the text holds `bytes`, write_report hands it to `drain` between pages, which
+  // empties it: a long report is written in pieces instead of made whole first.
+  template <class Drain>
+  void drain_every(std::size_t bytes, Drain& drain) {
+    drain_bytes_ = bytes;
+    drain_ = [](void* d, std::string& text) { (*static_cast<Drain*>(d))(text); };
+    drain_context_ = &drain;
+  }
+  void maybe_drain() {
+    if (drain_ != nullptr && out_.size() >= drain_bytes_) drain_(drain_context_, out_);
+  }
   void empty_array() { out_ += "[]"; }
 
  private:
@@ -46,6 +57,9 @@ class ReportWriter {
   bool pretty_;
   int depth_ = 0;
   bool first_ = true;
+  std::size_t drain_bytes_ = 0;
+  void (*drain_)(void*, std::string&) = nullptr;
+  void* drain_context_ = nullptr;
 };
 
 void write_string_list(ReportWriter& w, const std::vector<std::string>& list) {
@@ -107,6 +121,7 @@ void write_report(ReportWriter& w, const ConversionReport& r) {
       w.key("estimated_ir_bytes");
       append_json_u64(o, p.estimated_ir_bytes);
       w.close('}');
+      w.maybe_drain();
     }
     w.close(']');
   }
@@ -120,8 +135,17 @@ void write_report(ReportWriter& w, const ConversionReport& r) {
 std::string path_to_text(std::string_view p) { return utf8_lossy(p); }
 
 Status write_report_json(const ConversionReport& report, OutBuffer& out) {
+  // A report of many pages goes out a few hundred KiB at a time, through text whose storage
+  // is made once.
+  constexpr std::size_t kPieceBytes = 262144;
   std::string text;
+  text.reserve(kPieceBytes + 4096);
   ReportWriter w(text, true);
+  auto drain = [&out](std::string& piece) {
+    out.put(piece);
+    piece.clear();
+  };
+  w.drain_every(kPieceBytes, drain);
   write_report(w, report);
   out.put(text);
   return out.status();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/page_sink.hpp"
 #include "driver/report_json.hpp"
 
 namespace lq {
@@ -92,6 +93,43 @@ TEST(ReportJson, IndentedForm) {
             "  ],\n"
             "  \"warnings\": []\n"
             "}");
+}
+
+// A report far longer than the pieces the indented form is written in (a few hundred KiB)
+// holds every page once, in order: read without its line breaks and indents, it is the
+// compact form.
+TEST(ReportJson, LongIndentedFormIsWholeAcrossItsPieces) {
+  ConversionReport r = sample_report();
+  const PageSummary first = r.pages.front();
+  r.pages.clear();
+  for (std::uint64_t n = 1; n <= 6000; ++n) {
+    PageSummary p = first;
+    p.number = n;
+    p.svg = page_file_name(n);
+    p.warnings = {"warning-" + std::to_string(n)};
+    r.pages.push_back(std::move(p));
+  }
+  r.page_count = r.pages.size();
+  std::string text;
+  StringTarget target(text);
+  {
+    OutBuffer out(target, 8192);
+    ASSERT_TRUE(write_report_json(r, out).ok());
+    ASSERT_TRUE(out.flush().ok());
+  }
+  ASSERT_GT(text.size(), 4u * 262144);
+  std::string compact;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+    } else if (text[i] == ':' && i + 1 < text.size() && text[i + 1] == ' ') {
+      compact += ':';
+      ++i;
+    } else {
+      compact += text[i];
+    }
+  }
+  EXPECT_EQ(compact, build_report_json(r));
 }
 
 TEST(ReportJson, PathsBecomeUtf8Text) {
