@@ -34,6 +34,17 @@ TEST(DirectoryPageSink, KeepsItsOutputDirectoryWhenBuiltFromATemporary) {
   EXPECT_EQ(other, std::string(dir.path().size(), 'x'));
 }
 
+// The sink's last answer: success where no message is expected, else the limit named.
+void expect_limit_or_ok(const Status& last, const std::string& message) {
+  if (message.empty()) {
+    EXPECT_TRUE(last.ok());
+    return;
+  }
+  ASSERT_FALSE(last.ok());
+  EXPECT_EQ(last.error().kind, ErrorKind::LimitExceeded);
+  EXPECT_EQ(last.error().message, message);
+}
+
 std::size_t files_in(const std::string& dir) {
   std::size_t n = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file() ? 1 : 0;
@@ -71,13 +82,7 @@ TEST(DirectoryPageSink, HoldsPagesToTheOutputBudget) {
     EXPECT_EQ(files_in(dir.path()), c.pages_written);
     EXPECT_EQ(sink.pages().size(), c.pages_written);
     EXPECT_EQ(sink.budget_exhausted(), c.exhausted);
-    if (c.message.empty()) {
-      EXPECT_TRUE(last.ok());
-    } else {
-      ASSERT_FALSE(last.ok());
-      EXPECT_EQ(last.error().kind, ErrorKind::LimitExceeded);
-      EXPECT_EQ(last.error().message, c.message);
-    }
+    expect_limit_or_ok(last, c.message);
   }
 }
 
@@ -142,13 +147,7 @@ TEST(DirectoryPageSink, HoldsPipelinedPagesToTheOutputBudgetInPageOrder) {
     for (std::uint64_t n = 1; n <= written; ++n) {
       EXPECT_EQ(sink.pages()[n - 1].estimated_ir_bytes, page_json_size(page(n, c.big))) << n;
     }
-    if (c.message.empty()) {
-      EXPECT_TRUE(last.ok());
-    } else {
-      ASSERT_FALSE(last.ok());
-      EXPECT_EQ(last.error().kind, ErrorKind::LimitExceeded);
-      EXPECT_EQ(last.error().message, c.message);
-    }
+    expect_limit_or_ok(last, c.message);
   }
 }
 
