@@ -21,15 +21,16 @@ def page_of(tmp_path, body):
     return minidom.parseString((out / report["pages"][0]["svg"]).read_bytes()).documentElement
 
 
-def clipped(page):
-    """For each drawn node, its id and the outlines of the clips around it, outermost first."""
-    clips = {c.getAttribute("id"): [p.getAttribute("d") for p in c.getElementsByTagName("path")]
+def clip_chains(page, part, own):
+    """For each drawn node, its id and the clips around it, outermost first, each as the list of
+    `part` of its paths; with `own`, a clip on the node itself counts too."""
+    clips = {c.getAttribute("id"): [part(p) for p in c.getElementsByTagName("path")]
              for c in page.getElementsByTagName("clipPath")}
     rows = []
     for node in page.getElementsByTagName("*"):
         if not node.getAttribute("id").startswith("svg-") or node.tagName == "clipPath":
             continue
-        chain, up = [], node.parentNode
+        chain, up = [], node if own else node.parentNode
         while up is not None and up.nodeType == up.ELEMENT_NODE:
             ref = up.getAttribute("clip-path")
             if ref:
@@ -37,6 +38,11 @@ def clipped(page):
             up = up.parentNode
         rows.append((node.getAttribute("id"), chain))
     return rows
+
+
+def clipped(page):
+    """For each drawn node, its id and the outlines of the clips around it, outermost first."""
+    return clip_chains(page, lambda p: p.getAttribute("d"), own=False)
 
 
 SQUARE = '<clipPath id="c"><rect x="10" y="10" width="30" height="20"/></clipPath>'
@@ -101,21 +107,7 @@ def test_each_clip_drawn_counts_its_events(tmp_path):
 def clipped_with_rules(page):
     """For each drawn node, its id and the parts of the clips around it as (d, clip-rule),
     outermost first."""
-    clips = {c.getAttribute("id"): [(p.getAttribute("d"), p.getAttribute("clip-rule"))
-                                    for p in c.getElementsByTagName("path")]
-             for c in page.getElementsByTagName("clipPath")}
-    rows = []
-    for node in page.getElementsByTagName("*"):
-        if not node.getAttribute("id").startswith("svg-") or node.tagName == "clipPath":
-            continue
-        chain, up = [], node
-        while up is not None and up.nodeType == up.ELEMENT_NODE:
-            ref = up.getAttribute("clip-path")
-            if ref:
-                chain.insert(0, clips[ref[len("url(#"):-1]])
-            up = up.parentNode
-        rows.append((node.getAttribute("id"), chain))
-    return rows
+    return clip_chains(page, lambda p: (p.getAttribute("d"), p.getAttribute("clip-rule")), own=True)
 
 
 RING_CLIP = 'd="M0 0 H50 V50 H0 Z M10 10 H40 V40 H10 Z"'
