@@ -330,3 +330,14 @@ def gmsh_binary(mesh, version="4.1", views=None, big=False, size_t=8, sections=N
     parts["data"] = data
     order = sections if sections is not None else ["entities", "nodes", "elements", "data"]
     return head + b"".join(parts.get(s, s if isinstance(s, bytes) else b"") for s in order)
+
+
+def close_vtu(head_and_body, layout, appended):
+    """The end of a one-piece VTK XML file after its piece's arrays: the piece and grid closed,
+    then the appended data of the "raw" or (Base64) "appended" layout, if any."""
+    text = (head_and_body + "</Piece>\n</UnstructuredGrid>\n").encode()
+    if layout == "raw":
+        return text + b'<AppendedData encoding="raw">\n_' + bytes(appended) + b"\n</AppendedData>\n</VTKFile>\n"
+    if layout == "appended":
+        text += b'<AppendedData encoding="base64">\n   _' + bytes(appended) + b"\n</AppendedData>\n"
+    return text + b"</VTKFile>\n"

@@ -15,6 +15,7 @@ import zlib
 import pytest
 
 from cad.cad_helpers import convert
+from simulation import sim_builder as sb
 
 # A row of 8 cubes of 5 tetrahedra each and 8 boundary triangles: 36 points, 48 cells.
 N = 8
@@ -100,12 +101,7 @@ def vtu(layout="ascii", wide=False, block=0, real="Float64", index="Int64", orde
     for container in ("PointData", "CellData", "Points", "Cells"):
         scalars = {"PointData": ' Scalars="p"', "CellData": ' Scalars="c"'}.get(container, "")
         body += f"<{container}{scalars}>\n" + "\n".join(groups[container]) + f"\n</{container}>\n"
-    text = (head + body + "</Piece>\n</UnstructuredGrid>\n").encode()
-    if layout == "raw":
-        return text + b'<AppendedData encoding="raw">\n_' + bytes(appended) + b"\n</AppendedData>\n</VTKFile>\n"
-    if layout == "appended":
-        text += b'<AppendedData encoding="base64">\n   _' + bytes(appended) + b"\n</AppendedData>\n"
-    return text + b"</VTKFile>\n"
+    return sb.close_vtu(head + body, layout, appended)
 
 
 def page(tmp_path, data, name="m.vtu"):

@@ -11,6 +11,7 @@ import zlib
 import pytest
 
 from cad.cad_helpers import convert
+from simulation import sim_builder as sb
 
 # A row of N cubes of 5 tetrahedra each: 4 (N + 1) points, 5 N cells. Its connectivity is
 # 140,000 Int64 values (1.1 MB, 35 blocks); the 9-component point array "t", which the page
@@ -75,12 +76,7 @@ def vtu(layout, compress=True, edit=None):
             groups.setdefault(container, []).append(f'{tag} format="binary">\n{text}\n</DataArray>')
     for container in ("PointData", "Points", "Cells"):
         body += f"<{container}>\n" + "\n".join(groups[container]) + f"\n</{container}>\n"
-    text = (head + body + "</Piece>\n</UnstructuredGrid>\n").encode()
-    if layout == "raw":
-        return text + b'<AppendedData encoding="raw">\n_' + bytes(appended) + b"\n</AppendedData>\n</VTKFile>\n"
-    if layout == "appended":
-        text += b'<AppendedData encoding="base64">\n   _' + bytes(appended) + b"\n</AppendedData>\n"
-    return text + b"</VTKFile>\n"
+    return sb.close_vtu(head + body, layout, appended)
 
 
 LAYOUTS = ["two-runs", "appended", "raw"]
