@@ -17,6 +17,35 @@ namespace lq {
   return k;
 }
 
+// Sorts four corner slots into a <= b <= c <= d by a fixed network of five exchanges.
+[[gnu::always_inline]] inline void sort_corners(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c,
+                                                std::uint64_t& d) {
+  const auto order = [](std::uint64_t& x, std::uint64_t& y) {
+    const bool swapped = y < x;
+    const std::uint64_t lo = swapped ? y : x, hi = swapped ? x : y;
+    x = lo;
+    y = hi;
+  };
+  order(a, b);
+  order(c, d);
+  order(a, c);
+  order(b, d);
+  order(b, c);
+}
+
+// Adds the four faces of the tetrahedron of corner slots a < b < c < d to the sums of their
+// corners, each face hashed by `hash` of its corners in order: each face leaves one corner out.
+template <class Hash>
+[[gnu::always_inline]] inline void add_tetrahedron_faces(std::uint64_t* sums, std::uint64_t a, std::uint64_t b,
+                                                         std::uint64_t c, std::uint64_t d, Hash hash) {
+  const std::uint64_t abc = hash(a, b, c), abd = hash(a, b, d);
+  const std::uint64_t acd = hash(a, c, d), bcd = hash(b, c, d);
+  sums[a] ^= abc ^ abd ^ acd;
+  sums[b] ^= abc ^ abd ^ bcd;
+  sums[c] ^= abc ^ acd ^ bcd;
+  sums[d] ^= abd ^ acd ^ bcd;
+}
+
 // A key drawn once per process (from the clock and the system's entropy source, where there
 // is one), mixed with `salt` so that each use has its own.
 std::uint64_t face_hash_key(std::uint64_t salt);

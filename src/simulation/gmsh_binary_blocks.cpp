@@ -262,24 +262,11 @@ struct PlainElements {
 // false, adding nothing, when corners repeat.
 [[gnu::always_inline]] inline bool add_tetrahedron_sums(std::uint64_t* sums, std::uint64_t a, std::uint64_t b,
                                                         std::uint64_t c, std::uint64_t d, std::uint64_t key) {
-  const auto order = [](std::uint64_t& x, std::uint64_t& y) {
-    const bool swapped = y < x;
-    const std::uint64_t lo = swapped ? y : x, hi = swapped ? x : y;
-    x = lo;
-    y = hi;
-  };
-  order(a, b);
-  order(c, d);
-  order(a, c);
-  order(b, d);
-  order(b, c);
+  sort_corners(a, b, c, d);
   if (!(a < b && b < c && c < d)) return false;
-  const std::uint64_t abc = triangle_hash(a, b, c, key), abd = triangle_hash(a, b, d, key);
-  const std::uint64_t acd = triangle_hash(a, c, d, key), bcd = triangle_hash(b, c, d, key);
-  sums[a] ^= abc ^ abd ^ acd;
-  sums[b] ^= abc ^ abd ^ bcd;
-  sums[c] ^= abc ^ acd ^ bcd;
-  sums[d] ^= abd ^ acd ^ bcd;
+  add_tetrahedron_faces(sums, a, b, c, d, [key](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+    return triangle_hash(x, y, z, key);
+  });
   return true;
 }
 

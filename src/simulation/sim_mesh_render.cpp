@@ -977,25 +977,13 @@ class OddFaceSums {
   // The four faces of a tetrahedron of corner slots a, b, c and d.
   [[gnu::always_inline]] void add_tetra(const CornerSlots& slots, std::uint64_t a, std::uint64_t b, std::uint64_t c,
                                         std::uint64_t d) {
-    // Sorted once, the corners give all four keys: each face leaves one corner out.
-    const auto order = [](std::uint64_t& x, std::uint64_t& y) {
-      const std::uint64_t lo = std::min(x, y), hi = std::max(x, y);
-      x = lo;
-      y = hi;
-    };
+    // Sorted once, the corners give all four keys.
     std::uint64_t w = a, x = b, y = c, z = d;
-    order(w, x);
-    order(y, z);
-    order(w, y);
-    order(x, z);
-    order(x, y);
+    sort_corners(w, x, y, z);
     if (w < x && x < y && y < z && z < slots.real() && pad_ >= slots.real() && z < sums_.size()) {
-      const std::uint64_t wxy = hash({w, x, y, pad_}), wxz = hash({w, x, z, pad_});
-      const std::uint64_t wyz = hash({w, y, z, pad_}), xyz = hash({x, y, z, pad_});
-      sums_[static_cast<std::size_t>(w)] ^= wxy ^ wxz ^ wyz;
-      sums_[static_cast<std::size_t>(x)] ^= wxy ^ wxz ^ xyz;
-      sums_[static_cast<std::size_t>(y)] ^= wxy ^ wyz ^ xyz;
-      sums_[static_cast<std::size_t>(z)] ^= wxz ^ wyz ^ xyz;
+      add_tetrahedron_faces(sums_.data(), w, x, y, z, [this](std::uint64_t p, std::uint64_t q, std::uint64_t r) {
+        return hash({p, q, r, pad_});
+      });
       return;
     }
     add(slots.triangle(a, b, c));
