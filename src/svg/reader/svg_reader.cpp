@@ -112,39 +112,40 @@ std::optional<ClipRef> clip_reference(const xml::XmlTag& tag, const SvgStyle& sh
   return ref;
 }
 
-// Whether the element is drawn at all: display none (in the style sheets, the attribute or
-// `style`, the last one written winning) hides it and its content.
-bool displayed(const xml::XmlTag& tag, const SvgStyle& sheet) {
-  bool none = sheet.display_none.value_or(false);
+// A property the element writes as an attribute or in `style`, read by `parse` over
+// `value`: the last readable one written wins, in document order.
+template <class Parse>
+bool last_written(const xml::XmlTag& tag, std::string_view property, Parse parse, bool value) {
+  const auto take = [&](std::string_view text) {
+    if (const std::optional<bool> read = parse(text)) value = *read;
+  };
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
-    if (key == "display") {
-      none = parse_svg_display_none(xml::attr_value_text(item->attr)).value_or(none);
+    if (key == property) {
+      take(xml::attr_value_text(item->attr));
     } else if (key == "style") {
-      none = parse_svg_style(xml::attr_value_text(item->attr)).display_none.value_or(none);
+      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                     [&](const std::string& name, std::string_view v) {
+                                       if (name == property) take(v);
+                                     });
     }
   }
-  return !none;
+  return value;
+}
+
+// Whether the element is drawn at all: display none (in the style sheets, the attribute or
+// `style`, the last one written winning) hides it and its content.
+bool displayed(const xml::XmlTag& tag, const SvgStyle& sheet) {
+  return !last_written(tag, "display", parse_svg_display_none, sheet.display_none.value_or(false));
 }
 
 // The clip-rule a clipPath or one of its shapes fills by: `inherited` (its clipPath's, or
 // nonzero), then what the style sheets give, then its attribute and `style` declarations
 // in document order.
 bool clip_rule_of(const xml::XmlTag& tag, const SvgStyle& sheet, bool inherited) {
-  bool even_odd = sheet.clip_even_odd.value_or(inherited);
-  xml::XmlAttrIter it = tag.attrs(false);
-  while (auto item = it.next()) {
-    if (!item->ok()) continue;
-    const std::string key = ascii_lower(item->attr.key);
-    if (key == "clip-rule") {
-      even_odd = parse_svg_even_odd(xml::attr_value_text(item->attr)).value_or(even_odd);
-    } else if (key == "style") {
-      even_odd = parse_svg_style(xml::attr_value_text(item->attr)).clip_even_odd.value_or(even_odd);
-    }
-  }
-  return even_odd;
+  return last_written(tag, "clip-rule", parse_svg_even_odd, sheet.clip_even_odd.value_or(inherited));
 }
 
 Element element_of(std::string_view raw_name) {
