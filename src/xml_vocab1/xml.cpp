@@ -52,16 +52,8 @@ constexpr std::size_t kOutlineMaxPathBytes = 4096;
 constexpr std::uint64_t kOutlineMaxLevel = 80;
 constexpr std::string_view kOutlineDocument = "XML document";
 
-// Whether the text holds anything but white space, as trimming it would tell: most texts
-// start with a letter, answered at once.
-bool has_visible_text(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) return !trim_unicode_white_space(text.substr(i)).empty();
-    if (!is_unicode_white_space(c)) return true;
-  }
-  return false;
-}
+// Whether the text holds anything but white space, as trimming it would tell.
+bool has_visible_text(std::string_view text) { return !trim_start_unicode_white_space(text).empty(); }
 
 struct NameHash {
   using is_transparent = void;
@@ -571,7 +563,6 @@ class OutlineCounter final : public xml::XmlElementVisitor {
       if (parent.in_namespace) parent_ns = parent.namespace_uri;
       const std::string_view name =
           outline_display_name(element.name, element.namespace_uri, parent_ns, prefixes_, buffer_);
-      parent.has_children = true;
       const std::uint64_t index = parent.children.next(name);
       path_.resize(parent.path_size);
       extend_path(name, index);
@@ -585,10 +576,7 @@ class OutlineCounter final : public xml::XmlElementVisitor {
     if (depth >= kOutlineMaxLevel) return {};
     Frame& frame = frames_[depth];
     count_text_line(element, frame.path_size, count_);
-    if (frame.has_children) {
-      frame.children.clear();
-      frame.has_children = false;
-    }
+    frame.children.clear();
     return {};
   }
 
@@ -616,7 +604,6 @@ class OutlineCounter final : public xml::XmlElementVisitor {
     std::size_t path_size = 0;
     bool in_namespace = false;
     std::string namespace_uri;
-    bool has_children = false;
     SiblingIndexes children;
   };
   XmlOutline& count_;
