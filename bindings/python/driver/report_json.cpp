@@ -30,16 +30,17 @@ class ReportWriter {
   }
   void element() { separator(); }
   std::string& out() { return out_; }
-  // Once the text holds `bytes`, write_report hands it to `drain` between pages, which
-  // empties it: a long report is written in pieces instead of made whole first.
-  template <class Drain>
-  void drain_every(std::size_t bytes, Drain& drain) {
+  // Once the text holds `bytes`, write_report moves it into `to` between pages: a long
+  // report is written in pieces instead of made whole first.
+  void drain_every(std::size_t bytes, OutBuffer& to) {
     drain_bytes_ = bytes;
-    drain_ = [](void* d, std::string& text) { (*static_cast<Drain*>(d))(text); };
-    drain_context_ = &drain;
+    drain_to_ = &to;
   }
   void maybe_drain() {
-    if (drain_ != nullptr && out_.size() >= drain_bytes_) drain_(drain_context_, out_);
+    if (drain_to_ != nullptr && out_.size() >= drain_bytes_) {
+      drain_to_->put(out_);
+      out_.clear();
+    }
   }
   void empty_array() { out_ += "[]"; }
 
@@ -58,8 +59,7 @@ class ReportWriter {
   int depth_ = 0;
   bool first_ = true;
   std::size_t drain_bytes_ = 0;
-  void (*drain_)(void*, std::string&) = nullptr;
-  void* drain_context_ = nullptr;
+  OutBuffer* drain_to_ = nullptr;
 };
 
 void write_string_list(ReportWriter& w, const std::vector<std::string>& list) {
@@ -141,11 +141,7 @@ Status write_report_json(const ConversionReport& report, OutBuffer& out) {
   std::string text;
   text.reserve(kPieceBytes + 4096);
   ReportWriter w(text, true);
-  auto drain = [&out](std::string& piece) {
-    out.put(piece);
-    piece.clear();
-  };
-  w.drain_every(kPieceBytes, drain);
+  w.drain_every(kPieceBytes, out);
   write_report(w, report);
   out.put(text);
   return out.status();
