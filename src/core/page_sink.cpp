@@ -20,6 +20,13 @@
 namespace lq {
 namespace {
 
+// The size of a waiting page's scene, counted the first time it is asked for.
+template <class Pending>
+std::uint64_t counted_ir_bytes(Pending& pending) {
+  if (!pending.ir_bytes) pending.ir_bytes = page_json_size(pending.page);
+  return *pending.ir_bytes;
+}
+
 // Writes a serialised page into its file.
 auto svg_fill(const std::string& svg) {
   return [&svg](ByteTarget& file) -> Status { return file.write_all(svg.data(), svg.size()); };
@@ -349,7 +356,7 @@ void DirectoryPageSink::release_spent_pages() {
   for (std::vector<PendingPage>& batch : spent) {
     for (PendingPage& pending : batch) {
       if (spent_nodes_.size() >= kKeptNodeLists) return;
-      if (pending.ir_bytes <= kKeptPageBytes) spent_nodes_.push_back(std::move(pending.page.nodes));
+      if (pending.ir_bytes.value_or(0) <= kKeptPageBytes) spent_nodes_.push_back(std::move(pending.page.nodes));
     }
   }
 }
@@ -402,7 +409,7 @@ Status DirectoryPageSink::emit_page(Page page) {
   if (emitted_ > 0 && scene_bytes <= kMaxPipelinedPageBytes && (!pipeline_tried_ || filler_)) {
     // After a failed page the sink takes no more: the converter is on its way out.
     LQ_TRY(pipeline_failure());
-    pending_.push_back(PendingPage{std::move(page), ir_bytes.value_or(0), ir_bytes.has_value()});
+    pending_.push_back(PendingPage{std::move(page), ir_bytes});
     pending_bytes_ += scene_bytes;
     ++emitted_;
     if (pending_bytes_ >= kMaxBatchBytes || pending_.size() >= kMaxBatchPages) {
@@ -425,8 +432,7 @@ Status DirectoryPageSink::write_pending() {
   pending_.clear();
   pending_bytes_ = 0;
   for (PendingPage& pending : batch) {
-    if (!pending.ir_counted) pending.ir_bytes = page_json_size(pending.page);
-    Status written = write_page(pending.page, pending.ir_bytes);
+    Status written = write_page(pending.page, counted_ir_bytes(pending));
     if (!written.ok()) {
       pending_failure_ = written;
       return written;
@@ -476,7 +482,7 @@ Status DirectoryPageSink::fill_batch(std::vector<PendingPage>& batch) {
     PendingPage& pending = batch[admitted];
     failed = admit_page(pending.page, files[admitted]);
     if (!failed.ok()) break;
-    files[admitted].summary = page_summary(std::move(pending.page), pending.ir_bytes);
+    files[admitted].summary = page_summary(std::move(pending.page), counted_ir_bytes(pending));
     ++admitted;
   }
   files.resize(admitted);  // a file written ahead and not admitted vanishes unnamed
@@ -493,19 +499,14 @@ Status DirectoryPageSink::fill_batch(std::vector<PendingPage>& batch) {
 // total leaves room for a whole page; admit_page holds it to the total.
 void DirectoryPageSink::fill_page(PendingPage& pending, PendingFile& file, OutputDirectory* dir) {
   const Page& page = pending.page;
-  if (!pending.ir_counted) {
-    pending.ir_bytes = page_json_size(page);
-    pending.ir_counted = true;
-  }
+  (void)counted_ir_bytes(pending);
   file.svg = reused_svg();
   {
     StringTarget text(file.svg);
     LimitedTarget limited(
         text, std::min(budget_.max_page_bytes, budget_.max_total_bytes),
         "SVG page " + std::to_string(page.number) + " exceeds " + std::to_string(budget_.max_page_bytes) + " bytes");
-    OutBuffer out(limited, kPageBufferBytes);
-    file.serialised = write_page_svg(out, page, precision_, include_metadata_);
-    if (file.serialised.ok()) file.serialised = out.flush();
+    file.serialised = serialise(page, limited);
   }
   if (file.serialised.ok() && dir != nullptr) file.file = dir->write_unnamed(svg_fill(file.svg));
 }
@@ -522,11 +523,7 @@ Status DirectoryPageSink::admit_page(const Page& page, PendingFile& file) {
     file.svg.clear();
     StringTarget text(file.svg);
     LimitedTarget limited = budget_target(text, page.number);
-    admitted = [&]() -> Status {
-      OutBuffer out(limited, kPageBufferBytes);
-      LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
-      return out.flush();
-    }();
+    admitted = serialise(page, limited);
   }
   note_budget_failure(admitted);
   LQ_TRY(admitted);
@@ -569,6 +566,12 @@ LimitedTarget DirectoryPageSink::budget_target(ByteTarget& inner, std::uint64_t 
                                         std::to_string(budget_.max_page_bytes) + " bytes"
                                   : "SVG output exceeds " + std::to_string(budget_.max_total_bytes) +
                                         " bytes in all at page " + std::to_string(number));
+}
+
+Status DirectoryPageSink::serialise(const Page& page, LimitedTarget& limited) const {
+  OutBuffer out(limited, kPageBufferBytes);
+  LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
+  return out.flush();
 }
 
 // A page past the conversion's total is the end of the whole conversion, not of this page.
@@ -639,9 +642,7 @@ Status DirectoryPageSink::write_page(Page& page, std::uint64_t ir_bytes) {
   std::uint64_t page_bytes = 0;
   const Status written = write_file(page_file_name(page.number), [&](ByteTarget& file) -> Status {
     LimitedTarget limited = budget_target(file, page.number);
-    OutBuffer out(limited, kPageBufferBytes);
-    LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
-    LQ_TRY(out.flush());
+    LQ_TRY(serialise(page, limited));
     page_bytes = limited.written();
     return ok_status();
   });

@@ -90,8 +90,7 @@ class DirectoryPageSink final : public PageSink {
   class FillPool;
   struct PendingPage {
     Page page;
-    std::uint64_t ir_bytes = 0;
-    bool ir_counted = false;  // else counted by the filler
+    std::optional<std::uint64_t> ir_bytes;  // the scene's size, once counted
   };
   struct PendingFile {
     PageSummary summary;
@@ -101,6 +100,8 @@ class DirectoryPageSink final : public PageSink {
     OutputDirectory::Unnamed file;  // written ahead by the filler, where it could be
   };
   LimitedTarget budget_target(ByteTarget& inner, std::uint64_t number) const;
+  // The page's SVG written into `limited` whole, or the first failure.
+  Status serialise(const Page& page, LimitedTarget& limited) const;
   void note_budget_failure(const Status& failed);
   // The preview's caps for a page file just placed.
   Status check_preview_caps(std::uint64_t number, std::uint64_t size);
