@@ -391,20 +391,21 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
     total += l;
   }
   if (total > kMaxDecodedBytes) return ConvertError::limit("VTK XML compressed array exceeds 134217728 decoded bytes");
-  std::uint64_t sum = 0;
-  std::vector<std::uint64_t> sizes;
-  sizes.reserve(static_cast<std::size_t>(n));
+  // Where each compressed block starts, counted from the end of the header; the block sizes
+  // are read from the header and summed as they come.
+  const std::uint64_t header = 3 * w + n * w;
+  std::vector<std::uint64_t> starts(static_cast<std::size_t>(n) + 1, 0);
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::uint64_t at = 3 * w + i * w;
     if (at + w > bytes.size()) return ConvertError::invalid("VTK XML binary array has a truncated header");
     const std::uint64_t size = read_header_word(bytes, static_cast<std::size_t>(at), settings.wide_headers, big);
+    const std::uint64_t sum = starts[static_cast<std::size_t>(i)];
     if (sum > std::numeric_limits<std::uint64_t>::max() - size) {
       return ConvertError::limit("VTK XML compressed size overflowed");
     }
-    sum += size;
-    sizes.push_back(size);
+    starts[static_cast<std::size_t>(i) + 1] = sum + size;
   }
-  const std::uint64_t header = 3 * w + n * w;
+  const std::uint64_t sum = starts.back();
   if (sum > std::numeric_limits<std::uint64_t>::max() - header) {
     return ConvertError::invalid("VTK XML compressed payload size overflowed");
   }
@@ -413,8 +414,7 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
   // null (the array is only checked). Blocks are independent streams: a large array's are
   // shared among a few threads, each with a decoder of its own, and the fault reported is
   // that of the first faulty block, as when they are inflated one after another.
-  std::vector<std::size_t> starts(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(header));
-  for (std::size_t i = 0; i < sizes.size(); ++i) starts[i + 1] = starts[i] + static_cast<std::size_t>(sizes[i]);
+  const std::span<const std::uint8_t> payload = bytes.subspan(static_cast<std::size_t>(header));
   const auto inflate_blocks = [&](std::uint8_t* const to) -> Status {
     const unsigned helpers = total >= kSharedInflateBytes ? helper_threads(kInflateHelpers) : 0;
     struct Worker {
@@ -449,7 +449,9 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
         out = worker.scratch_at;
       }
       Result<std::size_t> produced = inflate_vtk_block(
-          *worker.inflater, bytes.subspan(starts[i], starts[i + 1] - starts[i]), out, expected, worker.own_check);
+          *worker.inflater,
+          payload.subspan(static_cast<std::size_t>(starts[i]), static_cast<std::size_t>(starts[i + 1] - starts[i])),
+          out, expected, worker.own_check);
       if (!produced) return fail(i, std::move(produced).error());
       if (*produced != expected) {
         return fail(i,
