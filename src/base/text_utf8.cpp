@@ -88,11 +88,12 @@ std::string utf8_cut_short_text(std::size_t offset) {
   return "the text ends inside a character begun at offset " + std::to_string(offset);
 }
 
-std::optional<std::string> utf8_error_text(std::string_view bytes) {
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     // Sixteen ASCII bytes at a time where the processor has SSE2, then eight: none has its
-    // high bit set.
+    // high bit set. Fewer than eight left are answered at once when all are ASCII, as most
+    // short names and values are.
 #ifdef __SSE2__
     while (pos + 16 <= bytes.size() &&
            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos))) == 0) {
@@ -105,7 +106,11 @@ std::optional<std::string> utf8_error_text(std::string_view bytes) {
       if ((word & 0x8080808080808080ULL) != 0) break;
       pos += 8;
     }
-    if (pos >= bytes.size()) break;
+    if (pos + 8 > bytes.size()) {
+      unsigned char high = 0;
+      for (std::size_t i = pos; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+      if (high < 0x80) break;
+    }
     const Utf8Step step = decode_utf8_at(bytes, pos);
     if (step.valid) {
       pos += step.length;
@@ -115,10 +120,20 @@ std::optional<std::string> utf8_error_text(std::string_view bytes) {
     // off the end after a lead byte (C2 to F4) is incomplete.
     const auto lead = static_cast<unsigned char>(bytes[pos]);
     const bool incomplete = lead >= 0xC2 && lead <= 0xF4 && pos + step.length >= bytes.size();
-    if (incomplete) return utf8_cut_short_text(pos);
-    return utf8_bad_sequence_text(step.length, pos);
+    return Utf8Fault{pos, incomplete ? 0 : step.length};
   }
   return std::nullopt;
+}
+
+std::string utf8_fault_text(const Utf8Fault& fault) {
+  if (fault.error_len == 0) return utf8_cut_short_text(fault.valid_up_to);
+  return utf8_bad_sequence_text(fault.error_len, fault.valid_up_to);
+}
+
+std::optional<std::string> utf8_error_text(std::string_view bytes) {
+  const std::optional<Utf8Fault> fault = find_utf8_fault(bytes);
+  if (!fault) return std::nullopt;
+  return utf8_fault_text(*fault);
 }
 
 void append_utf8(std::string& out, char32_t c) {

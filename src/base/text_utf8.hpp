@@ -38,6 +38,16 @@ inline Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
 
 bool is_valid_utf8(std::string_view text);
 
+// The first fault of a byte string that is not UTF-8: the length of the valid prefix and
+// that of the bad sequence after it (1 to 3), or 0 when the bytes end inside a sequence.
+struct Utf8Fault {
+  std::size_t valid_up_to = 0;
+  std::size_t error_len = 0;
+};
+
+// The first fault in `bytes`, or nothing when they are valid UTF-8.
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
+
 // The description of the first fault of a byte string that is not UTF-8, in the wording
 // every message shows after a failed decode: "{n} bytes at offset {i} form no character"
 // ("1 byte at offset {i} forms no character") for a sequence that can never become a
@@ -45,9 +55,10 @@ bool is_valid_utf8(std::string_view text);
 // the end of the bytes; {i} is the length of the valid prefix and {n} that of the bad
 // sequence. Nothing for valid UTF-8.
 std::optional<std::string> utf8_error_text(std::string_view bytes);
-// The two descriptions themselves.
+// The two descriptions themselves, and the one of a fault found.
 std::string utf8_bad_sequence_text(std::size_t length, std::size_t offset);
 std::string utf8_cut_short_text(std::size_t offset);
+std::string utf8_fault_text(const Utf8Fault& fault);
 
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);

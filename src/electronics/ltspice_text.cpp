@@ -7,7 +7,6 @@
 #include "base/text_utf16.hpp"
 #include "base/text_utf8.hpp"
 #include "cad/dxf/dxf_pairs.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 

@@ -6,17 +6,18 @@
 #include <string>
 
 #include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/svg_drawio_links.hpp"
 #include "svg/svg_input_page.hpp"
 #include "svg/svg_sanitizer.hpp"
 #include "svg/svgz.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 
 ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> data, read_input_bounded(input_path, options.max_input_bytes, "SVG input"));
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> data,
+                      read_input_bounded(input_path, options.max_input_bytes, "SVG input"));
   if (is_gzip_data(data)) {
     LQ_ASSIGN_OR_RETURN(data, inflate_svgz(data, options.max_input_bytes));
   }
@@ -37,8 +38,8 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
   // notice names them); the rest is checked as it stands.
   LQ_ASSIGN_OR_RETURN(SanitizedSvg clean, sanitize_svg_input(text, SvgDropScope::ExternalResources));
   text = std::move(clean.svg);
-  if (auto fault = xml::find_utf8_fault(text)) {
-    return ConvertError::invalid("SVG is not valid UTF-8: " + xml::utf8_fault_text(*fault));
+  if (auto fault = find_utf8_fault(text)) {
+    return ConvertError::invalid("SVG is not valid UTF-8: " + utf8_fault_text(*fault));
   }
   SvgReadLimits limits;
   limits.max_events = options.max_xml_events;

@@ -1,8 +1,8 @@
 #include "svg/svg_metadata.hpp"
 
+#include "base/text_utf8.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 
@@ -19,7 +19,7 @@ std::optional<std::string> first_svg_attribute(std::string_view svg, std::string
     xml::XmlAttrIter it = next->tag.attrs(false);
     while (auto item = it.next()) {
       if (!item->ok() || item->attr.key != key) continue;
-      if (xml::find_utf8_fault(item->attr.raw_value)) return std::nullopt;
+      if (find_utf8_fault(item->attr.raw_value)) return std::nullopt;
       auto value = xml::unescape_xml(item->attr.raw_value);
       if (!value.ok()) return std::nullopt;
       return std::move(value).value();

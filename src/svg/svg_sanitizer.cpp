@@ -5,12 +5,12 @@
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
+#include "base/text_utf8.hpp"
 #include "svg/reader/value_text.hpp"
 #include "svg/svg_entities.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 
@@ -21,7 +21,7 @@ constexpr std::size_t kShownReferenceChars = 80;
 constexpr std::string_view kNestedSvgPrefix = "data:image/svg+xml;base64,";
 
 constexpr std::array<std::string_view, 10> kActiveElements = {
-    "set",    "embed",   "script",  "iframe",        "object",
+    "set",     "embed",   "script",        "iframe",        "object",
     "animate", "discard", "foreignobject", "animatemotion", "animatetransform",
 };
 
@@ -29,23 +29,75 @@ constexpr std::array<std::string_view, 10> kActiveElements = {
 // On `a` an href is a link, on every other element (metadata in other vocabularies, editor
 // data) it is inert: those are dropped with a warning instead.
 constexpr std::array<std::string_view, 16> kFetchingElements = {
-    "image",   "use",     "feimage",  "lineargradient", "radialgradient", "pattern", "filter",      "textpath",
-    "tref",    "mpath",   "cursor",   "font-face-uri",  "altglyph",       "glyphref", "color-profile", "script",
+    "image", "use",   "feimage", "lineargradient", "radialgradient", "pattern",  "filter",        "textpath",
+    "tref",  "mpath", "cursor",  "font-face-uri",  "altglyph",       "glyphref", "color-profile", "script",
 };
 
 // Presentation attributes: their values are CSS values, so the CSS rule holds for them
 // (and for `style`). Every other attribute is plain text, where a backslash is a backslash.
 constexpr std::array<std::string_view, 62> kPresentationAttributes = {
-    "alignment-baseline", "baseline-shift", "clip", "clip-path", "clip-rule", "color", "color-interpolation",
-    "color-interpolation-filters", "color-profile", "color-rendering", "cursor", "direction", "display",
-    "dominant-baseline", "enable-background", "fill", "fill-opacity", "fill-rule", "filter", "flood-color",
-    "flood-opacity", "font", "font-family", "font-size", "font-size-adjust", "font-stretch", "font-style",
-    "font-variant", "font-weight", "glyph-orientation-horizontal", "glyph-orientation-vertical", "image-rendering",
-    "kerning", "letter-spacing", "lighting-color", "marker", "marker-end", "marker-mid", "marker-start", "mask",
-    "opacity", "overflow", "pointer-events", "shape-rendering", "stop-color", "stop-opacity", "stroke",
-    "stroke-dasharray", "stroke-dashoffset", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit",
-    "stroke-opacity", "stroke-width", "text-anchor", "text-decoration", "text-rendering", "unicode-bidi",
-    "visibility", "word-spacing", "writing-mode", "style",
+    "alignment-baseline",
+    "baseline-shift",
+    "clip",
+    "clip-path",
+    "clip-rule",
+    "color",
+    "color-interpolation",
+    "color-interpolation-filters",
+    "color-profile",
+    "color-rendering",
+    "cursor",
+    "direction",
+    "display",
+    "dominant-baseline",
+    "enable-background",
+    "fill",
+    "fill-opacity",
+    "fill-rule",
+    "filter",
+    "flood-color",
+    "flood-opacity",
+    "font",
+    "font-family",
+    "font-size",
+    "font-size-adjust",
+    "font-stretch",
+    "font-style",
+    "font-variant",
+    "font-weight",
+    "glyph-orientation-horizontal",
+    "glyph-orientation-vertical",
+    "image-rendering",
+    "kerning",
+    "letter-spacing",
+    "lighting-color",
+    "marker",
+    "marker-end",
+    "marker-mid",
+    "marker-start",
+    "mask",
+    "opacity",
+    "overflow",
+    "pointer-events",
+    "shape-rendering",
+    "stop-color",
+    "stop-opacity",
+    "stroke",
+    "stroke-dasharray",
+    "stroke-dashoffset",
+    "stroke-linecap",
+    "stroke-linejoin",
+    "stroke-miterlimit",
+    "stroke-opacity",
+    "stroke-width",
+    "text-anchor",
+    "text-decoration",
+    "text-rendering",
+    "unicode-bidi",
+    "visibility",
+    "word-spacing",
+    "writing-mode",
+    "style",
 };
 
 template <std::size_t N>
@@ -82,8 +134,8 @@ std::string attribute_fault(const xml::XmlAttrItem& item, const xml::XmlReader& 
 // The attribute value as XML 1.0 normalises it: literal tab, line feed and carriage return
 // become blanks, then the predefined entities and character references are replaced.
 Result<std::string> normalized_value(const xml::XmlAttribute& attr, const xml::XmlReader& reader) {
-  if (auto fault = xml::find_utf8_fault(attr.raw_value)) {
-    return ConvertError::xml(xml::utf8_fault_text(*fault) + reader.location_text(attr.offset));
+  if (auto fault = find_utf8_fault(attr.raw_value)) {
+    return ConvertError::xml(utf8_fault_text(*fault) + reader.location_text(attr.offset));
   }
   std::string blanked(attr.raw_value);
   for (char& c : blanked) {
@@ -262,27 +314,17 @@ class SvgSanitizer {
           LQ_TRY(on_tag(ev.tag, ev.kind == xml::XmlEventKind::Empty));
           if (in_style_ && ev.kind == xml::XmlEventKind::Start) style_start_ = ev.offset + ev.raw.size();
           break;
-        case xml::XmlEventKind::End:
-          LQ_TRY(on_end(ev.tag, ev.offset));
-          break;
-        case xml::XmlEventKind::Text:
-          LQ_TRY(on_text(ev.content));
-          break;
+        case xml::XmlEventKind::End: LQ_TRY(on_end(ev.tag, ev.offset)); break;
+        case xml::XmlEventKind::Text: LQ_TRY(on_text(ev.content)); break;
         case xml::XmlEventKind::CData:
           if (!inside_root()) return invalid("input contains CDATA outside the SVG root");
           if (in_style_) LQ_TRY(append_style(utf8_lossy(ev.content)));
           break;
-        case xml::XmlEventKind::Reference:
-          LQ_TRY(on_reference(ev.content));
-          break;
+        case xml::XmlEventKind::Reference: LQ_TRY(on_reference(ev.content)); break;
         case xml::XmlEventKind::Comment:
-        case xml::XmlEventKind::Declaration:
-          break;
-        case xml::XmlEventKind::ProcessingInstruction:
-          return invalid("SVG processing instructions are not allowed");
-        case xml::XmlEventKind::DocType:
-          LQ_TRY(on_doctype(ev.content));
-          break;
+        case xml::XmlEventKind::Declaration: break;
+        case xml::XmlEventKind::ProcessingInstruction: return invalid("SVG processing instructions are not allowed");
+        case xml::XmlEventKind::DocType: LQ_TRY(on_doctype(ev.content)); break;
         case xml::XmlEventKind::Eof:
           if (!style_text_.empty()) LQ_TRY(sanitize_svg_css(style_text_));
           if (root_seen_ && root_closed_) return ok_status();
@@ -350,8 +392,8 @@ class SvgSanitizer {
   }
 
   Status on_text(std::string_view text) {
-    if (auto fault = xml::find_utf8_fault(text)) {
-      return invalid("invalid SVG text encoding: " + xml::utf8_fault_text(*fault));
+    if (auto fault = find_utf8_fault(text)) {
+      return invalid("invalid SVG text encoding: " + utf8_fault_text(*fault));
     }
     if (!inside_root() && !trim_unicode_white_space(text).empty())
       return invalid("input contains text outside the SVG root");
@@ -368,8 +410,8 @@ class SvgSanitizer {
   }
 
   Status on_doctype(std::string_view content) {
-    if (auto fault = xml::find_utf8_fault(content)) {
-      return invalid("invalid SVG document type: " + xml::utf8_fault_text(*fault));
+    if (auto fault = find_utf8_fault(content)) {
+      return invalid("invalid SVG document type: " + utf8_fault_text(*fault));
     }
     for (char c : content) {
       if (c == '[') return invalid("SVG document type entities are not allowed");

@@ -12,7 +12,6 @@
 #include "transform/recolor.hpp"
 #include "transform/rewrite_element.hpp"
 #include "xml/xml_reader.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 
@@ -169,21 +168,11 @@ class SvgRewriter {
 
   void handle(const xml::XmlEvent& ev) {
     switch (ev.kind) {
-      case xml::XmlEventKind::Start:
-        on_start(ev.tag);
-        break;
-      case xml::XmlEventKind::Empty:
-        on_empty(ev.tag);
-        break;
-      case xml::XmlEventKind::End:
-        on_end(ev.tag.name);
-        break;
-      case xml::XmlEventKind::Text:
-        on_text(ev.content);
-        break;
-      case xml::XmlEventKind::CData:
-        on_cdata(ev.content);
-        break;
+      case xml::XmlEventKind::Start: on_start(ev.tag); break;
+      case xml::XmlEventKind::Empty: on_empty(ev.tag); break;
+      case xml::XmlEventKind::End: on_end(ev.tag.name); break;
+      case xml::XmlEventKind::Text: on_text(ev.content); break;
+      case xml::XmlEventKind::CData: on_cdata(ev.content); break;
       case xml::XmlEventKind::Comment:
       case xml::XmlEventKind::Declaration:
         if (!options_.minify) out_ += ev.raw;
@@ -194,8 +183,7 @@ class SvgRewriter {
         if (held_doctype_ && is_declared_entity(ev.content)) doctype_needed_ = true;
         out_ += ev.raw;
         break;
-      case xml::XmlEventKind::Eof:
-        break;
+      case xml::XmlEventKind::Eof: break;
     }
   }
 
@@ -315,8 +303,8 @@ class SvgRewriter {
 
 Result<std::vector<std::uint8_t>> transform_svg_bytes(std::vector<std::uint8_t> svg, const TransformOptions& options) {
   const std::string_view text(reinterpret_cast<const char*>(svg.data()), svg.size());
-  if (auto fault = xml::find_utf8_fault(text)) {
-    return ConvertError::invalid("SVG is not valid UTF-8: " + xml::utf8_fault_text(*fault));
+  if (auto fault = find_utf8_fault(text)) {
+    return ConvertError::invalid("SVG is not valid UTF-8: " + utf8_fault_text(*fault));
   }
   if (options.monochrome) LQ_TRY(check_monochrome_text(*options.monochrome));
   LQ_ASSIGN_OR_RETURN(const std::string out, SvgRewriter(text, options).run());

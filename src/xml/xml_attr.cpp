@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {

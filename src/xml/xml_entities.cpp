@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "xml/xml_utf8.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq::xml {
 namespace {

@@ -2,7 +2,6 @@
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {

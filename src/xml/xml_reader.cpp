@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_escape.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {
@@ -304,7 +304,8 @@ Result<XmlEvent> XmlReader::read_end_tag() {
   while (p < input_.size() && is_xml_white_space(input_[p])) ++p;
   if (p >= input_.size()) return fail("unterminated end tag", start);
   if (input_[p] != '>' || name.empty()) return fail("malformed end tag", start);
-  if (open_.empty()) return fail("end tag </" + utf8_lossy(name.substr(0, kMaxQuotedNameBytes)) + "> has no open element", start);
+  if (open_.empty())
+    return fail("end tag </" + utf8_lossy(name.substr(0, kMaxQuotedNameBytes)) + "> has no open element", start);
   if (options_.check_end_names && open_.back().name != name) {
     return fail("mismatched end tag: expected </" + utf8_lossy(open_.back().name.substr(0, kMaxQuotedNameBytes)) +
                     ">, found </" + utf8_lossy(name.substr(0, kMaxQuotedNameBytes)) + ">",

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_doctype.hpp"
 #include "xml/xml_entities.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {
@@ -29,16 +29,6 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view p : parts) out += p;
   return out;
-}
-
-// UTF-8 faults of a name, value or text: most are short and ASCII, answered here at once.
-std::optional<std::string> utf8_fault(std::string_view bytes) {
-  if (bytes.size() <= 32) {
-    unsigned char high = 0;
-    for (const char c : bytes) high |= static_cast<unsigned char>(c);
-    if (high < 0x80) return std::nullopt;
-  }
-  return utf8_error_text(bytes);
 }
 
 // The prefix a namespace declaration binds (empty for "xmlns"), or nothing for any other
@@ -208,8 +198,9 @@ Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element
 Status TreeBuilder::check_attribute(const XmlAttrItem& item) const {
   if (!item.ok()) return invalid("attribute", xml_attr_fault_text(item) + reader_.location_text(item.attr.offset));
   const XmlAttribute& a = item.attr;
-  if (auto fault = utf8_fault(a.key)) return invalid("name", *fault);
-  if (auto fault = utf8_fault(a.raw_value)) return invalid("attribute value", *fault + reader_.location_text(a.offset));
+  if (auto fault = utf8_error_text(a.key)) return invalid("name", *fault);
+  if (auto fault = utf8_error_text(a.raw_value))
+    return invalid("attribute value", *fault + reader_.location_text(a.offset));
   return ok_status();
 }
 
@@ -266,7 +257,7 @@ Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
   }
   ++nodes_;
   const std::string_view local = local_name(ev.tag.name);
-  if (auto fault = utf8_fault(local)) return invalid("name", *fault);
+  if (auto fault = utf8_error_text(local)) return invalid("name", *fault);
   if (visitor_ != nullptr) return visit_start(ev, local, empty);
   // Below the root an element is built where it will stay until its parent closes: an
   // open one at the top of the open list, an empty one in its parent's run of children.
@@ -363,7 +354,7 @@ Status TreeBuilder::end_element() {
 }
 
 Status TreeBuilder::add_text(const XmlEvent& ev) {
-  if (auto fault = utf8_fault(ev.content)) {
+  if (auto fault = utf8_error_text(ev.content)) {
     return invalid("text", *fault + reader_.location_text(ev.offset));
   }
   // The reader delivers references as their own events, so a text event holds no '&';

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_tree.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 

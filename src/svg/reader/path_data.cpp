@@ -297,7 +297,7 @@ PathToken next_path_token(std::string_view& cursor) {
     // valid UTF-8, else byte by byte).
     std::size_t len = 1;
     if (static_cast<unsigned char>(c) >= 0x80 && n == 0) {
-      const auto fault = xml::find_utf8_fault(cursor.substr(0, 4));
+      const auto fault = find_utf8_fault(cursor.substr(0, 4));
       const std::size_t seq = static_cast<unsigned char>(c) >= 0xF0 ? 4 : static_cast<unsigned char>(c) >= 0xE0 ? 3 : 2;
       if (!fault || fault->valid_up_to >= seq) len = std::min(seq, cursor.size());
     }

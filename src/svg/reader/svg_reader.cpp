@@ -19,7 +19,6 @@
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 
@@ -68,9 +67,7 @@ bool is_switch_element(std::string_view raw_name) { return raw_name.size() == 6 
 
 bool is_use_element(std::string_view raw_name) { return raw_name.size() == 3 && ascii_lower(raw_name) == "use"; }
 
-bool is_symbol_element(std::string_view raw_name) {
-  return raw_name.size() == 6 && ascii_lower(raw_name) == "symbol";
-}
+bool is_symbol_element(std::string_view raw_name) { return raw_name.size() == 6 && ascii_lower(raw_name) == "symbol"; }
 
 // The local name of an attribute key ("xlink:href" gives "href").
 std::string_view local_key(std::string_view key) {
@@ -791,8 +788,7 @@ class SvgGeometryReader {
             if (!xml::append_reference(ev.content, resolved)) LQ_TRY(append_text(resolved));
           }
           break;
-        default:
-          break;  // comments, declarations, processing instructions: nothing to read
+        default: break;  // comments, declarations, processing instructions: nothing to read
       }
     }
     return ok_status();
@@ -1071,8 +1067,7 @@ class SvgGeometryReader {
         if (!empty) span_opened_.push_back(span_restores_.size() > restores);
         return ok_status();
       }
-      case Element::Other:
-        return ok_status();
+      case Element::Other: return ok_status();
       case Element::TextPath:
         if (empty) return ok_status();
         return start_text_path(tag);
@@ -1693,18 +1688,13 @@ class SvgGeometryReader {
         std::get<SvgLine>(geometry_.entities.back()).stroke_form = std::move(form);
         return ok_status();
       }
-      case Element::Rect:
-        return add_rect(a, m);
-      case Element::Circle:
-        return add_circle(a, m);
+      case Element::Rect: return add_rect(a, m);
+      case Element::Circle: return add_circle(a, m);
       case Element::Ellipse: return add_ellipse(a, m);
-      case Element::Path:
-        return add_path(a, m);
+      case Element::Path: return add_path(a, m);
       case Element::Polygon:
-      case Element::Polyline:
-        return add_point_list(a, m, element == Element::Polygon);
-      default:
-        return ok_status();
+      case Element::Polyline: return add_point_list(a, m, element == Element::Polygon);
+      default: return ok_status();
     }
   }
 

@@ -1,9 +1,8 @@
 // Small text helpers shared by the SVG reader, the sanitizer and the SVG post-processor:
 // UTF-8 decoding of single scalar values. With them come the helpers these readers share
-// with the rest: ASCII white space and case mapping (ascii.hpp), Unicode trimming
-// (text_utf8.hpp), the shortest round-trip decimal text (text_numbers.hpp), UTF-8 checks
-// (xml_utf8.hpp) and the decimal literal syntax that SVG attribute values are read with
-// (xml::parse_decimal_f64).
+// with the rest: ASCII white space and case mapping (ascii.hpp), Unicode trimming and UTF-8
+// checks (text_utf8.hpp), the shortest round-trip decimal text (text_numbers.hpp) and the
+// decimal literal syntax that SVG attribute values are read with (xml::parse_decimal_f64).
 // All functions are pure and never fail; none of them allocates unless it returns a string.
 #pragma once
 
@@ -14,8 +13,8 @@
 
 #include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
-#include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {
@@ -82,7 +82,8 @@ TEST(XmlReader, SyntaxErrorsCarryLineAndColumn) {
       {"</a>", "error: end tag </a> has no open element at line 1 column 1"},
       {"<a>\n  <b></a>", "S(a) T(\n  ) S(b) error: mismatched end tag: expected </b>, found </a> at line 2 column 6"},
       {"<a>\xC3\xA9<", "S(a) T(\xC3\xA9) error: unexpected end of input after '<' at line 1 column 5"},
-      {"<a>x & y</a>", "S(a) T(x ) error: '&' does not begin an entity or character reference ('&name;') at line 1 column 6"},
+      {"<a>x & y</a>",
+       "S(a) T(x ) error: '&' does not begin an entity or character reference ('&name;') at line 1 column 6"},
       {"<a>&amp</a>", "S(a) error: '&' does not begin an entity or character reference ('&name;') at line 1 column 4"},
       {"<a>&;</a>", "S(a) error: empty entity reference '&;' at line 1 column 4"},
       {"<a b='1'", "error: unterminated start tag 'a' at line 1 column 1"},
@@ -374,7 +375,7 @@ TEST(XmlUtf8, FaultDescriptionsAndLossyDecoding) {
       {"\xF4\x90\x80\x80", "1 byte at offset 0 forms no character", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
-    // The XML reader's own fault finder and the shared description agree.
+    // The fault found, described, is the description every message shows.
     const std::optional<Utf8Fault> fault = find_utf8_fault(c.bytes);
     EXPECT_EQ(fault ? utf8_fault_text(*fault) : std::string(), c.error) << c.bytes;
     EXPECT_EQ(utf8_error_text(c.bytes).value_or(""), c.error) << c.bytes;
@@ -387,7 +388,7 @@ TEST(XmlUtf8, TrimUnicodeSpace) {
       {"", ""},
       {"  a b \t\n", "a b"},
       {"\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8", "x"},  // U+00A0, U+3000, U+2028
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},           // U+200B is not white space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},          // U+200B is not white space
       {"x\xC3", "x\xC3"},                          // a broken tail is not white space
       {" \xFF ", "\xFF"},
   };
