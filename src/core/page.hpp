@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/string_hash.hpp"
+
 namespace lq {
 
 // [a, b, c, d, e, f]: x' = a*x + c*y + e, y' = b*x + d*y + f.
@@ -224,7 +226,7 @@ void for_each_outline_piece(const PathSetPoints& points, std::uint64_t begin, st
 // with the same outlines and paints would.
 struct PathSetNode {
   std::string id;
-  std::string d_text;  // the items' outlines, one after another, without separators
+  std::string d_text;                   // the items' outlines, one after another, without separators
   std::optional<PathSetPoints> points;  // when set, the items' outlines instead of `d_text`
   // When set, the set stands for a plain group node (its id, transform, opacity and
   // metadata) of one path node per item, each this path with the item's outline as its
@@ -313,12 +315,6 @@ struct Pattern {
   double x = 0, y = 0, width = 0, height = 0;
   Transform transform = kIdentity;
   std::vector<Node> nodes;
-};
-
-// Lets the warning index be searched with a string_view, without a temporary string.
-struct TransparentStringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
 struct Page {

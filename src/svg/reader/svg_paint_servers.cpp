@@ -336,17 +336,10 @@ SvgGradientDefRef SvgPaintServers::resolve(const std::string& id) const {
 
 SvgGradientDefRef SvgPaintServers::gradient(std::string_view id) {
   if (!indexed_) index();
+  if (const auto found = resolved_.find(id); found != resolved_.end()) return found->second;
   std::string key(id);
-  if (const auto found = resolved_.find(key); found != resolved_.end()) return found->second;
   SvgGradientDefRef def = resolve(key);
   resolved_.emplace(std::move(key), def);
-  return def;
-}
-
-SvgGradientDefRef SvgPaintServers::sheet_gradient(const std::shared_ptr<const std::string>& id) {
-  if (const auto found = sheet_ids_.find(id.get()); found != sheet_ids_.end()) return found->second.second;
-  SvgGradientDefRef def = gradient(*id);
-  sheet_ids_.emplace(id.get(), std::make_pair(id, def));
   return def;
 }
 

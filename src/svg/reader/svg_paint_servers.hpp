@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/string_hash.hpp"
 #include "svg/color/svg_color.hpp"
 #include "svg/reader/svg_geometry.hpp"
 
@@ -65,9 +66,6 @@ class SvgPaintServers {
   // The linear or radial gradient with this id, resolved through its href chain (at most
   // 16 references followed). Nothing for an id that names no gradient with stops.
   SvgGradientDefRef gradient(std::string_view id);
-  // The same for an id a style sheet rule gives, which every element the rule paints shares:
-  // looked up once.
-  SvgGradientDefRef sheet_gradient(const std::shared_ptr<const std::string>& id);
 
   // The mean colour of that gradient (see SvgGradientDef::mean).
   std::optional<SvgColor> mean_color(std::string_view id) {
@@ -94,9 +92,8 @@ class SvgPaintServers {
   std::string_view document_;
   bool indexed_ = false;
   std::unordered_map<std::string, Element> elements_;
-  std::unordered_map<std::string, SvgGradientDefRef> resolved_;
-  // By the address of a style sheet's id, which the entry keeps alive.
-  std::unordered_map<const std::string*, std::pair<std::shared_ptr<const std::string>, SvgGradientDefRef>> sheet_ids_;
+  // Every id asked for, with its answer; looked up without a copy of the id.
+  std::unordered_map<std::string, SvgGradientDefRef, TransparentStringHash, std::equal_to<>> resolved_;
 };
 
 }  // namespace lq

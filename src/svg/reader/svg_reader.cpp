@@ -350,15 +350,13 @@ int number_slot(Element element, std::string_view key) {
 
 // A paint applied to what an element has: a gradient paints itself (its mean colour where
 // no gradient is drawn); a reference to anything else paints its fallback colour, or nothing.
-// `from_sheet`: the paint is a style sheet rule's, shared by every element it styles.
-void apply_style_paint(const SvgStylePaint& paint, PaintSlot& target, SvgPaintServers& servers,
-                       bool from_sheet = false) {
+void apply_style_paint(const SvgStylePaint& paint, PaintSlot& target, SvgPaintServers& servers) {
   if (std::holds_alternative<SvgPaintUnset>(paint)) return;
   target.gradient.reset();
   if (std::holds_alternative<SvgPaintNone>(paint)) target.color.reset();
   if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target.color = *color;
   if (const SvgPaintServer* server = std::get_if<SvgPaintServer>(&paint)) {
-    target.gradient = from_sheet ? servers.sheet_gradient(server->id) : servers.gradient(*server->id);
+    target.gradient = servers.gradient(*server->id);
     target.color = target.gradient ? target.gradient->mean : server->fallback;
   }
 }
@@ -410,8 +408,8 @@ bool apply_opacity_attribute(std::string_view key, std::string_view value, Paint
 // `style`, in document order) applied.
 InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet,
                          SvgPaintServers& servers) {
-  apply_style_paint(sheet.fill, paint.fill, servers, true);
-  apply_style_paint(sheet.stroke, paint.stroke, servers, true);
+  apply_style_paint(sheet.fill, paint.fill, servers);
+  apply_style_paint(sheet.stroke, paint.stroke, servers);
   if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
   if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
   apply_svg_stroke_form(sheet, paint.stroke_form);
@@ -454,8 +452,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_fill) a.fill = inherited.fill;
   if (has_stroke) a.stroke = inherited.stroke;
   if (has_stroke) a.stroke_width = inherited.stroke_width;
-  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers, true);
-  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers, true);
+  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers);
+  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
   if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
   if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
   a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
