@@ -1073,12 +1073,13 @@ class SvgGeometryReader {
       default: {
         // The element's own paint is read again over what its parent passes on.
         const InheritedPaint& parent = empty || paints_.empty() ? paint_ : paints_.back();
-        ShapeAttributes a = read_shape_attributes(element, tag, parent, sheet_style(tag), servers_);
+        const SvgStyle sheet = sheet_style(tag);
+        ShapeAttributes a = read_shape_attributes(element, tag, parent, sheet, servers_);
         settle_opacities(a, parent.group_opacity, false);
         const std::size_t first = geometry_.entities.size();
         LQ_TRY(add_shape(element, a));
         if (!asks_for_clip(tag)) return ok_status();
-        const std::optional<ClipRef> clip = clip_reference(tag, sheet_style(tag));
+        const std::optional<ClipRef> clip = clip_reference(tag, sheet);
         return clip ? clip_entities(*clip, {first, geometry_.images.size()}, svg_matrix_multiply(matrix_, a.transform))
                     : ok_status();
       }
@@ -1614,10 +1615,10 @@ class SvgGeometryReader {
     return SvgBox{x0, y0, x1 - x0, y1 - y0};
   }
 
-  // `joined`: the polyline is a further subpath of the path of the polyline before it.
+  // `form`: the shape's stroke form as drawn (drawn_stroke_form), its dashes counted for this
+  // polyline. `joined`: the polyline is a further subpath of the path of the polyline before it.
   Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,
-                      const Transform& m, const Gradients& gradients, bool joined = false) {
-    LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
+                      const Transform& m, const Gradients& gradients, SvgStrokeForm form, bool joined = false) {
     for (auto& [x, y] : points) {
       const auto mapped = svg_matrix_apply(m, x, y);
       x = mapped.first;
@@ -1638,18 +1639,30 @@ class SvgGeometryReader {
     return transformed_width(a.stroke_width.value_or(kDefaultStrokeWidth), m);
   }
 
-  // The stroke form of a shape drawn under `m`: its dashes and their offset scaled as its
-  // stroke width is. Each dash length is a number of the page, and counts as a point.
+  // The stroke form of a shape drawn under `m`, its dashes counted for one drawn entity.
   Result<SvgStrokeForm> drawn_stroke_form(const ShapeAttributes& a, const Transform& m) {
+    LQ_TRY(count_dashes(a));
+    return scaled_stroke_form(a, m);
+  }
+
+  // What one drawn entity's copy of the shape's dashes takes: each dash length is a number
+  // of the page, and counts as a point.
+  Status count_dashes(const ShapeAttributes& a) {
+    if (!a.stroke_form.dashes) return ok_status();
+    const std::uint64_t count = a.stroke_form.dashes->size();
+    if (count > limits_.max_points - points_) return points_error();
+    points_ += count;
+    return charge(count * (sizeof(double) + 24));
+  }
+
+  // The stroke form of a shape drawn under `m`: its dashes and their offset scaled as its
+  // stroke width is.
+  static SvgStrokeForm scaled_stroke_form(const ShapeAttributes& a, const Transform& m) {
     SvgStrokeForm form = a.stroke_form;
     if (!form.dashes) {
       form.dash_offset = 0;
       return form;
     }
-    const std::uint64_t count = form.dashes->size();
-    if (count > limits_.max_points - points_) return points_error();
-    points_ += count;
-    LQ_TRY(charge(count * (sizeof(double) + 24)));
     const double scale = transformed_width(1, m);
     form.dash_offset *= scale;
     if (scale != 1) {
@@ -1756,7 +1769,9 @@ class SvgGeometryReader {
       return add_path(outline, m);
     }
     LQ_TRY(take_points(5));
-    return add_polyline({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, true, a, m, gradients);
+    LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
+    return add_polyline({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, true, a, m, gradients,
+                        std::move(form));
   }
 
   Status add_circle(const ShapeAttributes& a, const Transform& m) {
@@ -1782,7 +1797,8 @@ class SvgGeometryReader {
       const double theta = 2 * std::numbers::pi * k / kCircleSegments;
       points.emplace_back(cx + r * std::cos(theta), cy + r * std::sin(theta));
     }
-    return add_polyline(std::move(points), true, a, m, gradients);
+    LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
+    return add_polyline(std::move(points), true, a, m, gradients, std::move(form));
   }
 
   // An ellipse is the path of its outline, two arcs; a circle when its radii are equal. A
@@ -1919,12 +1935,15 @@ class SvgGeometryReader {
       box = SvgBox{x0, y0, x1 - x0, y1 - y0};
     }
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, box, m));
-    // The subpaths are one outline: the first drawn one starts it, the others join it.
+    // The subpaths are one outline: the first drawn one starts it, the others join it. They
+    // share one scaled dash list; each counts its own copy.
+    const SvgStrokeForm form = scaled_stroke_form(a, m);
     bool joined = false;
     for (SvgSubpath& subpath : *subpaths) {
       if (subpath.points.empty()) continue;
       LQ_TRY(take_points(subpath.points.size()));
-      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m, gradients, joined));
+      LQ_TRY(count_dashes(a));
+      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m, gradients, form, joined));
       joined = true;
     }
     return ok_status();
@@ -1939,7 +1958,8 @@ class SvgGeometryReader {
     points.reserve(numbers.size() / 2);
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.emplace_back(numbers[i], numbers[i + 1]);
     LQ_ASSIGN_OR_RETURN(const Gradients gradients, bind_paints(a, box_of(points), m));
-    return add_polyline(std::move(points), closed, a, m, gradients);
+    LQ_ASSIGN_OR_RETURN(SvgStrokeForm form, drawn_stroke_form(a, m));
+    return add_polyline(std::move(points), closed, a, m, gradients, std::move(form));
   }
 
   // Where what an element draws starts: its first entity and its first picture.
