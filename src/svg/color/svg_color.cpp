@@ -186,6 +186,17 @@ std::string_view strip_trailing(std::string_view text, std::string_view suffix) 
   return text;
 }
 
+// The id the argument of a url() names: the text between its parentheses, quoted or not,
+// after its '#'. Nothing for a reference to anything but an element of this document.
+std::optional<std::string_view> url_fragment(std::string_view argument) {
+  std::string_view target = trim_unicode_white_space(argument);
+  if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"') && target.back() == target.front()) {
+    target = trim_unicode_white_space(target.substr(1, target.size() - 2));
+  }
+  if (target.size() < 2 || target.front() != '#') return std::nullopt;
+  return target.substr(1);
+}
+
 }  // namespace
 
 std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
@@ -262,12 +273,8 @@ SvgStylePaint parse_svg_paint(std::string_view text) {
     const std::size_t close = text.find(')');
     if (close == std::string_view::npos) return SvgPaintUnset{};
     std::optional<SvgColor> fallback = parse_svg_color(text.substr(close + 1));
-    std::string_view target = trim_unicode_white_space(text.substr(4, close - 4));
-    if (target.size() >= 2 && (target.front() == '\'' || target.front() == '"') && target.back() == target.front()) {
-      target = trim_unicode_white_space(target.substr(1, target.size() - 2));
-    }
-    if (target.size() > 1 && target.front() == '#')
-      return SvgPaintServer{std::make_shared<const std::string>(target.substr(1)), fallback};
+    if (const std::optional<std::string_view> id = url_fragment(text.substr(4, close - 4)))
+      return SvgPaintServer{std::make_shared<const std::string>(*id), fallback};
     if (fallback) return *fallback;
     return SvgPaintNone{};
   }
@@ -291,12 +298,9 @@ std::optional<double> parse_svg_opacity(std::string_view text) {
 std::optional<std::string> parse_svg_clip_reference(std::string_view text) {
   const std::string_view v = trim_unicode_white_space(text);
   if (!v.starts_with("url(") || !v.ends_with(')')) return std::nullopt;
-  std::string_view inner = trim_unicode_white_space(v.substr(4, v.size() - 5));
-  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
-    inner = trim_unicode_white_space(inner.substr(1, inner.size() - 2));
-  }
-  if (inner.size() < 2 || inner.front() != '#') return std::nullopt;
-  return std::string(inner.substr(1));
+  const std::optional<std::string_view> id = url_fragment(v.substr(4, v.size() - 5));
+  if (!id) return std::nullopt;
+  return std::string(*id);
 }
 
 std::optional<bool> parse_svg_display_none(std::string_view text) {
