@@ -369,8 +369,8 @@ def reverse(
     max_pages: int | None = None,
 ) -> ReverseReport:
     """Writes an SVG file (or a directory of them, one per page) as the format the output
-    path's extension names (PDF, DOCX, PPTX, XLSX, PNG, DXF, ...). An existing output is
-    never replaced.
+    path's extension names (PDF, DOCX, PPTX, XLSX, PNG, DXF, ...). Compressed pages
+    (``.svgz``) are read as the SVG they hold. An existing output is never replaced.
 
     >>> reverse("out/page-0001.svg", "/tmp/page.pdf").page_count  # doctest: +SKIP
     1

@@ -19,9 +19,11 @@ namespace lq {
 
 namespace {
 
+// An SVG page, plain or gzip-compressed (.svgz), as the forward direction reads both.
 bool has_svg_extension(std::string_view name) {
   const std::optional<std::string_view> extension = file_name_extension(name);
-  return extension && is_valid_utf8(*extension) && equals_ascii_ci(*extension, "svg");
+  return extension && is_valid_utf8(*extension) &&
+         (equals_ascii_ci(*extension, "svg") || equals_ascii_ci(*extension, "svgz"));
 }
 
 struct DirCloser {

@@ -22,6 +22,7 @@
 #include "reverse/reverse.hpp"
 #include "reverse/target_table.hpp"
 #include "svg/svg_sanitizer.hpp"
+#include "svg/svgz.hpp"
 
 namespace lq {
 
@@ -57,6 +58,10 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
   }
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes,
                       read_input_bounded(path, options.max_input_bytes - consumed, "SVG input"));
+  if (is_gzip_data(bytes)) {
+    // A compressed page is held, counted and bounded as the SVG it holds.
+    LQ_ASSIGN_OR_RETURN(bytes, inflate_svgz(bytes, options.max_input_bytes - consumed));
+  }
   consumed = saturating_add(consumed, bytes.size());
   ReversePage page;
   page.svg.assign(bytes.begin(), bytes.end());

@@ -1,6 +1,7 @@
 """The reverse dispatcher end to end: target choice, input collection, limits, the report,
 the temporary file and the refusals."""
 
+import gzip
 import json
 import os
 import struct
@@ -111,6 +112,34 @@ class TestInputs:
         with pytest.raises(ValueError) as info:
             reverse(tmp_path / "page.txt", tmp_path / "b.datauri")
         assert str(info.value) == f"unsupported input: input {tmp_path / 'page.txt'}; expected an SVG file or directory"
+
+    def test_compressed_page_is_its_svg(self, tmp_path):
+        text = svg_page(body='<text x="0" y="10">Zipped</text>' + OPAQUE)
+        write(tmp_path / "plain.svg", text)
+        (tmp_path / "page.svgz").write_bytes(gzip.compress(text.encode(), mtime=0))
+        for target in ("tex", "png", "datauri"):
+            report = reverse(tmp_path / "page.svgz", tmp_path / f"zipped.{target}")
+            reverse(tmp_path / "plain.svg", tmp_path / f"plain.{target}")
+            assert report["input_bytes"] == len(text.encode())  # counted as the SVG it holds
+            assert (tmp_path / f"zipped.{target}").read_bytes() == (tmp_path / f"plain.{target}").read_bytes()
+        pages = tmp_path / "pages"
+        pages.mkdir()
+        write(pages / "a.svg", svg_page(body='<text x="0" y="10">A</text>'))
+        (pages / "b.SVGZ").write_bytes(gzip.compress(svg_page(body='<text x="0" y="10">B</text>').encode(), mtime=0))
+        assert reverse(pages, tmp_path / "both.tex")["page_count"] == 2
+        assert (tmp_path / "both.tex").read_text() == "AB"
+
+    @pytest.mark.parametrize("data, error, message", [
+        (gzip.compress(svg_page(body=" " * 5000).encode(), mtime=0), ValueError,
+         "safety limit exceeded: decompressed SVGZ input exceeds maximum bytes (4096)"),
+        (gzip.compress(svg_page().encode(), mtime=0)[:-12], OSError, "invalid gzip data"),
+    ], ids=["past the bound", "cut short"])
+    def test_compressed_page_bounded_and_checked(self, tmp_path, data, error, message):
+        (tmp_path / "page.svgz").write_bytes(data)
+        with pytest.raises(error) as info:
+            reverse(tmp_path / "page.svgz", tmp_path / "out.tex", max_input_bytes=4096)
+        assert message in str(info.value)
+        assert leftovers(tmp_path) == [] and not (tmp_path / "out.tex").exists()
 
     def test_directory_pages_in_name_order(self, tmp_path):
         pages = tmp_path / "pages"
