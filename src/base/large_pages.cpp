@@ -103,6 +103,19 @@ void unmap_large(void* data, std::size_t bytes) {
   munmap(data, room);
 }
 
+void release_kept_large() {
+  std::array<std::pair<void*, std::size_t>, kKeptRooms> rooms{};
+  std::size_t count = 0;
+  {
+    KeptRooms& kept = kept_rooms();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    rooms = kept.rooms;
+    count = std::exchange(kept.count, 0);
+    kept.bytes = 0;
+  }
+  for (std::size_t k = 0; k < count; ++k) munmap(rooms[k].first, rooms[k].second);
+}
+
 LargeBytes& LargeBytes::operator=(LargeBytes&& other) noexcept {
   if (this != &other) {
     release();

@@ -31,6 +31,9 @@ void reserve_large(std::vector<T>& v, std::size_t n) {
 // of such room for later calls; room from map_large holds whatever was last written to it.
 void* map_large(std::size_t bytes);
 void unmap_large(void* data, std::size_t bytes);
+// Gives every kept room back to the system: for a caller that wants the memory back at once,
+// and for a test that needs to start with none kept.
+void release_kept_large();
 // Room from 256 KiB on comes from map_large, smaller room from new. A fresh large page costs
 // about as much as 35 fresh small ones (some 110 us against 3 us each here), so that from
 // about 140 KiB on one large page is the cheaper.

@@ -28,10 +28,12 @@ TEST(LargePages, RoomGivenBackIsHandedOutAgainCutToSize) {
     std::size_t second;
     bool same;  // the second call gets the room of the first
   };
-  // Sizes no other test keeps room of; room is kept for a call of at least half its size.
+  // Room is kept for a call of at least half its size. Whatever earlier tests of this process
+  // left kept is given back first, so that the smallest fitting room is the one just kept.
   for (const Case& c : {Case{14 * kMiB, 13 * kMiB, true}, Case{30 * kMiB, 16 * kMiB, true},
                         Case{40 * kMiB, 2 * kMiB, false}, Case{2 * kMiB, 5 * kMiB, false}}) {
     SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    release_kept_large();
     void* first = map_large(c.first);
     expect_writable(first, c.first, 0xA5);
     unmap_large(first, c.first);
