@@ -629,13 +629,12 @@ RECORDS_PROCESS = ("import json, sys; from lanternquill import _native\n"
 
 def whole_process(cmd):
     """Wall time, peak resident bytes, the last line of stderr and the CPU time (user and
-    system, all threads) of one process."""
-    start = time.perf_counter()
-    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    err = child.stderr.read().decode(errors="replace").strip()
-    _, _, usage = os.wait4(child.pid, 0)
-    return (time.perf_counter() - start, usage.ru_maxrss * 1024, (err.splitlines() or [""])[-1],
-            usage.ru_utime + usage.ru_stime)
+    system, all threads) of one process, as bench/json_data_bench.py measures them: the peak
+    is GNU time's, since the ru_maxrss of a child forked from this bench carries the bench's
+    own peak, which the parts run before this one make the larger."""
+    from json_data_bench import whole_process as measured
+    elapsed, peak, _, err, cpu = measured(cmd)
+    return elapsed, peak, (err.splitlines() or [""])[-1], cpu
 
 
 def pages_digest(folder):
