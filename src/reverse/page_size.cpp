@@ -91,6 +91,10 @@ Result<PageSize> read_svg_page_size(std::string_view svg) {
     const std::optional<double> width = width_text ? parse_svg_length_points(*width_text) : std::nullopt;
     const std::optional<double> height = height_text ? parse_svg_length_points(*height_text) : std::nullopt;
     const std::optional<ViewBoxSize> box = viewbox_text ? usable_viewbox(*viewbox_text) : std::nullopt;
+    // A root that gives no size at all (no readable width or height, no usable viewBox: a
+    // drawing of "100%" or of no size written) is drawn on the forward reader's page of
+    // 800 by 600 user units, in pixels as every number here.
+    if (!width && !height && !box) return PageSize{800 * 0.75, 600 * 0.75};
     PageSize size;
     size.width = width ? *width : (box ? box->width * 0.75 : 0);
     size.height = height ? *height : (box ? box->height * 0.75 : 0);

@@ -219,13 +219,19 @@ class TestPageChecks:
     @pytest.mark.parametrize("width, height, message", [
         ("0", "10", "invalid input: SVG root needs positive width/height or viewBox dimensions"),
         ("-5", "5", "invalid input: SVG root needs positive width/height or viewBox dimensions"),
-        (None, None, "invalid input: SVG root needs positive width/height or viewBox dimensions"),
+        ("10", None, "invalid input: SVG root needs positive width/height or viewBox dimensions"),
     ])
     def test_page_without_size(self, tmp_path, width, height, message):
         source = write(tmp_path / "in.svg", svg_page(width, height))
         with pytest.raises(ValueError) as info:
             reverse(source, tmp_path / "out.md")
         assert str(info.value) == message
+
+    @pytest.mark.parametrize("width, height", [(None, None), ("100%", "100%")])
+    def test_page_of_no_size_is_800_by_600_pixels(self, tmp_path, width, height):
+        source = write(tmp_path / "in.svg", svg_page(width, height, body=OPAQUE))
+        reverse(source, tmp_path / "out.png")
+        assert png_size((tmp_path / "out.png").read_bytes()) == (800, 600)
 
     def test_not_utf8_page_refused_by_text_writer(self, tmp_path):
         source = write(tmp_path / "in.svg", svg_page().encode())

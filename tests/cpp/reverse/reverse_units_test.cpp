@@ -65,6 +65,11 @@ TEST(SvgPageSize, AttributesAndViewBox) {
       {root("viewBox=\"  0 0 400 300 \""), 300, 225},
       {root("width=\"50\" viewBox=\"0 0 400 300\""), 37.5, 225},
       {"<html><svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" width=\"8pt\" height=\"4pt\"/></html>", 8, 4},
+      // No size given at all: the forward reader's 800 by 600, in pixels.
+      {root(""), 600, 450},
+      {root("width=\"100%\" height=\"100%\""), 600, 450},
+      {root("viewBox=\"0 0 400\""), 600, 450},
+      {root("viewBox=\"0 0 4 3 5\""), 600, 450},
   };
   for (const Case& c : cases) {
     auto size = read_svg_page_size(c.svg);
@@ -73,8 +78,8 @@ TEST(SvgPageSize, AttributesAndViewBox) {
     EXPECT_DOUBLE_EQ(size->height, c.h) << c.svg;
   }
   for (const std::string& bad :
-       {root("width=\"0\" height=\"10\" viewBox=\"0 0 4 3\""), root("width=\"-5\" height=\"5\""),
-        root("viewBox=\"0 0 400\""), root("viewBox=\"0 0 4 3 5\""), root("width=\"10\"")}) {
+       {root("width=\"0\" height=\"10\" viewBox=\"0 0 4 3\""), root("width=\"-5\" height=\"5\""), root("width=\"10\""),
+        root("height=\"10\" viewBox=\"0 0 4\""), root("width=\"0\" height=\"0\"")}) {
     auto size = read_svg_page_size(bad);
     ASSERT_FALSE(size.ok()) << bad;
     EXPECT_EQ(size.error().message, "SVG root needs positive width/height or viewBox dimensions");
