@@ -67,17 +67,7 @@ Utf8Step decode_utf8_multibyte_at(std::string_view text, std::size_t at) {
   return {value, len, true};
 }
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    i += ascii_prefix(text.substr(i));
-    if (i >= text.size()) break;
-    const Utf8Step s = decode_utf8_multibyte_at(text, i);
-    if (!s.valid) return false;
-    i += s.length;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view text) { return !find_utf8_fault(text); }
 
 std::string utf8_bad_sequence_text(std::size_t length, std::size_t offset) {
   return std::to_string(length) + (length == 1 ? " byte at offset " : " bytes at offset ") + std::to_string(offset) +
