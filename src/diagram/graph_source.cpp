@@ -9,8 +9,7 @@ namespace lq {
 Result<std::vector<std::uint8_t>> read_graph_text_input(const Path& path, std::uint64_t max_bytes,
                                                         std::string_view label) {
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, read_input_bounded(path, max_bytes, label));
-  if (!is_gzip_data(bytes)) return bytes;
-  return inflate_gzip_input(bytes, max_bytes, label);
+  return gunzip_if_compressed(std::move(bytes), max_bytes, label);
 }
 
 }  // namespace lq

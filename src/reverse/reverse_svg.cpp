@@ -58,10 +58,8 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
   }
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes,
                       read_input_bounded(path, options.max_input_bytes - consumed, "SVG input"));
-  if (is_gzip_data(bytes)) {
-    // A compressed page is held, counted and bounded as the SVG it holds.
-    LQ_ASSIGN_OR_RETURN(bytes, inflate_svgz(bytes, options.max_input_bytes - consumed));
-  }
+  // A compressed page is held, counted and bounded as the SVG it holds.
+  LQ_ASSIGN_OR_RETURN(bytes, gunzip_if_compressed(std::move(bytes), options.max_input_bytes - consumed, "SVGZ input"));
   consumed = saturating_add(consumed, bytes.size());
   ReversePage page;
   page.svg.assign(bytes.begin(), bytes.end());

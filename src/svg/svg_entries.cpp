@@ -18,9 +18,7 @@ namespace lq {
 ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> data,
                       read_input_bounded(input_path, options.max_input_bytes, "SVG input"));
-  if (is_gzip_data(data)) {
-    LQ_ASSIGN_OR_RETURN(data, inflate_svgz(data, options.max_input_bytes));
-  }
+  LQ_ASSIGN_OR_RETURN(data, gunzip_if_compressed(std::move(data), options.max_input_bytes, "SVGZ input"));
   std::string text(data.begin(), data.end());
   data = {};
   // A drawing that embeds its draw.io model keeps its links inert; they are dropped.

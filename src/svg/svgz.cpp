@@ -9,6 +9,12 @@ namespace lq {
 
 bool is_gzip_data(std::span<const std::uint8_t> data) { return data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B; }
 
+Result<std::vector<std::uint8_t>> gunzip_if_compressed(std::vector<std::uint8_t> data, std::uint64_t max_bytes,
+                                                       std::string_view label) {
+  if (!is_gzip_data(data)) return data;
+  return inflate_gzip_input(data, max_bytes, label);
+}
+
 Result<std::vector<std::uint8_t>> inflate_svgz(std::span<const std::uint8_t> data, std::uint64_t max_bytes) {
   return inflate_gzip_input(data, max_bytes, "SVGZ input");
 }

@@ -25,4 +25,9 @@ Result<std::vector<std::uint8_t>> inflate_svgz(std::span<const std::uint8_t> dat
 Result<std::vector<std::uint8_t>> inflate_gzip_input(std::span<const std::uint8_t> data, std::uint64_t max_bytes,
                                                      std::string_view label);
 
+// The bytes of a file read whole, as they are or, when they are gzip data, decompressed as
+// inflate_gzip_input decompresses them ("SVGZ input" for an SVG).
+Result<std::vector<std::uint8_t>> gunzip_if_compressed(std::vector<std::uint8_t> data, std::uint64_t max_bytes,
+                                                       std::string_view label);
+
 }  // namespace lq
