@@ -10,8 +10,8 @@
 
 #include "core/out_buffer.hpp"
 #include "core/page.hpp"
+#include "core/writer/page_writer.hpp"
 #include "heap_count.hpp"
-#include "svg/page_writer.hpp"
 
 namespace lq {
 namespace {

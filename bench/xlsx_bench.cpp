@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/page_sink.hpp"
+#include "core/writer/page_writer.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "svg/page_writer.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "base/compound_file.hpp"
 #include "fuzz_support.hpp"
+#include "input/compound_file.hpp"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "core/input_file.hpp"
 #include "core/page_sink.hpp"
-#include "svg/page_writer.hpp"
+#include "core/writer/page_writer.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/writer/page_writer.hpp"
+#include "core/writer/svg_numbers.hpp"
 #include "fuzz_support.hpp"
-#include "svg/page_writer.hpp"
-#include "svg/svg_numbers.hpp"
 
 namespace {
 

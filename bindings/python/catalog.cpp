@@ -24,7 +24,7 @@
 #include "boundary.hpp"
 #include "core/temp_file.hpp"
 #include "detect/detect.hpp"
-#include "detect/detect_internal.hpp"
+#include "detect/name_tables.hpp"
 #include "driver/convert_driver.hpp"
 #include "driver/dispatch_table.hpp"
 #include "driver/format_names.hpp"

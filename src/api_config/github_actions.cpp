@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "api_config/yaml_loader.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {

@@ -15,8 +15,21 @@
 #include "core/options.hpp"
 
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq::api_config {
+
+// The JSON summary kit's helpers, used here unqualified.
+using summary_kit::append_compact_json;
+using summary_kit::array_member;
+using summary_kit::json_number_text;
+using summary_kit::json_type_name;
+using summary_kit::object_member;
+using summary_kit::read_utf8_input;
+using summary_kit::read_utf8_input_under_option;
+using summary_kit::starts_as_json_object;
+using summary_kit::string_member;
+using summary_kit::summary_blocks;
 
 // The mark of an empty or absent value in the summary tables.
 inline constexpr std::string_view kEmDash = "\xE2\x80\x94";
@@ -31,33 +44,6 @@ bool has_leading_white_space(std::string_view line);
 // space, with `prefix`.
 bool early_line_starts_with(std::string_view text, std::size_t max_lines, std::string_view prefix1,
                             std::string_view prefix2);
-
-// Reads the whole input under min(max_input_bytes, cap) with `label` and decodes it as
-// UTF-8; a text that is not fails with InvalidInput `utf8_prefix` + the decoder's description.
-Result<std::string> read_utf8_input(const Path& input_path, const ConvertOptions& options, std::uint64_t cap,
-                                    std::string_view label, std::string_view utf8_prefix);
-// The same with `cap` a default that max_input_bytes raises (read_input_under_option).
-Result<std::string> read_utf8_input_under_option(const Path& input_path, const ConvertOptions& options,
-                                                 std::uint64_t cap, std::string_view label,
-                                                 std::string_view utf8_prefix);
-
-// Whether the text, after leading U+FEFF characters and white space, begins with "{": the
-// JSON path of the readers that take JSON or YAML.
-bool starts_as_json_object(std::string_view text);
-
-// The summary document of most readers here: a level-1 heading, a paragraph of lines joined
-// by line feeds and a table whose columns are all left-aligned. With `wrap_cells` a cell too
-// wide for its column wraps onto more lines; without, it is cut with "…".
-std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector<std::string>& lines,
-                                          std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
-                                          bool wrap_cells = false);
-
-// The string member `name` of an object; nullptr when the value is not an object, the member
-// is missing or it is not a string.
-const std::string* string_member(const JsonValue& value, std::string_view name);
-// The member `name` of an object when it is an object (or array); nullptr otherwise.
-const JsonValue* object_member(const JsonValue& value, std::string_view name);
-const JsonValue* array_member(const JsonValue& value, std::string_view name);
 
 // Whether any object at or below the value has a member named exactly "$ref". The value has
 // passed the budget walk, so the recursion is at most 100 levels deep.
@@ -100,15 +86,6 @@ class YamlKeyLineReader {
 // the userinfo (before the last "@") from its first ":" on is dropped. "amqp://u:p@h/x"
 // becomes "amqp://u@h/x"; any other text is returned unchanged.
 std::string url_without_password(std::string_view url);
-
-// A JSON number as the JSON writer spells it (integers in decimal, other numbers in the
-// shortest form that reads back the same).
-std::string json_number_text(const JsonValue& number);
-
-// The value written as compact JSON: no white space, members in key order.
-void append_compact_json(std::string& out, const JsonValue& value);
-// The JSON type name of a value: "null", "boolean", "number", "string", "array", "object".
-std::string_view json_type_name(const JsonValue& value);
 
 // Saturating increments of the unsigned 64-bit counters of the summaries.
 inline void bump_counter(std::uint64_t& counter, std::uint64_t by = 1) {

@@ -5,10 +5,10 @@
 #include "api_config/api_config.hpp"
 
 #include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "base/json_reader.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "api_config/yaml_loader.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "sniff/json_prefix.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {

@@ -12,14 +12,14 @@
 #include <variant>
 
 #include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
@@ -41,10 +41,6 @@ struct PlistSummary {
   std::vector<PlistRow> rows;
   std::uint64_t objects = 0, dictionaries = 0, arrays = 0, scalars = 0, data_bytes = 0;
 };
-
-void bump(std::uint64_t& counter, std::uint64_t by = 1) {
-  counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;
-}
 
 Status add_plist_row(PlistSummary& summary, std::string_view path, std::string_view type, std::string_view value,
                      std::string n) {
@@ -106,11 +102,11 @@ Status walk_plist_value(const XmlElement& root_value, PlistSummary& summary) {
     stack.pop_back();
     const XmlElement& element = *item.element;
     if (summary.rows.size() >= kPlistMaxRows) return ConvertError::limit("Property List rows exceed 200000");
-    bump(summary.objects);
+    api_config::bump_counter(summary.objects);
     const std::string& name = element.name;
     std::vector<Pending> children;
     if (name == "dict") {
-      bump(summary.dictionaries);
+      api_config::bump_counter(summary.dictionaries);
       std::uint64_t n = 0;
       std::optional<std::string> pending_key;
       for (const XmlElement& child : element.children) {
@@ -126,7 +122,7 @@ Status walk_plist_value(const XmlElement& root_value, PlistSummary& summary) {
       }
       LQ_TRY(add_plist_row(summary, item.path, "dict", std::to_string(n) + " entries", std::to_string(n)));
     } else if (name == "array") {
-      bump(summary.arrays);
+      api_config::bump_counter(summary.arrays);
       const std::size_t n = element.children.size();
       for (std::size_t i = 0; i < n; ++i) {
         std::string path = (item.path.empty() ? std::string("$") : item.path) + "[" + std::to_string(i) + "]";
@@ -134,14 +130,14 @@ Status walk_plist_value(const XmlElement& root_value, PlistSummary& summary) {
       }
       LQ_TRY(add_plist_row(summary, item.path, "array", std::to_string(n) + " items", std::to_string(n)));
     } else if (name == "string" || name == "integer" || name == "real" || name == "date" || name == "uid") {
-      bump(summary.scalars);
+      api_config::bump_counter(summary.scalars);
       LQ_TRY(add_plist_row(summary, item.path, name, shown_scalar(element, item.key), "1"));
     } else if (name == "true" || name == "false" || name == "null") {
-      bump(summary.scalars);
+      api_config::bump_counter(summary.scalars);
       LQ_TRY(add_plist_row(summary, item.path, name, name, "1"));
     } else if (name == "data") {
       LQ_ASSIGN_OR_RETURN(const std::uint64_t length, decode_plist_data(element.text));
-      bump(summary.data_bytes, length);
+      api_config::bump_counter(summary.data_bytes, length);
       LQ_TRY(add_plist_row(summary, item.path, "data", std::to_string(length) + " decoded bytes omitted", "1"));
     } else {
       LQ_TRY(add_plist_row(summary, item.path, name, "unsupported value omitted", "1"));
@@ -175,17 +171,17 @@ Result<PlistSummary> read_xml_plist(std::string_view bytes, const ConvertOptions
 std::string_view binary_marker_type(std::uint8_t marker, PlistSummary& summary) {
   switch (marker >> 4) {
     case 0: return "simple";
-    case 1: bump(summary.scalars); return "integer";
-    case 2: bump(summary.scalars); return "real";
-    case 3: bump(summary.scalars); return "date";
-    case 4: bump(summary.data_bytes, marker & 0x0F); return "data";
-    case 5: bump(summary.scalars); return "ASCII string";
-    case 6: bump(summary.scalars); return "UTF-16 string";
-    case 7: bump(summary.scalars); return "UTF-8 string";
-    case 8: bump(summary.scalars); return "UID";
-    case 10: bump(summary.arrays); return "array";
-    case 12: bump(summary.arrays); return "set";
-    case 13: bump(summary.dictionaries); return "dictionary";
+    case 1: api_config::bump_counter(summary.scalars); return "integer";
+    case 2: api_config::bump_counter(summary.scalars); return "real";
+    case 3: api_config::bump_counter(summary.scalars); return "date";
+    case 4: api_config::bump_counter(summary.data_bytes, marker & 0x0F); return "data";
+    case 5: api_config::bump_counter(summary.scalars); return "ASCII string";
+    case 6: api_config::bump_counter(summary.scalars); return "UTF-16 string";
+    case 7: api_config::bump_counter(summary.scalars); return "UTF-8 string";
+    case 8: api_config::bump_counter(summary.scalars); return "UID";
+    case 10: api_config::bump_counter(summary.arrays); return "array";
+    case 12: api_config::bump_counter(summary.arrays); return "set";
+    case 13: api_config::bump_counter(summary.dictionaries); return "dictionary";
     default: return "unknown";
   }
 }

@@ -5,11 +5,11 @@
 #include "api_config/api_config.hpp"
 
 #include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
 #include "base/query_redaction.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {

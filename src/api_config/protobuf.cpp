@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "base/text_lines.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 #include "base/text_utf8.hpp"
 #include "sniff/sniff_head.hpp"

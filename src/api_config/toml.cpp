@@ -14,8 +14,8 @@
 
 #include "api_config/api_config.hpp"
 #include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "base/text_lines.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {

@@ -13,10 +13,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "api_config/summary_helpers.hpp"
+#include "api_config/internal.hpp"
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
+#include "core/read_input.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {
@@ -35,10 +36,6 @@ constexpr std::size_t kYamlMaxPath = 4096;
 
 ConvertError order_fault(std::string_view what) {
   return ConvertError::invalid("invalid YAML input: " + std::string(what));
-}
-
-void bump(std::uint64_t& counter) {
-  if (counter != UINT64_MAX) ++counter;
 }
 
 // One open collection. A sequence uses `next_index` and `count`; a mapping the key fields.
@@ -193,7 +190,7 @@ class Loader {
     EventParser parser(text);
     for (;;) {
       LQ_ASSIGN_OR_RETURN(const yaml_event_t* event, parser.next());
-      bump(events_);
+      api_config::bump_counter(events_);
       if (events_ > caps_.events) return caps_.over("YAML stream exceeds ", caps_.events, " parser events");
       if (event->type == YAML_STREAM_END_EVENT) break;
       LQ_TRY(on_event(*event));
@@ -217,7 +214,7 @@ class Loader {
     switch (event.type) {
       case YAML_DOCUMENT_START_EVENT:
         if (!stack_.empty()) return order_fault("a new document started before the prior collection ended");
-        bump(documents_);
+        api_config::bump_counter(documents_);
         if (documents_ > kYamlMaxDocuments) return ConvertError::limit("YAML stream exceeds 100 documents");
         has_root_ = false;
         push_block(DocumentBlock{DocumentBlock::Heading{"Document " + std::to_string(documents_), 2}});
@@ -242,9 +239,9 @@ class Loader {
   }
 
   Status count_node(const yaml_char_t* anchor, const yaml_char_t* tag) {
-    bump(nodes_);
+    api_config::bump_counter(nodes_);
     if (nodes_ > caps_.nodes) return caps_.over("YAML stream exceeds ", caps_.nodes, " nodes");
-    if (tag != nullptr) bump(tagged_);
+    if (tag != nullptr) api_config::bump_counter(tagged_);
     if (anchor != nullptr) anchors_.insert(reinterpret_cast<const char*>(anchor));
     return ok_status();
   }
@@ -253,7 +250,7 @@ class Loader {
 
   Status on_alias(const yaml_event_t& event) {
     LQ_TRY(count_node(nullptr, nullptr));
-    bump(aliases_);
+    api_config::bump_counter(aliases_);
     const std::string name = reinterpret_cast<const char*>(event.data.alias.anchor);
     if (!anchors_.contains(name)) {
       return ConvertError::invalid("invalid YAML input: " +
@@ -314,7 +311,7 @@ class Loader {
       if (--key_depth_ != 0) return ok_status();
       const std::size_t end = std::min<std::size_t>(event.end_mark.index, text_.size());
       const std::size_t start = std::min(key_start_, end);
-      bump(complex_keys_);
+      api_config::bump_counter(complex_keys_);
       return take_key(one_line_key(text_.substr(start, end - start)));
     }
     if (stack_.empty() || stack_.back().mapping != mapping) {
@@ -356,7 +353,7 @@ class Loader {
   Status take_key(std::string key) {
     if (key.size() > kYamlMaxScalar) return ConvertError::limit("YAML mapping key exceeds 2097152 bytes");
     OpenCollection& map = stack_.back();
-    if (!map.keys.insert(key).second) bump(duplicates_);
+    if (!map.keys.insert(key).second) api_config::bump_counter(duplicates_);
     map.pending_key = std::move(key);
     map.expecting_key = false;
     return ok_status();
@@ -382,7 +379,7 @@ class Loader {
       ++parent.count;
     }
     if (path.size() > kYamlMaxPath) {
-      bump(truncated_);
+      api_config::bump_counter(truncated_);
       path.resize(utf8_prefix_length(path, kYamlMaxPath));
     }
     return path;

@@ -21,6 +21,14 @@ std::vector<std::string_view> split_number_list(std::string_view text);
 // of attr_f64, also accepting a bare leading point ".5", "-.5", "+.5", "." (as 0), ".e3".
 std::optional<double> parse_cad_number(std::string_view text);
 
+// The whole text as a signed decimal integer (optional '+' or '-', then digits) that fits in
+// 64 bits.
+std::optional<std::int64_t> parse_decimal_i64(std::string_view text);
+// The whole text as a decimal floating-point number (optional sign, digits with an optional
+// fraction, optional exponent; or inf, infinity, nan in any case). A value past the range of
+// a double is the nearest, infinity or zero.
+std::optional<double> parse_decimal_f64(std::string_view text);
+
 // The whole text as an optional '+' and one or more ASCII digits fitting in 64 bits.
 std::optional<std::uint64_t> parse_u64_text(std::string text);
 // The whole text in the decimal syntax of attr_f64, untrimmed.

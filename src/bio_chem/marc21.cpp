@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "bio_chem/internal.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "table/table.hpp"
 
 #include "sniff/sniff_lines.hpp"

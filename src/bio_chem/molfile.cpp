@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/molecule.hpp"
 #include "core/format_tag.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "bio_chem/molecule.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/message_quote.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
+#include "core/read_input.hpp"
 #include "table/table.hpp"
 
 #include "bio_chem/internal.hpp"

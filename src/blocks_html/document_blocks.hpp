@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/face_advance.hpp"
+#include "base/image_mime.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -469,11 +470,6 @@ Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<st
 bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length,
                          ConversionBudget& budget, std::vector<std::string>& warnings);
 bool charge_embedded_image(const EmbeddedImage& image, ConversionBudget& budget, std::vector<std::string>& warnings);
-
-// The pixel size of a PNG ("image/png") or JPEG ("image/jpeg") payload, read from its
-// header only; nothing for any other type or an unreadable header.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_dimensions(std::string_view bytes,
-                                                                              std::string_view mime);
 
 // ---- the HTML reader ---------------------------------------------------------------
 

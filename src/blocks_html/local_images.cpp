@@ -16,10 +16,10 @@
 
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
-#include "base/local_ref.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
 #include "core/temp_file.hpp"
+#include "input/local_ref.hpp"
 
 namespace lq {
 namespace {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "cad/cad_entries.hpp"
 #include "cad/dxf/dxf_reader.hpp"
@@ -15,6 +14,7 @@
 #include "cad/hpgl/hpgl_reader.hpp"
 #include "cad/iges/iges_reader.hpp"
 #include "core/input_file.hpp"
+#include "core/read_input.hpp"
 #include "models/gltf_container.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"

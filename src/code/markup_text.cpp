@@ -5,7 +5,7 @@
 #include "base/text_utf8.hpp"
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
-#include "svg/svg_escape.hpp"
+#include "core/writer/svg_escape.hpp"
 #include "svg/text_writers.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"

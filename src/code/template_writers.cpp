@@ -2,7 +2,7 @@
 // format's fixed skeleton.
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
-#include "svg/svg_escape.hpp"
+#include "core/writer/svg_escape.hpp"
 
 namespace lq {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "base/fd_read.hpp"
-#include "base/read_input.hpp"
+#include "core/fd_read.hpp"
+#include "core/read_input.hpp"
 #include "core/temp_file.hpp"
 
 namespace lq {

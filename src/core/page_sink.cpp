@@ -15,7 +15,7 @@
 #include "core/temp_file.hpp"
 #include "core/title_cap.hpp"
 #include "core/warning_cap.hpp"
-#include "svg/page_writer.hpp"
+#include "core/writer/page_writer.hpp"
 
 namespace lq {
 namespace {

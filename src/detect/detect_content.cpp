@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "detect_internal.hpp"
 #include "detect_tags.hpp"
 #include "sniff/sniff_text.hpp"

@@ -17,6 +17,7 @@
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
+#include "detect/name_tables.hpp"
 #include "sniff/detect_input.hpp"
 #include "sniff/sniff_text.hpp"
 
@@ -84,22 +85,6 @@ struct PathTail {
   std::optional<std::string_view> grandparent_name;
 };
 PathTail path_tail(std::string_view path);
-
-// ---- tables of detection by name (detect_name_tables.cpp) ------------------------------
-
-struct NameRule {
-  std::string_view text;
-  FormatTag tag;
-};
-
-// Table A: suffixes and exact names that decide before the JUnit rule.
-std::span<const NameRule> name_suffixes_before_junit();
-std::span<const NameRule> exact_names();
-// Table B: ".xml" suffixes that the JUnit rule overrides.
-std::span<const NameRule> name_suffixes_after_junit();
-// Table E: the tag of a plain extension (already lower-cased), read without the file.
-std::optional<FormatTag> plain_extension_tag(std::string_view extension);
-std::span<const NameRule> plain_extension_rules();
 
 // ---- stages of content sniffing --------------------------------------------------------
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "detect.hpp"
 #include "detect_content.hpp"
 #include "detect_family_sniffers.hpp"

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <utility>
 
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "diagram/internal.hpp"
 
 namespace lq::diagram {

@@ -1,6 +1,6 @@
 // Reading a graph text file, compressed or not: gzip-compressed texts (".gv.gz") are
 // decompressed under the same byte bound as plain ones.
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "diagram/graph.hpp"
 #include "svg/svgz.hpp"
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/writer/svg_escape.hpp"
 #include "diagram/graph_internal.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/sequence.hpp"
 #include "svg/color/svg_color.hpp"
-#include "svg/svg_escape.hpp"
 
 namespace lq {
 namespace {

@@ -1,8 +1,8 @@
 // The converter of the dot and mermaid formats: one entry for both tags, which reads the
 // text, picks its parser from the text and the file name, and emits the one page drawn.
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/mermaid_internal.hpp"

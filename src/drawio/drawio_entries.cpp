@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "drawio/internal.hpp"
 
 namespace lq {

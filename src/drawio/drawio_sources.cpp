@@ -9,8 +9,8 @@
 #include <cerrno>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "drawio/internal.hpp"
 
 namespace lq::drawio {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/text_utf16.hpp"
 #include "base/text_utf8.hpp"
 #include "cad/dxf/dxf_pairs.hpp"
+#include "input/text_utf16.hpp"
 
 namespace lq {
 

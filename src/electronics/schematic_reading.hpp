@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "core/converter.hpp"
 #include "core/error.hpp"
+#include "core/read_input.hpp"
 
 namespace lq {
 

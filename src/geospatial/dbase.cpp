@@ -14,10 +14,10 @@
 #include <iconv.h>
 
 #include "base/legacy_text.hpp"
-#include "base/local_ref.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geospatial_entries.hpp"
+#include "input/local_ref.hpp"
 #include "table/table.hpp"
 
 namespace lq {

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "xml/xml_attr.hpp"
 

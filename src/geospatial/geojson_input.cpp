@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "base/path_names.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"

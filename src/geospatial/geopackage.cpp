@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geopackage_db.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/sqlite_connection.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
+#include "input/sqlite_connection.hpp"
 
 namespace lq {
 

@@ -6,9 +6,9 @@
 
 #include "base/ascii.hpp"
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/map_xml.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_tree.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::geo {

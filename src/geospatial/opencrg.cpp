@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
+#include "summary_kit/json_summary.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 
@@ -134,7 +134,7 @@ ConvertResult convert_opencrg_bytes(std::span<const std::uint8_t> bytes, const C
                                   "referenced files are not decoded or opened"),
                       warnings);
   LQ_TRY(render_document_blocks(
-      api_config::summary_blocks("ASAM OpenCRG", lines, {"Section", "Lines", "Content"}, std::move(scan.rows)), notice,
+      summary_kit::summary_blocks("ASAM OpenCRG", lines, {"Section", "Lines", "Content"}, std::move(scan.rows)), notice,
       options));
   return warnings;
 }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
-#include "base/read_input.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
+#include "summary_kit/json_summary.hpp"
+#include "summary_kit/summary_helpers.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
@@ -138,8 +138,8 @@ ConvertResult convert_openscenario_text(std::string_view text, const ConvertOpti
                                   "expressions and simulation behavior are not resolved or executed"),
                       warnings);
   LQ_TRY(render_document_blocks(
-      api_config::summary_blocks("ASAM OpenSCENARIO XML", lines, {"Kind", "Name / revision", "N", "Detail"},
-                                 std::move(summary.rows)),
+      summary_kit::summary_blocks("ASAM OpenSCENARIO XML", lines, {"Kind", "Name / revision", "N", "Detail"},
+                                  std::move(summary.rows)),
       notice, options));
   return warnings;
 }

@@ -12,14 +12,14 @@
 #include <string>
 #include <system_error>
 
-#include "base/local_ref.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/shapefile.hpp"
 #include "geospatial/wkt_crs.hpp"
+#include "input/local_ref.hpp"
 
 namespace lq {
 

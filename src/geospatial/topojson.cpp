@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"

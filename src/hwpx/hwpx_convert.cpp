@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "diagram/graph_exchange/graph_exchange.hpp"
 #include "hwpx/hwpx.hpp"
 #include "hwpx/internal.hpp"

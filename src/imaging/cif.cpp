@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "bio_chem/molecule.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"

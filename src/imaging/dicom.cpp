@@ -11,9 +11,9 @@
 
 #include "base/base64.hpp"
 #include "base/inflate.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "imaging/dicom_convert.hpp"
 #include "imaging/dicom_file_meta.hpp"
 #include "imaging/dicom_walk.hpp"

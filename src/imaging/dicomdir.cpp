@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "imaging/dicom_convert.hpp"
 #include "imaging/dicom_file_meta.hpp"
 #include "imaging/dicom_walk.hpp"

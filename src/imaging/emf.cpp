@@ -10,8 +10,8 @@
 
 #include "base/base64.hpp"
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "imaging/imaging.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "xml/xml_attr.hpp"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "imaging/fits_tiles.hpp"
 #include "imaging/imaging.hpp"
 #include "imaging/plane_document.hpp"

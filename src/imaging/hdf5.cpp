@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/fd_read.hpp"
-#include "base/read_input.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/fd_read.hpp"
+#include "core/read_input.hpp"
 #include "imaging/imaging.hpp"
 
 namespace lq {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/base64.hpp"
-#include "base/read_input.hpp"
 #include "codec/jpeg2000/jpeg2000_header.hpp"
 #include "codec/jpeg2000/openjpeg_decode.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/map_png.hpp"
 #include "imaging/imaging.hpp"
 

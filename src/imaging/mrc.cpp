@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "imaging/plane_document.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"

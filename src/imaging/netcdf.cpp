@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "imaging/imaging.hpp"
 
 namespace lq {

@@ -16,7 +16,7 @@
 #include "base/ascii.hpp"
 #include "base/byte_cursor.hpp"
 #include "base/path_names.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "imaging/plane_document.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"

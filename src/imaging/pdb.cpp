@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "bio_chem/molecule.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "core/converter.hpp"
+#include "core/read_input.hpp"
 #include "imaging/imaging.hpp"
 
 namespace lq {

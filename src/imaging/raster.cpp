@@ -12,7 +12,7 @@
 
 #include "base/base64.hpp"
 #include "base/path_names.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "geospatial/map_png.hpp"
 #include "imaging/imaging.hpp"
 #include "imaging/raster_codecs.hpp"

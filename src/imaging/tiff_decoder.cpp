@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "imaging/tiff_graded.hpp"
 
 namespace lq::tiff {

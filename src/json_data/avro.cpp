@@ -2,11 +2,11 @@
 // references are shown as their text and never resolved; nothing is generated or called.
 #include "json_data/json_data.hpp"
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -222,7 +222,7 @@ ConvertResult convert_avro(const Path& input_path, const ConvertOptions& options
       "Avro JSON is bounded by input size, nesting depth, value count, schema-row count and string length; named "
       "references are shown as type text and are not resolved"};
   std::vector<DocumentBlock> blocks =
-      api_config::summary_blocks("Apache Avro schema", lines, {"Path", "Kind", "Type / detail"}, std::move(walk.rows));
+      summary_kit::summary_blocks("Apache Avro schema", lines, {"Path", "Kind", "Type / detail"}, std::move(walk.rows));
   return json_data::render_stamped(std::move(blocks), kAvroStamp, std::move(warnings), sink, options);
 }
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -196,7 +196,7 @@ ConvertResult convert_cityjson(const Path& input_path, const ConvertOptions& opt
     lods += "other " + std::to_string(c.other);
     rows.push_back({truncate_text_256(type), std::to_string(c.objects), std::to_string(c.geometries), std::move(lods)});
   }
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "OGC CityJSON", lines, {"Kind", "Objects", "Geometry", "LoD breakdown"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kCityStamp, std::move(warnings), sink, options);
 }

@@ -6,12 +6,12 @@
 #include <array>
 #include <string_view>
 
-#include "api_config/internal.hpp"
 #include "api_config/yaml_loader.hpp"
 #include "base/text_utf8.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -262,7 +262,7 @@ Result<ComposeSummary> scan_compose_yaml(std::string_view text) {
 }
 
 ConvertResult render_compose(ComposeSummary summary, Warnings warnings, PageSink& sink, const ConvertOptions& options) {
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "Docker Compose", summary.lines, {"Service", "Image/build", "Ports", "Depends", "Volumes", "Net/sec/cmd"},
       std::move(summary.rows));
   return json_data::render_stamped(std::move(blocks), kComposeStamp, std::move(warnings), sink, options);
@@ -314,9 +314,9 @@ bool sniff_compose(HeadBytes head) {
 
 ConvertResult convert_compose(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text,
-                      api_config::read_utf8_input(input_path, options, kComposeMaxInput, "Docker Compose input",
-                                                  "Docker Compose input must be UTF-8: "));
-  if (api_config::starts_as_json_object(text)) {
+                      summary_kit::read_utf8_input(input_path, options, kComposeMaxInput, "Docker Compose input",
+                                                   "Docker Compose input must be UTF-8: "));
+  if (summary_kit::starts_as_json_object(text)) {
     LQ_ASSIGN_OR_RETURN(const JsonValue root,
                         json_data::parse_vocabulary_json(text, kComposeLimits, "invalid Docker Compose JSON: "));
     LQ_ASSIGN_OR_RETURN(ComposeSummary summary, compose_json_summary(root));

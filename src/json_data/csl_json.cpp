@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -118,7 +118,7 @@ ConvertResult convert_csl_json(const Path& input_path, const ConvertOptions& opt
   const std::vector<std::string> lines = {"Items: " + std::to_string(rows.size()),
                                           "With authors/editors: " + std::to_string(with_names),
                                           "With DOI/URL: " + std::to_string(with_links)};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "CSL-JSON bibliography", lines, {"ID", "Type", "Title", "Author", "Yr"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kCslStamp, std::move(warnings), sink, options);
 }

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
@@ -170,7 +170,7 @@ ConvertResult convert_cyclonedx(const Path& input_path, const ConvertOptions& op
       "performed",
       "Components are summarized by type/name/version/scope and nested relationships are not resolved"};
   std::vector<DocumentBlock> blocks =
-      api_config::summary_blocks("CycloneDX BOM", lines, {"Type", "Name", "Version", "Scope"}, std::move(bom.rows));
+      summary_kit::summary_blocks("CycloneDX BOM", lines, {"Type", "Name", "Version", "Scope"}, std::move(bom.rows));
   return json_data::render_stamped(std::move(blocks), kBomStamp, std::move(warnings), sink, options);
 }
 

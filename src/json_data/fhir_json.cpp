@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "base/text_utf8.hpp"
 #include "base/unicode_uppercase.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -161,7 +161,7 @@ ConvertResult convert_fhir_json(const Path& input_path, const ConvertOptions& op
                                           "Bundle type: " + bundle_type.value_or(std::string(kEmDash)),
                                           "Declared total: " + (total ? std::to_string(*total) : std::string(kEmDash)),
                                           "Max profiles/resource: " + std::to_string(max_profiles)};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "FHIR JSON", lines, {"Resource", "ID", "Status/type", "Profiles", "Structure"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kFhirStamp, std::move(warnings), sink, options);
 }

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -65,7 +65,7 @@ std::string iiif_label_text(const JsonValue* v, std::string_view fallback) {
       return iiif_cut(v->members.empty() ? std::string() : iiif_label_text(&v->members.front().value, ""));
     default: {
       std::string text;
-      api_config::append_compact_json(text, *v);
+      summary_kit::append_compact_json(text, *v);
       return iiif_cut(std::move(text));
     }
   }
@@ -214,7 +214,7 @@ ConvertResult convert_iiif(const Path& input_path, const ConvertOptions& options
     return ConvertError::unsupported("IIIF resource type '" + summary.type + "' is unsupported");
   }
   std::string context;
-  if (const JsonValue* c = root.member("@context")) api_config::append_compact_json(context, *c);
+  if (const JsonValue* c = root.member("@context")) summary_kit::append_compact_json(context, *c);
   summary.version =
       context.find("/presentation/3/") != std::string::npos || json_data::is_array(root.member("items")) ? "3" : "2";
   summary.label = iiif_label_text(root.member("label"), kEmDash);
@@ -249,7 +249,7 @@ ConvertResult convert_iiif(const Path& input_path, const ConvertOptions& options
       "metadata values and external annotations are omitted",
       "IIIF JSON traversal and rendered rows are bounded; no manifest, image service, OCR resource, script or network "
       "operation runs"};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "IIIF Presentation manifest", lines, {"Kind", "No.", "Label", "Detail"}, std::move(summary.rows));
   return json_data::render_stamped(std::move(blocks), kIiifStamp, std::move(warnings), sink, options);
 }

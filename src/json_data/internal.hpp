@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "api_config/summary_helpers.hpp"
 #include "base/json_reader.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/converter.hpp"
 #include "sniff/sniff_head.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 

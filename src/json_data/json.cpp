@@ -11,15 +11,15 @@
 #include <string>
 #include <utility>
 
-#include "api_config/summary_helpers.hpp"
 #include "base/json_writer.hpp"
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/json_prefix.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -39,9 +39,9 @@ struct FeedCounts {
 Result<std::vector<std::string>> feed_item_row(const JsonValue& item, std::size_t n, FeedCounts& counts) {
   const std::string pos = std::to_string(n);
   if (!item.is_object()) return ConvertError::invalid("JSON Feed item " + pos + " must be an object");
-  const std::string* id = api_config::string_member(item, "id");
+  const std::string* id = summary_kit::string_member(item, "id");
   if (id == nullptr) return ConvertError::invalid("JSON Feed item " + pos + " requires id");
-  const std::string* title = api_config::string_member(item, "title");
+  const std::string* title = summary_kit::string_member(item, "title");
   const JsonValue* dated = item.member("date_published");
   if (dated == nullptr) dated = item.member("date_modified");
   const std::string date = dated != nullptr && dated->is_string()
@@ -61,7 +61,7 @@ Result<std::vector<std::string>> feed_item_row(const JsonValue& item, std::size_
     return ConvertError::limit("JSON Feed item " + pos + " attachments exceed 100");
   const JsonValue* author = item.member("author");
   const std::string* name =
-      author != nullptr && author->is_object() ? api_config::string_member(*author, "name") : nullptr;
+      author != nullptr && author->is_object() ? summary_kit::string_member(*author, "name") : nullptr;
   return std::vector<std::string>{truncate_text_512(*id),
                                   title != nullptr ? truncate_text_512(*title) : std::string("(untitled)"),
                                   content,
@@ -83,7 +83,7 @@ ConvertResult convert_jsonfeed(const Path& input_path, const ConvertOptions& opt
                                                 input_path, options, "JSON Feed input",
                                                 "JSON Feed must be UTF-8 JSON: ", kFeedLimits, "invalid JSON Feed: "));
   if (!root.is_object()) return ConvertError::invalid("JSON Feed root must be an object");
-  const std::string* version = api_config::string_member(root, "version");
+  const std::string* version = summary_kit::string_member(root, "version");
   if (version == nullptr) return ConvertError::invalid("JSON Feed requires a version URL");
   if (!is_feed_version(*version))
     return ConvertError::unsupported("JSON Feed version URL '" + *version + "' is unsupported");
@@ -110,7 +110,7 @@ ConvertResult convert_jsonfeed(const Path& input_path, const ConvertOptions& opt
       "Title: " + truncate_text_512(title), "Version: " + truncate_text_512(*version),
       "Items: " + std::to_string(items->elements.size()), "With content: " + std::to_string(counts.with_content),
       "With links: " + std::to_string(counts.with_links)};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "JSON Feed", lines, {"ID", "Title", "Content", "Date", "Author", "Att"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kFeedStamp, std::move(warnings), sink, options);
 }

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -55,7 +55,7 @@ std::optional<std::string> jsonld_scalar_text(const JsonValue& v) {
     case JsonValue::Kind::Null: return std::string("null");
     case JsonValue::Kind::Boolean: return std::string(v.boolean ? "true" : "false");
     case JsonValue::Kind::String: return v.string;
-    case JsonValue::Kind::Number: return api_config::json_number_text(v);
+    case JsonValue::Kind::Number: return summary_kit::json_number_text(v);
     default: return std::nullopt;
   }
 }
@@ -238,8 +238,8 @@ bool sniff_jsonld(HeadBytes head) {
 
 ConvertResult convert_jsonld(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text,
-                      api_config::read_utf8_input(input_path, options, kJsonLdMaxInput, "JSON-LD input",
-                                                  "JSON-LD input must be UTF-8: "));
+                      summary_kit::read_utf8_input(input_path, options, kJsonLdMaxInput, "JSON-LD input",
+                                                   "JSON-LD input must be UTF-8: "));
   LQ_TRY(prescan_json_nesting(text, kJsonLdNesting));
   JsonParseResult parsed = parse_json(text);
   if (!parsed.value) return ConvertError::invalid("invalid JSON-LD input: " + parsed.error);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 
-#include "api_config/internal.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -73,7 +73,7 @@ ConvertResult convert_jsonpatch(const Path& input_path, const ConvertOptions& op
       return ConvertError::invalid("JSON Patch " + text + " operation " + n + " requires value");
     }
     rows.push_back({n, text, path->string, from != nullptr && from->is_string() ? from->string : std::string(kEmDash),
-                    value != nullptr ? std::string(api_config::json_type_name(*value)) : std::string(kEmDash)});
+                    value != nullptr ? std::string(summary_kit::json_type_name(*value)) : std::string(kEmDash)});
   }
   if (rows.empty())
     rows.push_back(
@@ -90,7 +90,7 @@ ConvertResult convert_jsonpatch(const Path& input_path, const ConvertOptions& op
       "evaluated, and no target document or external resource is opened",
       "RFC 6902 operation order and target-document semantics remain inert metadata"};
   std::vector<DocumentBlock> blocks =
-      api_config::summary_blocks("JSON Patch", lines, {"#", "Op", "Path", "From", "Value type"}, std::move(rows));
+      summary_kit::summary_blocks("JSON Patch", lines, {"#", "Op", "Path", "From", "Value type"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kPatchStamp, std::move(warnings), sink, options);
 }
 

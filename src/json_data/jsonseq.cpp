@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "json_data/internal.hpp"
 #include "json_data/json_data.hpp"
 

@@ -6,12 +6,12 @@
 #include <charconv>
 #include <string>
 
-#include "api_config/internal.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -255,7 +255,7 @@ ConvertResult convert_lcov_text(std::string_view text, const ConvertOptions& opt
                                           "Functions covered/missed: " + covered_missed(total.fnh, total.fnf),
                                           "Branches covered/missed: " + covered_missed(total.brh, total.brf),
                                           "Line coverage: " + line_coverage(total.lh, total.lf)};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "LCOV coverage", lines, {"File", "Lines C/M", "Funcs C/M", "Br C/M", "Line%"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kLcovStamp, std::move(warnings), sink, options);
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -200,7 +200,7 @@ ConvertResult convert_ocel_json(const Path& input_path, const ConvertOptions& op
       "URLs and external resources are omitted; no process-mining discovery, filtering or execution runs",
       "OCEL 2.0 JSON arrays and relationship counts are bounded; event/object type names are shown as labels without "
       "dereferencing or semantic evaluation"};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "OCEL 2.0 JSON", lines, {"Kind", "ID / name", "Type", "Time / attrs", "Relations"}, std::move(tally.rows));
   return json_data::render_stamped(std::move(blocks), kOcelStamp, std::move(warnings), sink, options);
 }

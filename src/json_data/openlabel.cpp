@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -114,7 +114,7 @@ ConvertResult convert_openlabel(const Path& input_path, const ConvertOptions& op
       "OpenLABEL collection maps and nested annotation counts are bounded; labels are summarized without scenario-tag "
       "evaluation or tracking execution"};
   std::vector<DocumentBlock> blocks =
-      api_config::summary_blocks("ASAM OpenLABEL JSON", lines, {"Collection", "N", "Content"}, std::move(rows));
+      summary_kit::summary_blocks("ASAM OpenLABEL JSON", lines, {"Collection", "N", "Content"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kLabelStamp, std::move(warnings), sink, options);
 }
 

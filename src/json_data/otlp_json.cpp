@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -193,7 +193,7 @@ ConvertResult convert_otlp_json(const Path& input_path, const ConvertOptions& op
       "payloads are omitted; no collector, endpoint, exporter or network operation runs",
       "OTLP JSON uses the protobuf JSON camelCase field names and bounded traversal; numeric timestamps and values "
       "are counted but not interpreted"};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "OpenTelemetry OTLP JSON", lines, {"Sig", "Svc", "Scope", "N", "Structure"}, std::move(tally.rows));
   return json_data::render_stamped(std::move(blocks), kOtlpStamp, std::move(warnings), sink, options);
 }

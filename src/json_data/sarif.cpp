@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "base/ascii.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -171,7 +171,7 @@ ConvertResult convert_sarif(const Path& input_path, const ConvertOptions& option
       "SARIF messages, descriptions, source locations, artifact URIs, snippets, fingerprints, fixes and invocation "
       "details are omitted; uploads, URL fetches and code execution are never performed",
       "SARIF results are aggregated by tool/rule and severity without evaluating rule metadata or alert content"};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "SARIF static analysis", lines, {"Tool", "Rule", "Err", "Warn", "Note/oth", "N"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kSarifStamp, std::move(warnings), sink, options);
 }

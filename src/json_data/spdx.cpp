@@ -6,13 +6,13 @@
 #include <string_view>
 #include <utility>
 
-#include "api_config/internal.hpp"
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -221,7 +221,7 @@ ConvertResult convert_spdx_text(std::string_view text, const ConvertOptions& opt
   if (!summary.ok()) return std::move(summary).error();
   SpdxSummary& s = summary.value();
   std::vector<DocumentBlock> blocks =
-      api_config::summary_blocks("SPDX document", s.lines, {"Kind", "SPDX ID", "Name", "Version"}, std::move(s.rows));
+      summary_kit::summary_blocks("SPDX document", s.lines, {"Kind", "SPDX ID", "Name", "Version"}, std::move(s.rows));
   return json_data::render_stamped(std::move(blocks), kSpdxStamp, std::move(s.notices), sink, options);
 }
 

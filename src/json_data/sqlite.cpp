@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "base/sqlite_connection.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "input/sqlite_connection.hpp"
 #include "json_data/internal.hpp"
 #include "json_data/json_data.hpp"
 

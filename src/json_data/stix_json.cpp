@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -120,7 +120,7 @@ ConvertResult convert_stix_json(const Path& input_path, const ConvertOptions& op
       "Objects: " + std::to_string(summary.objects),       "Relationships: " + std::to_string(summary.relationships),
       "Labels: " + std::to_string(summary.labels),         "Reference arrays: " + std::to_string(summary.references),
       "Indicators: " + std::to_string(summary.indicators), "Root: " + root_type->string};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "STIX 2.1 JSON", lines, {"Type", "ID", "Created / modified", "Labels", "Structure"}, std::move(summary.rows));
   return json_data::render_stamped(std::move(blocks), kStixStamp, std::move(warnings), sink, options);
 }

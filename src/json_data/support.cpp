@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "base/json_reader.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_head.hpp"
 
 namespace lq {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "base/json_reader.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -35,7 +35,7 @@ constexpr json_data::PageStamp kTaxiiStamp{
 std::string taxii_value_text(const JsonValue* value) {
   if (value == nullptr) return std::string(kEmDash);
   std::string out;
-  api_config::append_compact_json(out, *value);
+  summary_kit::append_compact_json(out, *value);
   return out;
 }
 
@@ -155,7 +155,7 @@ ConvertResult convert_taxii_json(const Path& input_path, const ConvertOptions& o
       "More: " + (more != nullptr && more->is_boolean() ? std::string(more->boolean ? "true" : "false")
                                                         : std::string(kEmDash)),
       "Next page: " + (root.has_member("next") ? std::string("present") : std::string(kEmDash))};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "TAXII 2.1 JSON", lines, {"Kind", "ID / title", "Version / count", "Detail"}, std::move(resource.rows));
   return json_data::render_stamped(std::move(blocks), kTaxiiStamp, std::move(warnings), sink, options);
 }

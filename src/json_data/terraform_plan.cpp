@@ -7,10 +7,10 @@
 #include <charconv>
 #include <string>
 
-#include "api_config/internal.hpp"
 #include "json_data/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/json_summary.hpp"
 
 namespace lq {
 namespace {
@@ -130,7 +130,7 @@ ConvertResult convert_terraform_plan(const Path& input_path, const ConvertOption
       "performed",
       "Resource action sets and drift are summarized from Terraform's JSON representation without evaluating "
       "expressions or resolving providers"};
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "Terraform plan", lines, {"Address", "Type", "Actions", "Module", "Reason"}, std::move(rows));
   return json_data::render_stamped(std::move(blocks), kPlanStamp, std::move(warnings), sink, options);
 }

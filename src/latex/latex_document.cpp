@@ -11,10 +11,10 @@
 #include "base/ascii.hpp"
 #include "base/text_alphabetic.hpp"
 #include "base/text_lines.hpp"
+#include "base/text_scan.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
 #include "latex/latex.hpp"
-#include "markup/internal.hpp"
 #include "sniff/sniff_text.hpp"
 
 namespace lq {
@@ -593,14 +593,14 @@ constexpr std::pair<std::string_view, std::uint8_t> kSections[] = {
 // byte: what the line's commands are judged on, so that quoted markup commands nothing.
 std::string mask_inline_verbatim(std::string_view c) {
   std::string out(c);
-  std::array<std::optional<markup::NextByte>, 128> delimiters;
+  std::array<std::optional<NextByte>, 128> delimiters;
   for (std::size_t at = c.find("\\verb"); at != std::string_view::npos; at = c.find("\\verb", at + 1)) {
     const std::size_t after = at + 5;
     const std::size_t open = after + (after < c.size() && c[after] == '*' ? 1 : 0);
     if (open >= c.size() || is_ascii_letter(c[open]) || c[open] == ' ' || static_cast<unsigned char>(c[open]) >= 0x80) {
       continue;
     }
-    std::optional<markup::NextByte>& finder = delimiters[static_cast<unsigned char>(c[open])];
+    std::optional<NextByte>& finder = delimiters[static_cast<unsigned char>(c[open])];
     if (!finder) finder.emplace(c, c[open]);
     const std::size_t close = finder->find(open + 1);
     if (close == std::string_view::npos) break;

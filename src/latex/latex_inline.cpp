@@ -12,9 +12,9 @@
 
 #include "base/ascii.hpp"
 #include "base/text_alphabetic.hpp"
+#include "base/text_scan.hpp"
 #include "base/text_utf8.hpp"
 #include "latex/latex.hpp"
-#include "markup/internal.hpp"
 #include "text_records/tex_text.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -290,8 +290,8 @@ namespace {
 
 // The formula source from `from` to the closing `close` (found by `next`), between the marks;
 // false when it does not close.
-bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, markup::NextPair& next,
-                  std::string_view close, bool display, std::string& out) {
+bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, NextPair& next, std::string_view close,
+                  bool display, std::string& out) {
   const std::size_t end = next.find(from);
   if (end == std::string_view::npos) return false;
   out.push_back(display ? kLatexDisplayMathOpen : kLatexInlineMathOpen);
@@ -305,7 +305,7 @@ bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, marku
 // `next`, when given, finds the delimiters of the text, one finder per delimiter, so that
 // many unclosed "\\verb" of one long text do not search its rest again each.
 std::optional<std::size_t> verb_end(std::string_view text, std::size_t after_name,
-                                    std::unique_ptr<std::array<std::optional<markup::NextByte>, 128>>* next = nullptr) {
+                                    std::unique_ptr<std::array<std::optional<NextByte>, 128>>* next = nullptr) {
   std::size_t open = after_name;
   if (open < text.size() && text[open] == '*') ++open;
   if (open >= text.size() || is_latex_letter(static_cast<unsigned char>(text[open])) || text[open] == ' ' ||
@@ -316,8 +316,8 @@ std::optional<std::size_t> verb_end(std::string_view text, std::size_t after_nam
   if (next == nullptr) {
     close = text.find(text[open], open + 1);
   } else {
-    if (!*next) *next = std::make_unique<std::array<std::optional<markup::NextByte>, 128>>();
-    std::optional<markup::NextByte>& finder = (**next)[static_cast<unsigned char>(text[open])];
+    if (!*next) *next = std::make_unique<std::array<std::optional<NextByte>, 128>>();
+    std::optional<NextByte>& finder = (**next)[static_cast<unsigned char>(text[open])];
     if (!finder) finder.emplace(text, text[open]);
     close = finder->find(open + 1);
   }
@@ -350,10 +350,10 @@ void append_inner_text(std::string& out, std::string_view inner, std::uint64_t d
 std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math, LatexMacros* macros) {
   if (depth > kMaxLatexInlineDepth) return {};
   std::string out;
-  markup::NextByte dollar(text, '$');
-  markup::NextByte inline_close(text, kLatexInlineMathClose), display_close(text, kLatexDisplayMathClose);
-  markup::NextPair double_dollar(text, "$$"), paren_close(text, "\\)"), bracket_close(text, "\\]");
-  std::unique_ptr<std::array<std::optional<markup::NextByte>, 128>> verb_delimiters;
+  NextByte dollar(text, '$');
+  NextByte inline_close(text, kLatexInlineMathClose), display_close(text, kLatexDisplayMathClose);
+  NextPair double_dollar(text, "$$"), paren_close(text, "\\)"), bracket_close(text, "\\]");
+  std::unique_ptr<std::array<std::optional<NextByte>, 128>> verb_delimiters;
   LatexGroupReader groups(text);
   std::size_t option_budget = 8 * text.size() + 65536;  // bytes optional arguments may take to read
   std::size_t i = 0;
@@ -572,7 +572,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexM
 
 std::string strip_latex_comment(std::string_view line) {
   std::string out;
-  std::unique_ptr<std::array<std::optional<markup::NextByte>, 128>> verb_delimiters;
+  std::unique_ptr<std::array<std::optional<NextByte>, 128>> verb_delimiters;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     // A "%" inside inline verbatim text is text.

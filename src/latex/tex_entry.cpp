@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "latex/latex.hpp"
 #include "math/tex_math.hpp"
 #include "science/science.hpp"

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "base/compound_file.hpp"
 #include "core/error.hpp"
+#include "input/compound_file.hpp"
 
 namespace lq {
 

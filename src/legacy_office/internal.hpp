@@ -3,8 +3,7 @@
 // the PowerPoint binary records (record headers, the edit chain, the persist directories,
 // the slide list and the text atoms). Each reader works on a byte span it does not own and
 // proves every field lies inside its record and stream before it reads it; nothing throws.
-// The converter entries are declared with the other OpenDocument and legacy Office entries
-// (document/odf_legacy/odf_legacy.hpp).
+// The converter entries and content sniffers are declared in legacy_office/legacy_office.hpp.
 #pragma once
 
 #include <array>
@@ -16,13 +15,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/compound_file.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/converter.hpp"
 #include "core/error.hpp"
+#include "input/compound_file.hpp"
 
 namespace lq::legacy_office {
+
+// The smallest compound file: its header sector alone.
+inline constexpr std::uint64_t kMinCompoundBytes = 512;
 
 using Bytes = std::span<const std::uint8_t>;
 

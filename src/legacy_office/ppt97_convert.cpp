@@ -9,11 +9,12 @@
 #include <cstring>
 
 #include "base/byte_cursor.hpp"
-#include "base/compound_file.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
+#include "input/compound_file.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
-#include "odf_legacy/odf_legacy.hpp"
+#include "legacy_office/legacy_office.hpp"
+#include "sniff/sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {
@@ -86,6 +87,8 @@ Result<std::optional<PptRecordHeader>> master_container(Bytes doc, const PptPres
   return std::optional<PptRecordHeader>();
 }
 
+constexpr std::uint64_t kMaxPowerPointBytes = 67108864;
+
 }  // namespace
 
 ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, PageSink& sink) {
@@ -153,6 +156,15 @@ ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, Page
 }
 
 }  // namespace legacy_office
+
+// A compound file of 512 bytes to 64 MiB holding both streams of a PowerPoint binary file.
+bool sniff_ppt(const DetectInput& input) {
+  const std::optional<std::uint64_t> size = input.size();
+  if (!size || *size < legacy_office::kMinCompoundBytes || *size > legacy_office::kMaxPowerPointBytes) return false;
+  const Result<CompoundFile> file = input.compound_file();
+  if (!file.ok()) return false;
+  return file->is_stream("Current User") && file->is_stream("PowerPoint Document");
+}
 
 ConvertResult convert_ppt(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, legacy_office::kMaxPptInputBytes);

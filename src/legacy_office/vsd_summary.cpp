@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "base/ascii.hpp"
-#include "base/compound_file.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
+#include "input/compound_file.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
-#include "odf_legacy/odf_legacy.hpp"
+#include "legacy_office/legacy_office.hpp"
+#include "sniff/sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {
@@ -77,6 +78,12 @@ Result<ContainerSummary> summarize(const CompoundFile& file) {
   }
 }
 
+constexpr std::uint64_t kMaxVisioBytes = 268435456;
+
+bool is_visio_document_name(std::string_view name) {
+  return name.size() == 13 && starts_with_ascii_ci(name, "VisioDocument");
+}
+
 }  // namespace
 
 ConvertResult convert_vsd_bytes(Bytes input, const ConvertOptions& options, PageSink& sink) {
@@ -120,6 +127,23 @@ ConvertResult convert_vsd_bytes(Bytes input, const ConvertOptions& options, Page
 }
 
 }  // namespace legacy_office
+
+// A compound file of 512 bytes to 256 MiB holding, at any depth, a stream named
+// VisioDocument in any ASCII letter case.
+bool sniff_vsd(const DetectInput& input) {
+  const std::optional<std::uint64_t> size = input.size();
+  if (!size || *size < legacy_office::kMinCompoundBytes || *size > legacy_office::kMaxVisioBytes) return false;
+  const Result<CompoundFile> file = input.compound_file();
+  if (!file.ok()) return false;
+  Result<CompoundWalk> walk = file->walk("/");
+  if (!walk.ok()) return false;
+  while (true) {
+    Result<std::optional<CompoundEntry>> entry = walk->next();
+    if (!entry.ok() || !entry->has_value()) return false;
+    if ((*entry)->kind == CompoundEntryKind::Stream && legacy_office::is_visio_document_name((*entry)->name))
+      return true;
+  }
+}
 
 ConvertResult convert_vsd(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, legacy_office::kMaxVisioInputBytes);

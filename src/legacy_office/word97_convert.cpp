@@ -11,13 +11,15 @@
 #include <utility>
 #include <variant>
 
-#include "base/compound_file.hpp"
-#include "base/read_input.hpp"
+#include "base/path_names.hpp"
 #include "base/roman_numeral.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
+#include "input/compound_file.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
-#include "odf_legacy/odf_legacy.hpp"
+#include "legacy_office/legacy_office.hpp"
+#include "sniff/sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {
@@ -136,6 +138,17 @@ Result<std::vector<std::uint8_t>> read_word_document_stream(const CompoundFile& 
   return std::move(bytes).value();
 }
 
+constexpr std::uint64_t kMaxWordBytes = 67108864;
+
+bool begins_with_compound_signature(const DetectInput& input) {
+  const Result<std::vector<std::uint8_t>> head = input.head();
+  if (!head.ok() || head->size() < sizeof kCompoundFileSignature) return false;
+  for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
+    if ((*head)[i] != kCompoundFileSignature[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std::string_view format_id,
@@ -245,6 +258,24 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
 }
 
 }  // namespace legacy_office
+
+// A Word binary document: a compound file whose WordDocument stream begins with the FIB
+// identifier EC A5. A file too large to open is taken by its .dot name and signature alone.
+bool sniff_doc(const DetectInput& input) {
+  const std::optional<std::uint64_t> size = input.size();
+  if (!size || *size < legacy_office::kMinCompoundBytes) return false;
+  if (*size > legacy_office::kMaxWordBytes) {
+    const std::optional<std::string_view> extension = path_extension(input.path());
+    return extension && extension->size() == 3 && starts_with_ascii_ci(*extension, "dot") &&
+           legacy_office::begins_with_compound_signature(input);
+  }
+  const Result<CompoundFile> file = input.compound_file();
+  if (!file.ok()) return false;
+  const Result<std::optional<CompoundEntry>> stream = file->find("WordDocument");
+  if (!stream.ok() || !stream->has_value() || (*stream)->kind != CompoundEntryKind::Stream) return false;
+  const Result<std::vector<std::uint8_t>> bytes = file->read_stream(**stream, 2);
+  return bytes.ok() && bytes->size() == 2 && (*bytes)[0] == 0xEC && (*bytes)[1] == 0xA5;
+}
 
 ConvertResult convert_doc(const Path& input_path, const ConvertOptions& options, std::string_view format_id,
                           PageSink& sink) {

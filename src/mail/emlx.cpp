@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "mail/internal.hpp"
 #include "sniff/sniff_head.hpp"
 #include "sniff/sniff_text.hpp"

@@ -1,8 +1,8 @@
 // Text helpers shared by the mail, contact, calendar and archive readers: control-character
 // filters, TEXT unescaping, plain and RFC 3676 flowed paragraphs, the counting page wrapper
 // and bounded input reading.
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "mail/internal.hpp"
 
 namespace lq::mail {

@@ -7,8 +7,8 @@
 #include "base/ascii.hpp"
 #include "base/byte_cursor.hpp"
 #include "base/legacy_text.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "mail/internal.hpp"
 #include "mail/mail.hpp"
 

@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "api_config/internal.hpp"
-#include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
 #include "base/json_reader.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "base/url_reference.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "mail/internal.hpp"
+#include "summary_kit/json_summary.hpp"
+#include "summary_kit/summary_helpers.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {
@@ -40,8 +40,8 @@ constexpr std::uint64_t kMaxWaczPages = 200000;
 // The value of the first of the two members that holds a string (empty strings count);
 // nothing when neither does.
 const std::string* first_string(const JsonValue& object, std::string_view first, std::string_view second) {
-  if (const std::string* s = api_config::string_member(object, first)) return s;
-  return api_config::string_member(object, second);
+  if (const std::string* s = summary_kit::string_member(object, first)) return s;
+  return summary_kit::string_member(object, second);
 }
 
 std::string string_or_empty(const std::string* s) { return s == nullptr ? std::string() : *s; }
@@ -75,7 +75,7 @@ Result<std::string> read_wacz_entry(const OpcPackage& package, std::string_view 
 std::uint64_t mail::count_warc_resources(const std::vector<JsonValue>& resources) {
   std::uint64_t count = 0;
   for (const JsonValue& resource : resources) {
-    const std::string* path = api_config::string_member(resource, "path");
+    const std::string* path = summary_kit::string_member(resource, "path");
     if (path != nullptr && ascii_lower(*path).ends_with(".warc")) ++count;
   }
   return count;
@@ -107,7 +107,7 @@ Result<mail::WaczPages> mail::parse_wacz_pages(std::string_view bytes) {
     if (!seen_object && page.member("format") != nullptr && first_string(page, "url", "originalUrl") == nullptr) {
       seen_object = true;
       result.header = true;
-      if (const std::string* list_title = api_config::string_member(page, "title")) {
+      if (const std::string* list_title = summary_kit::string_member(page, "title")) {
         result.list_title = truncate_text_2mib(*list_title);
       }
       continue;
@@ -125,11 +125,11 @@ Result<mail::WaczPages> mail::parse_wacz_pages(std::string_view bytes) {
       if (value->is_string()) {
         status = value->string;
       } else {
-        api_config::append_compact_json(status, *value);
+        summary_kit::append_compact_json(status, *value);
       }
     }
     std::string mime = string_or_empty(first_string(page, "mime", "mimeType"));
-    std::string title = string_or_empty(api_config::string_member(page, "title"));
+    std::string title = string_or_empty(summary_kit::string_member(page, "title"));
     std::string time = string_or_empty(first_string(page, "timestamp", "ts"));
     result.rows.push_back({truncate_text_2mib(label), truncate_text_2mib(url),
                            truncate_text_2mib(join_present(std::move(status), " ", std::move(mime))),
@@ -169,8 +169,8 @@ ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const Co
     return ConvertError::invalid("WACZ pages/pages.jsonl contains no page records");
   }
 
-  const std::string* title = api_config::string_member(manifest, "title");
-  const std::string* description = api_config::string_member(manifest, "description");
+  const std::string* title = summary_kit::string_member(manifest, "title");
+  const std::string* description = summary_kit::string_member(manifest, "description");
   const JsonValue* resources = manifest.member("resources");
   const bool listed = resources != nullptr && resources->is_array();
   const std::uint64_t resource_count = listed ? resources->elements.size() : 0;
@@ -192,7 +192,7 @@ ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const Co
     lines.push_back("Description: " + truncate_text_2mib(*description));
   }
   // Cells wrap so that long page URLs stay readable instead of ending in an ellipsis.
-  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+  std::vector<DocumentBlock> blocks = summary_kit::summary_blocks(
       "WACZ web archive", lines, {"Page", "URL", "Status / MIME", "Title / time"}, std::move(pages.rows), true);
   FormatNotice notice(
       sink, std::string("wacz"), std::string("WACZ web archive"), LabelRule::WhenTitleEmpty,

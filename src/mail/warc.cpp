@@ -12,11 +12,11 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
-#include "base/fd_read.hpp"
 #include "base/inflate.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "base/url_reference.hpp"
+#include "core/fd_read.hpp"
+#include "core/read_input.hpp"
 #include "mail/internal.hpp"
 #include "sniff/gzip_head.hpp"
 #include "sniff/sniff_head.hpp"

@@ -88,9 +88,8 @@ bool closes_constrained(std::string_view text, std::size_t at) {
 template <class Out>
 void asciidoc_inline(std::string_view text, Out& out, int depth) {
   out.reserve(out.size() + text.size());
-  markup::NextByte close_bracket(text, ']');
-  std::array<markup::NextPair, 3> doubled{markup::NextPair(text, "**"), markup::NextPair(text, "__"),
-                                          markup::NextPair(text, "``")};
+  NextByte close_bracket(text, ']');
+  std::array<NextPair, 3> doubled{NextPair(text, "**"), NextPair(text, "__"), NextPair(text, "``")};
   constexpr std::string_view kMarkers = "*_`";
   // The next closing single marker of each kind at or after a position, found forward once.
   std::array<std::size_t, 3> closer_at{};

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "markup/markup.hpp"
 #include "markup/markup_text.hpp"
 #include "markup/xml_text.hpp"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/base64.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/out_buffer.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "markup/markup.hpp"
 #include "ooxml/docx/docx_entries.hpp"
 #include "ooxml/pptx/pptx_entries.hpp"

@@ -8,53 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_scan.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "markup/markup_text.hpp"
 
 namespace lq::markup {
-
-// The first position of a byte at or after `from`, remembered so that a scan whose start
-// only moves forward finds each occurrence once: repeated look-aheads stay linear.
-class NextByte {
- public:
-  NextByte(std::string_view text, char byte) : text_(text), byte_(byte) {}
-  std::size_t find(std::size_t from) {
-    if (!known_ || from < asked_ || (found_ != std::string_view::npos && from > found_)) {
-      found_ = text_.find(byte_, from);
-      asked_ = from;
-      known_ = true;
-    }
-    return found_;
-  }
-
- private:
-  std::string_view text_;
-  char byte_;
-  std::size_t asked_ = 0;
-  std::size_t found_ = 0;
-  bool known_ = false;
-};
-
-// The same for a two-byte sequence.
-class NextPair {
- public:
-  NextPair(std::string_view text, std::string_view pair) : text_(text), pair_(pair) {}
-  std::size_t find(std::size_t from) {
-    if (!known_ || from < asked_ || (found_ != std::string_view::npos && from > found_)) {
-      found_ = text_.find(pair_, from);
-      asked_ = from;
-      known_ = true;
-    }
-    return found_;
-  }
-
- private:
-  std::string_view text_;
-  std::string_view pair_;
-  std::size_t asked_ = 0;
-  std::size_t found_ = 0;
-  bool known_ = false;
-};
 
 // The character that ends just before byte `at` (a UTF-8 text), or nothing at the start.
 inline bool previous_is_white_space(std::string_view text, std::size_t at) {
@@ -178,16 +137,5 @@ void with_style(StyledText& out, std::uint8_t flag, Write write) {
   write(out);
   out.set_flags(before);
 }
-
-// A run of unstyled text.
-inline StyledRun plain_run(std::string text) {
-  StyledRun run;
-  run.text = std::move(text);
-  return run;
-}
-
-// A block of inline text: a rich-text block when some run carries a style of its own, else
-// the plain heading, paragraph or list item of the same text.
-DocumentBlock styled_or_plain_block(std::vector<StyledRun> runs, RichTextKind kind);
 
 }  // namespace lq::markup

@@ -3,9 +3,9 @@
 // the grammar are laid out; a file that is one pipe table is drawn as one table page.
 #include "markup/markup.hpp"
 
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "markup/markup_text.hpp"
 #include "table/table.hpp"
 

@@ -16,9 +16,6 @@
 namespace lq {
 namespace {
 
-using markup::NextByte;
-using markup::NextPair;
-
 // Whether an odd number of backslashes stands directly before `at`.
 bool is_escaped(std::string_view text, std::size_t at) {
   std::size_t count = 0;

@@ -21,8 +21,6 @@
 namespace lq {
 namespace {
 
-using markup::NextByte;
-
 // Every ASCII punctuation character may be escaped.
 constexpr std::string_view kEscapable = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
 constexpr std::string_view kClosingPunctuation = ",.!?;:)\"";

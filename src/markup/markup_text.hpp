@@ -218,4 +218,21 @@ std::string render_rst_inline(std::string_view text);
 // literals and code roles monospace, links in the link colour.
 std::vector<StyledRun> render_rst_inline_runs(std::string_view text);
 
+// ---- styled runs ----------------------------------------------------------------------
+
+namespace markup {
+
+// A run of unstyled text.
+inline StyledRun plain_run(std::string text) {
+  StyledRun run;
+  run.text = std::move(text);
+  return run;
+}
+
+// A block of inline text: a rich-text block when some run carries a style of its own, else
+// the plain heading, paragraph or list item of the same text.
+DocumentBlock styled_or_plain_block(std::vector<StyledRun> runs, RichTextKind kind);
+
+}  // namespace markup
+
 }  // namespace lq

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
 #include "sniff/sniff_text.hpp"
@@ -140,7 +140,7 @@ std::uint8_t org_marker_style(char marker) {
 template <class Out>
 void org_inline(std::string_view text, Out& out) {
   out.reserve(text.size());
-  markup::NextPair link_close(text, "]]");
+  NextPair link_close(text, "]]");
   // The next valid closing marker of each marker character at or after a position; the
   // scan only moves forward, so each cache is walked once.
   std::array<std::size_t, 6> closer_at{};

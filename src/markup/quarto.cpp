@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "markup/markup_text.hpp"
 
 namespace lq {

@@ -7,8 +7,8 @@
 #include <span>
 #include <utility>
 
-#include "base/read_input.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
 
@@ -339,11 +339,11 @@ std::uint8_t rst_role_style(std::string_view role) {
 template <class Out>
 void rst_inline(std::string_view text, Out& out) {
   out.reserve(text.size());
-  markup::NextPair role_pair(text, ":`");
-  markup::NextPair strong(text, "**");
-  markup::NextPair literal(text, "``");
-  markup::NextByte star(text, '*');
-  markup::NextByte tick(text, '`');
+  NextPair role_pair(text, ":`");
+  NextPair strong(text, "**");
+  NextPair literal(text, "``");
+  NextByte star(text, '*');
+  NextByte tick(text, '`');
   NextWhiteSpace white(text);
   std::size_t i = 0;
   while (i < text.size()) {

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/roman_numeral.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "markup/markup_text.hpp"
 #include "markup/rtf_reader.hpp"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
 #include "sniff/sniff_text.hpp"

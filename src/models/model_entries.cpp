@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "models/mesh/mesh_readers.hpp"
 
 namespace lq {

@@ -3,8 +3,8 @@
 
 #include "base/ascii.hpp"
 #include "base/path_names.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "odf/internal.hpp"
 #include "xml/xml_names.hpp"
 

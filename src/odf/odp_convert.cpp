@@ -35,8 +35,13 @@ const OdfInputTexts kOdgInput{
 
 }  // namespace
 
-ConvertResult convert_odp_odg_document(const Path& input_path, const ConvertOptions& options, PageSink& sink,
-                                       bool drawing) {
+}  // namespace lq::odf
+
+namespace lq {
+
+ConvertResult convert_odp_odg(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool drawing) {
+  // The readers of this family are in lq::odf.
+  using namespace odf;
   LQ_ASSIGN_OR_RETURN(const OdfInput input, read_odf_input(input_path, options, drawing ? kOdgInput : kOdpInput));
   OdpStyleTables tables;
   Warnings warnings;
@@ -78,4 +83,4 @@ ConvertResult convert_odp_odg_document(const Path& input_path, const ConvertOpti
   return warnings;
 }
 
-}  // namespace lq::odf
+}  // namespace lq

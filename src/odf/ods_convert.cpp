@@ -3,6 +3,13 @@
 #include "odf/odf.hpp"
 #include "odf/ods_internal.hpp"
 
+#include <string_view>
+#include <vector>
+
+#include "base/text_utf8.hpp"
+#include "sniff/sniff_text.hpp"
+#include "zip/opc_package.hpp"
+
 namespace lq::odf {
 namespace {
 
@@ -22,7 +29,27 @@ constexpr std::string_view kOdsNotice =
 
 }  // namespace
 
-ConvertResult convert_ods_document(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+}  // namespace lq::odf
+
+namespace lq {
+
+// A package whose mimetype entry, read under a 256-byte cap, names the legacy StarOffice
+// spreadsheet or its template.
+bool sniff_ods(const DetectInput& input) {
+  constexpr std::uint64_t kCap = 256;
+  const Result<OpcPackage> package = input.opc_package(kCap);
+  if (!package.ok()) return false;
+  const Result<std::vector<std::uint8_t>> bytes = read_package_entry(*package, "mimetype", kCap);
+  if (!bytes.ok()) return false;
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!is_valid_utf8(text)) return false;
+  const std::string_view mimetype = trim_unicode_white_space(text);
+  return mimetype == "application/vnd.sun.xml.calc.template" || mimetype == "application/vnd.sun.xml.calc";
+}
+
+ConvertResult convert_ods(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  // The readers of this family are in lq::odf.
+  using namespace odf;
   LQ_ASSIGN_OR_RETURN(const OdfInput input, read_odf_input(input_path, options, kOdsInput));
   LQ_ASSIGN_OR_RETURN(OdsContent content,
                       walk_ods_content(input.content, options.max_xml_events, input.package ? &*input.package : nullptr,
@@ -36,4 +63,4 @@ ConvertResult convert_ods_document(const Path& input_path, const ConvertOptions&
   return warnings;
 }
 
-}  // namespace lq::odf
+}  // namespace lq

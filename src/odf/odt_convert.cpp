@@ -63,7 +63,13 @@ std::optional<std::vector<std::vector<StyledRun>>> furniture_paragraphs(const st
 
 }  // namespace
 
-ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+}  // namespace lq::odf
+
+namespace lq {
+
+ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  // The readers of this family are in lq::odf.
+  using namespace odf;
   LQ_ASSIGN_OR_RETURN(const OdfInput input, read_odf_input(input_path, options, kOdtInput));
   OdtStyleSheet sheet;
   if (input.styles) {
@@ -118,4 +124,4 @@ ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions&
   return warnings;
 }
 
-}  // namespace lq::odf
+}  // namespace lq

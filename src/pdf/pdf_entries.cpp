@@ -1,6 +1,6 @@
 #include "pdf/pdf_entries.hpp"
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 
 namespace lq {
 

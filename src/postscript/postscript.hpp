@@ -4,9 +4,16 @@
 // reported.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/converter.hpp"
 
 namespace lq {
+
+// Its content sniffer, asked by format detection in its fixed order: a pure yes-or-no
+// question about the head of the input that never fails.
+bool sniff_eps(std::span<const std::uint8_t> head);
 
 ConvertResult convert_eps(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 

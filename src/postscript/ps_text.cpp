@@ -9,9 +9,9 @@
 #include "base/char_advance.hpp"
 #include "base/font_family.hpp"
 #include "base/text_utf8.hpp"
+#include "core/writer/svg_escape.hpp"
 #include "pdf/standard_fonts.hpp"
 #include "postscript/internal.hpp"
-#include "svg/svg_escape.hpp"
 
 namespace lq::postscript {
 

@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/limited_target.hpp"
+#include "core/read_input.hpp"
 #include "core/temp_file.hpp"
 #include "reverse/cad/cad_targets.hpp"
 #include "reverse/drawio_writer.hpp"

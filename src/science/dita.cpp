@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/local_ref.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "core/temp_file.hpp"
+#include "input/local_ref.hpp"
 #include "markup/markup_text.hpp"
 #include "markup/xml_text.hpp"
 #include "science/dita_walker.hpp"

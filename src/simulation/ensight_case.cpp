@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 
 #include "base/ascii.hpp"
-#include "base/local_ref.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
+#include "input/local_ref.hpp"
 #include "simulation/ensight_geometry.hpp"
 #include "simulation/mesh2_entries.hpp"
 #include "simulation/mesh_frame.hpp"

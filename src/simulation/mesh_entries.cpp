@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/read_input.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "simulation/openfoam_field.hpp"
 
 namespace lq {

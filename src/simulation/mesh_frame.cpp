@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 
 namespace lq {
 

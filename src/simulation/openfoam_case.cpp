@@ -16,11 +16,11 @@
 #include <unordered_set>
 
 #include "base/inflate.hpp"
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "core/input_file.hpp"
 #include "core/page.hpp"
+#include "core/read_input.hpp"
 #include "models/mesh/mesh_render.hpp"
 #include "simulation/foam_lexer.hpp"
 #include "simulation/mesh_entries.hpp"

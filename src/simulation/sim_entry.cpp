@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "simulation/gmsh_binary.hpp"
 #include "simulation/sim_readers.hpp"
 #include "xml/xml_attr.hpp"

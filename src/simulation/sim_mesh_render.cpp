@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/writer/svg_numbers.hpp"
 #include "simulation/face_hash.hpp"
 #include "simulation/sim_mesh.hpp"
-#include "svg/svg_numbers.hpp"
 
 namespace lq {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/read_input.hpp"
 #include "core/input_file.hpp"
+#include "core/read_input.hpp"
 #include "core/temp_file.hpp"
 #include "zip/zip_archive.hpp"
 

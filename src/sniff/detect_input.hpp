@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "base/compound_file.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "gzip_head.hpp"
 #include "hdf5_superblock.hpp"
+#include "input/compound_file.hpp"
 #include "zip/opc_package.hpp"
 #include "zip/zip_source.hpp"
 

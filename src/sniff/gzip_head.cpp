@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "base/fd_read.hpp"
 #include "base/inflate.hpp"
+#include "core/fd_read.hpp"
 #include "core/temp_file.hpp"
 
 namespace lq {

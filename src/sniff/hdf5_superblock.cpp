@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/byte_cursor.hpp"
-#include "base/fd_read.hpp"
+#include "core/fd_read.hpp"
 
 namespace lq {
 

@@ -9,7 +9,7 @@
 
 #include "blocks_html/document_blocks.hpp"
 #include "core/temp_file.hpp"
-#include "office_other/office_other.hpp"
+#include "sniff/sniff_text.hpp"
 #include "summaries/internal.hpp"
 #include "summaries/summaries.hpp"
 
@@ -50,6 +50,15 @@ Result<std::vector<std::uint8_t>> read_head_exactly(const char* path, std::size_
 }
 
 }  // namespace
+
+// At least 15 bytes, the page signature 00 01 00 00 first, and one of the three engine
+// markers anywhere in the head.
+bool sniff_access(std::span<const std::uint8_t> head) {
+  if (head.size() < 15) return false;
+  if (head[0] != 0x00 || head[1] != 0x01 || head[2] != 0x00 || head[3] != 0x00) return false;
+  const std::string_view bytes = head_view(head);
+  return contains(bytes, "Standard ACE DB") || contains(bytes, "Standard Jet DB") || contains(bytes, "MSISAM Database");
+}
 
 ConvertResult convert_access(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "summaries/internal.hpp"
 #include "summaries/summaries.hpp"
 #include "xml/xml_tree.hpp"

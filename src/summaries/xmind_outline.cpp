@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "base/json_reader.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "summaries/internal.hpp"
 #include "summaries/summaries.hpp"
 #include "xml/xml_attr.hpp"

@@ -1,7 +1,7 @@
 #include "svg/svg_entities.hpp"
 
 #include "base/ascii.hpp"
-#include "svg/svg_escape.hpp"
+#include "core/writer/svg_escape.hpp"
 #include "xml/xml_doctype.hpp"
 #include "xml/xml_entities.hpp"
 #include "xml/xml_reader.hpp"

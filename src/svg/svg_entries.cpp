@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/svg_drawio_links.hpp"
 #include "svg/svg_input_page.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/path_names.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "table/internal.hpp"
 
 namespace lq {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "text_records/bib_reader.hpp"
 #include "text_records/record_support.hpp"
 

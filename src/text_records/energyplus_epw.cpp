@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "text_records/energyplus_common.hpp"
 #include "text_records/record_support.hpp"
 

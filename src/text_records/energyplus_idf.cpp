@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "text_records/energyplus_common.hpp"
 
 #include "sniff/sniff_lines.hpp"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "pdf/internal.hpp"
 #include "pdf/objects/pdf_object.hpp"
 #include "table/table.hpp"

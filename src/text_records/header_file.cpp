@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/fd_read.hpp"
-#include "base/read_input.hpp"
+#include "core/fd_read.hpp"
+#include "core/read_input.hpp"
 
 namespace lq::text_records {
 

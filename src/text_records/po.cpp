@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_lines.hpp"
 #include "sniff/sniff_text.hpp"
 #include "text_records/record_support.hpp"

@@ -19,9 +19,9 @@
 
 #include "base/ascii.hpp"
 #include "base/json_writer.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "text_records/text_records.hpp"
 
 namespace lq {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "table/table.hpp"
 #include "text_records/record_support.hpp"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "visio/internal.hpp"
 #include "visio/visio.hpp"
 #include "xml/xml_attr.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_numbers.hpp"
 #include "core/error.hpp"
 #include "xml/xml_attributes.hpp"
 #include "xml/xml_reader.hpp"
@@ -41,9 +42,9 @@ std::int64_t attr_i64(std::optional<std::string> text, std::int64_t default_valu
 // for nothing, the default.
 double attr_f64(std::optional<std::string> text, double default_value);
 
-// The syntax checks behind attr_i64 and attr_f64, for other owned-text number parsers.
-std::optional<std::int64_t> parse_decimal_i64(std::string_view text);
-std::optional<double> parse_decimal_f64(std::string_view text);
+// The syntax checks behind attr_i64 and attr_f64 (the shared number texts' own).
+using lq::parse_decimal_f64;
+using lq::parse_decimal_i64;
 
 // '#' and six upper-case hexadecimal digits when the text, trimmed of Unicode white space
 // and of any leading '#', is six hexadecimal digits; otherwise a copy of the default.

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/json_reader.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_names.hpp"
 #include "xml_vocab_kit/xml_package.hpp"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "xml_vocab_kit/xml_package.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 

@@ -22,9 +22,9 @@
 
 #include "base/json_writer.hpp"
 #include "base/query_redaction.hpp"
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/option_caps.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "api_config/summary_helpers.hpp"
 #include "base/text_utf8.hpp"
+#include "summary_kit/summary_helpers.hpp"
 #include "xml_vocab2/vocab_notices.hpp"
 
 namespace lq::mathml {

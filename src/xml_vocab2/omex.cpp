@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_package.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"

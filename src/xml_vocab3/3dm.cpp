@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "xml_vocab3/xml_vocab3.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "api_config/summary_helpers.hpp"
 #include "base/text_utf8.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq::xml_vocab3 {
 namespace {

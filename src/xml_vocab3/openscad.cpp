@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml_vocab3/text_sources.hpp"

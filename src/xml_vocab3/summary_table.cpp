@@ -5,8 +5,8 @@
 
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 
-#include "api_config/summary_helpers.hpp"
 #include "base/text_utf8.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq::xml_vocab3 {
 

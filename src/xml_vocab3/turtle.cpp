@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "xml_vocab3/text_sources.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 

@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "api_config/summary_helpers.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/converter.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page_sink.hpp"
+#include "summary_kit/summary_helpers.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq::xml_kit {

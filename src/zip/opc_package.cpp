@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/fd_read.hpp"
+#include "core/fd_read.hpp"
 #include "zip/internal.hpp"
 
 namespace lq {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/fd_read.hpp"
+#include "core/fd_read.hpp"
 #include "zip/internal.hpp"
 
 namespace lq {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "base/fd_read.hpp"
+#include "core/fd_read.hpp"
 #include "scratch_dir.hpp"
 
 namespace lq {

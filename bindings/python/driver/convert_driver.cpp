@@ -19,9 +19,9 @@
 
 #include "base/ascii.hpp"
 #include "base/inflate.hpp"
-#include "base/read_input.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/out_buffer.hpp"
+#include "core/read_input.hpp"
 #include "core/temp_file.hpp"
 #include "core/warning_cap.hpp"
 #include "detect/detect.hpp"

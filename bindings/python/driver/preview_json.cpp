@@ -8,8 +8,8 @@
 #include <limits>
 #include <string_view>
 
-#include "base/fd_read.hpp"
 #include "base/json_writer.hpp"
+#include "core/fd_read.hpp"
 #include "core/temp_file.hpp"
 #include "driver/preview.hpp"
 #include "driver/report_json.hpp"

@@ -13,7 +13,7 @@
 #include "base/text_utf8.hpp"
 #include "cad/cad_lines.hpp"
 #include "core/page.hpp"
-#include "svg/svg_numbers.hpp"
+#include "core/writer/svg_numbers.hpp"
 
 namespace lq {
 

@@ -17,7 +17,7 @@
 #include "cad/gcode/gcode_program.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/page.hpp"
-#include "svg/svg_numbers.hpp"
+#include "core/writer/svg_numbers.hpp"
 
 namespace lq {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
+#include "core/read_input.hpp"
 
 namespace lq {
 

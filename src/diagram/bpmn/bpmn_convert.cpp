@@ -9,10 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/converter.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "diagram/bpmn/bpmn.hpp"
 #include "diagram/bpmn/process_di.hpp"
 #include "diagram/bpmn/process_draw.hpp"

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "core/converter.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "diagram/bpmn/cmmn.hpp"
 #include "diagram/bpmn/cmmn_model.hpp"
 #include "diagram/diagram_entries.hpp"

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
+#include "core/read_input.hpp"
 #include "diagram/graph_exchange/graph_exchange.hpp"
 #include "diagram/graph_exchange/internal.hpp"
 

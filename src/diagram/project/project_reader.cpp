@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "core/converter.hpp"
+#include "core/read_input.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/diagram_sniff.hpp"
 #include "diagram/project/project_schedule.hpp"

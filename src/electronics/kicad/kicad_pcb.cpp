@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "electronics/kicad/kicad_board.hpp"
 
 namespace lq {

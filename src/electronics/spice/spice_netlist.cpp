@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
 #include "table/table.hpp"
 
 namespace lq {

@@ -16,10 +16,10 @@
 
 #include "base/ascii.hpp"
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
-#include "base/text_utf16.hpp"
 #include "base/text_utf8.hpp"
+#include "core/read_input.hpp"
+#include "input/text_utf16.hpp"
 #include "models/ifc/ifc_model.hpp"
 #include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"

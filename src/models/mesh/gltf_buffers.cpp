@@ -7,7 +7,7 @@
 
 #include "base/base64.hpp"
 #include "base/byte_cursor.hpp"
-#include "base/local_ref.hpp"
+#include "input/local_ref.hpp"
 #include "models/mesh/gltf_internal.hpp"
 
 namespace lq {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "base/ascii.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"

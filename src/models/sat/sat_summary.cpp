@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 
-#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "core/read_input.hpp"
 #include "models/model_entries.hpp"
 #include "models/model_sniff.hpp"
 #include "table/table.hpp"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "ooxml/chart/chart_spec.hpp"
 
 namespace lq {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/byte_cursor.hpp"
-#include "base/compound_file.hpp"
+#include "input/compound_file.hpp"
 #include "ooxml/xls/internal.hpp"
 
 namespace lq::xls {

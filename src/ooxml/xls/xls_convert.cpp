@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "base/byte_cursor.hpp"
-#include "base/compound_file.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
+#include "input/compound_file.hpp"
 #include "ooxml/xls/internal.hpp"
 #include "ooxml/xls/sheet_stamp.hpp"
 #include "ooxml/xlsx/number_format.hpp"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "base/byte_cursor.hpp"
-#include "base/read_input.hpp"
+#include "core/read_input.hpp"
 #include "ooxml/xlsb/xlsb_records.hpp"
 #include "ooxml/xlsb/xlsb_workbook.hpp"
 #include "ooxml/xlsx/spreadsheet_entries.hpp"

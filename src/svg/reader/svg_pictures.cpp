@@ -4,8 +4,8 @@
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
+#include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
-#include "blocks_html/document_blocks.hpp"
 #include "svg/svg_sanitizer.hpp"
 
 namespace lq {

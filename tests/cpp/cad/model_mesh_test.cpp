@@ -14,8 +14,8 @@
 
 #include "../capture_sink.hpp"
 #include "core/options.hpp"
+#include "core/writer/page_writer.hpp"
 #include "models/mesh/mesh_render.hpp"
-#include "svg/page_writer.hpp"
 
 namespace lq {
 namespace {

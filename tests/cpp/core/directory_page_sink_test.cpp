@@ -12,7 +12,7 @@
 #include "../scratch_dir.hpp"
 #include "core/page_sink.hpp"
 #include "core/warning_cap.hpp"
-#include "svg/page_writer.hpp"
+#include "core/writer/page_writer.hpp"
 
 namespace lq {
 namespace {

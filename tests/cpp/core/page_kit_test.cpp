@@ -5,7 +5,7 @@
 
 #include "../page_builders.hpp"
 #include "core/page.hpp"
-#include "svg/page_writer.hpp"
+#include "core/writer/page_writer.hpp"
 
 namespace lq {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "api_config/summary_helpers.hpp"
 #include "base/json_reader.hpp"
+#include "summary_kit/summary_helpers.hpp"
 
 namespace lq {
 namespace {

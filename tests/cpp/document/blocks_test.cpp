@@ -4,7 +4,7 @@
 
 #include "../layout_capture.hpp"
 #include "blocks_html/document_blocks.hpp"
-#include "svg/page_writer.hpp"
+#include "core/writer/page_writer.hpp"
 
 namespace lq {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "../capture_sink.hpp"
 #include "blocks_html/document_blocks.hpp"
-#include "svg/page_writer.hpp"
+#include "core/writer/page_writer.hpp"
 
 namespace lq {
 namespace {

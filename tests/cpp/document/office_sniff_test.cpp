@@ -11,9 +11,11 @@
 #include "../scratch_dir.hpp"
 #include "../sniff_cases.hpp"
 #include "../zip_fixture.hpp"
-#include "base/compound_file.hpp"
-#include "odf_legacy/odf_legacy.hpp"
-#include "office_other/office_other.hpp"
+#include "input/compound_file.hpp"
+#include "legacy_office/legacy_office.hpp"
+#include "odf/odf.hpp"
+#include "postscript/postscript.hpp"
+#include "summaries/summaries.hpp"
 
 namespace lq {
 namespace {

@@ -11,7 +11,7 @@
 #include "../capture_sink.hpp"
 #include "../scratch_dir.hpp"
 #include "core/out_buffer.hpp"
-#include "svg/page_writer.hpp"
+#include "core/writer/page_writer.hpp"
 #include "xml/xml_tree.hpp"
 #include "xml_vocab1/xml_vocab1.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api_config/summary_helpers.hpp"
 #include "sniff/sniff_text.hpp"
+#include "summary_kit/summary_helpers.hpp"
 #include "xml/xml_tree.hpp"
 #include "xml_vocab3/deep_text.hpp"
 

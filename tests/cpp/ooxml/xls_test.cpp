@@ -9,7 +9,7 @@
 
 #include "../capture_sink.hpp"
 #include "../compound_fixture.hpp"
-#include "base/compound_file.hpp"
+#include "input/compound_file.hpp"
 #include "ooxml/xls/internal.hpp"
 #include "ooxml/xls/sheet_stamp.hpp"
 
