@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """List C++ functions longer than a number of lines (default 120), longest first.
 
-Usage: scripts/long-functions.py [--min N] [PATH ...]   (default paths: src bindings)
+Usage: scripts/long-functions.py [--min N] [--top N] [PATH ...]   (default paths: src bindings)
 
 Each output line is "LINES<TAB>NAME<TAB>FILE:FIRST-LAST", counted from the line where the
 function's name stands to its closing brace. The scan is textual: comments, string and
@@ -180,6 +180,7 @@ def scan(path, minimum):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--min", type=int, default=120, help="list functions longer than this many lines")
+    parser.add_argument("--top", type=int, help="list only this many, the longest")
     parser.add_argument("paths", nargs="*", default=["src", "bindings"])
     args = parser.parse_args()
     found = []
@@ -192,7 +193,10 @@ def main():
             for name in sorted(files):
                 if name.endswith((".cpp", ".hpp", ".cc", ".h")):
                     found.extend(scan(os.path.join(folder, name), args.min))
-    for lines, name, path, first, last in sorted(found, key=lambda r: (-r[0], r[2], r[3])):
+    found.sort(key=lambda r: (-r[0], r[2], r[3]))
+    if args.top is not None:
+        found = found[: args.top]
+    for lines, name, path, first, last in found:
         print(f"{lines}\t{name}\t{path}:{first}-{last}")
     return 0
 

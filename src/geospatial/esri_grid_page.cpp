@@ -13,9 +13,9 @@
 
 #include "base/base64.hpp"
 #include "base/text_numbers.hpp"
+#include "codec/png/png_encode.hpp"
 #include "core/page.hpp"
 #include "geospatial/esri_grid.hpp"
-#include "geospatial/map_png.hpp"
 
 namespace lq::esri {
 

@@ -19,9 +19,9 @@
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
+#include "codec/png/png_encode.hpp"
 #include "core/page.hpp"
 #include "geospatial/internal.hpp"
-#include "geospatial/map_png.hpp"
 
 namespace lq {
 

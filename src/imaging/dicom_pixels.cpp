@@ -26,7 +26,7 @@
 #include "base/text_utf8.hpp"
 #include "codec/jpeg2000/jpeg2000_header.hpp"
 #include "codec/jpeg2000/openjpeg_decode.hpp"
-#include "geospatial/map_png.hpp"
+#include "codec/png/png_encode.hpp"
 #include "imaging/dicom_convert.hpp"
 
 namespace lq {

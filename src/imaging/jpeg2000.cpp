@@ -12,9 +12,9 @@
 #include "base/base64.hpp"
 #include "codec/jpeg2000/jpeg2000_header.hpp"
 #include "codec/jpeg2000/openjpeg_decode.hpp"
+#include "codec/png/png_encode.hpp"
 #include "core/page.hpp"
 #include "core/read_input.hpp"
-#include "geospatial/map_png.hpp"
 #include "imaging/imaging.hpp"
 
 namespace lq {

@@ -17,8 +17,8 @@
 #include "base/path_names.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "codec/png/png_encode.hpp"
 #include "core/page_sink.hpp"
-#include "geospatial/map_png.hpp"
 
 namespace lq {
 

@@ -12,8 +12,8 @@
 
 #include "base/base64.hpp"
 #include "base/path_names.hpp"
+#include "codec/png/png_encode.hpp"
 #include "core/read_input.hpp"
-#include "geospatial/map_png.hpp"
 #include "imaging/imaging.hpp"
 #include "imaging/raster_codecs.hpp"
 #include "imaging/raster_luma.hpp"

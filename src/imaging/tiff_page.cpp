@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "base/base64.hpp"
+#include "codec/png/png_encode.hpp"
 #include "core/page.hpp"
-#include "geospatial/map_png.hpp"
 #include "imaging/raster_luma.hpp"
 
 namespace lq::tiff {

@@ -7,8 +7,8 @@
 
 #include "base/ascii.hpp"
 #include "core/read_input.hpp"
+#include "input/compound_check.hpp"
 #include "input/compound_file.hpp"
-#include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
 #include "legacy_office/legacy_office.hpp"
 #include "sniff/sniff_text.hpp"

@@ -13,8 +13,8 @@
 #include "base/ascii.hpp"
 #include "base/legacy_text.hpp"
 #include "base/text_utf8.hpp"
+#include "input/compound_check.hpp"
 #include "input/compound_file.hpp"
-#include "legacy_office/compound_check.hpp"
 #include "mail/internal.hpp"
 #include "zip/opc_package.hpp"
 

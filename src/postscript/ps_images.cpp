@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "base/base64.hpp"
-#include "geospatial/map_png.hpp"
+#include "codec/png/png_encode.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {

@@ -9,7 +9,7 @@
 
 #include "../compound_fixture.hpp"
 #include "base/legacy_text.hpp"
-#include "legacy_office/compound_check.hpp"
+#include "input/compound_check.hpp"
 #include "legacy_office/internal.hpp"
 
 namespace lq {

@@ -1,4 +1,4 @@
-#include "legacy_office/compound_check.hpp"
+#include "input/compound_check.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,5 @@
-// The PNG encoder of the raster map pages (ESRI grids, GeoPackage tiles).
+// The PNG encoder of pages drawn from decoded pixels (raster maps, scientific and medical
+// images, PostScript pictures): samples in, PNG bytes out.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The PNG encoder of the raster map pages (see map_png.hpp).
-#include "geospatial/map_png.hpp"
+#include "codec/png/png_encode.hpp"
 
 #include <spng.h>
 
