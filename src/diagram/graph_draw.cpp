@@ -530,17 +530,8 @@ void fit_page_limit(Page& page, const GraphPageLimit& limit) {
   page.height *= scale;
 }
 
-}  // namespace
-
-Result<Page> render_graph_diagram(const Graph& graph) {
-  if (graph.nodes.size() > kMaxGraphNodes) return graph_nodes_limit_error("graph diagram");
-  if (graph.edges.size() > kMaxGraphEdges) return graph_edges_limit_error("graph diagram");
-  const diagram::GraphLayout layout = diagram::layout_graph(graph);
-
-  Page page = new_page(1, "diagram", layout.width, layout.height);
-  page.embedded_source = graph.source_text;
-  page.nodes.reserve(graph.nodes.size() * 2 + graph.edges.size() * 3 + layout.frames.size() * 2);
-
+// Cluster frames: a box filled and outlined in the cluster's colours, its label at the top.
+void draw_cluster_frames(Page& page, const diagram::GraphLayout& layout, const Graph& graph) {
   for (const diagram::ClusterFrame& frame : layout.frames) {
     if (!frame.drawn) continue;
     const GraphCluster& cluster = graph.clusters[frame.cluster];
@@ -557,100 +548,129 @@ Result<Page> render_graph_diagram(const Graph& graph) {
                                                  diagram::kEdgeFontSize + 1, false, kClusterLabelColor));
     }
   }
+}
 
+// The boxes of the visible nodes, which edge labels keep clear of.
+LabelSpace node_label_space(const diagram::GraphLayout& layout, const Graph& graph) {
   LabelSpace space;
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
     if (layout.canonical[i] != i || graph.nodes[i].invisible) continue;
     const diagram::PageBox& b = layout.boxes[i];
     space.add({b.x, b.y, b.x + b.w, b.y + b.h});
   }
-  const std::vector<double> lanes = edge_lanes(layout, graph);
-  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
-    const GraphEdge& edge = graph.edges[e];
-    const auto [from, to] = layout.edge_ends[e];
-    if (from == diagram::kNoNode || edge.invisible) continue;
-    const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lanes[e]);
-    const std::string color = edge.color.value_or(std::string(kEdgeColor));
-    Stroke line = diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round);
-    if (edge.dashed) line.dash_array = {6, 4};
-    GraphEdgeMark head = edge.head;
-    if (head == GraphEdgeMark::Default) {
-      head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
+  return space;
+}
+
+// One edge: its curve, the marks at its ends and its labels (the middle one placed where
+// `space` is free).
+void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& graph, std::size_t e, double lane,
+               LabelSpace& space) {
+  const GraphEdge& edge = graph.edges[e];
+  const auto [from, to] = layout.edge_ends[e];
+  if (from == diagram::kNoNode || edge.invisible) return;
+  const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lane);
+  const std::string color = edge.color.value_or(std::string(kEdgeColor));
+  Stroke line = diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round);
+  if (edge.dashed) line.dash_array = {6, 4};
+  GraphEdgeMark head = edge.head;
+  if (head == GraphEdgeMark::Default) {
+    head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
+  }
+  std::string d = route_path(layout, route);
+  if (head == GraphEdgeMark::None || head >= GraphEdgeMark::ExactlyOne) {
+    // Without a mark at the target (or with a cardinality drawn over the line) the line
+    // itself goes on to touch it.
+    const auto tip = layout.to_page(route.tip.o, route.tip.r);
+    PathText rest;
+    rest.cmd('L');
+    rest.pt(tip.x, tip.y);
+    d += " " + rest.take();
+  }
+  page.nodes.emplace_back(diagram::path_node(std::move(d), PaintNone{}, std::move(line)));
+  draw_edge_mark(page, layout, head, route.tip, route.along, color);
+  if (edge.tail != GraphEdgeMark::Default && edge.tail != GraphEdgeMark::None) {
+    const auto [start, back] = route_start(route);
+    draw_edge_mark(page, layout, edge.tail, start, back, color);
+  }
+  if (edge.label) page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lane, kEdgeLabelColor, space));
+  if (edge.head_label) draw_end_label(page, layout, *edge.head_label, route.tip, route.along);
+  if (edge.tail_label) {
+    const auto [start, back] = route_start(route);
+    draw_end_label(page, layout, *edge.tail_label, start, back);
+  }
+}
+
+// A node's label centred in its box, one text per line, the lines centred on the box together.
+void draw_node_label(Page& page, const GraphNode& node, const diagram::PageBox& b) {
+  const std::size_t lines = diagram::label_line_count(node.label);
+  if (lines == 1) {
+    page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,
+                                               kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
+    return;
+  }
+  double y = b.y + b.h / 2 - diagram::kNodeLineHeight * static_cast<double>(lines - 1) / 2 + 4.5;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = node.label.find('\n', start);
+    page.nodes.emplace_back(
+        diagram::text_node(b.x + b.w / 2, y, TextAnchor::Middle,
+                           node.label.substr(start, end == std::string::npos ? std::string::npos : end - start), kFont,
+                           diagram::kNodeFontSize, false, kNodeLabelColor));
+    if (end == std::string::npos) break;
+    start = end + 1;
+    y += diagram::kNodeLineHeight;
+  }
+}
+
+// One node in the box of its canonical node: its outlines (one per periphery) and its
+// label, or its class compartments.
+void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& graph, std::size_t i) {
+  const GraphNode& node = graph.nodes[i];
+  const std::uint32_t c = layout.canonical[i];
+  if (graph.nodes[c].invisible) return;
+  const diagram::PageBox& b = layout.boxes[c];
+  if (node.outlined) {
+    const bool circle_fits = diagram::label_width(node.label, diagram::kNodeFontSize) + 8 <= b.h;
+    const Stroke stroke = diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5,
+                                                LineCap::Round, LineJoin::Round);
+    page.nodes.emplace_back(diagram::path_node(node_outline(node.shape, b, circle_fits),
+                                               solid_paint(node.fill_color.value_or(std::string(kNodeFill))), stroke));
+    // Further outlines inside the first, each 4 in from the one around it.
+    for (std::uint8_t ring = 1; ring < node.peripheries; ++ring) {
+      const double inset = kPeripheryGap * ring;
+      if (2 * inset >= std::min(b.w, b.h)) break;
+      const diagram::PageBox inner{b.x + inset, b.y + inset, b.w - 2 * inset, b.h - 2 * inset};
+      page.nodes.emplace_back(
+          diagram::path_node(node_outline(node.shape, inner, circle_fits, true), PaintNone{}, stroke));
     }
-    std::string d = route_path(layout, route);
-    if (head == GraphEdgeMark::None || head >= GraphEdgeMark::ExactlyOne) {
-      // Without a mark at the target (or with a cardinality drawn over the line) the line
-      // itself goes on to touch it.
-      const auto tip = layout.to_page(route.tip.o, route.tip.r);
-      PathText rest;
-      rest.cmd('L');
-      rest.pt(tip.x, tip.y);
-      d += " " + rest.take();
-    }
-    page.nodes.emplace_back(diagram::path_node(std::move(d), PaintNone{}, std::move(line)));
-    draw_edge_mark(page, layout, head, route.tip, route.along, color);
-    if (edge.tail != GraphEdgeMark::Default && edge.tail != GraphEdgeMark::None) {
-      const auto [start, back] = route_start(route);
-      draw_edge_mark(page, layout, edge.tail, start, back, color);
-    }
-    if (edge.label)
-      page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lanes[e], kEdgeLabelColor, space));
-    if (edge.head_label) draw_end_label(page, layout, *edge.head_label, route.tip, route.along);
-    if (edge.tail_label) {
-      const auto [start, back] = route_start(route);
-      draw_end_label(page, layout, *edge.tail_label, start, back);
+    if (!node.compartments.empty()) {
+      draw_class_box(page, node, b, stroke);
+      return;
     }
   }
+  draw_node_label(page, node, b);
+}
+
+}  // namespace
+
+Result<Page> render_graph_diagram(const Graph& graph) {
+  if (graph.nodes.size() > kMaxGraphNodes) return graph_nodes_limit_error("graph diagram");
+  if (graph.edges.size() > kMaxGraphEdges) return graph_edges_limit_error("graph diagram");
+  const diagram::GraphLayout layout = diagram::layout_graph(graph);
+
+  Page page = new_page(1, "diagram", layout.width, layout.height);
+  page.embedded_source = graph.source_text;
+  page.nodes.reserve(graph.nodes.size() * 2 + graph.edges.size() * 3 + layout.frames.size() * 2);
+
+  draw_cluster_frames(page, layout, graph);
+  LabelSpace space = node_label_space(layout, graph);
+  const std::vector<double> lanes = edge_lanes(layout, graph);
+  for (std::size_t e = 0; e < graph.edges.size(); ++e) draw_edge(page, layout, graph, e, lanes[e], space);
   if (graph.margin) {
     // A page sized to its drawing holds the edge labels beside it too.
     page.width = std::max(page.width, space.right() + *graph.margin);
     page.height = std::max(page.height, space.bottom() + *graph.margin);
   }
-
-  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-    const GraphNode& node = graph.nodes[i];
-    const std::uint32_t c = layout.canonical[i];
-    if (graph.nodes[c].invisible) continue;
-    const diagram::PageBox& b = layout.boxes[c];
-    if (node.outlined) {
-      const bool circle_fits = diagram::label_width(node.label, diagram::kNodeFontSize) + 8 <= b.h;
-      const Stroke stroke = diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5,
-                                                  LineCap::Round, LineJoin::Round);
-      page.nodes.emplace_back(diagram::path_node(node_outline(node.shape, b, circle_fits),
-                                                 solid_paint(node.fill_color.value_or(std::string(kNodeFill))),
-                                                 stroke));
-      // Further outlines inside the first, each 4 in from the one around it.
-      for (std::uint8_t ring = 1; ring < node.peripheries; ++ring) {
-        const double inset = kPeripheryGap * ring;
-        if (2 * inset >= std::min(b.w, b.h)) break;
-        const diagram::PageBox inner{b.x + inset, b.y + inset, b.w - 2 * inset, b.h - 2 * inset};
-        page.nodes.emplace_back(
-            diagram::path_node(node_outline(node.shape, inner, circle_fits, true), PaintNone{}, stroke));
-      }
-      if (!node.compartments.empty()) {
-        draw_class_box(page, node, b, stroke);
-        continue;
-      }
-    }
-    const std::size_t lines = diagram::label_line_count(node.label);
-    if (lines == 1) {
-      page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,
-                                                 kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
-      continue;
-    }
-    // One text per line, the lines centred on the box together.
-    double y = b.y + b.h / 2 - diagram::kNodeLineHeight * static_cast<double>(lines - 1) / 2 + 4.5;
-    for (std::size_t start = 0;;) {
-      const std::size_t end = node.label.find('\n', start);
-      page.nodes.emplace_back(
-          diagram::text_node(b.x + b.w / 2, y, TextAnchor::Middle,
-                             node.label.substr(start, end == std::string::npos ? std::string::npos : end - start),
-                             kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
-      if (end == std::string::npos) break;
-      start = end + 1;
-      y += diagram::kNodeLineHeight;
-    }
-  }
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) draw_node(page, layout, graph, i);
   if (graph.landscape) turn_to_landscape(page);
   if (graph.page_limit) fit_page_limit(page, *graph.page_limit);
   return page;

@@ -230,162 +230,211 @@ Look task_look(const Task& t) {
   return {"#60a5fa", stroke};
 }
 
-}  // namespace
-
-Result<Page> render_mermaid_gantt(std::string_view text, std::size_t body_offset) {
+// What a gantt text says: its settings, its sections and its tasks in the order written.
+struct GanttChart {
   std::string title;
   std::string date_format = "YYYY-MM-DD";
   std::string axis_format = "%Y-%m-%d";
   std::vector<std::string> sections;
   std::vector<Task> tasks;
   std::unordered_map<std::string, std::size_t> by_id;
+};
+
+// The value after a setting's word and a space or tab, trimmed.
+std::optional<std::string_view> gantt_setting(std::string_view line, std::string_view word) {
+  if (!starts_with(line, word) || line.size() == word.size() || (line[word.size()] != ' ' && line[word.size()] != '\t'))
+    return std::nullopt;
+  return trim(line.substr(word.size()));
+}
+
+// "title", "dateFormat", "axisFormat" and "section" lines; false for any other line.
+bool read_gantt_setting(GanttChart& chart, std::string_view line) {
+  if (const auto v = gantt_setting(line, "title")) {
+    chart.title = std::string(*v);
+    return true;
+  }
+  if (const auto v = gantt_setting(line, "dateFormat")) {
+    chart.date_format = std::string(*v);
+    return true;
+  }
+  if (const auto v = gantt_setting(line, "axisFormat")) {
+    chart.axis_format = std::string(*v);
+    return true;
+  }
+  if (const auto v = gantt_setting(line, "section")) {
+    chart.sections.emplace_back(*v);
+    return true;
+  }
+  return false;
+}
+
+// Takes the leading tags (done, active, crit, milestone) off the items into the task.
+void take_task_tags(Task& task, std::vector<std::string_view>& items) {
+  std::size_t first = 0;
+  for (; first < items.size(); ++first) {
+    const std::string_view tag = items[first];
+    if (tag == "done")
+      task.done = true;
+    else if (tag == "active")
+      task.active = true;
+    else if (tag == "crit")
+      task.crit = true;
+    else if (tag == "milestone")
+      task.milestone = true;
+    else
+      break;
+  }
+  items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+// The start: the latest end of the tasks named after "after", a date, or else where the
+// task before ended.
+double task_start(const GanttChart& chart, std::string_view start_text, double previous_end) {
+  double start = previous_end;
+  if (starts_with(start_text, "after ")) {
+    // The latest end of the tasks named.
+    bool found = false;
+    double latest = 0;
+    for (std::string_view rest = trim(start_text.substr(6)); !rest.empty();) {
+      const std::size_t space = rest.find_first_of(" \t");
+      const auto it = chart.by_id.find(std::string(rest.substr(0, space)));
+      if (it != chart.by_id.end()) {
+        latest = found ? std::max(latest, chart.tasks[it->second].end) : chart.tasks[it->second].end;
+        found = true;
+      }
+      rest = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space));
+    }
+    if (found) start = latest;
+  } else if (!start_text.empty()) {
+    if (auto t = parse_date(start_text, chart.date_format)) start = *t;
+  }
+  return start;
+}
+
+// The end: the start of the task named after "until", a duration after the start, or a
+// date; never before the start.
+double task_end(const GanttChart& chart, std::string_view end_text, double start) {
+  double end = start;
+  if (starts_with(end_text, "until ")) {
+    const auto it = chart.by_id.find(std::string(trim(end_text.substr(6))));
+    if (it != chart.by_id.end()) end = std::max(start, chart.tasks[it->second].start);
+  } else if (auto d = parse_duration(end_text)) {
+    end = start + *d;
+  } else if (auto t = parse_date(end_text, chart.date_format)) {
+    end = std::max(start, *t);
+  }
+  return end;
+}
+
+// One task line, "name : tags, id, start, end", the colon at `colon`.
+void read_gantt_task(GanttChart& chart, std::string_view line, std::size_t colon) {
+  Task task;
+  task.name = std::string(trim(line.substr(0, colon)));
+  if (chart.sections.empty()) chart.sections.emplace_back();
+  task.section = chart.sections.size() - 1;
+  std::vector<std::string_view> items = split_items(line.substr(colon + 1));
+  take_task_tags(task, items);
+  const double previous_end = chart.tasks.empty() ? 0 : chart.tasks.back().end;
+  std::string_view start_text;
+  std::string_view end_text;
+  if (items.size() >= 3) {
+    task.id = std::string(items[0]);
+    start_text = items[1];
+    end_text = items[2];
+  } else if (items.size() == 2) {
+    start_text = items[0];
+    end_text = items[1];
+  } else if (items.size() == 1) {
+    end_text = items[0];
+  }
+  task.start = task_start(chart, start_text, previous_end);
+  task.end = task_end(chart, end_text, task.start);
+  if (!task.id.empty()) chart.by_id.emplace(task.id, chart.tasks.size());
+  chart.tasks.push_back(std::move(task));
+}
+
+Result<GanttChart> read_gantt_chart(std::string_view text, std::size_t body_offset) {
+  GanttChart chart;
   MermaidStatements statements(text, body_offset);
   while (const std::optional<std::string_view> next = statements.next()) {
     const std::string_view line = *next;
-    const auto setting = [&](std::string_view word) -> std::optional<std::string_view> {
-      if (!starts_with(line, word) || line.size() == word.size() ||
-          (line[word.size()] != ' ' && line[word.size()] != '\t'))
-        return std::nullopt;
-      return trim(line.substr(word.size()));
-    };
-    if (const auto v = setting("title")) {
-      title = std::string(*v);
-      continue;
-    }
-    if (const auto v = setting("dateFormat")) {
-      date_format = std::string(*v);
-      continue;
-    }
-    if (const auto v = setting("axisFormat")) {
-      axis_format = std::string(*v);
-      continue;
-    }
-    if (const auto v = setting("section")) {
-      sections.emplace_back(*v);
-      continue;
-    }
+    if (read_gantt_setting(chart, line)) continue;
     const std::size_t colon = line.find(':');
     // Other settings (excludes, todayMarker, tickInterval, ...) and statements have no colon
     // after a task name, or are accessibility texts.
     if (colon == std::string_view::npos || colon == 0 || starts_with(line, "acc") || starts_with(line, "click "))
       continue;
-    if (tasks.size() >= kMaxGanttTasks) {
+    if (chart.tasks.size() >= kMaxGanttTasks) {
       return ConvertError::limit("Mermaid gantt exceeds maximum tasks (" + std::to_string(kMaxGanttTasks) + ")");
     }
-    Task task;
-    task.name = std::string(trim(line.substr(0, colon)));
-    if (sections.empty()) sections.emplace_back();
-    task.section = sections.size() - 1;
-    std::vector<std::string_view> items = split_items(line.substr(colon + 1));
-    std::size_t first = 0;
-    for (; first < items.size(); ++first) {
-      const std::string_view tag = items[first];
-      if (tag == "done")
-        task.done = true;
-      else if (tag == "active")
-        task.active = true;
-      else if (tag == "crit")
-        task.crit = true;
-      else if (tag == "milestone")
-        task.milestone = true;
-      else
-        break;
-    }
-    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
-    const double previous_end = tasks.empty() ? 0 : tasks.back().end;
-    std::string_view start_text;
-    std::string_view end_text;
-    if (items.size() >= 3) {
-      task.id = std::string(items[0]);
-      start_text = items[1];
-      end_text = items[2];
-    } else if (items.size() == 2) {
-      start_text = items[0];
-      end_text = items[1];
-    } else if (items.size() == 1) {
-      end_text = items[0];
-    }
-    task.start = previous_end;
-    if (starts_with(start_text, "after ")) {
-      // The latest end of the tasks named.
-      bool found = false;
-      double latest = 0;
-      for (std::string_view rest = trim(start_text.substr(6)); !rest.empty();) {
-        const std::size_t space = rest.find_first_of(" \t");
-        const auto it = by_id.find(std::string(rest.substr(0, space)));
-        if (it != by_id.end()) {
-          latest = found ? std::max(latest, tasks[it->second].end) : tasks[it->second].end;
-          found = true;
-        }
-        rest = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space));
-      }
-      if (found) task.start = latest;
-    } else if (!start_text.empty()) {
-      if (auto t = parse_date(start_text, date_format)) task.start = *t;
-    }
-    task.end = task.start;
-    if (starts_with(end_text, "until ")) {
-      const auto it = by_id.find(std::string(trim(end_text.substr(6))));
-      if (it != by_id.end()) task.end = std::max(task.start, tasks[it->second].start);
-    } else if (auto d = parse_duration(end_text)) {
-      task.end = task.start + *d;
-    } else if (auto t = parse_date(end_text, date_format)) {
-      task.end = std::max(task.start, *t);
-    }
-    if (!task.id.empty()) by_id.emplace(task.id, tasks.size());
-    tasks.push_back(std::move(task));
+    read_gantt_task(chart, line, colon);
   }
+  return chart;
+}
 
+// Where the chart's rows, axis and time scale go on the page.
+struct GanttLayout {
   double lo = 0;
   double hi = kDay;
-  if (!tasks.empty()) {
-    lo = tasks.front().start;
-    hi = tasks.front().end;
-    for (const Task& t : tasks) {
-      lo = std::min(lo, t.start);
-      hi = std::max(hi, t.end);
-    }
-    if (hi - lo < 1) hi = lo + kDay;
-  }
-
   double label_column = 0;
-  for (const std::string& s : sections) label_column = std::max(label_column, diagram::label_width(s, 12));
-  label_column = label_column > 0 ? label_column + 20 : 0;
-  const double top = kGanttMargin + (title.empty() ? 0 : 32);
-  const double left = kGanttMargin + label_column;
-  // Room on the right for half of the last tick's label.
-  const double width = left + kChartWidth + kGanttMargin + 32;
-  const double rows_bottom = top + kRow * static_cast<double>(std::max<std::size_t>(tasks.size(), 1));
-  const double height = rows_bottom + kAxisRoom + kGanttMargin / 2;
-  const double scale = kChartWidth / (hi - lo);
-  const auto x_of = [&](double t) { return left + (t - lo) * scale; };
+  double top = 0;
+  double left = 0;
+  double width = 0;
+  double rows_bottom = 0;
+  double height = 0;
+  double scale = 0;
+  double x_of(double t) const { return left + (t - lo) * scale; }
+};
 
-  Page page = new_page(1, "diagram", width, height);
-  page.embedded_source = std::string(text);
-  if (!title.empty()) {
-    page.title = title;
-    page.nodes.emplace_back(
-        diagram::text_node(width / 2, kGanttMargin + 16, TextAnchor::Middle, title, kGanttFont, 16, true, "#0f172a"));
+GanttLayout measure_gantt(const GanttChart& chart) {
+  GanttLayout at;
+  const std::vector<Task>& tasks = chart.tasks;
+  if (!tasks.empty()) {
+    at.lo = tasks.front().start;
+    at.hi = tasks.front().end;
+    for (const Task& t : tasks) {
+      at.lo = std::min(at.lo, t.start);
+      at.hi = std::max(at.hi, t.end);
+    }
+    if (at.hi - at.lo < 1) at.hi = at.lo + kDay;
   }
-  // Section bands, their names at the left.
-  for (std::size_t s = 0, row = 0; s < sections.size(); ++s) {
+  for (const std::string& s : chart.sections) at.label_column = std::max(at.label_column, diagram::label_width(s, 12));
+  at.label_column = at.label_column > 0 ? at.label_column + 20 : 0;
+  at.top = kGanttMargin + (chart.title.empty() ? 0 : 32);
+  at.left = kGanttMargin + at.label_column;
+  // Room on the right for half of the last tick's label.
+  at.width = at.left + kChartWidth + kGanttMargin + 32;
+  at.rows_bottom = at.top + kRow * static_cast<double>(std::max<std::size_t>(tasks.size(), 1));
+  at.height = at.rows_bottom + kAxisRoom + kGanttMargin / 2;
+  at.scale = kChartWidth / (at.hi - at.lo);
+  return at;
+}
+
+// Section bands, their names at the left.
+void draw_section_bands(const GanttChart& chart, const GanttLayout& at, std::vector<Node>& nodes) {
+  const std::vector<Task>& tasks = chart.tasks;
+  for (std::size_t s = 0, row = 0; s < chart.sections.size(); ++s) {
     std::size_t count = 0;
     while (row + count < tasks.size() && tasks[row + count].section == s) ++count;
     if (count == 0) continue;
-    const double y = top + kRow * static_cast<double>(row);
+    const double y = at.top + kRow * static_cast<double>(row);
     const double h = kRow * static_cast<double>(count);
-    PathNode band = diagram::path_node(rect(kGanttMargin, y, label_column + kChartWidth, h),
+    PathNode band = diagram::path_node(rect(kGanttMargin, y, at.label_column + kChartWidth, h),
                                        solid_paint(s % 2 == 0 ? "#eef2ff" : "#f8fafc"), Stroke{});
     band.meta.kind = "gantt-section";
-    page.nodes.emplace_back(std::move(band));
-    if (!sections[s].empty()) {
-      page.nodes.emplace_back(diagram::text_node(kGanttMargin + 8, y + h / 2 + 4, TextAnchor::Start, sections[s],
-                                                 kGanttFont, 12, true, "#1e293b"));
+    nodes.emplace_back(std::move(band));
+    if (!chart.sections[s].empty()) {
+      nodes.emplace_back(diagram::text_node(kGanttMargin + 8, y + h / 2 + 4, TextAnchor::Start, chart.sections[s],
+                                            kGanttFont, 12, true, "#1e293b"));
     }
     row += count;
   }
+}
 
-  // The axis: ticks at a round step, no more than about ten of them, with grid lines.
+// The axis: ticks at a round step, no more than about ten of them, with grid lines.
+void draw_time_axis(const GanttChart& chart, const GanttLayout& at, std::vector<Node>& nodes) {
+  const double lo = at.lo;
+  const double hi = at.hi;
   static constexpr double kSteps[] = {60,       300,      900,       3600,      3 * 3600,  6 * 3600,   12 * 3600, kDay,
                                       2 * kDay, 7 * kDay, 14 * kDay, 30 * kDay, 91 * kDay, 182 * kDay, 365 * kDay};
   double step = kSteps[std::size(kSteps) - 1];
@@ -401,68 +450,104 @@ Result<Page> render_mermaid_gantt(std::string_view text, std::size_t body_offset
   // Day steps and longer start at a midnight.
   const double first_tick = step >= kDay ? std::ceil(lo / kDay) * kDay : std::ceil(lo / step) * step;
   for (double t = first_tick; t <= hi + 1e-6; t += step) {
-    const double x = x_of(t);
-    page.nodes.emplace_back(diagram::path_node(
-        diagram::PathBuilder(2).raw("M ").pt(x, top).raw(" L ").pt(x, rows_bottom + 4).take(), PaintNone{}, grid));
-    page.nodes.emplace_back(diagram::text_node(x, rows_bottom + 18, TextAnchor::Middle, format_tick(t, axis_format),
-                                               kGanttFont, 10, false, "#334155"));
+    const double x = at.x_of(t);
+    nodes.emplace_back(
+        diagram::path_node(diagram::PathBuilder(2).raw("M ").pt(x, at.top).raw(" L ").pt(x, at.rows_bottom + 4).take(),
+                           PaintNone{}, grid));
+    nodes.emplace_back(diagram::text_node(x, at.rows_bottom + 18, TextAnchor::Middle, format_tick(t, chart.axis_format),
+                                          kGanttFont, 10, false, "#334155"));
   }
-  page.nodes.emplace_back(diagram::path_node(
-      diagram::PathBuilder(2).raw("M ").pt(left, rows_bottom).raw(" L ").pt(left + kChartWidth, rows_bottom).take(),
-      PaintNone{}, axis));
+  nodes.emplace_back(diagram::path_node(diagram::PathBuilder(2)
+                                            .raw("M ")
+                                            .pt(at.left, at.rows_bottom)
+                                            .raw(" L ")
+                                            .pt(at.left + kChartWidth, at.rows_bottom)
+                                            .take(),
+                                        PaintNone{}, axis));
+}
 
-  for (std::size_t i = 0; i < tasks.size(); ++i) {
-    const Task& t = tasks[i];
+// A milestone: a diamond at its start, its name on the right, or on the left where the
+// chart ends first.
+void draw_milestone(const Task& t, const GanttLayout& at, double y, const Look& look, const Stroke& stroke,
+                    std::vector<Node>& nodes) {
+  const double label_w = diagram::label_width(t.name, 11);
+  const double cx = at.x_of(t.start);
+  const double cy = y + kBar / 2;
+  PathNode diamond = diagram::path_node(diagram::PathBuilder(2)
+                                            .raw("M ")
+                                            .pt(cx, cy - 8)
+                                            .raw(" L ")
+                                            .pt(cx + 8, cy)
+                                            .raw(" L ")
+                                            .pt(cx, cy + 8)
+                                            .raw(" L ")
+                                            .pt(cx - 8, cy)
+                                            .raw(" Z")
+                                            .take(),
+                                        solid_paint(std::string(look.fill)), stroke);
+  diamond.meta.kind = "gantt-milestone";
+  diamond.meta.alt_text = t.name;
+  nodes.emplace_back(std::move(diamond));
+  if (cx + 12 + label_w <= at.left + kChartWidth) {
+    nodes.emplace_back(
+        diagram::text_node(cx + 12, cy + 4, TextAnchor::Start, t.name, kGanttFont, 11, false, "#0f172a"));
+  } else {
+    nodes.emplace_back(diagram::text_node(cx - 12, cy + 4, TextAnchor::End, t.name, kGanttFont, 11, false, "#0f172a"));
+  }
+}
+
+// A task's bar from its start to its end, its name inside where it fits, else beside it
+// (on the left near the end).
+void draw_task_bar(const Task& t, const GanttLayout& at, double y, const Look& look, const Stroke& stroke,
+                   std::vector<Node>& nodes) {
+  const double label_w = diagram::label_width(t.name, 11);
+  const double x0 = at.x_of(t.start);
+  const double w = std::max(at.x_of(t.end) - x0, 1.0);
+  PathNode bar = diagram::path_node(rect(x0, y, w, kBar), solid_paint(std::string(look.fill)), stroke);
+  bar.meta.kind = "gantt-task";
+  bar.meta.alt_text = t.name;
+  nodes.emplace_back(std::move(bar));
+  if (label_w + 8 <= w) {
+    nodes.emplace_back(
+        diagram::text_node(x0 + w / 2, y + 12, TextAnchor::Middle, t.name, kGanttFont, 11, false, "#0f172a"));
+  } else if (x0 + w + 6 + label_w <= at.left + kChartWidth) {
+    nodes.emplace_back(
+        diagram::text_node(x0 + w + 6, y + 12, TextAnchor::Start, t.name, kGanttFont, 11, false, "#0f172a"));
+  } else {
+    nodes.emplace_back(diagram::text_node(x0 - 6, y + 12, TextAnchor::End, t.name, kGanttFont, 11, false, "#0f172a"));
+  }
+}
+
+void draw_tasks(const GanttChart& chart, const GanttLayout& at, std::vector<Node>& nodes) {
+  for (std::size_t i = 0; i < chart.tasks.size(); ++i) {
+    const Task& t = chart.tasks[i];
     const Look look = task_look(t);
-    const double y = top + kRow * static_cast<double>(i) + (kRow - kBar) / 2;
+    const double y = at.top + kRow * static_cast<double>(i) + (kRow - kBar) / 2;
     const Stroke stroke = diagram::solid_stroke(look.stroke, 1, LineCap::Round, LineJoin::Round);
-    const double label_w = diagram::label_width(t.name, 11);
     if (t.milestone) {
-      const double cx = x_of(t.start);
-      const double cy = y + kBar / 2;
-      PathNode diamond = diagram::path_node(diagram::PathBuilder(2)
-                                                .raw("M ")
-                                                .pt(cx, cy - 8)
-                                                .raw(" L ")
-                                                .pt(cx + 8, cy)
-                                                .raw(" L ")
-                                                .pt(cx, cy + 8)
-                                                .raw(" L ")
-                                                .pt(cx - 8, cy)
-                                                .raw(" Z")
-                                                .take(),
-                                            solid_paint(std::string(look.fill)), stroke);
-      diamond.meta.kind = "gantt-milestone";
-      diamond.meta.alt_text = t.name;
-      page.nodes.emplace_back(std::move(diamond));
-      // Its name on the right, or on the left where the chart ends first.
-      if (cx + 12 + label_w <= left + kChartWidth) {
-        page.nodes.emplace_back(
-            diagram::text_node(cx + 12, cy + 4, TextAnchor::Start, t.name, kGanttFont, 11, false, "#0f172a"));
-      } else {
-        page.nodes.emplace_back(
-            diagram::text_node(cx - 12, cy + 4, TextAnchor::End, t.name, kGanttFont, 11, false, "#0f172a"));
-      }
-      continue;
-    }
-    const double x0 = x_of(t.start);
-    const double w = std::max(x_of(t.end) - x0, 1.0);
-    PathNode bar = diagram::path_node(rect(x0, y, w, kBar), solid_paint(std::string(look.fill)), stroke);
-    bar.meta.kind = "gantt-task";
-    bar.meta.alt_text = t.name;
-    page.nodes.emplace_back(std::move(bar));
-    // The name inside its bar where it fits, else beside it (on the left near the end).
-    if (label_w + 8 <= w) {
-      page.nodes.emplace_back(
-          diagram::text_node(x0 + w / 2, y + 12, TextAnchor::Middle, t.name, kGanttFont, 11, false, "#0f172a"));
-    } else if (x0 + w + 6 + label_w <= left + kChartWidth) {
-      page.nodes.emplace_back(
-          diagram::text_node(x0 + w + 6, y + 12, TextAnchor::Start, t.name, kGanttFont, 11, false, "#0f172a"));
+      draw_milestone(t, at, y, look, stroke, nodes);
     } else {
-      page.nodes.emplace_back(
-          diagram::text_node(x0 - 6, y + 12, TextAnchor::End, t.name, kGanttFont, 11, false, "#0f172a"));
+      draw_task_bar(t, at, y, look, stroke, nodes);
     }
   }
+}
+
+}  // namespace
+
+Result<Page> render_mermaid_gantt(std::string_view text, std::size_t body_offset) {
+  LQ_ASSIGN_OR_RETURN(const GanttChart chart, read_gantt_chart(text, body_offset));
+  const GanttLayout at = measure_gantt(chart);
+
+  Page page = new_page(1, "diagram", at.width, at.height);
+  page.embedded_source = std::string(text);
+  if (!chart.title.empty()) {
+    page.title = chart.title;
+    page.nodes.emplace_back(diagram::text_node(at.width / 2, kGanttMargin + 16, TextAnchor::Middle, chart.title,
+                                               kGanttFont, 16, true, "#0f172a"));
+  }
+  draw_section_bands(chart, at, page.nodes);
+  draw_time_axis(chart, at, page.nodes);
+  draw_tasks(chart, at, page.nodes);
   return page;
 }
 

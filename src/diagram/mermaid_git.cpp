@@ -167,32 +167,48 @@ class GitBuilder {
   std::size_t current_ = 0;
 };
 
-}  // namespace
+// Where the lanes and the commits go: one lane per branch, the commits left to right.
+struct GitLayout {
+  GitLayout(const std::vector<Commit>& c, const std::vector<Branch>& b) : commits(c), branches(b) {}
 
-Result<Page> render_mermaid_git(std::string_view text, std::size_t body_offset) {
-  GitBuilder git;
-  MermaidStatements statements(text, body_offset);
-  while (const std::optional<std::string_view> next = statements.next()) {
-    const std::string_view line = *next;
-    LQ_TRY(git.line(line));
+  const std::vector<Commit>& commits;
+  const std::vector<Branch>& branches;
+  std::vector<std::size_t> lane;  // of each branch
+  std::vector<double> xs;         // of each commit
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double width = 0;
+  double height = 0;
+
+  double x_of(std::size_t c) const { return xs[c]; }
+  double y_of(std::size_t branch) const { return top + kLane * static_cast<double>(lane[branch]); }
+  std::string color(std::size_t branch) const {
+    return std::string(kLaneColors[lane[branch] % std::size(kLaneColors)]);
   }
-  const std::vector<Commit>& commits = git.commits;
-  std::vector<Branch>& branches = git.branches_;
 
-  // Lanes by order, then by creation; a branch without commits keeps its lane.
+  void assign_lanes();
+  void place_commits();
+};
+
+// Lanes by order, then by creation; a branch without commits keeps its lane.
+void GitLayout::assign_lanes() {
   std::vector<std::size_t> by_lane(branches.size());
   for (std::size_t i = 0; i < by_lane.size(); ++i) by_lane[i] = i;
   std::stable_sort(by_lane.begin(), by_lane.end(),
                    [&](std::size_t a, std::size_t b) { return branches[a].order < branches[b].order; });
-  std::vector<std::size_t> lane(branches.size());
+  lane.resize(branches.size());
   for (std::size_t i = 0; i < by_lane.size(); ++i) lane[by_lane[i]] = i;
+}
 
+// The commits' x, the page's size with the branch names at the left.
+void GitLayout::place_commits() {
   double name_column = 0;
   for (const Branch& b : branches) name_column = std::max(name_column, diagram::label_width(b.name, 11) + 20);
-  const double left = kGitMargin + name_column + 20;
-  const double top = kGitMargin + 24;  // room for tags above the first lane
+  left = kGitMargin + name_column + 20;
+  top = kGitMargin + 24;  // room for tags above the first lane
   // Commits stand kPitch apart, or further where the ids written under two neighbours need it.
-  std::vector<double> xs(commits.size());
+  xs.resize(commits.size());
   for (std::size_t c = 0; c < commits.size(); ++c) {
     const double half = commits[c].id.empty() ? 0 : diagram::label_width(commits[c].id, 9) / 2;
     if (c == 0) {
@@ -202,29 +218,24 @@ Result<Page> render_mermaid_git(std::string_view text, std::size_t body_offset) 
     const double before = commits[c - 1].id.empty() ? 0 : diagram::label_width(commits[c - 1].id, 9) / 2;
     xs[c] = xs[c - 1] + std::max(kPitch, before + half + 8);
   }
-  const auto x_of = [&](std::size_t c) { return xs[c]; };
-  const auto y_of = [&](std::size_t branch) { return top + kLane * static_cast<double>(lane[branch]); };
   const double last_half =
       commits.empty() || commits.back().id.empty() ? 0 : diagram::label_width(commits.back().id, 9) / 2;
-  const double right = (commits.empty() ? left : xs.back()) + std::max(kPitch / 2, last_half);
-  const double width = right + kGitMargin + 40;
-  const double height = top + kLane * static_cast<double>(branches.size() - 1) + 36 + kGitMargin;
+  right = (commits.empty() ? left : xs.back()) + std::max(kPitch / 2, last_half);
+  width = right + kGitMargin + 40;
+  height = top + kLane * static_cast<double>(branches.size() - 1) + 36 + kGitMargin;
+}
 
-  Page page = new_page(1, "diagram", width, height);
-  page.embedded_source = std::string(text);
-  const auto color = [&](std::size_t branch) {
-    return std::string(kLaneColors[lane[branch] % std::size(kLaneColors)]);
-  };
-
-  // Lanes: a line from where the branch was made (or its first commit) to the right end,
-  // and the branch's name in a label at the left.
+// Lanes: a line from where the branch was made (or its first commit) to the right end,
+// and the branch's name in a label at the left.
+void draw_branch_lanes(const GitLayout& at, std::vector<Node>& nodes) {
+  const std::vector<Branch>& branches = at.branches;
   for (std::size_t b = 0; b < branches.size(); ++b) {
-    const double y = y_of(b);
-    const double from = branches[b].first ? x_of(*branches[b].first) : left;
-    Stroke stroke = diagram::solid_stroke(color(b), 2, LineCap::Round, LineJoin::Round);
+    const double y = at.y_of(b);
+    const double from = branches[b].first ? at.x_of(*branches[b].first) : at.left;
+    Stroke stroke = diagram::solid_stroke(at.color(b), 2, LineCap::Round, LineJoin::Round);
     if (!branches[b].first) stroke.dash_array = {4, 4};
-    page.nodes.emplace_back(diagram::path_node(
-        diagram::PathBuilder(2).raw("M ").pt(from, y).raw(" L ").pt(right, y).take(), PaintNone{}, stroke));
+    nodes.emplace_back(diagram::path_node(
+        diagram::PathBuilder(2).raw("M ").pt(from, y).raw(" L ").pt(at.right, y).take(), PaintNone{}, stroke));
     const double w = diagram::label_width(branches[b].name, 11) + 14;
     PathNode label = diagram::path_node(diagram::PathBuilder(2)
                                             .raw("M ")
@@ -237,104 +248,135 @@ Result<Page> render_mermaid_git(std::string_view text, std::size_t body_offset) 
                                             .num(kGitMargin)
                                             .raw(" Z")
                                             .take(),
-                                        solid_paint(color(b)), Stroke{});
+                                        solid_paint(at.color(b)), Stroke{});
     label.meta.kind = "git-branch";
     label.meta.alt_text = branches[b].name;
-    page.nodes.emplace_back(std::move(label));
-    page.nodes.emplace_back(
+    nodes.emplace_back(std::move(label));
+    nodes.emplace_back(
         diagram::text_node(kGitMargin + 7, y + 4, TextAnchor::Start, branches[b].name, kGitFont, 11, true, "#ffffff"));
   }
+}
 
-  // A line between lanes: from the parent down (or up) to the child's lane and along it
-  // for a branch's first commit, along the parent's lane and then across for a merge.
-  const auto link = [&](std::size_t from, std::size_t to, bool merge) {
-    const double x1 = x_of(from), y1 = y_of(commits[from].branch);
-    const double x2 = x_of(to), y2 = y_of(commits[to].branch);
-    if (y1 == y2) return;
-    const double r = std::min({12.0, std::abs(y2 - y1) / 2, std::abs(x2 - x1) / 2});
-    const double sy = y2 > y1 ? 1 : -1;
-    diagram::PathBuilder d(2);
-    if (merge) {
-      d.raw("M ").pt(x1, y1).raw(" H ").num(x2 - r).raw(" Q ").pt(x2, y1).raw(" ").pt(x2, y1 + sy * r);
-      d.raw(" V ").num(y2);
-    } else {
-      d.raw("M ").pt(x1, y1).raw(" V ").num(y2 - sy * r).raw(" Q ").pt(x1, y2).raw(" ").pt(x1 + r, y2);
-      d.raw(" H ").num(x2);
-    }
-    const std::size_t colored = merge ? commits[from].branch : commits[to].branch;
-    page.nodes.emplace_back(diagram::path_node(
-        d.take(), PaintNone{}, diagram::solid_stroke(color(colored), 2, LineCap::Round, LineJoin::Round)));
-  };
-  for (std::size_t c = 0; c < commits.size(); ++c) {
-    if (commits[c].parent) link(*commits[c].parent, c, false);
-    if (commits[c].merged) link(*commits[c].merged, c, true);
+// A line between lanes: from the parent down (or up) to the child's lane and along it
+// for a branch's first commit, along the parent's lane and then across for a merge.
+void draw_lane_link(const GitLayout& at, std::size_t from, std::size_t to, bool merge, std::vector<Node>& nodes) {
+  const double x1 = at.x_of(from), y1 = at.y_of(at.commits[from].branch);
+  const double x2 = at.x_of(to), y2 = at.y_of(at.commits[to].branch);
+  if (y1 == y2) return;
+  const double r = std::min({12.0, std::abs(y2 - y1) / 2, std::abs(x2 - x1) / 2});
+  const double sy = y2 > y1 ? 1 : -1;
+  diagram::PathBuilder d(2);
+  if (merge) {
+    d.raw("M ").pt(x1, y1).raw(" H ").num(x2 - r).raw(" Q ").pt(x2, y1).raw(" ").pt(x2, y1 + sy * r);
+    d.raw(" V ").num(y2);
+  } else {
+    d.raw("M ").pt(x1, y1).raw(" V ").num(y2 - sy * r).raw(" Q ").pt(x1, y2).raw(" ").pt(x1 + r, y2);
+    d.raw(" H ").num(x2);
   }
+  const std::size_t colored = merge ? at.commits[from].branch : at.commits[to].branch;
+  nodes.emplace_back(diagram::path_node(d.take(), PaintNone{},
+                                        diagram::solid_stroke(at.color(colored), 2, LineCap::Round, LineJoin::Round)));
+}
 
-  for (std::size_t c = 0; c < commits.size(); ++c) {
-    const Commit& commit = commits[c];
-    const double x = x_of(c);
-    const double y = y_of(commit.branch);
-    const std::string fill = color(commit.branch);
-    PathNode dot = commit.type == CommitType::Highlight
-                       ? diagram::path_node(diagram::PathBuilder(2)
-                                                .raw("M ")
-                                                .pt(x - kDot, y - kDot)
-                                                .raw(" H ")
-                                                .num(x + kDot)
-                                                .raw(" V ")
-                                                .num(y + kDot)
-                                                .raw(" H ")
-                                                .num(x - kDot)
-                                                .raw(" Z")
-                                                .take(),
-                                            solid_paint(fill),
-                                            diagram::solid_stroke("#ffffff", 1.5, LineCap::Round, LineJoin::Round))
-                       : diagram::path_node(circle(x, y, kDot), solid_paint(fill),
-                                            diagram::solid_stroke("#ffffff", 1.5, LineCap::Round, LineJoin::Round));
-    dot.meta.kind = commit.merged ? "git-merge" : "git-commit";
-    if (!commit.id.empty()) dot.meta.alt_text = commit.id;
-    page.nodes.emplace_back(std::move(dot));
-    if (commit.merged) {
-      page.nodes.emplace_back(diagram::path_node(circle(x, y, kDot - 4), solid_paint("#ffffff"), Stroke{}));
-    }
-    if (commit.type == CommitType::Reverse) {
-      page.nodes.emplace_back(
-          diagram::path_node(diagram::PathBuilder(2)
-                                 .raw("M ")
-                                 .pt(x - 4, y - 4)
-                                 .raw(" L ")
-                                 .pt(x + 4, y + 4)
-                                 .raw(" M ")
-                                 .pt(x + 4, y - 4)
-                                 .raw(" L ")
-                                 .pt(x - 4, y + 4)
-                                 .take(),
-                             PaintNone{}, diagram::solid_stroke("#ffffff", 1.5, LineCap::Round, LineJoin::Round)));
-    }
-    if (!commit.id.empty()) {
-      page.nodes.emplace_back(
-          diagram::text_node(x, y + kDot + 13, TextAnchor::Middle, commit.id, kGitFont, 9, false, "#334155"));
-    }
-    if (!commit.tag.empty()) {
-      const double w = diagram::label_width(commit.tag, 9) + 10;
-      PathNode tag = diagram::path_node(diagram::PathBuilder(2)
-                                            .raw("M ")
-                                            .pt(x - w / 2, y - kDot - 22)
-                                            .raw(" H ")
-                                            .num(x + w / 2)
-                                            .raw(" V ")
-                                            .num(y - kDot - 8)
-                                            .raw(" H ")
-                                            .num(x - w / 2)
-                                            .raw(" Z")
-                                            .take(),
-                                        solid_paint("#fef9c3"),
-                                        diagram::solid_stroke("#a16207", 1, LineCap::Round, LineJoin::Round));
-      tag.meta.kind = "git-tag";
-      page.nodes.emplace_back(std::move(tag));
-      page.nodes.emplace_back(
-          diagram::text_node(x, y - kDot - 12, TextAnchor::Middle, commit.tag, kGitFont, 9, false, "#422006"));
-    }
+// A commit's dot: a square for a highlight, a circle otherwise, ringed for a merge and
+// crossed for a reverse.
+void draw_commit_dot(const GitLayout& at, std::size_t c, std::vector<Node>& nodes) {
+  const Commit& commit = at.commits[c];
+  const double x = at.x_of(c);
+  const double y = at.y_of(commit.branch);
+  const std::string fill = at.color(commit.branch);
+  PathNode dot = commit.type == CommitType::Highlight
+                     ? diagram::path_node(diagram::PathBuilder(2)
+                                              .raw("M ")
+                                              .pt(x - kDot, y - kDot)
+                                              .raw(" H ")
+                                              .num(x + kDot)
+                                              .raw(" V ")
+                                              .num(y + kDot)
+                                              .raw(" H ")
+                                              .num(x - kDot)
+                                              .raw(" Z")
+                                              .take(),
+                                          solid_paint(fill),
+                                          diagram::solid_stroke("#ffffff", 1.5, LineCap::Round, LineJoin::Round))
+                     : diagram::path_node(circle(x, y, kDot), solid_paint(fill),
+                                          diagram::solid_stroke("#ffffff", 1.5, LineCap::Round, LineJoin::Round));
+  dot.meta.kind = commit.merged ? "git-merge" : "git-commit";
+  if (!commit.id.empty()) dot.meta.alt_text = commit.id;
+  nodes.emplace_back(std::move(dot));
+  if (commit.merged) {
+    nodes.emplace_back(diagram::path_node(circle(x, y, kDot - 4), solid_paint("#ffffff"), Stroke{}));
+  }
+  if (commit.type == CommitType::Reverse) {
+    nodes.emplace_back(diagram::path_node(diagram::PathBuilder(2)
+                                              .raw("M ")
+                                              .pt(x - 4, y - 4)
+                                              .raw(" L ")
+                                              .pt(x + 4, y + 4)
+                                              .raw(" M ")
+                                              .pt(x + 4, y - 4)
+                                              .raw(" L ")
+                                              .pt(x - 4, y + 4)
+                                              .take(),
+                                          PaintNone{},
+                                          diagram::solid_stroke("#ffffff", 1.5, LineCap::Round, LineJoin::Round)));
+  }
+}
+
+// A commit's id under its dot and its tag in a label above it.
+void draw_commit_texts(const GitLayout& at, std::size_t c, std::vector<Node>& nodes) {
+  const Commit& commit = at.commits[c];
+  const double x = at.x_of(c);
+  const double y = at.y_of(commit.branch);
+  if (!commit.id.empty()) {
+    nodes.emplace_back(
+        diagram::text_node(x, y + kDot + 13, TextAnchor::Middle, commit.id, kGitFont, 9, false, "#334155"));
+  }
+  if (!commit.tag.empty()) {
+    const double w = diagram::label_width(commit.tag, 9) + 10;
+    PathNode tag = diagram::path_node(diagram::PathBuilder(2)
+                                          .raw("M ")
+                                          .pt(x - w / 2, y - kDot - 22)
+                                          .raw(" H ")
+                                          .num(x + w / 2)
+                                          .raw(" V ")
+                                          .num(y - kDot - 8)
+                                          .raw(" H ")
+                                          .num(x - w / 2)
+                                          .raw(" Z")
+                                          .take(),
+                                      solid_paint("#fef9c3"),
+                                      diagram::solid_stroke("#a16207", 1, LineCap::Round, LineJoin::Round));
+    tag.meta.kind = "git-tag";
+    nodes.emplace_back(std::move(tag));
+    nodes.emplace_back(
+        diagram::text_node(x, y - kDot - 12, TextAnchor::Middle, commit.tag, kGitFont, 9, false, "#422006"));
+  }
+}
+
+}  // namespace
+
+Result<Page> render_mermaid_git(std::string_view text, std::size_t body_offset) {
+  GitBuilder git;
+  MermaidStatements statements(text, body_offset);
+  while (const std::optional<std::string_view> next = statements.next()) {
+    const std::string_view line = *next;
+    LQ_TRY(git.line(line));
+  }
+  GitLayout at(git.commits, git.branches_);
+  at.assign_lanes();
+  at.place_commits();
+
+  Page page = new_page(1, "diagram", at.width, at.height);
+  page.embedded_source = std::string(text);
+  draw_branch_lanes(at, page.nodes);
+  for (std::size_t c = 0; c < at.commits.size(); ++c) {
+    if (at.commits[c].parent) draw_lane_link(at, *at.commits[c].parent, c, false, page.nodes);
+    if (at.commits[c].merged) draw_lane_link(at, *at.commits[c].merged, c, true, page.nodes);
+  }
+  for (std::size_t c = 0; c < at.commits.size(); ++c) {
+    draw_commit_dot(at, c, page.nodes);
+    draw_commit_texts(at, c, page.nodes);
   }
   return page;
 }
