@@ -24,6 +24,8 @@
 #include "core/options.hpp"
 #include "core/page.hpp"
 #include "pdf/objects/pdf_object.hpp"
+#include "pdf/objects/text_string.hpp"
+#include "pdf/objects/xref_rebuild.hpp"
 #include "pdf/render_context.hpp"
 #include "pdf/shadings/pdf_function.hpp"
 
@@ -32,16 +34,7 @@ namespace lq::pdf {
 // ---------------------------------------------------------------------------------------
 // Document stage (document_render.cpp, xref_rebuild.cpp)
 
-// xref_rebuild.cpp: whether the name Encrypt occurs as a "/" token of the raw bytes, with
-// "#xx" escapes decoded (a bad escape makes the token no match).
-bool contains_encrypt_name(std::span<const std::uint8_t> data);
-// xref_rebuild.cpp: the input with a rebuilt cross-reference table and trailer appended,
-// found by scanning for "N G obj" headers; none when the rebuild gives up. The root is the
-// object `root` when given and found (form data files name theirs in a trailer without a
-// table), else the last object that starts before the first "/Catalog".
-std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data,
-                                        std::optional<PdfObjectId> root_hint = std::nullopt);
-
+// xref_rebuild.cpp: contains_encrypt_name and rebuild_xref_table (pdf/objects/xref_rebuild.hpp).
 
 // page_render.cpp: one page of a loaded document into one Page record.
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
@@ -205,7 +198,7 @@ void render_annotation_text_box(PdfRenderContext& ctx, const std::array<double, 
                                 std::string_view da, std::int64_t quadding, std::string_view prefix,
                                 std::string_view completion_warning);
 std::optional<std::array<double, 4>> read_annotation_rect(const PdfObject& annotation);
-std::string decode_pdf_text_string(std::string_view bytes);
+// decode_pdf_text_string: pdf/objects/text_string.hpp.
 // freetext.cpp: the styling a text box takes from a default-appearance string (fill colour,
 // font name and size, the font stack the name selects), for a box of `box_height`.
 struct TextBoxStyle {
