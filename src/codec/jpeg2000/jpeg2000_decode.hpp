@@ -37,8 +37,8 @@ struct Jpeg2000Plane {
   std::span<const std::int32_t> samples;
 };
 
-// A decoded image: it owns the samples its planes view (released with it), moves and does
-// not copy. Planes are never empty of samples.
+// A decoded image: it owns the samples its planes view (released with it); it moves, and
+// the planes' samples stay where they are when it does; it does not copy.
 class Jpeg2000Image {
  public:
   Jpeg2000Image(Jpeg2000Image&&) noexcept = default;
