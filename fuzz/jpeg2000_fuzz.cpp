@@ -12,14 +12,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  auto header = lq::extract_jp2_codestream(bytes);
+  auto header = lq::codec::extract_jp2_codestream(bytes);
   if (header.ok()) {
     lq::fuzz::check(!header->components.empty());
     lq::fuzz::check(header->width >= 1 && header->height >= 1);
   }
-  (void)lq::read_jpeg2000_main_header(bytes);
+  (void)lq::codec::read_jpeg2000_main_header(bytes);
   for (std::uint64_t at = 0; at < size;) {
-    auto box = lq::read_jp2_box_header(bytes, at, size);
+    auto box = lq::codec::read_jp2_box_header(bytes, at, size);
     if (!box.ok()) break;
     lq::fuzz::check(box->end > at && box->end <= size && box->content_start <= box->end);
     at = box->end;

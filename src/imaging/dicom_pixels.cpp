@@ -24,8 +24,7 @@
 
 #include "base/byte_cursor.hpp"
 #include "base/text_utf8.hpp"
-#include "codec/jpeg2000/jpeg2000_header.hpp"
-#include "codec/jpeg2000/openjpeg_decode.hpp"
+#include "codec/jpeg2000/jpeg2000_decode.hpp"
 #include "codec/png/png_encode.hpp"
 #include "imaging/dicom_convert.hpp"
 
@@ -44,7 +43,7 @@ std::span<const std::uint8_t> fragment_bytes(const gdcm::Fragment& f) {
 // A JPEG 2000 frame written as a whole JP2 file instead of a raw codestream: its jp2c box's
 // codestream, which is what the frame should have held. `wrapped` tells whether it was one.
 void unwrap_jp2_frame(std::vector<std::uint8_t>& data, bool& wrapped) {
-  if (const std::optional<std::span<const std::uint8_t>> codestream = jp2_file_codestream(data)) {
+  if (const std::optional<std::span<const std::uint8_t>> codestream = codec::jp2_file_codestream(data)) {
     data = std::vector<std::uint8_t>(codestream->begin(), codestream->end());
     wrapped = true;
   }
@@ -188,17 +187,17 @@ Status decode_jpeg2000_frames(const gdcm::SequenceOfFragments& sf, const ImagePi
     if (!data) return fail("frame " + std::to_string(i + 1) + " has no data");
     bool wrapped = false;
     unwrap_jp2_frame(*data, wrapped);
-    std::string error;
-    const OpjImagePtr image = decode_jpeg2000(*data, error);
-    if (!image) return fail("frame " + std::to_string(i + 1) + ": " + error);
-    if (image->numcomps != a.samples_per_pixel) return fail("the decoded component count differs from the attributes");
-    for (OPJ_UINT32 k = 0; k < image->numcomps; ++k)
-      if (image->comps[k].w != a.columns || image->comps[k].h != a.rows)
+    const Result<codec::Jpeg2000Image> image = codec::decode_jpeg2000(*data);
+    if (!image.ok()) return fail("frame " + std::to_string(i + 1) + ": " + image.error().message);
+    const std::span<const codec::Jpeg2000Plane> planes = image->planes();
+    if (planes.size() != a.samples_per_pixel) return fail("the decoded component count differs from the attributes");
+    for (const codec::Jpeg2000Plane& plane : planes)
+      if (plane.width != a.columns || plane.height != a.rows)
         return fail("the decoded dimensions differ from the attributes");
     auto* out = reinterpret_cast<std::uint8_t*>(samples.data()) + frame_bytes * i;
     for (std::uint64_t p = 0; p < pixels; ++p) {
       for (std::uint32_t k = 0; k < a.samples_per_pixel; ++k) {
-        const auto v = static_cast<std::uint32_t>(image->comps[k].data[p]);
+        const auto v = static_cast<std::uint32_t>(planes[k].samples[p]);
         std::uint8_t* at = out + (p * a.samples_per_pixel + k) * bytes;
         for (std::uint64_t b = 0; b < bytes; ++b) at[b] = static_cast<std::uint8_t>(v >> (8 * b));
       }
@@ -440,7 +439,7 @@ Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& a, std
       return ConvertError::invalid("DICOM JPEG 2000 frame " + std::to_string(i) +
                                    " could not be assembled from its fragments");
     unwrap_jp2_frame(*data, wrapped);
-    LQ_ASSIGN_OR_RETURN(Jpeg2000Header header, read_jpeg2000_main_header(*data));
+    LQ_ASSIGN_OR_RETURN(codec::Jpeg2000Header header, codec::read_jpeg2000_main_header(*data));
     const std::uint64_t p = std::uint64_t{header.width} * header.height;
     if (p > kMaxJpeg2000FramePixels)
       return ConvertError::limit("DICOM JPEG 2000 frame contains " + std::to_string(p) +
@@ -454,7 +453,7 @@ Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& a, std
       return ConvertError::invalid("DICOM JPEG 2000 frame " + std::to_string(i) + " has " +
                                    std::to_string(header.components.size()) + " codestream components; expected " +
                                    std::to_string(a.samples_per_pixel));
-    for (const Jpeg2000Component& c : header.components) {
+    for (const codec::Jpeg2000Component& c : header.components) {
       if (c.width != a.columns || c.height != a.rows)
         return ConvertError::unsupported("subsampled DICOM JPEG 2000 components are not supported");
       // Encoders commonly write the allocated depth as the codestream precision (12 bits stored in

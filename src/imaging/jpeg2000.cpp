@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "base/base64.hpp"
-#include "codec/jpeg2000/jpeg2000_header.hpp"
-#include "codec/jpeg2000/openjpeg_decode.hpp"
+#include "codec/jpeg2000/jpeg2000_decode.hpp"
 #include "codec/png/png_encode.hpp"
 #include "core/page.hpp"
 #include "core/read_input.hpp"
@@ -20,6 +19,8 @@
 namespace lq {
 
 namespace {
+
+using codec::Jpeg2000ColorSpace;
 
 constexpr std::uint64_t kJpeg2000InputCap = 134217728;
 constexpr std::uint64_t kJpeg2000MaxSide = 100000;
@@ -36,15 +37,16 @@ struct ColorSpaceRule {
   bool not_applied = false;
 };
 
-ColorSpaceRule color_space_rule(OPJ_COLOR_SPACE space) {
+ColorSpaceRule color_space_rule(Jpeg2000ColorSpace space) {
   switch (space) {
-    case OPJ_CLRSPC_UNKNOWN:
-    case OPJ_CLRSPC_UNSPECIFIED: return {true, true, false};
-    case OPJ_CLRSPC_SRGB: return {false, true, false};
-    case OPJ_CLRSPC_GRAY: return {true, false, false};
-    case OPJ_CLRSPC_SYCC:
-    case OPJ_CLRSPC_EYCC:
-    case OPJ_CLRSPC_CMYK: return {false, false, true};
+    case Jpeg2000ColorSpace::Unknown:
+    case Jpeg2000ColorSpace::Unspecified: return {true, true, false};
+    case Jpeg2000ColorSpace::Srgb: return {false, true, false};
+    case Jpeg2000ColorSpace::Gray: return {true, false, false};
+    case Jpeg2000ColorSpace::Sycc:
+    case Jpeg2000ColorSpace::Eycc:
+    case Jpeg2000ColorSpace::Cmyk: return {false, false, true};
+    case Jpeg2000ColorSpace::Other: break;
   }
   return {false, false, false};
 }
@@ -59,7 +61,7 @@ bool sniff_jpeg2000(std::span<const std::uint8_t> head) {
          std::memcmp(head.data(), kJp2Signature.data(), kJp2Signature.size()) == 0;
 }
 
-Result<std::uint8_t> scale_jpeg2000_sample(bool present, OPJ_INT32 sample, std::uint32_t maximum) {
+Result<std::uint8_t> scale_jpeg2000_sample(bool present, std::int32_t sample, std::uint32_t maximum) {
   if (!present) return ConvertError::invalid("JPEG 2000 decoder returned an incomplete component");
   const auto value = static_cast<std::uint32_t>(sample);
   if (value > maximum) return ConvertError::invalid("JPEG 2000 sample is outside its declared precision");
@@ -67,7 +69,7 @@ Result<std::uint8_t> scale_jpeg2000_sample(bool present, OPJ_INT32 sample, std::
 }
 
 ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(Jpeg2000Header header, extract_jp2_codestream(bytes));
+  LQ_ASSIGN_OR_RETURN(codec::Jpeg2000Header header, codec::extract_jp2_codestream(bytes));
   const std::uint64_t w = header.width, h = header.height, n = header.components.size();
   if (w < 1 || w > kJpeg2000MaxSide || h < 1 || h > kJpeg2000MaxSide)
     return ConvertError::limit("JPEG 2000 dimensions " + std::to_string(w) + std::string(kTimes) + std::to_string(h) +
@@ -79,24 +81,25 @@ ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSi
     return ConvertError::limit("JPEG 2000 decoded samples need " + std::to_string(pixels * n * 4) +
                                " bytes; maximum is 134217728");
 
-  std::string codec_error;
-  const OpjImagePtr image = decode_jpeg2000(bytes, codec_error);
-  if (!image) return ConvertError::invalid("JPEG 2000 decode failed: " + codec_error);
-  if (image->numcomps == 0 || image->comps[0].w != w || image->comps[0].h != h)
+  Result<codec::Jpeg2000Image> decoded = codec::decode_jpeg2000(bytes);
+  if (!decoded.ok()) return ConvertError::invalid("JPEG 2000 decode failed: " + decoded.error().message);
+  const codec::Jpeg2000Image& image = *decoded;
+  const std::span<const codec::Jpeg2000Plane> planes = image.planes();
+  if (planes.empty() || planes[0].width != w || planes[0].height != h)
     return ConvertError::invalid("JPEG 2000 decoder dimensions do not match the validated header");
-  if (image->numcomps != n)
+  if (planes.size() != n)
     return ConvertError::invalid("JPEG 2000 decoder component count does not match the validated header");
   const std::uint32_t precision = header.components[0].precision;
   bool shared = precision >= 1 && precision <= 16;
-  for (const Jpeg2000Component& c : header.components)
+  for (const codec::Jpeg2000Component& c : header.components)
     shared = shared && c.precision == precision && !c.is_signed && c.width == w && c.height == h;
   if (!shared)
     return ConvertError::unsupported("JPEG 2000 requires unsigned components with a shared 1\u201316-bit precision");
 
   std::vector<std::string> warnings;
-  const ColorSpaceRule rule = color_space_rule(image->color_space);
+  const ColorSpaceRule rule = color_space_rule(image.color_space());
   std::optional<std::size_t> alpha;
-  const std::vector<std::size_t> flagged = alpha_component_indices(*image);
+  const std::vector<std::size_t> flagged = codec::alpha_component_indices(image);
   if (flagged.size() > 1)
     return ConvertError::unsupported("JPEG 2000 images with multiple alpha components are unsupported");
   if (flagged.size() == 1) {
@@ -108,7 +111,7 @@ ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSi
     alpha = 3;
     warnings.emplace_back("JPEG 2000 four-component image was interpreted as RGB plus alpha");
   }
-  std::vector<std::size_t> channels = color_component_indices(*image, alpha);
+  std::vector<std::size_t> channels = codec::color_component_indices(image, alpha);
   if (channels.size() != 1 && channels.size() != 3)
     return ConvertError::unsupported("JPEG 2000 component count " + std::to_string(n) +
                                      " is unsupported; expected grayscale or RGB with optional alpha");
@@ -116,7 +119,6 @@ ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSi
   if (alpha) channels.push_back(*alpha);
 
   const std::uint32_t maximum = (std::uint32_t{1} << precision) - 1;
-  const std::vector<ComponentSamples> slices = component_sample_slices(*image);
   PngPixels png_pixels;
   png_pixels.width = static_cast<std::uint32_t>(w);
   png_pixels.height = static_cast<std::uint32_t>(h);
@@ -125,9 +127,9 @@ ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSi
   std::uint8_t* out = png_pixels.samples.data();
   for (std::uint64_t i = 0; i < pixels; ++i) {
     for (std::size_t k : channels) {
-      const ComponentSamples& s = slices[k];
-      const bool present = i < s.count;
-      LQ_ASSIGN_OR_RETURN(std::uint8_t byte, scale_jpeg2000_sample(present, present ? s.data[i] : 0, maximum));
+      const std::span<const std::int32_t> s = planes[k].samples;
+      const bool present = i < s.size();
+      LQ_ASSIGN_OR_RETURN(std::uint8_t byte, scale_jpeg2000_sample(present, present ? s[i] : 0, maximum));
       *out++ = byte;
     }
   }

@@ -19,10 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/ccitt/ccitt_decode.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
 #include "pdf/objects/pdf_object.hpp"
+#include "pdf/objects/text_string.hpp"
+#include "pdf/objects/xref_rebuild.hpp"
 #include "pdf/render_context.hpp"
 #include "pdf/shadings/pdf_function.hpp"
 
@@ -31,15 +34,7 @@ namespace lq::pdf {
 // ---------------------------------------------------------------------------------------
 // Document stage (document_render.cpp, xref_rebuild.cpp)
 
-// xref_rebuild.cpp: whether the name Encrypt occurs as a "/" token of the raw bytes, with
-// "#xx" escapes decoded (a bad escape makes the token no match).
-bool contains_encrypt_name(std::span<const std::uint8_t> data);
-// xref_rebuild.cpp: the input with a rebuilt cross-reference table and trailer appended,
-// found by scanning for "N G obj" headers; none when the rebuild gives up. The root is the
-// object `root` when given and found (form data files name theirs in a trailer without a
-// table), else the last object that starts before the first "/Catalog".
-std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data,
-                                        std::optional<PdfObjectId> root_hint = std::nullopt);
+// xref_rebuild.cpp: contains_encrypt_name and rebuild_xref_table (pdf/objects/xref_rebuild.hpp).
 
 // page_render.cpp: one page of a loaded document into one Page record.
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
@@ -203,7 +198,7 @@ void render_annotation_text_box(PdfRenderContext& ctx, const std::array<double, 
                                 std::string_view da, std::int64_t quadding, std::string_view prefix,
                                 std::string_view completion_warning);
 std::optional<std::array<double, 4>> read_annotation_rect(const PdfObject& annotation);
-std::string decode_pdf_text_string(std::string_view bytes);
+// decode_pdf_text_string: pdf/objects/text_string.hpp.
 // freetext.cpp: the styling a text box takes from a default-appearance string (fill colour,
 // font name and size, the font stack the name selects), for a box of `box_height`.
 struct TextBoxStyle {
@@ -337,32 +332,15 @@ struct BitWriter {
   Bytes bytes;
   std::uint64_t bit_count = 0;
 };
-struct CcittSettings {
-  int coding = 0;  // -1 Group 4, 0 Group 3 one-dimensional, 1 Group 3 mixed
-  std::int64_t k = 0;
-  std::uint32_t columns = 0;
-  std::uint32_t rows = 0;
-  bool end_of_block = true;
-  bool end_of_line = false;
-  bool encoded_byte_align = false;
-  bool black_is_1 = false;
-};
+// The fax decoder itself: codec/ccitt/ccitt_decode.hpp.
+using codec::CcittRun;
+using codec::CcittSettings;
+using codec::run_ccitt_decoder;
 // The first width x height pixel bytes (0 black, 255 white; swapped with BlackIs1), or
 // none when the data do not decode (after the damaged-row recovery) or when width x height
 // is above `limit`.
 std::optional<Bytes> decode_ccitt_fax(const InlineImageParams& params, std::span<const std::uint8_t> data,
                                       std::uint64_t limit);
-// ccitt_decoder.cpp: the fax decoder. Decodes rows until `settings.rows` rows are complete,
-// the end of the block or the end of the data; stores at most `max_pixels` pixel bytes
-// (`pixels_written` counts them all). A row whose pixel count differs from the columns
-// setting, an invalid code or a code cut off by the end of the data set `failed`.
-struct CcittRun {
-  Bytes pixels;
-  std::uint64_t pixels_written = 0;
-  std::uint32_t rows_done = 0;
-  bool failed = false;
-};
-CcittRun run_ccitt_decoder(std::span<const std::uint8_t> data, const CcittSettings& settings, std::uint64_t max_pixels);
 // The decoder settings of a parameter record.
 CcittSettings ccitt_settings(const InlineImageParams& params);
 InlineImageParams read_ccitt_params(const PdfObject& image_stream, std::uint64_t width, std::uint64_t height);
@@ -471,7 +449,7 @@ ConvertError jpeg_decode_error(std::string_view error);
 ConvertError jpeg_soft_mask_decode_error(std::string_view error);
 
 // ---------------------------------------------------------------------------------------
-// Image pixels, encoders and placement (image_convert.cpp, image_xobject.cpp, jpeg2000.cpp)
+// Image pixels, encoders and placement (image_convert.cpp, image_xobject.cpp, jpx_image.cpp)
 
 // PNG colour types.
 enum class PixelType : std::uint8_t { Gray = 0, Rgb = 2, GrayAlpha = 4, Rgba = 6 };
@@ -510,13 +488,13 @@ std::optional<std::string> decode_jpeg_pixels(std::span<const std::uint8_t> data
 std::optional<std::string> encode_png(const ImagePixels& pixels, Bytes& out, bool& header_failed);
 std::optional<std::string> encode_jpeg(const ImagePixels& pixels, int quality, Bytes& out);
 std::string base64_encode(std::span<const std::uint8_t> bytes);
-// jpeg2000.cpp: the JPEG 2000 header of a raw codestream or a JP2 file (our own reader).
+// jpx_image.cpp: the JPEG 2000 header of a raw codestream or a JP2 file (the codec's reader).
 struct Jp2Header {
   std::uint64_t width = 0, height = 0;
   std::vector<JpxComponentInfo> components;
 };
 Result<Jp2Header> extract_jp2_codestream(std::span<const std::uint8_t> data);
-// jpeg2000.cpp: the JPXDecode route; the picture (PNG or the data embedded) or an error.
+// jpx_image.cpp: the JPXDecode route; the picture (PNG or the data embedded) or an error.
 Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& image, std::string_view name,
                                       std::uint64_t width, std::uint64_t height,
                                       const std::optional<PdfObject>& color_space);

@@ -21,8 +21,9 @@
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/read_input.hpp"
-#include "pdf/internal.hpp"
 #include "pdf/objects/pdf_object.hpp"
+#include "pdf/objects/text_string.hpp"
+#include "pdf/objects/xref_rebuild.hpp"
 #include "table/table.hpp"
 #include "text_records/record_support.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "base/byte_cursor.hpp"
 
-namespace lq {
+namespace lq::codec {
 
 namespace {
 
@@ -175,4 +175,4 @@ Result<Jpeg2000Header> extract_jp2_codestream(std::span<const std::uint8_t> data
   return header;
 }
 
-}  // namespace lq
+}  // namespace lq::codec

@@ -12,7 +12,7 @@
 
 #include "core/error.hpp"
 
-namespace lq {
+namespace lq::codec {
 
 struct Jpeg2000Component {
   std::uint32_t width = 0;      // ceil(Xsiz / XRsiz) - ceil(XOsiz / XRsiz)
@@ -44,4 +44,4 @@ Result<Jpeg2000Header> read_jpeg2000_main_header(std::span<const std::uint8_t> c
 Result<Jp2BoxHeader> read_jp2_box_header(std::span<const std::uint8_t> data, std::uint64_t offset,
                                          std::uint64_t container_end);
 
-}  // namespace lq
+}  // namespace lq::codec

@@ -1,6 +1,8 @@
 // Repair of a document whose cross-reference table cannot be read: every "N G obj" header
 // is found in one linear scan and a new table and trailer are appended to a copy of the
 // input. Also the raw search for the name Encrypt that decides whether repair is tried.
+#include "pdf/objects/xref_rebuild.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>

@@ -1,9 +1,15 @@
-#include "codec/jpeg2000/openjpeg_decode.hpp"
+// The JPEG 2000 decoder over the codec library: the bytes are read through an in-memory
+// stream, the codec's messages are kept (the first error) or dropped, and the decoded image
+// is handed out as our own planes over the codec's sample buffers.
+#include "codec/jpeg2000/jpeg2000_decode.hpp"
+
+#include <openjpeg.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
-namespace lq {
+namespace lq::codec {
 
 namespace {
 
@@ -57,16 +63,33 @@ struct CodecDeleter {
 struct StreamDeleter {
   void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
 };
+struct ImageDeleter {
+  void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+};
+using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
 
-}  // namespace
+void destroy_image(void* image) { opj_image_destroy(static_cast<opj_image_t*>(image)); }
 
-OpjImagePtr decode_jpeg2000(std::span<const std::uint8_t> data, std::string& error) {
-  error.clear();
+Jpeg2000ColorSpace color_space_of(OPJ_COLOR_SPACE space) {
+  switch (space) {
+    case OPJ_CLRSPC_UNKNOWN: return Jpeg2000ColorSpace::Unknown;
+    case OPJ_CLRSPC_UNSPECIFIED: return Jpeg2000ColorSpace::Unspecified;
+    case OPJ_CLRSPC_SRGB: return Jpeg2000ColorSpace::Srgb;
+    case OPJ_CLRSPC_GRAY: return Jpeg2000ColorSpace::Gray;
+    case OPJ_CLRSPC_SYCC: return Jpeg2000ColorSpace::Sycc;
+    case OPJ_CLRSPC_EYCC: return Jpeg2000ColorSpace::Eycc;
+    case OPJ_CLRSPC_CMYK: return Jpeg2000ColorSpace::Cmyk;
+  }
+  return Jpeg2000ColorSpace::Other;
+}
+
+// The codec's image decoded from `data`, or nothing with `error` set.
+ImagePtr decode_image(std::span<const std::uint8_t> data, std::string& error) {
   const bool jp2 = data.size() >= 12 && data[4] == 0x6A && data[5] == 0x50 && data[6] == 0x20 && data[7] == 0x20;
   std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   const auto fail = [&](const char* fallback) {
     if (error.empty()) error = fallback;
-    return OpjImagePtr();
+    return ImagePtr();
   };
   if (!codec) return fail("the codec could not be created");
   opj_set_error_handler(codec.get(), keep_error, &error);
@@ -88,7 +111,7 @@ OpjImagePtr decode_jpeg2000(std::span<const std::uint8_t> data, std::string& err
     if (raw != nullptr) opj_image_destroy(raw);
     return fail("the main header could not be read");
   }
-  OpjImagePtr image(raw);
+  ImagePtr image(raw);
   if (!opj_decode(codec.get(), stream.get(), image.get())) return fail("the image data could not be decoded");
   if (!opj_end_decompress(codec.get(), stream.get())) return fail("the codestream did not end properly");
   for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
@@ -97,28 +120,44 @@ OpjImagePtr decode_jpeg2000(std::span<const std::uint8_t> data, std::string& err
   return image;
 }
 
-std::vector<std::size_t> alpha_component_indices(const opj_image_t& image) {
-  std::vector<std::size_t> out;
-  for (OPJ_UINT32 i = 0; i < image.numcomps; ++i)
-    if (image.comps[i].alpha == 1) out.push_back(i);
-  return out;
-}
+}  // namespace
 
-std::vector<std::size_t> color_component_indices(const opj_image_t& image, std::optional<std::size_t> alpha) {
-  std::vector<std::size_t> out;
-  for (OPJ_UINT32 i = 0; i < image.numcomps; ++i)
-    if (!alpha || *alpha != i) out.push_back(i);
-  return out;
-}
-
-std::vector<ComponentSamples> component_sample_slices(const opj_image_t& image) {
-  std::vector<ComponentSamples> out;
-  out.reserve(image.numcomps);
+Result<Jpeg2000Image> decode_jpeg2000(std::span<const std::uint8_t> data) {
+  std::string error;
+  ImagePtr decoded = decode_image(data, error);
+  if (!decoded) return ConvertError::invalid(std::move(error));
+  const opj_image_t& image = *decoded;
+  Jpeg2000Image out(Jpeg2000Image::Storage(decoded.release(), destroy_image));
+  out.color_space_ = color_space_of(image.color_space);
+  out.planes_.reserve(image.numcomps);
   for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
     const opj_image_comp_t& c = image.comps[i];
-    out.push_back({c.data, static_cast<std::uint32_t>(c.w * c.h)});
+    Jpeg2000Plane plane;
+    plane.width = c.w;
+    plane.height = c.h;
+    plane.precision = c.prec;
+    plane.is_signed = c.sgnd != 0;
+    plane.alpha = c.alpha;
+    // The codec allocates w x h samples for each component it decodes.
+    plane.samples = std::span<const std::int32_t>(c.data, std::size_t{c.w} * c.h);
+    out.planes_.push_back(plane);
   }
   return out;
 }
 
-}  // namespace lq
+std::vector<std::size_t> alpha_component_indices(const Jpeg2000Image& image) {
+  std::vector<std::size_t> out;
+  const std::span<const Jpeg2000Plane> planes = image.planes();
+  for (std::size_t i = 0; i < planes.size(); ++i)
+    if (planes[i].alpha == 1) out.push_back(i);
+  return out;
+}
+
+std::vector<std::size_t> color_component_indices(const Jpeg2000Image& image, std::optional<std::size_t> alpha) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < image.planes().size(); ++i)
+    if (!alpha || *alpha != i) out.push_back(i);
+  return out;
+}
+
+}  // namespace lq::codec

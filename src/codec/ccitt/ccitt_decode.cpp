@@ -6,12 +6,15 @@
 // are written only up to the count the caller asked for. Every read is checked against the
 // data: a code cut off by the end of the data ends decoding as a failure, never as a read
 // of bits that are not there.
+#include "codec/ccitt/ccitt_decode.hpp"
+
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
+#include <utility>
 
-#include "pdf/internal.hpp"
-
-namespace lq::pdf {
+namespace lq::codec {
 
 namespace {
 
@@ -167,13 +170,13 @@ class PixelSink {
     pixels_.insert(pixels_.end(), static_cast<std::size_t>(std::min(room, n)), black ? black_ : white_);
   }
   std::uint64_t written() const { return written_; }
-  Bytes take() { return std::move(pixels_); }
+  std::vector<std::uint8_t> take() { return std::move(pixels_); }
 
  private:
   std::uint64_t cap_;
   std::uint8_t black_;
   std::uint8_t white_;
-  Bytes pixels_;
+  std::vector<std::uint8_t> pixels_;
   std::uint64_t written_ = 0;
 };
 
@@ -351,4 +354,4 @@ CcittRun run_ccitt_decoder(std::span<const std::uint8_t> data, const CcittSettin
   return out;
 }
 
-}  // namespace lq::pdf
+}  // namespace lq::codec

@@ -1,16 +1,14 @@
-// JPEG 2000 images: our own header checks first (container, codestream size, components,
-// every cap), then the codec decodes from memory, the result is repacked as ordinary
-// samples and takes the normal colour pipeline into a PNG. What cannot be reproduced that
-// way is embedded as it stands, with a page warning.
-#include <openjpeg.h>
-
+// JPXDecode images: the codec's header checks first (container, codestream size,
+// components), then the image dictionary's and our caps, then the codec decodes from
+// memory, the result is repacked as ordinary samples and takes the normal colour pipeline
+// into a PNG. What cannot be reproduced that way is embedded as it stands, with a page
+// warning.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "base/byte_cursor.hpp"
-#include "codec/jpeg2000/jpeg2000_header.hpp"
-#include "codec/jpeg2000/openjpeg_decode.hpp"
+#include "codec/jpeg2000/jpeg2000_decode.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -66,12 +64,12 @@ struct EmbedJpx {};  // the image is embedded as it stands
 }  // namespace
 
 Result<Jp2Header> extract_jp2_codestream(std::span<const std::uint8_t> data) {
-  LQ_ASSIGN_OR_RETURN(Jpeg2000Header validated, ::lq::extract_jp2_codestream(data));
+  LQ_ASSIGN_OR_RETURN(codec::Jpeg2000Header validated, codec::extract_jp2_codestream(data));
   Jp2Header header;
   header.width = validated.width;
   header.height = validated.height;
   header.components.reserve(validated.components.size());
-  for (const Jpeg2000Component& c : validated.components) {
+  for (const codec::Jpeg2000Component& c : validated.components) {
     JpxComponentInfo info;
     info.width = c.width;
     info.height = c.height;
@@ -154,13 +152,15 @@ struct JpxChannels {
 // The channel roles of the decoded image, or nothing when the image is to keep its
 // original data (several opacity components, an unusual colour space, components that
 // differ from the header).
-std::optional<JpxChannels> jpx_channels(const opj_image_t& decoded, std::size_t n, std::uint32_t p, std::uint64_t width,
-                                        std::uint64_t height, const std::optional<PdfObject>& color_space,
-                                        std::optional<std::size_t> e, std::int64_t in_data) {
+std::optional<JpxChannels> jpx_channels(const codec::Jpeg2000Image& decoded, std::size_t n, std::uint32_t p,
+                                        std::uint64_t width, std::uint64_t height,
+                                        const std::optional<PdfObject>& color_space, std::optional<std::size_t> e,
+                                        std::int64_t in_data) {
+  const std::span<const codec::Jpeg2000Plane> planes = decoded.planes();
   JpxChannels ch;
   std::size_t flagged = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (decoded.comps[i].alpha != 0) {
+    if (planes[i].alpha != 0) {
       ++flagged;
       ch.opacity = i;
     }
@@ -180,13 +180,15 @@ std::optional<JpxChannels> jpx_channels(const opj_image_t& decoded, std::size_t 
   }
   const std::size_t c = ch.colors.size();
   if ((c != 1 && c != 3) || (e && c != *e)) return std::nullopt;
-  const OPJ_COLOR_SPACE space = decoded.color_space;
-  const bool plain = space == OPJ_CLRSPC_UNKNOWN || space == OPJ_CLRSPC_UNSPECIFIED;
-  if (c == 3 && !(plain || space == OPJ_CLRSPC_SRGB)) return std::nullopt;
-  if (c == 1 && !(plain || space == OPJ_CLRSPC_GRAY)) return std::nullopt;
+  using codec::Jpeg2000ColorSpace;
+  const Jpeg2000ColorSpace space = decoded.color_space();
+  const bool plain = space == Jpeg2000ColorSpace::Unknown || space == Jpeg2000ColorSpace::Unspecified;
+  if (c == 3 && !(plain || space == Jpeg2000ColorSpace::Srgb)) return std::nullopt;
+  if (c == 1 && !(plain || space == Jpeg2000ColorSpace::Gray)) return std::nullopt;
   for (std::size_t i = 0; i < n; ++i) {
-    const opj_image_comp_t& comp = decoded.comps[i];
-    if (comp.sgnd != 0 || comp.prec != p || comp.w != width || comp.h != height || comp.data == nullptr) {
+    const codec::Jpeg2000Plane& comp = planes[i];
+    if (comp.is_signed || comp.precision != p || comp.width != width || comp.height != height ||
+        comp.samples.data() == nullptr) {
       return std::nullopt;
     }
   }
@@ -207,9 +209,10 @@ bool read_jpx_matte(const PdfObject& dict, const std::optional<PdfObject>& color
 
 // The colour components repacked as ordinary rows of `p`-bit samples; `row_bytes` gets the
 // row length.
-Result<Bytes> pack_jpx_colors(const opj_image_t& decoded, const std::vector<std::size_t>& colors, std::uint64_t width,
-                              std::uint64_t height, std::uint32_t p, std::uint32_t max, std::uint64_t sample_cap,
-                              std::uint64_t& row_bytes) {
+Result<Bytes> pack_jpx_colors(const codec::Jpeg2000Image& decoded, const std::vector<std::size_t>& colors,
+                              std::uint64_t width, std::uint64_t height, std::uint32_t p, std::uint32_t max,
+                              std::uint64_t sample_cap, std::uint64_t& row_bytes) {
+  const std::span<const codec::Jpeg2000Plane> planes = decoded.planes();
   const auto bits_per_row = checked_mul(width, static_cast<std::uint64_t>(colors.size()) * p);
   if (!bits_per_row) return ConvertError::limit("PDF JPX row size overflowed");
   const std::uint64_t row_bits = *bits_per_row;
@@ -225,7 +228,7 @@ Result<Bytes> pack_jpx_colors(const opj_image_t& decoded, const std::vector<std:
     std::uint64_t bit = y * row_bytes * 8;
     for (std::uint64_t x = 0; x < width; ++x) {
       for (std::size_t k : colors) {
-        const OPJ_INT32 s = decoded.comps[k].data[y * width + x];
+        const std::int32_t s = planes[k].samples[y * width + x];
         if (s < 0 || static_cast<std::uint32_t>(s) > max) {
           return ConvertError::invalid("PDF JPX sample is outside its declared precision");
         }
@@ -241,11 +244,12 @@ Result<Bytes> pack_jpx_colors(const opj_image_t& decoded, const std::vector<std:
 }
 
 // The samples of the opacity component, checked against the precision.
-Result<std::vector<std::uint32_t>> read_jpx_alpha(const opj_image_t& decoded, std::size_t opacity, std::uint64_t pixels,
-                                                  std::uint32_t max) {
+Result<std::vector<std::uint32_t>> read_jpx_alpha(const codec::Jpeg2000Image& decoded, std::size_t opacity,
+                                                  std::uint64_t pixels, std::uint32_t max) {
+  const std::span<const std::int32_t> samples = decoded.planes()[opacity].samples;
   std::vector<std::uint32_t> alpha(pixels);
   for (std::uint64_t i = 0; i < pixels; ++i) {
-    const OPJ_INT32 a = decoded.comps[opacity].data[i];
+    const std::int32_t a = samples[i];
     if (a < 0 || static_cast<std::uint32_t>(a) > max) {
       return ConvertError::invalid("PDF JPX alpha sample is outside its declared precision");
     }
@@ -317,10 +321,11 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
   const std::size_t n = header.components.size();
   const std::uint32_t p = header.components[0].precision;
   // The codec's own reason is not shown: an image it cannot decode is embedded as it stands.
-  std::string codec_error;
-  OpjImagePtr decoded = decode_jpeg2000(data, codec_error);
-  if (!decoded) return embed();
-  if (decoded->numcomps != n || decoded->comps[0].w != width || decoded->comps[0].h != height) {
+  Result<codec::Jpeg2000Image> decoding = codec::decode_jpeg2000(data);
+  if (!decoding.ok()) return embed();
+  std::optional<codec::Jpeg2000Image> decoded(std::move(*decoding));
+  const std::span<const codec::Jpeg2000Plane> planes = decoded->planes();
+  if (planes.size() != n || planes[0].width != width || planes[0].height != height) {
     return ConvertError::invalid("PDF JPX decoder dimensions/components do not match the validated header");
   }
   const std::optional<JpxChannels> channels = jpx_channels(*decoded, n, p, width, height, color_space, e, in_data);

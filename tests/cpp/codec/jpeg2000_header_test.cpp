@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lq {
+namespace lq::codec {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -92,4 +92,4 @@ TEST(Jpeg2000Header, BoxHeaders) {
 }
 
 }  // namespace
-}  // namespace lq
+}  // namespace lq::codec
