@@ -702,82 +702,82 @@ Result<bool> inline_environment_markers(LatexWalkState& st, std::string_view k, 
   return true;
 }
 
-Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
-                 bool& stop) {
-  const std::string cut = strip_latex_comment(raw);
-  const std::string_view c = trim_unicode_white_space(cut);
-  if (c.size() > kMaxLatexCommandLine) {
-    return ConvertError::limit("LaTeX command line exceeds " + std::to_string(kMaxLatexCommandLine) + " bytes");
+// One line of the body as the walk reads it: as written, with its comment cut and trimmed
+// (`c`), and with its inline verbatim text masked (`k`, byte for byte as long as `c`: what
+// its commands are judged on).
+struct LatexLine {
+  std::string_view raw, c, k;
+  bool glues;  // it ended in a comment right after its text, which joins the next line to it
+};
+
+// A line before the body. Only the document environment outside every other counts: a file
+// the preamble writes (filecontents) may hold a whole document of its own.
+void read_preamble_line(LatexWalkState& st, std::string_view c) {
+  if (opens_document_outside_environments(c, st.preamble_depth)) {
+    st.body = true;
+    if (!st.front_emitted) push_latex_front_matter(st);
   }
-  // A comment cut right after the text joins the next line to it, as TeX reads it.
-  const bool glues = cut.size() < raw.size() && !cut.empty() && !is_ascii_white_space(cut.back());
-  if (!st.body) {
-    // Only the document environment outside every other counts: a file the preamble
-    // writes (filecontents) may hold a whole document of its own.
-    if (opens_document_outside_environments(c, st.preamble_depth)) {
-      st.body = true;
-      if (!st.front_emitted) push_latex_front_matter(st);
-    }
-    return {};
+}
+
+// A line of an open display formula, counted as rendered text.
+Status read_display_math_line(LatexWalkState& st, std::string_view c) {
+  st.rendered = saturating_add(st.rendered, c.size());
+  if (st.rendered > kMaxLatexRenderedText) {
+    return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
   }
-  const std::string masked = mask_inline_verbatim(c);
-  const std::string_view k = masked;
-  // Only the outermost pair counts: verbatim text may quote the marker, and an environment
-  // may hold a whole example document.
-  if (!st.code && !st.skipped && st.nesting == 0 && contains(k, "\\end{document}")) {
-    stop = true;
-    return {};
-  }
-  if (!st.front_emitted) push_latex_front_matter(st);
-  if (st.math) {
-    st.rendered = saturating_add(st.rendered, c.size());
-    if (st.rendered > kMaxLatexRenderedText) {
-      return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
-    }
-    display_math_line(st, c);
-    return {};
-  }
-  if (st.skipped_braces > 0) {
-    // The rest of a front-matter or set-up command that runs over lines; a brace that
-    // never closes hides at most 1000 lines.
-    st.skipped_braces = ++st.skipped_lines > kMaxSkippedLines ? 0 : open_braces(k, st.skipped_braces);
-    if (st.skipped_braces == 0) st.skipped_lines = 0;
-    return {};
-  }
-  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c, k));
-  if (taken) return {};
-  bool inline_markers_text = false;
-  LQ_ASSIGN_OR_RETURN(const bool inline_markers, inline_environment_markers(st, k, inline_markers_text));
-  if (inline_markers && !inline_markers_text) return {};
-  if (!inline_markers) {
-    if (const auto name = latex_environment_name(k, "\\begin{")) return begin_environment_line(st, c, *name);
-  }
-  // A display formula that opens on a line of its own and closes on a later one.
+  display_math_line(st, c);
+  return {};
+}
+
+// The rest of a front-matter or set-up command that runs over lines; a brace that never
+// closes hides at most 1000 lines.
+void skip_braced_line(LatexWalkState& st, std::string_view k) {
+  st.skipped_braces = ++st.skipped_lines > kMaxSkippedLines ? 0 : open_braces(k, st.skipped_braces);
+  if (st.skipped_braces == 0) st.skipped_lines = 0;
+}
+
+// A display formula that opens on a line of its own and closes on a later one; false for a
+// line that opens none.
+bool open_display_formula(LatexWalkState& st, const LatexLine& line) {
   for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"\\[", "\\]"}, {"$$", "$$"}}) {
-    if (k.starts_with(open) && k.find(close, open.size()) == std::string_view::npos) {
+    if (line.k.starts_with(open) && line.k.find(close, open.size()) == std::string_view::npos) {
       flush_latex_paragraph(st);
       st.math = std::make_pair(std::string(close), std::string());
       st.math_was_environment = false;
-      display_math_line(st, c.substr(open.size()));
-      return {};
+      display_math_line(st, line.c.substr(open.size()));
+      return true;
     }
   }
-  if (const auto name = inline_markers ? std::nullopt : latex_environment_name(k, "\\end{")) {
+  return false;
+}
+
+// A line an open environment takes, or one that begins or ends an environment or a display
+// formula; true when the line was taken.
+Result<bool> environment_line(LatexWalkState& st, const LatexLine& line) {
+  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, line.raw, line.c, line.k));
+  if (taken) return true;
+  bool inline_markers_text = false;
+  LQ_ASSIGN_OR_RETURN(const bool inline_markers, inline_environment_markers(st, line.k, inline_markers_text));
+  if (inline_markers && !inline_markers_text) return true;
+  if (!inline_markers) {
+    if (const auto name = latex_environment_name(line.k, "\\begin{")) {
+      LQ_TRY(begin_environment_line(st, line.c, *name));
+      return true;
+    }
+  }
+  if (open_display_formula(st, line)) return true;
+  if (const auto name = inline_markers ? std::nullopt : latex_environment_name(line.k, "\\end{")) {
     if (st.nesting > 0) --st.nesting;
     if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
-    return {};
+    return true;
   }
-  if (k == "\\maketitle") return {};
-  if (c.empty()) {
-    flush_latex_paragraph(st);
-    return {};
-  }
-  if (is_front_matter_command(k)) {
-    st.skipped_braces = open_braces(k, 0);
-    return {};
-  }
+  return false;
+}
+
+// A sectioning command's heading; false for a line with none.
+bool heading_line(LatexWalkState& st, const LatexLine& line) {
   for (const auto& [command, level] : kSections) {
-    if (const auto group = command_group(c, k, command)) {
+    if (const auto group = command_group(line.c, line.k, command)) {
       flush_latex_paragraph(st);
       std::string heading = latex_inline_text(*group, 0, LatexMath::Marked, &st.macros);
       if (holds_marked_math(heading)) {
@@ -785,45 +785,79 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
       } else {
         add(st, DocumentBlock{DocumentBlock::Heading{std::move(heading), level}});
       }
-      return {};
+      return true;
     }
   }
-  if (const auto caption = command_group(c, k, "\\caption")) {
+  return false;
+}
+
+// A caption, as a paragraph of its own; false for a line with none.
+bool caption_line(LatexWalkState& st, const LatexLine& line) {
+  const auto caption = command_group(line.c, line.k, "\\caption");
+  if (!caption) return false;
+  flush_latex_paragraph(st);
+  std::string text = "Figure: " + latex_inline_text(*caption, 0, LatexMath::Marked, &st.macros);
+  if (holds_marked_math(text)) {
+    add_paragraph_with_math(st, text);
+  } else {
+    add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+  }
+  return true;
+}
+
+// A picture the line includes, placed; false for a line with none.
+Result<bool> graphics_line(LatexWalkState& st, const LatexLine& line, const ImageMap& images,
+                           const std::vector<std::string>& dirs) {
+  if (!parse_includegraphics(line.k)) return false;
+  const auto graphics = parse_includegraphics(line.c);
+  if (!graphics) return false;
+  if (command_left_open(st)) {
+    // The picture is an argument of a command still open over the lines ("\hvFloat[...]%"
+    // / "{figure}{\includegraphics{x}}{caption}"): it stands before the paragraph, and
+    // the line goes on in it, so the command is read whole (its picture no text).
+    place_latex_image(st, *graphics, images, dirs);
+    LQ_TRY(paragraph_line(st, line.c, line.glues));
+    return true;
+  }
+  flush_latex_paragraph(st);
+  place_latex_image(st, *graphics, images, dirs);
+  return true;
+}
+
+// An "\item" outside every list, as an item of its own; false for a line that is none.
+bool item_line(LatexWalkState& st, const LatexLine& line) {
+  const std::string_view k = line.k;
+  const bool item = k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]));
+  if (!item) return false;
+  flush_latex_paragraph(st);
+  const auto [label, rest] = split_item_label(line.c.substr(5));
+  std::string marker = "\xE2\x80\xA2 ";
+  if (label) {
+    const std::string shown(trim_unicode_white_space(latex_inline_text(*label, 0, LatexMath::Linear, &st.macros)));
+    if (!shown.empty()) marker = shown + " ";
+  }
+  add(st, DocumentBlock{
+              DocumentBlock::ListItem{std::move(marker), latex_inline_text(rest, 0, LatexMath::Linear, &st.macros)}});
+  return true;
+}
+
+// A line outside the environments' own reading: a command that stands alone on it, or
+// paragraph text.
+Status command_or_text_line(LatexWalkState& st, const LatexLine& line, const ImageMap& images,
+                            const std::vector<std::string>& dirs) {
+  const std::string_view k = line.k;
+  if (k == "\\maketitle") return {};
+  if (line.c.empty()) {
     flush_latex_paragraph(st);
-    std::string text = "Figure: " + latex_inline_text(*caption, 0, LatexMath::Marked, &st.macros);
-    if (holds_marked_math(text)) {
-      add_paragraph_with_math(st, text);
-    } else {
-      add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
-    }
     return {};
   }
-  if (parse_includegraphics(k)) {
-    if (const auto graphics = parse_includegraphics(c)) {
-      if (command_left_open(st)) {
-        // The picture is an argument of a command still open over the lines ("\hvFloat[...]%"
-        // / "{figure}{\includegraphics{x}}{caption}"): it stands before the paragraph, and
-        // the line goes on in it, so the command is read whole (its picture no text).
-        place_latex_image(st, *graphics, images, dirs);
-        return paragraph_line(st, c, glues);
-      }
-      flush_latex_paragraph(st);
-      place_latex_image(st, *graphics, images, dirs);
-      return {};
-    }
-  }
-  if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
-    flush_latex_paragraph(st);
-    const auto [label, rest] = split_item_label(c.substr(5));
-    std::string marker = "\xE2\x80\xA2 ";
-    if (label) {
-      const std::string shown(trim_unicode_white_space(latex_inline_text(*label, 0, LatexMath::Linear, &st.macros)));
-      if (!shown.empty()) marker = shown + " ";
-    }
-    add(st, DocumentBlock{
-                DocumentBlock::ListItem{std::move(marker), latex_inline_text(rest, 0, LatexMath::Linear, &st.macros)}});
+  if (is_front_matter_command(k)) {
+    st.skipped_braces = open_braces(k, 0);
     return {};
   }
+  if (heading_line(st, line) || caption_line(st, line)) return {};
+  LQ_ASSIGN_OR_RETURN(const bool picture, graphics_line(st, line, images, dirs));
+  if (picture || item_line(st, line)) return {};
   if (reads_or_runs(k)) {
     warn(st, kNotReadNotice);
     return {};
@@ -836,7 +870,39 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   }
   // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
   if (uses_command(k, "\\href") || uses_command(k, "\\url")) warn(st, kNotReadNotice);
-  return paragraph_line(st, c, glues);
+  return paragraph_line(st, line.c, line.glues);
+}
+
+Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
+                 bool& stop) {
+  const std::string cut = strip_latex_comment(raw);
+  const std::string_view c = trim_unicode_white_space(cut);
+  if (c.size() > kMaxLatexCommandLine) {
+    return ConvertError::limit("LaTeX command line exceeds " + std::to_string(kMaxLatexCommandLine) + " bytes");
+  }
+  // A comment cut right after the text joins the next line to it, as TeX reads it.
+  const bool glues = cut.size() < raw.size() && !cut.empty() && !is_ascii_white_space(cut.back());
+  if (!st.body) {
+    read_preamble_line(st, c);
+    return {};
+  }
+  const std::string masked = mask_inline_verbatim(c);
+  const LatexLine line{raw, c, masked, glues};
+  // Only the outermost pair counts: verbatim text may quote the marker, and an environment
+  // may hold a whole example document.
+  if (!st.code && !st.skipped && st.nesting == 0 && contains(line.k, "\\end{document}")) {
+    stop = true;
+    return {};
+  }
+  if (!st.front_emitted) push_latex_front_matter(st);
+  if (st.math) return read_display_math_line(st, c);
+  if (st.skipped_braces > 0) {
+    skip_braced_line(st, line.k);
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(const bool environment, environment_line(st, line));
+  if (environment) return {};
+  return command_or_text_line(st, line, images, dirs);
 }
 
 }  // namespace

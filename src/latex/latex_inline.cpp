@@ -345,229 +345,319 @@ void append_inner_text(std::string& out, std::string_view inner, std::uint64_t d
   if (!inner.empty() && is_ascii_white_space(inner.back())) out.push_back(' ');
 }
 
+// One reading of a piece of LaTeX into plain text: where the reading stands, the text so
+// far, and the finders and the budget its stages share.
+class InlineTextReader {
+ public:
+  InlineTextReader(std::string_view text, std::uint64_t depth, LatexMath math, LatexMacros* macros)
+      : text_(text),
+        depth_(depth),
+        math_(math),
+        macros_(macros),
+        marked_(math == LatexMath::Marked),
+        dollar_(text, '$'),
+        inline_close_(text, kLatexInlineMathClose),
+        display_close_(text, kLatexDisplayMathClose),
+        double_dollar_(text, "$$"),
+        paren_close_(text, "\\)"),
+        bracket_close_(text, "\\]"),
+        groups_(text),
+        option_budget_(8 * text.size() + 65536) {}
+
+  std::string read();
+
+ private:
+  void keep_marked_math(char c);
+  bool mark_delimited_math(char c);
+  void read_dollar_math();
+  void read_backslash();
+  void read_control_symbol(std::size_t length);
+  void read_command();
+  bool expand_macro(std::string_view name, std::size_t end);
+  bool skip_environment_opening(std::size_t end);
+  void skip_groups(std::size_t count, std::size_t at);
+  bool copy_verbatim(std::size_t end);
+  bool append_logo(std::string_view name, std::size_t end);
+  void read_command_argument(std::string_view name, const std::pair<std::string_view, std::size_t>& group);
+  void append_inner(std::string_view inner) { append_inner_text(out_, inner, depth_, math_, macros_); }
+
+  std::string_view text_;
+  std::uint64_t depth_;
+  LatexMath math_;
+  LatexMacros* macros_;
+  bool marked_;
+  NextByte dollar_, inline_close_, display_close_;
+  NextPair double_dollar_, paren_close_, bracket_close_;
+  std::unique_ptr<std::array<std::optional<NextByte>, 128>> verb_delimiters_;
+  LatexGroupReader groups_;
+  std::size_t option_budget_;  // bytes optional arguments may take to read
+  std::size_t i_ = 0;
+  std::string out_;
+};
+
+std::string InlineTextReader::read() {
+  while (i_ < text_.size()) {
+    const char c = text_[i_];
+    if (c == kLatexInlineMathOpen || c == kLatexDisplayMathOpen) {
+      keep_marked_math(c);
+    } else if (c == kLatexInlineMathClose || c == kLatexDisplayMathClose) {
+      ++i_;
+    } else if (marked_ && mark_delimited_math(c)) {
+      continue;
+    } else if (c == '$') {
+      read_dollar_math();
+    } else if (c == '{' || c == '}') {
+      ++i_;
+    } else if (c == '~') {
+      out_ += "\xC2\xA0";  // a tie: a space no line breaks at
+      ++i_;
+    } else if (c != '\\') {
+      const Utf8Step step = decode_utf8_at(text_, i_);
+      out_.append(text_.substr(i_, step.length));
+      i_ += step.length;
+    } else {
+      read_backslash();
+    }
+  }
+  return collapse_whitespace(out_);
+}
+
+// Math marked by an earlier pass is kept as it stands; a stray mark is dropped.
+void InlineTextReader::keep_marked_math(char c) {
+  const char close = c == kLatexInlineMathOpen ? kLatexInlineMathClose : kLatexDisplayMathClose;
+  const std::size_t end =
+      marked_ ? (close == kLatexInlineMathClose ? inline_close_ : display_close_).find(i_ + 1) : std::string_view::npos;
+  if (end == std::string_view::npos) {
+    ++i_;
+    return;
+  }
+  out_.append(text_.substr(i_, end + 1 - i_));
+  i_ = end + 1;
+}
+
+// A formula between "$$", "\\(" or "\\[" and its closing, kept between the marks; false when
+// none opens here or it does not close.
+bool InlineTextReader::mark_delimited_math(char c) {
+  if (c == '$' && i_ + 1 < text_.size() && text_[i_ + 1] == '$') {
+    if (mark_formula(text_, i_, i_ + 2, double_dollar_, "$$", true, out_)) return true;
+  }
+  if (c == '\\' && i_ + 1 < text_.size() && (text_[i_ + 1] == '(' || text_[i_ + 1] == '[')) {
+    const bool display = text_[i_ + 1] == '[';
+    return mark_formula(text_, i_, i_ + 2, display ? bracket_close_ : paren_close_, display ? "\\]" : "\\)", display,
+                        out_);
+  }
+  return false;
+}
+
+// A formula between single dollars, kept between the marks or set in linear form; a dollar
+// that does not close is text.
+void InlineTextReader::read_dollar_math() {
+  const std::size_t close = i_ + 1 < text_.size() ? dollar_.find(i_ + 1) : std::string_view::npos;
+  if (close == std::string_view::npos) {
+    out_.push_back('$');
+    ++i_;
+    return;
+  }
+  const std::string_view formula = text_.substr(i_ + 1, close - i_ - 1);
+  if (marked_) {
+    out_.push_back(kLatexInlineMathOpen);
+    out_.append(formula);
+    out_.push_back(kLatexInlineMathClose);
+  } else {
+    Result<MathNode> tree = parse_tex_math(formula, 0);
+    out_ += tree.ok() ? math_node_to_text(*tree) : std::string(formula);
+  }
+  i_ = close + 1;
+}
+
+// A backslash and what it starts: a letter command, a control symbol or a named command.
+void InlineTextReader::read_backslash() {
+  if (i_ + 1 >= text_.size()) {
+    out_.push_back('\\');
+    ++i_;
+    return;
+  }
+  // An accent before its letter, or a letter of its own (\ss, \o, \ae, ...).
+  if (const std::optional<std::size_t> after = decode_tex_letter_command(text_, i_, out_)) {
+    i_ = *after;
+    return;
+  }
+  const Utf8Step next = decode_utf8_at(text_, i_ + 1);
+  if (!next.valid || !is_latex_letter(next.scalar)) {
+    read_control_symbol(next.length);
+    return;
+  }
+  read_command();
+}
+
+// A backslash and the character after it (`length` bytes), which is no letter.
+void InlineTextReader::read_control_symbol(std::size_t length) {
+  i_ += 1 + length;
+  switch (text_[i_ - length]) {
+    case '\\':
+      // A line break, its star and its optional space ("\\*[4pt]").
+      out_.push_back(' ');
+      if (i_ < text_.size() && text_[i_] == '*') ++i_;
+      i_ = skip_optional_argument(text_, i_, option_budget_);
+      break;
+    case ',': out_ += "\xE2\x80\x89"; break;  // a thin space
+    case ';':
+    case ':':
+    case '>':
+    case ' ': out_.push_back(' '); break;
+    // Discretionary hyphens, italic corrections, kerns and end-of-sentence marks are
+    // nothing of the text: "hy\-phen" is one word.
+    case '-':
+    case '/':
+    case '!':
+    case '@': break;
+    default: out_.append(text_.substr(i_ - length, length));
+  }
+}
+
+// A named command: a macro of the document expanded, or what the command shows of itself
+// and of its arguments.
+void InlineTextReader::read_command() {
+  std::size_t end = i_ + 1;
+  while (end < text_.size()) {
+    const Utf8Step s = decode_utf8_at(text_, end);
+    if (!s.valid || !is_latex_letter(s.scalar)) break;
+    end += s.length;
+  }
+  const std::string_view name = text_.substr(i_ + 1, end - i_ - 1);
+  if (expand_macro(name, end)) return;
+  // A starred form and the optional arguments after the name are no text: "\\section*",
+  // "\\lipsum[1-2]", "\\printbibliography[heading=bibintoc]".
+  if (end < text_.size() && text_[end] == '*' && name != "verb") ++end;
+  if (name != "verb" && name != "item") end = skip_optional_argument(text_, end, option_budget_);
+  if (name == "begin" && skip_environment_opening(end)) return;
+  if (const std::size_t drop = groups_not_text(name)) {
+    skip_groups(drop, end);
+    return;
+  }
+  if (name == "verb" && copy_verbatim(end)) return;
+  // A footnote's text is shown where its mark stands, set off from the word before it.
+  if (name == "footnote") out_.push_back(' ');
+  if (append_logo(name, end)) return;
+  if (const auto group = groups_.read(end)) {
+    read_command_argument(name, *group);
+    return;
+  }
+  if (name == "newline" || name == "linebreak") {
+    out_.push_back('\n');
+  }
+  i_ = end;
+}
+
+// The document's macro of that name, its use read as text; false when there is none or it
+// does not expand here.
+bool InlineTextReader::expand_macro(std::string_view name, std::size_t end) {
+  if (macros_ == nullptr || macros_->table.empty()) return false;
+  const auto found = macros_->table.find(std::string(name));
+  if (found == macros_->table.end()) return false;
+  const auto use = expand_latex_macro(text_, end, found->second, *macros_, groups_);
+  if (!use) return false;
+  append_inner(use->first);
+  i_ = use->second;
+  return true;
+}
+
+// After "\\begin": an environment's name, options and the widths or column counts some take
+// first, all skipped; false when no name group follows.
+bool InlineTextReader::skip_environment_opening(std::size_t end) {
+  const auto env = groups_.read(end);
+  if (!env) return false;
+  end = skip_optional_argument(text_, env->second, option_budget_);
+  static constexpr std::pair<std::string_view, std::size_t> kWidths[] = {
+      {"minipage", 1}, {"multicols", 1}, {"wrapfigure", 2}, {"tabularx", 2}, {"tabular*", 2}, {"tabular", 1}};
+  for (const auto& [env_name, widths] : kWidths) {
+    if (env->first != env_name) continue;
+    for (std::size_t k = 0; k < widths; ++k) {
+      const auto group = groups_.read(end);
+      if (!group) break;
+      end = group->second;
+    }
+  }
+  i_ = end;
+  return true;
+}
+
+// Lengths, colours, counters, keys and environment names typeset nothing: `count` groups
+// from `at` skipped, each with its optional argument; a group the command does not own (one
+// that does not close) stays text.
+void InlineTextReader::skip_groups(std::size_t count, std::size_t at) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto group = groups_.read(at);
+    if (!group) break;
+    at = skip_optional_argument(text_, group->second, option_budget_);
+  }
+  i_ = at;
+}
+
+// Inline verbatim text: what stands between the delimiter after "\verb" (or "\verb*") and its
+// next occurrence, as written; false with no closing delimiter on the line, where it is text.
+bool InlineTextReader::copy_verbatim(std::size_t end) {
+  const std::optional<std::size_t> close = verb_end(text_, end, &verb_delimiters_);
+  if (!close) return false;
+  const std::size_t open = end + (text_[end] == '*' ? 1 : 0);
+  const std::string_view body = text_.substr(open + 1, *close - open - 1);
+  out_.append(body);
+  i_ = *close + 1;
+  return true;
+}
+
+// Logos and the ellipsis are words of the text; an empty group after one only ends its name
+// ("\LaTeX{}", "\dots{}"). False for another command.
+bool InlineTextReader::append_logo(std::string_view name, std::size_t end) {
+  const std::optional<std::string_view> logo = latex_logo(name);
+  if (!logo) return false;
+  out_.append(*logo);
+  i_ = end;
+  if (i_ + 1 < text_.size() && text_[i_] == '{' && text_[i_ + 1] == '}') i_ += 2;
+  return true;
+}
+
+// The brace group after a command's name: its text, or what the command makes of it.
+void InlineTextReader::read_command_argument(std::string_view name,
+                                             const std::pair<std::string_view, std::size_t>& group) {
+  if (name == "url") {
+    // A URL is shown as written, inert.
+    out_.append(group.first);
+    i_ = group.second;
+    return;
+  }
+  if (name == "href" || name == "hyperlink" || name == "hypertarget") {
+    // A link or anchor shows its text only; the target is never followed. When the
+    // text's group does not close on this line, the text that follows is read on.
+    if (const auto label = groups_.read(group.second)) {
+      append_inner(label->first);
+      i_ = label->second;
+    } else {
+      i_ = group.second;
+    }
+    return;
+  }
+  if (name == "texorpdfstring") {
+    // The typeset form is shown; the plain form for PDF bookmarks is not.
+    append_inner(group.first);
+    const auto plain = groups_.read(group.second);
+    i_ = plain ? plain->second : group.second;
+    return;
+  }
+  if (name == "label") {
+    // A cross-reference key is never typeset.
+    i_ = group.second;
+    return;
+  }
+  append_inner(group.first);
+  i_ = group.second;
+}
+
 }  // namespace
 
 std::string latex_inline_text(std::string_view text, std::uint64_t depth, LatexMath math, LatexMacros* macros) {
   if (depth > kMaxLatexInlineDepth) return {};
-  std::string out;
-  NextByte dollar(text, '$');
-  NextByte inline_close(text, kLatexInlineMathClose), display_close(text, kLatexDisplayMathClose);
-  NextPair double_dollar(text, "$$"), paren_close(text, "\\)"), bracket_close(text, "\\]");
-  std::unique_ptr<std::array<std::optional<NextByte>, 128>> verb_delimiters;
-  LatexGroupReader groups(text);
-  std::size_t option_budget = 8 * text.size() + 65536;  // bytes optional arguments may take to read
-  std::size_t i = 0;
-  const bool marked = math == LatexMath::Marked;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == kLatexInlineMathOpen || c == kLatexDisplayMathOpen) {
-      // Math marked by an earlier pass is kept as it stands; a stray mark is dropped.
-      const char close = c == kLatexInlineMathOpen ? kLatexInlineMathClose : kLatexDisplayMathClose;
-      const std::size_t end =
-          marked ? (close == kLatexInlineMathClose ? inline_close : display_close).find(i + 1) : std::string_view::npos;
-      if (end == std::string_view::npos) {
-        ++i;
-        continue;
-      }
-      out.append(text.substr(i, end + 1 - i));
-      i = end + 1;
-      continue;
-    }
-    if (c == kLatexInlineMathClose || c == kLatexDisplayMathClose) {
-      ++i;
-      continue;
-    }
-    if (marked && c == '$' && i + 1 < text.size() && text[i + 1] == '$') {
-      if (mark_formula(text, i, i + 2, double_dollar, "$$", true, out)) continue;
-    }
-    if (marked && c == '\\' && i + 1 < text.size() && (text[i + 1] == '(' || text[i + 1] == '[')) {
-      const bool display = text[i + 1] == '[';
-      if (mark_formula(text, i, i + 2, display ? bracket_close : paren_close, display ? "\\]" : "\\)", display, out)) {
-        continue;
-      }
-    }
-    if (c == '$') {
-      const std::size_t close = i + 1 < text.size() ? dollar.find(i + 1) : std::string_view::npos;
-      if (close == std::string_view::npos) {
-        out.push_back('$');
-        ++i;
-        continue;
-      }
-      const std::string_view formula = text.substr(i + 1, close - i - 1);
-      if (marked) {
-        out.push_back(kLatexInlineMathOpen);
-        out.append(formula);
-        out.push_back(kLatexInlineMathClose);
-        i = close + 1;
-        continue;
-      }
-      Result<MathNode> tree = parse_tex_math(formula, 0);
-      out += tree.ok() ? math_node_to_text(*tree) : std::string(formula);
-      i = close + 1;
-      continue;
-    }
-    if (c == '{' || c == '}') {
-      ++i;
-      continue;
-    }
-    if (c == '~') {
-      out += "\xC2\xA0";  // a tie: a space no line breaks at
-      ++i;
-      continue;
-    }
-    if (c != '\\') {
-      const Utf8Step step = decode_utf8_at(text, i);
-      out.append(text.substr(i, step.length));
-      i += step.length;
-      continue;
-    }
-    if (i + 1 >= text.size()) {
-      out.push_back('\\');
-      ++i;
-      continue;
-    }
-    // An accent before its letter, or a letter of its own (\ss, \o, \ae, ...).
-    if (const std::optional<std::size_t> after = decode_tex_letter_command(text, i, out)) {
-      i = *after;
-      continue;
-    }
-    const Utf8Step next = decode_utf8_at(text, i + 1);
-    if (!next.valid || !is_latex_letter(next.scalar)) {
-      i += 1 + next.length;
-      switch (text[i - next.length]) {
-        case '\\':
-          // A line break, its star and its optional space ("\\*[4pt]").
-          out.push_back(' ');
-          if (i < text.size() && text[i] == '*') ++i;
-          i = skip_optional_argument(text, i, option_budget);
-          break;
-        case ',': out += "\xE2\x80\x89"; break;  // a thin space
-        case ';':
-        case ':':
-        case '>':
-        case ' ': out.push_back(' '); break;
-        // Discretionary hyphens, italic corrections, kerns and end-of-sentence marks are
-        // nothing of the text: "hy\-phen" is one word.
-        case '-':
-        case '/':
-        case '!':
-        case '@': break;
-        default: out.append(text.substr(i - next.length, next.length));
-      }
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < text.size()) {
-      const Utf8Step s = decode_utf8_at(text, end);
-      if (!s.valid || !is_latex_letter(s.scalar)) break;
-      end += s.length;
-    }
-    const std::string_view name = text.substr(i + 1, end - i - 1);
-    if (macros != nullptr && !macros->table.empty()) {
-      const auto found = macros->table.find(std::string(name));
-      if (found != macros->table.end()) {
-        if (auto use = expand_latex_macro(text, end, found->second, *macros, groups)) {
-          append_inner_text(out, use->first, depth, math, macros);
-          i = use->second;
-          continue;
-        }
-      }
-    }
-    // A starred form and the optional arguments after the name are no text: "\\section*",
-    // "\\lipsum[1-2]", "\\printbibliography[heading=bibintoc]".
-    if (end < text.size() && text[end] == '*' && name != "verb") ++end;
-    if (name != "verb" && name != "item") end = skip_optional_argument(text, end, option_budget);
-    if (name == "begin") {
-      // An environment's name, options and the widths or column counts some take first.
-      if (const auto env = groups.read(end)) {
-        end = skip_optional_argument(text, env->second, option_budget);
-        static constexpr std::pair<std::string_view, std::size_t> kWidths[] = {
-            {"minipage", 1}, {"multicols", 1}, {"wrapfigure", 2}, {"tabularx", 2}, {"tabular*", 2}, {"tabular", 1}};
-        for (const auto& [env_name, widths] : kWidths) {
-          if (env->first != env_name) continue;
-          for (std::size_t k = 0; k < widths; ++k) {
-            const auto group = groups.read(end);
-            if (!group) break;
-            end = group->second;
-          }
-        }
-        i = end;
-        continue;
-      }
-    }
-    if (const std::size_t drop = groups_not_text(name)) {
-      // Lengths, colours, counters, keys and environment names typeset nothing; a group
-      // the command does not own (one that does not close) stays text.
-      std::size_t at = end;
-      for (std::size_t k = 0; k < drop; ++k) {
-        const auto group = groups.read(at);
-        if (!group) break;
-        at = skip_optional_argument(text, group->second, option_budget);
-      }
-      i = at;
-      continue;
-    }
-    if (name == "verb") {
-      // Inline verbatim text: what stands between the delimiter after "\verb" (or "\verb*")
-      // and its next occurrence, as written; with no closing delimiter on the line it is text.
-      if (const std::optional<std::size_t> close = verb_end(text, end, &verb_delimiters)) {
-        const std::size_t open = end + (text[end] == '*' ? 1 : 0);
-        const std::string_view body = text.substr(open + 1, *close - open - 1);
-        out.append(body);
-        i = *close + 1;
-        continue;
-      }
-    }
-    // A footnote's text is shown where its mark stands, set off from the word before it.
-    if (name == "footnote") out.push_back(' ');
-    // Logos and the ellipsis are words of the text; an empty group after one only ends its
-    // name ("\LaTeX{}", "\dots{}").
-    if (const std::optional<std::string_view> logo = latex_logo(name)) {
-      out.append(*logo);
-      i = end;
-      if (i + 1 < text.size() && text[i] == '{' && text[i + 1] == '}') i += 2;
-      continue;
-    }
-    if (const auto group = groups.read(end)) {
-      if (name == "url") {
-        // A URL is shown as written, inert.
-        out.append(group->first);
-        i = group->second;
-        continue;
-      }
-      if (name == "href" || name == "hyperlink" || name == "hypertarget") {
-        // A link or anchor shows its text only; the target is never followed. When the
-        // text's group does not close on this line, the text that follows is read on.
-        if (const auto label = groups.read(group->second)) {
-          append_inner_text(out, label->first, depth, math, macros);
-          i = label->second;
-        } else {
-          i = group->second;
-        }
-        continue;
-      }
-      if (name == "texorpdfstring") {
-        // The typeset form is shown; the plain form for PDF bookmarks is not.
-        append_inner_text(out, group->first, depth, math, macros);
-        const auto plain = groups.read(group->second);
-        i = plain ? plain->second : group->second;
-        continue;
-      }
-      if (name == "label") {
-        // A cross-reference key is never typeset.
-        i = group->second;
-        continue;
-      }
-      append_inner_text(out, group->first, depth, math, macros);
-      i = group->second;
-      continue;
-    }
-    if (name == "newline" || name == "linebreak") {
-      out.push_back('\n');
-    }
-    i = end;
-  }
-  return collapse_whitespace(out);
+  return InlineTextReader(text, depth, math, macros).read();
 }
 
 std::string strip_latex_comment(std::string_view line) {

@@ -698,6 +698,173 @@ MathNode wrap(MathNode::Kind kind, MathNode child) {
   return n;
 }
 
+// A text box's argument as text, with the formulas it holds between dollars
+// ("\hbox{$\mu^+$}") set as math.
+Status parse_text_box(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
+  const std::string_view arg = read_tex_argument(cur);
+  if (arg.find('$') == std::string_view::npos) {
+    items.push_back(MathNode::make_text(std::string(arg)));
+    return {};
+  }
+  bool math = false;
+  for (std::size_t from = 0; from <= arg.size();) {
+    std::size_t dollar = arg.find('$', from);
+    if (dollar == std::string_view::npos) dollar = arg.size();
+    const std::string_view piece = arg.substr(from, dollar - from);
+    if (math) {
+      LQ_ASSIGN_OR_RETURN(MathNode formula, parse_tex_math(piece, depth + 1));
+      items.push_back(std::move(formula));
+    } else if (!piece.empty()) {
+      items.push_back(MathNode::make_text(std::string(piece)));
+    }
+    math = !math;
+    from = dollar + 1;
+  }
+  return {};
+}
+
+// A font command's argument: as text, or as a formula when it holds commands or scripts.
+Status parse_font_argument(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
+  const std::string_view arg = read_tex_argument(cur);
+  if (arg.find_first_of("\\^_") == std::string_view::npos) {
+    items.push_back(MathNode::make_text(std::string(arg)));
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
+  items.push_back(std::move(body));
+  return {};
+}
+
+// An alphabet command's argument (double-struck, fraktur or script letters). Commands in
+// the argument ("\mathbb{A\dots Z}") are set as they are; the letters written as letters
+// take the alphabet.
+Status parse_alphabet_argument(MathCursor& cur, std::uint64_t depth, CommandKind kind, std::vector<MathNode>& items) {
+  std::string (*letters)(std::string_view) = kind == CommandKind::Blackboard ? blackboard
+                                             : kind == CommandKind::Fraktur  ? fraktur
+                                                                             : script_letters;
+  const std::string_view arg = read_tex_argument(cur);
+  if (arg.find('\\') == std::string_view::npos) {
+    items.push_back(MathNode::make_text(letters(arg)));
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
+  std::vector<MathNode*> stack{&body};
+  while (!stack.empty()) {
+    MathNode* n = stack.back();
+    stack.pop_back();
+    if (n->kind == MathNode::Kind::Text && n->text.size() == 1) n->text = letters(n->text);
+    for (MathNode& child : n->children) stack.push_back(&child);
+    for (auto& row : n->rows) {
+      for (MathNode& cell : row) stack.push_back(&cell);
+    }
+  }
+  items.push_back(std::move(body));
+  return {};
+}
+
+// An accent: its mark combines with the base's last character; a base of text alone (a
+// letter, a symbol command, a group of them) stays one text.
+Status parse_accent(MathCursor& cur, std::uint64_t depth, std::string_view mark, std::vector<MathNode>& items) {
+  LQ_ASSIGN_OR_RETURN(MathNode base, parse_tex_math(read_script_argument(cur), depth + 1));
+  if (base.kind == MathNode::Kind::Row &&
+      std::all_of(base.children.begin(), base.children.end(),
+                  [](const MathNode& child) { return child.kind == MathNode::Kind::Text; })) {
+    std::string joined;
+    for (const MathNode& child : base.children) joined += child.text;
+    base = MathNode::make_text(std::move(joined));
+  }
+  if (base.kind == MathNode::Kind::Text) {
+    base.text.append(mark);
+    items.push_back(std::move(base));
+  } else {
+    items.push_back(std::move(base));
+    items.push_back(MathNode::make_text(std::string(mark)));
+  }
+  return {};
+}
+
+// A fraction, or a binomial as a column of two in parentheses.
+Status parse_fraction(MathCursor& cur, std::uint64_t depth, CommandKind kind, std::vector<MathNode>& items) {
+  const std::string_view top = read_tex_argument(cur);
+  const std::string_view bottom = read_tex_argument(cur);
+  LQ_ASSIGN_OR_RETURN(MathNode a, parse_tex_math(top, depth + 1));
+  LQ_ASSIGN_OR_RETURN(MathNode b, parse_tex_math(bottom, depth + 1));
+  MathNode n;
+  if (kind == CommandKind::Fraction) {
+    n.kind = MathNode::Kind::Fraction;
+    n.children.push_back(std::move(a));
+    n.children.push_back(std::move(b));
+  } else {
+    n.kind = MathNode::Kind::Matrix;
+    n.rows.resize(2);
+    n.rows[0].push_back(std::move(a));
+    n.rows[1].push_back(std::move(b));
+    n.open = U'(';
+    n.close = U')';
+  }
+  items.push_back(std::move(n));
+  return {};
+}
+
+// A square root; the degree in brackets is skipped.
+Status parse_root(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
+  cur.skip_white();
+  if (!cur.at_end() && cur.peek() == U'[') {
+    while (!cur.at_end() && cur.peek() != U']') cur.advance();
+    if (!cur.at_end()) cur.advance();
+  }
+  LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(read_tex_argument(cur), depth + 1));
+  items.push_back(wrap(MathNode::Kind::Sqrt, std::move(body)));
+  return {};
+}
+
+// An environment after "\begin": its rows and cells as a matrix with the environment's
+// delimiters (an array's column spec skipped).
+Status parse_environment(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
+  const std::string name_text(read_tex_argument(cur));
+  if (name_text == "array") read_tex_argument(cur);
+  const std::string body = read_environment_body(cur, name_text);
+  MathNode m;
+  m.kind = MathNode::Kind::Matrix;
+  LQ_ASSIGN_OR_RETURN(m.rows, parse_tex_matrix_rows(body, depth + 1));
+  set_delimiters(m, name_text);
+  items.push_back(std::move(m));
+  return {};
+}
+
+// What a known command gives, by its kind: one row per kind.
+Status parse_known_command(MathCursor& cur, std::uint64_t depth, const Command& command, std::vector<MathNode>& items) {
+  switch (command.kind) {
+    case CommandKind::Symbol:
+    case CommandKind::Literal: items.push_back(MathNode::make_text(std::string(command.text))); break;
+    case CommandKind::Ignored: break;
+    case CommandKind::IgnoredWithArgument: read_tex_argument(cur); break;
+    case CommandKind::IgnoredWithDimension: skip_dimension(cur); break;
+    case CommandKind::LeftRight:
+      cur.skip_white();
+      if (!cur.at_end() && cur.peek() == U'.') cur.advance();
+      break;
+    case CommandKind::Raw: return parse_text_box(cur, depth, items);
+    case CommandKind::Font: return parse_font_argument(cur, depth, items);
+    case CommandKind::Group: {
+      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(read_script_argument(cur), depth + 1));
+      items.push_back(std::move(body));
+      break;
+    }
+    case CommandKind::Blackboard:
+    case CommandKind::Fraktur:
+    case CommandKind::Script: return parse_alphabet_argument(cur, depth, command.kind, items);
+    case CommandKind::Accent: return parse_accent(cur, depth, command.text, items);
+    case CommandKind::Fraction:
+    case CommandKind::Binomial: return parse_fraction(cur, depth, command.kind, items);
+    case CommandKind::Root: return parse_root(cur, depth, items);
+    case CommandKind::Begin: return parse_environment(cur, depth, items);
+  }
+  return {};
+}
+
+// The command after a backslash: a control symbol, a name the table knows, or the name as
+// text.
 Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
   if (cur.at_end()) {
     items.push_back(MathNode::make_text({}));
@@ -724,147 +891,7 @@ Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>
     items.push_back(MathNode::make_text(std::string(name)));
     return {};
   }
-  const Command& command = *known;
-  switch (command.kind) {
-    case CommandKind::Symbol:
-    case CommandKind::Literal: items.push_back(MathNode::make_text(std::string(command.text))); break;
-    case CommandKind::Ignored: break;
-    case CommandKind::IgnoredWithArgument: read_tex_argument(cur); break;
-    case CommandKind::IgnoredWithDimension: skip_dimension(cur); break;
-    case CommandKind::LeftRight:
-      cur.skip_white();
-      if (!cur.at_end() && cur.peek() == U'.') cur.advance();
-      break;
-    case CommandKind::Raw: {
-      // Text, with the formulas it holds between dollars ("\hbox{$\mu^+$}") set as math.
-      const std::string_view arg = read_tex_argument(cur);
-      if (arg.find('$') == std::string_view::npos) {
-        items.push_back(MathNode::make_text(std::string(arg)));
-        break;
-      }
-      bool math = false;
-      for (std::size_t from = 0; from <= arg.size();) {
-        std::size_t dollar = arg.find('$', from);
-        if (dollar == std::string_view::npos) dollar = arg.size();
-        const std::string_view piece = arg.substr(from, dollar - from);
-        if (math) {
-          LQ_ASSIGN_OR_RETURN(MathNode formula, parse_tex_math(piece, depth + 1));
-          items.push_back(std::move(formula));
-        } else if (!piece.empty()) {
-          items.push_back(MathNode::make_text(std::string(piece)));
-        }
-        math = !math;
-        from = dollar + 1;
-      }
-      break;
-    }
-    case CommandKind::Font: {
-      const std::string_view arg = read_tex_argument(cur);
-      if (arg.find_first_of("\\^_") == std::string_view::npos) {
-        items.push_back(MathNode::make_text(std::string(arg)));
-        break;
-      }
-      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
-      items.push_back(std::move(body));
-      break;
-    }
-    case CommandKind::Group: {
-      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(read_script_argument(cur), depth + 1));
-      items.push_back(std::move(body));
-      break;
-    }
-    case CommandKind::Blackboard:
-    case CommandKind::Fraktur:
-    case CommandKind::Script: {
-      std::string (*letters)(std::string_view) = command.kind == CommandKind::Blackboard ? blackboard
-                                                 : command.kind == CommandKind::Fraktur  ? fraktur
-                                                                                         : script_letters;
-      const std::string_view arg = read_tex_argument(cur);
-      if (arg.find('\\') == std::string_view::npos) {
-        items.push_back(MathNode::make_text(letters(arg)));
-        break;
-      }
-      // Commands in the argument ("\mathbb{A\dots Z}") are set as they are; the letters
-      // written as letters take the alphabet.
-      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
-      std::vector<MathNode*> stack{&body};
-      while (!stack.empty()) {
-        MathNode* n = stack.back();
-        stack.pop_back();
-        if (n->kind == MathNode::Kind::Text && n->text.size() == 1) n->text = letters(n->text);
-        for (MathNode& child : n->children) stack.push_back(&child);
-        for (auto& row : n->rows) {
-          for (MathNode& cell : row) stack.push_back(&cell);
-        }
-      }
-      items.push_back(std::move(body));
-      break;
-    }
-    case CommandKind::Accent: {
-      // The mark combines with the base's last character; a base of text alone (a letter,
-      // a symbol command, a group of them) stays one text.
-      LQ_ASSIGN_OR_RETURN(MathNode base, parse_tex_math(read_script_argument(cur), depth + 1));
-      if (base.kind == MathNode::Kind::Row &&
-          std::all_of(base.children.begin(), base.children.end(),
-                      [](const MathNode& child) { return child.kind == MathNode::Kind::Text; })) {
-        std::string joined;
-        for (const MathNode& child : base.children) joined += child.text;
-        base = MathNode::make_text(std::move(joined));
-      }
-      if (base.kind == MathNode::Kind::Text) {
-        base.text.append(command.text);
-        items.push_back(std::move(base));
-      } else {
-        items.push_back(std::move(base));
-        items.push_back(MathNode::make_text(std::string(command.text)));
-      }
-      break;
-    }
-    case CommandKind::Fraction:
-    case CommandKind::Binomial: {
-      const std::string_view top = read_tex_argument(cur);
-      const std::string_view bottom = read_tex_argument(cur);
-      LQ_ASSIGN_OR_RETURN(MathNode a, parse_tex_math(top, depth + 1));
-      LQ_ASSIGN_OR_RETURN(MathNode b, parse_tex_math(bottom, depth + 1));
-      MathNode n;
-      if (command.kind == CommandKind::Fraction) {
-        n.kind = MathNode::Kind::Fraction;
-        n.children.push_back(std::move(a));
-        n.children.push_back(std::move(b));
-      } else {
-        n.kind = MathNode::Kind::Matrix;
-        n.rows.resize(2);
-        n.rows[0].push_back(std::move(a));
-        n.rows[1].push_back(std::move(b));
-        n.open = U'(';
-        n.close = U')';
-      }
-      items.push_back(std::move(n));
-      break;
-    }
-    case CommandKind::Root: {
-      cur.skip_white();
-      if (!cur.at_end() && cur.peek() == U'[') {
-        while (!cur.at_end() && cur.peek() != U']') cur.advance();
-        if (!cur.at_end()) cur.advance();
-      }
-      LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(read_tex_argument(cur), depth + 1));
-      items.push_back(wrap(MathNode::Kind::Sqrt, std::move(body)));
-      break;
-    }
-    case CommandKind::Begin: {
-      const std::string name_text(read_tex_argument(cur));
-      if (name_text == "array") read_tex_argument(cur);
-      const std::string body = read_environment_body(cur, name_text);
-      MathNode m;
-      m.kind = MathNode::Kind::Matrix;
-      LQ_ASSIGN_OR_RETURN(m.rows, parse_tex_matrix_rows(body, depth + 1));
-      set_delimiters(m, name_text);
-      items.push_back(std::move(m));
-      break;
-    }
-  }
-  return {};
+  return parse_known_command(cur, depth, *known, items);
 }
 
 }  // namespace
