@@ -22,6 +22,10 @@ be compared. The speed line times detection alone over the whole list with the C
 (bench/detect_real_bench.cpp) and libmagic's `file -f` and `file --mime-type -f` on the
 same list, warm, best of three passes.
 
+Source code taken for a data format is counted apart: every source file that detection
+gives a format other than a plain-text view (Markdown, reStructuredText, AsciiDoc, Org) is
+listed.
+
     python3 bench/detect_real.py [--cache DIR] [--build build] [--save F] [--baseline F]
 """
 
@@ -40,6 +44,10 @@ DEBIAN_PACKAGES = [
     "perl-modules-5.36", "libmoose-perl", "libxml-libxml-perl", "libgraphql-perl", "golang-github-stretchr-testify-dev",
     "golang-golang-x-text-dev", "zlib1g-dev", "libpng-dev", "libxml2-dev", "libjs-d3", "librust-regex-dev",
     "ruby-rack", "bash-completion", "lua-penlight", "php-symfony-console",
+    # source code that holds data formats in its comments and strings: a schema generator's
+    # Go (Protocol Buffers), a genomics library's Python (BED, bedGraph), a translation
+    # toolkit's Python and its tests (PO, TBX, TMX, property lists, iCalendar)
+    "golang-github-gogo-protobuf-dev", "python3-pybedtools", "python3-translate",
     # configuration
     "php8.2-common", "systemd", "xterm", "desktop-file-utils",
     # test data and documents of known formats
@@ -92,6 +100,9 @@ GERBER_EXTENSIONS = {"art", "cmp", "gbl", "gbo", "gbr", "gerber", "gko", "gm1", 
 RASTER_EXTENSIONS = {"png", "jpg", "jpeg", "gif", "bmp", "webp", "tif", "tiff"}
 
 UNDETERMINED = "-"
+# What a source file may come out as without being taken for data: nothing, an error (an
+# empty file), or a plain-text view.
+TEXT_VIEWS = {UNDETERMINED, "!", "markdown", "rst", "asciidoc", "org"}
 
 
 def run(cmd, **kw):
@@ -201,6 +212,8 @@ def expected(path):
         top = head_of(path, 512)
         if top.startswith((b"openapi:", b"swagger:")):
             return "format: openapi (yaml)", {"openapi"}
+        if top.lstrip().startswith(b"{") and (b'"openapi"' in top or b'"swagger"' in top):
+            return "format: openapi (json in yaml)", {"openapi"}
         return "format: yaml", YAML_FAMILY
     if ext in ("html", "htm"):
         return "format: html", {"html"}
@@ -304,12 +317,20 @@ def main():
         answers = ", ".join(f"{k} {v}" for k, v in c["answers"].most_common(6))
         print(f"  {name:32} {c['files']:6}  {answers}")
 
+    taken = sorted((pkg, path, ids.get(str(path), "!")) for pkg, path in files
+                   if expected(path)[0].startswith("source: ") and ids.get(str(path), "!") not in TEXT_VIEWS)
+    n_source = sum(c["files"] for k, c in classes.items() if k.startswith("source: "))
+    print(f"\nsource files taken for data formats: {len(taken)} of {n_source}")
+    for pkg, path, got in taken:
+        print(f"  {got:16} {pkg}: {path.relative_to(cache / 'tree')}")
+
     print("\nmisdetections, a few paths per answer:")
     for name, c in sorted(scored):
         for got, paths in sorted(c["examples"].items()):
             print(f"  {name} -> {got} ({c['answers'][got]}): " + "; ".join(paths))
 
-    figures = {"classes": {k: {"files": c["files"], "misdetected": c["misdetected"]} for k, c in scored}}
+    figures = {"classes": {k: {"files": c["files"], "misdetected": c["misdetected"]} for k, c in scored},
+               "source_taken_for_data": {"files": n_source, "taken": len(taken)}}
     if not args.no_speed:
         exe = str(build / "detect_real_bench")
         subprocess.run(["file", "-f", str(list_file)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

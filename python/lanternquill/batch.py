@@ -35,8 +35,8 @@ from concurrent.futures import FIRST_COMPLETED, Future, ThreadPoolExecutor, wait
 from dataclasses import dataclass, field
 from typing import Any, Callable, Iterator, Sequence
 
-# Sizes ("512M", "2G") are parsed where the command reads them; also reachable from here.
-from lanternquill.cli import parse_size as parse_size
+# Sizes ("512M", "2G") as the command reads them; also reachable from here.
+from lanternquill._sizes import parse_size as parse_size
 
 __all__ = ["BatchSettings", "BatchSummary", "Job", "RESULTS_NAME", "find_jobs", "run_batch", "run_job",
            "read_results"]

@@ -15,6 +15,7 @@ import time
 
 import lanternquill
 from lanternquill import _calls
+from lanternquill._sizes import parse_size as parse_size
 from lanternquill.errors import ConversionError, error_kind
 
 # Set by type checkers: the names below are for annotations only.
@@ -67,17 +68,6 @@ class _Formatter(argparse.RawDescriptionHelpFormatter):
 def _wrap(text: str) -> str:
     # Filled only when shown: textwrap is loaded for help alone.
     return _Paragraph(text)
-
-
-def parse_size(text: str) -> int:
-    """A byte count with an optional K, M, G or T suffix (powers of 1024): "512M", "2G"."""
-    units = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30, "T": 1 << 40}
-    value = text.strip().upper().removesuffix("B").removesuffix("I")
-    suffix = value[-1:] if value[-1:] in units and value[-1:] != "" else ""
-    number = value[: len(value) - len(suffix)] if suffix else value
-    if not number.isdigit():
-        raise ValueError(f"not a size: {text!r} (expected a number of bytes with an optional K, M, G or T)")
-    return int(number) * units[suffix]
 
 
 def _size(text: str) -> int:

@@ -163,9 +163,11 @@ bool sniff_openapi_json(HeadBytes head) {
 }
 
 // A top-level version key: on a line indented as the document's first content line is, so
-// that a document indented as a whole (valid YAML) counts and a nested key does not.
+// that a document indented as a whole (valid YAML) counts and a nested key does not. JSON is
+// YAML: a description written as JSON counts as its JSON twin does.
 bool sniff_openapi(HeadBytes head) {
   if (!head_is_utf8(head)) return false;
+  if (sniff_openapi_json(head)) return true;
   std::optional<std::size_t> top_indent;
   return any_line(head_view(head), [&](std::string_view line) {
     const std::string_view t = trim_unicode_white_space(line);

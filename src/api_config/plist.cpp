@@ -254,7 +254,8 @@ std::vector<DocumentBlock> plist_blocks(PlistSummary summary) {
 bool sniff_plist(HeadBytes head) {
   const std::string_view bytes = head_view(head);
   if (bytes.size() >= 8 && bytes.starts_with("bplist00")) return true;
-  return xml::xml_root_is(bytes, "plist");
+  // An XML list opens the file with its markup; program source that quotes one does not.
+  return begins_like_markup(head_text(head)) && xml::xml_root_is(bytes, "plist");
 }
 
 ConvertResult convert_plist(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

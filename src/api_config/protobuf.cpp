@@ -7,6 +7,7 @@
 #include "api_config/api_config.hpp"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "api_config/internal.hpp"
@@ -48,25 +49,85 @@ bool is_package_line(std::string_view t) {
   return true;
 }
 
+// The code of one line with its comments removed: "//" ends the line, "/* ... */" is cut
+// out (a space in its place), and a block comment still open at the end of the line goes
+// on into the next ones (`in_comment`). Comment marks inside a quoted string are text.
+std::string code_of_line(std::string_view line, bool& in_comment) {
+  std::string code;
+  char quote = 0;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    const char next = at + 1 < line.size() ? line[at + 1] : '\0';
+    if (in_comment) {
+      if (c == '*' && next == '/') {
+        in_comment = false;
+        code += ' ';
+        ++at;
+      }
+      continue;
+    }
+    if (quote != 0) {
+      code += c;
+      if (c == '\\' && next != '\0') {
+        code += next;
+        ++at;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    if (c == '/' && next == '/') break;
+    if (c == '/' && next == '*') {
+      in_comment = true;
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    code += c;
+  }
+  return code;
+}
+
+// The statements a schema opens with, after its comments. The package and import
+// statements of Go ("package main", "import (") are none.
+bool opens_schema(std::string_view code) {
+  if (is_package_line(code)) return true;
+  for (std::string_view keyword : {"syntax", "edition", "import \"", "import public ", "import weak ", "option ",
+                                   "message ", "enum ", "service ", "extend "}) {
+    if (code.starts_with(keyword)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+// A schema's statements, read outside its comments: program source that quotes a schema in
+// a comment (a Go file documenting its generator's options) holds none at the start.
 bool sniff_protobuf(HeadBytes head) {
   const std::string text = head_text(head);
+  bool in_comment = false;
+  bool opened = false;
   bool syntax = false;
   bool package = false;
   bool message = false;
   bool field = false;
   bool enumeration = false;
   any_line(text, [&](std::string_view line) {
-    const std::string_view t = skip_unicode_white_space(line);
+    const std::string code = code_of_line(line, in_comment);
+    const std::string_view t = skip_unicode_white_space(code);
+    if (t.empty()) return false;
+    // The first statement decides whether the text reads as a schema at all.
+    if (!opened && !opens_schema(t)) return true;
+    opened = true;
     syntax = syntax || t.starts_with("syntax = \"proto");
     package = package || is_package_line(t);
     message = message || is_declaration(t, "message ") || is_declaration(t, "service ");
     enumeration = enumeration || is_declaration(t, "enum ");
-    const std::string_view whole = trim_unicode_white_space(line);
+    const std::string_view whole = trim_unicode_white_space(code);
     field = field || (contains(whole, " = ") && whole.ends_with(';'));
     return false;
   });
+  if (!opened) return false;
   return syntax || (package && (message || enumeration)) || (!package && message && field);
 }
 

@@ -26,20 +26,39 @@ using sniff::for_each_line;
 using sniff::is_unsigned_decimal;
 using sniff::trim;
 
-// The first "BED-like" data line of a head: trimmed lines, blank, "#", "track" and
-// "browser" lines passed over, the first one of at least three fields whose first field
-// names a chromosome, scaffold, contig or RefSeq sequence. Its fields, or an empty list.
-std::vector<std::string_view> first_bed_like_fields(std::string_view text) {
-  std::vector<std::string_view> found;
+// What a head shows of a BED file before and at its first data line. Trimmed lines that
+// are blank, "#" comments or "track" (in any case) and "browser" lines are passed over, and so are other
+// lines (a column header) until the first "BED-like" one: of at least three fields, the
+// first naming a chromosome, scaffold, contig or RefSeq sequence. Program source holds such
+// lines too, in its strings and documentation: a data line that is indented, or one after a
+// line of program source, ends the walk with nothing found.
+struct BedHead {
+  std::vector<std::string_view> fields;  // of the first data line, or empty
+  bool bedgraph_track = false;           // a "track" line of type bedGraph before it
+};
+
+BedHead read_bed_head(std::string_view text) {
+  BedHead found;
   for_each_line(text, [&](std::string_view line) {
     const std::string_view t = trim(line);
-    if (t.empty() || t.front() == '#' || t.starts_with("track") || t.starts_with("browser")) return true;
-    // The trimmed line begins with its first field, so the name is checked before the split.
-    if (!t.starts_with("chr") && !t.starts_with("scaffold") && !t.starts_with("contig") && !t.starts_with("NC_"))
+    if (t.empty() || t.front() == '#' || t.starts_with("browser")) return true;
+    if (sniff::starts_with_upper(t, "TRACK")) {
+      if (contains(ascii_lower(t), "type=bedgraph")) found.bedgraph_track = true;
       return true;
+    }
+    // The trimmed line begins with its first field, so the name is checked before the split.
+    if (!t.starts_with("chr") && !t.starts_with("scaffold") && !t.starts_with("contig") && !t.starts_with("NC_")) {
+      if (!has_program_source_line(line)) return true;
+      found = {};
+      return false;
+    }
     std::vector<std::string_view> fields = split_number_list(t);
     if (fields.size() < 3) return true;
-    found = std::move(fields);
+    if (t.data() != line.data()) {
+      found = {};
+      return false;
+    }
+    found.fields = std::move(fields);
     return false;
   });
   return found;
@@ -50,7 +69,7 @@ std::vector<std::string_view> first_bed_like_fields(std::string_view text) {
 bool sniff_bed(std::span<const std::uint8_t> head) {
   std::string_view text;
   if (!valid_text(head, text)) return false;
-  const std::vector<std::string_view> fields = first_bed_like_fields(text);
+  const std::vector<std::string_view> fields = read_bed_head(text).fields;
   if (fields.size() < 3 || fields.size() > 12) return false;
   return is_unsigned_decimal(fields[1], kU64Max) && is_unsigned_decimal(fields[2], kU64Max);
 }
@@ -58,15 +77,9 @@ bool sniff_bed(std::span<const std::uint8_t> head) {
 bool sniff_bedgraph(std::span<const std::uint8_t> head) {
   std::string_view text;
   if (!valid_text(head, text)) return false;
-  const std::string lower = ascii_lower(text);
-  bool track = false;
-  for_each_line(lower, [&](std::string_view line) {
-    if (skip_unicode_white_space(line).starts_with("track") && contains(line, "type=bedgraph")) track = true;
-    return !track;
-  });
-  if (track) return true;
-  const std::vector<std::string_view> fields = first_bed_like_fields(text);
-  return fields.size() == 4 && parse_f64_text(std::string(fields[3])).has_value();
+  const BedHead found = read_bed_head(text);
+  if (found.bedgraph_track) return true;
+  return found.fields.size() == 4 && parse_f64_text(std::string(found.fields[3])).has_value();
 }
 
 namespace bed_reader {

@@ -22,7 +22,8 @@ using namespace detect_tags;
 struct HeadInput {
   const DetectInput& input;
   Bytes head;
-  Bytes text_head;  // the head up to its first NUL byte
+  Bytes text_head;    // the head up to its first NUL byte
+  bool xml_document;  // the head opens as an XML document
 };
 
 // A row's answer: a tag, no match (nullopt), or an error that ends content sniffing.
@@ -34,10 +35,11 @@ template <bool (*Test)(Bytes), FormatTag Tag>
 RowAnswer when(const HeadInput& in) {
   return Test(in.head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
-// A row whose test reads text: it sees the head only up to the first NUL byte.
+// A row whose test reads a plain-text format: it sees the head only up to the first NUL
+// byte, and never a head that opens as an XML document, whose text may hold any words.
 template <bool (*Test)(Bytes), FormatTag Tag>
 RowAnswer when_text(const HeadInput& in) {
-  return Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+  return !in.xml_document && Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 
 constexpr std::string_view kBpmnNamespace = "http://www.omg.org/spec/BPMN/20100524/MODEL";
@@ -131,6 +133,7 @@ RowAnswer jdf_or_xjdf(const HeadInput& in) {
 }
 
 RowAnswer molfile(const HeadInput& in) {
+  if (in.xml_document) return std::nullopt;
   const FormatTag tag = sniff_mol(in.text_head);
   if (tag == kNotMolfile) return std::nullopt;
   return std::optional<FormatTag>(tag);
@@ -341,7 +344,7 @@ static_assert(std::size(kHeadRows) == 175);
 }  // namespace
 
 Result<std::optional<FormatTag>> run_head_tests(const DetectInput& input, Bytes head) {
-  const HeadInput in{input, head, text_part(head)};
+  const HeadInput in{input, head, text_part(head), opens_as_xml_document(text_part(head))};
   for (const HeadRow row : kHeadRows) {
     RowAnswer answer = row(in);
     if (!answer.ok() || answer->has_value()) return answer;

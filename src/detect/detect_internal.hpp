@@ -63,6 +63,13 @@ bool has_two_words(std::string_view text);
 // become U+FFFD. The XML sniffers then read it like any UTF-8 head.
 std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head);
 
+// Whether the head opens as an XML document: after byte-order marks, white space and
+// comments, an XML declaration, a document type declaration or a start tag (a name, then
+// white space, '>' or "/>"). Such a file is XML, whatever words its text holds, so the
+// sniffers of plain-text formats are not asked about it. An IRI in angle brackets, as an
+// N-Triples line opens, is no tag.
+bool opens_as_xml_document(Bytes head);
+
 // ---- tests shared by both detection paths ----------------------------------------------
 
 // At least 4 bytes, "CDF" and a fourth byte of 1, 2 or 5 (classic, 64-bit offset and

@@ -80,6 +80,30 @@ std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head) {
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
+bool opens_as_xml_document(Bytes head) {
+  std::string_view rest = skip_bom_and_white_space(as_chars(head));
+  while (rest.starts_with("<!--")) {
+    const std::size_t end = rest.find("-->", 4);
+    if (end == std::string_view::npos) return false;
+    rest = skip_bom_and_white_space(rest.substr(end + 3));
+  }
+  if (rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE")) return true;
+  if (rest.size() < 2 || rest[0] != '<') return false;
+  const auto name_start = [](unsigned char c) {
+    return is_ascii_letter(static_cast<char>(c)) || c == '_' || c >= 0x80;
+  };
+  const auto name_char = [&](unsigned char c) {
+    return name_start(c) || is_ascii_digit(static_cast<char>(c)) || c == '-' || c == '.' || c == ':';
+  };
+  if (!name_start(static_cast<unsigned char>(rest[1]))) return false;
+  std::size_t at = 2;
+  while (at < rest.size() && name_char(static_cast<unsigned char>(rest[at]))) ++at;
+  // The head may end inside the first tag.
+  if (at == rest.size()) return true;
+  const char next = rest[at];
+  return next == '>' || is_ascii_white_space(next) || rest.substr(at, 2) == "/>";
+}
+
 bool is_netcdf_head(Bytes head) {
   return head.size() >= 4 && begins_with(head, "CDF") && (head[3] == 1 || head[3] == 2 || head[3] == 5);
 }

@@ -25,6 +25,7 @@ struct TailInput {
   Bytes head;
   Bytes text_head;        // the head up to its first NUL byte
   std::string_view text;  // the text view, made from text_head
+  bool xml_document;      // the head opens as an XML document
 };
 
 using TailRow = std::optional<FormatTag> (*)(const TailInput&);
@@ -34,6 +35,11 @@ using TailRow = std::optional<FormatTag> (*)(const TailInput&);
 template <bool (*Test)(Bytes), FormatTag Tag>
 std::optional<FormatTag> on_head(const TailInput& in) {
   return Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+}
+// A plain-text format is never claimed of a head that opens as an XML document.
+template <bool (*Test)(Bytes), FormatTag Tag>
+std::optional<FormatTag> on_plain_text(const TailInput& in) {
+  return !in.xml_document && Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 template <bool (*Test)(Bytes), FormatTag Tag>
 std::optional<FormatTag> on_bytes(const TailInput& in) {
@@ -77,6 +83,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 }
 
 std::optional<FormatTag> subtitle_or_nastran(const TailInput& in) {
+  if (in.xml_document) return std::nullopt;
   switch (sniff_srt(in.text_head)) {
     case SubtitleSniff::SubRip: return kTagSrt;
     case SubtitleSniff::WebVtt: return kTagVtt;
@@ -242,7 +249,7 @@ constexpr TailRow kCommonRows[] = {
     on_text<sniff_visio, kTagVisio>,
     on_head<sniff_ttml, kTagTtml>,
     on_head<sniff_xliff, kTagXliff>,
-    on_head<sniff_vcalendar, kTagVcalendar>,
+    on_plain_text<sniff_vcalendar, kTagVcalendar>,
     on_head<sniff_kml, kTagKml>,
     on_head<sniff_gpx, kTagGpx>,
     on_head<sniff_gml, kTagGml>,
@@ -250,9 +257,9 @@ constexpr TailRow kCommonRows[] = {
     on_head<sniff_georss, kTagGeorss>,
     on_head<sniff_rdf_xml, kTagRdfXml>,
     on_head<sniff_feed, kTagFeed>,
-    on_head<sniff_wkt, kTagWkt>,
-    on_head<sniff_ical, kTagIcal>,
-    on_head<sniff_vcard, kTagVcard>,
+    on_plain_text<sniff_wkt, kTagWkt>,
+    on_plain_text<sniff_ical, kTagIcal>,
+    on_plain_text<sniff_vcard, kTagVcard>,
     on_head<sniff_fb2, kTagFb2>,
     on_head<sniff_jats, kTagJats>,
     on_head<sniff_tei, kTagTei>,
@@ -276,21 +283,21 @@ constexpr TailRow kCommonRows[] = {
     on_input<sniff_doc, kTagDoc>,
     on_input<sniff_ppt, kTagPpt>,
     on_input<sniff_msg, kTagMsg>,
-    on_head<sniff_mbox, kTagMbox>,
-    on_head<sniff_mhtml, kTagMhtml>,
-    on_head<sniff_emlx, kTagEmlx>,
-    on_head<sniff_eml, kTagEml>,
-    on_head<sniff_jupyter, kTagJupyter>,
-    on_head<sniff_medit, kTagMedit>,
+    on_plain_text<sniff_mbox, kTagMbox>,
+    on_plain_text<sniff_mhtml, kTagMhtml>,
+    on_plain_text<sniff_emlx, kTagEmlx>,
+    on_plain_text<sniff_eml, kTagEml>,
+    on_plain_text<sniff_jupyter, kTagJupyter>,
+    on_plain_text<sniff_medit, kTagMedit>,
     on_bytes<sniff_medit_binary, kTagMedit>,
-    on_head<sniff_off, kTagOff>,
-    on_head<sniff_lsdyna, kTagLsdyna>,
-    on_head<sniff_rst, kTagRst>,
-    on_head<sniff_org, kTagOrg>,
-    on_head<sniff_po, kTagPo>,
-    on_head<sniff_bib, kTagBib>,
+    on_plain_text<sniff_off, kTagOff>,
+    on_plain_text<sniff_lsdyna, kTagLsdyna>,
+    on_plain_text<sniff_rst, kTagRst>,
+    on_plain_text<sniff_org, kTagOrg>,
+    on_plain_text<sniff_po, kTagPo>,
+    on_plain_text<sniff_bib, kTagBib>,
     subtitle_or_nastran,
-    on_head<sniff_abaqus, kTagAbaqus>,
+    on_plain_text<sniff_abaqus, kTagAbaqus>,
     drawio,
     on_text<is_svg_text, kTagSvg>,
     on_text<is_html_text, kTagHtml>,
@@ -358,7 +365,7 @@ std::optional<FormatTag> first_answer(std::span<const TailRow> rows, const TailI
 std::optional<FormatTag> run_text_tail(const DetectInput& input, Bytes head) {
   const Bytes text_head = text_part(head);
   const std::string decoded = head_text(text_head);
-  const TailInput in{input, head, text_head, trim_unicode_white_space(decoded)};
+  const TailInput in{input, head, text_head, trim_unicode_white_space(decoded), opens_as_xml_document(text_head)};
   if (auto tag = first_answer(kCommonRows, in)) return tag;
   if (sniff_xml(text_head)) {
     if (auto tag = first_answer(kXmlRows, in)) return tag;

@@ -405,13 +405,22 @@ bool is_po_utf8_charset(std::string_view charset) {
 
 }  // namespace
 
+// A catalogue opens with its comments and then its first entry (the header entry, or a
+// context): the msgid lines of program source, held in strings or documentation after the
+// source's first statement, do not count.
 bool sniff_po(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
+  bool opened = false;
   bool msgid = false;
   bool msgstr = false;
   int seen = 0;
-  for_each_line(text, [&](std::string_view line) {
+  for_each_line(skip_bom_and_white_space(text), [&](std::string_view line) {
     const std::string_view rest = skip_unicode_white_space(line);
+    if (!opened) {
+      if (rest.empty() || rest.starts_with('#')) return ++seen < 128;
+      if (!rest.starts_with("msgid ") && !rest.starts_with("msgctxt ") && !rest.starts_with("domain ")) return false;
+      opened = true;
+    }
     if (rest.starts_with("msgid ")) msgid = true;
     if (rest.starts_with("msgstr ") || rest.starts_with("msgstr[")) msgstr = true;
     return !(msgid && msgstr) && ++seen < 128;

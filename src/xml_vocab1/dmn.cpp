@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text_utf8.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
 
@@ -42,8 +43,10 @@ bool is_dmn_namespace(std::optional<std::string_view> ns) {
   return false;
 }
 
+// The root must open the file: a script that holds a model in a string has its own
+// statements first.
 bool sniff_dmn(std::span<const std::uint8_t> head) {
-  if (!root_is(head, "definitions")) return false;
+  if (!begins_like_markup(head_text(head)) || !root_is(head, "definitions")) return false;
   const std::optional<ResolvedRoot> root = resolved_root(head);
   return root && root->local == "definitions" && root->ns && is_dmn_namespace(*root->ns);
 }

@@ -5,6 +5,7 @@
 
 #include <set>
 #include "base/ascii.hpp"
+#include "sniff/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
 #include "xml_vocab_kit/xml_vocab_support.hpp"
@@ -16,7 +17,10 @@ using vocab_sniff::root_is;
 
 }  // namespace
 
-bool sniff_tbx(std::span<const std::uint8_t> head) { return root_is(head, "tbx") || root_is(head, "martif"); }
+// The root must open the file, as in a termbase and not in a test that quotes one.
+bool sniff_tbx(std::span<const std::uint8_t> head) {
+  return begins_like_markup(head_text(head)) && (root_is(head, "tbx") || root_is(head, "martif"));
+}
 
 namespace tbx_summary {
 namespace {

@@ -69,6 +69,20 @@ def utf16(text, bom, codec):
 
 XML_DECL = '<?xml version="1.0" encoding="UTF-16"?>\n<catalog><book id="1"/></catalog>\n'
 
+DMN_NAMESPACE = "https://www.omg.org/spec/DMN/20191111/MODEL/"
+# Program source that holds another format's text in a comment or a string, as real
+# generators, converters and their tests do.
+GO_PROTO_COMMENT = ("/*\nThe following message:\n\n  option (gogoproto.populate_all) = true;\n\n"
+                    "  message B {\n\toptional A A = 1;\n  }\n*/\npackage p\n\nfunc F() int { return 1 }\n")
+JS_DMN_STRING = ('const xml = `<?xml version="1.0"?>\n<definitions xmlns="%s" id="d" name="n">\n'
+                 '</definitions>`;\n' % DMN_NAMESPACE)
+PY_BEDGRAPH_DOCSTRING = '"""Writes a bedGraph.\n\n    chr1\t100\t200\t0.5\n    chr1\t200\t300\t0.7\n"""\nimport os\n'
+PY_BED_STRING = "import pybedtools\n\nA = '''\nchr1\t0\t1000\nchr1\t2000\t3000\n'''\n"
+PY_PO_STRING = '# tests\nimport unittest\n\nPOSOURCE = """\nmsgid "foo"\nmsgstr "bar"\n"""\n'
+PY_TBX_STRING = ('from translate.storage import tbx\n\nSOURCE = """<?xml version="1.0"?>\n'
+                 '<martif type="TBX"><text><body/></text></martif>"""\n')
+PY_PLIST_STRING = 'import plistlib\n\nDATA = b"""<?xml version="1.0"?>\n<plist version="1.0"><dict/></plist>"""\n'
+
 NEAR_MISSES = [
     # JSON is parsed, not guessed from the first byte.
     ("ini-section", "setup.cfg", "[metadata]\nname = demo\nversion = 1.0\n", UNDETERMINED),
@@ -225,6 +239,31 @@ NEAR_MISSES = [
     ("tmx-utf16-named-xml", "memory.xml", utf16('<tmx version="1.4"><body/></tmx>', b"\xfe\xff", "utf-16-be"),
      "tmx"),
     ("utf16-prose", "letter", utf16("Dear reader, no markup here.\n", b"\xff\xfe", "utf-16-le"), UNDETERMINED),
+    # A file that opens as XML is XML before any plain-text sniffer is asked.
+    ("xml-with-class-word", "c.xml", '<?xml version="1.0"?>\n<article>\n<p>See the\noutput:</p>\n</article>\n',
+     "xml"),
+    ("xml-root-with-class-word", "notes", "<notes>\nOutput:Variable is a class\n</notes>\n", "xml"),
+    ("turtle-iri-is-no-tag", "data",
+     "<http://example.org/a> <http://example.org/b> <http://example.org/c> .\n@prefix ex: <http://example.org/> .\n",
+     "turtle"),
+    # Program source: a sniffer claims it only when its format's head opens the file.
+    ("go-proto-in-comment", "p2.go", GO_PROTO_COMMENT, UNDETERMINED),
+    ("protobuf-after-licence-comment", "schema",
+     "/* Licensed under the Apache License */\nsyntax = \"proto3\";\nmessage A {\n  int32 a = 1;\n}\n", "protobuf"),
+    ("js-dmn-in-string", "d.js", JS_DMN_STRING, UNDETERMINED),
+    ("dmn-model", "model", '<?xml version="1.0"?>\n<definitions xmlns="%s" id="d" name="n"/>\n' % DMN_NAMESPACE,
+     "dmn"),
+    ("python-bedgraph-docstring", "b.py", PY_BEDGRAPH_DOCSTRING, UNDETERMINED),
+    ("python-bed-string", "test_issues.py", PY_BED_STRING, UNDETERMINED),
+    ("bedgraph-after-track", "signal", "track type=bedGraph name=x\nchr1\t0\t10\t1.5\n", "bedgraph"),
+    ("python-po-string", "t.py", PY_PO_STRING, UNDETERMINED),
+    ("po-after-comments", "messages", '# French\n#, fuzzy\nmsgid ""\nmsgstr ""\n\nmsgid "a"\nmsgstr "b"\n', "po"),
+    ("python-tbx-string", "test_tbx.py", PY_TBX_STRING, UNDETERMINED),
+    ("python-plist-string", "test_plist.py", PY_PLIST_STRING, UNDETERMINED),
+    # JSON is YAML: an OpenAPI document written as JSON is OpenAPI under a YAML name too.
+    ("openapi-json-yml", "petstore.yml", OPENAPI, "openapi"),
+    ("openapi-json-yaml", "petstore.yaml", OPENAPI, "openapi"),
+    ("yaml-still", "config.yml", "name: demo\nitems:\n  - a\n", "yaml"),
 ]
 
 

@@ -18,6 +18,7 @@
 #include "core/format_tag.hpp"
 #include "detect/detect.hpp"
 #include "detect/detect_content.hpp"
+#include "detect/detect_internal.hpp"
 
 namespace lq {
 namespace {
@@ -422,6 +423,33 @@ TEST(DetectContent, LargeInputIsNotReadWhole) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, ErrorKind::Unsupported);
     EXPECT_LT(read, 1u << 20) << "bytes read: " << read;
+  }
+}
+
+// An XML document keeps the text sniffers away: its declaration, a document type, or a
+// start tag opens it, after marks, white space and comments. An IRI in angle brackets is
+// no tag.
+TEST(DetectContent, OpensAsXmlDocument) {
+  const struct {
+    std::string_view head;
+    bool expected;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?>\n<a/>", true},
+      {"\xEF\xBB\xBF  <article>\n<p>output:</p>", true},
+      {"<!-- c -->\n<root attr=\"1\">", true},
+      {"<!DOCTYPE html>\n", true},
+      {"<br/>", true},
+      {"<notes", true},
+      {"<http://example.org/a> <http://example.org/b> \"c\" .\n", false},
+      {"<!-- unterminated", false},
+      {"text <root/>", false},
+      {"< a>", false},
+      {"<1a>", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const std::span<const std::uint8_t> head(reinterpret_cast<const std::uint8_t*>(c.head.data()), c.head.size());
+    EXPECT_EQ(detect::opens_as_xml_document(head), c.expected) << c.head;
   }
 }
 

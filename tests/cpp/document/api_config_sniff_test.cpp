@@ -180,6 +180,8 @@ TEST(ApiConfigSniff, Plist) {
       {"xml with comment first", sniff_plist, "<!-- c -->\n<plist><array/></plist>", true},
       {"other root", sniff_plist, "<?xml version=\"1.0\"?><dict><plist/></dict>", false},
       {"not xml", sniff_plist, "plist", false},
+      {"xml in a program's string", sniff_plist, "import plistlib\nDATA = b\"\"\"<plist><dict/></plist>\"\"\"\n",
+       false},
   });
 }
 
@@ -206,6 +208,15 @@ TEST(ApiConfigSniff, Protobuf) {
       {"field without message", sniff_protobuf, "x = 1;\n", false},
       {"enum without package", sniff_protobuf, "enum E {\n  A = 0;\n}\n", false},
       {"syntax without spaces", sniff_protobuf, "syntax=\"proto3\";\n", false},
+      // Statements are read outside comments, and the first one must be a schema's.
+      {"schema after a block comment", sniff_protobuf, "/* a\n * b */\nmessage M {\n  int32 a = 1; // id\n}\n", true},
+      {"schema quoted in a comment of program source", sniff_protobuf,
+       "/*\n  message B {\n\toptional A A = 1;\n  }\n*/\npackage p\n\nfunc F() int { return 1 }\n", false},
+      {"program statement first", sniff_protobuf, "let x = 1;\nmessage M {\n  int32 a = 1;\n}\n", false},
+      {"schema in a Go raw string", sniff_protobuf, "package main\n\nvar s = `\nsyntax = \"proto3\";\nmessage M {}`\n",
+       false},
+      {"comment marks inside a string", sniff_protobuf, "package a;\noption go_package = \"x/*y\";\nmessage M {\n}\n",
+       true},
   });
 }
 

@@ -41,6 +41,9 @@ const std::vector<test::SniffCase>& cases() {
       {"bedgraph", sniff_bedgraph, "chr1\t5\t10\t2.5\n" + kCut, false},
       {"bedgraph", sniff_bedgraph, "seq1\t5\t10\t2.5\n", false},
       {"bedgraph", sniff_bedgraph, "chr1\t5\t10\tNaN\n", true},
+      // Feature lines and track lines held in program source: indented, or after a statement.
+      {"bedgraph", sniff_bedgraph, "\"\"\"Writes.\n\n    chr1\t100\t200\t0.5\n\"\"\"\n", false},
+      {"bedgraph", sniff_bedgraph, "\"\"\"\ntrack type=bedGraph\n\"\"\"\nimport os\n", false},
 
       // BED: 3 to 12 fields, chromosome-like first field, integer start and end.
       {"bed", sniff_bed, "chr1\t5\t10\tgene\n", true},
@@ -53,6 +56,8 @@ const std::vector<test::SniffCase>& cases() {
       {"bed", sniff_bed, "chr1 1 2 a b c d e f g h i j\n", false},
       {"bed", sniff_bed, "chr1 1 2 a b c d e f g h i\n", true},
       {"bed", sniff_bed, "x y\nchr1\t5\t10\n", true},
+      {"bed", sniff_bed, "import pybedtools\nA = \"\"\"\nchr1\t0\t1000\n\"\"\"\n", false},
+      {"bed", sniff_bed, "x = \"\"\"\n    chr1\t5\t10\n\"\"\"\n", false},
       {"bed", sniff_bed, "chr1\t5\t10\n" + kCut, false},
 
       // CLUSTAL: the first non-blank line starts with CLUSTAL in any case.

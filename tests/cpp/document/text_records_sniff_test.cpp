@@ -82,6 +82,10 @@ const std::vector<test::SniffCase>& cases() {
       {"po", sniff_po, "msgid \"a\"\n", false},
       {"po", sniff_po, "msgid\"a\"\nmsgstr \"b\"\n", false},
       {"po", sniff_po, "msgid \"a\"\nmsgstr\n", false},
+      // The first entry follows the comments; entries quoted in program source do not count.
+      {"po", sniff_po, "\xEF\xBB\xBFmsgid \"\"\nmsgstr \"\"\n", true},
+      {"po", sniff_po, "#: a.c:1\nmsgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Ouvrir\"\n", true},
+      {"po", sniff_po, "# tests\nimport unittest\nSOURCE = \"\"\"\nmsgid \"a\"\nmsgstr \"b\"\n\"\"\"\n", false},
       {"po", sniff_po, "msgid \"a\"\n" + repeat_text("#\n", 126) + "msgstr \"b\"\n", true},
       {"po", sniff_po, "msgid \"a\"\n" + repeat_text("#\n", 127) + "msgstr \"b\"\n", false},
 

@@ -186,6 +186,17 @@ TEST(XmlVocabSniff1, HeadCutInsideTheRootTag) {
       sniff_dmn(test::head_bytes(std::string("<definitions xmlns=\"https://www.omg.org/spec/DMN/20191111/MODEL/"))));
 }
 
+// The root opens the file: program source holding a model or a termbase in a string is
+// neither.
+TEST(XmlVocabSniff1, RootOpensTheFile) {
+  const std::string dmn = "<definitions xmlns=\"https://www.omg.org/spec/DMN/20191111/MODEL/\"/>";
+  test::expect_sniff_cases({
+      {"dmn", sniff_dmn, "\xEF\xBB\xBF\n  " + dmn, true},
+      {"dmn", sniff_dmn, "const xml = `" + dmn + "`;\n", false},
+      {"tbx", sniff_tbx, "from translate.storage import tbx\nSOURCE = \"\"\"<martif type=\"TBX\"/>\"\"\"\n", false},
+  });
+}
+
 TEST(XmlVocabSniff1, DmnNamespaces) {
   EXPECT_TRUE(is_dmn_namespace(std::string_view("http://www.omg.org/spec/DMN/20151101/dmn.xsd")));
   EXPECT_FALSE(is_dmn_namespace(std::string_view("http://www.omg.org/spec/DMN/20151101/")));
