@@ -24,6 +24,7 @@ struct HeadInput {
   Bytes head;
   Bytes text_head;    // the head up to its first NUL byte
   bool xml_document;  // the head opens as an XML document
+  bool source_name;   // the file's name says program source (named_as_program_source)
 };
 
 // A row's answer: a tag, no match (nullopt), or an error that ends content sniffing.
@@ -39,7 +40,13 @@ RowAnswer when(const HeadInput& in) {
 // byte, and never a head that opens as an XML document, whose text may hold any words.
 template <bool (*Test)(Bytes), FormatTag Tag>
 RowAnswer when_text(const HeadInput& in) {
-  return !in.xml_document && Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+  return !in.xml_document && !in.source_name && Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+}
+// A row that finds an XML root, which may follow other text: a file named as program source
+// is taken only when it opens as an XML document.
+template <bool (*Test)(Bytes), FormatTag Tag>
+RowAnswer when_xml_root(const HeadInput& in) {
+  return (in.xml_document || !in.source_name) && Test(in.head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 
 constexpr std::string_view kBpmnNamespace = "http://www.omg.org/spec/BPMN/20100524/MODEL";
@@ -176,7 +183,7 @@ constexpr HeadRow kHeadRows[] = {
     when<sniff_b2mml, kTagB2mml>,                           // 12
     jdf_or_xjdf,                                            // 13
     when<sniff_fhir_xml, kTagFhirXml>,                      // 14
-    when<root_is_tmx, kTagTmx>,                             // 15
+    when_xml_root<root_is_tmx, kTagTmx>,                    // 15
     when<sniff_tbx, kTagTbx>,                               // 16
     when<sniff_gbxml, kTagGbxml>,                           // 17
     when<sniff_oaipmh, kTagOaipmh>,                         // 18
@@ -273,9 +280,9 @@ constexpr HeadRow kHeadRows[] = {
     when<sniff_gexf, kTagGexf>,                             // 109
     when<sniff_xgmml, kTagXgmml>,                           // 110
     when<sniff_projectxml, kTagProjectxml>,                 // 111
-    when<root_is_bpmn, kTagBpmn>,                           // 112
-    when<sniff_dmn, kTagDmn>,                               // 113
-    when<root_is_cmmn, kTagCmmn>,                           // 114
+    when_xml_root<root_is_bpmn, kTagBpmn>,                  // 112
+    when_xml_root<sniff_dmn, kTagDmn>,                      // 113
+    when_xml_root<root_is_cmmn, kTagCmmn>,                  // 114
     when<sniff_reqif, kTagReqif>,                           // 115
     when<sniff_xmi, kTagXmi>,                               // 116
     when<sniff_ifcxml, kTagIfcxml>,                         // 117
@@ -344,7 +351,8 @@ static_assert(std::size(kHeadRows) == 175);
 }  // namespace
 
 Result<std::optional<FormatTag>> run_head_tests(const DetectInput& input, Bytes head) {
-  const HeadInput in{input, head, text_part(head), opens_as_xml_document(text_part(head))};
+  const HeadInput in{input, head, text_part(head), opens_as_xml_document(text_part(head)),
+                     named_as_program_source(input.path())};
   for (const HeadRow row : kHeadRows) {
     RowAnswer answer = row(in);
     if (!answer.ok() || answer->has_value()) return answer;

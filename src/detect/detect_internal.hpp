@@ -70,6 +70,13 @@ std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head);
 // N-Triples line opens, is no tag.
 bool opens_as_xml_document(Bytes head);
 
+// Whether the file's name says program source (.c, .go, .java, .js, .py, .rb, .rs, .ts and
+// the like). Source code quotes data formats in its comments and strings, so for such a
+// file the content sniffers that read text anywhere in the head (plain-text formats, XML
+// roots after other text) are not asked: only a head that opens the file as its format
+// (a signature, an XML document, JSON) still decides.
+bool named_as_program_source(std::string_view path);
+
 // ---- tests shared by both detection paths ----------------------------------------------
 
 // At least 4 bytes, "CDF" and a fourth byte of 1, 2 or 5 (classic, 64-bit offset and

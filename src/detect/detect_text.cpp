@@ -1,4 +1,8 @@
 // Byte, text and path helpers of format detection.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text_lines.hpp"
@@ -78,6 +82,18 @@ std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head) {
   const std::string_view text = skip_unicode_white_space(out);
   if (!text.starts_with('<')) return std::nullopt;
   return std::vector<std::uint8_t>(out.begin(), out.end());
+}
+
+bool named_as_program_source(std::string_view path) {
+  // Lower-case extensions of program source; none of them names a data format this system
+  // reads (an MPEG transport stream ".ts" is binary and still found by its signature).
+  static constexpr std::string_view kSourceExtensions[] = {
+      "c",  "cc",  "cjs", "cpp", "cs", "cxx", "go", "h",  "hh",    "hpp",   "java", "js", "jsx",
+      "kt", "mjs", "php", "pl",  "pm", "py",  "rb", "rs", "scala", "swift", "ts",   "tsx"};
+  const std::optional<std::string_view> extension = path_extension(path);
+  if (!extension || extension->size() > 5) return false;
+  const std::string lower = ascii_lower(*extension);
+  return std::find(std::begin(kSourceExtensions), std::end(kSourceExtensions), lower) != std::end(kSourceExtensions);
 }
 
 bool opens_as_xml_document(Bytes head) {

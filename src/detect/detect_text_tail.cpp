@@ -26,20 +26,23 @@ struct TailInput {
   Bytes text_head;        // the head up to its first NUL byte
   std::string_view text;  // the text view, made from text_head
   bool xml_document;      // the head opens as an XML document
+  bool source_name;       // the file's name says program source (named_as_program_source)
 };
 
 using TailRow = std::optional<FormatTag> (*)(const TailInput&);
 
 // Text sniffers read the head up to its first NUL byte; the few binary formats of the
 // tail (Palm databases, MARC records, binary meshes, OpenCRG data) get all of it.
+// Program source is taken by them only when it opens as an XML document.
 template <bool (*Test)(Bytes), FormatTag Tag>
 std::optional<FormatTag> on_head(const TailInput& in) {
-  return Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+  return (in.xml_document || !in.source_name) && Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
-// A plain-text format is never claimed of a head that opens as an XML document.
+// A plain-text format is never claimed of a head that opens as an XML document, nor of a
+// file named as program source.
 template <bool (*Test)(Bytes), FormatTag Tag>
 std::optional<FormatTag> on_plain_text(const TailInput& in) {
-  return !in.xml_document && Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+  return !in.xml_document && !in.source_name && Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 template <bool (*Test)(Bytes), FormatTag Tag>
 std::optional<FormatTag> on_bytes(const TailInput& in) {
@@ -47,7 +50,7 @@ std::optional<FormatTag> on_bytes(const TailInput& in) {
 }
 template <bool (*Test)(std::string_view), FormatTag Tag>
 std::optional<FormatTag> on_text(const TailInput& in) {
-  return Test(in.text) ? std::optional<FormatTag>(Tag) : std::nullopt;
+  return !in.source_name && Test(in.text) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 template <bool (*Test)(const DetectInput&), FormatTag Tag>
 std::optional<FormatTag> on_input(const TailInput& in) {
@@ -83,7 +86,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 }
 
 std::optional<FormatTag> subtitle_or_nastran(const TailInput& in) {
-  if (in.xml_document) return std::nullopt;
+  if (in.xml_document || in.source_name) return std::nullopt;
   switch (sniff_srt(in.text_head)) {
     case SubtitleSniff::SubRip: return kTagSrt;
     case SubtitleSniff::WebVtt: return kTagVtt;
@@ -365,7 +368,12 @@ std::optional<FormatTag> first_answer(std::span<const TailRow> rows, const TailI
 std::optional<FormatTag> run_text_tail(const DetectInput& input, Bytes head) {
   const Bytes text_head = text_part(head);
   const std::string decoded = head_text(text_head);
-  const TailInput in{input, head, text_head, trim_unicode_white_space(decoded), opens_as_xml_document(text_head)};
+  const TailInput in{input,
+                     head,
+                     text_head,
+                     trim_unicode_white_space(decoded),
+                     opens_as_xml_document(text_head),
+                     named_as_program_source(input.path())};
   if (auto tag = first_answer(kCommonRows, in)) return tag;
   if (sniff_xml(text_head)) {
     if (auto tag = first_answer(kXmlRows, in)) return tag;

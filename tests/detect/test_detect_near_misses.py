@@ -260,6 +260,18 @@ NEAR_MISSES = [
     ("po-after-comments", "messages", '# French\n#, fuzzy\nmsgid ""\nmsgstr ""\n\nmsgid "a"\nmsgstr "b"\n', "po"),
     ("python-tbx-string", "test_tbx.py", PY_TBX_STRING, UNDETERMINED),
     ("python-plist-string", "test_plist.py", PY_PLIST_STRING, UNDETERMINED),
+    # A name that says program source: text read anywhere in the head decides nothing,
+    # whatever the source quotes (a calendar, a translation memory, subtitles, CSV rows).
+    ("python-ical-string", "test_ical.py", 'DATA = """\nBEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\n'
+     'DTSTART:20200101T000000Z\nEND:VEVENT\nEND:VCALENDAR\n"""\n', UNDETERMINED),
+    ("python-tmx-string", "test_tmx.py", 'X = """<tmx version="1.4"><header/><body/></tmx>"""\n', UNDETERMINED),
+    ("python-srt-string", "test_po2sub.py", 'SRT = """1\n00:00:01,000 --> 00:00:02,000\nHello\n"""\n',
+     UNDETERMINED),
+    ("js-comma-chains", "lodash.js", "var a = require('./a'),\n    b = require('./b'),\n    c = require('./c');\n",
+     UNDETERMINED),
+    ("tmx-named-xml-still", "memory.tmx.xml", '<?xml version="1.0"?>\n<tmx version="1.4"><body/></tmx>\n', "tmx"),
+    ("xml-under-source-name-opens-as-xml", "icon.js", '<?xml version="1.0"?>\n<tmx version="1.4"><body/></tmx>\n',
+     "tmx"),
     # JSON is YAML: an OpenAPI document written as JSON is OpenAPI under a YAML name too.
     ("openapi-json-yml", "petstore.yml", OPENAPI, "openapi"),
     ("openapi-json-yaml", "petstore.yaml", OPENAPI, "openapi"),
