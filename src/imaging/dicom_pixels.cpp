@@ -482,130 +482,151 @@ Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& a, std
   return ok_status();
 }
 
-Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const ImagePixelAttributes& a,
-                                                 std::string_view transfer_syntax_uid) {
-  const auto fail = [](std::string reason) {
-    return ConvertError::unsupported("DICOM pixel data cannot be decoded: " + reason);
-  };
-  DecodedPixelData out;
-  out.attributes = a;
-  if (a.photometric_interpretation == "PALETTE COLOR") {
-    static constexpr std::string_view kColours[3] = {"Red", "Green", "Blue"};
-    for (int k = 0; k < 3; ++k) {
-      std::int64_t first = 0;
-      LQ_ASSIGN_OR_RETURN(out.palette[k], palette_table(ds, static_cast<std::uint16_t>(0x1101 + k),
-                                                        static_cast<std::uint16_t>(0x1201 + k), kColours[k], first));
-      if (k == 0) out.palette_first = first;
-    }
+namespace {
+
+ConvertError pixel_data_failure(std::string reason) {
+  return ConvertError::unsupported("DICOM pixel data cannot be decoded: " + reason);
+}
+
+// PALETTE COLOR: the red, green and blue lookup tables.
+Status read_palette_tables(const DicomObject& ds, const ImagePixelAttributes& a, DecodedPixelData& out) {
+  if (a.photometric_interpretation != "PALETTE COLOR") return ok_status();
+  static constexpr std::string_view kColours[3] = {"Red", "Green", "Blue"};
+  for (int k = 0; k < 3; ++k) {
+    std::int64_t first = 0;
+    LQ_ASSIGN_OR_RETURN(out.palette[k], palette_table(ds, static_cast<std::uint16_t>(0x1101 + k),
+                                                      static_cast<std::uint16_t>(0x1201 + k), kColours[k], first));
+    if (k == 0) out.palette_first = first;
   }
-  if (a.float_samples) {
-    // Native little-endian IEEE samples, copied as they are.
-    const gdcm::DataElement* floats = ds.element(0x7FE0, a.bits_allocated == 32 ? 0x0008 : 0x0009);
-    const gdcm::ByteValue* bv = floats != nullptr ? floats->GetByteValue() : nullptr;
-    const std::uint64_t expected = std::uint64_t{a.rows} * a.columns * a.number_of_frames * (a.bits_allocated / 8);
-    const std::uint64_t held =
-        bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
-    if (held < expected)
-      return fail("the float Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
-                  std::to_string(expected));
-    out.samples.assign(bv->GetPointer(), bv->GetPointer() + expected);
+  return ok_status();
+}
+
+// Float or Double Float Pixel Data: native little-endian IEEE samples, copied as they are.
+Status copy_float_samples(const DicomObject& ds, const ImagePixelAttributes& a, DecodedPixelData& out) {
+  const gdcm::DataElement* floats = ds.element(0x7FE0, a.bits_allocated == 32 ? 0x0008 : 0x0009);
+  const gdcm::ByteValue* bv = floats != nullptr ? floats->GetByteValue() : nullptr;
+  const std::uint64_t expected = std::uint64_t{a.rows} * a.columns * a.number_of_frames * (a.bits_allocated / 8);
+  const std::uint64_t held =
+      bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
+  if (held < expected)
+    return pixel_data_failure("the float Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
+                              std::to_string(expected));
+  out.samples.assign(bv->GetPointer(), bv->GetPointer() + expected);
+  out.photometric = a.photometric_interpretation;
+  return ok_status();
+}
+
+// Native 1-bit samples unpacked to bytes, or native YBR_FULL_422 samples upsampled to
+// YBR_FULL.
+Status unpack_native_samples(const gdcm::DataElement& pixels, const ImagePixelAttributes& a, DecodedPixelData& out) {
+  const gdcm::ByteValue* bv = pixels.GetByteValue();
+  const std::span<const std::uint8_t> value =
+      bv == nullptr || bv->GetPointer() == nullptr
+          ? std::span<const std::uint8_t>()
+          : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bv->GetPointer()), bv->GetLength());
+  if (a.bits_allocated == 1) {
+    LQ_TRY(unpack_bitmap(value, a, out.samples));
+    out.attributes.bits_allocated = 8;
     out.photometric = a.photometric_interpretation;
+  } else {
+    LQ_TRY(upsample_ybr_422(value, a, out.samples));
+    out.photometric = "YBR_FULL";
+    out.attributes.photometric_interpretation = "YBR_FULL";
   }
-  const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
-  if (pixels == nullptr && !a.float_samples) return fail("the data set has no Pixel Data");
-  const gdcm::TransferSyntax ts = gdcm::TransferSyntax::GetTSType(std::string(transfer_syntax_uid).c_str());
-  if (ts == gdcm::TransferSyntax::TS_END) return fail("the transfer syntax has no decoder");
-  if (a.float_samples) {
-    if (ts.IsEncapsulated()) return fail("float pixel data is never encapsulated");
-  } else if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
-    return fail("the Pixel Data of a compressed transfer syntax is not encapsulated");
-  if (a.float_samples) {
-    // Read above.
-  } else if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
-    LQ_TRY(decode_jpeg2000_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
+  out.planar_configuration = 0;
+  return ok_status();
+}
+
+// Every other transfer syntax through the toolkit's codecs, whose exceptions become the
+// failure here.
+Status decode_with_toolkit(const gdcm::DataElement& pixels, const ImagePixelAttributes& a,
+                           const gdcm::TransferSyntax& ts, DecodedPixelData& out) {
+  try {
+    gdcm::Image image;
+    image.SetNumberOfDimensions(a.number_of_frames > 1 ? 3 : 2);
+    image.SetDimension(0, a.columns);
+    image.SetDimension(1, a.rows);
+    if (a.number_of_frames > 1) image.SetDimension(2, a.number_of_frames);
+    image.SetPixelFormat(
+        gdcm::PixelFormat(a.samples_per_pixel, a.bits_allocated, a.bits_stored, a.high_bit, a.pixel_representation));
+    const gdcm::PhotometricInterpretation::PIType pi =
+        gdcm::PhotometricInterpretation::GetPIType(a.photometric_interpretation.c_str());
+    image.SetPhotometricInterpretation(pi);
+    if (a.samples_per_pixel == 3) image.SetPlanarConfiguration(a.planar_configuration);
+    image.SetTransferSyntax(ts);
+    const std::uint64_t expected =
+        std::uint64_t{a.rows} * a.columns * a.number_of_frames * a.samples_per_pixel * (a.bits_allocated / 8);
+    // Native Pixel Data shorter than its attributes declare (a file cut short, or a writer
+    // that counted wrongly) is drawn as far as it goes, the rest padded with zeros.
+    gdcm::DataElement padded;
+    const gdcm::DataElement* value = &pixels;
+    if (!ts.IsEncapsulated()) {
+      const gdcm::ByteValue* bv = pixels.GetByteValue();
+      const std::uint64_t held =
+          bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
+      if (held == 0)
+        return pixel_data_failure("the Pixel Data holds 0 bytes; the attributes require " + std::to_string(expected));
+      if (held < expected) {
+        std::vector<char> bytes(static_cast<std::size_t>(expected), 0);
+        std::copy_n(bv->GetPointer(), static_cast<std::size_t>(held), bytes.begin());
+        padded = pixels;
+        padded.SetByteValue(bytes.data(), static_cast<gdcm::VL::Type>(bytes.size()));
+        value = &padded;
+        out.notes.push_back("DICOM Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
+                            std::to_string(expected) + "; the missing samples are drawn as 0");
+      }
+    }
+    image.SetDataElement(*value);
+    const unsigned long length = image.GetBufferLength();
+    if (length != expected) return pixel_data_failure("the decoder's buffer does not match the declared attributes");
+    out.samples.resize(length);
+    if (!image.GetBuffer(out.samples.data())) return pixel_data_failure("the codec could not decode the frames");
+    out.photometric = image.GetPhotometricInterpretation().GetString() != nullptr
+                          ? std::string(trim_unicode_white_space(image.GetPhotometricInterpretation().GetString()))
+                          : a.photometric_interpretation;
+    out.planar_configuration =
+        a.samples_per_pixel == 3 ? static_cast<std::uint16_t>(image.GetPlanarConfiguration()) : 0;
+    // A codec that decodes into interleaved RGB leaves the planar flag as it was declared.
+    if (ts.IsEncapsulated()) out.planar_configuration = 0;
+    return ok_status();
+  } catch (const std::exception& e) {
+    return pixel_data_failure(e.what());
+  } catch (...) {
+    return pixel_data_failure("the codec failed");
+  }
+}
+
+// The samples of (integer) Pixel Data, by the decoder its transfer syntax and depth call for.
+Status decode_pixel_samples(const gdcm::DataElement& pixels, const ImagePixelAttributes& a,
+                            const gdcm::TransferSyntax& ts, DecodedPixelData& out) {
+  if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
+    LQ_TRY(decode_jpeg2000_frames(*pixels.GetSequenceOfFragments(), a, out.samples));
     // The decoder undoes the codestream's reversible or irreversible colour transform.
     const bool transformed = a.photometric_interpretation == "YBR_RCT" || a.photometric_interpretation == "YBR_ICT";
     out.photometric = transformed ? "RGB" : a.photometric_interpretation;
     out.planar_configuration = 0;
   } else if (!ts.IsEncapsulated() && (a.bits_allocated == 1 || a.photometric_interpretation == "YBR_FULL_422")) {
-    const gdcm::ByteValue* bv = pixels->GetByteValue();
-    const std::span<const std::uint8_t> value =
-        bv == nullptr || bv->GetPointer() == nullptr
-            ? std::span<const std::uint8_t>()
-            : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bv->GetPointer()), bv->GetLength());
-    if (a.bits_allocated == 1) {
-      LQ_TRY(unpack_bitmap(value, a, out.samples));
-      out.attributes.bits_allocated = 8;
-      out.photometric = a.photometric_interpretation;
-    } else {
-      LQ_TRY(upsample_ybr_422(value, a, out.samples));
-      out.photometric = "YBR_FULL";
-      out.attributes.photometric_interpretation = "YBR_FULL";
-    }
-    out.planar_configuration = 0;
+    LQ_TRY(unpack_native_samples(pixels, a, out));
   } else if (a.bits_allocated == 1) {
-    return fail("1-bit samples are read from native Pixel Data only");
+    return pixel_data_failure("1-bit samples are read from native Pixel Data only");
   } else if (ts == gdcm::TransferSyntax::JPEGLSLossless || ts == gdcm::TransferSyntax::JPEGLSNearLossless) {
-    LQ_TRY(decode_jpegls_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
+    LQ_TRY(decode_jpegls_frames(*pixels.GetSequenceOfFragments(), a, out.samples));
     out.photometric = a.photometric_interpretation;
     out.planar_configuration = 0;
   } else if (ts == gdcm::TransferSyntax::RLELossless &&
              (a.bits_allocated == 8 || a.bits_allocated == 16 || a.bits_allocated == 32)) {
-    LQ_TRY(decode_rle_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
+    LQ_TRY(decode_rle_frames(*pixels.GetSequenceOfFragments(), a, out.samples));
     out.photometric = a.photometric_interpretation;
     out.planar_configuration = 0;
-  } else
-    try {
-      gdcm::Image image;
-      image.SetNumberOfDimensions(a.number_of_frames > 1 ? 3 : 2);
-      image.SetDimension(0, a.columns);
-      image.SetDimension(1, a.rows);
-      if (a.number_of_frames > 1) image.SetDimension(2, a.number_of_frames);
-      image.SetPixelFormat(
-          gdcm::PixelFormat(a.samples_per_pixel, a.bits_allocated, a.bits_stored, a.high_bit, a.pixel_representation));
-      const gdcm::PhotometricInterpretation::PIType pi =
-          gdcm::PhotometricInterpretation::GetPIType(a.photometric_interpretation.c_str());
-      image.SetPhotometricInterpretation(pi);
-      if (a.samples_per_pixel == 3) image.SetPlanarConfiguration(a.planar_configuration);
-      image.SetTransferSyntax(ts);
-      const std::uint64_t expected =
-          std::uint64_t{a.rows} * a.columns * a.number_of_frames * a.samples_per_pixel * (a.bits_allocated / 8);
-      // Native Pixel Data shorter than its attributes declare (a file cut short, or a writer
-      // that counted wrongly) is drawn as far as it goes, the rest padded with zeros.
-      gdcm::DataElement padded;
-      const gdcm::DataElement* value = pixels;
-      if (!ts.IsEncapsulated()) {
-        const gdcm::ByteValue* bv = pixels->GetByteValue();
-        const std::uint64_t held =
-            bv == nullptr || bv->GetPointer() == nullptr ? 0 : static_cast<std::uint64_t>(bv->GetLength());
-        if (held == 0) return fail("the Pixel Data holds 0 bytes; the attributes require " + std::to_string(expected));
-        if (held < expected) {
-          std::vector<char> bytes(static_cast<std::size_t>(expected), 0);
-          std::copy_n(bv->GetPointer(), static_cast<std::size_t>(held), bytes.begin());
-          padded = *pixels;
-          padded.SetByteValue(bytes.data(), static_cast<gdcm::VL::Type>(bytes.size()));
-          value = &padded;
-          out.notes.push_back("DICOM Pixel Data holds " + std::to_string(held) + " bytes; the attributes require " +
-                              std::to_string(expected) + "; the missing samples are drawn as 0");
-        }
-      }
-      image.SetDataElement(*value);
-      const unsigned long length = image.GetBufferLength();
-      if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
-      out.samples.resize(length);
-      if (!image.GetBuffer(out.samples.data())) return fail("the codec could not decode the frames");
-      out.photometric = image.GetPhotometricInterpretation().GetString() != nullptr
-                            ? std::string(trim_unicode_white_space(image.GetPhotometricInterpretation().GetString()))
-                            : a.photometric_interpretation;
-      out.planar_configuration =
-          a.samples_per_pixel == 3 ? static_cast<std::uint16_t>(image.GetPlanarConfiguration()) : 0;
-      // A codec that decodes into interleaved RGB leaves the planar flag as it was declared.
-      if (ts.IsEncapsulated()) out.planar_configuration = 0;
-    } catch (const std::exception& e) {
-      return fail(e.what());
-    } catch (...) {
-      return fail("the codec failed");
-    }
+  } else {
+    return decode_with_toolkit(pixels, a, ts, out);
+  }
+  return ok_status();
+}
+
+// The display attributes: Modality rescales (one per frame or one for all), VOI windows and
+// the VOI LUT function.
+void read_display_attributes(const DicomObject& ds, DecodedPixelData& out) {
   const std::vector<double> slopes = decimal_values(ds, 0x0028, 0x1053);
   const std::vector<double> intercepts = decimal_values(ds, 0x0028, 0x1052);
   const std::size_t pairs = std::max(slopes.size(), intercepts.size());
@@ -619,6 +640,27 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
     Result<std::string> f = ds.text(0x0028, 0x1056);
     if (f.ok()) out.voi_function = std::string(trim_unicode_white_space(*f));
   }
+}
+
+}  // namespace
+
+Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const ImagePixelAttributes& a,
+                                                 std::string_view transfer_syntax_uid) {
+  DecodedPixelData out;
+  out.attributes = a;
+  LQ_TRY(read_palette_tables(ds, a, out));
+  if (a.float_samples) LQ_TRY(copy_float_samples(ds, a, out));
+  const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
+  if (pixels == nullptr && !a.float_samples) return pixel_data_failure("the data set has no Pixel Data");
+  const gdcm::TransferSyntax ts = gdcm::TransferSyntax::GetTSType(std::string(transfer_syntax_uid).c_str());
+  if (ts == gdcm::TransferSyntax::TS_END) return pixel_data_failure("the transfer syntax has no decoder");
+  if (a.float_samples) {
+    if (ts.IsEncapsulated()) return pixel_data_failure("float pixel data is never encapsulated");
+  } else if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
+    return pixel_data_failure("the Pixel Data of a compressed transfer syntax is not encapsulated");
+  // Float samples were read above.
+  if (!a.float_samples) LQ_TRY(decode_pixel_samples(*pixels, a, ts, out));
+  read_display_attributes(ds, out);
   return out;
 }
 

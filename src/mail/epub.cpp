@@ -260,20 +260,13 @@ Result<std::vector<DocumentBlock>> epub_cover_blocks(const OpcPackage& package, 
   return std::move(converted.blocks);
 }
 
-}  // namespace
-
-ConvertResult convert_epub(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  auto opened = open_opc_package(input_path, options.max_zip_entry_bytes);
-  if (!opened.ok()) return in_context("failed to open EPUB archive", opened.error());
-  return mail::convert_epub_package(*opened, options, sink);
-}
-
-ConvertResult mail::convert_epub_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
+// The package document's path: the full-path of the first rootfile that container.xml
+// declares.
+Result<std::string> find_epub_package_path(const OpcPackage& package, const ConvertOptions& options) {
   LQ_ASSIGN_OR_RETURN(const std::string container,
                       read_epub_part(package, "META-INF/container.xml", kMaxContainerBytes,
                                      "missing META-INF/container.xml in EPUB", "EPUB container.xml"));
   std::optional<std::string> package_path;
-  std::optional<ConvertError> path_error;
   LQ_TRY(walk_epub_xml(container, options.max_xml_events, "EPUB container.xml",
                        [&](const xml::XmlEvent& e) -> Result<bool> {
                          if (xml::local_name(e.tag.name) != "rootfile") return false;
@@ -283,78 +276,101 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
                          return true;
                        }));
   if (!package_path) return ConvertError::invalid("no rootfile declaration in EPUB container.xml");
-  LQ_ASSIGN_OR_RETURN(const std::string opf, read_epub_part(package, *package_path, kMaxPackageDocBytes,
-                                                            "EPUB package document '" + *package_path + "' is missing",
-                                                            "EPUB package document"));
+  return std::move(*package_path);
+}
+
+// What the package document declares: the manifest's hrefs by id, the spine's idrefs in
+// reading order, and the cover as an EPUB 3 item property or an EPUB 2 meta names it.
+struct EpubPackageDocument {
   std::unordered_map<std::string, std::string> manifest;
   std::vector<std::string> spine;
   std::optional<std::string> cover_href;
   std::optional<std::string> cover_id;
+};
+
+Result<EpubPackageDocument> read_epub_package_document(const OpcPackage& package, const std::string& package_path,
+                                                       const ConvertOptions& options) {
+  LQ_ASSIGN_OR_RETURN(const std::string opf, read_epub_part(package, package_path, kMaxPackageDocBytes,
+                                                            "EPUB package document '" + package_path + "' is missing",
+                                                            "EPUB package document"));
+  EpubPackageDocument doc;
   LQ_TRY(
       walk_epub_xml(opf, options.max_xml_events, "EPUB package document", [&](const xml::XmlEvent& e) -> Result<bool> {
         const std::string_view name = xml::local_name(e.tag.name);
         if (name == "itemref") {
           if (std::optional<std::string> idref = attr_local(e, "idref")) {
-            if (spine.size() >= kMaxEpubItems) return ConvertError::limit("EPUB spine exceeds 100000 items");
-            spine.push_back(std::move(*idref));
+            if (doc.spine.size() >= kMaxEpubItems) return ConvertError::limit("EPUB spine exceeds 100000 items");
+            doc.spine.push_back(std::move(*idref));
           }
         } else if (name == "item") {
           std::optional<std::string> id = attr_local(e, "id");
           std::optional<std::string> href = attr_local(e, "href");
           if (id && href) {
-            if (manifest.size() >= kMaxEpubItems) {
+            if (doc.manifest.size() >= kMaxEpubItems) {
               return ConvertError::limit("EPUB manifest exceeds 100000 items");
             }
             // EPUB 3 declares the cover as the item with the "cover-image" property.
             if (const std::optional<std::string> properties = attr_local(e, "properties");
-                properties && !cover_href &&
+                properties && !doc.cover_href &&
                 std::ranges::any_of(split_unicode_words(*properties),
                                     [](std::string_view p) { return p == "cover-image"; })) {
-              cover_href = *href;
+              doc.cover_href = *href;
             }
-            manifest[std::move(*id)] = std::move(*href);
+            doc.manifest[std::move(*id)] = std::move(*href);
           }
         } else if (name == "meta") {
           // EPUB 2 names the cover item by its id.
           const std::optional<std::string> meta_name = attr_local(e, "name");
-          if (meta_name && *meta_name == "cover" && !cover_id) cover_id = attr_local(e, "content");
+          if (meta_name && *meta_name == "cover" && !doc.cover_id) doc.cover_id = attr_local(e, "content");
         }
         return false;
       }));
-  const std::string_view package_dir = epub_dir(*package_path);
-  const std::uint64_t total_limit = std::min(options.max_input_bytes, options.max_zip_entry_bytes);
-  const std::uint64_t html_limit = std::min(total_limit, kMaxEpubHtml);
+  return doc;
+}
+
+// The book as its spine is read: the blocks of the chapters so far, the notices, the bytes
+// read against the total limit, the book-wide image budgets, the files already converted and
+// the package paths of the images the chapters draw.
+struct EpubBook {
+  const OpcPackage& package;
+  const ConvertOptions& options;
+  std::string_view package_dir;
+  std::uint64_t total_limit;
+  std::uint64_t html_limit;
   std::uint64_t read_so_far = 0;
-  Warnings warnings;
-  EpubImageBudget budget;
-  std::vector<DocumentBlock> book;
-  std::unordered_set<std::string> converted_paths;
-  std::unordered_set<std::string> drawn_images;  // package paths of the images the chapters draw
-  for (const std::string& idref : spine) {
-    const auto item = manifest.find(idref);
-    if (item == manifest.end()) {
+  Warnings warnings{};
+  EpubImageBudget budget{};
+  std::vector<DocumentBlock> blocks{};
+  std::unordered_set<std::string> converted_paths{};
+  std::unordered_set<std::string> drawn_images{};
+
+  // One spine item: its file found through the manifest and read under the total limit; an
+  // item that cannot be found or read is passed over with a notice.
+  Status add_spine_item(const EpubPackageDocument& doc, const std::string& idref) {
+    const auto item = doc.manifest.find(idref);
+    if (item == doc.manifest.end()) {
       warnings.push_back("EPUB spine item '" + idref + "' has no manifest entry and was skipped");
-      continue;
+      return ok_status();
     }
     auto resolved = resolve_epub_href(package_dir, item->second);
     if (resolved.index() == 1) {
       warnings.push_back("EPUB spine resource '" + item->second + "' was skipped: " + std::get<1>(resolved));
-      continue;
+      return ok_status();
     }
     const std::string& path = std::get<0>(resolved);
     // A file is converted once, at its first place in the spine: items that point at
     // sections of it ("a.xhtml#s2") or list it again add nothing.
-    if (!converted_paths.insert(path).second) continue;
+    if (!converted_paths.insert(path).second) return ok_status();
     auto entry = read_package_entry_opt(package, path, options.max_zip_entry_bytes);
     if (!entry.ok()) {
       if (entry.error().kind == ErrorKind::LimitExceeded) return std::move(entry).error();
       warnings.push_back("EPUB spine resource '" + path +
                          "' could not be read: " + convert_error_message(entry.error()));
-      continue;
+      return ok_status();
     }
     if (!*entry) {
       warnings.push_back("EPUB spine resource '" + path + "' is missing from the package");
-      continue;
+      return ok_status();
     }
     if ((*entry)->size() > UINT64_MAX - read_so_far) return ConvertError::limit("EPUB chapter byte count overflowed");
     read_so_far += (*entry)->size();
@@ -362,11 +378,17 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
       return ConvertError::limit("EPUB spine content exceeds the " + std::to_string(total_limit) +
                                  "-byte total read limit");
     }
+    return add_chapter(path, **entry);
+  }
+
+  // A chapter's bytes (released once decoded) drawn through the HTML reader with its images,
+  // its blocks appended after a page break.
+  Status add_chapter(const std::string& path, std::vector<std::uint8_t>& bytes) {
     // A chapter is decoded as a browser decodes XHTML: its byte-order mark, XML declaration
     // or <meta charset>, else UTF-8 with a Windows-1252 fallback, told by a notice.
-    html::DecodedHtml decoded = html::decode_html_bytes(as_text(**entry), true);
-    (*entry)->clear();
-    (*entry)->shrink_to_fit();
+    html::DecodedHtml decoded = html::decode_html_bytes(as_text(bytes), true);
+    bytes.clear();
+    bytes.shrink_to_fit();
     if (decoded.notice) {
       std::string_view reason = *decoded.notice;
       if (reason.starts_with("HTML file ")) reason.remove_prefix(10);
@@ -384,35 +406,59 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
       }
       warnings.push_back("EPUB spine resource '" + path +
                          "' could not be parsed: " + convert_error_message(converted.error()));
-      continue;
+      return ok_status();
     }
     for (const std::string& w : converted->warnings) add_warning_to_list(warnings, w);
     for (const std::string& key : converted->used_image_keys) {
       if (const auto it = source_paths.find(key); it != source_paths.end()) drawn_images.insert(it->second);
     }
-    if (converted->blocks.empty()) continue;
-    if (!book.empty()) book.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
-    for (DocumentBlock& b : converted->blocks) book.push_back(std::move(b));
+    if (converted->blocks.empty()) return ok_status();
+    if (!blocks.empty()) blocks.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+    for (DocumentBlock& b : converted->blocks) blocks.push_back(std::move(b));
+    return ok_status();
   }
-  // The declared cover is the book's first page unless a chapter already shows it.
-  if (!cover_href && cover_id) {
-    if (const auto it = manifest.find(*cover_id); it != manifest.end()) cover_href = it->second;
-  }
-  if (cover_href) {
-    auto resolved = resolve_epub_href(package_dir, *cover_href);
-    if (resolved.index() == 0 && !drawn_images.contains(std::get<0>(resolved))) {
-      LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> cover,
-                          epub_cover_blocks(package, *package_path, *cover_href, budget, warnings, options));
-      if (!cover.empty()) {
-        if (!book.empty()) cover.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
-        for (DocumentBlock& b : book) cover.push_back(std::move(b));
-        book = std::move(cover);
-      }
+
+  // The declared cover as the book's first page, unless a chapter already shows it.
+  Status put_cover_first(const EpubPackageDocument& doc, const std::string& package_path) {
+    const std::string* cover_href = doc.cover_href ? &*doc.cover_href : nullptr;
+    if (cover_href == nullptr && doc.cover_id) {
+      if (const auto it = doc.manifest.find(*doc.cover_id); it != doc.manifest.end()) cover_href = &it->second;
     }
+    if (cover_href == nullptr) return ok_status();
+    auto resolved = resolve_epub_href(package_dir, *cover_href);
+    if (resolved.index() != 0 || drawn_images.contains(std::get<0>(resolved))) return ok_status();
+    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> cover,
+                        epub_cover_blocks(package, package_path, *cover_href, budget, warnings, options));
+    if (cover.empty()) return ok_status();
+    if (!blocks.empty()) cover.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+    for (DocumentBlock& b : blocks) cover.push_back(std::move(b));
+    blocks = std::move(cover);
+    return ok_status();
   }
-  if (book.empty()) return ConvertError::invalid("no chapter text found in EPUB spine");
-  LQ_TRY(render_document_blocks(std::move(book), sink, options));
-  return warnings;
+};
+
+}  // namespace
+
+ConvertResult convert_epub(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  auto opened = open_opc_package(input_path, options.max_zip_entry_bytes);
+  if (!opened.ok()) return in_context("failed to open EPUB archive", opened.error());
+  return mail::convert_epub_package(*opened, options, sink);
+}
+
+ConvertResult mail::convert_epub_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::string package_path, find_epub_package_path(package, options));
+  LQ_ASSIGN_OR_RETURN(const EpubPackageDocument doc, read_epub_package_document(package, package_path, options));
+  const std::uint64_t total_limit = std::min(options.max_input_bytes, options.max_zip_entry_bytes);
+  EpubBook book{.package = package,
+                .options = options,
+                .package_dir = epub_dir(package_path),
+                .total_limit = total_limit,
+                .html_limit = std::min(total_limit, kMaxEpubHtml)};
+  for (const std::string& idref : doc.spine) LQ_TRY(book.add_spine_item(doc, idref));
+  LQ_TRY(book.put_cover_first(doc, package_path));
+  if (book.blocks.empty()) return ConvertError::invalid("no chapter text found in EPUB spine");
+  LQ_TRY(render_document_blocks(std::move(book.blocks), sink, options));
+  return std::move(book.warnings);
 }
 
 }  // namespace lq

@@ -363,15 +363,153 @@ OdtFrameStyle resolve_frame_style(const OdtStyleSheet& sheet, const std::optiona
   return out;
 }
 
+namespace {
+
+// One walk of a style part: the names of the open elements, and the text or paragraph
+// style, graphic style, list style and page layout being read, each committed to the sheet
+// when its element closes.
+struct OdtStyleWalk {
+  OdtStyleSheet& sheet;
+  bool content;
+  std::vector<std::string_view> stack{};
+  std::optional<PendingStyle> pending{};
+  std::optional<PendingListStyle> pending_list{};
+  std::optional<PendingPageLayout> pending_layout{};
+  std::optional<PendingFrameStyle> pending_frame{};
+
+  // A style or default-style element: a graphic style, or a text or paragraph style, read
+  // until its element closes (committed at once when empty).
+  Status open_style(const xml::XmlTag& tag, std::string_view local, bool empty) {
+    const std::optional<std::string> family = xml::attr_local(tag, "family");
+    if (family && *family == "graphic") {
+      PendingFrameStyle frame;
+      if (local == "style") {
+        LQ_ASSIGN_OR_RETURN(frame.name, read_identifier(tag, "name"));
+        LQ_ASSIGN_OR_RETURN(frame.style.parent, read_identifier(tag, "parent-style-name"));
+      }
+      frame.depth = stack.size() + 1;
+      if (local == "default-style" || frame.name) {
+        if (empty) {
+          LQ_TRY(commit_frame_style(sheet, frame));
+        } else {
+          pending_frame = std::move(frame);
+        }
+      }
+    } else if (family && (*family == "text" || *family == "paragraph")) {
+      PendingStyle style;
+      style.is_paragraph = *family == "paragraph";
+      style.is_default = local == "default-style";
+      LQ_ASSIGN_OR_RETURN(style.name, read_identifier(tag, "name"));
+      LQ_ASSIGN_OR_RETURN(style.parent, read_identifier(tag, "parent-style-name"));
+      if (style.is_paragraph) {
+        LQ_ASSIGN_OR_RETURN(style.list_style, read_identifier(tag, "list-style-name"));
+        LQ_ASSIGN_OR_RETURN(style.master_page, read_identifier(tag, "master-page-name"));
+      }
+      style.depth = stack.size() + 1;
+      if (empty) {
+        LQ_TRY(commit_odt_style(sheet, style));
+      } else {
+        pending = std::move(style);
+      }
+    }
+    return ok_status();
+  }
+
+  // A start or empty tag: what it adds to the style being read, or the style, list style or
+  // page layout it opens; a start tag is then pushed on the stack of open elements.
+  Status read_start_tag(const xml::XmlTag& tag, bool empty) {
+    const std::string_view local = tag.local_name();
+    if ((local == "style" || local == "default-style") && !pending && !pending_frame) {
+      LQ_TRY(open_style(tag, local, empty));
+    } else if (local == "graphic-properties" && pending_frame && stack.size() == pending_frame->depth) {
+      read_frame_properties(tag, pending_frame->style);
+    } else if (local == "text-properties" && pending) {
+      merge_text_props(pending->props, parse_odt_text_props(tag, sheet));
+    } else if (local == "paragraph-properties" && pending) {
+      if (has_any_attribute(tag)) sheet.has_paragraph_layout_props = true;
+      read_paragraph_spacing(tag, pending->props);
+    } else if (local == "list-style" && !pending && !pending_list) {
+      LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(tag, "name"));
+      if (name) {
+        PendingListStyle list{*name, stack.size() + 1, {}};
+        if (empty) {
+          LQ_TRY(commit_list_style(sheet, list));
+        } else {
+          pending_list = std::move(list);
+        }
+      }
+    } else if ((local == "list-level-style-number" || local == "list-level-style-bullet" ||
+                local == "list-level-style-image") &&
+               pending_list && stack.size() == pending_list->depth) {
+      record_list_level(pending_list->style, tag, local);
+    } else if (local == "page-layout" && !pending && !pending_layout) {
+      LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(tag, "name"));
+      if (name && !empty) pending_layout = PendingPageLayout{*name, stack.size() + 1, {}};
+    } else if (local == "page-layout-properties" && pending_layout && stack.size() == pending_layout->depth) {
+      read_page_layout_properties(tag, pending_layout->geometry);
+    } else if (local == "master-page") {
+      LQ_TRY(record_master_page(sheet, tag));
+    } else if (local == "font-face") {
+      LQ_TRY(record_font_face(sheet, tag));
+    } else if (local == "outline-level-style" && !stack.empty() && stack.back() == "outline-style") {
+      record_outline_level(sheet, tag);
+    }
+    if (!empty) {
+      if (stack.size() >= kMaxOdfDepth) {
+        return ConvertError::limit(odf_limit_text(
+            content ? "ODT XML nesting exceeds " : "ODT style XML nesting exceeds ", kMaxOdfDepth, " elements"));
+      }
+      stack.push_back(local);
+    }
+    return ok_status();
+  }
+
+  // An end tag: the style, graphic style, page layout or list style it closes committed,
+  // and the element popped off the stack (an end tag that closes no open element fails).
+  Status close_element(const xml::XmlTag& tag) {
+    const std::string_view local = tag.local_name();
+    if ((local == "style" || local == "default-style") && pending && stack.size() == pending->depth) {
+      PendingStyle style = std::move(*pending);
+      pending.reset();
+      LQ_TRY(commit_odt_style(sheet, style));
+    }
+    if ((local == "style" || local == "default-style") && pending_frame && stack.size() == pending_frame->depth) {
+      PendingFrameStyle frame = std::move(*pending_frame);
+      pending_frame.reset();
+      LQ_TRY(commit_frame_style(sheet, frame));
+    }
+    if (local == "page-layout" && pending_layout && stack.size() == pending_layout->depth) {
+      if (!sheet.page_layouts.contains(pending_layout->name)) LQ_TRY(count_style(sheet));
+      sheet.page_layouts[pending_layout->name] = pending_layout->geometry;
+      pending_layout.reset();
+    }
+    if (local == "list-style" && pending_list && stack.size() == pending_list->depth) {
+      PendingListStyle list = std::move(*pending_list);
+      pending_list.reset();
+      LQ_TRY(commit_list_style(sheet, list));
+    }
+    if (stack.empty() || stack.back() != local) {
+      return ConvertError::invalid("mismatched ODT style XML end tag '" + utf8_lossy(local) + "'");
+    }
+    stack.pop_back();
+    return ok_status();
+  }
+
+  // At the end of the part nothing may be left open.
+  Status finish() const {
+    if (pending || pending_list || pending_layout || pending_frame || !stack.empty())
+      return ConvertError::invalid("ODT style XML ended with an incomplete element");
+    return ok_status();
+  }
+};
+
+}  // namespace
+
 Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
                         std::string_view doctype_message, OdtStylePart part) {
   const bool content = part == OdtStylePart::Content;
   xml::XmlReader reader(text);
-  std::vector<std::string_view> stack;
-  std::optional<PendingStyle> pending;
-  std::optional<PendingListStyle> pending_list;
-  std::optional<PendingPageLayout> pending_layout;
-  std::optional<PendingFrameStyle> pending_frame;
+  OdtStyleWalk walk{.sheet = sheet, .content = content};
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events) {
@@ -382,117 +520,12 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
     ++events;
     switch (event.kind) {
       case xml::XmlEventKind::Start:
-      case xml::XmlEventKind::Empty: {
-        const bool empty = event.kind == xml::XmlEventKind::Empty;
-        const std::string_view local = event.tag.local_name();
-        if ((local == "style" || local == "default-style") && !pending && !pending_frame) {
-          const std::optional<std::string> family = xml::attr_local(event.tag, "family");
-          if (family && *family == "graphic") {
-            PendingFrameStyle frame;
-            if (local == "style") {
-              LQ_ASSIGN_OR_RETURN(frame.name, read_identifier(event.tag, "name"));
-              LQ_ASSIGN_OR_RETURN(frame.style.parent, read_identifier(event.tag, "parent-style-name"));
-            }
-            frame.depth = stack.size() + 1;
-            if (local == "default-style" || frame.name) {
-              if (empty) {
-                LQ_TRY(commit_frame_style(sheet, frame));
-              } else {
-                pending_frame = std::move(frame);
-              }
-            }
-          } else if (family && (*family == "text" || *family == "paragraph")) {
-            PendingStyle style;
-            style.is_paragraph = *family == "paragraph";
-            style.is_default = local == "default-style";
-            LQ_ASSIGN_OR_RETURN(style.name, read_identifier(event.tag, "name"));
-            LQ_ASSIGN_OR_RETURN(style.parent, read_identifier(event.tag, "parent-style-name"));
-            if (style.is_paragraph) {
-              LQ_ASSIGN_OR_RETURN(style.list_style, read_identifier(event.tag, "list-style-name"));
-              LQ_ASSIGN_OR_RETURN(style.master_page, read_identifier(event.tag, "master-page-name"));
-            }
-            style.depth = stack.size() + 1;
-            if (empty) {
-              LQ_TRY(commit_odt_style(sheet, style));
-            } else {
-              pending = std::move(style);
-            }
-          }
-        } else if (local == "graphic-properties" && pending_frame && stack.size() == pending_frame->depth) {
-          read_frame_properties(event.tag, pending_frame->style);
-        } else if (local == "text-properties" && pending) {
-          merge_text_props(pending->props, parse_odt_text_props(event.tag, sheet));
-        } else if (local == "paragraph-properties" && pending) {
-          if (has_any_attribute(event.tag)) sheet.has_paragraph_layout_props = true;
-          read_paragraph_spacing(event.tag, pending->props);
-        } else if (local == "list-style" && !pending && !pending_list) {
-          LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(event.tag, "name"));
-          if (name) {
-            PendingListStyle list{*name, stack.size() + 1, {}};
-            if (empty) {
-              LQ_TRY(commit_list_style(sheet, list));
-            } else {
-              pending_list = std::move(list);
-            }
-          }
-        } else if ((local == "list-level-style-number" || local == "list-level-style-bullet" ||
-                    local == "list-level-style-image") &&
-                   pending_list && stack.size() == pending_list->depth) {
-          record_list_level(pending_list->style, event.tag, local);
-        } else if (local == "page-layout" && !pending && !pending_layout) {
-          LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(event.tag, "name"));
-          if (name && !empty) pending_layout = PendingPageLayout{*name, stack.size() + 1, {}};
-        } else if (local == "page-layout-properties" && pending_layout && stack.size() == pending_layout->depth) {
-          read_page_layout_properties(event.tag, pending_layout->geometry);
-        } else if (local == "master-page") {
-          LQ_TRY(record_master_page(sheet, event.tag));
-        } else if (local == "font-face") {
-          LQ_TRY(record_font_face(sheet, event.tag));
-        } else if (local == "outline-level-style" && !stack.empty() && stack.back() == "outline-style") {
-          record_outline_level(sheet, event.tag);
-        }
-        if (!empty) {
-          if (stack.size() >= kMaxOdfDepth) {
-            return ConvertError::limit(odf_limit_text(
-                content ? "ODT XML nesting exceeds " : "ODT style XML nesting exceeds ", kMaxOdfDepth, " elements"));
-          }
-          stack.push_back(local);
-        }
+      case xml::XmlEventKind::Empty:
+        LQ_TRY(walk.read_start_tag(event.tag, event.kind == xml::XmlEventKind::Empty));
         break;
-      }
-      case xml::XmlEventKind::End: {
-        const std::string_view local = event.tag.local_name();
-        if ((local == "style" || local == "default-style") && pending && stack.size() == pending->depth) {
-          PendingStyle style = std::move(*pending);
-          pending.reset();
-          LQ_TRY(commit_odt_style(sheet, style));
-        }
-        if ((local == "style" || local == "default-style") && pending_frame && stack.size() == pending_frame->depth) {
-          PendingFrameStyle frame = std::move(*pending_frame);
-          pending_frame.reset();
-          LQ_TRY(commit_frame_style(sheet, frame));
-        }
-        if (local == "page-layout" && pending_layout && stack.size() == pending_layout->depth) {
-          if (!sheet.page_layouts.contains(pending_layout->name)) LQ_TRY(count_style(sheet));
-          sheet.page_layouts[pending_layout->name] = pending_layout->geometry;
-          pending_layout.reset();
-        }
-        if (local == "list-style" && pending_list && stack.size() == pending_list->depth) {
-          PendingListStyle list = std::move(*pending_list);
-          pending_list.reset();
-          LQ_TRY(commit_list_style(sheet, list));
-        }
-        if (stack.empty() || stack.back() != local) {
-          return ConvertError::invalid("mismatched ODT style XML end tag '" + utf8_lossy(local) + "'");
-        }
-        stack.pop_back();
-        break;
-      }
+      case xml::XmlEventKind::End: LQ_TRY(walk.close_element(event.tag)); break;
       case xml::XmlEventKind::DocType: return ConvertError::invalid(std::string(doctype_message));
-      case xml::XmlEventKind::Eof:
-        if (pending || pending_list || pending_layout || pending_frame || !stack.empty())
-          return ConvertError::invalid("ODT style XML ended with an incomplete element");
-        return ok_status();
+      case xml::XmlEventKind::Eof: return walk.finish();
       default: break;
     }
   }

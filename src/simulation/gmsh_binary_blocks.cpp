@@ -376,37 +376,69 @@ std::size_t listed_corners(const GmshBinaryCursor& cursor, std::uint64_t blocks,
   return corners;
 }
 
-Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
-                                 std::uint64_t& connectivity_total, bool v41) {
-  const std::string version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
-  Result<std::uint64_t> blocks = read_gmsh_size_t(cursor, "element block count");
-  if (!blocks) return std::move(blocks).error();
-  Result<std::uint64_t> count = read_gmsh_size_t(cursor, "element count");
-  if (!count) return std::move(count).error();
-  std::uint64_t min_tag = 0, max_tag = 0;
-  if (v41) {
-    Result<std::uint64_t> lo = read_gmsh_size_t(cursor, "minimum element tag");
-    if (!lo) return std::move(lo).error();
-    Result<std::uint64_t> hi = read_gmsh_size_t(cursor, "maximum element tag");
-    if (!hi) return std::move(hi).error();
-    min_tag = *lo;
-    max_tag = *hi;
-  }
-  if (*blocks > kBlockCountLimit) {
-    return ConvertError::limit(version + " element or block count exceeds " + std::to_string(kBlockCountLimit));
-  }
-  if (*count > kGmshMaxElements) {
-    return ConvertError::limit(version + " element count exceeds " + std::to_string(kGmshMaxElements));
-  }
-  if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count),
-                   elements.tags().size() + listed_corners(cursor, *blocks, v41));
-  GmshTagCheck seen;
-  const std::size_t first_element = elements.size();
-  // The tags met in this section, which the list holds in order.
-  const auto met = [&elements, &seen, first_element] { return elements.tags().subspan(first_element, seen.size()); };
+// An element block as its header declares it: the shape of its elements, how many there
+// are, the corners each keeps (0 for a shape that draws nothing, a point) and the bytes of
+// one tag or node field and of one whole record.
+struct Msh4ElementBlock {
+  GmshElementShape shape;
+  std::uint64_t size = 0;
+  std::uint8_t corner_count = 0;
+  std::uint64_t field = 0;
+  std::uint64_t record = 0;
+};
 
-  for (std::uint64_t b = 0; b < *blocks; ++b) {
+// One MSH 4.0 or 4.1 element section: what its header declares, the tags met so far and the
+// list its elements go to, read block by block.
+struct Msh4ElementSection {
+  GmshBinaryCursor& cursor;
+  const GmshPointMap& points;
+  GmshElementList& elements;
+  std::uint64_t& connectivity_total;
+  bool v41;
+  std::string version;
+  std::uint64_t count = 0;
+  std::uint64_t min_tag = 0, max_tag = 0;
+  GmshTagCheck seen{};
+  std::size_t first_element = 0;
+
+  // The tags met in this section, which the list holds in order.
+  auto met() const {
+    return [this] { return elements.tags().subspan(first_element, seen.size()); };
+  }
+
+  // The section header: the block and element counts and, in 4.1, the range of the tags;
+  // the list gets room for the elements and for the corners the block headers list. The
+  // block count.
+  Result<std::uint64_t> read_header() {
+    Result<std::uint64_t> blocks = read_gmsh_size_t(cursor, "element block count");
+    if (!blocks) return std::move(blocks).error();
+    Result<std::uint64_t> declared = read_gmsh_size_t(cursor, "element count");
+    if (!declared) return std::move(declared).error();
+    count = *declared;
+    if (v41) {
+      Result<std::uint64_t> lo = read_gmsh_size_t(cursor, "minimum element tag");
+      if (!lo) return std::move(lo).error();
+      Result<std::uint64_t> hi = read_gmsh_size_t(cursor, "maximum element tag");
+      if (!hi) return std::move(hi).error();
+      min_tag = *lo;
+      max_tag = *hi;
+    }
+    if (*blocks > kBlockCountLimit) {
+      return ConvertError::limit(version + " element or block count exceeds " + std::to_string(kBlockCountLimit));
+    }
+    if (count > kGmshMaxElements) {
+      return ConvertError::limit(version + " element count exceeds " + std::to_string(kGmshMaxElements));
+    }
+    if (v41 && count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
+    elements.reserve(elements.size() + static_cast<std::size_t>(count),
+                     elements.tags().size() + listed_corners(cursor, *blocks, v41));
+    first_element = elements.size();
+    return *blocks;
+  }
+
+  // A block header, checked against the section's count, with the block's node references
+  // added to the connectivity total.
+  Result<Msh4ElementBlock> read_block_header() {
     std::int32_t entity = 0, dimension = 0;
     if (v41) {
       Result<std::int32_t> d = read_gmsh_i32(cursor, "element entity dimension");
@@ -429,7 +461,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     if (*type < 0) return ConvertError::invalid("invalid Gmsh element type");
     Result<std::uint64_t> size = read_gmsh_size_t(cursor, "element block size");
     if (!size) return std::move(size).error();
-    const std::uint64_t room = *count > seen.size() ? *count - seen.size() : 0;
+    const std::uint64_t room = count > seen.size() ? count - seen.size() : 0;
     if (static_cast<std::uint32_t>(dimension) > 3 || (!v41 && entity < 1) || *size > room) {
       return ConvertError::invalid("invalid " + version + " element block header");
     }
@@ -449,92 +481,109 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     const auto corner_count =
         static_cast<std::uint8_t>(cell_edge_count(shape->shape, shape->corner_count) == 0 ? 0 : shape->corner_count);
     const std::uint64_t field = v41 ? cursor.size_t_width : 4;
-    const std::uint64_t record = (1 + shape->node_count) * field;
-    const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
-    if (*size != 0 && left / record >= *size) {
-      // The whole block is there: its records are read straight into the list, with the
-      // checks of the field-by-field reads below and their messages.
-      const GmshElementList::BlockRoom room =
-          elements.add_block(shape->shape, corner_count, static_cast<std::size_t>(*size));
-      const std::uint8_t* at = cursor.data.data() + cursor.pos;
-      const bool swap = cursor.swap;
-      const auto load = [field, swap](const std::uint8_t* p) -> std::uint64_t {
-        return field == 8 ? load_gmsh_field<std::uint64_t>(p, swap) : load_gmsh_field<std::uint32_t>(p, swap);
-      };
-      std::uint64_t* corner = room.corners.data();
-      // Elements whose tags rise and whose nodes are all known are taken in a plain loop; the
-      // first one that is not goes through the checked reads below, with their messages.
-      std::size_t e = 0;
-      if (v41 && seen.rising()) {
-        PlainElements run{.at = at,
-                          .tags = room.tags.data(),
-                          .corners = corner,
-                          .count = room.tags.size(),
-                          .nodes = static_cast<std::size_t>(shape->node_count),
-                          .corner_count = corner_count,
-                          .min_tag = min_tag,
-                          .max_tag = max_tag,
-                          .first = seen.size() == 0,
-                          .last = seen.last()};
-        // Tetrahedra over points in the order of their ids sum their faces as they are read
-        // (an id past the table's, UINT64_MAX, pads triangles in those sums).
-        if (shape->shape == 10 && shape->node_count == 4 && corner_count == 4 && points.in_order() &&
-            points.size() < UINT32_MAX && points.first_id() <= UINT64_MAX - points.size()) {
-          run.sums = elements.corner_sums(points.size());
+    return Msh4ElementBlock{*shape, *size, corner_count, field, (1 + shape->node_count) * field};
+  }
+
+  // The leading MSH 4.1 records of a whole block whose tags rise past those met and whose
+  // nodes are all known, taken in a plain loop into the room from `at` and `corner`, which
+  // move past them: how many were taken.
+  std::size_t take_rising_records(const Msh4ElementBlock& block, const GmshElementList::BlockRoom& room,
+                                  const std::uint8_t*& at, std::uint64_t*& corner) {
+    PlainElements run{.at = at,
+                      .tags = room.tags.data(),
+                      .corners = corner,
+                      .count = room.tags.size(),
+                      .nodes = static_cast<std::size_t>(block.shape.node_count),
+                      .corner_count = block.corner_count,
+                      .min_tag = min_tag,
+                      .max_tag = max_tag,
+                      .first = seen.size() == 0,
+                      .last = seen.last()};
+    // Tetrahedra over points in the order of their ids sum their faces as they are read
+    // (an id past the table's, UINT64_MAX, pads triangles in those sums).
+    if (block.shape.shape == 10 && block.shape.node_count == 4 && block.corner_count == 4 && points.in_order() &&
+        points.size() < UINT32_MAX && points.first_id() <= UINT64_MAX - points.size()) {
+      run.sums = elements.corner_sums(points.size());
+    }
+    const std::size_t e = take_plain_elements(run, block.field == 8, cursor.swap, points);
+    if (run.sums != nullptr) elements.count_summed(e, run.all_summed);
+    seen.take_rising(e, run.last);
+    at = run.at;
+    corner = run.corners;
+    return e;
+  }
+
+  // A block the data holds whole: its records are read straight into the list, with the
+  // checks of the field-by-field reads and their messages.
+  Status take_whole_block(const Msh4ElementBlock& block) {
+    const GmshElementList::BlockRoom room =
+        elements.add_block(block.shape.shape, block.corner_count, static_cast<std::size_t>(block.size));
+    const std::uint8_t* at = cursor.data.data() + cursor.pos;
+    const bool swap = cursor.swap;
+    const std::uint64_t field = block.field, node_count = block.shape.node_count;
+    const std::uint8_t corner_count = block.corner_count;
+    const std::uint64_t lowest = min_tag, highest = max_tag;
+    const auto load = [field, swap](const std::uint8_t* p) -> std::uint64_t {
+      return field == 8 ? load_gmsh_field<std::uint64_t>(p, swap) : load_gmsh_field<std::uint32_t>(p, swap);
+    };
+    const auto met_tags = met();
+    std::uint64_t* corner = room.corners.data();
+    // Elements whose tags rise and whose nodes are all known are taken in a plain loop; the
+    // first one that is not goes through the checked reads below, with their messages.
+    std::size_t e = 0;
+    if (v41 && seen.rising()) e = take_rising_records(block, room, at, corner);
+    for (; e < room.tags.size(); ++e) {
+      std::uint64_t element_tag = 0;
+      if (v41) {
+        element_tag = load(at);
+        if (element_tag < lowest || element_tag > highest || !seen.insert(element_tag, met_tags)) {
+          return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(element_tag));
         }
-        e = take_plain_elements(run, field == 8, swap, points);
-        if (run.sums != nullptr) elements.count_summed(e, run.all_summed);
-        seen.take_rising(e, run.last);
-        at = run.at;
-        corner = run.corners;
+      } else {
+        const auto tag = load_gmsh_field<std::int32_t>(at, swap);
+        if (tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
+        if (!seen.insert(static_cast<std::uint64_t>(tag), met_tags)) {
+          return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(tag));
+        }
+        element_tag = static_cast<std::uint64_t>(tag);
       }
-      for (; e < room.tags.size(); ++e) {
-        std::uint64_t element_tag = 0;
+      at += field;
+      room.tags[e] = element_tag;
+      for (std::uint64_t k = 0; k < node_count; ++k, at += field) {
+        std::uint64_t node = 0;
         if (v41) {
-          element_tag = load(at);
-          if (element_tag < min_tag || element_tag > max_tag || !seen.insert(element_tag, met)) {
-            return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(element_tag));
+          node = load(at);
+          if (node == 0 || !points.contains(node)) {
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
+                                         " references invalid or unknown node " + std::to_string(node));
           }
         } else {
-          const auto tag = load_gmsh_field<std::int32_t>(at, swap);
-          if (tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-          if (!seen.insert(static_cast<std::uint64_t>(tag), met)) {
-            return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(tag));
+          const auto n = load_gmsh_field<std::int32_t>(at, swap);
+          if (n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
+          node = static_cast<std::uint64_t>(n);
+          if (!points.contains(node)) {
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) + " references unknown node " +
+                                         std::to_string(node));
           }
-          element_tag = static_cast<std::uint64_t>(tag);
         }
-        at += field;
-        room.tags[e] = element_tag;
-        for (std::uint64_t k = 0; k < shape->node_count; ++k, at += field) {
-          std::uint64_t node = 0;
-          if (v41) {
-            node = load(at);
-            if (node == 0 || !points.contains(node)) {
-              return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
-                                           " references invalid or unknown node " + std::to_string(node));
-            }
-          } else {
-            const auto n = load_gmsh_field<std::int32_t>(at, swap);
-            if (n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
-            node = static_cast<std::uint64_t>(n);
-            if (!points.contains(node)) {
-              return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) + " references unknown node " +
-                                           std::to_string(node));
-            }
-          }
-          if (k < corner_count) *corner++ = node;
-        }
+        if (k < corner_count) *corner++ = node;
       }
-      cursor.pos += static_cast<std::size_t>(*size * record);
-      continue;
     }
+    cursor.pos += static_cast<std::size_t>(block.size * block.record);
+    return ok_status();
+  }
+
+  // A block the data may not hold whole: read field by field, each read checked with its
+  // own message.
+  Status read_block_fields(const Msh4ElementBlock& block) {
+    const auto met_tags = met();
     std::array<std::uint64_t, 8> corners{};
-    for (std::uint64_t e = 0; e < *size; ++e) {
+    for (std::uint64_t e = 0; e < block.size; ++e) {
       std::uint64_t element_tag = 0;
       if (v41) {
         std::uint64_t tag = 0;
         LQ_NEXT_SIZE_T(cursor, tag, "element tag");
-        if (tag < min_tag || tag > max_tag || !seen.insert(tag, met)) {
+        if (tag < min_tag || tag > max_tag || !seen.insert(tag, met_tags)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(tag));
         }
         element_tag = tag;
@@ -542,12 +591,12 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
         if (!tag) return std::move(tag).error();
         if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-        if (!seen.insert(static_cast<std::uint64_t>(*tag), met)) {
+        if (!seen.insert(static_cast<std::uint64_t>(*tag), met_tags)) {
           return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
         }
         element_tag = static_cast<std::uint64_t>(*tag);
       }
-      for (std::uint64_t k = 0; k < shape->node_count; ++k) {
+      for (std::uint64_t k = 0; k < block.shape.node_count; ++k) {
         std::uint64_t node = 0;
         if (v41) {
           LQ_NEXT_SIZE_T(cursor, node, "element node tag");
@@ -565,12 +614,36 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
                                          std::to_string(node));
           }
         }
-        if (k < corner_count) corners[k] = node;
+        if (k < block.corner_count) corners[k] = node;
       }
-      elements.push_back(element_tag, shape->shape, std::span<const std::uint64_t>(corners.data(), corner_count));
+      elements.push_back(element_tag, block.shape.shape,
+                         std::span<const std::uint64_t>(corners.data(), block.corner_count));
+    }
+    return ok_status();
+  }
+};
+
+Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                 std::uint64_t& connectivity_total, bool v41) {
+  Msh4ElementSection section{.cursor = cursor,
+                             .points = points,
+                             .elements = elements,
+                             .connectivity_total = connectivity_total,
+                             .v41 = v41,
+                             .version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0"};
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t blocks, section.read_header());
+  for (std::uint64_t b = 0; b < blocks; ++b) {
+    LQ_ASSIGN_OR_RETURN(const Msh4ElementBlock block, section.read_block_header());
+    const std::size_t left = cursor.data.size() - std::min(cursor.pos, cursor.data.size());
+    if (block.size != 0 && left / block.record >= block.size) {
+      LQ_TRY(section.take_whole_block(block));
+    } else {
+      LQ_TRY(section.read_block_fields(block));
     }
   }
-  if (seen.size() != *count) return ConvertError::invalid(version + " element blocks do not match the declared total");
+  if (section.seen.size() != section.count) {
+    return ConvertError::invalid(section.version + " element blocks do not match the declared total");
+  }
   return expect_gmsh_binary_end_marker(cursor, "$EndElements");
 }
 

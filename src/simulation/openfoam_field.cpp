@@ -109,6 +109,10 @@ class FieldParser {
   Status expect(std::string_view token);
   Status read_header();
   Status read_internal_field();
+  Status read_uniform_value(bool vector_class, const std::optional<FoamTensorKind>& tensor_class);
+  Status read_nonuniform_list(bool vector_class, const std::optional<FoamTensorKind>& tensor_class);
+  Result<double> read_vector_magnitude();
+  Result<double> read_tensor_magnitude(const FoamTensorKind& tensor);
   Status read_boundary_field();
   void note(double value);
   std::optional<std::string> take_macro_reference();
@@ -206,93 +210,92 @@ Result<std::optional<std::string>> FieldParser::take_vector_with_macro() {
   return macro;
 }
 
-Status FieldParser::read_internal_field() {
-  const std::string* kind = next();
-  if (!kind) return ConvertError::invalid("OpenFOAM internalField kind is missing");
-  const bool vector_class = class_.find("Vector") != std::string::npos;
-  const std::optional<FoamTensorKind> tensor_class = foam_tensor_kind(class_, false);
-  auto read_vector = [&]() -> Result<double> {
-    if (Status s = expect("("); !s) return std::move(s).error();
-    double xyz[3];
-    static constexpr const char* kMissing[3] = {"OpenFOAM vector x is missing", "OpenFOAM vector y is missing",
-                                                "OpenFOAM vector z is missing"};
-    for (int k = 0; k < 3; ++k) {
-      const std::string* t = next();
-      if (!t) return ConvertError::invalid(kMissing[k]);
-      Result<double> v = parse_openfoam_scalar(*t);
-      if (!v) return v;
-      xyz[k] = *v;
-    }
-    if (Status s = expect(")"); !s) return std::move(s).error();
-    const double magnitude = std::hypot(std::hypot(xyz[0], xyz[1]), xyz[2]);
-    if (!std::isfinite(magnitude) || magnitude > kFieldValueLimit) {
-      return ConvertError::invalid("OpenFOAM vector magnitude is non-finite or outside ±1e12");
-    }
-    return magnitude;
-  };
-  // A tensor of its kind's components in parentheses; its statistic is the magnitude (the
-  // square root of the sum of the squared components).
-  auto read_tensor = [&](const FoamTensorKind& tensor) -> Result<double> {
-    if (Status s = expect("("); !s) return std::move(s).error();
-    double sum = 0;
-    for (int k = 0; k < tensor.components; ++k) {
-      const std::string* t = next();
-      if (!t) return ConvertError::invalid("OpenFOAM " + std::string(tensor.name) + " component is missing");
-      Result<double> v = parse_openfoam_scalar(*t);
-      if (!v) return v;
-      sum += *v * *v;
-    }
-    if (Status s = expect(")"); !s) return std::move(s).error();
-    const double magnitude = std::sqrt(sum);
-    if (!std::isfinite(magnitude) || magnitude > kFieldValueLimit) {
-      return ConvertError::invalid("OpenFOAM " + std::string(tensor.name) +
-                                   " magnitude is non-finite or outside ±1e12");
-    }
-    return magnitude;
-  };
-  if (*kind == "uniform") {
-    kind_ = "uniform";
-    entries_ = 1;
-    // A macro reference stands for a value defined elsewhere (usually in an included file);
-    // it is named, never looked up, so the value has no statistics.
-    if (std::optional<std::string> macro = take_macro_reference()) {
-      description_ = "uniform value from macro " + truncate_with_ellipsis(*macro) + ", not evaluated";
-      return {};
-    }
-    if (vector_class) {
-      Result<std::optional<std::string>> macro = take_vector_with_macro();
-      if (!macro) return std::move(macro).error();
-      if (*macro) {
-        description_ = "uniform vector with macro " + truncate_with_ellipsis(**macro) + ", not evaluated";
-        return {};
-      }
-    }
-    double value = 0;
-    if (tensor_class) {
-      Result<double> v = read_tensor(*tensor_class);
-      if (!v) return std::move(v).error();
-      value = *v;
-      description_ = "uniform " + std::string(tensor_class->name) + " magnitude";
-    } else if (vector_class) {
-      Result<double> v = read_vector();
-      if (!v) return std::move(v).error();
-      value = *v;
-      description_ = "uniform vector magnitude";
-    } else {
-      const std::string* t = next();
-      if (!t) return ConvertError::invalid("OpenFOAM uniform scalar is missing");
-      Result<double> v = parse_openfoam_scalar(*t);
-      if (!v) return std::move(v).error();
-      value = *v;
-      description_ = "uniform scalar";
-    }
-    minimum_ = value;
-    maximum_ = value;
+// A vector (x y z); its statistic is the magnitude.
+Result<double> FieldParser::read_vector_magnitude() {
+  if (Status s = expect("("); !s) return std::move(s).error();
+  double xyz[3];
+  static constexpr const char* kMissing[3] = {"OpenFOAM vector x is missing", "OpenFOAM vector y is missing",
+                                              "OpenFOAM vector z is missing"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string* t = next();
+    if (!t) return ConvertError::invalid(kMissing[k]);
+    Result<double> v = parse_openfoam_scalar(*t);
+    if (!v) return v;
+    xyz[k] = *v;
+  }
+  if (Status s = expect(")"); !s) return std::move(s).error();
+  const double magnitude = std::hypot(std::hypot(xyz[0], xyz[1]), xyz[2]);
+  if (!std::isfinite(magnitude) || magnitude > kFieldValueLimit) {
+    return ConvertError::invalid("OpenFOAM vector magnitude is non-finite or outside ±1e12");
+  }
+  return magnitude;
+}
+
+// A tensor of its kind's components in parentheses; its statistic is the magnitude (the
+// square root of the sum of the squared components).
+Result<double> FieldParser::read_tensor_magnitude(const FoamTensorKind& tensor) {
+  if (Status s = expect("("); !s) return std::move(s).error();
+  double sum = 0;
+  for (int k = 0; k < tensor.components; ++k) {
+    const std::string* t = next();
+    if (!t) return ConvertError::invalid("OpenFOAM " + std::string(tensor.name) + " component is missing");
+    Result<double> v = parse_openfoam_scalar(*t);
+    if (!v) return v;
+    sum += *v * *v;
+  }
+  if (Status s = expect(")"); !s) return std::move(s).error();
+  const double magnitude = std::sqrt(sum);
+  if (!std::isfinite(magnitude) || magnitude > kFieldValueLimit) {
+    return ConvertError::invalid("OpenFOAM " + std::string(tensor.name) + " magnitude is non-finite or outside ±1e12");
+  }
+  return magnitude;
+}
+
+// "uniform" and its one value (a scalar, a vector or a tensor by the field's class), or the
+// macro that stands for it.
+Status FieldParser::read_uniform_value(bool vector_class, const std::optional<FoamTensorKind>& tensor_class) {
+  kind_ = "uniform";
+  entries_ = 1;
+  // A macro reference stands for a value defined elsewhere (usually in an included file);
+  // it is named, never looked up, so the value has no statistics.
+  if (std::optional<std::string> macro = take_macro_reference()) {
+    description_ = "uniform value from macro " + truncate_with_ellipsis(*macro) + ", not evaluated";
     return {};
   }
-  if (*kind != "nonuniform") {
-    return ConvertError::unsupported("OpenFOAM internalField kind '" + *kind + "' is unsupported");
+  if (vector_class) {
+    Result<std::optional<std::string>> macro = take_vector_with_macro();
+    if (!macro) return std::move(macro).error();
+    if (*macro) {
+      description_ = "uniform vector with macro " + truncate_with_ellipsis(**macro) + ", not evaluated";
+      return {};
+    }
   }
+  double value = 0;
+  if (tensor_class) {
+    Result<double> v = read_tensor_magnitude(*tensor_class);
+    if (!v) return std::move(v).error();
+    value = *v;
+    description_ = "uniform " + std::string(tensor_class->name) + " magnitude";
+  } else if (vector_class) {
+    Result<double> v = read_vector_magnitude();
+    if (!v) return std::move(v).error();
+    value = *v;
+    description_ = "uniform vector magnitude";
+  } else {
+    const std::string* t = next();
+    if (!t) return ConvertError::invalid("OpenFOAM uniform scalar is missing");
+    Result<double> v = parse_openfoam_scalar(*t);
+    if (!v) return std::move(v).error();
+    value = *v;
+    description_ = "uniform scalar";
+  }
+  minimum_ = value;
+  maximum_ = value;
+  return {};
+}
+
+// "nonuniform List<type> count ( ... )": the count, then each value noted in turn.
+Status FieldParser::read_nonuniform_list(bool vector_class, const std::optional<FoamTensorKind>& tensor_class) {
   kind_ = "nonuniform";
   const std::size_t base = pos_ - 1;
   const std::string value_type = base + 3 < tokens_.size() ? tokens_[base + 3] : "scalar";
@@ -311,11 +314,11 @@ Status FieldParser::read_internal_field() {
   const bool vectors = !tensors && (equals_ascii_ci(value_type, "vector") || vector_class);
   for (std::uint64_t i = 0; i < *count; ++i) {
     if (tensors) {
-      Result<double> v = read_tensor(*tensors);
+      Result<double> v = read_tensor_magnitude(*tensors);
       if (!v) return std::move(v).error();
       note(*v);
     } else if (vectors) {
-      Result<double> v = read_vector();
+      Result<double> v = read_vector_magnitude();
       if (!v) return std::move(v).error();
       note(*v);
     } else {
@@ -327,6 +330,18 @@ Status FieldParser::read_internal_field() {
     }
   }
   return expect(")");
+}
+
+Status FieldParser::read_internal_field() {
+  const std::string* kind = next();
+  if (!kind) return ConvertError::invalid("OpenFOAM internalField kind is missing");
+  const bool vector_class = class_.find("Vector") != std::string::npos;
+  const std::optional<FoamTensorKind> tensor_class = foam_tensor_kind(class_, false);
+  if (*kind == "uniform") return read_uniform_value(vector_class, tensor_class);
+  if (*kind != "nonuniform") {
+    return ConvertError::unsupported("OpenFOAM internalField kind '" + *kind + "' is unsupported");
+  }
+  return read_nonuniform_list(vector_class, tensor_class);
 }
 
 Status FieldParser::read_boundary_field() {

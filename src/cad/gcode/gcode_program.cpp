@@ -234,29 +234,148 @@ std::string normalise_gcode_line(std::string_view raw) {
   return out;
 }
 
-// The interpreter loop: one step per line executed; it stays in one function because every
-// O-word moves the same program counter and stacks.
+namespace {
+
+// One run of a program: the program counter, the stacks of calls and of repeats, and the
+// counts the run reports. Each O-word's step moves the program counter.
+struct ProgramRun {
+  struct Frame {
+    std::size_t return_to;
+    std::size_t repeats;
+  };
+  struct Repeat {
+    std::size_t head;
+    double remaining;
+  };
+
+  const std::vector<std::string>& lines;
+  GcodeParameters& params;
+  const Blocks& b;
+  GcodeRunStats& stats;
+  std::vector<Frame> calls{};
+  std::vector<Repeat> repeats{};
+  std::size_t pc = 0;
+
+  static std::size_t at(std::ptrdiff_t v) { return static_cast<std::size_t>(v); }
+
+  // endsub and return: back to the line after the call (past it when no call is open).
+  void return_from_call() {
+    if (calls.empty()) {
+      ++pc;
+      return;
+    }
+    params.leave_call();
+    repeats.resize(calls.back().repeats);
+    pc = calls.back().return_to;
+    calls.pop_back();
+  }
+
+  // call: its arguments evaluated and the subroutine entered; a call that cannot be made
+  // (no such subroutine, too deep, an argument that does not evaluate) is passed over.
+  void call_subroutine(const OWord& w, const std::string& text) {
+    const auto sub = b.subs.find(w.label);
+    std::vector<double> arguments;
+    std::size_t arg_at = w.args;
+    bool ok = sub != b.subs.end() && calls.size() < kGcodeMaxCallDepth;
+    while (ok && arg_at < text.size()) {
+      const std::optional<double> v = read_gcode_real(text, arg_at, params);
+      if (!v)
+        ok = false;
+      else
+        arguments.push_back(*v);
+    }
+    if (!ok) {
+      ++stats.unevaluated;
+      ++pc;
+      return;
+    }
+    calls.push_back({pc + 1, repeats.size()});
+    params.enter_call(arguments);
+    pc = sub->second + 1;
+  }
+
+  // if: the first branch whose condition holds (else, or past endif); a condition that does
+  // not evaluate skips the whole chain.
+  void take_if_branch(const OWord& w, const std::string& text) {
+    std::optional<double> c = condition(text, w, params);
+    std::size_t branch = pc;
+    while (c && *c == 0) {
+      branch = at(b.partner[branch]);
+      const OWord& next = b.words[branch];
+      if (next.kind == OKind::ElseIf) {
+        c = condition(lines[branch], next, params);
+      } else {
+        break;  // else or endif: its body follows
+      }
+    }
+    if (!c) {
+      ++stats.unevaluated;
+      pc = at(b.endif_of[pc]) + 1;
+    } else {
+      pc = branch + 1;
+    }
+  }
+
+  void enter_while(const OWord& w, const std::string& text) {
+    const std::optional<double> c = condition(text, w, params);
+    if (!c) ++stats.unevaluated;
+    pc = c && *c != 0 ? pc + 1 : at(b.partner[pc]) + 1;
+  }
+
+  void close_do_while(const OWord& w, const std::string& text) {
+    const std::optional<double> c = condition(text, w, params);
+    if (!c) ++stats.unevaluated;
+    pc = c && *c != 0 ? at(b.partner[pc]) + 1 : pc + 1;
+  }
+
+  void enter_repeat(const OWord& w, const std::string& text) {
+    const std::optional<double> c = condition(text, w, params);
+    if (!c) ++stats.unevaluated;
+    const double count = c ? std::round(*c) : 0;
+    if (count > 0) {
+      repeats.push_back({pc, count});
+      ++pc;
+    } else {
+      pc = at(b.partner[pc]) + 1;
+    }
+  }
+
+  void end_repeat() {
+    if (!repeats.empty() && repeats.back().head == at(b.partner[pc]) && --repeats.back().remaining > 0) {
+      pc = repeats.back().head + 1;
+    } else {
+      if (!repeats.empty() && repeats.back().head == at(b.partner[pc])) repeats.pop_back();
+      ++pc;
+    }
+  }
+
+  void break_loop() {
+    const std::size_t head = at(b.loop_of[pc]);
+    if (b.words[head].kind == OKind::Repeat && !repeats.empty() && repeats.back().head == head) repeats.pop_back();
+    pc = at(b.partner[head]) + 1;
+  }
+
+  void continue_loop() {
+    const std::size_t head = at(b.loop_of[pc]);
+    pc = b.words[head].kind == OKind::While ? head : at(b.partner[head]);
+  }
+};
+
+}  // namespace
+
+// The interpreter loop: one step per line executed, each O-word's step one case of the
+// switch, all moving the one program counter of the run.
 GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodeParameters& params,
                                 const std::function<bool(std::string_view, GcodeParameters&)>& line) {
   GcodeRunStats stats;
   const Blocks b = match_blocks(lines);
   stats.unmatched = b.unmatched;
-  struct Frame {
-    std::size_t return_to;
-    std::size_t repeats;
-  };
-  std::vector<Frame> calls;
-  struct Repeat {
-    std::size_t head;
-    double remaining;
-  };
-  std::vector<Repeat> repeats;
-  const auto at = [](std::ptrdiff_t v) { return static_cast<std::size_t>(v); };
+  ProgramRun run{.lines = lines, .params = params, .b = b, .stats = stats};
+  std::size_t& pc = run.pc;
   std::uint64_t steps = 0;
   // Running a line again costs a step per kGcodeRepeatBytesPerStep bytes more, since its
   // evaluation reads the whole line, so a loop over long lines is held to the budget's time as
   // well as a loop over short ones.
-  std::size_t pc = 0;
   std::size_t reached = 0;  // lines before this one have run (or been passed over) once
   while (pc < lines.size()) {
     const std::string& text = lines[pc];
@@ -275,106 +394,20 @@ GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodePara
         if (!line(text, params)) return stats;
         ++pc;
         break;
-      case OKind::Sub: pc = at(b.partner[pc]) + 1; break;
+      case OKind::Sub: pc = ProgramRun::at(b.partner[pc]) + 1; break;
       case OKind::EndSub:
-      case OKind::Return:
-        if (calls.empty()) {
-          ++pc;
-          break;
-        }
-        params.leave_call();
-        repeats.resize(calls.back().repeats);
-        pc = calls.back().return_to;
-        calls.pop_back();
-        break;
-      case OKind::Call: {
-        const auto sub = b.subs.find(w.label);
-        std::vector<double> arguments;
-        std::size_t arg_at = w.args;
-        bool ok = sub != b.subs.end() && calls.size() < kGcodeMaxCallDepth;
-        while (ok && arg_at < text.size()) {
-          const std::optional<double> v = read_gcode_real(text, arg_at, params);
-          if (!v)
-            ok = false;
-          else
-            arguments.push_back(*v);
-        }
-        if (!ok) {
-          ++stats.unevaluated;
-          ++pc;
-          break;
-        }
-        calls.push_back({pc + 1, repeats.size()});
-        params.enter_call(arguments);
-        pc = sub->second + 1;
-        break;
-      }
-      case OKind::If: {
-        std::optional<double> c = condition(text, w, params);
-        std::size_t branch = pc;
-        while (c && *c == 0) {
-          branch = at(b.partner[branch]);
-          const OWord& next = b.words[branch];
-          if (next.kind == OKind::ElseIf) {
-            c = condition(lines[branch], next, params);
-          } else {
-            break;  // else or endif: its body follows
-          }
-        }
-        if (!c) {
-          ++stats.unevaluated;
-          pc = at(b.endif_of[pc]) + 1;
-        } else {
-          pc = branch + 1;
-        }
-        break;
-      }
+      case OKind::Return: run.return_from_call(); break;
+      case OKind::Call: run.call_subroutine(w, text); break;
+      case OKind::If: run.take_if_branch(w, text); break;
       case OKind::ElseIf:
-      case OKind::Else: pc = at(b.endif_of[pc]) + 1; break;
-      case OKind::While: {
-        const std::optional<double> c = condition(text, w, params);
-        if (!c) ++stats.unevaluated;
-        pc = c && *c != 0 ? pc + 1 : at(b.partner[pc]) + 1;
-        break;
-      }
-      case OKind::EndWhile: pc = at(b.partner[pc]); break;
-      case OKind::DoWhile: {
-        const std::optional<double> c = condition(text, w, params);
-        if (!c) ++stats.unevaluated;
-        pc = c && *c != 0 ? at(b.partner[pc]) + 1 : pc + 1;
-        break;
-      }
-      case OKind::Repeat: {
-        const std::optional<double> c = condition(text, w, params);
-        if (!c) ++stats.unevaluated;
-        const double count = c ? std::round(*c) : 0;
-        if (count > 0) {
-          repeats.push_back({pc, count});
-          ++pc;
-        } else {
-          pc = at(b.partner[pc]) + 1;
-        }
-        break;
-      }
-      case OKind::EndRepeat:
-        if (!repeats.empty() && repeats.back().head == at(b.partner[pc]) && --repeats.back().remaining > 0) {
-          pc = repeats.back().head + 1;
-        } else {
-          if (!repeats.empty() && repeats.back().head == at(b.partner[pc])) repeats.pop_back();
-          ++pc;
-        }
-        break;
-      case OKind::Break: {
-        const std::size_t head = at(b.loop_of[pc]);
-        if (b.words[head].kind == OKind::Repeat && !repeats.empty() && repeats.back().head == head) repeats.pop_back();
-        pc = at(b.partner[head]) + 1;
-        break;
-      }
-      case OKind::Continue: {
-        const std::size_t head = at(b.loop_of[pc]);
-        pc = b.words[head].kind == OKind::While ? head : at(b.partner[head]);
-        break;
-      }
+      case OKind::Else: pc = ProgramRun::at(b.endif_of[pc]) + 1; break;
+      case OKind::While: run.enter_while(w, text); break;
+      case OKind::EndWhile: pc = ProgramRun::at(b.partner[pc]); break;
+      case OKind::DoWhile: run.close_do_while(w, text); break;
+      case OKind::Repeat: run.enter_repeat(w, text); break;
+      case OKind::EndRepeat: run.end_repeat(); break;
+      case OKind::Break: run.break_loop(); break;
+      case OKind::Continue: run.continue_loop(); break;
       case OKind::Do:
       case OKind::EndIf:
       case OKind::Other: ++pc; break;

@@ -14,151 +14,16 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "cad/cad_path_data.hpp"
+#include "cad/hpgl/hpgl_plot.hpp"
 #include "core/page.hpp"
 
 namespace lq {
 
+namespace hpgl {
 namespace {
 
-constexpr std::size_t kHpglPens = 9;
-constexpr std::array<const char*, kHpglPens> kHpglPenPalette = {
-    "#000000", "#000000", "#e02020", "#20a020", "#e0d020", "#2040e0", "#d020d0", "#20c0d0", "#e08020",
-};
 constexpr char kEtx = '\x03';
 constexpr char kEscape = '\x1b';
-// Millimetres to points.
-constexpr double kPointsPerMillimetre = 72.0 / 25.4;
-
-struct HpglPoint {
-  double x = 0, y = 0;
-};
-
-// A line type of LT: its pattern number (0 for solid) and pattern length in percent of the
-// plot's diagonal.
-struct HpglLineType {
-  int pattern = 0;
-  double length_percent = 4;
-  // The pattern UL defined for this number when LT chose it: an index into the plot's
-  // defined patterns, or -1 for the built-in one.
-  int defined = -1;
-};
-
-// IW's window in plotter units.
-struct HpglWindow {
-  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-};
-
-struct PenPath {
-  std::vector<HpglPoint> points;
-  double width = 0.35;
-  HpglLineType line_type;
-};
-
-struct HpglCircle {
-  double center_x = 0, center_y = 0, radius = 0;
-  std::size_t pen = 1;
-  double width = 0.35;
-  HpglLineType line_type;
-};
-
-// A filled wedge (WG), as its outline polygon.
-struct HpglPolygon {
-  std::vector<HpglPoint> points;
-  std::size_t pen = 1;
-};
-
-struct HpglFill {
-  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  std::size_t pen = 1;
-};
-
-// A label's character height in plotter units when SI set one (0: the default 12 points on
-// the page) and its direction in radians counter-clockwise from +X (DI).
-struct HpglLabel {
-  std::string text;
-  double x = 0, y = 0;
-  std::size_t pen = 1;
-  double height = 0;
-  double angle = 0;
-};
-
-struct HpglBounds {
-  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
-
-  void add(double x, double y) {
-    if (std::isfinite(x)) min_x = std::min(min_x, x), max_x = std::max(max_x, x);
-    if (std::isfinite(y)) min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-  }
-  bool valid() const {
-    return std::isfinite(min_x) && std::isfinite(min_y) && std::isfinite(max_x) && std::isfinite(max_y) &&
-           max_x >= min_x && max_y >= min_y;
-  }
-};
-
-// The scaling points P1 and P2 (IP) and the user units of SC over them. Without IP they
-// are the corners of the sheet: an A0 sheet, portrait, at 40 plotter units a millimetre, or
-// the paper PS gave, as the turn in force sees it.
-struct HpglScaling {
-  static constexpr double kSheetWidth = 33600, kSheetHeight = 47520;
-  HpglPoint sheet{kSheetWidth, kSheetHeight};
-  HpglPoint p1{0, 0}, p2{kSheetWidth, kSheetHeight};
-  // The last SC's numbers (xmin, xmax or x factor, ymin, ymax or y factor, type, left,
-  // bottom), kept so that an IP after it maps the same user units onto the new points.
-  std::optional<std::array<double, 7>> user;
-  // Plotter = offset + user * factor, on each axis; the identity while SC is off.
-  double factor_x = 1, factor_y = 1, offset_x = 0, offset_y = 0;
-
-  HpglPoint plotter(double ux, double uy) const { return {offset_x + ux * factor_x, offset_y + uy * factor_y}; }
-  // A length along X in user units (a radius) as plotter units.
-  double length(double u) const { return u * std::fabs(factor_x); }
-};
-
-struct PlotterState {
-  double x = 0, y = 0;
-  HpglScaling scaling;
-  std::size_t pen = 1;
-  double pen_width = 0.35;
-  bool relative = false;
-  bool pen_down = false;
-  std::vector<HpglPoint> open_polyline;
-  std::array<std::vector<PenPath>, kHpglPens> pen_paths;
-  std::vector<HpglCircle> circles;
-  std::vector<HpglFill> fills;
-  std::vector<HpglPolygon> polygons;
-  std::vector<HpglLabel> labels;
-  double label_height = 0;  // SI, plotter units; 0 is the default size
-  double label_width = 0;   // SI, plotter units
-  double label_angle = 0;   // DI, radians
-  HpglLineType line_type;
-  // UL: the on/off percentages of each defined pattern, in the order defined, and per line
-  // type number 1 to 8 the one in force (-1 for the built-in one).
-  std::vector<std::vector<double>> defined_patterns;
-  std::array<int, 8> pattern_in_force{-1, -1, -1, -1, -1, -1, -1, -1};
-  // IW: the window what follows is clipped to; `clipped` once anything was.
-  std::optional<HpglWindow> window;
-  bool clipped = false;
-  // RO: the turn in force, and the turn of the plot, the one in force when it first drew.
-  int rotation = 0;
-  int plot_rotation = 0;
-  // PS: the paper, its longer side along X as the plot sees it without a turn; it is the
-  // page, and a turned plot is cut to it.
-  std::optional<HpglPoint> paper;
-  // Commands met that the plot does not draw, once each in the order met (at most 32).
-  std::vector<std::string> skipped;
-  HpglBounds bounds;
-  std::uint64_t statement_count = 0;
-
-  void close_polyline() {
-    if (open_polyline.empty()) return;
-    pen_paths[pen].push_back({std::move(open_polyline), pen_width, line_type});
-    open_polyline.clear();
-  }
-  void start_polyline_here() {
-    if (!open_polyline.empty()) return;
-    open_polyline.push_back({x, y});
-    bounds.add(x, y);
-  }
-};
 
 // The plot without its printer escape sequences: ESC E is dropped, ESC % runs to the next
 // ASCII letter, any other escape only loses the escape character.
@@ -394,145 +259,223 @@ std::vector<double> to_plotter(std::vector<double> n, bool relative, const HpglS
   return n;
 }
 
-void apply_command(std::string_view name, std::string_view params, PlotterState& state) {
-  const HpglScaling& sc = state.scaling;
+// One command's parameter text and the plotter it acts on, with the command's form (the
+// relative one of PR, BR, AR, ER and RR) from its row of the command table.
+struct HpglCommand {
+  std::string_view params;
+  PlotterState& state;
+  bool relative;
+
+  std::vector<double> numbers() const { return hpgl_numbers(params); }
   // The numbers with their first `pairs` pairs taken from user units.
-  const auto user = [&](bool relative, std::size_t pairs = std::numeric_limits<std::size_t>::max()) {
-    return to_plotter(hpgl_numbers(params), relative, sc, pairs);
-  };
-  const auto numbers = [&] { return hpgl_numbers(params); };
-  if (name == "IP" || name == "SC") {
-    if (name == "IP") {
-      set_scaling_points(numbers(), state.scaling);
-    } else {
-      set_user_units(numbers(), state.scaling);
-    }
-    return;
+  std::vector<double> user(bool relative_moves, std::size_t pairs = std::numeric_limits<std::size_t>::max()) const {
+    return to_plotter(hpgl_numbers(params), relative_moves, state.scaling, pairs);
   }
-  if (name == "BZ" || name == "BR") {
-    hpgl_bezier(user(name == "BR"), name == "BR", state);
-    return;
-  }
-  const auto wedge_numbers = [&] {
+  // The numbers of a wedge, its radius taken from user units.
+  std::vector<double> wedge_numbers() const {
     std::vector<double> n = numbers();
-    if (!n.empty()) n[0] = sc.length(n[0]);
+    if (!n.empty()) n[0] = state.scaling.length(n[0]);
     return n;
-  };
-  if (name == "EW") {
-    std::vector<HpglPoint> pts = hpgl_wedge(wedge_numbers(), state);
-    if (!pts.empty()) state.pen_paths[state.pen].push_back({std::move(pts), state.pen_width, state.line_type});
+  }
+};
+
+void draw_bezier(const HpglCommand& c) { hpgl_bezier(c.user(c.relative), c.relative, c.state); }
+void draw_arc(const HpglCommand& c) { hpgl_arc(c.numbers(), c.relative, c.state); }
+
+// EW: a wedge's outline, drawn by the pen.
+void draw_edge_wedge(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  std::vector<HpglPoint> pts = hpgl_wedge(c.wedge_numbers(), state);
+  if (!pts.empty()) state.pen_paths[state.pen].push_back({std::move(pts), state.pen_width, state.line_type});
+}
+
+// WG: a wedge filled in the pen's colour.
+void fill_wedge(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  std::vector<HpglPoint> pts = hpgl_wedge(c.wedge_numbers(), state);
+  if (!pts.empty()) state.polygons.push_back({std::move(pts), state.pen});
+}
+
+// LT alone is solid; LT type[,length[,mode]] a pattern (negative types are the adaptive
+// forms of the same patterns). The line drawn so far keeps the type it was drawn in.
+void select_line_type(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  state.close_polyline();
+  if (state.pen_down) state.start_polyline_here();
+  const std::vector<double> n = c.numbers();
+  state.line_type = {};
+  if (!n.empty() && std::isfinite(n[0])) {
+    state.line_type.pattern = static_cast<int>(std::clamp(std::trunc(std::fabs(n[0])), 0.0, 8.0));
+    if (n[0] == 0) state.line_type.pattern = 0;
+    if (n.size() > 1 && n[1] > 0 && n[1] <= 100) state.line_type.length_percent = n[1];
+    if (state.line_type.pattern == 0 && n[0] != 0) state.line_type.pattern = 1;
+    if (state.line_type.pattern > 0) state.line_type.defined = state.pattern_in_force[state.line_type.pattern - 1];
+  }
+}
+
+// IN: the pen home, up and absolute, pen 1, the scaling and the label size and direction
+// back to their defaults (the scaling points on the paper PS gave).
+void initialize_plotter(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  state.x = 0, state.y = 0, state.pen = 1, state.relative = false, state.pen_down = false;
+  state.scaling = {};
+  if (state.paper) state.scaling.sheet = state.scaling.p2 = *state.paper;
+  state.label_height = 0, state.label_angle = 0;
+}
+
+// SI: absolute character size, width and cap height in centimetres (400 plotter units a
+// centimetre); without parameters the default size again.
+void set_character_size(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  const std::vector<double> n = c.numbers();
+  state.label_height = 0, state.label_width = 0;
+  if (n.size() >= 2 && std::isfinite(n[0]) && std::isfinite(n[1]) && n[1] > 0 && n[1] <= 1000 &&
+      std::fabs(n[0]) <= 1000) {
+    state.label_height = n[1] * 400, state.label_width = std::fabs(n[0]) * 400;
+  }
+}
+
+// DI: absolute direction of labels, run and rise; without parameters along +X.
+void set_label_direction(const HpglCommand& c) {
+  const std::vector<double> n = c.numbers();
+  c.state.label_angle = 0;
+  if (n.size() >= 2 && std::isfinite(n[0]) && std::isfinite(n[1]) && (n[0] != 0 || n[1] != 0)) {
+    c.state.label_angle = std::atan2(n[1], n[0]);
+  }
+}
+
+// SP: a pen of the palette; other numbers keep the pen in hand.
+void select_pen(const HpglCommand& c) {
+  const std::vector<double> n = c.numbers();
+  const std::size_t pen = n.empty() ? 0 : hpgl_pen_number(n[0]);
+  if (pen < kHpglPens) c.state.pen = pen;
+}
+
+// PW: the pen width in millimetres, when positive.
+void set_pen_width(const HpglCommand& c) {
+  const std::vector<double> n = c.numbers();
+  if (!n.empty() && n[0] > 0 && std::isfinite(n[0])) c.state.pen_width = n[0];
+}
+
+// PA and PR: moves with the pen as it is, absolute or relative from then on.
+void plot_moves(const HpglCommand& c) {
+  hpgl_move_pen(c.user(c.relative), c.relative, c.state, c.state.pen_down);
+  c.state.relative = c.relative;
+}
+
+// PU: the line drawn so far ends, and the pen moves up.
+void pen_up(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  state.close_polyline();
+  hpgl_move_pen(c.user(state.relative), state.relative, state, false);
+  state.pen_down = false;
+}
+
+// PD: a line starts at the pen, and the pen draws through the points.
+void pen_down(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  state.start_polyline_here();
+  hpgl_move_pen(c.user(state.relative), state.relative, state, true);
+  state.pen_down = true;
+}
+
+// CI: a circle about the pen, its radius in user units.
+void draw_circle(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  const HpglScaling& sc = state.scaling;
+  const std::vector<double> n = c.numbers();
+  if (n.empty() || !(n[0] > 0) || !std::isfinite(n[0])) return;
+  if (std::fabs(sc.factor_x) != std::fabs(sc.factor_y)) {
+    // In anisotropic user units the circle is an ellipse, drawn in 5-degree chords.
+    PenPath ellipse{{}, state.pen_width, state.line_type};
+    for (int i = 0; i <= 72; ++i) {
+      const double a = i * std::numbers::pi / 36;
+      const HpglPoint p{state.x + n[0] * sc.factor_x * std::cos(a), state.y + n[0] * sc.factor_y * std::sin(a)};
+      state.bounds.add(p.x, p.y);
+      ellipse.points.push_back(p);
+    }
+    state.pen_paths[state.pen].push_back(std::move(ellipse));
     return;
   }
-  if (name == "WG") {
-    std::vector<HpglPoint> pts = hpgl_wedge(wedge_numbers(), state);
-    if (!pts.empty()) state.polygons.push_back({std::move(pts), state.pen});
-    return;
+  const double r = sc.length(n[0]);
+  state.bounds.add(state.x - r, state.y - r);
+  state.bounds.add(state.x + r, state.y + r);
+  state.circles.push_back({state.x, state.y, r, state.pen, state.pen_width, state.line_type});
+}
+
+// EA and ER: a rectangle's edge from the pen to the opposite corner.
+void draw_edge_rectangle(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  const std::vector<double> n = c.user(c.relative, 1);
+  if (n.size() < 2) return;
+  const double cx = c.relative ? state.x + n[0] : n[0];
+  const double cy = c.relative ? state.y + n[1] : n[1];
+  state.pen_paths[state.pen].push_back(
+      {{{state.x, state.y}, {cx, state.y}, {cx, cy}, {state.x, cy}, {state.x, state.y}},
+       state.pen_width,
+       state.line_type});
+  state.bounds.add(state.x, state.y);
+  state.bounds.add(cx, cy);
+}
+
+// RA and RR: a rectangle filled from the pen to the opposite corner.
+void fill_rectangle(const HpglCommand& c) {
+  PlotterState& state = c.state;
+  const std::vector<double> n = c.user(c.relative, 1);
+  if (n.size() < 2) return;
+  const double cx = c.relative ? state.x + n[0] : n[0];
+  const double cy = c.relative ? state.y + n[1] : n[1];
+  // std::fmin/fmax pick the other side when one side is NaN.
+  HpglFill fill{std::fmin(state.x, cx), std::fmin(state.y, cy), std::fmax(state.x, cx), std::fmax(state.y, cy),
+                state.pen};
+  state.bounds.add(fill.min_x, fill.min_y);
+  state.bounds.add(fill.max_x, fill.max_y);
+  state.fills.push_back(fill);
+}
+
+// The commands the plotter state takes, by mnemonic, with the relative form of each pair.
+struct HpglCommandRow {
+  std::string_view name;
+  void (*apply)(const HpglCommand&);
+  bool relative = false;
+};
+
+constexpr HpglCommandRow kHpglCommands[] = {
+    {"IP", [](const HpglCommand& c) { set_scaling_points(c.numbers(), c.state.scaling); }},
+    {"SC", [](const HpglCommand& c) { set_user_units(c.numbers(), c.state.scaling); }},
+    {"BZ", draw_bezier},
+    {"BR", draw_bezier, true},
+    {"EW", draw_edge_wedge},
+    {"WG", fill_wedge},
+    {"LT", select_line_type},
+    {"IN", initialize_plotter},
+    {"SI", set_character_size},
+    {"DI", set_label_direction},
+    {"SP", select_pen},
+    {"PW", set_pen_width},
+    {"PA", plot_moves},
+    {"PR", plot_moves, true},
+    {"PU", pen_up},
+    {"PD", pen_down},
+    {"CI", draw_circle},
+    {"AA", draw_arc},
+    {"AR", draw_arc, true},
+    {"EA", draw_edge_rectangle},
+    {"ER", draw_edge_rectangle, true},
+    {"RA", fill_rectangle},
+    {"RR", fill_rectangle, true},
+};
+
+// One command through its row of the table; a command the plot does not draw is noted
+// (LB, DT, SM and PE are read by the scanner).
+void apply_command(std::string_view name, std::string_view params, PlotterState& state) {
+  for (const HpglCommandRow& row : kHpglCommands) {
+    if (row.name == name) {
+      row.apply(HpglCommand{params, state, row.relative});
+      return;
+    }
   }
-  if (name == "LT") {
-    // LT alone is solid; LT type[,length[,mode]] a pattern (negative types are the
-    // adaptive forms of the same patterns).
-    state.close_polyline();
-    if (state.pen_down) state.start_polyline_here();
-    const std::vector<double> n = numbers();
-    state.line_type = {};
-    if (!n.empty() && std::isfinite(n[0])) {
-      state.line_type.pattern = static_cast<int>(std::clamp(std::trunc(std::fabs(n[0])), 0.0, 8.0));
-      if (n[0] == 0) state.line_type.pattern = 0;
-      if (n.size() > 1 && n[1] > 0 && n[1] <= 100) state.line_type.length_percent = n[1];
-      if (state.line_type.pattern == 0 && n[0] != 0) state.line_type.pattern = 1;
-      if (state.line_type.pattern > 0) state.line_type.defined = state.pattern_in_force[state.line_type.pattern - 1];
-    }
-    return;
-  }
-  if (name == "IN") {
-    state.x = 0, state.y = 0, state.pen = 1, state.relative = false, state.pen_down = false;
-    state.scaling = {};
-    if (state.paper) state.scaling.sheet = state.scaling.p2 = *state.paper;
-    state.label_height = 0, state.label_angle = 0;
-  } else if (name == "SI") {
-    // Absolute character size: width and cap height in centimetres (400 plotter units a
-    // centimetre); without parameters the default size again.
-    const std::vector<double> n = numbers();
-    state.label_height = 0, state.label_width = 0;
-    if (n.size() >= 2 && std::isfinite(n[0]) && std::isfinite(n[1]) && n[1] > 0 && n[1] <= 1000 &&
-        std::fabs(n[0]) <= 1000) {
-      state.label_height = n[1] * 400, state.label_width = std::fabs(n[0]) * 400;
-    }
-  } else if (name == "DI") {
-    // Absolute direction of labels: run and rise; without parameters along +X.
-    const std::vector<double> n = numbers();
-    state.label_angle = 0;
-    if (n.size() >= 2 && std::isfinite(n[0]) && std::isfinite(n[1]) && (n[0] != 0 || n[1] != 0)) {
-      state.label_angle = std::atan2(n[1], n[0]);
-    }
-  } else if (name == "SP") {
-    const std::vector<double> n = numbers();
-    const std::size_t pen = n.empty() ? 0 : hpgl_pen_number(n[0]);
-    if (pen < kHpglPens) state.pen = pen;
-  } else if (name == "PW") {
-    const std::vector<double> n = numbers();
-    if (!n.empty() && n[0] > 0 && std::isfinite(n[0])) state.pen_width = n[0];
-  } else if (name == "PA") {
-    hpgl_move_pen(user(false), false, state, state.pen_down);
-    state.relative = false;
-  } else if (name == "PR") {
-    hpgl_move_pen(user(true), true, state, state.pen_down);
-    state.relative = true;
-  } else if (name == "PU") {
-    state.close_polyline();
-    hpgl_move_pen(user(state.relative), state.relative, state, false);
-    state.pen_down = false;
-  } else if (name == "PD") {
-    state.start_polyline_here();
-    hpgl_move_pen(user(state.relative), state.relative, state, true);
-    state.pen_down = true;
-  } else if (name == "CI") {
-    const std::vector<double> n = numbers();
-    if (!n.empty() && n[0] > 0 && std::isfinite(n[0])) {
-      if (std::fabs(sc.factor_x) != std::fabs(sc.factor_y)) {
-        // In anisotropic user units the circle is an ellipse, drawn in 5-degree chords.
-        PenPath ellipse{{}, state.pen_width, state.line_type};
-        for (int i = 0; i <= 72; ++i) {
-          const double a = i * std::numbers::pi / 36;
-          const HpglPoint p{state.x + n[0] * sc.factor_x * std::cos(a), state.y + n[0] * sc.factor_y * std::sin(a)};
-          state.bounds.add(p.x, p.y);
-          ellipse.points.push_back(p);
-        }
-        state.pen_paths[state.pen].push_back(std::move(ellipse));
-        return;
-      }
-      const double r = sc.length(n[0]);
-      state.bounds.add(state.x - r, state.y - r);
-      state.bounds.add(state.x + r, state.y + r);
-      state.circles.push_back({state.x, state.y, r, state.pen, state.pen_width, state.line_type});
-    }
-  } else if (name == "AA" || name == "AR") {
-    hpgl_arc(numbers(), name == "AR", state);
-  } else if (name == "EA" || name == "ER") {
-    const std::vector<double> n = user(name == "ER", 1);
-    if (n.size() < 2) return;
-    const double cx = name == "ER" ? state.x + n[0] : n[0];
-    const double cy = name == "ER" ? state.y + n[1] : n[1];
-    state.pen_paths[state.pen].push_back(
-        {{{state.x, state.y}, {cx, state.y}, {cx, cy}, {state.x, cy}, {state.x, state.y}},
-         state.pen_width,
-         state.line_type});
-    state.bounds.add(state.x, state.y);
-    state.bounds.add(cx, cy);
-  } else if (name == "RA" || name == "RR") {
-    const std::vector<double> n = user(name == "RR", 1);
-    if (n.size() < 2) return;
-    const double cx = name == "RR" ? state.x + n[0] : n[0];
-    const double cy = name == "RR" ? state.y + n[1] : n[1];
-    // std::fmin/fmax pick the other side when one side is NaN.
-    HpglFill fill{std::fmin(state.x, cx), std::fmin(state.y, cy), std::fmax(state.x, cx), std::fmax(state.y, cy),
-                  state.pen};
-    state.bounds.add(fill.min_x, fill.min_y);
-    state.bounds.add(fill.max_x, fill.max_y);
-    state.fills.push_back(fill);
-  } else if (name != "LB" && name != "DT" && name != "SM" && name != "PE") {
-    note_skipped(name, state);
-  }
+  if (name != "LB" && name != "DT" && name != "SM" && name != "PE") note_skipped(name, state);
 }
 
 // UL index[,gap,...]: the on/off lengths of line type `index` (1 to 8; a negative index
@@ -898,159 +841,11 @@ void rotate_plot(PlotterState& state) {
   }
 }
 
-// The dash array of a line type, in page points for a pattern of `length` points: the
-// on/off percentages of the HP-GL/2 patterns 1 to 8. A dot is a short stroke that the round
-// cap draws as a dot.
-std::vector<double> hpgl_dashes(const HpglLineType& type, double length,
-                                const std::vector<std::vector<double>>& defined) {
-  static constexpr std::array<std::array<double, 8>, 8> kPatterns = {{
-      {0, 100},
-      {50, 50},
-      {70, 30},
-      {80, 10, 0, 10},
-      {70, 10, 10, 10},
-      {50, 10, 10, 10, 10, 10},
-      {70, 10, 0, 10, 0, 10},
-      {50, 10, 0, 10, 10, 10, 0, 10},
-  }};
-  if (type.pattern < 1 || type.pattern > 8 || !(length > 0)) return {};
-  std::vector<double> out;
-  if (type.defined >= 0 && static_cast<std::size_t>(type.defined) < defined.size()) {
-    for (const double percent : defined[static_cast<std::size_t>(type.defined)]) {
-      out.push_back(std::max(percent / 100 * length, 0.01));
-    }
-    if (out.size() % 2 == 1) out.push_back(0.01);
-    return out;
-  }
-  const auto& pattern = kPatterns[static_cast<std::size_t>(type.pattern - 1)];
-  for (std::size_t k = 0; k < pattern.size(); k += 2) {
-    if (pattern[k] == 0 && pattern[k + 1] == 0) break;
-    out.push_back(std::max(pattern[k] / 100 * length, 0.01));
-    out.push_back(std::max(pattern[k + 1] / 100 * length, 0.01));
-  }
-  return out;
-}
-
-Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
-  HpglBounds b = state.bounds;
-  if (!b.valid()) {
-    b = {0, 0, 1000, 1000};
-    add_warning_to_list(warnings, "HP-GL drawing contains no visible paths; using default bounds");
-  }
-  const double width = std::max(std::max(b.max_x - b.min_x, 0.0), 1.0);
-  const double height = std::max(std::max(b.max_y - b.min_y, 0.0), 1.0);
-  const double margin = std::max(std::max(width, height) * 0.05, 10.0);
-  const double total_w = width + 2 * margin, total_h = height + 2 * margin;
-  const double scale = std::clamp(1200.0 / std::max(total_w, total_h), 0.0001, 100.0);
-  Page page = new_page(1, "hpgl", std::max(total_w * scale, 400.0), std::max(total_h * scale, 400.0));
-  page.title = "HP-GL Plot";
-  const auto map_x = [&](double px) { return (px - b.min_x + margin) * scale; };
-  const auto map_y = [&](double py) { return (b.max_y - py + margin) * scale; };
-  // One percent of the plot's diagonal on the page: the unit of LT pattern lengths.
-  const double pattern_unit = std::hypot(total_w, total_h) * scale / 100;
-  // Pen widths are millimetres on paper; the plot's own scale does not change them.
-  const auto stroke_for = [&](std::size_t pen, double width_mm) {
-    Stroke s;
-    s.paint = solid_paint(kHpglPenPalette[pen]);
-    s.width = std::clamp(width_mm * kPointsPerMillimetre, 0.75, 10.0);
-    s.line_cap = LineCap::Round;
-    s.line_join = LineJoin::Round;
-    s.miter_limit = 4;
-    return s;
-  };
-  for (std::size_t pen = 0; pen < kHpglPens; ++pen) {
-    GroupNode group;
-    for (const PenPath& path : state.pen_paths[pen]) {
-      if (path.points.size() < 2) continue;
-      PathNode node;
-      std::string& d = node.d;
-      d.reserve(path.points.size() * 20);
-      for (std::size_t i = 0; i < path.points.size(); ++i) {
-        d += i == 0 ? "M " : " L ";
-        append_cad_number(d, map_x(path.points[i].x));
-        d += ' ';
-        append_cad_number(d, map_y(path.points[i].y));
-      }
-      node.stroke = stroke_for(pen, path.width);
-      node.stroke.dash_array =
-          hpgl_dashes(path.line_type, pattern_unit * path.line_type.length_percent, state.defined_patterns);
-      group.nodes.emplace_back(std::move(node));
-    }
-    if (group.nodes.empty()) continue;
-    group.id = "pen-" + std::to_string(pen);
-    group.meta.semantic_role = "hpgl:pen:" + std::to_string(pen);
-    page.nodes.emplace_back(std::move(group));
-  }
-  for (const HpglCircle& c : state.circles) {
-    PathNode node;
-    node.d = circle_path_data(map_x(c.center_x), map_y(c.center_y), c.radius * scale);
-    node.stroke = stroke_for(c.pen, c.width);
-    node.stroke.dash_array =
-        hpgl_dashes(c.line_type, pattern_unit * c.line_type.length_percent, state.defined_patterns);
-    page.nodes.emplace_back(std::move(node));
-  }
-  for (const HpglFill& f : state.fills) {
-    const double x1 = map_x(f.min_x), x2 = map_x(f.max_x), y1 = map_y(f.min_y), y2 = map_y(f.max_y);
-    PathNode node;
-    std::string& d = node.d;
-    d = "M ";
-    append_cad_number(d, std::min(x1, x2));
-    d += ' ';
-    append_cad_number(d, std::min(y1, y2));
-    d += " H ";
-    append_cad_number(d, std::max(x1, x2));
-    d += " V ";
-    append_cad_number(d, std::max(y1, y2));
-    d += " H ";
-    append_cad_number(d, std::min(x1, x2));
-    d += " Z";
-    node.fill = solid_paint(kHpglPenPalette[f.pen]);
-    node.stroke = no_stroke();
-    page.nodes.emplace_back(std::move(node));
-  }
-  for (const HpglPolygon& polygon : state.polygons) {
-    PathNode node;
-    std::string& d = node.d;
-    for (std::size_t i = 0; i < polygon.points.size(); ++i) {
-      d += i == 0 ? "M " : " L ";
-      append_cad_number(d, map_x(polygon.points[i].x));
-      d += ' ';
-      append_cad_number(d, map_y(polygon.points[i].y));
-    }
-    d += " Z";
-    node.fill = solid_paint(kHpglPenPalette[polygon.pen]);
-    node.stroke = no_stroke();
-    page.nodes.emplace_back(std::move(node));
-  }
-  if (!state.skipped.empty()) {
-    std::string names;
-    for (const std::string& name : state.skipped) names += (names.empty() ? "" : ", ") + name;
-    add_warning_to_list(warnings, "HP-GL command(s) " + names + " are not drawn and were skipped");
-  }
-  for (HpglLabel& label : state.labels) {
-    TextNode node;
-    node.x = map_x(label.x);
-    node.y = map_y(label.y);
-    TextRun run;
-    run.text = std::move(label.text);
-    run.font_family = "sans-serif";
-    // The cap height SI gives, in page points, as a font size (caps are about 0.7 em).
-    run.font_size = label.height > 0 ? std::clamp(label.height * scale / 0.7, 0.5, 2000.0) : 12;
-    run.fill = solid_paint(kHpglPenPalette[label.pen]);
-    node.runs.push_back(std::move(run));
-    if (label.angle != 0) {
-      // Counter-clockwise on the plotter is clockwise on the page, whose y runs down.
-      const double c = std::cos(label.angle), s = std::sin(label.angle);
-      node.transform = {c, -s, s, c, node.x - c * node.x - s * node.y, node.y + s * node.x - c * node.y};
-    }
-    page.nodes.emplace_back(std::move(node));
-  }
-  return page;
-}
-
 }  // namespace
+}  // namespace hpgl
 
 ConvertResult convert_hpgl_text(std::string_view bytes, PageSink& sink) {
+  using namespace hpgl;
   if (const std::optional<std::string> fault = utf8_error_text(bytes)) {
     return ConvertError::invalid("HP-GL input must be UTF-8: " + *fault);
   }

@@ -457,11 +457,11 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   advance_pdf_text(ctx, bytes, decoded_text);
 }
 
-Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
-  const std::int64_t mode = ctx.text_render_mode;
-  std::optional<std::string> clip_id = string_clip(ctx);
+namespace {
 
-  const PdfFont* font = current_font(ctx);
+// The string's text through the current font, or as Latin-1 without one; replacement
+// glyphs are noted on the page.
+DecodedPdfText decode_shown_text(const PdfRenderContext& ctx, const PdfFont* font, std::string_view bytes) {
   DecodedPdfText decoded;
   if (font != nullptr) {
     decoded = decode_pdf_text(*font, bytes);
@@ -472,35 +472,46 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   if (decoded.replaced) {
     add_warning(*ctx.page, "font " + utf8_lossy(ctx.font_name) + " required replacement glyphs while decoding text");
   }
-  if (ctx.hidden) {
-    advance_pdf_text(ctx, bytes, decoded.text);
-    return ok_status();
+  return decoded;
+}
+
+// One string shown in a font other than Type3 (or in none): its text, the families it is set
+// in, the render mode and the clip of the string, and the steps that draw it as glyph
+// outlines, clip it to glyph boxes or set it as a text node.
+struct ShownString {
+  PdfRenderContext& ctx;
+  const PdfFont* font;
+  std::string_view bytes;
+  DecodedPdfText decoded;
+  PdfFamilyList families;
+  std::optional<std::string> clip_id;
+  std::int64_t mode;
+
+  // Outlines drawn (none for a string of blank glyphs); the text matrix moves past them.
+  void draw_outline(std::string path_data) {
+    if (!path_data.empty()) {
+      emit_pdf_text_outline(ctx, *font, std::move(path_data), clip_id, bytes, decoded.text);
+    } else {
+      advance_pdf_text(ctx, bytes, decoded.text);
+    }
   }
-  if (font != nullptr && font->type3) return show_type3_text(ctx, bytes, *font, decoded.text);
 
-  ++ctx.content_node_count;
-  const PdfFamilyList families =
-      font != nullptr ? pdf_font_family_list(font->family, decoded.text, font->css_families)
-                      : pdf_font_family_list(kDefaultPdfFontFamily, decoded.text);
-
-  std::optional<std::string> failure;
-  if (mode != 3 && font != nullptr && !families.symbol_text) {
+  // An embedded program draws its own glyphs, whatever family it names: a subset of a
+  // well-known face set as text in a substitute face runs its letters together. The
+  // outline keeps the text as its label. True when the string was drawn so; a custom font
+  // that could not be is noted as fallback text.
+  bool draw_font_outlines() {
+    if (mode == 3 || font == nullptr || families.symbol_text) return false;
+    std::optional<std::string> failure;
     const bool custom = font->custom_font;
     const bool has_program = font->font_program != nullptr;
     if (custom && !has_program) {
       failure = "embedded font program is unavailable";
     } else if (has_program) {
-      // An embedded program draws its own glyphs, whatever family it names: a subset of a
-      // well-known face set as text in a substitute face runs its letters together. The
-      // outline keeps the text as its label.
       PdfTextOutline outline = outline_string(ctx, *font, bytes);
       if (outline.attempted && !outline.failure) {
-        if (!outline.path_data.empty()) {
-          emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, bytes, decoded.text);
-        } else {
-          advance_pdf_text(ctx, bytes, decoded.text);
-        }
-        return ok_status();
+        draw_outline(std::move(outline.path_data));
+        return true;
       }
       failure = std::move(outline.failure);
     }
@@ -508,26 +519,28 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
       add_warning(*ctx.page, "embedded custom font " + font->family + " is emitted as editable fallback text: " +
                                  failure.value_or("glyph outline recovery is pending"));
     }
+    return false;
   }
-  // Clip modes without the font's own outlines draw and clip through the built-in sans face.
-  if (mode >= 4 && mode <= 7 && font != nullptr && !families.symbol_text) {
+
+  // Clip modes without the font's own outlines draw and clip through the built-in sans
+  // face; true when the string was drawn so.
+  bool draw_substitute_outlines() {
+    if (!(mode >= 4 && mode <= 7 && font != nullptr && !families.symbol_text)) return false;
     const GlyphPlacement placement = ctx.text_run_origin ? ctx.text_run_origin->placement : GlyphPlacement{};
     PdfGlyphOutline outline =
         outline_substitute_text(*font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
-    if (!outline.failure) {
-      if (!outline.path_data.empty()) {
-        emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, bytes, decoded.text);
-      } else {
-        advance_pdf_text(ctx, bytes, decoded.text);
-      }
-      return ok_status();
-    }
+    if (outline.failure) return false;
+    draw_outline(std::move(outline.path_data));
+    return true;
   }
-  if (mode >= 4) {
+
+  // A clip mode left without outlines is noted, and the string clips to its glyph boxes,
+  // never to nothing at all (the paint that follows would fill its whole area). True when
+  // that was all (mode 7 clips and draws nothing).
+  bool clip_without_outlines() {
+    if (mode < 4) return false;
     add_warning(*ctx.page,
                 "PDF text rendering mode " + std::to_string(mode) + " requires an unavailable glyph-outline clip");
-    // Without outlines the string clips to its glyph boxes, never to nothing at all (the
-    // paint that follows would fill its whole area).
     if (mode <= 7) {
       std::string boxes = glyph_box_clip(ctx, font, bytes);
       if (!boxes.empty()) {
@@ -537,59 +550,99 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
         ctx.pending_text_clips.push_back(PendingTextClip{std::move(boxes), transform});
       }
     }
-    if (mode == 7) {
-      advance_pdf_text(ctx, bytes, decoded.text);
-      return ok_status();
-    }
+    if (mode != 7) return false;
+    advance_pdf_text(ctx, bytes, decoded.text);
+    return true;
   }
 
-  const double tfs = ctx.font_size;
-  const double th = ctx.horizontal_scale;
-  const Matrix& tm = ctx.text_matrix;
-  const std::optional<SpacedText> spaced =
-      font != nullptr && !families.symbol_text ? widely_tracked_text(ctx, *font, bytes, decoded.text) : std::nullopt;
-  TextRun run;
-  run.text = families.symbol_text ? *families.symbol_text : decoded.text;
-  run.font_family = families.families;
-  run.font_size = tfs;
-  run.baseline_shift = 0;
-  run.bold = font != nullptr && font->bold;
-  run.italic = font != nullptr && font->italic;
-  run.condensed = font != nullptr && font->condensed;
-  run.fill = mode_fills(mode) ? ctx.gs.fill_paint : Paint{PaintNone{}};
-  double width = 0;
-  std::size_t codes = bytes.size();
-  if (font != nullptr) {
-    if (spaced) {
-      run.text = spaced->text;
-      run.glyph_x_offsets = spaced->offsets;
+  // The run of the text node: its text (spaced apart when widely tracked), face, fill, the
+  // offsets of its glyphs and the advance it must fill.
+  TextRun text_run(const std::optional<SpacedText>& spaced) const {
+    const double tfs = ctx.font_size;
+    const double th = ctx.horizontal_scale;
+    TextRun run;
+    run.text = families.symbol_text ? *families.symbol_text : decoded.text;
+    run.font_family = families.families;
+    run.font_size = tfs;
+    run.baseline_shift = 0;
+    run.bold = font != nullptr && font->bold;
+    run.italic = font != nullptr && font->italic;
+    run.condensed = font != nullptr && font->condensed;
+    run.fill = mode_fills(mode) ? ctx.gs.fill_paint : Paint{PaintNone{}};
+    double width = 0;
+    std::size_t codes = bytes.size();
+    if (font != nullptr) {
+      if (spaced) {
+        run.text = spaced->text;
+        run.glyph_x_offsets = spaced->offsets;
+      } else {
+        run.glyph_x_offsets = pdf_glyph_x_offsets(*font, bytes, tfs, ctx.char_spacing, ctx.word_spacing, th, run.text);
+      }
+      width = pdf_text_width(*font, bytes);
+      codes = code_count(bytes.size(), pdf_text_code_length(*font));
     } else {
-      run.glyph_x_offsets = pdf_glyph_x_offsets(*font, bytes, tfs, ctx.char_spacing, ctx.word_spacing, th, run.text);
+      width = 0.5 * static_cast<double>(bytes.size());
     }
-    width = pdf_text_width(*font, bytes);
-    codes = code_count(bytes.size(), pdf_text_code_length(*font));
-  } else {
-    width = 0.5 * static_cast<double>(bytes.size());
+    const double target = width * tfs + (ctx.char_spacing * static_cast<double>(codes) +
+                                         ctx.word_spacing * static_cast<double>(count_spaces(decoded.text))) /
+                                            std::max(std::fabs(th), kTiny);
+    if (std::isfinite(target) && target > 0) run.target_advance = target;
+    return run;
   }
-  const double target = width * tfs + (ctx.char_spacing * static_cast<double>(codes) +
-                                       ctx.word_spacing * static_cast<double>(count_spaces(decoded.text))) /
-                                          std::max(std::fabs(th), kTiny);
-  if (std::isfinite(target) && target > 0) run.target_advance = target;
 
-  TextNode node;
-  node.id = node_id(ctx, "text", ctx.content_node_count);
-  node.x = 0;
-  node.y = 0;
-  node.anchor = TextAnchor::Start;
-  node.opacity = 1;
-  const Matrix run_space = {th, 0, 0, -1, 0, ctx.text_rise};
-  node.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, run_space)));
-  if (mode_strokes(mode)) node.stroke = text_stroke(ctx, pdf_text_stroke_scale(th * tm[0], th * tm[1], -tm[2], -tm[3]));
-  node.clip_id = std::move(clip_id);
-  node.meta = text_meta(ctx, "text", spaced ? std::string_view(spaced->text) : std::string_view(decoded.text));
-  node.runs.push_back(std::move(run));
-  ctx.page->nodes.push_back(Node(std::move(node)));
-  advance_pdf_text(ctx, bytes, decoded.text);
+  // The string as one text node in run space, then the text matrix moved past it.
+  void draw_text_node() {
+    const double th = ctx.horizontal_scale;
+    const Matrix& tm = ctx.text_matrix;
+    const std::optional<SpacedText> spaced =
+        font != nullptr && !families.symbol_text ? widely_tracked_text(ctx, *font, bytes, decoded.text) : std::nullopt;
+    TextRun run = text_run(spaced);
+    TextNode node;
+    node.id = node_id(ctx, "text", ctx.content_node_count);
+    node.x = 0;
+    node.y = 0;
+    node.anchor = TextAnchor::Start;
+    node.opacity = 1;
+    const Matrix run_space = {th, 0, 0, -1, 0, ctx.text_rise};
+    node.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, run_space)));
+    if (mode_strokes(mode)) {
+      node.stroke = text_stroke(ctx, pdf_text_stroke_scale(th * tm[0], th * tm[1], -tm[2], -tm[3]));
+    }
+    node.clip_id = std::move(clip_id);
+    node.meta = text_meta(ctx, "text", spaced ? std::string_view(spaced->text) : std::string_view(decoded.text));
+    node.runs.push_back(std::move(run));
+    ctx.page->nodes.push_back(Node(std::move(node)));
+    advance_pdf_text(ctx, bytes, decoded.text);
+  }
+};
+
+}  // namespace
+
+Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
+  const std::int64_t mode = ctx.text_render_mode;
+  std::optional<std::string> clip_id = string_clip(ctx);
+  const PdfFont* font = current_font(ctx);
+  DecodedPdfText decoded = decode_shown_text(ctx, font, bytes);
+  if (ctx.hidden) {
+    advance_pdf_text(ctx, bytes, decoded.text);
+    return ok_status();
+  }
+  if (font != nullptr && font->type3) return show_type3_text(ctx, bytes, *font, decoded.text);
+
+  ++ctx.content_node_count;
+  PdfFamilyList families = font != nullptr ? pdf_font_family_list(font->family, decoded.text, font->css_families)
+                                           : pdf_font_family_list(kDefaultPdfFontFamily, decoded.text);
+  ShownString shown{.ctx = ctx,
+                    .font = font,
+                    .bytes = bytes,
+                    .decoded = std::move(decoded),
+                    .families = std::move(families),
+                    .clip_id = std::move(clip_id),
+                    .mode = mode};
+  if (shown.draw_font_outlines() || shown.draw_substitute_outlines() || shown.clip_without_outlines()) {
+    return ok_status();
+  }
+  shown.draw_text_node();
   return ok_status();
 }
 
