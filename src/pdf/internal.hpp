@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/coordinate_number.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
@@ -52,13 +53,14 @@ Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, st
 // ---------------------------------------------------------------------------------------
 // Numbers, colours and matrices (pdf_values.cpp)
 
-// Five decimals, then trailing zeros and a trailing point removed ("-0" keeps its sign).
+// Five decimals, then trailing zeros and a trailing point removed ("-0" keeps its sign): the
+// coordinate text of base/coordinate_number.hpp, which glyph outlines share.
 std::string format_pdf_number(double value);
 void append_pdf_number(std::string& out, double value);
 // The same text written at `out`, which has room for kPdfNumberCapacity bytes; returns the
 // end. (The largest finite double has 309 integer digits; five decimals and a sign fit.)
-inline constexpr std::size_t kPdfNumberCapacity = 330;
-char* write_pdf_number(char* out, double value);
+inline constexpr std::size_t kPdfNumberCapacity = kCoordinateNumberCapacity;
+inline char* write_pdf_number(char* out, double value) { return write_coordinate_number(out, value); }
 // "M x y H x+w V y+h H x Z".
 std::string rect_path_data(double x, double y, double w, double h);
 inline constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
