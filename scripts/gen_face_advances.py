@@ -3,8 +3,8 @@
 
     scripts/gen_face_advances.py
 
-Reads the advance widths of the standard text faces (src/pdf/fonts/standard_font_metrics.cpp)
-and the glyph list (src/pdf/fonts/glyph_list.cpp), both written by gen_pdf_font_tables.py,
+Reads the advance widths of the standard text faces (src/fonts/standard_font_metrics.cpp)
+and the glyph list (src/fonts/glyph_list.cpp), both written by gen_font_tables.py,
 and writes the widths again keyed by character instead of glyph name, for the text layout
 of the block renderer: the serif and sans-serif faces in their styles (the sans-serif
 italics share the upright widths). Glyphs whose name maps to more than one character
@@ -14,8 +14,8 @@ import pathlib
 import re
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-METRICS = ROOT / "src/pdf/fonts/standard_font_metrics.cpp"
-GLYPHS = ROOT / "src/pdf/fonts/glyph_list.cpp"
+METRICS = ROOT / "src/fonts/standard_font_metrics.cpp"
+GLYPHS = ROOT / "src/fonts/glyph_list.cpp"
 OUT = ROOT / "src/fonts/face_advance_tables.cpp"
 
 FACES = [  # (C++ table, metric table of the standard font tables)
