@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "fonts/glyph_path.hpp"
 #include "pdf/internal.hpp"
 
 namespace {
@@ -88,7 +89,7 @@ void BM_GlyphPathPoints(benchmark::State& state) {
   std::string d;
   for (auto _ : state) {
     d.clear();
-    lq::pdf::GlyphPathPen pen(d, 1000.0, 12.5);
+    lq::fonts::GlyphPathPen pen(d, 1000.0, 12.5);
     pen.move_to(0, 0);
     for (std::int64_t i = 0; i + 3 <= points; i += 3) {
       const float x = static_cast<float>((i * 37) % 1000), y = static_cast<float>((i * 53) % 700 - 200);

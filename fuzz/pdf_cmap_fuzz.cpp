@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fonts/standard_fonts.hpp"
 #include "pdf/internal.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)lq::pdf::parse_cmap_hex(text);
   (void)lq::pdf::decode_cmap_destination(text);
-  (void)lq::pdf::glyph_name_to_unicode(text);
+  (void)lq::fonts::glyph_name_to_unicode(text);
 
   // Glyph names from the input's lines, one per code.
-  lq::pdf::GlyphNameMap names;
+  lq::fonts::GlyphNameMap names;
   std::size_t code = 0;
   for (std::size_t start = 0; start < text.size() && code < 256; ++code) {
     std::size_t end = text.find('\n', start);
@@ -32,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names[static_cast<std::uint8_t>(code)] = std::string(text.substr(start, end - start));
     start = end + 1;
   }
-  (void)lq::pdf::standard_font_widths(text.substr(0, 64), names);
+  (void)lq::fonts::standard_font_widths(text.substr(0, 64), names);
   return 0;
 }

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "pdf/fonts/glyph_program.hpp"
+#include "fonts/glyph_path.hpp"
+#include "fonts/glyph_program.hpp"
 #include "pdf/internal.hpp"
 
 namespace {
 
-using namespace lq::pdf;
+using namespace lq::fonts;
 
 // Glyphs drawn per input: enough to reach every table kind, few enough to keep runs fast.
 constexpr std::uint32_t kMaxGlyphs = 512;
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: fuzz_cff(bytes); break;
     case 1: fuzz_face(bytes); break;
     case 2: fuzz_cmap(*bytes); break;
-    default: (void)parse_to_unicode_cmap(*bytes); break;
+    default: (void)lq::pdf::parse_to_unicode_cmap(*bytes); break;
   }
   return 0;
 }

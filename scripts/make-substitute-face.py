@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Makes src/pdf/fonts/data/substitute-sans.ttf, the outlines behind text clips of fonts
+"""Makes src/fonts/data/substitute-sans.ttf, the outlines behind text clips of fonts
 that are not embedded: the Latin glyphs of the sans face of Debian's fonts-liberation2
 (SIL Open Font License 1.1, see OFL.txt beside the face), without hinting or layout
 tables, renamed as the licence asks of a modified version.
@@ -14,7 +14,7 @@ from fontTools.ttLib import TTFont
 
 SOURCE = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 NAME = "Quill Substitute Sans"
-OUT = Path(__file__).resolve().parent.parent / "src/pdf/fonts/data/substitute-sans.ttf"
+OUT = Path(__file__).resolve().parent.parent / "src/fonts/data/substitute-sans.ttf"
 
 # WinAnsi, Latin-1, Latin Extended-A, the general punctuation of Western text, the euro,
 # the trade mark sign and the fi/fl ligatures.

@@ -24,13 +24,13 @@
 #include <variant>
 #include <vector>
 
-#include "base/face_advance.hpp"
 #include "base/image_mime.hpp"
 #include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
+#include "fonts/face_advance.hpp"
 #include "table/table.hpp"
 
 namespace lq {
@@ -225,7 +225,7 @@ class RichLineBuilder {
   mutable std::optional<std::string> face_family_;
   mutable bool face_bold_ = false;
   mutable bool face_italic_ = false;
-  mutable MetricFace face_ = MetricFace::sans;
+  mutable fonts::MetricFace face_ = fonts::MetricFace::sans;
 };
 
 // ---- blocks and the renderer -------------------------------------------------------

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/char_advance.hpp"
-#include "base/face_advance.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
+#include "fonts/face_advance.hpp"
 
 namespace lq {
 namespace {
@@ -539,10 +539,10 @@ double RichLineBuilder::advance(char32_t c, const StyledRun& style) const {
     face_family_ = std::string(family);
     face_bold_ = bold;
     face_italic_ = italic;
-    face_ = metric_face_of(family, bold, italic);
+    face_ = fonts::metric_face_of(family, bold, italic);
   }
   const double size = std::clamp(style.font_size.value_or(default_size_), kMinStyledSize, kMaxStyledSize);
-  return size * face_char_advance(face_, c);
+  return size * fonts::face_char_advance(face_, c);
 }
 
 double RichLineBuilder::measure(const StyledRun& run) const {

@@ -19,10 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/coordinate_number.hpp"
 #include "codec/ccitt/ccitt_decode.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "fonts/glyph_path.hpp"
+#include "fonts/standard_fonts.hpp"
 #include "pdf/objects/pdf_object.hpp"
 #include "pdf/objects/text_string.hpp"
 #include "pdf/objects/xref_rebuild.hpp"
@@ -47,13 +50,14 @@ Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, st
 // ---------------------------------------------------------------------------------------
 // Numbers, colours and matrices (pdf_values.cpp)
 
-// Five decimals, then trailing zeros and a trailing point removed ("-0" keeps its sign).
+// Five decimals, then trailing zeros and a trailing point removed ("-0" keeps its sign): the
+// coordinate text of base/coordinate_number.hpp, which glyph outlines share.
 std::string format_pdf_number(double value);
 void append_pdf_number(std::string& out, double value);
 // The same text written at `out`, which has room for kPdfNumberCapacity bytes; returns the
 // end. (The largest finite double has 309 integer digits; five decimals and a sign fit.)
-inline constexpr std::size_t kPdfNumberCapacity = 330;
-char* write_pdf_number(char* out, double value);
+inline constexpr std::size_t kPdfNumberCapacity = kCoordinateNumberCapacity;
+inline char* write_pdf_number(char* out, double value) { return write_coordinate_number(out, value); }
 // "M x y H x+w V y+h H x Z".
 std::string rect_path_data(double x, double y, double w, double h);
 inline constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
@@ -500,30 +504,26 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
                                       const std::optional<PdfObject>& color_space);
 
 // ---------------------------------------------------------------------------------------
-// Fonts: load_pdf_font(s) above live in font_load.cpp; the encodings, ToUnicode maps and
-// standard widths in font_encoding.cpp, over the generated tables of
-// standard_font_metrics.cpp and glyph_list.cpp.
+// Fonts: load_pdf_font(s) above live in font_load.cpp; the encodings with their
+// Differences and the ToUnicode maps in font_encoding.cpp, over the standard font data of
+// the font layer (fonts/standard_fonts.hpp: base encodings, glyph names to text, the
+// standard 14 widths).
 
 // Total entries one font's ToUnicode map and width table may take (each bfrange line or W
 // range adds at most 65537); past it the rest are dropped with a page warning.
 inline constexpr std::size_t kMaxFontMapEntries = 262144;
 
-using GlyphNameMap = std::map<std::uint8_t, std::string>;
+using fonts::BaseEncoding;
+using fonts::GlyphNameMap;
+using fonts::WidthMap;
 using ToUnicodeMap = std::map<std::string, std::string>;
-using WidthMap = std::unordered_map<std::uint32_t, double>;
+using fonts::base_encoding_by_name;
+using fonts::base_encoding_glyph;
+using fonts::glyph_name_to_unicode;
+using fonts::standard_font_widths;
 
-// Base encodings.
-enum class BaseEncoding { Standard, WinAnsi, MacRoman, Symbol, ZapfDingbats };
-// "WinAnsiEncoding", "MacRomanEncoding", "SymbolEncoding", "ZapfDingbatsEncoding"; any
-// other name Standard.
-BaseEncoding base_encoding_by_name(std::string_view name);
-// The glyph name of a code in a base encoding; ".notdef" for unused codes.
-std::string_view base_encoding_glyph(BaseEncoding encoding, std::uint8_t code);
 // Code -> glyph name from the resolved Encoding value (null: empty map).
 GlyphNameMap build_glyph_names(const PdfObject& encoding);
-// Unicode text (UTF-8) of a glyph name: the glyph list, then the uniXXXX / uXXXX[XX]
-// forms, with a suffix after "." dropped and "_" ligatures joined.
-std::optional<std::string> glyph_name_to_unicode(std::string_view name);
 
 // ToUnicode CMap reading (bfchar, bfrange with the array form).
 struct CmapReadResult {
@@ -545,9 +545,6 @@ ToUnicodeMap fallback_simple_font_text(const PdfObject& font, const GlyphNameMap
 // non-CID CFF encoding); empty when it uses StandardEncoding, is CID-keyed or does not parse.
 // `program_key` is the descriptor key it came from ("FontFile", "FontFile2", "FontFile3").
 GlyphNameMap embedded_program_encoding(const std::shared_ptr<const Bytes>& program, std::string_view program_key);
-// Widths of the standard 14 fonts for a simple font without Widths; empty when the base
-// name is none of them.
-WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names);
 
 // ---------------------------------------------------------------------------------------
 // Text showing (text_show.cpp) and Type3 glyph procedures (type3_glyphs.cpp)
@@ -622,9 +619,9 @@ inline constexpr int kMaxType3Depth = 8;
 // they drew; always advances the text matrix. Fails only on the page's operation budget.
 Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfFont& font, std::string_view text);
 
-// Glyph outlines of embedded font programs: outline_pdf_text in glyph_outlines.cpp, the
-// path writers in glyph_path.cpp; the font program readers behind them (freetype_face.cpp,
-// cff_reader.cpp) are private to those files (glyph_program.hpp).
+// Glyph outlines of embedded font programs: outline_pdf_text in glyph_outlines.cpp, over the
+// font layer's path writers (fonts/glyph_path.hpp) and font program readers
+// (fonts/glyph_program.hpp).
 
 // What outlining a string gave: path data in em units of the font (possibly empty: a string
 // of spaces), or the fixed reason it could not be outlined, in which case the string is
@@ -636,7 +633,7 @@ struct PdfGlyphOutline {
 // The string's glyph outlines from the font's embedded program, each glyph at its pen
 // position (em units, y up). Reads the font record only, except its parsed program cache,
 // which it fills on first use (one parse per record).
-// `placement` (render_context.hpp) puts a string joined to a run where it stands from the
+// `placement` (fonts/glyph_path.hpp) puts a string joined to a run where it stands from the
 // run's start.
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                  const GlyphPlacement& placement = {});
@@ -650,84 +647,5 @@ std::uint64_t parsed_program_bytes(const PdfFont& font);
 // glyph in the face or the face cannot be opened.
 PdfGlyphOutline outline_substitute_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                         const GlyphPlacement& placement = {});
-
-// One element of a ready-made glyph outline, in glyph space.
-struct GlyphPathElement {
-  enum class Kind : std::uint8_t { MoveTo, LineTo, CurveTo, ClosePath };
-  Kind kind = Kind::MoveTo;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // CurveTo control points
-  double x = 0, y = 0;                    // end point (not ClosePath)
-};
-// Appends the elements as path commands ("M", "L", "C", "Z"), one space before each when the
-// text is not empty; each point goes through `m` and then `shift` is added to x.
-void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift);
-// The y texts of the elements' points through `m` (b·x + d·y + f, written as
-// append_glyph_path writes them), one after the other with their lengths: a glyph drawn
-// many times under one matrix has them written once, as they do not depend on its shift.
-struct GlyphYTexts {
-  Matrix matrix{};
-  std::string texts;
-  std::vector<std::uint16_t> lengths;
-};
-void make_glyph_y_texts(GlyphYTexts& out, std::span<const GlyphPathElement> elements, const Matrix& m);
-// append_glyph_path with the y texts made for the same elements and matrix.
-void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift,
-                       const GlyphYTexts& y);
-inline void append_outline_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m,
-                                double shift) {
-  append_glyph_path(out, elements, m, shift);
-}
-// The pen a font program reader drives over one glyph after another: every command is
-// appended to `out` (one space before it when `out` is not empty), each point divided by
-// `divisor` (at least 1 is the caller's business) with `shift` added to x; y is not flipped.
-// With a placement that moves glyphs, each point is also scaled and raised by it (the shift
-// is then already in the run's units).
-class GlyphPathPen {
- public:
-  GlyphPathPen(std::string& out, double divisor, double shift) : out_(out), divisor_(divisor), shift_(shift) {}
-  GlyphPathPen(std::string& out, double divisor, double shift, const GlyphPlacement& placement)
-      : out_(out),
-        divisor_(divisor),
-        shift_(shift),
-        moved_(placement.moves_glyphs()),
-        scale_(placement.scale),
-        rise_(placement.rise) {}
-  void move_to(float x, float y);
-  void line_to(float x, float y);
-  void quad_to(float cx, float cy, float x, float y);
-  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
-  void close();
-  void set_shift(double shift) { shift_ = shift; }
-  // Scales the x of the glyphs drawn next about their own origin (1: as they are).
-  void set_x_scale(double x_scale) {
-    x_scale_ = x_scale;
-    moved_ = scale_ != 1 || rise_ != 0 || x_scale_ != 1;
-  }
-  bool moves_glyphs() const { return moved_; }
-  double divisor() const { return divisor_; }
-  // A segment of a pen that does not move glyphs, whose y coordinates come as their texts
-  // (of y / divisor, in this pen's number form): the x coordinates of its `points` points
-  // are xy[0], xy[2], ...; the y texts are taken from `y_text`, one per point, with their
-  // lengths from `y_length`, and both are moved past them.
-  void segment_with_y_texts(char letter, const float* xy, int points, const char*& y_text,
-                            const std::uint16_t*& y_length);
-
- private:
-  // A segment: its letter and up to three points (x, y pairs).
-  void segment(char letter, std::initializer_list<float> xy);
-  std::string& out_;
-  double divisor_;
-  double shift_;
-  bool moved_ = false;
-  double scale_ = 1;
-  double rise_ = 0;
-  double x_scale_ = 1;
-};
-using glyph_path_pen = GlyphPathPen;
-
-// The glyph id the first subtable of a raw OpenType cmap table (in the order of its encoding
-// records; formats 0, 4, 6, 10, 12 and 13, others skipped) gives a value; none when no
-// subtable maps it to a glyph other than 0. Bounded by the table: nothing outside is read.
-std::optional<std::uint32_t> cmap_lookup_any(std::span<const std::uint8_t> cmap, std::uint32_t value);
 
 }  // namespace lq::pdf

@@ -15,6 +15,7 @@
 
 #include "core/conversion_budget.hpp"
 #include "core/page.hpp"
+#include "fonts/glyph_path.hpp"
 #include "pdf/objects/pdf_object.hpp"
 
 namespace lq::pdf {
@@ -194,15 +195,8 @@ struct PagePatternIndex {
   std::uint64_t variants = 0;
 };
 
-// Where a string's outlines go in the em units of the run it joins: the pen starts at
-// `origin`, and glyphs and advances are scaled by `scale` (the string's font size over the
-// run's) and raised by `rise` (em of the run). The default places the string by itself.
-struct GlyphPlacement {
-  double origin = 0;
-  double scale = 1;
-  double rise = 0;
-  bool moves_glyphs() const { return scale != 1 || rise != 0; }
-};
+// Where a string's outlines go in the em units of the run it joins (fonts/glyph_path.hpp).
+using fonts::GlyphPlacement;
 
 struct PdfRenderContext {
   // State.

@@ -10,7 +10,7 @@
 #include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
-#include "pdf/standard_fonts.hpp"
+#include "fonts/standard_fonts.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {
@@ -1437,8 +1437,9 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
     names->reserve(256);
     for (unsigned code = 0; code < 256; ++code) {
       const auto byte = static_cast<std::uint8_t>(code);
-      names->push_back(Object{
-          Name{std::string(latin1 ? latin1_encoding_glyph_name(byte) : standard_encoding_glyph_name(byte)), false}});
+      names->push_back(Object{Name{
+          std::string(latin1 ? fonts::latin1_encoding_glyph_name(byte) : fonts::standard_encoding_glyph_name(byte)),
+          false}});
     }
     in.systemdict->entries[latin1 ? "ISOLatin1Encoding" : "StandardEncoding"] = Object{ArrayObj{names, false}};
   }

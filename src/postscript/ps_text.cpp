@@ -10,7 +10,7 @@
 #include "base/font_family.hpp"
 #include "base/text_utf8.hpp"
 #include "core/writer/svg_escape.hpp"
-#include "pdf/standard_fonts.hpp"
+#include "fonts/standard_fonts.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {
@@ -158,12 +158,12 @@ struct Glyph {
 
 Glyph glyph_of_name(const FaceChoice& face, std::string_view glyph, std::uint8_t code) {
   Glyph out;
-  if (auto text = glyph_name_text(glyph)) {
+  if (auto text = fonts::glyph_name_text(glyph)) {
     out.text = std::move(*text);
   } else if (code >= 0x20 && code != 0x7F) {
     append_utf8(out.text, code);  // an unknown name reads as the code's Latin-1 character
   }
-  if (auto width = standard_font_glyph_width(face.metric_face, glyph)) {
+  if (auto width = fonts::standard_font_glyph_width(face.metric_face, glyph)) {
     out.width = *width * face.width_scale;
   } else {
     const char32_t c = out.text.empty() ? U' ' : decode_utf8_at(out.text, 0).scalar;
@@ -173,7 +173,7 @@ Glyph glyph_of_name(const FaceChoice& face, std::string_view glyph, std::uint8_t
 }
 
 Glyph glyph_of_code(const FontView& font, const FaceChoice& face, std::uint8_t code) {
-  std::string_view glyph = standard_encoding_glyph_name(code);
+  std::string_view glyph = fonts::standard_encoding_glyph_name(code);
   if (font.encoding && code < font.encoding->size()) {
     if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) glyph = n->text;
   }

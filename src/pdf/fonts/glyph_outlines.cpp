@@ -13,9 +13,27 @@
 
 #include "base/byte_cursor.hpp"
 #include "base/text_utf8.hpp"
-#include "pdf/fonts/glyph_program.hpp"
+#include "fonts/glyph_path.hpp"
+#include "fonts/glyph_program.hpp"
+#include "pdf/internal.hpp"
 
 namespace lq::pdf {
+
+using fonts::append_glyph_path;
+using fonts::cff_string;
+using fonts::CffFont;
+using fonts::CffFontSet;
+using fonts::CffSeac;
+using fonts::cmap_lookup_any;
+using fonts::FreeTypeFace;
+using fonts::GlyphDrawStatus;
+using fonts::GlyphPathElement;
+using fonts::GlyphPathPen;
+using fonts::GlyphYTexts;
+using fonts::interpret_cff_charstring;
+using fonts::make_glyph_y_texts;
+using fonts::parse_cff_font_set;
+using fonts::substitute_sans_face_bytes;
 
 // Path text a shown byte usually takes (a glyph of a dozen curves); the outline of a string
 // is reserved at this size so it grows without copying in the common case.

@@ -3,10 +3,13 @@
 // PDF font without an Encoding entry (or with Differences over the font's own encoding)
 // and without a ToUnicode map shows its codes through these names, so the text of such
 // fonts (TeX math and symbol fonts, for one) keeps its bullets, arrows and operators.
-#include "pdf/fonts/glyph_program.hpp"
+#include "fonts/glyph_program.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
+
+using fonts::CffFont;
+using fonts::FreeTypeFace;
 
 namespace {
 
@@ -22,13 +25,13 @@ GlyphNameMap type1_program_names(const FreeTypeFace& face) {
 
 GlyphNameMap cff_program_names(std::shared_ptr<const Bytes> program) {
   GlyphNameMap names;
-  auto set = parse_cff_font_set(std::move(program));
+  auto set = fonts::parse_cff_font_set(std::move(program));
   if (!set || set->fonts.empty() || set->fonts.front().cid_keyed) return names;
   const CffFont& font = set->fonts.front();
   for (int code = 0; code < 256; ++code) {
     const std::uint16_t glyph = font.encoding[static_cast<std::size_t>(code)];
     if (glyph == 0 || glyph >= font.charset.size()) continue;
-    auto name = cff_string(*set, font.charset[glyph]);
+    auto name = fonts::cff_string(*set, font.charset[glyph]);
     if (name && !name->empty() && *name != ".notdef")
       names.emplace(static_cast<std::uint8_t>(code), std::string(*name));
   }

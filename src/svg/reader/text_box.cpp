@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "base/face_advance.hpp"
 #include "base/text_utf8.hpp"
+#include "fonts/face_advance.hpp"
 
 namespace lq {
 
@@ -32,7 +32,7 @@ std::array<std::pair<double, double>, 4> svg_text_corners(const SvgText& text) {
         pen = piece.glyph_x[glyph++] - text.x;
         placed = true;
       }
-      const double width = face_char_advance(MetricFace::sans, step.scalar) * size;
+      const double width = fonts::face_char_advance(fonts::MetricFace::sans, step.scalar) * size;
       left = first ? pen : std::min(left, pen);
       first = false;
       pen += std::isfinite(width) ? width : 0;

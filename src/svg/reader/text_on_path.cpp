@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/face_advance.hpp"
 #include "base/text_utf8.hpp"
+#include "fonts/face_advance.hpp"
 
 namespace lq {
 
@@ -51,7 +51,7 @@ std::vector<PathWord> place_words_on_path(std::string_view text, const PathWalk&
   double advance = 0;
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Step step = decode_utf8_at(text, i);
-    const double width = face_char_advance(MetricFace::sans, step.scalar) * font_size_at(i);
+    const double width = fonts::face_char_advance(fonts::MetricFace::sans, step.scalar) * font_size_at(i);
     for (std::size_t k = 0; k < step.length && i + k < text.size(); ++k) at.push_back(advance);
     advance += std::isfinite(width) ? width : 0;
     i += step.length;

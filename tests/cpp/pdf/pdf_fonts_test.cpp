@@ -1,5 +1,5 @@
-// PDF fonts: base encodings and Differences, glyph names to text, ToUnicode CMaps with their
-// cap, the standard 14 widths, and the loader over small documents written here.
+// PDF fonts: encodings with their Differences, the fallback text of simple fonts, ToUnicode
+// CMaps with their cap, and the loader over small documents written here.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "../pdf_fixture.hpp"
-#include "pdf/fonts/font_tables.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -24,132 +23,6 @@ std::string b(std::initializer_list<int> bytes) {
 }
 
 PdfObject names_array(std::vector<PdfObject> items) { return PdfObject::array(std::move(items)); }
-
-// ---------------------------------------------------------------------------------------
-// Generated tables
-
-TEST(PdfFontTables, EncodingRows) {
-  struct Row {
-    BaseEncoding encoding;
-    int code;
-    const char* name;
-  };
-  const Row rows[] = {
-      {BaseEncoding::Standard, 39, "quoteright"},   {BaseEncoding::Standard, 96, "quoteleft"},
-      {BaseEncoding::Standard, 164, "fraction"},    {BaseEncoding::Standard, 168, "currency"},
-      {BaseEncoding::Standard, 169, "quotesingle"}, {BaseEncoding::Standard, 65, "A"},
-      {BaseEncoding::Standard, 0, ".notdef"},       {BaseEncoding::Standard, 255, ".notdef"},
-      {BaseEncoding::WinAnsi, 39, "quotesingle"},   {BaseEncoding::WinAnsi, 128, "Euro"},
-      {BaseEncoding::WinAnsi, 160, "space"},        {BaseEncoding::WinAnsi, 173, "hyphen"},
-      {BaseEncoding::WinAnsi, 127, ".notdef"},      {BaseEncoding::WinAnsi, 129, ".notdef"},
-      {BaseEncoding::WinAnsi, 10, ".notdef"},       {BaseEncoding::WinAnsi, 233, "eacute"},
-      {BaseEncoding::MacRoman, 202, "space"},       {BaseEncoding::MacRoman, 219, "currency"},
-      {BaseEncoding::MacRoman, 240, "apple"},       {BaseEncoding::MacRoman, 128, "Adieresis"},
-      {BaseEncoding::MacRoman, 189, "Omega"},       {BaseEncoding::Symbol, 160, "Euro"},
-      {BaseEncoding::Symbol, 65, "Alpha"},          {BaseEncoding::ZapfDingbats, 33, "a1"},
-      {BaseEncoding::ZapfDingbats, 254, "a191"},    {BaseEncoding::ZapfDingbats, 32, "space"},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(base_encoding_glyph(r.encoding, static_cast<std::uint8_t>(r.code)), r.name)
-        << static_cast<int>(r.encoding) << " code " << r.code;
-  }
-}
-
-TEST(PdfFontTables, MetricSetsAreSortedWithTheirSizes) {
-  struct Row {
-    StandardMetricSet set;
-    std::size_t size;
-  };
-  const Row rows[] = {{StandardMetricSet::Helvetica, 315},   {StandardMetricSet::HelveticaBold, 315},
-                      {StandardMetricSet::TimesRoman, 315},  {StandardMetricSet::TimesBold, 315},
-                      {StandardMetricSet::TimesItalic, 315}, {StandardMetricSet::TimesBoldItalic, 315},
-                      {StandardMetricSet::Symbol, 190},      {StandardMetricSet::ZapfDingbats, 202}};
-  for (const Row& r : rows) {
-    auto m = standard_metrics(r.set);
-    EXPECT_EQ(m.size(), r.size);
-    for (std::size_t i = 1; i < m.size(); ++i) EXPECT_LT(m[i - 1].name, m[i].name);
-  }
-  auto list = glyph_list();
-  ASSERT_GT(list.size(), 4000u);
-  for (std::size_t i = 1; i < list.size(); ++i) ASSERT_LT(list[i - 1].name, list[i].name);
-}
-
-TEST(PdfFontTables, StandardWidthRows) {
-  struct Row {
-    const char* base;
-    int code;
-    double width;
-  };
-  // Codes through the Standard encoding: 65 A, 225 AE, 48 zero, 32 space.
-  const Row rows[] = {
-      {"Helvetica", 65, 667},         {"Helvetica", 225, 1000},  {"Helvetica", 48, 556},
-      {"Helvetica-Bold", 65, 722},    {"Times-Roman", 65, 722},  {"Times-Roman", 225, 889},
-      {"Times-Roman", 48, 500},       {"Times-Italic", 65, 611}, {"Times-BoldItalic", 225, 944},
-      {"Helvetica-Oblique", 65, 667}, {"Courier-Bold", 65, 600}, {"Courier", 32, 600},
-  };
-  for (const Row& r : rows) {
-    WidthMap w = standard_font_widths(r.base, {});
-    auto it = w.find(static_cast<std::uint32_t>(r.code));
-    ASSERT_NE(it, w.end()) << r.base << " " << r.code;
-    EXPECT_EQ(it->second, r.width) << r.base << " " << r.code;
-  }
-  GlyphNameMap symbol_names = {{65, "Alpha"}};
-  EXPECT_EQ(standard_font_widths("Symbol", symbol_names).at(65), 722);
-  GlyphNameMap dingbats = {{33, "a1"}, {32, "space"}};
-  WidthMap z = standard_font_widths("ZapfDingbats", dingbats);
-  EXPECT_EQ(z.at(33), 974);
-  EXPECT_EQ(z.at(32), 278);
-}
-
-// ---------------------------------------------------------------------------------------
-// Standard widths by base name
-
-TEST(PdfStandardWidths, BaseNameKeys) {
-  // (base name, code 65 'A' width or 0 for none, code 32 'space' width or 0)
-  struct Row {
-    const char* base;
-    double a;
-    double space;
-  };
-  const Row rows[] = {
-      {"ABCDEF+TimesNewRomanPS-BoldItalicMT", 667, 250},  // Times-BoldItalic
-      {"Arial,Bold", 722, 278},                           // Helvetica-Bold
-      {"ArialMT", 667, 278},                              // Helvetica
-      {"CourierNewPSMT", 600, 600},
-      {"Times New Roman", 722, 250},
-      {"TimesNewRoman,Italic", 611, 250},
-      {"Arial-Black", 667, 278},   // black is not bold
-      {"abcdef+Helvetica", 0, 0},  // a lower-case tag stays: no match
-      {"ABCDE+Helvetica", 0, 0},   // a five-letter tag stays
-      {"Verdana", 0, 0},
-      {"", 0, 0},
-  };
-  for (const Row& r : rows) {
-    WidthMap w = standard_font_widths(r.base, {});
-    if (r.a == 0) {
-      EXPECT_TRUE(w.empty()) << r.base;
-      continue;
-    }
-    EXPECT_EQ(w.count(65) ? w.at(65) : 0, r.a) << r.base;
-    EXPECT_EQ(w.count(32) ? w.at(32) : 0, r.space) << r.base;
-  }
-}
-
-TEST(PdfStandardWidths, GlyphNamesOverStandardAndNotdef) {
-  // Symbol without an encoding: only Standard names the Symbol metrics also hold.
-  WidthMap symbol = standard_font_widths("Symbol", {});
-  EXPECT_EQ(symbol.at(32), 250);    // space
-  EXPECT_EQ(symbol.at(33), 333);    // exclam
-  EXPECT_EQ(symbol.count(65), 0u);  // Standard "A" is not a Symbol glyph
-  EXPECT_EQ(symbol.count(0), 0u);
-  // A glyph-name map entry replaces the Standard name; unknown names give nothing.
-  GlyphNameMap names = {{65, "B"}, {66, "nosuchglyph"}, {67, ".notdef"}};
-  WidthMap h = standard_font_widths("Helvetica", names);
-  EXPECT_EQ(h.at(65), 667);  // B
-  EXPECT_EQ(h.count(66), 0u);
-  EXPECT_EQ(h.count(67), 0u);
-  EXPECT_EQ(standard_font_widths("Courier", names).count(67), 0u);
-}
 
 // ---------------------------------------------------------------------------------------
 // Glyph names
@@ -193,31 +66,6 @@ TEST(PdfGlyphNames, Differences) {
       EXPECT_EQ(map.at(static_cast<std::uint8_t>(code)), name) << code;
     }
   }
-}
-
-TEST(PdfGlyphNames, ToUnicode) {
-  struct Row {
-    const char* name;
-    std::optional<std::string> text;
-  };
-  const Row rows[] = {
-      {"A", "A"},
-      {"Euro", "\xe2\x82\xac"},
-      {"eacute", "\xc3\xa9"},
-      {"uni00E9", "\xc3\xa9"},
-      {"uni00410042", "AB"},
-      {"uniD800", std::nullopt},
-      {"uni00E", std::nullopt},
-      {"u1F600", "\xf0\x9f\x98\x80"},
-      {"u110000", std::nullopt},
-      {"a.sc", "a"},
-      {"f_i", "fi"},
-      {"a1", "\xe2\x9c\x81"},
-      {"g123", std::nullopt},
-      {".notdef", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Row& r : rows) EXPECT_EQ(glyph_name_to_unicode(r.name), r.text) << r.name;
 }
 
 TEST(PdfGlyphNames, FallbackDecodingOfSimpleFonts) {

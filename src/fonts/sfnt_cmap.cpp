@@ -2,9 +2,9 @@
 // table's encoding records, whatever their platform and encoding, first non-zero glyph
 // wins. Every offset is checked against the table; segment and group searches are binary.
 #include "base/byte_cursor.hpp"
-#include "pdf/internal.hpp"
+#include "fonts/glyph_program.hpp"
 
-namespace lq::pdf {
+namespace lq::fonts {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::optional<std::uint32_t> cmap_lookup_any(std::span<const std::uint8_t> cmap,
   return std::nullopt;
 }
 
-}  // namespace lq::pdf
+}  // namespace lq::fonts

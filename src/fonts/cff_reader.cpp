@@ -9,9 +9,10 @@
 #include <string>
 
 #include "base/byte_cursor.hpp"
-#include "pdf/fonts/glyph_program.hpp"
+#include "fonts/glyph_program.hpp"
+#include "fonts/standard_fonts.hpp"
 
-namespace lq::pdf {
+namespace lq::fonts {
 
 namespace {
 
@@ -133,10 +134,10 @@ std::optional<std::size_t> dict_offset(const CffDict& d, int op, std::size_t i, 
   return static_cast<std::size_t>(*v);
 }
 
-std::optional<Matrix> dict_matrix(const CffDict& d) {
+std::optional<Transform> dict_matrix(const CffDict& d) {
   auto it = d.find(1207);
   if (it == d.end() || it->second.size() != 6) return std::nullopt;
-  Matrix m;
+  Transform m;
   for (std::size_t i = 0; i < 6; ++i) m[i] = it->second[i];
   return m;
 }
@@ -322,7 +323,7 @@ std::optional<CffFontSet> parse_cff_font_set(std::shared_ptr<const Bytes> bytes)
   CffFont font;
   Span name = item_bytes(data, names->first.items[0]);
   font.name.assign(reinterpret_cast<const char*>(name.data()), name.size());
-  if (std::optional<Matrix> m = dict_matrix(*top)) font.font_matrix = *m;
+  if (std::optional<Transform> m = dict_matrix(*top)) font.font_matrix = *m;
   std::optional<std::size_t> char_strings_at = dict_offset(*top, 17, 0, data.size());
   if (!char_strings_at) return std::nullopt;
   auto char_strings = read_index(data, *char_strings_at);
@@ -852,4 +853,4 @@ bool interpret_cff_charstring(const CffFontSet& set, const CffFont& font, std::u
   return interpreter.run(item_bytes(*set.bytes, font.char_strings.items[glyph]), seac);
 }
 
-}  // namespace lq::pdf
+}  // namespace lq::fonts

@@ -1,8 +1,10 @@
-// Font program readers behind the glyph outlines (private to glyph_outlines.cpp,
-// freetype_face.cpp and cff_reader.cpp). Nothing here throws or prints; every size and
-// offset read from a program is checked against the program's bytes.
+// Font program readers behind glyph outlines: FreeType faces opened from memory, the bounded
+// CFF reader and its Type 2 charstring interpreter, the raw cmap lookup of OpenType fonts and
+// the sans face built into the module. Nothing here throws or prints; every size and offset
+// read from a program is checked against the program's bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,11 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/internal.hpp"
+#include "core/page.hpp"
+#include "fonts/glyph_path.hpp"
 
 struct FT_FaceRec_;
 
-namespace lq::pdf {
+namespace lq::fonts {
+
+using Bytes = std::vector<std::uint8_t>;
 
 // Programs larger than this are not opened (an embedded font program is already bounded by
 // the content limit; this keeps a face's own tables in proportion).
@@ -105,7 +110,7 @@ class FreeTypeFace {
 };
 
 // The bytes of the sans face built into the module (data/substitute-sans.ttf, compiled in by
-// the build), whose outlines stand in for fonts a PDF does not embed.
+// the build), whose outlines stand in for fonts a document does not embed.
 std::span<const std::uint8_t> substitute_sans_face_bytes();
 
 // ---------------------------------------------------------------------------------------
@@ -137,13 +142,13 @@ struct CffPrivate {
 };
 
 struct CffFontDict {
-  std::optional<Matrix> font_matrix;
+  std::optional<Transform> font_matrix;
   CffPrivate priv;
 };
 
 struct CffFont {
   std::string name;
-  Matrix font_matrix = {0.001, 0, 0, 0.001, 0, 0};
+  Transform font_matrix = {0.001, 0, 0, 0.001, 0, 0};
   CffIndex char_strings;
   CffPrivate priv;  // non-CID fonts
   bool cid_keyed = false;
@@ -183,4 +188,12 @@ bool interpret_cff_charstring(const CffFontSet& set, const CffFont& font, std::u
 // The 391 standard strings of CFF (cff_standard_strings.cpp, generated).
 extern const char* const kCffStandardStrings[391];
 
-}  // namespace lq::pdf
+// ---------------------------------------------------------------------------------------
+// OpenType cmap tables (sfnt_cmap.cpp).
+
+// The glyph id the first subtable of a raw OpenType cmap table (in the order of its encoding
+// records; formats 0, 4, 6, 10, 12 and 13, others skipped) gives a value; none when no
+// subtable maps it to a glyph other than 0. Bounded by the table: nothing outside is read.
+std::optional<std::uint32_t> cmap_lookup_any(std::span<const std::uint8_t> cmap, std::uint32_t value);
+
+}  // namespace lq::fonts

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace lq {
+namespace lq::fonts {
 
 enum class MetricFace : std::uint8_t { serif, serif_bold, serif_italic, serif_bold_italic, sans, sans_bold, mono };
 
@@ -28,4 +28,4 @@ struct FaceAdvance {
 // The face's widths sorted by character (face_advance_tables.cpp); empty for mono.
 std::span<const FaceAdvance> face_advance_table(MetricFace face);
 
-}  // namespace lq
+}  // namespace lq::fonts

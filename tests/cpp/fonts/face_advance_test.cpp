@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/char_advance.hpp"
-#include "base/face_advance.hpp"
+#include "fonts/face_advance.hpp"
 
-namespace lq {
+namespace lq::fonts {
 namespace {
 
 TEST(FaceAdvance, FamiliesChooseTheirFace) {
@@ -62,4 +62,4 @@ TEST(FaceAdvance, TablesAreSortedByCharacter) {
 }
 
 }  // namespace
-}  // namespace lq
+}  // namespace lq::fonts

@@ -1,4 +1,4 @@
-#include "base/face_advance.hpp"
+#include "fonts/face_advance.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include "base/char_advance.hpp"
 #include "base/font_family.hpp"
 
-namespace lq {
+namespace lq::fonts {
 
 namespace {
 
@@ -61,4 +61,4 @@ double face_char_advance(MetricFace face, char32_t c) {
   return estimate;
 }
 
-}  // namespace lq
+}  // namespace lq::fonts

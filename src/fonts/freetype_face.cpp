@@ -13,9 +13,10 @@
 #include FT_TYPE1_TABLES_H
 #include FT_ADVANCES_H
 
-#include "pdf/fonts/glyph_program.hpp"
+#include "base/coordinate_number.hpp"
+#include "fonts/glyph_program.hpp"
 
-namespace lq::pdf {
+namespace lq::fonts {
 
 namespace {
 
@@ -94,9 +95,9 @@ void make_y_texts(Recorded& r, double divisor) {
   r.y_texts.clear();
   r.y_lengths.clear();
   r.y_lengths.reserve(r.coords.size() / 2);
-  char buffer[kPdfNumberCapacity];
+  char buffer[kCoordinateNumberCapacity];
   for (std::size_t i = 1; i < r.coords.size(); i += 2) {
-    char* end = write_pdf_number(buffer, static_cast<double>(r.coords[i]) / divisor);
+    char* end = write_coordinate_number(buffer, static_cast<double>(r.coords[i]) / divisor);
     r.y_lengths.push_back(static_cast<std::uint16_t>(end - buffer));
     r.y_texts.append(buffer, end);
   }
@@ -283,4 +284,4 @@ GlyphDrawStatus FreeTypeFace::draw(std::uint32_t glyph, GlyphPathPen& pen) const
   return status;
 }
 
-}  // namespace lq::pdf
+}  // namespace lq::fonts

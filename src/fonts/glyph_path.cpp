@@ -1,5 +1,5 @@
 // Glyph outlines as SVG path data. Both writers append to one growing text for a whole run
-// of glyphs and format every number once, with format_pdf_number's five decimals.
+// of glyphs and format every number once, in the five-decimal coordinate text.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "pdf/internal.hpp"
+#include "base/coordinate_number.hpp"
+#include "fonts/glyph_path.hpp"
 
-namespace lq::pdf {
+namespace lq::fonts {
 
 void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
   // The separator, the letter and every point of the segment go out in one append.
-  char buffer[2 + 6 * (kPdfNumberCapacity + 1)];
+  char buffer[2 + 6 * (kCoordinateNumberCapacity + 1)];
   char* p = buffer;
   if (!out_.empty()) *p++ = ' ';
   *p++ = letter;
@@ -23,29 +24,29 @@ void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
   for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
     *p++ = ' ';
     if (moved_) {
-      p = write_pdf_number(p, static_cast<double>(points[i]) / divisor_ * scale_ * x_scale_ + shift_);
+      p = write_coordinate_number(p, static_cast<double>(points[i]) / divisor_ * scale_ * x_scale_ + shift_);
       *p++ = ' ';
-      p = write_pdf_number(p, static_cast<double>(points[i + 1]) / divisor_ * scale_ + rise_);
+      p = write_coordinate_number(p, static_cast<double>(points[i + 1]) / divisor_ * scale_ + rise_);
       continue;
     }
-    p = write_pdf_number(p, static_cast<double>(points[i]) / divisor_ + shift_);
+    p = write_coordinate_number(p, static_cast<double>(points[i]) / divisor_ + shift_);
     *p++ = ' ';
-    p = write_pdf_number(p, static_cast<double>(points[i + 1]) / divisor_);
+    p = write_coordinate_number(p, static_cast<double>(points[i + 1]) / divisor_);
   }
   out_.append(buffer, p);
 }
 
 void GlyphPathPen::segment_with_y_texts(char letter, const float* xy, int points, const char*& y_text,
                                         const std::uint16_t*& y_length) {
-  char buffer[2 + 6 * (kPdfNumberCapacity + 1)];
+  char buffer[2 + 6 * (kCoordinateNumberCapacity + 1)];
   char* p = buffer;
   if (!out_.empty()) *p++ = ' ';
   *p++ = letter;
   for (int i = 0; i < points && i < 3; ++i) {
     *p++ = ' ';
-    p = write_pdf_number(p, static_cast<double>(xy[2 * i]) / divisor_ + shift_);
+    p = write_coordinate_number(p, static_cast<double>(xy[2 * i]) / divisor_ + shift_);
     *p++ = ' ';
-    const std::size_t length = std::min<std::size_t>(*y_length, kPdfNumberCapacity);
+    const std::size_t length = std::min<std::size_t>(*y_length, kCoordinateNumberCapacity);
     std::memcpy(p, y_text, length);
     p += length;
     y_text += *y_length;
@@ -68,16 +69,16 @@ void GlyphPathPen::close() { segment('Z', {}); }
 
 namespace {
 
-void append_mapped(std::string& out, const Matrix& m, double shift, double x, double y) {
+void append_mapped(std::string& out, const Transform& m, double shift, double x, double y) {
   out.push_back(' ');
-  append_pdf_number(out, m[0] * x + m[2] * y + m[4] + shift);
+  append_coordinate_number(out, m[0] * x + m[2] * y + m[4] + shift);
   out.push_back(' ');
-  append_pdf_number(out, m[1] * x + m[3] * y + m[5]);
+  append_coordinate_number(out, m[1] * x + m[3] * y + m[5]);
 }
 
 }  // namespace
 
-void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift) {
+void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Transform& m, double shift) {
   for (const GlyphPathElement& e : elements) {
     if (!out.empty()) out.push_back(' ');
     switch (e.kind) {
@@ -100,13 +101,13 @@ void append_glyph_path(std::string& out, std::span<const GlyphPathElement> eleme
   }
 }
 
-void make_glyph_y_texts(GlyphYTexts& out, std::span<const GlyphPathElement> elements, const Matrix& m) {
+void make_glyph_y_texts(GlyphYTexts& out, std::span<const GlyphPathElement> elements, const Transform& m) {
   out.matrix = m;
   out.texts.clear();
   out.lengths.clear();
-  char buffer[kPdfNumberCapacity];
+  char buffer[kCoordinateNumberCapacity];
   auto put = [&](double x, double y) {
-    char* end = write_pdf_number(buffer, m[1] * x + m[3] * y + m[5]);
+    char* end = write_coordinate_number(buffer, m[1] * x + m[3] * y + m[5]);
     out.lengths.push_back(static_cast<std::uint16_t>(end - buffer));
     out.texts.append(buffer, end);
   };
@@ -124,16 +125,16 @@ void make_glyph_y_texts(GlyphYTexts& out, std::span<const GlyphPathElement> elem
   }
 }
 
-void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift,
+void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Transform& m, double shift,
                        const GlyphYTexts& y) {
   const char* y_text = y.texts.data();
   const std::uint16_t* y_length = y.lengths.data();
   const std::uint16_t* y_end = y_length + y.lengths.size();
   // One element at a time into a buffer of room for its three points, then one append.
-  char buffer[2 + 3 * (2 * kPdfNumberCapacity + 2)];
+  char buffer[2 + 3 * (2 * kCoordinateNumberCapacity + 2)];
   auto point = [&](char* p, double px, double py) {
     *p++ = ' ';
-    p = write_pdf_number(p, m[0] * px + m[2] * py + m[4] + shift);
+    p = write_coordinate_number(p, m[0] * px + m[2] * py + m[4] + shift);
     *p++ = ' ';
     if (y_length != y_end) {
       std::memcpy(p, y_text, *y_length);
@@ -167,4 +168,4 @@ void append_glyph_path(std::string& out, std::span<const GlyphPathElement> eleme
   }
 }
 
-}  // namespace lq::pdf
+}  // namespace lq::fonts

@@ -1,5 +1,5 @@
 // The generated font data tables (standard_font_metrics.cpp, glyph_list.cpp; made by
-// scripts/gen_pdf_font_tables.py). Private to the font files of src/pdf.
+// scripts/gen_font_tables.py). Private to src/fonts.
 #pragma once
 
 #include <array>
@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "pdf/internal.hpp"
+#include "fonts/standard_fonts.hpp"
 
-namespace lq::pdf {
+namespace lq::fonts {
 
 struct GlyphWidth {
   std::string_view name;
@@ -41,4 +41,4 @@ struct GlyphUnicode {
 // Glyph name -> text, sorted by name bytes.
 std::span<const GlyphUnicode> glyph_list();
 
-}  // namespace lq::pdf
+}  // namespace lq::fonts
