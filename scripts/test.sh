@@ -10,6 +10,12 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lanternquill/cc
 mkdir -p "$CCACHE_DIR"
 start=$SECONDS
 ccache -z > /dev/null 2>&1 || true
+# The include layering (scripts/layers.txt) is checked before anything is built: an include
+# that points up, sideways or into another folder's internal header fails the run here.
+echo "== include layering"
+python3 scripts/check-layers.py || exit 1
+echo "== the five longest functions (scripts/long-functions.py; not a failure)"
+python3 scripts/long-functions.py --min 0 --top 5
 LQ_SANITIZE=1 scripts/setup.sh --test || exit 1
 echo "== built both trees in $(( SECONDS - start )) s; compiler cache of this run:"
 ccache -s 2>/dev/null || true
