@@ -5,8 +5,10 @@ folder of the same relative path under OUT, and writes ``OUT/results.jsonl``, on
 per file. Conversions run in worker processes forked from this one (the module already
 loaded), one file at a time each: a file that crashes its worker or passes the timeout
 gets its result line (status "crashed" or "timeout"), its partial output is removed, and
-the next file gets a fresh worker. The memory of each worker can be capped
-(``RLIMIT_AS``); its peak resident memory is measured per file. A rerun skips the files
+the next file gets a fresh worker. Each worker also keeps the timeout itself and watches
+its parent: a worker ends when its batch is gone (killed by any signal) or when a file
+passes the timeout, so no worker outlives the batch or the timeout. The memory of each
+worker can be capped (``RLIMIT_AS``); its peak resident memory is measured per file. A rerun skips the files
 whose result line is there and whose size and modification time are unchanged.
 
 >>> from lanternquill.batch import BatchSettings, run_batch  # doctest: +SKIP
@@ -350,9 +352,50 @@ def _reset_peak() -> None:
         pass
 
 
-def _serve(job_fd: int, result_fd: int, max_memory: int | None) -> None:
-    """The worker process: converts the files it is sent, one at a time, until its pipe ends."""
+# A worker ends itself with one of these exit statuses when its batch is gone (its parent
+# died, whatever the signal) or when a file runs past the batch's timeout while no parent
+# stops it; either way no worker outlives the batch or its --timeout.
+_EXIT_ORPHANED = 70
+_EXIT_OVERTIME = 71
+# How often a worker looks at its parent and the clock, and how long after the timeout it
+# ends itself (the parent, which stops it at the timeout, reports the file first).
+_WATCH_SECONDS = 0.2
+_OVERTIME_GRACE = 0.5
+
+
+class _Watchdog:
+    """A thread of the worker that ends the worker's process when the batch that forked it
+    is gone, or when the file being converted passes its deadline. The conversion itself
+    runs in the module with the interpreter lock released, so this thread runs beside it."""
+
+    def __init__(self, parent: int) -> None:
+        self._parent = parent
+        self._deadline: float | None = None
+        thread = threading.Thread(target=self._watch, name="lanternquill-watchdog", daemon=True)
+        thread.start()
+
+    def start_file(self, timeout: float | None) -> None:
+        self._deadline = time.monotonic() + timeout + _OVERTIME_GRACE if timeout else None
+
+    def end_file(self) -> None:
+        self._deadline = None
+
+    def _watch(self) -> None:
+        while True:
+            time.sleep(_WATCH_SECONDS)
+            if os.getppid() != self._parent:
+                os._exit(_EXIT_ORPHANED)
+            deadline = self._deadline
+            if deadline is not None and time.monotonic() > deadline:
+                os._exit(_EXIT_OVERTIME)
+
+
+def _serve(job_fd: int, result_fd: int, max_memory: int | None, parent: int) -> None:
+    """The worker process: converts the files it is sent, one at a time, until its pipe ends,
+    its parent goes or a file passes its timeout."""
     try:
+        if os.getppid() != parent:
+            os._exit(_EXIT_ORPHANED)  # the parent went between the fork and this line
         # The copies of the parent's descriptors (other workers' pipes among them) are closed,
         # so that each pipe ends when its own worker and parent let go of it.
         for name in os.listdir("/proc/self/fd"):
@@ -367,14 +410,16 @@ def _serve(job_fd: int, result_fd: int, max_memory: int | None) -> None:
         signal.signal(signal.SIGINT, signal.SIG_IGN)  # the parent stops its workers itself
         if max_memory:
             resource.setrlimit(resource.RLIMIT_AS, (max_memory, max_memory))
+        watchdog = _Watchdog(parent)
         while True:
             message = _receive(job_fd)
             if message is None:
                 break
             job = Job(**message["job"])
             raw = message["settings"]
-            settings = BatchSettings(options=raw["options"], gallery=raw["gallery"])
+            settings = BatchSettings(options=raw["options"], gallery=raw["gallery"], timeout=raw.get("timeout"))
             _reset_peak()
+            watchdog.start_file(settings.timeout)
             try:
                 payload = _convert_in_child(job, settings)
             except MemoryError:
@@ -385,6 +430,7 @@ def _serve(job_fd: int, result_fd: int, max_memory: int | None) -> None:
                 _remove_output(job)
                 payload = {"status": "failed", "kind": "error", "format": None, "pages": 0,
                            "message": f"{type(error).__name__}: {error}"}
+            watchdog.end_file()
             payload["peak_memory"] = _peak_resident()
             _send(result_fd, payload)
     finally:
@@ -392,6 +438,8 @@ def _serve(job_fd: int, result_fd: int, max_memory: int | None) -> None:
 
 
 def _describe_exit(status: int) -> str:
+    if os.WIFEXITED(status) and os.WEXITSTATUS(status) == _EXIT_OVERTIME:
+        return "the worker ended itself past the timeout"
     if os.WIFSIGNALED(status):
         number = os.WTERMSIG(status)
         try:
@@ -411,9 +459,10 @@ class _Worker:
         _load_for_workers()
         job_r, job_w = os.pipe()
         result_r, result_w = os.pipe()
+        parent = os.getpid()
         pid = os.fork()
         if pid == 0:
-            _serve(job_r, result_w, max_memory)
+            _serve(job_r, result_w, max_memory, parent)
         os.close(job_r)
         os.close(result_w)
         os.set_blocking(result_r, False)
@@ -427,7 +476,8 @@ class _Worker:
         self.files += 1
         try:
             _send(self.job_fd, {"job": job.__dict__, "settings": {"options": settings.options,
-                                                                 "gallery": settings.gallery}})
+                                                                 "gallery": settings.gallery,
+                                                                 "timeout": settings.timeout}})
         except OSError:
             pass  # a worker that died already; told below
         buffer = bytearray()
@@ -455,6 +505,9 @@ class _Worker:
             if finished == self.pid:
                 self.alive = False
                 self._close()
+                if os.WIFEXITED(status) and os.WEXITSTATUS(status) == _EXIT_OVERTIME:
+                    return {"status": "timeout", "kind": None, "format": None, "pages": 0,
+                            "message": f"no result within {settings.timeout:g} seconds; the worker was stopped"}
                 return {"status": "crashed", "kind": None, "format": None, "pages": 0,
                         "message": _describe_exit(status)}
 

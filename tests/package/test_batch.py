@@ -310,3 +310,87 @@ class TestIsolation:
     def test_sizes(self, text, value):
         assert batch.parse_size(text) == value
 
+
+
+# A batch run in a process of its own whose conversions hang, so that the batch can be
+# killed or stopped while its workers are at work.
+HANGING_BATCH = """
+import sys, time
+from lanternquill import batch
+from lanternquill.cli import main
+
+def hang(job, settings):
+    time.sleep(300)
+
+batch._convert_in_child = hang
+sys.exit(main(["batch", sys.argv[1], "-o", sys.argv[2], "--workers", "2", "--timeout", sys.argv[3]]))
+"""
+
+
+def children(pid):
+    """The child processes of `pid` (of all its threads)."""
+    found = set()
+    try:
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{tid}/children") as f:
+                found.update(int(c) for c in f.read().split())
+    except OSError:
+        pass
+    return found
+
+
+def running(pid):
+    """Whether the process exists and has not ended (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def start_hanging_batch(tmp_path, timeout):
+    src = tmp_path / "src"
+    src.mkdir()
+    for name in ("a.csv", "b.csv", "c.csv"):
+        (src / name).write_bytes(CSV)
+    import subprocess
+    import sys
+    batch_process = subprocess.Popen([sys.executable, "-c", HANGING_BATCH, str(src), str(tmp_path / "out"),
+                                      str(timeout)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    workers = set()
+    while len(workers) < 2 and time.monotonic() < deadline:
+        workers = children(batch_process.pid)
+        time.sleep(0.05)
+    assert len(workers) == 2, "the batch did not start its two workers"
+    return batch_process, workers
+
+
+def wait_until_ended(pids, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not any(running(pid) for pid in pids):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class TestWorkersEndWithTheBatch:
+    @pytest.mark.parametrize("how", [signal.SIGKILL, signal.SIGTERM], ids=["SIGKILL", "SIGTERM"])
+    def test_a_killed_batch_takes_its_workers_with_it(self, tmp_path, how):
+        batch_process, workers = start_hanging_batch(tmp_path, timeout=60)
+        batch_process.send_signal(how)
+        batch_process.wait(timeout=30)
+        # Long before the 60-second timeout, and the hanging conversions never end on their own.
+        assert wait_until_ended(workers, 5), "a worker outlived its batch"
+
+    def test_each_worker_keeps_the_timeout_itself(self, tmp_path):
+        batch_process, workers = start_hanging_batch(tmp_path, timeout=2)
+        # A stopped batch cannot stop its workers: each must end itself past the timeout.
+        batch_process.send_signal(signal.SIGSTOP)
+        try:
+            assert wait_until_ended(workers, 10), "a worker outlived the timeout"
+        finally:
+            batch_process.send_signal(signal.SIGCONT)
+            batch_process.kill()
+            batch_process.wait(timeout=30)
