@@ -67,7 +67,7 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
   std::unique_ptr<PdfDocument> document = std::move(*loaded);
 
   if (document->trailer().has_key("Encrypt")) {
-    return ConvertError::unsupported("encrypted PDFs are rejected; access controls are not bypassed");
+    return encrypted_pdf_refusal(false);
   }
   const bool was_encrypted = document->is_encrypted();
   // A page tree that declares more pages than allowed is listed only until it shows more

@@ -63,12 +63,39 @@ def test_max_pages_exact_converts_and_one_more_fails_before_rendering(tmp_path, 
         assert written_pages(out) == []
 
 
+REFUSED = "unsupported input: encrypted PDFs are rejected; access controls are not bypassed"
+OPENS_GUARDED = REFUSED + " (the document is protected by a password)"
+NEEDS_PASSWORD = REFUSED + " (the document needs a password to be opened)"
+
+
 def test_an_encrypted_document_that_opens_is_refused(tmp_path):
     pdf = PdfBuilder()
     pdf.page(b"0 0 10 10 re f")
     encrypt = pdf.add(standard_encrypt_dict())
     message, out = convert_error(tmp_path, pdf.build(encrypt=encrypt), ValueError)
-    assert message == "unsupported input: encrypted PDFs are rejected; access controls are not bypassed"
+    assert message == OPENS_GUARDED
+    assert written_pages(out) == []
+
+
+@pytest.mark.parametrize("user, bits, expected", [
+    ("user", "256", NEEDS_PASSWORD),   # AES-256 with a user password
+    ("user", "128", NEEDS_PASSWORD),   # RC4 128-bit
+    ("user", "40", NEEDS_PASSWORD),    # RC4 40-bit
+    ("", "256", OPENS_GUARDED),        # an empty user password: it opens, the owner's guards hold
+    ("", "40", OPENS_GUARDED),
+])
+def test_a_locked_document_is_unsupported_and_says_a_password_is_needed(tmp_path, user, bits, expected):
+    import shutil
+    import subprocess
+
+    if shutil.which("qpdf") is None:
+        pytest.skip("qpdf is not installed")
+    plain, locked = tmp_path / "plain.pdf", tmp_path / "locked.pdf"
+    plain.write_bytes(simple_pdf(b"0 0 10 10 re f", b"q Q"))
+    extra = ["--allow-weak-crypto"] if bits != "256" else []
+    subprocess.run(["qpdf", *extra, "--encrypt", user, "owner", bits, "--", str(plain), str(locked)], check=True)
+    message, out = convert_error(tmp_path, locked.read_bytes(), ValueError)
+    assert message == expected
     assert written_pages(out) == []
 
 

@@ -78,6 +78,13 @@ std::string damage_place(const QPDFExc& e) {
 
 }  // namespace
 
+ConvertError encrypted_pdf_refusal(bool needs_password) {
+  return ConvertError::unsupported(needs_password ? "encrypted PDFs are rejected; access controls are not bypassed "
+                                                    "(the document needs a password to be opened)"
+                                                  : "encrypted PDFs are rejected; access controls are not bypassed "
+                                                    "(the document is protected by a password)");
+}
+
 // What the library failed on, by its kind of failure, in our words.
 ConvertError library_error(const std::exception& e) {
   if (dynamic_cast<const CappedDecodeFailure*>(&e) != nullptr) return ConvertError::pdf(e.what());
@@ -86,7 +93,9 @@ ConvertError library_error(const std::exception& e) {
   const std::string place = damage_place(*exc);
   switch (exc->getErrorCode()) {
     case qpdf_e_pages: return ConvertError::pdf("invalid PDF: page tree is damaged" + place);
-    case qpdf_e_password: return ConvertError::pdf("invalid PDF: the document's encryption cannot be opened");
+    // A document locked with a user password is not damaged: like any encrypted document it
+    // is refused, and the message says that opening it takes a password.
+    case qpdf_e_password: return encrypted_pdf_refusal(true);
     case qpdf_e_unsupported: return ConvertError::pdf("invalid PDF: the document uses an unsupported feature" + place);
     case qpdf_e_object: return ConvertError::pdf("invalid PDF: an object has the wrong type" + place);
     default: return ConvertError::pdf("invalid PDF: damaged file structure" + place);

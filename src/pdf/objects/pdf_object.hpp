@@ -229,6 +229,12 @@ struct PdfPageRef {
   PdfObjectId id;
 };
 
+// The refusal of an encrypted document, in the words of its kind: one locked with a user
+// password (`needs_password`) cannot be opened without it; one whose user password is empty
+// opens, but its owner password guards what may be done with it. Either way it is refused:
+// access controls are not bypassed.
+ConvertError encrypted_pdf_refusal(bool needs_password);
+
 // A loaded document. Created by `load`; owns the library's document over shared bytes.
 class PdfDocument {
  public:
