@@ -601,6 +601,19 @@ def test_hpgl_line_types_are_dash_arrays(tmp_path, lt, dashes):
     assert (len(found.group(1).replace(",", " ").split()) if found else 0) == dashes
 
 
+# LT0 plots a dot at each point the pen reaches and no line between them; LT alone is solid.
+@pytest.mark.parametrize("lt, dots", [(b"LT0;", True), (b"LT;", False), (b"LT0;LT;", False)])
+def test_hpgl_line_type_0_is_dots_at_the_points(tmp_path, lt, dots):
+    _, (svg,) = convert(tmp_path, "d.hpgl", b"IN;SP1;" + lt + b"PU0,0;PD4000,0;PD4000,1000;")
+    (d, attrs), = paths(svg)
+    if dots:
+        assert " L " not in d and d.count("M ") == 3 and d.count(" h 0") == 3
+        assert 'stroke-linecap="round"' in attrs
+    else:
+        assert d.count(" L ") == 2 and " h 0" not in d
+    assert "stroke-dasharray" not in attrs
+
+
 def test_hpgl_commands_not_drawn_are_named(tmp_path):
     report, _ = convert(tmp_path, "s.hpgl", b"IN;DF;IP0,0,100,100;SC0,10,0,10;SP1;PU0,0;PD10,10;FT3;")
     assert report["warnings"] == ["HP-GL command(s) FT are not drawn and were skipped"]
@@ -815,6 +828,11 @@ def test_gerber_arc_with_coincident_ends(tmp_path, mode, arc, dot):
     (b"o<x> sub\nG1 X10 Y10 F100\no<x> endsub\nM2\n",
      "G-code defines 1 subroutine and calls none, so no tool movements run; using default canvas bounds"),
     (b"o100 sub\nG1 X1\no100 endsub\no200 sub\nG1 Y1\no200 endsub\nM2\n",
+     "G-code defines 2 subroutines and calls none, so no tool movements run; using default canvas bounds"),
+    # a call inside a body runs only when that body does: the program itself still calls none
+    (b"o<x> sub\nG1 X10 Y10 F100\no<y> call\no<x> endsub\nM2\n",
+     "G-code defines 1 subroutine and calls none, so no tool movements run; using default canvas bounds"),
+    (b"o<y> sub\nG1 X1\no<y> endsub\no<x> sub\nG1 X10 Y10\no<y> call\no<x> endsub\nM2\n",
      "G-code defines 2 subroutines and calls none, so no tool movements run; using default canvas bounds"),
     # called, or only a Z move: the notice of a program without planar moves
     (b"o<x> sub\nG1 Z-1\no<x> endsub\no<x> call\nM2\n",

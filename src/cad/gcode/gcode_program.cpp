@@ -420,8 +420,17 @@ GcodeSubroutineCounts count_gcode_subroutines(const std::vector<std::string>& li
   const Blocks b = match_blocks(lines);
   GcodeSubroutineCounts counts;
   counts.defined = b.subs.size();
-  for (const OWord& w : b.words) {
-    if (w.kind == OKind::Call) ++counts.calls;
+  // A sub's body runs only when called: its lines, up to the matching endsub, are not the
+  // program's own.
+  std::size_t body_end = 0;
+  for (std::size_t i = 0; i < b.words.size(); ++i) {
+    const OWord& w = b.words[i];
+    if (w.kind == OKind::Sub && b.partner[i] > static_cast<std::ptrdiff_t>(i) && i >= body_end) {
+      body_end = static_cast<std::size_t>(b.partner[i]);
+    }
+    if (w.kind != OKind::Call) continue;
+    ++counts.calls;
+    if (i >= body_end) ++counts.top_level_calls;
   }
   return counts;
 }

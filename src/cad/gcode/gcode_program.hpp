@@ -35,9 +35,10 @@ GcodeRunStats run_gcode_program(const std::vector<std::string>& lines, GcodePara
                                 const std::function<bool(std::string_view, GcodeParameters&)>& line);
 
 // What a program's O-words declare: the subroutines it defines (sub lines with a matching
-// endsub) and the call lines it holds.
+// endsub), the call lines it holds, and those of them outside every sub body (the calls the
+// program itself makes; a call inside a body runs only when that sub is called).
 struct GcodeSubroutineCounts {
-  std::uint64_t defined = 0, calls = 0;
+  std::uint64_t defined = 0, calls = 0, top_level_calls = 0;
 };
 GcodeSubroutineCounts count_gcode_subroutines(const std::vector<std::string>& lines);
 

@@ -267,11 +267,12 @@ Stroke gcode_stroke(const char* colour, double width) {
   return s;
 }
 
-// Why a program drew no tool movements: a file of subroutines that it never calls runs
-// nothing, which says more than that it moves nowhere.
+// Why a program drew no tool movements: a file of subroutines that it never calls at its
+// top level runs nothing (calls inside the bodies run only when a body does), which says
+// more than that it moves nowhere.
 std::string no_movement_notice(const std::vector<std::string>& program) {
   const gcode::GcodeSubroutineCounts subs = gcode::count_gcode_subroutines(program);
-  if (subs.defined > 0 && subs.calls == 0) {
+  if (subs.defined > 0 && subs.top_level_calls == 0) {
     return "G-code defines " + std::to_string(subs.defined) + (subs.defined == 1 ? " subroutine" : " subroutines") +
            " and calls none, so no tool movements run; using default canvas bounds";
   }

@@ -89,11 +89,14 @@ Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
       PathNode node;
       std::string& d = node.d;
       d.reserve(path.points.size() * 20);
+      // Under LT0 each point is a dot: a subpath of no length, drawn by the round cap.
+      const bool dots = path.line_type.dots;
       for (std::size_t i = 0; i < path.points.size(); ++i) {
-        d += i == 0 ? "M " : " L ";
+        d += i == 0 ? "M " : dots ? " M " : " L ";
         append_cad_number(d, map_x(path.points[i].x));
         d += ' ';
         append_cad_number(d, map_y(path.points[i].y));
+        if (dots) d += " h 0";
       }
       node.stroke = stroke_for(pen, path.width);
       node.stroke.dash_array =

@@ -29,6 +29,8 @@ struct HpglLineType {
   // The pattern UL defined for this number when LT chose it: an index into the plot's
   // defined patterns, or -1 for the built-in one.
   int defined = -1;
+  // LT0: no line at all, a dot at each point the pen reaches (LT without a number is solid).
+  bool dots = false;
 };
 
 // IW's window in plotter units.

@@ -306,7 +306,7 @@ void select_line_type(const HpglCommand& c) {
   state.line_type = {};
   if (!n.empty() && std::isfinite(n[0])) {
     state.line_type.pattern = static_cast<int>(std::clamp(std::trunc(std::fabs(n[0])), 0.0, 8.0));
-    if (n[0] == 0) state.line_type.pattern = 0;
+    if (n[0] == 0) state.line_type.pattern = 0, state.line_type.dots = true;
     if (n.size() > 1 && n[1] > 0 && n[1] <= 100) state.line_type.length_percent = n[1];
     if (state.line_type.pattern == 0 && n[0] != 0) state.line_type.pattern = 1;
     if (state.line_type.pattern > 0) state.line_type.defined = state.pattern_in_force[state.line_type.pattern - 1];
