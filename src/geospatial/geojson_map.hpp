@@ -75,6 +75,10 @@ struct MapAccumulator {
   // and the walk refuses more positions than `max_positions`.
   bool planar = false;
   std::uint64_t max_positions = kMaxGeoJsonPositions;
+  // The format read, as its messages name it ("Shapefile", "GML", ...): the walk refuses a
+  // position outside WGS 84 in its name, or with `outside_bounds_message` when one is given.
+  std::string_view format_label = "GeoJSON";
+  std::string_view outside_bounds_message;
 };
 
 // Walks a whole value (FeatureCollection, Feature or bare geometry) into the accumulator.
@@ -130,6 +134,10 @@ struct MapRenderOptions {
   bool y_down = false;
   // The walk's position cap; readers whose input bytes bound their positions may raise it.
   std::uint64_t max_positions = kMaxGeoJsonPositions;
+  // What a position outside WGS 84 is refused with, when the reader knows more than that it
+  // is outside (a GML whose coordinates no srsName names); empty for the plain message that
+  // names the format.
+  std::string_view outside_bounds_message;
 };
 
 // render_geojson_map with reader options.

@@ -106,6 +106,11 @@ Result<const GeoJsonValue*> require_coordinates_member(const GeoJsonValue& geome
 
 namespace {
 
+ConvertError outside_wgs84(const MapAccumulator& acc) {
+  if (!acc.outside_bounds_message.empty()) return ConvertError::invalid(std::string(acc.outside_bounds_message));
+  return ConvertError::invalid(std::string(acc.format_label) + " longitude/latitude is outside WGS 84 bounds");
+}
+
 Status check_position_count(const MapAccumulator& acc) {
   if (acc.position_count > acc.max_positions) {
     return ConvertError::limit("GeoJSON contains more than " + std::to_string(acc.max_positions) +
@@ -117,7 +122,7 @@ Status check_position_count(const MapAccumulator& acc) {
 // A position of a planar map: any finite x and y, drawn unprojected.
 Result<GeoPosition> count_planar_position(double x, double y, bool extra, MapAccumulator& acc) {
   if (!std::isfinite(x) || !std::isfinite(y)) {
-    return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
+    return outside_wgs84(acc);
   }
   if (extra) acc.extra_ordinates = true;
   saturating_increment(acc.position_count);
@@ -145,13 +150,13 @@ constexpr double kMaxUnwrappedLongitude = 1e6;
 Result<GeoPosition> accept_map_position(double lon, double lat, bool extra, MapAccumulator& acc) {
   if (acc.planar) return count_planar_position(lon, lat, extra, acc);
   if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lat) > 90) {
-    return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
+    return outside_wgs84(acc);
   }
   if (std::fabs(lon) > 180) {
     // Geometry unwrapped past the antimeridian, once or many times: back by whole turns.
     // A longitude of more turns than any unwrapped geometry makes is no position.
     if (std::fabs(lon) > kMaxUnwrappedLongitude) {
-      return ConvertError::invalid("GeoJSON longitude/latitude is outside WGS 84 bounds");
+      return outside_wgs84(acc);
     }
     double r = std::fmod(lon + 180, 360);
     if (r < 0) r += 360;

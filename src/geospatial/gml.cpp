@@ -631,7 +631,15 @@ ConvertResult convert_gml_text(std::string_view text, const ConvertOptions& opti
     notices.emplace_back("GML application-schema extension elements without supported geometry were omitted");
   }
   const GeoJsonValue collection = geojson_feature_collection(std::move(features));
-  return render_geojson_map(collection, "gml", "GML Map Preview", "GML", std::move(notices), sink);
+  MapRenderOptions render;
+  // Without an srsName the coordinates are taken for longitude and latitude; ones outside
+  // their range are something else (projected metres, most often), which nothing names.
+  if (state.no_srs_name) {
+    render.outside_bounds_message =
+        "GML coordinates are not longitude/latitude, and no srsName says what they are (projected coordinates "
+        "need the srsName of their CRS)";
+  }
+  return render_geojson_map_with(collection, "gml", "GML Map Preview", "GML", std::move(notices), render, sink);
 }
 
 ConvertResult convert_gml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

@@ -208,6 +208,8 @@ MapAccumulator map_accumulator_for(std::string_view kind_label, const MapRenderO
   // OpenDRIVE has already mapped its metres into degree range, and the walk checks it there.
   acc.planar = options.planar && kind_label != kPlanarLabel;
   acc.max_positions = options.max_positions;
+  acc.format_label = kind_label;
+  acc.outside_bounds_message = options.outside_bounds_message;
   return acc;
 }
 

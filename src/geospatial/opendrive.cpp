@@ -192,8 +192,13 @@ ConvertResult convert_opendrive_text(std::string_view text, const ConvertOptions
   }
   const std::string title = "ASAM OpenDRIVE \u2014 " + std::to_string(summary.roads) + " roads, " +
                             std::to_string(summary.junctions) + " junctions";
-  return render_geojson_map(geojson_feature_collection(std::move(features)), "opendrive", title,
-                            "OpenDRIVE local metres", std::move(notices), sink);
+  MapRenderOptions render;
+  render.planar = true;
+  // The road metres are scaled into the range of degrees before the walk: one outside it is
+  // geometry too far out to draw.
+  render.outside_bounds_message = "OpenDRIVE geometry reaches beyond the range of the planar preview";
+  return render_geojson_map_with(geojson_feature_collection(std::move(features)), "opendrive", title,
+                                 "OpenDRIVE local metres", std::move(notices), render, sink);
 }
 
 ConvertResult convert_opendrive(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

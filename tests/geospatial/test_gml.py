@@ -272,3 +272,16 @@ def test_the_british_national_grid_is_inverse_projected(tmp_path):
     assert len(ours) == len(theirs) and max(abs(x - y) for x, y in zip(ours, theirs)) < 1
     assert any(w.startswith("GML CRS EPSG:27700 (OSGB36 / British National Grid) Transverse Mercator")
                for w in report["warnings"])
+
+
+# Coordinates outside longitude and latitude: without an srsName nothing says what they are
+# (projected metres, as in a UTM point file), and the message says so, naming GML; with an
+# srsName of longitude/latitude they are simply out of bounds, in GML's name.
+@pytest.mark.parametrize("attrs, message", [
+    ("", "GML coordinates are not longitude/latitude, and no srsName says what they are"),
+    (' srsName="EPSG:4326"', "GML longitude/latitude is outside WGS 84 bounds"),
+])
+def test_coordinates_outside_longitude_latitude_name_gml(tmp_path, attrs, message):
+    # A UTM easting and northing in metres.
+    error = error_of(tmp_path, "airports.gml", point("500000 4649776", attrs))
+    assert message in error and "GeoJSON" not in error

@@ -125,11 +125,11 @@ def test_far_coordinates_draw_the_same_picture(tmp_path):
     (network(road(geometry()), root="OpenSCENARIO"), "OpenDRIVE XML root must be OpenDRIVE"),
     (network(road(geometry("<spiral/>"))), "OpenDRIVE contains no renderable line or arc geometry"),
     (network(road(geometry(length="1.1e7", hdg=str(math.pi / 2)))),
-     "GeoJSON longitude/latitude is outside WGS 84 bounds"),
+     "OpenDRIVE geometry reaches beyond the range of the planar preview"),
     # A nearly straight arc of huge length spans far beyond the preview range: refused, not
     # drawn with infinite coordinates.
     (network(road(geometry("<arc curvature='1e-300'/>", length="1e300"))),
-     "GeoJSON longitude/latitude is outside WGS 84 bounds"),
+     "OpenDRIVE geometry reaches beyond the range of the planar preview"),
 ])
 def test_refusals(tmp_path, text, message):
     assert message in error_of(tmp_path, "bad.xodr", text)

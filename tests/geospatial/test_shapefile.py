@@ -452,3 +452,14 @@ def test_metres_without_a_prj_are_drawn_as_planar_units(tmp_path):
     # The same square with a WGS 84 .prj stays refused.
     assert fails(tmp_path / "prj", data, {"prj": WGS84_PRJ}) == (
         "Shapefile coordinate is outside WGS 84 longitude/latitude bounds")
+
+
+# A position outside WGS 84 is refused in the words of the format read, whatever the map
+# walk that found it was first written for.
+@pytest.mark.parametrize("epsg, x, y", [(103857, 1e300, -1e300), (103857, -1e300, 1e300), (4326, 2e6, 0)])
+def test_positions_outside_wgs84_are_refused_as_shapefile(tmp_path, epsg, x, y):
+    data, _ = shp(1, [point_content(x, y)])
+    sidecars = {"prj": CRS_PRJ[epsg] or WGS84_PRJ}
+    message = fails(tmp_path, data, sidecars)
+    assert message.startswith("Shapefile ") and "GeoJSON" not in message
+    assert "outside WGS 84" in message

@@ -90,7 +90,7 @@ def offset_error(at, detail):
     (b"POINT (1 \xff)", "invalid input: WKT input is not UTF-8: 1 byte at offset 9 forms no character"),
     ("POINT (190 0)", None),
     ("POINT (541 0)", None),
-    ("POINT (1e7 0)", "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
+    ("POINT (1e7 0)", "invalid input: WKT longitude/latitude is outside WGS 84 bounds"),
 ])
 def test_errors(tmp_path, text, message):
     if message is None:
