@@ -20,6 +20,11 @@ Result<FormatTag> detect_format(const Path& input_path);
 // file system, and the answer is the one detect_format gives for such a file.
 Result<FormatTag> detect_format_bytes(const Path& name, std::span<const std::uint8_t> bytes);
 
+// The refusal of an input of no format detection can determine: Unsupported "cannot
+// determine format for NAME (.EXT); specify a recognized file extension or document header",
+// naming the file by its last component.
+ConvertError undetermined_format_error(const Path& input_path);
+
 class DetectInput;
 // Detection of either form.
 Result<FormatTag> detect_format(const DetectInput& input);

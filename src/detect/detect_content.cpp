@@ -86,6 +86,8 @@ ConvertError undetermined_format(const Path& path) {
 
 }  // namespace detect
 
+ConvertError undetermined_format_error(const Path& input_path) { return detect::undetermined_format(input_path); }
+
 Result<FormatTag> sniff_format(const DetectInput& input) {
   // 1. ZIP containers by their entry names.
   if (auto tag = detect::probe_containers(input)) return *tag;

@@ -122,6 +122,14 @@ Result<GltfAsset> read_gltf_asset(std::span<const std::uint8_t> bytes) {
   const JsonValue* meta = asset.root.member("asset");
   const JsonValue* version = meta != nullptr ? meta->member("version") : nullptr;
   if (is_gltf_v1_document(asset.root)) {
+    // glTF 1.0 keys its lists by id in objects; arrays are the 2.0 layout under a 1.0 mark,
+    // whose entries no id can name.
+    for (const std::string_view list : {"scenes", "nodes", "meshes", "accessors", "bufferViews", "buffers"}) {
+      if (const JsonValue* held = asset.root.member(list); held != nullptr && held->is_array()) {
+        return ConvertError::invalid("glTF 1.0 keeps its " + std::string(list) +
+                                     " in an object keyed by id, but this asset marked 1.0 has them in an array");
+      }
+    }
     // Read through the 2.0 layout; 1.0 has no required extensions.
     asset.version = 1;
     asset.root = restate_gltf_v1_document(asset.root);

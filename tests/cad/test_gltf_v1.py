@@ -144,6 +144,12 @@ def with_change(change):
      "invalid input: glTF buffer URI 'http://example.invalid/b.bin' is external or escapes the asset directory"),
     (with_change(lambda d: d["buffers"]["data"].update(uri="../b.bin")), "a.gltf",
      "invalid input: glTF buffer URI '../b.bin' is external or escapes the asset directory"),
+    # glTF 1.0 keys its lists by id: an array under a 1.0 mark is said to be one.
+    (with_change(lambda d: d.update(scenes=[{"nodes": ["root"]}], scene=0)), "a.gltf",
+     "invalid input: glTF 1.0 keeps its scenes in an object keyed by id, but this asset marked 1.0 has them in an "
+     "array"),
+    (with_change(lambda d: d.update(nodes=[{"meshes": ["body"]}])), "a.gltf",
+     "invalid input: glTF 1.0 keeps its nodes in an object keyed by id, but this asset marked 1.0 has them in an array"),
     (b"glTF" + struct.pack("<II", 1, 16) + b"\0" * 4, "a.glb", "invalid input: invalid GLB header"),
     (b"glTF" + struct.pack("<IIII", 1, 22, 2, 1) + b"{}", "a.glb", "unsupported input: GLB version 1 content must be JSON"),
     (b"glTF" + struct.pack("<IIII", 1, 22, 3, 0) + b"{}", "a.glb", "invalid input: invalid GLB chunk bounds or alignment"),

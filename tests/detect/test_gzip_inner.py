@@ -71,12 +71,29 @@ def test_truncated_member_is_an_error(tmp_path):
         convert(tmp_path, "notes.md.gz", data[:len(data) // 2])
 
 
-def test_gzip_of_no_readable_format_keeps_its_refusal(tmp_path):
-    # The input is named by its file name: the caller's folders are no part of the message.
-    with pytest.raises(ValueError) as info:
-        convert(tmp_path, "tool.1.gz", gzip.compress(b'.TH TOOL 1\n.SH NAME\ntool \\- does things\n'))
-    assert str(info.value) == ("unsupported input: compressed input is not supported: tool.1.gz is gzip data of no "
-                               "recognized format; decompress it first")
+# gzip data whose content is of no format read is refused as that content is, plainly:
+# decompressing it first would not help. The input is named by its file name (the caller's
+# folders are no part of the message).
+FOAM_LIST = b"3\n(\n(1 0 0 0 1 0)\n(1 0 0 0 1 0)\n(1 0 0 0 1 0)\n)\n"
+
+
+UNDETERMINED = "unsupported input: cannot determine format for {}; specify a recognized file extension or document header"
+
+
+@pytest.mark.parametrize("name, data, plain, gzipped", [
+    ("tool.1", b".TH TOOL 1\n.SH NAME\ntool \\- does things\n", "tool.1 (.1)", "tool.1.gz (.gz)"),
+    # a headerless OpenFOAM list, as under constant/boundaryData
+    ("R", FOAM_LIST, "R (no extension)", "R.gz (.gz)"),
+])
+def test_gzip_of_no_readable_format_gets_the_plain_files_refusal(tmp_path, name, data, plain, gzipped):
+    for given, content, shown in ((name, data, plain), (name + ".gz", gzip.compress(data, mtime=0), gzipped)):
+        (tmp_path / given).mkdir()
+        with pytest.raises(ValueError) as info:
+            convert(tmp_path / given, given, content)
+        assert str(info.value) == UNDETERMINED.format(shown)
+        with pytest.raises(ValueError) as detected:
+            lanternquill.detect(tmp_path / given / given)
+        assert str(detected.value) == str(info.value)
 
 
 LATIN1_VCF = (b"##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"

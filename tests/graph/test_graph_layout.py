@@ -459,10 +459,11 @@ def test_gzip_compressed_graph_reads_like_the_plain_text(tmp_path):
     ("g.gv.gz", gzip.compress(b"digraph { " + b" " * 5000 + b"a }", mtime=0),
      "decompressed diagram input exceeds maximum bytes (4096)"),
     ("g.gv.gz", gzip.compress(b"digraph { a -> b }", mtime=0)[:-6], "invalid gzip data"),
-    # A manual page is no format read (plain text in gzip is read as its inner text now).
+    # A manual page is no format read (plain text in gzip is read as its inner text now):
+    # refused as the plain file is.
     ("tool.1.gz", gzip.compress(b".TH TOOL 1\n.SH NAME\ntool \\- does things\n" * 5, mtime=0),
-     "compressed input is not supported"),
-    ("archive.gz", gzip.compress(b"\x00\x01\x02 binary", mtime=0), "compressed input is not supported"),
+     "cannot determine format for tool.1.gz (.gz)"),
+    ("archive.gz", gzip.compress(b"\x00\x01\x02 binary", mtime=0), "cannot determine format for archive.gz (.gz)"),
 ], ids=["past-the-bound", "cut-short", "text", "binary"])
 def test_compressed_input_errors(tmp_path, name, data, message):
     assert message in error_of(tmp_path, name, data, max_input_bytes=4096)

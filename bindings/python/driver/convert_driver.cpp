@@ -182,7 +182,15 @@ Result<FormatTag> detect_inflated(const Inflated& inflated) {
   return detect_format_bytes(name, std::span<const std::uint8_t>(bytes, inflated.data.size()));
 }
 
-bool inflated_is_detected(const Inflated& inflated) { return detect_inflated(inflated).ok(); }
+// The refusal of gzip data whose decompressed content detection does not place: the plain
+// file's refusal, for the file given (decompressing it would not help: what it holds is of
+// no format read), or what else refused the content (an empty inner file, a DTD).
+ConvertError inflated_refusal(const Path& input_path, const ConvertError& inner) {
+  if (inner.kind == ErrorKind::Unsupported && inner.message.starts_with("cannot determine format for ")) {
+    return undetermined_format_error(input_path);
+  }
+  return inner;
+}
 
 Result<Decompressed> write_inflated(const Inflated& inflated) {
   const std::string& inner = inflated.data;
@@ -306,7 +314,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   std::optional<Decompressed> decompressed;
   if (!detected.ok() && is_gzip_refusal(detected.error())) {
     LQ_ASSIGN_OR_RETURN(const std::optional<Inflated> inflated, inflate_gzip_input(input_path, options));
-    if (inflated && inflated_is_detected(*inflated)) {
+    if (inflated) {
+      Result<FormatTag> in_memory = detect_inflated(*inflated);
+      if (!in_memory.ok()) return inflated_refusal(input_path, in_memory.error());
       LQ_ASSIGN_OR_RETURN(decompressed, write_inflated(*inflated));
       Result<FormatTag> inner = detect_format(decompressed->path);
       if (inner.ok()) {
@@ -392,7 +402,8 @@ Result<FormatTag> detect_conversion_format(const Path& input_path, const Convert
   LQ_ASSIGN_OR_RETURN(const std::optional<Inflated> inflated, inflate_gzip_input(input_path, options));
   if (!inflated) return detected;
   Result<FormatTag> inner = detect_inflated(*inflated);
-  return inner.ok() ? inner : detected;
+  if (!inner.ok()) return inflated_refusal(input_path, inner.error());
+  return inner;
 }
 
 }  // namespace lq
