@@ -493,6 +493,41 @@ Status glyph_show(Interpreter& in) {
   return draw_placed(in, font, placed);
 }
 
+// cshow: the procedure is called for each character with its code and its width pushed and
+// the character's base font current (scaled as it is drawn); the font is restored after.
+Status cshow(Interpreter& in) {
+  LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "cshow"));
+  LQ_ASSIGN_OR_RETURN(Object proc, pop_any(in, "cshow"));
+  const auto* a = std::get_if<ArrayObj>(&proc.v);
+  if (!a) return type_error("cshow");
+  LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
+  auto body = std::make_shared<ArrayBody>();
+  for (const FontRun& run : runs) {
+    LQ_TRY(charge_memory(in, (5 * run.bytes.size() + 2) * sizeof(Object)));
+    if (run.font) {
+      auto scaled = std::make_shared<DictBody>(*run.font);
+      scaled->entries["FontMatrix"] = matrix_object(run.matrix);
+      body->push_back(Object{DictObj{std::move(scaled)}});
+      body->push_back(Object{OperatorObj{Op::Setfont}});
+    }
+    const FontView font = run_font(run);
+    for (const char c : run.bytes) {
+      const Placed placed = place_string(font, std::string_view(&c, 1), {}, 0);
+      body->push_back(Object{double(static_cast<std::uint8_t>(c))});
+      body->push_back(Object{placed.advance.first});
+      body->push_back(Object{placed.advance.second});
+      body->push_back(Object{ArrayObj{a->items, true}});
+      body->push_back(Object{OperatorObj{Op::Exec}});
+    }
+  }
+  if (in.gs.font) {
+    body->push_back(Object{DictObj{in.gs.font}});
+    body->push_back(Object{OperatorObj{Op::Setfont}});
+  }
+  in.scheduled = std::move(body);
+  return ok_status();
+}
+
 Status select_font(Interpreter& in) {
   LQ_ASSIGN_OR_RETURN(Object scale, pop_any(in, "selectfont"));
   LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "selectfont"));
@@ -571,6 +606,7 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
     case Op::Xyshow:
     case Op::Yshow: LQ_TRY(show(in, op)); return true;
     case Op::Glyphshow: LQ_TRY(glyph_show(in)); return true;
+    case Op::Cshow: LQ_TRY(cshow(in)); return true;
     case Op::Charpath: {
       warn(in, kTextWarning);
       LQ_TRY(pop_any(in, "charpath"));
