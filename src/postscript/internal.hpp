@@ -502,6 +502,8 @@ struct UserPathElement {
 };
 inline constexpr int kUserPathOperands[4] = {2, 2, 6, 0};
 Result<std::vector<UserPathElement>> user_path_elements(Interpreter& in);
+// The box of the elements' points (control points included); none for no points.
+std::optional<std::array<double, 4>> user_path_bounds(const std::vector<UserPathElement>& elements);
 // Path building and painting (ps_graphics.cpp): a point through a matrix; a segment of the
 // current path from user-space points; the current point in user space; the current path
 // painted (and cleared) or made the clip; the colour set as RGB (each 0 to 1) and its text.

@@ -679,17 +679,8 @@ Status run_path_operator(Interpreter& in, Op op) {
       // (A matrix that cannot be inverted gives the page's box too.)
       Result<std::vector<UserPathElement>> walked = user_path_elements(in);
       const std::vector<UserPathElement> elements = walked.ok() ? std::move(*walked) : std::vector<UserPathElement>{};
-      std::array<double, 4> box = {0, 0, in.setup.width, in.setup.height};
-      bool first = true;
-      for (const UserPathElement& e : elements) {
-        for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
-          const double x = e.xy[std::size_t(i)], y = e.xy[std::size_t(i) + 1];
-          box = first ? std::array<double, 4>{x, y, x, y}
-                      : std::array<double, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
-                                              std::max(box[3], y)};
-          first = false;
-        }
-      }
+      const std::array<double, 4> box =
+          user_path_bounds(elements).value_or(std::array<double, 4>{0, 0, in.setup.width, in.setup.height});
       for (double v : box) LQ_TRY(push(in, Object{v}));
       return ok_status();
     }
@@ -991,6 +982,19 @@ Status run_graphics_state_operator(Interpreter& in, Op op) {
     case Op::Erasepage:
     default: return ok_status();
   }
+}
+
+std::optional<std::array<double, 4>> user_path_bounds(const std::vector<UserPathElement>& elements) {
+  std::optional<std::array<double, 4>> box;
+  for (const UserPathElement& e : elements) {
+    for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
+      const double x = e.xy[std::size_t(i)], y = e.xy[std::size_t(i) + 1];
+      box = !box ? std::array<double, 4>{x, y, x, y}
+                 : std::array<double, 4>{std::min((*box)[0], x), std::min((*box)[1], y), std::max((*box)[2], x),
+                                         std::max((*box)[3], y)};
+    }
+  }
+  return box;
 }
 
 // The pieces of path building and painting the other operator files draw with.

@@ -167,18 +167,9 @@ Status make_user_path(Interpreter& in) {
   LQ_TRY(charge_memory(in, (elements.size() * 7 + 6) * sizeof(Object)));
   auto body = std::make_shared<ArrayBody>();
   if (std::get<bool>(cache.v)) body->push_back(Object{OperatorObj{Op::Ucache}});
-  std::array<double, 4> box{0, 0, 0, 0};
-  bool first = true;
-  for (const UserPathElement& e : elements) {
-    for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
-      const double x = e.xy[std::size_t(i)], y = e.xy[std::size_t(i) + 1];
-      box = first ? std::array<double, 4>{x, y, x, y}
-                  : std::array<double, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
-                                          std::max(box[3], y)};
-      first = false;
-    }
+  for (double v : user_path_bounds(elements).value_or(std::array<double, 4>{0, 0, 0, 0})) {
+    body->push_back(Object{v});
   }
-  for (double v : box) body->push_back(Object{v});
   body->push_back(Object{OperatorObj{Op::Setbbox}});
   static constexpr Op kKinds[] = {Op::Moveto, Op::Lineto, Op::Curveto, Op::Closepath};
   for (const UserPathElement& e : elements) {

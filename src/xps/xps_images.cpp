@@ -106,8 +106,7 @@ Result<LoadedImages> load_xps_page_images(const OpcPackage& package, std::string
 namespace {
 
 // A rectangle attribute: x, y, width and height; none when absent; an error when malformed.
-Result<std::optional<std::array<double, 4>>> parse_rect(const std::optional<std::string>& text,
-                                                        std::string_view name) {
+Result<std::optional<std::array<double, 4>>> parse_rect(const std::optional<std::string>& text, std::string_view name) {
   if (!text) return std::optional<std::array<double, 4>>();
   std::array<double, 4> rect{};
   std::size_t count = 0;
@@ -147,7 +146,8 @@ Status start_xps_image_brush(XpsPageState& state, const xml::XmlTag& tag) {
       LQ_ASSIGN_OR_RETURN(mapping.transform, parse_xps_render_transform(transform));
     }
   }
-  if (const auto tile = xml::attr_local(tag, "TileMode"); tile && !equals_ascii_ci(trim_ascii_white_space(*tile), "None")) {
+  if (const auto tile = xml::attr_local(tag, "TileMode");
+      tile && !equals_ascii_ci(trim_ascii_white_space(*tile), "None")) {
     add_xps_page_warning(state, "XPS ImageBrush tiling is not rendered");
   }
   return ok_status();
@@ -155,8 +155,7 @@ Status start_xps_image_brush(XpsPageState& state, const xml::XmlTag& tag) {
 
 Status start_xps_matrix_transform(XpsPageState& state, const xml::XmlTag& tag) {
   if (!state.path || top_element(state) != "ImageBrush.Transform") return ok_status();
-  LQ_ASSIGN_OR_RETURN(state.path->image_mapping.transform,
-                      parse_xps_render_transform(xml::attr_local(tag, "Matrix")));
+  LQ_ASSIGN_OR_RETURN(state.path->image_mapping.transform, parse_xps_render_transform(xml::attr_local(tag, "Matrix")));
   return ok_status();
 }
 
@@ -194,8 +193,8 @@ std::optional<PlacedImage> place_image(const XpsImage& image, const XpsBrushMapp
   out.height = ih * sy;
   out.viewport = port;
   const double slack = 1e-6 * std::max(port[2], port[3]);
-  out.overflows = out.x < port[0] - slack || out.y < port[1] - slack ||
-                  out.x + out.width > port[0] + port[2] + slack || out.y + out.height > port[1] + port[3] + slack;
+  out.overflows = out.x < port[0] - slack || out.y < port[1] - slack || out.x + out.width > port[0] + port[2] + slack ||
+                  out.y + out.height > port[1] + port[3] + slack;
   return out;
 }
 
