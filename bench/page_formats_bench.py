@@ -11,7 +11,19 @@ bench/fetch_pages.sh lays out (and any built inputs given with --files):
     bench/page_formats_bench.py [--formats xps,ps,vsdx] [--limit N] [--pixels-pages N]
 
 Peers: XPS xpstosvg and xpstopng; PostScript and EPS ps2pdf + pdftocairo -svg, and gs
-png16m; Visio vsd2xhtml (SVG inside XHTML), pixels from its SVG."""
+png16m; Visio vsd2xhtml (SVG inside XHTML), pixels from its SVG.
+
+Three further rows, each against its peer at 50 dpi in one run, with ink agreement that
+forgives one pixel (a pixel dark in either picture counts as agreeing when the other has ink
+within one pixel of it):
+
+    --pdftops PDF...    page 1 of each PDF through pdftops -eps, ours against gs -dEPSCrop;
+                        pages we blacken (over half our page inked where the peer inks under
+                        a fifth) are counted apart
+    --eps FILE...       EPS and PostScript files: those Ghostscript draws and we refuse
+    --xps-mutool FILE...  XPS files with pictures, ours against mutool draw
+    --module DIR        the lanternquill package folder to measure (another build, for before
+                        and after figures in one run)"""
 
 import argparse
 import json
@@ -164,13 +176,140 @@ def bench_format(name, files, limit, pixel_pages):
     }
 
 
+def ink_near(image, size):
+    """Ink (grey below 160) of a picture at `size`, and the same grown by one pixel."""
+    from PIL import ImageFilter
+    grey = image.convert("L").resize(size)
+    ink = grey.point(lambda p: 255 if p < 160 else 0)
+    return list(ink.getdata()), list(ink.filter(ImageFilter.MaxFilter(3)).getdata())
+
+
+def tolerant_agreement(ours_png, peer_png):
+    """The share of pixels inked in either picture whose ink the other has within one pixel,
+    and the inked share of each."""
+    with Image.open(peer_png) as b, Image.open(ours_png) as a:
+        size = (b.width, b.height)
+        ia, na = ink_near(a, size)
+        ib, nb = ink_near(b, size)
+    either = agree = 0
+    for x, gx, y, gy in zip(ia, na, ib, nb):
+        if x or y:
+            either += 1
+            agree += bool((x and gy) or (y and gx))
+    total = max(len(ia), 1)
+    return (1.0 if either == 0 else agree / either), sum(1 for v in ia if v) / total, sum(1 for v in ib if v) / total
+
+
+def gs_png(path, out, eps=True):
+    args = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r50", "-dFirstPage=1",
+            "-dLastPage=1", "-o", str(out), str(path)]
+    if eps:
+        args.insert(4, "-dEPSCrop")
+    return run(args, timeout=120).returncode == 0 and out.exists()
+
+
+def ours_png(path, work):
+    """Our first page at the peer's 50 dpi, or the error."""
+    report, error = ours(path, work / "ours")
+    if error:
+        return None, error
+    svg = work / "ours" / report["pages"][0]["svg"]
+    png = work / "ours.png"
+    width, height = report["pages"][0].get("width"), report["pages"][0].get("height")
+    r = run(["rsvg-convert", "-b", "white", "-z", str(50 / 72), "-o", str(png), str(svg)])
+    return (png if r.returncode == 0 else None), (None if r.returncode == 0 else "rsvg failed")
+
+
+def pdftops_row(pdfs):
+    scores, blackened, failures = [], [], {}
+    t_ours = t_peer = 0.0
+    for pdf in pdfs:
+        with tempfile.TemporaryDirectory() as tmp:
+            work = pathlib.Path(tmp)
+            eps = work / (pathlib.Path(pdf).stem + ".eps")
+            if run(["pdftops", "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], timeout=120).returncode != 0:
+                continue
+            t = time.perf_counter()
+            peer_ok = gs_png(eps, work / "peer.png")
+            t_peer += time.perf_counter() - t
+            t = time.perf_counter()
+            mine, error = ours_png(eps, work)
+            t_ours += time.perf_counter() - t
+            if error:
+                failures[pathlib.Path(pdf).name] = error
+                continue
+            if not peer_ok:
+                continue
+            score, our_ink, peer_ink = tolerant_agreement(mine, work / "peer.png")
+            scores.append((round(score, 3), pathlib.Path(pdf).name))
+            if our_ink > 0.5 and peer_ink < 0.2:
+                blackened.append(pathlib.Path(pdf).name)
+    scores.sort()
+    return {"row": "pdftops -eps page 1", "files": len(pdfs), "pages": len(scores),
+            "ink_mean": round(sum(s for s, _ in scores) / len(scores), 3) if scores else None,
+            "blackened": blackened, "worst": scores[:5], "failures": failures,
+            "speed_ratio_peer_over_ours": round(t_peer / t_ours, 2) if t_ours else None}
+
+
+def eps_row(files):
+    refused, drawn_by_peer = {}, 0
+    for path in files:
+        with tempfile.TemporaryDirectory() as tmp:
+            work = pathlib.Path(tmp)
+            if not gs_png(path, work / "peer.png", eps=str(path).endswith(".eps")):
+                continue
+            drawn_by_peer += 1
+            _, error = ours(path, work / "ours")
+            if error:
+                refused[pathlib.Path(path).name] = error
+    return {"row": "EPS refused where Ghostscript draws", "files": len(files), "peer_drew": drawn_by_peer,
+            "refused": len(refused), "refusals": refused}
+
+
+def xps_mutool_row(files):
+    scores, failures = [], {}
+    for path in files:
+        with tempfile.TemporaryDirectory() as tmp:
+            work = pathlib.Path(tmp)
+            peer = work / "peer.png"
+            if run(["mutool", "draw", "-q", "-r", "50", "-o", str(peer), str(path), "1"]).returncode != 0:
+                continue
+            mine, error = ours_png(path, work)
+            if error:
+                failures[pathlib.Path(path).name] = error
+                continue
+            score, _, _ = tolerant_agreement(mine, peer)
+            scores.append((round(score, 3), pathlib.Path(path).name))
+    scores.sort()
+    return {"row": "XPS pictures against mutool", "files": len(files),
+            "ink_mean": round(sum(s for s, _ in scores) / len(scores), 3) if scores else None,
+            "worst": scores[:5], "failures": failures}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--pdftops", nargs="*")
+    parser.add_argument("--eps", nargs="*")
+    parser.add_argument("--xps-mutool", nargs="*")
+    parser.add_argument("--module")
     parser.add_argument("--formats", default="xps,ps,vsdx")
     parser.add_argument("--limit", type=int, default=1000)
     parser.add_argument("--pixels-pages", type=int, default=2, help="pages per file compared in pixels")
     parser.add_argument("--files", nargs="*", help="inputs of one format instead of the fetched folder")
     args = parser.parse_args()
+    if args.module:
+        global _native
+        sys.path.insert(0, args.module)
+        for name in [m for m in sys.modules if m.startswith("lanternquill")]:
+            del sys.modules[name]
+        from lanternquill import _native as chosen
+        _native = chosen
+    rows = [(args.pdftops, pdftops_row), (args.eps, eps_row), (args.xps_mutool, xps_mutool_row)]
+    if any(files for files, _ in rows):
+        for files, row in rows:
+            if files:
+                print(json.dumps(row([pathlib.Path(f) for f in files]), indent=1))
+        return
     for name in args.formats.split(","):
         files = [pathlib.Path(f) for f in args.files] if args.files else None
         print(json.dumps(bench_format(name, files, args.limit, args.pixels_pages), indent=1))

@@ -442,7 +442,36 @@ def xps_seeds():
         ("D/P/1.fpage", page),
         ("a.png", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0"),
     ]
-    return {"package.xps": b"\0" + zip_bytes(entries)}
+    # A TIFF picture through the colour-converted bitmap extension, placed by its Viewbox and
+    # Viewport under a brush transform given as a MatrixTransform element.
+    tiff_page = (b'<FixedPage Width="816" Height="1056"><Path Data="M 0,0 L 816,0 816,1056 0,1056 Z">'
+                 b'<Path.Fill><ImageBrush ImageSource="{ColorConvertedBitmap /I/0.tif /I/0.icc}" Viewbox="0,0,2,2"'
+                 b' ViewboxUnits="Absolute" Viewport="0,0,20,20" ViewportUnits="Absolute" TileMode="None">'
+                 b'<ImageBrush.Transform><MatrixTransform Matrix="2,0,0,2,10,900"/></ImageBrush.Transform>'
+                 b"</ImageBrush></Path.Fill></Path></FixedPage>")
+    tiff = _tiff_gray(2, 2)
+    tiff_entries = [
+        ("_rels/.rels", _rels((fixed, b"/seq.fdseq", False))),
+        ("seq.fdseq", b'<FixedDocumentSequence><DocumentReference Source="D/doc.fdoc"/></FixedDocumentSequence>'),
+        ("D/doc.fdoc", b'<FixedDocument><PageContent Source="P/1.fpage"/></FixedDocument>'),
+        ("D/P/1.fpage", tiff_page),
+        ("I/0.tif", tiff),
+        ("I/0.icc", b"\0" * 128),
+    ]
+    return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries)}
+
+
+def _tiff_gray(width, height):
+    """An uncompressed 8-bit grey TIFF, little-endian, one strip."""
+    import struct
+    pixels = bytes((x * 97 + y * 31) & 0xFF for y in range(height) for x in range(width))
+    tags = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 8),
+            (277, 3, 1), (278, 4, height), (279, 4, len(pixels))]
+    ifd_at = 8 + len(pixels)
+    ifd = struct.pack("<H", len(tags)) + b"".join(
+        struct.pack("<HHI", tag, kind, 1) + (struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
+        for tag, kind, value in tags) + struct.pack("<I", 0)
+    return b"II*\0" + struct.pack("<I", ifd_at) + pixels + ifd
 
 
 def hwpx_seeds():

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -155,6 +157,17 @@ struct DictBody {
   std::uint32_t depth = 1;
 };
 
+// A dictionary's entry, and a number entry with its default.
+inline const Object* dict_entry(const DictRef& d, std::string_view key) {
+  if (!d) return nullptr;
+  const auto found = d->entries.find(key);
+  return found == d->entries.end() ? nullptr : &found->second;
+}
+inline double dict_number(const DictRef& d, std::string_view key, double fallback) {
+  const Object* o = dict_entry(d, key);
+  return o && o->is_number() ? std::get<double>(o->v) : fallback;
+}
+
 // How deep an object nests (0 for a simple object), and the depth a container of `members`
 // takes; a container deeper than kMaxCompositeDepth is refused with the limit's message.
 std::uint32_t composite_depth(const Object& object);
@@ -246,6 +259,8 @@ struct GraphicsState {
   Paint fill = PaintSolid{"#000000", 1};
   Paint stroke = PaintSolid{"#000000", 1};
   std::array<double, 3> rgb = {0, 0, 0};  // the colour last set, for currentrgbcolor and currentgray
+  std::vector<double> components = {0};   // its operands in the current space, for currentcolor
+  DictRef pattern;                        // the pattern of a Pattern space's colour
   double line_width = 1;
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;
@@ -289,6 +304,23 @@ struct OpenText {
   std::int64_t clip = -1;
 };
 
+// A pattern makepattern made: a tiling pattern's cell (in pattern space, `matrix` taking it
+// to the page) or a shading pattern's gradient.
+struct StoredPattern {
+  Matrix matrix{1, 0, 0, 1, 0, 0};
+  double x = 0, y = 0, width = 0, height = 0;
+  std::vector<Node> nodes;
+  bool uncolored = false;
+  std::optional<Paint> shading;
+};
+// A pattern cell whose PaintProc is running: its pattern, the first page node it drew, and
+// the dictionary makepattern answers with.
+struct OpenCell {
+  std::size_t id = 0;
+  std::size_t first_node = 0;
+  DictRef dict;
+};
+
 struct PageSetup {
   double llx = 0, lly = 0;
   double width = 612, height = 792;
@@ -300,7 +332,7 @@ struct Interpreter {
   std::vector<DictRef> dicts;
   std::vector<GraphicsState> gstack;
   GraphicsState gs;
-  DictRef systemdict, userdict;
+  DictRef systemdict, userdict, statusdict;
   PageSetup setup;
   std::uint64_t operations = 0;
   std::uint64_t memory = 0;
@@ -325,6 +357,13 @@ struct Interpreter {
   std::unordered_map<std::string, std::int64_t> clip_lookup;  // (parent, rule, outline) to its clip
   std::unordered_map<std::int64_t, std::string> page_clips;
   std::uint64_t next_save_id = 1;
+  // A procedure an operator asks to run next (the interpreter's own, built from the operands:
+  // a form's or a pattern's PaintProc with what follows it, cshow's calls).
+  ArrayRef scheduled;
+  std::vector<StoredPattern> patterns;
+  std::vector<OpenCell> open_cells;
+  std::unordered_set<std::string> page_patterns;  // the patterns the current page holds
+  std::uint32_t rand_seed = 1;
   std::vector<std::string> warnings;
   std::uint64_t image_count = 0;
   // The resources the program defined (defineresource), by category and key.
@@ -354,6 +393,8 @@ void note_stored_into(Interpreter& in, const DictRef& dict);
 bool is_composite(const Object& object);
 
 Status run_program(Interpreter& in, std::string_view text);
+// The status dictionary (ps_statusdict.cpp): the product, revision and the printer settings.
+DictRef make_statusdict();
 void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages);
 
 // Operator table (ps_operators.cpp): the operator of a name, and running one.
@@ -377,6 +418,38 @@ Status run_line_operator(Interpreter& in, Op op);
 Status run_matrix_operator(Interpreter& in, Op op);
 Status run_graphics_state_operator(Interpreter& in, Op op);
 Result<bool> run_text_operator(Interpreter& in, Op op);
+// arcto, arct, reversepath, strokepath and setbbox (ps_path_edits.cpp); shfill (ps_shading.cpp);
+// the user path operators (ps_user_paths.cpp); forms and patterns (ps_patterns.cpp).
+Status run_path_edit_operator(Interpreter& in, Op op);
+Status run_shading_operator(Interpreter& in, Op op);
+Status run_user_path_operator(Interpreter& in, Op op);
+Status run_pattern_operator(Interpreter& in, Op op);
+// setcolor in a Pattern space: the pattern dictionary (with the colour's components before it
+// for an uncoloured pattern) becomes the fill and stroke paint.
+Status set_pattern_color(Interpreter& in);
+// A pattern paint's tile added to the current page the first time the page uses it.
+Status ensure_page_pattern(Interpreter& in, const Paint& paint);
+// A shading dictionary as a paint in the current matrix (ps_shading.cpp): a gradient for the
+// axial and radial types, with their coordinates and ends, else one colour.
+struct ShadingPaint {
+  Paint paint = PaintNone{};
+  int type = 0;
+  std::vector<double> coords;
+  bool extend0 = false, extend1 = false;
+};
+Result<ShadingPaint> shading_paint(Interpreter& in, const Object& shading);
+
+// A six-number array as a matrix (ps_text.cpp).
+std::optional<Matrix> font_matrix_of(const Object& o);
+// One run of a shown string in one base font (ps_composite_fonts.cpp): a composite (Type 0)
+// font's string is cut where its descendant changes, and each run carries the descendant's
+// FontMatrix composed under the composite fonts above it; any other font's string is one run.
+struct FontRun {
+  DictRef font;  // none before the first setfont
+  Matrix matrix{};
+  std::string bytes;
+};
+Result<std::vector<FontRun>> split_font_runs(Interpreter& in, const DictRef& font, std::string_view bytes);
 
 // ---- images (ps_images.cpp) ----
 
@@ -429,6 +502,36 @@ struct UserPathElement {
 };
 inline constexpr int kUserPathOperands[4] = {2, 2, 6, 0};
 Result<std::vector<UserPathElement>> user_path_elements(Interpreter& in);
+// The box of the elements' points (control points included); none for no points.
+std::optional<std::array<double, 4>> user_path_bounds(const std::vector<UserPathElement>& elements);
+// Path building and painting (ps_graphics.cpp): a point through a matrix; a segment of the
+// current path from user-space points; the current point in user space; the current path
+// painted (and cleared) or made the clip; the colour set as RGB (each 0 to 1) and its text.
+std::pair<double, double> apply_matrix(const Matrix& m, double x, double y);
+Status path_segment(Interpreter& in, char command, std::initializer_list<std::pair<double, double>> user_points);
+Result<std::pair<double, double>> current_user_point(Interpreter& in, std::string_view op);
+Status paint_path(Interpreter& in, Paint fill, Paint stroke, const char* rule);
+Status clip_to_current_path(Interpreter& in, bool evenodd);
+void set_rgb_color(Interpreter& in, double r, double g, double b);
+std::string rgb_color_text(double r, double g, double b);
+Result<ColorSpace> color_space_of(const Object& o);
+void clear_current_path(GraphicsState& gs);
+Status pop_n(Interpreter& in, std::size_t n, std::string_view op);
+
+// How a path is stroked, in user space (ps_stroke_outline.cpp), and the outline of the
+// stroke as polygons of one orientation, whose union (by the nonzero rule) is what the
+// stroke paints.
+struct StrokeStyle {
+  double width = 1;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
+  double miter_limit = 10;
+  std::vector<double> dash;
+  double dash_offset = 0;
+};
+Result<std::vector<std::vector<std::pair<double, double>>>> stroke_outline(Interpreter& in,
+                                                                           const std::vector<UserPathElement>& elements,
+                                                                           const StrokeStyle& style);
 bool is_blank_path(const std::string& path);
 Page blank_page(const Interpreter& in, std::uint64_t number);
 

@@ -115,8 +115,12 @@ Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOpt
     if (in.stop_error) return std::move(*in.stop_error);
     return ConvertError::invalid("PostScript contains no renderable paths");
   }
-  if (in.stop_error)
-    add_warning_to_list(in.warnings, "PostScript program stopped at an error: " + in.stop_error->message);
+  // The page the error cut short says so, as well as the conversion.
+  if (in.stop_error) {
+    const std::string stopped = "PostScript program stopped at an error: " + in.stop_error->message;
+    add_warning_to_list(in.warnings, stopped);
+    add_warning_to_list(in.finished_pages.back().warnings, stopped);
+  }
   for (Page& page : in.finished_pages) LQ_TRY(sink.emit_page(std::move(page)));
   return std::move(in.warnings);
 }

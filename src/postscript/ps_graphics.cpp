@@ -291,6 +291,8 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
+  LQ_TRY(ensure_page_pattern(in, fill));
+  LQ_TRY(ensure_page_pattern(in, stroke));
   in.path_count += 1;
   if (in.path_count > kMaxPaths)
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxPaths) + " paths");
@@ -321,10 +323,14 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   return ok_status();
 }
 
+}  // namespace
+
 Status pop_n(Interpreter& in, std::size_t n, std::string_view op) {
   for (std::size_t i = 0; i < n; ++i) LQ_TRY(pop_any(in, op).ok() ? ok_status() : type_error(op));
   return ok_status();
 }
+
+namespace {
 
 Result<Matrix> pop_matrix(Interpreter& in, std::string_view op) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
@@ -421,6 +427,7 @@ Status finish_page(Interpreter& in) {
   in.finished_pages.push_back(std::move(in.current_page));
   in.current_page = blank_page(in, next);
   in.page_clips.clear();
+  in.page_patterns.clear();
   return ok_status();
 }
 
@@ -672,17 +679,8 @@ Status run_path_operator(Interpreter& in, Op op) {
       // (A matrix that cannot be inverted gives the page's box too.)
       Result<std::vector<UserPathElement>> walked = user_path_elements(in);
       const std::vector<UserPathElement> elements = walked.ok() ? std::move(*walked) : std::vector<UserPathElement>{};
-      std::array<double, 4> box = {0, 0, in.setup.width, in.setup.height};
-      bool first = true;
-      for (const UserPathElement& e : elements) {
-        for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
-          const double x = e.xy[std::size_t(i)], y = e.xy[std::size_t(i) + 1];
-          box = first ? std::array<double, 4>{x, y, x, y}
-                      : std::array<double, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
-                                              std::max(box[3], y)};
-          first = false;
-        }
-      }
+      const std::array<double, 4> box =
+          user_path_bounds(elements).value_or(std::array<double, 4>{0, 0, in.setup.width, in.setup.height});
       for (double v : box) LQ_TRY(push(in, Object{v}));
       return ok_status();
     }
@@ -729,6 +727,7 @@ Status run_colour_operator(Interpreter& in, Op op) {
       LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setgray"));
       set_color(in, v, v, v);
       set_device_space(in, SpaceFamily::Gray);
+      gs.components = {v};
       return ok_status();
     }
     case Op::Setrgbcolor:
@@ -746,6 +745,8 @@ Status run_colour_operator(Interpreter& in, Op op) {
         set_color(in, c[0], c[1], c[2]);
       }
       set_device_space(in, SpaceFamily::Rgb);
+      gs.components.assign(gs.rgb.begin(), gs.rgb.end());
+      if (op == Op::Setrgbcolor) gs.components.assign(std::begin(c), std::end(c));
       return ok_status();
     }
     case Op::Setcmykcolor: {
@@ -755,6 +756,7 @@ Status run_colour_operator(Interpreter& in, Op op) {
       LQ_ASSIGN_OR_RETURN(double c, pop_number(in, "setcmykcolor"));
       set_color(in, 1 - std::min(1.0, c + k), 1 - std::min(1.0, m + k), 1 - std::min(1.0, y + k));
       set_device_space(in, SpaceFamily::Cmyk);
+      gs.components = {c, m, y, k};
       return ok_status();
     }
     // A new space starts at its initial colour, black in every family drawn here.
@@ -769,14 +771,13 @@ Status run_colour_operator(Interpreter& in, Op op) {
       if (gs.space.family == SpaceFamily::Separation) initial[0] = 1;
       const auto rgb = space_rgb(gs.space, initial);
       set_color(in, rgb[0], rgb[1], rgb[2]);
+      gs.components.assign(initial, initial + (gs.space.family == SpaceFamily::Pattern ? 0 : gs.space.components));
+      gs.pattern.reset();
       return ok_status();
     }
     // The colour's components in the current space; a pattern is not drawn (its colour stays).
     case Op::Setcolor: {
-      if (gs.space.family == SpaceFamily::Pattern) {
-        while (!in.operands.empty() && in.operands.back().is_number()) in.operands.pop_back();
-        return pop_n(in, 1, "setcolor");
-      }
+      if (gs.space.family == SpaceFamily::Pattern) return set_pattern_color(in);
       double c[32] = {};
       const int n = gs.space.components;
       for (int i = n - 1; i >= 0; --i) {
@@ -784,8 +785,15 @@ Status run_colour_operator(Interpreter& in, Op op) {
       }
       const auto rgb = space_rgb(gs.space, c);
       set_color(in, rgb[0], rgb[1], rgb[2]);
+      gs.components.assign(c, c + n);
       return ok_status();
     }
+    case Op::CurrentColor:
+      for (double v : gs.components) LQ_TRY(push(in, Object{v}));
+      if (gs.space.family == SpaceFamily::Pattern) {
+        return push(in, gs.pattern ? Object{DictObj{gs.pattern}} : Object{Null{}});
+      }
+      return ok_status();
     case Op::CurrentGray: return push(in, Object{0.3 * gs.rgb[0] + 0.59 * gs.rgb[1] + 0.11 * gs.rgb[2]});
     case Op::CurrentRgbcolor:
       for (double v : gs.rgb) LQ_TRY(push(in, Object{v}));
@@ -952,6 +960,15 @@ Status run_graphics_state_operator(Interpreter& in, Op op) {
       gs.clip_saves.clear();
       return finish_page(in);
     case Op::Setpagedevice: return page_device(in);
+    // The graphics state a page starts with: matrix, path, clip, colour and line settings (the
+    // font stays).
+    case Op::Initgraphics: {
+      GraphicsState fresh;
+      fresh.ctm = {1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly};
+      fresh.font = gs.font;
+      gs = std::move(fresh);
+      return ok_status();
+    }
     case Op::CurrentPagedevice: {
       auto size = std::make_shared<ArrayBody>();
       size->push_back(Object{in.setup.width});
@@ -965,6 +982,40 @@ Status run_graphics_state_operator(Interpreter& in, Op op) {
     case Op::Erasepage:
     default: return ok_status();
   }
+}
+
+std::optional<std::array<double, 4>> user_path_bounds(const std::vector<UserPathElement>& elements) {
+  std::optional<std::array<double, 4>> box;
+  for (const UserPathElement& e : elements) {
+    for (int i = 0; i < kUserPathOperands[e.kind]; i += 2) {
+      const double x = e.xy[std::size_t(i)], y = e.xy[std::size_t(i) + 1];
+      box = !box ? std::array<double, 4>{x, y, x, y}
+                 : std::array<double, 4>{std::min((*box)[0], x), std::min((*box)[1], y), std::max((*box)[2], x),
+                                         std::max((*box)[3], y)};
+    }
+  }
+  return box;
+}
+
+// The pieces of path building and painting the other operator files draw with.
+std::pair<double, double> apply_matrix(const Matrix& m, double x, double y) { return apply(m, x, y); }
+Status path_segment(Interpreter& in, char command, std::initializer_list<std::pair<double, double>> user_points) {
+  return segment(in, command, user_points);
+}
+Result<std::pair<double, double>> current_user_point(Interpreter& in, std::string_view op) {
+  return user_current(in, op);
+}
+Status paint_path(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
+  return paint(in, std::move(fill), std::move(stroke), rule);
+}
+Status clip_to_current_path(Interpreter& in, bool evenodd) { return set_clip(in, evenodd); }
+void set_rgb_color(Interpreter& in, double r, double g, double b) { set_color(in, r, g, b); }
+std::string rgb_color_text(double r, double g, double b) { return color_text(r, g, b); }
+Result<ColorSpace> color_space_of(const Object& o) { return parse_color_space(o, false); }
+void clear_current_path(GraphicsState& gs) {
+  gs.path.clear();
+  gs.path_has_segments = false;
+  gs.current.reset();
 }
 
 }  // namespace lq::postscript

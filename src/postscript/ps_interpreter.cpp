@@ -445,6 +445,14 @@ Status op_pathforall(Machine& m, Op, std::string_view name) {
   return push_frame(m, std::move(frame));
 }
 
+// A key as an error names it: a name with its slash, a string in parentheses, other
+// objects as = shows them; at most 64 bytes of it.
+std::string key_text(const Object& key) {
+  if (const auto* n = std::get_if<Name>(&key.v)) return "/" + utf8_lossy(std::string_view(n->text).substr(0, 64));
+  if (const auto* s = std::get_if<StringObj>(&key.v)) return "(" + utf8_lossy(s->view().substr(0, 64)) + ")";
+  return utf8_lossy(std::string_view(object_text(key)).substr(0, 64));
+}
+
 // Get from a dictionary, an array or a string.
 Status op_get(Machine& m, Op, std::string_view name) {
   Interpreter& in = m.in;
@@ -452,7 +460,9 @@ Status op_get(Machine& m, Op, std::string_view name) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
   if (auto* d = std::get_if<DictObj>(&o.v)) {
     const auto found = d->dict->entries.find(dict_key(key));
-    if (found == d->dict->entries.end()) return ConvertError::invalid("PostScript get of an undefined key");
+    if (found == d->dict->entries.end()) {
+      return ConvertError::invalid("PostScript get of an undefined key " + key_text(key));
+    }
     return push(in, found->second);
   }
   if (!key.is_number()) return type_error(name);
@@ -743,6 +753,15 @@ Status op_logic(Machine& m, Op op, std::string_view name) {
       }
       return type_error(name);
     }
+    case Op::Bitshift: {
+      LQ_ASSIGN_OR_RETURN(std::int64_t shift, pop_int(in, name));
+      LQ_ASSIGN_OR_RETURN(double v, pop_number(in, name));
+      LQ_ASSIGN_OR_RETURN(const std::int64_t x, integer_operand(v, name));
+      // On 32-bit integers, as the language defines them: bits shifted out are lost.
+      const auto bits = static_cast<std::uint32_t>(x);
+      const std::uint32_t r = shift >= 32 || shift <= -32 ? 0 : shift >= 0 ? bits << shift : bits >> -shift;
+      return push(in, Object{double(static_cast<std::int32_t>(r))});
+    }
     case Op::True: return push(in, Object{true});
     case Op::False: return push(in, Object{false});
     case Op::NullOp: return push(in, Object{Null{}});
@@ -909,8 +928,8 @@ Status op_dictionary(Machine& m, Op op, std::string_view name) {
     case Op::DictStack: return op_dict_stack(in, name);
     case Op::UserDict: return push(in, Object{DictObj{in.userdict}});
     case Op::SystemDict: return push(in, Object{DictObj{in.systemdict}});
-    case Op::GlobalDict:
-    case Op::StatusDict: return push(in, Object{DictObj{in.userdict}});
+    case Op::GlobalDict: return push(in, Object{DictObj{in.userdict}});
+    case Op::StatusDict: return push(in, Object{DictObj{in.statusdict}});
     case Op::Maxlength: {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       return push(in, Object{1000.0});
@@ -1001,8 +1020,18 @@ Object empty_procedure() { return Object{ArrayObj{std::make_shared<ArrayBody>(),
 Status op_environment(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;
   switch (op) {
-    case Op::Rand: return push(in, Object{12345.0});
-    case Op::Srand: return pop_number(in, name).ok() ? ok_status() : type_error(name);
+    // The generator of the language: x' = 16807 x mod (2^31 - 1), the seed as rrand shows it.
+    case Op::Rand:
+      in.rand_seed = static_cast<std::uint32_t>((std::uint64_t{in.rand_seed} * 16807) % 2147483647);
+      return push(in, Object{double(in.rand_seed)});
+    case Op::Srand: {
+      LQ_ASSIGN_OR_RETURN(std::int64_t seed, pop_int(in, name));
+      seed %= 2147483647;
+      if (seed <= 0) seed += 2147483646;
+      in.rand_seed = static_cast<std::uint32_t>(seed);
+      return ok_status();
+    }
+    case Op::Rrand: return push(in, Object{double(in.rand_seed)});
     case Op::Print:
     case Op::Equals:
     case Op::EqualsEquals: return pop_any(in, name).ok() ? ok_status() : type_error(name);
@@ -1104,6 +1133,10 @@ Status op_matrix(Machine& m, Op op, std::string_view) { return op_drawing<run_ma
 Status op_graphics_state(Machine& m, Op op, std::string_view) { return op_drawing<run_graphics_state_operator>(m, op); }
 Status op_text(Machine& m, Op op, std::string_view) { return op_drawing<run_text_operator>(m, op); }
 Status op_file(Machine& m, Op op, std::string_view) { return op_drawing<run_file_operator>(m, op); }
+Status op_path_edit(Machine& m, Op op, std::string_view) { return op_drawing<run_path_edit_operator>(m, op); }
+Status op_shading(Machine& m, Op op, std::string_view) { return op_drawing<run_shading_operator>(m, op); }
+Status op_user_path(Machine& m, Op op, std::string_view) { return op_drawing<run_user_path_operator>(m, op); }
+Status op_pattern(Machine& m, Op op, std::string_view) { return op_drawing<run_pattern_operator>(m, op); }
 
 // Every operator's handler, indexed by Op and built by the compiler from the groups of
 // ps_operators.def. One indirect call reaches an operator's group and one switch inside it the
@@ -1153,7 +1186,13 @@ Status execute(Machine& m, const Object& given, bool from_lookup) {
     object = value;
     from_lookup = true;
   }
-  if (const auto* op = std::get_if<OperatorObj>(&object->v)) return run_operator(m, op->op);
+  if (const auto* op = std::get_if<OperatorObj>(&object->v)) {
+    Status status = run_operator(m, op->op);
+    ArrayRef scheduled = std::move(in.scheduled);
+    in.scheduled.reset();
+    if (!status.ok() || !scheduled) return status;
+    return push_frame(m, ProcFrame{std::move(scheduled)});
+  }
   if (const auto* a = std::get_if<ArrayObj>(&object->v); a && a->executable && from_lookup) {
     ArrayRef body = a->items;
     return push_frame(m, ProcFrame{std::move(body)});
@@ -1428,10 +1467,14 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   in.systemdict = std::make_shared<DictBody>();
   in.userdict = std::make_shared<DictBody>();
   const auto& table = operator_table();
-  for (const auto& [name, op] : table.by_name) in.systemdict->entries[std::string(name)] = Object{OperatorObj{op}};
-  for (const char* name : {"FontDirectory", "errordict", "$error", "statusdict", "internaldict", "serverdict"}) {
+  for (const auto& [name, op] : table.by_name) {
+    if (!name.starts_with('%')) in.systemdict->entries[std::string(name)] = Object{OperatorObj{op}};
+  }
+  for (const char* name : {"FontDirectory", "errordict", "$error", "internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
+  in.statusdict = make_statusdict();
+  in.systemdict->entries["statusdict"] = Object{DictObj{in.statusdict}};
   for (const bool latin1 : {false, true}) {
     auto names = std::make_shared<ArrayBody>();
     names->reserve(256);

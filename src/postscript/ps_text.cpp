@@ -15,15 +15,7 @@
 
 namespace lq::postscript {
 
-namespace {
-
-constexpr std::string_view kTextWarning = "PostScript text operators are omitted";
-constexpr std::string_view kKshowWarning = "PostScript kshow procedures are not run between characters";
-constexpr std::uint64_t kMaxTextRuns = 500000;
-constexpr double kMaxFontSize = 20000;
-constexpr std::string_view kDefaultFont = "Helvetica";
-
-std::optional<Matrix> matrix_of(const Object& o) {
+std::optional<Matrix> font_matrix_of(const Object& o) {
   const auto* a = std::get_if<ArrayObj>(&o.v);
   if (!a || a->items->size() != 6) return std::nullopt;
   Matrix m{};
@@ -33,6 +25,16 @@ std::optional<Matrix> matrix_of(const Object& o) {
   }
   return m;
 }
+
+namespace {
+
+constexpr std::string_view kTextWarning = "PostScript text operators are omitted";
+constexpr std::string_view kKshowWarning = "PostScript kshow procedures are not run between characters";
+constexpr std::uint64_t kMaxTextRuns = 500000;
+constexpr double kMaxFontSize = 20000;
+constexpr std::string_view kDefaultFont = "Helvetica";
+
+std::optional<Matrix> matrix_of(const Object& o) { return font_matrix_of(o); }
 
 std::string name_text(const Object& o) {
   if (const auto* n = std::get_if<Name>(&o.v)) return n->text;
@@ -96,13 +98,12 @@ struct FontView {
   const std::vector<Object>* encoding = nullptr;
 };
 
-FontView current_font(const Interpreter& in) {
+// The font of one run: its name and encoding, with the run's matrix.
+FontView run_font(const FontRun& run) {
   FontView view;
-  if (!in.gs.font) return view;
-  const auto& entries = in.gs.font->entries;
-  if (auto found = entries.find("FontMatrix"); found != entries.end()) {
-    if (auto m = matrix_of(found->second)) view.matrix = *m;
-  }
+  view.matrix = run.matrix;
+  if (!run.font) return view;
+  const auto& entries = run.font->entries;
   if (auto found = entries.find("FontName"); found != entries.end()) {
     if (std::string name = name_text(found->second); !name.empty()) view.name = std::move(name);
   }
@@ -110,6 +111,15 @@ FontView current_font(const Interpreter& in) {
     if (const auto* a = std::get_if<ArrayObj>(&found->second.v)) view.encoding = a->items.get();
   }
   return view;
+}
+
+// A base font's own matrix (a 12-point Helvetica's before the first setfont).
+Matrix font_matrix(const DictRef& font) {
+  if (!font) return {0.012, 0, 0, 0.012, 0, 0};
+  if (auto found = font->entries.find("FontMatrix"); found != font->entries.end()) {
+    if (auto m = matrix_of(found->second)) return *m;
+  }
+  return {0.012, 0, 0, 0.012, 0, 0};
 }
 
 // How a font name is drawn and measured: the family list, weight and slant its name says,
@@ -203,14 +213,16 @@ struct Placed {
   bool spaced = false;  // not the font's own advances
 };
 
-Placed place_string(const Interpreter& in, std::string_view bytes, const ShowSpacing& spacing) {
-  const FontView font = current_font(in);
+// The characters of one run placed from the run's start; `first` is the index of its first
+// character in the whole shown string (for the displacements of xshow and its kin).
+Placed place_string(const FontView& font, std::string_view bytes, const ShowSpacing& spacing, std::size_t first) {
   const FaceChoice face = choose_face(font.name);
   Placed out;
   out.spaced = spacing.ax != 0 || spacing.ay != 0 || spacing.c >= 0 || spacing.displacements;
   double x = 0, y = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto code = static_cast<std::uint8_t>(bytes[i]);
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    const std::size_t i = first + k;
+    const auto code = static_cast<std::uint8_t>(bytes[k]);
     Glyph glyph = glyph_of_code(font, face, code);
     out.origins.emplace_back(x, y);
     auto [dx, dy] = apply_linear(font.matrix, glyph.width, 0);
@@ -291,9 +303,8 @@ bool join_open_text(Interpreter& in, const Transform& t, const TextRun& run, con
 }
 
 // Draws the placed string at the current point and moves the point past it.
-Status draw_placed(Interpreter& in, const Placed& placed) {
+Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) {
   GraphicsState& gs = in.gs;
-  const FontView font = current_font(in);
   const FaceChoice face = choose_face(font.name);
   const std::pair<double, double> origin = *gs.current;
   const auto [adx, ady] = apply_linear(gs.ctm, placed.advance.first, placed.advance.second);
@@ -312,6 +323,7 @@ Status draw_placed(Interpreter& in, const Placed& placed) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   LQ_TRY(charge_memory(in, text.size() + 16 * placed.glyphs.size() + 256));
+  LQ_TRY(ensure_page_pattern(in, gs.fill));
   // Text space (x along the baseline, y down, one unit per point of the font size) to device.
   const Transform t = {m[0] / size, m[1] / size, -m[2] / size, -m[3] / size, origin.first, origin.second};
   const auto inverse = matrix_invert({t[0], t[1], t[2], t[3], 0, 0});
@@ -446,20 +458,74 @@ Status show(Interpreter& in, Op op) {
     default: return ok_status();
   }
   LQ_TRY(current_point_check(in, "show"));
-  return draw_placed(in, place_string(in, bytes, spacing));
+  LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
+  std::size_t first = 0;
+  for (const FontRun& run : runs) {
+    const FontView font = run_font(run);
+    LQ_TRY(draw_placed(in, font, place_string(font, run.bytes, spacing, first)));
+    first += run.bytes.size();
+  }
+  return ok_status();
+}
+
+// The advance of a whole string, over its runs.
+Result<std::pair<double, double>> string_advance(Interpreter& in, std::string_view bytes) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
+  std::pair<double, double> total{0, 0};
+  for (const FontRun& run : runs) {
+    const Placed placed = place_string(run_font(run), run.bytes, {}, 0);
+    total.first += placed.advance.first;
+    total.second += placed.advance.second;
+  }
+  return total;
 }
 
 Status glyph_show(Interpreter& in) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "glyphshow"));
   LQ_TRY(current_point_check(in, "glyphshow"));
-  const FontView font = current_font(in);
+  const FontView font = run_font(FontRun{in.gs.font, font_matrix(in.gs.font), {}});
   const FaceChoice face = choose_face(font.name);
   Placed placed;
   placed.glyphs.push_back(glyph_of_name(face, name_text(o), 0));
   placed.origins.emplace_back(0, 0);
   placed.advance = apply_linear(font.matrix, placed.glyphs.back().width, 0);
   placed.end = placed.advance;
-  return draw_placed(in, placed);
+  return draw_placed(in, font, placed);
+}
+
+// cshow: the procedure is called for each character with its code and its width pushed and
+// the character's base font current (scaled as it is drawn); the font is restored after.
+Status cshow(Interpreter& in) {
+  LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "cshow"));
+  LQ_ASSIGN_OR_RETURN(Object proc, pop_any(in, "cshow"));
+  const auto* a = std::get_if<ArrayObj>(&proc.v);
+  if (!a) return type_error("cshow");
+  LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
+  auto body = std::make_shared<ArrayBody>();
+  for (const FontRun& run : runs) {
+    LQ_TRY(charge_memory(in, (5 * run.bytes.size() + 2) * sizeof(Object)));
+    if (run.font) {
+      auto scaled = std::make_shared<DictBody>(*run.font);
+      scaled->entries["FontMatrix"] = matrix_object(run.matrix);
+      body->push_back(Object{DictObj{std::move(scaled)}});
+      body->push_back(Object{OperatorObj{Op::Setfont}});
+    }
+    const FontView font = run_font(run);
+    for (const char c : run.bytes) {
+      const Placed placed = place_string(font, std::string_view(&c, 1), {}, 0);
+      body->push_back(Object{double(static_cast<std::uint8_t>(c))});
+      body->push_back(Object{placed.advance.first});
+      body->push_back(Object{placed.advance.second});
+      body->push_back(Object{ArrayObj{a->items, true}});
+      body->push_back(Object{OperatorObj{Op::Exec}});
+    }
+  }
+  if (in.gs.font) {
+    body->push_back(Object{DictObj{in.gs.font}});
+    body->push_back(Object{OperatorObj{Op::Setfont}});
+  }
+  in.scheduled = std::move(body);
+  return ok_status();
 }
 
 Status select_font(Interpreter& in) {
@@ -540,6 +606,7 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
     case Op::Xyshow:
     case Op::Yshow: LQ_TRY(show(in, op)); return true;
     case Op::Glyphshow: LQ_TRY(glyph_show(in)); return true;
+    case Op::Cshow: LQ_TRY(cshow(in)); return true;
     case Op::Charpath: {
       warn(in, kTextWarning);
       LQ_TRY(pop_any(in, "charpath"));
@@ -548,9 +615,9 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
     }
     case Op::Stringwidth: {
       LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "stringwidth"));
-      const Placed placed = place_string(in, bytes, {});
-      LQ_TRY(push(in, Object{placed.advance.first}));
-      LQ_TRY(push(in, Object{placed.advance.second}));
+      LQ_ASSIGN_OR_RETURN(const auto advance, string_advance(in, bytes));
+      LQ_TRY(push(in, Object{advance.first}));
+      LQ_TRY(push(in, Object{advance.second}));
       return true;
     }
     case Op::Findfont: {

@@ -3,6 +3,7 @@
 // belongs to one convert_xps call; nothing is shared between calls.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -75,7 +76,16 @@ struct XpsImage {
   std::string data_uri;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The image's resolution (96 when it gives none), which sizes it in the 1/96-inch units
+  // of an absolute Viewbox.
+  double dpi_x = 96, dpi_y = 96;
 };
+// The image part an ImageSource names: the source itself, or the first operand of a
+// "{ColorConvertedBitmap image profile}" markup extension (whose profile is optional).
+std::string xps_image_part_source(std::string_view source);
+// The image of one part (xps_image_decode.cpp), or the warning that leaves it out.
+Result<std::optional<XpsImage>> decode_xps_image(std::string_view part, const std::vector<std::uint8_t>& bytes,
+                                                 std::vector<std::string>& warnings);
 using XpsImageMap = std::unordered_map<std::string, XpsImage>;
 
 Result<std::vector<std::string>> scan_xps_image_sources(std::string_view text, std::uint64_t budget);
@@ -89,6 +99,15 @@ Result<LoadedImages> load_xps_page_images(const OpcPackage& package, std::string
 
 // ---- page walker (xps_walker.cpp) ----
 
+// How an ImageBrush places its image: the Viewbox (a part of the image) mapped onto the
+// Viewport (in the Path's geometry space) by the Stretch, under the brush's Transform.
+struct XpsBrushMapping {
+  std::optional<std::array<double, 4>> viewbox, viewport;  // x, y, width, height
+  bool viewbox_relative = false, viewport_relative = false;
+  std::string stretch = "Fill";
+  Transform transform = kIdentity;
+};
+
 struct XpsPathState {
   Paint fill = PaintNone{};
   Stroke stroke;
@@ -96,6 +115,7 @@ struct XpsPathState {
   std::optional<std::string> geometry;
   std::optional<std::string> image_source;
   double image_opacity = 1;
+  XpsBrushMapping image_mapping;
   Transform geometry_transform = kIdentity;
   double opacity = 1;
   Transform render_transform = kIdentity;
@@ -165,10 +185,13 @@ Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state);
 void start_xps_solid_brush(XpsPageState& state, const xml::XmlTag& tag);
 
 Status start_xps_image_brush(XpsPageState& state, const xml::XmlTag& tag);
+// A MatrixTransform inside ImageBrush.Transform: the brush's transform.
+Status start_xps_matrix_transform(XpsPageState& state, const xml::XmlTag& tag);
 struct ImageFillTarget {
   const std::string& path_text;
   double min_x, min_y, max_x, max_y;
   const Transform& transform;
+  const Transform& render_transform;  // the Path's own, without its geometry's
   const std::string& fill_rule;
   std::uint64_t number;
 };

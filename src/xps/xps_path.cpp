@@ -126,7 +126,8 @@ Status close_xps_path(XpsPageState& state) {
   const std::uint64_t n = state.shape_count + 1;
   std::vector<Node> nodes;
   if (path.image_source) {
-    const ImageFillTarget target{text.d, text.min_x, text.min_y, text.max_x, text.max_y, transform, path.fill_rule, n};
+    const ImageFillTarget target{
+        text.d, text.min_x, text.min_y, text.max_x, text.max_y, transform, path.render_transform, path.fill_rule, n};
     LQ_TRY(draw_xps_image_fill(state, path, target, nodes));
   }
   const bool has_fill = !std::holds_alternative<PaintNone>(path.fill);

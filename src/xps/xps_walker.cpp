@@ -89,6 +89,8 @@ Status start_xps_element(XpsPageState& state, const xml::XmlTag& tag, std::strin
     start_xps_solid_brush(state, tag);
   } else if (name == "ImageBrush") {
     LQ_TRY(start_xps_image_brush(state, tag));
+  } else if (name == "MatrixTransform") {
+    LQ_TRY(start_xps_matrix_transform(state, tag));
   } else if (name == "PathGeometry") {
     LQ_TRY(start_xps_path_geometry(state, tag));
   } else if (name == "PathFigure" || name == "ArcSegment" || name == "LineSegment" || name == "BezierSegment" ||
