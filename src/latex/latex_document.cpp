@@ -471,7 +471,7 @@ void display_math_line(LatexWalkState& st, std::string_view c) {
   source.append(c.substr(0, end));
   if (end == std::string_view::npos) return;
   // An environment's own end closes the rows the parser splits.
-  if (source.starts_with("\\begin{")) source.append(st.math->first);
+  if (st.math_was_environment && source.starts_with("\\begin{")) source.append(st.math->first);
   add_display_math(st, source);
   st.math.reset();
   if (st.nesting > 0 && st.math_was_environment) --st.nesting;
@@ -955,7 +955,7 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view input, const Imag
   if (st.math) {
     // A display formula that never closes is still shown: set, or as its source.
     std::string& source = st.math->second;
-    if (source.starts_with("\\begin{")) source.append(st.math->first);
+    if (st.math_was_environment && source.starts_with("\\begin{")) source.append(st.math->first);
     add_display_math(st, source);
     st.math.reset();
   }
