@@ -26,6 +26,11 @@ The third group, each ours and its peer interleaved file by file:
               them 0), and the fair recall leaves out the TeX source pandoc prints for math
               it cannot set and the files where pandoc prints only note marks, and folds
               compatibility forms (pandoc's script digits ₁² against our lowered and raised digits)
+  tex-src     the same for the LaTeX documents of bench/fetch_latex_sources.sh (texlive-latex-base,
+              -latex-recommended-doc with beamer's theme examples, -science-doc, -humanities-doc),
+              a fresh set: DEST is ~/.cache/lanternquill-bench/latex-sources, or $LQ_LATEX_SOURCES;
+              both LaTeX groups also count the font switches' names our pages show net of the
+              peer's (the words rm, bf, sf, tt, cal, scriptsize)
   ps          the PostScript and EPS files of bench/fetch_pages.sh and of that tree, against
               Ghostscript: the files refused where Ghostscript draws a page, text recall
               against txtwrite, ink agreement of the first three pages against png16m at 50
@@ -63,7 +68,17 @@ FILES2 = pathlib.Path.home() / ".cache/lanternquill-bench/markup2/files"
 DEBIAN = pathlib.Path.home() / ".cache/lanternquill-bench/debian/pkg"
 PAGES = pathlib.Path.home() / ".cache/lanternquill-bench/pages/ps"
 SIZES = pathlib.Path.home() / ".cache/lanternquill-bench/page-sizes/files"
-THIRD = ("tex-doc", "ps", "page-size")
+THIRD = ("tex-doc", "tex-src", "ps", "page-size")
+LATEX_SOURCES = pathlib.Path(os.environ.get("LQ_LATEX_SOURCES",
+                                            pathlib.Path.home() / ".cache/lanternquill-bench/latex-sources"))
+# The names of font switches that a page shows only when it prints a command as its name.
+SWITCH_NAMES = ("rm", "bf", "sf", "tt", "cal", "scriptsize")
+
+
+def switch_name_words(peer, ours):
+    """How many of the font switches' names our words hold beyond the peer's."""
+    have, want = collections.Counter(ours), collections.Counter(peer)
+    return sum(max(0, have[n] - want[n]) for n in SWITCH_NAMES)
 SECOND = ("rst", "tex", "dita", "docbook", "jats", "fb2", "flat-opc")
 PANDOC_FROM = {"rst": "rst", "tex": "latex", "docbook": "docbook", "jats": "jats", "fb2": "fb2"}
 SVG = "{http://www.w3.org/2000/svg}"
@@ -275,7 +290,7 @@ def soffice_first_size(path, workdir):
 
 def peer(kind, path, workdir):
     """(seconds for the peer's HTML or conversion, the peer's plain text or None, extra)."""
-    if kind == "tex-doc":
+    if kind in ("tex-doc", "tex-src"):
         start = time.perf_counter()
         plain = run(["pandoc", "-f", "latex", "-t", "plain", "--wrap=none", str(path)], cwd=str(path.parent))
         elapsed = time.perf_counter() - start
@@ -321,6 +336,9 @@ def peer(kind, path, workdir):
 
 
 def third_files(kind):
+    if kind == "tex-src":
+        folder = LATEX_SOURCES / "tex"
+        return sorted(p for p in folder.iterdir() if b"\\documentclass" in p.read_bytes()) if folder.is_dir() else []
     if kind == "tex-doc":
         found = []
         for package in sorted(DEBIAN.glob("texlive-*-doc")):
@@ -466,6 +484,7 @@ def main():
         failures = {}
         recalls = []
         fair = []  # tex-doc: recall against fair_peer_words
+        switch_names = []  # tex-doc: (font switch names beyond the peer's, file)
         refused_words = 0  # tex-doc: refused files whose peer shows words
         coverages = []
         extra = []
@@ -489,7 +508,7 @@ def main():
                     drawn_refused.append(path.name)
                 if kind == "ps" and plain is not None and words(plain):
                     recalls.append((0.0, path.name))
-                if kind == "tex-doc" and plain is not None and words(plain):
+                if kind in ("tex-doc", "tex-src") and plain is not None and words(plain):
                     refused_words += 1
                 continue
             if kind == "ps":
@@ -503,20 +522,24 @@ def main():
                 have = result["sizes"][0] if result["sizes"] else None
                 same = bool(want and have and abs(want[0] - have[0]) <= 1.5 and abs(want[1] - have[1]) <= 1.5)
                 size_checks.append({"file": path.name, "ours": have, "peer": want, "equal": same})
-            if kind in ("tex", "tex-doc", "markdown"):
+            if kind in ("tex", "tex-doc", "tex-src", "markdown"):
                 leaks += result["prose"].count("^") + result["prose"].count("_{")
             ours_time += elapsed
             peer_time += p_elapsed
             pages += result["pages"]
             if not result["text"].strip():
                 blank.append(path.name)
-            if kind in ("tex", "tex-doc", "markdown") and ("^" in result["prose"] or "_{" in result["prose"]):
+            if kind in ("tex", "tex-doc", "tex-src", "markdown") and ("^" in result["prose"] or "_{" in result["prose"]):
                 math_source.append(path.name)
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
                 coverages.append(coverage(words(plain), words(result["text"])))
-                if kind == "tex-doc" and fair_peer_words(plain) is not None:
+                if kind in ("tex-doc", "tex-src") and fair_peer_words(plain) is not None:
                     fair.append((recall(fair_peer_words(plain), fair_words(result["text"])), path.name))
+                if kind in ("tex-doc", "tex-src"):
+                    extra_names = switch_name_words(words(plain), words(result["text"]))
+                    if extra_names:
+                        switch_names.append((extra_names, path.name))
                 if args.dump:
                     args.dump.mkdir(parents=True, exist_ok=True)
                     (args.dump / f"{kind}--{path.name}.ours").write_text("\n".join(words(result["text"])))
@@ -528,7 +551,7 @@ def main():
                 agreement = ink_agreement(workdir / "ours-first.svg", pathlib.Path(p_extra["peer_png"]), workdir)
                 extra.append({"file": path.name, "ink_agreement": round(agreement, 3) if agreement is not None else None,
                               "our_pages": result["pages"], "pdflatex_seconds": p_extra["pdflatex_seconds"]})
-            elif kind in SECOND and kind != "tex-doc" and p_extra:
+            elif kind in SECOND and p_extra:
                 extra.append({"file": path.name, **{k: v for k, v in p_extra.items() if k != "peer_png"}})
             elif kind == "cbz":
                 extra.append({"file": path.name, "our_pages": result["pages"], "peer_pages": p_extra,
@@ -546,7 +569,11 @@ def main():
             "blank": len(blank),
             "blank_files": blank[:args.worst],
         }
-        if kind in ("tex", "tex-doc", "markdown"):
+        if kind in ("tex-doc", "tex-src"):
+            row["switch_name_files"] = len(switch_names)
+            row["switch_name_words"] = sum(n for n, _ in switch_names)
+            row["switch_name_worst"] = sorted(switch_names, reverse=True)[:args.worst]
+        if kind in ("tex", "tex-doc", "tex-src", "markdown"):
             row["math_source_files"] = len(math_source)
             row["math_source_marks"] = leaks
             row["math_source_worst"] = math_source[:args.worst]
@@ -573,7 +600,7 @@ def main():
             row["coverage_min"] = round(min(coverages), 4)
             row["worst"] = [(name, round(r, 4)) for r, name in sorted(recalls)[:args.worst]]
             row["recall_median"] = round(sorted(values)[len(values) // 2], 4)
-            if kind == "tex-doc":
+            if kind in ("tex-doc", "tex-src"):
                 # Refused files are left out of the mean above; here those whose peer shows
                 # words count 0.
                 row["recall_mean_refused_as_zero"] = round(sum(values) / (len(values) + refused_words), 4)

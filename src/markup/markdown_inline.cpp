@@ -231,25 +231,27 @@ class InlineFormula {
  public:
   explicit InlineFormula(std::vector<InlineNode>& out) : out_(out) {}
 
-  void add(const MathNode& node, double scale, double raise) {
+  // `inherited` is the face of the nodes around the node, which holds unless it names its own.
+  void add(const MathNode& node, double scale, double raise, MathFont inherited = MathFont::Normal) {
+    const MathFont font = node.font != MathFont::Normal ? node.font : inherited;
     switch (node.kind) {
-      case MathNode::Kind::Text: text(node.text, scale, raise); return;
+      case MathNode::Kind::Text: text(node.text, font, scale, raise); return;
       case MathNode::Kind::Superscript:
-        for (const MathNode& c : node.children) add(c, scale * 0.7, raise + 0.45 * scale);
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise + 0.45 * scale, font);
         return;
       case MathNode::Kind::Subscript:
-        for (const MathNode& c : node.children) add(c, scale * 0.7, raise - 0.3 * scale);
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise - 0.3 * scale, font);
         return;
       case MathNode::Kind::Fraction:
         if (node.children.size() == 2) {
-          grouped(node.children[0], scale, raise);
+          grouped(node.children[0], scale, raise, font);
           symbol("/", scale, raise);
-          grouped(node.children[1], scale, raise);
+          grouped(node.children[1], scale, raise, font);
         }
         return;
       case MathNode::Kind::Sqrt:
         symbol("\xE2\x88\x9A", scale, raise);
-        for (const MathNode& c : node.children) grouped(c, scale, raise);
+        for (const MathNode& c : node.children) grouped(c, scale, raise, font);
         return;
       case MathNode::Kind::Matrix: {
         symbol("(", scale, raise);
@@ -257,46 +259,61 @@ class InlineFormula {
           if (r > 0) symbol("; ", scale, raise);
           for (std::size_t c = 0; c < node.rows[r].size(); ++c) {
             if (c > 0) symbol(" ", scale, raise);
-            add(node.rows[r][c], scale, raise);
+            add(node.rows[r][c], scale, raise, font);
           }
         }
         symbol(")", scale, raise);
         return;
       }
       case MathNode::Kind::Row:
-        for (const MathNode& c : node.children) add(c, scale, raise);
+        for (const MathNode& c : node.children) add(c, scale, raise, font);
         return;
     }
   }
 
  private:
   // A part of a fraction or root in parentheses unless it is one piece of text.
-  void grouped(const MathNode& node, double scale, double raise) {
+  void grouped(const MathNode& node, double scale, double raise, MathFont font) {
     const bool single =
         node.kind == MathNode::Kind::Text || (node.kind == MathNode::Kind::Row && node.children.size() == 1 &&
                                               node.children[0].kind == MathNode::Kind::Text);
     if (!single) symbol("(", scale, raise);
-    add(node, scale, raise);
+    add(node, scale, raise, font);
     if (!single) symbol(")", scale, raise);
   }
 
-  void symbol(std::string_view t, double scale, double raise) { piece(std::string(t), scale, raise, false); }
+  void symbol(std::string_view t, double scale, double raise) { piece(std::string(t), scale, raise, false, false); }
 
-  void text(const std::string& t, double scale, double raise) {
+  // A text in its face: in the normal face letters are italic serif and function names,
+  // digits and signs upright; the others are those their commands name.
+  void text(const std::string& t, MathFont font, double scale, double raise) {
+    switch (font) {
+      case MathFont::Roman: return piece(t, scale, raise, true, false);
+      case MathFont::Bold: return piece(t, scale, raise, true, false, true);
+      case MathFont::Italic: return piece(t, scale, raise, true, true);
+      case MathFont::Sans: return piece(t, scale, raise, false, false);
+      case MathFont::Mono: return piece(t, scale, raise, false, false, false, true);
+      case MathFont::Normal:
+      case MathFont::BoldSymbol:
+      case MathFont::Script: break;
+    }
     const bool function =
         std::find(std::begin(kUprightFunctions), std::end(kUprightFunctions), t) != std::end(kUprightFunctions);
     const bool letters = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_letter(c); });
-    piece(t, scale, raise, letters && !function);
+    const bool variable = letters && !function;
+    piece(t, scale, raise, variable, variable, font == MathFont::BoldSymbol);
   }
 
-  void piece(std::string t, double scale, double raise, bool variable) {
+  void piece(std::string t, double scale, double raise, bool serif, bool italic, bool bold = false, bool mono = false) {
     if (t.empty()) return;
     InlineNode n;
     n.text = std::move(t);
     n.scale = scale;
     n.raise = raise;
-    n.serif = variable;
-    n.italic = variable;
+    n.serif = serif;
+    n.italic = italic;
+    n.bold = bold;
+    n.code = mono;
     out_.push_back(std::move(n));
   }
 
