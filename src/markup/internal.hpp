@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text_scan.hpp"
@@ -137,5 +138,32 @@ void with_style(StyledText& out, std::uint8_t flag, Write write) {
   write(out);
   out.set_flags(before);
 }
+
+// ---- Markdown links ----------------------------------------------------------------------
+
+// The tail of an inline link whose "(" stands at `open`: Link with the offset past its ")"
+// when a destination and an optional title fit (the common Markdown grammar's forms),
+// None when they do not (the brackets are text), Unknown when `budget` (bytes read, shared
+// by the tails of one text) ran out first.
+struct LinkTail {
+  enum class Kind : std::uint8_t { Link, None, Unknown };
+  Kind kind = Kind::None;
+  std::size_t end = 0;
+};
+LinkTail read_link_tail(std::string_view text, std::size_t open, std::size_t& budget);
+
+// The offset past the raw HTML (a tag, comment, instruction or declaration) that opens with
+// the "<" at `at`, or npos when none does.
+std::size_t html_tag_end(std::string_view text, std::size_t at);
+
+// Normalized label -> destination, the later definition of a label winning.
+using ReferenceDefinitions = std::unordered_map<std::string, std::string>;
+
+// Appends `unit` (consecutive lines, outside fences, with no blank line and no definition)
+// with its full, collapsed and shortcut reference links and images whose label is defined
+// written as inline ones "[text](<destination>)"; everything else as written. False (the
+// output cut short) when the output would grow past `cap` bytes.
+bool write_reference_links(std::string_view unit, const ReferenceDefinitions& definitions, std::uint64_t cap,
+                           std::string& out);
 
 }  // namespace lq::markup

@@ -416,6 +416,7 @@ class InlineScan {
         depth_(depth),
         styled_(styled),
         tex_math_(tex_math),
+        tail_budget_(16 * text.size() + 65536),
         close_bracket_(text, ']'),
         close_paren_(text, ')'),
         close_angle_(text, '>'),
@@ -647,22 +648,39 @@ class InlineScan {
     }
     if (e == std::string_view::npos) e = close_bracket_.find(open + 1);
     if (e == std::string_view::npos || e + 1 >= t_.size() || t_[e + 1] != '(') return 0;
-    const std::size_t close = close_paren_.find(e + 2);
-    if (close == std::string_view::npos) return 0;
+    const std::size_t end = link_tail_end(e + 1);
+    if (end == std::string_view::npos) return 0;
     // A code span binds tighter than the brackets: one that opens in the text and closes
     // past its "]" (or in the target) makes this no link.
-    if (styled_ && code_span_crosses(text_start, e, close)) return 0;
+    if (styled_ && code_span_crosses(text_start, e, end - 1)) return 0;
     const std::string_view inner = t_.substr(text_start, e - text_start);
+    // A link's text holds no link: brackets around one are text.
+    InlineScan scan(inner, depth_ + 1, styled_);
     if (!styled_) {
-      out_.append(InlineScan(inner, depth_ + 1).run());
-      return close + 1;
+      std::string text = scan.run();
+      if (link && scan.made_link_) return 0;
+      out_.append(text);
+    } else {
+      std::vector<InlineNode> nodes = scan.nodes();
+      if (link && scan.made_link_) return 0;
+      flush();
+      for (InlineNode& n : nodes) {
+        n.link = n.link || link;
+        nodes_.push_back(std::move(n));
+      }
     }
-    flush();
-    for (InlineNode& n : InlineScan(inner, depth_ + 1, true).nodes()) {
-      n.link = n.link || link;
-      nodes_.push_back(std::move(n));
-    }
-    return close + 1;
+    made_link_ = made_link_ || link || scan.made_link_;
+    return end;
+  }
+
+  // The end of the link tail whose "(" stands at `open`, or npos when it is none; once the
+  // text's budget for reading tails is spent, the first ")" closes a tail.
+  std::size_t link_tail_end(std::size_t open) {
+    const markup::LinkTail tail = markup::read_link_tail(t_, open, tail_budget_);
+    if (tail.kind == markup::LinkTail::Kind::Link) return tail.end;
+    if (tail.kind == markup::LinkTail::Kind::None) return std::string_view::npos;
+    const std::size_t close = close_paren_.find(open + 1);
+    return close == std::string_view::npos ? close : close + 1;
   }
 
   std::size_t angle(std::size_t j) {
@@ -718,6 +736,8 @@ class InlineScan {
   bool styled_ = false;
   bool tex_math_ = false;
   bool kept_math_source_ = false;
+  bool made_link_ = false;  // a link (not an image alone) was read in this text
+  std::size_t tail_budget_ = 0;
   std::string out_;  // the plain text, or in styled mode the literal text of the next piece
   std::vector<InlineNode> nodes_;
   std::vector<BacktickRun> runs_;  // made on the first backtick
@@ -731,6 +751,11 @@ class InlineScan {
 };
 
 }  // namespace
+
+std::size_t markup::html_tag_end(std::string_view text, std::size_t at) {
+  const std::optional<HtmlTag> tag = scan_html_tag(text, at);
+  return tag ? tag->end : std::string_view::npos;
+}
 
 std::string markdown_inline_text(std::string_view text) { return InlineScan(text, 0).run(); }
 

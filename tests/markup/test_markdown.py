@@ -328,15 +328,16 @@ def test_commonmark_cases(tmp_path, source, expected):
 
 # Reference definitions: a label, destination or title may go on to the next line (never
 # across a blank line); a definition with anything after its title, indented as code or
-# following paragraph text is text.
+# following paragraph text is text. A defined label's shortcut link shows its text alone; an
+# undefined one keeps its brackets.
 @pytest.mark.parametrize("source, expected", [
-    ("   [foo]: \n      /url  \n           'the title'  \n\n[foo]\n", [("p", "[foo]")]),
-    ("[Foo bar]:\n<my url>\n'title'\n\n[Foo bar]\n", [("p", "[Foo bar]")]),
-    ("[foo]: /url '\ntitle\nline1\nline2\n'\n\n[foo]\n", [("p", "[foo]")]),
+    ("   [foo]: \n      /url  \n           'the title'  \n\n[foo]\n", [("p", "foo")]),
+    ("[Foo bar]:\n<my url>\n'title'\n\n[Foo bar]\n", [("p", "Foo bar")]),
+    ("[foo]: /url '\ntitle\nline1\nline2\n'\n\n[foo]\n", [("p", "foo")]),
     ("[foo]: /url 'title\n\nwith blank line'\n\n[foo]\n",
      [("p", "[foo]: /url 'title"), ("p", "with blank line'"), ("p", "[foo]")]),
-    ("[foo]:\n/url\n\n[foo]\n", [("p", "[foo]")]),
-    ("[foo]: <>\n\n[foo]\n", [("p", "[foo]")]),
+    ("[foo]:\n/url\n\n[foo]\n", [("p", "foo")]),
+    ("[foo]: <>\n\n[foo]\n", [("p", "foo")]),
     ("[foo]: <bar>(baz)\n\n[foo]\n", [("p", "[foo]: (baz)"), ("p", "[foo]")]),
     ("[\nfoo\n]: /url\nbar\n", [("p", "bar")]),
     ("[foo]: /url \"title\" ok\n", [("p", "[foo]: /url \"title\" ok")]),
@@ -344,7 +345,7 @@ def test_commonmark_cases(tmp_path, source, expected):
     ("    [foo]: /url \"title\"\n\n[foo]\n", [("code", "[foo]: /url \"title\""), ("p", "[foo]")]),
     ("Foo\n[bar]: /baz\n\n[bar]\n", [("p", "Foo [bar]: /baz"), ("p", "[bar]")]),
     ("[foo]: /foo-url \"foo\"\n[bar]: /bar-url\n  \"bar\"\n[baz]: /baz-url\n\n[foo],\n[bar],\n[baz]\n",
-     [("p", "[foo], [bar], [baz]")]),
+     [("p", "foo, bar, baz")]),
 ])
 def test_reference_definition_forms(tmp_path, source, expected):
     assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
@@ -356,7 +357,8 @@ def test_reference_definition_forms(tmp_path, source, expected):
     ("[foo][BaR]\n\n[bar]: /url \"title\"\n", [("foo", L)]),
     ("[Baz][Foo bar]\n\n[Foo\n  bar]: /url\n", [("Baz", L)]),
     ("[foo][bar][baz]\n\n[baz]: /url\n", [("[foo]", N), ("bar", L)]),
-    ("[foo][bar][baz]\n\n[baz]: /url1\n[bar]: /url2\n", [("foo", L), ("[baz]", N)]),
+    # A full reference, then a shortcut one: two links side by side.
+    ("[foo][bar][baz]\n\n[baz]: /url1\n[bar]: /url2\n", [("foobaz", L)]),
     ("[foo][nope] and [x][ref]\n\n[ref]: /u\n", [("[foo][nope] and ", N), ("x", L)]),
     ("[foo`][ref]`\n\n[ref]: /uri\n", [("[foo", N), ("][ref]", (False, False, True, False))]),
 ])
