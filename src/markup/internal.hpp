@@ -166,4 +166,38 @@ using ReferenceDefinitions = std::unordered_map<std::string, std::string>;
 bool write_reference_links(std::string_view unit, const ReferenceDefinitions& definitions, std::uint64_t cap,
                            std::string& out);
 
+// ---- Markdown display formulas -------------------------------------------------------
+
+// A display formula in a text: its first delimiter byte, the offset past its last, and the
+// source the math parser reads (the body between the delimiters, or an alignment
+// environment whole, "\begin{align}" to "\end{align}", whose rows the parser reads).
+struct DisplayMathSpan {
+  std::size_t open = 0;
+  std::size_t end = 0;
+  std::string_view source;
+};
+
+// Finds display formulas in one text: "$$...$$" when `dollars`, "\[...\]" when
+// `backslash_brackets` (R Markdown and Quarto), and always the math environments
+// (equation, align, gather, multline, eqnarray and their starred forms). Queries should move
+// forward: each closer is looked for once. The text must outlive the finder.
+class DisplayMathFinder {
+ public:
+  DisplayMathFinder(std::string_view text, bool dollars, bool backslash_brackets);
+  // The formula that opens exactly at `open` and closes in the text.
+  std::optional<DisplayMathSpan> at(std::size_t open);
+  // The first formula that opens at or after `from` and closes in the text.
+  std::optional<DisplayMathSpan> next(std::size_t from);
+
+ private:
+  std::string_view text_;
+  bool dollars_;
+  bool backslash_brackets_;
+  NextPair dollar_;
+  NextPair open_bracket_;
+  NextPair close_bracket_;
+  NextPair begin_;
+  std::vector<NextPair> closers_;
+};
+
 }  // namespace lq::markup

@@ -93,10 +93,20 @@ std::string_view drop_indent(std::string_view line, std::size_t columns) {
 // Block quotes nest this deep; deeper quote markers are text.
 constexpr int kMaxQuoteDepth = 16;
 
+// Which TeX math a text holds: none, "$...$", "$$...$$" and the math environments (Markdown,
+// notebooks), or those and "\(...\)", "\[...\]" (R Markdown, Quarto).
+enum class MathMode : std::uint8_t { None, Tex, TexAndBackslash };
+
 class BlockGrammar {
  public:
-  BlockGrammar(std::string_view text, const ImageMap& images, bool tex_math, int depth = 0)
-      : text_(text), lines_(collect_lines(text)), images_(images), depth_(depth), tex_math_(tex_math) {}
+  BlockGrammar(std::string_view text, const ImageMap& images, MathMode math, int depth = 0)
+      : text_(text),
+        lines_(collect_lines(text)),
+        images_(images),
+        depth_(depth),
+        tex_math_(math != MathMode::None),
+        math_(math),
+        display_(text, false, math == MathMode::TexAndBackslash) {}
 
   MarkdownBlocks run() {
     std::size_t i = 0;
@@ -135,6 +145,7 @@ class BlockGrammar {
       }
     }
     if (starts_fence(t)) return fenced_code(i, t.substr(0, 3));
+    if (const std::optional<markup::DisplayMathSpan> math = display_math_at(t)) return display_math_block(i, *math);
     if (t.starts_with('#')) {
       const std::size_t k = t.find_first_not_of('#') == std::string_view::npos ? t.size() : t.find_first_not_of('#');
       std::string_view rest = trim_unicode_white_space(t.substr(k));
@@ -290,7 +301,7 @@ class BlockGrammar {
       inner.append(drop_indent(raw, indent));
       inner.push_back('\n');
     }
-    MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_).run();
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, math_, depth_).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) out_.blocks.push_back(std::move(block));
     return k;
@@ -351,7 +362,7 @@ class BlockGrammar {
       push(DocumentBlock::Paragraph{markdown_inline_text(markup::join_with_spaces(collect_lines(inner)))});
       return j;
     }
-    MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_ + 1).run();
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, math_, depth_ + 1).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) {
       if (block.quote_depth < UINT8_MAX) ++block.quote_depth;
@@ -444,7 +455,7 @@ class BlockGrammar {
         push_heading(markup::join_with_spaces(pieces), static_cast<std::uint8_t>(level));
         return j + 1;
       }
-      if (stops_paragraph(tj)) break;
+      if (stops_paragraph(tj) || display_math_at(tj)) break;
       pieces.push_back(tj);
     }
     const std::string joined = markup::join_with_spaces(pieces);
@@ -474,7 +485,8 @@ class BlockGrammar {
   // The runs of inline text in a block whose text size is `size`.
   std::vector<StyledRun> runs(std::string_view raw, double size = 11) {
     bool kept = false;
-    std::vector<StyledRun> out = markdown_inline_runs(raw, MarkdownInlineOptions{tex_math_, size}, &kept);
+    const MarkdownInlineOptions options{tex_math_, size, math_ == MathMode::TexAndBackslash};
+    std::vector<StyledRun> out = markdown_inline_runs(raw, options, &kept);
     if (kept) warn(kMarkdownMathKeptNotice);
     return out;
   }
@@ -497,25 +509,55 @@ class BlockGrammar {
     push_item(std::move(item.marker), item.raw);
   }
 
-  // A paragraph's text, with its display formulas ("$$...$$") as blocks of their own when
-  // the text has TeX math.
+  // The display formula (a math environment, or "\[...\]" in R Markdown and Quarto) that
+  // opens a block's trimmed line `t`, when it closes.
+  std::optional<markup::DisplayMathSpan> display_math_at(std::string_view t) {
+    if (math_ == MathMode::None || !t.starts_with('\\')) return std::nullopt;
+    return display_.at(static_cast<std::size_t>(t.data() - text_.data()));
+  }
+
+  // A display formula standing as a block from line i, over as many lines as it takes; what
+  // follows its closer on the last line is a paragraph.
+  std::size_t display_math_block(std::size_t i, const markup::DisplayMathSpan& math) {
+    std::size_t j = i;
+    while (j + 1 < lines_.size() &&
+           static_cast<std::size_t>(lines_[j].data() - text_.data()) + lines_[j].size() < math.end) {
+      ++j;
+    }
+    push_formula(text_.substr(math.open, math.end - math.open), math.source);
+    const std::size_t line_end = static_cast<std::size_t>(lines_[j].data() - text_.data()) + lines_[j].size();
+    if (math.end < line_end) push_text_paragraph(text_.substr(math.end, line_end - math.end));
+    return j + 1;
+  }
+
+  // A display formula as a block of its own, or its source as written when the parser
+  // refuses it.
+  void push_formula(std::string_view written, std::string_view source) {
+    Result<MathNode> formula = parse_tex_math(source, 0);
+    if (!formula.ok()) {
+      warn(kMarkdownMathKeptNotice);
+      push(DocumentBlock::Paragraph{std::string(written)});
+      return;
+    }
+    push(DocumentBlock::Math{std::make_shared<const MathNode>(std::move(*formula))});
+  }
+
+  // A paragraph's text, with its display formulas ("$$...$$", the math environments and in
+  // R Markdown and Quarto "\[...\]") as blocks of their own when the text has TeX math.
   void push_paragraph(std::string_view span) {
-    if (!tex_math_ || span.find("$$") == std::string_view::npos) return push_text_paragraph(span);
+    if (!tex_math_) return push_text_paragraph(span);
+    markup::DisplayMathFinder finder(span, true, math_ == MathMode::TexAndBackslash);
     std::size_t p = 0;
-    while (p < span.size()) {
-      const std::size_t open = span.find("$$", p);
-      const std::size_t close = open == std::string_view::npos ? open : span.find("$$", open + 2);
-      if (close == std::string_view::npos) break;
-      const std::string_view source = span.substr(open + 2, close - open - 2);
-      if (trim_unicode_white_space(source).empty()) break;
-      Result<MathNode> formula = parse_tex_math(source, 0);
+    while (const std::optional<markup::DisplayMathSpan> math = finder.next(p)) {
+      if (trim_unicode_white_space(math->source).empty()) break;
+      Result<MathNode> formula = parse_tex_math(math->source, 0);
       if (!formula.ok()) {
         warn(kMarkdownMathKeptNotice);
         break;
       }
-      push_text_paragraph(span.substr(p, open - p));
+      push_text_paragraph(span.substr(p, math->open - p));
       push(DocumentBlock::Math{std::make_shared<const MathNode>(std::move(*formula))});
-      p = close + 2;
+      p = math->end;
     }
     push_text_paragraph(span.substr(p));
   }
@@ -548,6 +590,8 @@ class BlockGrammar {
   const ImageMap& images_;
   int depth_ = 0;
   bool tex_math_ = false;
+  MathMode math_ = MathMode::None;
+  markup::DisplayMathFinder display_;  // the formulas that stand as blocks
   bool in_list_ = false;  // an indented line continues a list item, not a code block
   // The list item being read: its marker and its inline text as written so far.
   struct OpenItem {
@@ -562,11 +606,15 @@ class BlockGrammar {
 }  // namespace
 
 MarkdownBlocks parse_markdown_blocks(std::string_view text, const ImageMap& images) {
-  return BlockGrammar(text, images, false).run();
+  return BlockGrammar(text, images, MathMode::None).run();
 }
 
 MarkdownBlocks parse_markdown_blocks_with_math(std::string_view text, const ImageMap& images) {
-  return BlockGrammar(text, images, true).run();
+  return BlockGrammar(text, images, MathMode::Tex).run();
+}
+
+MarkdownBlocks parse_quarto_markdown_blocks(std::string_view text, const ImageMap& images) {
+  return BlockGrammar(text, images, MathMode::TexAndBackslash).run();
 }
 
 }  // namespace lq

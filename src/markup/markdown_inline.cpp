@@ -411,16 +411,19 @@ void resolve_emphasis(std::vector<InlineNode>& nodes) {
 
 class InlineScan {
  public:
-  InlineScan(std::string_view text, int depth, bool styled = false, bool tex_math = false)
+  InlineScan(std::string_view text, int depth, bool styled = false, bool tex_math = false, bool backslash_math = false)
       : t_(text),
         depth_(depth),
         styled_(styled),
         tex_math_(tex_math),
+        backslash_math_(backslash_math),
         tail_budget_(16 * text.size() + 65536),
         close_bracket_(text, ']'),
         close_paren_(text, ')'),
         close_angle_(text, '>'),
-        close_dollar_(text, '$') {}
+        close_dollar_(text, '$'),
+        close_paren_math_(text, "\\)"),
+        close_bracket_math_(text, "\\]") {}
 
   std::string run() {
     out_.reserve(t_.size());
@@ -522,7 +525,21 @@ class InlineScan {
       }
     }
     if (close == std::string_view::npos || close <= open) return 0;
-    const std::size_t end = close + (doubled ? 2 : 1);
+    return formula_between(j, open, close, close + (doubled ? 2 : 1));
+  }
+
+  // "\(...\)" or "\[...\]" at j (R Markdown and Quarto), laid on the line; 0 when it does
+  // not close or holds nothing.
+  std::size_t backslash_formula(std::size_t j) {
+    const bool display = t_[j + 1] == '[';
+    const std::size_t close = (display ? close_bracket_math_ : close_paren_math_).find(j + 2);
+    if (close == std::string_view::npos || trim_unicode_white_space(t_.substr(j + 2, close - j - 2)).empty()) return 0;
+    return formula_between(j, j + 2, close, close + 2);
+  }
+
+  // The formula whose source is [open, close) and whose delimiters span [j, end): set on the
+  // line, or kept as written when the parser refuses it.
+  std::size_t formula_between(std::size_t j, std::size_t open, std::size_t close, std::size_t end) {
     Result<MathNode> parsed = parse_tex_math(t_.substr(open, close - open), 0);
     if (!parsed.ok()) {
       kept_math_source_ = true;
@@ -582,6 +599,9 @@ class InlineScan {
     const char c = t_[j];
     switch (c) {
       case '\\':
+        if (backslash_math_ && j + 1 < t_.size() && (t_[j + 1] == '(' || t_[j + 1] == '[')) {
+          if (const std::size_t next = backslash_formula(j); next != 0) return next;
+        }
         if (j + 1 < t_.size() &&
             (kEscapable.find(t_[j + 1]) != std::string_view::npos || (tex_math_ && t_[j + 1] == '$'))) {
           out_.push_back(t_[j + 1]);
@@ -735,6 +755,7 @@ class InlineScan {
   int depth_ = 0;
   bool styled_ = false;
   bool tex_math_ = false;
+  bool backslash_math_ = false;
   bool kept_math_source_ = false;
   bool made_link_ = false;  // a link (not an image alone) was read in this text
   std::size_t tail_budget_ = 0;
@@ -748,6 +769,8 @@ class InlineScan {
   NextByte close_paren_;
   NextByte close_angle_;
   NextByte close_dollar_;
+  NextPair close_paren_math_;
+  NextPair close_bracket_math_;
 };
 
 }  // namespace
@@ -762,7 +785,7 @@ std::string markdown_inline_text(std::string_view text) { return InlineScan(text
 std::vector<StyledRun> markdown_inline_runs(std::string_view text, const MarkdownInlineOptions& options,
                                             bool* kept_math_source) {
   std::vector<StyledRun> runs;
-  InlineScan scan(text, 0, true, options.tex_math);
+  InlineScan scan(text, 0, true, options.tex_math, options.tex_math && options.backslash_math);
   std::vector<InlineNode> nodes = scan.nodes();
   if (kept_math_source && scan.kept_math_source()) *kept_math_source = true;
   for (InlineNode& n : nodes) {
