@@ -30,14 +30,28 @@ bool starts_fence(std::string_view t) { return t.size() >= 3 && (t.starts_with("
 
 bool is_footnote_line(std::string_view t) { return t.starts_with("[^") && t.find("]:") != std::string_view::npos; }
 
-// "---", "***" or "___" followed only by the same marker and spaces.
+// Three or more of one of "-", "*" and "_", with spaces or tabs between them if any ("---",
+// "- - -", "** *").
 bool is_rule_line(std::string_view t) {
-  if (t.size() < 3) return false;
-  for (const char m : {'-', '*', '_'}) {
-    if (t[0] == m && t[1] == m && t[2] == m && t.find_first_not_of(std::string{m, ' '}) == std::string_view::npos)
-      return true;
-  }
-  return false;
+  if (t.empty() || (t[0] != '-' && t[0] != '*' && t[0] != '_')) return false;
+  if (t.find_first_not_of(std::string{t[0], ' ', '\t'}) != std::string_view::npos) return false;
+  return std::count(t.begin(), t.end(), t[0]) >= 3;
+}
+
+// The length of the number of an ordered item's marker at the start of `t` (one to nine
+// digits, then "." or ")" and a space, a tab or the end), or 0.
+std::size_t ordered_number_length(std::string_view t) {
+  std::size_t n = 0;
+  while (n < t.size() && n < 10 && t[n] >= '0' && t[n] <= '9') ++n;
+  if (n == 0 || n > 9 || n >= t.size() || (t[n] != '.' && t[n] != ')')) return 0;
+  return n + 1 == t.size() || t[n + 1] == ' ' || t[n + 1] == '\t' ? n : 0;
+}
+
+// A list marker with nothing after it ("-", "*", "+", "1.", "2)"): an empty item.
+bool is_empty_item_line(std::string_view t) {
+  if (t == "-" || t == "*" || t == "+") return true;
+  const std::size_t n = ordered_number_length(t);
+  return n > 0 && n + 1 == t.size();
 }
 
 // A setext underline: at least two bytes, all "=" (level 1) or all "-" (level 2); 0 otherwise.
@@ -149,6 +163,8 @@ class BlockGrammar {
     if (t.starts_with('#')) {
       const std::size_t k = t.find_first_not_of('#') == std::string_view::npos ? t.size() : t.find_first_not_of('#');
       std::string_view rest = trim_unicode_white_space(t.substr(k));
+      // "#" to "######" alone is an empty heading: nothing to draw.
+      if (k <= 6 && rest.empty() && k == t.size()) return i + 1;
       if (k <= 6 && !rest.empty()) {
         // A closing run of "#" after a space (or alone) is no part of the heading.
         const std::size_t hashes = rest.find_last_not_of('#');
@@ -157,7 +173,7 @@ class BlockGrammar {
         } else if (hashes + 1 < rest.size() && (rest[hashes] == ' ' || rest[hashes] == '\t')) {
           rest = trim_unicode_white_space(rest.substr(0, hashes));
         }
-        push_heading(rest, static_cast<std::uint8_t>(k));
+        if (!rest.empty()) push_heading(rest, static_cast<std::uint8_t>(k));
         return i + 1;
       }
     }
@@ -204,9 +220,8 @@ class BlockGrammar {
   }
 
   static bool is_list_line(std::string_view t) {
-    if (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ ")) return true;
-    const std::size_t dot = t.find(". ");
-    return dot != std::string_view::npos && dot > 0 && markup::is_ascii_digits(t.substr(0, dot));
+    if (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ ") || is_empty_item_line(t)) return true;
+    return ordered_number_length(t) > 0;
   }
 
   // An indented code block: the lines indented four columns or more, blank lines between
@@ -344,8 +359,9 @@ class BlockGrammar {
           if (nested.starts_with(' ')) nested.remove_prefix(1);
         }
         const std::string_view content = trim_unicode_white_space(nested);
-        in_paragraph = !content.empty() && !stops_paragraph(content) && !is_rule_line(content) &&
-                       !is_list_line(content) && !nested.starts_with("    ");
+        // A list item's text is a paragraph that lazy lines continue too.
+        in_paragraph = !content.empty() && !is_empty_item_line(content) && !is_rule_line(content) &&
+                       (!stops_paragraph(content) || is_list_line(content)) && !nested.starts_with("    ");
       } else if (!in_paragraph) {
         break;
       } else if (indent_width(lines_[j]) < 4 && (stops_paragraph(tj) || is_rule_line(tj) || is_list_line(tj))) {
@@ -416,7 +432,9 @@ class BlockGrammar {
     const std::string prefix(std::min(indent / 2, kMaxListLevel) * 2, ' ');
     std::string marker;
     std::string_view text;
-    if (t.size() > 1 && (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ "))) {
+    if (is_empty_item_line(t)) {
+      marker = prefix + (t.size() == 1 ? std::string("\xE2\x80\xA2 ") : std::string(t) + " ");
+    } else if (t.size() > 1 && (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ "))) {
       const std::string_view rest = t.substr(2);
       if (rest.size() >= 4 && (rest.starts_with("[x] ") || rest.starts_with("[X] "))) {
         marker = prefix + "\xE2\x98\x91 ";
@@ -428,10 +446,9 @@ class BlockGrammar {
         marker = prefix + "\xE2\x80\xA2 ";
         text = rest;
       }
-    } else if (const std::size_t dot = t.find(". ");
-               dot != std::string_view::npos && markup::is_ascii_digits(t.substr(0, dot))) {
-      marker = prefix + std::string(t.substr(0, dot)) + ". ";
-      text = trim_unicode_white_space(t.substr(dot + 2));
+    } else if (const std::size_t n = ordered_number_length(t); n > 0) {
+      marker = prefix + std::string(t.substr(0, n + 1)) + " ";
+      text = trim_unicode_white_space(t.substr(n + 1));
     } else if (t.size() > 1 && t.starts_with(": ")) {
       marker = prefix + "  \xE2\x80\xA2 ";
       text = t.substr(2);
@@ -442,8 +459,43 @@ class BlockGrammar {
     } else {
       return false;
     }
+    if (!is_footnote_line(t)) text = nested_item_content(marker, text);
     open_item_ = OpenItem{std::move(marker), std::string(text)};
     return true;
+  }
+
+  // An item whose content opens a list item, a heading or a quote of its own: the inner
+  // markers join the item's marker on its line, as "- - foo" and "1. - 2. foo" are set, and
+  // a heading's "#" or a quote's ">" is not text.
+  static std::string_view nested_item_content(std::string& marker, std::string_view text) {
+    for (int level = 0; level < 8; ++level) {
+      text = trim_unicode_white_space(text);
+      if (is_empty_item_line(text)) {
+        marker += text.size() == 1 ? std::string("\xE2\x80\xA2 ") : std::string(text) + " ";
+        return {};
+      }
+      if (text.starts_with("- ") || text.starts_with("* ") || text.starts_with("+ ")) {
+        marker += "\xE2\x80\xA2 ";
+        text.remove_prefix(2);
+        continue;
+      }
+      if (const std::size_t n = ordered_number_length(text); n > 0) {
+        marker += std::string(text.substr(0, n + 1)) + " ";
+        text.remove_prefix(n + 1);
+        continue;
+      }
+      const std::size_t hashes = text.find_first_not_of('#');
+      if (hashes >= 1 && hashes <= 6 &&
+          (hashes == std::string_view::npos || text[hashes] == ' ' || text[hashes] == '\t')) {
+        return trim_unicode_white_space(text.substr(std::min(hashes, text.size())));
+      }
+      if (text.starts_with('>')) {
+        text.remove_prefix(1);
+        continue;
+      }
+      return text;
+    }
+    return text;
   }
 
   std::size_t paragraph(std::size_t i, std::string_view t) {
@@ -455,7 +507,8 @@ class BlockGrammar {
         push_heading(markup::join_with_spaces(pieces), static_cast<std::uint8_t>(level));
         return j + 1;
       }
-      if (stops_paragraph(tj) || display_math_at(tj)) break;
+      // A rule interrupts a paragraph ("---" after text was its setext underline above).
+      if (stops_paragraph(tj) || display_math_at(tj) || is_rule_line(tj)) break;
       pieces.push_back(tj);
     }
     const std::string joined = markup::join_with_spaces(pieces);

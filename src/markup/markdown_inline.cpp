@@ -155,8 +155,32 @@ bool is_uri_autolink(std::string_view content) {
   return true;
 }
 
+// An e-mail address as an autolink holds it: a local part of letters, digits and
+// ".!#$%&'*+/=?^_`{|}~-", "@", then labels of letters, digits and "-" joined by ".".
+bool is_email_autolink(std::string_view content) {
+  const std::size_t at = content.find('@');
+  if (at == 0 || at == std::string_view::npos || at + 1 >= content.size()) return false;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (!is_ascii_alnum(content[i]) &&
+        std::string_view(".!#$%&'*+/=?^_`{|}~-").find(content[i]) == std::string_view::npos)
+      return false;
+  }
+  std::size_t label = 0;
+  for (std::size_t i = at + 1; i <= content.size(); ++i) {
+    if (i == content.size() || content[i] == '.') {
+      if (label == 0 || label > 63 || content[i - 1] == '-' || content[i - label] == '-') return false;
+      label = 0;
+    } else if (is_ascii_alnum(content[i]) || content[i] == '-') {
+      ++label;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 AngleSpan classify_angle_span(std::string_view content) {
-  if (is_uri_autolink(content)) return AngleSpan::Autolink;
+  if (is_uri_autolink(content) || is_email_autolink(content)) return AngleSpan::Autolink;
   const std::string_view trimmed = trim_unicode_white_space(content);
   if (trimmed.size() <= 4) {
     const std::string lower = ascii_lower(trimmed);

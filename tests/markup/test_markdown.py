@@ -27,10 +27,11 @@ def test_blocks_of_a_document(tmp_path):
     assert ("li", "  1. nested") in texts and ("li", "[1] note") in texts
     assert ("p", "a b") in texts and ("p", "c") in texts
     assert [t for t, _ in pages.quotes()] == ["a b"]  # the quote set off, the paragraph after it not
-    assert ("li", "• - -") in texts
+    # "- - -" is a rule as much as "---", as the common Markdown grammar reads it.
+    assert not any("- -" in t for _, t in texts)
     code = pages.text_of("code")
     assert code == ["  keep  indent"]
-    assert len(list(pages.root().iter("{http://www.w3.org/2000/svg}path"))) >= 1  # the rule
+    assert len(list(pages.root().iter("{http://www.w3.org/2000/svg}path"))) >= 2  # the rules
 
 
 @pytest.mark.parametrize("text, expected", [
@@ -475,3 +476,26 @@ def test_tex_math_delimiters(tmp_path, name, source, shown, display, absent):
     assert "".join("".join(n.itertext()).strip() for n in _math_blocks(pages)) == display
     for mark in absent:
         assert mark not in text
+
+
+# Empty and nested list items, blocks inside items and quotes, and rules, as the common
+# Markdown grammar reads them: no marker of an inner block is left on the page.
+@pytest.mark.parametrize("source, expected", [
+    ("- foo\n-\n- bar\n", [("li", "\u2022 foo"), ("li", "\u2022"), ("li", "\u2022 bar")]),
+    ("1. foo\n2.\n3) bar\n", [("li", "1. foo"), ("li", "2."), ("li", "3) bar")]),
+    ("- # Foo\n- ## Bar *b*\n", [("li", "\u2022 Foo"), ("li", "\u2022 Bar b")]),
+    ("- - foo\n", [("li", "\u2022 \u2022 foo")]),
+    ("1. - 2. foo\n", [("li", "1. \u2022 2. foo")]),
+    ("> 1. > Blockquote\ncontinued here.\n", [("li", "1. Blockquote continued here.")]),
+    ("> - a\nb\n", [("li", "\u2022 a b")]),
+    ("10) foo\n    - bar\n", [("li", "10) foo"), ("li", "\u2022 bar")]),
+    ("- - -\n\n* * *\n\nFoo\n***\nbar\n", [("p", "Foo"), ("p", "bar")]),
+    ("Foo\n--- -\n", [("p", "Foo")]),
+    ("x\n\n#\n\n## ##\n\ny\n", [("p", "x"), ("p", "y")]),
+    ("<foo@bar.example.com> and <a.b-c@d-e.f>\n", [("p", "foo@bar.example.com and a.b-c@d-e.f")]),
+    # Ordinary numbers and text stay as they are.
+    ("3.14 is pi and 1.5. no\n\nThe number is\n14. still text\n", [("p", "3.14 is pi and 1.5. no"),
+                                                                  ("p", "The number is 14. still text")]),
+])
+def test_commonmark_items_quotes_and_rules(tmp_path, source, expected):
+    assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
