@@ -42,6 +42,8 @@ The fourth group (bench/fetch_markdown_refs.sh), against pandoc to plain text:
               keep-a-changelog form, "## [1.2.0]" headings defined at the foot)
   rmd-math    R Markdown vignettes of R packages, the peer reading "\\(", "\\[" as math
               (pandoc's tex_math_single_backslash, as R Markdown's renderer does)
+  md-fresh    a fresh set: the READMEs and changelogs of Node.js module packages, and
+              keep-a-changelog files made with seeded random releases and references
 For these and for markdown and rmd: the brackets net of pandoc, per file the "[" and "]" our
 pages show outside formulas beyond those of pandoc's text (placeholders of omitted images
 aside), with the files that show any and the worst of them; and the files showing TeX math
@@ -75,8 +77,8 @@ PAGES = pathlib.Path.home() / ".cache/lanternquill-bench/pages/ps"
 SIZES = pathlib.Path.home() / ".cache/lanternquill-bench/page-sizes/files"
 FILES3 = pathlib.Path.home() / ".cache/lanternquill-bench/markdown-refs/files"
 THIRD = ("tex-doc", "ps", "page-size")
-FOURTH = {"md-refs": "md", "rmd-math": "rmd"}
-BRACKET_KINDS = ("markdown", "rmd", "md-refs", "rmd-math")
+FOURTH = {"md-refs": "md", "rmd-math": "rmd", "md-fresh": "fresh"}
+BRACKET_KINDS = ("markdown", "rmd", "md-refs", "rmd-math", "md-fresh")
 OMITTED_IMAGE = re.compile(r"\[Image\s+omitted:[^\]]*\]")
 SECOND = ("rst", "tex", "dita", "docbook", "jats", "fb2", "flat-opc")
 PANDOC_FROM = {"rst": "rst", "tex": "latex", "docbook": "docbook", "jats": "jats", "fb2": "fb2"}
@@ -164,12 +166,13 @@ def ours(path, workdir):
                 prose.append(texts[-1])
     shutil.rmtree(out)
     return elapsed, {"pages": report["page_count"], "text": "\n".join(texts), "sizes": sizes,
-                     "prose": "\n".join(prose), "no_math": "\n".join(words_only), "warnings": report["warnings"]}, None
+                     "prose": "\n".join(prose), "no_math": "\n".join(words_only),
+                     "warnings": report["warnings"]}, None
 
 
 def pandoc_format(kind):
     return {"markdown": "markdown", "rmd": "markdown", "ipynb": "ipynb", "org": "org", "rtf": "rtf",
-            "md-refs": "markdown", "rmd-math": "markdown+tex_math_single_backslash"}.get(kind)
+            "md-refs": "markdown", "md-fresh": "markdown", "rmd-math": "markdown+tex_math_single_backslash"}.get(kind)
 
 
 def bracket_count(text):
@@ -474,7 +477,7 @@ def main():
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
     parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--dump", type=pathlib.Path, help="write our words and the peer's, one file each, here")
-    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz,md-refs,rmd-math," +
+    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz,md-refs,rmd-math,md-fresh," +
                         ",".join(SECOND),
                         help="comma-separated folders to run (also tex-doc, ps, commonmark, page-size)")
     parser.add_argument("--commonmark", type=pathlib.Path, help="the unpacked npm commonmark-spec package")

@@ -152,6 +152,20 @@ struct LinkTail {
 };
 LinkTail read_link_tail(std::string_view text, std::size_t open, std::size_t& budget);
 
+// The backtick runs of a text in order, each with the index of the next run of its length
+// after it (the run that closes the code span it opens) or kNoRun, found once from the end.
+struct BacktickRun {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+inline constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+struct BacktickRuns {
+  std::vector<BacktickRun> runs;
+  std::vector<std::size_t> close;
+  std::unordered_map<std::size_t, std::size_t> at;  // a run's start -> its index
+};
+BacktickRuns index_backtick_runs(std::string_view text);
+
 // The offset past the raw HTML (a tag, comment, instruction or declaration) that opens with
 // the "<" at `at`, or npos when none does.
 std::size_t html_tag_end(std::string_view text, std::size_t at);

@@ -505,15 +505,15 @@ class InlineScan {
   // A code span opened by the backtick run at j: closed by the next run of the same length,
   // its content literal; an unclosed run is literal text.
   std::size_t code_span(std::size_t j) {
-    if (runs_.empty()) index_backtick_runs();
-    const auto at = run_at_.find(j);
+    if (ticks_.runs.empty()) ticks_ = markup::index_backtick_runs(t_);
+    const auto at = ticks_.at.find(j);
     std::size_t k = j;
     while (k < t_.size() && t_[k] == '`') ++k;
-    if (at == run_at_.end() || close_run_[at->second] == kNoRun) {
+    if (at == ticks_.at.end() || ticks_.close[at->second] == markup::kNoRun) {
       out_.append(t_.substr(j, k - j));
       return k;
     }
-    const BacktickRun& close = runs_[close_run_[at->second]];
+    const markup::BacktickRun& close = ticks_.runs[ticks_.close[at->second]];
     flush();
     InlineNode n;
     n.text = code_span_text(t_.substr(k, close.start - k));
@@ -579,44 +579,18 @@ class InlineScan {
   // opens in the target (bracket, paren) closes after `paren`.
   bool code_span_crosses(std::size_t from, std::size_t bracket, std::size_t paren) {
     if (t_.substr(from, paren - from).find('`') == std::string_view::npos) return false;
-    if (runs_.empty()) index_backtick_runs();
-    const auto first = std::lower_bound(runs_.begin(), runs_.end(), from,
-                                        [](const BacktickRun& run, std::size_t at) { return run.start < at; });
-    for (auto r = static_cast<std::size_t>(first - runs_.begin()); r < runs_.size() && runs_[r].start < paren; ++r) {
-      if (close_run_[r] == kNoRun) continue;
-      const std::size_t end = runs_[close_run_[r]].start;
-      if ((runs_[r].start < bracket && end > bracket) || (runs_[r].start > bracket && end > paren)) return true;
-      r = close_run_[r];  // the span's inside holds no opener
+    if (ticks_.runs.empty()) ticks_ = markup::index_backtick_runs(t_);
+    const auto first = std::lower_bound(ticks_.runs.begin(), ticks_.runs.end(), from,
+                                        [](const markup::BacktickRun& run, std::size_t at) { return run.start < at; });
+    for (auto r = static_cast<std::size_t>(first - ticks_.runs.begin());
+         r < ticks_.runs.size() && ticks_.runs[r].start < paren; ++r) {
+      if (ticks_.close[r] == markup::kNoRun) continue;
+      const std::size_t end = ticks_.runs[ticks_.close[r]].start;
+      if ((ticks_.runs[r].start < bracket && end > bracket) || (ticks_.runs[r].start > bracket && end > paren))
+        return true;
+      r = ticks_.close[r];  // the span's inside holds no opener
     }
     return false;
-  }
-
-  struct BacktickRun {
-    std::size_t start = 0;
-    std::size_t length = 0;
-  };
-  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
-
-  // Every backtick run with the next run of its length after it, found once from the end.
-  void index_backtick_runs() {
-    for (std::size_t i = 0; i < t_.size();) {
-      if (t_[i] != '`') {
-        ++i;
-        continue;
-      }
-      std::size_t k = i;
-      while (k < t_.size() && t_[k] == '`') ++k;
-      run_at_.emplace(i, runs_.size());
-      runs_.push_back({i, k - i});
-      i = k;
-    }
-    close_run_.assign(runs_.size(), kNoRun);
-    std::unordered_map<std::size_t, std::size_t> later;
-    for (std::size_t r = runs_.size(); r-- > 0;) {
-      const auto found = later.find(runs_[r].length);
-      if (found != later.end()) close_run_[r] = found->second;
-      later[runs_[r].length] = r;
-    }
   }
 
   std::size_t step(std::size_t j) {
@@ -785,9 +759,7 @@ class InlineScan {
   std::size_t tail_budget_ = 0;
   std::string out_;  // the plain text, or in styled mode the literal text of the next piece
   std::vector<InlineNode> nodes_;
-  std::vector<BacktickRun> runs_;  // made on the first backtick
-  std::unordered_map<std::size_t, std::size_t> run_at_;
-  std::vector<std::size_t> close_run_;
+  markup::BacktickRuns ticks_;         // made on the first backtick
   std::vector<std::size_t> brackets_;  // made on the first link
   NextByte close_bracket_;
   NextByte close_paren_;
@@ -798,6 +770,29 @@ class InlineScan {
 };
 
 }  // namespace
+
+markup::BacktickRuns markup::index_backtick_runs(std::string_view text) {
+  BacktickRuns out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '`') {
+      ++i;
+      continue;
+    }
+    std::size_t k = i;
+    while (k < text.size() && text[k] == '`') ++k;
+    out.at.emplace(i, out.runs.size());
+    out.runs.push_back({i, k - i});
+    i = k;
+  }
+  out.close.assign(out.runs.size(), kNoRun);
+  std::unordered_map<std::size_t, std::size_t> later;
+  for (std::size_t r = out.runs.size(); r-- > 0;) {
+    const auto found = later.find(out.runs[r].length);
+    if (found != later.end()) out.close[r] = found->second;
+    later[out.runs[r].length] = r;
+  }
+  return out;
+}
 
 std::size_t markup::html_tag_end(std::string_view text, std::size_t at) {
   const std::optional<HtmlTag> tag = scan_html_tag(text, at);

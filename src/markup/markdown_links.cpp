@@ -252,34 +252,15 @@ class ReferenceScan {
     openers_.push_back(Opener{pos, image, true, false});
   }
 
-  // A code span holds no brackets: a backtick run skips to the next run of its length.
+  // A code span holds no brackets: a backtick run skips past the next run of its length.
   std::size_t code_span(std::size_t i) {
-    std::size_t k = i;
-    while (k < u_.size() && u_[k] == '`') ++k;
-    if (runs_.empty()) index_runs();
-    const auto found = next_run_.find(i);
-    if (found == next_run_.end() || found->second == std::string_view::npos) return k;
-    return found->second;
-  }
-
-  // Every backtick run with the end of the next run of its length, found once from the end.
-  void index_runs() {
-    for (std::size_t i = 0; i < u_.size();) {
-      if (u_[i] != '`') {
-        ++i;
-        continue;
-      }
-      std::size_t k = i;
-      while (k < u_.size() && u_[k] == '`') ++k;
-      runs_.push_back({i, k - i});
-      i = k;
-    }
-    std::unordered_map<std::size_t, std::size_t> later;  // run length -> end of the next such run
-    for (std::size_t r = runs_.size(); r-- > 0;) {
-      const auto found = later.find(runs_[r].second);
-      next_run_[runs_[r].first] = found == later.end() ? std::string_view::npos : found->second;
-      later[runs_[r].second] = runs_[r].first + runs_[r].second;
-    }
+    if (ticks_.runs.empty()) ticks_ = index_backtick_runs(u_);
+    const auto at = ticks_.at.find(i);
+    if (at == ticks_.at.end()) return i + 1;
+    const BacktickRun& open = ticks_.runs[at->second];
+    if (ticks_.close[at->second] == kNoRun) return open.start + open.length;
+    const BacktickRun& close = ticks_.runs[ticks_.close[at->second]];
+    return close.start + close.length;
   }
 
   // An autolink "<scheme:...>" on one line, or raw HTML, holds no brackets.
@@ -361,8 +342,7 @@ class ReferenceScan {
   std::size_t budget_;
   std::vector<Opener> openers_;
   std::vector<Edit> edits_;
-  std::vector<std::pair<std::size_t, std::size_t>> runs_;  // start, length
-  std::unordered_map<std::size_t, std::size_t> next_run_;
+  BacktickRuns ticks_;  // made on the first backtick
   bool previous_single_line_ = false;
 };
 
