@@ -82,9 +82,9 @@ for n in range(40):
             for _ in range(rng.randint(1, 4)):
                 issue = rng.randint(1, 900)
                 ref = rng.choice([f"[#{issue}]", f"[#{issue}][]", f"[PR {issue}][#{issue}]", "[the docs]"])
-                lines.append(f"- A change to `x` in {ref} by [@user{issue % 7}].")
+                lines.append(f"- A change to `x` in {ref} by [user{issue % 7}].")
                 defs.append(f"[#{issue}]: https://example.org/pull/{issue}")
-                defs.append(f"[@user{issue % 7}]: https://example.org/user{issue % 7}")
+                defs.append(f"[user{issue % 7}]: https://example.org/user{issue % 7}")
             lines.append("")
         nxt = versions[i + 1] if i + 1 < len(versions) else "0.0.0"
         defs.append(f"[{label.upper() if rng.random() < 0.2 else label}]: https://example.org/compare/v{nxt}...v{v}")

@@ -441,7 +441,7 @@ class InlineScan {
         styled_(styled),
         tex_math_(tex_math),
         backslash_math_(backslash_math),
-        tail_budget_(16 * text.size() + 65536),
+        tail_budget_(16 * text.size() + 4096),
         close_bracket_(text, ']'),
         close_paren_(text, ')'),
         close_angle_(text, '>'),

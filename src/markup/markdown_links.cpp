@@ -202,7 +202,7 @@ void append_destination(std::string& out, std::string_view destination, bool ima
 class ReferenceScan {
  public:
   ReferenceScan(std::string_view unit, const ReferenceDefinitions& definitions)
-      : u_(unit), definitions_(definitions), close_angle_(unit, '>'), budget_(16 * unit.size() + 65536) {}
+      : u_(unit), definitions_(definitions), close_angle_(unit, '>'), budget_(16 * unit.size() + 4096) {}
 
   bool run(std::string& out, std::uint64_t cap) {
     std::size_t i = 0;
@@ -221,15 +221,6 @@ class ReferenceScan {
 
  private:
   std::size_t step(std::size_t i) {
-    if (i > 0 && u_[i - 1] == '\n') {
-      const std::size_t lf = u_.find('\n', i);
-      const std::string_view line = u_.substr(i, lf == std::string_view::npos ? std::string_view::npos : lf - i);
-      if (opens_block(line) || previous_single_line_) openers_.clear();
-      previous_single_line_ = single_line_block(line);
-    } else if (i == 0) {
-      const std::size_t lf = u_.find('\n');
-      previous_single_line_ = single_line_block(u_.substr(0, lf));
-    }
     const char c = u_[i];
     switch (c) {
       case '\\': return i + 1 < u_.size() && is_punct(u_[i + 1]) && u_[i + 1] != '\n' ? i + 2 : i + 1;
@@ -343,14 +334,28 @@ class ReferenceScan {
   std::vector<Opener> openers_;
   std::vector<Edit> edits_;
   BacktickRuns ticks_;  // made on the first backtick
-  bool previous_single_line_ = false;
 };
 
 }  // namespace
 
 bool write_reference_links(std::string_view unit, const ReferenceDefinitions& definitions, std::uint64_t cap,
                            std::string& out) {
-  return ReferenceScan(unit, definitions).run(out, cap);
+  // The unit is read block by block: a line that opens a block, or follows a heading or a
+  // table row, starts a new one, and no bracket or code span reaches across.
+  std::size_t start = 0;
+  bool single_line = false;
+  for (std::size_t pos = 0; pos < unit.size();) {
+    const std::size_t lf = unit.find('\n', pos);
+    const std::size_t next = lf == std::string_view::npos ? unit.size() : lf + 1;
+    const std::string_view line = unit.substr(pos, next - pos);
+    if (pos > start && (single_line || opens_block(line))) {
+      if (!ReferenceScan(unit.substr(start, pos - start), definitions).run(out, cap)) return false;
+      start = pos;
+    }
+    single_line = single_line_block(line);
+    pos = next;
+  }
+  return ReferenceScan(unit.substr(start), definitions).run(out, cap);
 }
 
 }  // namespace lq::markup

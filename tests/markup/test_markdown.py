@@ -413,6 +413,9 @@ def test_long_wide_text_still_wraps_between_characters(tmp_path):
     ("[a [foo] b][ref] and [c [d](/x)](/y)\n\n[foo]: /f\n[ref]: /r\n", [("p", "[a foo b]ref and [c d](/y)")]),
     ("[foo](not a link)\n\n[foo]: /url1\n", [("p", "foo(not a link)")]),
     ("[foo] <span title=\"[foo]\">x</span>\n\n[foo]: /u\n", [("p", "foo x")]),
+    # No bracket or code span reaches from one list item into the next.
+    ("- a `code\n- b [x] c`\n- [y\n- z]\n\n[x]: /u\n[y z]: /v\n",
+     [("li", "\u2022 a `code"), ("li", "\u2022 b x c`"), ("li", "\u2022 [y"), ("li", "\u2022 z]")]),
 ])
 def test_reference_links_of_every_form(tmp_path, source, expected):
     pages = md(tmp_path, source)
