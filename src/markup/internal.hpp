@@ -175,7 +175,8 @@ using ReferenceDefinitions = std::unordered_map<std::string, std::string>;
 
 // Appends `unit` (consecutive lines, outside fences, with no blank line and no definition)
 // with its full, collapsed and shortcut reference links and images whose label is defined
-// written as inline ones "[text](<destination>)"; everything else as written. False (the
+// written as inline ones: "![text](<source>)" for an image, "[text]()" for a link (whose
+// destination is never drawn); everything else as written. False (the
 // output cut short) when the output would grow past `cap` bytes.
 bool write_reference_links(std::string_view unit, const ReferenceDefinitions& definitions, std::uint64_t cap,
                            std::string& out);

@@ -188,14 +188,16 @@ struct Edit {
   bool image = false;
 };
 
-// Writes a destination inside "<...>": a link's with its angle brackets and backslashes
-// escaped; an image's as written (the image finder reads its source up to the first ">").
+// Writes the inline form's tail: an image's source as written (the image finder reads it up
+// to the first ">"); a link's destination is never drawn, so a link gets an empty one, "()",
+// and a shortcut link grows by two bytes, a collapsed or full one not at all.
 void append_destination(std::string& out, std::string_view destination, bool image) {
-  out.append("](<");
-  for (const char c : destination) {
-    if (!image && (c == '<' || c == '>' || c == '\\')) out.push_back('\\');
-    out.push_back(c);
+  if (!image) {
+    out.append("]()");
+    return;
   }
+  out.append("](<");
+  out.append(destination);
   out.append(">)");
 }
 
@@ -210,7 +212,7 @@ class ReferenceScan {
     std::size_t copied = 0;
     for (const Edit& edit : edits_) {
       // Each written destination is checked against the cap before it is written.
-      if (out.size() + (edit.from - copied) + edit.destination.size() * 2 + 5 > cap) return false;
+      if (out.size() + (edit.from - copied) + (edit.image ? edit.destination.size() : 0) + 5 > cap) return false;
       out.append(u_.substr(copied, edit.from - copied));
       append_destination(out, edit.destination, edit.image);
       copied = edit.to;

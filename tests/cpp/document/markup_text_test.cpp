@@ -75,16 +75,16 @@ TEST(MarkdownReferences, DefinitionsAndExpansion) {
 }
 
 TEST(MarkdownReferences, LinksOfEveryForm) {
-  // Full, collapsed and shortcut links become inline ones; a link's destination is written
-  // with its angle brackets escaped, an undefined label leaves the text as it stands.
-  EXPECT_EQ(*expand_reference_images("[a][x] [x][] [X] [y] [b][y]\n\n[x]: /u<v>\n", 1000),
-            "[a](</u\\<v\\>>) [x](</u\\<v\\>>) [X](</u\\<v\\>>) [y] [b][y]\n\n\n");
+  // Full, collapsed and shortcut links become inline ones with an empty destination (a
+  // link's is never drawn); an undefined label leaves the text as it stands.
+  EXPECT_EQ(*expand_reference_images("[a][x] [x][] [X] [y] [b][y] ![i][x]\n\n[x]: /u<v>\n", 1000),
+            "[a]() [x]() [X]() [y] [b][y] ![i](</u<v>>)\n\n\n");
   // A label or text may go on to the next line of its paragraph, not past a blank line.
-  EXPECT_EQ(*expand_reference_images("[a\nb] [c\n\nd]\n\n[a b]: /u\n", 1000), "[a\nb](</u>) [c\n\nd]\n\n\n");
+  EXPECT_EQ(*expand_reference_images("[a\nb] [c\n\nd]\n\n[a b]: /u\n", 1000), "[a\nb]() [c\n\nd]\n\n\n");
   // A heading line stands alone: a bracket opened on it does not close on the next line.
   EXPECT_EQ(*expand_reference_images("# [a\nb]\n\n[a b]: /u\n", 1000), "# [a\nb]\n\n\n");
-  // The cap holds for what the destinations add.
-  auto over = expand_reference_images("[x] [x] [x] [x]\n\n[x]: /a-long-destination\n", 40);
+  // The cap holds for what the sources add.
+  auto over = expand_reference_images("![x] ![x] ![x] ![x]\n\n[x]: /a-long-destination\n", 40);
   ASSERT_FALSE(over.ok());
 }
 
