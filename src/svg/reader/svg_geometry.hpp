@@ -128,8 +128,6 @@ struct SvgPolyline {
   std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
-enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
-
 // A piece of a text from byte `start` to the next piece's start (or the end), drawn in its
 // own size and fill, raised by `rise` user units over the text's baseline: what a `tspan`
 // that shifts itself only by dy (no x or y of its own) gives, and what follows it.
@@ -144,6 +142,7 @@ struct SvgTextSpan {
   // they follow each other). Writers that place no characters draw the piece from where
   // the one before it ends.
   std::vector<double> glyph_x{};
+  SvgFontFace face{};  // the family, weight and style it is set in
 };
 
 struct SvgText {
@@ -155,7 +154,8 @@ struct SvgText {
   double x = 0, y = 0;
   double font_size = 12;  // as written, not scaled
   std::optional<SvgColor> fill;
-  // The text-anchor attribute of the element: where (x, y) stands on the text.
+  // The text-anchor of the element (attribute, `style`, style sheets, or inherited): where
+  // (x, y) stands on the text.
   SvgTextAnchor anchor = SvgTextAnchor::Start;
   SvgGradientRef fill_gradient{};
   // Empty when the whole text is drawn alike; otherwise its pieces, the first at byte 0 in
@@ -169,6 +169,9 @@ struct SvgText {
   // a viewer whose face runs wider or narrower fits it to this width.
   std::optional<double> advance{};
   std::uint32_t clip = 0;  // as for shapes
+  // The family, weight and style of the text (of its first span when it has spans), from
+  // its attributes, `style`, the style sheets and the elements around it.
+  SvgFontFace face{};
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;

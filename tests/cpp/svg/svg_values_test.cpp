@@ -86,15 +86,18 @@ TEST(SvgStyle, Declarations) {
   EXPECT_EQ(quoted->fallback, 0x0000FFu);
   EXPECT_EQ(std::get<SvgColor>(parse_svg_style("fill:url(other.svg#g) #00f").fill), 0x0000FFu);
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:url(other.svg#g)").fill));
-  EXPECT_EQ(std::get<SvgColor>(parse_svg_style("stroke:currentColor").stroke), 0u);
+  // currentColor paints with the colour property of the element that paints, read where it paints.
+  EXPECT_TRUE(std::holds_alternative<SvgPaintCurrent>(parse_svg_style("stroke:currentColor").stroke));
+  EXPECT_EQ(parse_svg_style("color:#ff0000").color, 0xFF0000u);
+  EXPECT_EQ(parse_svg_style("color:#ff0000;color:currentColor;color:inherit").color, 0xFF0000u);
   EXPECT_TRUE(std::holds_alternative<SvgPaintUnset>(parse_svg_style("fill:inherit").fill));
-  EXPECT_EQ(parse_svg_style("font-size:12pt;font-size:9").font_size, 9.0);
+  EXPECT_EQ(parse_svg_style("font-size:12pt;font-size:9").font_size, (SvgFontSize{9, false}));
   // An unreadable value leaves the earlier one; names are case-insensitive.
   SvgStyle later = parse_svg_style("FILL:blue;fill:bogus;Stroke:NONE;stroke-width:abc;junk;font-size:3ptpt");
   EXPECT_EQ(std::get<SvgColor>(later.fill), 0x0000FFu);
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(later.stroke));
   EXPECT_EQ(later.stroke_width, std::nullopt);
-  EXPECT_EQ(later.font_size, 3.0);
+  EXPECT_EQ(later.font_size, (SvgFontSize{3, false}));
 }
 
 TEST(SvgStyle, LengthSuffixRule) {
