@@ -56,14 +56,14 @@ std::optional<ViewBoxSize> usable_viewbox(std::string_view text) {
 
 // Elements whose content is drawn only where another element refers to it, or never.
 bool is_definition(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"defs",   "symbol", "clipPath", "mask",     "pattern",
+  static constexpr std::string_view kNames[] = {"defs",   "symbol", "clipPath",  "mask",     "pattern",
                                                 "marker", "font",   "font-face", "metadata", "style"};
   return std::ranges::find(kNames, name) != std::end(kNames);
 }
 
 bool is_graphic(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"path", "rect", "circle", "ellipse", "line",
-                                                "polyline", "polygon", "text", "image", "use"};
+  static constexpr std::string_view kNames[] = {"path",     "rect",    "circle", "ellipse", "line",
+                                                "polyline", "polygon", "text",   "image",   "use"};
   return std::ranges::find(kNames, name) != std::end(kNames);
 }
 
