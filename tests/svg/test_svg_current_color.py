@@ -2,23 +2,15 @@
 own style sheet), and currentColor in a fill, a stroke or a stop colour paints with the
 colour of the element that paints, as icon themes colour their symbolic icons."""
 
-import json
 import re
 
 import pytest
 
-from lanternquill import _native
-
-SVG_NS = 'xmlns="http://www.w3.org/2000/svg"'
+from svg_input_helpers import SVG_NS, drawn_part, svg_input_page
 
 
 def page_of(tmp_path, body, root=""):
-    source = tmp_path / "in.svg"
-    source.write_text(f'<svg {SVG_NS} width="16" height="16" {root}>{body}</svg>', encoding="utf-8")
-    out = tmp_path / "out"
-    out.mkdir()
-    report = json.loads(_native._convert_json(str(source), str(out)))
-    return (out / report["pages"][0]["svg"]).read_text(encoding="utf-8").split("</metadata>", 1)[1]
+    return drawn_part(svg_input_page(tmp_path, f'<svg {SVG_NS} width="16" height="16" {root}>{body}</svg>'))
 
 
 def paints_of(page):

@@ -3,23 +3,16 @@ polygon and polyline points, viewBox and gradient transforms whose numbers are s
 only by a sign or a second decimal point are drawn where a viewer draws them, in the SVG
 page and in the reverse writers that read the same geometry."""
 
-import json
 from xml.dom import minidom
 
 import pytest
 
 from lanternquill import _native
-
-SVG_NS = 'xmlns="http://www.w3.org/2000/svg"'
+from svg_input_helpers import SVG_NS, svg_input_page
 
 
 def page_of(tmp_path, svg):
-    source = tmp_path / "in.svg"
-    source.write_text(svg, encoding="utf-8")
-    out = tmp_path / "out"
-    out.mkdir()
-    report = json.loads(_native._convert_json(str(source), str(out)))
-    return minidom.parseString((out / report["pages"][0]["svg"]).read_bytes()).documentElement
+    return minidom.parseString(svg_input_page(tmp_path, svg).encode()).documentElement
 
 
 def paths_of(page):

@@ -3,23 +3,15 @@ requiredExtensions names no extension (none is supported) and systemLanguage nam
 the language pages are drawn for; requiredFeatures is no condition. The others are not
 drawn, nor is anything when no child qualifies."""
 
-import json
 import re
 
 import pytest
 
-from lanternquill import _native
-
-SVG_NS = 'xmlns="http://www.w3.org/2000/svg"'
+from svg_input_helpers import SVG_NS, drawn_part, svg_input_page
 
 
 def fills_of(tmp_path, body):
-    source = tmp_path / "in.svg"
-    source.write_text(f'<svg {SVG_NS} width="100" height="50">{body}</svg>', encoding="utf-8")
-    out = tmp_path / "out"
-    out.mkdir()
-    report = json.loads(_native._convert_json(str(source), str(out)))
-    page = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8").split("</metadata>", 1)[1]
+    page = drawn_part(svg_input_page(tmp_path, f'<svg {SVG_NS} width="100" height="50">{body}</svg>'))
     return re.findall(r'<path id="svg-[^"]*"[^>]* fill="([^"]*)"', page)
 
 

@@ -3,26 +3,19 @@ generic family), font-weight, font-style and font-size, each from the attribute,
 attribute or the file's style sheet, and inherited from the groups and spans around the text
 (a size in em or a percentage is a share of the parent's)."""
 
-import json
 import re
 from html import unescape
 
 import pytest
 
-from lanternquill import _native
+from svg_input_helpers import SVG_NS, drawn_part, svg_input_page
 
-SVG_NS = 'xmlns="http://www.w3.org/2000/svg"'
 DEFAULT_FAMILY = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif"
 
 
 def texts_of(tmp_path, body):
     """[(anchor, [(text, family, size, weight, style), ...]), ...] of every text node."""
-    source = tmp_path / "in.svg"
-    source.write_text(f'<svg {SVG_NS} width="100" height="50">{body}</svg>', encoding="utf-8")
-    out = tmp_path / "out"
-    out.mkdir()
-    report = json.loads(_native._convert_json(str(source), str(out)))
-    page = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8").split("</metadata>", 1)[1]
+    page = drawn_part(svg_input_page(tmp_path, f'<svg {SVG_NS} width="100" height="50">{body}</svg>'))
     found = []
     for text in re.finditer(r'<text [^>]*text-anchor="([^"]*)"[^>]*>(.*?)</text>', page, re.S):
         runs = re.findall(r'<tspan [^>]*font-family="([^"]*)" font-size="([^"]*)" font-weight="([^"]*)" '
