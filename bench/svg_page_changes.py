@@ -188,8 +188,10 @@ def peer_main(root, packages):
         blank = [f for f, c in made if c[1]]
         wrong = [(c[0], f) for f, c in made if c[0] < WRONG_COLOUR and not c[1]]
         mean = sum(c[0] for _, c in made) / len(made) if made else 0.0
+        lowest = min(made, key=lambda fc: fc[1][0], default=None)
         print(f"  {package}: {len(rendered) - len(made)} not converted, {len(blank)} blank, {len(wrong)} wrong colour, "
-              f"mean score {mean:.3f}")
+              f"mean score {mean:.3f}" + (f", lowest {lowest[1][0]:.3f} ({lowest[0].relative_to(root / 'svg')})"
+                                          if lowest else ""))
         for f in blank[:10]:
             print(f"    blank  {f.relative_to(root / 'svg')}")
         for value, f in sorted(wrong, key=lambda t: t[0])[:10]:
