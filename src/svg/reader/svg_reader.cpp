@@ -420,22 +420,22 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
-    if (apply_opacity_attribute(key, xml::attr_value_text(item->attr), &paint.fill, &paint.stroke, opacity) ||
-        apply_svg_stroke_form(key, xml::attr_value_text(item->attr), paint.stroke_form) ||
-        apply_svg_font_setting(key, xml::attr_value_text(item->attr), parent_size, paint.font)) {
+    const std::string value = xml::attr_value_text(item->attr);
+    if (apply_opacity_attribute(key, value, &paint.fill, &paint.stroke, opacity) ||
+        apply_svg_stroke_form(key, value, paint.stroke_form) ||
+        apply_svg_font_setting(key, value, parent_size, paint.font)) {
       continue;
     }
     if (key == "fill" || key == "stroke") {
-      apply_style_paint(parse_svg_paint(xml::attr_value_text(item->attr)), key == "fill" ? paint.fill : paint.stroke,
-                        servers);
+      apply_style_paint(parse_svg_paint(value), key == "fill" ? paint.fill : paint.stroke, servers);
     } else if (key == "stroke-width") {
-      if (auto width = stroke_width_of(xml::attr_value_text(item->attr))) paint.stroke_width = *width;
+      if (auto width = stroke_width_of(value)) paint.stroke_width = *width;
     } else if (key == "color") {
-      apply_color(xml::attr_value_text(item->attr), paint.color);
+      apply_color(value, paint.color);
     } else if (key == "fill-rule") {
-      if (auto rule = parse_svg_even_odd(xml::attr_value_text(item->attr))) paint.even_odd = *rule;
+      if (auto rule = parse_svg_even_odd(value)) paint.even_odd = *rule;
     } else if (key == "style") {
-      const SvgStyle style = parse_svg_style(xml::attr_value_text(item->attr));
+      const SvgStyle style = parse_svg_style(value);
       apply_style_paint(style.fill, paint.fill, servers);
       apply_style_paint(style.stroke, paint.stroke, servers);
       if (style.stroke_width) paint.stroke_width = *style.stroke_width;
