@@ -10,7 +10,10 @@
 // Fill and stroke opacities are inherited; an element's `opacity` is multiplied into those of
 // everything it draws (a group's is not composited as one layer), and a paint whose opacity comes
 // to 0 paints nothing. The fill rule and the stroke's caps, joins, miter limit and dashes are
-// inherited too. A clip-path (attribute, style or style sheet) of a shape, group, `use`, text or
+// inherited too, and so are the colour property, which currentColor paints with, and the font
+// settings of texts (svg_text_style.hpp). A `switch` draws its first child whose conditions
+// hold (svg_conditions.hpp). Transform arguments, points and viewBox numbers are read by the
+// number grammar of path data. A clip-path (attribute, style or style sheet) of a shape, group, `use`, text or
 // picture clips what it draws to the shapes of its clipPath, each filled by its clip-rule; in
 // bounding-box units a text's box is the one the sans face sets it in. An element whose display is
 // none is not drawn, nor is its content. Other elements are passed over (their children are still
@@ -152,7 +155,7 @@ struct SvgText {
   // space, none at either end); never empty.
   std::string text;
   double x = 0, y = 0;
-  double font_size = 12;  // as written, not scaled
+  double font_size = 12;  // as written or inherited, not scaled
   std::optional<SvgColor> fill;
   // The text-anchor of the element (attribute, `style`, style sheets, or inherited): where
   // (x, y) stands on the text.
