@@ -104,6 +104,23 @@ std::optional<LegacyEncoding> rtf_code_page_encoding(std::uint16_t page) {
 
 bool is_rtf_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+// The next word of `text` from `at` (white space before it skipped); `at` moves past it.
+std::string_view next_instruction_word(std::string_view text, std::size_t& at) {
+  while (at < text.size() && is_ascii_white_space(text[at])) ++at;
+  const std::size_t begin = at;
+  while (at < text.size() && !is_ascii_white_space(text[at])) ++at;
+  return text.substr(begin, at - begin);
+}
+
+// The display text of a "MACROBUTTON name text" instruction, the words after the macro
+// name; empty for any other instruction.
+std::string_view macrobutton_display_text(std::string_view instruction) {
+  std::size_t at = 0;
+  if (!equals_ascii_ci(next_instruction_word(instruction, at), "MACROBUTTON")) return {};
+  if (next_instruction_word(instruction, at).empty()) return {};
+  return trim_ascii_white_space(instruction.substr(at));
+}
+
 }  // namespace
 
 ControlWord lex_control_word(std::string_view input, std::size_t at) {
@@ -244,6 +261,7 @@ class BodyReader {
         r_.live = r_.stack.back();
         r_.stack.pop_back();
         ++pos;
+        if (!r_.fields.empty() && r_.stack.size() < r_.fields.back().depth) LQ_TRY(end_field());
         if (r_.note_depth > 0 && r_.stack.size() < r_.note_depth) LQ_TRY(end_note());
         if (r_.stack.empty()) return finish(pos);
       } else if (c == '\\') {
@@ -270,6 +288,11 @@ class BodyReader {
   }
 
   Status text_byte(char c) {
+    if (r_.pending_skip == 0 && r_.live.skipping && r_.live.field_instruction && !r_.fields.empty()) {
+      std::string& instruction = r_.fields.back().instruction;
+      if (instruction.size() < kMaxFieldInstructionBytes) instruction.push_back(c);
+      return ok_status();
+    }
     if (swallowed()) return ok_status();
     LQ_TRY(r_.emit_pending_surrogate());
     if (r_.text_bytes + r_.ansi_bytes.size() + 1 > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
@@ -345,6 +368,31 @@ class BodyReader {
     return ok_status();
   }
 
+  // A field group opens: what the text holds now is kept, to tell when the group closes
+  // whether its result showed anything.
+  void begin_field() {
+    if (r_.fields.size() >= kMaxOpenFields) return;
+    if (!r_.fields.empty() && r_.fields.back().depth >= r_.stack.size()) return;  // a second \field in one group
+    r_.fields.push_back(OpenField{r_.stack.size(), {}, r_.paragraph.size(), r_.blocks.size(), r_.note_depth});
+  }
+
+  // A field group closed. A MACROBUTTON field whose result is empty or absent shows its
+  // display text, the words after the macro name, as the office suites show the prompt.
+  Status end_field() {
+    const OpenField field = std::move(r_.fields.back());
+    r_.fields.pop_back();
+    if (r_.live.skipping || r_.paragraph.size() != field.paragraph_bytes || r_.blocks.size() != field.blocks ||
+        r_.note_depth != field.note_depth) {
+      return ok_status();
+    }
+    const std::string_view shown = macrobutton_display_text(field.instruction);
+    if (shown.empty()) return ok_status();
+    LQ_TRY(r_.emit_pending_surrogate());
+    if (r_.text_bytes + shown.size() > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+    r_.ansi_bytes.assign(shown);
+    return r_.flush_ansi();
+  }
+
   // The automatic note mark: in the body the number of the note that follows, in a note its
   // own.
   Status note_mark() {
@@ -373,9 +421,17 @@ class BodyReader {
     r_.live.ignorable = false;
     if (word.name == "pict" && !r_.live.skipping) return picture(word.next);
     if (word.name == "footnote" && !r_.live.skipping) return begin_note(word);
-    if (destination(word.name)) return word.next;
+    const bool was_skipping = r_.live.skipping;
+    if (destination(word.name)) {
+      // Only the instruction of a field being read is kept; any other destination inside
+      // it (a form field's data) is not part of the instruction's words.
+      r_.live.field_instruction = word.name == "fldinst" && !was_skipping && !r_.fields.empty() &&
+                                  r_.stack.size() == r_.fields.back().depth + 1;
+      return word.next;
+    }
     if (ignorable || r_.live.skipping) {
       r_.live.skipping = true;
+      if (ignorable) r_.live.field_instruction = false;
       if (word.name == "bin") return skip_binary(word);
       return word.next;
     }
@@ -415,6 +471,8 @@ class BodyReader {
       r_.paragraph += "    ";
     } else if (page_word(word)) {
       return word.next;
+    } else if (n == "field") {
+      begin_field();
     } else if (n == "ftnalt") {
       LQ_TRY(make_endnote());
     } else if (n == "chftn") {

@@ -24,6 +24,21 @@ struct GroupState {
   std::uint16_t code_page = 1252;
   bool skipping = false;
   bool ignorable = false;
+  // The group is a field's instruction (or inside one): its text is kept aside, not shown.
+  bool field_instruction = false;
+};
+
+// A field being read: the group depth it opened at, its instruction as written (the first
+// kMaxFieldInstructionBytes bytes), and where the text stood when it began, to tell
+// whether its result showed anything.
+inline constexpr std::size_t kMaxOpenFields = 32;
+inline constexpr std::size_t kMaxFieldInstructionBytes = 1024;
+struct OpenField {
+  std::size_t depth = 0;
+  std::string instruction;
+  std::size_t paragraph_bytes = 0;
+  std::size_t blocks = 0;
+  std::size_t note_depth = 0;
 };
 
 // The page words of the document and of its first section, in twips, as given.
@@ -85,6 +100,9 @@ struct Reader {
   // The body's last automatic mark, numbered as a footnote until its note says otherwise.
   std::optional<std::size_t> body_mark_at;
   std::size_t body_mark_bytes = 0;
+  // The open fields, innermost last; fields nested deeper than kMaxOpenFields are read as
+  // their results alone.
+  std::vector<OpenField> fields;
 
   void notice(std::string_view text);
   Status flush_ansi();

@@ -34,6 +34,18 @@ def paragraphs(pages):
     (r"{\rtf1\ansicpg850 \'82\'9b}", ["éø"]),
     (r"{\rtf1\ansicpg10000 \'8e\'a5}", ["é•"]),
     (r"{\rtf1 {\field{\*\fldinst HYPERLINK x}{\fldrslt visible}}}", ["visible"]),
+    # A MACROBUTTON field without a result shows its prompt, the words after the macro name.
+    (r"{\rtf1 Before {\field{\*\fldinst{ MACROBUTTON NoMacro Click here to type}}{\fldrslt}} after.}",
+     ["Before Click here to type after."]),
+    (r"{\rtf1 {\field{\*\fldinst {\rtlch macrobutton} AcceptAll {\b [Name]}}}}", ["[Name]"]),
+    (r"{\rtf1 {\field\flddirty{\*\fldinst MACROBUTTON NoMacro}{\fldrslt }} x}", ["x"]),
+    # A result of its own is shown instead; other fields without one show nothing.
+    (r"{\rtf1 {\field{\*\fldinst MACROBUTTON M prompt}{\fldrslt shown}}}", ["shown"]),
+    (r"{\rtf1 a{\field{\*\fldinst PAGE}{\fldrslt}}b}", ["ab"]),
+    # In a field's result, an inner prompt field stands where it is.
+    (r"{\rtf1 {\field{\*\fldinst IF x}{\fldrslt <{\field{\*\fldinst MACROBUTTON N in}}>}}}", ["<in>"]),
+    # A skipped destination's prompt field stays out.
+    (r"{\rtf1 {\header {\field{\*\fldinst MACROBUTTON N hidden}}}body}", ["body"]),
     (r"{\rtf1 \bin5 {}\\x shown}", ["shown"]),
 ])
 def test_text(tmp_path, body, expected):
