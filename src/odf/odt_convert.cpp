@@ -111,10 +111,10 @@ ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options,
   } else {
     for (DocumentBlock& block : footers.blocks) body.blocks.push_back(std::move(block));
   }
-  // A document whose only text is its header or footer is one page showing them.
-  if (body.blocks.empty() && furniture.empty()) {
-    return ConvertError::invalid("OpenDocument Text contains no renderable text or tables");
-  }
+  // A document whose only text is its header or footer is one page showing them; one with
+  // no text at all (an empty template) is one blank page of its page layout, as the office
+  // suite prints it: its one empty paragraph.
+  if (body.blocks.empty() && furniture.empty()) body.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{}});
   Warnings warnings;
   warnings.reserve(body.warnings.size() + 1);
   warnings.emplace_back(kOdtNotice);
