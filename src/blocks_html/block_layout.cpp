@@ -437,6 +437,28 @@ void BlockLayout::add_rule(std::string_view prefix, double x, double top, double
   put_node(std::move(p));
 }
 
+void BlockLayout::add_line(std::string_view prefix, double x1, double y1, double x2, double y2, std::string_view stroke,
+                           double stroke_width) {
+  std::string d = "M ";
+  append_fixed2(d, x1);
+  d += ',';
+  append_fixed2(d, y1);
+  d += " L ";
+  append_fixed2(d, x2);
+  d += ',';
+  append_fixed2(d, y2);
+  PathNode p = path_node(next_id(prefix), std::move(d));
+  p.stroke = solid_stroke(stroke, stroke_width);
+  put_node(std::move(p));
+}
+
+void BlockLayout::add_fill(std::string_view prefix, double x, double top, double width, double height,
+                           std::string_view fill) {
+  PathNode p = path_node(next_id(prefix), rect_path(x, top, width, height));
+  p.fill = PaintSolid{std::string(fill), 1};
+  put_node(std::move(p));
+}
+
 void BlockLayout::add_image(std::string_view prefix, const DocumentBlock::Image& image, double x, double top,
                             double width, double height) {
   ImageNode n;

@@ -78,6 +78,8 @@ ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options,
   }
   LQ_TRY(parse_odt_styles(sheet, input.content, options.max_xml_events,
                           "OpenDocument content must not contain a document type declaration", OdtStylePart::Content));
+  if (input.styles) LQ_TRY(parse_odt_table_styles(sheet, *input.styles, options.max_xml_events));
+  LQ_TRY(parse_odt_table_styles(sheet, input.content, options.max_xml_events));
   LQ_ASSIGN_OR_RETURN(OdtBody body, walk_odt_body(input.content, options.max_xml_events,
                                                   input.package ? &*input.package : nullptr, sheet, input.legacy_body));
   // The first master page's headers and footers are drawn on every page, their page fields
