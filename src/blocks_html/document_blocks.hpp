@@ -330,6 +330,10 @@ struct DocumentBlock {
     // faces' line spacing, 1.15 times their size.
     std::optional<double> space_before = std::nullopt;
     std::optional<double> space_after = std::nullopt;
+    // The distance from one line's baseline to the next in points, for documents that step
+    // lines as their faces set them (a face's line height times its size); unset, the pitch
+    // above or the kind's.
+    std::optional<double> line_pitch = std::nullopt;
   };
   struct CodeBlock {
     std::string text;
