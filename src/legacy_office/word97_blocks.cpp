@@ -49,7 +49,8 @@ class StoryWalk {
       case 0x08: marked_ = true; return append(kObjectPlaceholder);
       case 0x07: return append(kCellSeparator);
       case 0x09: return append(kTab);
-      case 0x0B:
+      // A styled paragraph keeps its line breaks as breaks of its lines.
+      case 0x0B: return format_ ? append("\n") : close_paragraph();
       case 0x0D: return close_paragraph();
       case 0x0C:
         LQ_TRY(close_paragraph());

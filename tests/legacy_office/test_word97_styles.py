@@ -146,3 +146,12 @@ def test_footer_fields_number_the_pages(tmp_path, footer, shown):
         assert [t[2] for t in found if attr(t[1], "data-semantic-role") == "footer"] == [expected]
         assert [t[2] for t in found if attr(t[1], "data-semantic-role") == "header"] == ["Report header"]
     assert "the first section's header and footer are drawn on every page" in report["warnings"][1]
+
+
+def test_a_line_break_breaks_the_line_inside_its_paragraph(tmp_path):
+    doc = styled_doc([(4, b"", [("first line\x0bsecond line", b"")]), (4, b"", [("next", b"")])], STYLES, FONTS)
+    _, pages = convert(tmp_path, doc)
+    shown = by_text(pages)
+    # One line step inside the paragraph; the space after it only before the next paragraph.
+    assert shown["second line"][0] - shown["first line"][0] == pytest.approx(SERIF_12, abs=0.02)
+    assert shown["next"][0] - shown["second line"][0] == pytest.approx(SERIF_12 + 7, abs=0.02)
