@@ -1,8 +1,8 @@
 // Runs the spreadsheet content walk over arbitrary text: sheets, repeated and clipped rows
-// and cells, typed values and inline pictures, then the block renderer over its blocks on the page of the first sheet's master page
-// (wrapped cells, rows over pages, bands of columns), every page written by the page
-// writer. Every input must end in pages or an error without faults, and no sheet may hold
-// more cells than its bound.
+// and cells, typed values and inline pictures, then the block renderer over its blocks on
+// the page of the first sheet's master page (wrapped cells, rows over pages, bands of
+// columns), every page written by the page writer. Every input must end in pages or an
+// error without faults, and no sheet may hold more cells than its bound.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

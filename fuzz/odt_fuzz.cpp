@@ -1,8 +1,8 @@
 // Runs the text-document readers over arbitrary text: the style scans (as styles.xml and as
-// content.xml, and of the table cell and column styles), the header and footer walks, and the body walk with its tables, notes and
-// inline pictures, then the block renderer over its blocks (wrapped table cells, rows over
-// pages), every page written by the page writer. Every input must end in pages or an error
-// without faults.
+// content.xml, and of the table cell and column styles), the header and footer walks, and
+// the body walk with its tables, notes and inline pictures, then the block renderer over its
+// blocks (wrapped table cells, rows over pages), every page written by the page writer.
+// Every input must end in pages or an error without faults.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
