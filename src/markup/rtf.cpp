@@ -179,7 +179,7 @@ Status Reader::flush_ansi() {
   }
   text_bytes += decoded.text.size();
   if (text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-  paragraph += decoded.text;
+  append_text(decoded.text);
   return ok_status();
 }
 
@@ -191,11 +191,15 @@ Status Reader::check_block_count() const {
 
 Status Reader::flush_paragraph() {
   const std::string_view trimmed = trim_unicode_white_space(paragraph);
-  if (!trimmed.empty()) {
+  if (styled) {
+    flush_styled_paragraph(trimmed);
+    if (!trimmed.empty()) LQ_TRY(check_block_count());
+  } else if (!trimmed.empty()) {
     blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(trimmed)}});
     LQ_TRY(check_block_count());
   }
   paragraph.clear();
+  spans.clear();
   if (note_depth == 0) body_mark_at.reset();
   return ok_status();
 }
@@ -208,7 +212,7 @@ Status Reader::push_char(char32_t c) {
   append_utf8(bytes, c);
   text_bytes += bytes.size();
   if (text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-  paragraph += bytes;
+  append_text(bytes);
   return ok_status();
 }
 
@@ -288,6 +292,17 @@ class BodyReader {
   }
 
   Status text_byte(char c) {
+    if (r_.pending_skip == 0 && r_.live.skipping && r_.live.font_table && r_.font_entry) {
+      // A font's name runs to its semicolon; the bytes are ASCII in the files that matter.
+      std::string& name = r_.fonts[*r_.font_entry];
+      if (c == ';') {
+        r_.font_entry.reset();
+      } else if (name.size() < kMaxRtfFontNameBytes && static_cast<unsigned char>(c) >= 0x20 &&
+                 static_cast<unsigned char>(c) < 0x7F) {
+        name.push_back(c);
+      }
+      return ok_status();
+    }
     if (r_.pending_skip == 0 && r_.live.skipping && r_.live.field_instruction && !r_.fields.empty()) {
       std::string& instruction = r_.fields.back().instruction;
       if (instruction.size() < kMaxFieldInstructionBytes) instruction.push_back(c);
@@ -329,6 +344,8 @@ class BodyReader {
     r_.note_depth = r_.stack.size();
     r_.body_paragraph = std::move(r_.paragraph);
     r_.paragraph.clear();
+    r_.body_spans = std::move(r_.spans);
+    r_.spans.clear();
     r_.body_blocks = std::move(r_.blocks);
     r_.blocks = std::move(r_.footnotes);
     r_.footnotes.clear();
@@ -364,6 +381,8 @@ class BodyReader {
     r_.body_blocks.clear();
     r_.paragraph = std::move(r_.body_paragraph);
     r_.body_paragraph.clear();
+    r_.spans = std::move(r_.body_spans);
+    r_.body_spans.clear();
     r_.body_mark_at.reset();
     return ok_status();
   }
@@ -406,7 +425,7 @@ class BodyReader {
     }
     r_.text_bytes += text.size();
     if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-    r_.paragraph += text;
+    r_.append_text(text);
     return ok_status();
   }
 
@@ -422,7 +441,18 @@ class BodyReader {
     if (word.name == "pict" && !r_.live.skipping) return picture(word.next);
     if (word.name == "footnote" && !r_.live.skipping) return begin_note(word);
     const bool was_skipping = r_.live.skipping;
+    if (r_.live.font_table && word.name == "f" && word.parameter && !ignorable) {
+      if (r_.fonts.size() < kMaxRtfFonts || r_.fonts.contains(*word.parameter)) {
+        r_.font_entry = *word.parameter;
+        r_.fonts[*word.parameter].clear();
+      }
+      return word.next;
+    }
     if (destination(word.name)) {
+      if (word.name == "fonttbl" && !was_skipping) r_.live.font_table = true;
+      // A document with a style sheet is one an office suite wrote: its paragraphs are set
+      // in their types.
+      if (word.name == "stylesheet" && !was_skipping) r_.styled = true;
       // Only the instruction of a field being read is kept; any other destination inside
       // it (a form field's data) is not part of the instruction's words.
       r_.live.field_instruction = word.name == "fldinst" && !was_skipping && !r_.fields.empty() &&
@@ -431,7 +461,10 @@ class BodyReader {
     }
     if (ignorable || r_.live.skipping) {
       r_.live.skipping = true;
-      if (ignorable) r_.live.field_instruction = false;
+      if (ignorable) {
+        r_.live.field_instruction = false;
+        r_.live.font_table = false;
+      }
       if (word.name == "bin") return skip_binary(word);
       return word.next;
     }
@@ -468,7 +501,7 @@ class BodyReader {
     } else if (n == "tab" || n == "cell") {
       r_.text_bytes += 4;
       if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-      r_.paragraph += "    ";
+      r_.append_text("    ");
     } else if (page_word(word)) {
       return word.next;
     } else if (n == "field") {
@@ -515,6 +548,8 @@ class BodyReader {
     } else if (const char32_t c = typographic(n); c != 0) {
       LQ_TRY(r_.emit_pending_surrogate());
       LQ_TRY(r_.push_char(c));
+    } else if (r_.style_word(word) && r_.styled) {
+      // Applied to the paragraph's type or formatting: nothing is flattened.
     } else if (is_in(kStylingWords, n) && !r_.styling_noticed) {
       r_.styling_noticed = true;
       r_.notice(kStylingNotice);
@@ -666,6 +701,9 @@ Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input, PageGeometry& pa
   LQ_TRY(body.run(pos));
   Reader& r = body.reader();
   page = rtf_page_geometry(r.document_page, r.section_page);
+  // A styled document keeps its character and paragraph formatting: the words met before its
+  // style sheet flattened nothing.
+  if (r.styled) std::erase(r.notices, std::string(kStylingNotice));
   return MarkdownBlocks{std::move(r.blocks), std::move(r.notices)};
 }
 
@@ -676,7 +714,8 @@ ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options,
   PageGeometry page;
   LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_rtf_blocks(input, page));
   const bool renderable = std::any_of(parsed.blocks.begin(), parsed.blocks.end(), [](const DocumentBlock& b) {
-    return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v);
+    return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v) ||
+           std::holds_alternative<DocumentBlock::RichText>(b.v);
   });
   // A document without text (an empty template, only page breaks) is one blank page of its
   // own size, as an empty Word document is: its one empty paragraph.
