@@ -88,7 +88,8 @@ void Reader::flush_styled_paragraph(std::string_view trimmed) {
     pending_space += para.before + line_height + para.after;
     return;
   }
-  if (para.outline && *para.outline < kBodyTextLevel) block.kind.v = RichTextKind::Heading{std::uint8_t(*para.outline + 1)};
+  if (para.outline && *para.outline < kBodyTextLevel)
+    block.kind.v = RichTextKind::Heading{std::uint8_t(*para.outline + 1)};
   block.face_widths = true;
   block.space_before = para.before + pending_space;
   block.space_after = para.after;
