@@ -141,6 +141,37 @@ std::vector<WordPieceSpan> story_pieces(const WordFib& fib, bool pieces, Bytes c
   return {WordPieceSpan{0, fib.total_cps, fib.fc_min, !wide}};
 }
 
+void replace_warning(std::vector<std::string>& warnings, std::string_view from, std::string_view to) {
+  for (std::string& warning : warnings) {
+    if (warning == from) warning = std::string(to);
+  }
+}
+
+// The main story's blocks: styled by the document's formatting when it was read, else plain
+// text, as is a story of empty paragraphs alone (a blank page of them).
+Result<std::vector<DocumentBlock>> main_story_blocks(std::string_view text, std::vector<std::string>& warnings,
+                                                     const std::vector<std::string>& marks,
+                                                     const WordFormatting* format) {
+  if (format) {
+    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> styled, word_text_to_blocks(text, warnings, &marks, format));
+    if (!styled.empty()) {
+      replace_warning(warnings, kWordFlowNotice, kWordStyledFlowNotice);
+      return styled;
+    }
+  }
+  return word_text_to_blocks(text, warnings, &marks);
+}
+
+// The page of the first section, when the section table reads and sets one.
+std::optional<PageGeometry> first_section_page(const CompoundFile& file, Bytes word_document, const WordFib& fib) {
+  const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+  if (fib.lcb_section_table == 0 || !file.is_stream(table_name)) return std::nullopt;
+  Result<std::vector<std::uint8_t>> table =
+      read_word_table_range(file, table_name, fib.fc_section_table, fib.lcb_section_table);
+  if (!table.ok()) return std::nullopt;
+  return word_first_section_page(word_document, *table);
+}
+
 // The first section's header and footer, read through the pieces (or the one text run);
 // none when the document has no header story or its PLC does not read.
 PageFurniture first_section_furniture(const CompoundFile& file, Bytes word_document, const WordFib& fib,
@@ -248,18 +279,8 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
   const NoteMarks marks = note_marks(*file, fib);
   const std::optional<WordFormatting> format =
       read_word_formatting(*file, word_document, fib, story_pieces(fib, pieces, clx));
-  std::vector<DocumentBlock> blocks;
-  if (format) {
-    LQ_ASSIGN_OR_RETURN(blocks, word_text_to_blocks(text, warnings, &marks.main, &*format));
-  }
-  // A story of empty paragraphs alone is a blank page of them, as plain text shows it.
-  if (blocks.empty()) {
-    LQ_ASSIGN_OR_RETURN(blocks, word_text_to_blocks(text, warnings, &marks.main));
-  } else {
-    for (std::string& warning : warnings) {
-      if (warning == kWordFlowNotice) warning = std::string(kWordStyledFlowNotice);
-    }
-  }
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks,
+                      main_story_blocks(text, warnings, marks.main, format ? &*format : nullptr));
   if (blocks.empty()) return ConvertError::invalid("legacy Word document contains no renderable main-story text");
   std::uint64_t text_bytes = text.size();
   std::string().swap(text);
@@ -292,36 +313,20 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     for (DocumentBlock& block : shown) further.push_back(std::move(block));
   }
   if (!further.empty()) {
-    for (std::string& warning : warnings) {
-      if (warning == kWordOmissionNotice) warning = std::string(kWordStoriesNotice);
-    }
+    replace_warning(warnings, kWordOmissionNotice, kWordStoriesNotice);
     for (DocumentBlock& block : further) blocks.push_back(std::move(block));
   }
 
-  std::optional<PageGeometry> page;
-  if (fib.lcb_section_table > 0) {
-    const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
-    if (file->is_stream(table_name)) {
-      Result<std::vector<std::uint8_t>> table =
-          read_word_table_range(*file, table_name, fib.fc_section_table, fib.lcb_section_table);
-      if (table.ok()) page = word_first_section_page(word_document, *table);
-    }
-  }
+  const std::optional<PageGeometry> page = first_section_page(*file, word_document, fib);
   if (page) {
-    for (std::string& warning : warnings) {
-      if (warning == kWordFlowNotice) warning = std::string(kWordSectionFlowNotice);
-      if (warning == kWordStyledFlowNotice) warning = std::string(kWordStyledSectionFlowNotice);
-    }
+    replace_warning(warnings, kWordFlowNotice, kWordSectionFlowNotice);
+    replace_warning(warnings, kWordStyledFlowNotice, kWordStyledSectionFlowNotice);
   }
   PageFurniture furniture;
-  if (format) {
-    furniture = first_section_furniture(*file, word_document, fib, *format, pieces, clx, code_page);
-    if (!furniture.empty()) {
-      for (std::string& warning : warnings) {
-        if (warning == kWordOmissionNotice) warning = std::string(kWordFurnitureOmissionNotice);
-        if (warning == kWordStoriesNotice) warning = std::string(kWordFurnitureStoriesNotice);
-      }
-    }
+  if (format) furniture = first_section_furniture(*file, word_document, fib, *format, pieces, clx, code_page);
+  if (!furniture.empty()) {
+    replace_warning(warnings, kWordOmissionNotice, kWordFurnitureOmissionNotice);
+    replace_warning(warnings, kWordStoriesNotice, kWordFurnitureStoriesNotice);
   }
   FormatNotice notice(sink, std::string(format_id),
                       std::string(fib.template_file ? "Legacy Word template" : "Legacy Word document"),
