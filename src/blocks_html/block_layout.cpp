@@ -43,13 +43,19 @@ PathNode path_node(std::string id, std::string d) {
   return p;
 }
 
-}  // namespace
-
-std::string rect_path(double x, double y, double width, double height) {
+// "M x,y", the start of a path.
+std::string move_to(double x, double y) {
   std::string d = "M ";
   append_fixed2(d, x);
   d += ',';
   append_fixed2(d, y);
+  return d;
+}
+
+}  // namespace
+
+std::string rect_path(double x, double y, double width, double height) {
+  std::string d = move_to(x, y);
   d += " h ";
   append_fixed2(d, width);
   d += " v ";
@@ -61,10 +67,7 @@ std::string rect_path(double x, double y, double width, double height) {
 }
 
 std::string hline_path(double x, double y, double width) {
-  std::string d = "M ";
-  append_fixed2(d, x);
-  d += ',';
-  append_fixed2(d, y);
+  std::string d = move_to(x, y);
   d += " h ";
   append_fixed2(d, width);
   return d;
@@ -439,10 +442,7 @@ void BlockLayout::add_rule(std::string_view prefix, double x, double top, double
 
 void BlockLayout::add_line(std::string_view prefix, double x1, double y1, double x2, double y2, std::string_view stroke,
                            double stroke_width) {
-  std::string d = "M ";
-  append_fixed2(d, x1);
-  d += ',';
-  append_fixed2(d, y1);
+  std::string d = move_to(x1, y1);
   d += " L ";
   append_fixed2(d, x2);
   d += ',';
