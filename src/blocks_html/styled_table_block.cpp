@@ -144,10 +144,20 @@ class StyledTable {
   // foot; at least one on an empty page, so that every row moves on.
   std::size_t lines_fitting(const LaidRow& row, std::size_t first) const {
     const double room = layout_.geometry().content_bottom() - layout_.y;
-    std::size_t count = row.lines - first;
-    while (count > 0 && slice_height(row, first, count) > room) --count;
-    if (count == 0 && layout_.page_is_blank()) count = 1;
-    return count;
+    // The height grows with the count: the largest count that fits, found by halving, so
+    // that a cell of a million lines costs a few steps a page.
+    std::size_t low = 0;
+    std::size_t high = row.lines - first;
+    while (low < high) {
+      const std::size_t mid = low + (high - low + 1) / 2;
+      if (slice_height(row, first, mid) <= room) {
+        low = mid;
+      } else {
+        high = mid - 1;
+      }
+    }
+    if (low == 0 && layout_.page_is_blank()) low = 1;
+    return low;
   }
 
   void draw_slice(const LaidRow& row, std::size_t first, std::size_t count) {
