@@ -86,6 +86,26 @@ def generated_ppt(slides):
                      for k in range(slides)])
 
 
+def styled_generated_doc(paragraphs):
+    """A Word document of `paragraphs` paragraphs whose style sheet, font table and property
+    runs style them: headings, body text with a bold run, code lines."""
+    from word97_builder import char_sprms, para_sprms, styled_doc
+    styles = [{"name": "Normal", "sti": 0, "chars": char_sprms(size=12, font=0)},
+              {"name": "heading 1", "sti": 1, "base": 0, "chars": char_sprms(size=18, bold=True, font=1),
+               "para": para_sprms(before=12, after=6)},
+              {"name": "Code", "base": 0, "chars": char_sprms(size=10, font=2), "para": para_sprms(after=0)}]
+    text = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore"
+    paragraphs_list = []
+    for i in range(paragraphs):
+        if i % 20 == 0:
+            paragraphs_list.append((1, b"", [(f"Chapter {i // 20}", b"")]))
+        elif i % 5 == 0:
+            paragraphs_list.append((2, b"", [(f"code_line({i});", b"")]))
+        else:
+            paragraphs_list.append((0, para_sprms(after=6), [(text + " ", b""), ("bold", char_sprms(bold=True))]))
+    return styled_doc(paragraphs_list, styles, ("Liberation Serif", "Liberation Sans", "Liberation Mono"))
+
+
 def many_pieces_doc(pieces):
     """A Word document of `pieces` Shift_JIS pieces, one paragraph each."""
     from word97_builder import doc_file
@@ -95,7 +115,8 @@ def many_pieces_doc(pieces):
 def scaling(work):
     """Our time on inputs grown tenfold: it should grow about tenfold, not a hundredfold."""
     env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", "python"))
-    cases = [("paragraphs", generated_doc, (1000, 10000), ".doc"), ("slides", generated_ppt, (100, 1000), ".ppt"),
+    cases = [("paragraphs", generated_doc, (1000, 10000), ".doc"),
+             ("styled", styled_generated_doc, (1000, 10000), ".doc"), ("slides", generated_ppt, (100, 1000), ".ppt"),
              ("pieces", many_pieces_doc, (10000, 100000), ".doc")]
     print("\nscaling (ours, one process per input):")
     for label, make, sizes, ext in cases:
