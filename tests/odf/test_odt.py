@@ -447,3 +447,26 @@ def test_a_document_without_text_is_one_blank_page_of_its_layout(tmp_path, kind,
     assert report["page_count"] == 1 and [line for line in lines(pages) if line.strip()] == []
     size = (pages[0].get("width"), pages[0].get("height"))
     assert size == (("612pt", "792pt") if styles else ("595pt", "842pt"))
+
+
+def styles_only_package(styles):
+    """A template of styles alone: mimetype and styles.xml, no content.xml (as the office
+    suite's own style templates are)."""
+    import io
+    import zipfile
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        z.writestr("mimetype", "application/vnd.oasis.opendocument.text-template")
+        if styles is not None:
+            z.writestr("styles.xml", styles)
+    return buffer.getvalue()
+
+
+def test_a_template_of_styles_alone_is_one_blank_page_of_its_layout(tmp_path):
+    styles = styles_xml(automatic=LETTER_LAYOUT,
+                        master='<style:master-page style:name="Standard" style:page-layout-name="pm1"/>')
+    report, pages = convert(tmp_path, styles_only_package(styles), "Default.ott")
+    assert report["page_count"] == 1 and [line for line in lines(pages) if line.strip()] == []
+    assert (pages[0].get("width"), pages[0].get("height")) == ("612pt", "792pt")
+    # Without styles.xml either, the package is still refused for its missing content.
+    assert "content.xml" in failure(tmp_path, styles_only_package(None), "Empty.ott")
