@@ -44,7 +44,7 @@ struct OdfInputTexts {
 
 struct OdfInput {
   std::string content;
-  bool has_content = true;  // false: a package of styles alone, without content.xml
+  bool has_content = true;            // false: a package of styles alone, without content.xml
   std::optional<std::string> styles;  // packages only, when styles.xml exists
   std::optional<OpcPackage> package;  // absent for a flat file
   // An OpenOffice 1.x package (an application/vnd.sun.xml.* mimetype): its office body holds
