@@ -18,6 +18,7 @@ namespace {
 constexpr double kDefaultCellSize = 12;
 constexpr std::string_view kDefaultCellFamily = "Liberation Serif";
 constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
+constexpr double kThinnestBorder = 0.5;
 
 const CellLook& look_of(const TableLook& look, const std::vector<std::uint32_t>* indices, std::size_t column) {
   static const CellLook kPlain{};
@@ -180,9 +181,13 @@ class StyledTable {
     layout_.y = top + height;
   }
 
+  // A hairline border (thinner than kThinnestBorder) is drawn kThinnestBorder wide, as
+  // office suites draw one at a device pixel at least.
   void draw_borders(const CellLook& look, double x, double top, double width, double height) {
     const auto line = [&](const CellBorder& border, double x1, double y1, double x2, double y2) {
-      if (border.width > 0) layout_.add_line("tbl_border", x1, y1, x2, y2, border.color, border.width);
+      if (border.width > 0) {
+        layout_.add_line("tbl_border", x1, y1, x2, y2, border.color, std::max(border.width, kThinnestBorder));
+      }
     };
     line(look.borders[kTop], x, top, x + width, top);
     line(look.borders[kRight], x + width, top, x + width, top + height);

@@ -434,10 +434,8 @@ void OdtBodyWalker::flush_paragraph() {
     if (cell_) {
       if (!cell_->empty()) *cell_ += '\n';
       *cell_ += joined;
-      if (!cell_type_ && !kept.empty()) {
-        cell_type_ = kept.front();
-        cell_type_->text.clear();
-      }
+      // The cell's type is its first paragraph's style (a span inside it is not the cell's).
+      if (!cell_type_ && !kept.empty()) cell_type_ = run_of(para.base_props, {});
       if (styled)
         record_once(cell_styles_warned_, "ODT rich text styles inside table cells are flattened to plain text");
     } else if (!styled) {

@@ -44,8 +44,9 @@ def fills_of(page):
     # One border for the four sides.
     ('fo:border="1.5pt solid #0000ff"', [("#0000ff", "1.5")] * 4),
     # The sides apart, "none" drawing nothing; the width, style and colour in any order.
+    # Hairlines are drawn half a point wide.
     ('fo:border-top="0.05pt solid #000099" fo:border-bottom="#000099 solid 0.05pt" fo:border-left="none" '
-     'fo:border-right="0.5pt double #FF0000"', [("#000099", "0.05"), ("#ff0000", "0.5"), ("#000099", "0.05")]),
+     'fo:border-right="0.75pt double #FF0000"', [("#000099", "0.5"), ("#ff0000", "0.75"), ("#000099", "0.5")]),
     # A side over the shorthand.
     ('fo:border="1pt solid #000000" fo:border-left="none"', [("#000000", "1")] * 3),
     ('fo:border="none"', []),
@@ -63,13 +64,15 @@ def test_cells_take_their_background_padding_and_text_type(tmp_path):
     automatic = (cell_style("Head", 'fo:background-color="#99ccff" fo:padding="0.1in" fo:border="0.05pt solid #000099"')
                  + cell_style("Body", 'fo:padding="0in" fo:border="0.05pt solid #000099"')
                  + text_style("Serif", props='style:font-name="Liberation Serif" fo:font-size="12pt"')
+                 + text_style("B", family="text", props='fo:font-weight="bold"')
                  + column_style("ColA", "2in") + column_style("ColB", "1in"))
     body = ('<table:table table:name="T"><table:table-column table:style-name="ColA"/>'
             '<table:table-column table:style-name="ColB"/>'
             '<table:table-row><table:table-cell table:style-name="Head"><text:p text:style-name="Serif">Quotation'
             '</text:p></table:table-cell><table:table-cell table:style-name="Head"><text:p text:style-name="Serif">'
             'Year</text:p></table:table-cell></table:table-row>'
-            '<table:table-row><table:table-cell table:style-name="Body"><text:p text:style-name="Serif">He lay flat'
+            '<table:table-row><table:table-cell table:style-name="Body"><text:p text:style-name="Serif">'
+            '<text:span text:style-name="B">He lay</text:span> flat'
             '</text:p></table:table-cell><table:table-cell table:style-name="Body"><text:p text:style-name="Serif">'
             '1940</text:p></table:table-cell></table:table-row></table:table>')
     _, pages = convert(tmp_path, package("text", body, automatic), "doc.odt")
@@ -82,6 +85,9 @@ def test_cells_take_their_background_padding_and_text_type(tmp_path):
     span = nodes["Quotation"][4].find(SVG + "tspan")
     family = span.get("font-family") or nodes["Quotation"][4].get("font-family")
     assert "Liberation Serif" in family and (span.get("font-size") or nodes["Quotation"][4].get("font-size")) == "12"
+    # A span at the start of a cell is not the cell's type: the cell is set in its paragraph's.
+    body_span = nodes["He lay flat"][4].find(SVG + "tspan")
+    assert (body_span.get("font-weight") or nodes["He lay flat"][4].get("font-weight")) in (None, "400", "normal")
 
 
 def test_a_styled_row_taller_than_a_page_goes_on_over_pages_with_every_line(tmp_path):
