@@ -22,8 +22,8 @@ Files our converter refuses are listed by message; a presentation whose slides h
 of their own (LibreOffice's templates keep theirs on the masters) is refused on purpose and
 counted apart. Totals give the throughput ratio, the mean scores and the worst files.
 
-With --made, the .doc files of bench/fetch_word97_made.sh (LibreOffice's saves of pandoc ODT
-of Debian packages' READMEs) are a set of their own; the page totals of each set, ours against
+With --made, the .doc and .rtf files of bench/fetch_word97_made.sh (LibreOffice's saves of
+pandoc ODT of Debian packages' READMEs) are sets of their own; the page totals of each set, ours against
 LibreOffice's, and the median ink are printed per set.
 
 Run: bench/fetch_docx.sh; bench/fetch_pptx.sh; bench/fetch_legacy.sh; bench/fetch_word97_made.sh;
@@ -209,11 +209,12 @@ def main():
     files = [] if args.only_made else sorted(
         glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.dot")) +
         glob.glob(os.path.join(FETCHED, "*.ppt")) + glob.glob(os.path.join(FETCHED, "*.vsd")))
-    made = sorted(glob.glob(os.path.join(MADE, "*.doc"))) if (args.made or args.only_made) else []
-    made_names = set()
+    made = sorted(glob.glob(os.path.join(MADE, "*.doc")) + glob.glob(os.path.join(MADE, "*.rtf"))) \
+        if (args.made or args.only_made) else []
+    made_names = {}
     for path in made:
-        stem = os.path.splitext(os.path.basename(path))[0]
-        made_names.add(f"made--{stem}-doc.doc")
+        stem, ext = os.path.splitext(os.path.basename(path))
+        made_names[f"made--{stem}-{ext[1:]}{ext}"] = "made" if ext == ".doc" else "RTF made"
     files += made
     # Staged under names of their own, so that a .doc and a .dot of one source do not share a
     # PDF name in LibreOffice's single run.
@@ -268,8 +269,8 @@ def main():
             continue
         t["pages"] += r["pages"]
         t["seconds"] += r["seconds"]
-        kind = "made" if name in made_names else ("repeated" if name.endswith((".doc", ".dot")) and
-                                                  not name.startswith("generated-") else None)
+        kind = made_names.get(name) or ("repeated" if name.endswith((".doc", ".dot")) and
+                                        not name.startswith("generated-") else None)
         if kind and peer_seconds is not None and os.path.exists(pdf):
             entry = sets.setdefault(kind, {"ours": 0, "lo": 0, "ink": [], "ratios": []})
             entry["ours"] += r["pages"]
@@ -340,7 +341,7 @@ def main():
         ratio = entry["ours"] / max(entry["lo"], 1)
         inks = sorted(entry["ink"])
         median = inks[len(inks) // 2][0] if inks else None
-        print(f"Word 97 {kind}: {len(entry['ratios'])} files, our pages {entry['ours']} / LibreOffice's {entry['lo']} "
+        print(f"{'' if kind.startswith('RTF') else 'Word 97 '}{kind}: {len(entry['ratios'])} files, our pages {entry['ours']} / LibreOffice's {entry['lo']} "
               f"= {ratio:.2f}x" + (f", ink median {median:.3f} over {len(inks)}" if median is not None else ""))
         for page_ratio, name, ours_p, lo_p in sorted(entry["ratios"], reverse=True)[:5]:
             print(f"  most pages: {page_ratio:.2f}x ({ours_p} / {lo_p})  {name}")
