@@ -157,8 +157,11 @@ def word97_styled_seed(w):
               {"name": "Strong", "kind": "char", "base": 0, "chars": w.char_sprms(bold=0x81, color=(1, 2, 3))}]
     paragraphs = [(1, b"", [("Title", b"")]), (0, w.para_sprms(before=3), [("a ", b""), ("b", w.char_sprms(char_style=3))]),
                   (2, b"", [("code();", w.char_sprms(hidden=True, italic=0x80))]), (2, b"", []), (7, b"", [("x", b"")])]
+    paragraphs += [(0, w.para_sprms(list_item=(1, 0)), [("bullet", b"")]),
+                   (0, w.para_sprms(list_item=(2, 1)), [("number", b"")])]
+    lists = [(7, [(23, "\uf0b7", 1)]), (9, [(0, "\x00.", 1), (2, "\x00.\x01\x08)", 40000)])]
     return w.styled_doc(paragraphs, styles, ("Liberation Serif", "Liberation Sans", "Liberation Mono"),
-                        header="Head\r", footer="\x13 PAGE \x14" "1\x15 of \x13 NUMPAGES \x15\r")
+                        header="Head\r", footer="\x13 PAGE \x14" "1\x15 of \x13 NUMPAGES \x15\r", lists=lists)
 
 
 def word97_seeds():
@@ -176,6 +179,7 @@ def word97_seeds():
         "font_table.bin": w.font_table(["Liberation Serif", "Courier New"]),
         "chpx_page.bin": w.chpx_page([(0, 4, w.char_sprms(bold=True)), (4, 9, b"")]),
         "papx_page.bin": w.papx_page([(0, 9, 1, w.para_sprms(before=6))]),
+        "lists.bin": b"".join(w.list_tables([(3, [(4, "\x00)", 2)] * 9), (5, [(23, "\uf0a7", 1)])])),
         "stream.bin": stream,
         "vsd.cfb": compound([("Drawing/VisioDocument", b"\0" * 48)]),
     }

@@ -21,7 +21,7 @@ namespace {
 namespace lo = lq::legacy_office;
 
 // The same bytes as each formatting structure (style sheet, font table, bin tables over
-// their own pages, piece table), the story styled by them, and a header story PLC.
+// their own pages, piece table, lists), the story styled by them, and a header story PLC.
 void read_formatting(std::span<const std::uint8_t> data, const std::string& lossy) {
   lo::WordFormatting format;
   format.sheet = lo::read_word_style_sheet(data);
@@ -33,6 +33,13 @@ void read_formatting(std::span<const std::uint8_t> data, const std::string& loss
   format.para_cps = lo::word_cp_runs(pieces, format.para_runs, 134217728);
   for (std::size_t i = 1; i < format.char_cps.size(); ++i) {
     lq::fuzz::check(format.char_cps[i - 1].cp_begin < format.char_cps[i - 1].cp_end);
+  }
+  // The same bytes as list definitions (their levels after the first half) and overrides.
+  format.lists = lo::read_word_lists(data, data.size() / 2, data);
+  lo::WordListCounts counts;
+  for (std::uint16_t ilfo = 0; ilfo < 4; ++ilfo) {
+    const std::string mark = lo::word_list_mark(format.lists, counts, ilfo, static_cast<std::uint8_t>(ilfo * 3));
+    lq::fuzz::check(lq::is_valid_utf8(mark));
   }
   std::vector<std::string> warnings;
   auto styled = lo::word_text_to_blocks(lossy, warnings, nullptr, &format);

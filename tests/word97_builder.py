@@ -146,9 +146,12 @@ def char_sprms(size=None, bold=None, italic=None, font=None, color=None, char_st
     return out
 
 
-def para_sprms(before=None, after=None, outline=None, contextual=None):
-    """Paragraph operations: space before and after in points, outline level, contextual spacing."""
+def para_sprms(before=None, after=None, outline=None, contextual=None, list_item=None):
+    """Paragraph operations: space before and after in points, outline level, contextual
+    spacing, a list item (override index, level)."""
     out = b""
+    if list_item is not None:
+        out += sprm(0x460B, struct.pack("<H", list_item[0])) + sprm(0x260A, bytes([list_item[1]]))
     if before is not None:
         out += sprm(0xA413, struct.pack("<H", int(round(before * 20))))
     if after is not None:
@@ -197,6 +200,24 @@ def font_table(names):
     return out
 
 
+def list_tables(lists):
+    """The PlfLst with its LVLs after it, and the PlfLfo with one override a list: `lists` is
+    a list of (lsid, levels), each level (nfc, number text, start); one level makes a simple
+    list, else nine are written (the missing ones copies of the last)."""
+    lst = struct.pack("<h", len(lists))
+    lvls = b""
+    for lsid, levels in lists:
+        simple = len(levels) == 1
+        lst += struct.pack("<iI", lsid, 0) + b"\xff\x0f" * 9 + bytes([1 if simple else 0, 0])
+        for level in (levels if simple else (levels + [levels[-1]] * 9)[:9]):
+            nfc, text, start = level
+            lvlf = struct.pack("<iBB", start, nfc, 0) + b"\0" * 9 + bytes([1]) + b"\0" * 8 + bytes([0, 0, 0, 0])
+            lvls += lvlf + struct.pack("<H", len(text)) + text.encode("utf-16-le")
+    lfo = struct.pack("<I", len(lists)) + b"".join(struct.pack("<iIIBBBB", lsid, 0, 0, 0, 0, 0, 0)
+                                                   for lsid, _ in lists)
+    return lst, lvls, lfo
+
+
 def chpx_page(runs):
     """One character FKP: runs of (fc_begin, fc_end, grpprl)."""
     page = bytearray(512)
@@ -238,12 +259,12 @@ def papx_page(runs):
 
 
 def styled_doc(paragraphs, styles, fonts=("Times New Roman",), default_font=0, per_page=16, header=None,
-               footer=None):
+               footer=None, lists=None):
     """A complex document whose paragraphs carry styles: `paragraphs` is a list of (istd,
     para grpprl, runs), each run (text, chars grpprl); a paragraph mark ends each. The text
     is one 8-bit piece. `header` and `footer` are the texts of the first section's odd
     header and footer stories (field characters allowed), after the main story. Returns the
-    whole .doc file."""
+    whole .doc file. `lists` are the list definitions of list_tables."""
     text = ""
     char_runs = []
     para_runs = []
@@ -287,11 +308,18 @@ def styled_doc(paragraphs, styles, fonts=("Times New Roman",), default_font=0, p
                        ("clx", piece)):
         layout[name] = (len(table), len(blob))
         table += blob
+    list_pairs = {}
+    if lists:
+        lst, lvls, lfo = list_tables(lists)
+        list_pairs = {73: (len(table), len(lst))}
+        table += lst + lvls
+        list_pairs[74] = (len(table), len(lfo))
+        table += lfo
     cb_mac = pages_at + 512 * len(pages)
     head = fib(flags=FIB_FLAGS["complex"], fc_min=TEXT_AT, fc_mac=TEXT_AT + len(data), cb_mac=cb_mac,
                ccp_text=main_cps, stories=(0, len(header_text), 0, 0, 0, 0), fc_clx=layout["clx"][0],
                lcb_clx=layout["clx"][1],
                pairs_at={1: layout["stsh"], 11: layout["hdd"] if header_text else (0, 0), 12: layout["chpx"],
-                         13: layout["papx"], 15: layout["ffn"]})
+                         13: layout["papx"], 15: layout["ffn"], **list_pairs})
     stream = head + b"\0" * (TEXT_AT - len(head)) + data + b"\0" * (pages_at - TEXT_AT - len(data)) + b"".join(pages)
     return container(stream, table)

@@ -79,6 +79,9 @@ struct WordFib {
   WordFcLcb para_bins;
   WordFcLcb font_table;
   WordFcLcb header_plc;
+  // The list definitions (PlfLst) and the list overrides (PlfLfo).
+  WordFcLcb list_table;
+  WordFcLcb list_overrides;
   std::uint16_t lid = 0;
   bool complex = false;
   bool encrypted = false;

@@ -126,7 +126,7 @@ class StoryWalk {
       blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph_)}});
       return;
     }
-    WordStyledParagraph styled = word_styled_paragraph(*format_, runs_, cp_, para_cp_);
+    WordStyledParagraph styled = word_styled_paragraph(*format_, runs_, cp_, para_cp_, list_counts_);
     runs_.clear();
     // Two paragraphs of one style that drop the space between them (contextual spacing).
     if (last_styled_ && !pending_space_ && last_istd_ == styled.istd) {
@@ -165,6 +165,7 @@ class StoryWalk {
   std::size_t char_cp_ = 0;
   std::size_t para_cp_ = 0;
   std::vector<WordTextRun> runs_;
+  WordListCounts list_counts_;
   double pending_space_ = 0;
   std::optional<std::size_t> last_styled_;
   std::uint16_t last_istd_ = 0;

@@ -34,6 +34,9 @@ constexpr std::uint64_t kHeaderPlcPairOffset = 88;
 constexpr std::uint64_t kCharBinPairOffset = 96;
 constexpr std::uint64_t kParaBinPairOffset = 104;
 constexpr std::uint64_t kFontTablePairOffset = 120;
+// The list definitions and the list overrides (74th and 75th pairs).
+constexpr std::uint64_t kListTablePairOffset = 584;
+constexpr std::uint64_t kListOverridesPairOffset = 592;
 
 // The section property operations that set the page, in twips (orientation: 2 is landscape).
 constexpr std::uint16_t kSprmPageWidth = 0xB01F;
@@ -142,6 +145,8 @@ Result<WordFib> parse_word_fib(Bytes s) {
   fib.char_bins = pair(kCharBinPairOffset);
   fib.para_bins = pair(kParaBinPairOffset);
   fib.font_table = pair(kFontTablePairOffset);
+  fib.list_table = pair(kListTablePairOffset);
+  fib.list_overrides = pair(kListOverridesPairOffset);
   return fib;
 }
 

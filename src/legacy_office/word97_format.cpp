@@ -29,6 +29,20 @@ std::optional<std::vector<std::uint8_t>> table_range(const CompoundFile& file, s
   return std::move(*bytes);
 }
 
+// The list definitions from the PlfLst to the end of the table stream (their levels follow
+// it), and the list overrides.
+WordLists table_lists(const CompoundFile& file, std::string_view table, const WordFib& fib) {
+  constexpr std::uint64_t kMaxListBytes = 16777216;
+  if (fib.list_table.lcb == 0 || fib.list_overrides.lcb == 0) return {};
+  const Result<std::optional<CompoundEntry>> entry = file.find(table);
+  if (!entry.ok() || !entry->has_value() || (*entry)->length <= fib.list_table.fc) return {};
+  const std::uint64_t rest = std::min((*entry)->length - fib.list_table.fc, kMaxListBytes);
+  const std::optional<std::vector<std::uint8_t>> lists = table_range(file, table, {fib.list_table.fc, rest});
+  const std::optional<std::vector<std::uint8_t>> overrides = table_range(file, table, fib.list_overrides);
+  if (!lists || !overrides) return {};
+  return read_word_lists(*lists, fib.list_table.lcb, *overrides);
+}
+
 const WordStyle* style_at(const WordStyleSheet& sheet, std::uint16_t istd, bool paragraph) {
   if (istd >= sheet.styles.size() || sheet.styles[istd].paragraph != paragraph) return nullptr;
   return &sheet.styles[istd];
@@ -112,13 +126,14 @@ std::optional<WordFormatting> read_word_formatting(const CompoundFile& file, Byt
   if (const auto bins = table_range(file, table, fib.para_bins)) {
     format.para_runs = read_word_fkp_runs(word_document, *bins, true);
   }
+  format.lists = table_lists(file, table, fib);
   format.char_cps = word_cp_runs(pieces, format.char_runs, fib.ccp_text);
   format.para_cps = word_cp_runs(pieces, format.para_runs, fib.ccp_text);
   return format;
 }
 
 WordStyledParagraph word_styled_paragraph(const WordFormatting& format, const std::vector<WordTextRun>& runs,
-                                          std::uint64_t mark_cp, std::size_t& para_cp) {
+                                          std::uint64_t mark_cp, std::size_t& para_cp, WordListCounts& list_counts) {
   WordStyledParagraph out;
   const std::size_t at = find_cp_run(format.para_cps, mark_cp, para_cp);
   Bytes grpprl;
@@ -165,6 +180,9 @@ WordStyledParagraph word_styled_paragraph(const WordFormatting& format, const st
   block.runs = std::move(styled);
   if (const std::optional<std::uint8_t> level = heading_level(*style, para)) {
     block.kind.v = RichTextKind::Heading{*level};
+  } else if (para.list.value_or(0) != 0 && !out.empty) {
+    std::string mark = word_list_mark(format.lists, list_counts, *para.list, para.list_level.value_or(0));
+    if (!mark.empty()) block.kind.v = RichTextKind::ListItem{std::move(mark)};
   }
   block.face_widths = true;
   out.block = std::move(block);

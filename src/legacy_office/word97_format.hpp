@@ -6,10 +6,12 @@
 // text with the properties read so far, never fails the conversion. Private to this folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "legacy_office/internal.hpp"
@@ -33,6 +35,8 @@ struct WordParaProps {
   std::optional<double> after;
   std::optional<std::uint8_t> outline_level;  // 0 to 8 for heading levels 1 to 9, 9 for body text
   std::optional<bool> contextual_spacing;
+  std::optional<std::uint16_t> list;  // the list override (1-based; 0 for none) and its level
+  std::optional<std::uint8_t> list_level;
 };
 
 // One property operation (sprm) of a grpprl: its code and its operand's bytes.
@@ -119,6 +123,34 @@ struct WordCpRun {
 std::vector<WordCpRun> word_cp_runs(const std::vector<WordPieceSpan>& pieces, const std::vector<WordFcRun>& runs,
                                     std::uint64_t cp_limit);
 
+// A level of a list: its first number, its number format (nfc), what follows its mark (0
+// a tab, 1 a space, 2 nothing) and its number text, whose bytes 0 to 8 stand for the numbers
+// of those levels.
+struct WordListLevel {
+  std::int32_t start = 1;
+  std::uint8_t nfc = 0;
+  std::uint8_t follow = 0;
+  std::string text;
+};
+struct WordList {
+  std::int32_t lsid = 0;
+  std::vector<WordListLevel> levels;  // one for a simple list, else nine
+};
+struct WordLists {
+  std::vector<WordList> lists;
+  std::vector<std::int32_t> override_lists;  // the list each override (by index less one) names
+};
+// The counts of each list's levels so far, by list id.
+using WordListCounts = std::unordered_map<std::int32_t, std::array<std::uint32_t, 9>>;
+
+// The lists of the table stream: `lists` from the PlfLst on (its LVLs follow it beyond its
+// `list_bytes`), `overrides` the PlfLfo. What does not read is left out.
+WordLists read_word_lists(Bytes lists, std::uint64_t list_bytes, Bytes overrides);
+
+// The mark of the next paragraph of override `ilfo` at level `ilvl`, counted in `counts`,
+// with a space after it where its level puts a tab or a space; empty for none.
+std::string word_list_mark(const WordLists& lists, WordListCounts& counts, std::uint16_t ilfo, std::uint8_t ilvl);
+
 // What the walk of the main story needs to style its paragraphs.
 struct WordFormatting {
   WordStyleSheet sheet;
@@ -127,6 +159,7 @@ struct WordFormatting {
   std::vector<WordFcRun> para_runs;
   std::vector<WordCpRun> char_cps;
   std::vector<WordCpRun> para_cps;
+  WordLists lists;
 };
 
 // The formatting of the main story, or nothing when the document has no readable style
@@ -145,7 +178,8 @@ struct WordTextRun {
 std::size_t word_char_cp_run(const WordFormatting& format, std::uint64_t cp, std::size_t& cursor);
 
 // A paragraph styled: its block (a heading when its style or outline level says so, else a
-// paragraph, set at the faces' widths; its spacing left to the caller), the style it is
+// paragraph, or a list item marked as its list counts, set at the faces' widths; its
+// spacing left to the caller), the style it is
 // of, the space its style puts above and below it, the height of its largest line, and
 // whether it shows any text.
 struct WordStyledParagraph {
@@ -161,7 +195,7 @@ struct WordStyledParagraph {
 // The paragraph of `runs` whose mark stands at `mark_cp`; `para_cp` is the cursor into
 // para_cps, moved forward.
 WordStyledParagraph word_styled_paragraph(const WordFormatting& format, const std::vector<WordTextRun>& runs,
-                                          std::uint64_t mark_cp, std::size_t& para_cp);
+                                          std::uint64_t mark_cp, std::size_t& para_cp, WordListCounts& list_counts);
 
 // Reads the text of the CP range [begin, end) of the document's stories; nothing when it
 // does not read.

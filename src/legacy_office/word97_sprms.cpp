@@ -22,6 +22,8 @@ constexpr std::uint16_t kSprmPDyaBefore = 0xA413;
 constexpr std::uint16_t kSprmPDyaAfter = 0xA414;
 constexpr std::uint16_t kSprmPOutLvl = 0x2640;
 constexpr std::uint16_t kSprmPFContextualSpacing = 0x246D;
+constexpr std::uint16_t kSprmPIlfo = 0x460B;
+constexpr std::uint16_t kSprmPIlvl = 0x260A;
 // Operations whose operand sizes are given otherwise than by their first byte.
 constexpr std::uint16_t kSprmTDefTable = 0xD608;
 constexpr std::uint16_t kSprmPChgTabs = 0xC615;
@@ -98,6 +100,8 @@ void merge_word_para_props(WordParaProps& target, const WordParaProps& source) {
   if (source.after) target.after = source.after;
   if (source.outline_level) target.outline_level = source.outline_level;
   if (source.contextual_spacing) target.contextual_spacing = source.contextual_spacing;
+  if (source.list) target.list = source.list;
+  if (source.list_level) target.list_level = source.list_level;
 }
 
 void apply_word_char_sprms(Bytes grpprl, WordCharProps& props, const WordCharProps& style) {
@@ -154,6 +158,10 @@ void apply_word_para_sprms(Bytes grpprl, WordParaProps& props) {
         if (sprm.operand[0] <= 9) props.outline_level = sprm.operand[0];
         break;
       case kSprmPFContextualSpacing: props.contextual_spacing = sprm.operand[0] != 0; break;
+      case kSprmPIlfo: props.list = load_u16le(sprm.operand, 0); break;
+      case kSprmPIlvl:
+        if (sprm.operand[0] < 9) props.list_level = sprm.operand[0];
+        break;
       default: break;
     }
   }

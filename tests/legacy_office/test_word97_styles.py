@@ -155,3 +155,24 @@ def test_a_line_break_breaks_the_line_inside_its_paragraph(tmp_path):
     # One line step inside the paragraph; the space after it only before the next paragraph.
     assert shown["second line"][0] - shown["first line"][0] == pytest.approx(SERIF_12, abs=0.02)
     assert shown["next"][0] - shown["second line"][0] == pytest.approx(SERIF_12 + 7, abs=0.02)
+
+
+LISTS = [(7, [(23, "\uf0b7", 1), (23, "\u25e6", 1)]),
+         (9, [(0, "\x00.", 1), (4, "\x00.\x01)", 1), (2, "(\x02)", 3)])]
+
+
+@pytest.mark.parametrize("items, marks", [
+    # Bullets of the symbol font show as bullets; nested levels take their own.
+    ([(1, 0), (1, 1), (1, 0)], ["\u2022 ", "\u25e6 ", "\u2022 "]),
+    # Numbers count per level, a deeper level restarting; letters and roman numerals; a
+    # level's own start.
+    ([(2, 0), (2, 0), (2, 1), (2, 1), (2, 0), (2, 1), (2, 2)], ["1. ", "2. ", "2.a) ", "2.b) ", "3. ", "3.a) ",
+                                                              "(iii) "]),
+])
+def test_list_paragraphs_show_their_marks(tmp_path, items, marks):
+    paragraphs = [(0, para_sprms(list_item=item), [(f"item {k}", b"")]) for k, item in enumerate(items)]
+    doc = styled_doc(paragraphs, STYLES, FONTS, lists=LISTS)
+    _, pages = convert(tmp_path, doc)
+    shown = [t[2] for t in texts(pages[0])]
+    assert shown == [mark + f"item {k}" for k, mark in enumerate(marks)]
+    assert all(attr(t[1], "data-semantic-role") == "list-item" for t in texts(pages[0]))
