@@ -24,8 +24,8 @@ constexpr std::size_t kLfoSize = 16;
 constexpr std::size_t kMaxMarkUnits = 64;
 // The number formats of a level that count: decimal, upper and lower roman, upper and lower
 // letter, decimal with a leading zero; bullets and "none" show their text as it is.
-constexpr std::uint8_t kNfcUpperRoman = 1, kNfcLowerRoman = 2, kNfcUpperLetter = 3,
-                       kNfcLowerLetter = 4, kNfcLeadingZero = 22, kNfcNone = 255;
+constexpr std::uint8_t kNfcUpperRoman = 1, kNfcLowerRoman = 2, kNfcUpperLetter = 3, kNfcLowerLetter = 4,
+                       kNfcLeadingZero = 22, kNfcNone = 255;
 constexpr std::uint32_t kMaxCount = 1000000;
 
 // A level's number text as UTF-8, its placeholders (the levels whose numbers it shows) kept
@@ -117,8 +117,8 @@ WordLists read_word_lists(Bytes lists, std::uint64_t list_bytes, Bytes overrides
 std::string word_list_mark(const WordLists& lists, WordListCounts& counts, std::uint16_t ilfo, std::uint8_t ilvl) {
   if (ilfo == 0 || ilfo > lists.override_lists.size()) return {};
   const std::int32_t lsid = lists.override_lists[ilfo - 1];
-  const auto list = std::find_if(lists.lists.begin(), lists.lists.end(),
-                                 [lsid](const WordList& l) { return l.lsid == lsid; });
+  const auto list =
+      std::find_if(lists.lists.begin(), lists.lists.end(), [lsid](const WordList& l) { return l.lsid == lsid; });
   if (list == lists.lists.end()) return {};
   const std::size_t level = std::min<std::size_t>(ilvl, list->levels.size() - 1);
   std::array<std::uint32_t, 9>& count = counts[lsid];
