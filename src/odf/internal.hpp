@@ -38,10 +38,13 @@ struct OdfInputTexts {
   std::string_view content_not_utf8;   // + the decoding error
   std::string_view styles_not_utf8;    // + the decoding error; empty: styles.xml is not read
   std::vector<std::string_view> mimetypes;
+  // A package may lack content.xml when it has styles.xml (a template of styles alone).
+  bool content_optional = false;
 };
 
 struct OdfInput {
   std::string content;
+  bool has_content = true;            // false: a package of styles alone, without content.xml
   std::optional<std::string> styles;  // packages only, when styles.xml exists
   std::optional<OpcPackage> package;  // absent for a flat file
   // An OpenOffice 1.x package (an application/vnd.sun.xml.* mimetype): its office body holds

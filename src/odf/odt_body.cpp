@@ -183,7 +183,7 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
         image_->binary_data.emplace();
       }
     } else if (local == "table" || local == "table-row" || local == "table-cell" || local == "covered-table-cell" ||
-               local == "table-header-rows") {
+               local == "table-header-rows" || local == "table-column") {
       LQ_TRY(table_start(tag, local, empty));
     } else if (!empty && opens_nested_context(local)) {
       begin_nested();
@@ -434,6 +434,8 @@ void OdtBodyWalker::flush_paragraph() {
     if (cell_) {
       if (!cell_->empty()) *cell_ += '\n';
       *cell_ += joined;
+      // The cell's type is its first paragraph's style (a span inside it is not the cell's).
+      if (!cell_type_ && !kept.empty()) cell_type_ = run_of(para.base_props, {});
       if (styled)
         record_once(cell_styles_warned_, "ODT rich text styles inside table cells are flattened to plain text");
     } else if (!styled) {

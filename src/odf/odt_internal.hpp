@@ -100,6 +100,10 @@ struct OdtStyleSheet {
   // Graphic styles by name, and the default graphic style.
   std::unordered_map<std::string, OdtFrameStyle> frame_styles;
   OdtFrameStyle default_frame_style;
+  // Table cell styles (their borders, padding and background) and table column widths in
+  // points, by style name (odt_table_styles.cpp).
+  std::unordered_map<std::string, CellLook> cell_styles;
+  std::unordered_map<std::string, double> column_widths;
   std::uint64_t style_count = 0;
   bool has_unrendered_character_props = false;
   bool has_paragraph_layout_props = false;
@@ -123,6 +127,10 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
                         std::string_view doctype_message, OdtStylePart part = OdtStylePart::Styles);
 
 ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+
+// One scan of a style text for its table cell and column styles into the sheet, after
+// parse_odt_styles has read the same text (whose XML faults and event budget it meets first).
+Status parse_odt_table_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events);
 
 // The page geometry of the body: the page layout of the master page that the body's first
 // paragraph style starts, else of the master page "Standard", else of the first master

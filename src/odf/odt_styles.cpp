@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
@@ -214,6 +215,10 @@ void read_page_layout_properties(const xml::XmlTag& tag, PageGeometry& geometry)
   read("margin-top", geometry.top);
   read("margin-right", geometry.right);
   read("margin-bottom", geometry.bottom);
+  // A landscape page whose size is written portrait turns.
+  if (xml::attr_local(tag, "print-orientation") == "landscape" && geometry.width < geometry.height) {
+    std::swap(geometry.width, geometry.height);
+  }
 }
 
 Status record_master_page(OdtStyleSheet& sheet, const xml::XmlTag& tag) {

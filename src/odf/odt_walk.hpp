@@ -54,15 +54,27 @@ struct OdtOpenListItem {
 
 inline constexpr std::size_t kMaxOdtListIds = 4096;
 
+// The cell looks of a table, one a cell style and text type met, and more than this many
+// share the first.
+inline constexpr std::size_t kMaxOdtCellLooks = 4096;
+inline constexpr std::size_t kMaxOdtColumnWidths = 1024;
+
 struct OdtTableBuilder {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
   std::uint64_t cell_total = 0;
   std::uint64_t text_total = 0;
+  // What the document's table styles say of the cells: the looks by index, each cell's
+  // index (parallel to header and rows), the column widths; `styled` once a cell names a
+  // cell style or a column a width.
+  TableLook look;
+  std::unordered_map<std::string, std::uint32_t> look_ids;
+  bool styled = false;
 };
 
 struct OdtRowBuilder {
   std::vector<std::string> cells;
+  std::vector<std::uint32_t> looks;
   std::uint64_t text_bytes = 0;
 };
 
@@ -145,6 +157,9 @@ class OdtBodyWalker {
   Status table_end(std::string_view local);
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
+  void table_column(const xml::XmlTag& tag);
+  // The look of the cell being finished (its cell style and the type of its first text).
+  std::uint32_t cell_look_index();
 
   // Form controls (odt_forms.cpp).
   Status form_element_start(const xml::XmlTag& tag, std::string_view local, bool empty);
@@ -206,6 +221,8 @@ class OdtBodyWalker {
   std::uint64_t row_repeat_ = 1;
   bool row_in_header_ = false;
   std::optional<std::string> cell_;
+  std::optional<std::string> cell_style_;  // the open (or empty) cell's style name
+  std::optional<StyledRun> cell_type_;     // the type of the open cell's first text
   std::uint64_t column_repeat_ = 1;
   std::uint64_t header_depth_ = 0;
 
