@@ -15,11 +15,14 @@ constexpr OdfImageTexts kOdtInlineTexts{
     "ODT inline image exceeded the per-image byte limit",
     "",
     "",
-    "unsupported ODT inline image type was omitted; only PNG and JPEG are embedded",
+    "unsupported ODT inline image type was omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn",
     "invalid ODT inline PNG/JPEG image was omitted",
     "ODT inline images exceeded the pixel limit",
     "ODT inline images exceeded the total byte limit",
     "ODT inline images exceeded the total data URI limit",
+    "invalid ODT inline GIF/BMP/TIFF image was omitted",
+    "ODT inline SVG pictures with scripts or other active content were omitted",
+    "invalid ODT inline SVG picture was omitted",
 };
 
 constexpr OdfImageTexts kOdtPackageTexts{
@@ -27,11 +30,14 @@ constexpr OdfImageTexts kOdtPackageTexts{
     "ODT image parts exceeding the per-image byte limit were omitted",
     "missing ODT image parts were omitted",
     "ODT image path escaped the package or was invalid and was omitted",
-    "unsupported ODT image types were omitted; only PNG and JPEG are embedded",
+    "unsupported ODT image types were omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn",
     "invalid ODT PNG/JPEG images were omitted",
     "ODT images exceeding the per-image or total pixel limit were omitted",
     "ODT images exceeding the total decoded image byte limit were omitted",
     "ODT images exceeding the total data URI byte limit were omitted",
+    "invalid ODT GIF/BMP/TIFF images were omitted",
+    "ODT SVG pictures with scripts or other active content were omitted",
+    "invalid ODT SVG pictures were omitted",
 };
 
 std::string image_alt_text(const xml::XmlTag& tag, const std::vector<std::string>& frame_names) {
