@@ -103,7 +103,7 @@ bool arc(OutlineBuilder& out, Point centre, double rx, double ry, double from, d
   sweep = std::fmod(sweep, 2 * std::numbers::pi);
   if (sweep < 0) sweep += 2 * std::numbers::pi;
   if (sweep < 1e-9) sweep = 2 * std::numbers::pi;
-  const int steps = std::max(2, static_cast<int>(std::ceil(sweep / kArcStep)));
+  const int steps = std::max(2, static_cast<int>(std::ceil(sweep / kArcStep - 1e-9)));
   const double step = (clockwise ? -sweep : sweep) / steps;
   const Point start = on_ellipse(centre, rx, ry, from);
   if (!(move ? out.move_to(start) : out.line_to(start))) return false;

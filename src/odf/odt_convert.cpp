@@ -111,8 +111,9 @@ ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options,
   } else {
     for (DocumentBlock& block : footers.blocks) body.blocks.push_back(std::move(block));
   }
-  // A document whose only text is its header or footer is one page showing them.
-  if (body.blocks.empty() && furniture.empty()) {
+  // A document whose only text is its header or footer (or its page frames) is one page
+  // showing them.
+  if (body.blocks.empty() && furniture.empty() && body.page_shapes.empty()) {
     return ConvertError::invalid("OpenDocument Text contains no renderable text or tables");
   }
   Warnings warnings;
@@ -120,7 +121,8 @@ ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options,
   warnings.emplace_back(kOdtNotice);
   for (std::string& warning : body.warnings) warnings.push_back(std::move(warning));
   const PageGeometry geometry = odt_body_page_geometry(sheet, body.first_paragraph_style);
-  LQ_TRY(render_document_blocks(std::move(body.blocks), sink, options, geometry, &furniture));
+  LQ_TRY(render_odt_pages(std::move(body.blocks), std::move(body.page_shapes), sink, options, geometry, &furniture,
+                          warnings));
   return warnings;
 }
 

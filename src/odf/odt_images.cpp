@@ -139,7 +139,7 @@ Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
   image.placement = image_placement();
   const auto reopen = [&]() {
     if (cell_) return;
-    if (!image.placement.float_at) {
+    if (!image.placement.float_at && !page_shape_) {
       record_once(anchors_warned_,
                   "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks");
     }
@@ -182,7 +182,9 @@ Status OdtBodyWalker::binary_data_text(std::string_view text) {
 
 Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
                                      const std::string& alt_text, bool in_table, const OdtImagePlacement& placement) {
+  if (!frames_.empty() && frames_.back().picture_shown) return ok_status();
   if (in_table) {
+    if (!frames_.empty()) frames_.back().picture_shown = true;
     record_once(table_images_warned_,
                 "ODT images inside tables are represented by alt text because table-cell image layout is unavailable");
     return append_text("[" + alt_text + "]", false);
@@ -208,6 +210,7 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
   block.shown_width = placement.width;
   block.shown_height = placement.height;
   block.float_at = placement.float_at;
+  if (!frames_.empty()) frames_.back().picture_shown = true;
   emit_block(DocumentBlock{std::move(block)});
   return ok_status();
 }
