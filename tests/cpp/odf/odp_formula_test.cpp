@@ -33,13 +33,31 @@ std::optional<double> evaluate(const std::string& formula) {
 
 TEST(OdpFormula, OperatorsFunctionsAndNamedValues) {
   const std::vector<std::pair<std::string, double>> cases = {
-      {"1+2*3", 7},           {"(1+2)*3", 9},          {"-2*-3", 6},          {"10/4", 2.5},
-      {"8-2-1", 5},           {"12/2/3", 2},           {"abs(-3)", 3},        {"sqrt(16)", 4},
-      {"sin(pi/2)", 1},       {"cos(0)", 1},           {"tan(0)", 0},         {"atan(1)*4", std::numbers::pi},
-      {"atan2(0,1)", std::numbers::pi / 2},            {"min(3,4)", 3},       {"max(3,4)", 4},
-      {"if(1,2,3)", 2},       {"if(0,2,3)", 3},        {"if(-1,2,3)", 3},     {"$0+$1", 5},
-      {"$9", 0},              {"right-left", 100},     {"width*height", 5000}, {".5+1.5e1", 15.5},
-      {"10/0", 0},            {"sqrt(-1)", 0},
+      {"1+2*3", 7},
+      {"(1+2)*3", 9},
+      {"-2*-3", 6},
+      {"10/4", 2.5},
+      {"8-2-1", 5},
+      {"12/2/3", 2},
+      {"abs(-3)", 3},
+      {"sqrt(16)", 4},
+      {"sin(pi/2)", 1},
+      {"cos(0)", 1},
+      {"tan(0)", 0},
+      {"atan(1)*4", std::numbers::pi},
+      {"atan2(0,1)", std::numbers::pi / 2},
+      {"min(3,4)", 3},
+      {"max(3,4)", 4},
+      {"if(1,2,3)", 2},
+      {"if(0,2,3)", 3},
+      {"if(-1,2,3)", 3},
+      {"$0+$1", 5},
+      {"$9", 0},
+      {"right-left", 100},
+      {"width*height", 5000},
+      {".5+1.5e1", 15.5},
+      {"10/0", 0},
+      {"sqrt(-1)", 0},
   };
   for (const auto& [formula, expected] : cases) {
     const std::optional<double> value = evaluate(formula);
