@@ -95,15 +95,23 @@ def main():
     rows, failures, blank = [], {}, []
     kinds = (".odg", ".odp", ".odt", ".fodg", ".fodp", ".fodt")
     files = sorted(p for p in (root / "files").iterdir() if p.suffix in kinds and args.only in p.name)
+    stems = [p.stem for p in files]
     with tempfile.TemporaryDirectory() as tmp:
         work = pathlib.Path(tmp)
         for path in files:
-            pdf = root / "pdf" / (path.stem + ".pdf")
+            # A file whose stem another file shares (a.odt beside a.odg) keeps its extension in
+            # the names of its print and its pages.
+            unique = stems.count(path.stem) == 1
+            label = path.stem if unique else path.name
+            pdf = root / "pdf" / (label + ".pdf")
             if not pdf.exists():
-                run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(root / "pdf"), str(path)])
+                made = work / "peer-print"
+                run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(made), str(path)])
+                if (made / (path.stem + ".pdf")).exists():
+                    (made / (path.stem + ".pdf")).rename(pdf)
             if not pdf.exists():
                 continue
-            out = work / path.stem
+            out = work / label
             try:
                 report = json.loads(_native._convert_json(str(path), str(out)))
             except Exception as e:  # noqa: BLE001 - the message is the figure
@@ -113,11 +121,11 @@ def main():
             peer_pages = int(next(l.split()[-1] for l in info.splitlines() if l.startswith("Pages:")))
             inks, blank_here = [], False
             for k in range(1, min(args.pages, len(report["pages"]), peer_pages) + 1):
-                mine, peer = work / f"{path.stem}-{k}.png", work / f"{path.stem}-peer-{k}"
+                mine, peer = work / f"{label}-{k}.png", work / f"{label}-peer-{k}"
                 run(["rsvg-convert", "--dpi-x", "50", "--dpi-y", "50", "-b", "white",
                      str(out / report["pages"][k - 1]["svg"]), "-o", str(mine)])
                 run(["pdftoppm", "-r", "50", "-f", str(k), "-l", str(k), "-singlefile", "-png", str(pdf), str(peer)])
-                peer_png = peer.with_suffix(".png")
+                peer_png = pathlib.Path(str(peer) + ".png")
                 inks.append(ink_agreement(mine, peer_png))
                 blank_here = blank_here or (not has_ink(mine) and has_ink(peer_png))
             if blank_here:

@@ -201,13 +201,13 @@ bool quadrant(OutlineBuilder& out, Point p, bool horizontal_first) {
 // One command with all its parameter groups; false when the path does not read.
 bool run_command(char command, PathReader& reader, OutlineBuilder& out) {
   double v[8];
+  // A command written without parameters (the office suite ends some paths with a bare
+  // "M") draws nothing.
   const auto groups = [&](std::size_t count, const auto& draw) {
-    bool any = false;
     while (reader.has_parameter()) {
       if (!reader.read(v, count) || !draw()) return false;
-      any = true;
     }
-    return any;
+    return true;
   };
   switch (command) {
     case 'M': {

@@ -54,6 +54,8 @@ ODG_CUSTOM = "ODG custom paths, connectors, and polygons are not reconstructed"
     ("M ?f0 0 L 73 0 73 36 ?f0 36 Z N", [("f0", "if(?f1,10,50)"), ("f1", "$0-5")], "7"),
     ("M ?f0 0 L right 0 right bottom ?f0 bottom Z N", [("f0", "max(min(abs(-10),20),sqrt(4))")], ""),
     ("M ?f0 top L 73 0 73 36 ?f0 36 Z N", [("f0", "10*cos(0)+atan2(0,1)*0+sin(pi)*0")], ""),
+    # The office suite ends some of its presets' paths with a bare moveto.
+    ("M ?f0 0 L 73 0 73 36 ?f0 36 Z N M", [("f0", "10")], ""),
 ])
 def test_custom_shape_paths_evaluate_their_equations(tmp_path, path, equations, modifiers):
     report, svgs = convert(tmp_path, drawing(custom_shape(path, equations, modifiers)), "eq.fodg")
