@@ -131,6 +131,33 @@ std::vector<std::string_view> text_lines(const std::string& text, std::string& c
   return lines;
 }
 
+// The fill the properties give over the shape's box: its gradient, or its colour, at its
+// opacity or through its transparency gradient.
+Paint shape_fill(const OdpShape& shape, const OdpStyleProps& props, const OdpStyleTables& tables) {
+  Paint fill = props.fill.value_or(PaintNone{});
+  const bool tenths = odf_angles_in_tenths(tables.odf_version, tables.generator);
+  if (props.fill_gradient.value_or(false) && props.gradient_name) {
+    const auto gradient = tables.gradients.find(*props.gradient_name);
+    if (gradient != tables.gradients.end()) {
+      fill = odp_gradient_paint(gradient->second, tenths, shape.x, shape.y, shape.width, shape.height);
+    }
+  }
+  const double opacity = props.fill_opacity.value_or(1);
+  if (auto* solid = std::get_if<PaintSolid>(&fill)) {
+    solid->opacity *= opacity;
+    const auto transparency =
+        props.opacity_name ? tables.transparencies.find(*props.opacity_name) : tables.transparencies.end();
+    if (transparency != tables.transparencies.end()) {
+      fill = odp_transparency_paint(transparency->second, *solid, tenths, shape.x, shape.y, shape.width, shape.height);
+    }
+  } else if (auto* linear = std::get_if<PaintLinearGradient>(&fill)) {
+    for (GradientStop& stop : linear->stops) stop.opacity *= opacity;
+  } else if (auto* radial = std::get_if<PaintRadialGradient>(&fill)) {
+    for (GradientStop& stop : radial->stops) stop.opacity *= opacity;
+  }
+  return fill;
+}
+
 // Whether a custom shape's outline is drawn set by set: some set is left unfilled or
 // without its outline.
 bool split_into_sets(const OdpShape& shape) {
@@ -222,14 +249,7 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
   if (shape.style_name) props = resolve_odp_style(*shape.style_name, tables.graphic);
   merge_odp_style_props(props, shape.inline_props);
   if (shape.text_style_name) merge_odp_style_props(props, resolve_odp_style(*shape.text_style_name, tables.paragraph));
-  Paint fill = props.fill.value_or(PaintNone{});
-  if (props.fill_gradient.value_or(false) && props.gradient_name) {
-    const auto gradient = tables.gradients.find(*props.gradient_name);
-    if (gradient != tables.gradients.end()) {
-      fill = odp_gradient_paint(gradient->second, odf_angles_in_tenths(tables.odf_version, tables.generator), shape.x,
-                                shape.y, shape.width, shape.height);
-    }
-  }
+  Paint fill = shape_fill(shape, props, tables);
   // A drawn shape whose styles leave the outline unset takes the format's default outline;
   // a frame (text, picture) has none unless a style gives one.
   const bool frame = shape.element == "frame" || shape.element == "text-box";

@@ -184,7 +184,7 @@ bool odf_angles_in_tenths(const std::optional<std::string>& version, std::string
 
 OdpGradient read_odp_gradient(const xml::XmlTag& tag, std::string_view local) {
   OdpGradient g;
-  if (local == "gradient") {
+  if (local == "gradient" || local == "opacity") {
     g.style = xml::attr_local(tag, "style").value_or("linear");
     if (const auto c = xml::attr_local(tag, "start-color")) g.start = xml::attr_hex_color(*c, "#000000");
     if (const auto c = xml::attr_local(tag, "end-color")) g.end = xml::attr_hex_color(*c, "#FFFFFF");
@@ -193,6 +193,8 @@ OdpGradient read_odp_gradient(const xml::XmlTag& tag, std::string_view local) {
     g.border = read_fraction(tag, "border").value_or(0);
     g.cx = read_fraction(tag, "cx").value_or(0.5);
     g.cy = read_fraction(tag, "cy").value_or(0.5);
+    g.start_opacity = read_fraction(tag, "start").value_or(0);
+    g.end_opacity = read_fraction(tag, "end").value_or(1);
     read_angle(tag, g);
     return g;
   }
@@ -222,6 +224,14 @@ void add_odp_gradient_stop(const xml::XmlTag& tag, OdpGradient& gradient) {
   // Stops never go back: one before the last takes the last's offset.
   if (!gradient.stops.empty()) stop.offset = std::max(stop.offset, gradient.stops.back().offset);
   gradient.stops.push_back(std::move(stop));
+}
+
+Paint odp_transparency_paint(const OdpGradient& transparency, const PaintSolid& fill, bool tenths, double x, double y,
+                             double w, double h) {
+  OdpGradient g = transparency;
+  g.stops = {GradientStop{0, fill.color, fill.opacity * g.start_opacity},
+             GradientStop{1, fill.color, fill.opacity * g.end_opacity}};
+  return odp_gradient_paint(g, tenths, x, y, w, h);
 }
 
 Paint odp_gradient_paint(const OdpGradient& gradient, bool tenths, double x, double y, double w, double h) {

@@ -42,6 +42,9 @@ struct OdpStyleProps {
   // draw:fill is "gradient" (false for any other fill), and the gradient it names.
   std::optional<bool> fill_gradient;
   std::optional<std::string> gradient_name;
+  // draw:opacity (0 to 1), and the transparency gradient draw:opacity-name names.
+  std::optional<double> fill_opacity;
+  std::optional<std::string> opacity_name;
 };
 
 void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source);
@@ -157,6 +160,8 @@ struct OdpGradient {
   double x1 = 0, y1 = 0, x2 = 1, y2 = 0, r = 0.5, fx = 0.5, fy = 0.5;
   // svg:stop children, or the office suite's own multi-colour stops of a draw:gradient.
   std::vector<GradientStop> stops;
+  // A transparency gradient (draw:opacity): the opacity at its start and its end.
+  double start_opacity = 0, end_opacity = 1;
 };
 
 OdpGradient read_odp_gradient(const xml::XmlTag& tag, std::string_view local);
@@ -165,6 +170,10 @@ void add_odp_gradient_stop(const xml::XmlTag& tag, OdpGradient& gradient);
 // The gradient over the box (x, y, width, height) as an SVG gradient paint; bare angles are
 // tenths of a degree when `tenths` is set.
 Paint odp_gradient_paint(const OdpGradient& gradient, bool tenths, double x, double y, double w, double h);
+// A solid fill seen through a transparency gradient: the same geometry, the fill's colour
+// at the gradient's opacities.
+Paint odp_transparency_paint(const OdpGradient& transparency, const PaintSolid& fill, bool tenths, double x, double y,
+                             double w, double h);
 // Whether the document's bare angles are tenths of a degree: so for format versions before
 // 1.2, and for version 1.2 written by the office suites that wrote them so (the OpenOffice
 // line, and the other line before its version 7, told by the meta:generator text).
@@ -172,8 +181,9 @@ bool odf_angles_in_tenths(const std::optional<std::string>& version, std::string
 
 struct OdpStyleTables {
   std::optional<std::pair<double, double>> default_page_size;
-  // Named gradients (at most 100000).
+  // Named gradients and transparency gradients (at most 100000 names each).
   std::unordered_map<std::string, OdpGradient> gradients;
+  std::unordered_map<std::string, OdpGradient> transparencies;
   // The root element's office:version and the producer's meta:generator text, when read.
   std::optional<std::string> odf_version;
   std::string generator;

@@ -52,6 +52,13 @@ void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
   const std::optional<std::string> fill = xml::attr_local(tag, "fill");
   if (fill) props.fill_gradient = *fill == "gradient";
   if (auto name = xml::attr_local(tag, "fill-gradient-name")) props.gradient_name = std::move(*name);
+  if (auto name = xml::attr_local(tag, "opacity-name")) props.opacity_name = std::move(*name);
+  if (const auto text = xml::attr_local(tag, "opacity")) {
+    std::string_view value = trim_unicode_white_space(*text);
+    if (value.ends_with('%')) value.remove_suffix(1);
+    const std::optional<double> percent = xml::parse_decimal_f64(trim_unicode_white_space(value));
+    if (percent && std::isfinite(*percent)) props.fill_opacity = std::clamp(*percent / 100, 0.0, 1.0);
+  }
   if (fill && equals_ascii_ci(*fill, "none")) {
     props.fill = PaintNone{};
   } else if (const auto color = xml::attr_local(tag, "fill-color")) {
@@ -126,6 +133,8 @@ void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source) {
   if (source.italic) target.italic = source.italic;
   if (source.fill_gradient) target.fill_gradient = source.fill_gradient;
   if (source.gradient_name) target.gradient_name = source.gradient_name;
+  if (source.fill_opacity) target.fill_opacity = source.fill_opacity;
+  if (source.opacity_name) target.opacity_name = source.opacity_name;
 }
 
 Stroke odp_outline(const OdpStyleProps& props) {

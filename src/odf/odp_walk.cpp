@@ -92,8 +92,9 @@ class OdpWalker {
   bool drawing() const { return page_ || master_; }
   void finish_shape();
   void store_gradient() {
-    if (a_.tables->gradients.size() < kMaxOdpStyles || a_.tables->gradients.contains(gradient_->first)) {
-      a_.tables->gradients[gradient_->first] = std::move(gradient_->second);
+    auto& table = transparency_ ? a_.tables->transparencies : a_.tables->gradients;
+    if (table.size() < kMaxOdpStyles || table.contains(gradient_->first)) {
+      table[gradient_->first] = std::move(gradient_->second);
     }
     gradient_.reset();
   }
@@ -122,6 +123,7 @@ class OdpWalker {
   OdpListNumbers list_numbers_;                    // the open shape's list items
   std::optional<OdpEnhancedGeometry> geometry_;    // the open custom shape's geometry
   std::optional<std::pair<std::string, OdpGradient>> gradient_;  // the named gradient being read
+  bool transparency_ = false;                                    // ... a transparency gradient
   bool generator_open_ = false;                                  // a flat document's meta:generator
   std::optional<std::string> pending_reference_;
   std::optional<std::string> capture_;
@@ -207,10 +209,11 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
       background.tile_width = length("fill-image-width");
       background.tile_height = length("fill-image-height");
     }
-  } else if (local == "gradient" || local == "linearGradient" || local == "radialGradient") {
+  } else if (local == "gradient" || local == "linearGradient" || local == "radialGradient" || local == "opacity") {
     std::optional<std::string> name = xml::attr_local(tag, "name");
     if (name) gradient_.emplace(std::move(*name), read_odp_gradient(tag, local));
-    if (empty) store_gradient();
+    transparency_ = local == "opacity";
+    if (empty && gradient_) store_gradient();
   } else if ((local == "stop" || local == "gradient-stop") && gradient_) {
     add_odp_gradient_stop(tag, gradient_->second);
   } else if (local == "fill-image") {
@@ -394,7 +397,10 @@ Status OdpWalker::on_end(std::string_view local) {
     a_.tables->master_shapes[master_->first] = std::move(master_->second);
     master_.reset();
   }
-  if (gradient_ && (local == "gradient" || local == "linearGradient" || local == "radialGradient")) store_gradient();
+  if (gradient_ &&
+      (local == "gradient" || local == "linearGradient" || local == "radialGradient" || local == "opacity")) {
+    store_gradient();
+  }
   if (local == "generator") generator_open_ = false;
   if (local == "enhanced-geometry" && geometry_) {
     if (shape_) finish_odp_enhanced_geometry(*geometry_, *shape_);

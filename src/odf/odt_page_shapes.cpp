@@ -214,7 +214,10 @@ void rename_ids(std::vector<Node>& nodes, const std::string& prefix) {
 // its text area's, or the side or middle its style names.
 double placed(const std::string& pos, const std::string& rel, double offset, double size, double page, double start,
               double end) {
-  const bool content = rel == "page-content" || rel == "paragraph" || rel == "paragraph-content";
+  // A shape anchored to a page stands in no paragraph: only "page-content" measures from
+  // the text area; every other relation (the office suite writes "paragraph" too) from the
+  // page's edge.
+  const bool content = rel == "page-content";
   const double from = content ? start : 0, to = content ? page - end : page;
   if (pos == "left" || pos == "top" || pos == "inside") return from;
   if (pos == "center" || pos == "middle") return (from + to - size) / 2;

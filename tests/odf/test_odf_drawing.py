@@ -264,6 +264,36 @@ def test_gradient_fills_of_shapes(tmp_path, attrs, kind, expected):
             assert float(gradient.get(key)) == pytest.approx(value * CM, abs=1e-3)
 
 
+# A fill seen through a transparency gradient (draw:opacity-name) is its colour at the
+# gradient's opacities; a uniform draw:opacity scales the fill's opacity, gradients' too.
+@pytest.mark.parametrize("props, expected", [
+    ('draw:fill="solid" draw:fill-color="#ff0000" draw:opacity-name="t"', [(0, "#FF0000", 0.2), (0, "#FF0000", 0.2),
+                                                                            (1, "#FF0000", 0.9)]),
+    ('draw:fill="gradient" draw:fill-gradient-name="g" draw:opacity="50%"', [(0, "#000000", 0.5), (0, "#000000", 0.5),
+                                                                             (1, "#FFFFFF", 0.5)]),
+])
+def test_transparency_of_fills(tmp_path, props, expected):
+    styles = ('<office:styles><draw:opacity draw:name="t" draw:style="linear" draw:start="20%" draw:end="90%" '
+              'draw:angle="0deg"/><draw:gradient draw:name="g" draw:style="linear" draw:start-color="#000000" '
+              'draw:end-color="#ffffff" draw:angle="0deg"/><style:style style:name="s" style:family="graphic">'
+              f'<style:graphic-properties {props} draw:stroke="none"/></style:style></office:styles>')
+    rect = '<draw:rect draw:style-name="s" svg:x="0cm" svg:y="0cm" svg:width="4cm" svg:height="2cm"/>'
+    _, svgs = convert(tmp_path, flat("drawing", f"<draw:page>{rect}</draw:page>", styles=styles), "t.fodg")
+    gradient = fill_gradient(svgs[0], paths(svgs[0])["odp-shape-1"])
+    found = [(float(s.get("offset")), s.get("stop-color").upper(), float(s.get("stop-opacity")))
+             for s in gradient.iter(SVG + "stop")]
+    assert found == [(o, c, pytest.approx(a)) for o, c, a in expected]
+
+
+def test_a_uniform_opacity_lightens_a_solid_fill(tmp_path):
+    styles = ('<office:styles><style:style style:name="s" style:family="graphic"><style:graphic-properties '
+              'draw:fill="solid" draw:fill-color="#ff0000" draw:opacity="40%"/></style:style></office:styles>')
+    rect = '<draw:rect draw:style-name="s" svg:x="0cm" svg:y="0cm" svg:width="4cm" svg:height="2cm"/>'
+    _, svgs = convert(tmp_path, flat("drawing", f"<draw:page>{rect}</draw:page>", styles=styles), "t.fodg")
+    shape = paths(svgs[0])["odp-shape-1"]
+    assert (shape.get("fill"), float(shape.get("fill-opacity"))) == ("#FF0000", pytest.approx(0.4))
+
+
 # Office suites of the older line wrote bare angles in tenths of a degree; their version 1.2
 # files are read so, while a later writer's bare angle is in degrees.
 @pytest.mark.parametrize("version, generator, horizontal", [
