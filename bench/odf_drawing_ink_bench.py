@@ -2,7 +2,8 @@
 """OpenDocument drawings and presentations as a user sees them, against the office suite's
 own print of them: DIR/files holds .odg and .odp files nobody here wrote (the installed
 suite's draw and presentation templates, the office SDK's and an ODF library's drawings of
-bench/fetch_odf.sh, and drawings the suite made from SVG icons, bench/fetch_odg_icons.sh),
+bench/fetch_odf.sh, and drawings the suite made from SVG icons, bench/fetch_odg_icons.sh;
+the suite's templates with its letters and faxes, bench/fetch_odf_templates.sh),
 or the suite's own saves of the drawings, pictures, gradients and page frames of
 bench/make_odf_drawing_set.py (text documents too: .odt files are measured alike), DIR/pdf
 the suite's `soffice --headless --convert-to pdf` of each (made here when missing).
