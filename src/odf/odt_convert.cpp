@@ -119,16 +119,19 @@ ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options,
   } else {
     for (DocumentBlock& block : footers.blocks) body.blocks.push_back(std::move(block));
   }
-  // A document whose only text is its header or footer is one page showing them; one with
-  // no text at all (an empty template) is one blank page of its page layout, as the office
-  // suite prints it: its one empty paragraph.
-  if (body.blocks.empty() && furniture.empty()) body.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{}});
+  // A document whose only text is its header or footer (or its page frames) is one page
+  // showing them; one with nothing at all (an empty template) is one blank page of its page
+  // layout, as the office suite prints it: its one empty paragraph.
+  if (body.blocks.empty() && furniture.empty() && body.page_shapes.empty()) {
+    body.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{}});
+  }
   Warnings warnings;
   warnings.reserve(body.warnings.size() + 1);
   warnings.emplace_back(kOdtNotice);
   for (std::string& warning : body.warnings) warnings.push_back(std::move(warning));
   const PageGeometry geometry = odt_body_page_geometry(sheet, body.first_paragraph_style);
-  LQ_TRY(render_document_blocks(std::move(body.blocks), sink, options, geometry, &furniture));
+  LQ_TRY(render_odt_pages(std::move(body.blocks), std::move(body.page_shapes), sink, options, geometry, &furniture,
+                          warnings));
   return warnings;
 }
 

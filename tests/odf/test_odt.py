@@ -114,8 +114,10 @@ def test_page_anchored_picture_as_the_last_body_element_converts(tmp_path, flat_
 
 
 @pytest.mark.parametrize("entries, href, warning", [
-    ({"Pictures/a.gif": gif(), "Pictures/b.gif": gif()}, "Pictures/a.gif",
-     "unsupported ODT image types were omitted; only PNG and JPEG are embedded"),
+    ({"Pictures/a.pcx": b"\x0a\x05\x01\x08" + bytes(124)}, "Pictures/a.pcx",
+     "unsupported ODT image types were omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn"),
+    # A GIF without an image in it does not decode.
+    ({"Pictures/a.gif": gif(), "Pictures/b.gif": gif()}, "Pictures/a.gif", "invalid ODT GIF/BMP/TIFF images were omitted"),
     ({}, "https://example.invalid/a.png", "external ODT image resources are not fetched"),
     ({}, "C:\\a.png", "external ODT image resources are not fetched"),
     ({}, "../a.png", "ODT image path escaped the package or was invalid and was omitted"),
