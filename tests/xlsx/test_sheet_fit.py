@@ -37,23 +37,25 @@ def cols(*widths):
 
 
 # (column width in characters, None for the default 48 points; stored value; what the
-# cell shows). Numbers are fitted at Arial's widths of digits, signs and point, the face
-# the sheet's font list falls back to, so that the shown digits stay inside the cell in it
-# and in the narrower Calibri.
+# cell shows). Numbers are fitted at the widths of the cell's face, here the default
+# Calibri's (its metric twin Carlito draws them), so that they show the digits that the
+# spreadsheet applications show in that face (LibreOffice shows the same texts, but one
+# more digit at 14.29, its columns being a little wider).
 GENERAL_CASES = [
     (None, "20.0166666666667", "20.01667"),    # was cut on the left to "66666666667"
     (None, "0.30000000000000004", "0.3"),
     (None, "1234.5", "1234.5"),
-    (None, "123456789012345", "1.2E+14"),    # too many integer digits: scientific
-    (None, "-123456789012345", "-1.2E+14"),
-    (None, "0.0000123456789", "1.23E-05"),    # more digits in scientific than in 0.00001
-    (None, "-0.000123456789", "-0.00012"),
-    (None, "-20.0166666666667", "-20.0167"),
-    (14.29, "20.0166666666667", "20.016666667"),
+    (None, "123456789012345", "1.23E+14"),    # too many integer digits: scientific
+    (None, "-123456789012345", "-1.23E+14"),
+    (None, "0.0000123456789", "1.235E-05"),    # more digits in scientific than in 0.00001
+    (None, "-0.000123456789", "-0.000123"),
+    (None, "-20.0166666666667", "-20.01667"),
+    (14.29, "20.0166666666667", "20.0166666667"),
     (6, "1234.5", "1235"),
     (4, "123.456", "123"),                     # rounded to an integer before any '#'
     (4, "-0.000123456789", "0"),               # rounded to nothing: 0, as the value shows
-    (5, "1234.5", "##"),                        # not even the integer part fits
+    (5, "1234.5", "1235"),
+    (3, "1234.5", "#"),                         # not even the integer part fits
     (40, "20.0166666666667", "20.0166666666667"),
     (0.5, "123456", "#"),                       # nothing fits: the cell shows '#'
 ]
