@@ -1,92 +1,110 @@
 #!/usr/bin/env python3
-"""Generates src/fonts/named_face_advance_tables.cpp from installed font files.
+"""Writes src/fonts/named_face_advance_tables.cpp: the advance widths (1/1000 em) of the
+metric-compatible stand-ins for Calibri and Cambria (Carlito and Caladea, Debian's
+fonts-crosextra-carlito and fonts-crosextra-caladea) for the characters U+0020-U+024F, read
+from the installed TrueType files (cmap format 4 and hmtx).
 
-    scripts/gen_named_face_advances.py [FONT_DIR]
+Run: python3 scripts/gen_named_face_advances.py (needs both font packages installed)."""
 
-Reads the advance widths of the faces that the standard metric faces do not stand for from
-the metric-compatible fonts Debian ships (fonts-crosextra-carlito: Carlito has Calibri's
-widths), through their cmap (platform 3, encoding 1, format 4) and hmtx tables, for the
-printable ASCII and Latin-1 characters, in 1/1000 em.
-"""
 import pathlib
 import struct
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-OUT = ROOT / "src/fonts/named_face_advance_tables.cpp"
-FONT_DIR = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/fonts/truetype/crosextra")
-FACES = [("kCalibri", "Carlito-Regular.ttf"), ("kCalibriBold", "Carlito-Bold.ttf")]
-CHARS = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
+FONTS = pathlib.Path("/usr/share/fonts/truetype/crosextra")
+FACES = [
+    ("kCalibri", "Carlito-Regular.ttf"), ("kCalibriBold", "Carlito-Bold.ttf"),
+    ("kCalibriItalic", "Carlito-Italic.ttf"), ("kCalibriBoldItalic", "Carlito-BoldItalic.ttf"),
+    ("kCambria", "Caladea-Regular.ttf"), ("kCambriaBold", "Caladea-Bold.ttf"),
+    ("kCambriaItalic", "Caladea-Italic.ttf"), ("kCambriaBoldItalic", "Caladea-BoldItalic.ttf"),
+]
+OUT = pathlib.Path(__file__).resolve().parent.parent / "src/fonts/named_face_advance_tables.cpp"
 
 
 def tables(data):
-    count = struct.unpack(">H", data[4:6])[0]
-    out = {}
+    count = struct.unpack_from(">H", data, 4)[0]
+    found = {}
     for i in range(count):
-        tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
-        out[tag.decode()] = data[offset:offset + length]
-    return out
+        tag, _, offset, length = struct.unpack_from(">4sIII", data, 12 + 16 * i)
+        found[tag.decode("latin-1")] = (offset, length)
+    return found
 
 
-def unicode_subtable(cmap):
-    for i in range(struct.unpack(">H", cmap[2:4])[0]):
-        platform, encoding, offset = struct.unpack(">HHI", cmap[4 + 8 * i:12 + 8 * i])
-        if platform == 3 and encoding == 1 and struct.unpack(">H", cmap[offset:offset + 2])[0] == 4:
-            return cmap[offset:]
-    raise SystemExit("no format 4 Unicode cmap")
+def cmap_format4(data, offset):
+    count = struct.unpack_from(">H", data, offset + 2)[0]
+    for i in range(count):
+        platform, encoding, sub = struct.unpack_from(">HHI", data, offset + 4 + 8 * i)
+        if platform == 3 and encoding == 1:
+            base = offset + sub
+            if struct.unpack_from(">H", data, base)[0] == 4:
+                return base
+    raise SystemExit("no Unicode cmap")
 
 
-def glyph_of(sub, c):
-    seg2 = struct.unpack(">H", sub[6:8])[0]
-    seg = seg2 // 2
-    ends = struct.unpack(f">{seg}H", sub[14:14 + seg2])
-    starts = struct.unpack(f">{seg}H", sub[16 + seg2:16 + 2 * seg2])
-    deltas = struct.unpack(f">{seg}h", sub[16 + 2 * seg2:16 + 3 * seg2])
-    range_at = 16 + 3 * seg2
-    ranges = struct.unpack(f">{seg}H", sub[range_at:range_at + seg2])
-    for i in range(seg):
-        if starts[i] <= c <= ends[i]:
-            if ranges[i] == 0:
-                return (c + deltas[i]) & 0xFFFF
-            at = range_at + 2 * i + ranges[i] + 2 * (c - starts[i])
-            g = struct.unpack(">H", sub[at:at + 2])[0]
-            return (g + deltas[i]) & 0xFFFF if g else 0
+def glyph_of(data, base, code):
+    segs = struct.unpack_from(">H", data, base + 6)[0] // 2
+    ends = base + 14
+    starts = ends + 2 * segs + 2
+    deltas = starts + 2 * segs
+    ranges = deltas + 2 * segs
+    for k in range(segs):
+        end = struct.unpack_from(">H", data, ends + 2 * k)[0]
+        if code > end:
+            continue
+        start = struct.unpack_from(">H", data, starts + 2 * k)[0]
+        if code < start:
+            return 0
+        delta = struct.unpack_from(">h", data, deltas + 2 * k)[0]
+        offset = struct.unpack_from(">H", data, ranges + 2 * k)[0]
+        if offset == 0:
+            return (code + delta) & 0xFFFF
+        at = ranges + 2 * k + offset + 2 * (code - start)
+        glyph = struct.unpack_from(">H", data, at)[0]
+        return (glyph + delta) & 0xFFFF if glyph else 0
     return 0
 
 
-def advances(path):
-    t = tables(path.read_bytes())
-    units = struct.unpack(">H", t["head"][18:20])[0]
-    metrics = struct.unpack(">H", t["hhea"][34:36])[0]
-    sub = unicode_subtable(t["cmap"])
+def widths(path):
+    data = path.read_bytes()
+    t = tables(data)
+    units = struct.unpack_from(">H", data, t["head"][0] + 18)[0]
+    metrics = struct.unpack_from(">H", data, t["hhea"][0] + 34)[0]
+    hmtx = t["hmtx"][0]
+    base = cmap_format4(data, t["cmap"][0])
     out = []
-    for c in CHARS:
-        g = glyph_of(sub, c)
-        if g:
-            at = 4 * min(g, metrics - 1)
-            out.append((c, round(struct.unpack(">H", t["hmtx"][at:at + 2])[0] * 1000 / units)))
+    for code in range(0x20, 0x250):
+        glyph = glyph_of(data, base, code)
+        if glyph == 0:
+            continue
+        index = min(glyph, metrics - 1)
+        advance = struct.unpack_from(">H", data, hmtx + 4 * index)[0]
+        out.append((code, round(advance * 1000 / units)))
     return out
 
 
 def main():
-    lines = ["// GENERATED by scripts/gen_named_face_advances.py from the metric-compatible fonts. Do not edit.",
-             "// Advance widths (1/1000 em) of the named faces by character, sorted by character.",
+    lines = ["// GENERATED by scripts/gen_named_face_advances.py from Carlito and Caladea. Do not edit.",
+             "// Advance widths (1/1000 em) of the faces metric-compatible with Calibri and Cambria, by",
+             "// character, sorted by character.",
              '#include "fonts/named_face_advance.hpp"', "", "namespace lq::fonts {", "", "namespace {", "",
              "// clang-format off"]
     for name, file in FACES:
+        path = FONTS / file
+        if not path.exists():
+            sys.exit(f"missing {path}")
+        entries = [f"{{0x{c:04X}, {w}}}" for c, w in widths(path)]
         lines.append(f"constexpr FaceAdvance {name}[] = {{")
-        row = "   "
-        for c, w in advances(FONT_DIR / file):
-            item = f" {{0x{c:04X}, {w}}},"
-            if len(row) + len(item) > 118:
-                lines.append(row)
-                row = "   "
-            row += item
-        lines.append(row)
+        for i in range(0, len(entries), 7):
+            lines.append("    " + ", ".join(entries[i:i + 7]) + ",")
         lines.append("};")
     lines += ["// clang-format on", "", "}  // namespace", "",
-              "std::span<const FaceAdvance> calibri_advance_table(bool bold) { return bold ? kCalibriBold : kCalibri; }",
-              "", "}  // namespace lq::fonts", ""]
+              "std::span<const FaceAdvance> named_face_table(NamedFace face, bool bold, bool italic) {",
+              "  if (face == NamedFace::calibri) {",
+              "    if (bold) return italic ? std::span<const FaceAdvance>(kCalibriBoldItalic) : kCalibriBold;",
+              "    return italic ? std::span<const FaceAdvance>(kCalibriItalic) : kCalibri;",
+              "  }",
+              "  if (bold) return italic ? std::span<const FaceAdvance>(kCambriaBoldItalic) : kCambriaBold;",
+              "  return italic ? std::span<const FaceAdvance>(kCambriaItalic) : kCambria;",
+              "}", "", "}  // namespace lq::fonts", ""]
     OUT.write_text("\n".join(lines))
 
 

@@ -1,7 +1,7 @@
-// The advance widths of common faces that the standard metric faces (face_advance.hpp) do
-// not stand for, by the family's name: Calibri and its metric twin Carlito, whose narrower
-// figures decide how many digits a spreadsheet cell of the default face shows. Pure
-// functions of static data; they never fail.
+// The advance widths of the office faces that the standard face tables do not stand for:
+// Calibri and Cambria, at the widths of their metric-compatible twins Carlito and Caladea.
+// Layout that sets text in those faces measures it as they set it; every other family
+// measures by the standard faces (face_advance.hpp). Pure functions of static data.
 #pragma once
 
 #include <optional>
@@ -12,17 +12,28 @@
 
 namespace lq::fonts {
 
-// The advance in em of `c` in the first family of a CSS family list (quotes, case, spaces
-// and hyphens aside), when that family is one of the named faces and the face has the
-// character; nothing otherwise (the caller takes the metric face's width).
-std::optional<double> named_face_char_advance(std::string_view family, bool bold, char32_t c);
+enum class NamedFace : std::uint8_t { calibri, cambria };
 
-// The width in em of `c` as a family list sets it: the named face's width, else that of the
-// family's metric face (metric_face_of).
+// The named face a family is (Calibri, Calibri Light, Carlito; Cambria, Caladea; ASCII case,
+// spaces and hyphens folded), or nothing.
+std::optional<NamedFace> named_face_of(std::string_view family);
+
+// The face's widths for U+0020-U+024F sorted by character (named_face_advance_tables.cpp).
+std::span<const FaceAdvance> named_face_table(NamedFace face, bool bold, bool italic);
+
+// The widths a family in a style measures by: its named face where it is one (falling back
+// to the standard face for characters the table lacks), else the standard face.
+struct FamilyWidths {
+  std::optional<NamedFace> named;
+  MetricFace face = MetricFace::sans;
+  bool bold = false;
+  bool italic = false;
+  // The advance of one character in em.
+  double advance(char32_t c) const;
+};
+FamilyWidths family_widths(std::string_view family, bool bold, bool italic);
+
+// family_widths(family, bold, italic).advance(c).
 double family_char_advance(std::string_view family, bool bold, bool italic, char32_t c);
-
-// Calibri's (Carlito's) widths sorted by character (named_face_advance_tables.cpp); the
-// italics share the upright widths closely enough for fitting text.
-std::span<const FaceAdvance> calibri_advance_table(bool bold);
 
 }  // namespace lq::fonts

@@ -582,10 +582,13 @@ double estimate_text_width(std::string_view text, double font_size) {
 }
 
 double number_text_width(std::string_view text, std::string_view family, bool bold, double font_size) {
+  // A family list (the default cell font) measures by its first family.
+  const fonts::FamilyWidths widths =
+      fonts::family_widths(trim_unicode_white_space(family.substr(0, family.find(','))), bold, false);
   double em = 0;
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Step step = decode_utf8_at(text, i);
-    em += fonts::family_char_advance(family, bold, false, step.valid ? step.scalar : U'\uFFFD');
+    em += widths.advance(step.valid ? step.scalar : U'\uFFFD');
     i += step.length;
   }
   return em * font_size;
