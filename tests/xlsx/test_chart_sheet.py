@@ -3,13 +3,12 @@ its anchor's size, or at the size of a new chart sheet's view when the writer le
 anchor's extent at 0 (as Python workbook writers do)."""
 
 import io
-import json
 import re
 import zipfile
 
 import pytest
 
-from lanternquill import _native
+from test_sheet_fit import convert
 
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -72,15 +71,6 @@ def chart_sheet_book(anchor_ext, points=None, kind="chartsheet"):
         z.writestr("xl/drawings/_rels/drawing1.xml.rels", rels(("rId1", "chart", "../charts/chart1.xml")))
         z.writestr("xl/charts/chart1.xml", pie3d_chart(points))
     return out.getvalue()
-
-
-def convert(tmp_path, data):
-    source = tmp_path / "book.xlsx"
-    source.write_bytes(data)
-    out = tmp_path / "out"
-    out.mkdir()
-    report = json.loads(_native._convert_json(str(source), str(out)))
-    return report, [(out / p["svg"]).read_text(encoding="utf-8") for p in report["pages"]]
 
 
 def page_size(svg):
