@@ -190,3 +190,30 @@ def test_fit_page_counts_apply_only_when_the_sheet_fits_to_page(tmp_path, sheet_
     report, svgs = convert(tmp_path, data)
     assert report["page_count"] == pages
     assert ('id="sheet-region-1" transform="matrix(1 0 0 1 ' not in svgs[0]) == scaled
+
+
+X = re.compile(r'<text id="cell-text-(\d+)-(\d+)" x="([0-9.]+)"')
+
+# (sheetFormatPr, the first font of the styles, how far apart two unsized columns are): the
+# default width counts characters of the default face's digit zero at its size (LibreOffice
+# saves every sheet with it: 10.90 characters of 12-point Calibri are 66.3 points, as it
+# prints them); without one a column is 48 points.
+DEFAULT_WIDTHS = [
+    ("", '<font><sz val="12"/><name val="Calibri"/></font>', 48),
+    ('<sheetFormatPr defaultColWidth="10.90234375" defaultRowHeight="15"/>',
+     '<font><sz val="12"/><name val="Calibri"/></font>', 10.90234375 * 0.507 * 12),
+    ('<sheetFormatPr defaultColWidth="9.0546875" defaultRowHeight="13"/>',
+     '<font><sz val="10"/><name val="Arial"/></font>', 9.0546875 * 0.556 * 10),
+    ('<sheetFormatPr defaultColWidth="8.43"/>', "", 8.43 * 0.507 * 11),
+]
+
+
+@pytest.mark.parametrize("fmt,font,pitch", DEFAULT_WIDTHS, ids=["none", "calibri12", "arial10", "no-font"])
+def test_default_column_width_counts_the_default_faces_digits(tmp_path, fmt, font, pitch):
+    sheet = sheet_xml(row(1, cell("A1", "a", t="str"), cell("B1", "b", t="str"), cell("C1", "c", t="str")),
+                      before=fmt)
+    styles = styles_xml(fonts=font, xfs="<xf/>") if font else None
+    _, pages = convert(tmp_path, package([sheet], styles=styles))
+    x = {(int(r), int(c)): float(v) for r, c, v in X.findall(pages[0])}
+    assert x[(1, 3)] - x[(1, 2)] == pytest.approx(pitch, abs=0.01)
+    assert x[(1, 2)] - x[(1, 1)] == pytest.approx(pitch, abs=0.01)

@@ -324,6 +324,8 @@ struct XlsxWorksheet {
   std::uint64_t used_rows = 1;
   std::uint64_t used_columns = 1;
   std::vector<double> column_widths;  // by column; negative: no stored width
+  // sheetFormatPr defaultColWidth in points (none: the default 48 points).
+  std::optional<double> default_column_width;
   std::vector<bool> hidden_columns;   // by column
   std::unordered_map<std::uint64_t, double> row_heights;
   std::unordered_set<std::uint64_t> hidden_rows;

@@ -10,6 +10,8 @@
 
 #include "base/byte_cursor.hpp"
 #include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
+#include "fonts/named_face_advance.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -29,6 +31,23 @@ void read_page_break(const xml::XmlTag& tag, bool in_row_breaks, bool in_col_bre
   } else if (in_col_breaks) {
     sheet.column_breaks.push_back(static_cast<std::uint64_t>(id));
   }
+}
+
+// sheetFormatPr defaultColWidth, in characters of the workbook's default face (the first
+// font of the styles): the width of the columns no col element sizes, each character the
+// width of that face's digit zero at its size (as LibreOffice sizes them; a sheet saved by
+// it always writes the width, and in its default face's digits, not in seven-pixel ones).
+void read_sheet_format(const xml::XmlTag& tag, const XlsxStyles& styles, XlsxWorksheet& sheet) {
+  const auto text = xml::attr_local(tag, "defaultColWidth");
+  if (!text) return;
+  const auto chars = xml::parse_decimal_f64(*text);
+  if (!chars || !std::isfinite(*chars) || *chars < 0) return;
+  const CellFont font = styles.fonts.empty() ? default_cell_font() : styles.fonts.front();
+  const std::string_view family =
+      trim_unicode_white_space(std::string_view(font.family).substr(0, font.family.find(',')));
+  const double digit =
+      fonts::family_char_advance(family, font.bold, font.italic, U'0') * std::clamp(font.size, 1.0, 409.0);
+  sheet.default_column_width = std::min(*chars, 255.0) * digit;
 }
 
 void read_col_props(const xml::XmlTag& tag, XlsxWorksheet& sheet) {
@@ -159,6 +178,7 @@ enum class Element : std::uint8_t {
   PageSetUpPr,
   PageMargins,
   PageSetup,
+  SheetFormatPr,
 };
 
 template <std::size_t N>
@@ -203,6 +223,7 @@ Element classify_element(std::string_view local) {
       if (name_is(local, "pageMargins")) return Element::PageMargins;
       return Element::Other;
     case 12: return name_is(local, "printOptions") ? Element::PrintOptions : Element::Other;
+    case 13: return name_is(local, "sheetFormatPr") ? Element::SheetFormatPr : Element::Other;
     case 21: return name_is(local, "conditionalFormatting") ? Element::ConditionalFormatting : Element::Other;
     default: return Element::Other;
   }
@@ -627,6 +648,7 @@ class WorksheetWalk {
         break;
       }
       case Element::Col: read_col_props(ev.tag, sheet_); break;
+      case Element::SheetFormatPr: read_sheet_format(ev.tag, styles_, sheet_); break;
       case Element::MergeCell: read_merge_cell(ev); break;
       case Element::Brk: read_page_break(ev.tag, open_row_breaks_ > 0, open_col_breaks_ > 0, sheet_); break;
       case Element::ExtLst:
