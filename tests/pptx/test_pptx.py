@@ -193,8 +193,9 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     # The subtitle takes the layout's own idx:1 frame; an idx key reads the body list.
     sub = by_id(page, "pptx-slide-1-2-text-1-2")
     # The level's marL without an indent puts the bullet where the text would start: the
-    # first line's text follows the bullet (its estimated width, 0.58 em, and a quarter em).
-    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18 + 0.58 * 28 + 0.25 * 28)
+    # first line's text follows the bullet (its width in the text's face, Calibri's 0.35 em,
+    # and a quarter em).
+    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18 + 0.35 * 28 + 0.25 * 28)
     assert sub.find(SVG + "tspan").get("font-size") == "28"
     assert by_id(page, "pptx-slide-1-2-bullet-1-1").find(SVG + "tspan").text == "\u2022"
     # Placeholder prompts of master and layout are dropped; their other shapes stay, behind

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/char_advance.hpp"
 #include "base/text_utf8.hpp"
+#include "fonts/named_face_advance.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/drawingml/text_caps.hpp"
 #include "ooxml/pptx/internal.hpp"
@@ -72,6 +72,15 @@ void append_line_glyph(std::vector<TextLine>& lines, const LayoutGlyph& g) {
   append_utf8(runs.back().text, g.c);
 }
 
+// The widths a run's face sets its characters at: the first family of its list (Calibri and
+// Cambria at their metric twins' widths, the other families at their kind's standard face).
+fonts::FamilyWidths run_widths(const TextRun& run) {
+  const std::string_view family = run.font_family;
+  std::string_view first = trim_unicode_white_space(family.substr(0, family.find(',')));
+  if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"')) first = first.substr(1, first.size() - 2);
+  return fonts::family_widths(first, run.bold, run.italic);
+}
+
 struct Pending {
   std::vector<LayoutGlyph> glyphs;
   double width = 0;
@@ -136,12 +145,13 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
     const TextRun& run = runs[ri];
     const std::ptrdiff_t highlight =
         highlights && ri < highlights->size() && (*highlights)[ri] ? static_cast<std::ptrdiff_t>(ri) : -1;
+    const fonts::FamilyWidths widths = run_widths(run);
     const std::string_view text = run.text;
     for (std::size_t i = 0; i < text.size();) {
       const Utf8Step step = decode_utf8_at(text, i);
       i += step.length;
       const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-      LayoutGlyph g{c, &run, estimate_char_advance(c) * run.font_size, highlight};
+      LayoutGlyph g{c, &run, widths.advance(c) * run.font_size, highlight};
       if (c == U'\n') {
         flush_wrap_word(lines, lw, spaces, word, max_width);
         spaces.clear();
@@ -206,11 +216,12 @@ class AutoNumbers {
 };
 
 double text_width(const TextRun& run) {
+  const fonts::FamilyWidths widths = run_widths(run);
   double w = 0;
   for (std::size_t i = 0; i < run.text.size();) {
     const Utf8Step step = decode_utf8_at(run.text, i);
     i += step.length;
-    w += estimate_char_advance(step.valid ? step.scalar : U'\uFFFD') * run.font_size;
+    w += widths.advance(step.valid ? step.scalar : U'\uFFFD') * run.font_size;
   }
   return w;
 }
