@@ -153,3 +153,15 @@ def test_layout_placeholder_stands_on_the_masters_of_its_type(tmp_path):
     [page] = convert(tmp_path, build_pptx([slide], layouts=[layout], masters=[master], theme=theme_xml()))
     [node] = text_nodes(page)
     assert float(node.get("y")) == pytest.approx(80 + 3.6 + 1.2 * 10 - 0.2 * 10)
+
+
+# (face, lines): two words of five figures at 20 points in a 108-point box: Calibri's figures
+# (0.507 em, its space 0.226 em) fit on one line, Arial's (0.556 em) do not.
+FACES = [("Calibri", 1), ("Carlito", 1), ("Arial", 2), ("Liberation Sans", 2)]
+
+
+@pytest.mark.parametrize("face,lines", FACES, ids=[f for f, _ in FACES])
+def test_lines_break_at_the_faces_widths(tmp_path, face, lines):
+    shape = sp("Box", frame=xfrm(50, 50, 108, 100), text=[face_para("00000 00000", face)], body_pr=BODY_PR)
+    [page] = convert(tmp_path, build_pptx([slide_xml(shape)], theme=theme_xml()))
+    assert len(text_nodes(page)) == lines
