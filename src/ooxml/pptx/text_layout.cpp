@@ -1,5 +1,5 @@
 // Shape text: the text box with its insets and anchor, paragraph defaults from the master
-// text styles, capitals, bullets, greedy word wrapping with estimated character widths, line
+// text styles, capitals, bullets, greedy word wrapping at the faces' character widths, line
 // pitch, and one text node per line.
 #include <algorithm>
 #include <cmath>
@@ -91,8 +91,9 @@ struct Pending {
 };
 
 // A word at most this much wider than the line keeps its letters together on a line of its
-// own: widths are estimated, and a word the writing application fitted into its box (often
-// one sized to its text) would otherwise lose its last letter to a line of its own.
+// own: widths are those of a metric twin or a standard face, not always the drawing face's,
+// and a word the writing application fitted into its box (often one sized to its text)
+// would otherwise lose its last letter to a line of its own.
 constexpr double kWholeWordSlack = 1.25;
 
 void flush_wrap_word(std::vector<TextLine>& lines, double& lw, Pending& spaces, Pending& word, double max_width) {
