@@ -2,7 +2,8 @@
 `cap` from the run, the shape's list style, the layout's placeholder and the master's text
 styles; single lines of 1.2 times their largest font, whatever the face, with the baseline
 0.2 em above the line's foot, a:lnSpc shares of that pitch, and anchored text placed by its
-measured height; a layout's placeholder stands on the master's of its own type."""
+measured height; lines break at the faces' widths; links and underlined runs are underlined;
+a layout's placeholder stands on the master's of its own type."""
 
 import json
 import xml.etree.ElementTree as ET
@@ -165,3 +166,38 @@ def test_lines_break_at_the_faces_widths(tmp_path, face, lines):
     shape = sp("Box", frame=xfrm(50, 50, 108, 100), text=[face_para("00000 00000", face)], body_pr=BODY_PR)
     [page] = convert(tmp_path, build_pptx([slide_xml(shape)], theme=theme_xml()))
     assert len(text_nodes(page)) == lines
+
+
+LINK = '<a:hlinkClick r:id="rId2"/>'
+
+# (run properties, the underline drawn: its colour or None): a link is underlined in the
+# theme's hyperlink colour (0563C1 here) unless its run says u="none"; u="sng" underlines in
+# the run's colour.
+UNDERLINES = [
+    ("", '<a:solidFill><a:srgbClr val="C00000"/></a:solidFill>', None),
+    (' u="sng"', "", "#000000"),
+    ("", LINK, "#0563C1"),
+    (' u="none"', LINK, None),
+]
+
+
+@pytest.mark.parametrize("attrs,children,colour", UNDERLINES, ids=["plain", "single", "link", "link-none"])
+def test_links_and_underlined_runs_are_underlined(tmp_path, attrs, children, colour):
+    body = ('<a:p><a:r><a:rPr lang="en-US"/><a:t>Read the </a:t></a:r>'
+            f'<a:r><a:rPr lang="en-US" sz="1800"{attrs}>{children}</a:rPr><a:t>manual</a:t></a:r>'
+            '<a:r><a:rPr lang="en-US"/><a:t> first.</a:t></a:r></a:p>')
+    shape = sp("Body", frame=xfrm(50, 50, 400, 100), text=[body], body_pr=BODY_PR)
+    deck = build_pptx([slide_xml(shape)], theme=theme_xml(),
+                      slide_rels={0: [("rId2", "hyperlink", "https://example.org/manual", True)]})
+    [page] = convert(tmp_path, deck)
+    rules = [p for p in page.iter(SVG + "path") if "-underline-" in (p.get("id") or "")]
+    if colour is None:
+        assert rules == []
+        return
+    [rule] = rules
+    assert rule.get("stroke") == colour and rule.get("data-content-kind") == "text-decoration"
+    [node] = text_nodes(page)
+    assert rule.get("id") == node.get("id") + "-underline-1"
+    # Under "manual" only: from the end of "Read the " to the end of the run, below the baseline.
+    x0, y, x1 = (float(v) for v in rule.get("d").replace("M", "").replace("H", "").split())
+    assert 50 < x0 < x1 < 400 and y == pytest.approx(float(node.get("y")) + 0.12 * 18)

@@ -72,6 +72,14 @@ enum class TextCaps : std::uint8_t { None, All, Small };
 // The cap attribute's value ("all", "small", anything else none).
 TextCaps parse_text_caps(std::string_view value);
 
+// What a run's own a:rPr writes of its capitals (cap; none: the list level's) and its
+// underline (u other than "none", or a hyperlink, which is drawn underlined).
+struct RunMarks {
+  std::optional<TextCaps> caps;
+  std::optional<bool> underline;
+  bool empty() const { return !caps && !underline; }
+};
+
 struct LevelOverride {
   std::optional<double> marL, indent;
   // a:spcBef, a:spcAft and a:lnSpc.
@@ -99,12 +107,12 @@ struct ParagraphProps {
   // The a:highlight colour of each run, by run index; shorter than `runs` when the last
   // runs have none.
   std::vector<std::optional<Paint>> highlights;
-  // The cap attribute of each run's own a:rPr, by run index (none: the list level's);
-  // shorter than `runs` when the last runs write none.
-  std::vector<std::optional<TextCaps>> caps;
+  // What each run's own a:rPr says of its capitals and underline, by run index; shorter
+  // than `runs` when the last runs say nothing.
+  std::vector<RunMarks> marks;
 
-  // Appends a run with its highlight (none for a run without a:highlight) and its own caps.
-  void push_run(TextRun run, std::optional<Paint> highlight = std::nullopt, std::optional<TextCaps> run_caps = {});
+  // Appends a run with its highlight (none for a run without a:highlight) and its marks.
+  void push_run(TextRun run, std::optional<Paint> highlight = std::nullopt, RunMarks run_marks = {});
 };
 
 // The pattern-fill state of a shape: preset name and the two colours with their opacities.
@@ -164,8 +172,8 @@ struct SlideShape {
   bool has_effect_list = false;
   // The a:highlight colour of the run being read, moved into its paragraph when the run ends.
   std::optional<Paint> run_highlight;
-  // The cap attribute of the a:rPr of the run being read, moved with its highlight.
-  std::optional<TextCaps> run_caps;
+  // The marks of the a:rPr of the run being read, moved with its highlight.
+  RunMarks run_marks;
   // a:alphaModFix of the picture (its amt as a share): how opaque the image is drawn.
   double image_opacity = 1;
   // a:xfrm flipH and flipV of the shape itself: the geometry is mirrored about the box centre.

@@ -66,16 +66,16 @@ class SlideReader {
     shape_->run_highlight.reset();
     return h;
   }
-  std::optional<TextCaps> take_run_caps() {
-    if (!shape_) return std::nullopt;
-    const std::optional<TextCaps> caps = shape_->run_caps;
-    shape_->run_caps.reset();
-    return caps;
+  RunMarks take_run_marks() {
+    if (!shape_) return {};
+    const RunMarks marks = shape_->run_marks;
+    shape_->run_marks = {};
+    return marks;
   }
-  // Moves the run being read into the paragraph with its highlight and caps.
+  // Moves the run being read into the paragraph with its highlight and marks.
   void finish_run() {
     std::optional<Paint> highlight = take_run_highlight();
-    paragraph_->push_run(std::move(*run_), std::move(highlight), take_run_caps());
+    paragraph_->push_run(std::move(*run_), std::move(highlight), take_run_marks());
   }
   Status draw_background_picture(std::string_view xml);
   void finish_background();
@@ -164,7 +164,7 @@ Status SlideReader::start_tag(const xml::XmlTag& tag, std::string_view name) {
     } else if (name == "r" && in_text_body()) {
       slide_number_ = false;
       run_ = new_run_template();
-      shape_->run_caps.reset();
+      shape_->run_marks = {};
     } else if (name == "fld" && in_text_body()) {
       slide_number_ = xml::attr_local(tag, "type").value_or("") == "slidenum";
       run_ = new_run_template();

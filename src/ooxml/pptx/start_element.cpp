@@ -233,7 +233,11 @@ void apply_slide_start_element(const xml::XmlTag& tag, std::string_view name, co
       (name == "rPr" || name == "defRPr" || name == "latin" || name == "ea" || name == "cs" || name == "hlinkClick")) {
     apply_run_element(tag, name, *run, theme);
     if (name == "rPr" && shape) {
-      if (const auto cap = xml::attr_local(tag, "cap")) shape->run_caps = parse_text_caps(*cap);
+      if (const auto cap = xml::attr_local(tag, "cap")) shape->run_marks.caps = parse_text_caps(*cap);
+      if (const auto u = xml::attr_local(tag, "u")) shape->run_marks.underline = *u != "none";
+    } else if (name == "hlinkClick" && shape && !shape->run_marks.underline) {
+      // A link is drawn underlined in the link colour unless its run says u="none".
+      shape->run_marks.underline = true;
     }
     // rPr and defRPr carry no colour themselves; the colour rows do not know them either.
     return;

@@ -247,7 +247,8 @@ void push_highlights(Page& page, const SlideShape& s, const std::vector<std::opt
   for (std::size_t i = 0; i < line.runs.size(); ++i) {
     const double w = text_width(line.runs[i]);
     const std::ptrdiff_t h = i < line.highlight.size() ? line.highlight[i] : -1;
-    if (h >= 0 && static_cast<std::size_t>(h) < highlights.size() && highlights[h] && w > 0) {
+    if (h >= 0 && static_cast<std::size_t>(h) < highlights.size() && highlights[h] &&
+        !std::holds_alternative<PaintNone>(*highlights[h]) && w > 0) {
       const double size = line.runs[i].font_size;
       PathNode box;
       box.id = with_counter(s.id, "-highlight-", p, ++n);
@@ -260,6 +261,35 @@ void push_highlights(Page& page, const SlideShape& s, const std::vector<std::opt
       box.meta.outer_shadow.reset();
       box.meta.glow.reset();
       page.nodes.emplace_back(std::move(box));
+    }
+    x += w;
+  }
+}
+
+// Lines under the underlined runs of one line that starts at `x`, each in its run's colour, a
+// little below the baseline and an eighteenth of the run's size thick. They are named after
+// the line's text node (`text_id`), so that the ids of the nodes after them stay as they are.
+void push_underlines(Page& page, const std::vector<bool>& underlines, const TextLine& line, double x, double baseline,
+                     const Transform& tt, const NodeMeta& meta, const std::string& text_id) {
+  if (line.highlight.empty() || underlines.empty()) return;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < line.runs.size(); ++i) {
+    const TextRun& run = line.runs[i];
+    const double w = text_width(run);
+    const std::ptrdiff_t h = i < line.highlight.size() ? line.highlight[i] : -1;
+    if (h >= 0 && static_cast<std::size_t>(h) < underlines.size() && underlines[static_cast<std::size_t>(h)] && w > 0 &&
+        !trim_unicode_white_space(run.text).empty()) {
+      PathNode rule;
+      rule.id = text_id + "-underline-" + std::to_string(++k);
+      rule.d = dml::fill_path_template("M {} {} H {}", {x, baseline + 0.12 * run.font_size, x + w});
+      rule.stroke.paint = run.fill;
+      rule.stroke.width = std::max(run.font_size / 18, 0.25);
+      rule.transform = tt;
+      rule.meta = meta;
+      rule.meta.kind = "text-decoration";
+      rule.meta.outer_shadow.reset();
+      rule.meta.glow.reset();
+      page.nodes.emplace_back(std::move(rule));
     }
     x += w;
   }
@@ -354,6 +384,7 @@ double line_pitch(const SlideShape& s, const LevelTextStyle& d, double size) {
 struct StyledRuns {
   std::vector<TextRun> runs;
   std::vector<std::optional<Paint>> highlights;
+  std::vector<bool> underlines;  // shorter than `runs` when the last runs are not underlined
 };
 
 StyledRuns styled_runs(const ParagraphProps& para, const LevelTextStyle& d, const std::string& minor_font,
@@ -368,15 +399,24 @@ StyledRuns styled_runs(const ParagraphProps& para, const LevelTextStyle& d, cons
     run.bold = run.bold || d.bold;
     run.italic = run.italic || d.italic;
     run.font_size *= font_scale;
-    const TextCaps caps = i < para.caps.size() && para.caps[i] ? *para.caps[i] : d.caps;
+    const RunMarks marks = i < para.marks.size() ? para.marks[i] : RunMarks{};
+    const TextCaps caps = marks.caps.value_or(d.caps);
     const std::size_t first = out.runs.size();
     if (caps == TextCaps::None || run.text.empty())
       out.runs.push_back(std::move(run));
     else
       dml::append_in_capitals(run, caps == TextCaps::Small, out.runs);
-    if (i < para.highlights.size() && para.highlights[i]) {
+    const bool highlighted = i < para.highlights.size() && para.highlights[i];
+    const bool underlined = marks.underline.value_or(false);
+    if (highlighted || underlined) {
+      // An underlined run without a highlight keeps a highlight of no paint, so that its
+      // pieces stay runs of their own on their lines.
       out.highlights.resize(out.runs.size());
-      for (std::size_t k = first; k < out.runs.size(); ++k) out.highlights[k] = para.highlights[i];
+      out.underlines.resize(out.runs.size(), false);
+      for (std::size_t k = first; k < out.runs.size(); ++k) {
+        out.highlights[k] = highlighted ? para.highlights[i] : std::optional<Paint>(PaintNone{});
+        out.underlines[k] = underlined;
+      }
     }
   }
   return out;
@@ -487,7 +527,9 @@ class ShapeTextWriter {
     node.stroke.paint = PaintNone{};
     node.meta = meta_;
     node.meta.kind = "text";
+    const std::string text_id = node.id;
     page_.nodes.emplace_back(std::move(node));
+    push_underlines(page_, lp.styled.underlines, text, start, baseline_, f_.tt, meta_, text_id);
   }
 
  private:
