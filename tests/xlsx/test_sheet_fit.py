@@ -217,3 +217,23 @@ def test_default_column_width_counts_the_default_faces_digits(tmp_path, fmt, fon
     x = {(int(r), int(c)): float(v) for r, c, v in X.findall(pages[0])}
     assert x[(1, 3)] - x[(1, 2)] == pytest.approx(pitch, abs=0.01)
     assert x[(1, 2)] - x[(1, 1)] == pytest.approx(pitch, abs=0.01)
+
+
+# (the first font of the styles, the points of a 16-character col): characters of the default
+# face's digit in whole pixels, rounded as the spreadsheet application rounds them: 7 pixels
+# for 11-point Calibri (84 points), 8 for 12-point Calibri (96), 7 for 10-point Arial, 15 for
+# 20-point Arial.
+COL_WIDTHS = [
+    ('<font><sz val="11"/><name val="Calibri"/></font>', 84),
+    ('<font><sz val="12"/><name val="Calibri"/></font>', 96),
+    ('<font><sz val="10"/><name val="Arial"/></font>', 84),
+    ('<font><sz val="20"/><name val="Arial"/></font>', 180),  # 15 pixels a digit: 240 pixels
+]
+
+
+@pytest.mark.parametrize("font,width", COL_WIDTHS, ids=["calibri11", "calibri12", "arial10", "arial20"])
+def test_col_widths_count_the_default_faces_digit_pixels(tmp_path, font, width):
+    sheet = sheet_xml(row(1, cell("A1", "a", t="str"), cell("B1", "b", t="str")), before=cols(16))
+    _, pages = convert(tmp_path, package([sheet], styles=styles_xml(fonts=font, xfs="<xf/>")))
+    x = {(int(r), int(c)): float(v) for r, c, v in X.findall(pages[0])}
+    assert x[(1, 2)] - x[(1, 1)] == pytest.approx(width, abs=0.01)
