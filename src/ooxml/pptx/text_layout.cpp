@@ -239,31 +239,37 @@ LevelTextStyle paragraph_defaults(const MasterTextStyles& styles, const SlideSha
   return d;
 }
 
+// Calls `visit(run, x, width, mark)` for each run of a line that starts at `x`, draws
+// something and carries a mark (its index into the paragraph's highlight and underline
+// lists).
+template <class Visit>
+void each_marked_run(const TextLine& line, double x, Visit&& visit) {
+  for (std::size_t i = 0; i < line.runs.size(); ++i) {
+    const double w = text_width(line.runs[i]);
+    const std::ptrdiff_t h = i < line.highlight.size() ? line.highlight[i] : -1;
+    if (h >= 0 && w > 0) visit(line.runs[i], x, w, static_cast<std::size_t>(h));
+    x += w;
+  }
+}
+
 // Boxes behind the highlighted runs of one line that starts at `x`.
 void push_highlights(Page& page, const SlideShape& s, const std::vector<std::optional<Paint>>& highlights,
                      const TextLine& line, double x, double baseline, const Transform& tt, const NodeMeta& meta,
                      std::size_t p, std::size_t& n) {
-  if (line.highlight.empty()) return;
-  for (std::size_t i = 0; i < line.runs.size(); ++i) {
-    const double w = text_width(line.runs[i]);
-    const std::ptrdiff_t h = i < line.highlight.size() ? line.highlight[i] : -1;
-    if (h >= 0 && static_cast<std::size_t>(h) < highlights.size() && highlights[h] &&
-        !std::holds_alternative<PaintNone>(*highlights[h]) && w > 0) {
-      const double size = line.runs[i].font_size;
-      PathNode box;
-      box.id = with_counter(s.id, "-highlight-", p, ++n);
-      box.d = dml::shape_rect_path(x, baseline - 0.9 * size, w, 1.15 * size);
-      box.fill = *highlights[h];
-      box.stroke.paint = PaintNone{};
-      box.transform = tt;
-      box.meta = meta;
-      box.meta.kind = "highlight";
-      box.meta.outer_shadow.reset();
-      box.meta.glow.reset();
-      page.nodes.emplace_back(std::move(box));
-    }
-    x += w;
-  }
+  each_marked_run(line, x, [&](const TextRun& run, double rx, double w, std::size_t h) {
+    if (h >= highlights.size() || !highlights[h] || std::holds_alternative<PaintNone>(*highlights[h])) return;
+    PathNode box;
+    box.id = with_counter(s.id, "-highlight-", p, ++n);
+    box.d = dml::shape_rect_path(rx, baseline - 0.9 * run.font_size, w, 1.15 * run.font_size);
+    box.fill = *highlights[h];
+    box.stroke.paint = PaintNone{};
+    box.transform = tt;
+    box.meta = meta;
+    box.meta.kind = "highlight";
+    box.meta.outer_shadow.reset();
+    box.meta.glow.reset();
+    page.nodes.emplace_back(std::move(box));
+  });
 }
 
 // Lines under the underlined runs of one line that starts at `x`, each in its run's colour, a
@@ -271,28 +277,21 @@ void push_highlights(Page& page, const SlideShape& s, const std::vector<std::opt
 // the line's text node (`text_id`), so that the ids of the nodes after them stay as they are.
 void push_underlines(Page& page, const std::vector<bool>& underlines, const TextLine& line, double x, double baseline,
                      const Transform& tt, const NodeMeta& meta, const std::string& text_id) {
-  if (line.highlight.empty() || underlines.empty()) return;
   std::size_t k = 0;
-  for (std::size_t i = 0; i < line.runs.size(); ++i) {
-    const TextRun& run = line.runs[i];
-    const double w = text_width(run);
-    const std::ptrdiff_t h = i < line.highlight.size() ? line.highlight[i] : -1;
-    if (h >= 0 && static_cast<std::size_t>(h) < underlines.size() && underlines[static_cast<std::size_t>(h)] && w > 0 &&
-        !trim_unicode_white_space(run.text).empty()) {
-      PathNode rule;
-      rule.id = text_id + "-underline-" + std::to_string(++k);
-      rule.d = dml::fill_path_template("M {} {} H {}", {x, baseline + 0.12 * run.font_size, x + w});
-      rule.stroke.paint = run.fill;
-      rule.stroke.width = std::max(run.font_size / 18, 0.25);
-      rule.transform = tt;
-      rule.meta = meta;
-      rule.meta.kind = "text-decoration";
-      rule.meta.outer_shadow.reset();
-      rule.meta.glow.reset();
-      page.nodes.emplace_back(std::move(rule));
-    }
-    x += w;
-  }
+  each_marked_run(line, x, [&](const TextRun& run, double rx, double w, std::size_t h) {
+    if (h >= underlines.size() || !underlines[h] || trim_unicode_white_space(run.text).empty()) return;
+    PathNode rule;
+    rule.id = text_id + "-underline-" + std::to_string(++k);
+    rule.d = dml::fill_path_template("M {} {} H {}", {rx, baseline + 0.12 * run.font_size, rx + w});
+    rule.stroke.paint = run.fill;
+    rule.stroke.width = std::max(run.font_size / 18, 0.25);
+    rule.transform = tt;
+    rule.meta = meta;
+    rule.meta.kind = "text-decoration";
+    rule.meta.outer_shadow.reset();
+    rule.meta.glow.reset();
+    page.nodes.emplace_back(std::move(rule));
+  });
 }
 
 // The bullet or number of a paragraph's first line at (x, y): in the level's bullet font,
