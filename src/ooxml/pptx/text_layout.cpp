@@ -252,6 +252,16 @@ void each_marked_run(const TextLine& line, double x, Visit&& visit) {
   }
 }
 
+// The metadata of a box or line drawn with the text: the text's, of another kind, without the
+// text's shadow and glow.
+NodeMeta mark_meta(const NodeMeta& meta, std::string kind) {
+  NodeMeta out = meta;
+  out.kind = std::move(kind);
+  out.outer_shadow.reset();
+  out.glow.reset();
+  return out;
+}
+
 // Boxes behind the highlighted runs of one line that starts at `x`.
 void push_highlights(Page& page, const SlideShape& s, const std::vector<std::optional<Paint>>& highlights,
                      const TextLine& line, double x, double baseline, const Transform& tt, const NodeMeta& meta,
@@ -264,10 +274,7 @@ void push_highlights(Page& page, const SlideShape& s, const std::vector<std::opt
     box.fill = *highlights[h];
     box.stroke.paint = PaintNone{};
     box.transform = tt;
-    box.meta = meta;
-    box.meta.kind = "highlight";
-    box.meta.outer_shadow.reset();
-    box.meta.glow.reset();
+    box.meta = mark_meta(meta, "highlight");
     page.nodes.emplace_back(std::move(box));
   });
 }
@@ -286,10 +293,7 @@ void push_underlines(Page& page, const std::vector<bool>& underlines, const Text
     rule.stroke.paint = run.fill;
     rule.stroke.width = std::max(run.font_size / 18, 0.25);
     rule.transform = tt;
-    rule.meta = meta;
-    rule.meta.kind = "text-decoration";
-    rule.meta.outer_shadow.reset();
-    rule.meta.glow.reset();
+    rule.meta = mark_meta(meta, "text-decoration");
     page.nodes.emplace_back(std::move(rule));
   });
 }
