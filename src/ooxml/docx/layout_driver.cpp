@@ -1,6 +1,7 @@
 // The DOCX layout driver: walks the sections and their blocks, keeps the page geometry of
 // the current section, and owns the small node builders that every layout step shares.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/text_numbers.hpp"
@@ -21,6 +22,8 @@ void set_geometry(DocxLayout& layout, const DocxPageSetup& page) {
   layout.margin_right = page.margin_right;
   layout.margin_bottom = page.margin_bottom;
   layout.margin_left = page.margin_left;
+  layout.header_distance = page.header_distance;
+  layout.footer_distance = page.footer_distance;
 }
 
 Status layout_block(DocxLayout& layout, const DocxBlock& block) {
@@ -80,7 +83,8 @@ double line_font_size(const DocxLine& line, double minimum) {
 }
 
 double body_bottom_limit(const DocxLayout& layout) {
-  const double bottom = layout.page_height - layout.margin_bottom;
+  // A footer taller than the bottom margin takes room from the body.
+  const double bottom = std::min(layout.page_height - layout.margin_bottom, layout.footer_top);
   if (layout.page_notes.empty()) return bottom;
   return bottom - (11 * layout.page_note_paragraphs + 8);
 }

@@ -1,11 +1,10 @@
-// The one DOCX line breaker: characters measured by the advance estimate times the run's
+// The one DOCX line breaker: characters measured at the widths of the run's face times its
 // font size, breaks at white space only, words wider than the line cut between characters,
 // and neighbouring characters of equal style merged into one segment.
 
 #include <algorithm>
 #include <cmath>
 
-#include "base/char_advance.hpp"
 #include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
 
@@ -63,13 +62,14 @@ class Breaker {
   std::vector<DocxLine> run() {
     for (std::size_t r = 0; r < runs_.size(); ++r) {
       const std::string& text = runs_[r].text;
+      const fonts::FamilyWidths widths = docx_run_widths(runs_[r]);
       const double size = runs_[r].font_size;
       std::size_t i = 0;
       while (i < text.size()) {
         const Utf8Step step = decode_utf8_at(text, i);
         const char32_t c = step.valid ? step.scalar : U'\uFFFD';
         const bool tab = is_docx_tab_glyph(c);
-        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : estimate_char_advance(c) * size, tab};
+        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : widths.advance(c) * size, tab};
         i += step.length;
         if (c == U'\n') {
           flush_docx_word();

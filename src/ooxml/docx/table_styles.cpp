@@ -13,11 +13,15 @@ void overlay(TableCellFormat& target, const DocxTableStyle& style, TableRegion r
   const auto& format = style.regions[static_cast<std::size_t>(region)];
   if (!format) return;
   merge_style_props(target.text, format->text);
+  merge_borders(target.borders, format->borders);
   if (format->fill) target.fill = format->fill;
   if (format->v_align) target.v_align = format->v_align;
 }
 
 void give_cell(DocxTableCell& cell, const TableCellFormat& format) {
+  DocxBorders borders = format.borders;
+  merge_borders(borders, cell.borders);
+  cell.borders = std::move(borders);
   if (!cell.fill && format.fill) cell.fill = format.fill;
   if (!cell.v_align && format.v_align) cell.v_align = format.v_align;
   const StyleProps& text = format.text;
@@ -40,6 +44,9 @@ void give_cell(DocxTableCell& cell, const TableCellFormat& format) {
 void apply_docx_table_style(DocxTable& table, const DocxStyles& styles) {
   const std::optional<DocxTableStyle> style = resolve_table_style(styles, table.style_id);
   if (!style) return;
+  DocxBorders borders = style->borders;
+  merge_borders(borders, table.borders);
+  table.borders = std::move(borders);
   const TableLook& look = table.look;
   const std::size_t ncols = docx_table_column_count(table);
   const std::size_t nrows = table.rows.size();
