@@ -118,6 +118,7 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
   if (!body.settings.footnote_format) body.settings.footnote_format = settings.footnote_format;
   if (!body.settings.endnote_format) body.settings.endnote_format = settings.endnote_format;
   if (!body.settings.default_tab_stop) body.settings.default_tab_stop = settings.default_tab_stop;
+  body.settings.collapse_spacing = settings.collapse_spacing;
 
   std::vector<HeaderFooterRef> refs;
   for (const DocxSection& section : body.sections) {

@@ -289,6 +289,10 @@ struct DocxSettings {
   std::optional<std::string> footnote_format;
   std::optional<std::string> endnote_format;
   std::optional<double> default_tab_stop;
+  // Spacing between paragraphs as HTML sets it, the larger of the one's spacing after and
+  // the next one's before: what a document with settings gets unless they say
+  // "doNotUseHTMLParagraphAutoSpacing". A document without settings adds the two.
+  bool collapse_spacing = false;
 };
 
 Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> xml, std::uint64_t max_events);
@@ -556,6 +560,10 @@ struct DocxLayout {
   std::string footnote_format = "decimal";
   std::string endnote_format = "lowerRoman";
   double default_tab_stop = 36;
+  bool collapse_spacing = false;
+  // The spacing after the last paragraph placed, when nothing came between it and the
+  // cursor (spacing that collapses with the next paragraph's spacing before).
+  double pending_space_after = 0;
   double page_width = 612;
   double page_height = 792;
   double margin_top = 72;

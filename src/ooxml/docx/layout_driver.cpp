@@ -28,7 +28,10 @@ void set_geometry(DocxLayout& layout, const DocxPageSetup& page) {
 
 Status layout_block(DocxLayout& layout, const DocxBlock& block) {
   if (const auto* paragraph = std::get_if<DocxParagraph>(&block)) return layout_docx_paragraph(layout, *paragraph);
-  return layout_docx_table(layout, std::get<DocxTable>(block));
+  layout.pending_space_after = 0;
+  LQ_TRY(layout_docx_table(layout, std::get<DocxTable>(block)));
+  layout.pending_space_after = 0;
+  return ok_status();
 }
 
 }  // namespace
@@ -157,6 +160,7 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
                              std::uint64_t max_pages) {
   DocxLayout layout(numbering, footnotes, endnotes, comments, body.header_footer_blocks, sink);
   layout.max_pages = max_pages;
+  layout.collapse_spacing = body.settings.collapse_spacing;
   if (body.settings.footnote_format) layout.footnote_format = *body.settings.footnote_format;
   if (body.settings.endnote_format) layout.endnote_format = *body.settings.endnote_format;
   if (body.settings.default_tab_stop && *body.settings.default_tab_stop > 0) {

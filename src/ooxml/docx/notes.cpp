@@ -192,6 +192,8 @@ void read_docx_setting(const xml::XmlTag& tag, std::string_view name, const Name
     } else if (stack.holds("footnotePr")) {
       settings.footnote_format = *value;
     }
+  } else if (name == "doNotUseHTMLParagraphAutoSpacing") {
+    settings.collapse_spacing = !read_on_off_val(tag);
   } else if (name == "defaultTabStop") {
     const auto stop = length_attr(tag, "val", kTwipsPerPoint);
     if (stop && *stop > 0) settings.default_tab_stop = *stop;
@@ -202,6 +204,7 @@ Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> bytes, st
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
   DocxSettings settings;
+  settings.collapse_spacing = true;
   NameStack stack;
   std::uint64_t events = 0;
   for (;;) {

@@ -101,7 +101,12 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
   if (paragraph.page_break_before && layout.body_nodes > 0) {
     LQ_TRY(finish_docx_page(layout, true));
   }
-  if (props.space_before && !paragraph.drop_space_before) layout.cursor_y += *props.space_before;
+  if (props.space_before && !paragraph.drop_space_before) {
+    // Collapsing spacing adds only what the spacing before has over the spacing after above.
+    const double before = *props.space_before;
+    layout.cursor_y += layout.collapse_spacing ? std::max(before - layout.pending_space_after, 0.0) : before;
+  }
+  layout.pending_space_after = 0;
   ParagraphFrame frame;
   frame.x_left = layout.margin_left + props.indent_left.value_or(0);
   const double right_inset = layout.margin_right + props.indent_right.value_or(0);
@@ -131,7 +136,10 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
     }
     if (!last) LQ_TRY(finish_docx_page(layout, true));
   }
-  if (!paragraph.drop_space_after) layout.cursor_y += props.space_after.value_or(0);
+  if (!paragraph.drop_space_after) {
+    layout.cursor_y += props.space_after.value_or(0);
+    layout.pending_space_after = props.space_after.value_or(0);
+  }
   return ok_status();
 }
 
