@@ -141,10 +141,12 @@ def test_numbered_and_bulleted_lists_over_levels(tmp_path):
             + item("two", 1, 0) + item("sub again", 1, 1) + item("dot", 2, 0) + item("none", 0, 0))
     _, pages = convert(tmp_path, package(body, {"word/numbering.xml": NUMBERING}))
     lines = texts(pages[0])
-    assert [t[3] for t in lines] == ["1. one", "1.a) sub a", "1.b) sub b", "IV deep", "2. two", "2.a) sub again",
-                                     "\u2022 dot", "none"]
-    # Level 0 takes the level's indent (36) and the hanging indent as a negative first line (-18).
-    assert lines[0][1] == 72 + 36 - 18
+    # A label is followed by a tab: its text starts at the next stop.
+    assert [t[3] for t in lines] == ["1.", "one", "1.a)", "sub a", "1.b)", "sub b", "IV", "deep", "2.", "two",
+                                     "2.a)", "sub again", "\u2022", "dot", "none"]
+    # Level 0 takes the level's indent (36) and the hanging indent as a negative first line (-18);
+    # the indent is where its tab goes.
+    assert lines[0][1] == 72 + 36 - 18 and lines[1][1] == 72 + 36
 
 
 # ---- tables -------------------------------------------------------------------------------

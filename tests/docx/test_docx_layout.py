@@ -387,3 +387,21 @@ def test_golden_layout_pages(tmp_path, case, build, update_golden):
     source.write_bytes(build())
     actual = convert_case(source, tmp_path / "out")
     check_golden_files(family, actual, expected_files(family, case), update_golden)
+
+
+# ---- list labels ----------------------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("suffix, shown", [
+    ("", [("1.", 90), ("first", 108)]),  # a tab to the hanging indent
+    ('<w:suff w:val="tab"/>', [("1.", 90), ("first", 108)]),
+    ('<w:suff w:val="space"/>', [("1. first", 90)]),
+    ('<w:suff w:val="nothing"/>', [("1.first", 90)]),
+])
+def test_a_list_label_is_followed_by_its_suffix(tmp_path, suffix, shown):
+    numbering = part("w:numbering", '<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/>'
+                     f'<w:lvlText w:val="%1."/>{suffix}<w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl>'
+                     '</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>')
+    body = para("first", ppr='<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>')
+    _, pages = convert(tmp_path, styled(body, parts={"word/numbering.xml": numbering}))
+    assert [(t[3], pytest.approx(t[1])) for t in texts(pages[0])] == shown

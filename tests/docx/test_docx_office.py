@@ -88,8 +88,8 @@ def test_indents_spacing_and_grid_widths_accept_units(tmp_path):
 def test_symbol_font_bullets_show_their_unicode_characters(tmp_path, text, font, shown):
     body = item("point", 1)
     _, pages = convert(tmp_path, package(body, {"word/numbering.xml": numbering(("bullet", text, font))}))
-    line, = texts(pages[0])
-    assert line[3] == f"{shown} point"
+    line, text = texts(pages[0])
+    assert (line[3], text[3]) == (shown, "point")
     label = line[4].find(SVG + "tspan")
     assert "Symbol" not in label.get("font-family", "") and "Wingdings" not in label.get("font-family", "")
 

@@ -154,7 +154,9 @@ void BodyParser::append_symbol_char(const xml::XmlTag& tag) {
 }
 
 void BodyParser::apply_character_style(std::string_view style_id) {
-  apply_run_style(*run_, resolve_style_props(ctx_.styles, style_id));
+  // Only what the character style and its ancestors set: the document defaults are already
+  // under the paragraph style's properties.
+  apply_run_style(*run_, style_chain_props(ctx_.styles, style_id));
   merge_style_props(run_decoration_, style_chain_props(ctx_.styles, style_id));
   run_set_ |= run_property_bits(style_chain_props(ctx_.styles, style_id));
 }

@@ -267,6 +267,8 @@ struct NumberingLevel {
   std::optional<double> hanging;
   std::string num_fmt = "decimal";
   std::string lvl_text = "%1.";
+  // What follows the label ("w:suff"): a tab to the text's indent, a space or nothing.
+  std::string suffix = "\t";
   // The label's own font (the level's run properties), when it names one.
   std::optional<std::string> font_family;
   std::int64_t start = 1;

@@ -73,7 +73,7 @@ struct NoteParser {
       if (val && *val != "auto") run->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);
     } else if (name == "rStyle") {
       if (const auto id = xml::attr_local(tag, "val")) {
-        apply_run_style(*run, resolve_style_props(styles, *id));
+        apply_run_style(*run, style_chain_props(styles, *id));
         merge_style_props(decoration, style_chain_props(styles, *id));
       }
     } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {

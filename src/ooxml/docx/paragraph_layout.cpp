@@ -117,9 +117,17 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
                                                    : TextAnchor::Start;
 
   LQ_TRY(layout_docx_objects(layout, paragraph, frame.x_left, frame.line_width));
+  // A hanging indent is a tab stop of its own: a list label's tab reaches the text's indent.
+  std::vector<TabStop> hanging_tabs;
+  const std::vector<TabStop>* tab_stops = &props.tabs;
+  if (props.indent_first_line && *props.indent_first_line < 0 && props.indent_left && *props.indent_left > 0) {
+    hanging_tabs = props.tabs;
+    merge_tab_stops(hanging_tabs, {TabStop{*props.indent_left, TabAlign::Left, 0}});
+    tab_stops = &hanging_tabs;
+  }
   frame.tabs =
       DocxTabContext{layout.margin_left, layout.page_width - layout.margin_right - props.indent_right.value_or(0),
-                     &props.tabs, layout.default_tab_stop};
+                     tab_stops, layout.default_tab_stop};
 
   const std::vector<std::vector<TextRun>> segments = split_at_breaks(docx_label_runs(layout, paragraph));
   // An empty paragraph is one empty line of its font, unless a picture or box in the flow
