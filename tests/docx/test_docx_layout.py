@@ -139,13 +139,19 @@ def test_an_empty_paragraph_takes_one_line_of_its_font(tmp_path):
     assert ys["Below"] - ys["Above"] == pytest.approx(2 * LINE_12, abs=0.05)
 
 
-def test_words_break_at_the_faces_advances(tmp_path):
-    # 40 copies of "mmmm " in 12-point serif: at 0.778 em an "m", ten fit in 468 points where
-    # the character estimate would place fewer.
-    body = para(" ".join(["mmmm"] * 40), ppr='<w:spacing w:before="0" w:after="0"/>')
+@pytest.mark.parametrize("ind, first_words, next_words", [
+    ("", 11, 11),
+    # A first-line indent narrows the first line; a hanging one widens it.
+    ('<w:ind w:firstLine="720"/>', 10, 11),
+    ('<w:ind w:left="720" w:hanging="720"/>', 11, 10),
+])
+def test_words_break_at_the_faces_advances(tmp_path, ind, first_words, next_words):
+    # "mmmm" in 12-point serif is 37.3 points and a space 3: eleven fit in 468 points, ten
+    # in 432, where the character estimate would place fewer.
+    body = para(" ".join(["mmmm"] * 40), ppr='<w:spacing w:before="0" w:after="0"/>' + ind)
     _, pages = convert(tmp_path, styled(body))
-    first = texts(pages[0])[0][3]
-    assert len(first.split()) == 11
+    lines = [t[3] for t in texts(pages[0])]
+    assert (len(lines[0].split()), len(lines[1].split())) == (first_words, next_words)
 
 
 # ---- contextual spacing -----------------------------------------------------------------------------

@@ -533,7 +533,9 @@ struct DocxLine {
   std::vector<TextRun> segments;
 };
 
-std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width);
+// The first line may be wider or narrower than the rest (a first-line or hanging indent).
+std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width,
+                                       std::optional<double> first_width = std::nullopt);
 
 // ---- layout state ---------------------------------------------------------------------
 

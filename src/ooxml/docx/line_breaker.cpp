@@ -57,7 +57,10 @@ bool same_style(const TextRun& a, const TextRun& b) {
 
 class Breaker {
  public:
-  Breaker(const std::vector<TextRun>& runs, double max_width) : runs_(runs), max_(max_width) { lines_.emplace_back(); }
+  Breaker(const std::vector<TextRun>& runs, double max_width, double first_width)
+      : runs_(runs), rest_(max_width), max_(first_width) {
+    lines_.emplace_back();
+  }
 
   std::vector<DocxLine> run() {
     for (std::size_t r = 0; r < runs_.size(); ++r) {
@@ -75,8 +78,7 @@ class Breaker {
           flush_docx_word();
           spaces_.clear();
           space_width_ = 0;
-          last_width_ = 0;
-          lines_.emplace_back();
+          new_line();
         } else if (glyph.tab || is_unicode_white_space(c)) {
           flush_docx_word();
           space_width_ += glyph.advance;
@@ -95,6 +97,7 @@ class Breaker {
   void new_line() {
     lines_.emplace_back();
     last_width_ = 0;
+    max_ = rest_;
   }
 
   void append_docx_glyph(const LayoutGlyph& glyph) {
@@ -151,7 +154,8 @@ class Breaker {
   }
 
   const std::vector<TextRun>& runs_;
-  double max_;
+  double rest_;
+  double max_;  // the width of the line being filled: the first line's, then the rest's
   std::vector<DocxLine> lines_;
   double last_width_ = 0;
   std::vector<LayoutGlyph> spaces_;
@@ -191,7 +195,8 @@ void carry_marks_across_lines(const std::vector<TextRun>& runs, std::vector<Docx
 
 }  // namespace
 
-std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width) {
+std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width,
+                                       std::optional<double> first_width) {
   std::vector<TextRun> copies;
   const std::vector<TextRun>* source = &runs;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -210,7 +215,7 @@ std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double 
     copies[i].text = std::move(replaced);
     source = &copies;
   }
-  Breaker breaker(*source, max_width);
+  Breaker breaker(*source, max_width, first_width.value_or(max_width));
   std::vector<DocxLine> lines = breaker.run();
   carry_marks_across_lines(*source, lines, "\xEE\x80\x82", "\xEE\x80\x83");  // highlight
   carry_marks_across_lines(*source, lines, "\xEE\x80\x85", "\xEE\x80\x86");  // decoration

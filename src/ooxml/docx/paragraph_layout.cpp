@@ -137,7 +137,11 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
   for (std::size_t s = 0; s < segments.size(); ++s) {
     const bool last = s + 1 == segments.size();
     if (has_text(segments[s]) || (last && !(objects && segments.size() == 1))) {
-      std::vector<DocxLine> lines = break_docx_lines(expand_note_marks(layout, segments[s]), frame.line_width);
+      // The first line of the paragraph starts at its first-line indent (left-aligned lines).
+      const double first = frame.align == ParaAlign::Left && line_index == 0
+                               ? std::max(frame.line_width - props.indent_first_line.value_or(0), 12.0)
+                               : frame.line_width;
+      std::vector<DocxLine> lines = break_docx_lines(expand_note_marks(layout, segments[s]), frame.line_width, first);
       for (DocxLine& line : lines) {
         LQ_TRY(place_line(layout, paragraph, frame, line, line_index++));
       }

@@ -144,6 +144,10 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
     props.indent_left = left;
     props.indent_right = right;
     props.indent_first_line = twips(tag, "firstLine");
+    // A hanging indent is a negative first line.
+    if (const auto hanging = twips(tag, "hanging"); hanging && !props.indent_first_line) {
+      props.indent_first_line = -*hanging;
+    }
   } else if (name == "spacing") {
     props.space_before = twips(tag, "before");
     props.space_after = twips(tag, "after");
