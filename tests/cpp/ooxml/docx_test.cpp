@@ -102,7 +102,8 @@ TEST(DocxLabels, CountersRomanAndLetters) {
     p.runs.push_back(make_run("x"));
     labels.push_back(docx::docx_label_runs(layout, p).front().text);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"1. ", "1.1. ", "1.2. ", "2. ", "2.1. ", "AA "}));
+  // Each label ends in its suffix, a tab unless the level says otherwise.
+  EXPECT_EQ(labels, (std::vector<std::string>{"1.\t", "1.1.\t", "1.2.\t", "2.\t", "2.1.\t", "AA\t"}));
 }
 
 TEST(DocxStyles, PropertyEdgesAndInheritance) {
