@@ -231,6 +231,15 @@ void merge_tab_stops(std::vector<TabStop>& target, const std::vector<TabStop>& s
   std::sort(target.begin(), target.end(), [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
 }
 
+void merge_borders(DocxBorders& target, const DocxBorders& source) {
+  take(target.top, source.top);
+  take(target.left, source.left);
+  take(target.bottom, source.bottom);
+  take(target.right, source.right);
+  take(target.inside_h, source.inside_h);
+  take(target.inside_v, source.inside_v);
+}
+
 void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.font_family, source.font_family);
   take(target.font_size, source.font_size);

@@ -20,11 +20,6 @@ std::optional<DocxBorder>* edge_slot(std::string_view name, DocxBorders& borders
   return nullptr;
 }
 
-template <class T>
-void take_set(std::optional<T>& target, const std::optional<T>& source) {
-  if (source) target = source;
-}
-
 }  // namespace
 
 void read_border_edge(const xml::XmlTag& tag, std::string_view name, DocxBorders& borders) {
@@ -39,15 +34,6 @@ void read_border_edge(const xml::XmlTag& tag, std::string_view name, DocxBorders
   const auto color = xml::attr_local(tag, "color");
   border.color = color && *color != "auto" ? xml::attr_hex_color(*color, "#000000") : "#000000";
   *slot = std::move(border);
-}
-
-void merge_borders(DocxBorders& target, const DocxBorders& source) {
-  take_set(target.top, source.top);
-  take_set(target.left, source.left);
-  take_set(target.bottom, source.bottom);
-  take_set(target.right, source.right);
-  take_set(target.inside_h, source.inside_h);
-  take_set(target.inside_v, source.inside_v);
 }
 
 }  // namespace lq::docx
