@@ -411,3 +411,32 @@ def test_a_list_label_is_followed_by_its_suffix(tmp_path, suffix, shown):
     body = para("first", ppr='<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>')
     _, pages = convert(tmp_path, styled(body, parts={"word/numbering.xml": numbering}))
     assert [(t[3], pytest.approx(t[1])) for t in texts(pages[0])] == shown
+
+
+@pytest.mark.parametrize("paragraph_spacing, row", [
+    # The table style's spacing stands over the document defaults' ...
+    ("", LINE_12 + 0.5),
+    # ... and under the paragraph's own.
+    ('<w:spacing w:after="200"/>', LINE_12 + 10 + 0.5),
+])
+def test_table_style_spacing_stands_over_the_defaults(tmp_path, paragraph_spacing, row):
+    defaults = SERIF_12.replace("</w:docDefaults>", '<w:pPrDefault><w:pPr><w:spacing w:after="200" w:line="276" '
+                                'w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>')
+    grid = GRID_STYLE.replace("<w:tblPr>", '<w:pPr><w:spacing w:after="0" w:line="240" w:lineRule="auto"/></w:pPr>'
+                              "<w:tblPr>")
+    cells = "".join(f'<w:tr><w:tc>{para(f"R{k}", ppr=paragraph_spacing)}</w:tc></w:tr>' for k in range(2))
+    body = f'<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/></w:tblPr>{cells}</w:tbl>'
+    _, pages = convert(tmp_path, styled(body, defaults + grid))
+    ys = baselines(pages[0])
+    assert ys["R1"] - ys["R0"] == pytest.approx(row, abs=0.05)
+
+
+@pytest.mark.parametrize("relative, width", [("margin", 0.4 * 468), ("page", 0.4 * 612)])
+def test_a_box_width_as_a_share_of_the_column_or_page(tmp_path, relative, width):
+    share = (f'<wp14:sizeRelH relativeFrom="{relative}"><wp14:pctWidth>40000</wp14:pctWidth></wp14:sizeRelH>'
+             '</wp:anchor>')
+    body = anchored_box().replace("</wp:anchor>", share)
+    _, pages = convert(tmp_path, styled(body))
+    box, = by_kind(pages[0], "floating-text-box")
+    parts = box.get("d").split()
+    assert float(parts[4]) - float(parts[1]) == pytest.approx(width, abs=0.01)

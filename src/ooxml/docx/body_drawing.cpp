@@ -258,9 +258,11 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
     shape_from_vml_ = true;
   } else if (name == "ln" || name == "noFill" || name == "srgbClr" || name == "prstClr") {
     apply_shape_line_fill(tag, name);
-  } else if (name == "align") {
+  } else if (name == "align" || name == "pctWidth") {
     pos_buffer_.clear();
     pos_horizontal_ = stack_.holds("positionH");
+  } else if (name == "sizeRelH") {
+    drawing_.width_of_page = xml::attr_local(tag, "relativeFrom").value_or("page") == "page";
   } else if (name == "wrapTopAndBottom") {
     drawing_.placement.wrap_block = true;
   } else if (name == "bodyPr") {
@@ -300,6 +302,13 @@ void BodyParser::vml_picture_start(const xml::XmlTag& tag, std::string_view name
     drawing_.alt_text = xml::attr_local(tag, "alt").value_or("");
     drawing_.vml_frame_read = true;
   }
+}
+
+void BodyParser::end_width_share() {
+  // Thousandths of a percent.
+  const auto share = parse_length_points(pos_buffer_, 100000);
+  if (share && *share > 0) drawing_.width_share = std::min(*share, 10.0);
+  pos_buffer_.clear();
 }
 
 void BodyParser::end_align() {
@@ -372,6 +381,10 @@ Status BodyParser::finish_drawing() {
     DocxTextBox& box = paragraph_->text_boxes.back();
     if (drawing_.insets) box.insets = *drawing_.insets;
     box.auto_fit = box.auto_fit || drawing_.auto_fit;
+    if (drawing_.width_share) {
+      box.width_share = drawing_.width_share;
+      box.width_of_page = drawing_.width_of_page;
+    }
   }
   DocxImage image = placed(DocxImage{}, drawing_);
   image.placement = drawing_.placement;

@@ -110,6 +110,8 @@ void BodyParser::finish_paragraph() {
     paragraph_.reset();
     paragraph.props = resolve_style_props(ctx_.styles, style_id_);
     merge_style_props(paragraph.props, pending_);
+    paragraph.paragraph_set =
+        paragraph_property_bits(style_chain_props(ctx_.styles, style_id_)) | paragraph_property_bits(pending_);
     if (const NumberingLevel* level = lookup_numbering_level(ctx_.numbering, paragraph.num_id, paragraph.ilvl)) {
       if (!paragraph.props.indent_left) paragraph.props.indent_left = level->indent_left;
       if (!paragraph.props.indent_first_line && level->hanging) paragraph.props.indent_first_line = -*level->hanging;
@@ -362,7 +364,8 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
   } else if (name == "drawing" || name == "pict" || name == "inline" || name == "anchor" || name == "positionH" ||
              name == "positionV" || name == "posOffset" || name == "wsp" || name == "shape" || name == "ln" ||
              name == "noFill" || name == "srgbClr" || name == "prstClr" || name == "txbxContent" || name == "align" ||
-             name == "wrapTopAndBottom" || name == "bodyPr" || name == "spAutoFit" || name == "textbox") {
+             name == "wrapTopAndBottom" || name == "bodyPr" || name == "spAutoFit" || name == "textbox" ||
+             name == "sizeRelH" || name == "pctWidth") {
     drawing_start(tag, name);
     if (name == "shape") vml_picture_start(tag, name);
   } else if (is_vml_picture_name(name) && (stack_.holds("pict") || stack_.holds("object"))) {
@@ -447,6 +450,8 @@ Status BodyParser::on_end(std::string_view name) {
     end_pos_offset();
   } else if (name == "align" && (stack_.holds("positionH") || stack_.holds("positionV"))) {
     end_align();
+  } else if (name == "pctWidth" && stack_.holds("sizeRelH")) {
+    end_width_share();
   } else if (name == "txbxContent") {
     end_text_box();
   } else if (name == "drawing" || name == "pict" || name == "object") {
@@ -468,7 +473,8 @@ Status BodyParser::on_text(std::string_view text) {
   } else if (top == "instrText") {
     target = &instr_buffer_;
     label = "invalid DOCX field instruction: ";
-  } else if (top == "posOffset" || (top == "align" && (stack_.holds("positionH") || stack_.holds("positionV")))) {
+  } else if (top == "posOffset" || (top == "align" && (stack_.holds("positionH") || stack_.holds("positionV"))) ||
+             (top == "pctWidth" && stack_.holds("sizeRelH"))) {
     target = &pos_buffer_;
     label = "invalid DOCX drawing position: ";
   } else {

@@ -51,6 +51,8 @@ struct DrawingState {
   std::optional<std::array<double, 4>> insets;
   bool auto_fit = false;
   bool text_box_added = false;
+  std::optional<double> width_share;
+  bool width_of_page = false;
 };
 
 struct PendingSection {
@@ -97,6 +99,7 @@ class BodyParser {
   Status finish_chart();
   void end_pos_offset();
   void end_align();
+  void end_width_share();
 
   // body_tables.cpp
   void table_start(std::string_view name);

@@ -108,6 +108,15 @@ enum RunPropertyBit : std::uint8_t {
 };
 std::uint8_t run_property_bits(const StyleProps& props);
 
+// Which spacing a paragraph's own style chain or direct formatting set, so that a table
+// style gives only the others (over the document defaults).
+enum ParagraphPropertyBit : std::uint8_t {
+  kParagraphSetBefore = 1,
+  kParagraphSetAfter = 2,
+  kParagraphSetLine = 4,
+};
+std::uint8_t paragraph_property_bits(const StyleProps& props);
+
 enum class CellVAlign : std::uint8_t { Top, Center, Bottom };
 
 // One edge of a table or cell: a line of its width and colour, or none ("nil", "none").
@@ -356,6 +365,8 @@ struct DocxParagraph {
   std::vector<DocxTextBox> text_boxes;
   // Per run, the RunPropertyBit flags of what its own styles and formatting set.
   std::vector<std::uint8_t> run_set;
+  // The ParagraphPropertyBit flags of the spacing its own style and formatting set.
+  std::uint8_t paragraph_set = 0;
   std::uint64_t ilvl = 0;
   bool page_break_before = false;
 };
@@ -371,6 +382,9 @@ struct DocxTextBox {
   // shrinks or grows to its text ("a:spAutoFit", "mso-fit-shape-to-text").
   std::array<double, 4> insets = {7.2, 3.6, 7.2, 3.6};
   bool auto_fit = false;
+  // A width given as a share of the text column's or the page's ("wp14:sizeRelH").
+  std::optional<double> width_share;
+  bool width_of_page = false;
   std::string alt_text;
   double width = 144;
   double height = 72;

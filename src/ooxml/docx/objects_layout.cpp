@@ -140,7 +140,9 @@ Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& fl
     LQ_TRY(finish_docx_page(layout, true));
     flow_y = layout.cursor_y;
   }
-  const double w = std::max(box.width, 1.0);
+  const double column =
+      box.width_of_page ? layout.page_width : layout.page_width - layout.margin_left - layout.margin_right;
+  const double w = std::max(box.width_share ? *box.width_share * column : box.width, 1.0);
   const auto [left_inset, top_inset, right_inset, bottom_inset] = box.insets;
   const double inner = std::max(w - left_inset - right_inset, 6.0);
   ClipPath clip;

@@ -340,6 +340,14 @@ std::uint8_t run_property_bits(const StyleProps& props) {
   return bits;
 }
 
+std::uint8_t paragraph_property_bits(const StyleProps& props) {
+  std::uint8_t bits = 0;
+  if (props.space_before) bits |= kParagraphSetBefore;
+  if (props.space_after) bits |= kParagraphSetAfter;
+  if (props.line_spacing) bits |= kParagraphSetLine;
+  return bits;
+}
+
 CellVAlign parse_cell_v_align(std::string_view value) {
   if (value == "center") return CellVAlign::Center;
   if (value == "bottom") return CellVAlign::Bottom;

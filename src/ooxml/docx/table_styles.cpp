@@ -27,6 +27,14 @@ void give_cell(DocxTableCell& cell, const TableCellFormat& format) {
   const StyleProps& text = format.text;
   for (DocxParagraph& paragraph : cell.paragraphs) {
     if (!paragraph.props.alignment && text.alignment) paragraph.props.alignment = text.alignment;
+    // The style's spacing stands over the document defaults, under the paragraph's own.
+    const std::uint8_t own_spacing = paragraph.paragraph_set;
+    if (!(own_spacing & kParagraphSetBefore) && text.space_before) paragraph.props.space_before = text.space_before;
+    if (!(own_spacing & kParagraphSetAfter) && text.space_after) paragraph.props.space_after = text.space_after;
+    if (!(own_spacing & kParagraphSetLine) && text.line_spacing) {
+      paragraph.props.line_spacing = text.line_spacing;
+      paragraph.props.line_rule = text.line_rule;
+    }
     for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
       TextRun& run = paragraph.runs[i];
       const std::uint8_t own = i < paragraph.run_set.size() ? paragraph.run_set[i] : 0;
