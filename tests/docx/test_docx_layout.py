@@ -440,3 +440,21 @@ def test_a_box_width_as_a_share_of_the_column_or_page(tmp_path, relative, width)
     box, = by_kind(pages[0], "floating-text-box")
     parts = box.get("d").split()
     assert float(parts[4]) - float(parts[1]) == pytest.approx(width, abs=0.01)
+
+
+def test_a_centred_paragraph_anchored_picture_keeps_the_text_below_it(tmp_path):
+    from test_docx import png
+    picture = ('<w:p><w:r><w:drawing><wp:anchor><wp:positionH relativeFrom="column"><wp:align>center</wp:align>'
+               '</wp:positionH><wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV>'
+               '<wp:extent cx="1270000" cy="635000"/><wp:wrapTopAndBottom/><wp:docPr id="1" name="pic"/><a:graphic>'
+               '<a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rImg"/></pic:blipFill></pic:pic>'
+               '</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>')
+    body = para("Caption above") + picture + para("List below")
+    parts = {"word/_rels/document.xml.rels": rels(("rImg", "media/a.png")), "word/media/a.png": png()}
+    _, pages = convert(tmp_path, styled(body, parts=parts))
+    image, = pages[0].iter(SVG + "image")
+    x, y, w, h = (float(image.get(k)) for k in ("x", "y", "width", "height"))
+    assert (x, w, h) == (pytest.approx(72 + (468 - 100) / 2), 100, 50)
+    assert y == pytest.approx(72 + LINE_12, abs=0.05)
+    # The text clears the picture: its own paragraph's empty line, then the next paragraph.
+    assert baselines(pages[0])["List below"] == pytest.approx(y + h + LINE_12 + ASCENT_12, abs=0.05)
