@@ -84,9 +84,13 @@ class Breaker {
           space_width_ += glyph.advance;
           spaces_.push_back(glyph);
         } else {
+          // A hyphen between letters may end a line: the word breaks after it.
+          if (after_hyphen_ && is_letter(c)) flush_docx_word();
+          after_hyphen_ = c == U'-' && !word_.empty() && is_letter(previous_);
           word_width_ += glyph.advance;
           word_.push_back(glyph);
         }
+        if (!is_docx_layout_marker(c)) previous_ = c;
       }
     }
     flush_docx_word();
@@ -154,6 +158,15 @@ class Breaker {
   }
 
   const std::vector<TextRun>& runs_;
+  // Letters of the scripts that hyphenated words are written in.
+  static bool is_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF) ||
+           (c >= 0x400 && c <= 0x4FF);
+  }
+
+  bool after_hyphen_ = false;
+  char32_t previous_ = 0;
   double rest_;
   double max_;  // the width of the line being filled: the first line's, then the rest's
   std::vector<DocxLine> lines_;

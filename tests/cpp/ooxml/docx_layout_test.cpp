@@ -2,6 +2,7 @@
 // border edges and VML colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -117,6 +118,45 @@ TEST(DocxVmlColors, NamesHexAndPaletteIndices) {
   EXPECT_EQ(docx::vml_color("#12"), std::nullopt);
   EXPECT_EQ(docx::vml_color("fill"), std::nullopt);
   EXPECT_EQ(docx::vml_color(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lq
+
+namespace lq {
+namespace {
+
+std::vector<std::string> broken(std::string text, double width) {
+  TextRun run;
+  run.text = std::move(text);
+  run.font_family = "Liberation Serif";
+  run.font_size = 10;
+  std::vector<std::string> lines;
+  for (const auto& line : docx::break_docx_lines({run}, width)) {
+    std::string joined;
+    for (const auto& segment : line.segments) joined += segment.text;
+    lines.push_back(joined);
+  }
+  return lines;
+}
+
+TEST(DocxLineBreaker, HyphensBetweenLettersMayEndALine) {
+  TextRun run;
+  run.font_family = "Liberation Serif";
+  run.font_size = 10;
+  const auto width = [&](std::u32string_view text) {
+    double sum = 0;
+    for (const char32_t c : text) sum += docx::docx_char_advance(run, c);
+    return sum;
+  };
+  const double well = std::max(width(U"well-"), width(U"known"));
+  ASSERT_LT(well + 1, width(U"well-known"));
+  EXPECT_EQ(broken("well-known", well + 1), (std::vector<std::string>{"well-", "known"}));
+  EXPECT_EQ(broken("a well-known", 200), (std::vector<std::string>{"a well-known"}));
+  // Not after a leading hyphen, nor before a digit: those words break only where they must.
+  EXPECT_EQ(broken("--privkey", 200), (std::vector<std::string>{"--privkey"}));
+  EXPECT_EQ(broken("x-1", 200), (std::vector<std::string>{"x-1"}));
+  EXPECT_EQ(broken("--privkey", width(U"--pri") + 0.1).front(), "--pri");
 }
 
 }  // namespace
