@@ -532,7 +532,6 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> xml, std::string_
                                  std::uint64_t max_events);
 Result<NoteMap> parse_docx_footnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events);
 Result<NoteMap> parse_docx_endnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events);
-Result<NoteMap> parse_docx_comments(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events);
 
 struct NoteRef {
   std::string id;

@@ -232,8 +232,4 @@ Result<NoteMap> parse_docx_endnotes(std::vector<std::uint8_t> xml, const DocxSty
   return parse_docx_notes(xml, "endnote", styles, max_events);
 }
 
-Result<NoteMap> parse_docx_comments(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events) {
-  return parse_docx_notes(xml, "comment", styles, max_events);
-}
-
 }  // namespace lq::docx
