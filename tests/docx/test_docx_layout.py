@@ -458,3 +458,11 @@ def test_a_centred_paragraph_anchored_picture_keeps_the_text_below_it(tmp_path):
     assert y == pytest.approx(72 + LINE_12, abs=0.05)
     # The text clears the picture: its own paragraph's empty line, then the next paragraph.
     assert baselines(pages[0])["List below"] == pytest.approx(y + h + LINE_12 + ASCENT_12, abs=0.05)
+
+
+def test_an_empty_paragraph_written_as_one_tag_takes_its_line(tmp_path):
+    spacing = '<w:spacing w:before="0" w:after="0"/>'
+    body = para("Above", ppr=spacing) + "<w:p/>" + para("Below", ppr=spacing)
+    _, pages = convert(tmp_path, styled(body))
+    ys = baselines(pages[0])
+    assert ys["Below"] - ys["Above"] == pytest.approx(2 * LINE_12, abs=0.05)

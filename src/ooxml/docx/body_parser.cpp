@@ -380,6 +380,15 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
 Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
   read_section_reference(tag, name);
   if (fallback_skipped()) return ok_status();
+  if (name == "p") {
+    // An empty paragraph written as one tag is a paragraph all the same: one empty line.
+    finish_paragraph();
+    paragraph_ = DocxParagraph();
+    pending_ = StyleProps();
+    style_id_.clear();
+    finish_paragraph();
+    return ok_status();
+  }
   if (name == "sym") {
     append_symbol_char(tag);
   } else if (name == "tab") {
