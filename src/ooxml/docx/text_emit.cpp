@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/char_advance.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
@@ -219,7 +218,7 @@ void push_docx_text(std::vector<Node>& nodes, TextNode node) {
         return;
       }
       if (c >= kColorBase && c < kColorBase + 16) return;
-      x += estimate_char_advance(c) * run.font_size;
+      x += docx_char_advance(run, c);
       if (color && !spans.empty()) {
         spans.back().to = x;
         spans.back().size = std::max(spans.back().size, run.font_size);
@@ -315,7 +314,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
       TabPiece& piece = pieces.back();
       if (!is_docx_layout_marker(c)) {
         if ((c == U'.' || c == U',') && piece.before_decimal < 0) piece.before_decimal = piece.width;
-        piece.width += estimate_char_advance(c) * run.font_size;
+        piece.width += docx_char_advance(run, c);
       }
       current.text += bytes;
     });
@@ -326,7 +325,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
 
 void push_leader(std::vector<Node>& nodes, const TextNode& node, const std::string& id, char32_t leader, double from,
                  double to, const TextRun& style) {
-  const double advance = estimate_char_advance(leader) * style.font_size;
+  const double advance = docx_char_advance(style, leader);
   if (!(advance > 0) || !(to - from > advance)) return;
   const double room = to - from;
   // A leader spans at most one line of the page; the count stays small.
