@@ -29,9 +29,11 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "imaging"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "pdf"))
 
 import chart_builder  # noqa: E402
 import dicom_fixture_writer  # noqa: E402
+import glyph_reuse_pdf  # noqa: E402
 import pdf_builder  # noqa: E402
 
 CHILD = r"""
@@ -113,6 +115,15 @@ def pdf_form_text():
                    b"/Length %d >>\nstream\n" % (font, len(body)) + body + b"\nendstream")
     pdf.page(b"/X0 Do " * 20_000, resources=f"<< /XObject << /X0 {form} 0 R >> >>", compress=True)
     return "form-text.pdf", pdf.build(), "convert"
+
+
+def pdf_glyph_reuse(pages):
+    # One content stream of 5,000 strings of 200 embedded glyphs, named by every page: a few
+    # kilobytes that drawn glyph by glyph would write 220 MB a page (needs fontTools and
+    # fonts-dejavu-core).
+    def make():
+        return f"glyph-reuse-{pages}.pdf", glyph_reuse_pdf.glyph_reuse_pdf(pages=pages), "convert"
+    return make
 
 
 def xlsx_chart_points():
@@ -382,6 +393,8 @@ RECIPES = {
     "pdf-nested-arrays": pdf_nested_arrays,
     "pdf-form-fanout": pdf_form_fanout,
     "pdf-form-text": pdf_form_text,
+    "pdf-glyph-reuse-1": pdf_glyph_reuse(1),
+    "pdf-glyph-reuse-12": pdf_glyph_reuse(12),
     "xlsx-chart-points": xlsx_chart_points,
     "drawio-cells": drawio_cells,
     "drawio-nested": drawio_nested,
