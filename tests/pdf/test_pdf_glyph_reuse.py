@@ -12,7 +12,7 @@ import sys
 
 import pytest
 
-from glyph_reuse_pdf import available, glyph_reuse_pdf, subset_font
+from glyph_reuse_pdf import add_font, available, glyph_reuse_pdf
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
 from svg_glyph_runs import text_outlines
@@ -82,13 +82,7 @@ def test_twelve_pages_of_a_ten_kilobyte_file_end_at_the_outline_budget(tmp_path)
 def font_page(content):
     """One page of the recipe's font (glyphs A, B and space) showing `content`."""
     pdf = PdfBuilder()
-    program = subset_font()
-    program_ref = pdf.stream(program, f"/Length1 {len(program)}")
-    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 "
-                         f"/FontFile2 {ref(program_ref)} >>")
-    font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FirstChar 32 "
-                   f"/LastChar 66 /Widths [{' '.join(['500'] * 35)}] /Encoding /WinAnsiEncoding "
-                   f"/FontDescriptor {ref(descriptor)} >>")
+    font = add_font(pdf)
     pattern = pdf.add(b"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
                       b"/Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
                       b"/C1 [0 0 1] /N 1 >> >> >>")
