@@ -20,7 +20,7 @@ from svg_glyph_runs import text_outlines
 pytestmark = pytest.mark.skipif(not available(), reason="needs fontTools and fonts-dejavu-core")
 
 CHILD = r"""
-import json, os, sys
+import json, os, shutil, sys
 from lanternquill import _native
 
 def peak_mib():
@@ -39,6 +39,7 @@ except Exception as e:
     result["error"] = f"{type(e).__name__}: {e}"
 result["peak_over_import_mib"] = peak_mib() - before
 result["output_bytes"] = sum(os.path.getsize(os.path.join(out, n)) for n in os.listdir(out))
+shutil.rmtree(out)  # some hundred MB: not left for the temporary folders pytest keeps
 print(json.dumps(result))
 """
 

@@ -14,7 +14,7 @@ import pytest
 from long_text_pdf import text_pdf
 
 CHILD = r"""
-import json, sys
+import json, shutil, sys
 from lanternquill import _native
 
 def peak_kib():
@@ -26,6 +26,7 @@ def peak_kib():
 source, out = sys.argv[1], sys.argv[2]
 before = peak_kib()
 report = json.loads(_native._convert_json(source, out, jobs=1, max_pages=10000))
+shutil.rmtree(out)  # its pages are not left for the temporary folders pytest keeps
 print(json.dumps({"pages": report["page_count"], "peak_over_import_mib": (peak_kib() - before) / 1024}))
 """
 
