@@ -1,7 +1,8 @@
 // HTML labels reduced to styled text runs: entities decoded, tags removed, line feeds where
-// line breaks and block tags stood, and bold, italic, face, size and colour taken from a few
-// tags and inline CSS declarations. Nothing in the markup is fetched or run; the content of
-// every element, scripts included, becomes plain text.
+// line breaks and block tags stood, a gap between the cells of a table row, and bold,
+// italic, face, size and colour taken from a few tags and inline CSS declarations. Nothing
+// in the markup is fetched or run; the content of every element, scripts included, becomes
+// plain text.
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +23,18 @@ struct HtmlReader {
   std::vector<TextRun> stack;
   int bold_depth = 0, italic_depth = 0;
   std::vector<TextRun> runs;
+  // Cells opened in the current table row, and whether a table closed since the last text
+  // (what follows a table starts on a line of its own).
+  std::size_t row_cells = 0;
+  bool after_table = false;
+
+  bool has_text() const { return !pending.empty() || !runs.empty(); }
+  // Called before text is appended: the line break a closed table owes.
+  void begin_text() {
+    if (!after_table) return;
+    after_table = false;
+    if (has_text()) pending.push_back('\n');
+  }
 
   void flush() {
     if (pending.empty()) return;
@@ -140,7 +153,15 @@ void handle_tag(HtmlReader& reader, std::string_view tag) {
   } else if (name == "br") {
     reader.pending.push_back('\n');
   } else if (name == "p" || name == "div" || name == "li" || name == "tr") {
-    if (!closing && (!reader.pending.empty() || !reader.runs.empty())) reader.pending.push_back('\n');
+    if (!closing && reader.has_text()) reader.pending.push_back('\n');
+    if (!closing) reader.after_table = false;
+    if (name == "tr") reader.row_cells = 0;
+  } else if (name == "td" || name == "th") {
+    // A row's cells are set apart by a gap, as the table's columns set them apart.
+    if (!closing && reader.row_cells++ > 0) reader.pending.push_back(' ');
+  } else if (name == "table") {
+    reader.row_cells = 0;
+    if (closing) reader.after_table = true;
   } else if (name == "font" || name == "span") {
     reader.flush();
     if (closing) {
@@ -158,7 +179,7 @@ void handle_tag(HtmlReader& reader, std::string_view tag) {
 }  // namespace
 
 std::vector<TextRun> parse_html_label(std::string_view text, const TextRun& base) {
-  HtmlReader reader{base, {}, base, {}, 0, 0, {}};
+  HtmlReader reader{base, {}, base, {}, 0, 0, {}, 0, false};
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -169,6 +190,7 @@ std::vector<TextRun> parse_html_label(std::string_view text, const TextRun& base
       i = close == std::string_view::npos ? text.size() : close + 1;
       continue;
     }
+    reader.begin_text();
     if (c != '&') {
       reader.pending.push_back(c);
       ++i;
