@@ -118,3 +118,38 @@ def table(*rows, head="", tail=""):
 def test_html_table_cells_keep_their_gaps_and_rows_their_lines(tmp_path, value, lines):
     _, [svg] = convert(tmp_path, model(cell("h", "html=1;whiteSpace=wrap;", value, 0, 0, 300, 120)))
     assert label_texts(svg, "h") == lines
+
+
+@pytest.mark.parametrize("value,lines", [
+    # A rule stands between the text before and after it (cloud icons' "name<hr>role").
+    ("Cloud Dataflow&lt;hr&gt;Stream Processing", ["Cloud Dataflow", "Stream Processing"]),
+    ("&lt;b&gt;Title&lt;/b&gt;&lt;hr&gt;&lt;font&gt;body&lt;/font&gt;", ["Title", "body"]),
+    # Text after a closed block starts a line; a block opening on a fresh line adds no blank.
+    ("&lt;div&gt;a&lt;/div&gt;b", ["a", "b"]),
+    ("&lt;h3&gt;Head&lt;/h3&gt;text", ["Head", "text"]),
+    # A paragraph ending inside a table cell keeps the row on one line.
+    ("&lt;table&gt;&lt;tr&gt;&lt;td&gt;&lt;p&gt;PK&lt;/p&gt;&lt;/td&gt;&lt;td&gt;id&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;", ["PK id"]),
+    # Named references of HTML beyond the few common ones (UML stereotypes), and an unknown
+    # one kept as written.
+    ("&amp;laquo;interface&amp;raquo;&lt;br&gt;&lt;b&gt;Name&lt;/b&gt;", ["\u00abinterface\u00bb", "Name"]),
+    ("&amp;rarr; &amp;hellip; &amp;eacute; &amp;nosuch;", ["\u2192 \u2026 \u00e9 &amp;nosuch;"]),
+])
+def test_html_rules_blocks_and_named_references(tmp_path, value, lines):
+    _, [svg] = convert(tmp_path, model(cell("h", "html=1;whiteSpace=wrap;", value, 0, 0, 300, 120)))
+    assert label_texts(svg, "h") == lines
+
+
+def line_ys(svg, cell_id):
+    return [float(y) for y in re.findall(rf'<text id="drawio-{re.escape(cell_id)}-label-\d+"[^>]*? y="([-\d.]+)"', svg)]
+
+
+def test_an_empty_div_between_blocks_is_one_blank_line(tmp_path):
+    # The editor writes a blank line as an empty div holding a break; a block opening on a
+    # fresh line adds no second blank.
+    blank = "&lt;div&gt;a&lt;/div&gt;&lt;div&gt;&lt;br&gt;&lt;/div&gt;&lt;div&gt;b&lt;/div&gt;"
+    _, [svg] = convert(tmp_path, model(cell("h", "html=1;whiteSpace=wrap;", blank, 0, 0, 300, 120),
+                                       cell("k", "html=1;whiteSpace=wrap;", "a&lt;br&gt;&lt;br&gt;b", 0, 200, 300, 120)))
+    assert label_texts(svg, "h") == ["a", "b"]
+    a, b = line_ys(svg, "h")
+    ka, kb = line_ys(svg, "k")
+    assert b - a == pytest.approx(kb - ka)
