@@ -40,7 +40,7 @@ struct HtmlReader {
   void begin_text() {
     if (!after_block) return;
     after_block = false;
-    if (has_text()) pending.push_back('\n');
+    if (has_text() && !at_line_start()) pending.push_back('\n');
   }
   // A block opens: it starts a line of its own, which pays what a closed block owed.
   void begin_block() {
@@ -170,10 +170,11 @@ void handle_tag(HtmlReader& reader, std::string_view tag) {
       reader.current.italic = reader.italic_depth > 0 || reader.base.italic;
     }
   } else if (name == "br") {
+    // After a closed block a break first ends the block's line, then its own.
+    reader.begin_text();
     reader.pending.push_back('\n');
   } else if (name == "hr") {
-    // A rule stands on a line of its own between the text before and after it.
-    reader.begin_block();
+    // A rule ends the line before it: the text after it starts a line of its own.
     reader.after_block = true;
   } else if (is_block_tag(name)) {
     if (closing) {
