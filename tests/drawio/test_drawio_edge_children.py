@@ -153,3 +153,41 @@ def test_an_empty_div_between_blocks_is_one_blank_line(tmp_path):
     a, b = line_ys(svg, "h")
     ka, kb = line_ys(svg, "k")
     assert b - a == pytest.approx(kb - ka)
+
+
+def points(*pairs):
+    return '<Array as="points">' + "".join(f'<mxPoint x="{x}" y="{y}"/>' for x, y in pairs) + "</Array>"
+
+
+ORTH = "edgeStyle=orthogonalEdgeStyle;endArrow=none;html=1;"
+
+
+@pytest.mark.parametrize("boxes,way,route", [
+    # A waypoint within both boxes' heights: one straight run at its y, from side to side
+    # (a class diagram's association, drawn through its bend point by the editor).
+    ([("a", 400, 100, 160, 160), ("b", 40, 140, 160, 120)], [(300, 200)], "M 400 200 L 200 200"),
+    # Within the source's height only: straight out at its y, then down into the target.
+    ([("a", 400, 100, 160, 160), ("b", 40, 400, 160, 120)], [(120, 130)], "M 400 130 L 120 130 L 120 400"),
+    # Within the target's width only: across from the source, then straight down at its x.
+    ([("a", 40, 40, 120, 60), ("b", 300, 300, 120, 60)], [(350, 70)], "M 160 70 L 350 70 L 350 300"),
+])
+def test_orthogonal_waypoints_beside_a_terminal_meet_it_straight(tmp_path, boxes, way, route):
+    cells = [cell(i, "", i, x, y, w, h) for i, x, y, w, h in boxes]
+    cells.append(edge("e", ORTH, "a", "b", "", points(*way)))
+    _, [svg] = convert(tmp_path, model(*cells))
+    assert attr(element(svg, "drawio-e"), "d") == route
+
+
+def test_a_multiplicity_sits_at_its_end_of_a_bent_association(tmp_path):
+    # The template's association: source at right, a bend point at the source's side, y and
+    # offset taking the multiplicity back beside the source's side.
+    cells = [cell("a", "", "A", 400, 100, 160, 160), cell("b", "", "B", 40, 140, 160, 120),
+             edge("e", ORTH, "a", "b", "", points((300, 200))),
+             on_edge("m", "1", "text;html=1;align=center;verticalAlign=middle;", 0.3629, 152, (150, -164))]
+    _, [svg] = convert(tmp_path, model(*cells))
+    # 68 % of the way along the run from (400, 200) to (200, 200) is x 264; y 152 across
+    # a leftward run moves the point down by 152, the offset then (150, -164).
+    x, y, anchor = label_at(svg, "m")
+    assert anchor == "middle"
+    assert x == pytest.approx(400 - 0.68145 * 200 + 150, abs=0.01)
+    assert 200 - 12 - 8 < y < 200 - 12 + 8
