@@ -54,19 +54,9 @@ bool drawn_through_pictures(std::string_view svg, double w, double h) {
 // The page as the raster fallback draws it, painted over the whole page box.
 Status draw_page_picture(const SvgRenderer& lib, cairo_t* cr, const ParsedSvg& parsed, double w, double h) {
   const RasterSize size = fallback_raster_size(w, h);
-  CairoSurface picture(
-      lib.image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width), static_cast<int>(size.height)));
-  if (lib.surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) {
-    return ConvertError::limit("SVG fallback raster allocation failed for " + std::to_string(size.width) + "x" +
-                               std::to_string(size.height) + " pixels");
-  }
+  LQ_ASSIGN_OR_RETURN(const CairoSurface picture, draw_svg_picture(parsed, size.width, size.height));
   const double pw = size.width;
   const double ph = size.height;
-  {
-    CairoContext picture_cr(lib.create(picture.get()));
-    draw_parsed_svg(parsed, picture_cr.get(), {pw, ph, pw, ph});
-  }
-  lib.surface_flush(picture.get());
   lib.scale(cr, w / pw, h / ph);
   lib.set_source_surface(cr, picture.get(), 0, 0);
   lib.paint(cr);

@@ -53,23 +53,7 @@ Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /
   LQ_ASSIGN_OR_RETURN(const ParsedSvg page, parse_svg_for_rendering(svg));
   const SvgRenderer& lib = svg_renderer();
   const RasterSize size = fallback_raster_size(width_points, height_points);
-  if (size.width == 0 || size.height == 0 || size.width > 536870911u) {
-    return ConvertError::limit("SVG fallback raster allocation failed for " + std::to_string(size.width) + "x" +
-                               std::to_string(size.height) + " pixels");
-  }
-  CairoSurface surface(
-      lib.image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width), static_cast<int>(size.height)));
-  if (lib.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return ConvertError::limit("SVG fallback raster allocation failed for " + std::to_string(size.width) + "x" +
-                               std::to_string(size.height) + " pixels");
-  }
-  {
-    CairoContext cr(lib.create(surface.get()));
-    draw_parsed_svg(page, cr.get(),
-                    {static_cast<double>(size.width), static_cast<double>(size.height), static_cast<double>(size.width),
-                     static_cast<double>(size.height)});
-  }
-  lib.surface_flush(surface.get());
+  LQ_ASSIGN_OR_RETURN(const CairoSurface surface, draw_svg_picture(page, size.width, size.height));
   Raster raster;
   raster.width = size.width;
   raster.height = size.height;

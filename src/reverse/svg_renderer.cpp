@@ -171,4 +171,23 @@ void draw_parsed_svg(const ParsedSvg& page, cairo_t* cr, const DrawExtent& exten
   }
 }
 
+Result<CairoSurface> draw_svg_picture(const ParsedSvg& page, std::uint32_t width, std::uint32_t height) {
+  const auto refused = [&] {
+    return ConvertError::limit("SVG fallback raster allocation failed for " + std::to_string(width) + "x" +
+                               std::to_string(height) + " pixels");
+  };
+  if (width == 0 || height == 0 || width > 536870911u || height > 536870911u) return refused();
+  const SvgRenderer& lib = svg_renderer();
+  CairoSurface surface(lib.image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+  if (lib.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return refused();
+  {
+    CairoContext cr(lib.create(surface.get()));
+    const double w = width;
+    const double h = height;
+    draw_parsed_svg(page, cr.get(), {w, h, w, h});
+  }
+  lib.surface_flush(surface.get());
+  return surface;
+}
+
 }  // namespace lq

@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,5 +91,11 @@ struct DrawExtent {
   double out_height = 0;
 };
 void draw_parsed_svg(const ParsedSvg& page, cairo_t* cr, const DrawExtent& extent);
+
+// The page drawn onto a new transparent picture of width x height pixels (ARGB, colour
+// premultiplied), stretched over it; a document that gives no size is laid out at the
+// picture's size. LimitExceeded "SVG fallback raster allocation failed for WxH pixels" when
+// the picture cannot be had.
+Result<CairoSurface> draw_svg_picture(const ParsedSvg& page, std::uint32_t width, std::uint32_t height);
 
 }  // namespace lq
