@@ -178,7 +178,8 @@ Result<CairoSurface> draw_svg_picture(const ParsedSvg& page, std::uint32_t width
   };
   if (width == 0 || height == 0 || width > 536870911u || height > 536870911u) return refused();
   const SvgRenderer& lib = svg_renderer();
-  CairoSurface surface(lib.image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+  CairoSurface surface(
+      lib.image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
   if (lib.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return refused();
   {
     CairoContext cr(lib.create(surface.get()));
