@@ -1,8 +1,9 @@
 // Fuzz target of the reverse road from SVG bytes: the sanitizer, the page size reader, the
-// embedded diagram source, every text and component writer, and for accepted pages the
-// raster fallback (at a small size) with the PDF and office package writers over it. The
-// first byte chooses the extras; the rest is the page. Every path ends in a value or an
-// error, never a crash, a hang or a sanitizer report.
+// embedded diagram source, every text and component writer, the translucent shapes' folding,
+// and for accepted pages the raster fallback and the vector PDF writer (at a small size) and
+// the office package writers over the raster. The first byte chooses the extras; the rest
+// is the page. Every path ends in a value or an error, never a crash, a hang or a sanitizer
+// report.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "ooxml/chart/chart_svg_csv.hpp"
 #include "reverse/drawio_writer.hpp"
 #include "reverse/office_package.hpp"
+#include "reverse/opacity_folding.hpp"
 #include "reverse/page_size.hpp"
 #include "reverse/pdf_writer.hpp"
 #include "reverse/raster_fallback.hpp"
@@ -48,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view two_pages[] = {svg, svg};
   (void)lq::svg_to_jsx(two_pages, "Icon", (switches & 1) != 0);
   (void)lq::svg_to_vue(two_pages);
+  // What folding changes is still a document: folding it again changes nothing more.
+  if (auto folded = lq::fold_shape_opacity(svg); folded && lq::fold_shape_opacity(*folded)) __builtin_trap();
 
   lq::ReversePage page;
   page.svg = std::string(svg);
@@ -78,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto png = lq::render_fallback_png(svg, {}, w, h);
   if (!png.ok()) return 0;
   pages[0].png = std::move(*png);
+  pages[0].width = w;
+  pages[0].height = h;
   std::string out;
   lq::StringTarget target(out);
   (void)lq::write_pdf_pages(pages, target);

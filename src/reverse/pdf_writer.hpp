@@ -1,6 +1,9 @@
-// The pdf target: one PDF page of exactly the SVG page's size per page, showing the page's
-// PNG fallback stretched over the whole page (with a soft mask where it is transparent).
-// The file is written with a classic cross-reference table, so it declares PDF 1.4.
+// The pdf target: one PDF page of exactly the SVG page's size per page, drawn as vectors:
+// shapes as PDF paths, text as text in embedded subsets of the machine's fonts (so that it
+// can be searched, copied and printed sharply), embedded pictures as images. Only what PDF
+// cannot draw as vectors (the results of SVG filters) becomes a picture on the page, and
+// so does a whole page past the raster budget in points that uses filters, masks or
+// patterns (see pdf_writer.cpp).
 #pragma once
 
 #include <vector>
@@ -11,15 +14,11 @@
 
 namespace lq {
 
-// The PDF image of a page from its straight-alpha RGBA pixels (width x height): the colour
-// and alpha planes compressed as the writer stores them, the alpha plane only when some
-// pixel is not opaque. Made as each page is read, so that pages wait in their compressed
-// form.
-Result<ReversePage::PdfImage> pdf_page_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                                             std::uint32_t height);
-
-// Writes the whole document into `out` (a page's pdf_image, else its PNG fallback). InvalidInput for a page without or
-// with a broken PNG fallback; Io when writing fails. What was written before an error stays written: the caller
+// Writes the whole document into `out`, rendering each page's SVG (read from `svg`, `width`
+// and `height`) as it goes, so that only one page's drawing is held at a time. The errors of
+// the renderer as for the raster fallback ("SVG fallback parse failed: ...", its budgets,
+// Unsupported when the renderer cannot be loaded); Io, or the target's own error (an output
+// budget), when writing fails. What was written before an error stays written: the caller
 // discards the file.
 Status write_pdf_pages(const std::vector<ReversePage>& pages, ByteTarget& out);
 

@@ -74,17 +74,8 @@ inline std::string_view reverse_output_kind_name(ReverseTarget target) { return 
 // for the targets that read them.
 struct ReversePage {
   std::string svg;                    // the file's bytes as read, without the references the sanitizer dropped
-  std::string png;                    // PNG fallback: pptx, docx, xlsx, pdf, png
+  std::string png;                    // PNG fallback: pptx, docx, xlsx, png
   std::string webp;                   // WebP rendering: webp
-  // The rendering as the PDF image wants it (pdf): the colour plane and, where the page is
-  // translucent, the alpha plane, each compressed as it is stored, width x height pixels.
-  struct PdfImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::string rgb;
-    std::string alpha;  // empty for an opaque page
-  };
-  std::optional<PdfImage> pdf_image;
   std::vector<std::string> diagrams;  // embedded draw.io diagrams: drawio
   double width = 0;                   // page size in points
   double height = 0;

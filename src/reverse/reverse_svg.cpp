@@ -17,7 +17,6 @@
 #include "reverse/cad/cad_targets.hpp"
 #include "reverse/drawio_writer.hpp"
 #include "reverse/page_size.hpp"
-#include "reverse/pdf_writer.hpp"
 #include "reverse/raster_fallback.hpp"
 #include "reverse/reverse.hpp"
 #include "reverse/target_table.hpp"
@@ -84,9 +83,6 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
     renderer.ready = true;
     if (row.raster == PageRaster::Webp) {
       LQ_ASSIGN_OR_RETURN(page.webp, render_fallback_webp(page.svg, renderer, page.width, page.height));
-    } else if (row.raster == PageRaster::Pixels) {
-      LQ_ASSIGN_OR_RETURN(Raster raster, rasterize_svg_page(page.svg, renderer, page.width, page.height));
-      LQ_ASSIGN_OR_RETURN(page.pdf_image, pdf_page_image(unpremultiply_rgba(raster.rgba), raster.width, raster.height));
     } else {
       LQ_ASSIGN_OR_RETURN(page.png, render_fallback_png(page.svg, renderer, page.width, page.height));
     }

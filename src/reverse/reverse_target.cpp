@@ -136,7 +136,8 @@ std::string reverse_html_title(std::string_view output_path) {
 std::string reverse_notice(ReverseTarget target, std::uint64_t restored, std::uint64_t page_count) {
   switch (target) {
     case ReverseTarget::Pdf:
-      return "SVG pages were packaged into a PDF document with exact page dimensions and raster imagery";
+      return "SVG pages were written into a PDF document with exact page dimensions, as vector shapes and text in "
+             "embedded fonts";
     case ReverseTarget::Drawio:
       if (restored == 0) {
         return "SVG pages are embedded as pictures in the diagram; they are not editable shapes, because the SVG "

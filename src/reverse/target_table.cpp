@@ -202,7 +202,7 @@ constexpr std::array<ReverseTargetRow, kReverseTargetCount> kReverseTargets = {{
     {RT::Pptx, "pptx", "pptx pptm potx potm ppsx ppam sldx sldm", PR::Png, false, write_office<write_pptx>, ""},
     {RT::Docx, "docx", "docx docm dotx dotm", PR::Png, false, write_office<write_docx>, ""},
     {RT::Xlsx, "xlsx", "xlsx xlsm xltx xltm xlam", PR::Png, false, write_office<write_xlsx>, ""},
-    {RT::Pdf, "pdf", "pdf", PR::Pixels, false, write_pdf, ""},
+    {RT::Pdf, "pdf", "pdf", PR::None, false, write_pdf, ""},
     {RT::Drawio, "drawio", "dio drawio", PR::None, true, write_drawio, ""},
     {RT::Dxf, "dxf", "dxf", PR::None, false, write_one_drawing<write_dxf>, "DXF"},
     {RT::Dot, "dot", "gv dot", PR::None, false, write_dot, ""},

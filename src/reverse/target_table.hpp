@@ -17,10 +17,9 @@
 
 namespace lq {
 
-// The raster each page is rendered to while it is read.
-// What raster each page gets: none, a PNG, a WebP, or the straight-alpha pixels themselves
-// (for a writer that compresses them its own way, without a PNG in between).
-enum class PageRaster : std::uint8_t { None, Png, Webp, Pixels };
+// The raster each page is rendered to while it is read: none, a PNG or a WebP. (The pdf
+// writer draws the pages' SVG itself, as vectors.)
+enum class PageRaster : std::uint8_t { None, Png, Webp };
 
 // What a writer gets: every page, the output path (some targets take a name from it) and
 // the temporary file it fills. The writer writes the whole file or returns the first error.

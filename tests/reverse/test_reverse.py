@@ -53,7 +53,8 @@ class TestReport:
         assert json.loads(text)["output_format"] == "datauri"
 
     @pytest.mark.parametrize("target, notice", [
-        ("x.pdf", "SVG pages were packaged into a PDF document with exact page dimensions and raster imagery"),
+        ("x.pdf", "SVG pages were written into a PDF document with exact page dimensions, as vector shapes and text in "
+                  "embedded fonts"),
         ("x.md", "SVG table grid lines and cell text were extracted into a Markdown table"),
         ("x.mmd", "SVG shapes and text were extracted into a graph structure; topology is approximated from "
                   "geometric elements"),
