@@ -38,6 +38,8 @@ inline constexpr std::uint64_t kMaxClips = 200000;
 // around every node drawn under it, so deeper ones are not applied (with a warning).
 inline constexpr std::uint32_t kMaxClipNesting = 32;
 inline constexpr double kMaxCoordinate = 1000000;
+// Text nodes and glyph outline nodes of a whole document.
+inline constexpr std::uint64_t kMaxTextRuns = 500000;
 inline constexpr double kMaxPageSide = 20000;
 
 struct EpsBoundingBox {
@@ -321,6 +323,16 @@ struct OpenCell {
   DictRef dict;
 };
 
+// The embedded font programs of one conversion (ps_font_programs.cpp), opaque here.
+struct FontProgramTable;
+
+// Glyph outlines drawn on the current page, counted against the page's outline budget.
+struct OutlineBudget {
+  std::uint64_t page = 0;  // the page counted
+  std::uint64_t glyphs = 0;
+  std::uint64_t bytes = 0;
+};
+
 struct PageSetup {
   double llx = 0, lly = 0;
   double width = 612, height = 792;
@@ -364,6 +376,8 @@ struct Interpreter {
   std::vector<OpenCell> open_cells;
   std::unordered_set<std::string> page_patterns;  // the patterns the current page holds
   std::uint32_t rand_seed = 1;
+  std::shared_ptr<FontProgramTable> font_programs;  // made at the first program
+  OutlineBudget outlines;
   std::vector<std::string> warnings;
   std::uint64_t image_count = 0;
   // The resources the program defined (defineresource), by category and key.
@@ -450,6 +464,65 @@ struct FontRun {
   std::string bytes;
 };
 Result<std::vector<FontRun>> split_font_runs(Interpreter& in, const DictRef& font, std::string_view bytes);
+
+// ---- embedded font programs (ps_font_programs.cpp) ----
+
+// A font program the page embeds, opened for drawing: a Type 1 program read at its eexec
+// section, or the TrueType data of a Type 42 (or CIDFontType 2) font's sfnts. The
+// interpreter's table owns it for the whole conversion.
+struct FontProgram;
+
+// The glyph a shown code selects in a font's program: its index and its advance in
+// character space.
+struct ProgramGlyph {
+  std::uint32_t index = 0;
+  double advance = 0;
+};
+
+// The program a base font draws from (a Type 42 font's opened at its first use); none for a
+// font without one or whose program does not open.
+const FontProgram* font_program(Interpreter& in, const DictRef& font);
+// Whether a font is a CIDFont, whose shown codes are two-byte CIDs.
+bool is_cid_font(const DictRef& font);
+// The glyph of a code: by its glyph name through the font's CharStrings, or for a CIDFont by
+// its CID through CIDMap; none when the program has no such glyph.
+std::optional<ProgramGlyph> program_glyph(const FontProgram& program, const DictRef& font, std::string_view name,
+                                          std::uint32_t cid);
+// The text of a glyph whose name gives none: the font's GlyphNames2Unicode entry for the
+// name, else the character the program's own Unicode map gives the glyph (empty: none).
+std::string program_glyph_text(const FontProgram& program, const DictRef& font, std::string_view name,
+                               std::uint32_t index);
+// Appends a glyph's outline in character space, its origin at (x, y), to the path data `d`
+// (commands M, L, Q, C and Z); each glyph is decoded from its program once and replayed
+// after. False when the program cannot draw it.
+bool append_program_outline(const FontProgram& program, std::uint32_t index, double x, double y, std::string& d);
+// The private section of a Type 1 font (the bytes after its eexec, up to its cleartomark)
+// read into the font dictionary `font`, which is then defined under its FontName, as the
+// section would have done. False when the section holds no Type 1 program that opens (the
+// caller then steps over it, the font left undefined).
+Result<bool> define_type1_program(Interpreter& in, const DictRef& font, std::string_view section);
+
+// A string drawn from its font's program (ps_glyph_outlines.cpp): the glyphs with their
+// origins (user space, from the string's start), the matrix from character space to user
+// space, the text known for the string, and its advance.
+struct OutlinedGlyph {
+  std::uint32_t index = 0;
+  double x = 0, y = 0;
+};
+struct OutlinedString {
+  const FontProgram* program = nullptr;
+  Matrix matrix{};
+  std::vector<OutlinedGlyph> glyphs;
+  std::string text;
+  std::pair<double, double> advance{0, 0};
+};
+// Draws the string at the current point as one outline node, filled with the fill paint and
+// labelled with its text, and moves the current point past it. A page over its outline
+// budget gets the outlines of no further string (false: the caller sets it as text).
+Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s);
+// Appends the string's outlines to the current path at the current point (charpath) and
+// moves the current point past it.
+Status append_glyph_charpath(Interpreter& in, const OutlinedString& s);
 
 // ---- images (ps_images.cpp) ----
 

@@ -234,13 +234,45 @@ ProgramFrame* program_frame(Machine& m) {
   return nullptr;
 }
 
-// An encrypted font section is never run: it is stepped over to the cleartomark after it.
-void skip_encrypted_section(Machine& m) {
+// An encrypted font section is never run: it is stepped over to the cleartomark after it,
+// and its bytes (up to the cleartomark) are handed back for reading as a font program.
+std::string_view skip_encrypted_section(Machine& m) {
   ProgramFrame* p = program_frame(m);
-  if (p == nullptr || !p->file->text) return;
+  if (p == nullptr || !p->file->text) return {};
   TextSource& t = *p->file->text;
-  const std::size_t end = t.text->find("cleartomark", t.at);
+  const std::size_t start = std::min(t.at, t.text->size());
+  const std::size_t end = t.text->find("cleartomark", start);
   t.at = end == std::string::npos ? t.text->size() : end + std::string_view("cleartomark").size();
+  return std::string_view(*t.text).substr(start, (end == std::string::npos ? t.text->size() : end) - start);
+}
+
+// eexec over the program text: the section is the private part of the Type 1 font whose
+// dictionary lies under the file operand, read as the font's program; a section that holds
+// none is stepped over as a blocked operator (its font left undefined).
+Status eexec(Machine& m) {
+  Interpreter& in = m.in;
+  Object file;
+  if (!in.operands.empty()) {
+    file = std::move(in.operands.back());
+    in.operands.pop_back();
+  }
+  ProgramFrame* p = program_frame(m);
+  const auto* f = std::get_if<FileObj>(&file.v);
+  const bool own_text = f && p != nullptr && f->file == p->file;
+  const std::string_view section = own_text ? skip_encrypted_section(m) : std::string_view();
+  DictRef font;
+  if (!in.operands.empty()) {
+    if (const auto* d = std::get_if<DictObj>(&in.operands.back().v)) font = d->dict;
+  }
+  if (font) in.operands.pop_back();
+  // The section stays alive with the program text it lies in.
+  if (own_text && font) {
+    LQ_ASSIGN_OR_RETURN(const bool read, define_type1_program(in, font, section));
+    if (read) return ok_status();
+  }
+  if (!own_text) skip_encrypted_section(m);
+  warn(in, kBlockedWarning);
+  return ok_status();
 }
 
 // The two-operand arithmetic.
@@ -1095,12 +1127,7 @@ Status op_blocked_file(Machine& m, Op op, std::string_view name) {
     case Op::FilePosition: return blocked(in, 1, 1);
     case Op::Write: return blocked(in, 2, 0);
     case Op::WriteString: return blocked(in, 2, 0);
-    case Op::Eexec:
-      LQ_TRY(blocked(in, 1, 0));
-      skip_encrypted_section(m);
-      // The section would have defined a font from the dictionary left under the file.
-      if (!in.operands.empty() && std::holds_alternative<DictObj>(in.operands.back().v)) in.operands.pop_back();
-      return ok_status();
+    case Op::Eexec: return eexec(m);
     case Op::System: return blocked(in, 1, 0);
     default: return unsupported_operator(in, name);
   }

@@ -30,7 +30,6 @@ namespace {
 
 constexpr std::string_view kTextWarning = "PostScript text operators are omitted";
 constexpr std::string_view kKshowWarning = "PostScript kshow procedures are not run between characters";
-constexpr std::uint64_t kMaxTextRuns = 500000;
 constexpr double kMaxFontSize = 20000;
 constexpr std::string_view kDefaultFont = "Helvetica";
 
@@ -91,18 +90,29 @@ Result<Object> transformed_font(Interpreter& in, const Object& font, const Matri
   return Object{DictObj{copy}};
 }
 
-// The font in use: the graphics state's, else a 12-point Helvetica.
+// The font in use: the graphics state's, else a 12-point Helvetica. Its character space
+// has `units_per_em` units to the em (1000 for Type 1 and the others, 1 for TrueType
+// fonts); a font with an embedded program draws from it, and a CIDFont reads two-byte codes.
 struct FontView {
   Matrix matrix{0.012, 0, 0, 0.012, 0, 0};
   std::string name{kDefaultFont};
   const std::vector<Object>* encoding = nullptr;
+  DictRef font;
+  const FontProgram* program = nullptr;
+  double units_per_em = 1000;
+  std::size_t code_bytes = 1;
 };
 
-// The font of one run: its name and encoding, with the run's matrix.
-FontView run_font(const FontRun& run) {
+// The font of one run: its name, encoding and program, with the run's matrix.
+FontView run_font(Interpreter& in, const FontRun& run) {
   FontView view;
   view.matrix = run.matrix;
   if (!run.font) return view;
+  view.font = run.font;
+  view.program = font_program(in, run.font);
+  const double type = dict_number(run.font, "FontType", 1);
+  if (type == 42 || type == 11) view.units_per_em = 1;
+  if (is_cid_font(run.font)) view.code_bytes = 2;
   const auto& entries = run.font->entries;
   if (auto found = entries.find("FontName"); found != entries.end()) {
     if (std::string name = name_text(found->second); !name.empty()) view.name = std::move(name);
@@ -160,13 +170,18 @@ FaceChoice choose_face(std::string_view font_name) {
   return face;
 }
 
-// One character of a shown string: its text and its advance in 1/1000 em.
+// One character of a shown string: its text and its advance in character space; for a font
+// with a program, the glyph it draws and whether the glyph's name gave the text.
 struct Glyph {
   std::string text;
   double width = 0;
+  std::optional<std::uint32_t> index;
+  bool named = false;
 };
 
-Glyph glyph_of_name(const FaceChoice& face, std::string_view glyph, std::uint8_t code) {
+// A glyph of a font without a program: its text from its name (else the code's Latin-1
+// character), its width from the standard face standing for the font.
+Glyph glyph_of_name(const FontView& font, const FaceChoice& face, std::string_view glyph, std::uint8_t code) {
   Glyph out;
   if (auto text = fonts::glyph_name_text(glyph)) {
     out.text = std::move(*text);
@@ -179,15 +194,33 @@ Glyph glyph_of_name(const FaceChoice& face, std::string_view glyph, std::uint8_t
     const char32_t c = out.text.empty() ? U' ' : decode_utf8_at(out.text, 0).scalar;
     out.width = estimate_char_advance(c) * 1000 * face.width_scale;
   }
+  out.width *= font.units_per_em / 1000;
   return out;
 }
 
-Glyph glyph_of_code(const FontView& font, const FaceChoice& face, std::uint8_t code) {
-  std::string_view glyph = fonts::standard_encoding_glyph_name(code);
+// A glyph of a font with a program: drawn from the program, its width the program's, its
+// text from its name through the glyph list, else from the font's and the program's tables.
+Glyph glyph_of_program(const FontView& font, std::string_view name, std::uint32_t code) {
+  Glyph out;
+  if (auto text = fonts::glyph_name_to_unicode(name)) {
+    out.text = std::move(*text);
+    out.named = true;
+  }
+  const std::optional<ProgramGlyph> glyph = program_glyph(*font.program, font.font, name, code);
+  if (!glyph) return out;
+  out.index = glyph->index;
+  out.width = glyph->advance;
+  if (!out.named) out.text = program_glyph_text(*font.program, font.font, name, glyph->index);
+  return out;
+}
+
+Glyph glyph_of_code(const FontView& font, const FaceChoice& face, std::uint32_t code) {
+  std::string_view glyph = code < 256 ? fonts::standard_encoding_glyph_name(static_cast<std::uint8_t>(code)) : "";
   if (font.encoding && code < font.encoding->size()) {
     if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) glyph = n->text;
   }
-  return glyph_of_name(face, glyph, code);
+  if (font.program) return glyph_of_program(font, glyph, code);
+  return glyph_of_name(font, face, glyph, static_cast<std::uint8_t>(code));
 }
 
 // The extra displacement of one character (ashow, widthshow, xshow...), in user space.
@@ -220,9 +253,11 @@ Placed place_string(const FontView& font, std::string_view bytes, const ShowSpac
   Placed out;
   out.spaced = spacing.ax != 0 || spacing.ay != 0 || spacing.c >= 0 || spacing.displacements;
   double x = 0, y = 0;
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    const std::size_t i = first + k;
-    const auto code = static_cast<std::uint8_t>(bytes[k]);
+  const std::size_t step = font.code_bytes;
+  for (std::size_t k = 0; k + step <= bytes.size(); k += step) {
+    const std::size_t i = first + k / step;
+    std::uint32_t code = static_cast<std::uint8_t>(bytes[k]);
+    if (step == 2) code = code << 8 | static_cast<std::uint8_t>(bytes[k + 1]);
     Glyph glyph = glyph_of_code(font, face, code);
     out.origins.emplace_back(x, y);
     auto [dx, dy] = apply_linear(font.matrix, glyph.width, 0);
@@ -236,7 +271,7 @@ Placed place_string(const FontView& font, std::string_view bytes, const ShowSpac
     out.end = {x + dx, y + dy};
     dx += spacing.ax;
     dy += spacing.ay;
-    if (spacing.c == code) {
+    if (spacing.c >= 0 && std::uint32_t(spacing.c) == code) {
       dx += spacing.cx;
       dy += spacing.cy;
     }
@@ -314,7 +349,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   if (placed.glyphs.empty() || text.find_first_not_of(' ') == std::string::npos) return ok_status();
   // Em space to device: the font matrix (scaled to one unit per em), then the CTM.
   Matrix em = font.matrix;
-  for (int i = 0; i < 4; ++i) em[i] *= 1000;
+  for (int i = 0; i < 4; ++i) em[i] *= font.units_per_em;
   em[4] = em[5] = 0;
   const Matrix m = matrix_multiply(em, gs.ctm);
   const double size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
@@ -390,6 +425,38 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   return ok_status();
 }
 
+// The placed string as its program draws it: its glyphs with their origins, its known text.
+OutlinedString outlined_string(const FontView& font, const Placed& placed) {
+  OutlinedString out;
+  out.program = font.program;
+  out.matrix = font.matrix;
+  out.advance = placed.advance;
+  for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
+    const Glyph& glyph = placed.glyphs[i];
+    out.text += glyph.text;
+    if (glyph.index)
+      out.glyphs.push_back(OutlinedGlyph{*glyph.index, placed.origins[i].first, placed.origins[i].second});
+  }
+  return out;
+}
+
+// Whether a string is drawn from its font's program: when the program has a glyph whose
+// name gives no character, which a face standing for the font could not draw.
+bool draws_from_program(const FontView& font, const Placed& placed) {
+  if (!font.program) return false;
+  return std::any_of(placed.glyphs.begin(), placed.glyphs.end(),
+                     [](const Glyph& glyph) { return glyph.index && !glyph.named; });
+}
+
+// Draws a placed string: as the outlines of its program's glyphs, or as text.
+Status draw_string(Interpreter& in, const FontView& font, const Placed& placed) {
+  if (draws_from_program(font, placed)) {
+    LQ_ASSIGN_OR_RETURN(const bool drawn, draw_glyph_outlines(in, outlined_string(font, placed)));
+    if (drawn) return ok_status();
+  }
+  return draw_placed(in, font, placed);
+}
+
 Result<std::string> pop_string(Interpreter& in, std::string_view op) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
   const auto* s = std::get_if<StringObj>(&o.v);
@@ -408,6 +475,25 @@ Result<std::vector<double>> pop_numbers(Interpreter& in, std::string_view op) {
   }
   if (std::holds_alternative<StringObj>(o.v)) return out;  // encoded number strings: the font's widths stand
   return type_error(op);
+}
+
+// charpath: the outlines of the string's glyphs appended to the current path, for strings
+// whose fonts have programs; a string in fonts without any is left out with a warning.
+Status char_path(Interpreter& in) {
+  LQ_TRY(pop_any(in, "charpath"));
+  LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "charpath"));
+  LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
+  std::vector<FontView> fonts;
+  for (const FontRun& run : runs) fonts.push_back(run_font(in, run));
+  if (!in.gs.current || std::none_of(fonts.begin(), fonts.end(), [](const FontView& f) { return f.program; })) {
+    warn(in, kTextWarning);
+    return ok_status();
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Placed placed = place_string(fonts[i], runs[i].bytes, {}, 0);
+    LQ_TRY(append_glyph_charpath(in, outlined_string(fonts[i], placed)));
+  }
+  return ok_status();
 }
 
 Status show(Interpreter& in, Op op) {
@@ -461,9 +547,9 @@ Status show(Interpreter& in, Op op) {
   LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
   std::size_t first = 0;
   for (const FontRun& run : runs) {
-    const FontView font = run_font(run);
-    LQ_TRY(draw_placed(in, font, place_string(font, run.bytes, spacing, first)));
-    first += run.bytes.size();
+    const FontView font = run_font(in, run);
+    LQ_TRY(draw_string(in, font, place_string(font, run.bytes, spacing, first)));
+    first += run.bytes.size() / font.code_bytes;
   }
   return ok_status();
 }
@@ -473,7 +559,7 @@ Result<std::pair<double, double>> string_advance(Interpreter& in, std::string_vi
   LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
   std::pair<double, double> total{0, 0};
   for (const FontRun& run : runs) {
-    const Placed placed = place_string(run_font(run), run.bytes, {}, 0);
+    const Placed placed = place_string(run_font(in, run), run.bytes, {}, 0);
     total.first += placed.advance.first;
     total.second += placed.advance.second;
   }
@@ -483,14 +569,15 @@ Result<std::pair<double, double>> string_advance(Interpreter& in, std::string_vi
 Status glyph_show(Interpreter& in) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "glyphshow"));
   LQ_TRY(current_point_check(in, "glyphshow"));
-  const FontView font = run_font(FontRun{in.gs.font, font_matrix(in.gs.font), {}});
+  const FontView font = run_font(in, FontRun{in.gs.font, font_matrix(in.gs.font), {}});
   const FaceChoice face = choose_face(font.name);
   Placed placed;
-  placed.glyphs.push_back(glyph_of_name(face, name_text(o), 0));
+  const std::string name = name_text(o);
+  placed.glyphs.push_back(font.program ? glyph_of_program(font, name, 0) : glyph_of_name(font, face, name, 0));
   placed.origins.emplace_back(0, 0);
   placed.advance = apply_linear(font.matrix, placed.glyphs.back().width, 0);
   placed.end = placed.advance;
-  return draw_placed(in, font, placed);
+  return draw_string(in, font, placed);
 }
 
 // cshow: the procedure is called for each character with its code and its width pushed and
@@ -510,10 +597,13 @@ Status cshow(Interpreter& in) {
       body->push_back(Object{DictObj{std::move(scaled)}});
       body->push_back(Object{OperatorObj{Op::Setfont}});
     }
-    const FontView font = run_font(run);
-    for (const char c : run.bytes) {
-      const Placed placed = place_string(font, std::string_view(&c, 1), {}, 0);
-      body->push_back(Object{double(static_cast<std::uint8_t>(c))});
+    const FontView font = run_font(in, run);
+    for (std::size_t k = 0; k + font.code_bytes <= run.bytes.size(); k += font.code_bytes) {
+      const std::string_view code = std::string_view(run.bytes).substr(k, font.code_bytes);
+      const Placed placed = place_string(font, code, {}, 0);
+      double value = 0;
+      for (const char c : code) value = value * 256 + static_cast<std::uint8_t>(c);
+      body->push_back(Object{value});
       body->push_back(Object{placed.advance.first});
       body->push_back(Object{placed.advance.second});
       body->push_back(Object{ArrayObj{a->items, true}});
@@ -607,12 +697,7 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
     case Op::Yshow: LQ_TRY(show(in, op)); return true;
     case Op::Glyphshow: LQ_TRY(glyph_show(in)); return true;
     case Op::Cshow: LQ_TRY(cshow(in)); return true;
-    case Op::Charpath: {
-      warn(in, kTextWarning);
-      LQ_TRY(pop_any(in, "charpath"));
-      LQ_TRY(pop_any(in, "charpath"));
-      return true;
-    }
+    case Op::Charpath: LQ_TRY(char_path(in)); return true;
     case Op::Stringwidth: {
       LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "stringwidth"));
       LQ_ASSIGN_OR_RETURN(const auto advance, string_advance(in, bytes));
