@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -217,6 +218,7 @@ inline constexpr std::size_t kMaxFilterChain = 64;
 
 struct FileBody {
   std::shared_ptr<TextSource> text;  // read directly; otherwise a filter of `source`
+  ArrayRef procedure;                // or, a data source: the procedure giving its next string
   FileRef source;
   std::unique_ptr<Decoder> decoder;
   std::string name;     // the filter's name, for messages
@@ -323,6 +325,27 @@ struct OpenCell {
   DictRef dict;
 };
 
+// A string of a Type 3 font being shown: each glyph is drawn by the font's BuildGlyph (or
+// BuildChar) procedure in a graphics state of its own, character space at the current
+// point; the current point then moves by the width the procedure set (setcachedevice,
+// setcharwidth) and the show's spacing, or by the displacement xyshow gave the glyph.
+struct Type3Show {
+  DictRef font;
+  Matrix matrix{};  // character space to user space, from the string's start
+  std::vector<std::uint32_t> codes;
+  std::vector<std::string> names;                    // each code's glyph name (BuildGlyph)
+  std::vector<std::pair<double, double>> displaced;  // user space, one per code when given
+  double ax = 0, ay = 0, cx = 0, cy = 0;
+  int c = -1;
+  std::size_t at = 0;
+  std::size_t gstack_depth = 0;
+  std::pair<double, double> width{0, 0};  // character space, of the glyph being drawn
+  // What the procedures draw is grouped as the string, labelled with its known text: the
+  // page and its first node.
+  std::string text;
+  std::uint64_t page = 0;
+  std::size_t first_node = 0;
+};
 // The embedded font programs of one conversion (ps_font_programs.cpp), opaque here.
 struct FontProgramTable;
 
@@ -378,6 +401,11 @@ struct Interpreter {
   std::uint32_t rand_seed = 1;
   std::shared_ptr<FontProgramTable> font_programs;  // made at the first program
   OutlineBudget outlines;
+  std::vector<Type3Show> type3_shows;  // the Type 3 strings being drawn, innermost last
+  // Calls a filter's data procedure for its next string (set while the program runs), and
+  // how deep such calls nest now.
+  std::function<Result<std::string>(const ArrayRef&)> data_procedure;
+  int data_procedure_depth = 0;
   std::vector<std::string> warnings;
   std::uint64_t image_count = 0;
   // The resources the program defined (defineresource), by category and key.
@@ -523,6 +551,17 @@ Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s);
 // Appends the string's outlines to the current path at the current point (charpath) and
 // moves the current point past it.
 Status append_glyph_charpath(Interpreter& in, const OutlinedString& s);
+
+// ---- Type 3 fonts (ps_type3_fonts.cpp) ----
+
+// Whether a font is a Type 3 font with a glyph procedure, and another string may be drawn
+// by its procedures now (Type 3 glyphs shown from within Type 3 glyphs nest a few deep).
+bool can_show_type3(const Interpreter& in, const DictRef& font);
+// Has the interpreter run the glyph procedures of the string once the show operator ends.
+Status show_type3(Interpreter& in, Type3Show show);
+// setcachedevice, setcachedevice2 and setcharwidth, and the interpreter's steps around each
+// glyph procedure.
+Status run_type3_operator(Interpreter& in, Op op);
 
 // ---- images (ps_images.cpp) ----
 

@@ -13,8 +13,9 @@ namespace lq::postscript {
 
 namespace {
 
-constexpr std::uint64_t kMaxOutlinedGlyphsPerPage = 250000;
-constexpr std::uint64_t kMaxOutlineBytesPerPage = 64u << 20;
+// A dense page of text holds some thousands of glyphs.
+constexpr std::uint64_t kMaxOutlinedGlyphsPerPage = 100000;
+constexpr std::uint64_t kMaxOutlineBytesPerPage = 32u << 20;
 constexpr std::string_view kOutlineBudgetWarning =
     "PostScript glyph outlines past the page's outline budget are set as text";
 

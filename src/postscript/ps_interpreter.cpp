@@ -81,9 +81,12 @@ struct ImageFrame {
 using Frame = std::variant<ProgramFrame, ProcFrame, ForFrame, RepeatFrame, LoopFrame, ForallFrame, PathforallFrame,
                            StoppedFrame, ImageFrame>;
 
+// The frames being run, and the machine this one runs inside (a data procedure's is run
+// while an operator of its parent is reading data), whose program text it reads on.
 struct Machine {
   Interpreter& in;
   std::vector<Frame> frames;
+  Machine* parent = nullptr;
 };
 
 Status push_frame(Machine& m, Frame frame) {
@@ -231,7 +234,7 @@ ProgramFrame* program_frame(Machine& m) {
   for (auto it = m.frames.rbegin(); it != m.frames.rend(); ++it) {
     if (auto* p = std::get_if<ProgramFrame>(&*it)) return p;
   }
-  return nullptr;
+  return m.parent != nullptr ? program_frame(*m.parent) : nullptr;
 }
 
 // An encrypted font section is never run: it is stepped over to the cleartomark after it,
@@ -1164,6 +1167,7 @@ Status op_path_edit(Machine& m, Op op, std::string_view) { return op_drawing<run
 Status op_shading(Machine& m, Op op, std::string_view) { return op_drawing<run_shading_operator>(m, op); }
 Status op_user_path(Machine& m, Op op, std::string_view) { return op_drawing<run_user_path_operator>(m, op); }
 Status op_pattern(Machine& m, Op op, std::string_view) { return op_drawing<run_pattern_operator>(m, op); }
+Status op_type3(Machine& m, Op op, std::string_view) { return op_drawing<run_type3_operator>(m, op); }
 
 // Every operator's handler, indexed by Op and built by the compiler from the groups of
 // ps_operators.def. One indirect call reaches an operator's group and one switch inside it the
@@ -1518,42 +1522,86 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   in.current_page = blank_page(in, 1);
 }
 
-Status run_program(Interpreter& in, std::string_view text) {
-  Machine m{in, {}};
-  m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
-  // A program that runs out of operations ends there; the pages it drew stand (a long
-  // document is not refused for its last pages), and with none drawn the budget's error is
-  // the conversion's.
-  const auto out_of_operations = [&in] {
-    in.stop_error = ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
-  };
+namespace {
+
+// Data procedures (the sources of filters) run inside the operator reading from them at most
+// this deep.
+constexpr int kMaxDataProcedureNesting = 4;
+
+// Runs the machine's frames until none is left. An error inside a stopped context ends that
+// context, which then answers true; any other error is handed back, the frames as it left
+// them (the program's own machine keeps what it drew so far).
+Status run_frames(Machine& m) {
+  Interpreter& in = m.in;
   while (!m.frames.empty()) {
     in.operations += 1;
     if (in.operations > kMaxOperations) {
-      out_of_operations();
-      break;
+      return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
     }
     Status status = step(m);
     if (status.ok()) continue;
-    if (in.operations > kMaxOperations) {
-      out_of_operations();
-      break;
-    }
-    if (status.error().kind != ErrorKind::InvalidInput) return std::move(status).error();
-    // An error inside a stopped context ends that context, which then answers true; any
-    // other error ends the program, and what it drew so far stands.
+    if (in.operations > kMaxOperations || status.error().kind != ErrorKind::InvalidInput) return status;
     while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) m.frames.pop_back();
-    if (m.frames.empty()) {
+    if (m.frames.empty()) return status;
+    m.frames.pop_back();
+    LQ_TRY(push(in, Object{true}));
+  }
+  return ok_status();
+}
+
+void set_data_procedure_runner(Machine& m);
+
+// A filter's data procedure called for its next string, on a machine of its own inside the
+// one whose operator is reading (its currentfile is that machine's program text).
+Result<std::string> run_data_procedure(Machine& parent, const ArrayRef& proc) {
+  Interpreter& in = parent.in;
+  if (in.data_procedure_depth >= kMaxDataProcedureNesting) {
+    return ConvertError::invalid("PostScript data procedures nest deeper than " +
+                                 std::to_string(kMaxDataProcedureNesting) + " levels");
+  }
+  Machine nested{in, {}, &parent};
+  nested.frames.push_back(ProcFrame{proc});
+  in.data_procedure_depth += 1;
+  set_data_procedure_runner(nested);
+  Status status = run_frames(nested);
+  set_data_procedure_runner(parent);
+  in.data_procedure_depth -= 1;
+  LQ_TRY(std::move(status));
+  LQ_ASSIGN_OR_RETURN(Object result, pop_any(in, "filter"));
+  const auto* s = std::get_if<StringObj>(&result.v);
+  if (!s) return type_error("filter");
+  return std::string(s->view());
+}
+
+void set_data_procedure_runner(Machine& m) {
+  m.in.data_procedure = [&m](const ArrayRef& proc) { return run_data_procedure(m, proc); };
+}
+
+}  // namespace
+
+Status run_program(Interpreter& in, std::string_view text) {
+  Machine m{in, {}};
+  m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
+  set_data_procedure_runner(m);
+  Status status = run_frames(m);
+  in.data_procedure = nullptr;
+  if (!status.ok()) {
+    // A program that runs out of operations ends there; the pages it drew stand (a long
+    // document is not refused for its last pages), and with none drawn the budget's error is
+    // the conversion's. Another error of the program's own ends it too; only an error of
+    // the converter's limits (memory, pages) is the conversion's.
+    if (in.operations > kMaxOperations) {
+      in.stop_error = ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+    } else if (status.error().kind != ErrorKind::InvalidInput) {
+      return std::move(status).error();
+    } else {
       in.stop_error = std::move(status).error();
       // An operator that fails for want of operands just after a name was skipped as
       // undefined fails because of that name, so the error names it.
       if (!in.last_undefined.empty() && in.operations - in.last_undefined_at <= kUndefinedBlameSteps) {
         in.stop_error->message = "PostScript name '" + in.last_undefined + "' is undefined";
       }
-      break;
     }
-    m.frames.pop_back();
-    LQ_TRY(push(in, Object{true}));
   }
   if (!in.current_page.nodes.empty()) in.finished_pages.push_back(std::move(in.current_page));
   return ok_status();

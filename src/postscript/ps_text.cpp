@@ -32,6 +32,10 @@ constexpr std::string_view kTextWarning = "PostScript text operators are omitted
 constexpr std::string_view kKshowWarning = "PostScript kshow procedures are not run between characters";
 constexpr double kMaxFontSize = 20000;
 constexpr std::string_view kDefaultFont = "Helvetica";
+// The units of a font's character space in one em, noted in the font when it is first
+// defined (from its FontMatrix, which fonts are defined unscaled with) and carried by every
+// scaled copy: a Type 3 font of 143 units to the em is set at its size, not at 7 times it.
+constexpr std::string_view kUnitsPerEmKey = "\x01units-per-em";
 
 std::optional<Matrix> matrix_of(const Object& o) { return font_matrix_of(o); }
 
@@ -51,6 +55,7 @@ Object new_font(const Interpreter& in, std::string_view name) {
   dict->entries["FontType"] = Object{1.0};
   dict->entries["PaintType"] = Object{0.0};
   dict->entries["FontName"] = Object{Name{std::string(name), false}};
+  dict->entries[std::string(kUnitsPerEmKey)] = Object{1000.0};
   for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
     dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
   }
@@ -74,6 +79,18 @@ Object find_font(const Interpreter& in, const Object& key) {
     if (found != dir->entries.end() && std::holds_alternative<DictObj>(found->second.v)) return found->second;
   }
   return new_font(in, name_text(key));
+}
+
+// Notes the units per em of a font defined for the first time: those its FontMatrix gives
+// (a composite font's are its descendants' own).
+void note_units_per_em(const DictRef& font) {
+  if (font->entries.contains(kUnitsPerEmKey) || dict_number(font, "FontType", 1) == 0) return;
+  const Object* matrix = dict_entry(font, "FontMatrix");
+  const std::optional<Matrix> m = matrix ? matrix_of(*matrix) : std::nullopt;
+  if (!m) return;
+  const double scale = std::sqrt(std::fabs((*m)[0] * (*m)[3] - (*m)[1] * (*m)[2]));
+  if (!std::isfinite(scale) || scale < 1e-7 || scale > 1e3) return;
+  font->entries[std::string(kUnitsPerEmKey)] = Object{1 / scale};
 }
 
 // A copy of a font whose matrix is followed by `m` (scalefont, makefont).
@@ -111,7 +128,7 @@ FontView run_font(Interpreter& in, const FontRun& run) {
   view.font = run.font;
   view.program = font_program(in, run.font);
   const double type = dict_number(run.font, "FontType", 1);
-  if (type == 42 || type == 11) view.units_per_em = 1;
+  view.units_per_em = dict_number(run.font, kUnitsPerEmKey, type == 42 || type == 11 ? 1 : 1000);
   if (is_cid_font(run.font)) view.code_bytes = 2;
   const auto& entries = run.font->entries;
   if (auto found = entries.find("FontName"); found != entries.end()) {
@@ -185,6 +202,7 @@ Glyph glyph_of_name(const FontView& font, const FaceChoice& face, std::string_vi
   Glyph out;
   if (auto text = fonts::glyph_name_text(glyph)) {
     out.text = std::move(*text);
+    out.named = true;
   } else if (code >= 0x20 && code != 0x7F) {
     append_utf8(out.text, code);  // an unknown name reads as the code's Latin-1 character
   }
@@ -198,11 +216,22 @@ Glyph glyph_of_name(const FontView& font, const FaceChoice& face, std::string_vi
   return out;
 }
 
+// The text a glyph name gives in a font that draws its own glyphs: the glyph list's (with
+// the forms of suffixed names and ligatures), but the Zapf Dingbats names ("a1" to "a191")
+// only in a Dingbats font, as other fonts name glyphs of their own so ("a0", "a65").
+std::optional<std::string> program_name_text(const FontView& font, std::string_view name) {
+  if (name.size() >= 2 && name[0] == 'a' && name.find_first_not_of("0123456789", 1) == std::string_view::npos &&
+      choose_face(font.name).metric_face != "ZapfDingbats") {
+    return std::nullopt;
+  }
+  return fonts::glyph_name_to_unicode(name);
+}
+
 // A glyph of a font with a program: drawn from the program, its width the program's, its
 // text from its name through the glyph list, else from the font's and the program's tables.
 Glyph glyph_of_program(const FontView& font, std::string_view name, std::uint32_t code) {
   Glyph out;
-  if (auto text = fonts::glyph_name_to_unicode(name)) {
+  if (auto text = program_name_text(font, name)) {
     out.text = std::move(*text);
     out.named = true;
   }
@@ -440,17 +469,43 @@ OutlinedString outlined_string(const FontView& font, const Placed& placed) {
   return out;
 }
 
-// Whether a string is drawn from its font's program: when the program has a glyph whose
-// name gives no character, which a face standing for the font could not draw.
-bool draws_from_program(const FontView& font, const Placed& placed) {
-  if (!font.program) return false;
-  return std::any_of(placed.glyphs.begin(), placed.glyphs.end(),
-                     [](const Glyph& glyph) { return glyph.index && !glyph.named; });
+// A Type 3 string as its glyph procedures draw it: the codes with their glyph names, the
+// show's spacing, and each glyph's displacement where xshow and its kin gave one.
+Type3Show type3_show(const FontView& font, std::string_view bytes, const ShowSpacing& spacing, const Placed& placed) {
+  Type3Show show;
+  show.font = font.font;
+  show.matrix = font.matrix;
+  show.ax = spacing.ax;
+  show.ay = spacing.ay;
+  show.cx = spacing.cx;
+  show.cy = spacing.cy;
+  show.c = spacing.c;
+  for (const char byte : bytes) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    show.codes.push_back(code);
+    std::string name = ".notdef";
+    if (font.encoding && code < font.encoding->size()) {
+      if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) name = n->text;
+    }
+    if (auto text = program_name_text(font, name)) show.text += *text;
+    show.names.push_back(std::move(name));
+  }
+  if (spacing.displacements) {
+    for (std::size_t i = 0; i < placed.origins.size(); ++i) {
+      const auto next = i + 1 < placed.origins.size() ? placed.origins[i + 1] : placed.advance;
+      // The origins hold the spacing too, which the step adds again.
+      const bool c = spacing.c >= 0 && i < show.codes.size() && show.codes[i] == std::uint32_t(spacing.c);
+      show.displaced.emplace_back(next.first - placed.origins[i].first - spacing.ax - (c ? spacing.cx : 0),
+                                  next.second - placed.origins[i].second - spacing.ay - (c ? spacing.cy : 0));
+    }
+  }
+  return show;
 }
 
-// Draws a placed string: as the outlines of its program's glyphs, or as text.
+// Draws a placed string: as the outlines of its program's glyphs (an embedded program draws
+// its own glyphs, whatever face its name suggests), or as text.
 Status draw_string(Interpreter& in, const FontView& font, const Placed& placed) {
-  if (draws_from_program(font, placed)) {
+  if (font.program) {
     LQ_ASSIGN_OR_RETURN(const bool drawn, draw_glyph_outlines(in, outlined_string(font, placed)));
     if (drawn) return ok_status();
   }
@@ -548,7 +603,13 @@ Status show(Interpreter& in, Op op) {
   std::size_t first = 0;
   for (const FontRun& run : runs) {
     const FontView font = run_font(in, run);
-    LQ_TRY(draw_string(in, font, place_string(font, run.bytes, spacing, first)));
+    const Placed placed = place_string(font, run.bytes, spacing, first);
+    // A Type 3 string is drawn by its glyph procedures after this operator (so only when it
+    // is the whole string).
+    if (runs.size() == 1 && can_show_type3(in, font.font)) {
+      return show_type3(in, type3_show(font, run.bytes, spacing, placed));
+    }
+    LQ_TRY(draw_string(in, font, placed));
     first += run.bytes.size() / font.code_bytes;
   }
   return ok_status();
@@ -683,6 +744,44 @@ Status resource_op(Interpreter& in, Op op) {
   }
 }
 
+// composefont: a Type 0 font over CIDFonts (by resource name, or as dictionaries) read
+// through a CMap, defined under its key; the CMap's codes are read as two-byte CIDs.
+Status compose_font(Interpreter& in) {
+  LQ_ASSIGN_OR_RETURN(Object fonts, pop_any(in, "composefont"));
+  LQ_ASSIGN_OR_RETURN(Object cmap, pop_any(in, "composefont"));
+  LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "composefont"));
+  const auto* list = std::get_if<ArrayObj>(&fonts.v);
+  if (!list) return type_error("composefont");
+  auto descendants = std::make_shared<ArrayBody>();
+  auto encoding = std::make_shared<ArrayBody>();
+  LQ_TRY(charge_memory(in, 2 * sizeof(Object) * (list->items->size() + 8)));
+  for (const Object& item : *list->items) {
+    Object font = item;
+    if (!std::holds_alternative<DictObj>(font.v)) {
+      const auto found = in.resources.find("CIDFont/" + dict_key(item));
+      font = found != in.resources.end() && std::holds_alternative<DictObj>(found->second.v) ? found->second
+                                                                                             : find_font(in, item);
+    }
+    encoding->push_back(Object{double(descendants->size())});
+    descendants->push_back(std::move(font));
+  }
+  LQ_TRY(set_depth_from_members(*descendants));
+  auto dict = std::make_shared<DictBody>();
+  dict->entries["FontType"] = Object{0.0};
+  dict->entries["FMapType"] = Object{9.0};
+  dict->entries["FontMatrix"] = matrix_object({1, 0, 0, 1, 0, 0});
+  dict->entries["FontName"] = key;
+  dict->entries["CMap"] = cmap;
+  dict->entries["Encoding"] = Object{ArrayObj{encoding, false}};
+  dict->entries["FDepVector"] = Object{ArrayObj{descendants, false}};
+  LQ_TRY(nest_into(dict->depth, descendants->depth + 1));
+  if (const DictRef dir = font_directory(in)) {
+    dir->entries[dict_key(key)] = Object{DictObj{dict}};
+    note_stored_into(in, dir);
+  }
+  return push(in, Object{DictObj{dict}});
+}
+
 }  // namespace
 
 Result<bool> run_text_operator(Interpreter& in, Op op) {
@@ -735,10 +834,12 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
       return true;
     }
     case Op::Selectfont: LQ_TRY(select_font(in)); return true;
+    case Op::Composefont: LQ_TRY(compose_font(in)); return true;
     case Op::Definefont: {
       LQ_ASSIGN_OR_RETURN(Object font, pop_any(in, "definefont"));
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "definefont"));
       if (!std::holds_alternative<DictObj>(font.v)) return type_error("definefont");
+      note_units_per_em(std::get<DictObj>(font.v).dict);
       if (const DictRef dir = font_directory(in)) {
         dir->entries[dict_key(key)] = font;
         note_stored_into(in, dir);
