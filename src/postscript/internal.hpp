@@ -530,6 +530,11 @@ bool append_program_outline(const FontProgram& program, std::uint32_t index, dou
 // caller then steps over it, the font left undefined).
 Result<bool> define_type1_program(Interpreter& in, const DictRef& font, std::string_view section);
 
+// A CIDFontType 0 font's glyph data (what follows its StartData, as bytes) read as its
+// program, with the font's CIDMapOffset, FDBytes, GDBytes, CIDCount and FDArray; false when
+// it does not open (the font is then set as text).
+Result<bool> define_cid_type0_program(Interpreter& in, const DictRef& font, std::string_view data);
+
 // A string drawn from its font's program (ps_glyph_outlines.cpp): the glyphs with their
 // origins (user space, from the string's start), the matrix from character space to user
 // space, the text known for the string, and its advance.

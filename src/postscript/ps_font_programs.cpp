@@ -5,6 +5,7 @@
 // font's sfnts), so the copies programs make with forall and definefont draw from it too.
 // Programs are size-capped one by one and in all, and each opens once per conversion.
 #include <algorithm>
+#include <cmath>
 
 #include "base/text_utf8.hpp"
 #include "fonts/glyph_program.hpp"
@@ -97,6 +98,57 @@ Result<const FontProgram*> truetype_program(Interpreter& in, const ArrayRef& sfn
     bytes->insert(bytes->end(), data.begin(), data.end());
   }
   return open_program(in, sfnts, std::move(bytes), "TrueType");
+}
+
+// A whole number entry of a dictionary, when it is one in [0, 2^31).
+std::optional<std::int64_t> count_entry(const DictRef& dict, std::string_view key) {
+  const Object* o = dict_entry(dict, key);
+  if (!o || !o->is_number()) return std::nullopt;
+  const double v = std::get<double>(o->v);
+  if (!(v >= 0 && v < 2147483648.0) || v != std::floor(v)) return std::nullopt;
+  return static_cast<std::int64_t>(v);
+}
+
+// The CIDFont resource FreeType reads for a CIDFontType 0 font: the entries that locate its
+// glyphs in the data (the dictionary's own, and each FDArray dictionary's subroutine map),
+// marked as the format marks each font dictionary, then the data in binary. Hinting entries
+// are left out: outlines are drawn unhinted.
+std::optional<std::string> cid_resource_text(const DictRef& font, std::string_view data) {
+  const Object* fd = dict_entry(font, "FDArray");
+  const auto* fds = fd ? std::get_if<ArrayObj>(&fd->v) : nullptr;
+  const auto map_offset = count_entry(font, "CIDMapOffset"), fd_bytes = count_entry(font, "FDBytes");
+  const auto gd_bytes = count_entry(font, "GDBytes"), cid_count = count_entry(font, "CIDCount");
+  if (!fds || fds->items->empty() || fds->items->size() > 256 || !map_offset || !fd_bytes || !gd_bytes || !cid_count) {
+    return std::nullopt;
+  }
+  std::string text =
+      "%!PS-Adobe-3.0 Resource-CIDFont\n/CIDInit /ProcSet findresource begin\n20 dict begin\n"
+      "/CIDFontName /Embedded def\n/CIDFontType 0 def\n/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def "
+      "/Ordering (Identity) def /Supplement 0 def end def\n/FontBBox {0 0 1000 1000} def\n"
+      "/FontMatrix [0.001 0 0 0.001 0 0] def\n";
+  text += "/CIDMapOffset " + std::to_string(*map_offset) + " def\n/FDBytes " + std::to_string(*fd_bytes) +
+          " def\n/GDBytes " + std::to_string(*gd_bytes) + " def\n/CIDCount " + std::to_string(*cid_count) +
+          " def\n/FDArray " + std::to_string(fds->items->size()) + " array\n";
+  for (std::size_t i = 0; i < fds->items->size(); ++i) {
+    const auto* d = std::get_if<DictObj>(&(*fds->items)[i].v);
+    const Object* priv = d ? dict_entry(d->dict, "Private") : nullptr;
+    const auto* p = priv ? std::get_if<DictObj>(&priv->v) : nullptr;
+    text += "dup " + std::to_string(i) +
+            "\n%ADOBeginFontDict\n15 dict begin\n/FontMatrix [1 0 0 1 0 0] def\n/FontType 1 def\n"
+            "/PaintType 0 def\n%ADOBeginPrivateDict\n/Private 8 dict dup begin\n";
+    for (const char* key : {"SubrMapOffset", "SDBytes", "SubrCount"}) {
+      text +=
+          std::string("/") + key + " " + std::to_string(count_entry(p ? p->dict : nullptr, key).value_or(0)) + " def\n";
+    }
+    if (const Object* len_iv = p ? dict_entry(p->dict, "lenIV") : nullptr; len_iv && len_iv->is_number()) {
+      text +=
+          "/lenIV " + std::to_string(static_cast<int>(std::clamp(std::get<double>(len_iv->v), -1.0, 4.0))) + " def\n";
+    }
+    text += "end def\n%ADOEndPrivateDict\ncurrentdict end\n%ADOEndFontDict\nput\n";
+  }
+  text += "def\n(Binary) " + std::to_string(data.size()) + " StartData ";
+  text += data;
+  return text;
 }
 
 bool is_truetype_font(const DictRef& font) {
@@ -207,6 +259,11 @@ const FontProgram* font_program(Interpreter& in, const DictRef& font) {
       if (const FontProgram* program = kept_program(in, d->dict.get())) return program;
     }
   }
+  if (const Object* fd = dict_entry(font, "FDArray")) {
+    if (const auto* a = std::get_if<ArrayObj>(&fd->v)) {
+      if (const FontProgram* program = kept_program(in, a->items.get())) return program;
+    }
+  }
   if (!is_truetype_font(font)) return nullptr;
   const Object* sfnts = dict_entry(font, "sfnts");
   const auto* a = sfnts ? std::get_if<ArrayObj>(&sfnts->v) : nullptr;
@@ -243,6 +300,17 @@ std::string program_glyph_text(const FontProgram& program, const DictRef& font, 
     append_utf8(out, static_cast<char32_t>(found->second));
   }
   return out;
+}
+
+Result<bool> define_cid_type0_program(Interpreter& in, const DictRef& font, std::string_view data) {
+  const Object* fd = dict_entry(font, "FDArray");
+  const auto* fds = fd ? std::get_if<ArrayObj>(&fd->v) : nullptr;
+  if (!fds || data.size() > kMaxProgramBytes) return false;
+  std::optional<std::string> text = cid_resource_text(font, data);
+  if (!text) return false;
+  auto bytes = std::make_shared<fonts::Bytes>(text->begin(), text->end());
+  LQ_ASSIGN_OR_RETURN(const FontProgram* program, open_program(in, fds->items, std::move(bytes), "CID Type 1"));
+  return program != nullptr;
 }
 
 bool append_program_outline(const FontProgram& program, std::uint32_t index, double x, double y, std::string& d) {

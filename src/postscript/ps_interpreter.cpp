@@ -249,6 +249,72 @@ std::string_view skip_encrypted_section(Machine& m) {
   return std::string_view(*t.text).substr(start, (end == std::string::npos ? t.text->size() : end) - start);
 }
 
+// The bytes of a CIDFont's glyph data after StartData: `length` bytes after one white space,
+// or (Hex) that many bytes in hexadecimal digits (white space between them skipped), their
+// closing '>' read with them. None when the text ends first.
+std::optional<std::string> start_data_bytes(TextSource& t, bool hex, std::size_t length) {
+  const std::string_view text = *t.text;
+  std::size_t at = std::min(t.at, text.size());
+  if (at < text.size() && is_ascii_white_space(text[at])) ++at;
+  std::string out;
+  if (!hex) {
+    if (text.size() - at < length) return std::nullopt;
+    out.assign(text.substr(at, length));
+    t.at = at + length;
+    return out;
+  }
+  out.reserve(length);
+  int high = -1;
+  for (; at < text.size() && out.size() < length; ++at) {
+    const char c = text[at];
+    if (is_ascii_white_space(c)) continue;
+    if (!is_ascii_hex_digit(c)) return std::nullopt;
+    const int digit = ascii_hex_value(c);
+    if (high < 0) {
+      high = digit;
+    } else {
+      out += static_cast<char>(high << 4 | digit);
+      high = -1;
+    }
+  }
+  if (out.size() < length) return std::nullopt;
+  while (at < text.size() && is_ascii_white_space(text[at])) ++at;
+  if (at < text.size() && text[at] == '>') ++at;
+  t.at = at;
+  return out;
+}
+
+// StartData: the CIDFont dictionary being built (the current dictionary) ends, with the
+// CIDInit procedure set begun before it; its glyph data is read from the program text and
+// kept as its program, and the font is defined as a CIDFont resource under its CIDFontName.
+Status op_start_data(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(const double length, pop_number(in, name));
+  LQ_ASSIGN_OR_RETURN(Object kind, pop_any(in, name));
+  const auto* k = std::get_if<StringObj>(&kind.v);
+  if (!k || !(length >= 0 && length <= double(kMaxInputBytes)) || in.dicts.size() <= 2) return type_error(name);
+  const DictRef font = in.dicts.back();
+  in.dicts.pop_back();
+  if (const auto set = in.resources.find("ProcSet/CIDInit"); set != in.resources.end() && in.dicts.size() > 2) {
+    const auto* d = std::get_if<DictObj>(&set->second.v);
+    if (d && d->dict == in.dicts.back()) in.dicts.pop_back();
+  }
+  ProgramFrame* p = program_frame(m);
+  if (p == nullptr || !p->file->text) return ConvertError::invalid("PostScript StartData has no data to read");
+  const std::optional<std::string> data =
+      start_data_bytes(*p->file->text, k->view() == "Hex", static_cast<std::size_t>(length));
+  if (!data) return ConvertError::invalid("PostScript StartData data ends before its length");
+  LQ_TRY(charge_memory(in, data->size()));
+  LQ_TRY(define_cid_type0_program(in, font, *data));
+  const Object* cid_name = dict_entry(font, "CIDFontName");
+  if (!cid_name) return ok_status();
+  LQ_TRY(push(in, *cid_name));
+  LQ_TRY(push(in, Object{DictObj{font}}));
+  LQ_TRY(push(in, Object{Name{"CIDFont", false}}));
+  LQ_TRY(run_text_operator(in, Op::Defineresource));
+  return pop_any(in, name).ok() ? ok_status() : type_error(name);
+}
+
 // eexec over the program text: the section is the private part of the Type 1 font whose
 // dictionary lies under the file operand, read as the font's program; a section that holds
 // none is stepped over as a blocked operator (its font left undefined).

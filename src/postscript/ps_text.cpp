@@ -738,6 +738,13 @@ Status resource_op(Interpreter& in, Op op) {
       return push(in, Object{true});
     default:
       if (found != in.resources.end()) return push(in, found->second);
+      // A procedure set nobody defined is an empty dictionary, kept, so that StartData knows
+      // the CIDInit set it ends.
+      if (kind == "ProcSet" && in.resources.size() < kMaxResources) {
+        const Object set{DictObj{std::make_shared<DictBody>()}};
+        in.resources[id] = set;
+        return push(in, set);
+      }
       if (kind == "ProcSet") return push(in, Object{DictObj{std::make_shared<DictBody>()}});
       return ConvertError::invalid("PostScript resource '" + utf8_lossy(dict_key(key).substr(0, 64)) +
                                    "' of category '" + utf8_lossy(kind.substr(0, 64)) + "' is undefined");

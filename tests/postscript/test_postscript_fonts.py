@@ -14,7 +14,7 @@ import pytest
 from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 from lanternquill import _native
 from truetype_font_builder import sfnts_array, truetype_font
-from type1_font_builder import type1_font
+from type1_font_builder import charstring, type1_font
 
 SVG = "{http://www.w3.org/2000/svg}"
 BOX = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
@@ -183,6 +183,42 @@ def test_cidfonttype2_maps_cids_to_glyphs(tmp_path, cidmap, shapes):
     assert boxes(path)[0] == first
 
 
+def cid_type0(name, hexed):
+    """A CIDFontType 0 font as pdftops writes level 3 PostScript: Type 1 charstrings of CIDs 0
+    to 2 after a CID map of one font-dictionary byte and two offset bytes per CID."""
+    strings = [charstring([0, 500, "hsbw", "endchar"]), charstring(T1_GLYPHS["square"]),
+               charstring(T1_GLYPHS["triangle"])]
+    at, cid_map = 3 * (len(strings) + 1), b""
+    for data in strings + [b""]:
+        cid_map += bytes([0]) + at.to_bytes(2, "big")
+        at += len(data)
+    data = cid_map + b"".join(strings)
+    head = (f"/CIDInit /ProcSet findresource begin\n20 dict begin\n/CIDFontName /{name} def\n/CIDFontType 0 def\n"
+            "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Identity) def /Supplement 0 def end def\n"
+            "/FontMatrix [0.001 0 0 0.001 0 0] def\n/FontBBox [0 0 1000 1000] def\n"
+            f"/CIDCount {len(strings)} def\n/FDBytes 1 def\n/GDBytes 2 def\n/CIDMapOffset 0 def\n"
+            "/FDArray 1 array\ndup 0 10 dict begin\n/FontType 1 def\n/FontMatrix [1 0 0 1 0 0] def\n"
+            "/PaintType 0 def\n/Private 32 dict begin\n/BlueValues [] def\ncurrentdict end def\n"
+            "currentdict end put\ndef\n").encode()
+    if hexed:
+        text = data.hex()
+        return head + f"(Hex) {len(data)} StartData\n".encode() + "\n".join(
+            text[i:i + 64] for i in range(0, len(text), 64)).encode() + b">\n"
+    return head + f"(Binary) {len(data)} StartData ".encode() + data + b"\n"
+
+
+@pytest.mark.parametrize("hexed", [True, False], ids=["hex", "binary"])
+def test_cidfonttype0_reads_its_glyph_data_after_startdata(tmp_path, hexed):
+    """As pdftops writes level 3 PostScript: StartData reads the data, the font becomes a
+    CIDFont resource, and composefont sets it under a Type 0 font."""
+    program = (BOX.encode() + cid_type0("C", hexed) +
+               (show("T0", 10, "<0001 0002>").replace("/T0 findfont", "/T0 /Identity-H [/C] composefont")).encode())
+    report, pages = convert(tmp_path, program)
+    [path] = outlines(pages[0])
+    assert boxes(path) == [(11.0, 66.0, 15.0, 70.0), (16.0, 67.0, 20.0, 70.0)]
+    assert report["warnings"] == []
+
+
 def test_charpath_appends_the_outlines_to_the_path(tmp_path):
     program = (BOX + type42("T42", truetype_font(TT_GLYPHS)) + type0("T0", ["T42"]) +
                "/T0 findfont 10 scalefont setfont 10 30 moveto <0001> false charpath 0.5 setgray fill\n"
@@ -251,7 +287,12 @@ def test_type3_glyphs_follow_xyshow_displacements_and_setcharwidth(tmp_path):
      "/BuildGlyph { pop pop gsave gsave 1 0 div } def currentdict end /T3 exch definefont pop\n", "/T3 findfont"),
     ("8 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /Encoding StandardEncoding def\n"
      "/BuildChar { pop pop (A) show } def currentdict end /T3 exch definefont pop\n", "/T3 findfont"),
-], ids=["not-type1", "no-dictionary", "sfnts-numbers", "short-cidmap", "type3-error", "type3-recursion"])
+    ("{ /CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /C def /CIDFontType 0 def\n"
+     "(Hex) 100 StartData } stopped pop\n00ff>\n", "/Times-Roman findfont"),
+    ("/CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /C def /CIDFontType 0 def /FDArray [] def\n"
+     "(Binary) 4 StartData abcd\n/T0 /Identity-H [/C] composefont pop\n", "/T0 findfont"),
+], ids=["not-type1", "no-dictionary", "sfnts-numbers", "short-cidmap", "type3-error", "type3-recursion",
+        "cid-data-short", "cid-no-map"])
 def test_broken_fonts_draw_what_they_can(tmp_path, fonts, string):
     program = BOX + fonts + string + " 10 scalefont setfont 10 30 moveto <0041> { show } stopped pop\n" \
         "10 10 moveto 50 10 lineto stroke showpage\n"
