@@ -791,7 +791,7 @@ def postscript_font_seeds():
     glyphs, and a CIDFontType 2 font composed with composefont. The leading byte is the fuzz
     target's page-limit byte."""
     from truetype_font_builder import sfnts_array, truetype_font  # noqa: E402
-    from type1_font_builder import charstring, type1_font  # noqa: E402
+    from type1_font_builder import cid_glyph_data, type1_font  # noqa: E402
     box = b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
     square = [[(100, 0), (500, 0), (500, 400), (100, 400)]]
     sfnts = sfnts_array(truetype_font({"s": (600, square), "t": (500, [[(0, 0), (400, 0), (200, 300)]])},
@@ -819,12 +819,7 @@ def postscript_font_seeds():
                b"/CT /Identity-H [/C] composefont pop\n")
     # A CIDFontType 0 font as pdftops writes level 3 PostScript: its CID map and charstrings
     # after StartData, in hexadecimal.
-    strings = [charstring([0, 500, "hsbw", "endchar"]), charstring(glyph)]
-    at, cid_map = 3 * (len(strings) + 1), b""
-    for data in strings + [b""]:
-        cid_map += bytes([0]) + at.to_bytes(2, "big")
-        at += len(data)
-    data = cid_map + b"".join(strings)
+    data = cid_glyph_data([[0, 500, "hsbw", "endchar"], glyph])
     cid0 = (b"/CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /Z def /CIDFontType 0 def\n"
             b"/FontMatrix [0.001 0 0 0.001 0 0] def /CIDCount 2 def /FDBytes 1 def /GDBytes 2 def /CIDMapOffset 0 def\n"
             b"/FDArray 1 array dup 0 10 dict begin /FontType 1 def /Private 4 dict begin currentdict end def"

@@ -191,6 +191,9 @@ struct TokenScan {
   std::size_t bytes = 0;  // bytes allocated for it, counted against the memory bound
 };
 Result<TokenScan> next_token(std::string_view text, std::size_t& at);
+// The bytes of hexadecimal digits from `at` to their closing '>' (white space between them
+// skipped; an odd last digit is followed by 0), `at` moved past the '>'.
+Result<std::string> hex_data(std::string_view text, std::size_t& at);
 
 // ---- interpreter (ps_interpreter.cpp, ps_operators.cpp, ps_graphics.cpp) ----
 

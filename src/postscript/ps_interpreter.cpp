@@ -250,38 +250,22 @@ std::string_view skip_encrypted_section(Machine& m) {
 }
 
 // The bytes of a CIDFont's glyph data after StartData: `length` bytes after one white space,
-// or (Hex) that many bytes in hexadecimal digits (white space between them skipped), their
-// closing '>' read with them. None when the text ends first.
+// or (Hex) hexadecimal digits to a closing '>' that give at least that many. None when the
+// text ends first.
 std::optional<std::string> start_data_bytes(TextSource& t, bool hex, std::size_t length) {
   const std::string_view text = *t.text;
   std::size_t at = std::min(t.at, text.size());
   if (at < text.size() && is_ascii_white_space(text[at])) ++at;
-  std::string out;
   if (!hex) {
     if (text.size() - at < length) return std::nullopt;
-    out.assign(text.substr(at, length));
     t.at = at + length;
-    return out;
+    return std::string(text.substr(at, length));
   }
-  out.reserve(length);
-  int high = -1;
-  for (; at < text.size() && out.size() < length; ++at) {
-    const char c = text[at];
-    if (is_ascii_white_space(c)) continue;
-    if (!is_ascii_hex_digit(c)) return std::nullopt;
-    const int digit = ascii_hex_value(c);
-    if (high < 0) {
-      high = digit;
-    } else {
-      out += static_cast<char>(high << 4 | digit);
-      high = -1;
-    }
-  }
-  if (out.size() < length) return std::nullopt;
-  while (at < text.size() && is_ascii_white_space(text[at])) ++at;
-  if (at < text.size() && text[at] == '>') ++at;
+  Result<std::string> data = hex_data(text, at);
+  if (!data.ok() || data->size() < length) return std::nullopt;
   t.at = at;
-  return out;
+  data->resize(length);
+  return std::move(*data);
 }
 
 // StartData: the CIDFont dictionary being built (the current dictionary) ends, with the

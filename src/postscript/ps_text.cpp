@@ -188,12 +188,11 @@ FaceChoice choose_face(std::string_view font_name) {
 }
 
 // One character of a shown string: its text and its advance in character space; for a font
-// with a program, the glyph it draws and whether the glyph's name gave the text.
+// with a program, the glyph it draws.
 struct Glyph {
   std::string text;
   double width = 0;
   std::optional<std::uint32_t> index;
-  bool named = false;
 };
 
 // A glyph of a font without a program: its text from its name (else the code's Latin-1
@@ -202,7 +201,6 @@ Glyph glyph_of_name(const FontView& font, const FaceChoice& face, std::string_vi
   Glyph out;
   if (auto text = fonts::glyph_name_text(glyph)) {
     out.text = std::move(*text);
-    out.named = true;
   } else if (code >= 0x20 && code != 0x7F) {
     append_utf8(out.text, code);  // an unknown name reads as the code's Latin-1 character
   }
@@ -231,15 +229,13 @@ std::optional<std::string> program_name_text(const FontView& font, std::string_v
 // text from its name through the glyph list, else from the font's and the program's tables.
 Glyph glyph_of_program(const FontView& font, std::string_view name, std::uint32_t code) {
   Glyph out;
-  if (auto text = program_name_text(font, name)) {
-    out.text = std::move(*text);
-    out.named = true;
-  }
+  std::optional<std::string> named = program_name_text(font, name);
+  if (named) out.text = std::move(*named);
   const std::optional<ProgramGlyph> glyph = program_glyph(*font.program, font.font, name, code);
   if (!glyph) return out;
   out.index = glyph->index;
   out.width = glyph->advance;
-  if (!out.named) out.text = program_glyph_text(*font.program, font.font, name, glyph->index);
+  if (!named) out.text = program_glyph_text(*font.program, font.font, name, glyph->index);
   return out;
 }
 
@@ -633,8 +629,11 @@ Status glyph_show(Interpreter& in) {
   const FontView font = run_font(in, FontRun{in.gs.font, font_matrix(in.gs.font), {}});
   const FaceChoice face = choose_face(font.name);
   Placed placed;
+  // A CIDFont's glyph is named by its CID.
   const std::string name = name_text(o);
-  placed.glyphs.push_back(font.program ? glyph_of_program(font, name, 0) : glyph_of_name(font, face, name, 0));
+  const double cid = o.is_number() ? std::clamp(std::get<double>(o.v), 0.0, 65535.0) : 0;
+  placed.glyphs.push_back(font.program ? glyph_of_program(font, name, static_cast<std::uint32_t>(cid))
+                                       : glyph_of_name(font, face, name, 0));
   placed.origins.emplace_back(0, 0);
   placed.advance = apply_linear(font.matrix, placed.glyphs.back().width, 0);
   placed.end = placed.advance;

@@ -14,7 +14,7 @@ import pytest
 from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 from lanternquill import _native
 from truetype_font_builder import sfnts_array, truetype_font
-from type1_font_builder import charstring, type1_font
+from type1_font_builder import cid_glyph_data, type1_font
 
 SVG = "{http://www.w3.org/2000/svg}"
 BOX = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
@@ -186,17 +186,11 @@ def test_cidfonttype2_maps_cids_to_glyphs(tmp_path, cidmap, shapes):
 def cid_type0(name, hexed):
     """A CIDFontType 0 font as pdftops writes level 3 PostScript: Type 1 charstrings of CIDs 0
     to 2 after a CID map of one font-dictionary byte and two offset bytes per CID."""
-    strings = [charstring([0, 500, "hsbw", "endchar"]), charstring(T1_GLYPHS["square"]),
-               charstring(T1_GLYPHS["triangle"])]
-    at, cid_map = 3 * (len(strings) + 1), b""
-    for data in strings + [b""]:
-        cid_map += bytes([0]) + at.to_bytes(2, "big")
-        at += len(data)
-    data = cid_map + b"".join(strings)
+    data = cid_glyph_data([[0, 500, "hsbw", "endchar"], T1_GLYPHS["square"], T1_GLYPHS["triangle"]])
     head = (f"/CIDInit /ProcSet findresource begin\n20 dict begin\n/CIDFontName /{name} def\n/CIDFontType 0 def\n"
             "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Identity) def /Supplement 0 def end def\n"
             "/FontMatrix [0.001 0 0 0.001 0 0] def\n/FontBBox [0 0 1000 1000] def\n"
-            f"/CIDCount {len(strings)} def\n/FDBytes 1 def\n/GDBytes 2 def\n/CIDMapOffset 0 def\n"
+            "/CIDCount 3 def\n/FDBytes 1 def\n/GDBytes 2 def\n/CIDMapOffset 0 def\n"
             "/FDArray 1 array\ndup 0 10 dict begin\n/FontType 1 def\n/FontMatrix [1 0 0 1 0 0] def\n"
             "/PaintType 0 def\n/Private 32 dict begin\n/BlueValues [] def\ncurrentdict end def\n"
             "currentdict end put\ndef\n").encode()
