@@ -42,6 +42,18 @@ The third group, each ours and its peer interleaved file by file:
   page-size   the Word 97 and RTF files of bench/fetch_page_sizes.sh: the first page's size
               against LibreOffice's PDF of the same file
 
+The fourth group (bench/fetch_markdown_refs.sh), against pandoc to plain text:
+  md-refs     READMEs and changelogs of Rust crate and Go module packages (many in the
+              keep-a-changelog form, "## [1.2.0]" headings defined at the foot)
+  rmd-math    R Markdown vignettes of R packages, the peer reading "\\(", "\\[" as math
+              (pandoc's tex_math_single_backslash, as R Markdown's renderer does)
+  md-fresh    a fresh set: the READMEs and changelogs of Node.js module packages, and
+              keep-a-changelog files made with seeded random releases and references
+For these and for markdown and rmd: the brackets net of pandoc, per file the "[" and "]" our
+pages show outside formulas beyond those of pandoc's text (placeholders of omitted images
+aside), with the files that show any and the worst of them; and the files showing TeX math
+source.
+
 Every format also shows the speed of a batch of its first ten files: our time (one process
 start plus the ten conversions) over the peer's, and the worst five files by recall."""
 
@@ -68,7 +80,11 @@ FILES2 = pathlib.Path.home() / ".cache/lanternquill-bench/markup2/files"
 DEBIAN = pathlib.Path.home() / ".cache/lanternquill-bench/debian/pkg"
 PAGES = pathlib.Path.home() / ".cache/lanternquill-bench/pages/ps"
 SIZES = pathlib.Path.home() / ".cache/lanternquill-bench/page-sizes/files"
+FILES3 = pathlib.Path.home() / ".cache/lanternquill-bench/markdown-refs/files"
 THIRD = ("tex-doc", "tex-src", "ps", "page-size")
+FOURTH = {"md-refs": "md", "rmd-math": "rmd", "md-fresh": "fresh"}
+BRACKET_KINDS = ("markdown", "rmd", "md-refs", "rmd-math", "md-fresh")
+OMITTED_IMAGE = re.compile(r"\[Image\s+omitted:[^\]]*\]")
 LATEX_SOURCES = pathlib.Path(os.environ.get("LQ_LATEX_SOURCES",
                                             pathlib.Path.home() / ".cache/lanternquill-bench/latex-sources"))
 # The names of font switches that a page shows only when it prints a command as its name.
@@ -147,6 +163,7 @@ def ours(path, workdir):
     elapsed = time.perf_counter() - start
     texts = []
     prose = []  # the texts outside code and verbatim blocks
+    words_only = []  # the texts outside formulas (a formula's brackets are its own)
     sizes = []
     if report["pages"]:
         shutil.copy(out / report["pages"][0]["svg"], workdir / "ours-first.svg")
@@ -157,16 +174,26 @@ def ours(path, workdir):
         sizes.append((page["width_points"], page["height_points"]))
         for node in root.iter(SVG + "text"):
             texts.append("".join(span.text or "" for span in node.iter(SVG + "tspan")))
+            if not (node.get("id") or "").startswith("math_"):
+                words_only.append(texts[-1])
             if "code" not in (node.get("data-semantic-role") or "") and not any(
                     span.get("font-family") == "monospace" for span in node.iter(SVG + "tspan")):
                 prose.append(texts[-1])
     shutil.rmtree(out)
     return elapsed, {"pages": report["page_count"], "text": "\n".join(texts), "sizes": sizes,
-                     "prose": "\n".join(prose), "warnings": report["warnings"]}, None
+                     "prose": "\n".join(prose), "no_math": "\n".join(words_only),
+                     "warnings": report["warnings"]}, None
 
 
 def pandoc_format(kind):
-    return {"markdown": "markdown", "rmd": "markdown", "ipynb": "ipynb", "org": "org", "rtf": "rtf"}.get(kind)
+    return {"markdown": "markdown", "rmd": "markdown", "ipynb": "ipynb", "org": "org", "rtf": "rtf",
+            "md-refs": "markdown", "md-fresh": "markdown", "rmd-math": "markdown+tex_math_single_backslash"}.get(kind)
+
+
+def bracket_count(text):
+    """The square brackets of a text, placeholders of omitted images aside."""
+    text = OMITTED_IMAGE.sub(" ", text)
+    return text.count("[") + text.count("]")
 
 
 def ink_grid(png, cols=20, rows=28):
@@ -303,7 +330,7 @@ def peer(kind, path, workdir):
         return elapsed, None, {"size": size}
     if kind in SECOND:
         return peer2(kind, path, workdir)
-    if kind in ("markdown", "rmd", "ipynb", "org", "rtf"):
+    if kind in ("markdown", "rmd", "ipynb", "org", "rtf") or kind in FOURTH:
         fmt = pandoc_format(kind)
         start = time.perf_counter()
         html = run(["pandoc", "-f", fmt, str(path), "-o", str(workdir / "peer.html")])
@@ -396,6 +423,7 @@ def commonmark(folder, workdir):
     tests = json.loads(subprocess.run(["node", "-e", script], check=True, capture_output=True, text=True).stdout)
     strict = quotes = quotes_set_off = 0
     failing = []
+    stray = []  # examples whose page shows block markers ("#", ">", "-", "*", "+") the HTML's text has not
     ours_seconds = 0.0
     src = workdir / "example.md"
     for ex in tests:
@@ -417,6 +445,8 @@ def commonmark(folder, workdir):
                               (node.get("data-semantic-role") or "").startswith("quote")))
         expected = html_words(ex["html"])
         mine = words(" ".join(t for t, _ in texts))
+        if block_marks(" ".join(t for t, _ in texts)) > block_marks(html_text(ex["html"])):
+            stray.append(ex["number"])
         if mine == expected:
             strict += 1
         else:
@@ -428,12 +458,21 @@ def commonmark(folder, workdir):
             quotes_set_off += all(recall(html_words(b), quoted) == 1.0 for b in blocks)
     sections = collections.Counter(section for _, section in failing)
     return {"examples": len(tests), "strict_passes": strict, "quotes": quotes, "quotes_set_off": quotes_set_off,
+            "stray_marks": len(stray), "stray_mark_examples": stray[:20],
             "our_seconds": round(ours_seconds, 3), "failing_by_section": dict(sections.most_common(12))}
 
 
-def html_words(markup):
+def html_text(markup):
     import html
-    return words(html.unescape(re.sub(r"<[^>]+>", " ", markup)))
+    return html.unescape(re.sub(r"<[^>]+>", " ", markup))
+
+
+def html_words(markup):
+    return words(html_text(markup))
+
+
+def block_marks(text):
+    return sum(text.count(c) for c in "#>-*+")
 
 
 def outer_quotes(markup):
@@ -456,7 +495,8 @@ def main():
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
     parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--dump", type=pathlib.Path, help="write our words and the peer's, one file each, here")
-    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz," + ",".join(SECOND),
+    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz,md-refs,rmd-math,md-fresh," +
+                        ",".join(SECOND),
                         help="comma-separated folders to run (also tex-doc, ps, commonmark, page-size)")
     parser.add_argument("--commonmark", type=pathlib.Path, help="the unpacked npm commonmark-spec package")
     args = parser.parse_args()
@@ -468,7 +508,7 @@ def main():
                 summary[kind] = commonmark(args.commonmark, workdir)
                 print(kind, json.dumps(summary[kind], ensure_ascii=False), flush=True)
             continue
-        folder = (FILES2 if kind in SECOND else FILES) / kind
+        folder = FILES3 / FOURTH[kind] if kind in FOURTH else (FILES2 if kind in SECOND else FILES) / kind
         if kind in THIRD:
             files = third_files(kind)
         elif not folder.is_dir():
@@ -496,6 +536,7 @@ def main():
         drawn_refused = []  # refused, where the peer draws at least one page
         inks = []
         size_checks = []
+        brackets = []  # (brackets beyond pandoc's, file)
         for n, path in enumerate(files):
             elapsed, result, error = ours(path, workdir)
             p_elapsed, plain, p_extra = peer(kind, path, workdir)
@@ -522,14 +563,17 @@ def main():
                 have = result["sizes"][0] if result["sizes"] else None
                 same = bool(want and have and abs(want[0] - have[0]) <= 1.5 and abs(want[1] - have[1]) <= 1.5)
                 size_checks.append({"file": path.name, "ours": have, "peer": want, "equal": same})
-            if kind in ("tex", "tex-doc", "tex-src", "markdown"):
+            if kind in ("tex", "tex-doc", "tex-src", "markdown") or kind in BRACKET_KINDS:
                 leaks += result["prose"].count("^") + result["prose"].count("_{")
+            if kind in BRACKET_KINDS and plain is not None:
+                brackets.append((bracket_count(result["no_math"]) - bracket_count(plain), path.name))
             ours_time += elapsed
             peer_time += p_elapsed
             pages += result["pages"]
             if not result["text"].strip():
                 blank.append(path.name)
-            if kind in ("tex", "tex-doc", "tex-src", "markdown") and ("^" in result["prose"] or "_{" in result["prose"]):
+            if (kind in ("tex", "tex-doc", "tex-src", "markdown") or kind in BRACKET_KINDS) and (
+                    "^" in result["prose"] or "_{" in result["prose"]):
                 math_source.append(path.name)
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
@@ -573,7 +617,13 @@ def main():
             row["switch_name_files"] = len(switch_names)
             row["switch_name_words"] = sum(n for n, _ in switch_names)
             row["switch_name_worst"] = sorted(switch_names, reverse=True)[:args.worst]
-        if kind in ("tex", "tex-doc", "tex-src", "markdown"):
+        if brackets:
+            shown = sorted(((n, name) for n, name in brackets if n > 0), reverse=True)
+            row["bracket_files_checked"] = len(brackets)
+            row["files_with_brackets_pandoc_hides"] = len(shown)
+            row["brackets_pandoc_hides"] = sum(n for n, _ in shown)
+            row["brackets_worst"] = [(name, n) for n, name in shown[:args.worst]]
+        if kind in ("tex", "tex-doc", "tex-src", "markdown") or kind in BRACKET_KINDS:
             row["math_source_files"] = len(math_source)
             row["math_source_marks"] = leaks
             row["math_source_worst"] = math_source[:args.worst]

@@ -243,19 +243,21 @@ Node text_node(const SvgText& text, const std::string& n) {
   node.opacity = 1;
   node.stroke = stroke_of(std::nullopt);
   const auto add_run = [&node](std::string piece, double size, const std::optional<SvgColor>& fill,
-                               const SvgGradientRef& gradient, double shift, double opacity) {
+                               const SvgGradientRef& gradient, double shift, double opacity, const SvgFontFace& face) {
     TextRun run;
     run.text = std::move(piece);
-    run.font_family = std::string(kSvgInputFontFamily);
+    // The family as the document names it (the writer ends the list with a generic family);
+    // the fixed family where it names none.
+    run.font_family = face.family ? *face.family : std::string(kSvgInputFontFamily);
     run.font_size = size;
-    run.bold = false;
-    run.italic = false;
+    run.bold = face.bold;
+    run.italic = face.italic;
     run.fill = fill_of(fill ? fill : SvgColor{0}, fill ? gradient : nullptr, opacity);
     run.baseline_shift = shift;
     node.runs.push_back(std::move(run));
   };
   if (text.spans.empty()) {
-    add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0, text.fill_opacity);
+    add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0, text.fill_opacity, text.face);
     node.runs.back().target_advance = text.advance;
     return node;
   }
@@ -266,7 +268,7 @@ Node text_node(const SvgText& text, const std::string& n) {
         i + 1 < text.spans.size() ? std::min(text.spans[i + 1].start, text.text.size()) : text.text.size();
     if (end <= start) continue;
     add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise,
-            span.fill_opacity);
+            span.fill_opacity, span.face);
     // Characters placed out of range are drawn one after another instead.
     if (std::ranges::all_of(span.glyph_x, within_range)) node.runs.back().glyph_x_offsets = span.glyph_x;
   }
