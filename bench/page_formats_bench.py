@@ -20,8 +20,11 @@ within one pixel of it):
     --pdftops PDF...    page 1 of each PDF through pdftops -eps, ours against gs -dEPSCrop;
                         pages we blacken (over half our page inked where the peer inks under
                         a fifth) are counted apart; beside it, ours against gs with
-                        anti-aliasing, gs against itself and ours against mutool's drawing of
-                        the source PDF (bench/fetch_pdftops_fonts.sh lays out two sets)
+                        anti-aliasing, gs against itself, ours against mutool's drawing of
+                        the source PDF, and the most an anti-aliased drawing can score: the
+                        source PDF through pdftocairo -svg and rsvg-convert (our rasteriser)
+                        against gs; speed is our conversion alone against gs's drawing
+                        (bench/fetch_pdftops_fonts.sh lays out three sets)
     --pdftops-level3    pdftops writes level 3 PostScript instead (CIDFontType 2 fonts)
     --eps FILE...       EPS and PostScript files: those Ghostscript draws and we refuse
     --xps-mutool FILE...  XPS files with pictures, ours against mutool draw
@@ -213,9 +216,13 @@ def gs_png(path, out, eps=True, antialias=False):
     return run(args, timeout=120).returncode == 0 and out.exists()
 
 
-def ours_png(path, work):
-    """Our first page at the peer's 50 dpi, or the error."""
+def ours_png(path, work, timing=None):
+    """Our first page at the peer's 50 dpi, or the error; the conversion's seconds are added
+    to timing[0] when given."""
+    t = time.perf_counter()
     report, error = ours(path, work / "ours")
+    if timing is not None:
+        timing[0] += time.perf_counter() - t
     if error:
         return None, error
     svg = work / "ours" / report["pages"][0]["svg"]
@@ -236,8 +243,8 @@ def pdftops_row(pdfs, pdftops_args=("-eps",)):
     can reach for a page drawn exactly as Ghostscript draws it), and against the source PDF
     drawn by mutool."""
     scores, blackened, failures = [], [], {}
-    antialiased, peer_self, source = [], [], []
-    t_ours = t_peer = 0.0
+    antialiased, peer_self, source, ceiling = [], [], [], []
+    t_ours, t_peer = [0.0], 0.0
     for pdf in pdfs:
         with tempfile.TemporaryDirectory() as tmp:
             work = pathlib.Path(tmp)
@@ -248,9 +255,7 @@ def pdftops_row(pdfs, pdftops_args=("-eps",)):
             t = time.perf_counter()
             peer_ok = gs_png(eps, work / "peer.png")
             t_peer += time.perf_counter() - t
-            t = time.perf_counter()
-            mine, error = ours_png(eps, work)
-            t_ours += time.perf_counter() - t
+            mine, error = ours_png(eps, work, t_ours)
             if error:
                 failures[pathlib.Path(pdf).name] = error
                 continue
@@ -265,13 +270,23 @@ def pdftops_row(pdfs, pdftops_args=("-eps",)):
                 peer_self.append(tolerant_agreement(work / "peer-aa.png", work / "peer.png")[0])
             if run(["mutool", "draw", "-q", "-r", "50", "-o", str(work / "pdf.png"), str(pdf), "1"]).returncode == 0:
                 source.append(tolerant_agreement(mine, work / "pdf.png")[0])
+            if svg_through_rsvg(pdf, work):
+                ceiling.append(tolerant_agreement(work / "cairo.png", work / "peer.png")[0])
     scores.sort()
     return {"row": "pdftops " + " ".join(pdftops_args) + " page 1", "files": len(pdfs), "pages": len(scores),
             "ink_mean": mean([s for s, _ in scores]),
             "ink_mean_vs_antialiased_peer": mean(antialiased), "peer_self_agreement": mean(peer_self),
-            "ink_mean_vs_source_pdf": mean(source),
+            "ink_mean_vs_source_pdf": mean(source), "source_pdf_through_rsvg_vs_peer": mean(ceiling),
             "blackened": blackened, "worst": scores[:5], "failures": failures,
-            "speed_ratio_peer_over_ours": round(t_peer / t_ours, 2) if t_ours else None}
+            "speed_ratio_ours_over_peer": round(t_ours[0] / t_peer, 2) if t_peer else None}
+
+
+def svg_through_rsvg(pdf, work):
+    """Page 1 of the source PDF as pdftocairo's SVG, rasterised as ours is (work/cairo.png)."""
+    svg, png = work / "cairo.svg", work / "cairo.png"
+    if run(["pdftocairo", "-svg", "-f", "1", "-l", "1", str(pdf), str(svg)]).returncode != 0:
+        return False
+    return run(["rsvg-convert", "-b", "white", "-z", str(50 / 72), "-o", str(png), str(svg)]).returncode == 0
 
 
 def eps_row(files):

@@ -15,10 +15,14 @@ namespace lq::postscript {
 
 namespace {
 
-// One embedded program, the programs of one conversion and their bytes in all.
+// One embedded program, the programs of one conversion and their bytes in all. A large
+// font may come as many programs of 256 glyphs each (one for every 256 codes of a two-byte
+// font's glyphs), so a page of CJK text carries some hundreds of them.
 constexpr std::size_t kMaxProgramBytes = 16u << 20;
-constexpr std::size_t kMaxPrograms = 256;
+constexpr std::size_t kMaxPrograms = 4096;
 constexpr std::uint64_t kMaxProgramBytesInAll = 64u << 20;
+// What an opened face holds besides its bytes, counted against the memory bound.
+constexpr std::uint64_t kFaceOverheadBytes = 16u << 10;
 // Glyph names a Type 1 program's CharStrings may hold, and the characters a program's
 // Unicode map may give.
 constexpr std::uint32_t kMaxNamedGlyphs = 65536;
@@ -67,7 +71,7 @@ Result<const FontProgram*> open_program(Interpreter& in, std::shared_ptr<const v
       table.bytes + bytes->size() > kMaxProgramBytesInAll) {
     return nullptr;
   }
-  LQ_TRY(charge_memory(in, 2 * bytes->size()));
+  LQ_TRY(charge_memory(in, 2 * bytes->size() + kFaceOverheadBytes));
   table.bytes += bytes->size();
   FontProgramTable::Entry& entry = table.entries[key.get()];
   entry.key = std::move(key);

@@ -124,6 +124,21 @@ def test_type0_over_type1_draws_the_glyphs_of_its_eexec_program(tmp_path, hexed)
     assert report["warnings"] == []
 
 
+def test_type0_fonts_over_hundreds_of_type1_pieces_draw_from_every_piece(tmp_path):
+    """pdftops writes a two-byte font of many glyphs as one Type 1 program per 256 of them
+    (a page of Korean text carried 470 in three fonts): the glyphs of the last piece of the
+    last font are drawn as those of the first are, and no section is skipped as a blocked
+    operator."""
+    fonts = {name: [f"{name}_{i:03d}" for i in range(200)] for name in ("KA", "KB")}
+    program = BOX.encode() + b"".join(pdftops_type1(p, True) for pieces in fonts.values() for p in pieces)
+    program += "".join(type0(name, pieces) for name, pieces in fonts.items()).encode()
+    program += show("KB", 10, "<C701 C702>").encode()
+    report, pages = convert(tmp_path, program)
+    [path] = outlines(pages[0])
+    assert boxes(path) == [(11.0, 66.0, 15.0, 70.0), (16.0, 67.0, 20.0, 70.0)]
+    assert report["warnings"] == [] and texts(pages[0]) == []
+
+
 def test_type42_font_is_drawn_at_its_size_whether_or_not_its_program_opens(tmp_path):
     """A Type 42 font's character space is one unit per em: a 12-point string is 12 points
     high, drawn from its program, or set as text when the program does not open."""
