@@ -21,7 +21,8 @@ TEST(UnicodeGlyphPairs, AgreeWithTheForwardLookupInCodePointOrder) {
   ASSERT_NE(face, nullptr);
   const auto pairs = face->unicode_glyph_pairs(100000);
   ASSERT_GT(pairs.size(), 90U);
-  EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; }));
+  EXPECT_TRUE(
+      std::is_sorted(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; }));
   for (const auto& [glyph, code] : pairs) EXPECT_EQ(face->unicode_glyph(code), glyph) << code;
   const auto a = std::find_if(pairs.begin(), pairs.end(), [](const auto& p) { return p.second == U'A'; });
   ASSERT_NE(a, pairs.end());
