@@ -19,7 +19,13 @@ within one pixel of it):
 
     --pdftops PDF...    page 1 of each PDF through pdftops -eps, ours against gs -dEPSCrop;
                         pages we blacken (over half our page inked where the peer inks under
-                        a fifth) are counted apart
+                        a fifth) are counted apart; beside it, ours against gs with
+                        anti-aliasing, gs against itself, ours against mutool's drawing of
+                        the source PDF, and the most an anti-aliased drawing can score: the
+                        source PDF through pdftocairo -svg and rsvg-convert (our rasteriser)
+                        against gs; speed is our conversion alone against gs's drawing
+                        (bench/fetch_pdftops_fonts.sh lays out three sets)
+    --pdftops-level3    pdftops writes level 3 PostScript instead (CIDFontType 2 fonts)
     --eps FILE...       EPS and PostScript files: those Ghostscript draws and we refuse
     --xps-mutool FILE...  XPS files with pictures, ours against mutool draw
     --module DIR        the lanternquill package folder to measure (another build, for before
@@ -200,17 +206,23 @@ def tolerant_agreement(ours_png, peer_png):
     return (1.0 if either == 0 else agree / either), sum(1 for v in ia if v) / total, sum(1 for v in ib if v) / total
 
 
-def gs_png(path, out, eps=True):
+def gs_png(path, out, eps=True, antialias=False):
     args = ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r50", "-dFirstPage=1",
             "-dLastPage=1", "-o", str(out), str(path)]
     if eps:
         args.insert(4, "-dEPSCrop")
+    if antialias:
+        args[4:4] = ["-dTextAlphaBits=4", "-dGraphicsAlphaBits=4"]
     return run(args, timeout=120).returncode == 0 and out.exists()
 
 
-def ours_png(path, work):
-    """Our first page at the peer's 50 dpi, or the error."""
+def ours_png(path, work, timing=None):
+    """Our first page at the peer's 50 dpi, or the error; the conversion's seconds are added
+    to timing[0] when given."""
+    t = time.perf_counter()
     report, error = ours(path, work / "ours")
+    if timing is not None:
+        timing[0] += time.perf_counter() - t
     if error:
         return None, error
     svg = work / "ours" / report["pages"][0]["svg"]
@@ -220,21 +232,30 @@ def ours_png(path, work):
     return (png if r.returncode == 0 else None), (None if r.returncode == 0 else "rsvg failed")
 
 
-def pdftops_row(pdfs):
+def mean(values):
+    return round(sum(values) / len(values), 3) if values else None
+
+
+def pdftops_row(pdfs, pdftops_args=("-eps",)):
+    """Ink of our page against Ghostscript's (the row's score), and three figures that tell the
+    rasteriser from the drawing: against Ghostscript with anti-aliased text and graphics (as
+    our SVG is rasterised), Ghostscript's two rasters against each other (the most the score
+    can reach for a page drawn exactly as Ghostscript draws it), and against the source PDF
+    drawn by mutool."""
     scores, blackened, failures = [], [], {}
-    t_ours = t_peer = 0.0
+    antialiased, peer_self, source, ceiling = [], [], [], []
+    t_ours, t_peer = [0.0], 0.0
     for pdf in pdfs:
         with tempfile.TemporaryDirectory() as tmp:
             work = pathlib.Path(tmp)
             eps = work / (pathlib.Path(pdf).stem + ".eps")
-            if run(["pdftops", "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], timeout=120).returncode != 0:
+            command = ["pdftops", *pdftops_args, "-f", "1", "-l", "1", str(pdf), str(eps)]
+            if run(command, timeout=120).returncode != 0:
                 continue
             t = time.perf_counter()
             peer_ok = gs_png(eps, work / "peer.png")
             t_peer += time.perf_counter() - t
-            t = time.perf_counter()
-            mine, error = ours_png(eps, work)
-            t_ours += time.perf_counter() - t
+            mine, error = ours_png(eps, work, t_ours)
             if error:
                 failures[pathlib.Path(pdf).name] = error
                 continue
@@ -244,11 +265,28 @@ def pdftops_row(pdfs):
             scores.append((round(score, 3), pathlib.Path(pdf).name))
             if our_ink > 0.5 and peer_ink < 0.2:
                 blackened.append(pathlib.Path(pdf).name)
+            if gs_png(eps, work / "peer-aa.png", antialias=True):
+                antialiased.append(tolerant_agreement(mine, work / "peer-aa.png")[0])
+                peer_self.append(tolerant_agreement(work / "peer-aa.png", work / "peer.png")[0])
+            if run(["mutool", "draw", "-q", "-r", "50", "-o", str(work / "pdf.png"), str(pdf), "1"]).returncode == 0:
+                source.append(tolerant_agreement(mine, work / "pdf.png")[0])
+            if svg_through_rsvg(pdf, work):
+                ceiling.append(tolerant_agreement(work / "cairo.png", work / "peer.png")[0])
     scores.sort()
-    return {"row": "pdftops -eps page 1", "files": len(pdfs), "pages": len(scores),
-            "ink_mean": round(sum(s for s, _ in scores) / len(scores), 3) if scores else None,
+    return {"row": "pdftops " + " ".join(pdftops_args) + " page 1", "files": len(pdfs), "pages": len(scores),
+            "ink_mean": mean([s for s, _ in scores]),
+            "ink_mean_vs_antialiased_peer": mean(antialiased), "peer_self_agreement": mean(peer_self),
+            "ink_mean_vs_source_pdf": mean(source), "source_pdf_through_rsvg_vs_peer": mean(ceiling),
             "blackened": blackened, "worst": scores[:5], "failures": failures,
-            "speed_ratio_peer_over_ours": round(t_peer / t_ours, 2) if t_ours else None}
+            "speed_ratio_ours_over_peer": round(t_ours[0] / t_peer, 2) if t_peer else None}
+
+
+def svg_through_rsvg(pdf, work):
+    """Page 1 of the source PDF as pdftocairo's SVG, rasterised as ours is (work/cairo.png)."""
+    svg, png = work / "cairo.svg", work / "cairo.png"
+    if run(["pdftocairo", "-svg", "-f", "1", "-l", "1", str(pdf), str(svg)]).returncode != 0:
+        return False
+    return run(["rsvg-convert", "-b", "white", "-z", str(50 / 72), "-o", str(png), str(svg)]).returncode == 0
 
 
 def eps_row(files):
@@ -289,6 +327,7 @@ def xps_mutool_row(files):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--pdftops", nargs="*")
+    parser.add_argument("--pdftops-level3", action="store_true")
     parser.add_argument("--eps", nargs="*")
     parser.add_argument("--xps-mutool", nargs="*")
     parser.add_argument("--module")
@@ -304,7 +343,9 @@ def main():
             del sys.modules[name]
         from lanternquill import _native as chosen
         _native = chosen
-    rows = [(args.pdftops, pdftops_row), (args.eps, eps_row), (args.xps_mutool, xps_mutool_row)]
+    pdftops_args = ("-eps", "-level3") if args.pdftops_level3 else ("-eps",)
+    rows = [(args.pdftops, lambda files: pdftops_row(files, pdftops_args)), (args.eps, eps_row),
+            (args.xps_mutool, xps_mutool_row)]
     if any(files for files, _ in rows):
         for files, row in rows:
             if files:

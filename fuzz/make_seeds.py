@@ -842,6 +842,60 @@ def tiff_seeds():
 TARGETS["tiff_fuzz"] = tiff_seeds
 
 
+def postscript_font_seeds():
+    """PostScript pages whose fonts carry their programs, as pdftops writes them: a Type 0
+    font over a Type 42 descendant (TrueType data in sfnts strings) and over a Type 1
+    descendant (its eexec section in hexadecimal), a Type 1 program in binary with named
+    glyphs, and a CIDFontType 2 font composed with composefont. The leading byte is the fuzz
+    target's page-limit byte."""
+    from truetype_font_builder import sfnts_array, truetype_font  # noqa: E402
+    from type1_font_builder import cid_glyph_data, type1_font  # noqa: E402
+    box = b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
+    square = [[(100, 0), (500, 0), (500, 400), (100, 400)]]
+    sfnts = sfnts_array(truetype_font({"s": (600, square), "t": (500, [[(0, 0), (400, 0), (200, 300)]])},
+                                      cmap={0x41: "s"}), piece=200).encode()
+    type42 = (b"10 dict begin /FontName /T42 def /FontType 42 def /FontMatrix [1 0 0 1 0 0] def /PaintType 0 def\n"
+              b"/FontBBox [0 0 1000 1000] def /sfnts " + sfnts + b" def\n/Encoding 256 array dup 1 /c01 put dup 2 /c02 put"
+              b" def /CharStrings 3 dict dup begin /.notdef 0 def /c01 1 def /c02 2 def end def\n"
+              b"FontName currentdict end definefont pop\n")
+    glyph = [0, 600, "hsbw", 100, 0, "rmoveto", 400, "hlineto", 400, "vlineto", -400, "hlineto", "closepath", "endchar"]
+    program = type1_font("T1", {"c01": glyph, "A": glyph}, {1: "c01", 65: "A"})
+    head, rest = program.split(b"currentfile eexec\n", 1)
+    body, trailer = rest.split(b"0" * 64, 1)
+    hexed = head + b"currentfile eexec\n" + body.hex().upper().encode() + b"\n" + b"0" * 64 + trailer
+
+    def type0(name, descendant):
+        return (b"16 dict begin /FontName /" + name + b" def /FontType 0 def /FontMatrix [1 0 0 1 0 0] def"
+                b" /FMapType 2 def /Encoding [0] def /FDepVector [/" + descendant + b" findfont] def"
+                b" FontName currentdict end definefont pop\n")
+    shows = (b"10 30 moveto <0001 0002 0003> show 10 60 moveto <0001> false charpath fill\n"
+             b"10 80 moveto <0001 0002> [5 0 5 0] xyshow <0001> stringwidth pop pop\n"
+             b"{pop pop pop} <0001 0002> cshow showpage\n")
+    cidfont = (b"20 dict begin /CIDFontName /C def /CIDFontType 2 def /FontType 42 def /GDBytes 2 def\n"
+               b"/CIDMap <0000 0002 0001 ffff> def /FontMatrix [1 0 0 1 0 0] def /CharStrings 1 dict def\n"
+               b"/sfnts " + sfnts + b" def CIDFontName currentdict end /CIDFont defineresource pop\n"
+               b"/CT /Identity-H [/C] composefont pop\n")
+    # A CIDFontType 0 font as pdftops writes level 3 PostScript: its CID map and charstrings
+    # after StartData, in hexadecimal.
+    data = cid_glyph_data([[0, 500, "hsbw", "endchar"], glyph])
+    cid0 = (b"/CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /Z def /CIDFontType 0 def\n"
+            b"/FontMatrix [0.001 0 0 0.001 0 0] def /CIDCount 2 def /FDBytes 1 def /GDBytes 2 def /CIDMapOffset 0 def\n"
+            b"/FDArray 1 array dup 0 10 dict begin /FontType 1 def /Private 4 dict begin currentdict end def"
+            b" currentdict end put def\n(Hex) " + str(len(data)).encode() + b" StartData\n" + data.hex().encode() +
+            b">\n/ZT /Identity-H [/Z] composefont pop\n")
+    return {
+        "cidfont-type0.eps": b"\0" + box + cid0 + b"/ZT findfont 10 scalefont setfont " + shows,
+        "type0-type42.eps": b"\0" + box + type42 + type0(b"T0", b"T42") + b"/T0 findfont 12 scalefont setfont " + shows,
+        "type0-type1-hex.eps": b"\0" + box + hexed + type0(b"T0", b"T1") + b"/T0 findfont 10 scalefont setfont " + shows,
+        "type1-binary.eps": b"\1" + box + program + b"/T1 findfont 10 scalefont setfont 10 30 moveto (AA) show\n"
+                                                      b"(A) glyphshow showpage\n",
+        "cidfont-type2.eps": b"\0" + box + cidfont + b"/CT findfont 10 scalefont setfont " + shows,
+    }
+
+
+TARGETS["postscript_fuzz"] = postscript_font_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)

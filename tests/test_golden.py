@@ -19,9 +19,10 @@ CPP_FOLDERS = {"page_writer"}
 # (tests/legacy_office/test_legacy_golden.py), and the DICOM and JPEG 2000 files
 # (tests/imaging/test_imaging_golden.py), the TIFF files (tests/tiff/test_tiff_golden.py), the
 # raster pictures (tests/raster/test_raster_golden.py), the FITS and NIfTI planes
-# (tests/fits/test_plane_golden.py) and the LAS clouds (tests/points/test_las_golden.py).
+# (tests/fits/test_plane_golden.py), the LAS clouds (tests/points/test_las_golden.py) and the
+# PostScript pages of embedded fonts (tests/postscript/test_postscript_fonts.py).
 OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls", "legacy_office", "imaging", "tiff", "raster_picture",
-                         "planes", "las"}
+                         "planes", "las", "eps_fonts"}
 
 
 def family_dirs():

@@ -55,3 +55,15 @@ def type1_font(name, glyphs, encoding):
     private += b"end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n"
     trailer = ("0" * 64 + "\n") * 8 + "cleartomark\n"
     return "\n".join(head).encode() + _encrypt(b"\0\0\0\0" + bytes(private), 55665) + trailer.encode()
+
+
+def cid_glyph_data(programs):
+    """The glyph data of a CIDFontType 0 font (FDBytes 1, GDBytes 2, CIDMapOffset 0): the CID
+    map, one font-dictionary byte and two offset bytes for each CID and one more for the end,
+    then the encrypted charstrings of CIDs 0, 1, ... in order."""
+    strings = [charstring(program) for program in programs]
+    at, cid_map = 3 * (len(strings) + 1), b""
+    for data in strings + [b""]:
+        cid_map += bytes([0]) + at.to_bytes(2, "big")
+        at += len(data)
+    return cid_map + b"".join(strings)

@@ -167,6 +167,17 @@ std::uint32_t FreeTypeFace::unicode_glyph(std::uint32_t code_point) const {
   return FT_Get_Char_Index(face_, code_point);
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> FreeTypeFace::unicode_glyph_pairs(std::size_t limit) const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  if (!unicode_charmap_) return pairs;
+  FT_UInt glyph = 0;
+  for (FT_ULong code = FT_Get_First_Char(face_, &glyph); glyph != 0 && pairs.size() < limit;
+       code = FT_Get_Next_Char(face_, code, &glyph)) {
+    pairs.emplace_back(glyph, static_cast<std::uint32_t>(code));
+  }
+  return pairs;
+}
+
 std::optional<double> FreeTypeFace::advance(std::uint32_t glyph) const {
   FT_Fixed advance = 0;
   if (glyph >= glyph_count() || FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/page.hpp"
@@ -58,6 +59,9 @@ class FreeTypeFace {
   // none).
   bool has_unicode_charmap() const { return unicode_charmap_; }
   std::uint32_t unicode_glyph(std::uint32_t code_point) const;
+  // The (glyph, code point) pairs of that map, at most `limit` of them in code point order
+  // (none without the map): what a reader needs to give a glyph its character.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> unicode_glyph_pairs(std::size_t limit) const;
   // A glyph's horizontal advance in font units (none: no such glyph).
   std::optional<double> advance(std::uint32_t glyph) const;
   // Glyph names (fonts with names only).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@ inline constexpr std::uint64_t kMaxClips = 200000;
 // around every node drawn under it, so deeper ones are not applied (with a warning).
 inline constexpr std::uint32_t kMaxClipNesting = 32;
 inline constexpr double kMaxCoordinate = 1000000;
+// Text nodes and glyph outline nodes of a whole document.
+inline constexpr std::uint64_t kMaxTextRuns = 500000;
 inline constexpr double kMaxPageSide = 20000;
 
 struct EpsBoundingBox {
@@ -188,6 +191,9 @@ struct TokenScan {
   std::size_t bytes = 0;  // bytes allocated for it, counted against the memory bound
 };
 Result<TokenScan> next_token(std::string_view text, std::size_t& at);
+// The bytes of hexadecimal digits from `at` to their closing '>' (white space between them
+// skipped; an odd last digit is followed by 0), `at` moved past the '>'.
+Result<std::string> hex_data(std::string_view text, std::size_t& at);
 
 // ---- interpreter (ps_interpreter.cpp, ps_operators.cpp, ps_graphics.cpp) ----
 
@@ -215,6 +221,7 @@ inline constexpr std::size_t kMaxFilterChain = 64;
 
 struct FileBody {
   std::shared_ptr<TextSource> text;  // read directly; otherwise a filter of `source`
+  ArrayRef procedure;                // or, a data source: the procedure giving its next string
   FileRef source;
   std::unique_ptr<Decoder> decoder;
   std::string name;     // the filter's name, for messages
@@ -321,6 +328,37 @@ struct OpenCell {
   DictRef dict;
 };
 
+// A string of a Type 3 font being shown: each glyph is drawn by the font's BuildGlyph (or
+// BuildChar) procedure in a graphics state of its own, character space at the current
+// point; the current point then moves by the width the procedure set (setcachedevice,
+// setcharwidth) and the show's spacing, or by the displacement xyshow gave the glyph.
+struct Type3Show {
+  DictRef font;
+  Matrix matrix{};  // character space to user space, from the string's start
+  std::vector<std::uint32_t> codes;
+  std::vector<std::string> names;                    // each code's glyph name (BuildGlyph)
+  std::vector<std::pair<double, double>> displaced;  // user space, one per code when given
+  double ax = 0, ay = 0, cx = 0, cy = 0;
+  int c = -1;
+  std::size_t at = 0;
+  std::size_t gstack_depth = 0;
+  std::pair<double, double> width{0, 0};  // character space, of the glyph being drawn
+  // What the procedures draw is grouped as the string, labelled with its known text: the
+  // page and its first node.
+  std::string text;
+  std::uint64_t page = 0;
+  std::size_t first_node = 0;
+};
+// The embedded font programs of one conversion (ps_font_programs.cpp), opaque here.
+struct FontProgramTable;
+
+// Glyph outlines drawn on the current page, counted against the page's outline budget.
+struct OutlineBudget {
+  std::uint64_t page = 0;  // the page counted
+  std::uint64_t glyphs = 0;
+  std::uint64_t bytes = 0;
+};
+
 struct PageSetup {
   double llx = 0, lly = 0;
   double width = 612, height = 792;
@@ -364,6 +402,13 @@ struct Interpreter {
   std::vector<OpenCell> open_cells;
   std::unordered_set<std::string> page_patterns;  // the patterns the current page holds
   std::uint32_t rand_seed = 1;
+  std::shared_ptr<FontProgramTable> font_programs;  // made at the first program
+  OutlineBudget outlines;
+  std::vector<Type3Show> type3_shows;  // the Type 3 strings being drawn, innermost last
+  // Calls a filter's data procedure for its next string (set while the program runs), and
+  // how deep such calls nest now.
+  std::function<Result<std::string>(const ArrayRef&)> data_procedure;
+  int data_procedure_depth = 0;
   std::vector<std::string> warnings;
   std::uint64_t image_count = 0;
   // The resources the program defined (defineresource), by category and key.
@@ -450,6 +495,81 @@ struct FontRun {
   std::string bytes;
 };
 Result<std::vector<FontRun>> split_font_runs(Interpreter& in, const DictRef& font, std::string_view bytes);
+
+// ---- embedded font programs (ps_font_programs.cpp) ----
+
+// A font program the page embeds, opened for drawing: a Type 1 program read at its eexec
+// section, or the TrueType data of a Type 42 (or CIDFontType 2) font's sfnts. The
+// interpreter's table owns it for the whole conversion.
+struct FontProgram;
+
+// The glyph a shown code selects in a font's program: its index and its advance in
+// character space.
+struct ProgramGlyph {
+  std::uint32_t index = 0;
+  double advance = 0;
+};
+
+// The program a base font draws from (a Type 42 font's opened at its first use); none for a
+// font without one or whose program does not open.
+const FontProgram* font_program(Interpreter& in, const DictRef& font);
+// Whether a font is a CIDFont, whose shown codes are two-byte CIDs.
+bool is_cid_font(const DictRef& font);
+// The glyph of a code: by its glyph name through the font's CharStrings, or for a CIDFont by
+// its CID through CIDMap; none when the program has no such glyph.
+std::optional<ProgramGlyph> program_glyph(const FontProgram& program, const DictRef& font, std::string_view name,
+                                          std::uint32_t cid);
+// The text of a glyph whose name gives none: the font's GlyphNames2Unicode entry for the
+// name, else the character the program's own Unicode map gives the glyph (empty: none).
+std::string program_glyph_text(const FontProgram& program, const DictRef& font, std::string_view name,
+                               std::uint32_t index);
+// Appends a glyph's outline in character space, its origin at (x, y), to the path data `d`
+// (commands M, L, Q, C and Z); each glyph is decoded from its program once and replayed
+// after. False when the program cannot draw it.
+bool append_program_outline(const FontProgram& program, std::uint32_t index, double x, double y, std::string& d);
+// The private section of a Type 1 font (the bytes after its eexec, up to its cleartomark)
+// read into the font dictionary `font`, which is then defined under its FontName, as the
+// section would have done. False when the section holds no Type 1 program that opens (the
+// caller then steps over it, the font left undefined).
+Result<bool> define_type1_program(Interpreter& in, const DictRef& font, std::string_view section);
+
+// A CIDFontType 0 font's glyph data (what follows its StartData, as bytes) read as its
+// program, with the font's CIDMapOffset, FDBytes, GDBytes, CIDCount and FDArray; false when
+// it does not open (the font is then set as text).
+Result<bool> define_cid_type0_program(Interpreter& in, const DictRef& font, std::string_view data);
+
+// A string drawn from its font's program (ps_glyph_outlines.cpp): the glyphs with their
+// origins (user space, from the string's start), the matrix from character space to user
+// space, the text known for the string, and its advance.
+struct OutlinedGlyph {
+  std::uint32_t index = 0;
+  double x = 0, y = 0;
+};
+struct OutlinedString {
+  const FontProgram* program = nullptr;
+  Matrix matrix{};
+  std::vector<OutlinedGlyph> glyphs;
+  std::string text;
+  std::pair<double, double> advance{0, 0};
+};
+// Draws the string at the current point as one outline node, filled with the fill paint and
+// labelled with its text, and moves the current point past it. A page over its outline
+// budget gets the outlines of no further string (false: the caller sets it as text).
+Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s);
+// Appends the string's outlines to the current path at the current point (charpath) and
+// moves the current point past it.
+Status append_glyph_charpath(Interpreter& in, const OutlinedString& s);
+
+// ---- Type 3 fonts (ps_type3_fonts.cpp) ----
+
+// Whether a font is a Type 3 font with a glyph procedure, and another string may be drawn
+// by its procedures now (Type 3 glyphs shown from within Type 3 glyphs nest a few deep).
+bool can_show_type3(const Interpreter& in, const DictRef& font);
+// Has the interpreter run the glyph procedures of the string once the show operator ends.
+Status show_type3(Interpreter& in, Type3Show show);
+// setcachedevice, setcachedevice2 and setcharwidth, and the interpreter's steps around each
+// glyph procedure.
+Status run_type3_operator(Interpreter& in, Op op);
 
 // ---- images (ps_images.cpp) ----
 

@@ -123,7 +123,8 @@ std::optional<MappedCode> next_code(const DictRef& font, std::string_view bytes,
       if (at + 2 > bytes.size()) break;
       const std::uint8_t b0 = byte(at), b1 = byte(at + 1);
       at += 2;
-      if (type == 9) return MappedCode{0, std::string(1, static_cast<char>(b1))};
+      // Read through a CMap as the identity mappings do: the two bytes are a CID of font 0.
+      if (type == 9) return MappedCode{0, std::string(bytes.substr(at - 2, 2))};
       return MappedCode{b0, std::string(1, static_cast<char>(b1))};
     }
   }
@@ -151,7 +152,11 @@ Status split_into(Interpreter& in, const DictRef& font, const Matrix& above, std
     if (!code) continue;
     const DictRef child = descendant(font, code->font);
     if (!child || child == font) continue;  // a font number without a descendant shows nothing
-    LQ_TRY(split_into(in, child, matrix, code->code, nesting + 1, runs));
+    // A CIDFont reads the whole code; a base font its last byte.
+    const std::string_view code_bytes = is_cid_font(child) || code->code.size() < 2
+                                            ? std::string_view(code->code)
+                                            : std::string_view(code->code).substr(1);
+    LQ_TRY(split_into(in, child, matrix, code_bytes, nesting + 1, runs));
   }
   return ok_status();
 }

@@ -29,14 +29,24 @@ Result<bool> refill(Interpreter& in, FileBody& file) {
   while (file.pending_at >= file.pending.size()) {
     file.pending.clear();
     file.pending_at = 0;
-    if (file.ended || file.closed || !file.decoder || !file.source) return false;
+    if (file.ended || file.closed) return false;
+    if (file.procedure) {
+      // A data procedure's strings, one after another; an empty one ends the data.
+      if (!in.data_procedure) return false;
+      LQ_ASSIGN_OR_RETURN(file.pending, in.data_procedure(file.procedure));
+      LQ_TRY(charge_memory(in, file.pending.size()));
+      if (file.pending.empty()) file.ended = true;
+      continue;
+    }
+    if (!file.decoder || !file.source) return false;
     LQ_ASSIGN_OR_RETURN(const bool more, file.decoder->fill(in, *file.source, file.pending));
     LQ_TRY(charge_bytes(in, file.pending.size()));
     if (!more) {
       file.ended = true;
       // A filter beneath whose own end of data comes within a few bytes (its end marker)
-      // is read to it, so the marker is not left to be read as program.
-      if (!file.source->text) {
+      // is read to it, so the marker is not left to be read as program. A data procedure
+      // is not called again: what it would read is no data of this filter's.
+      if (!file.source->text && !file.source->procedure) {
         std::string tail;
         LQ_TRY(file_read(in, *file.source, tail, kTailBytes));
       }
@@ -237,7 +247,8 @@ Status make_filter(Interpreter& in, std::string_view op) {
     source = std::make_shared<FileBody>();
     source->ended = true;
   } else if (auto* a = std::get_if<ArrayObj>(&source_object.v); a && a->executable) {
-    return ConvertError::invalid("PostScript filter reading from a procedure is not supported");
+    source = std::make_shared<FileBody>();
+    source->procedure = a->items;
   } else {
     return type_error(op);
   }

@@ -81,9 +81,12 @@ struct ImageFrame {
 using Frame = std::variant<ProgramFrame, ProcFrame, ForFrame, RepeatFrame, LoopFrame, ForallFrame, PathforallFrame,
                            StoppedFrame, ImageFrame>;
 
+// The frames being run, and the machine this one runs inside (a data procedure's is run
+// while an operator of its parent is reading data), whose program text it reads on.
 struct Machine {
   Interpreter& in;
   std::vector<Frame> frames;
+  Machine* parent = nullptr;
 };
 
 Status push_frame(Machine& m, Frame frame) {
@@ -231,16 +234,98 @@ ProgramFrame* program_frame(Machine& m) {
   for (auto it = m.frames.rbegin(); it != m.frames.rend(); ++it) {
     if (auto* p = std::get_if<ProgramFrame>(&*it)) return p;
   }
-  return nullptr;
+  return m.parent != nullptr ? program_frame(*m.parent) : nullptr;
 }
 
-// An encrypted font section is never run: it is stepped over to the cleartomark after it.
-void skip_encrypted_section(Machine& m) {
+// An encrypted font section is never run: it is stepped over to the cleartomark after it,
+// and its bytes (up to the cleartomark) are handed back for reading as a font program.
+std::string_view skip_encrypted_section(Machine& m) {
   ProgramFrame* p = program_frame(m);
-  if (p == nullptr || !p->file->text) return;
+  if (p == nullptr || !p->file->text) return {};
   TextSource& t = *p->file->text;
-  const std::size_t end = t.text->find("cleartomark", t.at);
+  const std::size_t start = std::min(t.at, t.text->size());
+  const std::size_t end = t.text->find("cleartomark", start);
   t.at = end == std::string::npos ? t.text->size() : end + std::string_view("cleartomark").size();
+  return std::string_view(*t.text).substr(start, (end == std::string::npos ? t.text->size() : end) - start);
+}
+
+// The bytes of a CIDFont's glyph data after StartData: `length` bytes after one white space,
+// or (Hex) hexadecimal digits to a closing '>' that give at least that many. None when the
+// text ends first.
+std::optional<std::string> start_data_bytes(TextSource& t, bool hex, std::size_t length) {
+  const std::string_view text = *t.text;
+  std::size_t at = std::min(t.at, text.size());
+  if (at < text.size() && is_ascii_white_space(text[at])) ++at;
+  if (!hex) {
+    if (text.size() - at < length) return std::nullopt;
+    t.at = at + length;
+    return std::string(text.substr(at, length));
+  }
+  Result<std::string> data = hex_data(text, at);
+  if (!data.ok() || data->size() < length) return std::nullopt;
+  t.at = at;
+  data->resize(length);
+  return std::move(*data);
+}
+
+// StartData: the CIDFont dictionary being built (the current dictionary) ends, with the
+// CIDInit procedure set begun before it; its glyph data is read from the program text and
+// kept as its program, and the font is defined as a CIDFont resource under its CIDFontName.
+Status op_start_data(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(const double length, pop_number(in, name));
+  LQ_ASSIGN_OR_RETURN(Object kind, pop_any(in, name));
+  const auto* k = std::get_if<StringObj>(&kind.v);
+  if (!k || !(length >= 0 && length <= double(kMaxInputBytes)) || in.dicts.size() <= 2) return type_error(name);
+  const DictRef font = in.dicts.back();
+  in.dicts.pop_back();
+  if (const auto set = in.resources.find("ProcSet/CIDInit"); set != in.resources.end() && in.dicts.size() > 2) {
+    const auto* d = std::get_if<DictObj>(&set->second.v);
+    if (d && d->dict == in.dicts.back()) in.dicts.pop_back();
+  }
+  ProgramFrame* p = program_frame(m);
+  if (p == nullptr || !p->file->text) return ConvertError::invalid("PostScript StartData has no data to read");
+  const std::optional<std::string> data =
+      start_data_bytes(*p->file->text, k->view() == "Hex", static_cast<std::size_t>(length));
+  if (!data) return ConvertError::invalid("PostScript StartData data ends before its length");
+  LQ_TRY(charge_memory(in, data->size()));
+  LQ_TRY(define_cid_type0_program(in, font, *data));
+  const Object* cid_name = dict_entry(font, "CIDFontName");
+  if (!cid_name) return ok_status();
+  LQ_TRY(push(in, *cid_name));
+  LQ_TRY(push(in, Object{DictObj{font}}));
+  LQ_TRY(push(in, Object{Name{"CIDFont", false}}));
+  LQ_TRY(run_text_operator(in, Op::Defineresource));
+  return pop_any(in, name).ok() ? ok_status() : type_error(name);
+}
+
+// eexec over the program text: the section is the private part of the Type 1 font whose
+// dictionary lies under the file operand, read as the font's program; a section that holds
+// none is stepped over as a blocked operator (its font left undefined).
+Status eexec(Machine& m) {
+  Interpreter& in = m.in;
+  Object file;
+  if (!in.operands.empty()) {
+    file = std::move(in.operands.back());
+    in.operands.pop_back();
+  }
+  ProgramFrame* p = program_frame(m);
+  const auto* f = std::get_if<FileObj>(&file.v);
+  const bool own_text = f && p != nullptr && f->file == p->file;
+  const std::string_view section = own_text ? skip_encrypted_section(m) : std::string_view();
+  DictRef font;
+  if (!in.operands.empty()) {
+    if (const auto* d = std::get_if<DictObj>(&in.operands.back().v)) font = d->dict;
+  }
+  if (font) in.operands.pop_back();
+  // The section stays alive with the program text it lies in.
+  if (own_text && font) {
+    LQ_ASSIGN_OR_RETURN(const bool read, define_type1_program(in, font, section));
+    if (read) return ok_status();
+  }
+  if (!own_text) skip_encrypted_section(m);
+  warn(in, kBlockedWarning);
+  return ok_status();
 }
 
 // The two-operand arithmetic.
@@ -1095,12 +1180,7 @@ Status op_blocked_file(Machine& m, Op op, std::string_view name) {
     case Op::FilePosition: return blocked(in, 1, 1);
     case Op::Write: return blocked(in, 2, 0);
     case Op::WriteString: return blocked(in, 2, 0);
-    case Op::Eexec:
-      LQ_TRY(blocked(in, 1, 0));
-      skip_encrypted_section(m);
-      // The section would have defined a font from the dictionary left under the file.
-      if (!in.operands.empty() && std::holds_alternative<DictObj>(in.operands.back().v)) in.operands.pop_back();
-      return ok_status();
+    case Op::Eexec: return eexec(m);
     case Op::System: return blocked(in, 1, 0);
     default: return unsupported_operator(in, name);
   }
@@ -1137,6 +1217,7 @@ Status op_path_edit(Machine& m, Op op, std::string_view) { return op_drawing<run
 Status op_shading(Machine& m, Op op, std::string_view) { return op_drawing<run_shading_operator>(m, op); }
 Status op_user_path(Machine& m, Op op, std::string_view) { return op_drawing<run_user_path_operator>(m, op); }
 Status op_pattern(Machine& m, Op op, std::string_view) { return op_drawing<run_pattern_operator>(m, op); }
+Status op_type3(Machine& m, Op op, std::string_view) { return op_drawing<run_type3_operator>(m, op); }
 
 // Every operator's handler, indexed by Op and built by the compiler from the groups of
 // ps_operators.def. One indirect call reaches an operator's group and one switch inside it the
@@ -1491,42 +1572,86 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   in.current_page = blank_page(in, 1);
 }
 
-Status run_program(Interpreter& in, std::string_view text) {
-  Machine m{in, {}};
-  m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
-  // A program that runs out of operations ends there; the pages it drew stand (a long
-  // document is not refused for its last pages), and with none drawn the budget's error is
-  // the conversion's.
-  const auto out_of_operations = [&in] {
-    in.stop_error = ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
-  };
+namespace {
+
+// Data procedures (the sources of filters) run inside the operator reading from them at most
+// this deep.
+constexpr int kMaxDataProcedureNesting = 4;
+
+// Runs the machine's frames until none is left. An error inside a stopped context ends that
+// context, which then answers true; any other error is handed back, the frames as it left
+// them (the program's own machine keeps what it drew so far).
+Status run_frames(Machine& m) {
+  Interpreter& in = m.in;
   while (!m.frames.empty()) {
     in.operations += 1;
     if (in.operations > kMaxOperations) {
-      out_of_operations();
-      break;
+      return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
     }
     Status status = step(m);
     if (status.ok()) continue;
-    if (in.operations > kMaxOperations) {
-      out_of_operations();
-      break;
-    }
-    if (status.error().kind != ErrorKind::InvalidInput) return std::move(status).error();
-    // An error inside a stopped context ends that context, which then answers true; any
-    // other error ends the program, and what it drew so far stands.
+    if (in.operations > kMaxOperations || status.error().kind != ErrorKind::InvalidInput) return status;
     while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) m.frames.pop_back();
-    if (m.frames.empty()) {
+    if (m.frames.empty()) return status;
+    m.frames.pop_back();
+    LQ_TRY(push(in, Object{true}));
+  }
+  return ok_status();
+}
+
+void set_data_procedure_runner(Machine& m);
+
+// A filter's data procedure called for its next string, on a machine of its own inside the
+// one whose operator is reading (its currentfile is that machine's program text).
+Result<std::string> run_data_procedure(Machine& parent, const ArrayRef& proc) {
+  Interpreter& in = parent.in;
+  if (in.data_procedure_depth >= kMaxDataProcedureNesting) {
+    return ConvertError::invalid("PostScript data procedures nest deeper than " +
+                                 std::to_string(kMaxDataProcedureNesting) + " levels");
+  }
+  Machine nested{in, {}, &parent};
+  nested.frames.push_back(ProcFrame{proc});
+  in.data_procedure_depth += 1;
+  set_data_procedure_runner(nested);
+  Status status = run_frames(nested);
+  set_data_procedure_runner(parent);
+  in.data_procedure_depth -= 1;
+  LQ_TRY(std::move(status));
+  LQ_ASSIGN_OR_RETURN(Object result, pop_any(in, "filter"));
+  const auto* s = std::get_if<StringObj>(&result.v);
+  if (!s) return type_error("filter");
+  return std::string(s->view());
+}
+
+void set_data_procedure_runner(Machine& m) {
+  m.in.data_procedure = [&m](const ArrayRef& proc) { return run_data_procedure(m, proc); };
+}
+
+}  // namespace
+
+Status run_program(Interpreter& in, std::string_view text) {
+  Machine m{in, {}};
+  m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
+  set_data_procedure_runner(m);
+  Status status = run_frames(m);
+  in.data_procedure = nullptr;
+  if (!status.ok()) {
+    // A program that runs out of operations ends there; the pages it drew stand (a long
+    // document is not refused for its last pages), and with none drawn the budget's error is
+    // the conversion's. Another error of the program's own ends it too; only an error of
+    // the converter's limits (memory, pages) is the conversion's.
+    if (in.operations > kMaxOperations) {
+      in.stop_error = ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+    } else if (status.error().kind != ErrorKind::InvalidInput) {
+      return std::move(status).error();
+    } else {
       in.stop_error = std::move(status).error();
       // An operator that fails for want of operands just after a name was skipped as
       // undefined fails because of that name, so the error names it.
       if (!in.last_undefined.empty() && in.operations - in.last_undefined_at <= kUndefinedBlameSteps) {
         in.stop_error->message = "PostScript name '" + in.last_undefined + "' is undefined";
       }
-      break;
     }
-    m.frames.pop_back();
-    LQ_TRY(push(in, Object{true}));
   }
   if (!in.current_page.nodes.empty()) in.finished_pages.push_back(std::move(in.current_page));
   return ok_status();

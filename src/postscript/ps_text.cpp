@@ -30,9 +30,12 @@ namespace {
 
 constexpr std::string_view kTextWarning = "PostScript text operators are omitted";
 constexpr std::string_view kKshowWarning = "PostScript kshow procedures are not run between characters";
-constexpr std::uint64_t kMaxTextRuns = 500000;
 constexpr double kMaxFontSize = 20000;
 constexpr std::string_view kDefaultFont = "Helvetica";
+// The units of a font's character space in one em, noted in the font when it is first
+// defined (from its FontMatrix, which fonts are defined unscaled with) and carried by every
+// scaled copy: a Type 3 font of 143 units to the em is set at its size, not at 7 times it.
+constexpr std::string_view kUnitsPerEmKey = "\x01units-per-em";
 
 std::optional<Matrix> matrix_of(const Object& o) { return font_matrix_of(o); }
 
@@ -52,6 +55,7 @@ Object new_font(const Interpreter& in, std::string_view name) {
   dict->entries["FontType"] = Object{1.0};
   dict->entries["PaintType"] = Object{0.0};
   dict->entries["FontName"] = Object{Name{std::string(name), false}};
+  dict->entries[std::string(kUnitsPerEmKey)] = Object{1000.0};
   for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
     dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
   }
@@ -77,6 +81,18 @@ Object find_font(const Interpreter& in, const Object& key) {
   return new_font(in, name_text(key));
 }
 
+// Notes the units per em of a font defined for the first time: those its FontMatrix gives
+// (a composite font's are its descendants' own).
+void note_units_per_em(const DictRef& font) {
+  if (font->entries.contains(kUnitsPerEmKey) || dict_number(font, "FontType", 1) == 0) return;
+  const Object* matrix = dict_entry(font, "FontMatrix");
+  const std::optional<Matrix> m = matrix ? matrix_of(*matrix) : std::nullopt;
+  if (!m) return;
+  const double scale = std::sqrt(std::fabs((*m)[0] * (*m)[3] - (*m)[1] * (*m)[2]));
+  if (!std::isfinite(scale) || scale < 1e-7 || scale > 1e3) return;
+  font->entries[std::string(kUnitsPerEmKey)] = Object{1 / scale};
+}
+
 // A copy of a font whose matrix is followed by `m` (scalefont, makefont).
 Result<Object> transformed_font(Interpreter& in, const Object& font, const Matrix& m) {
   const auto* d = std::get_if<DictObj>(&font.v);
@@ -91,18 +107,29 @@ Result<Object> transformed_font(Interpreter& in, const Object& font, const Matri
   return Object{DictObj{copy}};
 }
 
-// The font in use: the graphics state's, else a 12-point Helvetica.
+// The font in use: the graphics state's, else a 12-point Helvetica. Its character space
+// has `units_per_em` units to the em (1000 for Type 1 and the others, 1 for TrueType
+// fonts); a font with an embedded program draws from it, and a CIDFont reads two-byte codes.
 struct FontView {
   Matrix matrix{0.012, 0, 0, 0.012, 0, 0};
   std::string name{kDefaultFont};
   const std::vector<Object>* encoding = nullptr;
+  DictRef font;
+  const FontProgram* program = nullptr;
+  double units_per_em = 1000;
+  std::size_t code_bytes = 1;
 };
 
-// The font of one run: its name and encoding, with the run's matrix.
-FontView run_font(const FontRun& run) {
+// The font of one run: its name, encoding and program, with the run's matrix.
+FontView run_font(Interpreter& in, const FontRun& run) {
   FontView view;
   view.matrix = run.matrix;
   if (!run.font) return view;
+  view.font = run.font;
+  view.program = font_program(in, run.font);
+  const double type = dict_number(run.font, "FontType", 1);
+  view.units_per_em = dict_number(run.font, kUnitsPerEmKey, type == 42 || type == 11 ? 1 : 1000);
+  if (is_cid_font(run.font)) view.code_bytes = 2;
   const auto& entries = run.font->entries;
   if (auto found = entries.find("FontName"); found != entries.end()) {
     if (std::string name = name_text(found->second); !name.empty()) view.name = std::move(name);
@@ -160,13 +187,17 @@ FaceChoice choose_face(std::string_view font_name) {
   return face;
 }
 
-// One character of a shown string: its text and its advance in 1/1000 em.
+// One character of a shown string: its text and its advance in character space; for a font
+// with a program, the glyph it draws.
 struct Glyph {
   std::string text;
   double width = 0;
+  std::optional<std::uint32_t> index;
 };
 
-Glyph glyph_of_name(const FaceChoice& face, std::string_view glyph, std::uint8_t code) {
+// A glyph of a font without a program: its text from its name (else the code's Latin-1
+// character), its width from the standard face standing for the font.
+Glyph glyph_of_name(const FontView& font, const FaceChoice& face, std::string_view glyph, std::uint8_t code) {
   Glyph out;
   if (auto text = fonts::glyph_name_text(glyph)) {
     out.text = std::move(*text);
@@ -179,15 +210,42 @@ Glyph glyph_of_name(const FaceChoice& face, std::string_view glyph, std::uint8_t
     const char32_t c = out.text.empty() ? U' ' : decode_utf8_at(out.text, 0).scalar;
     out.width = estimate_char_advance(c) * 1000 * face.width_scale;
   }
+  out.width *= font.units_per_em / 1000;
   return out;
 }
 
-Glyph glyph_of_code(const FontView& font, const FaceChoice& face, std::uint8_t code) {
-  std::string_view glyph = fonts::standard_encoding_glyph_name(code);
+// The text a glyph name gives in a font that draws its own glyphs: the glyph list's (with
+// the forms of suffixed names and ligatures), but the Zapf Dingbats names ("a1" to "a191")
+// only in a Dingbats font, as other fonts name glyphs of their own so ("a0", "a65").
+std::optional<std::string> program_name_text(const FontView& font, std::string_view name) {
+  if (name.size() >= 2 && name[0] == 'a' && name.find_first_not_of("0123456789", 1) == std::string_view::npos &&
+      choose_face(font.name).metric_face != "ZapfDingbats") {
+    return std::nullopt;
+  }
+  return fonts::glyph_name_to_unicode(name);
+}
+
+// A glyph of a font with a program: drawn from the program, its width the program's, its
+// text from its name through the glyph list, else from the font's and the program's tables.
+Glyph glyph_of_program(const FontView& font, std::string_view name, std::uint32_t code) {
+  Glyph out;
+  std::optional<std::string> named = program_name_text(font, name);
+  if (named) out.text = std::move(*named);
+  const std::optional<ProgramGlyph> glyph = program_glyph(*font.program, font.font, name, code);
+  if (!glyph) return out;
+  out.index = glyph->index;
+  out.width = glyph->advance;
+  if (!named) out.text = program_glyph_text(*font.program, font.font, name, glyph->index);
+  return out;
+}
+
+Glyph glyph_of_code(const FontView& font, const FaceChoice& face, std::uint32_t code) {
+  std::string_view glyph = code < 256 ? fonts::standard_encoding_glyph_name(static_cast<std::uint8_t>(code)) : "";
   if (font.encoding && code < font.encoding->size()) {
     if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) glyph = n->text;
   }
-  return glyph_of_name(face, glyph, code);
+  if (font.program) return glyph_of_program(font, glyph, code);
+  return glyph_of_name(font, face, glyph, static_cast<std::uint8_t>(code));
 }
 
 // The extra displacement of one character (ashow, widthshow, xshow...), in user space.
@@ -220,9 +278,11 @@ Placed place_string(const FontView& font, std::string_view bytes, const ShowSpac
   Placed out;
   out.spaced = spacing.ax != 0 || spacing.ay != 0 || spacing.c >= 0 || spacing.displacements;
   double x = 0, y = 0;
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    const std::size_t i = first + k;
-    const auto code = static_cast<std::uint8_t>(bytes[k]);
+  const std::size_t step = font.code_bytes;
+  for (std::size_t k = 0; k + step <= bytes.size(); k += step) {
+    const std::size_t i = first + k / step;
+    std::uint32_t code = static_cast<std::uint8_t>(bytes[k]);
+    if (step == 2) code = code << 8 | static_cast<std::uint8_t>(bytes[k + 1]);
     Glyph glyph = glyph_of_code(font, face, code);
     out.origins.emplace_back(x, y);
     auto [dx, dy] = apply_linear(font.matrix, glyph.width, 0);
@@ -236,7 +296,7 @@ Placed place_string(const FontView& font, std::string_view bytes, const ShowSpac
     out.end = {x + dx, y + dy};
     dx += spacing.ax;
     dy += spacing.ay;
-    if (spacing.c == code) {
+    if (spacing.c >= 0 && std::uint32_t(spacing.c) == code) {
       dx += spacing.cx;
       dy += spacing.cy;
     }
@@ -314,7 +374,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   if (placed.glyphs.empty() || text.find_first_not_of(' ') == std::string::npos) return ok_status();
   // Em space to device: the font matrix (scaled to one unit per em), then the CTM.
   Matrix em = font.matrix;
-  for (int i = 0; i < 4; ++i) em[i] *= 1000;
+  for (int i = 0; i < 4; ++i) em[i] *= font.units_per_em;
   em[4] = em[5] = 0;
   const Matrix m = matrix_multiply(em, gs.ctm);
   const double size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
@@ -390,6 +450,64 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   return ok_status();
 }
 
+// The placed string as its program draws it: its glyphs with their origins, its known text.
+OutlinedString outlined_string(const FontView& font, const Placed& placed) {
+  OutlinedString out;
+  out.program = font.program;
+  out.matrix = font.matrix;
+  out.advance = placed.advance;
+  for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
+    const Glyph& glyph = placed.glyphs[i];
+    out.text += glyph.text;
+    if (glyph.index)
+      out.glyphs.push_back(OutlinedGlyph{*glyph.index, placed.origins[i].first, placed.origins[i].second});
+  }
+  return out;
+}
+
+// A Type 3 string as its glyph procedures draw it: the codes with their glyph names, the
+// show's spacing, and each glyph's displacement where xshow and its kin gave one.
+Type3Show type3_show(const FontView& font, std::string_view bytes, const ShowSpacing& spacing, const Placed& placed) {
+  Type3Show show;
+  show.font = font.font;
+  show.matrix = font.matrix;
+  show.ax = spacing.ax;
+  show.ay = spacing.ay;
+  show.cx = spacing.cx;
+  show.cy = spacing.cy;
+  show.c = spacing.c;
+  for (const char byte : bytes) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    show.codes.push_back(code);
+    std::string name = ".notdef";
+    if (font.encoding && code < font.encoding->size()) {
+      if (const auto* n = std::get_if<Name>(&(*font.encoding)[code].v)) name = n->text;
+    }
+    if (auto text = program_name_text(font, name)) show.text += *text;
+    show.names.push_back(std::move(name));
+  }
+  if (spacing.displacements) {
+    for (std::size_t i = 0; i < placed.origins.size(); ++i) {
+      const auto next = i + 1 < placed.origins.size() ? placed.origins[i + 1] : placed.advance;
+      // The origins hold the spacing too, which the step adds again.
+      const bool c = spacing.c >= 0 && i < show.codes.size() && show.codes[i] == std::uint32_t(spacing.c);
+      show.displaced.emplace_back(next.first - placed.origins[i].first - spacing.ax - (c ? spacing.cx : 0),
+                                  next.second - placed.origins[i].second - spacing.ay - (c ? spacing.cy : 0));
+    }
+  }
+  return show;
+}
+
+// Draws a placed string: as the outlines of its program's glyphs (an embedded program draws
+// its own glyphs, whatever face its name suggests), or as text.
+Status draw_string(Interpreter& in, const FontView& font, const Placed& placed) {
+  if (font.program) {
+    LQ_ASSIGN_OR_RETURN(const bool drawn, draw_glyph_outlines(in, outlined_string(font, placed)));
+    if (drawn) return ok_status();
+  }
+  return draw_placed(in, font, placed);
+}
+
 Result<std::string> pop_string(Interpreter& in, std::string_view op) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
   const auto* s = std::get_if<StringObj>(&o.v);
@@ -408,6 +526,25 @@ Result<std::vector<double>> pop_numbers(Interpreter& in, std::string_view op) {
   }
   if (std::holds_alternative<StringObj>(o.v)) return out;  // encoded number strings: the font's widths stand
   return type_error(op);
+}
+
+// charpath: the outlines of the string's glyphs appended to the current path, for strings
+// whose fonts have programs; a string in fonts without any is left out with a warning.
+Status char_path(Interpreter& in) {
+  LQ_TRY(pop_any(in, "charpath"));
+  LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "charpath"));
+  LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
+  std::vector<FontView> fonts;
+  for (const FontRun& run : runs) fonts.push_back(run_font(in, run));
+  if (!in.gs.current || std::none_of(fonts.begin(), fonts.end(), [](const FontView& f) { return f.program; })) {
+    warn(in, kTextWarning);
+    return ok_status();
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Placed placed = place_string(fonts[i], runs[i].bytes, {}, 0);
+    LQ_TRY(append_glyph_charpath(in, outlined_string(fonts[i], placed)));
+  }
+  return ok_status();
 }
 
 Status show(Interpreter& in, Op op) {
@@ -461,9 +598,15 @@ Status show(Interpreter& in, Op op) {
   LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
   std::size_t first = 0;
   for (const FontRun& run : runs) {
-    const FontView font = run_font(run);
-    LQ_TRY(draw_placed(in, font, place_string(font, run.bytes, spacing, first)));
-    first += run.bytes.size();
+    const FontView font = run_font(in, run);
+    const Placed placed = place_string(font, run.bytes, spacing, first);
+    // A Type 3 string is drawn by its glyph procedures after this operator (so only when it
+    // is the whole string).
+    if (runs.size() == 1 && can_show_type3(in, font.font)) {
+      return show_type3(in, type3_show(font, run.bytes, spacing, placed));
+    }
+    LQ_TRY(draw_string(in, font, placed));
+    first += run.bytes.size() / font.code_bytes;
   }
   return ok_status();
 }
@@ -473,7 +616,7 @@ Result<std::pair<double, double>> string_advance(Interpreter& in, std::string_vi
   LQ_ASSIGN_OR_RETURN(const std::vector<FontRun> runs, split_font_runs(in, in.gs.font, bytes));
   std::pair<double, double> total{0, 0};
   for (const FontRun& run : runs) {
-    const Placed placed = place_string(run_font(run), run.bytes, {}, 0);
+    const Placed placed = place_string(run_font(in, run), run.bytes, {}, 0);
     total.first += placed.advance.first;
     total.second += placed.advance.second;
   }
@@ -483,14 +626,18 @@ Result<std::pair<double, double>> string_advance(Interpreter& in, std::string_vi
 Status glyph_show(Interpreter& in) {
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "glyphshow"));
   LQ_TRY(current_point_check(in, "glyphshow"));
-  const FontView font = run_font(FontRun{in.gs.font, font_matrix(in.gs.font), {}});
+  const FontView font = run_font(in, FontRun{in.gs.font, font_matrix(in.gs.font), {}});
   const FaceChoice face = choose_face(font.name);
   Placed placed;
-  placed.glyphs.push_back(glyph_of_name(face, name_text(o), 0));
+  // A CIDFont's glyph is named by its CID.
+  const std::string name = name_text(o);
+  const double cid = o.is_number() ? std::clamp(std::get<double>(o.v), 0.0, 65535.0) : 0;
+  placed.glyphs.push_back(font.program ? glyph_of_program(font, name, static_cast<std::uint32_t>(cid))
+                                       : glyph_of_name(font, face, name, 0));
   placed.origins.emplace_back(0, 0);
   placed.advance = apply_linear(font.matrix, placed.glyphs.back().width, 0);
   placed.end = placed.advance;
-  return draw_placed(in, font, placed);
+  return draw_string(in, font, placed);
 }
 
 // cshow: the procedure is called for each character with its code and its width pushed and
@@ -510,10 +657,13 @@ Status cshow(Interpreter& in) {
       body->push_back(Object{DictObj{std::move(scaled)}});
       body->push_back(Object{OperatorObj{Op::Setfont}});
     }
-    const FontView font = run_font(run);
-    for (const char c : run.bytes) {
-      const Placed placed = place_string(font, std::string_view(&c, 1), {}, 0);
-      body->push_back(Object{double(static_cast<std::uint8_t>(c))});
+    const FontView font = run_font(in, run);
+    for (std::size_t k = 0; k + font.code_bytes <= run.bytes.size(); k += font.code_bytes) {
+      const std::string_view code = std::string_view(run.bytes).substr(k, font.code_bytes);
+      const Placed placed = place_string(font, code, {}, 0);
+      double value = 0;
+      for (const char c : code) value = value * 256 + static_cast<std::uint8_t>(c);
+      body->push_back(Object{value});
       body->push_back(Object{placed.advance.first});
       body->push_back(Object{placed.advance.second});
       body->push_back(Object{ArrayObj{a->items, true}});
@@ -587,10 +737,55 @@ Status resource_op(Interpreter& in, Op op) {
       return push(in, Object{true});
     default:
       if (found != in.resources.end()) return push(in, found->second);
+      // A procedure set nobody defined is an empty dictionary, kept, so that StartData knows
+      // the CIDInit set it ends.
+      if (kind == "ProcSet" && in.resources.size() < kMaxResources) {
+        const Object set{DictObj{std::make_shared<DictBody>()}};
+        in.resources[id] = set;
+        return push(in, set);
+      }
       if (kind == "ProcSet") return push(in, Object{DictObj{std::make_shared<DictBody>()}});
       return ConvertError::invalid("PostScript resource '" + utf8_lossy(dict_key(key).substr(0, 64)) +
                                    "' of category '" + utf8_lossy(kind.substr(0, 64)) + "' is undefined");
   }
+}
+
+// composefont: a Type 0 font over CIDFonts (by resource name, or as dictionaries) read
+// through a CMap, defined under its key; the CMap's codes are read as two-byte CIDs.
+Status compose_font(Interpreter& in) {
+  LQ_ASSIGN_OR_RETURN(Object fonts, pop_any(in, "composefont"));
+  LQ_ASSIGN_OR_RETURN(Object cmap, pop_any(in, "composefont"));
+  LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "composefont"));
+  const auto* list = std::get_if<ArrayObj>(&fonts.v);
+  if (!list) return type_error("composefont");
+  auto descendants = std::make_shared<ArrayBody>();
+  auto encoding = std::make_shared<ArrayBody>();
+  LQ_TRY(charge_memory(in, 2 * sizeof(Object) * (list->items->size() + 8)));
+  for (const Object& item : *list->items) {
+    Object font = item;
+    if (!std::holds_alternative<DictObj>(font.v)) {
+      const auto found = in.resources.find("CIDFont/" + dict_key(item));
+      font = found != in.resources.end() && std::holds_alternative<DictObj>(found->second.v) ? found->second
+                                                                                             : find_font(in, item);
+    }
+    encoding->push_back(Object{double(descendants->size())});
+    descendants->push_back(std::move(font));
+  }
+  LQ_TRY(set_depth_from_members(*descendants));
+  auto dict = std::make_shared<DictBody>();
+  dict->entries["FontType"] = Object{0.0};
+  dict->entries["FMapType"] = Object{9.0};
+  dict->entries["FontMatrix"] = matrix_object({1, 0, 0, 1, 0, 0});
+  dict->entries["FontName"] = key;
+  dict->entries["CMap"] = cmap;
+  dict->entries["Encoding"] = Object{ArrayObj{encoding, false}};
+  dict->entries["FDepVector"] = Object{ArrayObj{descendants, false}};
+  LQ_TRY(nest_into(dict->depth, descendants->depth + 1));
+  if (const DictRef dir = font_directory(in)) {
+    dir->entries[dict_key(key)] = Object{DictObj{dict}};
+    note_stored_into(in, dir);
+  }
+  return push(in, Object{DictObj{dict}});
 }
 
 }  // namespace
@@ -607,12 +802,7 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
     case Op::Yshow: LQ_TRY(show(in, op)); return true;
     case Op::Glyphshow: LQ_TRY(glyph_show(in)); return true;
     case Op::Cshow: LQ_TRY(cshow(in)); return true;
-    case Op::Charpath: {
-      warn(in, kTextWarning);
-      LQ_TRY(pop_any(in, "charpath"));
-      LQ_TRY(pop_any(in, "charpath"));
-      return true;
-    }
+    case Op::Charpath: LQ_TRY(char_path(in)); return true;
     case Op::Stringwidth: {
       LQ_ASSIGN_OR_RETURN(std::string bytes, pop_string(in, "stringwidth"));
       LQ_ASSIGN_OR_RETURN(const auto advance, string_advance(in, bytes));
@@ -650,10 +840,12 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
       return true;
     }
     case Op::Selectfont: LQ_TRY(select_font(in)); return true;
+    case Op::Composefont: LQ_TRY(compose_font(in)); return true;
     case Op::Definefont: {
       LQ_ASSIGN_OR_RETURN(Object font, pop_any(in, "definefont"));
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, "definefont"));
       if (!std::holds_alternative<DictObj>(font.v)) return type_error("definefont");
+      note_units_per_em(std::get<DictObj>(font.v).dict);
       if (const DictRef dir = font_directory(in)) {
         dir->entries[dict_key(key)] = font;
         note_stored_into(in, dir);

@@ -94,10 +94,11 @@ Result<std::string> literal_string(std::string_view text, std::size_t& at) {
   return ConvertError::invalid("PostScript string is not terminated");
 }
 
-Result<std::string> hex_string(std::string_view text, std::size_t& at) {
+}  // namespace
+
+Result<std::string> hex_data(std::string_view text, std::size_t& at) {
   std::string out;
   int high = -1;
-  ++at;  // '<'
   while (at < text.size()) {
     const char c = text[at++];
     if (c == '>') {
@@ -115,6 +116,13 @@ Result<std::string> hex_string(std::string_view text, std::size_t& at) {
     }
   }
   return ConvertError::invalid("PostScript hexadecimal string is not terminated");
+}
+
+namespace {
+
+Result<std::string> hex_string(std::string_view text, std::size_t& at) {
+  ++at;  // '<'
+  return hex_data(text, at);
 }
 
 // A string written in base 85 between "<~" and "~>": groups of five characters for four

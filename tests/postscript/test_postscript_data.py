@@ -119,7 +119,8 @@ def test_filters_decode_and_the_program_reads_on_after_their_data(tmp_path, chai
     ("/go { currentfile /ASCII85Decode filter 9 string readstring } def\ngo\nvvvvv~>\n",
      "PostScript ASCII85Decode data holds a byte outside '!' to 'u'"),
     ("(abc) /Bogus filter", "PostScript filter 'Bogus' is not supported"),
-    ("{ (abc) } /ASCIIHexDecode filter", "PostScript filter reading from a procedure is not supported"),
+    ("/f { { f 9 string readstring pop } /ASCIIHexDecode filter } def f 9 string readstring",
+     "PostScript data procedures nest deeper than 4 levels"),
     ("(00) 1 1 100 { pop /ASCIIHexDecode filter } for", "PostScript filters chain deeper than 64"),
     ("(00) << /Predictor 12 /Colors 32 /BitsPerComponent 16 /Columns 16777216 >> /FlateDecode filter",
      "PostScript predicted rows exceed 16777216 bytes"),
@@ -128,6 +129,22 @@ def test_filters_decode_and_the_program_reads_on_after_their_data(tmp_path, chai
 ])
 def test_filter_refusals(tmp_path, program, message):
     assert message in error_of(tmp_path, BOX + program + "\n")
+
+
+@pytest.mark.parametrize("source, expected", [
+    # The strings a procedure gives one after another, until an empty one ends the data.
+    ("/parts [(48656c) (6c6f) ()] def /i 0 def { parts i get /i i 1 add def }", "Hello"),
+    # An image's data as pdftops keeps it: an array of strings walked by an index on the stack.
+    ("[(48656c6c6f) ()] 0 { 2 copy exch length lt { 2 copy get exch 1 add exch } { () } ifelse }", "Hello"),
+    # A procedure reading on from the program text.
+    ("{ currentfile 4 string readstring pop }", "Hello"),
+])
+def test_filters_read_the_strings_of_a_data_procedure(tmp_path, source, expected):
+    program = (BOX + FONT + "/go { " + source + " /ASCIIHexDecode filter 5 string readstring pop show } def go\n" +
+               ("48656c6c6f>\n" if "currentfile" in source else "") + LINE)
+    report, pages = convert(tmp_path, program)
+    assert shown(pages[0]) == expected
+    assert len(paths(pages[0])) == 1 and report["warnings"] == []
 
 
 def test_a_filter_run_as_program_is_read_whole_then_run(tmp_path):
