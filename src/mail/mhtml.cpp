@@ -176,6 +176,7 @@ ConvertResult mail::convert_mhtml_bytes(std::string_view bytes, const ConvertOpt
   if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
     warnings.emplace_back("one or more MHTML MIME parts contain transfer-encoding errors");
   }
+  add_unknown_charset_notices(m, "MHTML", warnings);
   std::vector<DocumentBlock> blocks;
   blocks.reserve(body.size() + 1);
   blocks.push_back(DocumentBlock{DocumentBlock::Heading{title, 1}});
