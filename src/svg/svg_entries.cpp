@@ -12,6 +12,7 @@
 #include "svg/svg_input_page.hpp"
 #include "svg/svg_sanitizer.hpp"
 #include "svg/svgz.hpp"
+#include "xml/xml_encoding.hpp"
 
 namespace lq {
 
@@ -21,6 +22,9 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
   LQ_ASSIGN_OR_RETURN(data, gunzip_if_compressed(std::move(data), options.max_input_bytes, "SVGZ input"));
   std::string text(data.begin(), data.end());
   data = {};
+  // A drawing that declares an encoding of one byte a character is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> decoded, xml::xml_document_as_utf8(text));
+  if (decoded) text = std::move(*decoded);
   // A drawing that embeds its draw.io model keeps its links inert; they are dropped.
   std::uint64_t dropped_links = 0;
   if (auto dropped = drop_drawio_svg_links(text); dropped && dropped->links > 0) {
