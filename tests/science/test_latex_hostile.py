@@ -44,6 +44,14 @@ print(json.dumps(result))
 NOTICE = "LaTeX input held the control characters U+0001 to U+0004, which TeX does not accept; they were dropped"
 # Below this a time is the noise of a process start, and a ratio of two says nothing.
 FLOOR_SECONDS = 0.05
+# Under the sanitizer runtime the peak holds its shadow memory and the quarantine of freed
+# blocks (256 MiB by default), so a peak there says nothing about what the reader keeps.
+SANITIZED = "ASAN_OPTIONS" in os.environ
+
+
+def assert_peak_within(result, mib):
+    if not SANITIZED:
+        assert result["peak_over_import_mib"] <= mib
 
 
 def convert_alone(tmp_path, name, data, **options):
@@ -102,7 +110,7 @@ def test_a_display_of_many_rows_ends_at_the_page_cap(tmp_path):
     # A hundred times the rows is read and parsed whole, but only the pages the cap allows
     # are laid out; the tree of 30,000 rows is what the memory holds.
     assert big["seconds"] <= 30 * max(twin["seconds"], FLOOR_SECONDS)
-    assert big["peak_over_import_mib"] <= 128
+    assert_peak_within(big, 128)
 
 
 def test_a_piece_larger_than_a_page_may_hold_is_refused_before_it_is_drawn(tmp_path):
@@ -116,4 +124,4 @@ def test_a_piece_larger_than_a_page_may_hold_is_refused_before_it_is_drawn(tmp_p
     assert big["error"] == ("ValueError: safety limit exceeded: a display formula needs more than 262144 drawing "
                             "nodes on one page")
     assert big["seconds"] <= 30 * max(twin["seconds"], FLOOR_SECONDS)
-    assert big["peak_over_import_mib"] <= 200
+    assert_peak_within(big, 200)
