@@ -272,13 +272,15 @@ Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
 }
 
 // A drawing stands at the left of the text area, as it stands in a page's flow, made smaller
-// to fit the text area; it starts a new page when it does not fit below what is there.
+// to fit the text area (or its share of the text area wide); it starts a new page when it
+// does not fit below what is there, and is made smaller to fit a page's height.
 Status layout_drawing(BlockLayout& layout, const DocumentBlock::Drawing& block) {
   const PageGeometry& page = layout.geometry();
   const Page& drawing = *block.page;
   if (!(drawing.width > 0) || !(drawing.height > 0)) return {};
-  const double scale =
-      std::min({page.content_width() / drawing.width, (page.content_bottom() - page.top) / drawing.height, 1.0});
+  const double wide = block.width_share > 0 ? block.width_share * page.content_width() / drawing.width
+                                            : std::min(page.content_width() / drawing.width, 1.0);
+  const double scale = std::min(wide, (page.content_bottom() - page.top) / drawing.height);
   const double h = drawing.height * scale;
   if (layout.y > page.top && layout.y + h > page.content_bottom()) {
     if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));

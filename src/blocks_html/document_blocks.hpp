@@ -372,8 +372,11 @@ struct DocumentBlock {
   // reader: its nodes and the clip paths they name, in its own space of page.width by
   // page.height units, drawn in place as a picture is (a unit a point, made smaller to fit
   // the text area and clipped to its own box), its texts kept as text.
+  // A root whose width is a percentage is that share of the text area wide instead (made
+  // larger or smaller, its height following), as a browser sizes it in its containing block.
   struct Drawing {
     std::shared_ptr<const Page> page;  // never null
+    double width_share = 0;            // in (0, 1]; 0: none
   };
   // A display formula, drawn by the TeX math layout centred on a block of its own (made
   // smaller, never larger, when it is wider than the text or taller than a page).

@@ -4,12 +4,14 @@
 // `math` element is built into a small tree and written as the MathML reader writes a
 // formula, each row of a table on a line of its own, where it stands in the text.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "base/html_entities.hpp"
+#include "base/text_numbers.hpp"
 #include "blocks_html/internal.hpp"
 #include "math/mathml_formula.hpp"
 #include "svg/svg_entries.hpp"
@@ -91,6 +93,19 @@ xml::XmlElement math_element(const xml::XmlTag& tag) {
   return element;
 }
 
+// The share of its containing block a root's width of "N%" asks for, at most the whole; 0
+// for any other width.
+double width_share(const xml::XmlTag& tag) {
+  const std::optional<std::string> width = html_attr_value(tag, "width");
+  if (!width) return 0;
+  std::string_view text = trim_ascii_white_space(*width);
+  if (!text.ends_with('%')) return 0;
+  text.remove_suffix(1);
+  const std::optional<double> percent = parse_decimal_f64(text);
+  if (!percent || !std::isfinite(*percent) || !(*percent > 0)) return 0;
+  return std::min(*percent / 100, 1.0);
+}
+
 bool is_display_block(const xml::XmlTag& tag) {
   const std::optional<std::string> display = html_attr_value(tag, "display");
   const std::optional<std::string> mode = html_attr_value(tag, "mode");
@@ -147,6 +162,7 @@ void HtmlReaderState::begin_inline_markup(InlineMarkup::Kind kind, const xml::Xm
     markup.declares_svg = markup.declares_svg || item->attr.key == "xmlns";
     markup.declares_xlink = markup.declares_xlink || item->attr.key == "xmlns:xlink";
   }
+  markup.width_share = width_share(event.tag);
   markup.svg = std::string(event.raw);
   markup.root_name_end = 1 + event.tag.name.size();
 }
@@ -256,10 +272,10 @@ void HtmlReaderState::finish_svg() {
     return;
   }
   drawing_bytes_ += bytes;
-  place_drawing(std::move(drawing).value());
+  place_drawing(std::move(drawing).value(), markup.width_share);
 }
 
-void HtmlReaderState::place_drawing(Page drawing) {
+void HtmlReaderState::place_drawing(Page drawing, double width_share) {
   for (const std::string& warning : drawing.warnings) add_notice(warning);
   if (in_cell()) {
     const std::string text = drawing_text(drawing);
@@ -278,7 +294,8 @@ void HtmlReaderState::place_drawing(Page drawing) {
   drawing.embedded_source.reset();
   drawing.warnings.clear();
   drawing.warning_index.clear();
-  blocks_.push_back(DocumentBlock{DocumentBlock::Drawing{std::make_shared<const Page>(std::move(drawing))}});
+  blocks_.push_back(
+      DocumentBlock{DocumentBlock::Drawing{std::make_shared<const Page>(std::move(drawing)), width_share}});
 }
 
 }  // namespace lq::html

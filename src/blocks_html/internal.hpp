@@ -322,6 +322,7 @@ struct InlineMarkup {
   std::size_t root_name_end = 0;
   bool declares_svg = false;
   bool declares_xlink = false;
+  double width_share = 0;  // a width written as a percentage, as a share (0: none)
   // Math: the open elements, the root first; the levels open below the deepest one kept.
   std::vector<xml::XmlElement> math;
   std::uint64_t flattened = 0;
@@ -390,7 +391,7 @@ class HtmlReaderState {
   void add_math_event(const xml::XmlEvent& event);
   void finish_svg();
   void finish_math();
-  void place_drawing(Page drawing);
+  void place_drawing(Page drawing, double width_share);
 
   const std::unordered_map<std::string, EmbeddedImage>& images_;
   bool charge_images_;

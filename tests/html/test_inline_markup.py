@@ -5,6 +5,7 @@ formula is written as the MathML reader writes it, a line per table row."""
 
 import io
 import json
+import re
 import zipfile
 
 import pytest
@@ -182,3 +183,28 @@ def test_a_matrix_is_a_line_per_row_and_a_display_a_paragraph(tmp_path):
 def test_deep_formula_keeps_its_text(tmp_path):
     deep = "<mrow>" * 300 + "<mi>z</mi>" + "</mrow>" * 300
     assert convert(tmp_path, page(f"<p><math>{deep}<mo>!</mo></math></p>"), "d.html").lines() == ["z !"]
+
+
+# A page's text area is 487 points wide (A4 less its margins); a drawing is never wider.
+TEXT_WIDTH = 487
+
+
+def drawing_scale(drawing):
+    values = drawing.get("transform").removeprefix("matrix(").rstrip(")").split()
+    return float(values[0])
+
+
+@pytest.mark.parametrize("root, width", [
+    # A navigation icon sized as a share of its block, as documentation pages write them.
+    ('<svg viewBox="0 0 512 500" width="2%" height="2%">', 0.02 * TEXT_WIDTH),
+    ('<svg viewBox="0 0 24 24" width="100%" height="100%">', TEXT_WIDTH),
+    ('<svg viewBox="0 0 24 24" width="50%">', 0.5 * TEXT_WIDTH),
+    ('<svg viewBox="0 0 24 24" width="24" height="24">', 24),
+    ('<svg viewBox="0 0 24 24" width="50 %">', 24),
+    ('<svg viewBox="0 0 2000 100">', TEXT_WIDTH),
+], ids=["2%", "100%", "50%", "points", "not a percentage", "wider than the text"])
+def test_a_percentage_width_is_a_share_of_the_text_area(tmp_path, root, width):
+    result = convert(tmp_path, page(f'<p>A</p>{root}<rect width="24" height="24"/></svg>'), "page.html")
+    [drawing] = result.drawings()
+    view_width = float(re.search(r'viewBox="0 0 (\d+)', root).group(1))
+    assert drawing_scale(drawing) * view_width == pytest.approx(width, rel=1e-3)
