@@ -83,6 +83,21 @@ void append_svg_reference(std::string& out, const xml::XmlEvent& event) {
   }
 }
 
+// A tag's markup as the SVG reader is given it: a name that begins with the drawing's prefix
+// is written without it (an XHTML page may write its SVG as "svg:svg", which the page's own
+// root declares), other markup as it stands.
+void append_svg_tag(std::string& out, const xml::XmlEvent& event, std::string_view prefix) {
+  const std::string_view name = event.tag.name;
+  const std::size_t opening = event.kind == xml::XmlEventKind::End ? 2 : 1;
+  if (prefix.empty() || !name.starts_with(prefix) || event.raw.substr(opening, name.size()) != name) {
+    out += event.raw;
+    return;
+  }
+  out += event.raw.substr(0, opening);
+  out += name.substr(prefix.size());
+  out += event.raw.substr(opening + name.size());
+}
+
 xml::XmlElement math_element(const xml::XmlTag& tag) {
   xml::XmlElement element;
   element.name = std::string(local_name(tag.name));
@@ -163,13 +178,18 @@ void HtmlReaderState::begin_inline_markup(InlineMarkup::Kind kind, const xml::Xm
     markup.declares_xlink = markup.declares_xlink || item->attr.key == "xmlns:xlink";
   }
   markup.width_share = width_share(event.tag);
-  markup.svg = std::string(event.raw);
-  markup.root_name_end = 1 + event.tag.name.size();
+  const std::size_t colon = event.tag.name.rfind(':');
+  if (colon != std::string_view::npos) markup.prefix = std::string(event.tag.name.substr(0, colon + 1));
+  append_svg_tag(markup.svg, event, markup.prefix);
+  markup.root_name_end = 1 + event.tag.name.size() - markup.prefix.size();
 }
 
 void HtmlReaderState::add_svg_event(const xml::XmlEvent& event) {
   if (event.kind == xml::XmlEventKind::Reference) {
     append_svg_reference(inline_markup_->svg, event);
+  } else if (event.kind == xml::XmlEventKind::Start || event.kind == xml::XmlEventKind::Empty ||
+             event.kind == xml::XmlEventKind::End) {
+    append_svg_tag(inline_markup_->svg, event, inline_markup_->prefix);
   } else {
     inline_markup_->svg += event.raw;
   }

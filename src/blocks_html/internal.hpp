@@ -316,9 +316,11 @@ struct InlineMarkup {
   enum class Kind : std::uint8_t { Svg, Math };
   Kind kind = Kind::Svg;
   std::uint64_t depth = 0;  // its elements open, itself included
-  // Svg: the markup as read, references to HTML's own entities written out; where the root's
-  // name ends in it; which namespace declarations the root makes.
+  // Svg: the markup as read, references to HTML's own entities written out and the root's
+  // prefix (`prefix`, "svg:" say; empty for none) dropped from the names it stands on; where
+  // the root's name ends in it; which namespace declarations the root makes.
   std::string svg;
+  std::string prefix;
   std::size_t root_name_end = 0;
   bool declares_svg = false;
   bool declares_xlink = false;

@@ -70,7 +70,10 @@ def test_inline_svg_is_drawn_in_place_with_its_text(tmp_path):
     ('<svg width="90" height="20"><text x="1" y="15">Caf&eacute;&nbsp;&amp; b&auml;r</text></svg>',
      ["Caf\u00e9\u00a0& b\u00e4r"], 0),
     ('<svg viewBox="0 0 10 10"><circle cx="5" cy="5" r="4"/></svg>', [], 1),
-], ids=["no namespace", "references", "viewbox only"])
+    # XHTML's prefixed form, the prefix declared by the page's root (or by no one).
+    ('<svg:svg width="60" height="20"><svg:rect width="10" height="10"/><svg:text x="20" y="15">pre</svg:text>'
+     "</svg:svg>", ["pre"], 1),
+], ids=["no namespace", "references", "viewbox only", "prefixed"])
 def test_inline_svg_forms(tmp_path, svg, texts, shapes):
     result = convert(tmp_path, page(f"<p>A</p>{svg}<p>B</p>"), "page.html")
     assert result.lines() == ["A"] + texts + ["B"]
