@@ -285,6 +285,10 @@ void HtmlReaderState::finish_svg() {
     add_notice(std::string(kInlineSvgRefusedNotice) + drawing.error().message);
     return;
   }
+  // The reader may keep room for a node a subpath while drawing fewer; what a drawing holds
+  // until the pages are written is what it draws.
+  drawing->nodes.shrink_to_fit();
+  drawing->clips.shrink_to_fit();
   const std::uint64_t bytes = drawing_bytes(*drawing);
   if (bytes > room) {
     drawings_spent_ = true;

@@ -5,7 +5,10 @@ formula is written as the MathML reader writes it, a line per table row."""
 
 import io
 import json
+import os
 import re
+import subprocess
+import sys
 import zipfile
 
 import pytest
@@ -211,3 +214,29 @@ def test_a_percentage_width_is_a_share_of_the_text_area(tmp_path, root, width):
     [drawing] = result.drawings()
     view_width = float(re.search(r'viewBox="0 0 (\d+)', root).group(1))
     assert drawing_scale(drawing) * view_width == pytest.approx(width, rel=1e-3)
+
+
+# Converts in a process of its own under an address-space cap of 1 GiB above what it holds.
+CAPPED_CHILD = r"""
+import json, resource, sys
+from lanternquill import _native
+held = int(open("/proc/self/status").read().split("VmSize:")[1].split()[0]) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (held + (1 << 30), resource.RLIM_INFINITY))
+report = json.loads(_native._convert_json(sys.argv[1], sys.argv[2]))
+print(json.dumps(sorted({w for page in report["pages"] for w in page["warnings"]})))
+"""
+
+
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer's shadow memory does not fit under an address-space cap")
+def test_drawings_of_many_subpaths_stay_within_the_budget(tmp_path):
+    # Each drawing is 20,000 subpaths drawing nothing: room the reader kept for their nodes
+    # (18 MiB a drawing) was held by every drawing until the pages were written, so that 300
+    # of them ran out of memory.
+    one = '<svg width="10" height="10"><path d="' + "M0 0L1 1" * 20000 + '"/></svg>'
+    source = tmp_path / "many.html"
+    source.write_text(page("<p>a</p>" + one * 300 + "<p>b</p>"), encoding="utf-8")
+    done = subprocess.run([sys.executable, "-c", CAPPED_CHILD, str(source), str(tmp_path / "out")],
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert "HTML inline SVG drawings beyond the document's budget were left out" in json.loads(done.stdout)
