@@ -2,7 +2,9 @@
 // under small budgets and to the attribute helpers. Besides faults, it checks the reader's
 // promises: events tile the input exactly (every byte belongs to the raw slice of one
 // event, in order), views borrow from the input, and a tree never exceeds its budgets. The
-// readings that keep only part of the tree, or none, must see what the whole tree holds.
+// readings that keep only part of the tree, or none, must see what the whole tree holds. A
+// document decoded from its declared encoding is UTF-8 that names UTF-8, so it is read as
+// it stands the next time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -166,5 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)xml_root_is(input, "a");
   (void)xml_root_is(input, "a", "urn:a");
+  auto decoded = xml_document_as_utf8(input);
+  if (decoded.ok() && decoded->has_value()) {
+    check(lq::is_valid_utf8(**decoded) || !lq::is_valid_utf8(input));
+    auto again = xml_document_as_utf8(**decoded);
+    check(again.ok() && !again->has_value());
+  }
   return 0;
 }

@@ -24,13 +24,110 @@ struct LabelRow {
 // The web's encodings behind each label: Shift_JIS is Windows-31J, GBK is read as GB18030
 // (its superset), Big5 with the Hong Kong extensions, EUC-KR as the unified Hangul code.
 constexpr LabelRow kLabels[] = {
-    {"windows-1250", "CP1250", true}, {"windows-1251", "CP1251", true}, {"windows-1252", "CP1252", true},
-    {"windows-1253", "CP1253", true}, {"windows-1254", "CP1254", true}, {"windows-1255", "CP1255", true},
-    {"windows-1256", "CP1256", true}, {"windows-1257", "CP1257", true}, {"windows-1258", "CP1258", true},
-    {"windows-874", "CP874", true},   {"shift_jis", "CP932", false},    {"gbk", "GB18030", false},
-    {"big5", "BIG5-HKSCS", false},    {"euc-kr", "CP949", false},
+    {"windows-1250", "CP1250", true},
+    {"windows-1251", "CP1251", true},
+    {"windows-1252", "CP1252", true},
+    {"windows-1253", "CP1253", true},
+    {"windows-1254", "CP1254", true},
+    {"windows-1255", "CP1255", true},
+    {"windows-1256", "CP1256", true},
+    {"windows-1257", "CP1257", true},
+    {"windows-1258", "CP1258", true},
+    {"windows-874", "CP874", true},
+    {"shift_jis", "CP932", false},
+    {"gbk", "GB18030", false},
+    {"big5", "BIG5-HKSCS", false},
+    {"euc-kr", "CP949", false},
+    {"iso-8859-2", "ISO-8859-2", true},
+    {"iso-8859-3", "ISO-8859-3", true},
+    {"iso-8859-4", "ISO-8859-4", true},
+    {"iso-8859-5", "ISO-8859-5", true},
+    {"iso-8859-6", "ISO-8859-6", true},
+    {"iso-8859-7", "ISO-8859-7", true},
+    {"iso-8859-8", "ISO-8859-8", true},
+    {"iso-8859-10", "ISO-8859-10", true},
+    {"iso-8859-13", "ISO-8859-13", true},
+    {"iso-8859-14", "ISO-8859-14", true},
+    {"iso-8859-15", "ISO-8859-15", true},
+    {"iso-8859-16", "ISO-8859-16", true},
+    {"koi8-r", "KOI8-R", true},
+    {"koi8-u", "KOI8-U", true},
+    {"ibm866", "IBM866", true},
+    {"macintosh", "MACINTOSH", true},
+    {"x-mac-cyrillic", "MAC-CYRILLIC", true},
 };
 constexpr std::size_t kLabelCount = sizeof kLabels / sizeof kLabels[0];
+
+// Other labels of the encodings above, as the web's encoding standard lists them, and the
+// names mail writers use: Latin-1 is read as Windows-1252, as the web reads it, and the
+// Korean labels name the unified Hangul code.
+constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+    {"iso-8859-1", "windows-1252"},
+    {"iso8859-1", "windows-1252"},
+    {"iso_8859-1", "windows-1252"},
+    {"latin1", "windows-1252"},
+    {"l1", "windows-1252"},
+    {"cp1252", "windows-1252"},
+    {"cp819", "windows-1252"},
+    {"ibm819", "windows-1252"},
+    {"x-cp1252", "windows-1252"},
+    {"cp1250", "windows-1250"},
+    {"cp1251", "windows-1251"},
+    {"cp1253", "windows-1253"},
+    {"cp1254", "windows-1254"},
+    {"cp1255", "windows-1255"},
+    {"cp1256", "windows-1256"},
+    {"cp1257", "windows-1257"},
+    {"cp1258", "windows-1258"},
+    {"iso-8859-9", "windows-1254"},
+    {"latin5", "windows-1254"},
+    {"iso-8859-11", "windows-874"},
+    {"tis-620", "windows-874"},
+    {"latin2", "iso-8859-2"},
+    {"latin3", "iso-8859-3"},
+    {"latin4", "iso-8859-4"},
+    {"latin6", "iso-8859-10"},
+    {"cp866", "ibm866"},
+    {"866", "ibm866"},
+    {"mac", "macintosh"},
+    {"x-mac-roman", "macintosh"},
+    {"csmacintosh", "macintosh"},
+    {"ks_c_5601-1987", "euc-kr"},
+    {"ks_c_5601-1989", "euc-kr"},
+    {"ks_c_5601", "euc-kr"},
+    {"ksc5601", "euc-kr"},
+    {"ksc_5601", "euc-kr"},
+    {"windows-949", "euc-kr"},
+    {"csksc56011987", "euc-kr"},
+    {"iso-ir-149", "euc-kr"},
+    {"korean", "euc-kr"},
+    {"cseuckr", "euc-kr"},
+};
+
+// The web name a lower-cased label stands for: an alias's encoding, "iso-8859-N" for the
+// "iso8859-N" and "iso_8859-N" spellings, else the label itself.
+std::string web_name(std::string_view label) {
+  for (const auto& [alias, name] : kAliases) {
+    if (alias == label) return std::string(name);
+  }
+  for (const std::string_view spelling : {std::string_view("iso8859-"), std::string_view("iso_8859-")}) {
+    if (label.starts_with(spelling)) {
+      std::string name = "iso-8859-" + std::string(label.substr(spelling.size()));
+      for (const auto& [alias, target] : kAliases) {
+        if (alias == name) return std::string(target);
+      }
+      return name;
+    }
+  }
+  return std::string(label);
+}
+
+const LabelRow* label_row(std::string_view name) {
+  for (const LabelRow& row : kLabels) {
+    if (row.label == name) return &row;
+  }
+  return nullptr;
+}
 
 // One byte converted on its own to UTF-32; kUnmapped when the code page has no character
 // for it.
@@ -119,19 +216,17 @@ struct LegacyTextDecoder::Converter {
 };
 
 std::optional<LegacyTextDecoder> LegacyTextDecoder::open(std::string_view label) {
-  for (std::size_t i = 0; i < kLabelCount; ++i) {
-    if (kLabels[i].label != label) continue;
-    LegacyTextDecoder decoder;
-    if (kLabels[i].single_byte) {
-      decoder.table_ = single_byte_table(i);
-      return decoder;
-    }
-    const iconv_t cd = ::iconv_open("UTF-8", kLabels[i].iconv_name);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    decoder.converter_ = std::make_shared<Converter>(cd);
+  const LabelRow* row = label_row(label);
+  if (row == nullptr) return std::nullopt;
+  LegacyTextDecoder decoder;
+  if (row->single_byte) {
+    decoder.table_ = single_byte_table(static_cast<std::size_t>(row - kLabels));
     return decoder;
   }
-  return std::nullopt;
+  const iconv_t cd = ::iconv_open("UTF-8", row->iconv_name);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  decoder.converter_ = std::make_shared<Converter>(cd);
+  return decoder;
 }
 
 bool LegacyTextDecoder::decode_append(std::span<const std::uint8_t> bytes, std::string& out) const {
@@ -172,48 +267,59 @@ struct IconvCloser {
 
 }  // namespace
 
-std::string decode_charset(std::string_view bytes, std::string_view charset, bool* replaced) {
+bool is_single_byte_charset(std::string_view charset) {
   const std::string label = ascii_lower(trim_ascii_white_space(charset));
-  bool bad = false;
-  std::string out;
-  const auto as_utf8 = [&] {
-    if (is_valid_utf8(bytes)) return std::string(bytes);
-    bad = true;
-    return utf8_lossy(bytes);
-  };
-  if (label.empty() || label == "utf-8" || label == "utf8" || label == "us-ascii" || label == "ascii" ||
-      label == "unknown-8bit" || label == "x-unknown") {
-    if (label.starts_with("utf") || is_valid_utf8(bytes)) {
-      out = as_utf8();
+  if (label == "us-ascii" || label == "ascii") return true;
+  const LabelRow* row = label_row(web_name(label));
+  return row != nullptr && row->single_byte;
+}
+
+CharsetText decode_charset_text(std::string_view bytes, std::string_view charset) {
+  const std::string label = ascii_lower(trim_ascii_white_space(charset));
+  const std::span<const std::uint8_t> data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  CharsetText out;
+  // UTF-8 when the bytes are UTF-8, else Windows-1252: what a label that promises nothing
+  // better, or one nothing here reads, is taken to mean.
+  const auto utf8_or_windows_1252 = [&] {
+    if (is_valid_utf8(bytes)) {
+      out.text = std::string(bytes);
+      out.read_as_utf8 = true;
     } else if (auto d = LegacyTextDecoder::open("windows-1252")) {
-      d->decode_append({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out);
-    } else {
-      out = as_utf8();
+      out.replaced = d->decode_append(data, out.text);
     }
-  } else {
-    // The web reads Latin-1 as Windows-1252.
-    const std::string_view web =
-        label == "iso-8859-1" || label == "latin1" || label == "iso8859-1" || label == "iso_8859-1" || label == "cp1252"
-            ? std::string_view("windows-1252")
-            : std::string_view(label);
-    const std::span<const std::uint8_t> data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-    if (auto d = LegacyTextDecoder::open(web)) {
-      bad = d->decode_append(data, out);
-    } else if (is_plain_charset_label(label)) {
-      const iconv_t cd = iconv_open("UTF-8", label.c_str());
-      if (cd != reinterpret_cast<iconv_t>(-1)) {
-        const std::unique_ptr<void, IconvCloser> owner(cd);
-        bad = iconv_decode_append(cd, data, out);
-        if (!is_valid_utf8(out)) out = utf8_lossy(out);
-      } else {
-        out = as_utf8();
-      }
-    } else {
-      out = as_utf8();
+  };
+  if (label.empty() || label == "us-ascii" || label == "ascii" || label == "unknown-8bit" || label == "x-unknown") {
+    utf8_or_windows_1252();
+    return out;
+  }
+  if (label == "utf-8" || label == "utf8") {
+    out.read_as_utf8 = true;
+    out.replaced = !is_valid_utf8(bytes);
+    out.text = out.replaced ? utf8_lossy(bytes) : std::string(bytes);
+    return out;
+  }
+  if (auto d = LegacyTextDecoder::open(web_name(label))) {
+    out.replaced = d->decode_append(data, out.text);
+    return out;
+  }
+  if (is_plain_charset_label(label)) {
+    const iconv_t cd = iconv_open("UTF-8", label.c_str());
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      const std::unique_ptr<void, IconvCloser> owner(cd);
+      out.replaced = iconv_decode_append(cd, data, out.text);
+      if (!is_valid_utf8(out.text)) out.text = utf8_lossy(out.text);
+      return out;
     }
   }
-  if (replaced != nullptr) *replaced = *replaced || bad;
+  out.unknown_label = true;
+  utf8_or_windows_1252();
   return out;
+}
+
+std::string decode_charset(std::string_view bytes, std::string_view charset, bool* replaced) {
+  CharsetText decoded = decode_charset_text(bytes, charset);
+  if (replaced != nullptr) *replaced = *replaced || decoded.replaced;
+  return std::move(decoded.text);
 }
 
 }  // namespace lq

@@ -482,6 +482,43 @@ void BlockLayout::add_node(std::string_view prefix, Node node) {
   put_node(std::move(node));
 }
 
+void BlockLayout::add_drawing(std::string_view prefix, const Page& drawing, double x, double top, double scale) {
+  GroupNode group;
+  group.id = next_id(prefix);
+  const std::string own = group.id + "-";
+  const auto renamed = [&own](const std::optional<std::string>& id) -> std::optional<std::string> {
+    if (!id) return std::nullopt;
+    return own + *id;
+  };
+  group.transform = {scale, 0, 0, scale, x, top};
+  group.meta.semantic_role = "document:drawing";
+  // The drawing's nodes are flat (the SVG input page holds no groups), so each is renamed
+  // where it stands.
+  group.nodes = drawing.nodes;
+  for (Node& node : group.nodes) {
+    std::visit(
+        [&](auto& n) {
+          if (!n.id.empty()) n.id = own + n.id;
+          n.clip_id = renamed(n.clip_id);
+        },
+        node.v);
+  }
+  for (const ClipPath& clip : drawing.clips) {
+    ClipPath copy = clip;
+    copy.id = own + clip.id;
+    copy.parent_id = renamed(clip.parent_id);
+    page_.clips.push_back(std::move(copy));
+  }
+  // What lies outside the drawing's own box is not drawn, as a viewport clips it. A node's
+  // clip stands in the space around the node, so the group's is the box on the page.
+  ClipPath box;
+  box.id = own + "box";
+  box.d = rect_path(x, top, drawing.width * scale, drawing.height * scale);
+  group.clip_id = box.id;
+  page_.clips.push_back(std::move(box));
+  put_node(std::move(group));
+}
+
 }  // namespace html
 
 PageGeometry checked_page_geometry(const PageGeometry& g) {

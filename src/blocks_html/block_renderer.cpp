@@ -271,6 +271,26 @@ Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
   return {};
 }
 
+// A drawing stands at the left of the text area, as it stands in a page's flow, made smaller
+// to fit the text area (or its share of the text area wide); it starts a new page when it
+// does not fit below what is there, and is made smaller to fit a page's height.
+Status layout_drawing(BlockLayout& layout, const DocumentBlock::Drawing& block) {
+  const PageGeometry& page = layout.geometry();
+  const Page& drawing = *block.page;
+  if (!(drawing.width > 0) || !(drawing.height > 0)) return {};
+  const double wide = block.width_share > 0 ? block.width_share * page.content_width() / drawing.width
+                                            : std::min(page.content_width() / drawing.width, 1.0);
+  const double scale = std::min(wide, (page.content_bottom() - page.top) / drawing.height);
+  const double h = drawing.height * scale;
+  if (layout.y > page.top && layout.y + h > page.content_bottom()) {
+    if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
+    LQ_TRY(layout.break_page());
+  }
+  layout.add_drawing("svg", drawing, page.left, layout.y, scale);
+  layout.y += h + kImageSpaceAfter;
+  return {};
+}
+
 Status layout_page_break(BlockLayout& layout) {
   if (layout.page_is_blank()) return {};
   if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kBreakPagesExceeded));
@@ -322,6 +342,7 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
   }
   if (std::holds_alternative<DocumentBlock::PageBreak>(block.v)) return layout_page_break(layout);
   if (const auto* b = std::get_if<DocumentBlock::Math>(&block.v)) return layout_math_block(layout, *b);
+  if (const auto* b = std::get_if<DocumentBlock::Drawing>(&block.v)) return layout_drawing(layout, *b);
   return layout_rule(layout);
 }
 

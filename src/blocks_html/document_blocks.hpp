@@ -368,13 +368,23 @@ struct DocumentBlock {
   };
   struct PageBreak {};
   struct Rule {};
+  // A drawing the document holds as markup of its own (an inline SVG), read by the SVG
+  // reader: its nodes and the clip paths they name, in its own space of page.width by
+  // page.height units, drawn in place as a picture is (a unit a point, made smaller to fit
+  // the text area and clipped to its own box), its texts kept as text.
+  // A root whose width is a percentage is that share of the text area wide instead (made
+  // larger or smaller, its height following), as a browser sizes it in its containing block.
+  struct Drawing {
+    std::shared_ptr<const Page> page;  // never null
+    double width_share = 0;            // in (0, 1]; 0: none
+  };
   // A display formula, drawn by the TeX math layout centred on a block of its own (made
   // smaller, never larger, when it is wider than the text or taller than a page).
   struct Math {
     std::shared_ptr<const MathNode> formula;  // never null
   };
 
-  std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule, Math> v;
+  std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule, Math, Drawing> v;
   // The block quotes the block stands in: each indents it and draws a bar beside it, and its
   // text's role is prefixed "quote-".
   std::uint8_t quote_depth = 0;

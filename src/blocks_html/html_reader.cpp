@@ -1,7 +1,7 @@
 // The HTML reader: a safe structural subset of HTML (headings, paragraphs, line breaks,
-// lists, preformatted text, tables, rules and images embedded beforehand) read into the
-// blocks of the block renderer. Scripts, styles, templates, inline SVG and the head are
-// dropped; no CSS layout is applied and nothing is fetched.
+// lists, preformatted text, tables, rules, images embedded beforehand, inline SVG drawings and
+// MathML formulas) read into the blocks of the block renderer. Scripts, styles, templates and
+// the head are dropped; no CSS layout is applied and nothing is fetched.
 #include <algorithm>
 
 #include "base/text_utf8.hpp"
@@ -17,9 +17,9 @@ constexpr std::string_view kEventLimitPrefix = "HTML document exceeds ";
 constexpr std::string_view kMalformedPrefix = "malformed HTML document: ";
 constexpr std::uint64_t kNotebookByteLimit = 536870912;
 
+// Inline SVG is not skipped: it is read whole as a drawing (html_inline_markup.cpp).
 bool is_skipped_element(std::string_view name) {
-  return name == "svg" || name == "head" || name == "style" || name == "script" || name == "noscript" ||
-         name == "template";
+  return name == "head" || name == "style" || name == "script" || name == "noscript" || name == "template";
 }
 
 bool is_flushing_start(std::string_view n) {
@@ -316,7 +316,7 @@ Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::u
                                              const std::unordered_map<std::string, EmbeddedImage>& images,
                                              bool charge_images, const std::optional<std::string>& base_url) {
   HtmlEventReader reader(normalized, max_events, kEventLimitPrefix);
-  HtmlReaderState state(images, charge_images, base_url);
+  HtmlReaderState state(images, charge_images, base_url, max_events);
   while (true) {
     Result<xml::XmlEvent> event = reader.next();
     if (!event.ok()) {
@@ -326,6 +326,7 @@ Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::u
       return std::move(event).error();
     }
     const xml::XmlEvent& e = event.value();
+    if (state.take_inline_markup(e)) continue;
     switch (e.kind) {
       case xml::XmlEventKind::Start: LQ_TRY(state.on_start(e.tag)); break;
       case xml::XmlEventKind::End: LQ_TRY(state.on_end(e.tag.name)); break;

@@ -20,6 +20,7 @@
 #include "core/page_sink.hpp"
 #include "xml/xml_attributes.hpp"
 #include "xml/xml_reader.hpp"
+#include "xml/xml_tree.hpp"
 
 namespace lq::html {
 
@@ -110,6 +111,10 @@ class BlockLayout {
   void add_notice(std::string text);
   // A node drawn elsewhere (a formula's text or stroke), given the next id.
   void add_node(std::string_view prefix, Node node);
+  // A drawing's nodes as one group, its top left corner at (x, top) and scaled by `scale`,
+  // clipped to its own box; their ids and those of the clip paths they name (added to the
+  // page) are prefixed by the group's id, so that drawings on one page never share one.
+  void add_drawing(std::string_view prefix, const Page& drawing, double x, double top, double scale);
   // Blocks laid out from now stand in `depth` block quotes (0: none): the text area's left
   // edge moves in a step a quote and the roles of their texts are prefixed "quote-".
   void set_quote_depth(std::uint8_t depth);
@@ -292,6 +297,40 @@ inline constexpr std::string_view kTableImageNotice = "embedded HTML images insi
 inline constexpr std::string_view kUnresolvedImageNotice =
     "HTML image source was omitted because it was not a validated embedded image resource";
 
+// Inline SVG drawings of one document: at most this many are read, and together they may
+// hold this many bytes of shapes and texts; past either, and after one a budget of the SVG
+// reader refused, the rest are left out with the notice below.
+inline constexpr std::uint64_t kMaxInlineSvgs = 1000;
+inline constexpr std::uint64_t kMaxInlineSvgBytes = std::uint64_t{64} << 20;
+inline constexpr std::string_view kInlineSvgLimitNotice =
+    "HTML inline SVG drawings beyond the document's budget were left out";
+// Before the reason the SVG input gives for refusing a drawing.
+inline constexpr std::string_view kInlineSvgRefusedNotice = "an HTML inline SVG drawing was left out: ";
+inline constexpr std::string_view kTableSvgNotice = "HTML inline SVG drawings inside tables were omitted";
+// MathML nested deeper is read as the text of its deepest element kept.
+inline constexpr std::size_t kMaxInlineMathDepth = 96;
+
+// An inline SVG or MathML element being read whole: the SVG's markup, or the MathML tree,
+// so far.
+struct InlineMarkup {
+  enum class Kind : std::uint8_t { Svg, Math };
+  Kind kind = Kind::Svg;
+  std::uint64_t depth = 0;  // its elements open, itself included
+  // Svg: the markup as read, references to HTML's own entities written out and the root's
+  // prefix (`prefix`, "svg:" say; empty for none) dropped from the names it stands on; where
+  // the root's name ends in it; which namespace declarations the root makes.
+  std::string svg;
+  std::string prefix;
+  std::size_t root_name_end = 0;
+  bool declares_svg = false;
+  bool declares_xlink = false;
+  double width_share = 0;  // a width written as a percentage, as a share (0: none)
+  // Math: the open elements, the root first; the levels open below the deepest one kept.
+  std::vector<xml::XmlElement> math;
+  std::uint64_t flattened = 0;
+  bool display_block = false;
+};
+
 // The alignment a table cell asks for; unset columns are aligned by their content.
 enum class CellAlign : std::uint8_t { Unset, Left, Center, Right };
 
@@ -301,10 +340,18 @@ std::optional<std::uint64_t> parse_unsigned(std::optional<std::string> text);
 // The event handlers of one html_to_blocks call and the blocks they build.
 class HtmlReaderState {
  public:
+  // `max_events` bounds the SVG reader's events for each inline drawing, as it bounds the
+  // document's.
   HtmlReaderState(const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
-                  const std::optional<std::string>& base_url)
-      : images_(images), charge_images_(charge_images), base_url_(base_url) {}
+                  const std::optional<std::string>& base_url, std::uint64_t max_events)
+      : images_(images), charge_images_(charge_images), base_url_(base_url), max_events_(max_events) {}
 
+  // Inline SVG and MathML: true when the event begins, continues or ends such an element,
+  // which the reader then takes whole (the other handlers never see its events). A drawing
+  // is read by the SVG input's reader under its sanitizer and budgets and stands where it was
+  // written, its texts kept as text; one refused is left out with a notice. A formula is
+  // written in the MathML reader's linear form, each row of a table on a line of its own.
+  bool take_inline_markup(const xml::XmlEvent& event);
   Status on_start(const xml::XmlTag& tag);
   Status on_end(std::string_view name);
   void on_empty(const xml::XmlTag& tag);
@@ -341,6 +388,13 @@ class HtmlReaderState {
   void on_image(const xml::XmlTag& tag);
   const std::pair<const std::string, EmbeddedImage>* find_image(const std::string& source) const;
 
+  void begin_inline_markup(InlineMarkup::Kind kind, const xml::XmlEvent& event);
+  void add_svg_event(const xml::XmlEvent& event);
+  void add_math_event(const xml::XmlEvent& event);
+  void finish_svg();
+  void finish_math();
+  void place_drawing(Page drawing, double width_share);
+
   const std::unordered_map<std::string, EmbeddedImage>& images_;
   bool charge_images_;
   const std::optional<std::string>& base_url_;
@@ -372,6 +426,12 @@ class HtmlReaderState {
 
   std::uint64_t image_count_ = 0;
   ConversionBudget budget_;
+
+  std::uint64_t max_events_;
+  std::optional<InlineMarkup> inline_markup_;
+  std::uint64_t drawings_ = 0;
+  std::uint64_t drawing_bytes_ = 0;
+  bool drawings_spent_ = false;
 };
 
 }  // namespace lq::html

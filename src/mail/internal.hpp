@@ -42,6 +42,11 @@ std::string normalize_content_id(std::string_view id);
 std::vector<DocumentBlock> split_text_paragraphs(std::string_view text);
 // The text cut at the given length on a character boundary with "…" appended when longer.
 std::string truncate_mail_text(std::string_view text, std::size_t max_bytes);
+// For each charset label of the message's parts that no decoder knows, once:
+// "{what} character set '{label}' is unknown; its text was read as UTF-8" (or "as
+// Windows-1252"), added to `notices` when not there yet.
+void add_unknown_charset_notices(const mime::MimeMessage& message, std::string_view what,
+                                 std::vector<std::string>& notices);
 
 // ---- plain and flowed text -----------------------------------------------------------
 

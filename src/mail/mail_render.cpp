@@ -539,6 +539,7 @@ Status append_message_content(const mime::MimeMessage& m, int depth, const Conve
   if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
     add_warning_to_list(notices, "one or more mail MIME parts contain transfer-encoding errors");
   }
+  add_unknown_charset_notices(m, "mail", notices);
   return ok_status();
 }
 

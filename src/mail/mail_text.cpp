@@ -135,6 +135,17 @@ std::string truncate_mail_text(std::string_view text, std::size_t max_bytes) {
   return std::string(text.substr(0, cut)) + "\xE2\x80\xA6";
 }
 
+void add_unknown_charset_notices(const mime::MimeMessage& message, std::string_view what,
+                                 std::vector<std::string>& notices) {
+  for (const mime::MimePart& part : message.parts) {
+    for (const mime::UnknownCharset& unknown : part.unknown_charsets) {
+      add_warning_to_list(notices, std::string(what) + " character set '" + unknown.label +
+                                       "' is unknown; its text was read as " +
+                                       (unknown.as_utf8 ? "UTF-8" : "Windows-1252"));
+    }
+  }
+}
+
 void plain_text_paragraphs(std::vector<DocumentBlock>& blocks, std::string_view text) {
   std::size_t at = 0;
   while (true) {

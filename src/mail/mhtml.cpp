@@ -140,7 +140,9 @@ ConvertResult mail::convert_mhtml_bytes(std::string_view bytes, const ConvertOpt
   std::vector<DocumentBlock> body;
   std::unordered_set<std::string> used_labels;
   if (root.kind == MhtmlKind::Html) {
-    const std::string text = strip_control_chars(m.parts[root.root].text);
+    // A browser saves the page with CR LF line ends: each pair is one line break, so that a
+    // preformatted listing keeps its own lines and no blank line between them.
+    const std::string text = sanitize_mail_text(m.parts[root.root].text);
     if (text.size() > kMaxMhtmlPartText) return ConvertError::limit("MHTML HTML part exceeds 33554432 bytes");
     std::string base = images.base_url.value_or("thismessage:/");
     LQ_ASSIGN_OR_RETURN(const std::optional<std::string> href, find_html_base_href(text, options.max_xml_events));
@@ -158,7 +160,7 @@ ConvertResult mail::convert_mhtml_bytes(std::string_view bytes, const ConvertOpt
     used_labels = std::move(converted.used_image_keys);
     if (contains_ascii_ci(text, "<style")) warnings.emplace_back("MHTML CSS styling is not applied");
   } else if (root.kind == MhtmlKind::Text) {
-    const std::string text = strip_control_chars(m.parts[root.root].text);
+    const std::string text = sanitize_mail_text(m.parts[root.root].text);
     if (text.size() > kMaxMhtmlPartText) return ConvertError::limit("MHTML text part exceeds 33554432 bytes");
     body = split_text_paragraphs(text);
   }
@@ -174,6 +176,7 @@ ConvertResult mail::convert_mhtml_bytes(std::string_view bytes, const ConvertOpt
   if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
     warnings.emplace_back("one or more MHTML MIME parts contain transfer-encoding errors");
   }
+  add_unknown_charset_notices(m, "MHTML", warnings);
   std::vector<DocumentBlock> blocks;
   blocks.reserve(body.size() + 1);
   blocks.push_back(DocumentBlock{DocumentBlock::Heading{title, 1}});

@@ -79,6 +79,20 @@ struct Header {
 
 enum class BodyKind : std::uint8_t { Text, Html, Binary, InlineBinary, Message, Multipart };
 
+// A character set label that no decoder knows, as written (printable ASCII, at most
+// kMaxShownCharsetLabel bytes; other bytes shown as '?'), and whether its bytes were read as
+// UTF-8 (valid UTF-8) or as Windows-1252.
+struct UnknownCharset {
+  std::string label;
+  bool as_utf8 = false;
+  friend bool operator==(const UnknownCharset&, const UnknownCharset&) = default;
+};
+inline constexpr std::size_t kMaxShownCharsetLabel = 40;
+inline constexpr std::size_t kMaxUnknownCharsets = 8;  // kept a part; a message names few
+// Adds the label to the list when decoding it met no decoder: once each, at most
+// kMaxUnknownCharsets entries. Nothing happens for a null list.
+void note_unknown_charset(std::vector<UnknownCharset>* list, std::string_view label, const CharsetText& decoded);
+
 struct MimePart {
   std::vector<Header> headers;
   BodyKind kind = BodyKind::Text;
@@ -86,6 +100,9 @@ struct MimePart {
   std::string text;                     // Text and Html: decoded UTF-8
   std::string bytes;                    // the content after transfer decoding
   bool encoding_problem = false;
+  // Labels of the body's charset and of the header fields' encoded words that no decoder
+  // knows.
+  std::vector<UnknownCharset> unknown_charsets;
 
   // The last header of that name (ASCII case-insensitive), or nothing.
   const HeaderValue* last(std::string_view name) const;
@@ -106,9 +123,10 @@ struct MimeMessage {
 std::optional<MimeMessage> parse_mime_message(std::string_view bytes);
 
 // Header values and bodies, also used on their own.
-std::string decode_rfc2047_text(std::string_view raw);
+// With `unknown`, the charsets of encoded words that no decoder knows are noted there.
+std::string decode_rfc2047_text(std::string_view raw, std::vector<UnknownCharset>* unknown = nullptr);
 std::optional<MailDateTime> parse_mail_date(std::string_view raw);
-AddressList parse_address_list(std::string_view raw);
+AddressList parse_address_list(std::string_view raw, std::vector<UnknownCharset>* unknown = nullptr);
 ContentType parse_content_type(std::string_view raw);
 // Bytes in a MIME character set decoded to UTF-8 (base/legacy_text.hpp).
 using ::lq::decode_charset;

@@ -158,13 +158,13 @@ struct MailboxBuilder {
 
 constexpr std::size_t kMaxMailboxComment = 1024;
 
-void finish_mailbox(MailboxBuilder& b, AddressGroup& group) {
+void finish_mailbox(MailboxBuilder& b, AddressGroup& group, std::vector<UnknownCharset>* unknown) {
   if (!b.any) return;
   Mailbox box;
-  const std::string phrase = decode_rfc2047_text(trim_ascii_white_space(b.phrase));
+  const std::string phrase = decode_rfc2047_text(trim_ascii_white_space(b.phrase), unknown);
   const std::string_view trimmed = trim_unicode_white_space(phrase);
   // Without a phrase, a comment is the display name (RFC 822 "addr (Name)").
-  const std::string comment = decode_rfc2047_text(trim_ascii_white_space(b.comment));
+  const std::string comment = decode_rfc2047_text(trim_ascii_white_space(b.comment), unknown);
   const std::string_view comment_name = trim_unicode_white_space(comment);
   if (b.angle) {
     const std::string_view addr = trim_ascii_white_space(*b.angle);
@@ -184,7 +184,17 @@ void finish_mailbox(MailboxBuilder& b, AddressGroup& group) {
 
 }  // namespace
 
-std::string decode_rfc2047_text(std::string_view raw) {
+void note_unknown_charset(std::vector<UnknownCharset>* list, std::string_view label, const CharsetText& decoded) {
+  if (list == nullptr || !decoded.unknown_label || list->size() >= kMaxUnknownCharsets) return;
+  UnknownCharset entry;
+  entry.as_utf8 = decoded.read_as_utf8;
+  for (const char c : trim_ascii_white_space(label).substr(0, kMaxShownCharsetLabel)) {
+    entry.label.push_back(c > ' ' && c < '\x7F' ? c : '?');
+  }
+  if (std::find(list->begin(), list->end(), entry) == list->end()) list->push_back(std::move(entry));
+}
+
+std::string decode_rfc2047_text(std::string_view raw, std::vector<UnknownCharset>* unknown) {
   std::string out;
   out.reserve(raw.size());
   std::size_t at = 0;
@@ -195,7 +205,11 @@ std::string decode_rfc2047_text(std::string_view raw) {
   std::string_view pending_charset;
   std::string pending;
   auto flush = [&] {
-    if (!pending.empty()) out += decode_charset(pending, pending_charset);
+    if (!pending.empty()) {
+      CharsetText decoded = decode_charset_text(pending, pending_charset);
+      note_unknown_charset(unknown, pending_charset, decoded);
+      out += decoded.text;
+    }
     pending.clear();
   };
   while (at < raw.size()) {
@@ -284,7 +298,7 @@ std::optional<MailDateTime> parse_mail_date(std::string_view raw) {
   return dt;
 }
 
-AddressList parse_address_list(std::string_view raw) {
+AddressList parse_address_list(std::string_view raw, std::vector<UnknownCharset>* unknown) {
   AddressList list;
   list.groups.emplace_back();
   AddressGroup* group = &list.groups.back();
@@ -331,11 +345,11 @@ AddressList parse_address_list(std::string_view raw) {
         i = end;
         break;
       }
-      case ',': finish_mailbox(b, *group); break;
+      case ',': finish_mailbox(b, *group, unknown); break;
       case ':':
         if (!in_group && !b.angle) {
           // The phrase so far names a group.
-          const std::string name = decode_rfc2047_text(trim_ascii_white_space(b.phrase));
+          const std::string name = decode_rfc2047_text(trim_ascii_white_space(b.phrase), unknown);
           if (group->mailboxes.empty() && !group->name) list.groups.pop_back();
           list.groups.emplace_back();
           group = &list.groups.back();
@@ -348,7 +362,7 @@ AddressList parse_address_list(std::string_view raw) {
         }
         break;
       case ';':
-        finish_mailbox(b, *group);
+        finish_mailbox(b, *group, unknown);
         if (in_group) {
           list.groups.emplace_back();
           group = &list.groups.back();
@@ -361,7 +375,7 @@ AddressList parse_address_list(std::string_view raw) {
         break;
     }
   }
-  finish_mailbox(b, *group);
+  finish_mailbox(b, *group, unknown);
   std::erase_if(list.groups, [](const AddressGroup& g) { return g.mailboxes.empty() && !g.name; });
   return list;
 }

@@ -59,15 +59,15 @@ std::string unfold_value(std::string_view raw, bool drop_fold_space) {
   return out;
 }
 
-HeaderValue typed_value(std::string_view name, std::string_view raw) {
+HeaderValue typed_value(std::string_view name, std::string_view raw, std::vector<UnknownCharset>* unknown) {
   const FieldType type = field_type(name);
   const std::string unfolded = unfold_value(raw, type == FieldType::Raw);
   const std::string_view value = trim_ascii_white_space(unfolded);
   switch (type) {
-    case FieldType::Address: return parse_address_list(value);
+    case FieldType::Address: return parse_address_list(value, unknown);
     case FieldType::Date:
       if (std::optional<MailDateTime> dt = parse_mail_date(value)) return *dt;
-      return decode_rfc2047_text(value);
+      return decode_rfc2047_text(value, unknown);
     case FieldType::ContentType: {
       ContentType ct = parse_content_type(value);
       // A content type without a subtype, or one that does not parse, is text/plain
@@ -83,7 +83,7 @@ HeaderValue typed_value(std::string_view name, std::string_view raw) {
       TextList list;
       for (std::size_t at = 0; at <= value.size();) {
         const std::size_t comma = std::min(value.find(',', at), value.size());
-        const std::string word = decode_rfc2047_text(trim_ascii_white_space(value.substr(at, comma - at)));
+        const std::string word = decode_rfc2047_text(trim_ascii_white_space(value.substr(at, comma - at)), unknown);
         if (!word.empty()) list.push_back(word);
         at = comma + 1;
       }
@@ -92,18 +92,22 @@ HeaderValue typed_value(std::string_view name, std::string_view raw) {
     case FieldType::Raw: return is_valid_utf8(value) ? std::string(value) : utf8_lossy(value);
     case FieldType::Text: break;
   }
-  return decode_rfc2047_text(value);
+  return decode_rfc2047_text(value, unknown);
 }
 
 // The header block from `at`: the fields and the offset of the body (after the empty
-// line, or the end when there is none).
-std::size_t parse_header_block(std::string_view bytes, std::size_t at, std::vector<Header>& headers) {
+// line, or the end when there is none). Charsets of encoded words that no decoder knows
+// are noted in `unknown`.
+std::size_t parse_header_block(std::string_view bytes, std::size_t at, std::vector<Header>& headers,
+                               std::vector<UnknownCharset>& unknown) {
   std::string_view name;
   std::size_t value_start = 0;
   std::size_t value_end = 0;
   auto flush = [&] {
-    if (!name.empty())
-      headers.push_back({std::string(name), typed_value(name, bytes.substr(value_start, value_end - value_start))});
+    if (!name.empty()) {
+      headers.push_back(
+          {std::string(name), typed_value(name, bytes.substr(value_start, value_end - value_start), &unknown)});
+    }
     name = {};
   };
   while (at < bytes.size()) {
@@ -154,9 +158,11 @@ struct PartBuilder {
   // Builds the part for `bytes` (its headers and body) at `index`, which already exists.
   void build(std::uint32_t index, std::string_view bytes, std::size_t depth, bool digest_child) {
     std::vector<Header> headers;
-    std::size_t body_at = parse_header_block(bytes, 0, headers);
+    std::vector<UnknownCharset> unknown;
+    std::size_t body_at = parse_header_block(bytes, 0, headers, unknown);
     if (body_at == std::string_view::npos) body_at = 0;  // a part without headers is all body
     message.parts[index].headers = std::move(headers);
+    message.parts[index].unknown_charsets = std::move(unknown);
     const std::string_view body = bytes.substr(std::min(body_at, bytes.size()));
     fill(index, body, depth, digest_child);
   }
@@ -196,7 +202,10 @@ struct PartBuilder {
         // Without a transport charset an HTML body names its own, as a browser reads it.
         part.text = html::decode_html_bytes(part.bytes).text;
       } else {
-        part.text = decode_charset(part.bytes, charset != nullptr ? std::string_view(*charset) : std::string_view());
+        const std::string_view label = charset != nullptr ? std::string_view(*charset) : std::string_view();
+        CharsetText decoded = decode_charset_text(part.bytes, label);
+        note_unknown_charset(&part.unknown_charsets, label, decoded);
+        part.text = std::move(decoded.text);
       }
     } else if (disposition != nullptr && equals_ascii_ci(disposition->type, "inline")) {
       part.kind = BodyKind::InlineBinary;
@@ -340,10 +349,12 @@ void classify(MimeMessage& m, const std::vector<std::uint32_t>& parts, std::stri
 std::optional<MimeMessage> parse_mime_message(std::string_view bytes) {
   MimeMessage message;
   std::vector<Header> headers;
-  const std::size_t body_at = parse_header_block(bytes, 0, headers);
+  std::vector<UnknownCharset> unknown;
+  const std::size_t body_at = parse_header_block(bytes, 0, headers, unknown);
   if (body_at == std::string_view::npos || headers.empty()) return std::nullopt;
   message.parts.emplace_back();
   message.parts[0].headers = std::move(headers);
+  message.parts[0].unknown_charsets = std::move(unknown);
   PartBuilder builder{message};
   builder.fill(0, bytes.substr(std::min(body_at, bytes.size())), 0, false);
   classify(message, {0}, "mixed", false, &message.html_body, &message.text_body, 0);

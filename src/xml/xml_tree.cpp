@@ -13,6 +13,7 @@
 #include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_doctype.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_entities.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
@@ -434,6 +435,10 @@ Result<XmlElement> read_xml(std::string_view bytes, const XmlLimits& limits, std
                             const XmlTreeOptions& tree_options, const TakeRootChild& take_root_child,
                             XmlElementVisitor* visitor) {
   if (limits.max_events == 0) return too_many_events(label, limits.max_events);
+  // A document in an encoding of one byte a character is read as its UTF-8 text; every view
+  // the reading hands out borrows from that text, which lives until the reading ends.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> decoded, xml_document_as_utf8(bytes));
+  if (decoded) bytes = *decoded;
   XmlReaderOptions options;
   options.resolve_namespaces = true;
   XmlReader reader(bytes, options);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "math/mathml_formula.hpp"
 #include "sniff/sniff_text.hpp"
-#include "xml_vocab2/mathml_formula.hpp"
 #include "xml_vocab2/vocab_notices.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers_more.hpp"

@@ -101,23 +101,4 @@ std::optional<std::string> EnumValueRefTexts::next() {
   return std::nullopt;
 }
 
-std::vector<std::string> mathml_table_row_texts(const std::vector<xml::XmlElement>& children,
-                                                MathmlNodeText node_text) {
-  std::vector<std::string> out;
-  for (const xml::XmlElement& child : children) {
-    if (child.name == "mtr" || child.name == "mlabeledtr") out.push_back(node_text(child));
-  }
-  return out;
-}
-
-std::vector<std::string> mathml_nonempty_child_texts(const std::vector<xml::XmlElement>& children,
-                                                     MathmlNodeText node_text) {
-  std::vector<std::string> out;
-  for (const xml::XmlElement& child : children) {
-    std::string text = node_text(child);
-    if (!text.empty()) out.push_back(std::move(text));
-  }
-  return out;
-}
-
 }  // namespace lq::xml_vocab_notices

@@ -48,13 +48,4 @@ class EnumValueRefTexts {
   std::size_t ref_ = 0;
 };
 
-// The text of one MathML node and its subtree, as the MathML reader forms it.
-using MathmlNodeText = std::string (*)(const xml::XmlElement&);
-
-// The node texts of the "mtr" and "mlabeledtr" children, in order, empty ones kept.
-std::vector<std::string> mathml_table_row_texts(const std::vector<xml::XmlElement>& children, MathmlNodeText node_text);
-// The node texts of all children that are not empty, in order.
-std::vector<std::string> mathml_nonempty_child_texts(const std::vector<xml::XmlElement>& children,
-                                                     MathmlNodeText node_text);
-
 }  // namespace lq::xml_vocab_notices

@@ -475,3 +475,43 @@ def test_image_part_the_html_shows_is_drawn_once(tmp_path):
     result = convert(tmp_path, message, "m.eml")
     assert len(result.images()) == 1
     assert not any("omitted" in line for line in result.lines())
+
+
+# Charset labels: the Korean ones that name the unified Hangul code, in the body and in an
+# encoded subject ("테스트" in CP949); a label no decoder knows reads as UTF-8 when the bytes
+# are UTF-8, else as Windows-1252, with a notice naming it.
+KOREAN = "\ud14c\uc2a4\ud2b8".encode("cp949")
+
+
+def labelled(label, body, subject="x"):
+    return (b"From: a@example.org\nTo: b@example.org\nSubject: " + subject.encode() + b"\nMIME-Version: 1.0\n"
+            b'Content-Type: text/plain; charset="' + label.encode() + b'"\nContent-Transfer-Encoding: 8bit\n\n'
+            + body + b"\n")
+
+
+@pytest.mark.parametrize("label", ["ks_c_5601-1987", "KS_C_5601-1987", "ks_c_5601", "ksc5601", "windows-949",
+                                   "euc-kr", "cp949"])
+def test_korean_labels_read_as_the_unified_hangul_code(tmp_path, label):
+    encoded = "=?" + label + "?B?" + base64.b64encode(KOREAN).decode() + "?="
+    result = convert(tmp_path, labelled(label, KOREAN, encoded), "ks.eml")
+    assert result.lines() == ["\ud14c\uc2a4\ud2b8", "From: a@example.org", "To: b@example.org",
+                              "\ud14c\uc2a4\ud2b8"]
+    assert result.warnings == []
+
+
+@pytest.mark.parametrize("body, shown, read_as", [
+    (b"Caf\xe9", "Caf\u00e9", "Windows-1252"),
+    ("Caf\u00e9".encode(), "Caf\u00e9", "UTF-8"),
+    (b"\x93quoted\x94", "\u201cquoted\u201d", "Windows-1252"),
+])
+def test_unknown_label_reads_utf8_or_windows_1252_with_a_notice(tmp_path, body, shown, read_as):
+    result = convert(tmp_path, labelled("x-no-such-charset", body), "unknown.eml")
+    assert result.lines()[-1] == shown
+    assert result.warnings == [f"mail character set 'x-no-such-charset' is unknown; its text was read as {read_as}"]
+
+
+def test_unknown_label_of_an_encoded_subject_is_named(tmp_path):
+    subject = "=?x-nope?Q?Caf=E9?= menu"
+    result = convert(tmp_path, labelled("utf-8", b"Body", subject), "subject.eml")
+    assert result.lines()[0] == "Caf\u00e9 menu"
+    assert result.warnings == ["mail character set 'x-nope' is unknown; its text was read as Windows-1252"]

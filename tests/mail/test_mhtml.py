@@ -91,3 +91,33 @@ def test_pre_lines_are_one_line_per_line_end(tmp_path, line_end):
     lines = [line.strip() for line in result.lines()]
     start = lines.index("int a;")
     assert lines[start:start + 4] == ["int a;", 'printf("x");', "b();", "after"]
+
+
+# A listing with an empty line of its own, saved as a browser saves it: CR LF throughout.
+LISTING = '<html><body><pre>int a;\n    printf("x");\n\n    b();\n</pre><p>After.</p></body></html>'
+
+
+def code_texts(result):
+    """Every code line of the pages in order, empty ones kept."""
+    svg = "{http://www.w3.org/2000/svg}"
+    return ["".join(span.text or "" for span in t.iter(svg + "tspan")) for root in result.roots()
+            for t in root.iter(svg + "text") if t.get("data-semantic-role") == "code"]
+
+
+def related(html, encoding, line_end):
+    """A browser snapshot of one HTML part in the given transfer encoding and line ends."""
+    if encoding == "quoted-printable":
+        html = html.replace("=", "=3D")
+    message = ("From: <Saved by a browser>\nSubject: Listing\nMIME-Version: 1.0\n"
+               'Content-Type: multipart/related; type="text/html"; boundary="B"\n\n'
+               f"--B\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: {encoding}\n\n"
+               f"{html}\n--B--\n")
+    return message.replace("\n", line_end)
+
+
+@pytest.mark.parametrize("encoding", ["quoted-printable", "7bit", "8bit"])
+def test_crlf_snapshot_keeps_the_code_lines_of_its_lf_twin(tmp_path, encoding):
+    twin = code_texts(convert(tmp_path / "lf", related(LISTING, encoding, "\n"), "page.mht"))
+    assert twin == ["int a;", '    printf("x");', "", "    b();"]
+    assert code_texts(convert(tmp_path / "crlf", related(LISTING, encoding, "\r\n"), "page.mht")) == twin
+

@@ -1,6 +1,6 @@
 // The HTML reader: blocks from headings, paragraphs, lists, preformatted text, tables, rules
-// and images; skipped elements; notices; event and nesting budgets; malformed input; the
-// image source and base URI scans.
+// and images; inline SVG drawings and MathML formulas; skipped elements; notices; event and
+// nesting budgets; malformed input; the image source and base URI scans.
 #include <gtest/gtest.h>
 
 #include "blocks_html/document_blocks.hpp"
@@ -35,6 +35,10 @@ std::string describe(const DocumentBlock& b) {
     return s;
   }
   if (std::holds_alternative<DocumentBlock::Rule>(b.v)) return "HR";
+  if (const auto* d = std::get_if<DocumentBlock::Drawing>(&b.v)) {
+    return "SVG:" + std::to_string(static_cast<int>(d->page->width)) + "x" +
+           std::to_string(static_cast<int>(d->page->height)) + "|" + std::to_string(d->page->nodes.size());
+  }
   return "?";
 }
 
@@ -92,8 +96,12 @@ TEST(HtmlReader, Blocks) {
       {"unknown references stay literal", "<p>AT&T &foo; &copy;</p>", {"P:AT&T &foo; \u00A9"}},
       {"skipped elements",
        "<head><title>t</title></head><style>s</style><noscript>n</noscript>"
-       "<template><p>t</p></template><svg><text>v</text></svg><p>kept</p>",
+       "<template><p>t</p></template><p>kept</p>",
        {"P:kept"}},
+      {"inline svg is a drawing of its own",
+       "<p>a</p><svg width=\"40\" height=\"10\"><rect width=\"4\" height=\"4\"/><text y=\"9\">v</text></svg><p>b</p>",
+       {"P:a", "SVG:40x10|2", "P:b"}},
+      {"inline math is the linear formula", "<p>x <math><msub><mi>a</mi><mn>1</mn></msub></math>.</p>", {"P:x a_(1)."}},
       {"rules flush the paragraph", "<div>a<hr>b</div>", {"P:a", "HR", "P:b"}},
       {"CDATA is appended unchanged", "<p>a<![CDATA[ <b>  x ]]></p>", {"P:a <b>  x"}},
       {"text at the end of input is flushed", "<body>tail", {"P:tail"}},

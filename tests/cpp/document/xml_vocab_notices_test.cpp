@@ -78,14 +78,5 @@ TEST(XmlVocabNotices, EnumValueRefsComeOutInDocumentOrder) {
   EXPECT_FALSE(texts.next().has_value());
 }
 
-std::string own_text(const xml::XmlElement& element) { return element.text; }
-
-TEST(XmlVocabNotices, MathmlListFunctions) {
-  const xml::XmlElement table = parse("<mtable><mtr>a</mtr><mtd>b</mtd><mlabeledtr/><MTR>c</MTR></mtable>");
-  EXPECT_EQ(mathml_table_row_texts(table.children, own_text), (std::vector<std::string>{"a", ""}));
-  const xml::XmlElement row = parse("<mrow><mi>x</mi><mo></mo><mi>y</mi></mrow>");
-  EXPECT_EQ(mathml_nonempty_child_texts(row.children, own_text), (std::vector<std::string>{"x", "y"}));
-}
-
 }  // namespace
 }  // namespace lq::xml_vocab_notices

@@ -1,7 +1,7 @@
 // The formula writer and counting walk of mathml_formula.hpp. The renderer recurses once per
 // element level, which the tree's depth budget bounds; each element is rendered once, and
 // the forms that fall back to the plain join reuse the child renderings already made.
-#include "xml_vocab2/mathml_formula.hpp"
+#include "math/mathml_formula.hpp"
 
 #include <array>
 #include <cstddef>
@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "base/text_utf8.hpp"
-#include "summary_kit/summary_helpers.hpp"
-#include "xml_vocab2/vocab_notices.hpp"
 
 namespace lq::mathml {
 namespace {
@@ -63,21 +61,27 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
   return out.take();
 }
 
-std::vector<std::string> nonempty_child_renderings(const XmlElement& element) {
-  return xml_vocab_notices::mathml_nonempty_child_texts(element.children, render_mathml_formula);
+// The renderings of all children that are not empty, in order.
+std::vector<std::string> nonempty_child_renderings(const XmlElement& element, const MathmlFormulaForm& form) {
+  std::vector<std::string> out;
+  for (const XmlElement& child : element.children) {
+    std::string text = render_mathml_formula(child, form);
+    if (!text.empty()) out.push_back(std::move(text));
+  }
+  return out;
 }
 
 std::string leaf_text(const XmlElement& token) {
   const std::string deep = xml::element_text_deep(token);
   if (deep.find("://") != std::string::npos) return "[URL omitted]";
-  return truncate_text_bytes(trim_unicode_white_space(deep), kFormulaShown);
+  return cut_utf8_with_ellipsis(trim_unicode_white_space(deep), kFormulaShown);
 }
 
 // "(A)/(B)", A + marker + "(B)", "root(A, B)" and the combined script all take the first
 // non-empty renderings and fall back to their plain join.
-std::string two_part(const XmlElement& element, std::string_view open, std::string_view middle,
-                     std::string_view close) {
-  const std::vector<std::string> parts = nonempty_child_renderings(element);
+std::string two_part(const XmlElement& element, const MathmlFormulaForm& form, std::string_view open,
+                     std::string_view middle, std::string_view close) {
+  const std::vector<std::string> parts = nonempty_child_renderings(element, form);
   if (parts.size() < 2) return joined(parts, " ");
   Prefix out;
   out += open;
@@ -110,38 +114,38 @@ void count_mathml_elements(const XmlElement& element, MathmlSummary& summary) {
   }
 }
 
-std::string join_mathml_children(const XmlElement& element, std::string_view separator) {
-  return joined(nonempty_child_renderings(element), separator);
+std::string join_mathml_children(const XmlElement& element, std::string_view separator, const MathmlFormulaForm& form) {
+  return joined(nonempty_child_renderings(element, form), separator);
 }
 
-std::string render_mathml_script(const XmlElement& element, std::string_view marker) {
-  return two_part(element, "", std::string(marker) + "(", ")");
+std::string render_mathml_script(const XmlElement& element, std::string_view marker, const MathmlFormulaForm& form) {
+  return two_part(element, form, "", std::string(marker) + "(", ")");
 }
 
-std::string render_mathml_formula(const XmlElement& element) {
+std::string render_mathml_formula(const XmlElement& element, const MathmlFormulaForm& form) {
   const std::string_view name = element.name;
   if (name == "mspace") return " ";
   if (one_of(kTokens, name)) return leaf_text(element);
   if (name == "mglyph" || one_of(kAnnotations, name)) return {};
   if (name == "semantics") {
     for (const XmlElement& child : element.children) {
-      if (!one_of(kAnnotations, child.name)) return render_mathml_formula(child);
+      if (!one_of(kAnnotations, child.name)) return render_mathml_formula(child, form);
     }
     return {};
   }
-  if (name == "mfrac") return two_part(element, "(", ")/(", ")");
-  if (name == "mroot") return two_part(element, "root(", ", ", ")");
-  if (name == "msub") return render_mathml_script(element, "_");
-  if (name == "msup") return render_mathml_script(element, "^");
+  if (name == "mfrac") return two_part(element, form, "(", ")/(", ")");
+  if (name == "mroot") return two_part(element, form, "root(", ", ", ")");
+  if (name == "msub") return render_mathml_script(element, "_", form);
+  if (name == "msup") return render_mathml_script(element, "^", form);
   if (name == "msqrt") {
     Prefix out;
     out += "sqrt(";
-    out += join_mathml_children(element, " ");
+    out += join_mathml_children(element, " ", form);
     out += ")";
     return out.take();
   }
   if (name == "msubsup") {
-    const std::vector<std::string> parts = nonempty_child_renderings(element);
+    const std::vector<std::string> parts = nonempty_child_renderings(element, form);
     if (parts.size() < 3) return joined(parts, " ");
     Prefix out;
     out += parts[0];
@@ -155,24 +159,29 @@ std::string render_mathml_formula(const XmlElement& element) {
   if (name == "mfenced") {
     Prefix out;
     out += attr_or(element, "open", "(");
-    out += join_mathml_children(element, attr_or(element, "separators", ","));
+    out += join_mathml_children(element, attr_or(element, "separators", ","), form);
     out += attr_or(element, "close", ")");
     return out.take();
   }
   if (name == "mtable") {
-    return joined(xml_vocab_notices::mathml_table_row_texts(element.children, render_mathml_formula), "; ");
+    // The rows, empty ones kept.
+    std::vector<std::string> rows;
+    for (const XmlElement& child : element.children) {
+      if (child.name == "mtr" || child.name == "mlabeledtr") rows.push_back(render_mathml_formula(child, form));
+    }
+    return joined(rows, form.row_separator);
   }
   if (name == "mtr") {
     std::vector<std::string> cells;
     for (const XmlElement& child : element.children) {
-      if (child.name == "mtd" || child.name == "mlabeledtr") cells.push_back(render_mathml_formula(child));
+      if (child.name == "mtd" || child.name == "mlabeledtr") cells.push_back(render_mathml_formula(child, form));
     }
     return joined(cells, kCellSeparator);
   }
-  return join_mathml_children(element, " ");
+  return join_mathml_children(element, " ", form);
 }
 
-std::string formula_preview(std::string_view formula) { return truncate_text_bytes(formula, kFormulaShown); }
+std::string formula_preview(std::string_view formula) { return cut_utf8_with_ellipsis(formula, kFormulaShown); }
 
 Status push_summary_row(std::vector<std::vector<std::string>>& rows, std::string_view kind, std::string_view value,
                         std::string_view detail) {

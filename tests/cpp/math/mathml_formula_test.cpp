@@ -1,6 +1,6 @@
 // The MathML linear formula writer on parsed fragments: exact renderings where the pages
 // would hide white space, the bound on a rendering, and the counting walk.
-#include "xml_vocab2/mathml_formula.hpp"
+#include "math/mathml_formula.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,21 @@ TEST(MathmlFormula, RenderingsKeepTheirWhiteSpace) {
   EXPECT_EQ(render("<math><msqrt/></math>"), "sqrt()");
   EXPECT_EQ(render("<math><mfenced open='&lt;' close=''/></math>"), "<");
   EXPECT_EQ(render("<math><MI>x</MI></math>"), "");
+}
+
+TEST(MathmlFormula, TableRowsAndChildLists) {
+  // Rows are the "mtr" and "mlabeledtr" children, empty ones kept; other children and names in
+  // another case are not rows. Children that render empty are left out of a join.
+  EXPECT_EQ(render("<math><mtable><mtr><mtd><mi>a</mi></mtd></mtr><mtd>b</mtd><mlabeledtr/><MTR>c</MTR>"
+                   "</mtable></math>"),
+            "a; ");
+  EXPECT_EQ(render("<math><mrow><mi>x</mi><mo></mo><mi>y</mi></mrow></math>"), "x y");
+  // Text shown where it stands puts each row on a line of its own.
+  const MathmlFormulaForm lines{"\n"};
+  EXPECT_EQ(render_mathml_formula(parse("<math><mtable><mtr><mtd><mn>1</mn></mtd><mtd><mn>2</mn></mtd></mtr>"
+                                        "<mtr><mtd><mn>3</mn></mtd><mtd><mn>4</mn></mtd></mtr></mtable></math>"),
+                                  lines),
+            "1 | 2\n3 | 4");
 }
 
 TEST(MathmlFormula, ScriptAndJoinHelpers) {

@@ -2,7 +2,9 @@
 // "(a)/(b)" for a fraction, "x_(i)^(2)" for a combined script, "root(x, 3)" for an indexed
 // root, "a | b; c | d" for a table, and the counts of the tokens, annotations and structures
 // of a document. Nothing is evaluated; annotations and glyphs are left out and a token that
-// holds a link shows "[URL omitted]".
+// holds a link shows "[URL omitted]". It stands with the formula layouts below the document
+// readers, so that the MathML reader and the HTML reader (a formula where it stands in a
+// page's text) write formulas alike.
 //
 // Only the first kFormulaShown bytes of a formula are ever shown, so every rendering keeps at
 // most kRenderedPrefix bytes (a prefix of what it would be whole): a separator or fence text
@@ -36,15 +38,24 @@ struct MathmlSummary {
 // Counts the element and every element below it, annotation contents included.
 void count_mathml_elements(const xml::XmlElement& element, MathmlSummary& summary);
 
+// How a formula is written. The MathML reader's summary keeps it on one line, the rows of a
+// table joined by "; "; a page that shows a formula where it stands in a text (HTML, an
+// e-book) puts each row of a table on a line of its own with "\n".
+struct MathmlFormulaForm {
+  std::string_view row_separator = "; ";
+};
+
 // The linear formula of one element and its subtree (its first kRenderedPrefix bytes).
-std::string render_mathml_formula(const xml::XmlElement& element);
+std::string render_mathml_formula(const xml::XmlElement& element, const MathmlFormulaForm& form = {});
 
 // A + marker + "(" + B + ")" of the first two non-empty child renderings; with fewer, the
 // children's renderings joined by spaces.
-std::string render_mathml_script(const xml::XmlElement& element, std::string_view marker);
+std::string render_mathml_script(const xml::XmlElement& element, std::string_view marker,
+                                 const MathmlFormulaForm& form = {});
 
 // The non-empty child renderings joined by `separator`.
-std::string join_mathml_children(const xml::XmlElement& element, std::string_view separator);
+std::string join_mathml_children(const xml::XmlElement& element, std::string_view separator,
+                                 const MathmlFormulaForm& form = {});
 
 // The formula cut at the last character boundary at or before kFormulaShown bytes, with "…"
 // appended when it was longer.

@@ -1,0 +1,242 @@
+"""Inline SVG and MathML in HTML, mail and EPUB pages. An inline SVG was dropped without a
+word and MathML flattened into a misleading run ("a12+12"); a drawing is now drawn in place
+through the SVG reader, under its sanitizer and budgets, its texts kept as page text, and a
+formula is written as the MathML reader writes it, a line per table row."""
+
+import io
+import json
+import os
+import re
+import subprocess
+import sys
+import zipfile
+
+import pytest
+
+from lanternquill import _native
+
+SVG = "{http://www.w3.org/2000/svg}"
+MATHML = "http://www.w3.org/1998/Math/MathML"
+LEFT_OUT = "an HTML inline SVG drawing was left out: "
+
+
+class Pages:
+    def __init__(self, report, svgs):
+        self.report, self.svgs = report, svgs
+
+    def roots(self):
+        import xml.etree.ElementTree as ET
+        return [ET.fromstring(svg) for svg in self.svgs]
+
+    def lines(self):
+        """Every text node's text in page order (a drawing's texts where the drawing stands)."""
+        return [text for root in self.roots() for t in root.iter(SVG + "text")
+                if (text := "".join(s.text or "" for s in t.iter(SVG + "tspan")).strip())]
+
+    def drawings(self):
+        return [g for root in self.roots() for g in root.iter(SVG + "g")
+                if g.get("data-semantic-role") == "document:drawing"]
+
+    def warnings(self):
+        return [w for page in self.report["pages"] for w in page["warnings"]]
+
+
+def convert(tmp_path, data, name):
+    source = tmp_path / name
+    source.write_bytes(data if isinstance(data, bytes) else data.encode("utf-8"))
+    out = tmp_path / ("out-" + name.replace(".", "-"))
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    return Pages(report, [(out / p["svg"]).read_text(encoding="utf-8") for p in report["pages"]])
+
+
+def page(body):
+    return f"<html><body>{body}</body></html>"
+
+
+RECIPE = page('<p>Before.</p><svg xmlns="http://www.w3.org/2000/svg" width="200" height="50">'
+              '<text x="5" y="30">Inline SVG text</text></svg><p>After.</p>')
+
+
+def test_inline_svg_is_drawn_in_place_with_its_text(tmp_path):
+    result = convert(tmp_path, RECIPE, "page.html")
+    assert result.lines() == ["Before.", "Inline SVG text", "After."]
+    [drawing] = result.drawings()
+    assert [t.tag for t in drawing] == [SVG + "text"]
+    assert result.warnings() == []
+
+
+@pytest.mark.parametrize("svg, texts, shapes", [
+    # No namespace declaration, as HTML writes it; xlink without its declaration.
+    ('<svg width="60" height="20"><defs><rect id="r" width="10" height="10"/></defs>'
+     '<use xlink:href="#r"/><use xlink:href="#r" x="20"/><text x="35" y="15">two</text></svg>', ["two"], 2),
+    # HTML's named references in the drawing's text.
+    ('<svg width="90" height="20"><text x="1" y="15">Caf&eacute;&nbsp;&amp; b&auml;r</text></svg>',
+     ["Caf\u00e9\u00a0& b\u00e4r"], 0),
+    ('<svg viewBox="0 0 10 10"><circle cx="5" cy="5" r="4"/></svg>', [], 1),
+    # XHTML's prefixed form, the prefix declared by the page's root (or by no one).
+    ('<svg:svg width="60" height="20"><svg:rect width="10" height="10"/><svg:text x="20" y="15">pre</svg:text>'
+     "</svg:svg>", ["pre"], 1),
+], ids=["no namespace", "references", "viewbox only", "prefixed"])
+def test_inline_svg_forms(tmp_path, svg, texts, shapes):
+    result = convert(tmp_path, page(f"<p>A</p>{svg}<p>B</p>"), "page.html")
+    assert result.lines() == ["A"] + texts + ["B"]
+    [drawing] = result.drawings()
+    assert len([n for n in drawing.iter(SVG + "path")]) == shapes
+    assert result.warnings() == []
+
+
+@pytest.mark.parametrize("inner, reason", [
+    ("<script>alert(1)</script>", "active SVG element <script> is not allowed"),
+    ('<rect width="5" height="5" onclick="alert(1)"/>', "SVG event attribute onclick is not allowed"),
+    ('<foreignObject width="5" height="5"><p>x</p></foreignObject>', "active SVG element <foreignobject> is not allowed"),
+    ('<a href="javascript:alert(1)"><rect width="5" height="5"/></a>', "javascript"),
+])
+def test_a_drawing_the_sanitizer_refuses_is_left_out_with_a_notice(tmp_path, inner, reason):
+    svg = f'<svg width="50" height="50">{inner}<text x="1" y="20">Hidden</text></svg>'
+    result = convert(tmp_path, page(f"<p>Before.</p>{svg}<p>After.</p>"), "page.html")
+    assert result.lines() == ["Before.", "After."]
+    assert result.drawings() == []
+    [notice] = result.warnings()
+    assert notice.startswith(LEFT_OUT) and reason in notice
+
+
+def test_a_drawing_in_a_table_cell_gives_the_cell_its_texts(tmp_path):
+    table = ('<table><tr><th>Name</th><th>Mark</th></tr><tr><td>a</td><td><svg width="40" height="10">'
+             '<text x="0" y="9">ok</text><text x="20" y="9">go</text></svg></td></tr></table>')
+    assert convert(tmp_path, page(table), "page.html").lines() == ["Name", "Mark", "a", "ok go"]
+
+
+def test_drawings_past_the_document_budget_are_left_out(tmp_path):
+    one = '<svg width="4" height="4"><rect width="4" height="4"/></svg>'
+    result = convert(tmp_path, page("<p>x</p>" + one * 1001), "page.html")
+    assert len(result.drawings()) == 1000
+    assert "HTML inline SVG drawings beyond the document's budget were left out" in result.warnings()
+
+
+def test_mail_html_body_draws_its_inline_svg(tmp_path):
+    message = ("From: a@example.org\nSubject: Chart\nMIME-Version: 1.0\nContent-Type: text/html; charset=utf-8\n\n"
+               + RECIPE + "\n")
+    result = convert(tmp_path, message, "chart.eml")
+    assert result.lines()[-3:] == ["Before.", "Inline SVG text", "After."]
+    assert len(result.drawings()) == 1
+
+
+def fixed_layout_epub(pages, cover=False):
+    """A fixed-layout book whose pages are inline SVG, each holding its text."""
+    chapters = {f"p{i}": f"p{i}.xhtml" for i in range(len(pages))}
+    if cover:
+        chapters = {"cover": "cover.xhtml", **chapters}
+    items = "".join(f'<item id="{k}" href="{v}" media-type="application/xhtml+xml"/>' for k, v in chapters.items())
+    spine = "".join(f'<itemref idref="{k}"/>' for k in chapters)
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr("mimetype", "application/epub+zip")
+        z.writestr("META-INF/container.xml", '<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:'
+                   'opendocument:xmlns:container"><rootfiles><rootfile full-path="c.opf"/></rootfiles></container>')
+        z.writestr("c.opf", f'<package xmlns="http://www.idpf.org/2007/opf"><manifest>{items}</manifest>'
+                   f"<spine>{spine}</spine></package>")
+        if cover:
+            z.writestr("cover.xhtml", '<html xmlns="http://www.w3.org/1999/xhtml"><body><h1>Cover</h1></body></html>')
+        for i, text in enumerate(pages):
+            z.writestr(f"p{i}.xhtml", '<html xmlns="http://www.w3.org/1999/xhtml"><body>'
+                       '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 600 800" width="100%" height="100%">'
+                       f'<rect width="600" height="800" fill="#fff8e0"/><text x="50" y="100" font-size="40">{text}'
+                       "</text></svg></body></html>")
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("cover", [False, True])
+def test_fixed_layout_epub_pages_keep_their_texts(tmp_path, cover):
+    texts = [f"Page {i} words" for i in range(13)]
+    result = convert(tmp_path, fixed_layout_epub(texts, cover), "book.epub")
+    assert result.lines() == (["Cover"] if cover else []) + texts
+    assert len(result.svgs) == 13 + cover
+
+
+# The MathML reader's own formula for the same markup, from a MathML file's summary table.
+def mathml_formula(tmp_path, markup):
+    result = convert(tmp_path, f'<math xmlns="{MATHML}">{markup}</math>', "f.mml")
+    lines = result.lines()
+    return lines[lines.index("Formula") + 1]
+
+
+@pytest.mark.parametrize("markup", [
+    "<msub><mi>a</mi><mn>12</mn></msub><mo>+</mo><mfrac><mn>1</mn><mn>2</mn></mfrac>",
+    "<msubsup><mi>x</mi><mi>i</mi><mn>2</mn></msubsup><mo>=</mo><mroot><mi>y</mi><mn>3</mn></mroot>",
+    "<semantics><mrow><mi>&#x3b1;</mi><mo>&#x2062;</mo><msqrt><mi>b</mi></msqrt></mrow>"
+    "<annotation encoding='TeX'>\\alpha\\sqrt b</annotation></semantics>",
+    "<mfenced open='[' close=']'><mi>u</mi><mi>v</mi></mfenced>",
+], ids=["script and fraction", "subsup and root", "semantics", "fenced"])
+def test_inline_formula_is_the_mathml_readers_formula(tmp_path, markup):
+    expected = mathml_formula(tmp_path, markup)
+    html = page(f'<p>x = <math xmlns="{MATHML}">{markup}</math> holds.</p>')
+    assert convert(tmp_path, html, "f.html").lines() == [f"x = {expected} holds."]
+
+
+def test_recipe_formula_reads_as_script_and_fraction(tmp_path):
+    html = page(f'<p>x = <math xmlns="{MATHML}"><msub><mi>a</mi><mn>12</mn></msub><mo>+</mo>'
+                "<mfrac><mn>1</mn><mn>2</mn></mfrac></math></p>")
+    assert convert(tmp_path, html, "f.html").lines() == ["x = a_(12) + (1)/(2)"]
+
+
+def test_a_matrix_is_a_line_per_row_and_a_display_a_paragraph(tmp_path):
+    matrix = ("<mtable>" + "".join(f"<mtr><mtd><mn>{a}</mn></mtd><mtd><mn>{b}</mn></mtd></mtr>"
+                                   for a, b in [(1, 2), (3, 4), (5, 6)]) + "</mtable>")
+    html = page(f'<p>Before</p><math display="block"><mi>A</mi><mo>=</mo>{matrix}</math><p>After</p>')
+    assert convert(tmp_path, html, "m.html").lines() == ["Before", "A = 1 | 2", "3 | 4", "5 | 6", "After"]
+
+
+def test_deep_formula_keeps_its_text(tmp_path):
+    deep = "<mrow>" * 300 + "<mi>z</mi>" + "</mrow>" * 300
+    assert convert(tmp_path, page(f"<p><math>{deep}<mo>!</mo></math></p>"), "d.html").lines() == ["z !"]
+
+
+# A page's text area is 487 points wide (A4 less its margins); a drawing is never wider.
+TEXT_WIDTH = 487
+
+
+def drawing_scale(drawing):
+    values = drawing.get("transform").removeprefix("matrix(").rstrip(")").split()
+    return float(values[0])
+
+
+@pytest.mark.parametrize("root, width", [
+    # A navigation icon sized as a share of its block, as documentation pages write them.
+    ('<svg viewBox="0 0 512 500" width="2%" height="2%">', 0.02 * TEXT_WIDTH),
+    ('<svg viewBox="0 0 24 24" width="100%" height="100%">', TEXT_WIDTH),
+    ('<svg viewBox="0 0 24 24" width="50%">', 0.5 * TEXT_WIDTH),
+    ('<svg viewBox="0 0 24 24" width="24" height="24">', 24),
+    ('<svg viewBox="0 0 24 24" width="50 %">', 24),
+    ('<svg viewBox="0 0 2000 100">', TEXT_WIDTH),
+], ids=["2%", "100%", "50%", "points", "not a percentage", "wider than the text"])
+def test_a_percentage_width_is_a_share_of_the_text_area(tmp_path, root, width):
+    result = convert(tmp_path, page(f'<p>A</p>{root}<rect width="24" height="24"/></svg>'), "page.html")
+    [drawing] = result.drawings()
+    view_width = float(re.search(r'viewBox="0 0 (\d+)', root).group(1))
+    assert drawing_scale(drawing) * view_width == pytest.approx(width, rel=1e-3)
+
+
+# Converts in a process of its own under an address-space cap of 1 GiB above what it holds.
+CAPPED_CHILD = r"""
+import json, resource, sys
+from lanternquill import _native
+held = int(open("/proc/self/status").read().split("VmSize:")[1].split()[0]) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (held + (1 << 30), resource.RLIM_INFINITY))
+report = json.loads(_native._convert_json(sys.argv[1], sys.argv[2]))
+print(json.dumps(sorted({w for page in report["pages"] for w in page["warnings"]})))
+"""
+
+
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer's shadow memory does not fit under an address-space cap")
+def test_drawings_of_many_subpaths_stay_within_the_budget(tmp_path):
+    # Each drawing is 20,000 subpaths drawing nothing: room the reader kept for their nodes
+    # (18 MiB a drawing) was held by every drawing until the pages were written, so that 300
+    # of them ran out of memory.
+    one = '<svg width="10" height="10"><path d="' + "M0 0L1 1" * 20000 + '"/></svg>'
+    source = tmp_path / "many.html"
+    source.write_text(page("<p>a</p>" + one * 300 + "<p>b</p>"), encoding="utf-8")
+    done = subprocess.run([sys.executable, "-c", CAPPED_CHILD, str(source), str(tmp_path / "out")],
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert "HTML inline SVG drawings beyond the document's budget were left out" in json.loads(done.stdout)
