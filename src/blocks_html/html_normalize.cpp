@@ -1,9 +1,12 @@
 // The two passes that make ordinary HTML acceptable to the XML pull parser: void elements
 // gain their closing slash and names are lowered, and every '&' that does not begin a
-// well-formed reference is escaped. Each pass is one forward copy of the text under a byte limit.
+// well-formed reference is escaped; and the one that readies tag soup for its parser, named
+// references written as numbers. Each pass is one forward copy of the text under a byte limit.
+#include <cstdio>
 #include <string>
 
 #include "base/ascii.hpp"
+#include "base/html_entities.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/internal.hpp"
 #include "sniff/sniff_text.hpp"
@@ -212,6 +215,33 @@ Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t
     LQ_TRY(out.append(text.substr(copied, i - copied)));
     LQ_TRY(out.append("&amp;"));
     copied = i + 1;
+  }
+  LQ_TRY(out.append(text.substr(copied)));
+  return out.take();
+}
+
+Result<std::string> named_references_as_numbers(std::string_view text, std::uint64_t limit) {
+  if (text.size() > limit) return input_too_long(limit);
+  BoundedOutput out(limit, "HTML entity normalization exceeds ", text.size());
+  std::size_t copied = 0;
+  for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
+    std::size_t end = i + 1;
+    while (end < text.size() && is_entity_name_char(text[end])) ++end;
+    if (end == i + 1 || end >= text.size() || text[end] != ';') continue;
+    const std::string_view name = text.substr(i + 1, end - i - 1);
+    // The names of markup characters the parser knows stay as they are.
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+    const std::optional<std::string> replacement = html_reference_text(name);
+    if (!replacement) continue;
+    LQ_TRY(out.append(text.substr(copied, i - copied)));
+    for (std::size_t at = 0; at < replacement->size();) {
+      const Utf8Step step = decode_utf8_at(*replacement, at);
+      char number[16];
+      std::snprintf(number, sizeof number, "&#x%X;", static_cast<unsigned>(step.scalar));
+      LQ_TRY(out.append(number));
+      at += step.length;
+    }
+    copied = end + 1;
   }
   LQ_TRY(out.append(text.substr(copied)));
   return out.take();

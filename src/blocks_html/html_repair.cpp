@@ -231,9 +231,11 @@ struct CtxtFree {
 
 }  // namespace
 
-Result<RepairedHtml> repair_html(std::string_view text, std::uint64_t limit) {
+Result<RepairedHtml> repair_html(std::string_view source, std::uint64_t limit) {
   static std::once_flag init;
   std::call_once(init, [] { xmlInitParser(); });
+  LQ_ASSIGN_OR_RETURN(const std::string prepared, named_references_as_numbers(source, limit));
+  const std::string_view text = prepared;
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return ConvertError::limit("HTML input is too large to parse");
   // No tree is built: the tree builder's depth limit (256) would end the document at the
   // first element past it and lose the rest without a word; the writer stops there itself

@@ -1,10 +1,11 @@
-// Small text operations of the HTML reader: the reference table and reference decoding,
+// Small text operations of the HTML reader: reference decoding (HTML's named references),
 // attribute lookup by case-insensitive local name, void elements, white-space collapsing of
 // text runs and the choice of an image's source.
 #include <array>
 #include <limits>
 
 #include "base/ascii.hpp"
+#include "base/html_entities.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/internal.hpp"
 #include "xml/xml_attr.hpp"
@@ -12,27 +13,13 @@
 namespace lq::html {
 namespace {
 
-struct NamedEntity {
-  std::string_view name;
-  std::string_view text;
-};
-
-constexpr std::array<NamedEntity, 32> kEntities = {{
-    {"lt", "<"},          {"gt", ">"},          {"amp", "&"},         {"quot", "\""},      {"apos", "'"},
-    {"nbsp", "\u00A0"},   {"copy", "\u00A9"},   {"reg", "\u00AE"},    {"trade", "\u2122"}, {"deg", "\u00B0"},
-    {"bull", "\u2022"},   {"middot", "\u00B7"}, {"hellip", "\u2026"}, {"mdash", "\u2014"}, {"ndash", "\u2013"},
-    {"ldquo", "\u201C"},  {"rdquo", "\u201D"},  {"lsquo", "\u2018"},  {"rsquo", "\u2019"}, {"euro", "\u20AC"},
-    {"pound", "\u00A3"},  {"yen", "\u00A5"},    {"cent", "\u00A2"},   {"times", "\u00D7"}, {"divide", "\u00F7"},
-    {"plusmn", "\u00B1"}, {"micro", "\u00B5"},  {"ne", "\u2260"},     {"le", "\u2264"},    {"ge", "\u2265"},
-    {"larr", "\u2190"},   {"rarr", "\u2192"},
-}};
-
 constexpr std::array<std::string_view, 14> kVoidElements = {
     "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr",
 };
 
-// Longest reference name that decode_text_references collects before giving up.
-constexpr std::size_t kMaxReferenceNameBytes = 10;
+// Longest reference name that decode_text_references collects before giving up: the
+// longest named reference of HTML ("CounterClockwiseContourIntegral") and a little more.
+constexpr std::size_t kMaxReferenceNameBytes = 40;
 
 bool ends_with_space_or_lf(const std::string& buffer) {
   return !buffer.empty() && (buffer.back() == ' ' || buffer.back() == '\n');
@@ -47,12 +34,8 @@ std::string_view local_name(std::string_view name) {
 
 std::optional<std::string> lookup_html_entity(std::string_view name) {
   if (name.empty()) return std::nullopt;
-  if (name[0] != '#') {
-    for (const NamedEntity& e : kEntities) {
-      if (e.name == name) return std::string(e.text);
-    }
-    return std::nullopt;
-  }
+  // Every named reference of HTML, as a browser reads it.
+  if (name[0] != '#') return html_reference_text(name);
   std::string_view digits = name.substr(1);
   const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
   if (hex) digits.remove_prefix(1);

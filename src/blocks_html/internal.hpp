@@ -197,6 +197,11 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
 // Writes every '&' that does not begin "&#digits;", "&#xhex;" or "&name;" as "&amp;".
 Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t limit);
 
+// Every named reference of HTML but the five of XML's markup characters written as the
+// character references of its code points ("&rArr;" as "&#x21D2;"), so that the tag-soup
+// parser, which knows only the older names, reads each as the well-formed reader does.
+Result<std::string> named_references_as_numbers(std::string_view text, std::uint64_t limit);
+
 // A document the XML pull parser refuses, parsed as a browser parses tag soup (libxml2's
 // HTML parser in recovery mode, network off, no DTD or entity loading) and written back as
 // well-formed XHTML of at most `limit` bytes (LimitExceeded past it). From the first element
@@ -226,8 +231,8 @@ Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::u
                                              const std::unordered_map<std::string, EmbeddedImage>& images,
                                              bool charge_images, const std::optional<std::string>& base_url);
 
-// The replacement of a reference name (the text between '&' and ';'): one of 32 named
-// entities (case-sensitive) or a decimal or hexadecimal character reference.
+// The replacement of a reference name (the text between '&' and ';'): one of HTML's named
+// references (case-sensitive) or a decimal or hexadecimal character reference.
 std::optional<std::string> lookup_html_entity(std::string_view name);
 
 // The text with every "&name;" that lookup_html_entity knows replaced; anything else stays.

@@ -117,3 +117,19 @@ def test_past_the_depth_limit_the_rest_is_kept_as_lines_of_text(tmp_path):
     shown = texts(tmp_path, "rest.html", body)
     assert shown[-3:] == ["first & deep", "second line", "third"]
     assert not any("hidden" in t or "color" in t or "shown" in t for t in shown)
+
+
+# Every named reference of HTML reads as a browser reads it, in a well-formed page and in soup,
+# as a page of its own, a mail body and a saved page (once only 32 of them did, and
+# "caf&eacute;" showed as written).
+REFERENCES = ("<p>caf&eacute; &Eacute;t&eacute; &rArr; &CounterClockwiseContourIntegral; &hearts; "
+              "&nosuch; &amp;</p>")
+
+
+@pytest.mark.parametrize("name, wrap", [("r.html", lambda b: b), ("r.eml", mail), ("r.mht", mhtml)],
+                         ids=["html", "mail", "mhtml"])
+@pytest.mark.parametrize("soup", [False, True], ids=["well-formed", "soup"])
+def test_every_named_reference_of_html_is_read(tmp_path, name, wrap, soup):
+    body = REFERENCES + ("<p>open <b>bold</p>" if soup else "")
+    shown = texts(tmp_path, name, wrap(f"<html><body>{body}</body></html>"))
+    assert "caf\u00e9 \u00c9t\u00e9 \u21d2 \u2233 \u2665 &nosuch; &" in shown, shown

@@ -116,7 +116,12 @@ TEST(HtmlEntities, Lookup) {
       {"#x", std::nullopt},
       {"#+", std::nullopt},
       {"#6a", std::nullopt},
-      {"AMP", std::nullopt},
+      {"AMP", "&"},  // HTML keeps the old upper-case name
+      {"Amp", std::nullopt},
+      {"eacute", "\u00E9"},
+      {"Eacute", "\u00C9"},
+      {"rArr", "\u21D2"},
+      {"CounterClockwiseContourIntegral", "\u2233"},
       {"amp", "&"},
       {"nbsp", "\u00A0"},
       {"rarr", "\u2192"},
