@@ -16,12 +16,11 @@ import shutil
 import statistics
 import subprocess
 import tempfile
-import time
 
 import meshio
 import numpy as np
 
-from lanternquill import _native
+from mesh3_real import meshio_read as peer, ours
 
 
 def tetra_cube(n):
@@ -46,19 +45,6 @@ def sheet(n):
     q = lambda a, b: (i + a) * (n + 1) + (j + b)
     return meshio.Mesh(points, [("triangle", np.concatenate([np.stack([q(0, 0), q(1, 0), q(1, 1)], 1),
                                                              np.stack([q(0, 0), q(1, 1), q(0, 1)], 1)]))])
-
-
-def ours(path):
-    with tempfile.TemporaryDirectory() as out:
-        started = time.perf_counter()
-        _native._convert_json(str(path), out)
-        return time.perf_counter() - started
-
-
-def peer(path):
-    started = time.perf_counter()
-    meshio.read(str(path))
-    return time.perf_counter() - started
 
 
 def main():

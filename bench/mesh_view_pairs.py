@@ -17,7 +17,6 @@ import os
 import pathlib
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -25,6 +24,8 @@ import zipfile
 
 import numpy as np
 from PIL import Image
+
+from mesh_bench import read_stl as stl_triangles
 
 ROOT = pathlib.Path.home() / ".cache/lanternquill-bench/mesh-views"
 NS = "http://schemas.microsoft.com/3dmanufacturing/core/2015/02"
@@ -39,16 +40,6 @@ for path, out in zip(sys.argv[1::2], sys.argv[2::2]):
         except Exception as error:
             print(json.dumps({"path": path, "error": str(error)[:100]}))
 """
-
-
-def stl_triangles(path):
-    data = path.read_bytes()
-    if len(data) >= 84 and len(data) == 84 + 50 * struct.unpack_from("<I", data, 80)[0]:
-        records = np.frombuffer(data, dtype=np.uint8, offset=84).reshape(-1, 50)
-        return records[:, 12:48].copy().view("<f4").reshape(-1, 3, 3).astype(np.float64)
-    corners = [tuple(float(v) for v in line.split()[1:4])
-               for line in data.decode(errors="replace").splitlines() if line.split()[:1] == ["vertex"]]
-    return np.array(corners[:len(corners) // 3 * 3], dtype=np.float64).reshape(-1, 3, 3)
 
 
 def write_3mf(path, triangles):
