@@ -1208,8 +1208,8 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth, DrawnCells& drawn) {
 
 ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   if (const std::size_t repeats = drop_coincident_solids(mesh.cells); repeats > 0) {
-    mesh.warnings.push_back("mesh lists " + std::to_string(repeats) +
-                            " 3-D cells again on the corners of an earlier one; each is drawn once");
+    mesh.warnings.push_back("mesh lists " + std::to_string(repeats) + (repeats == 1 ? " 3-D cell" : " 3-D cells") +
+                            " again on the corners of an earlier one; each is drawn once");
   }
   const bool in_depth = choose_view(mesh);
   DrawnCells drawn(mesh.cells);

@@ -78,7 +78,8 @@ def test_a_repeated_3d_cell_draws_as_the_cell_it_is(tmp_path, name, case):
     drawn = cell_outlines(svg)
     assert len(drawn) == faces and all(d.count(" L ") == 2 for d in drawn)
     notes = [w for w in report["warnings"] if "again on the corners" in w]
-    assert notes == ([f"mesh lists {repeats} 3-D cells again on the corners of an earlier one; each is drawn once"]
+    cells = "3-D cell" if repeats == 1 else "3-D cells"
+    assert notes == ([f"mesh lists {repeats} {cells} again on the corners of an earlier one; each is drawn once"]
                      if repeats else [])
 
 
