@@ -14,6 +14,7 @@ import pytest
 from golden_pages import GOLDEN
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
+from svg_glyph_runs import text_outlines
 
 SVG = "{http://www.w3.org/2000/svg}"
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
@@ -143,7 +144,8 @@ def test_rendering_modes_fill_stroke_and_warn(tmp_path, mode, fill, stroke, warn
 
 
 def outline_paths(svg):
-    return [p for p in ET.fromstring(svg).iter(SVG + "path") if (p.get("id") or "").startswith("pdf-text-outline-")]
+    """The outlined strings: paths, or glyph runs read as the path of their glyphs."""
+    return text_outlines(svg)
 
 
 def clip_of(svg, fill):
@@ -684,7 +686,7 @@ def kerned_paragraph_pdf():
     lines = [
         b"[(Ins)-28(tructio)15(ns)-333(for)-333(the)-333(in)-10(stallation)-333(of)-333(the)]",
         b"[(ma)20(chine)-333(are)-333(giv)15(en)-333(o)-15(v)15(erleaf;)-333(read)-333(them)]",
-        b"[(W)80(A)120(V)80(E)-280(and)-333(\(T)-70(o)-20(w)10(ard\))-333(a)-333(b)-20(e)-15(tter)]",
+        rb"[(W)80(A)120(V)80(E)-280(and)-333(\(T)-70(o)-20(w)10(ard\))-333(a)-333(b)-20(e)-15(tter)]",
     ]
     content = b"BT /F1 12 Tf 14 TL 30 160 Td " + b" TJ T* ".join(lines) + b" TJ ET"
     pdf.page(content, media_box=(0, 0, 320, 200), resources=f"<< /Font << /F1 {ref(times)} >> >>")

@@ -155,7 +155,7 @@ struct SvgText {
   // space, none at either end); never empty.
   std::string text;
   double x = 0, y = 0;
-  double font_size = 12;  // as written or inherited, not scaled
+  double font_size = 12;  // as written or inherited, not scaled (`shape` scales it)
   std::optional<SvgColor> fill;
   // The text-anchor of the element (attribute, `style`, style sheets, or inherited): where
   // (x, y) stands on the text.
@@ -175,6 +175,10 @@ struct SvgText {
   // The family, weight and style of the text (of its first span when it has spans), from
   // its attributes, `style`, the style sheets and the elements around it.
   SvgFontFace face{};
+  // The linear part of the transforms the text stands under (a b c d of a matrix), applied
+  // about (x, y) after `angle`: a group scaled by one half draws its text at half its
+  // font-size, a turned one turns it. Identity for text set across at its own size.
+  std::array<double, 4> shape{1, 0, 0, 1};
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;

@@ -1318,6 +1318,7 @@ class SvgGeometryReader {
         record.layer, std::string(text), x, y, first.font_size, first.fill.color, record.anchor, std::move(gradient),
         {},           first.fill.opacity};
     entity.face = first.face;
+    entity.shape = {record.matrix[0], record.matrix[1], record.matrix[2], record.matrix[3]};
     const std::vector<double> glyph_x = placed_glyphs(record, lead, text);
     // Where the placed characters end: a piece starts there, whose characters follow them.
     std::size_t placed_end = 0;
