@@ -358,9 +358,8 @@ ConvertResult render_las_view(PointFileView& view, std::string_view name, PageSi
       for (int c = 0; c < 3; ++c) rgb[c] = las_channel(u16_at(record + color_at + 2 * c));
     }
     line.clear();
-    // LAS Z is elevation: the cloud is turned to the renderer's Y-up view, (x, y, z) to
-    // (x, z, -y), a rotation, so terrain lies flat.
-    append_precise_point_vertex(line, xyz[0], xyz[2], 0.0 - xyz[1], color_at >= 0 ? rgb : nullptr);
+    // LAS Z is elevation, and the renderer's view is Z up: terrain lies flat as stored.
+    append_precise_point_vertex(line, xyz[0], xyz[1], xyz[2], color_at >= 0 ? rgb : nullptr);
     if (body.size() + line.size() > kLasPlyLimit) {
       return ConvertError::limit("LAS/LAZ point preview intermediate exceeds " + std::to_string(kLasPlyLimit) +
                                  " bytes");

@@ -14,8 +14,7 @@ namespace lq {
 
 namespace {
 
-constexpr double kCos1 = 0.7071067811865476, kSin1 = 0.7071067811865475;
-constexpr double kCos2 = 0.8165005076106897, kSin2 = 0.5773447159812637;
+constexpr double kCos30 = 0.8660254037844387, kSin30 = 0.49999999999999994;
 constexpr double kMinExtent = 0.0001;
 constexpr double kDrawingSize = 1100;
 constexpr double kMargin = 50;
@@ -29,9 +28,10 @@ struct Projected {
   double x, y, depth;
 };
 
+// The view of every model page: from (1, 1, 1) towards the origin, z up, +x to the lower
+// left and +y to the lower right; the depth grows towards the viewer.
 Projected project(const std::array<double, 3>& v) {
-  const double t = kCos1 * v[2] - kSin1 * v[0];
-  return {kCos1 * v[0] + kSin1 * v[2], kSin2 * t - kCos2 * v[1], kCos2 * t + kSin2 * v[1]};
+  return {(v[1] - v[0]) * kCos30, (v[0] + v[1]) * kSin30 - v[2], v[0] + v[1] + v[2]};
 }
 
 struct Frame {

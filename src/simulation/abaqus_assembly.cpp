@@ -75,7 +75,7 @@ Status expand_abaqus_scope(AbaqusScope& out, const AbaqusScope& source, const Ab
     }
     copy.clear();
     for (const std::uint64_t node : cell.node_ids) copy.push_back(ids.at(node));
-    out.cells.push_back(copy, cell.scalar, cell.solid_face);
+    out.cells.push_view(MeshCellView{copy, cell.scalar, cell.solid_face, cell.opens_solid, cell.whole_solid});
   }
   return {};
 }

@@ -180,8 +180,17 @@ void MeshCells::hold_scalars() {
   has_scalar_.resize(ends_.size(), 0);
 }
 
-void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar, bool solid_face) {
-  push_entry(ids, scalar, solid_face ? 1 : 0);
+void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar, bool solid_face,
+                          bool opens_solid) {
+  push_entry(ids, scalar, !solid_face ? 0 : opens_solid ? kOpeningFace : 1);
+}
+
+void MeshCells::push_view(const MeshCellView& cell) {
+  if (cell.whole_solid != 0) {
+    push_whole_solid(cell.whole_solid, cell.node_ids, cell.scalar);
+  } else {
+    push_back(cell.node_ids, cell.scalar, cell.solid_face, cell.opens_solid);
+  }
 }
 
 void MeshCells::push_whole_solid(std::uint8_t type, std::span<const std::uint64_t> ids, std::optional<double> scalar) {

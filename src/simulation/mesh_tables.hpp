@@ -114,6 +114,7 @@ struct MeshCellView {
   std::span<const std::uint64_t> node_ids;
   std::optional<double> scalar;
   bool solid_face = false;  // a face of a 3-D cell, made by the cell expansion
+  bool opens_solid = false;  // the first face the expansion made of its 3-D cell
   // The VTK cell type of a 3-D cell held whole (see MeshCells::keep_solids_whole), else 0.
   std::uint8_t whole_solid = 0;
 };
@@ -249,10 +250,17 @@ class MeshCells {
   // Room for `cells` cells holding `ids` ids in all (growing at least geometrically).
   void reserve(std::size_t cells, std::size_t ids = 0);
 
-  void push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar, bool solid_face = false);
+  // A face of a 3-D cell made by the cell expansion is pushed with `solid_face`, the first
+  // of the faces of its cell also with `opens_solid`, so that the faces of one cell can be
+  // told from those of the next.
+  void push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar, bool solid_face = false,
+                 bool opens_solid = false);
   void push_back(std::initializer_list<std::uint64_t> ids, std::optional<double> scalar, bool solid_face = false) {
     push_back(std::span<const std::uint64_t>(ids.begin(), ids.size()), scalar, solid_face);
   }
+  // A cell as the table handed it out, pushed as it was (a face, a 3-D cell held whole, or
+  // a plain cell).
+  void push_view(const MeshCellView& cell);
   void push_back(const MeshCell& cell) { push_back(cell.node_ids, cell.scalar); }
   // A 3-D cell of VTK type `type` held whole, its corner ids as the type's faces number them;
   // the renderer makes its faces.
@@ -301,11 +309,16 @@ class MeshCells {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     const std::uint8_t solid = i < solid_.size() ? solid_[i] : 0;
     return {std::span<const std::uint64_t>(ids_.data() + begin, ends_[i] - begin),
-            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt, solid == 1,
-            solid > 1 ? solid : std::uint8_t{0}};
+            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt,
+            is_face_kind(solid), solid == kOpeningFace, is_whole_kind(solid) ? solid : std::uint8_t{0}};
   }
-  // The node ids of cell i, and what it is: 0 for a plain cell, 1 for a face of a 3-D cell,
-  // else the VTK type of a 3-D cell held whole.
+  // What a cell is (solid_kind): 0 for a plain cell, 1 for a face of a 3-D cell made by the
+  // cell expansion, kOpeningFace for the first such face of its cell, else the VTK type of a
+  // 3-D cell held whole.
+  static constexpr std::uint8_t kOpeningFace = 255;
+  static constexpr bool is_face_kind(std::uint8_t kind) { return kind == 1 || kind == kOpeningFace; }
+  static constexpr bool is_whole_kind(std::uint8_t kind) { return kind > 1 && kind != kOpeningFace; }
+  // The node ids of cell i.
   std::span<const std::uint64_t> node_ids(std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return {ids_.data() + begin, ends_[i] - begin};

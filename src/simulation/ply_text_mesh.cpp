@@ -87,7 +87,8 @@ Mesh read_ply_text_mesh(std::string_view text) {
     const double x = xc < values.size() ? values[xc] : 0;
     const double y = values[yc];
     const double z = zc < values.size() ? values[zc] : 0;
-    mesh.points.emplace(i, MeshPoint{(y - x) * kCos30, (x + y) * 0.5 - z, std::nullopt});
+    // The view of every model page, from (1, 1, 1), z up (the mesh's y grows upward).
+    mesh.points.emplace(i, MeshPoint{(y - x) * kCos30, z - (x + y) * 0.5, std::nullopt});
   }
 
   std::vector<std::uint64_t> ids;

@@ -40,6 +40,9 @@ std::optional<std::uint8_t> cell_kept_as_is(std::uint64_t cell_type, std::size_t
 // The same for a run of cells of one type without values, `per_cell` ids each: as many
 // calls of append_cell_edges, made in bulk where the cells are kept as they are.
 void append_cell_run(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids, std::size_t per_cell);
+// The number of faces of `corners` corners (3 or 4) of a 3-D cell held whole of the given
+// VTK type (0 for other types).
+std::size_t solid_face_count(std::uint8_t cell_type, std::size_t corners);
 // The number of cells cell_edges makes for a cell, so that readers can test their caps first.
 std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t id_count);
 // The number of node ids those cells hold together, so that readers can size their tables.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/writer/svg_numbers.hpp"
+#include "simulation/coincident_cells.hpp"
 #include "simulation/face_hash.hpp"
 #include "simulation/sim_mesh.hpp"
 
@@ -174,6 +175,13 @@ std::string format_colorbar_value(double value) {
   return mantissa + "e" + (negative ? "-" : "") + digits;
 }
 
+std::size_t solid_face_count(std::uint8_t cell_type, std::size_t corners) {
+  const std::optional<FaceTable> table = face_table(cell_type);
+  if (!table) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(table->faces.begin(), table->faces.end(), [&](const CellFace& f) { return f.size == corners; }));
+}
+
 std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t n) {
   if (cell_type == 1 || n < 2) return 0;
   if (const std::uint64_t take = outline_ids(cell_type); take != 0) return 1;
@@ -207,9 +215,11 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
       return;
     }
     std::array<std::uint64_t, 4> corners{};
+    bool first = true;
     for (const CellFace& face : table->faces) {
       for (std::uint8_t k = 0; k < face.size; ++k) corners[k] = ids[face.at[k]];
-      out.push_back(std::span<const std::uint64_t>(corners.data(), face.size), scalar, true);
+      out.push_back(std::span<const std::uint64_t>(corners.data(), face.size), scalar, true, first);
+      first = false;
     }
     return;
   }
@@ -839,7 +849,7 @@ void for_each_solid_face(const MeshCells& cells, CornerSlots& slots, Tetra&& tet
     const std::uint8_t kind = cells.solid_kind(i);
     if (kind == 0) continue;
     const std::span<const std::uint64_t> ids = cells.node_ids(i);
-    if (kind == 1) {
+    if (MeshCells::is_face_kind(kind)) {
       if (ids.size() == 3) {
         face(slots.triangle(slots(ids[0]), slots(ids[1]), slots(ids[2])));
       } else if (ids.size() == 4) {
@@ -1187,7 +1197,7 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth, DrawnCells& drawn) {
         for (std::uint8_t k = 0; k < f.size; ++k) corners[k] = ids[f.at[k]];
         add(std::span<const std::uint64_t>(corners.data(), f.size), i);
       }
-    } else if (kind != 1 || ids.size() < 3 || ids.size() > 4 || !is_inside()) {
+    } else if (!MeshCells::is_face_kind(kind) || ids.size() < 3 || ids.size() > 4 || !is_inside()) {
       add(ids, i);
     }
   }
@@ -1197,6 +1207,10 @@ void keep_boundary_faces(Mesh& mesh, bool in_depth, DrawnCells& drawn) {
 }  // namespace
 
 ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
+  if (const std::size_t repeats = drop_coincident_solids(mesh.cells); repeats > 0) {
+    mesh.warnings.push_back("mesh lists " + std::to_string(repeats) + (repeats == 1 ? " 3-D cell" : " 3-D cells") +
+                            " again on the corners of an earlier one; each is drawn once");
+  }
   const bool in_depth = choose_view(mesh);
   DrawnCells drawn(mesh.cells);
   keep_boundary_faces(mesh, in_depth, drawn);

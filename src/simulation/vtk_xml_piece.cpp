@@ -44,10 +44,11 @@ std::optional<std::int64_t> parse_i64(std::string_view token) {
   return static_cast<std::int64_t>(value);
 }
 
-// Appends one cell of the piece's local indices, shifted by the piece offset.
+// Appends one cell of the piece's local indices, shifted by the piece offset, as what `kind`
+// says it is (a face of a 3-D cell, a 3-D cell held whole or a plain cell).
 Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
-                         std::span<const std::uint64_t> indices, std::optional<double> scalar, bool solid_face = false,
-                         std::uint8_t whole_solid = 0) {
+                         std::span<const std::uint64_t> indices, std::optional<double> scalar,
+                         const MeshCellView& kind = {}) {
   if (indices.size() < 2) return {};
   std::uint64_t ids[kInlineIds];
   std::vector<std::uint64_t> long_ids;
@@ -65,11 +66,7 @@ Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t of
     out[i] = offset + index;
   }
   const std::span<const std::uint64_t> shifted(out, indices.size());
-  if (whole_solid != 0) {
-    mesh.cells.push_whole_solid(whole_solid, shifted, scalar);
-  } else {
-    mesh.cells.push_back(shifted, scalar, solid_face);
-  }
+  mesh.cells.push_view(MeshCellView{shifted, scalar, kind.solid_face, kind.opens_solid, kind.whole_solid});
   return {};
 }
 
@@ -79,9 +76,7 @@ Status push_expanded(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset
   scratch.clear();
   append_vtk_cell(scratch, type, ids, scalar);
   for (const MeshCellView cell : scratch) {
-    if (Status status =
-            push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar, cell.solid_face, cell.whole_solid);
-        !status) {
+    if (Status status = push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar, cell); !status) {
       return status;
     }
   }

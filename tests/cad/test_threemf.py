@@ -42,17 +42,20 @@ def package(model_text, part="3D/3dmodel.model", rels=None):
 
 
 def faces(svg):
-    return re.findall(r'<path id="(face_\d+)" d="([^"]*)"[^>]*fill="(#[0-9A-F]{6})"', svg)
+    """(outline, fill) of each face of the shaded-mesh page, in drawing order."""
+    group = re.search(r'<g id="obj-mesh"[^>]*>(.*?)</g>', svg, re.S)
+    return re.findall(r'<path id="" d="([^"]*)"[^>]*fill="(#[0-9a-f]{6})"', group.group(1)) if group else []
 
 
 def test_tetrahedron_page(tmp_path):
     report, pages = convert(tmp_path, "t.3mf", package(model(mesh_object(1))))
     assert report["source_format"] == "threemf" and report["warnings"] == []
     svg = pages[0]
-    assert 'data-source-format="3mf-model"' in svg and 'data-content-kind="3mf:triangle"' in svg
-    assert [f[0] for f in faces(svg)] == ["face_0", "face_1", "face_2", "face_3"]
-    assert all(re.fullmatch(r"M \d+\.\d{3},\d+\.\d{3} L \d+\.\d{3},\d+\.\d{3} L \d+\.\d{3},\d+\.\d{3} Z", d)
-               for _, d, _ in faces(svg))
+    assert 'data-source-format="3mf-model"' in svg and "<title>3MF 3D Model</title>" in svg
+    assert "<desc>Z is drawn as the up axis</desc>" in svg
+    assert len(faces(svg)) == 4
+    assert all(re.fullmatch(r"M \d+\.\d{3} \d+\.\d{3} L \d+\.\d{3} \d+\.\d{3} L \d+\.\d{3} \d+\.\d{3} Z", d)
+               for d, _ in faces(svg))
 
 
 @pytest.mark.parametrize("target", ["3D/3dmodel.model", "/3D/./x/../3dmodel.model", "\\3D\\3dmodel.model"])

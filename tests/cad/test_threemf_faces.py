@@ -1,24 +1,17 @@
-"""The faces of 3MF preview pages against the page worked out here from the model alone:
-expansion through build items and component transforms, the isometric projection, the
-depth order (ties kept in expansion order), the shade of each face and its fill, and the
-page's node count (one per face)."""
+"""The faces of 3MF preview pages against the STL page of the triangles worked out here from
+the model alone (expansion through build items and component transforms, mirrored windings
+turned back): a 3MF model is drawn by the shaded-mesh renderer, from the viewpoint of every
+model page, so its page draws exactly the faces of its STL twin, in the same depth order
+(ties kept in expansion order) and shades."""
 
 import math
-import re
 
 import pytest
 
 from cad.cad_helpers import convert
-from cad.test_threemf import component_object, mesh_object, model, package
+from cad.test_threemf import component_object, faces, mesh_object, model, package
 
-C45, S45 = 0.7071067811865476, 0.7071067811865475
-CA, SA = 0.8165005076106897, 0.5773447159812637
-LIGHT = (0.4472135954999579, -0.7155417527999327, 0.5366563145999494)
 IDENTITY = (1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0)
-FACE = re.compile(r'  <path id="(face_\d+)" d="([^"]*)" fill-rule="nonzero" transform="matrix\(1 0 0 1 0 0\)" '
-                  r'fill="(#[0-9A-F]{6})" fill-opacity="1" stroke="#1e293b" stroke-opacity="1" stroke-width="0.5" '
-                  r'stroke-linecap="round" stroke-linejoin="round" stroke-miterlimit="4" '
-                  r'data-content-kind="3mf:triangle"/>')
 
 
 def compose(c, p):
@@ -59,34 +52,15 @@ def expand(objects, items):
     return vertices, triangles
 
 
-def expected_faces(objects, items):
+def stl_twin(objects, items):
+    """The expanded triangles as ASCII STL, each coordinate as the double it is."""
     vertices, triangles = expand(objects, items)
-    turned = [(x, z, -y) for x, y, z in vertices]
-    screen = []
-    for vx, vy, vz in turned:
-        e = vz * C45 - vx * S45
-        screen.append((vx * C45 + vz * S45, e * SA - vy * CA, e * CA + vy * SA))
-    min_x, max_x = min(s[0] for s in screen), max(s[0] for s in screen)
-    min_y, max_y = min(s[1] for s in screen), max(s[1] for s in screen)
-    scale = 1100 / max(max(max_x - min_x, 0.0001), max(max_y - min_y, 0.0001))
-
-    def point(v):
-        return f"{(screen[v][0] - min_x) * scale + 50:.3f},{(screen[v][1] - min_y) * scale + 50:.3f}"
-
-    def fill(t):
-        a, b, c = (turned[i] for i in t)
-        u = [b[k] - a[k] for k in range(3)]
-        w = [c[k] - a[k] for k in range(3)]
-        n = (u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0])
-        length = math.sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])
-        n = tuple(x / length for x in n) if length > 1e-9 else (0, 0, 1)
-        shade = min(max(abs(n[0] * LIGHT[0] + n[1] * LIGHT[1] + n[2] * LIGHT[2]) * 0.75 + 0.25, 0.0), 1.0)
-        return "#" + "".join(f"{int(min(max(shade * f, 0.0), 255.0)):02X}" for f in (100, 180, 230))
-
-    depth = [(screen[t[0]][2] + screen[t[1]][2] + screen[t[2]][2]) / 3 for t in triangles]
-    order = sorted(range(len(triangles)), key=lambda j: depth[j])
-    return [(f"face_{j}", "M {} L {} L {} Z".format(*map(point, triangles[k])), fill(triangles[k]))
-            for j, k in enumerate(order)]
+    lines = ["solid twin"]
+    for t in triangles:
+        lines += ["facet normal 0 0 0", "outer loop"]
+        lines += ["vertex " + " ".join(repr(float(c)) for c in vertices[v]) for v in t]
+        lines += ["endloop", "endfacet"]
+    return ("\n".join(lines + ["endsolid twin"]) + "\n").encode()
 
 
 def document(objects, items, colored=False):
@@ -153,17 +127,17 @@ CASES = {
 
 
 @pytest.mark.parametrize("name", CASES)
-def test_faces_are_the_model_projected_sorted_and_shaded(tmp_path, name):
+def test_faces_are_those_of_the_stl_twin(tmp_path, name):
     objects, items = CASES[name]
-    report, pages = convert(tmp_path, "m.3mf", document(objects, items))
-    want = expected_faces(objects, items)
-    lines = [line for line in pages[0].splitlines() if "<path" in line]
-    got = [FACE.fullmatch(line) for line in lines]
-    assert all(got), [line for line, m in zip(lines, got) if not m][:1]
-    assert [m.groups() for m in got] == want
-    assert len({fill for _, _, fill in want}) >= 3
-    assert report["pages"][0]["node_count"] == len(want)
-    assert f'{{"page":1,"nodes":{len(want)},' in pages[0]
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    report, pages = convert(tmp_path / "a", "m.3mf", document(objects, items))
+    twin_report, twin = convert(tmp_path / "b", "m.stl", stl_twin(objects, items))
+    got, want = faces(pages[0]), faces(twin[0])
+    assert got == want and len(want) == len(expand(objects, items)[1])
+    assert len({fill for _, fill in want}) >= 2
+    assert pages[0].split("<metadata")[1] == twin[0].split("<metadata")[1]
+    assert report["pages"][0]["node_count"] == twin_report["pages"][0]["node_count"]
 
 
 def test_colors_per_triangle_and_base_materials_leave_the_shading(tmp_path):

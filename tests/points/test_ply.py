@@ -59,9 +59,10 @@ def test_single_vertex_page_and_two_vertex_extent(tmp_path):
     assert info["warnings"] == []
     (tmp_path / "two").mkdir()
     info, svg = page(tmp_path / "two", ply("ascii", XYZ, [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)]))
+    # The view of every model page: +x runs to the lower left (cos 30 across, sin 30 down).
     assert info["width_points"] == 1200
-    assert info["height_points"] == pytest.approx(735.07918757939)
-    assert sorted(markers(svg)) == [(50.0, 685.079), (1150.0, 50.0)]
+    assert info["height_points"] == pytest.approx(1100 * 0.5 / math.cos(math.pi / 6) + 100)
+    assert sorted(markers(svg)) == [(50.0, 685.085), (1150.0, 50.0)]
 
 
 def test_nan_point_is_omitted_and_the_rest_drawn(tmp_path):

@@ -412,7 +412,8 @@ def solids_mesh():
 
 # Binary Gmsh meshes and one-piece VTK XML files hold their 3-D cells whole and make only
 # the boundary faces; the text readers make every face first. Both draw the same cells, in
-# the same order, faces shared two or more times left out.
+# the same order, a cell repeated on the same corners counted once and faces that two
+# different cells share left out.
 @pytest.mark.parametrize("whole, expanded", [
     (("m.msh", lambda m: sb.gmsh_binary(m, "2.2")), ("t.msh", sb.gmsh22_of)),
     (("m.msh", lambda m: sb.gmsh_binary(m, "4.1")), ("t.msh", sb.gmsh22_of)),
@@ -446,6 +447,7 @@ def test_medit_solids_held_whole_draw_as_their_expanded_twin(tmp_path):
     _, held = page(tmp_path / "a", "m.mesh", ("\n".join(medit) + "\nEnd\n").encode())
     twin = sb.Mesh(mesh.points, [(5, [12, 13, 14])] + [(10, ids) for ids in tets])
     _, made = page(tmp_path / "b", "t.msh", sb.gmsh22(twin))
-    # The triangle and the three faces of the tetrahedron no other shares.
-    assert len(cell_outlines(made)) == 1 + 3
+    # The triangle and the three outer faces of each tetrahedron: the second, listed three
+    # times, counts once, so only the face the two share is inside.
+    assert len(cell_outlines(made)) == 1 + 3 + 3
     assert mesh_cells(held) == mesh_cells(made)

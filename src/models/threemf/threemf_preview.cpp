@@ -1,11 +1,12 @@
 // 3MF build expansion and the preview page: every build item is expanded through its
 // component tree (an explicit stack; the ids on the current path catch cycles) into one
-// world-space triangle list in millimetres, then drawn isometrically, back to front, with
-// flat shading. 3MF is Z-up: the model is turned into the Y-up frame of the view first.
+// world-space triangle list in millimetres, then drawn by the shaded-mesh renderer (Z up, as
+// 3MF is), as every other model is drawn.
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <memory>
-#include <unordered_map>
+#include <string>
+#include <utility>
 
 #include "models/mesh/mesh_render.hpp"
 #include "models/threemf/threemf_reader.hpp"
@@ -22,8 +23,6 @@ constexpr double kThreeMfCoordinateBound = 1e12;
 
 struct ThreeMfMeshTriangle {
   std::array<std::size_t, 3> v{};
-  std::array<double, 3> normal{0, 0, 1};
-  double depth = 0;
 };
 
 struct ThreeMfExpansion {
@@ -133,120 +132,16 @@ Status expand_threemf_item(const ThreeMfBuildItem& item, const ThreeMfModel& mod
   return {};
 }
 
-// The flat shade of a face as its fill, "#RRGGBB".
-std::string threemf_shade(const std::array<double, 3>& n) {
-  static constexpr double kLight[3] = {0.4472135954999579, -0.7155417527999327, 0.5366563145999494};
-  static constexpr std::string_view kHex = "0123456789ABCDEF";
-  const double shade =
-      std::clamp(std::fabs(n[0] * kLight[0] + n[1] * kLight[1] + n[2] * kLight[2]) * 0.75 + 0.25, 0.0, 1.0);
-  std::string color(7, '#');
-  std::size_t at = 1;
-  for (const double channel : {shade * 100, shade * 180, shade * 230}) {
-    const auto value = static_cast<unsigned>(std::clamp(channel, 0.0, 255.0));
-    color[at++] = kHex[value >> 4];
-    color[at++] = kHex[value & 15];
+// The expanded triangles as a mesh of the shaded-mesh renderer, Z up as 3MF is, so that the
+// page is seen from the viewpoint of every other model page.
+ModelMesh threemf_mesh(const ThreeMfExpansion& x) {
+  ModelMesh mesh(UpAxis::kZ);
+  for (const std::array<double, 3>& v : x.vertices) mesh.add_vertex(v[0], v[1], v[2]);
+  for (const ThreeMfMeshTriangle& t : x.triangles) {
+    const std::array<std::uint64_t, 3> corners{t.v[0], t.v[1], t.v[2]};
+    mesh.add_face(corners);
   }
-  return color;
-}
-
-Page threemf_page(ThreeMfExpansion& x) {
-  constexpr double c45 = 0.7071067811865476, s45 = 0.7071067811865475;
-  constexpr double ca = 0.8165005076106897, sa = 0.5773447159812637;
-  // Z up to Y up: (x, y, z) becomes (x, z, -y), a rotation, so windings keep their sense.
-  for (std::array<double, 3>& v : x.vertices) v = {v[0], v[2], -v[1]};
-  std::vector<std::array<double, 3>> screen(x.vertices.size());
-  double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  for (std::size_t i = 0; i < x.vertices.size(); ++i) {
-    const auto& [vx, vy, vz] = x.vertices[i];
-    const double e = vz * c45 - vx * s45;
-    screen[i] = {vx * c45 + vz * s45, e * sa - vy * ca, e * ca + vy * sa};
-    if (i == 0) min_x = max_x = screen[i][0], min_y = max_y = screen[i][1];
-    min_x = std::min(min_x, screen[i][0]), max_x = std::max(max_x, screen[i][0]);
-    min_y = std::min(min_y, screen[i][1]), max_y = std::max(max_y, screen[i][1]);
-  }
-  const double dx = std::max(max_x - min_x, 0.0001), dy = std::max(max_y - min_y, 0.0001);
-  const double s = 1100 / std::max(dx, dy);
-  Page page = new_page(1, "3mf-model", std::max(dx * s + 100, 400.0), std::max(dy * s + 100, 400.0));
-  page.description = up_axis_sentence(UpAxis::kZ);
-  // Each vertex's placed text ("x,y") is made once, when a face first reaches it, and each
-  // face's fill is found, in the faces' own order, which keeps to the vertices near the ones
-  // before; the faces are then drawn in depth order.
-  std::string placed;
-  std::vector<std::uint64_t> placed_end(x.vertices.size(), 0);
-  std::vector<std::uint64_t> placed_start(x.vertices.size(), 0);
-  const auto place = [&](std::size_t v) {
-    if (placed_end[v] != 0) return;
-    placed_start[v] = placed.size();
-    append_mesh_path_number(placed, (screen[v][0] - min_x) * s + 50);
-    placed += ',';
-    append_mesh_path_number(placed, (screen[v][1] - min_y) * s + 50);
-    placed_end[v] = placed.size();
-  };
-  const auto text_of = [&](std::size_t v) {
-    return std::string_view(placed).substr(placed_start[v], placed_end[v] - placed_start[v]);
-  };
-  // One path node per face, held as one ungrouped set of numbered items: the faces' path
-  // nodes differ only in their outlines and fills, so each fill is a palette entry and each
-  // outline a piece of one text.
-  auto face = std::make_shared<PathNode>();
-  face->id = "face_";
-  face->stroke.paint = solid_paint("#1e293b");
-  face->stroke.width = 0.5;
-  face->stroke.line_cap = LineCap::Round;
-  face->stroke.line_join = LineJoin::Round;
-  face->stroke.miter_limit = 4;
-  face->meta.kind = "3mf:triangle";
-  Node node(std::in_place_type<PathSetNode>);
-  PathSetNode& faces = std::get<PathSetNode>(node.v);
-  faces.item_path = std::move(face);
-  faces.styled_items = faces.numbered_items = faces.ungrouped = true;
-  std::unordered_map<std::string, std::uint32_t> style_of;
-  // Back to front, faces of equal depth in their order. Each entry of the order carries what
-  // the face's outline needs (its corners' vertices, at most a million, and its fill), so
-  // that the faces are not looked up again out of their order.
-  struct FaceKey {
-    double depth;
-    std::array<std::uint32_t, 3> v;
-    std::uint32_t style;
-  };
-  std::vector<FaceKey> order(x.triangles.size());
-  std::size_t outline_bytes = 0;
-  for (std::size_t k = 0; k < x.triangles.size(); ++k) {
-    ThreeMfMeshTriangle& t = x.triangles[k];
-    const auto& a = x.vertices[t.v[0]];
-    const auto& b = x.vertices[t.v[1]];
-    const auto& c = x.vertices[t.v[2]];
-    const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const std::array<double, 3> w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const std::array<double, 3> n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len > 1e-9) t.normal = {n[0] / len, n[1] / len, n[2] / len};
-    t.depth = (screen[t.v[0]][2] + screen[t.v[1]][2] + screen[t.v[2]][2]) / 3;
-    for (const std::size_t v : t.v) place(v);
-    outline_bytes += 10 + text_of(t.v[0]).size() + text_of(t.v[1]).size() + text_of(t.v[2]).size();
-    const auto [style, added] =
-        style_of.try_emplace(threemf_shade(t.normal), static_cast<std::uint32_t>(faces.styles.size()));
-    if (added) faces.styles.push_back(PathSetStyle{PaintSolid{style->first, 1}, PaintSolid{"#1e293b", 1}, 0.5});
-    order[k] = {
-        t.depth,
-        {static_cast<std::uint32_t>(t.v[0]), static_cast<std::uint32_t>(t.v[1]), static_cast<std::uint32_t>(t.v[2])},
-        style->second};
-  }
-  std::stable_sort(order.begin(), order.end(), [](const FaceKey& l, const FaceKey& r) { return l.depth < r.depth; });
-  faces.items.reserve(x.triangles.size());
-  faces.d_text.reserve(outline_bytes);
-  for (const FaceKey& key : order) {
-    faces.d_text += "M ";
-    faces.d_text += text_of(key.v[0]);
-    faces.d_text += " L ";
-    faces.d_text += text_of(key.v[1]);
-    faces.d_text += " L ";
-    faces.d_text += text_of(key.v[2]);
-    faces.d_text += " Z";
-    faces.items.push_back(PathSetItem{faces.d_text.size(), key.style});
-  }
-  page.nodes.push_back(std::move(node));
-  return page;
+  return mesh;
 }
 
 }  // namespace
@@ -259,8 +154,15 @@ ConvertResult draw_threemf_model(ThreeMfModel model, PageSink& sink) {
   }
   Warnings warnings = std::move(model.warnings);
   { ThreeMfModel released = std::move(model); }
-  Page page = threemf_page(expansion);
-  LQ_TRY(sink.emit_page(std::move(page)));
+  ModelMesh mesh = threemf_mesh(expansion);
+  { ThreeMfExpansion released = std::move(expansion); }
+  // The model's notices are the converter's, not the page's.
+  const Warnings page_notices;
+  FormatNotice stamp(sink, "3mf-model", "3MF 3D Model", LabelRule::Always, std::nullopt, page_notices);
+  LQ_ASSIGN_OR_RETURN(Warnings drawn, render_model_mesh(std::move(mesh), stamp, "3MF"));
+  for (std::string& warning : drawn) {
+    if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(std::move(warning));
+  }
   return warnings;
 }
 

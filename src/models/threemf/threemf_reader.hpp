@@ -1,6 +1,6 @@
 // 3MF packages: the start part named by the root relationships, read into objects,
-// components and build items, expanded into one triangle list in millimetres and drawn as
-// one isometric, depth-sorted, flat-shaded preview page. Nothing outside the archive is
+// components and build items, expanded into one triangle list in millimetres and drawn by
+// the shaded-mesh renderer, as every model page is drawn. Nothing outside the archive is
 // opened; materials, colours, textures and extensions are only detected.
 #pragma once
 

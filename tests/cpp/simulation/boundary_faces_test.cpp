@@ -1,14 +1,16 @@
-// The boundary faces of 3-D cells: a face that two or more cells share is left out, and
-// every other face is drawn, whether the cells are held whole or made into their faces, for
-// corners whose faces crowd one point, for point tables past two million points, for sparse
-// ids, for corners the point table does not hold, and for large tables. The count drawn is
-// checked against the faces counted one by one.
+// The boundary faces of 3-D cells: a face that two or more different cells share is left
+// out (a cell listed again on the same corners counts once), and every other face is drawn,
+// whether the cells are held whole or made into their faces, for corners whose faces crowd
+// one point, for point tables past two million points, for sparse ids, for corners the point
+// table does not hold, and for large tables. The count drawn is checked against the faces
+// counted one by one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "../capture_sink.hpp"
@@ -64,10 +66,15 @@ Mesh mesh_of(const Case& c, bool whole) {
   return mesh;
 }
 
-// The faces met once, of which the page draws those with two or more corners in the table.
+// The faces met once, of which the page draws those with two or more corners in the table;
+// a tetrahedron on the corners of an earlier one is not met again.
 std::size_t expected_faces(const Case& c) {
   std::map<std::array<std::uint64_t, 3>, std::size_t> met;
+  std::set<Tet> listed;
   for (const Tet& t : c.tets) {
+    Tet sorted = t;
+    std::sort(sorted.begin(), sorted.end());
+    if (!listed.insert(sorted).second) continue;
     for (const std::array<int, 3> f : {std::array<int, 3>{0, 1, 2}, {0, 1, 3}, {1, 2, 3}, {0, 2, 3}}) {
       std::array<std::uint64_t, 3> key{t[f[0]], t[f[1]], t[f[2]]};
       std::sort(key.begin(), key.end());
