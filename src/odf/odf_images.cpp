@@ -10,6 +10,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "odf/internal.hpp"
 #include "svg/svg_sanitizer.hpp"
@@ -91,8 +92,10 @@ OdfImageOutcome embed_svg(std::string_view bytes, const OdfImageTexts& texts, Od
   return {std::move(image), {}};
 }
 
-// Sniffs, probes and charges decoded bytes; the image or the first check's warning.
-OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& texts, OdfImageTotals& totals) {
+// Sniffs, probes and charges decoded bytes; the image or the first check's warning. `label`
+// names the picture in the notice of a JPEG encoded again.
+OdfImageOutcome check_and_embed(std::string_view bytes, const std::string& label, const OdfImageTexts& texts,
+                                OdfImageTotals& totals) {
   if (looks_like_svg(bytes)) return embed_svg(bytes, texts, totals);
   const std::optional<std::string_view> sniffed = sniff_image_mime(as_bytes(bytes));
   // A Windows metafile is drawn by the metafile reader, then embedded as its SVG is.
@@ -113,6 +116,16 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& tex
   }
   if (saturating_add_u64(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes)
     return {std::nullopt, texts.total_bytes};
+  const std::uint64_t file_bytes = bytes.size();
+  // A JPEG is carried as the shared JPEG path keeps it (its metadata left out; encoded again
+  // when it does not decode in full) and turned by its orientation.
+  std::optional<jpeg::PageJpeg> kept;
+  if (*mime == "image/jpeg") {
+    Result<jpeg::PageJpeg> page_jpeg = jpeg::jpeg_for_page(as_bytes(bytes), label, kMaxImagePixels);
+    if (!page_jpeg.ok()) return {std::nullopt, texts.invalid};
+    kept = std::move(*page_jpeg);
+    bytes = std::string_view(reinterpret_cast<const char*>(kept->bytes.data()), kept->bytes.size());
+  }
   const std::uint64_t uri_length = data_uri_length(*mime, bytes.size());
   if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
     return {std::nullopt, texts.total_uri};
@@ -125,12 +138,13 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& tex
   append_base64(uri, as_bytes(bytes));
   EmbeddedImage image;
   image.data_uri = std::move(uri);
-  image.width = size->first;
-  image.height = size->second;
+  image.width = kept ? jpeg::shown_width(*kept) : size->first;
+  image.height = kept ? jpeg::shown_height(*kept) : size->second;
+  image.orientation = kept ? kept->orientation : 1;
   totals.pixels = saturating_add_u64(totals.pixels, pixels);
-  totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, bytes.size());
+  totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, file_bytes);
   totals.data_uri_bytes = saturating_add_u64(totals.data_uri_bytes, uri_length);
-  return {std::move(image), {}};
+  return {std::move(image), {}, kept ? std::move(kept->notice) : std::nullopt};
 }
 
 }  // namespace
@@ -162,7 +176,7 @@ OdfImageOutcome embed_inline_image(std::string_view base64, const OdfImageTexts&
   if (std::holds_alternative<Base64Fault>(decoded)) return {std::nullopt, texts.malformed};
   const std::string& bytes = std::get<std::string>(decoded);
   if (bytes.size() > kMaxImageBytes) return {std::nullopt, texts.too_large};
-  return check_and_embed(bytes, texts, totals);
+  return check_and_embed(bytes, "OpenDocument inline picture", texts, totals);
 }
 
 Result<OdfImageOutcome> embed_package_image(const OpcPackage& package, std::string_view reference,
@@ -177,7 +191,8 @@ Result<OdfImageOutcome> embed_package_image(const OpcPackage& package, std::stri
   }
   if (!bytes->has_value()) return OdfImageOutcome{std::nullopt, texts.missing};
   const std::vector<std::uint8_t>& data = **bytes;
-  return check_and_embed(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), texts, totals);
+  return check_and_embed(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                         "OpenDocument picture " + *entry, texts, totals);
 }
 
 }  // namespace lq::odf
