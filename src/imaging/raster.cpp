@@ -34,10 +34,6 @@ constexpr std::uint64_t kPageUriLimit = 134217728;
 // The data URI a viewer still opens: larger ones (an attribute value past 10 MB) are refused
 // by common SVG renderers, so a picture that would need one is reduced to fit.
 constexpr std::uint64_t kViewerUriLimit = 10485760;
-// A kept picture may be larger than the decoding budget (the page's viewer decodes it, as
-// it decodes any photo of a camera), but not without bound: past this many pixels the picture
-// is decoded reduced and encoded again.
-constexpr std::uint64_t kMaxKeptPixels = 40000000;
 constexpr std::string_view kUriHead = "data:image/png;base64,";
 constexpr std::string_view kJpegUriHead = "data:image/jpeg;base64,";
 
@@ -92,7 +88,7 @@ Result<std::optional<Page>> kept_jpeg_page(std::span<const std::uint8_t> bytes) 
   const jpeg::JpegLayout layout = jpeg::read_jpeg_layout(bytes);
   if (!raster::jpeg_shows_as_decoded(layout)) return std::optional<Page>();
   const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;
-  if (pixels == 0 || pixels > kMaxKeptPixels || bytes.size() >= pixels * layout.components) {
+  if (pixels == 0 || pixels > jpeg::kMaxPagePicturePixels || bytes.size() >= pixels * layout.components) {
     return std::optional<Page>();
   }
   if (base64_uri_length(kJpegUriHead, bytes.size()) > kViewerUriLimit) return std::optional<Page>();

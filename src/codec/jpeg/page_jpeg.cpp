@@ -45,6 +45,13 @@ bool is_jpeg_stream(std::span<const std::uint8_t> bytes) {
 
 Result<PageJpeg> jpeg_for_page(std::span<const std::uint8_t> bytes, std::string_view label, std::uint64_t max_pixels) {
   const JpegLayout layout = read_jpeg_layout(bytes);
+  // The check decodes every scan (a progressive stream into coefficients of its full size),
+  // so the frame is bounded before anything is decoded.
+  if (std::uint64_t{layout.width} * layout.height > max_pixels) {
+    return ConvertError::limit(std::string(label) + " is " + std::to_string(layout.width) + " x " +
+                               std::to_string(layout.height) + " pixels; at most " + std::to_string(max_pixels) +
+                               " are embedded");
+  }
   if (layout.scans > kMaxJpegScans) {
     const std::vector<std::uint8_t> first = jpeg_first_scans(bytes, layout);
     return encoded_again(first, layout,

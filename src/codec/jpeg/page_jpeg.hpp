@@ -24,6 +24,10 @@ namespace lq::jpeg {
 
 // The quality of a picture encoded again: about what cameras and editors save at.
 inline constexpr int kReencodeQuality = 90;
+// The largest JPEG picture that readers without a pixel limit of their own keep: the
+// completeness check decodes every scan (a progressive one into coefficients of the full
+// size), and a page's viewer decodes the whole picture.
+inline constexpr std::uint64_t kMaxPagePicturePixels = 40000000;
 // A picture encoded again is decoded at no more pixels than this (the decoder's scaling
 // halves it until it fits), whatever its callers allow for kept pictures.
 inline constexpr std::uint64_t kMaxReencodedPixels = 20000000;
@@ -45,9 +49,10 @@ std::uint32_t shown_width(const PageJpeg& picture);
 std::uint32_t shown_height(const PageJpeg& picture);
 
 // `label` names the picture in notices ("JPEG picture", "local image a.jpg", "PDF image
-// Im1"). A picture encoded again is decoded at no more than `max_pixels` pixels (nor
-// kMaxReencodedPixels; the decoder's scaling). A stream the decoder cannot read at all fails with InvalidInput "JPEG
-// error: " and the decoder's text (the caller omits the picture with its own notice).
+// Im1"). A frame of more than `max_pixels` pixels is refused (LimitExceeded) before anything
+// is decoded; a picture encoded again is decoded at no more than kMaxReencodedPixels (the
+// decoder's scaling). A stream the decoder cannot read at all fails with InvalidInput "JPEG
+// error: " and the decoder's text. The caller omits a refused picture with its own notice.
 Result<PageJpeg> jpeg_for_page(std::span<const std::uint8_t> bytes, std::string_view label, std::uint64_t max_pixels);
 
 // Whether the bytes begin as a JPEG stream does (FF D8 FF).
