@@ -116,11 +116,11 @@ TEST(JpegLayout, ReadsTheFrameTheScansAndTheEnd) {
 
 TEST(JpegLayout, MetadataIsLeftOutOfTheCopyAndNothingElse) {
   const Bytes plain = noise_jpeg(16, 16, false);
-  const Bytes marked = with_segments(plain,
-                                     {segment(0xE1, exif_payload(6)), segment(0xE1, "http://ns.adobe.com/xap/1.0/"),
-                                      segment(0xED, "Photoshop 3.0"), segment(0xFE, "hello"),
-                                      segment(0xE2, "MPF\0"), segment(0xEB, "maker")},
-                                     Bytes{'t', 'r', 'a', 'i', 'l'});
+  const Bytes marked = with_segments(
+      plain,
+      {segment(0xE1, exif_payload(6)), segment(0xE1, "http://ns.adobe.com/xap/1.0/"), segment(0xED, "Photoshop 3.0"),
+       segment(0xFE, "hello"), segment(0xE2, "MPF\0"), segment(0xEB, "maker")},
+      Bytes{'t', 'r', 'a', 'i', 'l'});
   const JpegLayout layout = read_jpeg_layout(marked);
   EXPECT_EQ(layout.orientation, 6);
   EXPECT_TRUE(layout.has_metadata);
@@ -205,7 +205,8 @@ TEST(PageJpeg, ACutStreamIsEncodedAgainWithANotice) {
   const Result<PageJpeg> page = jpeg_for_page(half, "local image t.jpg", 1u << 20);
   ASSERT_TRUE(page.ok());
   EXPECT_FALSE(page->kept);
-  EXPECT_EQ(*page->notice, "local image t.jpg does not decode in full (" + **warning + "); what decoded was encoded again");
+  EXPECT_EQ(*page->notice,
+            "local image t.jpg does not decode in full (" + **warning + "); what decoded was encoded again");
   // What the page carries decodes in full, at the frame's size.
   EXPECT_FALSE(*jpeg_decoder_warning(page->bytes));
   const JpegLayout again = read_jpeg_layout(page->bytes);
@@ -218,8 +219,9 @@ TEST(PageJpeg, AStreamOfTooManyScansIsDecodedFromItsFirst) {
   const Result<PageJpeg> page = jpeg_for_page(bomb, "PDF image Im1", 1u << 20);
   ASSERT_TRUE(page.ok());
   EXPECT_FALSE(page->kept);
-  EXPECT_EQ(*page->notice, "PDF image Im1 holds 2000 scans, more than the 300 read; it was decoded from its first 300 "
-                           "and encoded again");
+  EXPECT_EQ(*page->notice,
+            "PDF image Im1 holds 2000 scans, more than the 300 read; it was decoded from its first 300 "
+            "and encoded again");
   EXPECT_LE(read_jpeg_layout(page->bytes).scans, kMaxJpegScans);
 }
 
@@ -248,15 +250,8 @@ TEST(JpegSamples, ReducedToFitAndGrey) {
 // Where the stored picture's top-left corner lands in the box (10, 20) to (50, 50) that it
 // shows in, for each orientation.
 TEST(PictureOrientation, TheStoredCornerLandsWhereTheOrientationShowsIt) {
-  const std::array<std::pair<double, double>, 9> corner = {{{10, 20},
-                                                            {10, 20},
-                                                            {50, 20},
-                                                            {50, 50},
-                                                            {10, 50},
-                                                            {10, 20},
-                                                            {50, 20},
-                                                            {50, 50},
-                                                            {10, 50}}};
+  const std::array<std::pair<double, double>, 9> corner = {
+      {{10, 20}, {10, 20}, {50, 20}, {50, 50}, {10, 50}, {10, 20}, {50, 20}, {50, 50}, {10, 50}}};
   for (std::uint32_t o = 1; o <= 8; ++o) {
     ImageNode node;
     node.x = 10;
