@@ -348,6 +348,43 @@ def reverse_long_text(letters, target):
     return make
 
 
+def jpeg_carrier(kind, build):
+    """A JPEG built by `build` as `kind` embeds it: read alone, an HTML <img>, a PDF DCT image
+    or an ODT picture (tests/jpeg_fixtures.py)."""
+    def make():
+        import jpeg_fixtures  # noqa: E402 - needs PIL, only for these recipes
+        data = build(jpeg_fixtures)
+        if kind == "jpg":
+            return "p.jpg", data, "convert"
+        if kind == "html":
+            return "page.html", b'<html><body><p>x</p><img src="p.jpg"></body></html>', "convert", {"p.jpg": data}
+        with tempfile.TemporaryDirectory() as folder:
+            path = jpeg_fixtures.carrier(kind, data, folder)
+            with open(path, "rb") as f:
+                return os.path.basename(path), f.read(), "convert"
+    return make
+
+
+def jpeg_recipes():
+    """The scan bomb of 10,000 (and 100,000) repeats of its smallest scan beside its six-scan
+    twin, and the first half of a 1024 x 1024 noise JPEG beside the whole file, in each
+    carrier that keeps JPEG pictures."""
+    recipes = {}
+    for kind in ("jpg", "html", "pdf", "odt"):
+        recipes[f"jpeg-six-scans-{kind}"] = jpeg_carrier(kind, lambda jf: jf.scan_bomb(0))
+        recipes[f"jpeg-scans-1e4-{kind}"] = jpeg_carrier(kind, lambda jf: jf.scan_bomb(10000))
+        recipes[f"jpeg-whole-{kind}"] = jpeg_carrier(kind, lambda jf: jf.noise_jpeg())
+        recipes[f"jpeg-cut-{kind}"] = jpeg_carrier(kind, lambda jf: jf.truncated(jf.noise_jpeg()))
+    recipes["jpeg-scans-1e5-jpg"] = jpeg_carrier("jpg", lambda jf: jf.scan_bomb(100000))
+    return recipes
+
+
+# Recipes measured against a small twin: the ratio of their seconds is printed beside them.
+TWINS = {**{f"jpeg-scans-1e4-{k}": f"jpeg-six-scans-{k}" for k in ("jpg", "html", "pdf", "odt")},
+         "jpeg-scans-1e5-jpg": "jpeg-six-scans-jpg",
+         **{f"jpeg-cut-{k}": f"jpeg-whole-{k}" for k in ("jpg", "html", "pdf", "odt")}}
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -392,6 +429,7 @@ RECIPES = {
     "reverse-text-1e5-docx": reverse_long_text(100_000, "docx"),
     "gif-huge-screen": gif_small_frame_huge_screen,
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
+    **jpeg_recipes(),
 }
 
 
@@ -440,11 +478,15 @@ def main():
     if args.json:
         print(json.dumps(results, indent=1))
         return
+    by_name = {r["recipe"]: r for r in results}
     print(f"{'recipe':20} {'input':>10} {'peak MiB':>9} {'output':>12} {'seconds':>8}  outcome")
     for r in results:
+        twin = by_name.get(TWINS.get(r["recipe"], ""))
+        ratio = f" [{r['seconds'] / max(twin['seconds'], 1e-6):.1f} x {twin['recipe']}]" if twin and "seconds" in r \
+            and "seconds" in twin else ""
         print(f"{r['recipe']:20} {r.get('input_bytes', 0):>10} {r.get('peak_mib', 0):>9.0f} "
               f"{r.get('output_bytes', 0):>12} {r.get('seconds', 0):>8.2f}  {r['outcome']}"
-              + (f" ({r['warnings']} warnings, report {r['report_bytes']} B)" if "warnings" in r else ""))
+              + (f" ({r['warnings']} warnings, report {r['report_bytes']} B)" if "warnings" in r else "") + ratio)
 
 
 if __name__ == "__main__":
