@@ -50,6 +50,24 @@ bool is_image_name(std::string_view name) {
 
 std::string cbz_member_label(const std::string& name) { return "CBZ image '" + name + "'"; }
 
+// The page of one comic picture of w x h pixels as shown: the picture over the whole page,
+// turned by its orientation.
+Page comic_page(std::uint64_t number, std::string href, std::uint32_t w, std::uint32_t h, std::uint16_t orientation) {
+  Page page = new_page(number, "cbz", w, h);
+  page.title = "Comic page " + std::to_string(number);
+  page.description = "CBZ image page " + std::to_string(number);
+  ImageNode image;
+  image.id = "cbz-image-" + std::to_string(number);
+  image.href = std::move(href);
+  image.width = w;
+  image.height = h;
+  image.meta.semantic_role = "cbz:image";
+  image.meta.alt_text = page.title;
+  orient_image_node(image, orientation);
+  page.nodes.emplace_back(std::move(image));
+  return page;
+}
+
 }  // namespace
 
 ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -153,19 +171,7 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     if (w > kMaxCbzSide || h > kMaxCbzSide)
       return ConvertError::limit(cbz_member_label(member.name) + " page dimensions exceed the supported range");
     ++pages;
-    Page page = new_page(pages, "cbz", w, h);
-    page.title = "Comic page " + std::to_string(pages);
-    page.description = "CBZ image page " + std::to_string(pages);
-    ImageNode image;
-    image.id = "cbz-image-" + std::to_string(pages);
-    image.href = std::move(href);
-    image.width = w;
-    image.height = h;
-    image.meta.semantic_role = "cbz:image";
-    image.meta.alt_text = page.title;
-    if (kept) orient_image_node(image, kept->orientation);
-    page.nodes.emplace_back(std::move(image));
-    LQ_TRY(sink.emit_page(std::move(page)));
+    LQ_TRY(sink.emit_page(comic_page(pages, std::move(href), w, h, kept ? kept->orientation : 1)));
   }
   if (pages == 0) {
     return ConvertError::invalid(
