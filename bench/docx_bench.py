@@ -16,10 +16,16 @@ pages, and where LibreOffice converted the file, its pages and the two fidelity 
   pixels of both over all dark pixels of both (pages blank in both count for neither mean;
   they are listed as "blank").
 
-Totals give the throughput ratio, the means of both scores and the five worst files (by the
-mean of the two scores). --keep DIR leaves the first-page PNGs there for viewing.
+Totals give the throughput ratio, the means and medians of both scores and the five worst
+files (by the mean of the two scores). --keep DIR leaves the first-page PNGs there for
+viewing.
 
-Run: bench/fetch_docx.sh; PYTHONPATH=python:tests /usr/bin/python3 bench/docx_bench.py [--long-pages N] [--no-peer] [--keep DIR]
+Two sets: "repeated" (default), the real files of bench/fetch_docx.sh plus the generated long
+documents; "made", the documents bench/make_docx_made.sh makes as users make them (pandoc
+DOCX from Markdown READMEs and changelogs, DOCX saved by LibreOffice from RTF and flat ODT).
+
+Run: bench/fetch_docx.sh (or bench/make_docx_made.sh);
+PYTHONPATH=python:tests /usr/bin/python3 bench/docx_bench.py [--set made] [--long-pages N] [--no-peer] [--keep DIR]
 """
 
 import argparse
@@ -29,6 +35,7 @@ import json
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -40,6 +47,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 from docx_builder import package, para, part  # noqa: E402
 
 FETCHED = os.path.expanduser(os.environ.get("LQ_BENCH_DOCX_DIR", "~/.cache/lanternquill-bench/docx") + "/files")
+MADE = os.path.expanduser(os.environ.get("LQ_BENCH_DOCX_MADE_DIR", "~/.cache/lanternquill-bench/docx-made") + "/files")
 SVG = "{http://www.w3.org/2000/svg}"
 
 CHILD = r"""
@@ -197,10 +205,11 @@ def main():
     parser.add_argument("--long-pages", type=int, default=1000, help="approximate pages of the long document")
     parser.add_argument("--no-peer", action="store_true")
     parser.add_argument("--keep", help="directory that keeps the rasterised first pages")
+    parser.add_argument("--set", choices=("repeated", "made"), default="repeated")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="docx-bench-")
-    files = sorted(glob.glob(os.path.join(FETCHED, "*.docx")))
-    for pages in (100, args.long_pages):
+    files = sorted(glob.glob(os.path.join(FETCHED if args.set == "repeated" else MADE, "*.docx")))
+    for pages in (100, args.long_pages) if args.set == "repeated" else ():
         path = os.path.join(work, f"generated-{pages}.docx")
         with open(path, "wb") as f:
             f.write(long_document(pages * 8))
@@ -275,11 +284,11 @@ def main():
         print(f"LibreOffice: {totals['peer_pages']} pages in {peer_seconds:.2f} s = {peer_rate:.1f} pages/s")
         print(f"throughput ratio (ours / LibreOffice): {ours_rate / peer_rate:.1f}x")
     if totals["recalls"]:
-        print(f"text recall in reading order, mean: {sum(totals['recalls']) / len(totals['recalls']):.3f} "
-              f"over {len(totals['recalls'])} files")
+        print(f"text recall in reading order, mean: {sum(totals['recalls']) / len(totals['recalls']):.3f}, "
+              f"median {statistics.median(totals['recalls']):.3f} over {len(totals['recalls'])} files")
     if totals["inks"]:
-        print(f"first-page ink agreement, mean: {sum(totals['inks']) / len(totals['inks']):.3f} "
-              f"over {len(totals['inks'])} files")
+        print(f"first-page ink agreement, mean: {sum(totals['inks']) / len(totals['inks']):.3f}, "
+              f"median {statistics.median(totals['inks']):.3f} over {len(totals['inks'])} files")
     if totals["scored"]:
         print("worst five (mean of recall and ink):")
         for score, recall, ink, name in sorted(totals["scored"])[:5]:

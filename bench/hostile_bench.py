@@ -254,6 +254,34 @@ def latex_macro_doubling():
                           "\\end{document}\n").encode(), "convert"
 
 
+def latex_mark_byte(byte, place):
+    # A math mark byte (0x01 to 0x04) in the input: the 11-byte fuzz finding after a begin,
+    # or in a document's paragraph; its twins hold the harmless bytes 0x02 and 0x05.
+    body = {"begin": b"\\begin{t}\\" + byte,
+            "document": b"\\documentclass{article}\n\\begin{document}\nText \\" + byte + b" more.\n\\end{document}\n"}
+    return lambda: ("mark.tex", body[place], "convert")
+
+
+def align_rows(rows, markdown=False):
+    # A display of `rows` rows: it goes on over the pages between its rows, each page made and
+    # handed on as it is full.
+    body = "\\\\\n".join(f"a_{{{i}}} &= b_{{{i}}}" for i in range(rows))
+    if markdown:
+        return lambda: ("rows.md", ("Before.\n\n$$\\begin{aligned}" + body + "\\end{aligned}$$\n\nAfter.\n").encode(),
+                        "convert")
+    return lambda: ("rows.tex", ("\\documentclass{article}\n\\begin{document}\nBefore.\n\\begin{align}" + body +
+                                 "\\end{align}\nAfter.\n\\end{document}\n").encode(), "convert")
+
+
+def wide_sum(terms, fraction=False):
+    # A display of `terms` terms on lines of 1,000: a sum is broken at its operators into
+    # lines over the pages; a fraction cannot be cut, and one too large for a page is refused.
+    lines = "\n".join("+".join(f"a_{{{i}}}" for i in range(k, min(k + 1000, terms))) for k in range(0, terms, 1000))
+    display = "\\frac{" + lines + "}{b}" if fraction else lines
+    return lambda: ("sum.tex", ("\\documentclass{article}\n\\begin{document}\nBefore.\n\\[" + display +
+                                "\\]\nAfter.\n\\end{document}\n").encode(), "convert")
+
+
 def gerber_step_repeat():
     return "sr.gbr", b"%FSLAX26Y26*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n%SRX1000Y1000I1J1*%\nX0Y0D03*\n%SR*%\nM02*\n", "convert"
 
@@ -379,12 +407,6 @@ def jpeg_recipes():
     return recipes
 
 
-# Recipes measured against a small twin: the ratio of their seconds is printed beside them.
-TWINS = {**{f"jpeg-scans-1e4-{k}": f"jpeg-six-scans-{k}" for k in ("jpg", "html", "pdf", "odt")},
-         "jpeg-scans-1e5-jpg": "jpeg-six-scans-jpg",
-         **{f"jpeg-cut-{k}": f"jpeg-whole-{k}" for k in ("jpg", "html", "pdf", "odt")}}
-
-
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -410,6 +432,19 @@ RECIPES = {
     "latex-unclosed-paragraph": latex_unclosed_paragraph,
     "latex-unclosed-definitions": latex_unclosed_definitions,
     "latex-macro-doubling": latex_macro_doubling,
+    "latex-mark-0x01": latex_mark_byte(b"\x01", "begin"),
+    "latex-mark-0x03": latex_mark_byte(b"\x03", "begin"),
+    "latex-mark-0x02": latex_mark_byte(b"\x02", "begin"),
+    "latex-mark-0x01-doc": latex_mark_byte(b"\x01", "document"),
+    "latex-mark-0x05-doc": latex_mark_byte(b"\x05", "document"),
+    "latex-align-100": align_rows(100),
+    "latex-align-300000": align_rows(300000),
+    "md-aligned-100": align_rows(100, markdown=True),
+    "md-aligned-300000": align_rows(300000, markdown=True),
+    "latex-sum-300": wide_sum(300),
+    "latex-sum-300000": wide_sum(300000),
+    "latex-fraction-1000": wide_sum(1000, fraction=True),
+    "latex-fraction-300000": wide_sum(300000, fraction=True),
     "gerber-step-repeat": gerber_step_repeat,
     "gcode-moves": gcode_moves,
     "gcode-arcs": gcode_arcs,
@@ -433,7 +468,22 @@ RECIPES = {
 }
 
 
-def run(name, make):
+# Recipes measured against a small twin of the same kind: their time as a ratio to the twin's.
+TWINS = {
+    "latex-mark-0x01": "latex-mark-0x02",
+    "latex-mark-0x03": "latex-mark-0x02",
+    "latex-mark-0x01-doc": "latex-mark-0x05-doc",
+    "latex-align-300000": "latex-align-100",
+    "md-aligned-300000": "md-aligned-100",
+    "latex-sum-300000": "latex-sum-300",
+    "latex-fraction-300000": "latex-fraction-1000",
+    **{f"jpeg-scans-1e4-{k}": f"jpeg-six-scans-{k}" for k in ("jpg", "html", "pdf", "odt")},
+    "jpeg-scans-1e5-jpg": "jpeg-six-scans-jpg",
+    **{f"jpeg-cut-{k}": f"jpeg-whole-{k}" for k in ("jpg", "html", "pdf", "odt")},
+}
+
+
+def run(name, make, timeout=900):
     work = tempfile.mkdtemp(prefix="lq-hostile-")
     try:
         file_name, data, mode, *beside = make()
@@ -449,7 +499,7 @@ def run(name, make):
         else:
             out = os.path.join(work, "out")
         done = subprocess.run([sys.executable, "-c", CHILD, mode, source, out], capture_output=True, text=True,
-                              env=os.environ, timeout=900)
+                              env=os.environ, timeout=timeout)
         if done.returncode != 0:
             tail = done.stderr.strip().splitlines()[-1:] or [f"exit {done.returncode}"]
             result = {"outcome": f"crashed: {tail[0][:160]}"}
@@ -459,7 +509,7 @@ def run(name, make):
         result["input_bytes"] = len(data)
         return result
     except subprocess.TimeoutExpired:
-        return {"recipe": name, "outcome": "timeout after 900 s"}
+        return {"recipe": name, "outcome": f"timeout after {timeout} s", "seconds": timeout}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -469,24 +519,28 @@ def main():
     parser.add_argument("--only", help="comma-separated recipe names")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--json", action="store_true")
+    parser.add_argument("--timeout", type=int, default=900, help="seconds a recipe may run")
     args = parser.parse_args()
     if args.list:
         print("\n".join(RECIPES))
         return
     names = args.only.split(",") if args.only else list(RECIPES)
-    results = [run(name, RECIPES[name]) for name in names]
+    # A recipe's twin runs too, before it, so that the ratio is of one run.
+    names = list(dict.fromkeys(n for name in names for n in ([TWINS[name]] if name in TWINS else []) + [name]))
+    results = [run(name, RECIPES[name], args.timeout) for name in names]
+    seconds = {r["recipe"]: r.get("seconds", 0) for r in results}
+    for r in results:
+        if r["recipe"] in TWINS and seconds.get(TWINS[r["recipe"]]):
+            r["twin_ratio"] = r.get("seconds", 0) / seconds[TWINS[r["recipe"]]]
     if args.json:
         print(json.dumps(results, indent=1))
         return
-    by_name = {r["recipe"]: r for r in results}
     print(f"{'recipe':20} {'input':>10} {'peak MiB':>9} {'output':>12} {'seconds':>8}  outcome")
     for r in results:
-        twin = by_name.get(TWINS.get(r["recipe"], ""))
-        ratio = f" [{r['seconds'] / max(twin['seconds'], 1e-6):.1f} x {twin['recipe']}]" if twin and "seconds" in r \
-            and "seconds" in twin else ""
         print(f"{r['recipe']:20} {r.get('input_bytes', 0):>10} {r.get('peak_mib', 0):>9.0f} "
               f"{r.get('output_bytes', 0):>12} {r.get('seconds', 0):>8.2f}  {r['outcome']}"
-              + (f" ({r['warnings']} warnings, report {r['report_bytes']} B)" if "warnings" in r else "") + ratio)
+              + (f" ({r['warnings']} warnings, report {r['report_bytes']} B)" if "warnings" in r else "")
+              + (f" [{r['twin_ratio']:.1f}x {TWINS[r['recipe']]}]" if "twin_ratio" in r else ""))
 
 
 if __name__ == "__main__":

@@ -16,14 +16,19 @@ shared. Printed per file: our pages and time, LibreOffice's pages, and
   overlap over LO's count), since slide text boxes and table cells come out of a PDF in
   an order of their own;
 - ink: first-page dark-pixel agreement with LibreOffice's first page (as in
-  bench/docx_bench.py), only where LibreOffice's page is A4 like ours.
+  bench/docx_bench.py), only where LibreOffice's first page has the size of ours.
 
 Files our converter refuses are listed by message; a presentation whose slides hold no text
 of their own (LibreOffice's templates keep theirs on the masters) is refused on purpose and
 counted apart. Totals give the throughput ratio, the mean scores and the worst files.
 
-Run: bench/fetch_docx.sh; bench/fetch_pptx.sh; bench/fetch_legacy.sh;
+With --made, the .doc and .rtf files of bench/fetch_word97_made.sh (LibreOffice's saves of
+pandoc ODT of Debian packages' READMEs) are sets of their own; the page totals of each set, ours against
+LibreOffice's, and the median ink are printed per set.
+
+Run: bench/fetch_docx.sh; bench/fetch_pptx.sh; bench/fetch_legacy.sh; bench/fetch_word97_made.sh;
      PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR] [--scaling] [--work DIR]
+     [--made]
 """
 
 import argparse
@@ -43,6 +48,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from docx_bench import WORD, ink_agreement, pdf_pages, svg_words, word_recall  # noqa: E402
 
 FETCHED = os.path.expanduser(os.environ.get("LQ_BENCH_LEGACY_DIR", "~/.cache/lanternquill-bench/legacy") + "/files")
+# The made set (bench/fetch_word97_made.sh): LibreOffice's .doc saves of pandoc ODT of READMEs.
+MADE = os.path.expanduser(os.environ.get("LQ_BENCH_WORD97_MADE_DIR", "~/.cache/lanternquill-bench/word97-made")
+                          + "/files")
 NO_SLIDE_TEXT = "legacy PowerPoint contains no extractable slide text"
 
 CHILD = r"""
@@ -78,6 +86,26 @@ def generated_ppt(slides):
                      for k in range(slides)])
 
 
+def styled_generated_doc(paragraphs):
+    """A Word document of `paragraphs` paragraphs whose style sheet, font table and property
+    runs style them: headings, body text with a bold run, code lines."""
+    from word97_builder import char_sprms, para_sprms, styled_doc
+    styles = [{"name": "Normal", "sti": 0, "chars": char_sprms(size=12, font=0)},
+              {"name": "heading 1", "sti": 1, "base": 0, "chars": char_sprms(size=18, bold=True, font=1),
+               "para": para_sprms(before=12, after=6)},
+              {"name": "Code", "base": 0, "chars": char_sprms(size=10, font=2), "para": para_sprms(after=0)}]
+    text = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore"
+    paragraphs_list = []
+    for i in range(paragraphs):
+        if i % 20 == 0:
+            paragraphs_list.append((1, b"", [(f"Chapter {i // 20}", b"")]))
+        elif i % 5 == 0:
+            paragraphs_list.append((2, b"", [(f"code_line({i});", b"")]))
+        else:
+            paragraphs_list.append((0, para_sprms(after=6), [(text + " ", b""), ("bold", char_sprms(bold=True))]))
+    return styled_doc(paragraphs_list, styles, ("Liberation Serif", "Liberation Sans", "Liberation Mono"))
+
+
 def many_pieces_doc(pieces):
     """A Word document of `pieces` Shift_JIS pieces, one paragraph each."""
     from word97_builder import doc_file
@@ -87,7 +115,8 @@ def many_pieces_doc(pieces):
 def scaling(work):
     """Our time on inputs grown tenfold: it should grow about tenfold, not a hundredfold."""
     env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", "python"))
-    cases = [("paragraphs", generated_doc, (1000, 10000), ".doc"), ("slides", generated_ppt, (100, 1000), ".ppt"),
+    cases = [("paragraphs", generated_doc, (1000, 10000), ".doc"),
+             ("styled", styled_generated_doc, (1000, 10000), ".doc"), ("slides", generated_ppt, (100, 1000), ".ppt"),
              ("pieces", many_pieces_doc, (10000, 100000), ".doc")]
     print("\nscaling (ours, one process per input):")
     for label, make, sizes, ext in cases:
@@ -137,10 +166,16 @@ def extractor_words(path, work):
     return {k: v for k, v in refs.items() if v}
 
 
-def first_page_is_a4(pdf):
+def same_first_page_size(svg, pdf):
+    """Whether LibreOffice's first page has the size of ours (A4 unless the document sets one)."""
     info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", pdf], capture_output=True, text=True).stdout
     m = re.search(r"Page\s+1 size:\s+([\d.]+) x ([\d.]+)", info)
-    return bool(m) and abs(float(m.group(1)) - 595) < 2 and abs(float(m.group(2)) - 842) < 2
+    head = open(svg, encoding="utf-8").read(2000)
+    w = re.search(r'width="([\d.]+)pt"', head)
+    h = re.search(r'height="([\d.]+)pt"', head)
+    if not (m and w and h):
+        return False
+    return abs(float(m.group(1)) - float(w.group(1))) < 2 and abs(float(m.group(2)) - float(h.group(1))) < 2
 
 
 def bag_recall(reference, ours):
@@ -161,6 +196,8 @@ def main():
     parser.add_argument("--long-paragraphs", type=int, default=4000)
     parser.add_argument("--long-slides", type=int, default=300)
     parser.add_argument("--scaling", action="store_true", help="also time inputs grown tenfold")
+    parser.add_argument("--made", action="store_true", help="also the made .doc set of bench/fetch_word97_made.sh")
+    parser.add_argument("--only-made", action="store_true", help="the made set alone")
     parser.add_argument("--work", help="directory that keeps our pages (ours/) and LibreOffice's PDFs (peer/) "
                         "for reading side by side; it must not exist yet")
     args = parser.parse_args()
@@ -169,18 +206,26 @@ def main():
         work = args.work
     else:
         work = tempfile.mkdtemp(prefix="legacy-bench-")
-    files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.dot")) +
-                   glob.glob(os.path.join(FETCHED, "*.ppt")) +
-                   glob.glob(os.path.join(FETCHED, "*.vsd")))
+    files = [] if args.only_made else sorted(
+        glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.dot")) +
+        glob.glob(os.path.join(FETCHED, "*.ppt")) + glob.glob(os.path.join(FETCHED, "*.vsd")))
+    made = sorted(glob.glob(os.path.join(MADE, "*.doc")) + glob.glob(os.path.join(MADE, "*.rtf"))) \
+        if (args.made or args.only_made) else []
+    made_names = {}
+    for path in made:
+        stem, ext = os.path.splitext(os.path.basename(path))
+        made_names[f"made--{stem}-{ext[1:]}{ext}"] = "made" if ext == ".doc" else "RTF made"
+    files += made
     # Staged under names of their own, so that a .doc and a .dot of one source do not share a
     # PDF name in LibreOffice's single run.
     staged = os.path.join(work, "inputs")
     os.makedirs(staged)
     for k, path in enumerate(files):
         stem, ext = os.path.splitext(os.path.basename(path))
-        files[k] = os.path.join(staged, f"{stem}-{ext[1:]}{ext}")
+        prefix = "made--" if path.startswith(MADE) else ""
+        files[k] = os.path.join(staged, f"{prefix}{stem}-{ext[1:]}{ext}")
         shutil.copyfile(path, files[k])
-    for name, data in ((f"generated-{args.long_paragraphs}.doc", generated_doc(args.long_paragraphs)),
+    for name, data in () if args.only_made else ((f"generated-{args.long_paragraphs}.doc", generated_doc(args.long_paragraphs)),
                        (f"generated-{args.long_slides}.ppt", generated_ppt(args.long_slides))):
         path = os.path.join(work, name)
         with open(path, "wb") as f:
@@ -206,6 +251,8 @@ def main():
     print(f"{'file':44} {'pages':>5} {'ms':>7} {'LO p':>5} {'vs LO':>6} {'raw':>6} {'bag':>6} {'ink':>6}  extractors")
     t = {"pages": 0, "seconds": 0.0, "peer_pages": 0, "lo": [], "raw": [], "bag": [], "ink": [], "tools": {}, "failures": {},
          "no_text": [], "scored": []}
+    # Per set of Word files (repeated, made): our pages, LibreOffice's, the ink scores, the page ratios.
+    sets = {}
     for path in files:
         r = ours[path]
         name = os.path.basename(path)
@@ -222,6 +269,13 @@ def main():
             continue
         t["pages"] += r["pages"]
         t["seconds"] += r["seconds"]
+        kind = made_names.get(name) or ("repeated" if name.endswith((".doc", ".dot")) and
+                                        not name.startswith("generated-") else None)
+        if kind and peer_seconds is not None and os.path.exists(pdf):
+            entry = sets.setdefault(kind, {"ours": 0, "lo": 0, "ink": [], "ratios": []})
+            entry["ours"] += r["pages"]
+            entry["lo"] += pdf_pages(pdf)
+            entry["ratios"].append((r["pages"] / max(pdf_pages(pdf), 1), name, r["pages"], pdf_pages(pdf)))
         got = svg_words(outs[path])
         peer_p, lo_text, raw_text, bag_text, ink_text = "", "", "", "", ""
         recall = ink = None
@@ -245,11 +299,13 @@ def main():
                 t["bag"].append(bag)
                 bag_text = f"{bag:.3f}"
             first = os.path.join(outs[path], "page-0001.svg")
-            if os.path.exists(first) and first_page_is_a4(pdf) and not name.startswith("generated-"):
+            if os.path.exists(first) and same_first_page_size(first, pdf) and not name.startswith("generated-"):
                 ink = ink_agreement(first, pdf, work, args.keep, os.path.splitext(name)[0])
                 ink_text = f"{ink:.3f}" if ink is not None else "blank"
                 if ink is not None:
                     t["ink"].append(ink)
+                    if kind in sets:
+                        sets[kind]["ink"].append((ink, name))
         tools = []
         for tool, words in extractor_words(path, work).items():
             score = word_recall(words, got)
@@ -281,6 +337,16 @@ def main():
         print(f"text recall vs {tool}, mean {mean(scores):.3f} over {len(scores)} files")
     if t["ink"]:
         print(f"first-page ink agreement (A4 pages), mean {mean(t['ink']):.3f} over {len(t['ink'])} files")
+    for kind, entry in sets.items():
+        ratio = entry["ours"] / max(entry["lo"], 1)
+        inks = sorted(entry["ink"])
+        median = inks[len(inks) // 2][0] if inks else None
+        print(f"{'' if kind.startswith('RTF') else 'Word 97 '}{kind}: {len(entry['ratios'])} files, our pages {entry['ours']} / LibreOffice's {entry['lo']} "
+              f"= {ratio:.2f}x" + (f", ink median {median:.3f} over {len(inks)}" if median is not None else ""))
+        for page_ratio, name, ours_p, lo_p in sorted(entry["ratios"], reverse=True)[:5]:
+            print(f"  most pages: {page_ratio:.2f}x ({ours_p} / {lo_p})  {name}")
+        for ink_score, name in inks[:5]:
+            print(f"  worst ink: {ink_score:.3f}  {name}")
     if t["scored"]:
         print("worst five by recall vs LibreOffice:")
         for score, name in sorted(t["scored"])[:5]:

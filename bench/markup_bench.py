@@ -26,6 +26,11 @@ The third group, each ours and its peer interleaved file by file:
               them 0), and the fair recall leaves out the TeX source pandoc prints for math
               it cannot set and the files where pandoc prints only note marks, and folds
               compatibility forms (pandoc's script digits ₁² against our lowered and raised digits)
+  tex-src     the same for the LaTeX documents of bench/fetch_latex_sources.sh (texlive-latex-base,
+              -latex-recommended-doc with beamer's theme examples, -science-doc, -humanities-doc),
+              a fresh set: DEST is ~/.cache/lanternquill-bench/latex-sources, or $LQ_LATEX_SOURCES;
+              both LaTeX groups also count the font switches' names our pages show net of the
+              peer's (the words rm, bf, sf, tt, cal, scriptsize)
   ps          the PostScript and EPS files of bench/fetch_pages.sh and of that tree, against
               Ghostscript: the files refused where Ghostscript draws a page, text recall
               against txtwrite, ink agreement of the first three pages against png16m at 50
@@ -36,6 +41,18 @@ The third group, each ours and its peer interleaved file by file:
               (every word of each quote drawn in a text of a quote role)
   page-size   the Word 97 and RTF files of bench/fetch_page_sizes.sh: the first page's size
               against LibreOffice's PDF of the same file
+
+The fourth group (bench/fetch_markdown_refs.sh), against pandoc to plain text:
+  md-refs     READMEs and changelogs of Rust crate and Go module packages (many in the
+              keep-a-changelog form, "## [1.2.0]" headings defined at the foot)
+  rmd-math    R Markdown vignettes of R packages, the peer reading "\\(", "\\[" as math
+              (pandoc's tex_math_single_backslash, as R Markdown's renderer does)
+  md-fresh    a fresh set: the READMEs and changelogs of Node.js module packages, and
+              keep-a-changelog files made with seeded random releases and references
+For these and for markdown and rmd: the brackets net of pandoc, per file the "[" and "]" our
+pages show outside formulas beyond those of pandoc's text (placeholders of omitted images
+aside), with the files that show any and the worst of them; and the files showing TeX math
+source.
 
 Every format also shows the speed of a batch of its first ten files: our time (one process
 start plus the ten conversions) over the peer's, and the worst five files by recall."""
@@ -63,7 +80,21 @@ FILES2 = pathlib.Path.home() / ".cache/lanternquill-bench/markup2/files"
 DEBIAN = pathlib.Path.home() / ".cache/lanternquill-bench/debian/pkg"
 PAGES = pathlib.Path.home() / ".cache/lanternquill-bench/pages/ps"
 SIZES = pathlib.Path.home() / ".cache/lanternquill-bench/page-sizes/files"
-THIRD = ("tex-doc", "ps", "page-size")
+FILES3 = pathlib.Path.home() / ".cache/lanternquill-bench/markdown-refs/files"
+THIRD = ("tex-doc", "tex-src", "ps", "page-size")
+FOURTH = {"md-refs": "md", "rmd-math": "rmd", "md-fresh": "fresh"}
+BRACKET_KINDS = ("markdown", "rmd", "md-refs", "rmd-math", "md-fresh")
+OMITTED_IMAGE = re.compile(r"\[Image\s+omitted:[^\]]*\]")
+LATEX_SOURCES = pathlib.Path(os.environ.get("LQ_LATEX_SOURCES",
+                                            pathlib.Path.home() / ".cache/lanternquill-bench/latex-sources"))
+# The names of font switches that a page shows only when it prints a command as its name.
+SWITCH_NAMES = ("rm", "bf", "sf", "tt", "cal", "scriptsize")
+
+
+def switch_name_words(peer, ours):
+    """How many of the font switches' names our words hold beyond the peer's."""
+    have, want = collections.Counter(ours), collections.Counter(peer)
+    return sum(max(0, have[n] - want[n]) for n in SWITCH_NAMES)
 SECOND = ("rst", "tex", "dita", "docbook", "jats", "fb2", "flat-opc")
 PANDOC_FROM = {"rst": "rst", "tex": "latex", "docbook": "docbook", "jats": "jats", "fb2": "fb2"}
 SVG = "{http://www.w3.org/2000/svg}"
@@ -132,6 +163,7 @@ def ours(path, workdir):
     elapsed = time.perf_counter() - start
     texts = []
     prose = []  # the texts outside code and verbatim blocks
+    words_only = []  # the texts outside formulas (a formula's brackets are its own)
     sizes = []
     if report["pages"]:
         shutil.copy(out / report["pages"][0]["svg"], workdir / "ours-first.svg")
@@ -142,16 +174,26 @@ def ours(path, workdir):
         sizes.append((page["width_points"], page["height_points"]))
         for node in root.iter(SVG + "text"):
             texts.append("".join(span.text or "" for span in node.iter(SVG + "tspan")))
+            if not (node.get("id") or "").startswith("math_"):
+                words_only.append(texts[-1])
             if "code" not in (node.get("data-semantic-role") or "") and not any(
                     span.get("font-family") == "monospace" for span in node.iter(SVG + "tspan")):
                 prose.append(texts[-1])
     shutil.rmtree(out)
     return elapsed, {"pages": report["page_count"], "text": "\n".join(texts), "sizes": sizes,
-                     "prose": "\n".join(prose), "warnings": report["warnings"]}, None
+                     "prose": "\n".join(prose), "no_math": "\n".join(words_only),
+                     "warnings": report["warnings"]}, None
 
 
 def pandoc_format(kind):
-    return {"markdown": "markdown", "rmd": "markdown", "ipynb": "ipynb", "org": "org", "rtf": "rtf"}.get(kind)
+    return {"markdown": "markdown", "rmd": "markdown", "ipynb": "ipynb", "org": "org", "rtf": "rtf",
+            "md-refs": "markdown", "md-fresh": "markdown", "rmd-math": "markdown+tex_math_single_backslash"}.get(kind)
+
+
+def bracket_count(text):
+    """The square brackets of a text, placeholders of omitted images aside."""
+    text = OMITTED_IMAGE.sub(" ", text)
+    return text.count("[") + text.count("]")
 
 
 def ink_grid(png, cols=20, rows=28):
@@ -275,7 +317,7 @@ def soffice_first_size(path, workdir):
 
 def peer(kind, path, workdir):
     """(seconds for the peer's HTML or conversion, the peer's plain text or None, extra)."""
-    if kind == "tex-doc":
+    if kind in ("tex-doc", "tex-src"):
         start = time.perf_counter()
         plain = run(["pandoc", "-f", "latex", "-t", "plain", "--wrap=none", str(path)], cwd=str(path.parent))
         elapsed = time.perf_counter() - start
@@ -288,7 +330,7 @@ def peer(kind, path, workdir):
         return elapsed, None, {"size": size}
     if kind in SECOND:
         return peer2(kind, path, workdir)
-    if kind in ("markdown", "rmd", "ipynb", "org", "rtf"):
+    if kind in ("markdown", "rmd", "ipynb", "org", "rtf") or kind in FOURTH:
         fmt = pandoc_format(kind)
         start = time.perf_counter()
         html = run(["pandoc", "-f", fmt, str(path), "-o", str(workdir / "peer.html")])
@@ -321,6 +363,9 @@ def peer(kind, path, workdir):
 
 
 def third_files(kind):
+    if kind == "tex-src":
+        folder = LATEX_SOURCES / "tex"
+        return sorted(p for p in folder.iterdir() if b"\\documentclass" in p.read_bytes()) if folder.is_dir() else []
     if kind == "tex-doc":
         found = []
         for package in sorted(DEBIAN.glob("texlive-*-doc")):
@@ -378,6 +423,7 @@ def commonmark(folder, workdir):
     tests = json.loads(subprocess.run(["node", "-e", script], check=True, capture_output=True, text=True).stdout)
     strict = quotes = quotes_set_off = 0
     failing = []
+    stray = []  # examples whose page shows block markers ("#", ">", "-", "*", "+") the HTML's text has not
     ours_seconds = 0.0
     src = workdir / "example.md"
     for ex in tests:
@@ -399,6 +445,8 @@ def commonmark(folder, workdir):
                               (node.get("data-semantic-role") or "").startswith("quote")))
         expected = html_words(ex["html"])
         mine = words(" ".join(t for t, _ in texts))
+        if block_marks(" ".join(t for t, _ in texts)) > block_marks(html_text(ex["html"])):
+            stray.append(ex["number"])
         if mine == expected:
             strict += 1
         else:
@@ -410,12 +458,21 @@ def commonmark(folder, workdir):
             quotes_set_off += all(recall(html_words(b), quoted) == 1.0 for b in blocks)
     sections = collections.Counter(section for _, section in failing)
     return {"examples": len(tests), "strict_passes": strict, "quotes": quotes, "quotes_set_off": quotes_set_off,
+            "stray_marks": len(stray), "stray_mark_examples": stray[:20],
             "our_seconds": round(ours_seconds, 3), "failing_by_section": dict(sections.most_common(12))}
 
 
-def html_words(markup):
+def html_text(markup):
     import html
-    return words(html.unescape(re.sub(r"<[^>]+>", " ", markup)))
+    return html.unescape(re.sub(r"<[^>]+>", " ", markup))
+
+
+def html_words(markup):
+    return words(html_text(markup))
+
+
+def block_marks(text):
+    return sum(text.count(c) for c in "#>-*+")
 
 
 def outer_quotes(markup):
@@ -438,7 +495,8 @@ def main():
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
     parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--dump", type=pathlib.Path, help="write our words and the peer's, one file each, here")
-    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz," + ",".join(SECOND),
+    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz,md-refs,rmd-math,md-fresh," +
+                        ",".join(SECOND),
                         help="comma-separated folders to run (also tex-doc, ps, commonmark, page-size)")
     parser.add_argument("--commonmark", type=pathlib.Path, help="the unpacked npm commonmark-spec package")
     args = parser.parse_args()
@@ -450,7 +508,7 @@ def main():
                 summary[kind] = commonmark(args.commonmark, workdir)
                 print(kind, json.dumps(summary[kind], ensure_ascii=False), flush=True)
             continue
-        folder = (FILES2 if kind in SECOND else FILES) / kind
+        folder = FILES3 / FOURTH[kind] if kind in FOURTH else (FILES2 if kind in SECOND else FILES) / kind
         if kind in THIRD:
             files = third_files(kind)
         elif not folder.is_dir():
@@ -466,6 +524,7 @@ def main():
         failures = {}
         recalls = []
         fair = []  # tex-doc: recall against fair_peer_words
+        switch_names = []  # tex-doc: (font switch names beyond the peer's, file)
         refused_words = 0  # tex-doc: refused files whose peer shows words
         coverages = []
         extra = []
@@ -477,6 +536,7 @@ def main():
         drawn_refused = []  # refused, where the peer draws at least one page
         inks = []
         size_checks = []
+        brackets = []  # (brackets beyond pandoc's, file)
         for n, path in enumerate(files):
             elapsed, result, error = ours(path, workdir)
             p_elapsed, plain, p_extra = peer(kind, path, workdir)
@@ -489,7 +549,7 @@ def main():
                     drawn_refused.append(path.name)
                 if kind == "ps" and plain is not None and words(plain):
                     recalls.append((0.0, path.name))
-                if kind == "tex-doc" and plain is not None and words(plain):
+                if kind in ("tex-doc", "tex-src") and plain is not None and words(plain):
                     refused_words += 1
                 continue
             if kind == "ps":
@@ -503,20 +563,27 @@ def main():
                 have = result["sizes"][0] if result["sizes"] else None
                 same = bool(want and have and abs(want[0] - have[0]) <= 1.5 and abs(want[1] - have[1]) <= 1.5)
                 size_checks.append({"file": path.name, "ours": have, "peer": want, "equal": same})
-            if kind in ("tex", "tex-doc", "markdown"):
+            if kind in ("tex", "tex-doc", "tex-src", "markdown") or kind in BRACKET_KINDS:
                 leaks += result["prose"].count("^") + result["prose"].count("_{")
+            if kind in BRACKET_KINDS and plain is not None:
+                brackets.append((bracket_count(result["no_math"]) - bracket_count(plain), path.name))
             ours_time += elapsed
             peer_time += p_elapsed
             pages += result["pages"]
             if not result["text"].strip():
                 blank.append(path.name)
-            if kind in ("tex", "tex-doc", "markdown") and ("^" in result["prose"] or "_{" in result["prose"]):
+            if (kind in ("tex", "tex-doc", "tex-src", "markdown") or kind in BRACKET_KINDS) and (
+                    "^" in result["prose"] or "_{" in result["prose"]):
                 math_source.append(path.name)
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
                 coverages.append(coverage(words(plain), words(result["text"])))
-                if kind == "tex-doc" and fair_peer_words(plain) is not None:
+                if kind in ("tex-doc", "tex-src") and fair_peer_words(plain) is not None:
                     fair.append((recall(fair_peer_words(plain), fair_words(result["text"])), path.name))
+                if kind in ("tex-doc", "tex-src"):
+                    extra_names = switch_name_words(words(plain), words(result["text"]))
+                    if extra_names:
+                        switch_names.append((extra_names, path.name))
                 if args.dump:
                     args.dump.mkdir(parents=True, exist_ok=True)
                     (args.dump / f"{kind}--{path.name}.ours").write_text("\n".join(words(result["text"])))
@@ -528,7 +595,7 @@ def main():
                 agreement = ink_agreement(workdir / "ours-first.svg", pathlib.Path(p_extra["peer_png"]), workdir)
                 extra.append({"file": path.name, "ink_agreement": round(agreement, 3) if agreement is not None else None,
                               "our_pages": result["pages"], "pdflatex_seconds": p_extra["pdflatex_seconds"]})
-            elif kind in SECOND and kind != "tex-doc" and p_extra:
+            elif kind in SECOND and p_extra:
                 extra.append({"file": path.name, **{k: v for k, v in p_extra.items() if k != "peer_png"}})
             elif kind == "cbz":
                 extra.append({"file": path.name, "our_pages": result["pages"], "peer_pages": p_extra,
@@ -546,7 +613,17 @@ def main():
             "blank": len(blank),
             "blank_files": blank[:args.worst],
         }
-        if kind in ("tex", "tex-doc", "markdown"):
+        if kind in ("tex-doc", "tex-src"):
+            row["switch_name_files"] = len(switch_names)
+            row["switch_name_words"] = sum(n for n, _ in switch_names)
+            row["switch_name_worst"] = sorted(switch_names, reverse=True)[:args.worst]
+        if brackets:
+            shown = sorted(((n, name) for n, name in brackets if n > 0), reverse=True)
+            row["bracket_files_checked"] = len(brackets)
+            row["files_with_brackets_pandoc_hides"] = len(shown)
+            row["brackets_pandoc_hides"] = sum(n for n, _ in shown)
+            row["brackets_worst"] = [(name, n) for n, name in shown[:args.worst]]
+        if kind in ("tex", "tex-doc", "tex-src", "markdown") or kind in BRACKET_KINDS:
             row["math_source_files"] = len(math_source)
             row["math_source_marks"] = leaks
             row["math_source_worst"] = math_source[:args.worst]
@@ -573,7 +650,7 @@ def main():
             row["coverage_min"] = round(min(coverages), 4)
             row["worst"] = [(name, round(r, 4)) for r, name in sorted(recalls)[:args.worst]]
             row["recall_median"] = round(sorted(values)[len(values) // 2], 4)
-            if kind == "tex-doc":
+            if kind in ("tex-doc", "tex-src"):
                 # Refused files are left out of the mean above; here those whose peer shows
                 # words count 0.
                 row["recall_mean_refused_as_zero"] = round(sum(values) / (len(values) + refused_words), 4)

@@ -15,7 +15,12 @@ of drawing, which reads a sheet row by row where the default mode reads it colum
 and first-page ink agreement, scored only where the first pages have the same size. Totals per format and overall give the throughput ratio, the
 means of both scores, the failures by message and the five worst files.
 
+With --templates the office peer's own text and spreadsheet templates join the set: empty
+documents, and sheets whose master pages set their page size; each format's line also counts
+the files whose first page has LibreOffice's size.
+
 Run: bench/fetch_odf.sh [--convert-office]; PYTHONPATH=python:tests /usr/bin/python3 bench/odf_bench.py [--no-peer] [--keep DIR] [--work DIR]
+     [--templates]
 """
 
 import argparse
@@ -37,6 +42,16 @@ from odf_builder import cell, package, row, table  # noqa: E402
 
 FETCHED = os.path.expanduser(os.environ.get("LQ_BENCH_ODF_DIR", "~/.cache/lanternquill-bench/odf") + "/files")
 KINDS = ("odt", "ods", "odp", "odg")
+# Templates count as the kind they make.
+TEMPLATE_KINDS = {"ott": "odt", "ots": "ods", "otp": "odp", "otg": "odg"}
+# The office peer's own templates, with --templates (the installed libreoffice-calc and
+# -writer packages ship them).
+PEER_TEMPLATES = "/usr/lib/libreoffice/share/template/common"
+
+
+def kind_of(path):
+    ext = path.rsplit(".", 1)[-1].lower()
+    return TEMPLATE_KINDS.get(ext, ext)
 
 
 def long_text(paragraphs):
@@ -94,6 +109,8 @@ def first_page_size(out):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--templates", action="store_true", help="also the office peer's own text and spreadsheet "
+                        "templates (their page sizes, their empty documents)")
     parser.add_argument("--keep", help="directory that keeps the rasterised first pages")
     parser.add_argument("--work", help="directory that keeps our pages (ours/) and LibreOffice's PDFs (peer/) "
                         "for reading side by side; it must not exist yet")
@@ -103,7 +120,9 @@ def main():
         work = args.work
     else:
         work = tempfile.mkdtemp(prefix="odf-bench-")
-    files = sorted(p for p in glob.glob(os.path.join(FETCHED, "*")) if p.rsplit(".", 1)[-1].lower() in KINDS)
+    files = sorted(p for p in glob.glob(os.path.join(FETCHED, "*")) if kind_of(p) in KINDS)
+    if args.templates:
+        files += sorted(p for p in glob.glob(os.path.join(PEER_TEMPLATES, "**", "*.ot[st]"), recursive=True))
     generated = {"generated-text-100.odt": long_text(800), "generated-text-1000.odt": long_text(8000),
                  "generated-sheet-20000.ods": long_sheet(20000), "generated-padded-sheet.ods": padded_sheet()}
     for name, data in generated.items():
@@ -126,7 +145,7 @@ def main():
         os.makedirs(peer_dir)
         profile = os.path.join(work, "lo-profile")
         for kind in KINDS:
-            group = [p for p in files if p.lower().endswith("." + kind)]
+            group = [p for p in files if kind_of(p) == kind]
             if not group:
                 continue
             # One folder per kind: a document and a presentation of the same name must not share a PDF.
@@ -136,13 +155,13 @@ def main():
             peer_seconds[kind] = time.perf_counter() - start
 
     print(f"{'file':56} {'pages':>5} {'ms':>8} {'LO p':>5} {'recall':>6} {'raw':>6} {'bag':>6} {'ink':>6}")
-    stats = {kind: {"pages": 0, "seconds": 0.0, "peer_pages": 0, "recalls": [], "raws": [], "bags": [], "inks": []}
-             for kind in KINDS}
+    stats = {kind: {"pages": 0, "seconds": 0.0, "peer_pages": 0, "recalls": [], "raws": [], "bags": [], "inks": [],
+                    "sized": 0, "same_size": 0} for kind in KINDS}
     failures, scored = {}, []
     for path in files:
         r = ours[path]
         name = os.path.basename(path)
-        kind = name.rsplit(".", 1)[-1].lower()
+        kind = kind_of(name)
         s = stats[kind]
         pdf = os.path.join(peer_dir, kind, os.path.splitext(name)[0] + ".pdf")
         peer_n = pdf_pages(pdf) if kind in peer_seconds and os.path.exists(pdf) else None
@@ -177,6 +196,9 @@ def main():
                 bag_text = f"{bag:.3f}"
             ours_size, peer_size = first_page_size(r["out"]), page_size(pdf)
             ink = None
+            if ours_size and peer_size:
+                s["sized"] += 1
+                s["same_size"] += all(abs(a - b) < 1.5 for a, b in zip(ours_size, peer_size))
             if ours_size and peer_size and all(abs(a - b) < 1.5 for a, b in zip(ours_size, peer_size)):
                 ink = ink_agreement(os.path.join(r["out"], "page-0001.svg"), pdf, work, args.keep,
                                     os.path.splitext(name)[0])
@@ -220,6 +242,8 @@ def main():
             line += f"; any-order recall mean {sum(s['bags']) / len(s['bags']):.3f}"
         if s["inks"]:
             line += f"; ink mean {sum(s['inks']) / len(s['inks']):.3f} over {len(s['inks'])}"
+        if s.get("sized"):
+            line += f"; first page of LibreOffice's size {s['same_size']} of {s['sized']}"
         print(line)
     if scored:
         print("worst five (mean of recall and ink, or recall alone where sizes differ):")

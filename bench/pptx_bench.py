@@ -17,8 +17,16 @@ scores a reader would recognise (bench/fetch_pptx_stage.sh adds the Calligra Sta
 Then the worst five decks by the mean of the two, and the totals (`--json FILE` keeps them).
 `--keep DIR` keeps the first-slide PNGs (DECK.ours.png, DECK.peer.png) to look at.
 
-Run: bench/fetch_pptx.sh; bench/fetch_pptx_frames.sh; bench/fetch_pptx_stage.sh
+`--made` scores the decks made the way users make them instead (bench/fetch_pptx_made.sh:
+pandoc decks from Debian packages' READMEs, a "dev" set the layout was mended against and a
+"fresh" set made the same way from other files): ink agreement of each of the first five
+slides, the median per set over all those slides and over the decks' means, text recall,
+the speed ratio, and the five worst slides (`--keep DIR` keeps DECK.N.ours.png and
+DECK.N.peer.png of every scored slide).
+
+Run: bench/fetch_pptx.sh; bench/fetch_pptx_frames.sh; bench/fetch_pptx_stage.sh; bench/fetch_pptx_made.sh
      PYTHONPATH=python:tests python3 bench/pptx_bench.py [--slides 500] [--no-peer] [--keep DIR] [--json FILE]
+     PYTHONPATH=python:tests python3 bench/pptx_bench.py --made [--keep DIR]
 """
 
 import argparse
@@ -45,6 +53,7 @@ DIRS = [os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_DIR", "~/.cache/lantern
                            + "/files"),
         os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_STAGE_DIR", "~/.cache/lanternquill-bench/pptx-stage")
                            + "/files")]
+MADE_DIR = os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_MADE_DIR", "~/.cache/lanternquill-bench/pptx-made"))
 WIDTH = 480  # raster width of the fidelity comparison
 
 
@@ -197,14 +206,86 @@ def fidelity(deck, our_dir, pdf, work, keep=None):
     return ink, kept, total
 
 
+def slide_inks(our_dir, pdf, work, pages=5, keep=None):
+    """Ink agreement of each of the first `pages` slides, both rasterised at WIDTH and the height of ours."""
+    stem = os.path.basename(our_dir.rstrip("/"))
+    inks = []
+    for n, svg in enumerate(sorted(glob.glob(os.path.join(our_dir, "page-*.svg")))[:pages], 1):
+        ours_png = os.path.join(keep or work, f"{stem}.{n}.ours.png")
+        subprocess.run(["rsvg-convert", "-w", str(WIDTH), "-b", "white", "-o", ours_png, svg], capture_output=True)
+        if not os.path.exists(ours_png):
+            continue
+        ours_grey = read_png_grey(ours_png)
+        prefix = os.path.join(keep or work, f"{stem}.{n}.peer")
+        subprocess.run(["pdftoppm", "-png", "-f", str(n), "-l", str(n), "-scale-to-x", str(WIDTH), "-scale-to-y",
+                        str(len(ours_grey)), "-singlefile", pdf, prefix], capture_output=True)
+        if os.path.exists(prefix + ".png"):
+            inks.append(ink_agreement(ours_grey, read_png_grey(prefix + ".png")))
+    return inks
+
+
+def median(values):
+    v = sorted(values)
+    if not v:
+        return float("nan")
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+
+
+def made_sets(args, work):
+    """The --made run: each set converted by us (a child per deck) and by the peer (one call), then scored."""
+    for name in ("dev", "fresh"):
+        decks = sorted(glob.glob(os.path.join(MADE_DIR, name, "*.pptx")))
+        if not decks:
+            print(f"{name}: no decks (run bench/fetch_pptx_made.sh)")
+            continue
+        rows, seconds, failures = [], 0.0, 0
+        for deck in decks:
+            out = os.path.join(work, name, "ours", os.path.splitext(os.path.basename(deck))[0])
+            r = ours(deck, out)
+            if r is None:
+                failures += 1
+                print(f"ours failed: {os.path.basename(deck)}")
+                continue
+            seconds += r["seconds"]
+            rows.append((deck, out, r))
+        pdf_dir = os.path.join(work, name, "peer")
+        peer_seconds, _ = peer([d for d, _, _ in rows], pdf_dir)
+        slides, means, kept, total = [], [], 0, 0
+        for deck, out, _ in rows:
+            pdf = os.path.join(pdf_dir, os.path.splitext(os.path.basename(deck))[0] + ".pdf")
+            if not os.path.exists(pdf):
+                print(f"peer made no PDF for {os.path.basename(deck)}")
+                continue
+            inks = slide_inks(out, pdf, work, 5, args.keep)
+            _, k, t = fidelity(deck, out, pdf, work)
+            kept += k
+            total += t
+            slides += [(ink, os.path.basename(deck), n) for n, ink in enumerate(inks, 1)]
+            if inks:
+                means.append(sum(inks) / len(inks))
+            print(f"  {os.path.basename(deck)}: ink " + " ".join(f"{i:.3f}" for i in inks) +
+                  f", recall {k}/{t}")
+        print(f"{name}: {len(decks)} decks, {failures} failures; ink median {median([s[0] for s in slides]):.3f} "
+              f"over {len(slides)} slides, median of deck means {median(means):.3f}; recall {kept}/{total} = "
+              f"{kept / max(total, 1):.3f}; time ours {seconds:.2f} s, peer {peer_seconds:.2f} s, "
+              f"ratio {seconds / peer_seconds:.3f}")
+        print(f"{name}: worst five slides: " + ", ".join(f"{d} #{n} {i:.3f}" for i, d, n in sorted(slides)[:5]))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--slides", type=int, default=500)
     ap.add_argument("--no-peer", action="store_true")
     ap.add_argument("--keep", help="folder for the first-slide PNGs of both renderings")
     ap.add_argument("--json", help="file for the per-deck scores")
+    ap.add_argument("--made", action="store_true", help="score the made decks of bench/fetch_pptx_made.sh")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="pptx-bench-")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    if args.made:
+        made_sets(args, work)
+        return
     decks = sorted(d for folder in DIRS for d in glob.glob(os.path.join(folder, "*.pptx")))
     big = os.path.join(work, "generated.pptx")
     generated_deck(big, args.slides)

@@ -289,7 +289,9 @@ def fidelity_report(files, label, module_path=None, keep=None, peer_timeout=1800
         if recalls:
             print(f"text recall in reading order: mean {sum(recalls) / len(recalls):.3f} over {len(recalls)} files")
         if inks:
-            print(f"ink agreement of page 1: mean {sum(inks) / len(inks):.3f} over {len(inks)} files")
+            ordered = sorted(inks)
+            middle = (ordered[(len(ordered) - 1) // 2] + ordered[len(ordered) // 2]) / 2
+            print(f"ink agreement of page 1: mean {sum(inks) / len(inks):.3f}, median {middle:.3f} over {len(inks)} files")
         if peer_seconds is None:
             print(f"LibreOffice did not finish within {peer_timeout} s")
         elif ours_seconds > 0:

@@ -6,7 +6,10 @@ Two sets:
 - generated: one workbook of --cells cells (default 1,000,000) with styles, shared strings,
   dates, formulas with cached values and formulas without them;
 - real: the workbooks that bench/fetch_xlsx.sh lays out under
-  ~/.cache/lanternquill-bench/xlsx/files (R and Python test data from Debian packages).
+  ~/.cache/lanternquill-bench/xlsx/files (R and Python test data from Debian packages);
+- made (only when asked for): the Excel 97 workbooks of Debian packages saved as XLSX by
+  LibreOffice (bench/fetch_xlsx_made.sh), a "dev" set the layout was mended against and a
+  "fresh" set saved the same way from other workbooks, scored with the fidelity figures.
 
 Figures: cells per second and pages per second of both, their ratio, our peak memory (the
 converting process's maximum resident size), failures by message, whether every shared
@@ -18,6 +21,7 @@ With --fidelity the real set also gets the two fidelity scores of bench/sheet_fi
 
 Run: PYTHONPATH=python python3 bench/xlsx_bench.py [--set generated|real|both] [--cells N]
      [--no-peer] [--peer-timeout S] [--fidelity [--keep DIR]]
+     PYTHONPATH=python python3 bench/xlsx_bench.py --set made [--module-path DIR] [--keep DIR]
 """
 
 import argparse
@@ -37,6 +41,7 @@ import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 REAL_DIR = pathlib.Path(os.environ.get("LQ_BENCH_XLSX_DIR", pathlib.Path.home() / ".cache/lanternquill-bench/xlsx")) / "files"
+MADE_DIR = pathlib.Path(os.environ.get("LQ_BENCH_XLSX_MADE_DIR", pathlib.Path.home() / ".cache/lanternquill-bench/xlsx-made"))
 MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 TSPAN = re.compile(r"<tspan[^>]*>([^<]*)</tspan>")
@@ -289,7 +294,8 @@ def bench(files, label, args, work):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--set", choices=["generated", "real", "both"], default="both")
+    ap.add_argument("--set", choices=["generated", "real", "both", "made"], default="both")
+    ap.add_argument("--module-path", default=None, help="with --set made: folder holding the package to measure")
     ap.add_argument("--cells", type=int, default=1000000)
     ap.add_argument("--no-peer", action="store_true")
     ap.add_argument("--peer-timeout", type=float, default=1200)
@@ -301,6 +307,17 @@ def main():
     # convert under the defaults; 0 keeps them, any other value is passed as max_xml_events.
     ap.add_argument("--events", type=int, default=0)
     args = ap.parse_args()
+    if args.set == "made":
+        sys.path.insert(0, str(ROOT / "bench"))
+        from sheet_fidelity import fidelity_report
+        for name in ("dev", "fresh"):
+            files = sorted((MADE_DIR / name).glob("*.xlsx"))
+            if not files:
+                print(f"made {name}: no workbooks in {MADE_DIR / name}; run bench/fetch_xlsx_made.sh")
+                continue
+            keep = str(pathlib.Path(args.keep) / name) if args.keep else None
+            fidelity_report(files, f"made workbooks ({name})", module_path=args.module_path, keep=keep)
+        return
     with tempfile.TemporaryDirectory(prefix="lq-xlsx-bench-") as tmp:
         work = pathlib.Path(tmp)
         if args.set in ("real", "both"):

@@ -146,6 +146,24 @@ def word97_section_seed(w):
     return w.container(stream[:0x700] + sepx + stream[0x700 + len(sepx):], table)
 
 
+def word97_styled_seed(w):
+    """A document of a style sheet with paragraph and character styles, property runs and a
+    footer with page fields."""
+    styles = [{"name": "Normal", "sti": 0, "chars": w.char_sprms(size=12, font=0)},
+              {"name": "heading 1", "sti": 1, "base": 0, "chars": w.char_sprms(size=18, bold=True, font=1),
+               "para": w.para_sprms(before=12, after=6, outline=0)},
+              {"name": "Code", "base": 0, "chars": w.char_sprms(size=10, font=2),
+               "para": w.para_sprms(after=0, contextual=True)},
+              {"name": "Strong", "kind": "char", "base": 0, "chars": w.char_sprms(bold=0x81, color=(1, 2, 3))}]
+    paragraphs = [(1, b"", [("Title", b"")]), (0, w.para_sprms(before=3), [("a ", b""), ("b", w.char_sprms(char_style=3))]),
+                  (2, b"", [("code();", w.char_sprms(hidden=True, italic=0x80))]), (2, b"", []), (7, b"", [("x", b"")])]
+    paragraphs += [(0, w.para_sprms(list_item=(1, 0)), [("bullet", b"")]),
+                   (0, w.para_sprms(list_item=(2, 1)), [("number", b"")])]
+    lists = [(7, [(23, "\uf0b7", 1)]), (9, [(0, "\x00.", 1), (2, "\x00.\x01\x08)", 40000)])]
+    return w.styled_doc(paragraphs, styles, ("Liberation Serif", "Liberation Sans", "Liberation Mono"),
+                        header="Head\r", footer="\x13 PAGE \x14" "1\x15 of \x13 NUMPAGES \x15\r", lists=lists)
+
+
 def word97_seeds():
     import word97_builder as w
     stream, table = w.complex_doc([("Caf\u00e9 \x13 HYPERLINK x \x14link\x15\rA\x07B\x07\x07\r", True),
@@ -155,6 +173,13 @@ def word97_seeds():
         "simple.doc": w.doc_file(text="Simple text\ron two lines\r"),
         "shift_jis.doc": w.doc_file(runs=[("\u65e5\u672c\r", True)], codec="cp932", lid=0x0411),
         "section.doc": word97_section_seed(w),
+        "styled.doc": word97_styled_seed(w),
+        "style_sheet.bin": w.style_sheet([{"name": "Normal", "sti": 0, "chars": w.char_sprms(size=11)},
+                                          {"name": "Loop", "base": 2}, {"name": "Back", "base": 1}]),
+        "font_table.bin": w.font_table(["Liberation Serif", "Courier New"]),
+        "chpx_page.bin": w.chpx_page([(0, 4, w.char_sprms(bold=True)), (4, 9, b"")]),
+        "papx_page.bin": w.papx_page([(0, 9, 1, w.para_sprms(before=6))]),
+        "lists.bin": b"".join(w.list_tables([(3, [(4, "\x00)", 2)] * 9), (5, [(23, "\uf0a7", 1)])])),
         "stream.bin": stream,
         "vsd.cfb": compound([("Drawing/VisioDocument", b"\0" * 48)]),
     }

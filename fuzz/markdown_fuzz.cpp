@@ -1,7 +1,8 @@
 // Runs the Markdown pieces over arbitrary text: the limit check, the reference expansion
 // under a small cap, the image finder and the pre-scan, the inline pass and the block
-// grammar (with its styled runs, and with TeX math as notebooks read it), with the blocks laid out and every page
-// written. Every input must end in pages or an error without faults, and the finder's matches must lie inside the text.
+// grammar (with its styled runs, with TeX math as notebooks read it and as R Markdown reads
+// it), with the blocks laid out and every page written. Every input must end in pages or an
+// error without faults, and the finder's matches must lie inside the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lq::fuzz::WritingSink math_sink;
     (void)lq::render_document_blocks(std::move(math_blocks.blocks), math_sink, math_options);
   }
+  // R Markdown and Quarto read "\(...\)" and "\[...\]" as formulas as well.
+  lq::MarkdownBlocks quarto_blocks = lq::parse_quarto_markdown_blocks(text.substr(0, 65536), images);
+  {
+    lq::ConvertOptions quarto_options;
+    quarto_options.max_pages = 4;
+    lq::fuzz::WritingSink quarto_sink;
+    (void)lq::render_document_blocks(std::move(quarto_blocks.blocks), quarto_sink, quarto_options);
+  }
+  (void)lq::markdown_inline_runs(text.substr(0, 4096), lq::MarkdownInlineOptions{true, 11, true});
   lq::MarkdownBlocks blocks = lq::parse_markdown_blocks(text, images);
   lq::ConvertOptions options;
   options.max_pages = 4;

@@ -1,8 +1,8 @@
 // Runs the spreadsheet content walk over arbitrary text: sheets, repeated and clipped rows
-// and cells, typed values and inline pictures, then the block renderer over its blocks
-// (wrapped cells, rows over pages, bands of columns), every page written by the page
-// writer. Every input must end in pages or an error without faults, and no sheet may hold
-// more cells than its bound.
+// and cells, typed values and inline pictures, then the block renderer over its blocks on
+// the page of the first sheet's master page (wrapped cells, rows over pages, bands of
+// columns), every page written by the page writer. Every input must end in pages or an
+// error without faults, and no sheet may hold more cells than its bound.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lq::ConvertOptions options;
     options.max_pages = 8;
     lq::fuzz::WritingSink sink;
-    (void)lq::render_document_blocks(content->blocks, sink, options);
+    // The page of the first sheet's master page, the text read as a flat file.
+    const lq::PageGeometry page = lq::odf::ods_page_geometry(text, nullptr, 200000);
+    (void)lq::render_document_blocks(content->blocks, sink, options, page);
     lq::fuzz::check(sink.pages <= options.max_pages);
   }
   return 0;

@@ -1,7 +1,8 @@
-// Runs the text-document readers over arbitrary text: the style scan (as styles.xml and as
-// content.xml), the header and footer walks, and the body walk with its tables, notes and
-// inline pictures, then the block renderer over its blocks (wrapped table cells, rows over
-// pages), every page written by the page writer. Every input must end in pages or an error
+// Runs the text-document readers over arbitrary text: the style scans (as styles.xml and as
+// content.xml, and of the table cell and column styles), the header and footer walks, and
+// the body walk with its tables, notes and inline pictures, then the block renderer over its
+// blocks (wrapped table cells, rows over pages) with the frames and shapes anchored to
+// pages, every page written by the page writer. Every input must end in pages or an error
 // without faults.
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::uint64_t kEvents = 200000;
   lq::odf::OdtStyleSheet sheet;
   if (!lq::odf::parse_odt_styles(sheet, text, kEvents, "doctype").ok()) sheet = {};
+  if (!lq::odf::parse_odt_table_styles(sheet, text, kEvents).ok()) sheet = {};
   // The same text as master styles: its headers and footers.
   for (const auto part : {lq::odf::OdtWalkPart::Headers, lq::odf::OdtWalkPart::Footers}) {
     (void)lq::odf::walk_odt_body(text, kEvents, nullptr, sheet, false, part);
@@ -30,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lq::ConvertOptions options;
     options.max_pages = 8;
     lq::fuzz::WritingSink sink;
-    (void)lq::render_document_blocks(body->blocks, sink, options);
+    std::vector<std::string> warnings;
+    (void)lq::odf::render_odt_pages(std::move(body->blocks), std::move(body->page_shapes), sink, options,
+                                    lq::PageGeometry{}, nullptr, warnings);
     lq::fuzz::check(sink.pages <= options.max_pages);
   }
   return 0;

@@ -14,10 +14,43 @@
 #include "base/text_utf8.hpp"
 #include "fuzz_support.hpp"
 #include "legacy_office/internal.hpp"
+#include "legacy_office/word97_format.hpp"
 
 namespace {
 
 namespace lo = lq::legacy_office;
+
+// The same bytes as each formatting structure (style sheet, font table, bin tables over
+// their own pages, piece table, lists), the story styled by them, and a header story PLC.
+void read_formatting(std::span<const std::uint8_t> data, const std::string& lossy) {
+  lo::WordFormatting format;
+  format.sheet = lo::read_word_style_sheet(data);
+  format.fonts = lo::read_word_font_names(data);
+  format.char_runs = lo::read_word_fkp_runs(data, data, false);
+  format.para_runs = lo::read_word_fkp_runs(data, data, true);
+  const std::vector<lo::WordPieceSpan> pieces = lo::word_piece_spans(data);
+  format.char_cps = lo::word_cp_runs(pieces, format.char_runs, 134217728);
+  format.para_cps = lo::word_cp_runs(pieces, format.para_runs, 134217728);
+  for (std::size_t i = 1; i < format.char_cps.size(); ++i) {
+    lq::fuzz::check(format.char_cps[i - 1].cp_begin < format.char_cps[i - 1].cp_end);
+  }
+  // The same bytes as list definitions (their levels after the first half) and overrides.
+  format.lists = lo::read_word_lists(data, data.size() / 2, data);
+  lo::WordListCounts counts;
+  for (std::uint16_t ilfo = 0; ilfo < 4; ++ilfo) {
+    const std::string mark = lo::word_list_mark(format.lists, counts, ilfo, static_cast<std::uint8_t>(ilfo * 3));
+    lq::fuzz::check(lq::is_valid_utf8(mark));
+  }
+  std::vector<std::string> warnings;
+  auto styled = lo::word_text_to_blocks(lossy, warnings, nullptr, &format);
+  if (styled.ok()) lq::fuzz::check(styled->size() <= 200000);
+  const lo::WordStoryReader story = [&lossy](std::uint64_t begin, std::uint64_t end) -> std::optional<std::string> {
+    if (begin >= lossy.size() || end > lossy.size()) return std::nullopt;
+    return lossy.substr(begin, end - begin);
+  };
+  const lq::PageFurniture furniture = lo::word_page_furniture(story, data, 0, lo::word_normal_type(format));
+  lq::fuzz::check(furniture.header.size() <= 64 && furniture.footer.size() <= 64);
+}
 
 void read_stream(std::span<const std::uint8_t> data) {
   std::vector<std::string> warnings;
@@ -47,6 +80,7 @@ void read_stream(std::span<const std::uint8_t> data) {
   const std::string lossy = lq::utf8_lossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   auto blocks = lo::word_text_to_blocks(lossy, warnings);
   if (blocks.ok()) lq::fuzz::check(blocks->size() <= 200000);
+  read_formatting(data, lossy);
 }
 
 }  // namespace

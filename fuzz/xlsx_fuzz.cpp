@@ -25,6 +25,8 @@ void run_sheet(std::string_view text) {
   if (!sheet.ok()) return;
   // Small sheets only: the pages of a large one repeat what a small one shows.
   if (sheet->used_rows > 400 || sheet->used_columns > 60) return;
+  // Odd-sized inputs are drawn as chart sheets (their drawings alone, no grid or cells).
+  sheet->chart_sheet = text.size() % 2 == 1;
   std::map<std::string, DefinedCell> names = {{"Rate", {"Other", 1, 1}}};
   FormulaContext context;
   context.sheet_name = "Sheet1";

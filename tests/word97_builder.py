@@ -119,3 +119,207 @@ def doc_file(runs=None, text=None, **options):
         stream, table = complex_doc(runs, **options)
         return container(stream, table, "1Table" if which else "0Table")
     return container(simple_doc(text, **options))
+
+
+# ---- formatting: the style sheet, the font table and the property runs ----------------------
+
+def sprm(code, operand):
+    """One property operation: its code and its operand bytes."""
+    return struct.pack("<H", code) + operand
+
+
+def char_sprms(size=None, bold=None, italic=None, font=None, color=None, char_style=None, hidden=None):
+    """Character operations: size in points, bold and italic toggles (True, False or a raw
+    byte), a font index, a colour as (r, g, b), a character style."""
+    out = b""
+    if char_style is not None:
+        out += sprm(0x4A30, struct.pack("<H", char_style))
+    if size is not None:
+        out += sprm(0x4A43, struct.pack("<H", int(round(size * 2))))
+    for code, value in ((0x0835, bold), (0x0836, italic), (0x083C, hidden)):
+        if value is not None:
+            out += sprm(code, bytes([value if isinstance(value, int) and not isinstance(value, bool) else int(value)]))
+    if font is not None:
+        out += sprm(0x4A4F, struct.pack("<H", font))
+    if color is not None:
+        out += sprm(0x6870, bytes(color) + b"\0")
+    return out
+
+
+def para_sprms(before=None, after=None, outline=None, contextual=None, list_item=None):
+    """Paragraph operations: space before and after in points, outline level, contextual
+    spacing, a list item (override index, level)."""
+    out = b""
+    if list_item is not None:
+        out += sprm(0x460B, struct.pack("<H", list_item[0])) + sprm(0x260A, bytes([list_item[1]]))
+    if before is not None:
+        out += sprm(0xA413, struct.pack("<H", int(round(before * 20))))
+    if after is not None:
+        out += sprm(0xA414, struct.pack("<H", int(round(after * 20))))
+    if outline is not None:
+        out += sprm(0x2640, bytes([outline]))
+    if contextual is not None:
+        out += sprm(0x246D, bytes([int(contextual)]))
+    return out
+
+
+def style_sheet(styles, default_font=0):
+    """An STSH: `styles` is a list by istd of None or dicts with name, sti (default 0x0FFE),
+    kind ("para" or "char"), base (istd, default none), para and chars (grpprls)."""
+    info = struct.pack("<HHHHHH", len(styles), 10, 1, 0x5B, 15, 0) + struct.pack("<HHH", default_font, 0, 0)
+    info += struct.pack("<H", 0)
+    out = struct.pack("<H", len(info)) + info
+    for istd, style in enumerate(styles):
+        if style is None:
+            out += struct.pack("<H", 0)
+            continue
+        paragraph = style.get("kind", "para") == "para"
+        upxs = [struct.pack("<H", istd) + style.get("para", b""), style.get("chars", b"")] if paragraph \
+            else [style.get("chars", b"")]
+        base = style.get("base", 0x0FFF)
+        head = struct.pack("<HHHHH", style.get("sti", 0x0FFE), (1 if paragraph else 2) | (base << 4),
+                           len(upxs) | (0x0FFF << 4), 0, 0)
+        name = style.get("name", f"Style {istd}")
+        body = head + struct.pack("<H", len(name)) + name.encode("utf-16-le") + b"\0\0"
+        for upx in upxs:
+            if len(body) % 2:
+                body += b"\0"
+            body += struct.pack("<H", len(upx)) + upx
+        if len(body) % 2:
+            body += b"\0"
+        out += struct.pack("<H", len(body)) + body
+    return out
+
+
+def font_table(names):
+    """An SttbfFfn of the named fonts."""
+    out = struct.pack("<HH", len(names), 0)
+    for name in names:
+        ffn = b"\x04" + struct.pack("<H", 400) + b"\0\0" + b"\0" * 10 + b"\0" * 24 + name.encode("utf-16-le") + b"\0\0"
+        out += bytes([len(ffn)]) + ffn
+    return out
+
+
+def list_tables(lists):
+    """The PlfLst with its LVLs after it, and the PlfLfo with one override a list: `lists` is
+    a list of (lsid, levels), each level (nfc, number text, start); one level makes a simple
+    list, else nine are written (the missing ones copies of the last)."""
+    lst = struct.pack("<h", len(lists))
+    lvls = b""
+    for lsid, levels in lists:
+        simple = len(levels) == 1
+        lst += struct.pack("<iI", lsid, 0) + b"\xff\x0f" * 9 + bytes([1 if simple else 0, 0])
+        for level in (levels if simple else (levels + [levels[-1]] * 9)[:9]):
+            nfc, text, start = level
+            lvlf = struct.pack("<iBB", start, nfc, 0) + b"\0" * 9 + bytes([1]) + b"\0" * 8 + bytes([0, 0, 0, 0])
+            lvls += lvlf + struct.pack("<H", len(text)) + text.encode("utf-16-le")
+    lfo = struct.pack("<I", len(lists)) + b"".join(struct.pack("<iIIBBBB", lsid, 0, 0, 0, 0, 0, 0)
+                                                   for lsid, _ in lists)
+    return lst, lvls, lfo
+
+
+def chpx_page(runs):
+    """One character FKP: runs of (fc_begin, fc_end, grpprl)."""
+    page = bytearray(512)
+    count = len(runs)
+    fcs = [r[0] for r in runs] + [runs[-1][1]]
+    struct.pack_into(f"<{count + 1}I", page, 0, *fcs)
+    at = 511
+    for i, (_, _, grpprl) in enumerate(runs):
+        if grpprl:
+            at -= len(grpprl) + 1
+            at -= at % 2
+            page[at] = len(grpprl)
+            page[at + 1:at + 1 + len(grpprl)] = grpprl
+            page[4 * (count + 1) + i] = at // 2
+    page[511] = count
+    assert 4 * (count + 1) + count <= at
+    return bytes(page)
+
+
+def papx_page(runs):
+    """One paragraph FKP: runs of (fc_begin, fc_end, istd, grpprl)."""
+    page = bytearray(512)
+    count = len(runs)
+    fcs = [r[0] for r in runs] + [runs[-1][1]]
+    struct.pack_into(f"<{count + 1}I", page, 0, *fcs)
+    at = 511
+    for i, (_, _, istd, grpprl) in enumerate(runs):
+        data = struct.pack("<H", istd) + grpprl
+        if len(data) % 2 == 0:
+            data += b"\0"  # 2 * cb - 1 bytes follow the size byte
+        at -= len(data) + 1
+        at -= at % 2
+        page[at] = (len(data) + 1) // 2
+        page[at + 1:at + 1 + len(data)] = data
+        page[4 * (count + 1) + 13 * i] = at // 2
+    page[511] = count
+    assert 4 * (count + 1) + 13 * count <= at
+    return bytes(page)
+
+
+def styled_doc(paragraphs, styles, fonts=("Times New Roman",), default_font=0, per_page=16, header=None,
+               footer=None, lists=None):
+    """A complex document whose paragraphs carry styles: `paragraphs` is a list of (istd,
+    para grpprl, runs), each run (text, chars grpprl); a paragraph mark ends each. The text
+    is one 8-bit piece. `header` and `footer` are the texts of the first section's odd
+    header and footer stories (field characters allowed), after the main story. Returns the
+    whole .doc file. `lists` are the list definitions of list_tables."""
+    text = ""
+    char_runs = []
+    para_runs = []
+    for istd, para, runs in paragraphs:
+        start = len(text)
+        for run_text, chars in runs:
+            char_runs.append((TEXT_AT + len(text), TEXT_AT + len(text) + len(run_text), chars))
+            text += run_text
+        char_runs.append((TEXT_AT + len(text), TEXT_AT + len(text) + 1, b""))
+        text += "\r"
+        para_runs.append((TEXT_AT + start, TEXT_AT + len(text), istd, para))
+    main_cps = len(text)
+    header_text = (header or "") + (footer or "")
+    text += header_text
+    data = text.encode("cp1252")
+    pages_at = (TEXT_AT + len(data) + 511) // 512 * 512
+    pages = []
+    char_bte = []
+    para_bte = []
+    for kind, runs, make, bte in (("c", char_runs, chpx_page, char_bte), ("p", para_runs, papx_page, para_bte)):
+        for k in range(0, len(runs), per_page):
+            chunk = runs[k:k + per_page]
+            bte.append((chunk[0][0], chunk[-1][1], (pages_at // 512) + len(pages)))
+            pages.append(make(chunk))
+
+    def plc(entries):
+        fcs = [e[0] for e in entries] + [entries[-1][1]]
+        return struct.pack(f"<{len(fcs)}I", *fcs) + struct.pack(f"<{len(entries)}I", *[e[2] for e in entries])
+
+    piece = piece_table([(len(data), (TEXT_AT * 2) | 0x40000000)])
+    stsh = style_sheet(styles, default_font)
+    ffn = font_table(list(fonts))
+    chars_plc = plc(char_bte)
+    paras_plc = plc(para_bte)
+    a = len(header or "")
+    b = len(header_text)
+    hdd = struct.pack("<13I", 0, 0, 0, 0, 0, 0, 0, 0, a, a, b, b, b)
+    table = b"\0" * 8
+    layout = {}
+    for name, blob in (("stsh", stsh), ("ffn", ffn), ("chpx", chars_plc), ("papx", paras_plc), ("hdd", hdd),
+                       ("clx", piece)):
+        layout[name] = (len(table), len(blob))
+        table += blob
+    list_pairs = {}
+    if lists:
+        lst, lvls, lfo = list_tables(lists)
+        list_pairs = {73: (len(table), len(lst))}
+        table += lst + lvls
+        list_pairs[74] = (len(table), len(lfo))
+        table += lfo
+    cb_mac = pages_at + 512 * len(pages)
+    head = fib(flags=FIB_FLAGS["complex"], fc_min=TEXT_AT, fc_mac=TEXT_AT + len(data), cb_mac=cb_mac,
+               ccp_text=main_cps, stories=(0, len(header_text), 0, 0, 0, 0), fc_clx=layout["clx"][0],
+               lcb_clx=layout["clx"][1],
+               pairs_at={1: layout["stsh"], 11: layout["hdd"] if header_text else (0, 0), 12: layout["chpx"],
+                         13: layout["papx"], 15: layout["ffn"], **list_pairs})
+    stream = head + b"\0" * (TEXT_AT - len(head)) + data + b"\0" * (pages_at - TEXT_AT - len(data)) + b"".join(pages)
+    return container(stream, table)

@@ -115,8 +115,6 @@ class LargeBytes {
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  std::size_t mapped_ = 0;  // bytes mapped from map_, 0 when the room came from new
-  std::uint8_t* map_ = nullptr;
 };
 
 }  // namespace lq

@@ -44,13 +44,19 @@ PathNode path_node(std::string id, std::string d) {
   return p;
 }
 
-}  // namespace
-
-std::string rect_path(double x, double y, double width, double height) {
+// "M x,y", the start of a path.
+std::string move_to(double x, double y) {
   std::string d = "M ";
   append_fixed2(d, x);
   d += ',';
   append_fixed2(d, y);
+  return d;
+}
+
+}  // namespace
+
+std::string rect_path(double x, double y, double width, double height) {
+  std::string d = move_to(x, y);
   d += " h ";
   append_fixed2(d, width);
   d += " v ";
@@ -62,10 +68,7 @@ std::string rect_path(double x, double y, double width, double height) {
 }
 
 std::string hline_path(double x, double y, double width) {
-  std::string d = "M ";
-  append_fixed2(d, x);
-  d += ',';
-  append_fixed2(d, y);
+  std::string d = move_to(x, y);
   d += " h ";
   append_fixed2(d, width);
   return d;
@@ -435,6 +438,25 @@ void BlockLayout::add_rule(std::string_view prefix, double x, double top, double
                            double stroke_width) {
   PathNode p = path_node(next_id(prefix), hline_path(x, top, width));
   p.stroke = solid_stroke(stroke, stroke_width);
+  put_node(std::move(p));
+}
+
+void BlockLayout::add_line(std::string_view prefix, double x1, double y1, double x2, double y2, std::string_view stroke,
+                           double stroke_width) {
+  std::string d = move_to(x1, y1);
+  d += " L ";
+  append_fixed2(d, x2);
+  d += ',';
+  append_fixed2(d, y2);
+  PathNode p = path_node(next_id(prefix), std::move(d));
+  p.stroke = solid_stroke(stroke, stroke_width);
+  put_node(std::move(p));
+}
+
+void BlockLayout::add_fill(std::string_view prefix, double x, double top, double width, double height,
+                           std::string_view fill) {
+  PathNode p = path_node(next_id(prefix), rect_path(x, top, width, height));
+  p.fill = PaintSolid{std::string(fill), 1};
   put_node(std::move(p));
 }
 

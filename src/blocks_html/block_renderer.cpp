@@ -317,6 +317,7 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
     return layout_image(layout, *b);
   }
   if (const auto* b = std::get_if<DocumentBlock::Table>(&block.v)) {
+    if (b->look) return layout_styled_table(layout, b->table, *b->look);
     return layout_table_block(layout, b->table, b->wrap_cells);
   }
   if (std::holds_alternative<DocumentBlock::PageBreak>(block.v)) return layout_page_break(layout);

@@ -13,6 +13,7 @@
 // between calls; every function may run on any thread. Failures are ConvertError values.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -280,6 +281,28 @@ struct ImageFloat {
   Place place = Place::at_x;
 };
 
+// How an office table draws its cells when its document styles them: every cell's borders,
+// padding, background and type, and the columns' widths. Cells name their look by its index
+// in `looks` (one look serves the many cells of one style); a cell past the lists, or an
+// index past `looks`, takes the first look.
+struct CellBorder {
+  double width = 0;  // points; 0 for no line
+  std::string color = "#000000";
+};
+struct CellLook {
+  std::array<CellBorder, 4> borders{};  // top, right, bottom, left
+  std::array<double, 4> padding{};      // points, in the same order
+  std::optional<std::string> background;
+  StyledRun type;  // the family, size, weight, slant and colour of the cell's text (its text unused)
+};
+struct TableLook {
+  std::vector<CellLook> looks;
+  std::vector<std::uint32_t> header;
+  std::vector<std::vector<std::uint32_t>> rows;
+  // Points; when there are fewer widths than columns, the columns share the text width evenly.
+  std::vector<double> column_widths;
+};
+
 struct DocumentBlock {
   struct Heading {
     std::string text;
@@ -307,6 +330,10 @@ struct DocumentBlock {
     // faces' line spacing, 1.15 times their size.
     std::optional<double> space_before = std::nullopt;
     std::optional<double> space_after = std::nullopt;
+    // The distance from one line's baseline to the next in points, for documents that step
+    // lines as their faces set them (a face's line height times its size); unset, the pitch
+    // above or the kind's.
+    std::optional<double> line_pitch = std::nullopt;
   };
   struct CodeBlock {
     std::string text;
@@ -337,6 +364,10 @@ struct DocumentBlock {
     // the rows go on in blocks of a page, and the bands of one block come on consecutive
     // pages, so that a row's parts sit side by side.
     bool wrap_cells = false;
+    // The cells drawn as the document styles them (their borders, padding, background and
+    // type, in columns of the given widths) instead of the generic grid; the rows, as tall
+    // as their wrapped texts, go on over pages. Never null when set.
+    std::shared_ptr<const TableLook> look = nullptr;
   };
   struct PageBreak {};
   struct Rule {};

@@ -100,6 +100,10 @@ class BlockLayout {
                std::string_view stroke, double stroke_width);
   void add_rule(std::string_view prefix, double x, double top, double width, std::string_view stroke,
                 double stroke_width);
+  // A straight line from (x1, y1) to (x2, y2), and a rectangle filled without a stroke.
+  void add_line(std::string_view prefix, double x1, double y1, double x2, double y2, std::string_view stroke,
+                double stroke_width);
+  void add_fill(std::string_view prefix, double x, double top, double width, double height, std::string_view fill);
   void add_image(std::string_view prefix, const DocumentBlock::Image& image, double x, double top, double width,
                  double height);
   // A notice on the current page (given once per page).
@@ -168,6 +172,8 @@ inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded max
 // limit is tested at every page the table starts, and columns that do not fit side by side
 // at their longest words go on in bands of their own.
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
+// A table drawn as its document styles its cells (styled_table_block.cpp).
+Status layout_styled_table(BlockLayout& layout, const Table& table, const TableLook& look);
 
 // The display formula block.
 Status layout_math_block(BlockLayout& layout, const DocumentBlock::Math& block);

@@ -144,9 +144,10 @@ Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText
   const std::vector<std::vector<StyledRun>> lines = builder.finish_lines();
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    double size = d.size;
+    // A block of its own pitch sets its baselines by its own type alone.
+    double size = block.line_pitch ? 0 : d.size;
     for (const StyledRun& run : lines[i]) size = std::max(size, run.font_size.value_or(d.size));
-    const double line_height = std::max(pitch_factor * size, d.line_height);
+    const double line_height = block.line_pitch ? *block.line_pitch : std::max(pitch_factor * size, d.line_height);
     if (layout.y + line_height > page.content_bottom()) LQ_TRY(layout.break_page());
 
     std::vector<TextRun> runs;

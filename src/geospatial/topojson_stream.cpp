@@ -95,6 +95,8 @@ class TopologyBuilder final : public JsonEventHandler {
         arc_ = {};
         return true;
       }
+      // An array inside a position (an empty one has no element to refuse) is no ordinate.
+      if (depth != 1) return false;
       in_arcs_ = false;  // the arcs array itself ends: it stays in the tree, empty
     }
     frames_.back().value.kind = JsonValue::Kind::Array;

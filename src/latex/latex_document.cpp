@@ -50,6 +50,11 @@ constexpr std::string_view kImageOptionsNotice =
 constexpr std::string_view kNotReadNotice = "LaTeX input/include/shell commands were not executed or read";
 constexpr std::string_view kMacroBudgetNotice =
     "LaTeX macros were expanded up to the document's budget; later uses are shown unexpanded";
+constexpr std::string_view kControlBytesNotice =
+    "LaTeX input held the control characters U+0001 to U+0004, which TeX does not accept; they were dropped";
+constexpr std::array<char, 4> kMathMarkBytes = {kLatexInlineMathOpen, kLatexInlineMathClose, kLatexDisplayMathOpen,
+                                                kLatexDisplayMathClose};
+constexpr std::string_view kLatexMathMarks(kMathMarkBytes.data(), kMathMarkBytes.size());
 constexpr std::string_view kFloatNotice =
     "LaTeX figure/table float environment was not closed; layout was approximated";
 
@@ -211,6 +216,8 @@ void add_paragraph_with_math(LatexWalkState& st, std::string_view text,
     }
     const bool display = c == kLatexDisplayMathOpen;
     const std::size_t end = text.find(display ? kLatexDisplayMathClose : kLatexInlineMathClose, i + 1);
+    // A mark without its close (which the reader never makes) is dropped.
+    if (end == std::string_view::npos) continue;
     const std::string_view source = trim_unicode_white_space(text.substr(i + 1, end - i - 1));
     i = end;
     if (display) {
@@ -466,7 +473,7 @@ void display_math_line(LatexWalkState& st, std::string_view c) {
   source.append(c.substr(0, end));
   if (end == std::string_view::npos) return;
   // An environment's own end closes the rows the parser splits.
-  if (source.starts_with("\\begin{")) source.append(st.math->first);
+  if (st.math_was_environment && source.starts_with("\\begin{")) source.append(st.math->first);
   add_display_math(st, source);
   st.math.reset();
   if (st.nesting > 0 && st.math_was_environment) --st.nesting;
@@ -909,9 +916,22 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
 
 }  // namespace
 
-Result<MarkdownBlocks> convert_latex_document(std::string_view text, const ImageMap& images,
+Result<MarkdownBlocks> convert_latex_document(std::string_view input, const ImageMap& images,
                                               const std::vector<std::string>& dirs) {
   LatexWalkState st;
+  // The reader marks the math of paragraph text with the bytes 0x01 to 0x04: the same bytes
+  // in the input (which TeX refuses as invalid characters) are dropped, so that every mark
+  // the walk meets is one it made, with its close.
+  std::string cleaned;
+  std::string_view text = input;
+  if (text.find_first_of(kLatexMathMarks) != std::string_view::npos) {
+    cleaned.reserve(text.size());
+    for (const char c : text) {
+      if (kLatexMathMarks.find(c) == std::string_view::npos) cleaned.push_back(c);
+    }
+    text = cleaned;
+    warn(st, kControlBytesNotice);
+  }
   st.body = !classify_latex_source(text).has_document_environment;
   st.macros = collect_latex_macros(text);
   st.title = front_matter_field(text, "\\title", st.macros);
@@ -937,7 +957,7 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view text, const Image
   if (st.math) {
     // A display formula that never closes is still shown: set, or as its source.
     std::string& source = st.math->second;
-    if (source.starts_with("\\begin{")) source.append(st.math->first);
+    if (st.math_was_environment && source.starts_with("\\begin{")) source.append(st.math->first);
     add_display_math(st, source);
     st.math.reset();
   }

@@ -74,6 +74,38 @@ std::size_t skip_optional_argument(std::string_view text, std::size_t pos, std::
   return pos;
 }
 
+// After the token that starts at `pos` (spaces before it skipped): a command's name, or one
+// character.
+std::size_t skip_token(std::string_view text, std::size_t pos) {
+  pos = skip_ascii_space(text, pos);
+  if (pos >= text.size()) return pos;
+  if (text[pos] != '\\') return pos + decode_utf8_at(text, pos).length;
+  std::size_t end = pos + 1;
+  while (end < text.size()) {
+    const Utf8Step s = decode_utf8_at(text, end);
+    if (!s.valid || !is_latex_letter(s.scalar)) break;
+    end += s.length;
+  }
+  if (end == pos + 1 && end < text.size()) end += decode_utf8_at(text, end).length;
+  return end;
+}
+
+// After the name of a TeX conditional that ends at `end`: past the tokens it compares or
+// tests ("\ifx\themename\undefined", "\ifdefined\foo", "\ifcsname x\endcsname"), which are
+// neither text nor expanded; nothing for another command. Its branches and \else and \fi
+// are read as they stand.
+std::optional<std::size_t> skip_condition(std::string_view text, std::string_view name, std::size_t end) {
+  if (name == "ifx" || name == "if" || name == "ifcat") return skip_token(text, skip_token(text, end));
+  if (name == "ifdefined") return skip_token(text, end);
+  if (name == "ifcsname") {
+    constexpr std::string_view kEnd = "\\endcsname";
+    // A name is short: the search stops within 256 bytes, so that many of them stay linear.
+    const std::size_t close = text.substr(end, 256).find(kEnd);
+    return close == std::string_view::npos ? end : end + close + kEnd.size();
+  }
+  return std::nullopt;
+}
+
 // How many brace groups after the command are not text: its lengths, colours, counters,
 // keys and environment names (0 for a command whose first group is text).
 std::size_t groups_not_text(std::string_view name) {
@@ -127,6 +159,11 @@ std::size_t groups_not_text(std::string_view name) {
       {"hvFloat", 1},  // the float type: "\\hvFloat[opts]{figure}{object}..."
       {"usetheme", 1},
       {"usecolortheme", 1},
+      {"useinnertheme", 1},
+      {"useoutertheme", 1},
+      {"usefonttheme", 1},
+      {"setbeamercolor", 2},
+      {"setbeamerfont", 2},
       {"setbeamertemplate", 2},
       {"markright", 1},
       {"markboth", 2},
@@ -526,6 +563,10 @@ void InlineTextReader::read_command() {
   }
   const std::string_view name = text_.substr(i_ + 1, end - i_ - 1);
   if (expand_macro(name, end)) return;
+  if (const std::optional<std::size_t> after = skip_condition(text_, name, end)) {
+    i_ = *after;
+    return;
+  }
   // A starred form and the optional arguments after the name are no text: "\\section*",
   // "\\lipsum[1-2]", "\\printbibliography[heading=bibintoc]".
   if (end < text_.size() && text_[end] == '*' && name != "verb") ++end;

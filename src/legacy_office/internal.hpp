@@ -47,6 +47,12 @@ Utf16Outcome append_utf16le(Bytes bytes, std::string& out, std::uint64_t max_byt
 inline constexpr std::uint64_t kMaxWordStreamBytes = 67108864;
 inline constexpr std::uint64_t kMaxWordTextBytes = 50331648;
 
+// Where a structure of the table stream lies: its offset and size.
+struct WordFcLcb {
+  std::uint64_t fc = 0;
+  std::uint64_t lcb = 0;
+};
+
 struct WordFib {
   std::uint64_t cb_mac = 0;
   std::uint64_t ccp_text = 0;
@@ -66,6 +72,16 @@ struct WordFib {
   // The section table (PlcfSed): the CPs where sections end and a descriptor for each.
   std::uint64_t fc_section_table = 0;
   std::uint64_t lcb_section_table = 0;
+  // The formatting: the style sheet, the character and paragraph bin tables and the font
+  // table; and the PLC of the header and footer stories.
+  WordFcLcb style_sheet;
+  WordFcLcb char_bins;
+  WordFcLcb para_bins;
+  WordFcLcb font_table;
+  WordFcLcb header_plc;
+  // The list definitions (PlfLst) and the list overrides (PlfLfo).
+  WordFcLcb list_table;
+  WordFcLcb list_overrides;
   std::uint16_t lid = 0;
   bool complex = false;
   bool encrypted = false;
@@ -125,8 +141,12 @@ Status decode_word_compressed(Bytes bytes, std::optional<std::string_view> code_
 // placeholder.
 // `marks`, when given, are the numbers that the story's automatic note reference marks show,
 // in order; a mark past their end is left out.
+// `format`, when given, styles the paragraphs of the main story (word97_format.hpp): each
+// becomes rich text in its style's type and spacing instead of plain text.
+struct WordFormatting;
 Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings,
-                                                       const std::vector<std::string>* marks = nullptr);
+                                                       const std::vector<std::string>* marks = nullptr,
+                                                       const WordFormatting* format = nullptr);
 
 // The reference CPs of a footnote or endnote PLC (n + 1 CPs, then n two-byte records); none
 // when the PLC is absent or not of that shape.

@@ -8,6 +8,7 @@
 #include "base/byte_cursor.hpp"
 #include "base/text_utf8.hpp"
 #include "legacy_office/internal.hpp"
+#include "legacy_office/word97_format.hpp"
 
 namespace lq::legacy_office {
 namespace {
@@ -26,9 +27,17 @@ ConvertError too_many_blocks() {
 
 class StoryWalk {
  public:
-  explicit StoryWalk(const std::vector<std::string>* marks) : marks_(marks) {}
+  StoryWalk(const std::vector<std::string>* marks, const WordFormatting* format) : marks_(marks), format_(format) {}
 
+  // One character of the story; the next one stands at the CP after it (a character
+  // outside the basic plane takes two).
   Status add(char32_t c, std::string_view bytes) {
+    const Status status = add_at(c, bytes);
+    cp_ += c >= 0x10000 ? 2 : 1;
+    return status;
+  }
+
+  Status add_at(char32_t c, std::string_view bytes) {
     if (hidden_ > 0 && c != 0x13 && c != 0x14 && c != 0x15) return ok_status();
     switch (c) {
       case 0x02:
@@ -40,11 +49,14 @@ class StoryWalk {
       case 0x08: marked_ = true; return append(kObjectPlaceholder);
       case 0x07: return append(kCellSeparator);
       case 0x09: return append(kTab);
-      case 0x0B:
+      // A styled paragraph keeps its line breaks as breaks of its lines.
+      case 0x0B: return format_ ? append("\n") : close_paragraph();
       case 0x0D: return close_paragraph();
       case 0x0C:
         LQ_TRY(close_paragraph());
         blocks_.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+        last_styled_.reset();
+        pending_space_ = 0;
         return ok_status();
       case 0x13:
         if (fields_.size() == kMaxFieldDepth) {
@@ -78,7 +90,7 @@ class StoryWalk {
   Result<std::vector<DocumentBlock>> finish(std::vector<std::string>& warnings) {
     if (!paragraph_.empty()) {
       if (blocks_.size() >= kMaxBlocks) return too_many_blocks();
-      blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph_)}});
+      push_paragraph();
     }
     if (marked_) add_warning_to_list(warnings, kControlsWarning);
     return std::move(blocks_);
@@ -92,14 +104,49 @@ class StoryWalk {
     if (paragraph_.size() > kMaxWordTextBytes) {
       return ConvertError::limit("legacy Word paragraph exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
     }
+    if (format_) {
+      const std::size_t stretch = word_char_cp_run(*format_, cp_, char_cp_);
+      if (runs_.empty() || runs_.back().char_cp != stretch) runs_.push_back(WordTextRun{{}, stretch});
+      runs_.back().text += bytes;
+    }
     return ok_status();
   }
 
   Status close_paragraph() {
     if (blocks_.size() >= kMaxBlocks) return too_many_blocks();
-    blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph_)}});
+    push_paragraph();
     paragraph_.clear();
     return ok_status();
+  }
+
+  // The paragraph whose mark stands at the current CP: plain text, or styled when the
+  // document's formatting was read.
+  void push_paragraph() {
+    if (!format_) {
+      blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph_)}});
+      return;
+    }
+    WordStyledParagraph styled = word_styled_paragraph(*format_, runs_, cp_, para_cp_, list_counts_);
+    runs_.clear();
+    // Two paragraphs of one style that drop the space between them (contextual spacing).
+    if (last_styled_ && !pending_space_ && last_istd_ == styled.istd) {
+      if (last_contextual_) std::get<DocumentBlock::RichText>(blocks_[*last_styled_].v).space_after = 0;
+      if (styled.contextual_spacing) styled.before = 0;
+    }
+    if (styled.empty) {
+      // An empty paragraph is a line of its type: the space it takes goes before the next.
+      pending_space_ += styled.before + styled.line_height + styled.after;
+      last_styled_.reset();
+      return;
+    }
+    styled.block.space_before = styled.before + pending_space_;
+    styled.block.space_after = styled.after;
+    styled.block.line_pitch = styled.line_height;
+    pending_space_ = 0;
+    blocks_.push_back(DocumentBlock{std::move(styled.block)});
+    last_styled_ = blocks_.size() - 1;
+    last_istd_ = styled.istd;
+    last_contextual_ = styled.contextual_spacing;
   }
 
   std::vector<DocumentBlock> blocks_;
@@ -109,13 +156,28 @@ class StoryWalk {
   bool marked_ = false;
   const std::vector<std::string>* marks_;
   std::size_t next_mark_ = 0;
+  // The styling of paragraphs, when the document's formatting was read: the CP of the
+  // character being read, the cursors into the CP stretches, the open paragraph's runs,
+  // the space of empty paragraphs not yet given to a block, and the index of the styled
+  // block just before, when nothing came between.
+  const WordFormatting* format_;
+  std::uint64_t cp_ = 0;
+  std::size_t char_cp_ = 0;
+  std::size_t para_cp_ = 0;
+  std::vector<WordTextRun> runs_;
+  WordListCounts list_counts_;
+  double pending_space_ = 0;
+  std::optional<std::size_t> last_styled_;
+  std::uint16_t last_istd_ = 0;
+  bool last_contextual_ = false;
 };
 
 }  // namespace
 
 Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings,
-                                                       const std::vector<std::string>* marks) {
-  StoryWalk walk(marks);
+                                                       const std::vector<std::string>* marks,
+                                                       const WordFormatting* format) {
+  StoryWalk walk(marks, format);
   std::size_t at = 0;
   while (at < text.size()) {
     const Utf8Step step = decode_utf8_at(text, at);

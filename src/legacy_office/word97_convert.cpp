@@ -19,6 +19,7 @@
 #include "input/compound_file.hpp"
 #include "legacy_office/internal.hpp"
 #include "legacy_office/legacy_office.hpp"
+#include "legacy_office/word97_format.hpp"
 #include "sniff/sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
@@ -35,6 +36,13 @@ constexpr std::string_view kWordFlowNotice =
 constexpr std::string_view kWordSectionFlowNotice =
     "Legacy Word character text is flowed onto pages of its first section's size; original styles, pagination, and "
     "exact layout are not reconstructed";
+// The same when the style sheet set the text's type and spacing.
+constexpr std::string_view kWordStyledFlowNotice =
+    "Legacy Word character text is flowed onto A4 pages in its styles' type and spacing; pagination and exact layout "
+    "are not reconstructed";
+constexpr std::string_view kWordStyledSectionFlowNotice =
+    "Legacy Word character text is flowed onto pages of its first section's size in its styles' type and spacing; "
+    "pagination and exact layout are not reconstructed";
 constexpr std::string_view kWordOmissionNotice =
     "Tables are flattened to text with cell separators; images, headers, footnotes, comments, and embedded objects "
     "are omitted, and macros are never executed";
@@ -43,6 +51,15 @@ constexpr std::string_view kWordStoriesNotice =
     "Tables are flattened to text with cell separators; footnotes, endnotes, and text boxes are shown once after "
     "the main text; headers, footers, images, comments, and embedded objects are omitted, and macros are never "
     "executed";
+
+// The same two notices when the first section's header and footer are drawn on every page.
+constexpr std::string_view kWordFurnitureOmissionNotice =
+    "Tables are flattened to text with cell separators; the first section's header and footer are drawn on every "
+    "page; images, footnotes, comments, and embedded objects are omitted, and macros are never executed";
+constexpr std::string_view kWordFurnitureStoriesNotice =
+    "Tables are flattened to text with cell separators; footnotes, endnotes, and text boxes are shown once after "
+    "the main text; the first section's header and footer are drawn on every page; images, comments, and embedded "
+    "objects are omitted, and macros are never executed";
 
 // The stories after the main one, by their index in the FIB's story counts, in the order
 // they are shown: footnotes, endnotes, then text boxes. Comments are not printed text, and
@@ -114,6 +131,69 @@ Result<std::vector<DocumentBlock>> story_blocks(std::string_view text, std::vect
     if (paragraph && !trim_unicode_white_space(paragraph->text).empty()) kept.push_back(std::move(block));
   }
   return kept;
+}
+
+// Where the main story's characters are stored: the pieces of the piece table, or the one
+// run of a document without one.
+std::vector<WordPieceSpan> story_pieces(const WordFib& fib, bool pieces, Bytes clx) {
+  if (pieces) return word_piece_spans(clx);
+  const bool wide = fib.fc_mac - fib.fc_min >= 2 * fib.ccp_text;
+  return {WordPieceSpan{0, fib.total_cps, fib.fc_min, !wide}};
+}
+
+void replace_warning(std::vector<std::string>& warnings, std::string_view from, std::string_view to) {
+  for (std::string& warning : warnings) {
+    if (warning == from) warning = std::string(to);
+  }
+}
+
+// The main story's blocks: styled by the document's formatting when it was read, else plain
+// text, as is a story of empty paragraphs alone (a blank page of them).
+Result<std::vector<DocumentBlock>> main_story_blocks(std::string_view text, std::vector<std::string>& warnings,
+                                                     const std::vector<std::string>& marks,
+                                                     const WordFormatting* format) {
+  if (format) {
+    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> styled, word_text_to_blocks(text, warnings, &marks, format));
+    if (!styled.empty()) {
+      replace_warning(warnings, kWordFlowNotice, kWordStyledFlowNotice);
+      return styled;
+    }
+  }
+  return word_text_to_blocks(text, warnings, &marks);
+}
+
+// The page of the first section, when the section table reads and sets one.
+std::optional<PageGeometry> first_section_page(const CompoundFile& file, Bytes word_document, const WordFib& fib) {
+  const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+  if (fib.lcb_section_table == 0 || !file.is_stream(table_name)) return std::nullopt;
+  Result<std::vector<std::uint8_t>> table =
+      read_word_table_range(file, table_name, fib.fc_section_table, fib.lcb_section_table);
+  if (!table.ok()) return std::nullopt;
+  return word_first_section_page(word_document, *table);
+}
+
+// The first section's header and footer, read through the pieces (or the one text run);
+// none when the document has no header story or its PLC does not read.
+PageFurniture first_section_furniture(const CompoundFile& file, Bytes word_document, const WordFib& fib,
+                                      const WordFormatting& format, bool pieces, Bytes clx,
+                                      std::optional<std::string_view> code_page) {
+  const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+  if (fib.header_plc.lcb == 0 || fib.story_cps[1] == 0 || !file.is_stream(table_name)) return {};
+  const Result<std::vector<std::uint8_t>> plc =
+      read_word_table_range(file, table_name, fib.header_plc.fc, fib.header_plc.lcb);
+  if (!plc.ok()) return {};
+  const std::uint64_t header_start = fib.ccp_text + fib.story_cps[0];
+  const std::uint64_t header_end = header_start + fib.story_cps[1];
+  const WordStoryReader read_story = [&](std::uint64_t begin, std::uint64_t end) -> std::optional<std::string> {
+    if (end > header_end) return std::nullopt;
+    std::vector<std::string> story_warnings;
+    Result<std::string> text =
+        pieces ? read_word_piece_table_range(word_document, fib.cb_mac, begin, end, clx, code_page, story_warnings)
+               : read_word_simple_range(word_document, fib, begin, end, code_page, story_warnings);
+    if (!text.ok()) return std::nullopt;
+    return std::move(*text);
+  };
+  return word_page_furniture(read_story, *plc, header_start, word_normal_type(format));
 }
 
 Result<std::vector<std::uint8_t>> read_word_document_stream(const CompoundFile& file) {
@@ -197,7 +277,10 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
   }
   const NoteMarks marks = note_marks(*file, fib);
-  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings, &marks.main));
+  const std::optional<WordFormatting> format =
+      read_word_formatting(*file, word_document, fib, story_pieces(fib, pieces, clx));
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks,
+                      main_story_blocks(text, warnings, marks.main, format ? &*format : nullptr));
   if (blocks.empty()) return ConvertError::invalid("legacy Word document contains no renderable main-story text");
   std::uint64_t text_bytes = text.size();
   std::string().swap(text);
@@ -230,30 +313,26 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     for (DocumentBlock& block : shown) further.push_back(std::move(block));
   }
   if (!further.empty()) {
-    for (std::string& warning : warnings) {
-      if (warning == kWordOmissionNotice) warning = std::string(kWordStoriesNotice);
-    }
+    replace_warning(warnings, kWordOmissionNotice, kWordStoriesNotice);
     for (DocumentBlock& block : further) blocks.push_back(std::move(block));
   }
 
-  std::optional<PageGeometry> page;
-  if (fib.lcb_section_table > 0) {
-    const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
-    if (file->is_stream(table_name)) {
-      Result<std::vector<std::uint8_t>> table =
-          read_word_table_range(*file, table_name, fib.fc_section_table, fib.lcb_section_table);
-      if (table.ok()) page = word_first_section_page(word_document, *table);
-    }
-  }
+  const std::optional<PageGeometry> page = first_section_page(*file, word_document, fib);
   if (page) {
-    for (std::string& warning : warnings) {
-      if (warning == kWordFlowNotice) warning = std::string(kWordSectionFlowNotice);
-    }
+    replace_warning(warnings, kWordFlowNotice, kWordSectionFlowNotice);
+    replace_warning(warnings, kWordStyledFlowNotice, kWordStyledSectionFlowNotice);
+  }
+  PageFurniture furniture;
+  if (format) furniture = first_section_furniture(*file, word_document, fib, *format, pieces, clx, code_page);
+  if (!furniture.empty()) {
+    replace_warning(warnings, kWordOmissionNotice, kWordFurnitureOmissionNotice);
+    replace_warning(warnings, kWordStoriesNotice, kWordFurnitureStoriesNotice);
   }
   FormatNotice notice(sink, std::string(format_id),
                       std::string(fib.template_file ? "Legacy Word template" : "Legacy Word document"),
                       LabelRule::WhenTitleEmpty, std::nullopt, warnings);
-  LQ_TRY(render_document_blocks(std::move(blocks), notice, options, page.value_or(PageGeometry{})));
+  LQ_TRY(render_document_blocks(std::move(blocks), notice, options, page.value_or(PageGeometry{}),
+                                furniture.empty() ? nullptr : &furniture));
   return warnings;
 }
 

@@ -27,6 +27,16 @@ constexpr std::uint64_t kFootnoteRefPairOffset = 16;
 constexpr std::uint64_t kEndnoteRefPairOffset = 368;
 // The section table is the seventh pair.
 constexpr std::uint64_t kSectionTablePairOffset = 48;
+// The style sheet (second pair), the header story's PLC (12th), the character and paragraph
+// bin tables (13th, 14th) and the font table (16th).
+constexpr std::uint64_t kStyleSheetPairOffset = 8;
+constexpr std::uint64_t kHeaderPlcPairOffset = 88;
+constexpr std::uint64_t kCharBinPairOffset = 96;
+constexpr std::uint64_t kParaBinPairOffset = 104;
+constexpr std::uint64_t kFontTablePairOffset = 120;
+// The list definitions and the list overrides (74th and 75th pairs).
+constexpr std::uint64_t kListTablePairOffset = 584;
+constexpr std::uint64_t kListOverridesPairOffset = 592;
 
 // The section property operations that set the page, in twips (orientation: 2 is landscape).
 constexpr std::uint16_t kSprmPageWidth = 0xB01F;
@@ -127,6 +137,16 @@ Result<WordFib> parse_word_fib(Bytes s) {
   fib.lcb_endnote_refs = load_u32le(s, pairs_at + kEndnoteRefPairOffset + 4);
   fib.fc_section_table = load_u32le(s, pairs_at + kSectionTablePairOffset);
   fib.lcb_section_table = load_u32le(s, pairs_at + kSectionTablePairOffset + 4);
+  const auto pair = [&](std::uint64_t offset) {
+    return WordFcLcb{load_u32le(s, pairs_at + offset), load_u32le(s, pairs_at + offset + 4)};
+  };
+  fib.style_sheet = pair(kStyleSheetPairOffset);
+  fib.header_plc = pair(kHeaderPlcPairOffset);
+  fib.char_bins = pair(kCharBinPairOffset);
+  fib.para_bins = pair(kParaBinPairOffset);
+  fib.font_table = pair(kFontTablePairOffset);
+  fib.list_table = pair(kListTablePairOffset);
+  fib.list_overrides = pair(kListOverridesPairOffset);
   return fib;
 }
 

@@ -9,6 +9,7 @@
 #include "base/legacy_text.hpp"
 #include "base/text_utf8.hpp"
 #include "legacy_office/internal.hpp"
+#include "legacy_office/word97_format.hpp"
 
 namespace lq::legacy_office {
 namespace {
@@ -221,6 +222,27 @@ Result<std::string> read_word_piece_table_range(Bytes word_document, std::uint64
   LQ_ASSIGN_OR_RETURN(PieceText story,
                       read_piece_range(word_document, cb_mac, cp_begin, cp_end, clx, code_page, warnings));
   return std::move(story.text);
+}
+
+std::vector<WordPieceSpan> word_piece_spans(Bytes clx) {
+  const Result<PlcPcd> plc = find_plc_pcd(clx);
+  if (!plc.ok()) return {};
+  const std::uint64_t pieces = (plc->size - 4) / 12;
+  if (pieces < 1 || pieces > kMaxPieces) return {};
+  const Bytes table = clx.subspan(static_cast<std::size_t>(plc->at), static_cast<std::size_t>(plc->size));
+  std::vector<WordPieceSpan> out;
+  out.reserve(static_cast<std::size_t>(pieces));
+  for (std::uint64_t i = 0; i < pieces; ++i) {
+    WordPieceSpan piece;
+    piece.cp_begin = load_u32le(table, 4 * i);
+    piece.cp_end = load_u32le(table, 4 * (i + 1));
+    if (piece.cp_end > kMaxPieceCp || piece.cp_end <= piece.cp_begin) return {};
+    const std::uint32_t fc = load_u32le(table, 4 * (pieces + 1) + 8 * i + 2);
+    piece.compressed = (fc & kCompressedBit) != 0;
+    piece.fc = piece.compressed ? (fc & kFcMask) / 2 : (fc & kFcMask);
+    out.push_back(piece);
+  }
+  return out;
 }
 
 Result<std::string> read_word_simple_text(Bytes word_document, const WordFib& fib,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text_scan.hpp"
@@ -137,5 +138,81 @@ void with_style(StyledText& out, std::uint8_t flag, Write write) {
   write(out);
   out.set_flags(before);
 }
+
+// ---- Markdown links ----------------------------------------------------------------------
+
+// The tail of an inline link whose "(" stands at `open`: Link with the offset past its ")"
+// when a destination and an optional title fit (the common Markdown grammar's forms),
+// None when they do not (the brackets are text), Unknown when `budget` (bytes read, shared
+// by the tails of one text) ran out first.
+struct LinkTail {
+  enum class Kind : std::uint8_t { Link, None, Unknown };
+  Kind kind = Kind::None;
+  std::size_t end = 0;
+};
+LinkTail read_link_tail(std::string_view text, std::size_t open, std::size_t& budget);
+
+// The backtick runs of a text in order, each with the index of the next run of its length
+// after it (the run that closes the code span it opens) or kNoRun, found once from the end.
+struct BacktickRun {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+inline constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+struct BacktickRuns {
+  std::vector<BacktickRun> runs;
+  std::vector<std::size_t> close;
+  std::unordered_map<std::size_t, std::size_t> at;  // a run's start -> its index
+};
+BacktickRuns index_backtick_runs(std::string_view text);
+
+// The offset past the raw HTML (a tag, comment, instruction or declaration) that opens with
+// the "<" at `at`, or npos when none does.
+std::size_t html_tag_end(std::string_view text, std::size_t at);
+
+// Normalized label -> destination, the later definition of a label winning.
+using ReferenceDefinitions = std::unordered_map<std::string, std::string>;
+
+// Appends `unit` (consecutive lines, outside fences, with no blank line and no definition)
+// with its full, collapsed and shortcut reference links and images whose label is defined
+// written as inline ones: "![text](<source>)" for an image, "[text]()" for a link (whose
+// destination is never drawn); everything else as written. False (the
+// output cut short) when the output would grow past `cap` bytes.
+bool write_reference_links(std::string_view unit, const ReferenceDefinitions& definitions, std::uint64_t cap,
+                           std::string& out);
+
+// ---- Markdown display formulas -------------------------------------------------------
+
+// A display formula in a text: its first delimiter byte, the offset past its last, and the
+// source the math parser reads (the body between the delimiters, or an alignment
+// environment whole, "\begin{align}" to "\end{align}", whose rows the parser reads).
+struct DisplayMathSpan {
+  std::size_t open = 0;
+  std::size_t end = 0;
+  std::string_view source;
+};
+
+// Finds display formulas in one text: "$$...$$" when `dollars`, "\[...\]" when
+// `backslash_brackets` (R Markdown and Quarto), and always the math environments
+// (equation, align, gather, multline, eqnarray and their starred forms). Queries should move
+// forward: each closer is looked for once. The text must outlive the finder.
+class DisplayMathFinder {
+ public:
+  DisplayMathFinder(std::string_view text, bool dollars, bool backslash_brackets);
+  // The formula that opens exactly at `open` and closes in the text.
+  std::optional<DisplayMathSpan> at(std::size_t open);
+  // The first formula that opens at or after `from` and closes in the text.
+  std::optional<DisplayMathSpan> next(std::size_t from);
+
+ private:
+  std::string_view text_;
+  bool dollars_;
+  bool backslash_brackets_;
+  NextPair dollar_;
+  NextPair open_bracket_;
+  NextPair close_bracket_;
+  NextPair begin_;
+  std::vector<NextPair> closers_;
+};
 
 }  // namespace lq::markup

@@ -30,14 +30,28 @@ bool starts_fence(std::string_view t) { return t.size() >= 3 && (t.starts_with("
 
 bool is_footnote_line(std::string_view t) { return t.starts_with("[^") && t.find("]:") != std::string_view::npos; }
 
-// "---", "***" or "___" followed only by the same marker and spaces.
+// Three or more of one of "-", "*" and "_", with spaces or tabs between them if any ("---",
+// "- - -", "** *").
 bool is_rule_line(std::string_view t) {
-  if (t.size() < 3) return false;
-  for (const char m : {'-', '*', '_'}) {
-    if (t[0] == m && t[1] == m && t[2] == m && t.find_first_not_of(std::string{m, ' '}) == std::string_view::npos)
-      return true;
-  }
-  return false;
+  if (t.empty() || (t[0] != '-' && t[0] != '*' && t[0] != '_')) return false;
+  if (t.find_first_not_of(std::string{t[0], ' ', '\t'}) != std::string_view::npos) return false;
+  return std::count(t.begin(), t.end(), t[0]) >= 3;
+}
+
+// The length of the number of an ordered item's marker at the start of `t` (one to nine
+// digits, then "." or ")" and a space, a tab or the end), or 0.
+std::size_t ordered_number_length(std::string_view t) {
+  std::size_t n = 0;
+  while (n < t.size() && n < 10 && t[n] >= '0' && t[n] <= '9') ++n;
+  if (n == 0 || n > 9 || n >= t.size() || (t[n] != '.' && t[n] != ')')) return 0;
+  return n + 1 == t.size() || t[n + 1] == ' ' || t[n + 1] == '\t' ? n : 0;
+}
+
+// A list marker with nothing after it ("-", "*", "+", "1.", "2)"): an empty item.
+bool is_empty_item_line(std::string_view t) {
+  if (t == "-" || t == "*" || t == "+") return true;
+  const std::size_t n = ordered_number_length(t);
+  return n > 0 && n + 1 == t.size();
 }
 
 // A setext underline: at least two bytes, all "=" (level 1) or all "-" (level 2); 0 otherwise.
@@ -93,10 +107,20 @@ std::string_view drop_indent(std::string_view line, std::size_t columns) {
 // Block quotes nest this deep; deeper quote markers are text.
 constexpr int kMaxQuoteDepth = 16;
 
+// Which TeX math a text holds: none, "$...$", "$$...$$" and the math environments (Markdown,
+// notebooks), or those and "\(...\)", "\[...\]" (R Markdown, Quarto).
+enum class MathMode : std::uint8_t { None, Tex, TexAndBackslash };
+
 class BlockGrammar {
  public:
-  BlockGrammar(std::string_view text, const ImageMap& images, bool tex_math, int depth = 0)
-      : text_(text), lines_(collect_lines(text)), images_(images), depth_(depth), tex_math_(tex_math) {}
+  BlockGrammar(std::string_view text, const ImageMap& images, MathMode math, int depth = 0)
+      : text_(text),
+        lines_(collect_lines(text)),
+        images_(images),
+        depth_(depth),
+        tex_math_(math != MathMode::None),
+        math_(math),
+        display_(text, false, math == MathMode::TexAndBackslash) {}
 
   MarkdownBlocks run() {
     std::size_t i = 0;
@@ -135,9 +159,12 @@ class BlockGrammar {
       }
     }
     if (starts_fence(t)) return fenced_code(i, t.substr(0, 3));
+    if (const std::optional<markup::DisplayMathSpan> math = display_math_at(t)) return display_math_block(i, *math);
     if (t.starts_with('#')) {
       const std::size_t k = t.find_first_not_of('#') == std::string_view::npos ? t.size() : t.find_first_not_of('#');
       std::string_view rest = trim_unicode_white_space(t.substr(k));
+      // "#" to "######" alone is an empty heading: nothing to draw.
+      if (k <= 6 && rest.empty() && k == t.size()) return i + 1;
       if (k <= 6 && !rest.empty()) {
         // A closing run of "#" after a space (or alone) is no part of the heading.
         const std::size_t hashes = rest.find_last_not_of('#');
@@ -146,7 +173,7 @@ class BlockGrammar {
         } else if (hashes + 1 < rest.size() && (rest[hashes] == ' ' || rest[hashes] == '\t')) {
           rest = trim_unicode_white_space(rest.substr(0, hashes));
         }
-        push_heading(rest, static_cast<std::uint8_t>(k));
+        if (!rest.empty()) push_heading(rest, static_cast<std::uint8_t>(k));
         return i + 1;
       }
     }
@@ -193,9 +220,8 @@ class BlockGrammar {
   }
 
   static bool is_list_line(std::string_view t) {
-    if (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ ")) return true;
-    const std::size_t dot = t.find(". ");
-    return dot != std::string_view::npos && dot > 0 && markup::is_ascii_digits(t.substr(0, dot));
+    if (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ ") || is_empty_item_line(t)) return true;
+    return ordered_number_length(t) > 0;
   }
 
   // An indented code block: the lines indented four columns or more, blank lines between
@@ -290,7 +316,7 @@ class BlockGrammar {
       inner.append(drop_indent(raw, indent));
       inner.push_back('\n');
     }
-    MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_).run();
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, math_, depth_).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) out_.blocks.push_back(std::move(block));
     return k;
@@ -333,8 +359,9 @@ class BlockGrammar {
           if (nested.starts_with(' ')) nested.remove_prefix(1);
         }
         const std::string_view content = trim_unicode_white_space(nested);
-        in_paragraph = !content.empty() && !stops_paragraph(content) && !is_rule_line(content) &&
-                       !is_list_line(content) && !nested.starts_with("    ");
+        // A list item's text is a paragraph that lazy lines continue too.
+        in_paragraph = !content.empty() && !is_empty_item_line(content) && !is_rule_line(content) &&
+                       (!stops_paragraph(content) || is_list_line(content)) && !nested.starts_with("    ");
       } else if (!in_paragraph) {
         break;
       } else if (indent_width(lines_[j]) < 4 && (stops_paragraph(tj) || is_rule_line(tj) || is_list_line(tj))) {
@@ -351,7 +378,7 @@ class BlockGrammar {
       push(DocumentBlock::Paragraph{markdown_inline_text(markup::join_with_spaces(collect_lines(inner)))});
       return j;
     }
-    MarkdownBlocks quoted = BlockGrammar(inner, images_, tex_math_, depth_ + 1).run();
+    MarkdownBlocks quoted = BlockGrammar(inner, images_, math_, depth_ + 1).run();
     for (const std::string& w : quoted.warnings) warn(w);
     for (DocumentBlock& block : quoted.blocks) {
       if (block.quote_depth < UINT8_MAX) ++block.quote_depth;
@@ -405,7 +432,9 @@ class BlockGrammar {
     const std::string prefix(std::min(indent / 2, kMaxListLevel) * 2, ' ');
     std::string marker;
     std::string_view text;
-    if (t.size() > 1 && (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ "))) {
+    if (is_empty_item_line(t)) {
+      marker = prefix + (t.size() == 1 ? std::string("\xE2\x80\xA2 ") : std::string(t) + " ");
+    } else if (t.size() > 1 && (t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ "))) {
       const std::string_view rest = t.substr(2);
       if (rest.size() >= 4 && (rest.starts_with("[x] ") || rest.starts_with("[X] "))) {
         marker = prefix + "\xE2\x98\x91 ";
@@ -417,10 +446,9 @@ class BlockGrammar {
         marker = prefix + "\xE2\x80\xA2 ";
         text = rest;
       }
-    } else if (const std::size_t dot = t.find(". ");
-               dot != std::string_view::npos && markup::is_ascii_digits(t.substr(0, dot))) {
-      marker = prefix + std::string(t.substr(0, dot)) + ". ";
-      text = trim_unicode_white_space(t.substr(dot + 2));
+    } else if (const std::size_t n = ordered_number_length(t); n > 0) {
+      marker = prefix + std::string(t.substr(0, n + 1)) + " ";
+      text = trim_unicode_white_space(t.substr(n + 1));
     } else if (t.size() > 1 && t.starts_with(": ")) {
       marker = prefix + "  \xE2\x80\xA2 ";
       text = t.substr(2);
@@ -431,8 +459,43 @@ class BlockGrammar {
     } else {
       return false;
     }
+    if (!is_footnote_line(t)) text = nested_item_content(marker, text);
     open_item_ = OpenItem{std::move(marker), std::string(text)};
     return true;
+  }
+
+  // An item whose content opens a list item, a heading or a quote of its own: the inner
+  // markers join the item's marker on its line, as "- - foo" and "1. - 2. foo" are set, and
+  // a heading's "#" or a quote's ">" is not text.
+  static std::string_view nested_item_content(std::string& marker, std::string_view text) {
+    for (int level = 0; level < 8; ++level) {
+      text = trim_unicode_white_space(text);
+      if (is_empty_item_line(text)) {
+        marker += text.size() == 1 ? std::string("\xE2\x80\xA2 ") : std::string(text) + " ";
+        return {};
+      }
+      if (text.starts_with("- ") || text.starts_with("* ") || text.starts_with("+ ")) {
+        marker += "\xE2\x80\xA2 ";
+        text.remove_prefix(2);
+        continue;
+      }
+      if (const std::size_t n = ordered_number_length(text); n > 0) {
+        marker += std::string(text.substr(0, n + 1)) + " ";
+        text.remove_prefix(n + 1);
+        continue;
+      }
+      const std::size_t hashes = text.find_first_not_of('#');
+      if (hashes >= 1 && hashes <= 6 &&
+          (hashes == std::string_view::npos || text[hashes] == ' ' || text[hashes] == '\t')) {
+        return trim_unicode_white_space(text.substr(std::min(hashes, text.size())));
+      }
+      if (text.starts_with('>')) {
+        text.remove_prefix(1);
+        continue;
+      }
+      return text;
+    }
+    return text;
   }
 
   std::size_t paragraph(std::size_t i, std::string_view t) {
@@ -444,7 +507,8 @@ class BlockGrammar {
         push_heading(markup::join_with_spaces(pieces), static_cast<std::uint8_t>(level));
         return j + 1;
       }
-      if (stops_paragraph(tj)) break;
+      // A rule interrupts a paragraph ("---" after text was its setext underline above).
+      if (stops_paragraph(tj) || display_math_at(tj) || is_rule_line(tj)) break;
       pieces.push_back(tj);
     }
     const std::string joined = markup::join_with_spaces(pieces);
@@ -474,7 +538,8 @@ class BlockGrammar {
   // The runs of inline text in a block whose text size is `size`.
   std::vector<StyledRun> runs(std::string_view raw, double size = 11) {
     bool kept = false;
-    std::vector<StyledRun> out = markdown_inline_runs(raw, MarkdownInlineOptions{tex_math_, size}, &kept);
+    const MarkdownInlineOptions options{tex_math_, size, math_ == MathMode::TexAndBackslash};
+    std::vector<StyledRun> out = markdown_inline_runs(raw, options, &kept);
     if (kept) warn(kMarkdownMathKeptNotice);
     return out;
   }
@@ -497,25 +562,55 @@ class BlockGrammar {
     push_item(std::move(item.marker), item.raw);
   }
 
-  // A paragraph's text, with its display formulas ("$$...$$") as blocks of their own when
-  // the text has TeX math.
+  // The display formula (a math environment, or "\[...\]" in R Markdown and Quarto) that
+  // opens a block's trimmed line `t`, when it closes.
+  std::optional<markup::DisplayMathSpan> display_math_at(std::string_view t) {
+    if (math_ == MathMode::None || !t.starts_with('\\')) return std::nullopt;
+    return display_.at(static_cast<std::size_t>(t.data() - text_.data()));
+  }
+
+  // A display formula standing as a block from line i, over as many lines as it takes; what
+  // follows its closer on the last line is a paragraph.
+  std::size_t display_math_block(std::size_t i, const markup::DisplayMathSpan& math) {
+    std::size_t j = i;
+    while (j + 1 < lines_.size() &&
+           static_cast<std::size_t>(lines_[j].data() - text_.data()) + lines_[j].size() < math.end) {
+      ++j;
+    }
+    push_formula(text_.substr(math.open, math.end - math.open), math.source);
+    const std::size_t line_end = static_cast<std::size_t>(lines_[j].data() - text_.data()) + lines_[j].size();
+    if (math.end < line_end) push_text_paragraph(text_.substr(math.end, line_end - math.end));
+    return j + 1;
+  }
+
+  // A display formula as a block of its own, or its source as written when the parser
+  // refuses it.
+  void push_formula(std::string_view written, std::string_view source) {
+    Result<MathNode> formula = parse_tex_math(source, 0);
+    if (!formula.ok()) {
+      warn(kMarkdownMathKeptNotice);
+      push(DocumentBlock::Paragraph{std::string(written)});
+      return;
+    }
+    push(DocumentBlock::Math{std::make_shared<const MathNode>(std::move(*formula))});
+  }
+
+  // A paragraph's text, with its display formulas ("$$...$$", the math environments and in
+  // R Markdown and Quarto "\[...\]") as blocks of their own when the text has TeX math.
   void push_paragraph(std::string_view span) {
-    if (!tex_math_ || span.find("$$") == std::string_view::npos) return push_text_paragraph(span);
+    if (!tex_math_) return push_text_paragraph(span);
+    markup::DisplayMathFinder finder(span, true, math_ == MathMode::TexAndBackslash);
     std::size_t p = 0;
-    while (p < span.size()) {
-      const std::size_t open = span.find("$$", p);
-      const std::size_t close = open == std::string_view::npos ? open : span.find("$$", open + 2);
-      if (close == std::string_view::npos) break;
-      const std::string_view source = span.substr(open + 2, close - open - 2);
-      if (trim_unicode_white_space(source).empty()) break;
-      Result<MathNode> formula = parse_tex_math(source, 0);
+    while (const std::optional<markup::DisplayMathSpan> math = finder.next(p)) {
+      if (trim_unicode_white_space(math->source).empty()) break;
+      Result<MathNode> formula = parse_tex_math(math->source, 0);
       if (!formula.ok()) {
         warn(kMarkdownMathKeptNotice);
         break;
       }
-      push_text_paragraph(span.substr(p, open - p));
+      push_text_paragraph(span.substr(p, math->open - p));
       push(DocumentBlock::Math{std::make_shared<const MathNode>(std::move(*formula))});
-      p = close + 2;
+      p = math->end;
     }
     push_text_paragraph(span.substr(p));
   }
@@ -547,6 +642,8 @@ class BlockGrammar {
   const ImageMap& images_;
   int depth_ = 0;
   bool tex_math_ = false;
+  MathMode math_ = MathMode::None;
+  markup::DisplayMathFinder display_;  // the formulas that stand as blocks
   bool in_list_ = false;  // an indented line continues a list item, not a code block
   // The list item being read: its marker and its inline text as written so far.
   struct OpenItem {
@@ -561,11 +658,15 @@ class BlockGrammar {
 }  // namespace
 
 MarkdownBlocks parse_markdown_blocks(std::string_view text, const ImageMap& images) {
-  return BlockGrammar(text, images, false).run();
+  return BlockGrammar(text, images, MathMode::None).run();
 }
 
 MarkdownBlocks parse_markdown_blocks_with_math(std::string_view text, const ImageMap& images) {
-  return BlockGrammar(text, images, true).run();
+  return BlockGrammar(text, images, MathMode::Tex).run();
+}
+
+MarkdownBlocks parse_quarto_markdown_blocks(std::string_view text, const ImageMap& images) {
+  return BlockGrammar(text, images, MathMode::TexAndBackslash).run();
 }
 
 }  // namespace lq

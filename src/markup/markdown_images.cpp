@@ -199,91 +199,6 @@ std::string normalize_reference_label(std::string_view text) {
 
 namespace {
 
-// One line outside fences with its reference-style images, and its links of the full
-// reference form "[text][label]", written inline. Link text holding a bracket, a grave
-// accent or a "<" is left as it stands (its inner brackets are looked at in turn).
-void expand_line(std::string_view line, const std::unordered_map<std::string, std::string>& definitions,
-                 std::string& out) {
-  CodeSpanState spans(line);
-  NextByte close_bracket(line, ']');
-  NextByte open_bracket(line, '[');
-  NextByte tick(line, '`');
-  NextByte angle(line, '<');
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t b = open_bracket.find(pos);
-    if (b == std::string_view::npos) break;
-    const bool image = b > pos && line[b - 1] == '!';
-    const std::size_t p = image ? b - 1 : b;
-    out.append(line.substr(pos, p - pos));
-    if (is_escaped(line, p) || spans.open_at(p)) {
-      out.append(line.substr(p, b + 1 - p));
-      pos = b + 1;
-      continue;
-    }
-    const std::size_t e = close_bracket.find(b + 1);
-    if (e == std::string_view::npos) {
-      pos = p;
-      break;
-    }
-    if (!image) {
-      // Link text that opens a bracket, a code span or a tag is left for the inline reader.
-      const bool plain = open_bracket.find(b + 1) > e && tick.find(b + 1) > e && angle.find(b + 1) > e;
-      std::optional<std::string_view> label;
-      std::size_t f = std::string_view::npos;
-      if (plain && e + 1 < line.size() && line[e + 1] == '[') {
-        f = close_bracket.find(e + 2);
-        if (f != std::string_view::npos && f > e + 2) label = line.substr(e + 2, f - e - 2);
-      }
-      const auto found = label ? definitions.find(normalize_reference_label(*label)) : definitions.end();
-      if (found == definitions.end()) {
-        out.push_back('[');
-        pos = b + 1;
-        continue;
-      }
-      out.append(line.substr(b, e + 1 - b));
-      out.append("(<");
-      out.append(found->second);
-      out.append(">)");
-      pos = f + 1;
-      continue;
-    }
-    const std::string_view alt = line.substr(p + 2, e - p - 2);
-    std::string_view label = alt;
-    std::size_t ref_end = e + 1;
-    if (e + 1 < line.size() && line[e + 1] == '(') {
-      out.append(line.substr(p, e + 1 - p));
-      pos = e + 1;
-      continue;
-    }
-    if (e + 1 < line.size() && line[e + 1] == '[') {
-      const std::size_t f = close_bracket.find(e + 2);
-      if (f == std::string_view::npos) {
-        pos = p;
-        break;
-      }
-      if (f > e + 2) label = line.substr(e + 2, f - e - 2);
-      ref_end = f + 1;
-    }
-    const auto found = definitions.find(normalize_reference_label(label));
-    if (found != definitions.end()) {
-      out.append("![");
-      out.append(alt);
-      out.append("](<");
-      out.append(found->second);
-      out.append(">)");
-    } else {
-      out.append(line.substr(p, ref_end - p));
-    }
-    pos = ref_end;
-  }
-  out.append(line.substr(pos));
-}
-
-}  // namespace
-
-namespace {
-
 // A definition found in a text: its key, its destination and the offset just past its last
 // line.
 struct FoundDefinition {
@@ -424,7 +339,7 @@ bool ends_paragraph(std::string_view trimmed) {
 Result<std::string> expand_reference_images(std::string_view text, std::uint64_t cap) {
   // The definitions and the ranges of text they take, outside fences and never inside a
   // paragraph (a "[label]: x" line after paragraph text continues the paragraph).
-  std::unordered_map<std::string, std::string> definitions;
+  markup::ReferenceDefinitions definitions;
   std::vector<std::pair<std::size_t, std::size_t>> spans;
   {
     FenceState fences;
@@ -454,11 +369,18 @@ Result<std::string> expand_reference_images(std::string_view text, std::uint64_t
   }
   if (spans.empty()) return std::string(text);
 
+  // Consecutive lines with no blank line, fence or definition between them are one unit: a
+  // link's text or label may go on to the next line of its paragraph.
   std::string out;
+  std::string unit;
   FenceState fences;
   bool failed = false;
   std::size_t pos = 0;
   std::size_t span = 0;
+  const auto flush = [&] {
+    if (!unit.empty() && !markup::write_reference_links(unit, definitions, cap, out)) failed = true;
+    unit.clear();
+  };
   for_each_line(text, [&](std::string_view line) {
     const std::size_t start = pos;
     pos += line.size();
@@ -467,18 +389,21 @@ Result<std::string> expand_reference_images(std::string_view text, std::uint64_t
     while (span < spans.size() && spans[span].second <= start) ++span;
     if (span < spans.size() && start >= spans[span].first) {
       // The definition's lines themselves become empty.
-    } else if (fences.fenced_line(line)) {
+      flush();
+      out.push_back('\n');
+    } else if (fences.fenced_line(line) || trim_unicode_white_space(line).empty()) {
+      flush();
       out.append(line);
+      out.push_back('\n');
     } else {
-      expand_line(line, definitions, out);
+      unit.append(line);
+      unit.push_back('\n');
     }
-    out.push_back('\n');
-    if (out.size() > cap) {
-      failed = true;
-      return false;
-    }
-    return true;
+    if (out.size() > cap) failed = true;
+    return !failed;
   });
+  if (!failed) flush();
+  if (out.size() > cap) failed = true;
   if (failed) {
     return ConvertError::limit("expanded Markdown reference images exceed maximum bytes (" + std::to_string(cap) + ")");
   }

@@ -155,8 +155,32 @@ bool is_uri_autolink(std::string_view content) {
   return true;
 }
 
+// An e-mail address as an autolink holds it: a local part of letters, digits and
+// ".!#$%&'*+/=?^_`{|}~-", "@", then labels of letters, digits and "-" joined by ".".
+bool is_email_autolink(std::string_view content) {
+  const std::size_t at = content.find('@');
+  if (at == 0 || at == std::string_view::npos || at + 1 >= content.size()) return false;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (!is_ascii_alnum(content[i]) &&
+        std::string_view(".!#$%&'*+/=?^_`{|}~-").find(content[i]) == std::string_view::npos)
+      return false;
+  }
+  std::size_t label = 0;
+  for (std::size_t i = at + 1; i <= content.size(); ++i) {
+    if (i == content.size() || content[i] == '.') {
+      if (label == 0 || label > 63 || content[i - 1] == '-' || content[i - label] == '-') return false;
+      label = 0;
+    } else if (is_ascii_alnum(content[i]) || content[i] == '-') {
+      ++label;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 AngleSpan classify_angle_span(std::string_view content) {
-  if (is_uri_autolink(content)) return AngleSpan::Autolink;
+  if (is_uri_autolink(content) || is_email_autolink(content)) return AngleSpan::Autolink;
   const std::string_view trimmed = trim_unicode_white_space(content);
   if (trimmed.size() <= 4) {
     const std::string lower = ascii_lower(trimmed);
@@ -231,25 +255,27 @@ class InlineFormula {
  public:
   explicit InlineFormula(std::vector<InlineNode>& out) : out_(out) {}
 
-  void add(const MathNode& node, double scale, double raise) {
+  // `inherited` is the face of the nodes around the node, which holds unless it names its own.
+  void add(const MathNode& node, double scale, double raise, MathFont inherited = MathFont::Normal) {
+    const MathFont font = node.font != MathFont::Normal ? node.font : inherited;
     switch (node.kind) {
-      case MathNode::Kind::Text: text(node.text, scale, raise); return;
+      case MathNode::Kind::Text: text(node.text, font, scale, raise); return;
       case MathNode::Kind::Superscript:
-        for (const MathNode& c : node.children) add(c, scale * 0.7, raise + 0.45 * scale);
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise + 0.45 * scale, font);
         return;
       case MathNode::Kind::Subscript:
-        for (const MathNode& c : node.children) add(c, scale * 0.7, raise - 0.3 * scale);
+        for (const MathNode& c : node.children) add(c, scale * 0.7, raise - 0.3 * scale, font);
         return;
       case MathNode::Kind::Fraction:
         if (node.children.size() == 2) {
-          grouped(node.children[0], scale, raise);
+          grouped(node.children[0], scale, raise, font);
           symbol("/", scale, raise);
-          grouped(node.children[1], scale, raise);
+          grouped(node.children[1], scale, raise, font);
         }
         return;
       case MathNode::Kind::Sqrt:
         symbol("\xE2\x88\x9A", scale, raise);
-        for (const MathNode& c : node.children) grouped(c, scale, raise);
+        for (const MathNode& c : node.children) grouped(c, scale, raise, font);
         return;
       case MathNode::Kind::Matrix: {
         symbol("(", scale, raise);
@@ -257,46 +283,61 @@ class InlineFormula {
           if (r > 0) symbol("; ", scale, raise);
           for (std::size_t c = 0; c < node.rows[r].size(); ++c) {
             if (c > 0) symbol(" ", scale, raise);
-            add(node.rows[r][c], scale, raise);
+            add(node.rows[r][c], scale, raise, font);
           }
         }
         symbol(")", scale, raise);
         return;
       }
       case MathNode::Kind::Row:
-        for (const MathNode& c : node.children) add(c, scale, raise);
+        for (const MathNode& c : node.children) add(c, scale, raise, font);
         return;
     }
   }
 
  private:
   // A part of a fraction or root in parentheses unless it is one piece of text.
-  void grouped(const MathNode& node, double scale, double raise) {
+  void grouped(const MathNode& node, double scale, double raise, MathFont font) {
     const bool single =
         node.kind == MathNode::Kind::Text || (node.kind == MathNode::Kind::Row && node.children.size() == 1 &&
                                               node.children[0].kind == MathNode::Kind::Text);
     if (!single) symbol("(", scale, raise);
-    add(node, scale, raise);
+    add(node, scale, raise, font);
     if (!single) symbol(")", scale, raise);
   }
 
-  void symbol(std::string_view t, double scale, double raise) { piece(std::string(t), scale, raise, false); }
+  void symbol(std::string_view t, double scale, double raise) { piece(std::string(t), scale, raise, false, false); }
 
-  void text(const std::string& t, double scale, double raise) {
+  // A text in its face: in the normal face letters are italic serif and function names,
+  // digits and signs upright; the others are those their commands name.
+  void text(const std::string& t, MathFont font, double scale, double raise) {
+    switch (font) {
+      case MathFont::Roman: return piece(t, scale, raise, true, false);
+      case MathFont::Bold: return piece(t, scale, raise, true, false, true);
+      case MathFont::Italic: return piece(t, scale, raise, true, true);
+      case MathFont::Sans: return piece(t, scale, raise, false, false);
+      case MathFont::Mono: return piece(t, scale, raise, false, false, false, true);
+      case MathFont::Normal:
+      case MathFont::BoldSymbol:
+      case MathFont::Script: break;
+    }
     const bool function =
         std::find(std::begin(kUprightFunctions), std::end(kUprightFunctions), t) != std::end(kUprightFunctions);
     const bool letters = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_letter(c); });
-    piece(t, scale, raise, letters && !function);
+    const bool variable = letters && !function;
+    piece(t, scale, raise, variable, variable, font == MathFont::BoldSymbol);
   }
 
-  void piece(std::string t, double scale, double raise, bool variable) {
+  void piece(std::string t, double scale, double raise, bool serif, bool italic, bool bold = false, bool mono = false) {
     if (t.empty()) return;
     InlineNode n;
     n.text = std::move(t);
     n.scale = scale;
     n.raise = raise;
-    n.serif = variable;
-    n.italic = variable;
+    n.serif = serif;
+    n.italic = italic;
+    n.bold = bold;
+    n.code = mono;
     out_.push_back(std::move(n));
   }
 
@@ -411,15 +452,19 @@ void resolve_emphasis(std::vector<InlineNode>& nodes) {
 
 class InlineScan {
  public:
-  InlineScan(std::string_view text, int depth, bool styled = false, bool tex_math = false)
+  InlineScan(std::string_view text, int depth, bool styled = false, bool tex_math = false, bool backslash_math = false)
       : t_(text),
         depth_(depth),
         styled_(styled),
         tex_math_(tex_math),
+        backslash_math_(backslash_math),
+        tail_budget_(16 * text.size() + 4096),
         close_bracket_(text, ']'),
         close_paren_(text, ')'),
         close_angle_(text, '>'),
-        close_dollar_(text, '$') {}
+        close_dollar_(text, '$'),
+        close_paren_math_(text, "\\)"),
+        close_bracket_math_(text, "\\]") {}
 
   std::string run() {
     out_.reserve(t_.size());
@@ -477,15 +522,15 @@ class InlineScan {
   // A code span opened by the backtick run at j: closed by the next run of the same length,
   // its content literal; an unclosed run is literal text.
   std::size_t code_span(std::size_t j) {
-    if (runs_.empty()) index_backtick_runs();
-    const auto at = run_at_.find(j);
+    if (ticks_.runs.empty()) ticks_ = markup::index_backtick_runs(t_);
+    const auto at = ticks_.at.find(j);
     std::size_t k = j;
     while (k < t_.size() && t_[k] == '`') ++k;
-    if (at == run_at_.end() || close_run_[at->second] == kNoRun) {
+    if (at == ticks_.at.end() || ticks_.close[at->second] == markup::kNoRun) {
       out_.append(t_.substr(j, k - j));
       return k;
     }
-    const BacktickRun& close = runs_[close_run_[at->second]];
+    const markup::BacktickRun& close = ticks_.runs[ticks_.close[at->second]];
     flush();
     InlineNode n;
     n.text = code_span_text(t_.substr(k, close.start - k));
@@ -521,7 +566,21 @@ class InlineScan {
       }
     }
     if (close == std::string_view::npos || close <= open) return 0;
-    const std::size_t end = close + (doubled ? 2 : 1);
+    return formula_between(j, open, close, close + (doubled ? 2 : 1));
+  }
+
+  // "\(...\)" or "\[...\]" at j (R Markdown and Quarto), laid on the line; 0 when it does
+  // not close or holds nothing.
+  std::size_t backslash_formula(std::size_t j) {
+    const bool display = t_[j + 1] == '[';
+    const std::size_t close = (display ? close_bracket_math_ : close_paren_math_).find(j + 2);
+    if (close == std::string_view::npos || trim_unicode_white_space(t_.substr(j + 2, close - j - 2)).empty()) return 0;
+    return formula_between(j, j + 2, close, close + 2);
+  }
+
+  // The formula whose source is [open, close) and whose delimiters span [j, end): set on the
+  // line, or kept as written when the parser refuses it.
+  std::size_t formula_between(std::size_t j, std::size_t open, std::size_t close, std::size_t end) {
     Result<MathNode> parsed = parse_tex_math(t_.substr(open, close - open), 0);
     if (!parsed.ok()) {
       kept_math_source_ = true;
@@ -537,50 +596,27 @@ class InlineScan {
   // opens in the target (bracket, paren) closes after `paren`.
   bool code_span_crosses(std::size_t from, std::size_t bracket, std::size_t paren) {
     if (t_.substr(from, paren - from).find('`') == std::string_view::npos) return false;
-    if (runs_.empty()) index_backtick_runs();
-    const auto first = std::lower_bound(runs_.begin(), runs_.end(), from,
-                                        [](const BacktickRun& run, std::size_t at) { return run.start < at; });
-    for (auto r = static_cast<std::size_t>(first - runs_.begin()); r < runs_.size() && runs_[r].start < paren; ++r) {
-      if (close_run_[r] == kNoRun) continue;
-      const std::size_t end = runs_[close_run_[r]].start;
-      if ((runs_[r].start < bracket && end > bracket) || (runs_[r].start > bracket && end > paren)) return true;
-      r = close_run_[r];  // the span's inside holds no opener
+    if (ticks_.runs.empty()) ticks_ = markup::index_backtick_runs(t_);
+    const auto first = std::lower_bound(ticks_.runs.begin(), ticks_.runs.end(), from,
+                                        [](const markup::BacktickRun& run, std::size_t at) { return run.start < at; });
+    for (auto r = static_cast<std::size_t>(first - ticks_.runs.begin());
+         r < ticks_.runs.size() && ticks_.runs[r].start < paren; ++r) {
+      if (ticks_.close[r] == markup::kNoRun) continue;
+      const std::size_t end = ticks_.runs[ticks_.close[r]].start;
+      if ((ticks_.runs[r].start < bracket && end > bracket) || (ticks_.runs[r].start > bracket && end > paren))
+        return true;
+      r = ticks_.close[r];  // the span's inside holds no opener
     }
     return false;
-  }
-
-  struct BacktickRun {
-    std::size_t start = 0;
-    std::size_t length = 0;
-  };
-  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
-
-  // Every backtick run with the next run of its length after it, found once from the end.
-  void index_backtick_runs() {
-    for (std::size_t i = 0; i < t_.size();) {
-      if (t_[i] != '`') {
-        ++i;
-        continue;
-      }
-      std::size_t k = i;
-      while (k < t_.size() && t_[k] == '`') ++k;
-      run_at_.emplace(i, runs_.size());
-      runs_.push_back({i, k - i});
-      i = k;
-    }
-    close_run_.assign(runs_.size(), kNoRun);
-    std::unordered_map<std::size_t, std::size_t> later;
-    for (std::size_t r = runs_.size(); r-- > 0;) {
-      const auto found = later.find(runs_[r].length);
-      if (found != later.end()) close_run_[r] = found->second;
-      later[runs_[r].length] = r;
-    }
   }
 
   std::size_t step(std::size_t j) {
     const char c = t_[j];
     switch (c) {
       case '\\':
+        if (backslash_math_ && j + 1 < t_.size() && (t_[j + 1] == '(' || t_[j + 1] == '[')) {
+          if (const std::size_t next = backslash_formula(j); next != 0) return next;
+        }
         if (j + 1 < t_.size() &&
             (kEscapable.find(t_[j + 1]) != std::string_view::npos || (tex_math_ && t_[j + 1] == '$'))) {
           out_.push_back(t_[j + 1]);
@@ -647,22 +683,39 @@ class InlineScan {
     }
     if (e == std::string_view::npos) e = close_bracket_.find(open + 1);
     if (e == std::string_view::npos || e + 1 >= t_.size() || t_[e + 1] != '(') return 0;
-    const std::size_t close = close_paren_.find(e + 2);
-    if (close == std::string_view::npos) return 0;
+    const std::size_t end = link_tail_end(e + 1);
+    if (end == std::string_view::npos) return 0;
     // A code span binds tighter than the brackets: one that opens in the text and closes
     // past its "]" (or in the target) makes this no link.
-    if (styled_ && code_span_crosses(text_start, e, close)) return 0;
+    if (styled_ && code_span_crosses(text_start, e, end - 1)) return 0;
     const std::string_view inner = t_.substr(text_start, e - text_start);
+    // A link's text holds no link: brackets around one are text.
+    InlineScan scan(inner, depth_ + 1, styled_);
     if (!styled_) {
-      out_.append(InlineScan(inner, depth_ + 1).run());
-      return close + 1;
+      std::string text = scan.run();
+      if (link && scan.made_link_) return 0;
+      out_.append(text);
+    } else {
+      std::vector<InlineNode> nodes = scan.nodes();
+      if (link && scan.made_link_) return 0;
+      flush();
+      for (InlineNode& n : nodes) {
+        n.link = n.link || link;
+        nodes_.push_back(std::move(n));
+      }
     }
-    flush();
-    for (InlineNode& n : InlineScan(inner, depth_ + 1, true).nodes()) {
-      n.link = n.link || link;
-      nodes_.push_back(std::move(n));
-    }
-    return close + 1;
+    made_link_ = made_link_ || link || scan.made_link_;
+    return end;
+  }
+
+  // The end of the link tail whose "(" stands at `open`, or npos when it is none; once the
+  // text's budget for reading tails is spent, the first ")" closes a tail.
+  std::size_t link_tail_end(std::size_t open) {
+    const markup::LinkTail tail = markup::read_link_tail(t_, open, tail_budget_);
+    if (tail.kind == markup::LinkTail::Kind::Link) return tail.end;
+    if (tail.kind == markup::LinkTail::Kind::None) return std::string_view::npos;
+    const std::size_t close = close_paren_.find(open + 1);
+    return close == std::string_view::npos ? close : close + 1;
   }
 
   std::size_t angle(std::size_t j) {
@@ -717,27 +770,58 @@ class InlineScan {
   int depth_ = 0;
   bool styled_ = false;
   bool tex_math_ = false;
+  bool backslash_math_ = false;
   bool kept_math_source_ = false;
+  bool made_link_ = false;  // a link (not an image alone) was read in this text
+  std::size_t tail_budget_ = 0;
   std::string out_;  // the plain text, or in styled mode the literal text of the next piece
   std::vector<InlineNode> nodes_;
-  std::vector<BacktickRun> runs_;  // made on the first backtick
-  std::unordered_map<std::size_t, std::size_t> run_at_;
-  std::vector<std::size_t> close_run_;
+  markup::BacktickRuns ticks_;         // made on the first backtick
   std::vector<std::size_t> brackets_;  // made on the first link
   NextByte close_bracket_;
   NextByte close_paren_;
   NextByte close_angle_;
   NextByte close_dollar_;
+  NextPair close_paren_math_;
+  NextPair close_bracket_math_;
 };
 
 }  // namespace
+
+markup::BacktickRuns markup::index_backtick_runs(std::string_view text) {
+  BacktickRuns out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '`') {
+      ++i;
+      continue;
+    }
+    std::size_t k = i;
+    while (k < text.size() && text[k] == '`') ++k;
+    out.at.emplace(i, out.runs.size());
+    out.runs.push_back({i, k - i});
+    i = k;
+  }
+  out.close.assign(out.runs.size(), kNoRun);
+  std::unordered_map<std::size_t, std::size_t> later;
+  for (std::size_t r = out.runs.size(); r-- > 0;) {
+    const auto found = later.find(out.runs[r].length);
+    if (found != later.end()) out.close[r] = found->second;
+    later[out.runs[r].length] = r;
+  }
+  return out;
+}
+
+std::size_t markup::html_tag_end(std::string_view text, std::size_t at) {
+  const std::optional<HtmlTag> tag = scan_html_tag(text, at);
+  return tag ? tag->end : std::string_view::npos;
+}
 
 std::string markdown_inline_text(std::string_view text) { return InlineScan(text, 0).run(); }
 
 std::vector<StyledRun> markdown_inline_runs(std::string_view text, const MarkdownInlineOptions& options,
                                             bool* kept_math_source) {
   std::vector<StyledRun> runs;
-  InlineScan scan(text, 0, true, options.tex_math);
+  InlineScan scan(text, 0, true, options.tex_math, options.tex_math && options.backslash_math);
   std::vector<InlineNode> nodes = scan.nodes();
   if (kept_math_source && scan.kept_math_source()) *kept_math_source = true;
   for (InlineNode& n : nodes) {

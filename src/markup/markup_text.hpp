@@ -95,9 +95,12 @@ std::string markdown_inline_text(std::string_view text);
 // italic serif, scripts at 0.7 of the size raised by 0.45 or lowered by 0.3 of it (sizes
 // and shifts from `base_size`, the block's text size), fractions and roots in linear form.
 // A formula the math parser refuses stays as written and sets `*kept_math_source`.
+// With `backslash_math` (R Markdown and Quarto), "\(...\)" and "\[...\]" are formulas too, not
+// escaped brackets.
 struct MarkdownInlineOptions {
   bool tex_math = false;
   double base_size = 11;
+  bool backslash_math = false;
 };
 std::vector<StyledRun> markdown_inline_runs(std::string_view text, const MarkdownInlineOptions& options = {},
                                             bool* kept_math_source = nullptr);
@@ -120,7 +123,12 @@ MarkdownBlocks parse_markdown_blocks(std::string_view text, const ImageMap& imag
 // markdown_inline_runs sets them, and "$$...$$" in a paragraph as a display formula block
 // of its own; a formula the parser refuses stays as written, with the notice
 // kMarkdownMathKeptNotice.
+// The math environments (equation, align, gather, multline, eqnarray) are display formulas
+// too, as blocks of their own or inside a paragraph.
 MarkdownBlocks parse_markdown_blocks_with_math(std::string_view text, const ImageMap& images);
+// The same as R Markdown and Quarto read it: "\(...\)" is an inline formula and "\[...\]" a
+// display one, not escaped brackets.
+MarkdownBlocks parse_quarto_markdown_blocks(std::string_view text, const ImageMap& images);
 inline constexpr std::string_view kMarkdownMathKeptNotice =
     "TeX math that could not be laid out was kept as its source text";
 

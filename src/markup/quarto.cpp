@@ -117,7 +117,7 @@ Result<MarkdownBlocks> quarto_to_blocks(std::string_view text, const ImageMap& i
   }
   const std::string cleaned = strip_control_characters(body);
   LQ_TRY(check_markdown_limits(cleaned));
-  MarkdownBlocks markdown = parse_markdown_blocks_with_math(cleaned, images);
+  MarkdownBlocks markdown = parse_quarto_markdown_blocks(cleaned, images);
   for (DocumentBlock& b : markdown.blocks) out.blocks.push_back(std::move(b));
   for (std::string& w : markdown.warnings) out.warnings.push_back(std::move(w));
   return out;

@@ -104,6 +104,23 @@ std::optional<LegacyEncoding> rtf_code_page_encoding(std::uint16_t page) {
 
 bool is_rtf_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+// The next word of `text` from `at` (white space before it skipped); `at` moves past it.
+std::string_view next_instruction_word(std::string_view text, std::size_t& at) {
+  while (at < text.size() && is_ascii_white_space(text[at])) ++at;
+  const std::size_t begin = at;
+  while (at < text.size() && !is_ascii_white_space(text[at])) ++at;
+  return text.substr(begin, at - begin);
+}
+
+// The display text of a "MACROBUTTON name text" instruction, the words after the macro
+// name; empty for any other instruction.
+std::string_view macrobutton_display_text(std::string_view instruction) {
+  std::size_t at = 0;
+  if (!equals_ascii_ci(next_instruction_word(instruction, at), "MACROBUTTON")) return {};
+  if (next_instruction_word(instruction, at).empty()) return {};
+  return trim_ascii_white_space(instruction.substr(at));
+}
+
 }  // namespace
 
 ControlWord lex_control_word(std::string_view input, std::size_t at) {
@@ -162,7 +179,7 @@ Status Reader::flush_ansi() {
   }
   text_bytes += decoded.text.size();
   if (text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-  paragraph += decoded.text;
+  append_text(decoded.text);
   return ok_status();
 }
 
@@ -174,11 +191,15 @@ Status Reader::check_block_count() const {
 
 Status Reader::flush_paragraph() {
   const std::string_view trimmed = trim_unicode_white_space(paragraph);
-  if (!trimmed.empty()) {
+  if (styled) {
+    flush_styled_paragraph(trimmed);
+    if (!trimmed.empty()) LQ_TRY(check_block_count());
+  } else if (!trimmed.empty()) {
     blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(trimmed)}});
     LQ_TRY(check_block_count());
   }
   paragraph.clear();
+  spans.clear();
   if (note_depth == 0) body_mark_at.reset();
   return ok_status();
 }
@@ -191,7 +212,7 @@ Status Reader::push_char(char32_t c) {
   append_utf8(bytes, c);
   text_bytes += bytes.size();
   if (text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-  paragraph += bytes;
+  append_text(bytes);
   return ok_status();
 }
 
@@ -244,6 +265,7 @@ class BodyReader {
         r_.live = r_.stack.back();
         r_.stack.pop_back();
         ++pos;
+        if (!r_.fields.empty() && r_.stack.size() < r_.fields.back().depth) LQ_TRY(end_field());
         if (r_.note_depth > 0 && r_.stack.size() < r_.note_depth) LQ_TRY(end_note());
         if (r_.stack.empty()) return finish(pos);
       } else if (c == '\\') {
@@ -270,6 +292,22 @@ class BodyReader {
   }
 
   Status text_byte(char c) {
+    if (r_.pending_skip == 0 && r_.live.skipping && r_.live.font_table && r_.font_entry) {
+      // A font's name runs to its semicolon; the bytes are ASCII in the files that matter.
+      std::string& name = r_.fonts[*r_.font_entry];
+      if (c == ';') {
+        r_.font_entry.reset();
+      } else if (name.size() < kMaxRtfFontNameBytes && static_cast<unsigned char>(c) >= 0x20 &&
+                 static_cast<unsigned char>(c) < 0x7F) {
+        name.push_back(c);
+      }
+      return ok_status();
+    }
+    if (r_.pending_skip == 0 && r_.live.skipping && r_.live.field_instruction && !r_.fields.empty()) {
+      std::string& instruction = r_.fields.back().instruction;
+      if (instruction.size() < kMaxFieldInstructionBytes) instruction.push_back(c);
+      return ok_status();
+    }
     if (swallowed()) return ok_status();
     LQ_TRY(r_.emit_pending_surrogate());
     if (r_.text_bytes + r_.ansi_bytes.size() + 1 > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
@@ -306,6 +344,8 @@ class BodyReader {
     r_.note_depth = r_.stack.size();
     r_.body_paragraph = std::move(r_.paragraph);
     r_.paragraph.clear();
+    r_.body_spans = std::move(r_.spans);
+    r_.spans.clear();
     r_.body_blocks = std::move(r_.blocks);
     r_.blocks = std::move(r_.footnotes);
     r_.footnotes.clear();
@@ -341,8 +381,35 @@ class BodyReader {
     r_.body_blocks.clear();
     r_.paragraph = std::move(r_.body_paragraph);
     r_.body_paragraph.clear();
+    r_.spans = std::move(r_.body_spans);
+    r_.body_spans.clear();
     r_.body_mark_at.reset();
     return ok_status();
+  }
+
+  // A field group opens: what the text holds now is kept, to tell when the group closes
+  // whether its result showed anything.
+  void begin_field() {
+    if (r_.fields.size() >= kMaxOpenFields) return;
+    if (!r_.fields.empty() && r_.fields.back().depth >= r_.stack.size()) return;  // a second \field in one group
+    r_.fields.push_back(OpenField{r_.stack.size(), {}, r_.paragraph.size(), r_.blocks.size(), r_.note_depth});
+  }
+
+  // A field group closed. A MACROBUTTON field whose result is empty or absent shows its
+  // display text, the words after the macro name, as the office suites show the prompt.
+  Status end_field() {
+    const OpenField field = std::move(r_.fields.back());
+    r_.fields.pop_back();
+    if (r_.live.skipping || r_.paragraph.size() != field.paragraph_bytes || r_.blocks.size() != field.blocks ||
+        r_.note_depth != field.note_depth) {
+      return ok_status();
+    }
+    const std::string_view shown = macrobutton_display_text(field.instruction);
+    if (shown.empty()) return ok_status();
+    LQ_TRY(r_.emit_pending_surrogate());
+    if (r_.text_bytes + shown.size() > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+    r_.ansi_bytes.assign(shown);
+    return r_.flush_ansi();
   }
 
   // The automatic note mark: in the body the number of the note that follows, in a note its
@@ -358,7 +425,7 @@ class BodyReader {
     }
     r_.text_bytes += text.size();
     if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-    r_.paragraph += text;
+    r_.append_text(text);
     return ok_status();
   }
 
@@ -373,9 +440,31 @@ class BodyReader {
     r_.live.ignorable = false;
     if (word.name == "pict" && !r_.live.skipping) return picture(word.next);
     if (word.name == "footnote" && !r_.live.skipping) return begin_note(word);
-    if (destination(word.name)) return word.next;
+    const bool was_skipping = r_.live.skipping;
+    if (r_.live.font_table && word.name == "f" && word.parameter && !ignorable) {
+      if (r_.fonts.size() < kMaxRtfFonts || r_.fonts.contains(*word.parameter)) {
+        r_.font_entry = *word.parameter;
+        r_.fonts[*word.parameter].clear();
+      }
+      return word.next;
+    }
+    if (destination(word.name)) {
+      if (word.name == "fonttbl" && !was_skipping) r_.live.font_table = true;
+      // A document with a style sheet is one an office suite wrote: its paragraphs are set
+      // in their types.
+      if (word.name == "stylesheet" && !was_skipping) r_.styled = true;
+      // Only the instruction of a field being read is kept; any other destination inside
+      // it (a form field's data) is not part of the instruction's words.
+      r_.live.field_instruction = word.name == "fldinst" && !was_skipping && !r_.fields.empty() &&
+                                  r_.stack.size() == r_.fields.back().depth + 1;
+      return word.next;
+    }
     if (ignorable || r_.live.skipping) {
       r_.live.skipping = true;
+      if (ignorable) {
+        r_.live.field_instruction = false;
+        r_.live.font_table = false;
+      }
       if (word.name == "bin") return skip_binary(word);
       return word.next;
     }
@@ -412,9 +501,11 @@ class BodyReader {
     } else if (n == "tab" || n == "cell") {
       r_.text_bytes += 4;
       if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
-      r_.paragraph += "    ";
+      r_.append_text("    ");
     } else if (page_word(word)) {
       return word.next;
+    } else if (n == "field") {
+      begin_field();
     } else if (n == "ftnalt") {
       LQ_TRY(make_endnote());
     } else if (n == "chftn") {
@@ -457,6 +548,8 @@ class BodyReader {
     } else if (const char32_t c = typographic(n); c != 0) {
       LQ_TRY(r_.emit_pending_surrogate());
       LQ_TRY(r_.push_char(c));
+    } else if (r_.style_word(word) && r_.styled) {
+      // Applied to the paragraph's type or formatting: nothing is flattened.
     } else if (is_in(kStylingWords, n) && !r_.styling_noticed) {
       r_.styling_noticed = true;
       r_.notice(kStylingNotice);
@@ -608,6 +701,9 @@ Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input, PageGeometry& pa
   LQ_TRY(body.run(pos));
   Reader& r = body.reader();
   page = rtf_page_geometry(r.document_page, r.section_page);
+  // A styled document keeps its character and paragraph formatting: the words met before its
+  // style sheet flattened nothing.
+  if (r.styled) std::erase(r.notices, std::string(kStylingNotice));
   return MarkdownBlocks{std::move(r.blocks), std::move(r.notices)};
 }
 
@@ -618,7 +714,8 @@ ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options,
   PageGeometry page;
   LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_rtf_blocks(input, page));
   const bool renderable = std::any_of(parsed.blocks.begin(), parsed.blocks.end(), [](const DocumentBlock& b) {
-    return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v);
+    return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v) ||
+           std::holds_alternative<DocumentBlock::RichText>(b.v);
   });
   // A document without text (an empty template, only page breaks) is one blank page of its
   // own size, as an empty Word document is: its one empty paragraph.

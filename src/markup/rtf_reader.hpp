@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "blocks_html/document_blocks.hpp"
@@ -24,6 +26,49 @@ struct GroupState {
   std::uint16_t code_page = 1252;
   bool skipping = false;
   bool ignorable = false;
+  // The group is a field's instruction (or inside one): its text is kept aside, not shown.
+  bool field_instruction = false;
+  // The group is the font table (or a font of it): its text names the fonts.
+  bool font_table = false;
+  // The character formatting of the group: size in half-points, weight, slant and font
+  // (\f; -1 for the document's default font). \plain resets it.
+  std::uint16_t half_points = 24;
+  bool bold = false;
+  bool italic = false;
+  std::int32_t font = -1;
+};
+
+// The type of a stretch of text, as the group's formatting gives it.
+struct RtfCharType {
+  std::uint16_t half_points = 24;
+  bool bold = false;
+  bool italic = false;
+  std::int32_t font = -1;
+  bool operator==(const RtfCharType&) const = default;
+};
+
+// The paragraph formatting since the last \pard: the space above and below in points and
+// the outline level (0 to 8 for headings).
+struct RtfParaFormat {
+  double before = 0;
+  double after = 0;
+  std::optional<std::uint8_t> outline;
+};
+
+inline constexpr std::size_t kMaxRtfFonts = 1024;
+inline constexpr std::size_t kMaxRtfFontNameBytes = 128;
+
+// A field being read: the group depth it opened at, its instruction as written (the first
+// kMaxFieldInstructionBytes bytes), and where the text stood when it began, to tell
+// whether its result showed anything.
+inline constexpr std::size_t kMaxOpenFields = 32;
+inline constexpr std::size_t kMaxFieldInstructionBytes = 1024;
+struct OpenField {
+  std::size_t depth = 0;
+  std::string instruction;
+  std::size_t paragraph_bytes = 0;
+  std::size_t blocks = 0;
+  std::size_t note_depth = 0;
 };
 
 // The page words of the document and of its first section, in twips, as given.
@@ -85,8 +130,31 @@ struct Reader {
   // The body's last automatic mark, numbered as a footnote until its note says otherwise.
   std::optional<std::size_t> body_mark_at;
   std::size_t body_mark_bytes = 0;
+  // The open fields, innermost last; fields nested deeper than kMaxOpenFields are read as
+  // their results alone.
+  std::vector<OpenField> fields;
+  // Styling, for a document that has a style sheet (as office suites write them): the
+  // paragraph's text is set in the types its groups give, stretch by stretch (`spans`: where
+  // each type starts in `paragraph`), with its paragraph formatting; empty paragraphs give
+  // their line's space to the next. Without a style sheet paragraphs are plain text.
+  bool styled = false;
+  std::int32_t default_font = 0;
+  std::unordered_map<std::int32_t, std::string> fonts;
+  std::optional<std::int32_t> font_entry;  // the font whose name the font table is giving
+  std::vector<std::pair<std::size_t, RtfCharType>> spans;
+  std::vector<std::pair<std::size_t, RtfCharType>> body_spans;  // the body's, while a note is read
+  RtfParaFormat para;
+  double pending_space = 0;
 
   void notice(std::string_view text);
+  // Appends text to the paragraph, noting where the group's type starts when styled.
+  void append_text(std::string_view text);
+  // The paragraph as a styled block, or its space given to the next when it is empty
+  // (rtf_styles.cpp).
+  void flush_styled_paragraph(std::string_view trimmed);
+  // A control word of character or paragraph formatting or of the font table; true when it
+  // was one (rtf_styles.cpp).
+  bool style_word(const ControlWord& word);
   Status flush_ansi();
   Status flush_paragraph();
   Status push_char(char32_t c);

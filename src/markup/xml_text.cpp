@@ -11,9 +11,11 @@ Result<std::string> xml_reference_text(std::string_view name, std::string_view l
   }
   std::string out;
   if (xml::append_reference(name, out)) {
-    out = "&";
-    out.append(name);
-    out.push_back(';');
+    // A reference the XML reader does not resolve stays as written.
+    std::string literal(1, '&');
+    literal.append(name);
+    literal.push_back(';');
+    return literal;
   }
   return out;
 }

@@ -7,9 +7,13 @@
 
 #include "base/text_alphabetic.hpp"
 #include "base/text_utf8.hpp"
+#include "math/internal.hpp"
 #include "math/tex_math.hpp"
 
 namespace lq {
+
+using math_internal::parse_math_text_box;
+
 namespace {
 
 enum class CommandKind : std::uint8_t {
@@ -19,8 +23,9 @@ enum class CommandKind : std::uint8_t {
   IgnoredWithArgument,
   IgnoredWithDimension,  // a shift or kern and its length: "\raise5pt", "\mkern-3mu"
   LeftRight,
-  Raw,
-  Font,  // its argument as text, or as a formula when it holds commands or scripts
+  TextBox,     // its argument read in text mode, in the command's face
+  Font,        // its argument as text, or as a formula when it holds commands or scripts
+  FontSwitch,  // the face of what follows it in its group
   Blackboard,
   Script,
   Accent,
@@ -35,6 +40,13 @@ enum class CommandKind : std::uint8_t {
 struct Command {
   CommandKind kind;
   std::string_view text;  // the symbol, the literal text or the combining mark
+  MathFont font = MathFont::Normal;  // the face of a font command, switch or text box
+};
+
+// A font switch met among a group's items: its face holds from item `from` on.
+struct FaceSwitch {
+  std::size_t from;
+  MathFont font;
 };
 
 // Every command the parser knows, in the order of precedence: where a name stands twice,
@@ -305,25 +317,52 @@ constexpr CommandEntry kCommands[] = {
     {"end", {CommandKind::IgnoredWithArgument, {}}},
     {"left", {CommandKind::LeftRight, {}}},
     {"right", {CommandKind::LeftRight, {}}},
-    {"text", {CommandKind::Raw, {}}},
-    {"mbox", {CommandKind::Raw, {}}},
-    {"hbox", {CommandKind::Raw, {}}},
-    {"textrm", {CommandKind::Raw, {}}},
-    {"textit", {CommandKind::Raw, {}}},
-    {"textbf", {CommandKind::Raw, {}}},
-    {"bm", {CommandKind::Font, {}}},
-    {"mathrm", {CommandKind::Font, {}}},
-    {"mathbf", {CommandKind::Font, {}}},
-    {"mathit", {CommandKind::Font, {}}},
-    {"mathsf", {CommandKind::Font, {}}},
-    {"mathtt", {CommandKind::Font, {}}},
-    {"boldsymbol", {CommandKind::Font, {}}},
-    {"pmb", {CommandKind::Font, {}}},
+    {"text", {CommandKind::TextBox, {}, MathFont::Roman}},
+    {"mbox", {CommandKind::TextBox, {}, MathFont::Roman}},
+    {"hbox", {CommandKind::TextBox, {}, MathFont::Roman}},
+    {"textrm", {CommandKind::TextBox, {}, MathFont::Roman}},
+    {"textup", {CommandKind::TextBox, {}, MathFont::Roman}},
+    {"textnormal", {CommandKind::TextBox, {}, MathFont::Roman}},
+    {"textit", {CommandKind::TextBox, {}, MathFont::Italic}},
+    {"textsl", {CommandKind::TextBox, {}, MathFont::Italic}},
+    {"emph", {CommandKind::TextBox, {}, MathFont::Italic}},
+    {"textbf", {CommandKind::TextBox, {}, MathFont::Bold}},
+    {"textsf", {CommandKind::TextBox, {}, MathFont::Sans}},
+    {"texttt", {CommandKind::TextBox, {}, MathFont::Mono}},
+    {"bm", {CommandKind::Font, {}, MathFont::BoldSymbol}},
+    {"mathrm", {CommandKind::Font, {}, MathFont::Roman}},
+    {"mathup", {CommandKind::Font, {}, MathFont::Roman}},
+    {"mathbf", {CommandKind::Font, {}, MathFont::Bold}},
+    {"mathit", {CommandKind::Font, {}, MathFont::Italic}},
+    {"mathsf", {CommandKind::Font, {}, MathFont::Sans}},
+    {"mathtt", {CommandKind::Font, {}, MathFont::Mono}},
+    {"boldsymbol", {CommandKind::Font, {}, MathFont::BoldSymbol}},
+    {"pmb", {CommandKind::Font, {}, MathFont::BoldSymbol}},
+    // The old font switches: the face from here to the end of the group.
+    {"rm", {CommandKind::FontSwitch, {}, MathFont::Roman}},
+    {"bf", {CommandKind::FontSwitch, {}, MathFont::Bold}},
+    {"it", {CommandKind::FontSwitch, {}, MathFont::Italic}},
+    {"sl", {CommandKind::FontSwitch, {}, MathFont::Italic}},
+    {"em", {CommandKind::FontSwitch, {}, MathFont::Italic}},
+    {"sf", {CommandKind::FontSwitch, {}, MathFont::Sans}},
+    {"tt", {CommandKind::FontSwitch, {}, MathFont::Mono}},
+    {"cal", {CommandKind::FontSwitch, {}, MathFont::Script}},
+    // Text sizes set nothing of a formula here.
+    {"tiny", {CommandKind::Ignored, {}}},
+    {"scriptsize", {CommandKind::Ignored, {}}},
+    {"footnotesize", {CommandKind::Ignored, {}}},
+    {"small", {CommandKind::Ignored, {}}},
+    {"normalsize", {CommandKind::Ignored, {}}},
+    {"large", {CommandKind::Ignored, {}}},
+    {"Large", {CommandKind::Ignored, {}}},
+    {"LARGE", {CommandKind::Ignored, {}}},
+    {"huge", {CommandKind::Ignored, {}}},
+    {"Huge", {CommandKind::Ignored, {}}},
     {"mathfrak", {CommandKind::Fraktur, {}}},
     {"frak", {CommandKind::Fraktur, {}}},
     {"underbrace", {CommandKind::Group, {}}},
     {"overbrace", {CommandKind::Group, {}}},
-    {"operatorname", {CommandKind::Font, {}}},
+    {"operatorname", {CommandKind::Font, {}, MathFont::Roman}},
     {"mathbb", {CommandKind::Blackboard, {}}},
     {"mathcal", {CommandKind::Script, {}}},
     {"mathscr", {CommandKind::Script, {}}},
@@ -698,41 +737,23 @@ MathNode wrap(MathNode::Kind kind, MathNode child) {
   return n;
 }
 
-// A text box's argument as text, with the formulas it holds between dollars
-// ("\hbox{$\mu^+$}") set as math.
-Status parse_text_box(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
-  const std::string_view arg = read_tex_argument(cur);
-  if (arg.find('$') == std::string_view::npos) {
-    items.push_back(MathNode::make_text(std::string(arg)));
-    return {};
-  }
-  bool math = false;
-  for (std::size_t from = 0; from <= arg.size();) {
-    std::size_t dollar = arg.find('$', from);
-    if (dollar == std::string_view::npos) dollar = arg.size();
-    const std::string_view piece = arg.substr(from, dollar - from);
-    if (math) {
-      LQ_ASSIGN_OR_RETURN(MathNode formula, parse_tex_math(piece, depth + 1));
-      items.push_back(std::move(formula));
-    } else if (!piece.empty()) {
-      items.push_back(MathNode::make_text(std::string(piece)));
+// The one-letter texts of the node's subtree in an alphabet, except below a node that has a
+// face of its own (a text box, letters already mapped); the node is then marked as mapped.
+// Each node is walked by the innermost mapping over it only, so nested ones stay linear.
+void map_letters(MathNode& node, std::string (*letters)(std::string_view)) {
+  if (node.font != MathFont::Normal) return;
+  std::vector<MathNode*> stack{&node};
+  while (!stack.empty()) {
+    MathNode* n = stack.back();
+    stack.pop_back();
+    if (n != &node && n->font != MathFont::Normal) continue;
+    if (n->kind == MathNode::Kind::Text && n->text.size() == 1) n->text = letters(n->text);
+    for (MathNode& child : n->children) stack.push_back(&child);
+    for (auto& row : n->rows) {
+      for (MathNode& cell : row) stack.push_back(&cell);
     }
-    math = !math;
-    from = dollar + 1;
   }
-  return {};
-}
-
-// A font command's argument: as text, or as a formula when it holds commands or scripts.
-Status parse_font_argument(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
-  const std::string_view arg = read_tex_argument(cur);
-  if (arg.find_first_of("\\^_") == std::string_view::npos) {
-    items.push_back(MathNode::make_text(std::string(arg)));
-    return {};
-  }
-  LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
-  items.push_back(std::move(body));
-  return {};
+  node.font = MathFont::Script;
 }
 
 // An alphabet command's argument (double-struck, fraktur or script letters). Commands in
@@ -744,34 +765,53 @@ Status parse_alphabet_argument(MathCursor& cur, std::uint64_t depth, CommandKind
                                                                              : script_letters;
   const std::string_view arg = read_tex_argument(cur);
   if (arg.find('\\') == std::string_view::npos) {
-    items.push_back(MathNode::make_text(letters(arg)));
+    items.push_back(MathNode::make_text(letters(arg), MathFont::Script));
     return {};
   }
   LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
-  std::vector<MathNode*> stack{&body};
-  while (!stack.empty()) {
-    MathNode* n = stack.back();
-    stack.pop_back();
-    if (n->kind == MathNode::Kind::Text && n->text.size() == 1) n->text = letters(n->text);
-    for (MathNode& child : n->children) stack.push_back(&child);
-    for (auto& row : n->rows) {
-      for (MathNode& cell : row) stack.push_back(&cell);
-    }
-  }
+  map_letters(body, letters);
   items.push_back(std::move(body));
   return {};
 }
 
-// An accent: its mark combines with the base's last character; a base of text alone (a
-// letter, a symbol command, a group of them) stays one text.
+// The face a font command or switch gives the node: a mathematical alphabet maps its letters,
+// another face is the node's own unless it has one.
+void set_math_face(MathNode& node, MathFont font) {
+  if (font == MathFont::Script) {
+    map_letters(node, script_letters);
+  } else if (node.font == MathFont::Normal) {
+    node.font = font;
+  }
+}
+
+// A font command's argument: as text, or as a formula when it holds commands or scripts,
+// in the command's face.
+Status parse_font_argument(MathCursor& cur, std::uint64_t depth, MathFont font, std::vector<MathNode>& items) {
+  const std::string_view arg = read_tex_argument(cur);
+  if (arg.find_first_of("\\^_") == std::string_view::npos) {
+    items.push_back(MathNode::make_text(std::string(arg), font));
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(arg, depth + 1));
+  set_math_face(body, font);
+  items.push_back(std::move(body));
+  return {};
+}
+
+// An accent: its mark combines with the base's last character; a base of text alone in one
+// face (a letter, a symbol command, a group of them) stays one text.
 Status parse_accent(MathCursor& cur, std::uint64_t depth, std::string_view mark, std::vector<MathNode>& items) {
   LQ_ASSIGN_OR_RETURN(MathNode base, parse_tex_math(read_script_argument(cur), depth + 1));
-  if (base.kind == MathNode::Kind::Row &&
-      std::all_of(base.children.begin(), base.children.end(),
-                  [](const MathNode& child) { return child.kind == MathNode::Kind::Text; })) {
-    std::string joined;
-    for (const MathNode& child : base.children) joined += child.text;
-    base = MathNode::make_text(std::move(joined));
+  if (base.kind == MathNode::Kind::Row && !base.children.empty()) {
+    const auto face = [&](const MathNode& child) { return child.font != MathFont::Normal ? child.font : base.font; };
+    const MathFont first = face(base.children.front());
+    if (std::all_of(base.children.begin(), base.children.end(), [&](const MathNode& child) {
+          return child.kind == MathNode::Kind::Text && face(child) == first;
+        })) {
+      std::string joined;
+      for (const MathNode& child : base.children) joined += child.text;
+      base = MathNode::make_text(std::move(joined), first);
+    }
   }
   if (base.kind == MathNode::Kind::Text) {
     base.text.append(mark);
@@ -833,7 +873,8 @@ Status parse_environment(MathCursor& cur, std::uint64_t depth, std::vector<MathN
 }
 
 // What a known command gives, by its kind: one row per kind.
-Status parse_known_command(MathCursor& cur, std::uint64_t depth, const Command& command, std::vector<MathNode>& items) {
+Status parse_known_command(MathCursor& cur, std::uint64_t depth, const Command& command, std::vector<MathNode>& items,
+                           std::vector<FaceSwitch>& switches) {
   switch (command.kind) {
     case CommandKind::Symbol:
     case CommandKind::Literal: items.push_back(MathNode::make_text(std::string(command.text))); break;
@@ -844,8 +885,9 @@ Status parse_known_command(MathCursor& cur, std::uint64_t depth, const Command& 
       cur.skip_white();
       if (!cur.at_end() && cur.peek() == U'.') cur.advance();
       break;
-    case CommandKind::Raw: return parse_text_box(cur, depth, items);
-    case CommandKind::Font: return parse_font_argument(cur, depth, items);
+    case CommandKind::TextBox: return parse_math_text_box(read_tex_argument(cur), depth, command.font, items);
+    case CommandKind::Font: return parse_font_argument(cur, depth, command.font, items);
+    case CommandKind::FontSwitch: switches.push_back({items.size(), command.font}); break;
     case CommandKind::Group: {
       LQ_ASSIGN_OR_RETURN(MathNode body, parse_tex_math(read_script_argument(cur), depth + 1));
       items.push_back(std::move(body));
@@ -865,7 +907,8 @@ Status parse_known_command(MathCursor& cur, std::uint64_t depth, const Command& 
 
 // The command after a backslash: a control symbol, a name the table knows, or the name as
 // text.
-Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items) {
+Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>& items,
+                     std::vector<FaceSwitch>& switches) {
   if (cur.at_end()) {
     items.push_back(MathNode::make_text({}));
     return {};
@@ -891,22 +934,38 @@ Status parse_command(MathCursor& cur, std::uint64_t depth, std::vector<MathNode>
     items.push_back(MathNode::make_text(std::string(name)));
     return {};
   }
-  return parse_known_command(cur, depth, *known, items);
+  return parse_known_command(cur, depth, *known, items, switches);
+}
+
+// Each switch's face on the items from its place to the next switch or the group's end.
+void apply_face_switches(std::vector<MathNode>& items, const std::vector<FaceSwitch>& switches) {
+  for (std::size_t k = 0; k < switches.size(); ++k) {
+    const std::size_t end = k + 1 < switches.size() ? switches[k + 1].from : items.size();
+    for (std::size_t i = switches[k].from; i < end; ++i) set_math_face(items[i], switches[k].font);
+  }
 }
 
 }  // namespace
+
+std::optional<std::string_view> math_internal::math_symbol_text(std::string_view name) {
+  const auto& table = command_table();
+  const auto found = table.find(name);
+  if (found == table.end() || found->second.kind != CommandKind::Symbol) return std::nullopt;
+  return found->second.text;
+}
 
 Result<MathNode> parse_tex_math(std::string_view text, std::uint64_t depth) {
   if (depth > kMaxMathDepth) return ConvertError::limit("math recursion depth limit exceeded");
   MathCursor cur(text);
   std::vector<MathNode> items;
+  std::vector<FaceSwitch> switches;
   while (!cur.at_end()) {
     const char32_t c = cur.peek();
     if (is_unicode_white_space(c)) {
       cur.advance();
     } else if (c == U'\\') {
       cur.advance();
-      LQ_TRY(parse_command(cur, depth, items));
+      LQ_TRY(parse_command(cur, depth, items, switches));
     } else if (c == U'{') {
       LQ_ASSIGN_OR_RETURN(MathNode group, parse_tex_math(read_tex_argument(cur), depth + 1));
       items.push_back(std::move(group));
@@ -920,6 +979,7 @@ Result<MathNode> parse_tex_math(std::string_view text, std::uint64_t depth) {
       items.push_back(MathNode::make_text(std::string(cur.one_char())));
     }
   }
+  apply_face_switches(items, switches);
   if (items.size() == 1) return std::move(items.front());
   MathNode row;
   row.kind = MathNode::Kind::Row;

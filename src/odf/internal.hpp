@@ -38,10 +38,13 @@ struct OdfInputTexts {
   std::string_view content_not_utf8;   // + the decoding error
   std::string_view styles_not_utf8;    // + the decoding error; empty: styles.xml is not read
   std::vector<std::string_view> mimetypes;
+  // A package may lack content.xml when it has styles.xml (a template of styles alone).
+  bool content_optional = false;
 };
 
 struct OdfInput {
   std::string content;
+  bool has_content = true;            // false: a package of styles alone, without content.xml
   std::optional<std::string> styles;  // packages only, when styles.xml exists
   std::optional<OpcPackage> package;  // absent for a flat file
   // An OpenOffice 1.x package (an application/vnd.sun.xml.* mimetype): its office body holds
@@ -109,6 +112,13 @@ struct OdfImageTexts {
   std::string_view pixels;
   std::string_view total_bytes;
   std::string_view total_uri;
+  // A GIF, BMP or TIFF picture that does not decode. Empty: such pictures are not decoded
+  // and count as unsupported.
+  std::string_view invalid_raster = {};
+  // An SVG picture holding scripts or other active content, and one the SVG rules refuse
+  // for another reason; `invalid` when empty.
+  std::string_view svg_active = {};
+  std::string_view svg_invalid = {};
 };
 
 // An embedded image, or the one warning that explains why it was left out.
@@ -126,6 +136,10 @@ std::optional<std::string_view> accept_png_or_jpeg(std::optional<std::string_vie
 // is not blank, else nothing.
 std::optional<std::string> alt_text_or_frame_name(const std::optional<std::string>& own,
                                                   const std::vector<std::string>& frame_names);
+
+// The steps below embed PNG and JPEG as they are, GIF (its first frame), BMP and TIFF
+// decoded and encoded again as PNG (for texts that name their failure), and SVG and Windows
+// metafiles as sanitised SVG.
 
 // Inline Base64 text: white space removed, strictly decoded, checked and charged.
 OdfImageOutcome embed_inline_image(std::string_view base64, const OdfImageTexts& texts, OdfImageTotals& totals);

@@ -1,5 +1,6 @@
-// The image steps the OpenDocument readers share: inline Base64 and package pictures (PNG,
-// JPEG, and SVG and Windows metafiles embedded as sanitised SVG), under per-image and
+// The image steps the OpenDocument readers share: inline Base64 and package pictures (PNG
+// as it is, JPEG as the shared JPEG path keeps it, GIF, BMP and TIFF decoded and embedded as
+// PNG, SVG and Windows metafiles embedded as sanitised SVG), under per-image and
 // per-document budgets checked before any encoding.
 #include <algorithm>
 #include <span>
@@ -8,9 +9,12 @@
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
+#include "base/byte_cursor.hpp"
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_encode.hpp"
+#include "imaging/raster_luma.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "odf/internal.hpp"
 #include "svg/svg_sanitizer.hpp"
@@ -65,7 +69,12 @@ std::optional<double> svg_root_length(std::string_view tag, std::string_view nam
 // as an SVG data URI at the size its root gives (300 x 150 when it gives none).
 OdfImageOutcome embed_svg(std::string_view bytes, const OdfImageTexts& texts, OdfImageTotals& totals) {
   Result<SanitizedSvg> clean = sanitize_svg_input(bytes);
-  if (!clean.ok()) return {std::nullopt, texts.invalid};
+  if (!clean.ok()) {
+    // No script reaches the page: a picture with active content is left out whole, and
+    // the notice says why.
+    const std::string_view named = is_svg_active_content_refusal(clean.error()) ? texts.svg_active : texts.svg_invalid;
+    return {std::nullopt, named.empty() ? texts.invalid : named};
+  }
   const std::size_t open = clean->svg.find("<svg");
   const std::size_t close = open == std::string::npos ? open : clean->svg.find('>', open);
   const std::string_view root =
@@ -92,11 +101,123 @@ OdfImageOutcome embed_svg(std::string_view bytes, const OdfImageTexts& texts, Od
   return {std::move(image), {}};
 }
 
+// The raster reader's extension for a GIF, BMP or TIFF picture, told by its signature.
+std::optional<std::string_view> decoded_raster_kind(std::string_view bytes) {
+  if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return "gif";
+  if (bytes.size() >= 26 && bytes.starts_with("BM")) return "bmp";
+  if (bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4))) return "tif";
+  return std::nullopt;
+}
+
+// Charges an embedded image's pixels, bytes and data URI to the totals, or names the first
+// budget it would pass.
+std::string_view charge_image(std::uint64_t width, std::uint64_t height, std::uint64_t bytes, std::string_view mime,
+                              const OdfImageTexts& texts, OdfImageTotals& totals) {
+  const std::uint64_t pixels = width * height;
+  if (width == 0 || height == 0 || pixels > kMaxImagePixels ||
+      saturating_add_u64(totals.pixels, pixels) > kMaxTotalImagePixels) {
+    return texts.pixels;
+  }
+  if (saturating_add_u64(totals.decoded_bytes, bytes) > kMaxTotalImageBytes) return texts.total_bytes;
+  const std::uint64_t uri_length = data_uri_length(mime, bytes);
+  if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) return texts.total_uri;
+  totals.pixels = saturating_add_u64(totals.pixels, pixels);
+  totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, bytes);
+  totals.data_uri_bytes = saturating_add_u64(totals.data_uri_bytes, uri_length);
+  return {};
+}
+
+EmbeddedImage image_of(std::string_view mime, std::string_view bytes, std::uint64_t width, std::uint64_t height) {
+  std::string uri;
+  uri.reserve(data_uri_length(mime, bytes.size()));
+  uri = "data:";
+  uri += mime;
+  uri += ";base64,";
+  append_base64(uri, as_bytes(bytes));
+  EmbeddedImage image;
+  image.data_uri = std::move(uri);
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  return image;
+}
+
+// The pixel count a GIF's logical screen or a BMP's header declares, read before anything
+// is decoded (a few bytes of either can declare billions of pixels, which the decoder would
+// visit); nothing for a TIFF, whose reader refuses an oversized picture before it decodes.
+std::optional<std::uint64_t> declared_pixels(std::span<const std::uint8_t> bytes, std::string_view kind) {
+  if (kind == "gif") return std::uint64_t{load_u16le(bytes, 6)} * load_u16le(bytes, 8);
+  if (kind != "bmp") return std::nullopt;
+  if (load_u32le(bytes, 14) == 12) return std::uint64_t{load_u16le(bytes, 18)} * load_u16le(bytes, 20);
+  const auto side = [&](std::uint64_t at) {
+    const auto value = static_cast<std::int32_t>(load_u32le(bytes, at));
+    return value < 0 ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+  };
+  return static_cast<std::uint64_t>(side(18)) * static_cast<std::uint64_t>(side(22));
+}
+
+// A GIF (its first frame), BMP or TIFF picture decoded by the raster reader, under its own
+// pixel budget (a larger picture is decoded reduced), and embedded as PNG at its full size.
+OdfImageOutcome embed_decoded_raster(std::string_view bytes, std::string_view kind, const OdfImageTexts& texts,
+                                     OdfImageTotals& totals) {
+  const std::string_view invalid = texts.invalid_raster;
+  const std::optional<std::uint64_t> declared = declared_pixels(as_bytes(bytes), kind);
+  if (declared && (*declared > kMaxImagePixels || saturating_add_u64(totals.pixels, *declared) > kMaxTotalImagePixels))
+    return {std::nullopt, texts.pixels};
+  Result<DecodedRaster> decoded = decode_raster_bytes(as_bytes(bytes), kind);
+  if (!decoded.ok()) return {std::nullopt, invalid};
+  RasterImage& raster = decoded->raster;
+  const std::uint64_t width = raster.full_width != 0 ? raster.full_width : raster.width;
+  const std::uint64_t height = raster.full_height != 0 ? raster.full_height : raster.height;
+  if (width == 0 || height == 0 || width > kRasterMaxSide || height > kRasterMaxSide)
+    return {std::nullopt, texts.pixels};
+  compact_raster_channels(raster);
+  PngPixels pixels;
+  pixels.width = static_cast<std::uint32_t>(raster.width);
+  pixels.height = static_cast<std::uint32_t>(raster.height);
+  pixels.color_type = raster.channels == 1 ? 0 : raster.channels == 2 ? 4 : raster.channels == 3 ? 2 : 6;
+  pixels.samples = std::move(raster.pixels);
+  const PngOutcome png = encode_png_fast(pixels);
+  if (!png.error.empty()) return {std::nullopt, invalid};
+  const std::string_view warning = charge_image(width, height, png.png.size(), "image/png", texts, totals);
+  if (!warning.empty()) return {std::nullopt, warning};
+  return {image_of("image/png", png.png, width, height), {}};
+}
+
+// A JPEG as the shared JPEG path keeps it (its metadata left out; encoded again when it does
+// not decode in full), turned by its orientation. Its pixels and file bytes are charged
+// before it is decoded, its data URI once its kept bytes are known.
+OdfImageOutcome embed_jpeg(std::string_view bytes, std::pair<std::uint32_t, std::uint32_t> size,
+                           const std::string& label, const OdfImageTexts& texts, OdfImageTotals& totals) {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(size.first) * size.second;
+  if (size.first == 0 || size.second == 0 || pixels > kMaxImagePixels ||
+      saturating_add_u64(totals.pixels, pixels) > kMaxTotalImagePixels) {
+    return {std::nullopt, texts.pixels};
+  }
+  if (saturating_add_u64(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes)
+    return {std::nullopt, texts.total_bytes};
+  Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(as_bytes(bytes), label, kMaxImagePixels);
+  if (!kept.ok()) return {std::nullopt, texts.invalid};
+  const std::string_view kept_bytes(reinterpret_cast<const char*>(kept->bytes.data()), kept->bytes.size());
+  const std::uint64_t uri_length = data_uri_length("image/jpeg", kept_bytes.size());
+  if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
+    return {std::nullopt, texts.total_uri};
+  }
+  EmbeddedImage image = image_of("image/jpeg", kept_bytes, jpeg::shown_width(*kept), jpeg::shown_height(*kept));
+  image.orientation = kept->orientation;
+  totals.pixels = saturating_add_u64(totals.pixels, pixels);
+  totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, bytes.size());
+  totals.data_uri_bytes = saturating_add_u64(totals.data_uri_bytes, uri_length);
+  return {std::move(image), {}, std::move(kept->notice)};
+}
+
 // Sniffs, probes and charges decoded bytes; the image or the first check's warning. `label`
 // names the picture in the notice of a JPEG encoded again.
 OdfImageOutcome check_and_embed(std::string_view bytes, const std::string& label, const OdfImageTexts& texts,
                                 OdfImageTotals& totals) {
   if (looks_like_svg(bytes)) return embed_svg(bytes, texts, totals);
+  if (const std::optional<std::string_view> kind = decoded_raster_kind(bytes); kind && !texts.invalid_raster.empty()) {
+    return embed_decoded_raster(bytes, *kind, texts, totals);
+  }
   const std::optional<std::string_view> sniffed = sniff_image_mime(as_bytes(bytes));
   // A Windows metafile is drawn by the metafile reader, then embedded as its SVG is.
   if (sniffed == "image/x-emf" || sniffed == "image/x-wmf") {
@@ -109,42 +230,10 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const std::string& label
   if (!mime) return {std::nullopt, texts.unsupported};
   const auto size = probe_image_dimensions(bytes, *mime);
   if (!size) return {std::nullopt, texts.invalid};
-  const std::uint64_t pixels = static_cast<std::uint64_t>(size->first) * size->second;
-  if (size->first == 0 || size->second == 0 || pixels > kMaxImagePixels ||
-      saturating_add_u64(totals.pixels, pixels) > kMaxTotalImagePixels) {
-    return {std::nullopt, texts.pixels};
-  }
-  if (saturating_add_u64(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes)
-    return {std::nullopt, texts.total_bytes};
-  const std::uint64_t file_bytes = bytes.size();
-  // A JPEG is carried as the shared JPEG path keeps it (its metadata left out; encoded again
-  // when it does not decode in full) and turned by its orientation.
-  std::optional<jpeg::PageJpeg> kept;
-  if (*mime == "image/jpeg") {
-    Result<jpeg::PageJpeg> page_jpeg = jpeg::jpeg_for_page(as_bytes(bytes), label, kMaxImagePixels);
-    if (!page_jpeg.ok()) return {std::nullopt, texts.invalid};
-    kept = std::move(*page_jpeg);
-    bytes = std::string_view(reinterpret_cast<const char*>(kept->bytes.data()), kept->bytes.size());
-  }
-  const std::uint64_t uri_length = data_uri_length(*mime, bytes.size());
-  if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
-    return {std::nullopt, texts.total_uri};
-  }
-  std::string uri;
-  uri.reserve(uri_length);
-  uri = "data:";
-  uri += *mime;
-  uri += ";base64,";
-  append_base64(uri, as_bytes(bytes));
-  EmbeddedImage image;
-  image.data_uri = std::move(uri);
-  image.width = kept ? jpeg::shown_width(*kept) : size->first;
-  image.height = kept ? jpeg::shown_height(*kept) : size->second;
-  image.orientation = kept ? kept->orientation : 1;
-  totals.pixels = saturating_add_u64(totals.pixels, pixels);
-  totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, file_bytes);
-  totals.data_uri_bytes = saturating_add_u64(totals.data_uri_bytes, uri_length);
-  return {std::move(image), {}, kept ? std::move(kept->notice) : std::nullopt};
+  if (*mime == "image/jpeg") return embed_jpeg(bytes, *size, label, texts, totals);
+  const std::string_view warning = charge_image(size->first, size->second, bytes.size(), *mime, texts, totals);
+  if (!warning.empty()) return {std::nullopt, warning};
+  return {image_of(*mime, bytes, size->first, size->second), {}};
 }
 
 }  // namespace

@@ -55,8 +55,13 @@ Result<OdfInput> read_odf_input(const Path& path, const ConvertOptions& options,
   } else {
     LQ_ASSIGN_OR_RETURN(auto package, open_opc_package(path, options.max_zip_entry_bytes));
     LQ_ASSIGN_OR_RETURN(input.legacy_body, check_mimetype(package, texts));
-    LQ_ASSIGN_OR_RETURN(auto content, read_package_entry(package, "content.xml", package.max_entry_bytes()));
-    input.content = bytes_to_string(std::move(content));
+    if (texts.content_optional && !package_has_entry(package, "content.xml") &&
+        package_has_entry(package, "styles.xml")) {
+      input.has_content = false;
+    } else {
+      LQ_ASSIGN_OR_RETURN(auto content, read_package_entry(package, "content.xml", package.max_entry_bytes()));
+      input.content = bytes_to_string(std::move(content));
+    }
     if (!texts.styles_not_utf8.empty()) {
       LQ_ASSIGN_OR_RETURN(auto styles, read_package_entry_opt(package, "styles.xml", package.max_entry_bytes()));
       if (styles) input.styles = bytes_to_string(std::move(*styles));

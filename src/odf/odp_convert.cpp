@@ -33,6 +33,20 @@ const OdfInputTexts kOdgInput{
      "application/vnd.oasis.opendocument.drawing"},
 };
 
+// The producer's meta:generator text of a package's meta.xml (read under 1 MiB), or empty:
+// it tells the unit of bare gradient angles. A meta part that cannot be read tells nothing.
+std::string package_generator(const OpcPackage& package) {
+  constexpr std::uint64_t kMaxMetaBytes = 1048576;
+  constexpr std::size_t kMaxGeneratorBytes = 256;
+  Result<std::optional<std::vector<std::uint8_t>>> meta = read_package_entry_opt(package, "meta.xml", kMaxMetaBytes);
+  if (!meta.ok() || !meta->has_value()) return {};
+  const std::string_view text(reinterpret_cast<const char*>((*meta)->data()), (*meta)->size());
+  const std::size_t at = text.find("generator>");
+  if (at == std::string_view::npos || at == 0 || (text[at - 1] != ':' && text[at - 1] != '<')) return {};
+  const std::string_view rest = text.substr(at + 10);
+  return std::string(rest.substr(0, std::min(rest.find('<'), kMaxGeneratorBytes)));
+}
+
 }  // namespace
 
 }  // namespace lq::odf
@@ -44,6 +58,7 @@ ConvertResult convert_odp_odg(const Path& input_path, const ConvertOptions& opti
   using namespace odf;
   LQ_ASSIGN_OR_RETURN(const OdfInput input, read_odf_input(input_path, options, drawing ? kOdgInput : kOdpInput));
   OdpStyleTables tables;
+  if (input.package) tables.generator = package_generator(*input.package);
   Warnings warnings;
   OdfImageTotals style_images;
   if (input.styles) {

@@ -53,9 +53,10 @@ std::string ellipse_path(double cx, double cy, double rx, double ry) {
   return d;
 }
 
-std::string outline_path(const std::vector<SvgSubpath>& outline) {
+std::string outline_path(const std::vector<SvgSubpath>& outline, std::size_t first = 0, std::size_t end = SIZE_MAX) {
   std::string d;
-  for (const SvgSubpath& sub : outline) {
+  for (std::size_t i = first; i < std::min(end, outline.size()); ++i) {
+    const SvgSubpath& sub = outline[i];
     if (sub.points.empty()) continue;
     d += d.empty() ? "M" : " M";
     append_point(d, sub.points.front().first, sub.points.front().second);
@@ -131,6 +132,60 @@ std::vector<std::string_view> text_lines(const std::string& text, std::string& c
   return lines;
 }
 
+// The fill the properties give over the shape's box: its gradient, or its colour, at its
+// opacity or through its transparency gradient.
+Paint shape_fill(const OdpShape& shape, const OdpStyleProps& props, const OdpStyleTables& tables) {
+  Paint fill = props.fill.value_or(PaintNone{});
+  const bool tenths = odf_angles_in_tenths(tables.odf_version, tables.generator);
+  if (props.fill_gradient.value_or(false) && props.gradient_name) {
+    const auto gradient = tables.gradients.find(*props.gradient_name);
+    if (gradient != tables.gradients.end()) {
+      fill = odp_gradient_paint(gradient->second, tenths, shape.x, shape.y, shape.width, shape.height);
+    }
+  }
+  const double opacity = props.fill_opacity.value_or(1);
+  if (auto* solid = std::get_if<PaintSolid>(&fill)) {
+    solid->opacity *= opacity;
+    const auto transparency =
+        props.opacity_name ? tables.transparencies.find(*props.opacity_name) : tables.transparencies.end();
+    if (transparency != tables.transparencies.end()) {
+      fill = odp_transparency_paint(transparency->second, *solid, tenths, shape.x, shape.y, shape.width, shape.height);
+    }
+  } else if (auto* linear = std::get_if<PaintLinearGradient>(&fill)) {
+    for (GradientStop& stop : linear->stops) stop.opacity *= opacity;
+  } else if (auto* radial = std::get_if<PaintRadialGradient>(&fill)) {
+    for (GradientStop& stop : radial->stops) stop.opacity *= opacity;
+  }
+  return fill;
+}
+
+// Whether a custom shape's outline is drawn set by set: some set is left unfilled or
+// without its outline.
+bool split_into_sets(const OdpShape& shape) {
+  return std::any_of(shape.outline_sets.begin(), shape.outline_sets.end(),
+                     [](const OdpPathSet& set) { return !set.filled || !set.stroked; });
+}
+
+// One path node per set of the outline, in order, each with the fill and outline its set
+// keeps: "odp-shape-N" for the first, "odp-shape-N-K" for the K-th after it.
+void add_outline_sets(const OdpShape& shape, const Paint& fill, const Stroke& stroke, const std::string& number,
+                      std::vector<Node>& nodes) {
+  std::size_t first = 0;
+  for (std::size_t k = 0; k < shape.outline_sets.size(); ++k) {
+    const OdpPathSet& set = shape.outline_sets[k];
+    PathNode path;
+    path.id = "odp-shape-" + number + (k == 0 ? std::string() : "-" + std::to_string(k + 1));
+    path.d = outline_path(shape.outline, first, set.end);
+    first = set.end;
+    path.fill = set.filled ? fill : Paint{PaintNone{}};
+    path.stroke = set.stroked ? stroke : no_stroke();
+    path.fill_rule = "evenodd";
+    path.transform = shape.transform;
+    path.meta = drawing_meta("office:drawing", shape.name, "office:shape");
+    nodes.emplace_back(std::move(path));
+  }
+}
+
 std::string page_outline(double width, double height) {
   std::string d = "M 0 0 H ";
   append_coordinate(d, width);
@@ -198,7 +253,7 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
   if (shape.style_name) props = resolve_odp_style(*shape.style_name, tables.graphic);
   merge_odp_style_props(props, shape.inline_props);
   if (shape.text_style_name) merge_odp_style_props(props, resolve_odp_style(*shape.text_style_name, tables.paragraph));
-  Paint fill = props.fill.value_or(PaintNone{});
+  Paint fill = shape_fill(shape, props, tables);
   // A drawn shape whose styles leave the outline unset takes the format's default outline;
   // a frame (text, picture) has none unless a style gives one.
   const bool frame = shape.element == "frame" || shape.element == "text-box";
@@ -230,12 +285,16 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
   const std::string number = std::to_string(shape.number);
   std::vector<Node> nodes;
   const std::string d = shape_path(shape);
-  if (!shape.image) {
+  if (!shape.image && split_into_sets(shape)) {
+    add_outline_sets(shape, fill, stroke, number, nodes);
+  } else if (!shape.image) {
     PathNode path;
     path.id = "odp-shape-" + number;
     path.d = d;
     path.fill = std::move(fill);
     path.stroke = stroke;
+    // A custom shape's subpaths fill as the office suite fills them: overlaps alternate.
+    if (shape.element == "custom-shape" && !shape.outline.empty()) path.fill_rule = "evenodd";
     path.transform = shape.transform;
     path.meta = drawing_meta("office:drawing", shape.name, "office:shape");
     nodes.emplace_back(std::move(path));

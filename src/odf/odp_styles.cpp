@@ -50,6 +50,15 @@ void read_text_set(const xml::XmlTag& tag, OdpStyleProps& props) {
 
 void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
   const std::optional<std::string> fill = xml::attr_local(tag, "fill");
+  if (fill) props.fill_gradient = *fill == "gradient";
+  if (auto name = xml::attr_local(tag, "fill-gradient-name")) props.gradient_name = std::move(*name);
+  if (auto name = xml::attr_local(tag, "opacity-name")) props.opacity_name = std::move(*name);
+  if (const auto text = xml::attr_local(tag, "opacity")) {
+    std::string_view value = trim_unicode_white_space(*text);
+    if (value.ends_with('%')) value.remove_suffix(1);
+    const std::optional<double> percent = xml::parse_decimal_f64(trim_unicode_white_space(value));
+    if (percent && std::isfinite(*percent)) props.fill_opacity = std::clamp(*percent / 100, 0.0, 1.0);
+  }
   if (fill && equals_ascii_ci(*fill, "none")) {
     props.fill = PaintNone{};
   } else if (const auto color = xml::attr_local(tag, "fill-color")) {
@@ -122,6 +131,10 @@ void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source) {
   if (source.text_color) target.text_color = source.text_color;
   if (source.bold) target.bold = source.bold;
   if (source.italic) target.italic = source.italic;
+  if (source.fill_gradient) target.fill_gradient = source.fill_gradient;
+  if (source.gradient_name) target.gradient_name = source.gradient_name;
+  if (source.fill_opacity) target.fill_opacity = source.fill_opacity;
+  if (source.opacity_name) target.opacity_name = source.opacity_name;
 }
 
 Stroke odp_outline(const OdpStyleProps& props) {
@@ -201,38 +214,20 @@ std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleT
   return drawing ? std::pair<double, double>{595.275590551, 841.88976378} : std::pair<double, double>{960, 540};
 }
 
-bool is_odp_shape_element(std::string_view local) {
-  return local == "rect" || local == "ellipse" || local == "circle" || local == "line" || local == "frame" ||
-         local == "text-box" || local == "polygon" || local == "polyline" || local == "path" || local == "connector";
-}
-
-namespace {
-
-// The points an outline may hold, per shape.
-constexpr std::uint64_t kMaxOutlinePoints = 100000;
-
-struct ViewBox {
-  double x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<ViewBox> read_view_box(const xml::XmlTag& tag) {
-  const std::optional<std::string> text = xml::attr_local(tag, "viewBox");
-  if (!text) return std::nullopt;
+std::optional<OdpViewBox> read_odp_view_box(std::string_view text) {
   std::vector<double> v;
-  std::string_view rest = *text;
+  std::string_view rest = text;
   for (PathToken t = next_path_token(rest); t.kind != PathToken::Kind::End; t = next_path_token(rest)) {
     if (t.kind != PathToken::Kind::Number) return std::nullopt;
     v.push_back(t.number);
     if (v.size() > 4) return std::nullopt;
   }
   if (v.size() != 4 || !(v[2] > 0) || !(v[3] > 0)) return std::nullopt;
-  return ViewBox{v[0], v[1], v[2], v[3]};
+  return OdpViewBox{v[0], v[1], v[2], v[3]};
 }
 
-// Maps the subpaths from the view box (or, without one, from the outline's own extent)
-// into the shape's box.
-void map_outline(std::vector<SvgSubpath>& outline, const std::optional<ViewBox>& box, OdpShape& shape) {
-  ViewBox from;
+void map_odp_outline(std::vector<SvgSubpath>& outline, const std::optional<OdpViewBox>& box, OdpShape& shape) {
+  OdpViewBox from;
   if (box) {
     from = *box;
   } else {
@@ -253,6 +248,21 @@ void map_outline(std::vector<SvgSubpath>& outline, const std::optional<ViewBox>&
     }
   }
   shape.outline = std::move(outline);
+}
+
+bool is_odp_shape_element(std::string_view local) {
+  return local == "rect" || local == "ellipse" || local == "circle" || local == "line" || local == "frame" ||
+         local == "text-box" || local == "polygon" || local == "polyline" || local == "path" || local == "connector";
+}
+
+namespace {
+
+constexpr std::uint64_t kMaxOutlinePoints = kMaxOdpOutlinePoints;
+
+std::optional<OdpViewBox> read_view_box(const xml::XmlTag& tag) {
+  const std::optional<std::string> text = xml::attr_local(tag, "viewBox");
+  if (!text) return std::nullopt;
+  return read_odp_view_box(*text);
 }
 
 // "x,y x,y ..." as one subpath.
@@ -364,38 +374,6 @@ std::optional<Transform> parse_odp_draw_transform(std::string_view text) {
   return result;
 }
 
-void read_odp_enhanced_geometry(const xml::XmlTag& tag, OdpShape& shape) {
-  const std::string type = xml::attr_local(tag, "type").value_or(std::string());
-  if (type == "rectangle" || type == "round-rectangle" || type == "flowchart-process") {
-    shape.geometry = "rectangle";
-    return;
-  }
-  if (type == "ellipse" || type == "circle" || type == "flowchart-connector") {
-    shape.geometry = "ellipse";
-    return;
-  }
-  const std::optional<std::string> path = xml::attr_local(tag, "enhanced-path");
-  if (!path || path->find_first_of("?$") != std::string::npos) return;
-  // Enhanced paths share SVG's letters for the commands drawn here; N ends a subpath and F
-  // and S only switch fill and stroke off, and the arc letters are not SVG's: those paths
-  // stay undrawn.
-  std::string d;
-  for (const char c : *path) {
-    if (c == 'N' || c == 'F' || c == 'S') {
-      d += ' ';
-    } else if (c == 'A' || c == 'B' || c == 'W' || c == 'V' || c == 'T' || c == 'U' || c == 'X' || c == 'Y' ||
-               c == 'G' || c == 'Q') {
-      return;
-    } else {
-      d += c;
-    }
-  }
-  std::optional<std::vector<SvgSubpath>> outline = parse_svg_path_data_bounded(d, kMaxOutlinePoints);
-  if (!outline || outline->empty()) return;
-  map_outline(*outline, read_view_box(tag), shape);
-  shape.geometry = "outline";
-}
-
 Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const xml::XmlTag& tag,
                                                 std::uint64_t number) {
   OdpShape shape;
@@ -428,7 +406,7 @@ Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const 
         subpaths = std::vector<SvgSubpath>{std::move(*points)};
       }
       if (!subpaths || subpaths->empty()) return std::optional<OdpShape>{};
-      map_outline(*subpaths, read_view_box(tag), shape);
+      map_odp_outline(*subpaths, read_view_box(tag), shape);
       if (shape.outline.empty()) return std::optional<OdpShape>{};
     }
   }

@@ -22,11 +22,14 @@ constexpr OdfImageTexts kOdpInlineTexts{
     "ODP inline image exceeded the per-image byte limit",
     "",
     "",
-    "unsupported ODP inline image type was omitted; only PNG and JPEG are embedded",
+    "unsupported ODP inline image type was omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn",
     "invalid ODP inline PNG/JPEG image was omitted",
     "ODP inline images exceeded the pixel limit",
     "ODP inline images exceeded the total byte limit",
     "ODP inline images exceeded the total data URI limit",
+    "invalid ODP inline GIF/BMP/TIFF image was omitted",
+    "ODP inline SVG pictures with scripts or other active content were omitted",
+    "invalid ODP inline SVG picture was omitted",
 };
 
 constexpr OdfImageTexts kOdpPackageTexts{
@@ -34,11 +37,14 @@ constexpr OdfImageTexts kOdpPackageTexts{
     "ODP image parts exceeding the per-image byte limit were omitted",
     "missing ODP image parts were omitted",
     "ODP image path escaped the package or was invalid and was omitted",
-    "unsupported ODP image types were omitted; only PNG and JPEG are embedded",
+    "unsupported ODP image types were omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn",
     "invalid ODP PNG/JPEG images were omitted",
     "ODP images exceeding the per-image or total pixel limit were omitted",
     "ODP images exceeding the total decoded image byte limit were omitted",
     "ODP images exceeding the total data URI byte limit were omitted",
+    "invalid ODP GIF/BMP/TIFF images were omitted",
+    "ODP SVG pictures with scripts or other active content were omitted",
+    "invalid ODP SVG pictures were omitted",
 };
 
 constexpr std::string_view kImageCountWarning =
@@ -73,13 +79,25 @@ class OdpWalker {
   void warn_once(bool& flag, std::string_view text) {
     if (flag) return;
     flag = true;
-    push_unique_warning(*a_.warnings, text);
+    warn(text);
   }
-  void warn(std::string_view text) { push_unique_warning(*a_.warnings, text); }
+  // A drawing's notices name its own format: "ODP" in the texts becomes "ODG".
+  void warn(std::string_view text) {
+    std::string named(text);
+    if (const std::size_t at = named.find("ODP "); a_.drawing && at != std::string::npos) named[at + 2] = 'G';
+    push_unique_warning(*a_.warnings, named);
+  }
   bool in_notes() const { return notes_open_ > 0; }
   // Shapes are read on a page and on a master page, whose shapes its pages show.
   bool drawing() const { return page_ || master_; }
   void finish_shape();
+  void store_gradient() {
+    auto& table = transparency_ ? a_.tables->transparencies : a_.tables->gradients;
+    if (table.size() < kMaxOdpStyles || table.contains(gradient_->first)) {
+      table[gradient_->first] = std::move(gradient_->second);
+    }
+    gradient_.reset();
+  }
   void collect_declaration(const xml::XmlTag& tag, std::string_view local, bool empty);
   Status draw_master_shapes(const xml::XmlTag& page_tag);
 
@@ -103,6 +121,10 @@ class OdpWalker {
   std::size_t field_open_ = 0;  // fields whose saved text gives way to the page's value
   std::optional<OdpPendingListStyle> list_style_;  // the named list style being read
   OdpListNumbers list_numbers_;                    // the open shape's list items
+  std::optional<OdpEnhancedGeometry> geometry_;    // the open custom shape's geometry
+  std::optional<std::pair<std::string, OdpGradient>> gradient_;  // the named gradient being read
+  bool transparency_ = false;                                    // ... a transparency gradient
+  bool generator_open_ = false;                                  // a flat document's meta:generator
   std::optional<std::string> pending_reference_;
   std::optional<std::string> capture_;
   bool notes_warned_ = false;
@@ -177,6 +199,7 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
       background.fill = *fill;
       if (const auto colour = xml::attr_local(tag, "fill-color"))
         background.colour = xml::attr_hex_color(*colour, "#ffffff");
+      background.gradient_name = xml::attr_local(tag, "fill-gradient-name").value_or(std::string());
       background.image_name = xml::attr_local(tag, "fill-image-name").value_or(std::string());
       background.repeat = xml::attr_local(tag, "repeat").value_or(std::string());
       const auto length = [&tag](std::string_view attr) {
@@ -186,6 +209,13 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
       background.tile_width = length("fill-image-width");
       background.tile_height = length("fill-image-height");
     }
+  } else if (local == "gradient" || local == "linearGradient" || local == "radialGradient" || local == "opacity") {
+    std::optional<std::string> name = xml::attr_local(tag, "name");
+    if (name) gradient_.emplace(std::move(*name), read_odp_gradient(tag, local));
+    transparency_ = local == "opacity";
+    if (empty && gradient_) store_gradient();
+  } else if ((local == "stop" || local == "gradient-stop") && gradient_) {
+    add_odp_gradient_stop(tag, gradient_->second);
   } else if (local == "fill-image") {
     auto name = xml::attr_local(tag, "name");
     auto href = xml::attr_local(tag, "href");
@@ -235,6 +265,10 @@ void OdpWalker::collect_declaration(const xml::XmlTag& tag, std::string_view loc
 
 Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
   const std::string_view local = tag.local_name();
+  // The document's format version, on its root element, and (in a flat document) its
+  // producer: together they tell the unit of bare gradient angles.
+  if (stack_.empty() && !a_.tables->odf_version) a_.tables->odf_version = xml::attr_local(tag, "version");
+  if (local == "generator" && !empty && !stack_.empty() && stack_.back() == "meta") generator_open_ = true;
   collect_style(tag, local, empty);
   collect_declaration(tag, local, empty);
   // A master's field takes the value of the page that shows it: "\x01" cannot occur in XML
@@ -260,7 +294,9 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
     } else if (local == "image" && !in_notes()) {
       LQ_TRY(embed_package_picture(tag));
     } else if (local == "enhanced-geometry" && shape_ && shape_->element == "custom-shape") {
-      read_odp_enhanced_geometry(tag, *shape_);
+      finish_odp_enhanced_geometry(read_odp_enhanced_geometry(tag), *shape_);
+    } else if (local == "equation" && geometry_) {
+      add_odp_equation(tag, *geometry_);
     } else if (local == "custom-shape" && !in_notes()) {
       warn_once(custom_warned_, kCustomNotice);  // nothing says what it looks like
     } else if (!in_notes() && is_odp_shape_element(local)) {
@@ -287,7 +323,10 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
       warn_once(groups_warned_,
                 "ODP grouped-shape transforms are approximated; child shapes use their local coordinates");
     } else if (local == "enhanced-geometry" && shape_ && shape_->element == "custom-shape") {
-      read_odp_enhanced_geometry(tag, *shape_);
+      // Its equations follow as children; the path is drawn when it closes.
+      geometry_ = read_odp_enhanced_geometry(tag);
+    } else if (local == "equation" && geometry_) {
+      add_odp_equation(tag, *geometry_);
     } else if (local == "table" || local == "chart" || local == "object" || local == "object-ole") {
       warn_once(objects_warned_, "ODP embedded charts, tables, and OLE objects are omitted");
     } else if (local == "image") {
@@ -315,8 +354,8 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
     if (const std::string label = list_numbers_.paragraph_label(); !label.empty()) LQ_TRY(append_shape_text(label));
   }
   if (page_element) LQ_TRY(start_page(tag, false));
-  // A custom shape's outline is not rebuilt, but its text is the slide's text: it is read
-  // like a shape's, drawn in the shape's box over an outline that paints nothing.
+  // A custom shape is read like a shape: its geometry child draws its outline, and its text
+  // is drawn in its box (over an outline that paints nothing when the geometry is unknown).
   if (drawing() && !in_notes() && !shape_ && (is_odp_shape_element(local) || local == "custom-shape")) {
     LQ_TRY(shape_start(tag, local, false));
     // A custom shape without a box draws nothing at all.
@@ -358,6 +397,15 @@ Status OdpWalker::on_end(std::string_view local) {
     a_.tables->master_shapes[master_->first] = std::move(master_->second);
     master_.reset();
   }
+  if (gradient_ &&
+      (local == "gradient" || local == "linearGradient" || local == "radialGradient" || local == "opacity")) {
+    store_gradient();
+  }
+  if (local == "generator") generator_open_ = false;
+  if (local == "enhanced-geometry" && geometry_) {
+    if (shape_) finish_odp_enhanced_geometry(*geometry_, *shape_);
+    geometry_.reset();
+  }
   if (drawing()) {
     if (local == "image" && capture_) {
       LQ_TRY(finish_inline_image());
@@ -389,6 +437,12 @@ Status OdpWalker::on_end(std::string_view local) {
 }
 
 Status OdpWalker::on_text(std::string_view text, bool binary) {
+  if (generator_open_) {
+    constexpr std::size_t kMaxGeneratorBytes = 256;
+    std::string& generator = a_.tables->generator;
+    generator += text.substr(0, kMaxGeneratorBytes - std::min(generator.size(), kMaxGeneratorBytes));
+    return ok_status();
+  }
   if (binary) {
     if (!capture_) return ok_status();
     if (capture_->size() + text.size() > kMaxInlineBase64Bytes) {
@@ -555,16 +609,24 @@ Status OdpWalker::draw_page_background(const xml::XmlTag& tag, Page& page) {
       if (style != a_.tables->master_page_styles.end()) fill = fill_of(style->second);
     }
   }
-  if (fill && fill->fill == "solid" && !fill->colour.empty()) {
-    // A solid background colours the page's white sheet, the node drawn just before.
+  // A solid or gradient background paints the page's white sheet, the node drawn just
+  // before.
+  const auto paint_sheet = [&page](Paint paint) {
     for (auto node = page.nodes.rbegin(); node != page.nodes.rend(); ++node) {
       auto* sheet = std::get_if<PathNode>(&node->v);
       if (sheet && sheet->id == "odp-slide-background") {
-        sheet->fill = PaintSolid{fill->colour, 1};
+        sheet->fill = std::move(paint);
         break;
       }
     }
     return ok_status();
+  };
+  if (fill && fill->fill == "solid" && !fill->colour.empty()) return paint_sheet(PaintSolid{fill->colour, 1});
+  if (fill && fill->fill == "gradient") {
+    const auto gradient = a_.tables->gradients.find(fill->gradient_name);
+    if (gradient == a_.tables->gradients.end()) return ok_status();
+    const bool tenths = odf_angles_in_tenths(a_.tables->odf_version, a_.tables->generator);
+    return paint_sheet(odp_gradient_paint(gradient->second, tenths, 0, 0, page.width, page.height));
   }
   if (!fill || fill->fill != "bitmap") return ok_status();
   const auto image = a_.tables->fill_images.find(fill->image_name);

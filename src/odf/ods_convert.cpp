@@ -59,7 +59,9 @@ ConvertResult convert_ods(const Path& input_path, const ConvertOptions& options,
   warnings.reserve(content.warnings.size() + 1);
   warnings.emplace_back(kOdsNotice);
   for (std::string& warning : content.warnings) warnings.push_back(std::move(warning));
-  LQ_TRY(render_document_blocks(std::move(content.blocks), sink, options));
+  const PageGeometry page =
+      ods_page_geometry(input.content, input.package ? &*input.package : nullptr, options.max_xml_events);
+  LQ_TRY(render_document_blocks(std::move(content.blocks), sink, options, page));
   return warnings;
 }
 

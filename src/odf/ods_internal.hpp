@@ -22,4 +22,10 @@ struct OdsContent {
 Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
                                     bool legacy_body = false);
 
+// The page the first sheet prints on: the page layout (size and margins) of the master page
+// its table style names, else of the master page "Default", else of the first master page;
+// A4 when none has a layout or the styles do not read. `package` is null for a flat file,
+// whose one document holds the master pages.
+PageGeometry ods_page_geometry(std::string_view content, const OpcPackage* package, std::uint64_t max_events);
+
 }  // namespace lq::odf

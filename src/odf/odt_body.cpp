@@ -129,6 +129,12 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
              ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
     in_body_ = true;
   }
+  if (in_body_ && !forms_open_) {
+    // A frame or shape anchored to a page leaves the flow; its text goes with it.
+    LQ_ASSIGN_OR_RETURN(const bool page_shape, page_shape_start(tag, local, empty));
+    if (page_shape) return empty ? ok_status() : push_element(local);
+    page_shape_child(tag, local, empty);
+  }
   if (in_body_) {
     if (forms_open_) {
       LQ_TRY(form_element_start(tag, local, empty));
@@ -183,13 +189,17 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
         image_->binary_data.emplace();
       }
     } else if (local == "table" || local == "table-row" || local == "table-cell" || local == "covered-table-cell" ||
-               local == "table-header-rows") {
+               local == "table-header-rows" || local == "table-column") {
       LQ_TRY(table_start(tag, local, empty));
     } else if (!empty && opens_nested_context(local)) {
       begin_nested();
     }
   }
   if (empty) return ok_status();
+  return push_element(local);
+}
+
+Status OdtBodyWalker::push_element(std::string_view local) {
   if (stack_.size() >= kMaxOdfDepth) {
     return ConvertError::limit(odf_limit_text("ODT XML nesting exceeds ", kMaxOdfDepth, " elements"));
   }
@@ -208,7 +218,13 @@ Status OdtBodyWalker::on_end(std::string_view local) {
       master_part_done_ = true;
     }
   }
-  if (part_ != OdtWalkPart::Body && !in_body_) {
+  if (page_shape_ && stack_.size() == page_shape_->depth) {
+    if (local == "frame" && !frames_.empty()) {
+      frame_names_.pop_back();
+      frames_.pop_back();
+    }
+    page_shape_end();
+  } else if (part_ != OdtWalkPart::Body && !in_body_) {
     // Outside the headers or footers read, elements only nest.
   } else if (forms_open_) {
     if (local == "forms" && stack_.size() == forms_depth_ + 1) {
@@ -251,6 +267,7 @@ Status OdtBodyWalker::on_end(std::string_view local) {
     return ConvertError::invalid("mismatched OpenDocument XML end tag '" + utf8_lossy(local) + "'");
   }
   if (local == "binary-data" && binary_data_open_ > 0) --binary_data_open_;
+  if (page_group_depth_ == stack_.size()) page_group_depth_ = 0;
   stack_.pop_back();
   return ok_status();
 }
@@ -396,7 +413,9 @@ Status OdtBodyWalker::append_text(std::string_view text, bool to_paragraph) {
 }
 
 void OdtBodyWalker::emit_block(DocumentBlock block) {
-  if (!nested_.empty()) {
+  if (page_shape_) {
+    page_shape_->shape.blocks.push_back(std::move(block));
+  } else if (!nested_.empty()) {
     nested_blocks_.push_back(std::move(block));
   } else {
     out_.blocks.push_back(std::move(block));
@@ -434,6 +453,8 @@ void OdtBodyWalker::flush_paragraph() {
     if (cell_) {
       if (!cell_->empty()) *cell_ += '\n';
       *cell_ += joined;
+      // The cell's type is its first paragraph's style (a span inside it is not the cell's).
+      if (!cell_type_ && !kept.empty()) cell_type_ = run_of(para.base_props, {});
       if (styled)
         record_once(cell_styles_warned_, "ODT rich text styles inside table cells are flattened to plain text");
     } else if (!styled) {

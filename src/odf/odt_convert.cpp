@@ -24,6 +24,7 @@ const OdfInputTexts kOdtInput{
     "ODT styles are not UTF-8: ",
     {"application/vnd.oasis.opendocument.text", "application/vnd.oasis.opendocument.text-template",
      "application/vnd.sun.xml.writer", "application/vnd.sun.xml.writer.template"},
+    true,
 };
 
 constexpr std::string_view kOdtNotice =
@@ -75,11 +76,18 @@ ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options,
   if (input.styles) {
     LQ_TRY(parse_odt_styles(sheet, *input.styles, options.max_xml_events,
                             "ODT style XML must not contain a document type declaration"));
+    LQ_TRY(parse_odt_table_styles(sheet, *input.styles, options.max_xml_events));
   }
-  LQ_TRY(parse_odt_styles(sheet, input.content, options.max_xml_events,
-                          "OpenDocument content must not contain a document type declaration", OdtStylePart::Content));
-  LQ_ASSIGN_OR_RETURN(OdtBody body, walk_odt_body(input.content, options.max_xml_events,
-                                                  input.package ? &*input.package : nullptr, sheet, input.legacy_body));
+  // A template of styles alone has no body: its pages are its master page's, blank.
+  OdtBody body;
+  if (input.has_content) {
+    LQ_TRY(parse_odt_styles(sheet, input.content, options.max_xml_events,
+                            "OpenDocument content must not contain a document type declaration",
+                            OdtStylePart::Content));
+    LQ_TRY(parse_odt_table_styles(sheet, input.content, options.max_xml_events));
+    LQ_ASSIGN_OR_RETURN(body, walk_odt_body(input.content, options.max_xml_events,
+                                            input.package ? &*input.package : nullptr, sheet, input.legacy_body));
+  }
   // The first master page's headers and footers are drawn on every page, their page fields
   // numbering the pages; a header or footer holding a table stands once before the body (or
   // after it) instead.
@@ -111,16 +119,19 @@ ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options,
   } else {
     for (DocumentBlock& block : footers.blocks) body.blocks.push_back(std::move(block));
   }
-  // A document whose only text is its header or footer is one page showing them.
-  if (body.blocks.empty() && furniture.empty()) {
-    return ConvertError::invalid("OpenDocument Text contains no renderable text or tables");
+  // A document whose only text is its header or footer (or its page frames) is one page
+  // showing them; one with nothing at all (an empty template) is one blank page of its page
+  // layout, as the office suite prints it: its one empty paragraph.
+  if (body.blocks.empty() && furniture.empty() && body.page_shapes.empty()) {
+    body.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{}});
   }
   Warnings warnings;
   warnings.reserve(body.warnings.size() + 1);
   warnings.emplace_back(kOdtNotice);
   for (std::string& warning : body.warnings) warnings.push_back(std::move(warning));
   const PageGeometry geometry = odt_body_page_geometry(sheet, body.first_paragraph_style);
-  LQ_TRY(render_document_blocks(std::move(body.blocks), sink, options, geometry, &furniture));
+  LQ_TRY(render_odt_pages(std::move(body.blocks), std::move(body.page_shapes), sink, options, geometry, &furniture,
+                          warnings));
   return warnings;
 }
 

@@ -15,11 +15,14 @@ constexpr OdfImageTexts kOdtInlineTexts{
     "ODT inline image exceeded the per-image byte limit",
     "",
     "",
-    "unsupported ODT inline image type was omitted; only PNG and JPEG are embedded",
+    "unsupported ODT inline image type was omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn",
     "invalid ODT inline PNG/JPEG image was omitted",
     "ODT inline images exceeded the pixel limit",
     "ODT inline images exceeded the total byte limit",
     "ODT inline images exceeded the total data URI limit",
+    "invalid ODT inline GIF/BMP/TIFF image was omitted",
+    "ODT inline SVG pictures with scripts or other active content were omitted",
+    "invalid ODT inline SVG picture was omitted",
 };
 
 constexpr OdfImageTexts kOdtPackageTexts{
@@ -27,11 +30,14 @@ constexpr OdfImageTexts kOdtPackageTexts{
     "ODT image parts exceeding the per-image byte limit were omitted",
     "missing ODT image parts were omitted",
     "ODT image path escaped the package or was invalid and was omitted",
-    "unsupported ODT image types were omitted; only PNG and JPEG are embedded",
+    "unsupported ODT image types were omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn",
     "invalid ODT PNG/JPEG images were omitted",
     "ODT images exceeding the per-image or total pixel limit were omitted",
     "ODT images exceeding the total decoded image byte limit were omitted",
     "ODT images exceeding the total data URI byte limit were omitted",
+    "invalid ODT GIF/BMP/TIFF images were omitted",
+    "ODT SVG pictures with scripts or other active content were omitted",
+    "invalid ODT SVG pictures were omitted",
 };
 
 std::string image_alt_text(const xml::XmlTag& tag, const std::vector<std::string>& frame_names) {
@@ -133,7 +139,7 @@ Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
   image.placement = image_placement();
   const auto reopen = [&]() {
     if (cell_) return;
-    if (!image.placement.float_at) {
+    if (!image.placement.float_at && !page_shape_) {
       record_once(anchors_warned_,
                   "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks");
     }
@@ -176,7 +182,9 @@ Status OdtBodyWalker::binary_data_text(std::string_view text) {
 
 Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
                                      const std::string& alt_text, bool in_table, const OdtImagePlacement& placement) {
+  if (!frames_.empty() && frames_.back().picture_shown) return ok_status();
   if (in_table) {
+    if (!frames_.empty()) frames_.back().picture_shown = true;
     record_once(table_images_warned_,
                 "ODT images inside tables are represented by alt text because table-cell image layout is unavailable");
     return append_text("[" + alt_text + "]", false);
@@ -203,6 +211,7 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
   block.shown_width = placement.width;
   block.shown_height = placement.height;
   block.float_at = placement.float_at;
+  if (!frames_.empty()) frames_.back().picture_shown = true;
   emit_block(DocumentBlock{std::move(block)});
   return ok_status();
 }

@@ -73,12 +73,24 @@ struct OdtListStyle {
 };
 
 // What a graphic style says of the frames that take it: how text wraps round them and
-// where they stand across and down their paragraph; unset where it leaves a value to its
-// parent style.
+// where they stand across and down their paragraph (or page), and the paint of a frame or
+// shape anchored to a page; unset where it leaves a value to its parent style. Values are
+// the keywords, colours and lengths as written.
 struct OdtFrameStyle {
   std::optional<std::string> wrap;
   std::optional<std::string> horizontal_pos;
   std::optional<std::string> vertical_pos;
+  std::optional<std::string> horizontal_rel;
+  std::optional<std::string> vertical_rel;
+  std::optional<std::string> run_through;
+  std::optional<std::string> fill;              // draw:fill
+  std::optional<std::string> fill_color;        // draw:fill-color
+  std::optional<std::string> background_color;  // fo:background-color
+  std::optional<std::string> stroke;            // draw:stroke
+  std::optional<std::string> stroke_color;
+  std::optional<std::string> stroke_width;
+  std::optional<std::string> border;   // fo:border: width, line style and colour
+  std::optional<std::string> padding;  // fo:padding
   std::optional<std::string> parent;
 };
 
@@ -100,6 +112,10 @@ struct OdtStyleSheet {
   // Graphic styles by name, and the default graphic style.
   std::unordered_map<std::string, OdtFrameStyle> frame_styles;
   OdtFrameStyle default_frame_style;
+  // Table cell styles (their borders, padding and background) and table column widths in
+  // points, by style name (odt_table_styles.cpp).
+  std::unordered_map<std::string, CellLook> cell_styles;
+  std::unordered_map<std::string, double> column_widths;
   std::uint64_t style_count = 0;
   bool has_unrendered_character_props = false;
   bool has_paragraph_layout_props = false;
@@ -123,6 +139,10 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
                         std::string_view doctype_message, OdtStylePart part = OdtStylePart::Styles);
 
 ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+
+// One scan of a style text for its table cell and column styles into the sheet, after
+// parse_odt_styles has read the same text (whose XML faults and event budget it meets first).
+Status parse_odt_table_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events);
 
 // The page geometry of the body: the page layout of the master page that the body's first
 // paragraph style starts, else of the master page "Standard", else of the first master
@@ -188,8 +208,35 @@ const OdtListStyle* paragraph_list_style(const OdtStyleSheet& sheet, const std::
 inline constexpr std::string_view kOdtPageNumberField = "\x01";
 inline constexpr std::string_view kOdtPageCountField = "\x02";
 
+// A frame or shape anchored to a page: drawn on its page at its place, behind the body
+// text or over it, its text laid out in its box.
+struct OdtPageShape {
+  std::uint64_t page = 1;
+  bool behind_text = false;
+  std::vector<Node> drawing;  // its outline and fill, in page coordinates
+  std::vector<DocumentBlock> blocks;
+  double x = 0, y = 0, width = 0, height = 0;  // the box its text fills (height 0: as it needs)
+  double padding = 0;
+  // The style's placement across and down the page: a from-left/from-top place is x and y
+  // from the page's edge, or from its text area's ("page-content"); left, center, right,
+  // top, middle and bottom stand the box at that side or in the middle.
+  std::string horizontal_pos, horizontal_rel, vertical_pos, vertical_rel;
+};
+
+// At most this many frames and shapes of a document are drawn on its pages.
+inline constexpr std::size_t kMaxOdtPageShapes = 1000;
+
+// The body's blocks laid out as render_document_blocks lays them out, and the page shapes
+// added to the pages they are anchored to (a body without blocks or furniture gives one
+// page of its shapes). A shape whose page the body does not reach is left out with a warning.
+Status render_odt_pages(std::vector<DocumentBlock>&& blocks, std::vector<OdtPageShape>&& shapes, PageSink& sink,
+                        const ConvertOptions& options, const PageGeometry& geometry, const PageFurniture* furniture,
+                        std::vector<std::string>& warnings);
+
 struct OdtBody {
   std::vector<DocumentBlock> blocks;
+  // Frames and shapes anchored to pages, in document order.
+  std::vector<OdtPageShape> page_shapes;
   std::vector<std::string> warnings;
   // The style of the body's first paragraph or heading, which may start a master page.
   std::optional<std::string> first_paragraph_style;

@@ -1,8 +1,10 @@
 // The text document's style sheet: paragraph and text styles with their five rendered text
 // properties, default styles, font faces, and resolution along parent chains.
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
@@ -214,6 +216,10 @@ void read_page_layout_properties(const xml::XmlTag& tag, PageGeometry& geometry)
   read("margin-top", geometry.top);
   read("margin-right", geometry.right);
   read("margin-bottom", geometry.bottom);
+  // A landscape page whose size is written portrait turns.
+  if (xml::attr_local(tag, "print-orientation") == "landscape" && geometry.width < geometry.height) {
+    std::swap(geometry.width, geometry.height);
+  }
 }
 
 Status record_master_page(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
@@ -314,25 +320,41 @@ struct PendingFrameStyle {
   OdtFrameStyle style;
 };
 
-// The placement keywords of a graphic-properties tag; longer values than any keyword are
-// left out.
+// The graphic properties a frame style keeps, by attribute local name.
+using FrameField = std::optional<std::string> OdtFrameStyle::*;
+constexpr std::array<std::pair<std::string_view, FrameField>, 14> kFrameFields = {{
+    {"wrap", &OdtFrameStyle::wrap},
+    {"horizontal-pos", &OdtFrameStyle::horizontal_pos},
+    {"vertical-pos", &OdtFrameStyle::vertical_pos},
+    {"horizontal-rel", &OdtFrameStyle::horizontal_rel},
+    {"vertical-rel", &OdtFrameStyle::vertical_rel},
+    {"run-through", &OdtFrameStyle::run_through},
+    {"fill", &OdtFrameStyle::fill},
+    {"fill-color", &OdtFrameStyle::fill_color},
+    {"background-color", &OdtFrameStyle::background_color},
+    {"stroke", &OdtFrameStyle::stroke},
+    {"stroke-color", &OdtFrameStyle::stroke_color},
+    {"stroke-width", &OdtFrameStyle::stroke_width},
+    {"border", &OdtFrameStyle::border},
+    {"padding", &OdtFrameStyle::padding},
+}};
+
+// The graphic properties of a graphic-properties tag; longer values than any keyword,
+// colour or border are left out.
 void read_frame_properties(const xml::XmlTag& tag, OdtFrameStyle& style) {
-  constexpr std::size_t kMaxKeywordBytes = 32;
-  const auto read = [&tag](std::string_view name, std::optional<std::string>& target) {
+  constexpr std::size_t kMaxKeywordBytes = 64;
+  for (const auto& [name, field] : kFrameFields) {
     std::optional<std::string> value = xml::attr_local(tag, name);
-    if (value && value->size() <= kMaxKeywordBytes) target = std::move(value);
-  };
-  read("wrap", style.wrap);
-  read("horizontal-pos", style.horizontal_pos);
-  read("vertical-pos", style.vertical_pos);
+    if (value && value->size() <= kMaxKeywordBytes) style.*field = std::move(value);
+  }
 }
 
 Status commit_frame_style(OdtStyleSheet& sheet, PendingFrameStyle& pending) {
   if (!pending.name) {
     OdtFrameStyle& target = sheet.default_frame_style;
-    if (pending.style.wrap) target.wrap = pending.style.wrap;
-    if (pending.style.horizontal_pos) target.horizontal_pos = pending.style.horizontal_pos;
-    if (pending.style.vertical_pos) target.vertical_pos = pending.style.vertical_pos;
+    for (const auto& entry : kFrameFields) {
+      if (pending.style.*entry.second) target.*entry.second = pending.style.*entry.second;
+    }
     return ok_status();
   }
   // Graphic styles are not counted with the text styles; past as many as those may be, more
@@ -347,9 +369,9 @@ Status commit_frame_style(OdtStyleSheet& sheet, PendingFrameStyle& pending) {
 OdtFrameStyle resolve_frame_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {
   OdtFrameStyle out;
   const auto fill = [&out](const OdtFrameStyle& from) {
-    if (!out.wrap) out.wrap = from.wrap;
-    if (!out.horizontal_pos) out.horizontal_pos = from.horizontal_pos;
-    if (!out.vertical_pos) out.vertical_pos = from.vertical_pos;
+    for (const auto& entry : kFrameFields) {
+      if (!(out.*entry.second)) out.*entry.second = from.*entry.second;
+    }
   };
   std::unordered_set<std::string_view> visited;
   const std::optional<std::string>* current = &name;

@@ -1,6 +1,8 @@
 // Tables of the text body: rows and cells with their repeat counts expanded into copies,
 // bounded before anything is copied; covered cells stay as empty cells.
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "base/byte_cursor.hpp"
 #include "odf/odt_walk.hpp"
@@ -42,6 +44,8 @@ Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local
     if (table_) return ConvertError::unsupported("nested OpenDocument tables are not supported");
     flush_paragraph();
     table_.emplace();
+  } else if (local == "table-column") {
+    if (table_) table_column(tag);
   } else if (local == "table-header-rows") {
     if (!empty && header_depth_ < UINT64_MAX) ++header_depth_;
   } else if (local == "table-row") {
@@ -51,6 +55,8 @@ Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local
     row_in_header_ = header_depth_ > 0;
     LQ_ASSIGN_OR_RETURN(row_repeat_, read_repeat_count(tag, "number-rows-repeated"));
   } else if (local == "table-cell") {
+    cell_style_ = xml::attr_local(tag, "style-name");
+    cell_type_.reset();
     if (empty) {
       LQ_ASSIGN_OR_RETURN(const std::uint64_t repeat, read_repeat_count(tag, "number-columns-repeated"));
       return finish_cell(std::string(), repeat);
@@ -64,6 +70,8 @@ Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local
     cell_.emplace();
     LQ_ASSIGN_OR_RETURN(column_repeat_, read_repeat_count(tag, "number-columns-repeated"));
   } else if (local == "covered-table-cell") {
+    cell_style_ = xml::attr_local(tag, "style-name");
+    cell_type_.reset();
     if (empty) return finish_cell(std::string(), 1);
     cell_.emplace();
     column_repeat_ = 1;
@@ -97,7 +105,8 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     table_.reset();
     if (built.header.empty() && built.rows.empty()) return ok_status();
     Table table;
-    if (built.header.empty()) {
+    const bool header_from_rows = built.header.empty();
+    if (header_from_rows) {
       table.header = std::move(built.rows.front());
       built.rows.erase(built.rows.begin());
     } else {
@@ -107,8 +116,17 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     std::size_t columns = table.header.size();
     for (const auto& row : table.rows) columns = std::max(columns, row.size());
     table.alignments.assign(columns, ColumnAlignment::Left);
-    // Cells wrap, as an office suite shows them, rather than losing their text to "…".
-    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
+    // Cells wrap, as an office suite shows them, rather than losing their text to "…". A
+    // table whose cells or columns the document styles is drawn in those styles.
+    std::shared_ptr<const TableLook> look;
+    if (built.styled) {
+      if (header_from_rows && !built.look.rows.empty()) {
+        built.look.header = std::move(built.look.rows.front());
+        built.look.rows.erase(built.look.rows.begin());
+      }
+      look = std::make_shared<const TableLook>(std::move(built.look));
+    }
+    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true, std::move(look)}});
   }
   return ok_status();
 }
@@ -124,9 +142,58 @@ Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
   if (row_->text_bytes > kMaxOdtTableText) {
     return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
   }
+  const std::uint32_t look = cell_look_index();
+  row_->looks.insert(row_->looks.end(), repeat, look);
   for (std::uint64_t i = 1; i < repeat; ++i) row_->cells.push_back(text);
   row_->cells.push_back(std::move(text));
   return ok_status();
+}
+
+// The widths of the columns a table-column element stands for, in order.
+void OdtBodyWalker::table_column(const xml::XmlTag& tag) {
+  std::vector<double>& widths = table_->look.column_widths;
+  const std::optional<std::string> style = xml::attr_local(tag, "style-name");
+  const auto found = style ? sheet_.column_widths.find(*style) : sheet_.column_widths.end();
+  const double width = found != sheet_.column_widths.end() ? found->second : 0;
+  if (width > 0) table_->styled = true;
+  const Result<std::uint64_t> repeat = read_repeat_count(tag, "number-columns-repeated");
+  const std::uint64_t count = repeat.ok() ? *repeat : 1;
+  for (std::uint64_t i = 0; i < count && widths.size() < kMaxOdtColumnWidths; ++i) widths.push_back(width);
+}
+
+std::uint32_t OdtBodyWalker::cell_look_index() {
+  if (!table_) return 0;
+  CellLook look;
+  const auto style = cell_style_ ? sheet_.cell_styles.find(*cell_style_) : sheet_.cell_styles.end();
+  const bool plain = style == sheet_.cell_styles.end() && !cell_type_;
+  if (style != sheet_.cell_styles.end()) {
+    look = style->second;
+    table_->styled = true;
+  }
+  if (cell_type_) look.type = *cell_type_;
+  // One look a cell style and text type: the key is the style's name and the type's fields.
+  std::string key = cell_style_.value_or(std::string());
+  const auto field = [&key](const std::optional<std::string>& text) {
+    key += '\x1f';
+    key += text.value_or(std::string());
+  };
+  field(look.type.font_family);
+  field(look.type.fill);
+  field(look.type.font_size ? std::optional<std::string>(std::to_string(*look.type.font_size)) : std::nullopt);
+  key += look.type.bold.value_or(false) ? 'b' : '-';
+  key += look.type.italic.value_or(false) ? 'i' : '-';
+  cell_style_.reset();
+  cell_type_.reset();
+  TableLook& looks = table_->look;
+  if (looks.looks.empty()) looks.looks.emplace_back();  // index 0: a cell without a style
+  if (plain) return 0;
+  const auto known = table_->look_ids.find(key);
+  if (known != table_->look_ids.end()) return known->second;
+  if (looks.looks.size() >= kMaxOdtCellLooks) return 0;
+  const auto index = static_cast<std::uint32_t>(looks.looks.size());
+  looks.looks.push_back(std::move(look));
+  table_->look_ids.emplace(std::move(key), index);
+  return index;
 }
 
 Status OdtBodyWalker::finish_row() {
@@ -150,10 +217,13 @@ Status OdtBodyWalker::finish_row() {
   }
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;
+    std::vector<std::uint32_t> looks = i + 1 == repeat ? std::move(row_->looks) : row_->looks;
     if (row_in_header_ && table_->header.empty()) {
       table_->header = std::move(copy);
+      table_->look.header = std::move(looks);
     } else {
       table_->rows.push_back(std::move(copy));
+      table_->look.rows.push_back(std::move(looks));
     }
   }
   return ok_status();

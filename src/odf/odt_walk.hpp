@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "odf/internal.hpp"
+#include "odf/odp_internal.hpp"
 #include "odf/odt_internal.hpp"
 
 namespace lq::odf {
@@ -54,15 +55,27 @@ struct OdtOpenListItem {
 
 inline constexpr std::size_t kMaxOdtListIds = 4096;
 
+// The cell looks of a table, one a cell style and text type met, and more than this many
+// share the first.
+inline constexpr std::size_t kMaxOdtCellLooks = 4096;
+inline constexpr std::size_t kMaxOdtColumnWidths = 1024;
+
 struct OdtTableBuilder {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
   std::uint64_t cell_total = 0;
   std::uint64_t text_total = 0;
+  // What the document's table styles say of the cells: the looks by index, each cell's
+  // index (parallel to header and rows), the column widths; `styled` once a cell names a
+  // cell style or a column a width.
+  TableLook look;
+  std::unordered_map<std::string, std::uint32_t> look_ids;
+  bool styled = false;
 };
 
 struct OdtRowBuilder {
   std::vector<std::string> cells;
+  std::vector<std::uint32_t> looks;
   std::uint64_t text_bytes = 0;
 };
 
@@ -82,6 +95,9 @@ struct OdtOpenFrame {
   std::optional<double> y;
   std::optional<double> width;
   std::optional<double> height;
+  // A frame lists its picture's forms in order of preference (an SVG, then a PNG for
+  // readers without SVG): once one is shown, the rest are not.
+  bool picture_shown = false;
 };
 
 struct OdtOpenImage {
@@ -93,6 +109,18 @@ struct OdtOpenImage {
   std::size_t depth = 0;
   bool in_table = false;
   bool over_limit = false;
+};
+
+// A frame or shape anchored to a page, from its start tag to its end: its outline (read as
+// a drawing's shape is), its style, the geometry of a custom shape, and its blocks.
+struct OdtPageCapture {
+  std::size_t depth = 0;  // the stack depth of its element
+  std::string element;
+  OdpShape outline;
+  bool has_outline = false;  // a box (or, for a line, its ends) to draw
+  OdtFrameStyle style;
+  std::optional<OdpEnhancedGeometry> geometry;
+  OdtPageShape shape;
 };
 
 // A list box of the document's forms while its options are read.
@@ -119,6 +147,7 @@ class OdtBodyWalker {
   Status on_start(const xml::XmlTag& tag, bool empty);
   Status on_end(std::string_view local);
   Status on_text(std::string_view text);
+  Status push_element(std::string_view local);
 
   // Paragraphs, spans and text (odt_body.cpp).
   Status begin_paragraph(const xml::XmlTag& tag, bool heading);
@@ -145,6 +174,9 @@ class OdtBodyWalker {
   Status table_end(std::string_view local);
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
+  void table_column(const xml::XmlTag& tag);
+  // The look of the cell being finished (its cell style and the type of its first text).
+  std::uint32_t cell_look_index();
 
   // Form controls (odt_forms.cpp).
   Status form_element_start(const xml::XmlTag& tag, std::string_view local, bool empty);
@@ -159,6 +191,12 @@ class OdtBodyWalker {
   Status emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
                         const std::string& alt_text, bool in_table, const OdtImagePlacement& placement);
   void frame_start(const xml::XmlTag& tag);
+
+  // Frames and shapes anchored to a page (odt_page_shapes.cpp): their start (true when the
+  // element is one), the tags inside them that shape them, and their end.
+  Result<bool> page_shape_start(const xml::XmlTag& tag, std::string_view local, bool empty);
+  void page_shape_child(const xml::XmlTag& tag, std::string_view local, bool empty);
+  void page_shape_end();
   // The placement of a picture in the innermost open frame.
   OdtImagePlacement image_placement() const;
 
@@ -206,6 +244,8 @@ class OdtBodyWalker {
   std::uint64_t row_repeat_ = 1;
   bool row_in_header_ = false;
   std::optional<std::string> cell_;
+  std::optional<std::string> cell_style_;  // the open (or empty) cell's style name
+  std::optional<StyledRun> cell_type_;     // the type of the open cell's first text
   std::uint64_t column_repeat_ = 1;
   std::uint64_t header_depth_ = 0;
 
@@ -214,6 +254,12 @@ class OdtBodyWalker {
   std::unordered_map<std::string, std::string> form_texts_;  // control id -> the text it shows
   std::uint64_t form_text_bytes_ = 0;
   std::optional<OdtOpenListBox> list_box_;
+
+  std::optional<OdtPageCapture> page_shape_;
+  std::size_t page_group_depth_ = 0;  // stack depth of an open group anchored to a page, 0 none
+  std::uint64_t page_group_page_ = 1;
+  std::uint64_t shape_count_ = 0;
+  bool page_shapes_warned_ = false;
 
   std::vector<std::string> frame_names_;
   std::vector<OdtOpenFrame> frames_;

@@ -1,5 +1,6 @@
 #include "reverse/page_size.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -53,6 +54,40 @@ std::optional<ViewBoxSize> usable_viewbox(std::string_view text) {
   return ViewBoxSize{numbers[2], numbers[3]};
 }
 
+// Elements whose content is drawn only where another element refers to it, or never.
+bool is_definition(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"defs",   "symbol", "clipPath",  "mask",     "pattern",
+                                                "marker", "font",   "font-face", "metadata", "style"};
+  return std::ranges::find(kNames, name) != std::end(kNames);
+}
+
+bool is_graphic(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"path",     "rect",    "circle", "ellipse", "line",
+                                                "polyline", "polygon", "text",   "image",   "use"};
+  return std::ranges::find(kNames, name) != std::end(kNames);
+}
+
+// Whether the drawing holds a shape, text, picture or `use` outside the definitions: a file
+// of font definitions holds none. One walk over the events, no tree; malformed XML past
+// the root ends it.
+bool draws_something(std::string_view svg) {
+  xml::XmlReader reader(svg);
+  std::size_t hidden_at = 0;  // the depth of the definition being passed over, 0: none
+  for (;;) {
+    auto next = reader.next();
+    if (!next.ok() || next->kind == xml::XmlEventKind::Eof) return false;
+    const xml::XmlEvent& event = *next;
+    if (event.kind == xml::XmlEventKind::End) {
+      if (hidden_at != 0 && reader.depth() < hidden_at) hidden_at = 0;
+      continue;
+    }
+    if (!event.is_tag() || hidden_at != 0) continue;
+    const std::string_view name = event.tag.local_name();
+    if (is_graphic(name)) return true;
+    if (event.kind == xml::XmlEventKind::Start && is_definition(name)) hidden_at = reader.depth();
+  }
+}
+
 }  // namespace
 
 std::optional<double> parse_svg_length_points(std::string_view value) {
@@ -93,8 +128,13 @@ Result<PageSize> read_svg_page_size(std::string_view svg) {
     const std::optional<ViewBoxSize> box = viewbox_text ? usable_viewbox(*viewbox_text) : std::nullopt;
     // A root that gives no size at all (no readable width or height, no usable viewBox: a
     // drawing of "100%" or of no size written) is drawn on the forward reader's page of
-    // 800 by 600 user units, in pixels as every number here.
-    if (!width && !height && !box) return PageSize{800 * 0.75, 600 * 0.75};
+    // 800 by 600 user units, in pixels as every number here, when it draws something; one
+    // that draws nothing (a file of font definitions) has no picture to make, as a viewer
+    // without a size to show has none.
+    if (!width && !height && !box) {
+      if (draws_something(svg)) return PageSize{800 * 0.75, 600 * 0.75};
+      return ConvertError::invalid("SVG root needs positive width/height or viewBox dimensions");
+    }
     PageSize size;
     size.width = width ? *width : (box ? box->width * 0.75 : 0);
     size.height = height ? *height : (box ? box->height * 0.75 : 0);

@@ -19,9 +19,11 @@ struct PageSize {
 std::optional<double> parse_svg_length_points(std::string_view value);
 
 // The page size of a whole SVG file as read; a root that gives no size at all is a page of
-// 800 by 600 pixels. InvalidInput "input does not contain an SVG root" or "SVG root needs
-// positive width/height or viewBox dimensions" (a size given only in part, or not above
-// zero); an XML fault before the root element is the XML error.
+// 800 by 600 pixels when the drawing holds a shape, text, picture or `use` outside its
+// definitions. InvalidInput
+// "input does not contain an SVG root" or "SVG root needs positive width/height or viewBox
+// dimensions" (a size given only in part, or not above zero, or none given for a drawing of
+// nothing); an XML fault before the root element is the XML error.
 Result<PageSize> read_svg_page_size(std::string_view svg);
 
 }  // namespace lq

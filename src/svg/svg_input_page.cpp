@@ -66,7 +66,8 @@ bool drawable(const SvgEntity& entity) {
           return true;
         }
         if constexpr (std::is_same_v<T, SvgText>) {
-          return all_within_range(e.x, e.y, e.font_size, e.angle, e.advance.value_or(0));
+          return all_within_range(e.x, e.y, e.font_size, e.angle, e.advance.value_or(0)) &&
+                 std::ranges::all_of(e.shape, within_range);
         }
       },
       entity);
@@ -235,28 +236,30 @@ Node text_node(const SvgText& text, const std::string& n) {
   node.anchor = text.anchor == SvgTextAnchor::Middle ? TextAnchor::Middle
                 : text.anchor == SvgTextAnchor::End  ? TextAnchor::End
                                                      : TextAnchor::Start;
-  node.transform = kIdentity;
-  if (text.angle != 0) {
-    // Turned about its anchor.
-    const double c = std::cos(text.angle), s = std::sin(text.angle);
-    node.transform = {c, s, -s, c, text.x - c * text.x + s * text.y, text.y - s * text.x - c * text.y};
-  }
+  // Turned by its angle, then scaled, turned or skewed as the groups around it are, all
+  // about its anchor.
+  const double c = std::cos(text.angle), s = std::sin(text.angle);
+  const auto& [sa, sb, sc, sd] = text.shape;
+  const double a = sa * c + sc * s, b = sb * c + sd * s, cc = sc * c - sa * s, d = sd * c - sb * s;
+  node.transform = {a, b, cc, d, text.x - a * text.x - cc * text.y, text.y - b * text.x - d * text.y};
   node.opacity = 1;
   node.stroke = stroke_of(std::nullopt);
   const auto add_run = [&node](std::string piece, double size, const std::optional<SvgColor>& fill,
-                               const SvgGradientRef& gradient, double shift, double opacity) {
+                               const SvgGradientRef& gradient, double shift, double opacity, const SvgFontFace& face) {
     TextRun run;
     run.text = std::move(piece);
-    run.font_family = std::string(kSvgInputFontFamily);
+    // The family as the document names it (the writer ends the list with a generic family);
+    // the fixed family where it names none.
+    run.font_family = face.family ? *face.family : std::string(kSvgInputFontFamily);
     run.font_size = size;
-    run.bold = false;
-    run.italic = false;
+    run.bold = face.bold;
+    run.italic = face.italic;
     run.fill = fill_of(fill ? fill : SvgColor{0}, fill ? gradient : nullptr, opacity);
     run.baseline_shift = shift;
     node.runs.push_back(std::move(run));
   };
   if (text.spans.empty()) {
-    add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0, text.fill_opacity);
+    add_run(text.text, text.font_size, text.fill, text.fill_gradient, 0, text.fill_opacity, text.face);
     node.runs.back().target_advance = text.advance;
     return node;
   }
@@ -267,14 +270,19 @@ Node text_node(const SvgText& text, const std::string& n) {
         i + 1 < text.spans.size() ? std::min(text.spans[i + 1].start, text.text.size()) : text.text.size();
     if (end <= start) continue;
     add_run(text.text.substr(start, end - start), span.font_size, span.fill, span.fill_gradient, span.rise,
-            span.fill_opacity);
-    // Characters placed out of range are drawn one after another instead.
-    if (std::ranges::all_of(span.glyph_x, within_range)) node.runs.back().glyph_x_offsets = span.glyph_x;
+            span.fill_opacity, span.face);
+    // Characters placed out of range are drawn one after another instead. They stand at
+    // page x; the node's own space is scaled by its transform (only a text set across and
+    // not mirrored places its characters, so the scale is its first entry).
+    if (std::ranges::all_of(span.glyph_x, within_range)) {
+      std::vector<double>& own = node.runs.back().glyph_x_offsets;
+      for (const double page_x : span.glyph_x) own.push_back(text.x + (page_x - text.x) / (a != 0 ? a : 1));
+    }
   }
   // Placed characters stand on a baseline at y = 0 of the node's own space, which the
   // transform moves to the text's y.
   if (std::ranges::any_of(node.runs, [](const TextRun& run) { return !run.glyph_x_offsets.empty(); })) {
-    node.transform = {1, 0, 0, 1, 0, node.y};
+    node.transform = {a, 0, 0, d, text.x - a * text.x, node.y};
     node.y = 0;
   }
   return node;

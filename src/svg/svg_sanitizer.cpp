@@ -412,6 +412,14 @@ Status sanitize_svg_document(std::string_view svg, std::uint64_t depth) {
   return SvgSanitizer(svg, depth, nullptr).run();
 }
 
+bool is_svg_active_content_refusal(const ConvertError& error) {
+  if (error.kind != ErrorKind::InvalidInput) return false;
+  const std::string_view message = error.message;
+  if (message.starts_with("active SVG element <") || message.starts_with("SVG event attribute ")) return true;
+  constexpr std::string_view kReference = "external or active SVG reference is not allowed: ";
+  return message.starts_with(kReference) && is_script_url(message.substr(kReference.size()));
+}
+
 std::vector<std::string> svg_drop_warnings(std::uint64_t links, std::uint64_t inert, std::uint64_t fonts) {
   std::vector<std::string> warnings;
   if (links > 0) warnings.push_back(std::to_string(links) + " SVG link(s) were dropped; links are not followed");

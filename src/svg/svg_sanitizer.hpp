@@ -80,6 +80,10 @@ struct SanitizedSvg {
 enum class SvgDropScope : std::uint8_t { Everything, ExternalResources };
 Result<SanitizedSvg> sanitize_svg_input(std::string_view svg, SvgDropScope scope = SvgDropScope::Everything);
 
+// Whether a refusal of the rules above is for active content: a script, animation or other
+// active element, an event-handler attribute, or a javascript: URL.
+bool is_svg_active_content_refusal(const ConvertError& error);
+
 // The warnings that say what was left out ("2 SVG link(s) were dropped; links are not
 // followed"), one per kind that occurred.
 std::vector<std::string> svg_drop_warnings(std::uint64_t links, std::uint64_t inert, std::uint64_t fonts);

@@ -895,3 +895,59 @@ def test_hpgl_turned_plot_past_its_paper_pages_as_its_twin(tmp_path):
     # what is left of the frame: its two short sides, now upright, the long ones cut off
     sides = [numbers(d) for d in path_data(svg)]
     assert len(sides) == 2 and all(round(p[0], 2) == round(p[2], 2) for p in sides)
+
+
+THERMAL = b"%FSLAX34Y34*%\n%MOIN*%\n%AMTHERMAL*\n7,0,0,0.5,0.4,0.1,{rot}*%\n%ADD10THERMAL*%\n"
+
+
+def point_in_polygon(x, y, pts):
+    inside = False
+    for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]):
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
+
+
+def thermal_pieces(svg):
+    """The copper pieces of the flash as point lists, in page points."""
+    pieces = []
+    for d, attrs in paths(svg):
+        if 'fill="#e8be38"' in attrs:
+            v = numbers(d)
+            pieces.append(list(zip(v[0::2], v[1::2])))
+    return pieces
+
+
+# A thermal (macro code 7) is the ring between its diameters less two gap bars through its
+# centre, turned by its rotation, all copper: nothing of it clears what lies under it.
+@pytest.mark.parametrize("rotation", [0, 30, 45, 90])
+def test_gerber_thermal_is_a_ring_with_four_gaps(tmp_path, rotation):
+    body = THERMAL.replace(b"{rot}", str(rotation).encode()) + b"D10*\nX0Y0D03*\nM02*\n"
+    report, (svg,) = convert(tmp_path, "t%d.gbr" % rotation, body)
+    assert report["warnings"] == []
+    assert not [a for _, a in paths(svg) if 'fill="#143d22"' in a and "pcb:substrate" not in a]
+    pieces = thermal_pieces(svg)
+    assert len(pieces) == 4
+    xs = [x for piece in pieces for x, _ in piece]
+    ys = [y for piece in pieces for _, y in piece]
+    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+    ring = (max(xs) - min(xs)) / 2 * (0.45 / 0.5)  # the middle of the ring: radius 0.225 of 0.25
+    import math
+    for degrees in range(0, 360, 15):
+        a = math.radians(degrees - rotation)  # the angle from the turned gap bars
+        gap = min(abs(math.sin(a)), abs(math.cos(a))) * 0.225 < 0.05
+        # page Y runs down: the file's angle turns the other way on the page
+        x, y = cx + ring * math.cos(math.radians(degrees)), cy - ring * math.sin(math.radians(degrees))
+        assert any(point_in_polygon(x, y, p) for p in pieces) == (not gap), degrees
+    # the inside of the ring is not copper
+    assert not any(point_in_polygon(cx, cy, p) for p in pieces)
+
+
+def test_gerber_thermal_over_a_region_keeps_the_region_copper(tmp_path):
+    region = b"G36*\nX-5000Y-5000D02*\nX5000Y-5000D01*\nX5000Y5000D01*\nX-5000Y5000D01*\nX-5000Y-5000D01*\nG37*\n"
+    body = THERMAL.replace(b"{rot}", b"0") + region + b"D10*\nX0Y0D03*\nM02*\n"
+    _, (svg,) = convert(tmp_path, "over.gbr", body)
+    drawn = [attrs for _, attrs in paths(svg)]
+    # the region and the four pieces are copper; no substrate paint punches the region
+    assert sum('fill="#e8be38"' in a for a in drawn) == 5
+    assert not [a for a in drawn if 'fill="#143d22"' in a and "pcb:substrate" not in a]

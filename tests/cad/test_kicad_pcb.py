@@ -273,3 +273,37 @@ def test_hairline_outline_recipe_shows_three_lines(tmp_path):
     scale = float(re.search(r'transform="matrix\(([^ ]+) ', lines[0][2]).group(1))
     # every line is at least a quarter point wide at the page's scale
     assert all(float(re.search(r'stroke-width="([^"]*)"', a).group(1)) * scale >= 0.25 for _, _, a in lines)
+
+
+FB_CU = ('(footprint "MountingHole_Slot" (version 20211014) (generator pcbnew) (layer "F.Cu")'
+         ' (pad "" np_thru_hole circle (at 0 0) (size 3 3) (drill 3) (layers F&B.Cu *.Mask))'
+         ' (pad "1" thru_hole circle (at 5 0) (size 2 2) (drill 1) (layers F&B.Cu *.Mask))'
+         ' (pad "2" thru_hole circle (at 10 0) (size 2 2) (drill 1) (layers *.Cu *.Mask)))')
+
+
+# KiCad spells a pad on both outer copper layers F&B.Cu: the pad is drawn on F.Cu and on
+# B.Cu; a layer name no KiCad layer has is named in a notice, the pad drawn on the rest.
+@pytest.mark.parametrize("layers, pads, notice", [
+    ("F&B.Cu *.Mask", 2, None),
+    ('"F&B.Cu" "F&B.Mask"', 2, None),
+    ("F&B.Cu F.Cu", 2, None),
+    ("F.Cu Glue.Layer", 1, "KiCad pad layer Glue.Layer is not a layer this reader knows; it was not drawn"),
+    ("Glue.Layer", 0, "KiCad pad layer Glue.Layer is not a layer this reader knows; it was not drawn"),
+])
+def test_pad_layer_lists(tmp_path, layers, pads, notice):
+    report, (svg,) = board(tmp_path, '(gr_line (start -5 -5) (end 5 5) (layer "Edge.Cuts") (width 0.1))'
+                                     f'(footprint "X" (layer "F.Cu") (at 0 0) '
+                                     f'(pad "1" smd rect (at 0 0) (size 1 1) (layers {layers})))')
+    assert len([a for _, _, a in items(svg) if "pcb:pad" in a]) == pads
+    if notice:
+        assert notice in report["warnings"]
+    else:
+        assert not [w for w in report["warnings"] if "pad layer" in w]
+
+
+def test_f_and_b_copper_footprint_draws_every_pad(tmp_path):
+    _, (svg,) = convert(tmp_path, "fb.kicad_mod", FB_CU.encode())
+    pads = [a for _, _, a in items(svg) if "pcb:pad" in a]
+    # two F&B.Cu pads on both sides, the *.Cu pad once on the all-copper layer
+    assert len(pads) == 5
+    assert sum('#c5413a' in a for a in pads) == 2 and sum('#357ab8' in a for a in pads) == 2

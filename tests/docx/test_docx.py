@@ -15,6 +15,11 @@ from golden_pages import GOLDEN, check_golden_files, convert_case, expected_file
 from lanternquill import _native
 
 SVG = "{http://www.w3.org/2000/svg}"
+# Times New Roman (Liberation Serif's metrics), the face of a document that names none: the
+# baseline lies the ascent and line gap below a line's top, and single-spaced lines step by
+# the whole line height.
+TNR_ASCENT = (1825 + 87) / 2048
+TNR_LINE = (1825 + 443 + 87) / 2048
 
 
 def png(width=2, height=2):
@@ -77,7 +82,7 @@ def test_runs_keep_bold_italic_size_and_colour(tmp_path):
     assert report["page_count"] == 1 and report["source_format"] == "docx"
     (node_id, x, y, content, node), = texts(pages[0])
     assert node_id == "docx-text-1" and content == "Bold italic & blue2"
-    assert (x, y) == (72, 86)  # margin 72, baseline at the 14-point size
+    assert (x, y) == (72, pytest.approx(72 + 14 * TNR_ASCENT))  # margin 72, baseline at the face's ascent
     spans = list(node.iter(SVG + "tspan"))
     assert (spans[0].get("font-weight"), spans[0].get("font-size")) == ("700", "14")
     assert (spans[1].get("font-style"), spans[1].get("fill")) == ("italic", "#1F4E79")
@@ -107,9 +112,9 @@ def test_heading_styles_follow_based_on_chains(tmp_path):
     # Every font list ends in the generic family of its font's kind.
     assert title.get("font-family") == "Cambria, serif"
     assert nodes[0][4].get("text-anchor") == "middle" and nodes[0][1] == 306
-    assert nodes[0][2] == 72 + 12 + 20  # space before 12, then the 20-point line
+    assert nodes[0][2] == pytest.approx(72 + 12 + 0.9 * 20)  # space before 12, then Cambria's ascent at 20 points
     assert (sub.get("font-size"), sub.get("font-weight"), sub.get("font-family")) == ("16", "700", "Cambria, serif")
-    # Document defaults: 12 points from rPrDefault, the built-in font list kept (theme fonts only).
+    # Document defaults: 12 points from rPrDefault, the built-in theme's minor font (Calibri).
     assert body_line.get("font-size") == "12" and body_line.get("font-family").startswith("Calibri")
     assert loop.get("font-style") == "italic"
 
@@ -136,10 +141,12 @@ def test_numbered_and_bulleted_lists_over_levels(tmp_path):
             + item("two", 1, 0) + item("sub again", 1, 1) + item("dot", 2, 0) + item("none", 0, 0))
     _, pages = convert(tmp_path, package(body, {"word/numbering.xml": NUMBERING}))
     lines = texts(pages[0])
-    assert [t[3] for t in lines] == ["1. one", "1.a) sub a", "1.b) sub b", "IV deep", "2. two", "2.a) sub again",
-                                     "\u2022 dot", "none"]
-    # Level 0 takes the level's indent (36) and the hanging indent as a negative first line (-18).
-    assert lines[0][1] == 72 + 36 - 18
+    # A label is followed by a tab: its text starts at the next stop.
+    assert [t[3] for t in lines] == ["1.", "one", "1.a)", "sub a", "1.b)", "sub b", "IV", "deep", "2.", "two",
+                                     "2.a)", "sub again", "\u2022", "dot", "none"]
+    # Level 0 takes the level's indent (36) and the hanging indent as a negative first line (-18);
+    # the indent is where its tab goes.
+    assert lines[0][1] == 72 + 36 - 18 and lines[1][1] == 72 + 36
 
 
 # ---- tables -------------------------------------------------------------------------------
@@ -157,14 +164,16 @@ def test_table_with_merged_cells_borders_and_shading(tmp_path):
     _, pages = convert(tmp_path, package(table + para("after")))
     cells = by_kind(pages[0], "table-cell")
     assert [c.get("data-source-id") for c in cells] == ["R1C1", "R1C3", "R2C1", "R2C2", "R2C3"]
-    # 468 points shared 1:3:1; the first cell spans two columns (93.6 + 280.8).
-    assert cells[0].get("d") == "M 72 72 H 446.4 V 92 H 72 Z"
+    # The grid's own widths (50, 150, 50); the first cell spans two columns, its text at the
+    # margin and its edge the cell margin (5.4) left of it. A row is one line tall.
+    assert cells[0].get("d") == f"M 66.6 72 H 266.6 V {72 + 11 * TNR_LINE:.4f} H 66.6 Z"
     assert cells[0].get("fill") == "#D9E2F3" and cells[1].get("fill") == "none"
-    assert all(c.get("stroke") == "#808080" and c.get("stroke-width") == "0.5" for c in cells)
+    # A table that names no borders has none.
+    assert all(c.get("stroke") == "none" for c in cells) and not by_kind(pages[0], "table-cell-border")
     cell_text = [t for t in texts(pages[0]) if t[4].get("data-content-kind") == "table-text"]
     assert [t[3] for t in cell_text] == ["wide", "right", "a", "b", "c"]
     after = [t for t in texts(pages[0]) if t[3] == "after"][0]
-    assert after[2] == 72 + 40 + 8 + 11  # two 20-point rows, the 8-point gap, one line
+    assert after[2] == pytest.approx(72 + 2 * 11 * TNR_LINE + 11 * TNR_ASCENT)  # two rows of one line, then the line
 
 
 def test_nested_table_is_flattened_into_its_cell_and_the_outer_table_kept(tmp_path):
@@ -179,12 +188,12 @@ def test_nested_table_is_flattened_into_its_cell_and_the_outer_table_kept(tmp_pa
 
 
 def test_row_that_does_not_fit_moves_whole_to_the_next_page(tmp_path):
-    rows = "".join('<w:tr>' + cell(f"row {i}") + '</w:tr>' for i in range(40))
+    rows = "".join('<w:tr>' + cell(f"row {i}") + '</w:tr>' for i in range(60))
     _, pages = convert(tmp_path, package(f'<w:tbl>{rows}</w:tbl>'))
     assert len(pages) == 2
-    # 648 points of body hold 32 rows of 20.
-    assert len(by_kind(pages[0], "table-cell")) == 32
-    assert by_kind(pages[1], "table-cell")[0].get("d").startswith("M 72 72 ")
+    # 648 points of body hold 51 rows of one line.
+    assert len(by_kind(pages[0], "table-cell")) == int(648 // (11 * TNR_LINE)) == 51
+    assert by_kind(pages[1], "table-cell")[0].get("d").startswith("M 66.6 72 ")
 
 
 # ---- sections, headers, footers -----------------------------------------------------------
@@ -202,7 +211,7 @@ def test_section_breaks_change_orientation_and_size(tmp_path):
             + para("landscape text") + sect(landscape))
     report, pages = convert(tmp_path, package(body))
     assert [(p["width_points"], p["height_points"]) for p in report["pages"]] == [(612, 792), (792, 612)]
-    assert texts(pages[1])[0][1:4] == (36, 36 + 11, "landscape text")
+    assert texts(pages[1])[0][1:4] == (36, pytest.approx(36 + 11 * TNR_ASCENT), "landscape text")
     assert "section page" in pages[1].find(SVG + "desc").text
 
 
@@ -228,12 +237,15 @@ def test_headers_and_footers_with_page_numbers(tmp_path):
     assert len(pages) == 3
     def story(page, kind):
         return [(t[1], t[2], t[3]) for t in texts(page) if t[4].get("data-content-kind") == kind]
-    assert story(pages[0], "header") == [(72, 21, "First page header")]
+    # The header starts at the header distance (36 points when the margins name none).
+    header_y = pytest.approx(36 + 11 * TNR_ASCENT)
+    assert story(pages[0], "header") == [(72, header_y, "First page header")]
     # Page 2 is even, and its even header is an external relationship: nothing is drawn.
     assert story(pages[1], "header") == []
-    assert story(pages[2], "header") == [(306, 21, "Page 3")]
+    assert story(pages[2], "header") == [(306, header_y, "Page 3")]
     assert [s[2] for p in pages for s in story(p, "footer")] == ["1 of many", "2 of many", "3 of many"]
-    assert story(pages[0], "footer")[0][:2] == (540, 792 - 72 + 10 + 11)
+    # The footer ends at the footer distance above the page bottom.
+    assert story(pages[0], "footer")[0][:2] == (540, pytest.approx(792 - 36 - 11 * TNR_LINE + 11 * TNR_ASCENT))
     assert texts(pages[0])[0][0].startswith("docx-header-1-")
     assert "header relationship rGone is missing" in report["warnings"]
 
@@ -257,7 +269,7 @@ ENDNOTES = part("w:endnotes", '<w:endnote w:id="1"><w:p><w:r><w:t>An endnote</w:
 COMMENTS = part("w:comments", '<w:comment w:id="0"><w:p><w:r><w:t>A comment</w:t></w:r></w:p></w:comment>')
 
 
-def test_footnotes_endnotes_and_comments_at_the_foot_of_their_page(tmp_path):
+def test_footnotes_and_endnotes_at_the_foot_of_their_page_and_comments_left_out(tmp_path):
     body = ('<w:p><w:r><w:t>Text</w:t><w:footnoteReference w:id="1"/></w:r>'
             '<w:r><w:t xml:space="preserve"> more</w:t><w:footnoteReference w:id="2"/><w:endnoteReference w:id="1"/>'
             '<w:commentReference w:id="0"/><w:endnoteReference w:id="7"/><w:footnoteReference w:id="1"/></w:r></w:p>')
@@ -266,17 +278,18 @@ def test_footnotes_endnotes_and_comments_at_the_foot_of_their_page(tmp_path):
     page = pages[0]
     body_line = texts(page)[0]
     # Footnotes are numbered 1, 2 and endnotes i, ii in the order of their first reference;
-    # a comment shows its id; the missing endnote draws no note.
-    assert body_line[3] == "Text1 more2i0ii1"
+    # a comment leaves no mark; the missing endnote draws no note.
+    assert body_line[3] == "Text1 more2iii1"
     marks = list(body_line[4].iter(SVG + "tspan"))[1]
     assert (marks.text, marks.get("font-size"), marks.get("baseline-shift")) == ("1", "8.25", "3.85")
     separator, = by_kind(page, "note-separator")
     notes = [t for t in texts(page) if t[4].get("data-semantic-role") == "note"]
-    assert [t[3] for t in notes] == ["1 First <note>", "2 Big", "two lines", "i An endnote", "0 A comment"]
-    assert [t[4].get("data-content-kind") for t in notes] == ["footnote"] * 3 + ["endnote", "comment"]
+    assert [t[3] for t in notes] == ["1 First <note>", "2 Big", "two lines", "i An endnote"]
+    assert [t[4].get("data-content-kind") for t in notes] == ["footnote"] * 3 + ["endnote"]
     assert notes[0][0].startswith("docx-note-1-")
-    # Notes area: 8 + 5 lines of 10.5 above the bottom margin.
-    y0 = 792 - 72 - (8 + 5 * 10.5)
+    assert "DOCX comments were left out of the pages" in report["warnings"]
+    # Notes area: 8 + 4 lines of 10.5 above the bottom margin.
+    y0 = 792 - 72 - (8 + 4 * 10.5)
     assert separator.get("d") == f"M 72 {y0:g} H 144"
     assert notes[0][2] == pytest.approx(y0 + 8 + 9)
     assert all(float(s.get("font-size")) <= 9 for t in notes for s in t[4].iter(SVG + "tspan") if s.text != "1 ")
@@ -301,10 +314,10 @@ def test_inline_and_floating_pictures(tmp_path):
     assert inline.get("href", inline.get("{http://www.w3.org/1999/xlink}href")).startswith("data:image/png;base64,iVBOR")
     assert [float(inline.get(k)) for k in ("x", "y", "width", "height")] == [72, 72, 72, 36]
     # The anchored picture sits at x 100 from the page edge and 10 below the paragraph top.
-    paragraph_top = 72 + 36 + 4 + 8
+    paragraph_top = 72 + 36 + 4
     assert [float(floating.get(k)) for k in ("x", "y", "width", "height")] == [100, paragraph_top + 10, 50, 50]
     caption = [t for t in texts(pages[0]) if t[3] == "caption"][0]
-    assert caption[2] == paragraph_top + 11  # the floating picture takes no room in the flow
+    assert caption[2] == pytest.approx(paragraph_top + 11 * TNR_ASCENT)  # the floating picture takes no room
     assert "image relationship rOut is missing" in report["warnings"]
 
 
@@ -329,7 +342,11 @@ def test_text_box_drawn_with_its_text_and_the_fallback_hidden(tmp_path):
     assert rect.get("d") == "M 92 100 H 292 V 150 H 92 Z"
     assert (rect.get("fill"), rect.get("stroke"), rect.get("stroke-width")) == ("#FFF2CC", "#C00000", "1")
     box_text = [t for t in texts(page) if t[4].get("data-content-kind") == "text-box-text"]
-    assert [(t[1], t[2], t[3]) for t in box_text] == [(96, 115, "Boxed words"), (192, 115 + 2.2 + 11, "centred")]
+    # The text inset 7.2 and 3.6 from the box's edges.
+    first = pytest.approx(100 + 3.6 + 11 * TNR_ASCENT)
+    second = pytest.approx(100 + 3.6 + 11 * TNR_LINE + 11 * TNR_ASCENT)
+    assert [(t[1], t[2], t[3]) for t in box_text] == [(pytest.approx(99.2), first, "Boxed words"),
+                                                      (192, second, "centred")]
     clipped = {e.get("id") for g in page.iter(SVG + "g") if g.get("clip-path") for e in g.iter(SVG + "text")}
     assert {t[0] for t in box_text} <= clipped
     assert "Fallback copy" not in text_of(pages)
@@ -371,7 +388,7 @@ def test_long_document_paginates_and_the_page_limit_is_enforced(tmp_path):
     assert report["page_count"] > 3
     assert [p["number"] for p in report["pages"]] == list(range(1, report["page_count"] + 1))
     first_words = [texts(p)[0][2] for p in pages]
-    assert all(y == 72 + 11 for y in first_words)
+    assert all(y == pytest.approx(72 + 11 * TNR_ASCENT) for y in first_words)
     (tmp_path / "limit").mkdir()
     with pytest.raises(ValueError, match="DOCX pagination exceeds 2 pages"):
         convert(tmp_path / "limit", package(body), max_pages=2)
@@ -528,8 +545,9 @@ def test_huge_grid_spans_and_non_finite_lengths_are_bounded(tmp_path):
     assert "DOCX table columns beyond 1024 were not drawn" in report["warnings"]
     assert len(by_kind(pages[0], "table-cell")) == 1
     lines = {t[3]: t for t in texts(pages[0])}
-    assert lines["spaced"][1] == 72 and lines["spaced"][2] == 72 + 20 + 8 + 11
+    assert lines["spaced"][1] == 72
+    assert lines["spaced"][2] == pytest.approx(72 + 11 * TNR_LINE + 11 * TNR_ASCENT)
     image, = pages[0].iter(SVG + "image")
     assert [float(image.get(k)) for k in ("width", "height")] == [1, 1]
-    # The line (11 x 1.2), spacing after (8), the 1-point picture (+4) and its spacing (8), a line.
-    assert lines["end"][2] == pytest.approx(lines["spaced"][2] + 2.2 + 8 + 1 + 4 + 8 + 11)
+    # The line, the 1-point picture (+4), a line; the spacing that is not finite is none.
+    assert lines["end"][2] == pytest.approx(lines["spaced"][2] + 11 * TNR_LINE + 1 + 4)

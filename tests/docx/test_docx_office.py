@@ -6,7 +6,7 @@ import pytest
 
 from docx_builder import package, para, part, rels
 from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
-from test_docx import SVG, by_kind, convert, texts
+from test_docx import SVG, TNR_ASCENT, TNR_LINE, by_kind, convert, texts
 
 
 def by_text(page):
@@ -63,13 +63,13 @@ def test_indents_spacing_and_grid_widths_accept_units(tmp_path):
     _, pages = convert(tmp_path, package(body))
     lines = by_text(pages[0])
     assert lines["indented"][1] == pytest.approx(72 + 36)
-    assert lines["indented"][2] == pytest.approx(72 + 12 + 11)
+    assert lines["indented"][2] == pytest.approx(72 + 12 + 11 * TNR_ASCENT)
     cells = [rect_of(p) for p in by_kind(pages[0], "table-cell")]
     # Font sizes in half-points or with a unit.
     sizes = {t[3]: t[4].find(SVG + "tspan").get("font-size") for t in texts(pages[0])}
     assert sizes["a"] == "14" and sizes["b"] == "9"
-    # 468 points between the margins shared 1:3.
-    assert [round(c[2] - c[0], 2) for c in cells] == [117, 351]
+    # The grid's own widths: one inch and three.
+    assert [round(c[2] - c[0], 2) for c in cells] == [72, 216]
 
 
 # ---- symbol fonts ----------------------------------------------------------------------------
@@ -88,8 +88,8 @@ def test_indents_spacing_and_grid_widths_accept_units(tmp_path):
 def test_symbol_font_bullets_show_their_unicode_characters(tmp_path, text, font, shown):
     body = item("point", 1)
     _, pages = convert(tmp_path, package(body, {"word/numbering.xml": numbering(("bullet", text, font))}))
-    line, = texts(pages[0])
-    assert line[3] == f"{shown} point"
+    line, text = texts(pages[0])
+    assert (line[3], text[3]) == (shown, "point")
     label = line[4].find(SVG + "tspan")
     assert "Symbol" not in label.get("font-family", "") and "Wingdings" not in label.get("font-family", "")
 
@@ -177,11 +177,11 @@ def test_text_boxes_in_headers_and_footers_are_drawn_on_every_page(tmp_path):
     for page in pages:
         boxes = [rect_of(p) for p in by_kind(page, "floating-text-box")]
         assert boxes[0] == pytest.approx((360, 10, 460, 30))
-        # The footer's inline box starts at its paragraph, below the body area, and the next
-        # paragraph follows it.
-        assert boxes[1][:2] == pytest.approx((72, 792 - 72 + 10))
+        # The footer's inline box starts at its paragraph, and the next paragraph follows it:
+        # the two end at the footer distance.
+        assert boxes[1][:2] == pytest.approx((72, 792 - 36 - 11 * TNR_LINE - 24))
         lines = by_text(page)
-        assert lines["Boxed header"][1] == pytest.approx(364)
+        assert lines["Boxed header"][1] == pytest.approx(360 + 7.2)  # the box's left inset
         assert lines["after the box"][2] > boxes[1][3]
 
 
@@ -269,8 +269,8 @@ def test_merged_cell_text_taller_than_its_rows_grows_the_last_row(tmp_path):
             [tc("", "<w:vMerge/>"), tc("b")], [tc("after"), tc("c")]]
     _, pages = convert(tmp_path, package(table(rows, grid=(3000, 3000))))
     found = cells(pages[0])
-    # Six lines of 11-point text need 6 + 6 x 13.2 points; the two rows give them that.
-    assert found["R1C1"][3] - found["R1C1"][1] == pytest.approx(6 + 6 * 13.2)
+    # Six lines of 11-point text need six line heights; the two rows give them that.
+    assert found["R1C1"][3] - found["R1C1"][1] == pytest.approx(6 * 11 * TNR_LINE)
     assert found["R2C2"][3] == found["R1C1"][3] == found["R3C1"][1]
     lines = by_text(pages[0])
     assert lines["line 5"][2] < found["R1C1"][3] < lines["after"][2]
@@ -278,7 +278,7 @@ def test_merged_cell_text_taller_than_its_rows_grows_the_last_row(tmp_path):
 
 def test_merge_crossing_a_page_break_is_drawn_on_both_pages(tmp_path):
     rows = [[tc("merged", '<w:vMerge w:val="restart"/>'), tc("r0")]]
-    rows += [[tc("", "<w:vMerge/>"), tc(f"r{i}")] for i in range(1, 40)]
+    rows += [[tc("", "<w:vMerge/>"), tc(f"r{i}")] for i in range(1, 60)]
     _, pages = convert(tmp_path, package(table(rows, grid=(3000, 3000))))
     assert len(pages) == 2
     first, second = cells(pages[0]), cells(pages[1])
@@ -305,7 +305,7 @@ TABLE_STYLES = part("w:styles", (
     '</w:style>'))
 
 
-def header_table(flags, body_rows=80):
+def header_table(flags, body_rows=130):
     """Heading rows (one per trPr text in `flags`) over numbered body rows of two cells."""
     shaded = '<w:shd w:fill="DDEBF7"/>'
     heads = "".join(f'<w:tr><w:trPr>{flag}</w:trPr>{tc(f"Head {i + 1}", shaded)}{tc("Value")}</w:tr>'
@@ -321,10 +321,10 @@ def first_texts(page, count):
 
 
 @pytest.mark.parametrize("flags, rows, repeated", [
-    (["<w:tblHeader/>"], 80, ["Head 1", "Value"]),
-    (["<w:tblHeader/>", '<w:tblHeader w:val="true"/>'], 80, ["Head 1", "Value", "Head 2", "Value"]),
-    (['<w:tblHeader w:val="0"/>'], 80, None),
-    (["", "<w:tblHeader/>"], 80, None),  # only a leading run of heading rows repeats
+    (["<w:tblHeader/>"], 130, ["Head 1", "Value"]),
+    (["<w:tblHeader/>", '<w:tblHeader w:val="true"/>'], 130, ["Head 1", "Value", "Head 2", "Value"]),
+    (['<w:tblHeader w:val="0"/>'], 130, None),
+    (["", "<w:tblHeader/>"], 130, None),  # only a leading run of heading rows repeats
     (["<w:tblHeader/>"], 10, None),  # a table on one page shows its heading once
 ])
 def test_heading_rows_repeat_on_every_page_the_table_continues_on(tmp_path, flags, rows, repeated):
@@ -394,7 +394,7 @@ def test_table_style_text_formats_yield_to_the_runs_own(tmp_path):
     found = cells(pages[0])
     h1, a2 = lines["h1"], lines["a2"]
     assert h1[1] == pytest.approx((found["R1C2"][0] + found["R1C2"][2]) / 2)
-    assert a2[1] == pytest.approx(found["R2C3"][2] - 3)
+    assert a2[1] == pytest.approx(found["R2C3"][2] - 5.4)  # the cell's right margin
 
 
 def test_cell_shading_and_alignment_of_the_cell_win_over_the_style(tmp_path):
@@ -693,7 +693,7 @@ def test_header_tables_merge_rows_and_align_their_cells(tmp_path):
     assert found["R1C1"][1] == found["R1C2"][1] and found["R1C1"][3] == found["R2C2"][3]
     lines = by_text(pages[0])
     assert lines["Title"][4].get("text-anchor") == "middle" and lines["Ref 7"][4].get("text-anchor") == "end"
-    assert lines["Ref 7"][1] == pytest.approx(found["R2C2"][2] - 2)
+    assert lines["Ref 7"][1] == pytest.approx(found["R2C2"][2] - 5.4)
     # The merged cell's text sits in the middle of its two rows.
     middle = (found["R1C1"][1] + found["R1C1"][3]) / 2
     assert abs(lines["Logo"][2] - 3 - middle) < 6
@@ -702,15 +702,16 @@ def test_header_tables_merge_rows_and_align_their_cells(tmp_path):
 def test_chart_in_a_table_cell_is_drawn_inside_its_cell(tmp_path):
     from chart_builder import chart_xml, plot, series
     chart = chart_xml(plot("barChart", series("S", [1, 2], categories=["p", "q"])), title="In cell")
-    # A 400 x 150 point chart in a 234-point column is scaled to the column's text width.
+    # A 400 x 150 point chart in a 150-point column is scaled to the column's text width.
     inner = chart_drawing("rC", 5080000, 1905000)
     rows = [[f'<w:tc>{inner}</w:tc>', tc("beside")]]
     parts = {"word/_rels/document.xml.rels": rels(("rC", "charts/chart1.xml")), "word/charts/chart1.xml": chart}
     report, pages = convert(tmp_path, package(table(rows, grid=(3000, 3000)), parts))
     found = cells(pages[0])
     cell = found["R1C1"]
-    # Padding 6, the scaled chart and 2 below it, and the 12-point empty line of its paragraph.
-    assert cell[3] - cell[1] == pytest.approx(6 + (234 - 6) * 150 / 400 + 2 + 12)
+    # The scaled chart (inside the 5.4-point cell margins) and 2 below it; the chart fills its
+    # paragraph's line.
+    assert cell[3] - cell[1] == pytest.approx((150 - 10.8) * 150 / 400 + 2)
     title = by_text(pages[0])["In cell"]
     assert cell[0] < title[1] < cell[2] and cell[1] < title[2] < cell[3]
     assert "DOCX pictures and text boxes inside table cells are not drawn" not in report["warnings"]

@@ -165,6 +165,9 @@ ARC0 = [[[0, 0], [1, 1]]]
      INVALID + "arc 1 contains a position with fewer than two ordinates"),
     (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0, 0], [1, 2, "z"]]]),
      INVALID + "TopoJSON coordinate in arc/point 0 is not finite numeric data"),
+    # An empty array where an ordinate stands (once read past the end of the reader's stack).
+    (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0, 0], [1, 2, []]]]),
+     INVALID + "TopoJSON coordinate in arc/point 0 is not finite numeric data"),
     (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0.5, 1], [1, 1]]], UNIT),
      INVALID + "quantized TopoJSON arc 0 coordinates must be integers"),
     (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[1, 1], [1, 1]]], {"scale": [1e308, 1], "translate": [0, 0]}),

@@ -21,6 +21,29 @@ def word_report():
                            "\u00fcbersicht \u0416\r\x01\x0cSecond page\r", False)])
 
 
+def word_styled():
+    """A page of headings, body paragraphs and code lines in their style sheet's type and
+    spacing, with a footer that numbers the pages."""
+    from word97_builder import char_sprms, para_sprms, styled_doc
+    styles = [{"name": "Normal", "sti": 0, "chars": char_sprms(size=12, font=0)},
+              {"name": "heading 1", "sti": 1, "base": 0, "chars": char_sprms(size=18, bold=True, font=1),
+               "para": para_sprms(before=12, after=6)},
+              {"name": "heading 2", "sti": 2, "base": 0, "chars": char_sprms(size=14, bold=True, font=1),
+               "para": para_sprms(before=10, after=6)},
+              {"name": "Preformatted Text", "base": 0, "chars": char_sprms(size=10, font=2),
+               "para": para_sprms(before=0, after=0)},
+              {"name": "Text Body", "base": 0, "para": para_sprms(before=0, after=7)},
+              {"name": "Strong", "kind": "char", "chars": char_sprms(bold=True)}]
+    body = ("The quick brown fox jumps over a lazy dog while seven bright otters paddle past old wooden piers "
+            "under grey autumn skies and distant bells ring.")
+    paragraphs = [(1, b"", [("A recipe document", b"")]), (2, b"", [("Section one", b"")]),
+                  (4, b"", [(body + " ", b""), ("Strong words", char_sprms(char_style=5)), (" end it.", b"")])]
+    paragraphs += [(3, b"", [(f"let value_{k} = compute({k});", b"")]) for k in range(6)]
+    paragraphs += [(0, b"", []), (2, b"", [("Section two", b"")]), (4, b"", [(body, char_sprms(italic=True))])]
+    return styled_doc(paragraphs, styles, ("Liberation Serif", "Liberation Sans", "Liberation Mono"),
+                      footer="Page \x13 PAGE \x14" "1\x15\r")
+
+
 def word_template():
     return doc_file(runs=[("A template body\r", True)], flags=FIB_FLAGS["dot"])
 
@@ -60,7 +83,7 @@ def visio():
     return cfb.build()
 
 
-CASES = {"report.doc": word_report, "template.dot": word_template, "deck.ppt": deck, "fills.ppt": fills,
+CASES = {"report.doc": word_report, "styled.doc": word_styled, "template.dot": word_template, "deck.ppt": deck, "fills.ppt": fills,
          "plan.vsd": visio}
 
 

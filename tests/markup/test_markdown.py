@@ -27,10 +27,11 @@ def test_blocks_of_a_document(tmp_path):
     assert ("li", "  1. nested") in texts and ("li", "[1] note") in texts
     assert ("p", "a b") in texts and ("p", "c") in texts
     assert [t for t, _ in pages.quotes()] == ["a b"]  # the quote set off, the paragraph after it not
-    assert ("li", "• - -") in texts
+    # "- - -" is a rule as much as "---", as the common Markdown grammar reads it.
+    assert not any("- -" in t for _, t in texts)
     code = pages.text_of("code")
     assert code == ["  keep  indent"]
-    assert len(list(pages.root().iter("{http://www.w3.org/2000/svg}path"))) >= 1  # the rule
+    assert len(list(pages.root().iter("{http://www.w3.org/2000/svg}path"))) >= 2  # the rules
 
 
 @pytest.mark.parametrize("text, expected", [
@@ -328,15 +329,16 @@ def test_commonmark_cases(tmp_path, source, expected):
 
 # Reference definitions: a label, destination or title may go on to the next line (never
 # across a blank line); a definition with anything after its title, indented as code or
-# following paragraph text is text.
+# following paragraph text is text. A defined label's shortcut link shows its text alone; an
+# undefined one keeps its brackets.
 @pytest.mark.parametrize("source, expected", [
-    ("   [foo]: \n      /url  \n           'the title'  \n\n[foo]\n", [("p", "[foo]")]),
-    ("[Foo bar]:\n<my url>\n'title'\n\n[Foo bar]\n", [("p", "[Foo bar]")]),
-    ("[foo]: /url '\ntitle\nline1\nline2\n'\n\n[foo]\n", [("p", "[foo]")]),
+    ("   [foo]: \n      /url  \n           'the title'  \n\n[foo]\n", [("p", "foo")]),
+    ("[Foo bar]:\n<my url>\n'title'\n\n[Foo bar]\n", [("p", "Foo bar")]),
+    ("[foo]: /url '\ntitle\nline1\nline2\n'\n\n[foo]\n", [("p", "foo")]),
     ("[foo]: /url 'title\n\nwith blank line'\n\n[foo]\n",
      [("p", "[foo]: /url 'title"), ("p", "with blank line'"), ("p", "[foo]")]),
-    ("[foo]:\n/url\n\n[foo]\n", [("p", "[foo]")]),
-    ("[foo]: <>\n\n[foo]\n", [("p", "[foo]")]),
+    ("[foo]:\n/url\n\n[foo]\n", [("p", "foo")]),
+    ("[foo]: <>\n\n[foo]\n", [("p", "foo")]),
     ("[foo]: <bar>(baz)\n\n[foo]\n", [("p", "[foo]: (baz)"), ("p", "[foo]")]),
     ("[\nfoo\n]: /url\nbar\n", [("p", "bar")]),
     ("[foo]: /url \"title\" ok\n", [("p", "[foo]: /url \"title\" ok")]),
@@ -344,7 +346,7 @@ def test_commonmark_cases(tmp_path, source, expected):
     ("    [foo]: /url \"title\"\n\n[foo]\n", [("code", "[foo]: /url \"title\""), ("p", "[foo]")]),
     ("Foo\n[bar]: /baz\n\n[bar]\n", [("p", "Foo [bar]: /baz"), ("p", "[bar]")]),
     ("[foo]: /foo-url \"foo\"\n[bar]: /bar-url\n  \"bar\"\n[baz]: /baz-url\n\n[foo],\n[bar],\n[baz]\n",
-     [("p", "[foo], [bar], [baz]")]),
+     [("p", "foo, bar, baz")]),
 ])
 def test_reference_definition_forms(tmp_path, source, expected):
     assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected
@@ -356,7 +358,8 @@ def test_reference_definition_forms(tmp_path, source, expected):
     ("[foo][BaR]\n\n[bar]: /url \"title\"\n", [("foo", L)]),
     ("[Baz][Foo bar]\n\n[Foo\n  bar]: /url\n", [("Baz", L)]),
     ("[foo][bar][baz]\n\n[baz]: /url\n", [("[foo]", N), ("bar", L)]),
-    ("[foo][bar][baz]\n\n[baz]: /url1\n[bar]: /url2\n", [("foo", L), ("[baz]", N)]),
+    # A full reference, then a shortcut one: two links side by side.
+    ("[foo][bar][baz]\n\n[baz]: /url1\n[bar]: /url2\n", [("foobaz", L)]),
     ("[foo][nope] and [x][ref]\n\n[ref]: /u\n", [("[foo][nope] and ", N), ("x", L)]),
     ("[foo`][ref]`\n\n[ref]: /uri\n", [("[foo", N), ("][ref]", (False, False, True, False))]),
 ])
@@ -388,3 +391,114 @@ def test_spaces_beside_wide_characters_are_kept(tmp_path, source, shown):
 def test_long_wide_text_still_wraps_between_characters(tmp_path):
     texts = [text for _, text in convert(tmp_path, "字" * 400 + "\n", "long.md").texts()]
     assert len(texts) > 1 and "".join(texts) == "字" * 400
+
+
+# Reference links of all three forms (full, collapsed, shortcut) go to their definitions,
+# wherever in the document a definition stands and in headings too, labels compared
+# case-folded with their spaces collapsed; a bracket whose label is not defined stays as
+# written, and so do brackets in code spans and escaped ones.
+@pytest.mark.parametrize("source, expected", [
+    ("See [the docs][1] and [foo] and [bar][].\n\n[1]: http://example.com/a\n[foo]: /url \"title\"\n[bar]: /b\n",
+     [("p", "See the docs and foo and bar.")]),
+    ("# Changelog\n\n## [Unreleased]\n\n## [1.0.0] - 2020-01-01\n### Added\n- A thing ([#12]).\n\n"
+     "[Unreleased]: https://example.org/compare/v1.0.0...HEAD\n[1.0.0]: https://example.org/v1.0.0\n"
+     "[#12]: https://example.org/pull/12\n",
+     [("heading", "Changelog"), ("heading", "Unreleased"), ("heading", "1.0.0 - 2020-01-01"), ("heading", "Added"),
+      ("li", "\u2022 A thing (#12).")]),
+    ("[foo]: /a\n[foo bar]: /b\n\n[FOO] and [Foo  Bar][] and [x][FOO]\n", [("p", "FOO and Foo Bar and x")]),
+    ("[undefined] and [x][nope] and [y][] and [][]\n", [("p", "[undefined] and [x][nope] and [y][] and [][]")]),
+    ("Use [a\nwrapped label][r] here.\n\n[r]: /u\n", [("p", "Use a wrapped label here.")]),
+    ("`[foo]` and \\[foo] and [foo]\n\n[foo]: /u\n", [("p", "[foo] and [foo] and foo")]),
+    # A link's text holds no other link; an image in it is fine.
+    ("[a [foo] b][ref] and [c [d](/x)](/y)\n\n[foo]: /f\n[ref]: /r\n", [("p", "[a foo b]ref and [c d](/y)")]),
+    ("[foo](not a link)\n\n[foo]: /url1\n", [("p", "foo(not a link)")]),
+    ("[foo] <span title=\"[foo]\">x</span>\n\n[foo]: /u\n", [("p", "foo x")]),
+    # No bracket or code span reaches from one list item into the next.
+    ("- a `code\n- b [x] c`\n- [y\n- z]\n\n[x]: /u\n[y z]: /v\n",
+     [("li", "\u2022 a `code"), ("li", "\u2022 b x c`"), ("li", "\u2022 [y"), ("li", "\u2022 z]")]),
+])
+def test_reference_links_of_every_form(tmp_path, source, expected):
+    pages = md(tmp_path, source)
+    assert [(k, t.strip()) for k, t in pages.texts() if t.strip()] == expected
+
+
+def test_reference_link_text_is_drawn_as_a_link(tmp_path):
+    pages = md(tmp_path, "Read [the guide] now.\n\n[The Guide]: https://example.org/guide\n")
+    got = [(t, (it, bold, mono, fill == "#1d4ed8")) for t, it, bold, mono, fill in pages.runs("p")]
+    assert got == [("Read ", N), ("the guide", L), (" now.", N)]
+
+
+# Inline link destinations and titles as the common Markdown grammar reads them: balanced
+# parentheses, "<...>" destinations, titles in parentheses; a destination with a space, or a
+# title not set apart, is no link and stays as written.
+@pytest.mark.parametrize("source, expected", [
+    ("[Foo](https://en.wikipedia.org/wiki/Foo_(bar)) is a page.", "Foo is a page."),
+    ("[link](/url (title)) here", "link here"),
+    ("[link](/my uri)", "[link](/my uri)"),
+    ("[a](<b)c>) and [e](<f g> 'h')", "a and e"),
+    ("[link](foo(and(bar))", "[link](foo(and(bar))"),
+    ("[link](/url \"title \"and\" title\")", "[link](/url \"title \"and\" title\")"),
+    ("[link](/url\"title\")", "link"),
+    ("[empty]() and [pointy](<>)", "empty and pointy"),
+])
+def test_inline_link_destinations_and_titles(tmp_path, source, expected):
+    assert md(tmp_path, source + "\n").text_of("p") == [expected]
+
+
+def test_many_open_links_stay_linear(tmp_path):
+    # Tails that never close and labels that are never defined: the page is made, as text.
+    text = "[a](b[a](b " * 20000 + "\n\n" + "[x] [y][z] " * 20000 + "\n\n[q]: /u\n"
+    pages = md(tmp_path, text, max_pages=100000)
+    assert pages.all_text().count("[a](b") == 40000 and pages.all_text().count("[y][z]") == 20000
+
+
+def _math_blocks(pages):
+    return [n for root in pages.roots for n in root.iter("{http://www.w3.org/2000/svg}text")
+            if n.get("id", "").startswith("math_")]
+
+
+# R Markdown and Quarto read "\(...\)" and "\[...\]" as math (as their renderers do); every
+# Markdown reader takes the LaTeX math environments as display formulas. Plain Markdown keeps
+# the common grammar's escaped brackets. `display` is the text of the display formulas.
+@pytest.mark.parametrize("name, source, shown, display, absent", [
+    ("doc.Rmd", "Inline \\(x^2+1\\) here.\n\n\\[ e^{Qt} \\]\n\n\\begin{equation}\nq_{ij} = 1\n\\end{equation}\n",
+     "Inline x2+1 here.", "eQtqij=1", ["\\(", "\\[", "\\begin", "^", "_{"]),
+    ("doc.qmd", "---\ntitle: T\n---\n\nA chain \\(P(t) = e^{Qt}\\).\n\n\\[\nP(t) = (p_{ij}(t)) = e^{Qt}, \\qquad t > 0\n\\]\n",
+     "A chain P(t)=eQt.", "P(t)=(pij(t))=eQt,t>0", ["\\(", "\\[", "\\qquad", "_{"]),
+    ("doc.Rmd", "- item \\(x_1\\) and \\[y^2\\]\n", "\u2022 item x1 and y2", "", ["\\(", "^"]),
+    ("doc.md", "Inline \\(x^2+1\\) here.\n\n\\begin{align}\na &= b \\\\\n- c &= d\n\\end{align}\n\nafter\n",
+     "Inline (x^2+1) here.", "a=b-c=d", ["\\begin", "\\end", "&"]),
+    ("doc.md", "where \\begin{equation*} x+1 \\end{equation*} holds\n", "where", "x+1", ["\\begin", "equation"]),
+    # An environment that never closes stays text.
+    ("doc.md", "\\begin{equation}\nno close\n\nnext\n", "\\begin{equation} no close", "", []),
+])
+def test_tex_math_delimiters(tmp_path, name, source, shown, display, absent):
+    pages = convert(tmp_path, source, name)
+    text = pages.all_text()
+    assert shown in [t for _, t in pages.texts()]
+    assert "".join("".join(n.itertext()).strip() for n in _math_blocks(pages)) == display
+    for mark in absent:
+        assert mark not in text
+
+
+# Empty and nested list items, blocks inside items and quotes, and rules, as the common
+# Markdown grammar reads them: no marker of an inner block is left on the page.
+@pytest.mark.parametrize("source, expected", [
+    ("- foo\n-\n- bar\n", [("li", "\u2022 foo"), ("li", "\u2022"), ("li", "\u2022 bar")]),
+    ("1. foo\n2.\n3) bar\n", [("li", "1. foo"), ("li", "2."), ("li", "3) bar")]),
+    ("- # Foo\n- ## Bar *b*\n", [("li", "\u2022 Foo"), ("li", "\u2022 Bar b")]),
+    ("- - foo\n", [("li", "\u2022 \u2022 foo")]),
+    ("1. - 2. foo\n", [("li", "1. \u2022 2. foo")]),
+    ("> 1. > Blockquote\ncontinued here.\n", [("li", "1. Blockquote continued here.")]),
+    ("> - a\nb\n", [("li", "\u2022 a b")]),
+    ("10) foo\n    - bar\n", [("li", "10) foo"), ("li", "\u2022 bar")]),
+    ("- - -\n\n* * *\n\nFoo\n***\nbar\n", [("p", "Foo"), ("p", "bar")]),
+    ("Foo\n--- -\n", [("p", "Foo")]),
+    ("x\n\n#\n\n## ##\n\ny\n", [("p", "x"), ("p", "y")]),
+    ("<foo@bar.example.com> and <a.b-c@d-e.f>\n", [("p", "foo@bar.example.com and a.b-c@d-e.f")]),
+    # Ordinary numbers and text stay as they are.
+    ("3.14 is pi and 1.5. no\n\nThe number is\n14. still text\n", [("p", "3.14 is pi and 1.5. no"),
+                                                                  ("p", "The number is 14. still text")]),
+])
+def test_commonmark_items_quotes_and_rules(tmp_path, source, expected):
+    assert [(k, t.strip()) for k, t in md(tmp_path, source).texts() if t.strip()] == expected

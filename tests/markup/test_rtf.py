@@ -34,6 +34,18 @@ def paragraphs(pages):
     (r"{\rtf1\ansicpg850 \'82\'9b}", ["éø"]),
     (r"{\rtf1\ansicpg10000 \'8e\'a5}", ["é•"]),
     (r"{\rtf1 {\field{\*\fldinst HYPERLINK x}{\fldrslt visible}}}", ["visible"]),
+    # A MACROBUTTON field without a result shows its prompt, the words after the macro name.
+    (r"{\rtf1 Before {\field{\*\fldinst{ MACROBUTTON NoMacro Click here to type}}{\fldrslt}} after.}",
+     ["Before Click here to type after."]),
+    (r"{\rtf1 {\field{\*\fldinst {\rtlch macrobutton} AcceptAll {\b [Name]}}}}", ["[Name]"]),
+    (r"{\rtf1 {\field\flddirty{\*\fldinst MACROBUTTON NoMacro}{\fldrslt }} x}", ["x"]),
+    # A result of its own is shown instead; other fields without one show nothing.
+    (r"{\rtf1 {\field{\*\fldinst MACROBUTTON M prompt}{\fldrslt shown}}}", ["shown"]),
+    (r"{\rtf1 a{\field{\*\fldinst PAGE}{\fldrslt}}b}", ["ab"]),
+    # In a field's result, an inner prompt field stands where it is.
+    (r"{\rtf1 {\field{\*\fldinst IF x}{\fldrslt <{\field{\*\fldinst MACROBUTTON N in}}>}}}", ["<in>"]),
+    # A skipped destination's prompt field stays out.
+    (r"{\rtf1 {\header {\field{\*\fldinst MACROBUTTON N hidden}}}body}", ["body"]),
     (r"{\rtf1 \bin5 {}\\x shown}", ["shown"]),
 ])
 def test_text(tmp_path, body, expected):
@@ -204,7 +216,8 @@ TEMPLATE = (r"{\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\froman\fprq
     (r"{\rtf1 \page\page\sect}", (595, 842), ["RTF section breaks are approximated as page breaks"]),
     (r"{\rtf1 {\b\i\fs28 }}", (595, 842), [STYLING]),
     (r"{\rtf1\ansi\paperw16838\paperh11906\landscape{\fonttbl{\f0 Arial;}}\f0\par\par}", (841.9, 595.3), [STYLING]),
-    (TEMPLATE, (612, 792), [STYLING]),
+    # A template with a style sheet keeps its styling: nothing is flattened.
+    (TEMPLATE, (612, 792), []),
 ])
 def test_document_without_text_is_one_blank_page(tmp_path, body, size, notices):
     pages = rtf(tmp_path, body + "\n")
@@ -213,3 +226,60 @@ def test_document_without_text_is_one_blank_page(tmp_path, body, size, notices):
     assert (round(page["width_points"], 1), round(page["height_points"], 1)) == size
     assert pages.all_text() == ""
     assert pages.warnings == [FORMATTING] + notices
+
+
+# ---- documents with a style sheet: paragraphs in their types ------------------------------
+
+SHEET = (r"{\rtf1\ansi\deff0{\fonttbl{\f0\froman\fprq2{\*\panose 02020603050405020304}Liberation Serif;}"
+         r"{\f1\fswiss Liberation Sans;}{\f2\fmodern{\*\falt Courier New;}Liberation Mono;}}"
+         r"{\stylesheet{\s0 Normal;}{\s1\outlinelevel0\sb240\sa120\f1\fs32\b Heading 1;}}")
+SERIF_12 = 12 * (1825 + 443 + 87) / 2048
+MONO_10 = 10 * (1705 + 615) / 2048
+
+
+def styled_lines(pages):
+    """(y, text, size, family, weight, style, role) of every line's first run."""
+    out = []
+    for root in pages.roots:
+        for node in root.iter("{http://www.w3.org/2000/svg}text"):
+            spans = list(node.iter("{http://www.w3.org/2000/svg}tspan"))
+            first = spans[0] if spans else node
+            get = lambda name: first.get(name) or node.get(name)
+            out.append((float(node.get("y")), "".join(s.text or "" for s in spans), get("font-size"),
+                        get("font-family"), get("font-weight"), get("font-style"), node.get("data-semantic-role")))
+    return out
+
+
+def test_a_styled_document_sets_headings_body_and_code_in_their_types(tmp_path):
+    body = (SHEET + r"\pard\plain\s1\outlinelevel0\sb240\sa120\f1\fs32\b A title\par"
+            r"\pard\plain\s0\sa140 Body {\b bold} and {\i italic} words.\par"
+            r"\pard\plain\f2\fs20 code();\par}")
+    pages = rtf(tmp_path, body + "\n")
+    lines = styled_lines(pages)
+    title, text, code = lines
+    assert title[1:3] == ("A title", "16") and "Liberation Sans" in title[3] and title[4] == "700"
+    assert title[6] == "heading-1"
+    assert text[1] == "Body bold and italic words." and text[2] == "12" and "Liberation Serif" in text[3]
+    runs = [(t, i, b) for t, i, b, _, _ in pages.runs()]
+    assert ("bold", False, True) in runs and ("italic", True, False) in runs and (" and ", False, False) in runs
+    assert code[1] == "code();" and code[2] == "10" and "Liberation Mono" in code[3]
+    # The body's line, its space after, then the code line's baseline (0.85 of its size down).
+    assert code[0] - text[0] == pytest.approx(SERIF_12 + 7 + 0.85 * (10 - 12), abs=0.02)
+    assert "RTF font, character, and paragraph styling is flattened" not in pages.warnings
+
+
+@pytest.mark.parametrize("between, step", [
+    (r"\par ", SERIF_12),
+    (r"\par\pard\sa200 \par\pard ", SERIF_12 + SERIF_12 + 10),
+    (r"\sa100\par\pard\sb60 ", SERIF_12 + 5 + 3),
+])
+def test_styled_paragraphs_step_by_line_height_spacing_and_blank_lines(tmp_path, between, step):
+    pages = rtf(tmp_path, SHEET + r"\pard\plain first" + between + r"second\par}" + "\n")
+    lines = {line[1]: line for line in styled_lines(pages)}
+    assert lines["second"][0] - lines["first"][0] == pytest.approx(step, abs=0.02)
+
+
+def test_a_document_without_a_style_sheet_stays_plain_text(tmp_path):
+    pages = rtf(tmp_path, r"{\rtf1{\fonttbl{\f0 Arial;}}\fs48\b Big\par}" + "\n")
+    assert paragraphs(pages) == ["Big"]
+    assert "RTF font, character, and paragraph styling is flattened" in pages.warnings

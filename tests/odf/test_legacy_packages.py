@@ -32,6 +32,6 @@ def test_legacy_package_bodies_convert(tmp_path, name):
 def test_current_packages_keep_needing_their_body_element(tmp_path):
     content = (f'<?xml version="1.0" encoding="UTF-8"?><office:document-content {NAMESPACES}>'
                '<office:body><text:p>Stray</text:p></office:body></office:document-content>')
-    from odf_pages import failure
-    assert "OpenDocument Text contains no renderable text or tables" in \
-        failure(tmp_path, package("text", "", content=content), "doc.odt")
+    # Its stray text is not read: the document is one blank page.
+    report, pages = convert(tmp_path, package("text", "", content=content), "doc.odt")
+    assert report["page_count"] == 1 and all_text(pages).strip() == ""

@@ -106,6 +106,10 @@ def test_notes_groups_and_embedded_objects_warn_once(tmp_path):
     assert len([p for p in paths(svgs[0]) if p.startswith("odp-shape")]) == 3
 
 
+# A picture of a kind no reader here decodes (a PCX header).
+PCX = b"\x0a\x05\x01\x08" + bytes(124)
+
+
 def picture_frame(href):
     return (f'<draw:frame svg:x="1cm" svg:y="1cm" svg:width="2cm" svg:height="2cm" svg:stroke-color="#000000">'
             f'<draw:image xlink:href="{href}"/></draw:frame>')
@@ -120,7 +124,10 @@ def test_package_pictures_become_image_nodes_with_an_outline(tmp_path):
 
 
 @pytest.mark.parametrize("entries, href, warning", [
-    ({"Pictures/a.gif": gif()}, "Pictures/a.gif", "unsupported ODP image types were omitted; only PNG and JPEG are embedded"),
+    ({"Pictures/a.pcx": PCX}, "Pictures/a.pcx",
+     "unsupported ODP image types were omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn"),
+    # A GIF without an image in it does not decode.
+    ({"Pictures/a.gif": gif()}, "Pictures/a.gif", "invalid ODP GIF/BMP/TIFF images were omitted"),
     ({"Pictures/a.png": png()}, "https://host/Pictures/a.png", "external ODP image resources are not fetched"),
     ({"Pictures/a.png": png()}, "//Pictures/a.png", "external ODP image resources are not fetched"),
     ({}, "../x.png", "ODP image path escaped the package or was invalid and was omitted"),
@@ -230,6 +237,8 @@ def test_numbered_lists_on_slides_show_their_numbers(tmp_path, lists, expected):
 
 
 CUSTOM = "ODP custom paths, connectors, and polygons are not reconstructed"
+# A drawing's notices name its own format.
+ODG_CUSTOM = "ODG custom paths, connectors, and polygons are not reconstructed"
 SHAPES = ('<draw:rect svg:x="1cm" svg:y="1cm" svg:width="3cm" svg:height="2cm" draw:fill-color="#ff0000"/>'
           '<draw:polygon svg:x="5cm" svg:y="1cm" svg:width="3cm" svg:height="2cm" svg:viewBox="0 0 3000 2000" '
           'draw:points="0,2000 3000,2000 1500,0"/>'
@@ -253,7 +262,7 @@ def test_polygons_polylines_and_paths_are_drawn(tmp_path, kind, name):
     assert float(polygon[2]) == pytest.approx(3 * cm, abs=0.01) and polygon[-1] == "Z"
     assert shapes[2].get("fill") == "none" and shapes[2].get("stroke") != "none"
     assert shapes[3].get("d").endswith("Z")
-    assert CUSTOM not in report["warnings"]
+    assert CUSTOM not in report["warnings"] and ODG_CUSTOM not in report["warnings"]
 
 
 @pytest.mark.parametrize("geometry, drawn", [
@@ -269,7 +278,7 @@ def test_custom_shapes_are_drawn_or_reported(tmp_path, geometry, drawn):
     report, svgs = convert(tmp_path, deck(page, kind="drawing"), "c.odg")
     shape = paths(svgs[0])["odp-shape-1"]
     assert (shape.get("fill") != "none") == drawn
-    assert (CUSTOM in report["warnings"]) == (not drawn)
+    assert (ODG_CUSTOM in report["warnings"]) == (not drawn)
 
 
 def test_a_self_closing_custom_shape_is_reported(tmp_path):

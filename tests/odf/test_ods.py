@@ -204,3 +204,41 @@ def test_a_sheet_of_empty_cells_only_shows_its_heading(tmp_path):
 def test_a_flat_file_of_repeated_long_cells_is_refused_by_the_text_budget(tmp_path):
     body = table(row(cell(WORDS, repeat=50), repeat=2000))
     assert failure(tmp_path, flat("spreadsheet", body), "book.fods") == TEXT_BUDGET
+
+
+def page_layout(name, props):
+    return f'<style:page-layout style:name="{name}"><style:page-layout-properties {props}/></style:page-layout>'
+
+
+LETTER = 'fo:page-width="21.59cm" fo:page-height="27.94cm" fo:margin="2cm"'
+LEGAL_LANDSCAPE = 'fo:page-width="14in" fo:page-height="8.5in" style:print-orientation="landscape"'
+PORTRAIT_WRITTEN_LANDSCAPE = 'fo:page-width="8.5in" fo:page-height="11in" style:print-orientation="landscape"'
+
+
+@pytest.mark.parametrize("layouts, masters, table_master, size", [
+    # The sheet's table style names its master page, whose layout sets the page.
+    ({"pm1": LETTER}, {"Default": "pm1"}, "Default", ("612pt", "792pt")),
+    ({"pm1": LETTER, "pm2": LEGAL_LANDSCAPE}, {"Default": "pm1", "Wide": "pm2"}, "Wide", ("1008pt", "612pt")),
+    # A landscape page written with its portrait size turns.
+    ({"pm1": PORTRAIT_WRITTEN_LANDSCAPE}, {"Default": "pm1"}, "Default", ("792pt", "612pt")),
+    # A table style without a master page prints on "Default".
+    ({"pm1": LETTER}, {"Default": "pm1"}, None, ("612pt", "792pt")),
+    # No page layouts at all: A4.
+    ({}, {}, None, ("595pt", "842pt")),
+])
+def test_sheet_pages_take_their_master_pages_layout(tmp_path, layouts, masters, table_master, size):
+    layout_xml = "".join(page_layout(n, p) for n, p in layouts.items())
+    master_xml = "".join(f'<style:master-page style:name="{m}" style:page-layout-name="{l}"/>'
+                         for m, l in masters.items())
+    master_attr = f' style:master-page-name="{table_master}"' if table_master else ""
+    automatic = f'<style:style style:name="ta1" style:family="table"{master_attr}/>'
+    body = ('<table:table table:name="S" table:style-name="ta1">'
+            + row(cell("a"), cell("b")) + row(cell("1"), cell("2")) + "</table:table>")
+    from odf_builder import content_xml, styles_xml
+    packaged = package("spreadsheet", "", styles=styles_xml(automatic=layout_xml, master=master_xml),
+                       content=content_xml("spreadsheet", body, automatic))
+    flat_doc = content_xml("spreadsheet", body, automatic + layout_xml,
+                           styles=f"<office:styles/><office:master-styles>{master_xml}</office:master-styles>")
+    for name, data in (("sheet.ods", packaged), ("sheet.fods", flat_doc.encode())):
+        _, pages = convert(tmp_path, data, name)
+        assert (pages[0].get("width"), pages[0].get("height")) == size, name

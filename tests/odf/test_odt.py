@@ -114,8 +114,10 @@ def test_page_anchored_picture_as_the_last_body_element_converts(tmp_path, flat_
 
 
 @pytest.mark.parametrize("entries, href, warning", [
-    ({"Pictures/a.gif": gif(), "Pictures/b.gif": gif()}, "Pictures/a.gif",
-     "unsupported ODT image types were omitted; only PNG and JPEG are embedded"),
+    ({"Pictures/a.pcx": b"\x0a\x05\x01\x08" + bytes(124)}, "Pictures/a.pcx",
+     "unsupported ODT image types were omitted; PNG, JPEG, GIF, BMP, TIFF, SVG and metafile pictures are drawn"),
+    # A GIF without an image in it does not decode.
+    ({"Pictures/a.gif": gif(), "Pictures/b.gif": gif()}, "Pictures/a.gif", "invalid ODT GIF/BMP/TIFF images were omitted"),
     ({}, "https://example.invalid/a.png", "external ODT image resources are not fetched"),
     ({}, "C:\\a.png", "external ODT image resources are not fetched"),
     ({}, "../a.png", "ODT image path escaped the package or was invalid and was omitted"),
@@ -191,8 +193,6 @@ def test_spaces_tabs_and_line_breaks(tmp_path):
      "unsupported OpenDocument text mimetype 'application/vnd.oasis.opendocument.spreadsheet'"),
     ("doc.odt", package("text", "<text:p>x</text:p>", mimetype="a" * 257), "ZIP entry mimetype is 257 bytes"),
     ("doc.odt", package("text", "<text:p>x</text:p>", mimetype=False), "mimetype"),
-    ("doc.odt", package("text", "<text:p> \t </text:p><text:p/>"),
-     "OpenDocument Text contains no renderable text or tables"),
     ("doc.odt", flat("text", "<text:p>x</text:p>"), "ZIP"),
     ("doc.odt", package("text", "<text:p>x</text:p>", styles='<!DOCTYPE x><x/>'),
      "ODT style XML must not contain a document type declaration"),
@@ -430,3 +430,45 @@ def test_frame_lengths_past_any_page_are_no_place(tmp_path):
     _, pages = convert(tmp_path, odt(body, automatic, entries={"Pictures/a.png": png(4, 2)}), "doc.odt")
     image = images(pages)[0]
     assert [float(image.get(k)) for k in ("x", "y", "width", "height")] == [54, 54, 4, 2]
+
+
+LETTER_LAYOUT = ('<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="8.5in" '
+                 'fo:page-height="11in" fo:margin="1in"/></style:page-layout>')
+
+
+@pytest.mark.parametrize("kind, body, styles", [
+    # An empty template: one blank page of its page layout, as the office suite prints it.
+    ("template", "<text:p/>", styles_xml(automatic=LETTER_LAYOUT,
+                                         master='<style:master-page style:name="Standard" style:page-layout-name="pm1"/>')),
+    ("blank paragraphs", "<text:p> \t </text:p><text:p/>", None),
+    ("no body at all", "", None),
+])
+def test_a_document_without_text_is_one_blank_page_of_its_layout(tmp_path, kind, body, styles):
+    mimetype = "application/vnd.oasis.opendocument.text-template" if kind == "template" else None
+    report, pages = convert(tmp_path, package("text", body, styles=styles, mimetype=mimetype), "doc.ott")
+    assert report["page_count"] == 1 and [line for line in lines(pages) if line.strip()] == []
+    size = (pages[0].get("width"), pages[0].get("height"))
+    assert size == (("612pt", "792pt") if styles else ("595pt", "842pt"))
+
+
+def styles_only_package(styles):
+    """A template of styles alone: mimetype and styles.xml, no content.xml (as the office
+    suite's own style templates are)."""
+    import io
+    import zipfile
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        z.writestr("mimetype", "application/vnd.oasis.opendocument.text-template")
+        if styles is not None:
+            z.writestr("styles.xml", styles)
+    return buffer.getvalue()
+
+
+def test_a_template_of_styles_alone_is_one_blank_page_of_its_layout(tmp_path):
+    styles = styles_xml(automatic=LETTER_LAYOUT,
+                        master='<style:master-page style:name="Standard" style:page-layout-name="pm1"/>')
+    report, pages = convert(tmp_path, styles_only_package(styles), "Default.ott")
+    assert report["page_count"] == 1 and [line for line in lines(pages) if line.strip()] == []
+    assert (pages[0].get("width"), pages[0].get("height")) == ("612pt", "792pt")
+    # Without styles.xml either, the package is still refused for its missing content.
+    assert "content.xml" in failure(tmp_path, styles_only_package(None), "Empty.ott")

@@ -684,7 +684,7 @@ def kerned_paragraph_pdf():
     lines = [
         b"[(Ins)-28(tructio)15(ns)-333(for)-333(the)-333(in)-10(stallation)-333(of)-333(the)]",
         b"[(ma)20(chine)-333(are)-333(giv)15(en)-333(o)-15(v)15(erleaf;)-333(read)-333(them)]",
-        b"[(W)80(A)120(V)80(E)-280(and)-333(\(T)-70(o)-20(w)10(ard\))-333(a)-333(b)-20(e)-15(tter)]",
+        rb"[(W)80(A)120(V)80(E)-280(and)-333(\(T)-70(o)-20(w)10(ard\))-333(a)-333(b)-20(e)-15(tter)]",
     ]
     content = b"BT /F1 12 Tf 14 TL 30 160 Td " + b" TJ T* ".join(lines) + b" TJ ET"
     pdf.page(content, media_box=(0, 0, 320, 200), resources=f"<< /Font << /F1 {ref(times)} >> >>")

@@ -178,14 +178,14 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     assert title.get("text-anchor") == "middle"
     assert float(title.get("x")) == pytest.approx(36 + 648 / 2)
     # The layout's ctrTitle finds no ctrTitle on the master and takes the master title's
-    # centred anchor.
-    assert float(title.get("y")) == pytest.approx(150 + 3.6 + (100 - 7.2) / 2 - 0.45 * 44 + 0.8 * 44)
+    # centred anchor: its one line (1.2 em) is centred between the insets.
+    assert float(title.get("y")) == pytest.approx(150 + 3.6 + (100 - 7.2 - 1.2 * 44) / 2 + 1.2 * 44 - 0.2 * 44)
     # A title whose idx the layout lacks falls back to "type:title": the layout's title took
     # the master's geometry and centred anchor, and the slide inherits both.
     # Its "idx:" key reads the body list of the text styles (28 pt, bulleted); the page title
     # skips the bullet.
     title2 = by_id(second, "pptx-slide-2-1-text-1-2")
-    assert float(title2.get("y")) == pytest.approx(20 + 3.6 + (90 - 7.2) / 2 - 0.45 * 28 + 0.8 * 28)
+    assert float(title2.get("y")) == pytest.approx(20 + 3.6 + (90 - 7.2 - 1.2 * 28) / 2 + 1.2 * 28 - 0.2 * 28)
     assert second.find(SVG + "title").text == "Second"
     span = title.find(SVG + "tspan")
     assert (span.get("font-size"), span.get("font-weight"), span.get("fill")) == ("44", "700", "#ED7D31")
@@ -193,8 +193,9 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     # The subtitle takes the layout's own idx:1 frame; an idx key reads the body list.
     sub = by_id(page, "pptx-slide-1-2-text-1-2")
     # The level's marL without an indent puts the bullet where the text would start: the
-    # first line's text follows the bullet (its estimated width, 0.58 em, and a quarter em).
-    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18 + 0.58 * 28 + 0.25 * 28)
+    # first line's text follows the bullet (its width in the text's face, Calibri's 0.35 em,
+    # and a quarter em).
+    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18 + 0.35 * 28 + 0.25 * 28)
     assert sub.find(SVG + "tspan").get("font-size") == "28"
     assert by_id(page, "pptx-slide-1-2-bullet-1-1").find(SVG + "tspan").text == "\u2022"
     # Placeholder prompts of master and layout are dropped; their other shapes stay, behind
@@ -249,7 +250,8 @@ def test_zero_sized_footer_placeholders_get_their_default_place(tmp_path):
     report, [page] = convert(tmp_path, build_pptx([slide]))
     footer = by_id(page, "pptx-slide-1-1-text-1-1")
     assert float(footer.get("x")) == pytest.approx(18 + 7.2)
-    assert float(footer.get("y")) == pytest.approx(540 - 24 + 3.6 + 0.8 * 12)
+    # A single-spaced line is 1.2 em, its baseline 0.2 em above its foot.
+    assert float(footer.get("y")) == pytest.approx(540 - 24 + 3.6 + 1.2 * 12 - 0.2 * 12)
     assert report["pages"][0]["warnings"] == [
         "shape Zero has a zero-sized transform and no placeholder geometry to fall back on"]
 
@@ -278,12 +280,13 @@ def test_bullets_levels_wrapping_and_ids(tmp_path):
     assert float(bullet.get("x")) == pytest.approx(107.2)  # marL + indent = 0
     first = by_id(page, "pptx-slide-1-1-text-1-2")
     assert float(first.get("x")) == pytest.approx(107.2 + 27)
-    assert float(first.get("y")) == pytest.approx(100 + 3.6 + 0.8 * 18)
+    assert float(first.get("y")) == pytest.approx(100 + 3.6 + 1.2 * 18 - 0.2 * 18)
     n = len(texts) + 1
     second = by_id(page, f"pptx-slide-1-1-text-3-{n + 1}")
     assert second.get("text-anchor") == "end" and float(second.get("x")) == pytest.approx(300 - 7.2)
-    # The empty paragraph adds 14 points; 18-point lines advance 18.
-    assert float(second.get("y")) == pytest.approx(float(first.get("y")) + 18 * len(texts) + 14 - 18 + 12)
+    # 18-point lines advance 21.6 (1.2 em), the empty paragraph takes one 12-point line (14.4)
+    # and the 12-point line's baseline stands 12 below its top.
+    assert float(second.get("y")) == pytest.approx(float(first.get("y")) - 18 + 21.6 * len(texts) + 14.4 + 12)
     # A centred paragraph's bullet goes in front of its text, and the two are centred as one.
     mark = by_id(page, f"pptx-slide-1-1-bullet-4-{n + 2}")
     centred = by_id(page, f"pptx-slide-1-1-text-4-{n + 3}")
@@ -418,8 +421,9 @@ def test_autofit_scales_text_and_line_spacing(tmp_path):
     first = by_id(page, "pptx-slide-1-1-text-1-1")
     second = by_id(page, "pptx-slide-1-1-text-2-2")
     assert first.find(SVG + "tspan").get("font-size") == "10"
-    assert float(first.get("y")) == pytest.approx(0.8 * 10 * 0.8)
-    assert float(second.get("y")) - float(first.get("y")) == pytest.approx(10 * 0.8)
+    # 10-point lines of 1.2 em less a fifth: 9.6 apart, the baseline 2 points above the foot.
+    assert float(first.get("y")) == pytest.approx(1.2 * 10 * 0.8 - 0.2 * 10)
+    assert float(second.get("y")) - float(first.get("y")) == pytest.approx(1.2 * 10 * 0.8)
 
 
 DARK_MASTER_MAP = ('<p:clrMap bg1="dk1" tx1="lt1" bg2="dk2" tx2="lt2" accent1="accent1" accent2="accent2" '

@@ -344,10 +344,11 @@ def test_title_slide_placeholders_take_the_masters_title_and_body(tmp_path):
     slide = slide_xml(sp("Title", ph='<p:ph type="ctrTitle"/>', geom="", text=["Title"])
                       + sp("Sub", ph='<p:ph type="subTitle" idx="1"/>', geom="", text=["Sub"]))
     _, [page] = convert(tmp_path, build_pptx([slide], layouts=[layout], masters=[master], theme=theme_xml()))
-    # The centred title keeps its own frame and takes the master title's bottom anchor.
-    assert float(by_id(page, "pptx-slide-1-1-text-1-1").get("y")) == pytest.approx(150 + 100 - 3.6 - 1.2 * 32 + 0.8 * 32)
+    # The centred title keeps its own frame and takes the master title's bottom anchor: its
+    # one line (1.2 em) ends at the bottom inset, the baseline 0.2 em above it.
+    assert float(by_id(page, "pptx-slide-1-1-text-1-1").get("y")) == pytest.approx(150 + 100 - 3.6 - 0.2 * 32)
     # The subtitle without a frame of its own takes the master body's.
-    assert float(by_id(page, "pptx-slide-1-2-text-1-2").get("y")) == pytest.approx(120 + 3.6 + 0.8 * 20)
+    assert float(by_id(page, "pptx-slide-1-2-text-1-2").get("y")) == pytest.approx(120 + 3.6 + 1.2 * 20 - 0.2 * 20)
 
 
 # ---- 5. connectors ----
@@ -468,18 +469,18 @@ DOUBLE = '<a:lnSpc><a:spcPct val="200000"/></a:lnSpc>'
 
 
 @pytest.mark.parametrize("ppr, lst, steps", [
-    # Three paragraphs of 18 points: 18 apart without spacing.
-    (["", "", ""], "", [18, 18]),
+    # Three paragraphs of 18 points: single lines of 1.2 em, 21.6 apart without spacing.
+    (["", "", ""], "", [21.6, 21.6]),
     # 24 points after the first and 24 before the second: the second 48 points further down.
-    ([f"<a:pPr>{AFTER_24}</a:pPr>", f"<a:pPr>{BEFORE_24}</a:pPr>", ""], "", [66, 18]),
+    ([f"<a:pPr>{AFTER_24}</a:pPr>", f"<a:pPr>{BEFORE_24}</a:pPr>", ""], "", [69.6, 21.6]),
     # A gap as a share of the font size: 50 % of 18 points.
-    (['<a:pPr><a:spcBef><a:spcPct val="50000"/></a:spcBef></a:pPr>'] * 3, "", [27, 27]),
-    # Double line spacing on the first two: twice as far.
-    ([f"<a:pPr>{DOUBLE}</a:pPr>"] * 2 + [""], "", [36, 18]),
+    (['<a:pPr><a:spcBef><a:spcPct val="50000"/></a:spcBef></a:pPr>'] * 3, "", [30.6, 30.6]),
+    # Double line spacing on the first two: twice the single pitch.
+    ([f"<a:pPr>{DOUBLE}</a:pPr>"] * 2 + [""], "", [43.2, 21.6]),
     # A pitch in points.
     (['<a:pPr><a:lnSpc><a:spcPts val="3000"/></a:lnSpc></a:pPr>'] * 3, "", [30, 30]),
     # The spacing of the shape's list style, unless the paragraph says otherwise.
-    (["", "", f"<a:pPr>{BEFORE_24}</a:pPr>"], f"<a:lvl1pPr>{AFTER_24}</a:lvl1pPr>", [42, 66]),
+    (["", "", f"<a:pPr>{BEFORE_24}</a:pPr>"], f"<a:lvl1pPr>{AFTER_24}</a:lvl1pPr>", [45.6, 69.6]),
 ])
 def test_paragraph_gaps_and_line_spacing(tmp_path, ppr, lst, steps):
     paras = [para(run(word, BIG), p) for word, p in zip(("one", "two", "three"), ppr)]
@@ -497,4 +498,4 @@ def test_master_body_style_spacing_sets_the_gaps(tmp_path):
     body = sp("Body", ph='<p:ph idx="1"/>', geom="", text=[para(run("one")), para(run("two"))])
     _, pages = convert(tmp_path, build_pptx([slide_xml(body)], layouts=[layout], masters=[master], theme=theme_xml()))
     ys = [float(t.get("y")) for t in pages[0].iter(SVG + "text") if "-text-" in (t.get("id") or "")]
-    assert round(ys[1] - ys[0], 2) == 18 + 24
+    assert round(ys[1] - ys[0], 2) == 21.6 + 24

@@ -116,8 +116,43 @@ def overridden_background_deck():
     return build_pptx([slide], layouts=[layout], masters=[master], theme=theme)
 
 
+def caps_title_link_deck():
+    """A section slide as a Markdown converter writes it: a title in capitals from its layout's
+    list style over a master title style, a body of 20-point lines at 100 % and 150 %
+    spacing with a small-capitals run, and a link run in the theme's hyperlink colour."""
+    styles = ('<p:txStyles><p:titleStyle><a:lvl1pPr algn="ctr"><a:defRPr sz="3300"><a:latin typeface="+mj-lt"/>'
+              '</a:defRPr></a:lvl1pPr></p:titleStyle><p:bodyStyle><a:lvl1pPr marL="342900" indent="-342900">'
+              '<a:spcBef><a:spcPct val="20000"/></a:spcBef><a:buChar char="&#8226;"/><a:defRPr sz="2000"/>'
+              '</a:lvl1pPr></p:bodyStyle><p:otherStyle/></p:txStyles>')
+    master = slide_xml(sp("Master title", frame=xfrm(36, 16, 648, 68), ph='<p:ph type="title"/>', text=["T"],
+                          body_pr='<a:bodyPr anchor="ctr"/>')
+                       + sp("Master body", frame=xfrm(36, 95, 648, 267), ph='<p:ph type="body" idx="1"/>',
+                            text=["B"]), root="sldMaster", extra=styles)
+    layout = slide_xml(sp("Section title", frame=xfrm(57, 260, 612, 80), ph='<p:ph type="title"/>', text=["T"],
+                          body_pr='<a:bodyPr anchor="t"/>').replace(
+        "<a:lstStyle/>", '<a:lstStyle><a:lvl1pPr algn="l"><a:defRPr sz="3000" b="1" cap="all"/></a:lvl1pPr>'
+                         "</a:lstStyle>")
+                       + sp("Layout body", frame=xfrm(57, 95, 612, 150), ph='<p:ph type="body" idx="1"/>', text=["B"]),
+                       root="sldLayout")
+    body = [
+        '<a:p><a:r><a:rPr lang="en-US"/><a:t>Read the </a:t></a:r><a:r><a:rPr lang="en-US"><a:hlinkClick r:id="rId2"/>'
+        '</a:rPr><a:t>manual</a:t></a:r><a:r><a:rPr lang="en-US"/><a:t> first.</a:t></a:r></a:p>',
+        '<a:p><a:r><a:rPr lang="en-US" cap="small"/><a:t>Small capitals for Names</a:t></a:r></a:p>',
+        '<a:p><a:pPr><a:lnSpc><a:spcPct val="150000"/></a:lnSpc></a:pPr><a:r><a:rPr lang="en-US"/>'
+        "<a:t>One and a half lines apart</a:t></a:r></a:p>",
+        '<a:p><a:pPr><a:lnSpc><a:spcPct val="150000"/></a:lnSpc></a:pPr><a:r><a:rPr lang="en-US"/>'
+        "<a:t>and the last line</a:t></a:r></a:p>",
+    ]
+    slide = slide_xml(sp("Title", ph='<p:ph type="title"/>', geom="", text=["Methods and results"])
+                      + sp("Body", ph='<p:ph idx="1"/>', geom="", text=body))
+    return build_pptx([slide], layouts=[layout], masters=[master], theme=theme_xml(major="Liberation Sans",
+                                                                                   minor="Liberation Sans"),
+                      size=(9144000, 5143500),
+                      slide_rels={0: [("rId2", "hyperlink", "https://example.org/manual", True)]})
+
+
 CASES = {"layers": title_deck, "shapes": shapes_deck, "dark_lists": dark_lists_deck,
-         "overridden_background": overridden_background_deck}
+         "overridden_background": overridden_background_deck, "caps_title_link": caps_title_link_deck}
 
 
 @pytest.mark.parametrize("case", sorted(CASES))

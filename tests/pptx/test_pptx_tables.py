@@ -87,6 +87,16 @@ def test_rows_take_the_mean_height_and_grow_to_fit_their_text(tmp_path):
     assert rect(page, 1, 1)[3] == 10000
 
 
+def test_rows_without_heights_are_as_tall_as_their_text(tmp_path):
+    """Rows that all leave h at 0 (a Markdown converter's tables) take their text's height,
+    not a share of the frame's: one 12-point line and the two margins, 13.8 + 6."""
+    rows = [[cell("a"), cell("b")], [cell("c"), cell("d")], [cell(paras=[para("one") + para("two")]), cell("e")]]
+    _, page = page_of(tmp_path, table_frame(rows, widths=[100, 100], heights=[0, 0, 0], box=(0, 0, 200, 345),
+                                            tbl_pr="<a:tblPr/>"))
+    assert [rect(page, r, 1)[3] for r in (1, 2, 3)] == pytest.approx([13.8 + 6, 13.8 + 6, 2 * 13.8 + 6])
+    assert rect(page, 2, 1)[1] == pytest.approx(13.8 + 6)
+
+
 def test_spans_merges_and_extra_cells(tmp_path):
     rows = [[cell("wide", attrs=' gridSpan="3"'), cell(attrs=' hMerge="1"')],
             [cell("tall", attrs=' rowSpan="5"'), cell("b")],

@@ -233,6 +233,22 @@ class TestPageChecks:
         reverse(source, tmp_path / "out.png")
         assert png_size((tmp_path / "out.png").read_bytes()) == (800, 600)
 
+    @pytest.mark.parametrize("width, body", [
+        # A file of font definitions: nothing outside them is drawn.
+        (None, '<defs><font horiz-adv-x="500"><font-face font-family="F" units-per-em="1000"/>'
+               '<glyph unicode="a" d="M0 0h10v10z"/></font></defs>'),
+        (None, ""),
+        ("100%", '<defs><rect width="5" height="5"/></defs><g><title>t</title></g>'),
+    ])
+    @pytest.mark.parametrize("output", ["out.png", "out.pdf", "out.webp"])
+    def test_page_of_no_size_that_draws_nothing_is_refused(self, tmp_path, width, body, output):
+        source = write(tmp_path / "in.svg", svg_page(width, width, body=body))
+        with pytest.raises(ValueError) as info:
+            reverse(source, tmp_path / output)
+        assert str(info.value) == "invalid input: SVG root needs positive width/height or viewBox dimensions"
+        assert not (tmp_path / output).exists()
+        assert leftovers(tmp_path) == []
+
     def test_not_utf8_page_refused_by_text_writer(self, tmp_path):
         source = write(tmp_path / "in.svg", svg_page().encode())
         data = source.read_bytes().replace(b"</svg>", b"<desc>\xff</desc></svg>")

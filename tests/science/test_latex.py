@@ -327,11 +327,27 @@ def test_a_refused_formula_stays_source_with_a_notice(tmp_path):
      "LaTeX document contains no renderable content; its text is in docstrip, which is not read"),
     ("% macros\n\\makeatletter\n\\def\\foo{x}\n\\newcommand{\\bar}{y}\n\\makeatother\n",
      "LaTeX document contains no renderable content"),
+    # A preamble's conditionals and definitions are no page text: a theme example's wrapper
+    # that defines its theme's name when it is undefined shows nothing of it.
+    ("\\documentclass{beamer}\n\\ifx\\themename\\undefined\n  \\def\\themename{default}\n\\fi\n"
+     "\\usetheme{\\themename}\n\\input{base}\n",
+     "LaTeX document contains no renderable content; its text is in base, which is not read"),
+    ("\\documentclass{beamer}\n\\def\\a{x}\\def\\b{y}\n\\ifx\\a\\b\n\\usecolortheme{\\a}\n\\else\n"
+     "\\useoutertheme[height=0pt]{sidebar}\\useinnertheme{\\b}\\usefonttheme{\\b}\n\\fi\n"
+     "\\ifdefined\\a\\fi\\ifcsname b\\endcsname\\fi\n\\setbeamercolor*{author}{parent=titlelike}\n"
+     "\\input{base}\n",
+     "LaTeX document contains no renderable content; its text is in base, which is not read"),
 ])
 def test_wrapper_files_are_refused_naming_the_file(tmp_path, text, message):
     with pytest.raises(ValueError) as info:
         convert(tmp_path, text, "wrapper.tex")
     assert str(info.value).endswith(message)
+
+
+def test_a_conditional_in_the_body_shows_its_branches_not_its_tokens(tmp_path):
+    text = ("\\documentclass{article}\n\\newcommand{\\name}{Name}\n\\begin{document}\n"
+            "One \\ifx\\name\\undefined two\\else three\\fi{} four.\n\\end{document}\n")
+    assert [t for _, t in convert(tmp_path, text, "cond.tex").texts()] == ["One two three four."]
 
 
 def test_a_comment_is_not_part_of_the_formula(tmp_path):

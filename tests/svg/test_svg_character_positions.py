@@ -48,8 +48,10 @@ IDENTITY = "matrix(1 0 0 1 0 0)"
     # Collapsed white space is one character; the units are the text's.
     pytest.param('<text x="1,2em 3  4" y="30" font-size="10">A \n B</text>',
                  [(AT_30, "start", [("A B", [1, 20, 3])])], id="units-and-collapsed-space"),
+    # Under a scale the characters are placed in the text's own units and the text is drawn
+    # at twice its size about its anchor: on the page they stand at 7 and 9.
     pytest.param('<g transform="translate(5 0) scale(2)"><text x="1 2" y="15">AB</text></g>',
-                 [(AT_30, "start", [("AB", [7, 9])])], id="scaled"),
+                 [("matrix(2 0 0 2 -7 30)", "start", [("AB", [7, 8])])], id="scaled"),
     pytest.param('<text x="150 200" y="30" text-anchor="middle">MN</text>',
                  [(AT_30, "middle", [("MN", [150, 200])])], id="each-character-anchored"),
     # A span's list ends with it: what follows is not placed by its leftover values.
@@ -59,9 +61,11 @@ IDENTITY = "matrix(1 0 0 1 0 0)"
     # A character placed beyond the page's range of numbers: the text is kept, its characters
     # follow each other.
     pytest.param('<text x="10 -1e308" y="30">AB</text>', [(IDENTITY, "start", [("AB", None)])], id="out-of-range"),
-    # A turned text cannot keep its characters on the line: the list is not used.
-    pytest.param('<text x="10 20" y="30" transform="rotate(10)">AB</text>', [(IDENTITY, "start", [("AB", None)])],
-                 id="turned"),
+    # A turned text cannot keep its characters on the line: the list is not used, and the
+    # text is turned about where it starts.
+    pytest.param('<text x="10 20" y="30" transform="rotate(10)">AB</text>',
+                 [("matrix(0.98480775 0.17364818 -0.17364818 0.98480775 5.50231029 -0.33026569)", "start",
+                   [("AB", None)])], id="turned"),
 ])
 def test_x_lists_place_each_character(tmp_path, body, texts):
     assert runs_of(tmp_path, body) == texts

@@ -37,23 +37,25 @@ def cols(*widths):
 
 
 # (column width in characters, None for the default 48 points; stored value; what the
-# cell shows). Numbers are fitted at Arial's widths of digits, signs and point, the face
-# the sheet's font list falls back to, so that the shown digits stay inside the cell in it
-# and in the narrower Calibri.
+# cell shows). Numbers are fitted at the widths of the cell's face, here the default
+# Calibri's (its metric twin Carlito draws them), so that they show the digits that the
+# spreadsheet applications show in that face (LibreOffice shows the same texts, but one
+# more digit at 14.29, its columns being a little wider).
 GENERAL_CASES = [
     (None, "20.0166666666667", "20.01667"),    # was cut on the left to "66666666667"
     (None, "0.30000000000000004", "0.3"),
     (None, "1234.5", "1234.5"),
-    (None, "123456789012345", "1.2E+14"),    # too many integer digits: scientific
-    (None, "-123456789012345", "-1.2E+14"),
-    (None, "0.0000123456789", "1.23E-05"),    # more digits in scientific than in 0.00001
-    (None, "-0.000123456789", "-0.00012"),
-    (None, "-20.0166666666667", "-20.0167"),
-    (14.29, "20.0166666666667", "20.016666667"),
+    (None, "123456789012345", "1.23E+14"),    # too many integer digits: scientific
+    (None, "-123456789012345", "-1.23E+14"),
+    (None, "0.0000123456789", "1.235E-05"),    # more digits in scientific than in 0.00001
+    (None, "-0.000123456789", "-0.000123"),
+    (None, "-20.0166666666667", "-20.01667"),
+    (14.29, "20.0166666666667", "20.0166666667"),
     (6, "1234.5", "1235"),
     (4, "123.456", "123"),                     # rounded to an integer before any '#'
     (4, "-0.000123456789", "0"),               # rounded to nothing: 0, as the value shows
-    (5, "1234.5", "##"),                        # not even the integer part fits
+    (5, "1234.5", "1235"),
+    (3, "1234.5", "#"),                         # not even the integer part fits
     (40, "20.0166666666667", "20.0166666666667"),
     (0.5, "123456", "#"),                       # nothing fits: the cell shows '#'
 ]
@@ -188,3 +190,50 @@ def test_fit_page_counts_apply_only_when_the_sheet_fits_to_page(tmp_path, sheet_
     report, svgs = convert(tmp_path, data)
     assert report["page_count"] == pages
     assert ('id="sheet-region-1" transform="matrix(1 0 0 1 ' not in svgs[0]) == scaled
+
+
+X = re.compile(r'<text id="cell-text-(\d+)-(\d+)" x="([0-9.]+)"')
+
+# (sheetFormatPr, the first font of the styles, how far apart two unsized columns are): the
+# default width counts characters of the default face's digit zero at its size (LibreOffice
+# saves every sheet with it: 10.90 characters of 12-point Calibri are 66.3 points, as it
+# prints them); without one a column is 48 points.
+DEFAULT_WIDTHS = [
+    ("", '<font><sz val="12"/><name val="Calibri"/></font>', 48),
+    ('<sheetFormatPr defaultColWidth="10.90234375" defaultRowHeight="15"/>',
+     '<font><sz val="12"/><name val="Calibri"/></font>', 10.90234375 * 0.507 * 12),
+    ('<sheetFormatPr defaultColWidth="9.0546875" defaultRowHeight="13"/>',
+     '<font><sz val="10"/><name val="Arial"/></font>', 9.0546875 * 0.556 * 10),
+    ('<sheetFormatPr defaultColWidth="8.43"/>', "", 8.43 * 0.507 * 11),
+]
+
+
+@pytest.mark.parametrize("fmt,font,pitch", DEFAULT_WIDTHS, ids=["none", "calibri12", "arial10", "no-font"])
+def test_default_column_width_counts_the_default_faces_digits(tmp_path, fmt, font, pitch):
+    sheet = sheet_xml(row(1, cell("A1", "a", t="str"), cell("B1", "b", t="str"), cell("C1", "c", t="str")),
+                      before=fmt)
+    styles = styles_xml(fonts=font, xfs="<xf/>") if font else None
+    _, pages = convert(tmp_path, package([sheet], styles=styles))
+    x = {(int(r), int(c)): float(v) for r, c, v in X.findall(pages[0])}
+    assert x[(1, 3)] - x[(1, 2)] == pytest.approx(pitch, abs=0.01)
+    assert x[(1, 2)] - x[(1, 1)] == pytest.approx(pitch, abs=0.01)
+
+
+# (the first font of the styles, the points of a 16-character col): characters of the default
+# face's digit in whole pixels, rounded as the spreadsheet application rounds them: 7 pixels
+# for 11-point Calibri (84 points), 8 for 12-point Calibri (96), 7 for 10-point Arial, 15 for
+# 20-point Arial.
+COL_WIDTHS = [
+    ('<font><sz val="11"/><name val="Calibri"/></font>', 84),
+    ('<font><sz val="12"/><name val="Calibri"/></font>', 96),
+    ('<font><sz val="10"/><name val="Arial"/></font>', 84),
+    ('<font><sz val="20"/><name val="Arial"/></font>', 180),  # 15 pixels a digit: 240 pixels
+]
+
+
+@pytest.mark.parametrize("font,width", COL_WIDTHS, ids=["calibri11", "calibri12", "arial10", "arial20"])
+def test_col_widths_count_the_default_faces_digit_pixels(tmp_path, font, width):
+    sheet = sheet_xml(row(1, cell("A1", "a", t="str"), cell("B1", "b", t="str")), before=cols(16))
+    _, pages = convert(tmp_path, package([sheet], styles=styles_xml(fonts=font, xfs="<xf/>")))
+    x = {(int(r), int(c)): float(v) for r, c, v in X.findall(pages[0])}
+    assert x[(1, 2)] - x[(1, 1)] == pytest.approx(width, abs=0.01)

@@ -171,17 +171,59 @@ void regular_polygon_primitive(const Modifiers& arg, double unit, GerberMacroSha
   set_polygon(shape, std::move(pts), arg(6), unit);
 }
 
-// thermal: cx, cy, outer, inner, gap, rotation: drawn as its outer ring, the outer disc kept
-// in `shapes` and the inner one, cleared, left in `shape`.
-void thermal_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape,
+// One quarter of a thermal about the origin: the part of the ring between radii `inner` and
+// `outer` that lies beyond both gap bars (|x| and |y| above `half_gap`), in the first
+// quadrant; empty when the gaps leave nothing of it. The outer arc runs from the X gap to the
+// Y gap, the inner one back (a corner point when the inner circle stays inside the gaps).
+std::vector<std::pair<double, double>> thermal_quarter(double outer, double inner, double half_gap) {
+  constexpr int kArcSteps = 16;
+  std::vector<std::pair<double, double>> pts;
+  if (!(outer * outer > 2 * half_gap * half_gap)) return pts;
+  const auto arc = [&pts](double r, double from, double to) {
+    for (int k = 0; k <= kArcSteps; ++k) {
+      const double a = from + (to - from) * k / kArcSteps;
+      pts.emplace_back(r * std::cos(a), r * std::sin(a));
+    }
+  };
+  const double o_lo = std::atan2(half_gap, std::sqrt(outer * outer - half_gap * half_gap));
+  arc(outer, o_lo, std::numbers::pi / 2 - o_lo);
+  if (inner * inner > 2 * half_gap * half_gap) {
+    const double i_lo = std::atan2(half_gap, std::sqrt(inner * inner - half_gap * half_gap));
+    arc(inner, std::numbers::pi / 2 - i_lo, i_lo);
+  } else {
+    pts.emplace_back(half_gap, half_gap);
+  }
+  return pts;
+}
+
+// thermal: cx, cy, outer diameter, inner diameter, gap, rotation (no exposure: always dark):
+// the ring between the two diameters less the two gap bars that cross it through its centre,
+// four pieces of copper, the whole turned about the origin. Nothing of it clears: the inside
+// and the gaps show what lies under the flash. Three pieces go into `shapes`, the last is
+// `shape`; false when the gaps leave nothing.
+bool thermal_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape,
                        std::vector<GerberMacroShape>& shapes) {
-  shape.exposure = true;
-  const auto c = rotate_macro_point(arg(1) * unit, arg(2) * unit, arg(6));
-  shape.is_circle = true;
-  shape.cx = c.first, shape.cy = c.second, shape.r = std::fabs(arg(3)) * unit / 2;
-  shapes.push_back(shape);
-  shape.exposure = false;
-  shape.r = std::fabs(arg(4)) * unit / 2;
+  const double outer = std::fabs(arg(3)) / 2, inner = std::min(std::fabs(arg(4)) / 2, outer);
+  const double half_gap = std::fabs(arg(5)) / 2, cx = arg(1), cy = arg(2);
+  const std::vector<std::pair<double, double>> quarter = thermal_quarter(outer, inner, half_gap);
+  if (quarter.size() < 3) return false;
+  for (int turn = 0; turn < 4; ++turn) {
+    std::vector<std::pair<double, double>> pts;
+    pts.reserve(quarter.size());
+    for (const auto& [x, y] : quarter) {
+      const auto r = rotate_macro_point(x, y, 90.0 * turn);
+      pts.emplace_back(cx + r.first, cy + r.second);
+    }
+    GerberMacroShape piece;
+    piece.exposure = true;
+    set_polygon(piece, std::move(pts), arg(6), unit);
+    if (turn < 3) {
+      shapes.push_back(std::move(piece));
+    } else {
+      shape = std::move(piece);
+    }
+  }
+  return true;
 }
 
 // lower-left line (the older form of 21): exposure, width, height, x, y of the lower-left
@@ -240,7 +282,7 @@ bool build_primitive(int code, const Modifiers& arg, double unit, GerberMacroSha
     case 21: centre_line_primitive(arg, unit, shape); return true;
     case 4: return outline_primitive(arg, unit, shape);
     case 5: regular_polygon_primitive(arg, unit, shape); return true;
-    case 7: thermal_primitive(arg, unit, shape, shapes); return true;
+    case 7: return thermal_primitive(arg, unit, shape, shapes);
     default: return false;
   }
 }

@@ -112,7 +112,10 @@ Status read_board_text(const SexprTree& tree, SexprIndex node, BoardScene& scene
 // the origin unrotated.
 Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene, bool at_origin = false);
 
+// The copper layers a pad's layer list names, each once: F&B.Cu is F.Cu and B.Cu.
 std::vector<std::string> copper_layer_names(const std::vector<std::string>& layers);
+// The names in a pad's layer list that are no layer KiCad writes, in order.
+std::vector<std::string> unknown_pad_layers(const std::vector<std::string>& layers);
 std::vector<KicadPoint> rounded_rect_points(double w, double h, double ratio);
 
 Page compose_board_page(const BoardScene& scene, std::string title);

@@ -2,6 +2,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "cad/cad_path_data.hpp"
 #include "electronics/kicad/kicad_board.hpp"
 
@@ -61,6 +62,10 @@ Status read_pad(const SexprTree& tree, SexprIndex pad, BoardScene& scene, const 
     return ok_status();
   }
   const std::vector<std::string> names = sexpr_atom_args(tree, sexpr_find_child(tree, pad, "layers"));
+  for (const std::string& unknown : unknown_pad_layers(names)) {
+    add_board_notice(scene, "KiCad pad layer " + cut_utf8_with_ellipsis(utf8_lossy(unknown), 64) +
+                                " is not a layer this reader knows; it was not drawn");
+  }
   std::vector<std::string> layers;
   if (std::find(names.begin(), names.end(), "*.Cu") != names.end()) {
     layers = {"*.Cu"};
@@ -116,17 +121,53 @@ Status read_pad(const SexprTree& tree, SexprIndex pad, BoardScene& scene, const 
 
 }  // namespace
 
-std::vector<std::string> copper_layer_names(const std::vector<std::string>& layers) {
+namespace {
+
+// Whether a layer name of a pad is one KiCad writes: a copper layer, a technical layer of a
+// side (F., B., both as F&B. or any as *.), a user layer, the board edge or the margin.
+bool known_pad_layer(std::string_view name) {
+  static constexpr std::string_view kSides[] = {"F.", "B.", "F&B.", "*."};
+  static constexpr std::string_view kSideLayers[] = {"Cu", "Mask", "Paste", "SilkS", "Adhes", "CrtYd", "Fab"};
+  for (std::string_view side : kSides) {
+    if (!name.starts_with(side)) continue;
+    const std::string_view kind = name.substr(side.size());
+    if (std::find(std::begin(kSideLayers), std::end(kSideLayers), kind) != std::end(kSideLayers)) return true;
+  }
+  if (name.starts_with("In") && name.ends_with(".Cu")) return true;
+  static constexpr std::string_view kOthers[] = {"top_side.Cu", "bottom_side.Cu", "Edge.Cuts", "Margin",
+                                                 "Dwgs.User",   "Cmts.User",      "Eco1.User", "Eco2.User"};
+  if (std::find(std::begin(kOthers), std::end(kOthers), name) != std::end(kOthers)) return true;
+  return name.starts_with("User.");
+}
+
+}  // namespace
+
+std::vector<std::string> unknown_pad_layers(const std::vector<std::string>& layers) {
   std::vector<std::string> out;
   for (const std::string& name : layers) {
+    if (!known_pad_layer(name)) out.push_back(name);
+  }
+  return out;
+}
+
+std::vector<std::string> copper_layer_names(const std::vector<std::string>& layers) {
+  std::vector<std::string> out;
+  const auto add = [&out](std::string name) {
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+  };
+  for (const std::string& name : layers) {
     if (name == "F.Cu" || name == "B.Cu") {
-      out.push_back(name);
+      add(name);
+    } else if (name == "F&B.Cu") {
+      // KiCad's own spelling of a pad on both outer copper layers.
+      add("F.Cu");
+      add("B.Cu");
     } else if (name == "top_side.Cu") {
-      out.emplace_back("F.Cu");
+      add("F.Cu");
     } else if (name == "bottom_side.Cu") {
-      out.emplace_back("B.Cu");
+      add("B.Cu");
     } else if (name.starts_with("In") && name.ends_with(".Cu")) {
-      out.push_back(name);
+      add(name);
     }
   }
   return out;

@@ -2,6 +2,7 @@
 // DrawingML word-processing shapes and VML shapes that hold text-box content become text
 // boxes. Picture bytes come only from the package; nothing outside it is read.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/ascii.hpp"
@@ -39,9 +40,39 @@ Placed placed(Placed target, const DrawingState& drawing) {
   return target;
 }
 
-std::string strip_hashes(std::string_view text) {
-  while (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  return std::string(text);
+// The sixteen VML colour names and the preset names DrawingML shapes use most.
+constexpr std::pair<std::string_view, std::string_view> kNamedColors[] = {
+    {"black", "#000000"},     {"white", "#FFFFFF"},     {"red", "#FF0000"},      {"lime", "#00FF00"},
+    {"green", "#008000"},     {"blue", "#0000FF"},      {"yellow", "#FFFF00"},   {"aqua", "#00FFFF"},
+    {"cyan", "#00FFFF"},      {"fuchsia", "#FF00FF"},   {"magenta", "#FF00FF"},  {"maroon", "#800000"},
+    {"navy", "#000080"},      {"olive", "#808000"},     {"purple", "#800080"},   {"teal", "#008080"},
+    {"gray", "#808080"},      {"grey", "#808080"},      {"silver", "#C0C0C0"},   {"orange", "#FFA500"},
+    {"darkGray", "#A9A9A9"},  {"lightGray", "#D3D3D3"}, {"darkBlue", "#00008B"}, {"darkRed", "#8B0000"},
+    {"darkGreen", "#006400"}, {"brown", "#A52A2A"},     {"pink", "#FFC0CB"},
+};
+
+// Reads bodyPr insets ("lIns", "tIns", "rIns", "bIns" in EMU) over the defaults.
+std::array<double, 4> body_insets(const xml::XmlTag& tag) {
+  std::array<double, 4> insets = {7.2, 3.6, 7.2, 3.6};
+  constexpr std::string_view kNames[] = {"lIns", "tIns", "rIns", "bIns"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (const auto value = length_attr(tag, kNames[k], kEmuPerPoint)) insets[k] = std::clamp(*value, 0.0, 720.0);
+  }
+  return insets;
+}
+
+// VML "inset": up to four comma-separated lengths, left, top, right, bottom.
+std::array<double, 4> vml_insets(std::string_view text) {
+  std::array<double, 4> insets = {7.2, 3.6, 7.2, 3.6};
+  for (std::size_t k = 0; k < 4 && !text.empty(); ++k) {
+    const auto comma = text.find(',');
+    if (const auto value = parse_vml_length(trim_unicode_white_space(text.substr(0, comma)))) {
+      insets[k] = std::clamp(*value, 0.0, 720.0);
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return insets;
 }
 
 // The data URI of a picture part. Windows metafiles, which no SVG viewer draws, are converted
@@ -81,6 +112,27 @@ DocxPictureUri picture_uri(const std::string& part, std::span<const std::uint8_t
 }
 
 }  // namespace
+
+std::optional<std::string> vml_color(std::string_view text) {
+  text = trim_unicode_white_space(text);
+  // "white [3212]": the colour, then its index in the host's palette.
+  if (const auto bracket = text.find('['); bracket != std::string_view::npos) {
+    text = trim_unicode_white_space(text.substr(0, bracket));
+  }
+  const bool hash = !text.empty() && text.front() == '#';
+  if (hash) text.remove_prefix(1);
+  const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_hex_digit(c); });
+  if (hex && text.size() == 6) return xml::attr_hex_color(std::string(text), "#000000");
+  if (hex && text.size() == 3) {
+    const std::string doubled{text[0], text[0], text[1], text[1], text[2], text[2]};
+    return xml::attr_hex_color(doubled, "#000000");
+  }
+  if (hash) return std::nullopt;
+  for (const auto& [name, color] : kNamedColors) {
+    if (equals_ascii_ci(name, text)) return std::string(color);
+  }
+  return std::nullopt;
+}
 
 DocxTextBox new_text_box_shape() {
   DocxTextBox box;
@@ -145,13 +197,13 @@ void read_vml_shape(const xml::XmlTag& tag, DocxTextBox& shape) {
   if (filled && *filled == "f") {
     shape.fill = PaintNone{};
   } else if (const auto color = xml::attr_local(tag, "fillcolor")) {
-    shape.fill = solid_paint(xml::attr_hex_color(strip_hashes(*color), "#FFFFFF"), 1);
+    shape.fill = solid_paint(vml_color(*color).value_or("#FFFFFF"), 1);
   }
   const auto stroked = xml::attr_local(tag, "stroked");
   if (stroked && *stroked == "f") {
     shape.stroke.paint = PaintNone{};
   } else if (const auto color = xml::attr_local(tag, "strokecolor")) {
-    shape.stroke.paint = solid_paint(xml::attr_hex_color(strip_hashes(*color), "#000000"), 1);
+    shape.stroke.paint = solid_paint(vml_color(*color).value_or("#000000"), 1);
   }
   if (const auto weight = xml::attr_local(tag, "strokeweight")) {
     if (const auto length = parse_vml_length(*weight)) shape.stroke.width = *length;
@@ -184,8 +236,10 @@ void BodyParser::apply_shape_line_fill(const xml::XmlTag& tag, std::string_view 
     } else {
       shape_->fill = PaintNone{};
     }
-  } else if (name == "srgbClr") {
-    const std::string color = xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
+  } else if (name == "srgbClr" || name == "prstClr") {
+    const std::string val = xml::attr_local(tag, "val").value_or("");
+    const std::string color =
+        name == "srgbClr" ? xml::attr_hex_color(val, "#000000") : vml_color(val).value_or("#000000");
     if (under_ln) {
       shape_->stroke.paint = solid_paint(color, 1);
     } else {
@@ -216,8 +270,24 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
     if (!shape_) shape_ = new_text_box_shape();
     read_vml_shape(tag, *shape_);
     shape_from_vml_ = true;
-  } else if (name == "ln" || name == "noFill" || name == "srgbClr") {
+  } else if (name == "ln" || name == "noFill" || name == "srgbClr" || name == "prstClr") {
     apply_shape_line_fill(tag, name);
+  } else if (name == "align" || name == "pctWidth") {
+    pos_buffer_.clear();
+    pos_horizontal_ = stack_.holds("positionH");
+  } else if (name == "sizeRelH") {
+    drawing_.width_of_page = xml::attr_local(tag, "relativeFrom").value_or("page") == "page";
+  } else if (name == "wrapTopAndBottom") {
+    drawing_.placement.wrap_block = true;
+  } else if (name == "bodyPr") {
+    if (stack_.holds("wsp")) drawing_.insets = body_insets(tag);
+  } else if (name == "spAutoFit") {
+    if (stack_.holds("bodyPr")) drawing_.auto_fit = true;
+  } else if (name == "textbox") {
+    if (!stack_.holds("pict")) return;
+    if (const auto inset = xml::attr_local(tag, "inset")) drawing_.insets = vml_insets(*inset);
+    const std::string style = xml::attr_local(tag, "style").value_or("");
+    if (style.find("mso-fit-shape-to-text:t") != std::string::npos) drawing_.auto_fit = true;
   } else if (name == "txbxContent") {
     start_text_box();
   } else if (name == "extent" || name == "docPr" || name == "blip" || name == "chart") {
@@ -248,6 +318,19 @@ void BodyParser::vml_picture_start(const xml::XmlTag& tag, std::string_view name
   }
 }
 
+void BodyParser::end_width_share() {
+  // Thousandths of a percent.
+  const auto share = parse_length_points(pos_buffer_, 100000);
+  if (share && *share > 0) drawing_.width_share = std::min(*share, 10.0);
+  pos_buffer_.clear();
+}
+
+void BodyParser::end_align() {
+  std::string value(trim_unicode_white_space(pos_buffer_));
+  (pos_horizontal_ ? drawing_.placement.align_h : drawing_.placement.align_v) = std::move(value);
+  pos_buffer_.clear();
+}
+
 void BodyParser::end_pos_offset() {
   const double value = finite_or_zero(parse_length_points(pos_buffer_, kEmuPerPoint).value_or(0));
   if (pos_horizontal_) {
@@ -270,6 +353,7 @@ void BodyParser::start_text_box() {
     if (!drawing_.relative_from_h.empty()) box.relative_from_h = drawing_.relative_from_h;
     if (!drawing_.relative_from_v.empty()) box.relative_from_v = drawing_.relative_from_v;
     box.anchored = drawing_.anchored;
+    box.placement = drawing_.placement;
   }
   box.alt_text = drawing_.alt_text;
   text_boxes_.push_back(TextBoxContext{std::move(paragraph_), std::move(run_), run_set_, std::move(pending_),
@@ -302,13 +386,26 @@ void BodyParser::end_text_box() {
     return;
   }
   ensure_paragraph().text_boxes.push_back(std::move(context.box));
+  drawing_.text_box_added = true;
 }
 
 Status BodyParser::finish_drawing() {
+  if (drawing_.text_box_added && paragraph_ && !paragraph_->text_boxes.empty()) {
+    // The shape's text body follows its text: its insets and fitting apply now.
+    DocxTextBox& box = paragraph_->text_boxes.back();
+    if (drawing_.insets) box.insets = *drawing_.insets;
+    box.auto_fit = box.auto_fit || drawing_.auto_fit;
+    if (drawing_.width_share) {
+      box.width_share = drawing_.width_share;
+      box.width_of_page = drawing_.width_of_page;
+    }
+  }
+  DocxImage image = placed(DocxImage{}, drawing_);
+  image.placement = drawing_.placement;
   if (!drawing_.blip_id.empty()) {
-    LQ_TRY(add_picture(drawing_.blip_id, placed(DocxImage{}, drawing_)));
+    LQ_TRY(add_picture(drawing_.blip_id, std::move(image)));
   } else if (!drawing_.vml_image_id.empty()) {
-    LQ_TRY(add_picture(drawing_.vml_image_id, placed(DocxImage{}, drawing_)));
+    LQ_TRY(add_picture(drawing_.vml_image_id, std::move(image)));
   }
   if (!drawing_.chart_id.empty()) LQ_TRY(finish_chart());
   if (text_boxes_.empty()) shape_.reset();

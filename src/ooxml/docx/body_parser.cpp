@@ -45,10 +45,24 @@ bool requires_drawing(std::string_view required) {
   return false;
 }
 
+// The edges of "tblBorders", "tcBorders" and the cell margin lists.
+bool is_table_edge_name(std::string_view name) {
+  return name == "top" || name == "left" || name == "start" || name == "bottom" || name == "right" || name == "end" ||
+         name == "insideH" || name == "insideV";
+}
+
 // VML elements that place or hold a picture (a v:shape is read with the text-box rules too).
 bool is_vml_picture_name(std::string_view name) {
   return name == "imagedata" || name == "rect" || name == "roundrect" || name == "oval" || name == "group" ||
          name == "image";
+}
+
+// Neighbouring paragraphs of one style that set contextual spacing drop the spacing
+// between them.
+void link_contextual_spacing(DocxParagraph& previous, DocxParagraph& next) {
+  if (previous.style_id != next.style_id) return;
+  if (previous.props.contextual_spacing.value_or(false)) previous.drop_space_after = true;
+  if (next.props.contextual_spacing.value_or(false)) next.drop_space_before = true;
 }
 
 }  // namespace
@@ -96,15 +110,26 @@ void BodyParser::finish_paragraph() {
     paragraph_.reset();
     paragraph.props = resolve_style_props(ctx_.styles, style_id_);
     merge_style_props(paragraph.props, pending_);
+    paragraph.paragraph_set =
+        paragraph_property_bits(style_chain_props(ctx_.styles, style_id_)) | paragraph_property_bits(pending_);
     if (const NumberingLevel* level = lookup_numbering_level(ctx_.numbering, paragraph.num_id, paragraph.ilvl)) {
       if (!paragraph.props.indent_left) paragraph.props.indent_left = level->indent_left;
       if (!paragraph.props.indent_first_line && level->hanging) paragraph.props.indent_first_line = -*level->hanging;
     }
+    paragraph.style_id = style_id_;
     if (!text_boxes_.empty()) {
-      text_boxes_.back().box.paragraphs.push_back(std::move(paragraph));
+      auto& paragraphs = text_boxes_.back().box.paragraphs;
+      if (!paragraphs.empty()) link_contextual_spacing(paragraphs.back(), paragraph);
+      paragraphs.push_back(std::move(paragraph));
     } else if (DocxTableCell* cell = open_cell()) {
+      if (!cell->paragraphs.empty()) link_contextual_spacing(cell->paragraphs.back(), paragraph);
       cell->paragraphs.push_back(std::move(paragraph));
     } else {
+      if (!body_.blocks.empty()) {
+        if (auto* previous = std::get_if<DocxParagraph>(&body_.blocks.back())) {
+          link_contextual_spacing(*previous, paragraph);
+        }
+      }
       body_.blocks.emplace_back(std::move(paragraph));
     }
   }
@@ -131,7 +156,9 @@ void BodyParser::append_symbol_char(const xml::XmlTag& tag) {
 }
 
 void BodyParser::apply_character_style(std::string_view style_id) {
-  apply_run_style(*run_, resolve_style_props(ctx_.styles, style_id));
+  // Only what the character style and its ancestors set: the document defaults are already
+  // under the paragraph style's properties.
+  apply_run_style(*run_, style_chain_props(ctx_.styles, style_id));
   merge_style_props(run_decoration_, style_chain_props(ctx_.styles, style_id));
   run_set_ |= run_property_bits(style_chain_props(ctx_.styles, style_id));
 }
@@ -211,7 +238,7 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
     if (under_rpr && run_ && !stack_.holds("pPr")) run_highlight_ = highlight_color_index(xml::attr_local(tag, "val").value_or(""));
   } else if (name == "rFonts") {
     if (run_) {
-      apply_run_fonts(*run_, tag);
+      apply_run_fonts(*run_, tag, &ctx_.styles.theme_fonts);
       run_set_ |= kRunSetFont;
     }
   } else if (name == "jc") {
@@ -223,7 +250,7 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
     } else {
       pending_.alignment = ParaAlign::Left;
     }
-  } else if (name == "ind" || name == "spacing") {
+  } else if (name == "ind" || name == "spacing" || name == "contextualSpacing") {
     read_style_property(tag, name, stack_, pending_);
   } else if (name == "pStyle") {
     style_id_ = xml::attr_local(tag, "val").value_or("");
@@ -240,7 +267,8 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
     if (paragraph_) paragraph_->page_break_before = read_on_off_val(tag);
   } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||
              name == "pgMar" || name == "vMerge" || name == "vAlign" || name == "tblStyle" || name == "tblLook" ||
-             name == "tblHeader") {
+             name == "tblHeader" || name == "tblW" || name == "tblInd" || name == "trHeight" ||
+             is_table_edge_name(name)) {
     table_property(tag, name);
   } else if (name == "blip" || name == "docPr" || name == "extent" || name == "chart") {
     drawing_property(tag, name);
@@ -252,7 +280,13 @@ void BodyParser::insert_note_marker(const xml::XmlTag& tag, std::string_view nam
   if (!id) return;
   const auto value = xml::parse_decimal_i64(*id);
   if (!value || *value < 0) return;
-  const char kind = name == "endnoteReference" ? 'E' : name == "commentReference" ? 'C' : 'F';
+  // Comments are a reviewer's notes beside the text, not part of the printed page.
+  if (name == "commentReference") {
+    if (!comments_noted_) body_.warnings.emplace_back(kCommentsNotice);
+    comments_noted_ = true;
+    return;
+  }
+  const char kind = name == "endnoteReference" ? 'E' : 'F';
   std::string& text = open_run().text;
   text += kNoteOpen;
   text += kind;
@@ -329,7 +363,9 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     table_start(name);
   } else if (name == "drawing" || name == "pict" || name == "inline" || name == "anchor" || name == "positionH" ||
              name == "positionV" || name == "posOffset" || name == "wsp" || name == "shape" || name == "ln" ||
-             name == "noFill" || name == "srgbClr" || name == "txbxContent") {
+             name == "noFill" || name == "srgbClr" || name == "prstClr" || name == "txbxContent" || name == "align" ||
+             name == "wrapTopAndBottom" || name == "bodyPr" || name == "spAutoFit" || name == "textbox" ||
+             name == "sizeRelH" || name == "pctWidth") {
     drawing_start(tag, name);
     if (name == "shape") vml_picture_start(tag, name);
   } else if (is_vml_picture_name(name) && (stack_.holds("pict") || stack_.holds("object"))) {
@@ -344,6 +380,15 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
 Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
   read_section_reference(tag, name);
   if (fallback_skipped()) return ok_status();
+  if (name == "p") {
+    // An empty paragraph written as one tag is a paragraph all the same: one empty line.
+    finish_paragraph();
+    paragraph_ = DocxParagraph();
+    pending_ = StyleProps();
+    style_id_.clear();
+    finish_paragraph();
+    return ok_status();
+  }
   if (name == "sym") {
     append_symbol_char(tag);
   } else if (name == "tab") {
@@ -377,7 +422,8 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
       if (const auto val = xml::attr_local(tag, "val")) apply_character_style(*val);
     }
   } else if (name == "extent" || name == "docPr" || name == "blip" || name == "ln" || name == "noFill" ||
-             name == "srgbClr" || name == "chart") {
+             name == "srgbClr" || name == "prstClr" || name == "chart" || name == "wrapTopAndBottom" ||
+             name == "bodyPr" || name == "spAutoFit") {
     drawing_start(tag, name);
   } else if ((is_vml_picture_name(name) || name == "shape") && (stack_.holds("pict") || stack_.holds("object"))) {
     vml_picture_start(tag, name);
@@ -411,6 +457,10 @@ Status BodyParser::on_end(std::string_view name) {
     section_end();
   } else if (name == "posOffset") {
     end_pos_offset();
+  } else if (name == "align" && (stack_.holds("positionH") || stack_.holds("positionV"))) {
+    end_align();
+  } else if (name == "pctWidth" && stack_.holds("sizeRelH")) {
+    end_width_share();
   } else if (name == "txbxContent") {
     end_text_box();
   } else if (name == "drawing" || name == "pict" || name == "object") {
@@ -432,7 +482,8 @@ Status BodyParser::on_text(std::string_view text) {
   } else if (top == "instrText") {
     target = &instr_buffer_;
     label = "invalid DOCX field instruction: ";
-  } else if (top == "posOffset") {
+  } else if (top == "posOffset" || (top == "align" && (stack_.holds("positionH") || stack_.holds("positionV"))) ||
+             (top == "pctWidth" && stack_.holds("sizeRelH"))) {
     target = &pos_buffer_;
     label = "invalid DOCX drawing position: ";
   } else {

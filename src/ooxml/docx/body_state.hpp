@@ -3,6 +3,7 @@
 // table and section rules (body_tables.cpp). Private to the body parser.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 namespace lq::docx {
 
+inline constexpr std::string_view kCommentsNotice = "DOCX comments were left out of the pages";
 inline constexpr std::string_view kNestedTableNotice = "DOCX nested table was flattened into its cell";
 
 struct TextBoxContext {
@@ -44,6 +46,13 @@ struct DrawingState {
   // VML shape of the drawing gave the extent, offsets and anchor above.
   std::string vml_image_id;
   bool vml_frame_read = false;
+  DocxPlacement placement;
+  // The text body of a word-processing shape ("bodyPr" follows the text box content).
+  std::optional<std::array<double, 4>> insets;
+  bool auto_fit = false;
+  bool text_box_added = false;
+  std::optional<double> width_share;
+  bool width_of_page = false;
 };
 
 struct PendingSection {
@@ -89,11 +98,14 @@ class BodyParser {
   Status add_picture(const std::string& rel_id, DocxImage image);
   Status finish_chart();
   void end_pos_offset();
+  void end_align();
+  void end_width_share();
 
   // body_tables.cpp
   void table_start(std::string_view name);
   void table_end(std::string_view name);
   void table_property(const xml::XmlTag& tag, std::string_view name);
+  bool table_geometry(const xml::XmlTag& tag, std::string_view name);
   void read_section_reference(const xml::XmlTag& tag, std::string_view name);
   void section_end();
   void close_open_tables();
@@ -130,9 +142,13 @@ class BodyParser {
   DocxPageSetup page_setup_;
   DocxSectionRefs refs_;
   std::optional<PendingSection> pending_section_;
+  bool comments_noted_ = false;
 };
 
 DocxTextBox new_text_box_shape();
+// Reads one edge of "tblCellMar" or "tcMar".
+void read_cell_margin(const xml::XmlTag& tag, std::string_view name, DocxCellMargins& margins);
+
 // Reads a VML shape's style, fill and stroke attributes into the shape.
 void read_vml_shape(const xml::XmlTag& tag, DocxTextBox& shape);
 

@@ -2,6 +2,8 @@
 // into that cell (its cells' paragraphs in reading order, with a notice), so the outer
 // table and every row after the inner one are kept.
 
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "xml/xml_attr.hpp"
@@ -50,6 +52,65 @@ void flatten_table_into(DocxTable& table, std::vector<DocxParagraph>& paragraphs
 }
 
 }  // namespace
+
+void read_cell_margin(const xml::XmlTag& tag, std::string_view name, DocxCellMargins& margins) {
+  const auto width = length_attr(tag, "w", kTwipsPerPoint);
+  if (!width) return;
+  const double value = std::clamp(*width, 0.0, 1584.0);
+  if (name == "top") {
+    margins.top = value;
+  } else if (name == "left" || name == "start") {
+    margins.left = value;
+  } else if (name == "bottom") {
+    margins.bottom = value;
+  } else if (name == "right" || name == "end") {
+    margins.right = value;
+  }
+}
+
+// The table's own borders, cell margins, width and indent, and the row heights. Whether the
+// element was one of them.
+bool BodyParser::table_geometry(const xml::XmlTag& tag, std::string_view name) {
+  if (tables_.empty()) return false;
+  OpenTable& open = tables_.back();
+  if (stack_.holds("tcPr")) return false;
+  if (stack_.holds("tblBorders")) {
+    if (!open.row) read_border_edge(tag, name, open.table.borders);
+    return true;
+  }
+  if (stack_.holds("tblCellMar")) {
+    if (!open.row) read_cell_margin(tag, name, open.table.cell_margins);
+    return true;
+  }
+  if (name == "tblW" && stack_.holds("tblPr") && !open.row) {
+    const std::string type = xml::attr_local(tag, "type").value_or("dxa");
+    const std::string value = xml::attr_local(tag, "w").value_or("");
+    if (type == "pct") {
+      // Fiftieths of a percent, or a percentage written out.
+      const bool percent = !value.empty() && value.back() == '%';
+      const auto number = parse_length_points(percent ? value.substr(0, value.size() - 1) : value, 1);
+      if (number && *number > 0) open.table.width_share = std::min(*number / (percent ? 100 : 5000), 10.0);
+    } else if (type == "dxa" || type.empty()) {
+      const auto width = parse_length_points(value, kTwipsPerPoint);
+      if (width && *width > 0) open.table.width = std::min(*width, 31680.0);
+    }
+    return true;
+  }
+  if (name == "tblInd" && stack_.holds("tblPr") && !open.row) {
+    open.table.indent = std::clamp(length_attr(tag, "w", kTwipsPerPoint).value_or(0), -1584.0, 1584.0);
+    return true;
+  }
+  if (name == "trHeight" && open.row && stack_.holds("trPr")) {
+    const auto height = length_attr(tag, "val", kTwipsPerPoint);
+    const std::string rule = xml::attr_local(tag, "hRule").value_or("atLeast");
+    if (height && *height > 0 && rule != "auto") {
+      open.row->height = std::min(*height, 1584.0);
+      open.row->height_exact = rule == "exact";
+    }
+    return true;
+  }
+  return false;
+}
 
 void push_docx_section(std::vector<DocxSection>& sections, std::size_t end_block, const DocxPageSetup& page,
                        DocxSectionRefs refs) {
@@ -151,6 +212,8 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
     page_setup_.margin_right = length_attr(tag, "right", kTwipsPerPoint).value_or(72);
     page_setup_.margin_bottom = length_attr(tag, "bottom", kTwipsPerPoint).value_or(72);
     page_setup_.margin_left = length_attr(tag, "left", kTwipsPerPoint).value_or(72);
+    page_setup_.header_distance = std::max(length_attr(tag, "header", kTwipsPerPoint).value_or(36), 0.0);
+    page_setup_.footer_distance = std::max(length_attr(tag, "footer", kTwipsPerPoint).value_or(36), 0.0);
     return;
   }
   if (name == "gridCol") {
@@ -159,6 +222,7 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
     tables_.back().table.grid.push_back(std::max(w, 0.0));
     return;
   }
+  if (table_geometry(tag, name)) return;
   if (name == "tblStyle" || name == "tblLook") {
     if (tables_.empty() || !stack_.holds("tblPr") || tables_.back().row) return;
     DocxTable& table = tables_.back().table;
@@ -176,7 +240,11 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
   }
   DocxTableCell* cell = open_cell();
   if (!cell) return;
-  if (name == "tcW") {
+  if (stack_.holds("tcBorders")) {
+    read_border_edge(tag, name, cell->borders);
+  } else if (stack_.holds("tcMar")) {
+    read_cell_margin(tag, name, cell->margins);
+  } else if (name == "tcW") {
     cell->width = std::max(length_attr(tag, "w", kTwipsPerPoint).value_or(0), 0.0);
   } else if (name == "gridSpan") {
     const std::int64_t span = xml::attr_i64(xml::attr_local(tag, "val"), 1);

@@ -45,17 +45,38 @@ Result<docx::NoteMap> read_notes(const OpcPackage& package, std::string_view par
   return parse(std::move(*bytes), styles, options.max_xml_events);
 }
 
+// The theme that the document's relationships name, or the built-in font scheme when they
+// name none. A theme that does not read gives the built-in scheme too: it only names fonts.
+Result<docx::ThemeFonts> read_theme_fonts(const OpcPackage& package, const RelationshipMap& rels,
+                                          const ConvertOptions& options) {
+  const std::string* chosen = nullptr;  // the least id, so that the choice never depends on order
+  for (const auto& [id, rel] : rels) {
+    if (rel.rel_type.ends_with("/theme") && (!chosen || id < *chosen)) chosen = &id;
+  }
+  if (!chosen) return docx::ThemeFonts();
+  const auto name = resolve_rel_id(rels, *chosen, kDocumentPart);
+  if (!name) return docx::ThemeFonts();
+  LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, *name, options.max_zip_entry_bytes));
+  if (!bytes) return docx::ThemeFonts();
+  auto fonts = docx::parse_docx_theme_fonts(*bytes, options.max_xml_events);
+  if (!fonts.ok()) return docx::ThemeFonts();
+  return std::move(*fonts);
+}
+
 ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = options.max_zip_entry_bytes;
   const std::uint64_t events = options.max_xml_events;
   if (!package_has_entry(package, kDocumentPart)) {
     return ConvertError::invalid("DOCX is missing word/document.xml");
   }
+  LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));
   docx::DocxStyles styles = docx::default_docx_styles();
   {
+    LQ_ASSIGN_OR_RETURN(const docx::ThemeFonts theme, read_theme_fonts(package, rels, options));
+    styles.theme_fonts = theme;
     LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/styles.xml", cap));
     if (bytes) {
-      LQ_ASSIGN_OR_RETURN(styles, docx::parse_docx_styles(*bytes, events));
+      LQ_ASSIGN_OR_RETURN(styles, docx::parse_docx_styles(*bytes, events, theme));
     }
   }
   {
@@ -76,8 +97,8 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
                       read_notes(package, "word/footnotes.xml", docx::parse_docx_footnotes, styles, options));
   LQ_ASSIGN_OR_RETURN(const docx::NoteMap endnotes,
                       read_notes(package, "word/endnotes.xml", docx::parse_docx_endnotes, styles, options));
-  LQ_ASSIGN_OR_RETURN(const docx::NoteMap comments,
-                      read_notes(package, "word/comments.xml", docx::parse_docx_comments, styles, options));
+  // Comments are left out of the pages (the body parser notes it where they are referenced).
+  const docx::NoteMap comments;
   docx::DocxSettings settings;
   {
     LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/settings.xml", cap));
@@ -87,7 +108,6 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
       if (auto read = docx::parse_docx_settings(*bytes, events)) settings = std::move(*read);
     }
   }
-  LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));
   LQ_ASSIGN_OR_RETURN(const auto document, read_package_entry(package, kDocumentPart, cap));
   docx::DocxPictureCache image_cache;
   std::unordered_map<std::string, std::shared_ptr<const ChartPartModel>> chart_cache;
@@ -98,6 +118,7 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
   if (!body.settings.footnote_format) body.settings.footnote_format = settings.footnote_format;
   if (!body.settings.endnote_format) body.settings.endnote_format = settings.endnote_format;
   if (!body.settings.default_tab_stop) body.settings.default_tab_stop = settings.default_tab_stop;
+  body.settings.collapse_spacing = settings.collapse_spacing;
 
   std::vector<HeaderFooterRef> refs;
   for (const DocxSection& section : body.sections) {

@@ -2,6 +2,7 @@
 // as lines of text above and below the body area, pictures at the left margin and simple
 // grid tables. Nothing here moves the body content.
 
+#include <algorithm>
 #include <cmath>
 
 #include "codec/jpeg/picture_orientation.hpp"
@@ -32,14 +33,19 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
                             layout.default_tab_stop};
   const std::string page = std::to_string(layout.page.number);
   const std::string prefix = "docx-" + std::string(label) + "-" + page + "-";
-  for (DocxLine& line : break_docx_lines(runs, available)) {
-    const double h = line_font_size(line, 10);
-    y += h;
-    TextNode node = docx_text_node(prefix + std::to_string(++layout.next_node_id), x, y, std::move(line.segments),
-                                   anchor, std::string(label), "repeating-story");
-    push_docx_line(layout.page.nodes, std::move(node), tabs);
-    y += 0.15 * h;
+  y += paragraph.props.space_before.value_or(0);
+  std::vector<DocxLine> lines;
+  if (!docx_object_only(paragraph)) lines = break_docx_lines(runs, available);
+  for (DocxLine& line : lines) {
+    const LinePitch pitch = docx_line_pitch(line, paragraph.props);
+    if (!line.segments.empty()) {
+      TextNode node = docx_text_node(prefix + std::to_string(++layout.next_node_id), x, y + pitch.ascent,
+                                     std::move(line.segments), anchor, std::string(label), "repeating-story");
+      push_docx_line(layout.page.nodes, std::move(node), tabs);
+    }
+    y += pitch.height;
   }
+  y += paragraph.props.space_after.value_or(0);
   for (const DocxChart& chart : paragraph.charts) {
     const double x = chart.anchored && chart.relative_from_h == "page" ? chart.offset_x
                                                                        : layout.margin_left + chart.offset_x;
@@ -74,62 +80,27 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
 void draw_table(DocxLayout& layout, const DocxTable& table, std::string_view label, double available, double& y) {
   const std::vector<double> widths = docx_column_widths(table, available);
   if (widths.empty()) return;
-  const std::vector<std::vector<CellPlace>> places = place_docx_cells(table, widths, layout.margin_left);
-  std::vector<double> heights = docx_row_heights(places, table);
-  for (double& height : heights) height = std::max(height, 16.0);
+  const std::vector<std::vector<CellPlace>> places =
+      place_docx_cells(table, widths, docx_table_left(table, layout.margin_left));
+  const std::vector<double> heights = docx_row_heights(places, table);
+  const CellNodeStyle style{"docx-story-table-cell-",
+                            std::string(label) + "-table-cell",
+                            "repeating-story-cell",
+                            "docx-story-table-text-",
+                            std::string(label) + "-table-text",
+                            CellRuns::Story,
+                            false};
   for (std::size_t r = 0; r < places.size(); ++r) {
     for (const CellPlace& place : places[r]) {
       if (place.continues) continue;
-      const DocxTableCell& cell = *place.cell;
       double height = 0;
-      for (std::size_t i = r; i < std::min(places.size(), r + place.rows); ++i) height += heights[i];
-      const double bottom = y + height;
-      const double x = place.x;
-      const double w = place.width;
-      PathNode rect;
-      rect.id = layout.next_id("docx-story-table-cell-");
-      rect.d = docx_rect_path(x, y, x + w, bottom);
-      if (cell.fill) rect.fill = solid_paint(*cell.fill, 1);
-      rect.stroke = solid_stroke("#808080", 0.5);
-      rect.meta.kind = std::string(label) + "-table-cell";
-      rect.meta.source_id = "R" + std::to_string(r + 1) + "C" + std::to_string(place.column + 1);
-      rect.meta.semantic_role = "repeating-story-cell";
-      layout.page.nodes.emplace_back(std::move(rect));
-      const double text_width = std::max(w - 4, 6.0);
-      // Lines first, so that the cell's vertical alignment can place them.
-      struct StoryLine {
-        DocxLine line;
-        ParaAlign align;
-        const std::vector<TabStop>* tabs;
-      };
-      std::vector<StoryLine> lines;
-      double content = 0;
-      for (const DocxParagraph& paragraph : cell.paragraphs) {
-        const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
-        for (DocxLine& line : break_docx_lines(runs, text_width)) {
-          content += line_font_size(line, 9) + 1;
-          lines.push_back({std::move(line), paragraph.props.alignment.value_or(ParaAlign::Left), &paragraph.props.tabs});
-        }
-      }
-      double ty = y + 2;
-      const double room = height - 4 - content;
-      const CellVAlign v_align = cell.v_align.value_or(CellVAlign::Top);
-      if (room > 0 && v_align == CellVAlign::Center) ty += room / 2;
-      if (room > 0 && v_align == CellVAlign::Bottom) ty += room;
-      for (StoryLine& entry : lines) {
-        const double h = line_font_size(entry.line, 9);
-        ty += h;
-        if (ty > bottom - 1) break;
-        const auto [tx, anchor] = aligned_line_start(entry.align, x + 2, x + w - 2);
-        push_docx_line(layout.page.nodes,
-                       docx_text_node(layout.next_id("docx-story-table-text-"), tx, ty, std::move(entry.line.segments),
-                                      anchor, std::string(label) + "-table-text", "repeating-story-cell"),
-                       DocxTabContext{x + 2, x + w - 2, entry.tabs, layout.default_tab_stop});
-        ty += 1;
-      }
+      const std::size_t end = std::min(places.size(), r + place.rows);
+      for (std::size_t i = r; i < end; ++i) height += heights[i];
+      draw_docx_cell(layout, table, place, r, end == places.size(), y, height, true, style);
     }
     y += heights[r];
   }
+  y += docx_table_bottom_border(table);
 }
 
 const std::vector<DocxBlock>* find_blocks(const DocxLayout& layout, const std::optional<std::string>& id) {
@@ -140,10 +111,12 @@ const std::vector<DocxBlock>* find_blocks(const DocxLayout& layout, const std::o
 
 }  // namespace
 
-void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer) {
-  if (blocks.empty()) return;
+namespace {
+
+// Draws the blocks from `top` down; the bottom of the last one.
+double draw_blocks_from(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer, double top) {
   const double available = std::max(layout.page_width - layout.margin_left - layout.margin_right, 12.0);
-  double y = footer ? layout.page_height - layout.margin_bottom + 10 : 10;
+  double y = top;
   const std::string_view label = footer ? "footer" : "header";
   for (const DocxBlock& block : blocks) {
     if (const auto* paragraph = std::get_if<DocxParagraph>(&block)) {
@@ -152,9 +125,41 @@ void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>&
       draw_table(layout, std::get<DocxTable>(block), label, available, y);
     }
   }
+  return y;
+}
+
+}  // namespace
+
+// The header starts at the header distance below the page top, pushing the body down when
+// it reaches past the top margin; the footer ends at the footer distance above the page
+// bottom, so it is laid out once to find its height and then drawn in its place.
+void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer) {
+  if (blocks.empty()) return;
+  if (!footer) {
+    const double bottom = draw_blocks_from(layout, blocks, false, layout.header_distance);
+    if (layout.body_nodes == 0) layout.cursor_y = std::max(layout.cursor_y, bottom);
+    return;
+  }
+  const std::size_t nodes = layout.page.nodes.size();
+  const std::size_t clips = layout.page.clips.size();
+  const std::uint64_t next_id = layout.next_node_id;
+  const std::uint64_t page_images = layout.page_image_bytes;
+  const std::uint64_t document_images = layout.document_image_bytes;
+  const std::uint64_t charts = layout.document_chart_nodes;
+  const double height = draw_blocks_from(layout, blocks, true, 0);
+  layout.page.nodes.erase(layout.page.nodes.begin() + static_cast<std::ptrdiff_t>(nodes), layout.page.nodes.end());
+  layout.page.clips.erase(layout.page.clips.begin() + static_cast<std::ptrdiff_t>(clips), layout.page.clips.end());
+  layout.next_node_id = next_id;
+  layout.page_image_bytes = page_images;
+  layout.document_image_bytes = document_images;
+  layout.document_chart_nodes = charts;
+  const double top = layout.page_height - layout.footer_distance - height;
+  layout.footer_top = top;
+  draw_blocks_from(layout, blocks, true, top);
 }
 
 Status draw_headers_footers(DocxLayout& layout) {
+  layout.footer_top = 1e300;
   const DocxSectionRefs& refs = layout.section_refs;
   const std::uint64_t p = layout.page.number;
   const std::optional<std::string>* header;

@@ -26,6 +26,7 @@
 #include "core/options.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
+#include "fonts/named_face_advance.hpp"
 #include "ooxml/chart/chart_part.hpp"
 #include "xml/xml_attributes.hpp"
 #include "xml/xml_reader.hpp"
@@ -41,12 +42,17 @@ inline constexpr std::string_view kBreakMarker = "\xEE\x80\x80LNQUIL_BREAK\xEE\x
 inline constexpr std::string_view kNoteOpen = "\xEE\x84\x80";                             // U+E100
 inline constexpr std::string_view kNoteClose = "\xEE\x84\x81";                            // U+E101
 
-inline constexpr std::string_view kDefaultFontList = "Calibri, Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+// A document that names no font is set in Word's default face.
+inline constexpr std::string_view kDefaultFontList = "Times New Roman";
 inline constexpr std::string_view kFallbackFontList = "Calibri, Arial, sans-serif";
 
 // ---- styles ---------------------------------------------------------------------------
 
 enum class ParaAlign { Left, Center, Right };
+
+// How "w:spacing w:line" reads: a multiple of the face's line height in 240ths ("auto"),
+// the line's exact height, or its least height (both in points).
+enum class LineRule : std::uint8_t { Auto, Exact, AtLeast };
 
 enum class TabAlign : std::uint8_t { Left, Center, Right, Decimal, Bar, Clear };
 
@@ -72,7 +78,11 @@ struct StyleProps {
   std::optional<ParaAlign> alignment;
   std::optional<double> space_before;
   std::optional<double> space_after;
+  // The factor of the face's line height (LineRule::Auto) or the height in points.
   std::optional<double> line_spacing;
+  std::optional<LineRule> line_rule;
+  // "w:contextualSpacing": no spacing between this paragraph and neighbours of its style.
+  std::optional<bool> contextual_spacing;
   std::optional<double> indent_left;
   std::optional<double> indent_right;
   std::optional<double> indent_first_line;
@@ -98,12 +108,45 @@ enum RunPropertyBit : std::uint8_t {
 };
 std::uint8_t run_property_bits(const StyleProps& props);
 
+// Which spacing a paragraph's own style chain or direct formatting set, so that a table
+// style gives only the others (over the document defaults).
+enum ParagraphPropertyBit : std::uint8_t {
+  kParagraphSetBefore = 1,
+  kParagraphSetAfter = 2,
+  kParagraphSetLine = 4,
+};
+std::uint8_t paragraph_property_bits(const StyleProps& props);
+
 enum class CellVAlign : std::uint8_t { Top, Center, Bottom };
+
+// One edge of a table or cell: a line of its width and colour, or none ("nil", "none").
+struct DocxBorder {
+  bool line = false;
+  double width = 0;  // points
+  std::string color = "#000000";
+};
+
+// The edges "tblBorders" and "tcBorders" name; inside_h and inside_v are the lines between
+// a table's rows and columns.
+struct DocxBorders {
+  std::optional<DocxBorder> top;
+  std::optional<DocxBorder> left;
+  std::optional<DocxBorder> bottom;
+  std::optional<DocxBorder> right;
+  std::optional<DocxBorder> inside_h;
+  std::optional<DocxBorder> inside_v;
+};
+// Each edge that `source` sets replaces the one in `target`.
+void merge_borders(DocxBorders& target, const DocxBorders& source);
+// Reads one edge element ("top", "left"/"start", "bottom", "right"/"end", "insideH",
+// "insideV") of a borders list; other names are ignored.
+void read_border_edge(const xml::XmlTag& tag, std::string_view name, DocxBorders& borders);
 
 // What a table style gives a cell: text properties, paragraph alignment, shading and
 // vertical alignment.
 struct TableCellFormat {
   StyleProps text;
+  DocxBorders borders;
   std::optional<std::string> fill;
   std::optional<CellVAlign> v_align;
 };
@@ -127,13 +170,34 @@ enum class TableRegion : std::uint8_t {
 };
 
 struct DocxTableStyle {
+  // The style's own table borders (its "tblPr/tblBorders").
+  DocxBorders borders;
   std::array<std::optional<TableCellFormat>, static_cast<std::size_t>(TableRegion::Count)> regions;
   std::optional<std::uint64_t> row_band_size;
   std::optional<std::uint64_t> col_band_size;
 };
 
+// The theme's font scheme: the typefaces that "asciiTheme", "eastAsiaTheme" and "cstheme"
+// references name (empty where the theme gives none).
+struct ThemeFonts {
+  std::string major_latin = "Calibri Light";
+  std::string minor_latin = "Calibri";
+  std::string major_east_asian;
+  std::string minor_east_asian;
+  std::string major_complex;
+  std::string minor_complex;
+};
+
+// word/theme/theme1.xml: the major and minor fonts of its font scheme. LimitExceeded "DOCX
+// theme event limit exceeded" past the budget.
+Result<ThemeFonts> parse_docx_theme_fonts(std::span<const std::uint8_t> xml, std::uint64_t max_events);
+// The typeface a theme font reference ("minorHAnsi", "majorEastAsia", "minorBidi", ...)
+// names, or nothing for an unknown reference or an empty typeface.
+std::optional<std::string> theme_font_of(const ThemeFonts& theme, std::string_view reference);
+
 struct DocxStyles {
   StyleProps defaults;
+  ThemeFonts theme_fonts;
   std::unordered_map<std::string, StyleProps> styles;
   std::unordered_map<std::string, std::string> based_on;
   std::unordered_map<std::string, DocxTableStyle> table_styles;
@@ -163,9 +227,12 @@ class NameStack {
   std::unordered_map<std::string_view, std::uint32_t> counts_;
 };
 
-Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> xml, std::uint64_t max_events);
+Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> xml, std::uint64_t max_events,
+                                     const ThemeFonts& theme = ThemeFonts());
 DocxStyles default_docx_styles();
-void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props);
+// Theme references of an "rFonts" element are read through `theme` when it is given.
+void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props,
+                         const ThemeFonts* theme = nullptr);
 void merge_style_props(StyleProps& target, const StyleProps& source);
 StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id);
 // The properties that the style and its basedOn ancestors set, without the defaults.
@@ -176,7 +243,15 @@ std::optional<DocxTableStyle> resolve_table_style(const DocxStyles& styles, std:
 CellVAlign parse_cell_v_align(std::string_view value);
 TextRun run_from_defaults(const DocxStyles& styles);
 TextRun resolve_run_style(const DocxStyles& styles, std::string_view style_id, const StyleProps& direct);
-void apply_run_fonts(TextRun& run, const xml::XmlTag& tag);
+void apply_run_fonts(TextRun& run, const xml::XmlTag& tag, const ThemeFonts* theme = nullptr);
+// The Latin, East Asian and complex-script fonts an "rFonts" element names, theme references
+// read through `theme` (a theme reference wins over the plain name beside it).
+struct RunFonts {
+  std::optional<std::string> primary;
+  std::optional<std::string> east;
+  std::optional<std::string> complex;
+};
+RunFonts read_run_fonts(const xml::XmlTag& tag, const ThemeFonts* theme);
 // Overlays the set run fields of a character style onto a run.
 void apply_run_style(TextRun& run, const StyleProps& props);
 // The "val" attribute as a switch: absent true; "0", "off", "false" false; else true.
@@ -201,6 +276,8 @@ struct NumberingLevel {
   std::optional<double> hanging;
   std::string num_fmt = "decimal";
   std::string lvl_text = "%1.";
+  // What follows the label ("w:suff"): a tab to the text's indent, a space or nothing.
+  std::string suffix = "\t";
   // The label's own font (the level's run properties), when it names one.
   std::optional<std::string> font_family;
   std::int64_t start = 1;
@@ -223,6 +300,10 @@ struct DocxSettings {
   std::optional<std::string> footnote_format;
   std::optional<std::string> endnote_format;
   std::optional<double> default_tab_stop;
+  // Spacing between paragraphs as HTML sets it, the larger of the one's spacing after and
+  // the next one's before: what a document with settings gets unless they say
+  // "doNotUseHTMLParagraphAutoSpacing". A document without settings adds the two.
+  bool collapse_spacing = false;
 };
 
 Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> xml, std::uint64_t max_events);
@@ -242,6 +323,15 @@ struct DocxPictureUri {
 };
 using DocxPictureCache = std::unordered_map<std::string, DocxPictureUri>;
 
+// How an anchored object sits in the flow beside its place: "wp:align" values that place
+// it instead of its offsets ("left", "center", "right"; "top", "center", "bottom"), and
+// whether text keeps clear of the band it covers ("wrapTopAndBottom").
+struct DocxPlacement {
+  std::string align_h;
+  std::string align_v;
+  bool wrap_block = false;
+};
+
 struct DocxImage {
   // "data:" MIME ";base64," and the picture's bytes; shared by every picture of one part.
   std::shared_ptr<const std::string> data_uri;
@@ -249,6 +339,7 @@ struct DocxImage {
   std::string alt_text;
   std::string relative_from_h;
   std::string relative_from_v;
+  DocxPlacement placement;
   double width = 1;
   double height = 1;
   double offset_x = 0;
@@ -272,6 +363,11 @@ struct DocxChart {
 
 struct DocxParagraph {
   StyleProps props;
+  // The paragraph style, and whether contextual spacing drops the spacing before and after
+  // it (a neighbour of the same style).
+  std::string style_id;
+  bool drop_space_before = false;
+  bool drop_space_after = false;
   std::vector<TextRun> runs;
   std::vector<DocxImage> images;
   std::vector<DocxChart> charts;
@@ -279,6 +375,8 @@ struct DocxParagraph {
   std::vector<DocxTextBox> text_boxes;
   // Per run, the RunPropertyBit flags of what its own styles and formatting set.
   std::vector<std::uint8_t> run_set;
+  // The ParagraphPropertyBit flags of the spacing its own style and formatting set.
+  std::uint8_t paragraph_set = 0;
   std::uint64_t ilvl = 0;
   bool page_break_before = false;
 };
@@ -289,6 +387,14 @@ struct DocxTextBox {
   std::vector<DocxParagraph> paragraphs;
   std::string relative_from_h = "paragraph";
   std::string relative_from_v = "paragraph";
+  DocxPlacement placement;
+  // The text's insets from the box edges (left, top, right, bottom), and whether the box
+  // shrinks or grows to its text ("a:spAutoFit", "mso-fit-shape-to-text").
+  std::array<double, 4> insets = {7.2, 3.6, 7.2, 3.6};
+  bool auto_fit = false;
+  // A width given as a share of the text column's or the page's ("wp14:sizeRelH").
+  std::optional<double> width_share;
+  bool width_of_page = false;
   std::string alt_text;
   double width = 144;
   double height = 72;
@@ -299,8 +405,18 @@ struct DocxTextBox {
 
 enum class VerticalMerge : std::uint8_t { None, Restart, Continue };
 
+// Cell margins in points ("tblCellMar", "tcMar").
+struct DocxCellMargins {
+  std::optional<double> top;
+  std::optional<double> left;
+  std::optional<double> bottom;
+  std::optional<double> right;
+};
+
 struct DocxTableCell {
   std::optional<double> width;
+  DocxBorders borders;
+  DocxCellMargins margins;
   std::vector<DocxParagraph> paragraphs;
   std::optional<std::string> fill;
   std::uint64_t grid_span = 0;
@@ -313,6 +429,9 @@ struct DocxTableRow {
   // A heading row (w:tblHeader): the leading run of them repeats atop every page the table
   // continues on.
   bool header = false;
+  // "trHeight": the row's least height, or its exact height.
+  std::optional<double> height;
+  bool height_exact = false;
 };
 
 // Which conditional formats of its style a table shows.
@@ -328,6 +447,12 @@ struct TableLook {
 struct DocxTable {
   std::vector<DocxTableRow> rows;
   std::vector<double> grid;
+  DocxBorders borders;
+  DocxCellMargins cell_margins;
+  // "tblW" in points, or as a share of the text width; "tblInd" in points.
+  std::optional<double> width;
+  std::optional<double> width_share;
+  double indent = 0;
   std::string style_id;
   TableLook look;
 };
@@ -355,6 +480,9 @@ struct DocxPageSetup {
   double margin_right = 72;
   double margin_bottom = 72;
   double margin_left = 72;
+  // Where the header starts below the page top and the footer ends above the page bottom.
+  double header_distance = 36;
+  double footer_distance = 36;
 };
 
 struct DocxSection {
@@ -414,7 +542,6 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> xml, std::string_
                                  std::uint64_t max_events);
 Result<NoteMap> parse_docx_footnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events);
 Result<NoteMap> parse_docx_endnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events);
-Result<NoteMap> parse_docx_comments(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events);
 
 struct NoteRef {
   std::string id;
@@ -429,7 +556,9 @@ struct DocxLine {
   std::vector<TextRun> segments;
 };
 
-std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width);
+// The first line may be wider or narrower than the rest (a first-line or hanging indent).
+std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width,
+                                       std::optional<double> first_width = std::nullopt);
 
 // ---- layout state ---------------------------------------------------------------------
 
@@ -458,12 +587,20 @@ struct DocxLayout {
   std::string footnote_format = "decimal";
   std::string endnote_format = "lowerRoman";
   double default_tab_stop = 36;
+  bool collapse_spacing = false;
+  // The spacing after the last paragraph placed, when nothing came between it and the
+  // cursor (spacing that collapses with the next paragraph's spacing before).
+  double pending_space_after = 0;
   double page_width = 612;
   double page_height = 792;
   double margin_top = 72;
   double margin_right = 72;
   double margin_bottom = 72;
   double margin_left = 72;
+  double header_distance = 36;
+  double footer_distance = 36;
+  // The top of the page's footer, when it rises above the bottom margin.
+  double footer_top = 1e300;
   std::uint64_t section_first_page = 1;
   std::uint64_t max_pages = 10000;
   double cursor_y = 72;
@@ -528,14 +665,15 @@ Status finish_docx_page(DocxLayout& layout, bool start_new);
 Status draw_headers_footers(DocxLayout& layout);
 void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer);
 Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph);
+// Whether a paragraph holds only pictures, charts or boxes in the flow and no text: they
+// fill its line, so it takes no empty line of its own.
+bool docx_object_only(const DocxParagraph& paragraph);
 Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, double x_left, double line_width);
 // Draws a text box of a paragraph whose top is `flow_y`; an inline box moves `flow_y` below
 // it. Body boxes (`body`) count as body content and may start a new page; boxes of headers
 // and footers never do.
 Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& flow_y, bool body);
 Status layout_docx_table(DocxLayout& layout, const DocxTable& table);
-double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const std::vector<double>& widths,
-                               std::size_t ncols);
 // A cell's place in the grid: its first column, the columns it spans, its left edge and
 // width, and for the first cell of a vertical merge the rows it covers; a cell that
 // continues a merge is marked, drawn with the merge's first cell, and counts the merge's
@@ -552,8 +690,38 @@ struct CellPlace {
 std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, const std::vector<double>& widths,
                                                     double left);
 // Row heights: single-row cells size their row; a merged cell whose text needs more than its
-// rows give adds the rest to its last row.
+// rows give adds the rest to its last row. A row is at least its "trHeight" (exactly that for
+// an exact height) and holds the line of its top border.
 std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& places, const DocxTable& table);
+// Where a table's left edge lies: its indent from the margin, less the first cell's left
+// margin so that cell text lines up with the text around the table.
+double docx_table_left(const DocxTable& table, double margin_left);
+// The width of a cell's top border line (0 for none) and the height its content needs
+// (margins, spacing and lines of its paragraphs) in a cell `width` points wide.
+double docx_cell_top_border(const DocxTable& table, const DocxTableCell& cell, std::size_t row);
+double docx_cell_content_height(const DocxTable& table, const DocxTableCell& cell, double width);
+// The width of the table's bottom border (0 for none).
+double docx_table_bottom_border(const DocxTable& table);
+
+// Which runs a cell's lines show: the runs as stored (measuring), with list labels and note
+// marks (body tables) or with the page number (header and footer tables).
+enum class CellRuns : std::uint8_t { Stored, Body, Story };
+
+// How a table's cells are drawn: node id prefixes, kinds and roles.
+struct CellNodeStyle {
+  std::string_view cell_prefix;
+  std::string cell_kind;
+  std::string_view role;
+  std::string_view text_prefix;
+  std::string text_kind;
+  CellRuns runs = CellRuns::Body;
+  bool body = true;  // counts as body content
+};
+
+// Draws a cell's shading, its borders and (with_text) its lines into the box from `top`,
+// `height` points tall; `row` is the 0-based row and `last_row` whether the box ends the table.
+void draw_docx_cell(DocxLayout& layout, const DocxTable& table, const CellPlace& place, std::size_t row, bool last_row,
+                    double top, double height, bool with_text, const CellNodeStyle& style);
 // The grid columns of a table: its grid or its widest row of spans, at most kMaxTableColumns.
 std::size_t docx_table_column_count(const DocxTable& table);
 // The table's column count and the widths that share `available` in the grid's proportions.
@@ -568,6 +736,14 @@ void draw_docx_chart(DocxLayout& layout, const DocxChart& chart, double x, doubl
 // paragraph that holds it (`flow_y`).
 std::pair<double, double> anchored_position(const DocxLayout& layout, std::string_view from_h, std::string_view from_v,
                                             double ox, double oy, double flow_y);
+// The same, with an alignment that places the object in the page or the text column
+// instead of its offsets (the object is `width` by `height`).
+std::pair<double, double> placed_position(const DocxLayout& layout, std::string_view from_h, std::string_view from_v,
+                                          const DocxPlacement& placement, double ox, double oy, double width,
+                                          double height, double flow_y);
+// A colour as VML writes it: "#RGB", "#RRGGBB", "RRGGBB" or a colour name, each perhaps
+// followed by a palette index ("white [3212]"); nothing when it is none of these.
+std::optional<std::string> vml_color(std::string_view text);
 // A light grey outlined rectangle in place of a picture over budget.
 PathNode image_placeholder(DocxLayout& layout, double x, double y, double width, double height);
 
@@ -589,6 +765,20 @@ Stroke solid_stroke(std::string color, double width);
 TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
                         std::string kind, std::string role);
 double line_font_size(const DocxLine& line, double minimum);
+
+// The height of a line and where its baseline lies below the line's top: the faces' line
+// height of its largest run (the ascent with the line gap above the baseline, the descent
+// below), stepped as the paragraph's line rule says. A line without runs takes the
+// paragraph's own font.
+struct LinePitch {
+  double height = 0;
+  double ascent = 0;
+};
+LinePitch docx_line_pitch(const DocxLine& line, const StyleProps& props);
+// The advance of one character of a run in points, at the widths of the run's face; the
+// widths a run measures by (advances in em).
+double docx_char_advance(const TextRun& run, char32_t c);
+fonts::FamilyWidths docx_run_widths(const TextRun& run);
 // Where a line of the alignment starts between `left` and `right`, and its anchor.
 std::pair<double, TextAnchor> aligned_line_start(ParaAlign align, double left, double right);
 

@@ -121,7 +121,7 @@ std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& pa
   }
   TextRun label_run = paragraph.runs.empty() ? plain_run(11) : paragraph.runs.front();
   if (level->font_family) label_run.font_family = *level->font_family;
-  label_run.text = label + " ";
+  label_run.text = label + level->suffix;
   map_symbol_run(label_run);
   label_run.font_family = docx_font_list(label_run.font_family, nullptr);
   std::vector<TextRun> out;

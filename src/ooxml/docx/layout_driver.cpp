@@ -1,6 +1,7 @@
 // The DOCX layout driver: walks the sections and their blocks, keeps the page geometry of
 // the current section, and owns the small node builders that every layout step shares.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/text_numbers.hpp"
@@ -21,11 +22,16 @@ void set_geometry(DocxLayout& layout, const DocxPageSetup& page) {
   layout.margin_right = page.margin_right;
   layout.margin_bottom = page.margin_bottom;
   layout.margin_left = page.margin_left;
+  layout.header_distance = page.header_distance;
+  layout.footer_distance = page.footer_distance;
 }
 
 Status layout_block(DocxLayout& layout, const DocxBlock& block) {
   if (const auto* paragraph = std::get_if<DocxParagraph>(&block)) return layout_docx_paragraph(layout, *paragraph);
-  return layout_docx_table(layout, std::get<DocxTable>(block));
+  layout.pending_space_after = 0;
+  LQ_TRY(layout_docx_table(layout, std::get<DocxTable>(block)));
+  layout.pending_space_after = 0;
+  return ok_status();
 }
 
 }  // namespace
@@ -80,7 +86,8 @@ double line_font_size(const DocxLine& line, double minimum) {
 }
 
 double body_bottom_limit(const DocxLayout& layout) {
-  const double bottom = layout.page_height - layout.margin_bottom;
+  // A footer taller than the bottom margin takes room from the body.
+  const double bottom = std::min(layout.page_height - layout.margin_bottom, layout.footer_top);
   if (layout.page_notes.empty()) return bottom;
   return bottom - (11 * layout.page_note_paragraphs + 8);
 }
@@ -153,6 +160,7 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
                              std::uint64_t max_pages) {
   DocxLayout layout(numbering, footnotes, endnotes, comments, body.header_footer_blocks, sink);
   layout.max_pages = max_pages;
+  layout.collapse_spacing = body.settings.collapse_spacing;
   if (body.settings.footnote_format) layout.footnote_format = *body.settings.footnote_format;
   if (body.settings.endnote_format) layout.endnote_format = *body.settings.endnote_format;
   if (body.settings.default_tab_stop && *body.settings.default_tab_stop > 0) {

@@ -1,11 +1,10 @@
-// The one DOCX line breaker: characters measured by the advance estimate times the run's
+// The one DOCX line breaker: characters measured at the widths of the run's face times its
 // font size, breaks at white space only, words wider than the line cut between characters,
 // and neighbouring characters of equal style merged into one segment.
 
 #include <algorithm>
 #include <cmath>
 
-#include "base/char_advance.hpp"
 #include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
 
@@ -58,33 +57,40 @@ bool same_style(const TextRun& a, const TextRun& b) {
 
 class Breaker {
  public:
-  Breaker(const std::vector<TextRun>& runs, double max_width) : runs_(runs), max_(max_width) { lines_.emplace_back(); }
+  Breaker(const std::vector<TextRun>& runs, double max_width, double first_width)
+      : runs_(runs), rest_(max_width), max_(first_width) {
+    lines_.emplace_back();
+  }
 
   std::vector<DocxLine> run() {
     for (std::size_t r = 0; r < runs_.size(); ++r) {
       const std::string& text = runs_[r].text;
+      const fonts::FamilyWidths widths = docx_run_widths(runs_[r]);
       const double size = runs_[r].font_size;
       std::size_t i = 0;
       while (i < text.size()) {
         const Utf8Step step = decode_utf8_at(text, i);
         const char32_t c = step.valid ? step.scalar : U'\uFFFD';
         const bool tab = is_docx_tab_glyph(c);
-        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : estimate_char_advance(c) * size, tab};
+        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : widths.advance(c) * size, tab};
         i += step.length;
         if (c == U'\n') {
           flush_docx_word();
           spaces_.clear();
           space_width_ = 0;
-          last_width_ = 0;
-          lines_.emplace_back();
+          new_line();
         } else if (glyph.tab || is_unicode_white_space(c)) {
           flush_docx_word();
           space_width_ += glyph.advance;
           spaces_.push_back(glyph);
         } else {
+          // A hyphen between letters may end a line: the word breaks after it.
+          if (after_hyphen_ && is_letter(c)) flush_docx_word();
+          after_hyphen_ = c == U'-' && !word_.empty() && is_letter(previous_);
           word_width_ += glyph.advance;
           word_.push_back(glyph);
         }
+        if (!is_docx_layout_marker(c)) previous_ = c;
       }
     }
     flush_docx_word();
@@ -95,6 +101,7 @@ class Breaker {
   void new_line() {
     lines_.emplace_back();
     last_width_ = 0;
+    max_ = rest_;
   }
 
   void append_docx_glyph(const LayoutGlyph& glyph) {
@@ -151,7 +158,17 @@ class Breaker {
   }
 
   const std::vector<TextRun>& runs_;
-  double max_;
+  // Letters of the scripts that hyphenated words are written in.
+  static bool is_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF) ||
+           (c >= 0x400 && c <= 0x4FF);
+  }
+
+  bool after_hyphen_ = false;
+  char32_t previous_ = 0;
+  double rest_;
+  double max_;  // the width of the line being filled: the first line's, then the rest's
   std::vector<DocxLine> lines_;
   double last_width_ = 0;
   std::vector<LayoutGlyph> spaces_;
@@ -191,7 +208,8 @@ void carry_marks_across_lines(const std::vector<TextRun>& runs, std::vector<Docx
 
 }  // namespace
 
-std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width) {
+std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width,
+                                       std::optional<double> first_width) {
   std::vector<TextRun> copies;
   const std::vector<TextRun>* source = &runs;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -210,7 +228,7 @@ std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double 
     copies[i].text = std::move(replaced);
     source = &copies;
   }
-  Breaker breaker(*source, max_width);
+  Breaker breaker(*source, max_width, first_width.value_or(max_width));
   std::vector<DocxLine> lines = breaker.run();
   carry_marks_across_lines(*source, lines, "\xEE\x80\x82", "\xEE\x80\x83");  // highlight
   carry_marks_across_lines(*source, lines, "\xEE\x80\x85", "\xEE\x80\x86");  // decoration

@@ -1,5 +1,6 @@
 // word/footnotes.xml, word/endnotes.xml and word/comments.xml: note id -> paragraphs. Note
-// paragraphs take the document defaults and a few direct run properties, no styles.
+// paragraphs take the document defaults; their runs take their character styles, lines
+// and capitals and a few direct properties.
 
 #include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
@@ -18,6 +19,8 @@ struct NoteParser {
   std::string text;
   NameStack stack;
   NoteMap result;
+  // The open run's lines and capitals, from its character style and its own properties.
+  StyleProps decoration;
 
   TextRun& open_run() {
     if (!run) run = run_from_defaults(styles);
@@ -29,8 +32,23 @@ struct NoteParser {
     if (!run) return;
     map_symbol_run(*run);
     run->font_family = docx_font_list(run->font_family, &styles);
-    if (paragraph) paragraph->runs.push_back(std::move(*run));
+    std::vector<TextRun> pieces;
+    apply_docx_caps(decoration, *run, pieces);
+    for (TextRun& piece : pieces) {
+      wrap_decoration(piece.text, decoration.underline.value_or(kUnderlineNone),
+                      decoration.strike.value_or(kStrikeNone));
+      if (paragraph) paragraph->runs.push_back(std::move(piece));
+    }
+    decoration = StyleProps();
     run.reset();
+  }
+
+  // A note run starts from the document defaults; its character style (a link's, say)
+  // applies as it does in the body, and its own properties over that.
+  void start_run() {
+    close_run();
+    run = run_from_defaults(styles);
+    decoration = StyleProps();
   }
 
   void close_paragraph() {
@@ -53,8 +71,15 @@ struct NoteParser {
     } else if (name == "color") {
       const auto val = xml::attr_local(tag, "val");
       if (val && *val != "auto") run->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);
+    } else if (name == "rStyle") {
+      if (const auto id = xml::attr_local(tag, "val")) {
+        apply_run_style(*run, style_chain_props(styles, *id));
+        merge_style_props(decoration, style_chain_props(styles, *id));
+      }
+    } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {
+      if (stack.holds("rPr")) read_run_decoration(tag, name, decoration);
     } else if (name == "rFonts") {
-      apply_run_fonts(*run, tag);
+      apply_run_fonts(*run, tag, &styles.theme_fonts);
     } else if (name == "vertAlign") {
       apply_vert_align(*run, xml::attr_local(tag, "val").value_or(""));
     }
@@ -72,7 +97,7 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
                                  const DocxStyles& styles, std::uint64_t max_events) {
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
-  NoteParser p{styles, {}, {}, {}, {}, {}, {}, {}};
+  NoteParser p{styles, {}, {}, {}, {}, {}, {}, {}, {}};
   std::uint64_t events = 0;
   for (;;) {
     if (++events > max_events) {
@@ -94,8 +119,7 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
           if (name == "t") {
             p.text.clear();
           } else if (name == "r") {
-            p.close_run();
-            p.run = run_from_defaults(styles);
+            p.start_run();
           } else if (name == "p") {
             p.close_paragraph();
             p.paragraph = DocxParagraph();
@@ -168,6 +192,8 @@ void read_docx_setting(const xml::XmlTag& tag, std::string_view name, const Name
     } else if (stack.holds("footnotePr")) {
       settings.footnote_format = *value;
     }
+  } else if (name == "doNotUseHTMLParagraphAutoSpacing") {
+    settings.collapse_spacing = !read_on_off_val(tag);
   } else if (name == "defaultTabStop") {
     const auto stop = length_attr(tag, "val", kTwipsPerPoint);
     if (stop && *stop > 0) settings.default_tab_stop = *stop;
@@ -178,6 +204,7 @@ Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> bytes, st
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
   DocxSettings settings;
+  settings.collapse_spacing = true;
   NameStack stack;
   std::uint64_t events = 0;
   for (;;) {
@@ -203,10 +230,6 @@ Result<NoteMap> parse_docx_footnotes(std::vector<std::uint8_t> xml, const DocxSt
 
 Result<NoteMap> parse_docx_endnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events) {
   return parse_docx_notes(xml, "endnote", styles, max_events);
-}
-
-Result<NoteMap> parse_docx_comments(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events) {
-  return parse_docx_notes(xml, "comment", styles, max_events);
 }
 
 }  // namespace lq::docx

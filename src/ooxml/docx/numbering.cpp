@@ -50,6 +50,9 @@ void numbering_start(const xml::XmlTag& tag, std::string_view name, std::optiona
     if (family) open->level.font_family = std::move(*family);
   } else if (name == "lvlText") {
     open->level.lvl_text = xml::attr_local(tag, "val").value_or("%1.");
+  } else if (name == "suff") {
+    const std::string suffix = xml::attr_local(tag, "val").value_or("tab");
+    open->level.suffix = suffix == "space" ? " " : suffix == "nothing" ? "" : "\t";
   }
 }
 

@@ -100,6 +100,7 @@ Status finish_docx_page(DocxLayout& layout, bool start_new) {
   LQ_TRY(layout.sink.emit_page(std::move(finished)));
   ++layout.emitted_pages;
   layout.cursor_y = layout.margin_top;
+  layout.pending_space_after = 0;
   if (start_new) return draw_headers_footers(layout);
   return ok_status();
 }

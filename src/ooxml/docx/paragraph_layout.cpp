@@ -1,6 +1,8 @@
 // Body paragraphs: page break before, spacing, text boxes and pictures, the list label, and
 // one text node per line, moving to a new page when a line does not fit.
 
+#include <algorithm>
+
 #include "ooxml/docx/internal.hpp"
 
 namespace lq::docx {
@@ -30,54 +32,126 @@ std::vector<std::vector<TextRun>> split_at_breaks(const std::vector<TextRun>& ru
 
 }  // namespace
 
+namespace {
+
+bool has_text(const std::vector<TextRun>& runs);
+
+}  // namespace
+
+bool docx_object_only(const DocxParagraph& paragraph) {
+  const auto inline_object = [](const auto& object) { return !object.anchored; };
+  const bool objects = std::any_of(paragraph.images.begin(), paragraph.images.end(), inline_object) ||
+                       std::any_of(paragraph.charts.begin(), paragraph.charts.end(), inline_object) ||
+                       std::any_of(paragraph.text_boxes.begin(), paragraph.text_boxes.end(), inline_object);
+  return objects && !has_text(paragraph.runs) && paragraph.num_id.empty();
+}
+
+namespace {
+
+bool has_inline_objects(const DocxParagraph& paragraph) {
+  const auto inline_object = [](const auto& object) { return !object.anchored; };
+  return std::any_of(paragraph.images.begin(), paragraph.images.end(), inline_object) ||
+         std::any_of(paragraph.charts.begin(), paragraph.charts.end(), inline_object) ||
+         std::any_of(paragraph.text_boxes.begin(), paragraph.text_boxes.end(), inline_object);
+}
+
+bool has_text(const std::vector<TextRun>& runs) {
+  return std::any_of(runs.begin(), runs.end(), [](const TextRun& run) { return !run.text.empty(); });
+}
+
+// Where the lines of a paragraph go: its column, alignment and tab stops.
+struct ParagraphFrame {
+  double x_left = 0;
+  double line_width = 0;
+  ParaAlign align = ParaAlign::Left;
+  TextAnchor anchor = TextAnchor::Start;
+  DocxTabContext tabs;
+};
+
+Status place_line(DocxLayout& layout, const DocxParagraph& paragraph, const ParagraphFrame& frame, DocxLine& line,
+                  std::size_t line_index) {
+  const StyleProps& props = paragraph.props;
+  const LinePitch pitch = docx_line_pitch(line, props);
+  if (needs_new_page(layout, layout.cursor_y, pitch.height)) LQ_TRY(finish_docx_page(layout, true));
+  if (line.segments.empty()) {
+    layout.cursor_y += pitch.height;
+    return ok_status();
+  }
+  double offset = 0;
+  if (frame.align == ParaAlign::Center) {
+    offset = frame.line_width / 2;
+  } else if (frame.align == ParaAlign::Right) {
+    offset = frame.line_width;
+  } else if (props.indent_first_line && line_index == 0) {
+    offset = *props.indent_first_line;
+  }
+  push_docx_line(layout.page.nodes,
+                 docx_text_node(layout.next_id("docx-text-"), frame.x_left + offset, layout.cursor_y + pitch.ascent,
+                                std::move(line.segments), frame.anchor, "text", "paragraph"),
+                 frame.tabs);
+  ++layout.body_nodes;
+  layout.cursor_y += pitch.height;
+  return ok_status();
+}
+
+}  // namespace
+
 Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph) {
   const StyleProps& props = paragraph.props;
   if (paragraph.page_break_before && layout.body_nodes > 0) {
     LQ_TRY(finish_docx_page(layout, true));
   }
-  if (props.space_before) layout.cursor_y += *props.space_before;
-  const double x_left = layout.margin_left + props.indent_left.value_or(0);
+  if (props.space_before && !paragraph.drop_space_before) {
+    // Collapsing spacing adds only what the spacing before has over the spacing after above.
+    const double before = *props.space_before;
+    layout.cursor_y += layout.collapse_spacing ? std::max(before - layout.pending_space_after, 0.0) : before;
+  }
+  layout.pending_space_after = 0;
+  ParagraphFrame frame;
+  frame.x_left = layout.margin_left + props.indent_left.value_or(0);
   const double right_inset = layout.margin_right + props.indent_right.value_or(0);
-  const double line_width = std::max(12.0, layout.page_width - x_left - right_inset);
-  const double factor = props.line_spacing.value_or(1.2);
-  const ParaAlign align = props.alignment.value_or(ParaAlign::Left);
-  const TextAnchor anchor = align == ParaAlign::Center  ? TextAnchor::Middle
-                            : align == ParaAlign::Right ? TextAnchor::End
-                                                        : TextAnchor::Start;
+  frame.line_width = std::max(12.0, layout.page_width - frame.x_left - right_inset);
+  frame.align = props.alignment.value_or(ParaAlign::Left);
+  frame.anchor = frame.align == ParaAlign::Center  ? TextAnchor::Middle
+                 : frame.align == ParaAlign::Right ? TextAnchor::End
+                                                   : TextAnchor::Start;
 
-  LQ_TRY(layout_docx_objects(layout, paragraph, x_left, line_width));
-  const DocxTabContext tabs{layout.margin_left, layout.page_width - layout.margin_right - props.indent_right.value_or(0),
-                            &props.tabs, layout.default_tab_stop};
+  LQ_TRY(layout_docx_objects(layout, paragraph, frame.x_left, frame.line_width));
+  // A hanging indent is a tab stop of its own: a list label's tab reaches the text's indent.
+  std::vector<TabStop> hanging_tabs;
+  const std::vector<TabStop>* tab_stops = &props.tabs;
+  if (props.indent_first_line && *props.indent_first_line < 0 && props.indent_left && *props.indent_left > 0) {
+    hanging_tabs = props.tabs;
+    merge_tab_stops(hanging_tabs, {TabStop{*props.indent_left, TabAlign::Left, 0}});
+    tab_stops = &hanging_tabs;
+  }
+  frame.tabs =
+      DocxTabContext{layout.margin_left, layout.page_width - layout.margin_right - props.indent_right.value_or(0),
+                     tab_stops, layout.default_tab_stop};
 
   const std::vector<std::vector<TextRun>> segments = split_at_breaks(docx_label_runs(layout, paragraph));
+  // An empty paragraph is one empty line of its font, unless a picture or box in the flow
+  // fills it.
+  const bool objects = has_inline_objects(paragraph);
   std::size_t line_index = 0;
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    std::vector<DocxLine> lines = break_docx_lines(expand_note_marks(layout, segments[s]), line_width);
-    for (DocxLine& line : lines) {
-      if (line.segments.empty()) continue;
-      const double size = line_font_size(line, 11);
-      const double height = size * factor;
-      if (needs_new_page(layout, layout.cursor_y, height)) LQ_TRY(finish_docx_page(layout, true));
-      layout.cursor_y += size;
-      double offset = 0;
-      if (align == ParaAlign::Center) {
-        offset = line_width / 2;
-      } else if (align == ParaAlign::Right) {
-        offset = line_width;
-      } else if (props.indent_first_line && line_index == 0) {
-        offset = *props.indent_first_line;
+    const bool last = s + 1 == segments.size();
+    if (has_text(segments[s]) || (last && !(objects && segments.size() == 1))) {
+      // The first line of the paragraph starts at its first-line indent (left-aligned lines).
+      const double first = frame.align == ParaAlign::Left && line_index == 0
+                               ? std::max(frame.line_width - props.indent_first_line.value_or(0), 12.0)
+                               : frame.line_width;
+      std::vector<DocxLine> lines = break_docx_lines(expand_note_marks(layout, segments[s]), frame.line_width, first);
+      for (DocxLine& line : lines) {
+        LQ_TRY(place_line(layout, paragraph, frame, line, line_index++));
       }
-      push_docx_line(layout.page.nodes,
-                     docx_text_node(layout.next_id("docx-text-"), x_left + offset, layout.cursor_y,
-                                    std::move(line.segments), anchor, "text", "paragraph"),
-                     tabs);
-      ++layout.body_nodes;
-      layout.cursor_y += height - size;
-      ++line_index;
     }
-    if (s + 1 < segments.size()) LQ_TRY(finish_docx_page(layout, true));
+    if (!last) LQ_TRY(finish_docx_page(layout, true));
   }
-  layout.cursor_y += props.space_after.value_or(8);
+  if (!paragraph.drop_space_after) {
+    layout.cursor_y += props.space_after.value_or(0);
+    layout.pending_space_after = props.space_after.value_or(0);
+  }
   return ok_status();
 }
 

@@ -72,9 +72,9 @@ void apply_vert_align(TextRun& run, std::string_view value) {
 
 DocxStyles default_docx_styles() {
   DocxStyles styles;
+  // Single-spaced lines of the face with no spacing between paragraphs, as a document
+  // without defaults of its own is set.
   styles.defaults.font_size = 11;
-  styles.defaults.space_after = 8;
-  styles.defaults.line_spacing = 1.2;
   styles.defaults.font_family = std::string(kDefaultFontList);
   styles.defaults.color = "#000000";
   return styles;
@@ -98,7 +98,27 @@ void read_run_decoration(const xml::XmlTag& tag, std::string_view name, StylePro
   }
 }
 
-void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props) {
+RunFonts read_run_fonts(const xml::XmlTag& tag, const ThemeFonts* theme) {
+  const auto named = [&](std::string_view theme_attr, std::string_view attr) -> std::optional<std::string> {
+    if (theme) {
+      if (const auto reference = xml::attr_local(tag, theme_attr)) {
+        if (auto face = theme_font_of(*theme, *reference)) return face;
+      }
+    }
+    auto plain = xml::attr_local(tag, attr);
+    if (plain && plain->empty()) plain.reset();
+    return plain;
+  };
+  RunFonts fonts;
+  fonts.primary = named("asciiTheme", "ascii");
+  if (!fonts.primary) fonts.primary = named("hAnsiTheme", "hAnsi");
+  fonts.east = named("eastAsiaTheme", "eastAsia");
+  fonts.complex = named("cstheme", "cs");
+  return fonts;
+}
+
+void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props,
+                         const ThemeFonts* theme) {
   if (name == "b") {
     props.bold = read_on_off_val(tag);
   } else if (name == "i") {
@@ -124,15 +144,25 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
     props.indent_left = left;
     props.indent_right = right;
     props.indent_first_line = twips(tag, "firstLine");
+    // A hanging indent is a negative first line.
+    if (const auto hanging = twips(tag, "hanging"); hanging && !props.indent_first_line) {
+      props.indent_first_line = -*hanging;
+    }
   } else if (name == "spacing") {
     props.space_before = twips(tag, "before");
     props.space_after = twips(tag, "after");
     const auto line = attr_number(tag, "line");
-    if (line) {
-      const double factor = *line / 240;
-      props.line_spacing = std::isnan(factor) ? 0.8 : std::max(factor, 0.8);
-    } else {
+    const std::string rule = xml::attr_local(tag, "lineRule").value_or("auto");
+    if (!line) {
       props.line_spacing.reset();
+      props.line_rule.reset();
+    } else if (rule == "exact" || rule == "atLeast") {
+      // A height in twips, at most a page's worth so that no line runs off every page.
+      props.line_rule = rule == "exact" ? LineRule::Exact : LineRule::AtLeast;
+      props.line_spacing = std::clamp(*line / kTwipsPerPoint, 0.0, 1584.0);
+    } else {
+      props.line_rule = LineRule::Auto;
+      props.line_spacing = std::clamp(*line / 240, 0.1, 20.0);
     }
   } else if (name == "tab") {
     if (stack.holds("tabs")) {
@@ -143,18 +173,20 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
     if (val && *val != "auto") props.color = xml::attr_hex_color(*val, "#000000");
   } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {
     read_run_decoration(tag, name, props);
+  } else if (name == "contextualSpacing") {
+    props.contextual_spacing = read_on_off_val(tag);
   } else if (name == "rFonts") {
-    auto primary = xml::attr_local(tag, "ascii");
-    if (!primary) primary = xml::attr_local(tag, "hAnsi");
-    const auto east = xml::attr_local(tag, "eastAsia");
-    if (primary && east) {
-      props.font_family = equals_ascii_ci(*primary, *east) ? *primary : *primary + ", " + *east;
-    } else if (primary) {
-      props.font_family = *primary;
-    } else if (east) {
-      props.font_family = *east;
+    RunFonts fonts = read_run_fonts(tag, theme);
+    if (fonts.primary && fonts.east) {
+      props.font_family =
+          equals_ascii_ci(*fonts.primary, *fonts.east) ? *fonts.primary : *fonts.primary + ", " + *fonts.east;
+    } else if (fonts.primary) {
+      props.font_family = std::move(fonts.primary);
+    } else if (fonts.east) {
+      props.font_family = std::move(fonts.east);
     } else {
-      props.font_family = xml::attr_local(tag, "cs");
+      // An element naming no font leaves the inherited one.
+      props.font_family = std::move(fonts.complex);
     }
   }
 }
@@ -199,6 +231,15 @@ void merge_tab_stops(std::vector<TabStop>& target, const std::vector<TabStop>& s
   std::sort(target.begin(), target.end(), [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
 }
 
+void merge_borders(DocxBorders& target, const DocxBorders& source) {
+  take(target.top, source.top);
+  take(target.left, source.left);
+  take(target.bottom, source.bottom);
+  take(target.right, source.right);
+  take(target.inside_h, source.inside_h);
+  take(target.inside_v, source.inside_v);
+}
+
 void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.font_family, source.font_family);
   take(target.font_size, source.font_size);
@@ -212,7 +253,12 @@ void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.alignment, source.alignment);
   take(target.space_before, source.space_before);
   take(target.space_after, source.space_after);
-  take(target.line_spacing, source.line_spacing);
+  // The height and its rule go together: a style that sets one sets both.
+  if (source.line_spacing) {
+    target.line_spacing = source.line_spacing;
+    target.line_rule = source.line_rule;
+  }
+  take(target.contextual_spacing, source.contextual_spacing);
   take(target.indent_left, source.indent_left);
   take(target.indent_right, source.indent_right);
   take(target.indent_first_line, source.indent_first_line);
@@ -240,6 +286,7 @@ std::vector<std::string> style_chain(const DocxStyles& styles, std::string_view 
 
 void merge_cell_format(TableCellFormat& target, const TableCellFormat& source) {
   merge_style_props(target.text, source.text);
+  merge_borders(target.borders, source.borders);
   take(target.fill, source.fill);
   take(target.v_align, source.v_align);
 }
@@ -270,6 +317,7 @@ std::optional<DocxTableStyle> resolve_table_style(const DocxStyles& styles, std:
     const auto found = styles.table_styles.find(*it);
     if (found == styles.table_styles.end()) continue;
     if (!result) result = DocxTableStyle();
+    merge_borders(result->borders, found->second.borders);
     for (std::size_t k = 0; k < result->regions.size(); ++k) {
       const auto& region = found->second.regions[k];
       if (!region) continue;
@@ -289,6 +337,14 @@ std::uint8_t run_property_bits(const StyleProps& props) {
   if (props.color) bits |= kRunSetColor;
   if (props.font_size) bits |= kRunSetSize;
   if (props.font_family) bits |= kRunSetFont;
+  return bits;
+}
+
+std::uint8_t paragraph_property_bits(const StyleProps& props) {
+  std::uint8_t bits = 0;
+  if (props.space_before) bits |= kParagraphSetBefore;
+  if (props.space_after) bits |= kParagraphSetAfter;
+  if (props.line_spacing) bits |= kParagraphSetLine;
   return bits;
 }
 
@@ -324,10 +380,10 @@ TextRun resolve_run_style(const DocxStyles& styles, std::string_view style_id, c
   return run;
 }
 
-void apply_run_fonts(TextRun& run, const xml::XmlTag& tag) {
-  auto primary = xml::attr_local(tag, "ascii");
-  if (!primary) primary = xml::attr_local(tag, "hAnsi");
-  const auto east = xml::attr_local(tag, "eastAsia");
+void apply_run_fonts(TextRun& run, const xml::XmlTag& tag, const ThemeFonts* theme) {
+  const RunFonts fonts = read_run_fonts(tag, theme);
+  const auto& primary = fonts.primary;
+  const auto& east = fonts.east;
   if (!primary && !east) return;
   if (!primary) {
     const std::string_view family = run.font_family;
@@ -366,6 +422,7 @@ constexpr std::pair<std::string_view, TableRegion> kRegionNames[] = {
 struct TableStyleReader {
   DocxTableStyle style;
   std::optional<TableRegion> region;
+  const ThemeFonts* theme = nullptr;
 
   TableCellFormat& format() {
     auto& slot = style.regions[static_cast<std::size_t>(region.value_or(TableRegion::WholeTable))];
@@ -385,6 +442,14 @@ struct TableStyleReader {
       return;
     }
     if (region == TableRegion::Count) return;
+    if (stack.holds("tblBorders")) {
+      if (!region) read_border_edge(tag, name, style.borders);
+      return;
+    }
+    if (stack.holds("tcBorders")) {
+      read_border_edge(tag, name, format().borders);
+      return;
+    }
     if (name == "shd") {
       if (!stack.holds("tcPr")) return;
       const auto fill = xml::attr_local(tag, "fill");
@@ -396,7 +461,7 @@ struct TableStyleReader {
       const std::uint64_t band = size < 1 ? 1 : static_cast<std::uint64_t>(std::min<std::int64_t>(size, 1 << 20));
       (name == "tblStyleRowBandSize" ? style.row_band_size : style.col_band_size) = band;
     } else if (stack.holds("rPr") || stack.holds("pPr") || name == "rPr" || name == "pPr") {
-      read_style_property(tag, name, stack, format().text);
+      read_style_property(tag, name, stack, format().text, theme);
     }
   }
 };
@@ -471,10 +536,12 @@ Result<std::unordered_map<std::string, FontKind>> parse_docx_font_kinds(std::spa
   }
 }
 
-Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::uint64_t max_events) {
+Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::uint64_t max_events,
+                                     const ThemeFonts& theme) {
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
   DocxStyles result = default_docx_styles();
+  result.theme_fonts = theme;
   std::optional<std::string> style_id;
   std::optional<std::string> based_on;
   std::optional<TableStyleReader> table;
@@ -496,14 +563,17 @@ Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::u
           acc = StyleProps();
           const auto type = xml::attr_local(event, "type");
           table.reset();
-          if (type && *type == "table") table.emplace();
+          if (type && *type == "table") {
+            table.emplace();
+            table->theme = &result.theme_fonts;
+          }
         } else {
           based_on_rule(event, name);
         }
         if (table) {
           table->start(event.tag, name, stack);
         } else {
-          read_style_property(event.tag, name, stack, acc);
+          read_style_property(event.tag, name, stack, acc, &result.theme_fonts);
         }
         stack.push(name);
         break;
@@ -514,7 +584,7 @@ Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::u
         if (table) {
           table->start(event.tag, name, stack);
         } else {
-          read_style_property(event.tag, name, stack, acc);
+          read_style_property(event.tag, name, stack, acc, &result.theme_fonts);
         }
         break;
       }

@@ -1,15 +1,13 @@
-// Body tables: full-width grids in the proportions of the table grid, one outlined
-// rectangle per cell with its text, rows moved whole to the next page when they do not fit.
-// A cell that starts a vertical merge covers the rows whose cells continue it: it is drawn
-// once over them (on each page they reach), its text laid out in the whole height.
+// Body tables: columns as the table grid gives them, rows as tall as their content and
+// "trHeight" make them, moved whole to the next page when they do not fit. A cell that
+// starts a vertical merge covers the rows whose cells continue it: it is drawn once over
+// them (on each page they reach), its text laid out in the whole height.
+
+#include <algorithm>
 
 #include "ooxml/docx/internal.hpp"
 
 namespace lq::docx {
-
-namespace {
-
-}  // namespace
 
 std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, const std::vector<double>& widths,
                                                     double left) {
@@ -70,41 +68,30 @@ std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, con
 
 namespace {
 
-// A chart of a cell, scaled down to the cell's text width when it is wider.
-DocxChart fitted_chart(const DocxChart& chart, double width) {
-  DocxChart fitted = chart;
-  if (fitted.width > width && width > 0) {
-    fitted.height = fitted.height * width / fitted.width;
-    fitted.width = width;
+// The height of a row's own content: its top border line and its tallest single-row cell.
+double row_content_height(const DocxTable& table, const std::vector<CellPlace>& places, std::size_t r) {
+  double height = 0;
+  double border = 0;
+  for (const CellPlace& place : places) {
+    if (place.continues) continue;
+    border = std::max(border, docx_cell_top_border(table, *place.cell, r));
+    if (place.rows > 1) continue;
+    height = std::max(height, docx_cell_content_height(table, *place.cell, place.width));
   }
-  return fitted;
-}
-
-double cell_text_height(const DocxTableCell& cell, double width) {
-  const double text_width = std::max(width, 6.0) - 6;
-  double height = 6;
-  for (const DocxParagraph& paragraph : cell.paragraphs) {
-    for (const DocxChart& chart : paragraph.charts) height += fitted_chart(chart, text_width).height + 2;
-    for (const DocxLine& line : break_docx_lines(paragraph.runs, text_width)) {
-      height += line.segments.empty() ? 12 : 1.2 * line_font_size(line, 10);
-    }
-  }
-  return height;
+  return border + height;
 }
 
 }  // namespace
 
 std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& places, const DocxTable& table) {
-  std::vector<double> heights(places.size(), 20);
+  std::vector<double> heights(places.size(), 0);
   for (std::size_t r = 0; r < places.size(); ++r) {
-    for (const CellPlace& place : places[r]) {
-      if (place.continues || place.rows > 1) continue;
-      heights[r] = std::max(heights[r], cell_text_height(*place.cell, place.width));
-    }
-    // Cells past the last column still count, as the one-row measure counts them.
-    const std::size_t drawn = places[r].size();
-    for (std::size_t k = drawn; k < table.rows[r].cells.size(); ++k) {
-      heights[r] = std::max(heights[r], cell_text_height(table.rows[r].cells[k], 72));
+    const DocxTableRow& row = table.rows[r];
+    const double content = row_content_height(table, places[r], r);
+    if (row.height && row.height_exact) {
+      heights[r] = *row.height;
+    } else {
+      heights[r] = std::max(content, row.height.value_or(0));
     }
   }
   for (std::size_t r = 0; r < places.size(); ++r) {
@@ -113,22 +100,14 @@ std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& 
       const std::size_t last = std::min(places.size(), r + place.rows) - 1;
       double sum = 0;
       for (std::size_t i = r; i <= last; ++i) sum += heights[i];
-      const double need = cell_text_height(*place.cell, place.width);
-      if (need > sum) heights[last] += need - sum;
+      const double need = docx_cell_content_height(table, *place.cell, place.width);
+      if (need > sum && !table.rows[last].height_exact) heights[last] += need - sum;
     }
   }
   return heights;
 }
 
 namespace {
-
-// A line of a cell's text, or one of its charts.
-struct CellLine {
-  DocxLine line;
-  ParaAlign align = ParaAlign::Left;
-  const std::vector<TabStop>* tabs = nullptr;
-  std::optional<DocxChart> chart;
-};
 
 // The rectangle of a cell from `top` over `rows` rows starting at `row`, as far as they fit
 // on the current page (the first row always does).
@@ -143,57 +122,10 @@ double merged_height(const DocxLayout& layout, const std::vector<double>& height
   return height;
 }
 
-void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_number, double top, double height,
-               bool with_text) {
-  const DocxTableCell& cell = *place.cell;
-  PathNode rect;
-  rect.id = layout.next_id("docx-table-cell-");
-  rect.d = docx_rect_path(place.x, top, place.x + place.width, top + height);
-  if (cell.fill) rect.fill = solid_paint(*cell.fill, 1);
-  rect.stroke = solid_stroke("#808080", 0.5);
-  rect.meta.kind = "table-cell";
-  rect.meta.source_id = "R" + std::to_string(row_number) + "C" + std::to_string(place.column + 1);
-  rect.meta.semantic_role = "cell";
-  layout.page.nodes.emplace_back(std::move(rect));
-  ++layout.body_nodes;
-  if (!with_text) return;
-  const double text_width = std::max(place.width - 6, 6.0);
-  std::vector<CellLine> lines;
-  double content = 0;
-  for (const DocxParagraph& paragraph : cell.paragraphs) {
-    if (!paragraph.images.empty() || !paragraph.text_boxes.empty()) add_layout_warning(layout, kCellObjectsNotice);
-    for (const DocxChart& chart : paragraph.charts) {
-      CellLine entry;
-      entry.chart = fitted_chart(chart, text_width);
-      content += entry.chart->height + 2;
-      lines.push_back(std::move(entry));
-    }
-    const std::vector<TextRun> runs = expand_note_marks(layout, docx_label_runs(layout, paragraph));
-    const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
-    for (DocxLine& line : break_docx_lines(runs, text_width)) {
-      content += 1.2 * line_font_size(line, 10);
-      lines.push_back({std::move(line), align, &paragraph.props.tabs, std::nullopt});
-    }
-  }
-  double y = top + 3;
-  const double room = height - 6 - content;
-  const CellVAlign v_align = cell.v_align.value_or(CellVAlign::Top);
-  if (room > 0 && v_align == CellVAlign::Center) y += room / 2;
-  if (room > 0 && v_align == CellVAlign::Bottom) y += room;
-  for (CellLine& entry : lines) {
-    if (entry.chart) {
-      draw_docx_chart(layout, *entry.chart, place.x + 3, y);
-      y += entry.chart->height + 2;
-      continue;
-    }
-    const double u = line_font_size(entry.line, 10);
-    const auto [x, anchor] = aligned_line_start(entry.align, place.x + 3, place.x + place.width - 3);
-    push_docx_line(layout.page.nodes,
-                   docx_text_node(layout.next_id("docx-table-text-"), x, y + u, std::move(entry.line.segments), anchor,
-                                  "table-text", "cell"),
-                   DocxTabContext{place.x + 3, place.x + place.width - 3, entry.tabs, layout.default_tab_stop});
-    y = y + u + 0.2 * u;
-  }
+const CellNodeStyle& body_cell_style() {
+  static const CellNodeStyle kStyle{"docx-table-cell-", "table-cell",   "cell", "docx-table-text-",
+                                    "table-text",       CellRuns::Body, true};
+  return kStyle;
 }
 
 // The leading heading rows of a table, when they fit on a page with room to spare: the
@@ -209,14 +141,15 @@ std::size_t repeated_header_rows(const DocxLayout& layout, const DocxTable& tabl
 
 // Draws the heading rows again at the top of a page the table continues on. A cell merged
 // down over heading rows covers only those; one merged past them is cut at the last one.
-void draw_repeated_headers(DocxLayout& layout, const std::vector<std::vector<CellPlace>>& places,
-                           const std::vector<double>& heights, std::size_t count) {
+void draw_repeated_headers(DocxLayout& layout, const DocxTable& table,
+                           const std::vector<std::vector<CellPlace>>& places, const std::vector<double>& heights,
+                           std::size_t count) {
   for (std::size_t r = 0; r < count; ++r) {
     for (const CellPlace& place : places[r]) {
       if (place.continues) continue;
       double height = 0;
       for (std::size_t i = r; i < std::min(count, r + std::max<std::size_t>(place.rows, 1)); ++i) height += heights[i];
-      draw_cell(layout, place, r + 1, layout.cursor_y, height, true);
+      draw_docx_cell(layout, table, place, r, false, layout.cursor_y, height, true, body_cell_style());
     }
     layout.cursor_y += heights[r];
   }
@@ -237,36 +170,48 @@ std::size_t docx_table_column_count(const DocxTable& table) {
   return std::min(count, kMaxTableColumns);
 }
 
-std::vector<double> docx_column_widths(const DocxTable& table, double available) {
-  const std::size_t ncols = docx_table_column_count(table);
-  if (ncols == 0) return {};
-  std::vector<double> widths(ncols, available / static_cast<double>(ncols));
-  if (table.grid.size() < ncols) return widths;
-  double sum = 0;
-  for (double w : table.grid) sum += w;
-  if (sum > 0) {
-    for (std::size_t i = 0; i < ncols; ++i) widths[i] = table.grid[i] / sum * available;
+namespace {
+
+// The widths of the first row's cells ("tcW"), spread over the columns they span; nothing
+// when a cell gives none.
+std::optional<std::vector<double>> cell_widths(const DocxTable& table, std::size_t ncols) {
+  if (table.rows.empty()) return std::nullopt;
+  std::vector<double> widths;
+  for (const DocxTableCell& cell : table.rows.front().cells) {
+    if (!cell.width || *cell.width <= 0) return std::nullopt;
+    const std::size_t span = std::max<std::uint64_t>(cell.grid_span, 1);
+    for (std::size_t k = 0; k < span && widths.size() < ncols; ++k) widths.push_back(*cell.width / span);
   }
+  if (widths.size() != ncols) return std::nullopt;
   return widths;
 }
 
-double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const std::vector<double>& widths,
-                               std::size_t ncols) {
-  std::size_t c = 0;
-  double height = 20;
-  for (const DocxTableCell& cell : cells) {
-    const std::size_t left = c < ncols ? ncols - c : 0;
-    double width = 72;
-    std::size_t span = 1;
-    if (left > 0) {
-      span = std::min<std::size_t>(left, std::max<std::uint64_t>(cell.grid_span, 1));
-      width = 0;
-      for (std::size_t i = c; i < c + span; ++i) width += widths[i];
-    }
-    c += span;
-    height = std::max(height, cell_text_height(cell, width));
+}  // namespace
+
+// The grid's own widths; a table whose width is a share of the text width stretches them to
+// it. Without a grid the first row's cell widths, else equal columns over the table width.
+std::vector<double> docx_column_widths(const DocxTable& table, double available) {
+  const std::size_t ncols = docx_table_column_count(table);
+  if (ncols == 0) return {};
+  const std::optional<double> target = table.width_share ? std::optional(*table.width_share * available) : table.width;
+  double sum = 0;
+  for (std::size_t i = 0; i < std::min(ncols, table.grid.size()); ++i) sum += table.grid[i];
+  std::vector<double> widths;
+  if (table.grid.size() >= ncols && sum > 0) {
+    widths.assign(table.grid.begin(), table.grid.begin() + static_cast<std::ptrdiff_t>(ncols));
+  } else if (auto from_cells = cell_widths(table, ncols)) {
+    widths = std::move(*from_cells);
+  } else {
+    return std::vector<double>(ncols, target.value_or(available) / static_cast<double>(ncols));
   }
-  return height;
+  if (table.width_share && target) {
+    double total = 0;
+    for (double w : widths) total += w;
+    if (total > 0) {
+      for (double& w : widths) w = w / total * *target;
+    }
+  }
+  return widths;
 }
 
 Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
@@ -274,7 +219,8 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
   const std::vector<double> widths = docx_column_widths(table, available);
   const std::size_t ncols = widths.size();
   if (ncols == 0) return ok_status();
-  const std::vector<std::vector<CellPlace>> places = place_docx_cells(table, widths, layout.margin_left);
+  const std::vector<std::vector<CellPlace>> places =
+      place_docx_cells(table, widths, docx_table_left(table, layout.margin_left));
   const std::vector<double> heights = docx_row_heights(places, table);
   // Per column, the last row that a drawn merged rectangle covers.
   std::vector<std::size_t> covered(ncols, 0);
@@ -284,9 +230,9 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
     const double h = heights[r];
     if (needs_new_page(layout, layout.cursor_y, h)) {
       LQ_TRY(finish_docx_page(layout, true));
-      if (r >= headers) draw_repeated_headers(layout, places, heights, headers);
+      if (r >= headers) draw_repeated_headers(layout, table, places, heights, headers);
     }
-    const std::uint64_t row_number = r + 1;
+    const bool last_row = r + 1 == table.rows.size();
     if (places[r].size() < table.rows[r].cells.size()) add_layout_warning(layout, kTableColumnsNotice);
     for (const CellPlace& place : places[r]) {
       if (place.continues) {
@@ -294,7 +240,8 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
         // The merge went on past a page break: its rectangle goes on here, without text.
         const std::size_t rows = place.rows;
         const double height = merged_height(layout, heights, r, rows, layout.cursor_y);
-        draw_cell(layout, place, row_number, layout.cursor_y, height, false);
+        draw_docx_cell(layout, table, place, r, last_row || r + rows >= table.rows.size(), layout.cursor_y, height,
+                       false, body_cell_style());
         std::size_t last = r;
         for (double sum = heights[r]; last + 1 < r + rows && sum + heights[last + 1] <= height + 1e-9;) {
           sum += heights[++last];
@@ -304,7 +251,8 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
         continue;
       }
       const double height = place.rows > 1 ? merged_height(layout, heights, r, place.rows, layout.cursor_y) : h;
-      draw_cell(layout, place, row_number, layout.cursor_y, height, true);
+      draw_docx_cell(layout, table, place, r, last_row || r + place.rows >= table.rows.size(), layout.cursor_y, height,
+                     true, body_cell_style());
       if (place.rows > 1) {
         std::size_t last = r;
         for (double sum = heights[r]; last + 1 < r + place.rows && sum + heights[last + 1] <= height + 1e-9;) {
@@ -316,7 +264,7 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
     }
     layout.cursor_y += h;
   }
-  layout.cursor_y += 8;
+  layout.cursor_y += docx_table_bottom_border(table);
   return ok_status();
 }
 

@@ -13,16 +13,28 @@ void overlay(TableCellFormat& target, const DocxTableStyle& style, TableRegion r
   const auto& format = style.regions[static_cast<std::size_t>(region)];
   if (!format) return;
   merge_style_props(target.text, format->text);
+  merge_borders(target.borders, format->borders);
   if (format->fill) target.fill = format->fill;
   if (format->v_align) target.v_align = format->v_align;
 }
 
 void give_cell(DocxTableCell& cell, const TableCellFormat& format) {
+  DocxBorders borders = format.borders;
+  merge_borders(borders, cell.borders);
+  cell.borders = std::move(borders);
   if (!cell.fill && format.fill) cell.fill = format.fill;
   if (!cell.v_align && format.v_align) cell.v_align = format.v_align;
   const StyleProps& text = format.text;
   for (DocxParagraph& paragraph : cell.paragraphs) {
     if (!paragraph.props.alignment && text.alignment) paragraph.props.alignment = text.alignment;
+    // The style's spacing stands over the document defaults, under the paragraph's own.
+    const std::uint8_t own_spacing = paragraph.paragraph_set;
+    if (!(own_spacing & kParagraphSetBefore) && text.space_before) paragraph.props.space_before = text.space_before;
+    if (!(own_spacing & kParagraphSetAfter) && text.space_after) paragraph.props.space_after = text.space_after;
+    if (!(own_spacing & kParagraphSetLine) && text.line_spacing) {
+      paragraph.props.line_spacing = text.line_spacing;
+      paragraph.props.line_rule = text.line_rule;
+    }
     for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
       TextRun& run = paragraph.runs[i];
       const std::uint8_t own = i < paragraph.run_set.size() ? paragraph.run_set[i] : 0;
@@ -40,6 +52,9 @@ void give_cell(DocxTableCell& cell, const TableCellFormat& format) {
 void apply_docx_table_style(DocxTable& table, const DocxStyles& styles) {
   const std::optional<DocxTableStyle> style = resolve_table_style(styles, table.style_id);
   if (!style) return;
+  DocxBorders borders = style->borders;
+  merge_borders(borders, table.borders);
+  table.borders = std::move(borders);
   const TableLook& look = table.look;
   const std::size_t ncols = docx_table_column_count(table);
   const std::size_t nrows = table.rows.size();

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/char_advance.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
-#include "base/unicode_uppercase.hpp"
 #include "ooxml/docx/internal.hpp"
+#include "ooxml/drawingml/text_caps.hpp"
 
 namespace lq::docx {
 
@@ -65,28 +64,6 @@ struct DecorationSpan {
   int strike = kStrikeNone;
   Paint paint;
 };
-
-// The capital of a letter of the Latin, Greek and Cyrillic alphabets; other characters as
-// they are.
-char32_t capital_of(char32_t c) {
-  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
-      (c >= 0x430 && c <= 0x44F)) {
-    return c - 0x20;
-  }
-  if (c == 0x3C2) return 0x3A3;  // final sigma
-  if (c == 0x3AC) return 0x386;  // the Greek vowels with tonos
-  if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
-  if (c == 0x3CC) return 0x38C;
-  if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
-  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-    // Latin Extended-A pairs capital and small letters, the capital first, with the pairs
-    // of U+0139 to U+0148 and U+0179 to U+017E one place on.
-    const bool shifted = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (((c & 1) != 0) != shifted) return c - 1;
-  }
-  return c;
-}
 
 // The lines of one decorated stretch of a text line whose baseline is at `y`.
 void push_decoration_lines(std::vector<Node>& nodes, const std::string& id, const DecorationSpan& span, double start,
@@ -172,32 +149,7 @@ void apply_docx_caps(const StyleProps& props, TextRun& run, std::vector<TextRun>
     out.push_back(std::move(run));
     return;
   }
-  std::string text;
-  bool lower = false;  // the letters in `text` were small letters
-  auto flush = [&]() {
-    if (text.empty()) return;
-    TextRun piece = run;
-    piece.text = std::move(text);
-    if (lower) piece.font_size = run.font_size * 0.8;
-    out.push_back(std::move(piece));
-    text.clear();
-  };
-  each_char(run.text, [&](char32_t c, std::string_view bytes) {
-    const char32_t capital = capital_of(c);
-    // Small letters start a smaller piece, capitals a piece of the run's size; the rest
-    // (spaces, digits, marks) go on in the piece they are in.
-    const bool starts_small = capital != c;
-    if (small && (starts_small || is_unicode_uppercase(c)) && starts_small != lower) {
-      flush();
-      lower = starts_small;
-    }
-    if (capital != c) {
-      append_utf8(text, capital);
-    } else {
-      text += bytes;
-    }
-  });
-  flush();
+  dml::append_in_capitals(run, small, out);
 }
 
 bool is_docx_layout_marker(char32_t c) {
@@ -266,7 +218,7 @@ void push_docx_text(std::vector<Node>& nodes, TextNode node) {
         return;
       }
       if (c >= kColorBase && c < kColorBase + 16) return;
-      x += estimate_char_advance(c) * run.font_size;
+      x += docx_char_advance(run, c);
       if (color && !spans.empty()) {
         spans.back().to = x;
         spans.back().size = std::max(spans.back().size, run.font_size);
@@ -362,7 +314,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
       TabPiece& piece = pieces.back();
       if (!is_docx_layout_marker(c)) {
         if ((c == U'.' || c == U',') && piece.before_decimal < 0) piece.before_decimal = piece.width;
-        piece.width += estimate_char_advance(c) * run.font_size;
+        piece.width += docx_char_advance(run, c);
       }
       current.text += bytes;
     });
@@ -373,7 +325,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
 
 void push_leader(std::vector<Node>& nodes, const TextNode& node, const std::string& id, char32_t leader, double from,
                  double to, const TextRun& style) {
-  const double advance = estimate_char_advance(leader) * style.font_size;
+  const double advance = docx_char_advance(style, leader);
   if (!(advance > 0) || !(to - from > advance)) return;
   const double room = to - from;
   // A leader spans at most one line of the page; the count stays small.

@@ -240,10 +240,14 @@ bool is_run_text_color_context(const dml::ElementStack& a) {
   return !(a.has("uFill") || a.has("uFillTx") || a.has("uLn") || a.has("uLnTx") || a.has("ln") || a.has("highlight"));
 }
 
-void ParagraphProps::push_run(TextRun run, std::optional<Paint> highlight) {
+void ParagraphProps::push_run(TextRun run, std::optional<Paint> highlight, RunMarks run_marks) {
   if (highlight && !std::holds_alternative<PaintNone>(*highlight)) {
     highlights.resize(runs.size());
     highlights.push_back(std::move(highlight));
+  }
+  if (!run_marks.empty()) {
+    marks.resize(runs.size());
+    marks.push_back(run_marks);
   }
   runs.push_back(std::move(run));
 }

@@ -65,6 +65,21 @@ struct TextSpacing {
   double points(double font_size) const { return percent ? value * font_size : value; }
 };
 
+// The capitals a run is drawn in (a:rPr and a:defRPr cap): as written, all capitals, or
+// small capitals (the small letters as capitals of a smaller size).
+enum class TextCaps : std::uint8_t { None, All, Small };
+
+// The cap attribute's value ("all", "small", anything else none).
+TextCaps parse_text_caps(std::string_view value);
+
+// What a run's own a:rPr writes of its capitals (cap; none: the list level's) and its
+// underline (u other than "none", or a hyperlink, which is drawn underlined).
+struct RunMarks {
+  std::optional<TextCaps> caps;
+  std::optional<bool> underline;
+  bool empty() const { return !caps && !underline; }
+};
+
 struct LevelOverride {
   std::optional<double> marL, indent;
   // a:spcBef, a:spcAft and a:lnSpc.
@@ -76,6 +91,7 @@ struct LevelOverride {
   std::optional<Paint> bullet_fill;
   std::optional<double> size;
   std::optional<bool> bold, italic;
+  std::optional<TextCaps> caps;
   std::optional<Paint> fill;
   std::optional<std::string> typeface;
 };
@@ -91,9 +107,12 @@ struct ParagraphProps {
   // The a:highlight colour of each run, by run index; shorter than `runs` when the last
   // runs have none.
   std::vector<std::optional<Paint>> highlights;
+  // What each run's own a:rPr says of its capitals and underline, by run index; shorter
+  // than `runs` when the last runs say nothing.
+  std::vector<RunMarks> marks;
 
-  // Appends a run with its highlight (none for a run without a:highlight).
-  void push_run(TextRun run, std::optional<Paint> highlight = std::nullopt);
+  // Appends a run with its highlight (none for a run without a:highlight) and its marks.
+  void push_run(TextRun run, std::optional<Paint> highlight = std::nullopt, RunMarks run_marks = {});
 };
 
 // The pattern-fill state of a shape: preset name and the two colours with their opacities.
@@ -153,6 +172,8 @@ struct SlideShape {
   bool has_effect_list = false;
   // The a:highlight colour of the run being read, moved into its paragraph when the run ends.
   std::optional<Paint> run_highlight;
+  // The marks of the a:rPr of the run being read, moved with its highlight.
+  RunMarks run_marks;
   // a:alphaModFix of the picture (its amt as a share): how opaque the image is drawn.
   double image_opacity = 1;
   // a:xfrm flipH and flipV of the shape itself: the geometry is mirrored about the box centre.
@@ -207,7 +228,10 @@ bool is_typed_placeholder(std::string_view type);
 // null).
 Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> xml, const PlaceholderMap& parent,
                                             std::uint64_t event_budget, const PresentationTheme* theme = nullptr);
-void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& parent);
+// A slide's placeholder takes what it lacks from its layout's of the same key (index, else
+// type); `by_type`, for a layout's placeholder over its master, from the master's of the
+// same type first.
+void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& parent, bool by_type = false);
 
 // ---- Colour maps (colour_map.cpp) ----
 
@@ -233,6 +257,7 @@ struct LevelTextStyle {
   double marL = 0;
   bool bold = false;
   bool italic = false;
+  TextCaps caps = TextCaps::None;
   ParaAlignment alignment = ParaAlignment::Unset;
   // The hanging indent of the first line (the bullet stands at marL + indent).
   double indent = 0;

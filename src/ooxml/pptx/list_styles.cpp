@@ -180,6 +180,7 @@ void overlay_level(LevelOverride& base, const LevelOverride& layer) {
   take(base.size, layer.size);
   take(base.bold, layer.bold);
   take(base.italic, layer.italic);
+  take(base.caps, layer.caps);
   take(base.fill, layer.fill);
   take(base.typeface, layer.typeface);
 }
@@ -202,6 +203,7 @@ void overlay_level(LevelTextStyle& base, const LevelOverride& layer) {
   if (layer.size) base.size = *layer.size;
   if (layer.bold) base.bold = *layer.bold;
   if (layer.italic) base.italic = *layer.italic;
+  if (layer.caps) base.caps = *layer.caps;
   if (layer.fill) base.fill = layer.fill;
   if (layer.typeface) base.typeface = *layer.typeface;
 }
@@ -244,6 +246,7 @@ void read_list_level_element(const xml::XmlTag& tag, std::string_view name, cons
     if (const auto sz = xml::attr_local(tag, "sz")) l.size = parse_f64_text(*sz).value_or(0) / 100.0;
     if (const auto b = xml::attr_local(tag, "b")) l.bold = parse_bool_text(*b);
     if (const auto i = xml::attr_local(tag, "i")) l.italic = parse_bool_text(*i);
+    if (const auto cap = xml::attr_local(tag, "cap")) l.caps = parse_text_caps(*cap);
   } else if (name == "spcPts" || name == "spcPct") {
     std::optional<TextSpacing>* slot = ancestors.has("spcBef")   ? &l.space_before
                                        : ancestors.has("spcAft") ? &l.space_after

@@ -86,7 +86,7 @@ Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> bytes,
           SlideShape s = std::move(*shape);
           shape.reset();
           if (!s.placeholder_key.empty()) {
-            inherit_placeholder_geometry(s, parent);
+            inherit_placeholder_geometry(s, parent, true);
             PlaceholderGeometry g{
                 s.preset_geometry, s.text_anchor, s.x,        s.y,
                 s.width,           s.height,      s.rotation, overlay_list_style(s.inherited_list_style, s.list_style)};
@@ -104,9 +104,18 @@ Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> bytes,
   }
 }
 
-void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& parent) {
+void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& parent, bool by_type) {
   if (shape.placeholder_key.empty()) return;
-  auto it = parent.find(shape.placeholder_key);
+  auto it = parent.end();
+  if (by_type) {
+    // A layout's placeholder stands on the master's of its type, whatever its index: a
+    // layout's second body text (idx 2) is no kin of the master's date (idx 2). Content
+    // placeholders (objects, pictures, tables, charts) stand on the master's body.
+    const std::string_view type = shape.placeholder_type;
+    it = parent.find("type:" + std::string(is_typed_placeholder(type) ? type : "body"));
+    if (it == parent.end() && type == "ctrTitle") it = parent.find("type:title");
+  }
+  if (it == parent.end()) it = parent.find(shape.placeholder_key);
   if (it == parent.end() && is_typed_placeholder(shape.placeholder_type)) {
     it = parent.find("type:" + shape.placeholder_type);
   }

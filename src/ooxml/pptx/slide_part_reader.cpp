@@ -66,6 +66,17 @@ class SlideReader {
     shape_->run_highlight.reset();
     return h;
   }
+  RunMarks take_run_marks() {
+    if (!shape_) return {};
+    const RunMarks marks = shape_->run_marks;
+    shape_->run_marks = {};
+    return marks;
+  }
+  // Moves the run being read into the paragraph with its highlight and marks.
+  void finish_run() {
+    std::optional<Paint> highlight = take_run_highlight();
+    paragraph_->push_run(std::move(*run_), std::move(highlight), take_run_marks());
+  }
   Status draw_background_picture(std::string_view xml);
   void finish_background();
 
@@ -153,6 +164,7 @@ Status SlideReader::start_tag(const xml::XmlTag& tag, std::string_view name) {
     } else if (name == "r" && in_text_body()) {
       slide_number_ = false;
       run_ = new_run_template();
+      shape_->run_marks = {};
     } else if (name == "fld" && in_text_body()) {
       slide_number_ = xml::attr_local(tag, "type").value_or("") == "slidenum";
       run_ = new_run_template();
@@ -208,7 +220,7 @@ Status SlideReader::end_tag(std::string_view name) {
   } else if (name == "p") {
     if (run_) {
       if (!paragraph_) paragraph_ = ParagraphProps{};
-      paragraph_->push_run(std::move(*run_), take_run_highlight());
+      finish_run();
       run_.reset();
     }
     if (paragraph_) {
@@ -217,7 +229,7 @@ Status SlideReader::end_tag(std::string_view name) {
     }
   } else if (name == "r" || name == "fld") {
     if (run_) {
-      if (paragraph_) paragraph_->push_run(std::move(*run_), take_run_highlight());
+      if (paragraph_) finish_run();
       run_.reset();
     }
     slide_number_ = false;

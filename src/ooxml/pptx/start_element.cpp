@@ -202,6 +202,12 @@ void apply_run_element(const xml::XmlTag& tag, std::string_view name, TextRun& r
 
 }  // namespace
 
+TextCaps parse_text_caps(std::string_view value) {
+  if (value == "all") return TextCaps::All;
+  if (value == "small") return TextCaps::Small;
+  return TextCaps::None;
+}
+
 ParaAlignment parse_paragraph_alignment(std::string_view text) {
   if (text == "ctr") return ParaAlignment::Centre;
   if (text == "r") return ParaAlignment::Right;
@@ -226,6 +232,13 @@ void apply_slide_start_element(const xml::XmlTag& tag, std::string_view name, co
   if (run &&
       (name == "rPr" || name == "defRPr" || name == "latin" || name == "ea" || name == "cs" || name == "hlinkClick")) {
     apply_run_element(tag, name, *run, theme);
+    if (name == "rPr" && shape) {
+      if (const auto cap = xml::attr_local(tag, "cap")) shape->run_marks.caps = parse_text_caps(*cap);
+      if (const auto u = xml::attr_local(tag, "u")) shape->run_marks.underline = *u != "none";
+    } else if (name == "hlinkClick" && shape && !shape->run_marks.underline) {
+      // A link is drawn underlined in the link colour unless its run says u="none".
+      shape->run_marks.underline = true;
+    }
     // rPr and defRPr carry no colour themselves; the colour rows do not know them either.
     return;
   }

@@ -68,6 +68,9 @@ std::optional<TableGrid> table_grid(const SlideTable& t, std::string_view family
   TableGrid g;
   g.frame_w = t.cx > 0 ? t.cx : wt;
   g.frame_h = t.cy > 0 ? t.cy : ht;
+  // Rows that all leave their height at 0 (as Markdown converters write them) are as tall as
+  // their text: the frame's height is no share of theirs.
+  const bool content_rows = std::none_of(row_heights.begin(), row_heights.end(), usable);
   const std::size_t columns = widths.size(), rows = t.rows.size();
   g.xs.resize(columns + 1);
   g.ys.resize(rows + 1);
@@ -75,7 +78,7 @@ std::optional<TableGrid> table_grid(const SlideTable& t, std::string_view family
   for (std::size_t i = 0; i < columns; ++i) g.xs[i + 1] = g.xs[i] + widths[i] * (g.frame_w / wt);
   g.ys[0] = t.y;
   for (std::size_t r = 0; r < rows; ++r) {
-    const double base = heights[r] * (g.frame_h / ht);
+    const double base = content_rows ? 0.0 : heights[r] * (g.frame_h / ht);
     double required = 0;
     const auto& cells = t.rows[r].cells;
     for (std::size_t c = 0; c < cells.size() && c < columns; ++c) {

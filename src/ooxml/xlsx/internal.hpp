@@ -203,17 +203,16 @@ std::optional<double> read_number(std::string_view text);
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
 // The estimated width in points of a one-line text at a font size.
 double estimate_text_width(std::string_view text, double font_size);
-// The width of a number's text (digits, signs, point, separators, exponent) as the widest
-// face a sheet's font list falls back to before a generic one sets it: Arial's metrics
-// (digits 0.556 em). A number fitted to its cell at this width stays inside it in the
-// sheet's own face (Calibri's digits are narrower) and in that fallback alike; other
-// characters take the estimate.
-double number_text_width(std::string_view text, double font_size);
+// The width of a number's text (digits, signs, point, separators, exponent) in the cell's
+// face: the widths of the family (Calibri's narrow figures for the default face, the
+// metric faces' for the others), so that a number shows the digits its face fits.
+double number_text_width(std::string_view text, std::string_view family, bool bold, double font_size);
 // A General number as a cell of `width` points shows it, measured by number_text_width:
 // the stored value's text (15 significant digits) when it fits, else whichever of the fixed
 // form rounded to the decimals that fit (down to an integer) and the scientific form with
 // the mantissa digits that fit keeps more significant digits, else a run of '#'.
-std::string fit_general_number(std::string_view value_text, double width, double font_size);
+std::string fit_general_number(std::string_view value_text, double width, double font_size, std::string_view family,
+                               bool bold);
 // '#' repeated across `width` points (at least one): a number that does not fit its cell.
 std::string hash_fill(double width, double font_size);
 // x rounded to `digits` decimals (negative: tens, hundreds...), half away from zero, on the
@@ -325,6 +324,8 @@ struct XlsxWorksheet {
   std::uint64_t used_rows = 1;
   std::uint64_t used_columns = 1;
   std::vector<double> column_widths;  // by column; negative: no stored width
+  // sheetFormatPr defaultColWidth in points (none: the default 48 points).
+  std::optional<double> default_column_width;
   std::vector<bool> hidden_columns;   // by column
   std::unordered_map<std::uint64_t, double> row_heights;
   std::unordered_set<std::uint64_t> hidden_rows;
@@ -337,6 +338,9 @@ struct XlsxWorksheet {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> print_title_rows;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> print_title_columns;
   std::vector<std::string> warnings;
+  // A chart sheet (the workbook's relationship to it is of the chartsheet type): its page is
+  // its chart alone, with no cell grid behind it.
+  bool chart_sheet = false;
 
   bool column_hidden(std::uint64_t col) const { return col < hidden_columns.size() && hidden_columns[col]; }
   std::optional<double> stored_column_width(std::uint64_t col) const {

@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "base/char_advance.hpp"
 #include "base/text_utf8.hpp"
+#include "fonts/named_face_advance.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "ooxml/xlsx/number_format.hpp"
 #include "xml/xml_attr.hpp"
@@ -580,30 +581,21 @@ double estimate_text_width(std::string_view text, double font_size) {
   return em * font_size;
 }
 
-double number_text_width(std::string_view text, double font_size) {
+double number_text_width(std::string_view text, std::string_view family, bool bold, double font_size) {
+  // A family list (the default cell font) measures by its first family.
+  const fonts::FamilyWidths widths =
+      fonts::family_widths(trim_unicode_white_space(family.substr(0, family.find(','))), bold, false);
   double em = 0;
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Step step = decode_utf8_at(text, i);
-    const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-    if (c >= '0' && c <= '9') {
-      em += 0.556;
-    } else if (c == '.' || c == ',') {
-      em += 0.278;
-    } else if (c == '-') {
-      em += 0.333;
-    } else if (c == '+') {
-      em += 0.584;
-    } else if (c == 'E') {
-      em += 0.667;
-    } else {
-      em += estimate_char_advance(c);
-    }
+    em += widths.advance(step.valid ? step.scalar : U'\uFFFD');
     i += step.length;
   }
   return em * font_size;
 }
 
-std::string fit_general_number(std::string_view value_text, double width, double font_size) {
+std::string fit_general_number(std::string_view value_text, double width, double font_size, std::string_view family,
+                               bool bold) {
   Decimal d;
   double value = 0;
   if (!decimal_of_text(value_text, d, value)) {
@@ -614,7 +606,7 @@ std::string fit_general_number(std::string_view value_text, double width, double
     d = to_decimal(value);
   }
   round_digits(d, 15);
-  auto fits = [&](const std::string& t) { return number_text_width(t, font_size) <= width; };
+  auto fits = [&](const std::string& t) { return number_text_width(t, family, bold, font_size) <= width; };
   std::string text = d.digits.empty() ? "0" : decimal_text(d);
   if (fits(text)) return text;
   // The fixed form with the most decimals that fits (while the value still shows as a

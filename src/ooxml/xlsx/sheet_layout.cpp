@@ -57,7 +57,7 @@ double row_height(const XlsxWorksheet& sheet, std::uint64_t row) {
 double column_width(const XlsxWorksheet& sheet, std::uint64_t col) {
   if (sheet.column_hidden(col)) return 0;
   if (auto w = sheet.stored_column_width(col)) return *w;
-  return 48;
+  return sheet.default_column_width.value_or(48);
 }
 
 SheetLayout build_sheet_layout(const XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings) {

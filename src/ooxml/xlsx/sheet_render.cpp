@@ -317,9 +317,9 @@ std::string shown_cell_text(const XlsxStyles& styles, const XlsxCell& cell, cons
   if (!numeric || cell.display_text == "TRUE" || cell.display_text == "FALSE") return cell.display_text;
   const double room = box_width - 2.0;
   const double width = estimate_text_width(cell.display_text, font.size);
-  if (number_text_width(cell.display_text, font.size) <= room) return cell.display_text;
+  if (number_text_width(cell.display_text, font.family, font.bold, font.size) <= room) return cell.display_text;
   if (is_general_format(styles, format) && read_number(cell.display_text)) {
-    return fit_general_number(cell.value_text, room, font.size);
+    return fit_general_number(cell.value_text, room, font.size, font.family, font.bold);
   }
   // A formatted number (a date, a currency) is hidden only when it plainly does not fit:
   // the estimate is rough, and a wrongly hidden value costs more than a clipped one.
@@ -685,7 +685,9 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   page.title = region_count < 2
                    ? sheet.name
                    : sheet.name + " (" + std::to_string(region_index) + "/" + std::to_string(region_count) + ")";
-  page.description = "Worksheet " + sheet.name + " region " + range_text + " rendered as an SVG grid";
+  page.description = sheet.chart_sheet
+                         ? "Chart sheet " + sheet.name + " rendered as its chart"
+                         : "Worksheet " + sheet.name + " region " + range_text + " rendered as an SVG grid";
   for (const std::string& w : sheet.warnings) add_warning_str(page, w);
   add_conditional_warnings(sheet, page);
 
@@ -696,15 +698,16 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   const std::size_t region_stored = drawable_cells(sheet, region, frame);
   nodes.reserve(region_stored + 1);
   page.clips.reserve(region_stored);
-  nodes.emplace_back();  // the grid, filled in at the end
-
-  CellPageSink sink{input, frame, page, nodes, 0, {}};
-  if (frame.title_rows_active)
-    draw_sheet_band(sink, sheet.print_title_rows->first, sheet.print_title_rows->second, true);
-  draw_sheet_band(sink, region.first_row, region.last_row, false);
-  if (sink.conditional_tests >= kMaxConditionalTests) add_warning_str(page, kConditionalBudgetWarning);
-
-  nodes.front() = Node(sheet_grid_node(sheet, *input.layout, canvas));
+  if (!sheet.chart_sheet) {
+    // A chart sheet draws no cells and no grid: its page is its chart.
+    nodes.emplace_back();  // the grid, filled in at the end
+    CellPageSink sink{input, frame, page, nodes, 0, {}};
+    if (frame.title_rows_active)
+      draw_sheet_band(sink, sheet.print_title_rows->first, sheet.print_title_rows->second, true);
+    draw_sheet_band(sink, region.first_row, region.last_row, false);
+    if (sink.conditional_tests >= kMaxConditionalTests) add_warning_str(page, kConditionalBudgetWarning);
+    nodes.front() = Node(sheet_grid_node(sheet, *input.layout, canvas));
+  }
   page.nodes = std::move(nodes);
   draw_sheet_drawings(input, frame, page, budget);
   place_sheet_nodes(page, paper, page_number, sheet.name, range_text);

@@ -10,6 +10,8 @@
 
 #include "base/byte_cursor.hpp"
 #include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
+#include "fonts/named_face_advance.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -31,7 +33,31 @@ void read_page_break(const xml::XmlTag& tag, bool in_row_breaks, bool in_col_bre
   }
 }
 
-void read_col_props(const xml::XmlTag& tag, XlsxWorksheet& sheet) {
+// The width in points of the workbook's default face's digit zero (the first font of the
+// styles) at its size.
+double default_digit_width(const XlsxStyles& styles) {
+  const CellFont font = styles.fonts.empty() ? default_cell_font() : styles.fonts.front();
+  const std::string_view family =
+      trim_unicode_white_space(std::string_view(font.family).substr(0, font.family.find(',')));
+  return fonts::family_char_advance(family, font.bold, font.italic, U'0') * std::clamp(font.size, 1.0, 409.0);
+}
+
+// sheetFormatPr defaultColWidth, in characters of the workbook's default face: the width of
+// the columns no col element sizes, each character the width of that face's digit zero at
+// its size (as LibreOffice sizes them; a sheet saved by it always writes the width, and in
+// its default face's digits).
+void read_sheet_format(const xml::XmlTag& tag, const XlsxStyles& styles, XlsxWorksheet& sheet) {
+  const auto text = xml::attr_local(tag, "defaultColWidth");
+  if (!text) return;
+  const auto chars = xml::parse_decimal_f64(*text);
+  if (!chars || !std::isfinite(*chars) || *chars < 0) return;
+  sheet.default_column_width = std::min(*chars, 255.0) * default_digit_width(styles);
+}
+
+// A col element's width, in characters of the default face's digit zero in whole pixels
+// at 96 dots per inch (`digit_px`: 7 for 11-point Calibri), with the spreadsheet
+// application's rounding to whole pixels.
+void read_col_props(const xml::XmlTag& tag, double digit_px, XlsxWorksheet& sheet) {
   std::int64_t min = xml::attr_i64(xml::attr_local(tag, "min"), 1);
   if (min < 2) min = 1;
   std::int64_t max = xml::attr_i64(xml::attr_local(tag, "max"), min);
@@ -41,7 +67,7 @@ void read_col_props(const xml::XmlTag& tag, XlsxWorksheet& sheet) {
   double width = 48;
   if (auto text = xml::attr_local(tag, "width")) {
     if (auto w = xml::parse_decimal_f64(*text); w && std::isfinite(*w)) {
-      width = std::floor((*w * 256 + 18) / 256 * 7) * 0.75;
+      width = std::floor((*w * 256 + std::floor(128 / digit_px)) / 256 * digit_px) * 0.75;
     }
   }
   auto hidden_text = xml::attr_local(tag, "hidden");
@@ -159,6 +185,7 @@ enum class Element : std::uint8_t {
   PageSetUpPr,
   PageMargins,
   PageSetup,
+  SheetFormatPr,
 };
 
 template <std::size_t N>
@@ -203,6 +230,7 @@ Element classify_element(std::string_view local) {
       if (name_is(local, "pageMargins")) return Element::PageMargins;
       return Element::Other;
     case 12: return name_is(local, "printOptions") ? Element::PrintOptions : Element::Other;
+    case 13: return name_is(local, "sheetFormatPr") ? Element::SheetFormatPr : Element::Other;
     case 21: return name_is(local, "conditionalFormatting") ? Element::ConditionalFormatting : Element::Other;
     default: return Element::Other;
   }
@@ -490,7 +518,11 @@ void copy_print_ranges(XlsxWorksheet& sheet, const std::vector<CellRange>& print
 class WorksheetWalk {
  public:
   WorksheetWalk(XlsxWorksheet& sheet, const std::vector<std::string>& shared_strings, const XlsxStyles& styles)
-      : sheet_(sheet), shared_strings_(shared_strings), styles_(styles), cell_label_("cell text in " + sheet.name) {}
+      : sheet_(sheet),
+        shared_strings_(shared_strings),
+        styles_(styles),
+        cell_label_("cell text in " + sheet.name),
+        digit_px_(std::max(std::round(default_digit_width(styles) * 4 / 3), 1.0)) {}
 
   Status on_event(const XmlEvent& ev) {
     if (too_many_) return ok_status();
@@ -626,7 +658,8 @@ class WorksheetWalk {
         next_col_ = 1;
         break;
       }
-      case Element::Col: read_col_props(ev.tag, sheet_); break;
+      case Element::Col: read_col_props(ev.tag, digit_px_, sheet_); break;
+      case Element::SheetFormatPr: read_sheet_format(ev.tag, styles_, sheet_); break;
       case Element::MergeCell: read_merge_cell(ev); break;
       case Element::Brk: read_page_break(ev.tag, open_row_breaks_ > 0, open_col_breaks_ > 0, sheet_); break;
       case Element::ExtLst:
@@ -710,6 +743,8 @@ class WorksheetWalk {
   const std::vector<std::string>& shared_strings_;
   const XlsxStyles& styles_;
   const std::string cell_label_;
+  // The default face's digit zero in whole pixels, the unit of col widths.
+  const double digit_px_;
   // The open elements (those whose start tag the walk took in), and how many of them are
   // rowBreaks and colBreaks, which decide where a brk belongs.
   std::vector<Element> stack_;

@@ -112,6 +112,18 @@ Status emit_sheet_pages(XlsxWorksheet& sheet, std::vector<SheetDrawingObject>& d
 namespace {
 // The part the workbook's shared-strings relationship names (the one of the lowest id when
 // there are several), else the usual name.
+// The size a chart sheet's chart is shown at when its anchor gives none (some writers leave
+// the extent of a chart sheet's absolute anchor at 0, the sheet being all chart): the view
+// the spreadsheet application gives a new chart sheet, 8670951 by 6292453 EMU.
+constexpr double kChartSheetWidth = 8670951.0 / 12700.0;
+constexpr double kChartSheetHeight = 6292453.0 / 12700.0;
+
+void size_chart_sheet_chart(DrawingAnchor& anchor) {
+  if (!anchor.absolute || (anchor.extent_width > 0 && anchor.extent_height > 0)) return;
+  anchor.extent_width = kChartSheetWidth;
+  anchor.extent_height = kChartSheetHeight;
+}
+
 std::string shared_strings_part(const RelationshipMap& workbook_rels) {
   std::optional<std::string> chosen_id;
   for (const auto& [id, rel] : workbook_rels) {
@@ -170,6 +182,8 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
     LQ_ASSIGN_OR_RETURN(XlsxWorksheet sheet, read_worksheet_xml(as_text(sheet_bytes), ref.name, strings, styles, areas,
                                                                 titles, worksheet_event_budget(options, sheet_bytes.size())));
     sheet_bytes = {};
+    const auto sheet_rel = workbook_rels.find(ref.relationship_id);
+    sheet.chart_sheet = sheet_rel != workbook_rels.end() && ends_with(sheet_rel->second.rel_type, "/chartsheet");
 
     std::vector<SheetDrawingObject> drawings;
     std::vector<std::pair<std::string, std::string>> drawing_rels;  // sorted for a stable order
@@ -191,6 +205,7 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
       LQ_ASSIGN_OR_RETURN(DrawingRead read,
                           read_sheet_drawing(as_text(*drawing_bytes), rels, *drawing_part, package, events, images));
       for (auto& object : read.objects) {
+        if (sheet.chart_sheet) size_chart_sheet_chart(object.anchor);
         const DrawingMarker& m = object.anchor.to ? *object.anchor.to : object.anchor.from;
         if (m.row >= kMaxSheetRows || m.column >= kMaxSheetColumns || object.anchor.from.row >= kMaxSheetRows ||
             object.anchor.from.column >= kMaxSheetColumns) {

@@ -268,7 +268,7 @@ std::optional<SvgColor> parse_svg_color(std::string_view text) {
 SvgStylePaint parse_svg_paint(std::string_view text) {
   text = trim_unicode_white_space(text);
   if (equals_ascii_ci(text, "none") || equals_ascii_ci(text, "transparent")) return SvgPaintNone{};
-  if (equals_ascii_ci(text, "currentcolor")) return SvgColor{0};
+  if (equals_ascii_ci(text, "currentcolor")) return SvgPaintCurrent{};
   if (starts_with_ascii_ci(text, "url(")) {
     const std::size_t close = text.find(')');
     if (close == std::string_view::npos) return SvgPaintUnset{};
@@ -420,14 +420,24 @@ SvgStyle parse_svg_style(std::string_view text) {
       if (auto dashes = parse_svg_dashes(value)) style.dashes = std::move(dashes);
     } else if (name == "stroke-dashoffset") {
       if (auto offset = parse_svg_dash_offset(value)) style.dash_offset = offset;
+    } else if (name == "color") {
+      if (auto color = parse_svg_color(value)) style.color = color;
     } else if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
       const SvgStylePaint read = parse_svg_paint(value);
       if (!std::holds_alternative<SvgPaintUnset>(read)) paint = read;
-    } else if (name == "stroke-width" || name == "font-size") {
-      if (auto length = parse_svg_length_suffix(value, "px", "pt")) {
-        (name == "stroke-width" ? style.stroke_width : style.font_size) = *length;
-      }
+    } else if (name == "stroke-width") {
+      if (auto length = parse_svg_length_suffix(value, "px", "pt")) style.stroke_width = *length;
+    } else if (name == "font-size") {
+      if (auto size = parse_svg_font_size(value)) style.font_size = size;
+    } else if (name == "font-family") {
+      if (auto family = parse_svg_font_family(value)) style.font_family = std::move(family);
+    } else if (name == "font-weight") {
+      if (auto bold = parse_svg_font_bold(value)) style.font_bold = bold;
+    } else if (name == "font-style") {
+      if (auto italic = parse_svg_font_italic(value)) style.font_italic = italic;
+    } else if (name == "text-anchor") {
+      if (auto anchor = parse_svg_text_anchor(value)) style.text_anchor = anchor;
     } else if (name == "fill-opacity" || name == "stroke-opacity" || name == "opacity") {
       if (auto opacity = parse_svg_opacity(value)) {
         (name == "opacity"        ? style.opacity

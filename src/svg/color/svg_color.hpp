@@ -13,6 +13,7 @@
 
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
+#include "svg/reader/svg_text_style.hpp"
 
 namespace lq {
 
@@ -39,15 +40,18 @@ std::optional<double> next_rgb_component(RgbArgs& args);
 // server of the document ("url(#g)"), with the colour written after it, if any.
 struct SvgPaintUnset {};
 struct SvgPaintNone {};
+// "currentColor": the `color` of the element that paints (inherited as the keyword, so each
+// element takes its own).
+struct SvgPaintCurrent {};
 struct SvgPaintServer {
   // Never null; shared by every element a style sheet rule paints with it.
   std::shared_ptr<const std::string> id;
   std::optional<SvgColor> fallback;
 };
-using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor, SvgPaintServer>;
+using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor, SvgPaintServer, SvgPaintCurrent>;
 
 // One fill or stroke value, as attribute or declaration: "none" and "transparent" paint
-// nothing; "currentColor" is black (the initial colour); a reference into this document
+// nothing; "currentColor" is SvgPaintCurrent; a reference into this document
 // ("url(#g)") is a `SvgPaintServer`; another reference paints its fallback colour when one
 // follows, else nothing; "inherit" and a value that cannot be read are unset, so the
 // inherited paint holds.
@@ -83,13 +87,21 @@ struct SvgStyle {
   std::optional<SvgDashArray> dashes;  // null: none
   std::optional<double> dash_offset;
   std::optional<double> stroke_width;
-  std::optional<double> font_size;
+  // The font settings (svg_text_style.hpp); a family is shared by every element a style
+  // sheet rule gives it to.
+  std::optional<SvgFontSize> font_size;
+  std::shared_ptr<const std::string> font_family;
+  std::optional<bool> font_bold, font_italic;
+  std::optional<SvgTextAnchor> text_anchor;
   std::optional<double> fill_opacity, stroke_opacity, opacity;
   std::optional<bool> clip_even_odd;  // clip-rule, read as fill-rule is
   // The id a clip-path names (empty: none), shared by every element a style sheet rule gives
   // it to.
   std::shared_ptr<const std::string> clip_path;
   std::optional<bool> display_none;  // display: none (true) or another value (false)
+  // The `color` property, which currentColor paints with; "currentColor" and "inherit"
+  // leave it unset (the inherited one holds).
+  std::optional<SvgColor> color;
   SvgStylePaint stroke = SvgPaintUnset{};
   SvgStylePaint fill = SvgPaintUnset{};
 };

@@ -1,9 +1,11 @@
 #include "svg/geometry/svg_transform.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
+#include "svg/reader/path_data.hpp"
 #include "svg/reader/value_text.hpp"
 
 namespace lq {
@@ -49,6 +51,21 @@ Transform function_matrix(std::string_view name, const std::array<double, kMaxTr
   return kIdentity;
 }
 
+// The arguments of one function, read by the number grammar of path data ("translate(-10-10)"
+// is two numbers, "scale(1-1)" too): how many there are, the first six kept. An argument
+// list holding anything but numbers and separators ("rotate(45deg)") has none, so that the
+// function counts as identity.
+std::size_t read_arguments(std::string_view text, std::array<double, kMaxTransformArgs>& p) {
+  std::size_t n = 0;
+  for (;;) {
+    const PathToken token = next_svg_list_token(text);
+    if (token.kind == PathToken::Kind::End) return std::min(n, kMaxTransformArgs);
+    if (token.kind != PathToken::Kind::Number) return 0;
+    if (n < kMaxTransformArgs) p[n] = token.number;
+    ++n;
+  }
+}
+
 }  // namespace
 
 Transform svg_matrix_multiply(const Transform& m, const Transform& t) {
@@ -69,16 +86,8 @@ Transform parse_svg_transform(std::string_view text) {
     const std::string_view name = last_word(rest.substr(0, open));
     const std::size_t close = rest.find(')', open + 1);
     if (close == std::string_view::npos) break;
-    std::string_view args = rest.substr(open + 1, close - open - 1);
     std::array<double, kMaxTransformArgs> p{};
-    std::size_t n = 0;
-    while (n < kMaxTransformArgs) {
-      const std::size_t cut = args.find_first_of(", ");
-      const std::string_view piece = trim_unicode_white_space(args.substr(0, cut));
-      if (auto value = xml::parse_decimal_f64(piece)) p[n++] = *value;
-      if (cut == std::string_view::npos) break;
-      args.remove_prefix(cut + 1);
-    }
+    const std::size_t n = read_arguments(rest.substr(open + 1, close - open - 1), p);
     result = svg_matrix_multiply(result, function_matrix(name, p, n));
     rest.remove_prefix(close + 1);
   }

@@ -324,6 +324,30 @@ PathToken next_path_token(std::string_view& cursor) {
   return PathToken{PathToken::Kind::Invalid, 0, 0, text};
 }
 
+PathToken next_svg_list_token(std::string_view& cursor) {
+  std::size_t i = 0;
+  while (i < cursor.size() && is_separator(cursor[i])) ++i;
+  cursor.remove_prefix(i);
+  std::size_t word = cursor.empty() || (cursor[0] != '+' && cursor[0] != '-') ? 0 : 1;
+  if (word >= cursor.size() || !is_ascii_letter(cursor[word])) return next_path_token(cursor);
+  while (word < cursor.size() && is_ascii_letter(cursor[word])) ++word;
+  const std::string_view text = cursor.substr(0, word);
+  cursor.remove_prefix(word);
+  if (auto value = xml::parse_decimal_f64(text)) return PathToken{PathToken::Kind::Number, 0, *value, {}};
+  return PathToken{PathToken::Kind::Invalid, 0, 0, text};
+}
+
+std::vector<double> parse_svg_number_list(std::string_view text, std::size_t limit) {
+  std::vector<double> numbers;
+  // Every token takes at least one byte, so the loop is linear in the text.
+  while (numbers.size() < limit) {
+    const PathToken token = next_svg_list_token(text);
+    if (token.kind == PathToken::Kind::End) break;
+    if (token.kind == PathToken::Kind::Number) numbers.push_back(token.number);
+  }
+  return numbers;
+}
+
 std::vector<SvgSubpath> parse_svg_path_data(std::string_view text) {
   // At most 16 points per byte of text, so this bound is never reached.
   return *PathFlattener(text, UINT64_MAX).run();

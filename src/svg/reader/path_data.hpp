@@ -23,6 +23,18 @@ struct PathToken {
 // Consumes and returns the next token of `cursor` (the unread rest of the path data).
 PathToken next_path_token(std::string_view& cursor);
 
+// Consumes and returns the next token of a number list (points, transform arguments,
+// viewBox), read by the number grammar of path data: numbers are separated by white space,
+// a comma, or nothing where a sign or a second decimal point starts the next one ("1-1" is
+// 1 and -1, "0.5.5" is 0.5 and 0.5, "1e1-10" is 10 and -10). A word of letters is one
+// token: a Number when it is a word the decimal reader takes ("inf", "-nan"), else Invalid.
+// Never a Command.
+PathToken next_svg_list_token(std::string_view& cursor);
+
+// The numbers of such a list; whatever is not a number is passed over. At most `limit`
+// numbers are read; the rest of the text is not looked at.
+std::vector<double> parse_svg_number_list(std::string_view text, std::size_t limit = SIZE_MAX);
+
 struct SvgSubpath {
   std::vector<std::pair<double, double>> points;  // absolute, in drawing order
   bool closed = false;                            // a closed subpath repeats its first point

@@ -10,7 +10,10 @@
 // Fill and stroke opacities are inherited; an element's `opacity` is multiplied into those of
 // everything it draws (a group's is not composited as one layer), and a paint whose opacity comes
 // to 0 paints nothing. The fill rule and the stroke's caps, joins, miter limit and dashes are
-// inherited too. A clip-path (attribute, style or style sheet) of a shape, group, `use`, text or
+// inherited too, and so are the colour property, which currentColor paints with, and the font
+// settings of texts (svg_text_style.hpp). A `switch` draws its first child whose conditions
+// hold (svg_conditions.hpp). Transform arguments, points and viewBox numbers are read by the
+// number grammar of path data. A clip-path (attribute, style or style sheet) of a shape, group, `use`, text or
 // picture clips what it draws to the shapes of its clipPath, each filled by its clip-rule; in
 // bounding-box units a text's box is the one the sans face sets it in. An element whose display is
 // none is not drawn, nor is its content. Other elements are passed over (their children are still
@@ -128,8 +131,6 @@ struct SvgPolyline {
   std::uint32_t clip = 0;  // the clip region it is drawn in (see SvgGeometry::clips)
 };
 
-enum class SvgTextAnchor : std::uint8_t { Start, Middle, End };
-
 // A piece of a text from byte `start` to the next piece's start (or the end), drawn in its
 // own size and fill, raised by `rise` user units over the text's baseline: what a `tspan`
 // that shifts itself only by dy (no x or y of its own) gives, and what follows it.
@@ -144,6 +145,7 @@ struct SvgTextSpan {
   // they follow each other). Writers that place no characters draw the piece from where
   // the one before it ends.
   std::vector<double> glyph_x{};
+  SvgFontFace face{};  // the family, weight and style it is set in
 };
 
 struct SvgText {
@@ -153,9 +155,10 @@ struct SvgText {
   // space, none at either end); never empty.
   std::string text;
   double x = 0, y = 0;
-  double font_size = 12;  // as written, not scaled
+  double font_size = 12;  // as written or inherited, not scaled (`shape` scales it)
   std::optional<SvgColor> fill;
-  // The text-anchor attribute of the element: where (x, y) stands on the text.
+  // The text-anchor of the element (attribute, `style`, style sheets, or inherited): where
+  // (x, y) stands on the text.
   SvgTextAnchor anchor = SvgTextAnchor::Start;
   SvgGradientRef fill_gradient{};
   // Empty when the whole text is drawn alike; otherwise its pieces, the first at byte 0 in
@@ -169,6 +172,13 @@ struct SvgText {
   // a viewer whose face runs wider or narrower fits it to this width.
   std::optional<double> advance{};
   std::uint32_t clip = 0;  // as for shapes
+  // The family, weight and style of the text (of its first span when it has spans), from
+  // its attributes, `style`, the style sheets and the elements around it.
+  SvgFontFace face{};
+  // The linear part of the transforms the text stands under (a b c d of a matrix), applied
+  // about (x, y) after `angle`: a group scaled by one half draws its text at half its
+  // font-size, a turned one turns it. Identity for text set across at its own size.
+  std::array<double, 4> shape{1, 0, 0, 1};
 };
 
 using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;

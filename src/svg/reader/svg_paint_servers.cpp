@@ -49,10 +49,15 @@ std::optional<SvgGradientLength> parse_gradient_length(std::string_view text) {
 // order.
 struct StopReader {
   SvgGradientStop stop;
+  SvgColor current = 0;  // the stop's colour property, which currentColor takes
 
   void apply(std::string_view name, std::string_view value) {
     if (name == "stop-color") {
-      if (auto read = parse_svg_color(trim_unicode_white_space(value))) stop.color = *read;
+      if (equals_ascii_ci(trim_unicode_white_space(value), "currentcolor")) {
+        stop.color = current;
+      } else if (auto read = parse_svg_color(trim_unicode_white_space(value))) {
+        stop.color = *read;
+      }
     } else if (name == "stop-opacity") {
       if (auto read = xml::parse_decimal_f64(trim_unicode_white_space(value))) {
         stop.opacity = std::isfinite(*read) ? std::clamp(*read, 0.0, 1.0) : 1.0;
@@ -211,6 +216,42 @@ SvgGradientRef bind_svg_gradient(const SvgGradientDef& def, const std::optional<
   return paint;
 }
 
+namespace {
+
+// The colour property of an element whose parent's is `inherited`: what the style sheets
+// give it, then its `color` attribute and declarations in document order.
+SvgColor own_color(const xml::XmlTag& tag, const SvgStyleSheet* sheet, SvgColor inherited) {
+  SvgColor color = inherited;
+  std::string_view id, classes;
+  const auto take = [&color](std::string_view value) {
+    if (auto read = parse_svg_color(value)) color = *read;
+  };
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string_view key = item->attr.key;
+    if (key == "id") id = item->attr.raw_value;
+    if (key == "class") classes = item->attr.raw_value;
+  }
+  if (sheet != nullptr && !sheet->empty()) {
+    if (auto given = sheet->style_for(tag.name, id, classes).color) color = *given;
+  }
+  it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    if (item->attr.key == "color") take(xml::attr_value_text(item->attr));
+    if (item->attr.key == "style") {
+      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                     [&](const std::string& name, std::string_view v) {
+                                       if (name == "color") take(v);
+                                     });
+    }
+  }
+  return color;
+}
+
+}  // namespace
+
 void SvgPaintServers::index() {
   indexed_ = true;
   xml::XmlReaderOptions options;
@@ -218,15 +259,24 @@ void SvgPaintServers::index() {
   xml::XmlReader reader(document_, options);
   Element* open = nullptr;  // the gradient whose stops are being read
   std::size_t open_depth = 0;
+  // The colour property of each open element, innermost last (black above the root).
+  std::vector<SvgColor> colors;
   for (;;) {
     auto next = reader.next();
     if (!next.ok() || next->kind == xml::XmlEventKind::Eof) break;
     const xml::XmlEvent& ev = *next;
     if (ev.kind == xml::XmlEventKind::End) {
       if (open != nullptr && reader.depth() < open_depth) open = nullptr;
+      if (!colors.empty()) colors.pop_back();
       continue;
     }
     if (ev.kind != xml::XmlEventKind::Start && ev.kind != xml::XmlEventKind::Empty) continue;
+    const SvgColor inherited = colors.empty() ? SvgColor{0} : colors.back();
+    // Only an element that names a colour (or that the style sheets may give one) has one of
+    // its own.
+    const bool own = ev.raw.find("color") != std::string_view::npos || (sheet_ != nullptr && !sheet_->empty());
+    const SvgColor color = own ? own_color(ev.tag, sheet_, inherited) : inherited;
+    if (ev.kind == xml::XmlEventKind::Start) colors.push_back(color);
     const std::string element = ascii_lower(local_name(ev.tag.name));
     if (element == "lineargradient" || element == "radialgradient") {
       Element read;
@@ -266,6 +316,7 @@ void SvgPaintServers::index() {
       open_depth = reader.depth();
     } else if (element == "stop" && open != nullptr) {
       StopReader stop;
+      stop.current = color;
       xml::XmlAttrIter it = ev.tag.attrs(false);
       while (auto item = it.next()) {
         if (!item->ok()) continue;

@@ -15,6 +15,7 @@
 #include "base/string_hash.hpp"
 #include "svg/color/svg_color.hpp"
 #include "svg/reader/svg_geometry.hpp"
+#include "svg/reader/svg_sheet.hpp"
 
 namespace lq {
 
@@ -60,8 +61,10 @@ SvgGradientRef bind_svg_gradient(const SvgGradientDef& def, const std::optional<
 
 class SvgPaintServers {
  public:
-  // The document is read once, when the first gradient is asked for; it must outlive this.
-  explicit SvgPaintServers(std::string_view document) : document_(document) {}
+  // The document is read once, when the first gradient is asked for; it and the style sheets
+  // (which give the `color` that a stop-color of currentColor takes) must outlive this.
+  explicit SvgPaintServers(std::string_view document, const SvgStyleSheet* sheet = nullptr)
+      : document_(document), sheet_(sheet) {}
 
   // The linear or radial gradient with this id, resolved through its href chain (at most
   // 16 references followed). Nothing for an id that names no gradient with stops.
@@ -90,6 +93,7 @@ class SvgPaintServers {
   SvgGradientDefRef resolve(const std::string& id) const;
 
   std::string_view document_;
+  const SvgStyleSheet* sheet_ = nullptr;
   bool indexed_ = false;
   std::unordered_map<std::string, Element> elements_;
   // Every id asked for, with its answer; looked up without a copy of the id.

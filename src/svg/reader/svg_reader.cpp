@@ -10,6 +10,7 @@
 #include "core/page.hpp"
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
+#include "svg/reader/svg_conditions.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/reader/svg_paint_servers.hpp"
 #include "svg/reader/svg_pictures.hpp"
@@ -176,21 +177,9 @@ double shape_number(std::string_view value) {
   return svg_length_in_user_units(value).value_or(0.0);
 }
 
-// Numbers of a list split at every single ',' and white space character (pieces that do
-// not parse skipped).
-std::vector<double> number_list(std::string_view text) {
-  std::vector<double> numbers;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t cut = text.find_first_of(", \t\n\r", pos);
-    if (auto value = xml::parse_decimal_f64(text.substr(pos, cut == std::string_view::npos ? cut : cut - pos))) {
-      numbers.push_back(*value);
-    }
-    if (cut == std::string_view::npos) break;
-    pos = cut + 1;
-  }
-  return numbers;
-}
+// Numbers of a list (points, viewBox) by the number grammar of path data: "1-1 5-1" is four
+// numbers; what is not a number is passed over.
+std::vector<double> number_list(std::string_view text) { return parse_svg_number_list(text); }
 
 // A width or height in user units, which are CSS pixels (96 to the inch): a bare number or
 // px as it stands, an absolute unit converted. Percentages and other units give nothing.
@@ -231,8 +220,8 @@ std::optional<double> text_coordinate(std::string_view text, double font_size, d
   return *value * scale;
 }
 
-// The first coordinate of a list split as number_list splits (pieces that do not parse
-// skipped).
+// The first coordinate of a list split at every single ',' and white space character
+// (pieces that do not parse skipped; a coordinate may carry a unit, so signs do not split).
 std::optional<double> first_text_coordinate(std::string_view text, double font_size, double extent) {
   std::size_t pos = 0;
   for (;;) {
@@ -244,8 +233,8 @@ std::optional<double> first_text_coordinate(std::string_view text, double font_s
   }
 }
 
-// Every coordinate of a list split as number_list splits (pieces that do not parse skipped),
-// at most `limit` of them.
+// Every coordinate of a list split as first_text_coordinate splits (pieces that do not parse
+// skipped), at most `limit` of them.
 std::vector<double> text_coordinates(std::string_view text, double font_size, double extent, std::size_t limit) {
   std::vector<double> values;
   std::size_t pos = 0;
@@ -257,15 +246,6 @@ std::vector<double> text_coordinates(std::string_view text, double font_size, do
     pos = cut + 1;
   }
   return values;
-}
-
-// The font-size declaration of a `style` attribute as written.
-std::optional<std::string> style_font_size(std::string_view style) {
-  std::optional<std::string> size;
-  for_each_svg_style_declaration(style, [&](const std::string& name, std::string_view value) {
-    if (name == "font-size") size = std::string(value);
-  });
-  return size;
 }
 
 // How a viewBox is fitted into a viewport (preserveAspectRatio): x' = sx * x, shifted by
@@ -307,6 +287,9 @@ struct PaintSlot {
   std::optional<SvgColor> color;
   SvgGradientDefRef gradient;
   double opacity = 1;
+  // currentColor: `color` is the colour property of the element that paints, taken anew by
+  // every element the paint is inherited by.
+  bool current = false;
 };
 
 // The attributes a shape element may carry, as read in document order.
@@ -319,8 +302,7 @@ struct ShapeAttributes {
   PaintSlot stroke;
   PaintSlot fill;
   std::optional<double> stroke_width;
-  std::optional<double> font_size;
-  SvgTextAnchor anchor = SvgTextAnchor::Start;
+  SvgColor color = 0;  // the colour property, which currentColor paints with
   Transform transform = kIdentity;
   std::optional<std::string> data;  // d or points
   double opacity = 1;               // the element's own `opacity`
@@ -353,12 +335,25 @@ int number_slot(Element element, std::string_view key) {
 void apply_style_paint(const SvgStylePaint& paint, PaintSlot& target, SvgPaintServers& servers) {
   if (std::holds_alternative<SvgPaintUnset>(paint)) return;
   target.gradient.reset();
+  target.current = std::holds_alternative<SvgPaintCurrent>(paint);
   if (std::holds_alternative<SvgPaintNone>(paint)) target.color.reset();
   if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target.color = *color;
   if (const SvgPaintServer* server = std::get_if<SvgPaintServer>(&paint)) {
     target.gradient = servers.gradient(*server->id);
     target.color = target.gradient ? target.gradient->mean : server->fallback;
   }
+}
+
+// Paints that are currentColor take the element's colour property, once all of its own
+// declarations are read.
+void take_current_color(PaintSlot& paint, SvgColor color) {
+  if (paint.current) paint.color = color;
+}
+
+// A `color` attribute or declaration applied to the element's colour: one that cannot be
+// read ("inherit", "currentColor") leaves the inherited one.
+void apply_color(std::string_view value, SvgColor& color) {
+  if (const std::optional<SvgColor> read = parse_svg_color(value)) color = *read;
 }
 
 bool is_blank(std::string_view text) { return std::ranges::all_of(text, is_xml_white_space); }
@@ -372,6 +367,8 @@ std::optional<double> stroke_width_of(std::string_view value) { return parse_svg
 struct InheritedPaint {
   PaintSlot fill{SvgColor{0}, nullptr};
   PaintSlot stroke;
+  SvgColor color = 0;  // the colour property, initially black
+  SvgFontState font;   // the font settings, inherited too
   double stroke_width = kDefaultStrokeWidth;
   double group_opacity = 1;
   bool even_odd = false;  // fill-rule, inherited too
@@ -412,6 +409,10 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
   apply_style_paint(sheet.stroke, paint.stroke, servers);
   if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
   if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
+  if (sheet.color) paint.color = *sheet.color;
+  // Font sizes in em and percentages are shares of the parent's size.
+  const double parent_size = paint.font.size;
+  apply_svg_font_style(sheet, parent_size, paint.font);
   apply_svg_stroke_form(sheet, paint.stroke_form);
   double opacity = 1;
   apply_style_opacities(sheet, &paint.fill, &paint.stroke, opacity);
@@ -419,27 +420,34 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
-    if (apply_opacity_attribute(key, xml::attr_value_text(item->attr), &paint.fill, &paint.stroke, opacity) ||
-        apply_svg_stroke_form(key, xml::attr_value_text(item->attr), paint.stroke_form)) {
+    const std::string value = xml::attr_value_text(item->attr);
+    if (apply_opacity_attribute(key, value, &paint.fill, &paint.stroke, opacity) ||
+        apply_svg_stroke_form(key, value, paint.stroke_form) ||
+        apply_svg_font_setting(key, value, parent_size, paint.font)) {
       continue;
     }
     if (key == "fill" || key == "stroke") {
-      apply_style_paint(parse_svg_paint(xml::attr_value_text(item->attr)), key == "fill" ? paint.fill : paint.stroke,
-                        servers);
+      apply_style_paint(parse_svg_paint(value), key == "fill" ? paint.fill : paint.stroke, servers);
     } else if (key == "stroke-width") {
-      if (auto width = stroke_width_of(xml::attr_value_text(item->attr))) paint.stroke_width = *width;
+      if (auto width = stroke_width_of(value)) paint.stroke_width = *width;
+    } else if (key == "color") {
+      apply_color(value, paint.color);
     } else if (key == "fill-rule") {
-      if (auto rule = parse_svg_even_odd(xml::attr_value_text(item->attr))) paint.even_odd = *rule;
+      if (auto rule = parse_svg_even_odd(value)) paint.even_odd = *rule;
     } else if (key == "style") {
-      const SvgStyle style = parse_svg_style(xml::attr_value_text(item->attr));
+      const SvgStyle style = parse_svg_style(value);
       apply_style_paint(style.fill, paint.fill, servers);
       apply_style_paint(style.stroke, paint.stroke, servers);
       if (style.stroke_width) paint.stroke_width = *style.stroke_width;
       if (style.even_odd) paint.even_odd = *style.even_odd;
+      if (style.color) paint.color = *style.color;
+      apply_svg_font_style(style, parent_size, paint.font);
       apply_svg_stroke_form(style, paint.stroke_form);
       apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
     }
   }
+  take_current_color(paint.fill, paint.color);
+  take_current_color(paint.stroke, paint.color);
   paint.group_opacity *= opacity;
   return paint;
 }
@@ -455,7 +463,7 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_fill) apply_style_paint(sheet.fill, a.fill, servers);
   if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
   if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
-  if (element == Element::Text && sheet.font_size) a.font_size = sheet.font_size;
+  a.color = sheet.color.value_or(inherited.color);
   a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
   a.stroke_form = inherited.stroke_form;
   apply_svg_stroke_form(sheet, a.stroke_form);
@@ -486,17 +494,12 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       apply_style_paint(parse_svg_paint(value), a.stroke, servers);
     } else if (key == "stroke-width" && has_stroke) {
       a.stroke_width = stroke_width_of(value).value_or(kDefaultStrokeWidth);
+    } else if (key == "color") {
+      apply_color(value, a.color);
     } else if (key == "fill-rule") {
       a.even_odd = parse_svg_even_odd(value).value_or(a.even_odd);
     } else if (apply_svg_stroke_form(key, value, a.stroke_form)) {
       continue;
-    } else if (key == "font-size" && element == Element::Text) {
-      a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
-    } else if (key == "text-anchor" && element == Element::Text) {
-      const std::string anchor = ascii_lower(trim_unicode_white_space(value));
-      a.anchor = anchor == "middle" ? SvgTextAnchor::Middle
-                 : anchor == "end"  ? SvgTextAnchor::End
-                                    : SvgTextAnchor::Start;
     } else if (key == "transform") {
       a.transform = parse_svg_transform(value);
     } else if (key == "style") {
@@ -504,7 +507,7 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       if (has_stroke) apply_style_paint(style.stroke, a.stroke, servers);
       if (has_fill) apply_style_paint(style.fill, a.fill, servers);
       if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
-      if (element == Element::Text && style.font_size) a.font_size = style.font_size;
+      if (style.color) a.color = *style.color;
       if (style.even_odd) a.even_odd = *style.even_odd;
       apply_svg_stroke_form(style, a.stroke_form);
       apply_style_opacities(style, fill, stroke, a.opacity);
@@ -513,6 +516,8 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
       a.data = value;
     }
   }
+  take_current_color(a.fill, a.color);
+  take_current_color(a.stroke, a.color);
   return a;
 }
 
@@ -588,6 +593,7 @@ struct TextRecord {
   PaintSlot fill;
   Transform matrix = kIdentity;
   SvgTextAnchor anchor = SvgTextAnchor::Start;
+  SvgFontFace face{};  // that of the characters to come
   // Whether any of the text was read under xml:space="preserve", and whether its last byte
   // is a space of the default rule (which goes when the run ends) or a CR that a line feed
   // would join.
@@ -601,6 +607,7 @@ struct TextRecord {
     double font_size = kDefaultFontSize;
     double rise = 0;
     PaintSlot fill;
+    SvgFontFace face{};
   };
   std::vector<Piece> pieces{};
   double rise = 0;
@@ -657,7 +664,7 @@ struct TextRecord {
   // A new piece from byte `at` (not before the last piece's start) in the current size,
   // fill and rise.
   void mark_piece_at(std::size_t at) {
-    Piece piece{at, font_size, rise, fill};
+    Piece piece{at, font_size, rise, fill, face};
     if (!pieces.empty() && pieces.back().start == at) {
       pieces.back() = std::move(piece);
     } else {
@@ -668,7 +675,7 @@ struct TextRecord {
   // A new piece at the end of the text in the current size, fill and rise (the last one
   // changed instead when no text has come since it began).
   void mark_piece() {
-    Piece piece{text.size(), font_size, rise, fill};
+    Piece piece{text.size(), font_size, rise, fill, face};
     if (!pieces.empty() && pieces.back().start == text.size()) {
       pieces.back() = std::move(piece);
     } else {
@@ -680,7 +687,7 @@ struct TextRecord {
 class SvgGeometryReader {
  public:
   SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
-      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text) {}
+      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text, &sheet_) {}
 
   Result<SvgGeometry> run() {
     if (limits_.max_events == 0) return events_error();
@@ -733,15 +740,9 @@ class SvgGeometryReader {
             if (!empty) hidden_at = reader.depth();
             break;
           }
-          // A switch draws its first child element only (no test attribute is evaluated:
-          // the first child is what a viewer with every feature draws).
-          const std::size_t own_depth = reader.depth() + (empty ? 1 : 0);
-          if (!switches.empty() && switches.back().first + 1 == own_depth) {
-            if (switches.back().second) {
-              if (!empty) hidden_at = reader.depth();
-              break;
-            }
-            switches.back().second = true;
+          if (passed_over_in_switch(switches, reader.depth() + (empty ? 1 : 0), ev.tag)) {
+            if (!empty) hidden_at = reader.depth();
+            break;
           }
           if (!empty && is_switch_element(ev.tag.name)) switches.emplace_back(reader.depth(), false);
           if (may_hide(ev) && !displayed(ev.tag, sheet_style(ev.tag))) {
@@ -790,6 +791,17 @@ class SvgGeometryReader {
       }
     }
     return ok_status();
+  }
+
+  // A switch draws the first of its child elements whose conditions hold, and none of the
+  // others: whether the element at `depth` is such a child passed over. `switches` holds the
+  // depth of each open switch and whether its child to draw was met.
+  static bool passed_over_in_switch(std::vector<std::pair<std::size_t, bool>>& switches, std::size_t depth,
+                                    const xml::XmlTag& tag) {
+    if (switches.empty() || switches.back().first + 1 != depth) return false;
+    if (switches.back().second || !svg_conditions_hold(tag)) return true;
+    switches.back().second = true;
+    return false;
   }
 
   // Whether the element asks for a filter effect (a `filter` attribute or declaration of its
@@ -1035,6 +1047,9 @@ class SvgGeometryReader {
     return ok_status();
   }
 
+  // What a run set in the face holds of its family: the page copies it into each run.
+  static std::uint64_t family_bytes(const SvgFontFace& face) { return face.family ? face.family->size() : 0; }
+
   // Counts the points of a new entity against the budget, and charges the entity's record,
   // the page node it becomes and its points (as numbers and as path text).
   Status take_points(std::uint64_t count) {
@@ -1056,7 +1071,7 @@ class SvgGeometryReader {
         if (empty) return end_element(Element::Svg);
         return ok_status();
       case Element::Text:
-        start_text(tag);
+        start_text(tag, empty);
         if (empty) return end_element(Element::Text);
         return ok_status();
       case Element::Tspan: {
@@ -1114,8 +1129,9 @@ class SvgGeometryReader {
           text_record_->list_owner = 0;
         }
         if (text_record_) {
-          text_record_->font_size = span_restores_.back().first;
-          text_record_->fill = span_restores_.back().second;
+          text_record_->font_size = span_restores_.back().font_size;
+          text_record_->fill = span_restores_.back().fill;
+          text_record_->face = span_restores_.back().face;
           text_record_->mark_piece();
         }
         span_restores_.pop_back();
@@ -1231,7 +1247,7 @@ class SvgGeometryReader {
         if (piece.start > byte) break;
         found = &piece;
       }
-      return found ? *found : TextRecord::Piece{0, record.font_size, 0, record.fill};
+      return found ? *found : TextRecord::Piece{0, record.font_size, 0, record.fill, record.face};
     };
     const double share = record.anchor == SvgTextAnchor::Middle ? 0.5 : record.anchor == SvgTextAnchor::End ? 1 : 0;
     const std::vector<PathWord> words = place_words_on_path(text, path.walk, path.offset, share,
@@ -1239,6 +1255,7 @@ class SvgGeometryReader {
     for (const PathWord& word : words) {
       LQ_TRY(take_points(1));
       const TextRecord::Piece piece = piece_at(word.start);
+      LQ_TRY(charge(family_bytes(piece.face)));
       LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(piece.fill, std::nullopt, record.matrix));
       SvgText entity;
       entity.layer = record.layer;
@@ -1249,6 +1266,7 @@ class SvgGeometryReader {
       entity.fill = piece.fill.color;
       entity.fill_gradient = std::move(gradient);
       entity.fill_opacity = piece.fill.opacity;
+      entity.face = piece.face;
       entity.angle = word.angle;
       if (word.advance > 0) entity.advance = word.advance;
       geometry_.entities.push_back(std::move(entity));
@@ -1263,8 +1281,8 @@ class SvgGeometryReader {
   // bytes kept), each piece that still holds text, in its size and fill.
   static std::vector<TextRecord::Piece> kept_pieces(const TextRecord& record, std::size_t lead, std::size_t size) {
     const auto alike = [](const TextRecord::Piece& a, const TextRecord::Piece& b) {
-      return a.font_size == b.font_size && a.rise == b.rise && a.fill.color == b.fill.color &&
-             a.fill.gradient == b.fill.gradient && a.fill.opacity == b.fill.opacity;
+      return a.font_size == b.font_size && a.rise == b.rise && same_svg_font_face(a.face, b.face) &&
+             a.fill.color == b.fill.color && a.fill.gradient == b.fill.gradient && a.fill.opacity == b.fill.opacity;
     };
     std::vector<TextRecord::Piece> kept;
     for (const TextRecord::Piece& piece : record.pieces) {
@@ -1290,14 +1308,17 @@ class SvgGeometryReader {
     const std::size_t lead = static_cast<std::size_t>(text.data() - record.text.data());
     std::vector<TextRecord::Piece> pieces = kept_pieces(record, lead, text.size());
     const TextRecord::Piece first =
-        pieces.empty() ? TextRecord::Piece{0, record.font_size, 0, record.fill} : pieces.front();
+        pieces.empty() ? TextRecord::Piece{0, record.font_size, 0, record.fill, record.face} : pieces.front();
     // The first piece's rise moves the text's baseline; the others are raised from there.
     const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y - first.rise);
     // The box of a text is not known here: only a gradient in user space is drawn on it.
     LQ_ASSIGN_OR_RETURN(SvgGradientRef gradient, bind(first.fill, std::nullopt, record.matrix));
+    LQ_TRY(charge(family_bytes(first.face)));
     SvgText entity{
         record.layer, std::string(text), x, y, first.font_size, first.fill.color, record.anchor, std::move(gradient),
         {},           first.fill.opacity};
+    entity.face = first.face;
+    entity.shape = {record.matrix[0], record.matrix[1], record.matrix[2], record.matrix[3]};
     const std::vector<double> glyph_x = placed_glyphs(record, lead, text);
     // Where the placed characters end: a piece starts there, whose characters follow them.
     std::size_t placed_end = 0;
@@ -1317,8 +1338,10 @@ class SvgGeometryReader {
       for (std::size_t i = 0; i < pieces.size(); ++i) {
         const TextRecord::Piece& piece = pieces[i];
         LQ_ASSIGN_OR_RETURN(SvgGradientRef own, bind(piece.fill, std::nullopt, record.matrix));
+        LQ_TRY(charge(family_bytes(piece.face)));
         entity.spans.push_back({piece.start, piece.font_size, piece.rise - first.rise, piece.fill.color, std::move(own),
                                 piece.fill.opacity});
+        entity.spans.back().face = piece.face;
         const std::size_t end = std::min(i + 1 < pieces.size() ? pieces[i + 1].start : text.size(), placed_end);
         for (std::size_t at = piece.start; at < end && glyph < glyph_x.size(); at += decode_utf8_at(text, at).length) {
           entity.spans.back().glyph_x.push_back(glyph_x[glyph++]);
@@ -1351,39 +1374,19 @@ class SvgGeometryReader {
   // characters in their own fill and size.
   Status start_tspan(const xml::XmlTag& tag, bool empty) {
     if (!text_record_) return ok_status();
-    std::optional<std::string> font_size;
-    // What the style sheets give, under the span's own attribute and style.
-    const std::optional<double> sheet_size = sheet_.empty() ? std::nullopt : sheet_style(tag).font_size;
     std::array<std::optional<std::string>, 4> written;  // x y dx dy
     xml::XmlAttrIter it = tag.attrs(false);
     while (auto item = it.next()) {
       if (!item->ok()) continue;
       const std::string key = ascii_lower(item->attr.key);
-      if (key != "x" && key != "y" && key != "dx" && key != "dy" && key != "font-size" && key != "style") continue;
-      const std::string value = xml::attr_value_text(item->attr);
-      if (key == "font-size") {
-        font_size = value;
-        continue;
-      }
-      if (key == "style") {
-        if (auto size = style_font_size(value)) font_size = std::move(size);
-        continue;
-      }
-      written[key == "x" ? 0 : key == "y" ? 1 : key == "dx" ? 2 : 3] = value;
+      if (key != "x" && key != "y" && key != "dx" && key != "dy") continue;
+      written[key == "x" ? 0 : key == "y" ? 1 : key == "dx" ? 2 : 3] = xml::attr_value_text(item->attr);
     }
     TextRecord& record = *text_record_;
-    // A size in em or a percentage is one of the text's; px and pt are taken as the text's
-    // own size is.
-    std::optional<double> own_size = sheet_size;
-    if (font_size) {
-      const std::string_view written_size = trim_unicode_white_space(*font_size);
-      const std::optional<double> read =
-          written_size.ends_with('%') || written_size.ends_with("em") || written_size.ends_with("ex")
-              ? text_coordinate(written_size, record.font_size, record.font_size)
-              : parse_svg_length_suffix(written_size, "px", "pt");
-      if (read) own_size = read;
-    }
-    const double size = own_size && *own_size > 0 ? *own_size : record.font_size;
+    // The span's font settings, inherited from the text (a size in em or a percentage is a
+    // share of the text's); an open span's are what it passes on already.
+    const SvgFontState font = empty ? own_paint(tag, paint_, sheet_style(tag), servers_).font : paint_.font;
+    const double size = font.size > 0 ? font.size : record.font_size;
     std::array<std::optional<double>, 4> at;
     bool placed = false;
     for (std::size_t i = 0; i < at.size(); ++i) {
@@ -1397,22 +1400,24 @@ class SvgGeometryReader {
     if (text_path_) at = {};
     if (!placed && !text_path_) {
       if (empty) return ok_status();
-      // The span's size and fill hold until it ends.
-      span_restores_.emplace_back(record.font_size, record.fill);
+      // The span's size, fill and face hold until it ends.
+      span_restores_.push_back({record.font_size, record.fill, record.face});
       record.font_size = size;
       record.fill = drawn_fill(paint_);
+      record.face = font.face;
       record.mark_piece();
       return ok_status();
     }
     const std::optional<double> x = at[0], y = at[1];
     const double dx = at[2].value_or(0), dy = at[3].value_or(0);
-    // The span's size and fill hold until it ends.
-    span_restores_.emplace_back(record.font_size, record.fill);
+    // The span's size, fill and face hold until it ends.
+    span_restores_.push_back({record.font_size, record.fill, record.face});
     if (!x && !y) {
       // Shifted only: the span continues the text, lowered by dy (dx is not drawn: where
       // the text before it ends is not known here).
       record.font_size = size;
       record.fill = drawn_fill(paint_);
+      record.face = font.face;
       record.rise -= dy;
       record.mark_piece();
       if (!text_path_ && written[3]) {
@@ -1428,6 +1433,9 @@ class SvgGeometryReader {
     record.y = y.value_or(record.y) + dy;
     record.fill = drawn_fill(paint_);
     record.font_size = size;
+    record.face = font.face;
+    // A span placed on its own starts a chunk of text, anchored as the span asks.
+    record.anchor = font.anchor;
     record.rise = 0;
     record.pieces.clear();
     record.mark_piece();
@@ -1534,11 +1542,13 @@ class SvgGeometryReader {
     group_clips_.push_back(pending_clip(tag, matrix_));
   }
 
-  void start_text(const xml::XmlTag& tag) {
+  void start_text(const xml::XmlTag& tag, bool empty) {
     const InheritedPaint& parent = paints_.empty() ? paint_ : paints_.back();
     ShapeAttributes a = read_shape_attributes(Element::Text, tag, parent, sheet_style(tag), servers_);
     settle_opacities(a, parent.group_opacity, true);
-    const double size = a.font_size.value_or(kDefaultFontSize);
+    // Its font settings, inherited from its parents (an open text's are what it passes on).
+    const SvgFontState font = empty ? own_paint(tag, paint_, sheet_style(tag), servers_).font : paint_.font;
+    const double size = font.size;
     const auto coordinate = [&](const std::optional<std::string>& written, double extent) {
       if (!written) return 0.0;
       return first_text_coordinate(trim_unicode_white_space(*written), size, extent).value_or(0.0);
@@ -1547,7 +1557,8 @@ class SvgGeometryReader {
     text_path_.reset();
     text_record_ =
         TextRecord{layer_, {},     coordinate(a.text_x, geometry_.width),     coordinate(a.text_y, geometry_.height),
-                   size,   a.fill, svg_matrix_multiply(matrix_, a.transform), a.anchor};
+                   size,   a.fill, svg_matrix_multiply(matrix_, a.transform), font.anchor};
+    text_record_->face = font.face;
     text_record_->mark_piece();
     text_clip_ = pending_clip(tag, text_record_->matrix);
     if (a.text_x) take_x_list(*text_record_, *a.text_x, size);
@@ -2240,7 +2251,12 @@ class SvgGeometryReader {
   // For each open tspan, whether it is a shifted span whose size and fill are restored when
   // it ends; and those to restore, innermost last.
   std::vector<bool> span_opened_;
-  std::vector<std::pair<double, PaintSlot>> span_restores_;
+  struct SpanRestore {
+    double font_size = kDefaultFontSize;
+    PaintSlot fill;
+    SvgFontFace face;
+  };
+  std::vector<SpanRestore> span_restores_;
   bool root_read_ = false;  // the outermost `svg` element has set the page
   SvgStyleSheet sheet_;
   SvgPaintServers servers_;

@@ -29,12 +29,17 @@ void merge(SvgStyle& into, const SvgStyle& from) {
   if (from.dash_offset) into.dash_offset = from.dash_offset;
   if (from.stroke_width) into.stroke_width = from.stroke_width;
   if (from.font_size) into.font_size = from.font_size;
+  if (from.font_family) into.font_family = from.font_family;
+  if (from.font_bold) into.font_bold = from.font_bold;
+  if (from.font_italic) into.font_italic = from.font_italic;
+  if (from.text_anchor) into.text_anchor = from.text_anchor;
   if (from.fill_opacity) into.fill_opacity = from.fill_opacity;
   if (from.stroke_opacity) into.stroke_opacity = from.stroke_opacity;
   if (from.opacity) into.opacity = from.opacity;
   if (from.clip_even_odd) into.clip_even_odd = from.clip_even_odd;
   if (from.clip_path) into.clip_path = from.clip_path;
   if (from.display_none) into.display_none = from.display_none;
+  if (from.color) into.color = from.color;
 }
 
 // The text without its comments.

@@ -1,6 +1,6 @@
 // The part of a document's style sheets that the SVG reader applies: the fill, stroke, their
 // opacities, opacity, stroke width, dashes, caps, joins, fill and clip rules, clip-path,
-// display and font size that rules give to elements chosen by one simple selector (an element type, a
+// display, colour and font settings that rules give to elements chosen by one simple selector (an element type, a
 // class, an id, or a type with a class), as drawing programs write them
 // (".st0{fill:#FF0000;}"). Other selectors and at-rules are passed over.
 #pragma once

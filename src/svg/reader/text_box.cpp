@@ -29,7 +29,8 @@ std::array<std::pair<double, double>, 4> svg_text_corners(const SvgText& text) {
     for (std::size_t at = std::min(piece.start, all.size()); at < end;) {
       const Utf8Step step = decode_utf8_at(all, at);
       if (glyph < piece.glyph_x.size()) {
-        pen = piece.glyph_x[glyph++] - text.x;
+        // Placed characters stand at page x; the pen walks the text's own units.
+        pen = (piece.glyph_x[glyph++] - text.x) / (text.shape[0] != 0 ? text.shape[0] : 1);
         placed = true;
       }
       const double width = fonts::face_char_advance(fonts::MetricFace::sans, step.scalar) * size;
@@ -52,8 +53,10 @@ std::array<std::pair<double, double>, 4> svg_text_corners(const SvgText& text) {
     right -= share * width;
   }
   const double c = std::cos(text.angle), s = std::sin(text.angle);
+  const auto& [a, b, cc, d] = text.shape;
   const auto corner = [&](double x, double y) {
-    return std::make_pair(text.x + c * x - s * y, text.y + s * x + c * y);
+    const double tx = c * x - s * y, ty = s * x + c * y;
+    return std::make_pair(text.x + a * tx + cc * ty, text.y + b * tx + d * ty);
   };
   return {corner(left, top), corner(right, top), corner(right, bottom), corner(left, bottom)};
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "markup/internal.hpp"
 #include "markup/markup_text.hpp"
 
 namespace lq {
@@ -71,6 +72,72 @@ TEST(MarkdownReferences, DefinitionsAndExpansion) {
   EXPECT_EQ(over.error().message, "expanded Markdown reference images exceed maximum bytes (10)");
   auto later = expand_reference_images("[a]: one.png\n[A]: two.png\n![a]", 100);
   EXPECT_EQ(*later, "\n\n![a](<two.png>)");
+}
+
+TEST(MarkdownReferences, LinksOfEveryForm) {
+  // Full, collapsed and shortcut links become inline ones with an empty destination (a
+  // link's is never drawn); an undefined label leaves the text as it stands.
+  EXPECT_EQ(*expand_reference_images("[a][x] [x][] [X] [y] [b][y] ![i][x]\n\n[x]: /u<v>\n", 1000),
+            "[a]() [x]() [X]() [y] [b][y] ![i](</u<v>>)\n\n\n");
+  // A label or text may go on to the next line of its paragraph, not past a blank line.
+  EXPECT_EQ(*expand_reference_images("[a\nb] [c\n\nd]\n\n[a b]: /u\n", 1000), "[a\nb]() [c\n\nd]\n\n\n");
+  // A heading line stands alone: a bracket opened on it does not close on the next line.
+  EXPECT_EQ(*expand_reference_images("# [a\nb]\n\n[a b]: /u\n", 1000), "# [a\nb]\n\n\n");
+  // The cap holds for what the sources add.
+  auto over = expand_reference_images("![x] ![x] ![x] ![x]\n\n[x]: /a-long-destination\n", 40);
+  ASSERT_FALSE(over.ok());
+}
+
+TEST(MarkdownLinks, TailsAsTheGrammarReadsThem) {
+  struct Case {
+    const char* text;  // starting with "("
+    markup::LinkTail::Kind kind;
+    std::size_t end;
+  };
+  using K = markup::LinkTail::Kind;
+  const Case cases[] = {
+      {"(/url)", K::Link, 6},
+      {"(https://x.org/Foo_(bar)) z", K::Link, 25},
+      {"(/url (title)) z", K::Link, 14},
+      {"(/my uri)", K::None, 0},
+      {"(<b)c>)", K::Link, 7},
+      {"(<b)c)", K::None, 0},
+      {"(foo(and(bar))", K::None, 0},
+      {"(/url \"a \\\" b\")", K::Link, 15},
+      {"(/url 'x\n\ny')", K::None, 0},
+      {"(  \n  /u  \n \"t\" )", K::Link, 17},
+      {"()", K::Link, 2},
+      {"(/u\"t\")", K::Link, 7},
+  };
+  for (const Case& c : cases) {
+    std::size_t budget = 1000;
+    const markup::LinkTail tail = markup::read_link_tail(c.text, 0, budget);
+    EXPECT_EQ(tail.kind, c.kind) << c.text;
+    if (c.kind == K::Link) {
+      EXPECT_EQ(tail.end, c.end) << c.text;
+    }
+  }
+  std::size_t spent = 3;
+  EXPECT_EQ(markup::read_link_tail("(/a-long-destination)", 0, spent).kind, K::Unknown);
+}
+
+TEST(MarkdownDisplayMath, DelimitersAndEnvironments) {
+  const std::string text =
+      "a $$x$$ b \\[y\\] c \\begin{equation}z\\end{equation} \\begin{align}p&q\\end{align} "
+      "\\begin{itemize}\\end{itemize} \\begin{equation} open";
+  const auto sources = [&](bool dollars, bool brackets) {
+    markup::DisplayMathFinder finder(text, dollars, brackets);
+    std::vector<std::string> found;
+    std::size_t p = 0;
+    while (const std::optional<markup::DisplayMathSpan> span = finder.next(p)) {
+      found.emplace_back(span->source);
+      p = span->end;
+    }
+    return found;
+  };
+  EXPECT_EQ(sources(true, true), (std::vector<std::string>{"x", "y", "z", "\\begin{align}p&q\\end{align}"}));
+  EXPECT_EQ(sources(false, false), (std::vector<std::string>{"z", "\\begin{align}p&q\\end{align}"}));
+  EXPECT_FALSE(markup::DisplayMathFinder(text, false, false).at(0).has_value());
 }
 
 TEST(MarkdownInline, Cases) {

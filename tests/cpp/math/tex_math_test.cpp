@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <variant>
 
 #include "latex/latex.hpp"
@@ -77,7 +78,12 @@ TEST(TexMathParser, Trees) {
       {"\\mathbb{R}\\mathbb{K}", "R(T(ℝ),T(𝕂))"},
       {"\\mathcal{AB}", "T(𝒜ℬ)"},
       {"\\hat{ab}", "T(ab\xCC\x82)"},
-      {"\\text{a \\alpha}", "T(a \\alpha)"},
+      // A text box is read as text: a symbol command gives its character, a font switch or a
+      // size command nothing of its name, a formula between dollars is math again.
+      {"\\text{a \\alpha}", "T(a α)"},
+      {"\\mbox{\\scriptsize\\rm SPEC}", "T(SPEC)"},
+      {"\\text{if $x^2$ else}", "R(T(if ),R(T(x),^(T(2))),T( else))"},
+      {"\\text{50\\% \\textbf{off}}", "R(T(50% ),T(off))"},
       {"\\sin x", "R(T(sin),T(x))"},
       {"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}", "M[()](T(a)&T(b);T(c)&T(d))"},
       {"\\begin{cases} 1 & x>0 \\\\ 0 & \\text{else} \\end{cases}", "M[{.](T(1)&R(T(x),T(>),T(0));T(0)&T(else))"},
@@ -153,6 +159,51 @@ TEST(TexMathParser, CommandsShowTheirCharacters) {
   }
 }
 
+// The faces of a tree's texts, in order: "d/R x/N" for an upright d and a normal x. A face
+// holds for the subtree of the node that names it, unless a node inside names its own.
+std::string faces(const MathNode& n, MathFont inherited = MathFont::Normal) {
+  static constexpr char kLetters[] = "NRBISMbs";
+  const MathFont font = n.font != MathFont::Normal ? n.font : inherited;
+  if (n.kind == Kind::Text) return n.text + "/" + kLetters[static_cast<int>(font)] + " ";
+  std::string out;
+  for (const MathNode& c : n.children) out += faces(c, font);
+  for (const auto& row : n.rows) {
+    for (const MathNode& c : row) out += faces(c, font);
+  }
+  return out;
+}
+
+std::string parsed_faces(const std::string& text) {
+  auto node = parse_tex_math(text, 0);
+  EXPECT_TRUE(node.ok()) << text;
+  return node.ok() ? faces(*node) : "";
+}
+
+// The old font switches set the face of the rest of their group as their \math... twins set
+// their argument's; no switch's letters are drawn.
+TEST(TexMathParser, FontSwitchesAndTheirTwins) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"{\\rm d}x", "\\mathrm{d}x", "d/R x/N "}, {"{\\bf v}", "\\mathbf{v}", "v/B "},
+      {"{\\it x}", "\\mathit{x}", "x/I "},       {"{\\sf A}", "\\mathsf{A}", "A/S "},
+      {"{\\tt x}", "\\mathtt{x}", "x/M "},       {"{\\cal L}", "\\mathcal{L}", "ℒ/s "},
+      {"\\mbox{X}", "\\text{X}", "X/R "},        {"\\overline{\\rm X}", "\\overline{\\mathrm{X}}", "X\xCC\x84/R "},
+  };
+  for (const auto& [old_form, twin, expected] : cases) {
+    EXPECT_EQ(parsed_faces(old_form), expected) << old_form;
+    EXPECT_EQ(parsed_faces(twin), expected) << twin;
+    EXPECT_EQ(parsed(old_form), parsed(twin)) << old_form;
+  }
+  // A switch holds to the end of its group, over scripts; one inside a group ends with it;
+  // an inner face wins over an outer one.
+  EXPECT_EQ(parsed_faces("a \\rm b^c {\\bf d} e"), "a/N b/R c/R d/B e/R ");
+  EXPECT_EQ(parsed_faces("\\bf x \\it y"), "x/B y/I ");
+  EXPECT_EQ(parsed_faces("\\mathbf{a \\mathrm{b}}"), "a/B b/R ");
+  EXPECT_EQ(parsed_faces("\\mbox{\\rm X}_{\\mbox{\\scriptsize\\rm SPEC}}"), "X/R SPEC/R ");
+  EXPECT_EQ(parsed_faces("\\text{a \\bfseries b {\\itshape c} \\textsf{d}}"), "a /R b /B c/I  /B d/S ");
+  // Mapped letters keep their alphabet under an outer face; a script switch maps letters only.
+  EXPECT_EQ(parsed_faces("\\bf \\mathbb{R} {\\cal L2}"), "ℝ/s ℒ/s 2/s ");
+}
+
 TEST(TexMathParser, DepthLimit) {
   const std::string ok = std::string(256, '{') + "x" + std::string(256, '}');
   EXPECT_TRUE(parse_tex_math(ok, 0).ok());
@@ -184,6 +235,77 @@ TEST(TexMathLayout, TextBoxAndFonts) {
   std::vector<Node> n;
   layout_math_svg(MathNode::make_text("sup"), n, 0, 0, 22);
   EXPECT_TRUE(text_node(n[0]).runs[0].italic);
+}
+
+// A face is drawn as its command names it; the normal face keeps its rule by content.
+TEST(TexMathLayout, FacesAreDrawnAsNamed) {
+  const std::tuple<const char*, const char*, bool, bool> cases[] = {
+      {"\\mathrm{d}", "Cambria Math, 'Times New Roman', serif", false, false},
+      {"\\mathbf{v}", "Cambria Math, 'Times New Roman', serif", false, true},
+      {"{\\it 2}", "Cambria Math, 'Times New Roman', serif", true, false},
+      {"\\mathsf{A}", "Helvetica, Arial, sans-serif", false, false},
+      {"\\mathtt{x}", "'Courier New', Courier, monospace", false, false},
+      {"\\boldsymbol{x}", "Cambria Math, 'Times New Roman', serif", true, true},
+      {"x", "Cambria Math, 'Times New Roman', serif", true, false},
+  };
+  for (const auto& [text, family, italic, bold] : cases) {
+    std::vector<Node> nodes;
+    layout_math_svg(*parse_tex_math(text, 0), nodes, 0, 0, 20);
+    ASSERT_EQ(nodes.size(), 1u) << text;
+    const TextRun& run = text_node(nodes[0]).runs[0];
+    EXPECT_EQ(run.font_family, family) << text;
+    EXPECT_EQ(run.italic, italic) << text;
+    EXPECT_EQ(run.bold, bold) << text;
+  }
+}
+
+// The pieces a display is cut into are drawn where the whole would draw them: an alignment's
+// rows a row height plus 8 apart, a row's items after the items before them.
+TEST(TexMathLayout, RowsAndItemsDrawAsTheWhole) {
+  const auto tree = parse_tex_math("\\begin{align} a &= b \\\\ \\frac{c}{d} &= e_1 + f \\end{align}", 0);
+  ASSERT_TRUE(tree.ok());
+  std::vector<Node> whole;
+  const MathBox box = layout_math_svg(*tree, whole, 0, 0, 20);
+  const auto rows = measure_math_rows(*tree, 20);
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->ascents.size(), 2u);
+  EXPECT_EQ(rows->node_counts[0] + rows->node_counts[1], whole.size());
+  EXPECT_EQ(count_math_nodes(*tree), whole.size());
+  std::vector<Node> pieces;
+  double top = -box.ascent + 4;
+  for (std::size_t i = 0; i < 2; ++i) {
+    draw_math_row(*tree, *rows, i, pieces, 0, top + rows->ascents[i], 20);
+    top += rows->ascents[i] + rows->descents[i] + kMathRowGap;
+  }
+  ASSERT_EQ(pieces.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (const auto* t = std::get_if<TextNode>(&whole[i].v)) {
+      EXPECT_NEAR(text_node(pieces[i]).x, t->x, 1e-9);
+      EXPECT_NEAR(text_node(pieces[i]).y, t->y, 1e-9);
+      EXPECT_EQ(text_node(pieces[i]).runs[0].text, t->runs[0].text);
+    }
+  }
+  EXPECT_NEAR(rows->width, box.width, 1e-9);
+  // The second row reaches over the first column and its own last cell.
+  EXPECT_LE(rows->extents[0], rows->width);
+  EXPECT_FALSE(measure_math_rows(*parse_tex_math("\\begin{pmatrix} a \\end{pmatrix}", 0), 20).has_value());
+  EXPECT_FALSE(measure_math_rows(*parse_tex_math("a+b", 0), 20).has_value());
+
+  const auto sum = parse_tex_math("a + b_2 = c", 0);
+  std::vector<Node> all;
+  layout_math_svg(*sum, all, 0, 0, 20);
+  const std::vector<MathBox> items = measure_math_items(*sum, 20);
+  ASSERT_EQ(items.size(), 6u);  // a, +, b, _2, =, c
+  std::vector<Node> tail;
+  double x = 0;
+  for (std::size_t i = 0; i < 4; ++i) x += items[i].width + kMathItemGap;
+  draw_math_items(*sum, 4, 6, tail, x, 0, 20);
+  ASSERT_EQ(tail.size(), 2u);
+  EXPECT_NEAR(text_node(tail[0]).x, text_node(all[all.size() - 2]).x, 1e-9);
+  EXPECT_NEAR(text_node(tail[1]).x, text_node(all.back()).x, 1e-9);
+  EXPECT_TRUE(is_math_break_point(sum->children[1]));
+  EXPECT_TRUE(is_math_break_point(sum->children[4]));
+  EXPECT_FALSE(is_math_break_point(sum->children[2]));
 }
 
 TEST(TexMathLayout, ScriptsFractionsRoots) {

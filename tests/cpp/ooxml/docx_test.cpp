@@ -39,7 +39,9 @@ std::vector<std::string> line_texts(const std::vector<DocxLine>& lines) {
 }
 
 TEST(DocxLineBreaker, BreaksAtWhiteSpaceAndCutsLongWords) {
-  // At 10 points: 'a' is 5.2 wide, a space 2.8.
+  // At 10 points of the run's face: the widths of an 'a' and of a space.
+  const double a = docx::docx_char_advance(make_run("a"), U'a');
+  const double space = docx::docx_char_advance(make_run(" "), U' ');
   struct Case {
     const char* what;
     std::string text;
@@ -50,11 +52,11 @@ TEST(DocxLineBreaker, BreaksAtWhiteSpaceAndCutsLongWords) {
       {"no text", "", 100, {""}},
       {"letter and line feed", "a\n", 100, {"a", ""}},
       {"two line feeds", "\n\n", 100, {"", "", ""}},
-      {"exact fit stays on one line", "aa aa", 5.2 * 4 + 2.8, {"aa aa"}},
-      {"one hair less wraps", "aa aa", 5.2 * 4 + 2.7, {"aa", "aa"}},
-      {"leading and wrapped spaces vanish", "  aa   aa", 12, {"aa", "aa"}},
-      {"long word is cut", "aaaaa", 11, {"aa", "aa", "a"}},
-      {"long word after text starts a new line", "a aaaaa", 11, {"a", "aa", "aa", "a"}},
+      {"exact fit stays on one line", "aa aa", a * 4 + space, {"aa aa"}},
+      {"one hair less wraps", "aa aa", a * 4 + space - 0.1, {"aa", "aa"}},
+      {"leading and wrapped spaces vanish", "  aa   aa", a * 2 + 1, {"aa", "aa"}},
+      {"long word is cut", "aaaaa", a * 2 + 0.5, {"aa", "aa", "a"}},
+      {"long word after text starts a new line", "a aaaaa", a * 2 + 0.5, {"a", "aa", "aa", "a"}},
       {"page break marker shows as a space", "a" + std::string(docx::kBreakMarker) + "b", 100, {"a b"}},
   };
   for (const auto& c : cases) {
@@ -100,7 +102,8 @@ TEST(DocxLabels, CountersRomanAndLetters) {
     p.runs.push_back(make_run("x"));
     labels.push_back(docx::docx_label_runs(layout, p).front().text);
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"1. ", "1.1. ", "1.2. ", "2. ", "2.1. ", "AA "}));
+  // Each label ends in its suffix, a tab unless the level says otherwise.
+  EXPECT_EQ(labels, (std::vector<std::string>{"1.\t", "1.1.\t", "1.2.\t", "2.\t", "2.1.\t", "AA\t"}));
 }
 
 TEST(DocxStyles, PropertyEdgesAndInheritance) {
@@ -125,7 +128,8 @@ TEST(DocxStyles, PropertyEdgesAndInheritance) {
   const auto p = docx::resolve_style_props(*styles, "p");
   EXPECT_EQ(p.font_size, 11.0);  // sz outside rPr is ignored
   EXPECT_EQ(p.alignment, docx::ParaAlign::Left);
-  EXPECT_EQ(p.line_spacing, 0.8);
+  EXPECT_EQ(p.line_spacing, 0.5);  // half the face's line height, as written
+  EXPECT_EQ(p.line_rule, docx::LineRule::Auto);
   EXPECT_EQ(p.font_family, "Arial");
   EXPECT_EQ(p.color, "#000000");
   const auto e = docx::resolve_style_props(*styles, "e");

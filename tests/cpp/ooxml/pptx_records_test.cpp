@@ -41,12 +41,14 @@ std::vector<std::string> line_texts(const std::vector<TextLine>& lines) {
 }
 
 TEST(BreakTextLines, WrapsAtSpacesAndCutsLongWords) {
-  // "aaaa" is 4 * 0.52 * 10 = 20.8 wide.
+  // A run naming no family measures at the standard sans-serif face: "aaaa" is
+  // 4 * 0.556 * 10 = 22.24 wide, ten letters 55.6.
   EXPECT_EQ(line_texts(break_text_lines({run("aaaa   aaaa")}, 30)), (std::vector<std::string>{"aaaa", "aaaa"}));
   const auto joined = break_text_lines({run("aaaa aaaa")}, 60);
   ASSERT_EQ(joined.size(), 1u);
   EXPECT_EQ(joined[0].runs.size(), 1u);
-  EXPECT_EQ(line_texts(break_text_lines({run(std::string(40, 'a'))}, 53)).size(), 4u);
+  EXPECT_EQ(line_texts(break_text_lines({run(std::string(40, 'a'))}, 60)),
+            (std::vector<std::string>(4, std::string(10, 'a'))));
   EXPECT_EQ(line_texts(break_text_lines({run("a\n\nb  ")}, 100)), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(break_text_lines({}, 10).size(), 1u);
   TextRun bold = run(" b");

@@ -345,8 +345,8 @@ namespace lq::xlsx {
 namespace {
 
 // General numbers in a width: the stored digits, fewer decimals, scientific notation, or
-// '#'s, whichever keeps the most significant digits and fits at a fallback face's digit
-// width (0.6362 em at 11 pt: 7 points a digit).
+// '#'s, whichever keeps the most significant digits and fits at the face's widths (Arial's
+// figures here, 0.556 em).
 TEST(XlsxGeneralFit, RoundsToTheDigitsThatFit) {
   struct Case {
     const char* value;
@@ -358,7 +358,30 @@ TEST(XlsxGeneralFit, RoundsToTheDigitsThatFit) {
                         Case{"0.0000123456789", 46, "1.23E-05"}, Case{"-0.5", 46, "-0.5"}, Case{"99.96", 22, "100"},
                         Case{"99.96", 18, "#"}, Case{"-0.000123456789", 19, "0"}, Case{"1234.5", 28, "1235"},
                         Case{"1234.5", 24, "##"}, Case{"123456", 3, "#"}, Case{"abc", 10, "abc"}}) {
-    EXPECT_EQ(fit_general_number(c.value, c.width, 11), c.shown) << c.value << " in " << c.width;
+    EXPECT_EQ(fit_general_number(c.value, c.width, 11, "Arial", false), c.shown) << c.value << " in " << c.width;
+  }
+}
+
+// In the default face (Calibri, 0.507 em figures) a default column (48 points, 46 of them
+// for the text) shows the digit that Arial's wider figures lose; a bold face's figures
+// are as wide, a serif face's narrower.
+TEST(XlsxGeneralFit, MeasuresAtTheCellsFace) {
+  struct Case {
+    const char* value;
+    double width;
+    const char* family;
+    bool bold;
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{"-123456789012345", 46, "Calibri, Arial, sans-serif", false, "-1.23E+14"},
+        Case{"123456789012345", 46, "Calibri", false, "1.23E+14"},
+        Case{"-0.000123456789", 46, "Carlito", false, "-0.000123"}, Case{"123.456", 19, "Calibri", false, "123"},
+        Case{"-123456789012345", 46, "Arial", false, "-1.2E+14"},
+        Case{"123456789012345", 46, "Calibri", true, "1.23E+14"},
+        Case{"123456789012345", 49, "Times New Roman", false, "1.235E+14"},
+        Case{"123456789012345", 49, "Arial", false, "1.23E+14"}}) {
+    EXPECT_EQ(fit_general_number(c.value, c.width, 11, c.family, c.bold), c.shown) << c.value << " in " << c.family;
   }
 }
 

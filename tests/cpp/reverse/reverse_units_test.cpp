@@ -24,6 +24,11 @@ namespace {
 
 std::string root(const std::string& attrs) { return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attrs + "/>"; }
 
+// A root holding one square.
+std::string drawing(const std::string& attrs) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attrs + "><rect width=\"5\" height=\"5\"/></svg>";
+}
+
 TEST(SvgLengthPoints, UnitsAndRefusals) {
   struct Case {
     const char* text;
@@ -65,11 +70,13 @@ TEST(SvgPageSize, AttributesAndViewBox) {
       {root("viewBox=\"  0 0 400 300 \""), 300, 225},
       {root("width=\"50\" viewBox=\"0 0 400 300\""), 37.5, 225},
       {"<html><svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" width=\"8pt\" height=\"4pt\"/></html>", 8, 4},
-      // No size given at all: the forward reader's 800 by 600, in pixels.
-      {root(""), 600, 450},
-      {root("width=\"100%\" height=\"100%\""), 600, 450},
-      {root("viewBox=\"0 0 400\""), 600, 450},
-      {root("viewBox=\"0 0 4 3 5\""), 600, 450},
+      // No size given at all, for a drawing of something: the forward reader's 800 by 600,
+      // in pixels.
+      {drawing(""), 600, 450},
+      {drawing("width=\"100%\" height=\"100%\""), 600, 450},
+      {drawing("viewBox=\"0 0 400\""), 600, 450},
+      {drawing("viewBox=\"0 0 4 3 5\""), 600, 450},
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\"><text x=\"1\" y=\"9\">a</text></svg>", 600, 450},
   };
   for (const Case& c : cases) {
     auto size = read_svg_page_size(c.svg);
@@ -79,7 +86,12 @@ TEST(SvgPageSize, AttributesAndViewBox) {
   }
   for (const std::string& bad :
        {root("width=\"0\" height=\"10\" viewBox=\"0 0 4 3\""), root("width=\"-5\" height=\"5\""), root("width=\"10\""),
-        root("height=\"10\" viewBox=\"0 0 4\""), root("width=\"0\" height=\"0\"")}) {
+        root("height=\"10\" viewBox=\"0 0 4\""), root("width=\"0\" height=\"0\""),
+        // No size and nothing drawn (a file of font definitions): no picture to make.
+        root(""), root("width=\"100%\" height=\"100%\""),
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><font horiz-adv-x=\"500\"><font-face "
+                    "font-family=\"F\" units-per-em=\"1000\"/><glyph unicode=\"a\" d=\"M0 0h10v10z\"/></font>"
+                    "<rect width=\"5\" height=\"5\"/></defs><g><desc>d</desc></g></svg>")}) {
     auto size = read_svg_page_size(bad);
     ASSERT_FALSE(size.ok()) << bad;
     EXPECT_EQ(size.error().message, "SVG root needs positive width/height or viewBox dimensions");

@@ -7,6 +7,8 @@
 
 #include "svg/color/svg_color.hpp"
 #include "svg/geometry/svg_transform.hpp"
+#include "svg/reader/path_data.hpp"
+#include "svg/reader/svg_text_style.hpp"
 #include "svg/reader/value_text.hpp"
 
 namespace lq {
@@ -86,15 +88,18 @@ TEST(SvgStyle, Declarations) {
   EXPECT_EQ(quoted->fallback, 0x0000FFu);
   EXPECT_EQ(std::get<SvgColor>(parse_svg_style("fill:url(other.svg#g) #00f").fill), 0x0000FFu);
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(parse_svg_style("fill:url(other.svg#g)").fill));
-  EXPECT_EQ(std::get<SvgColor>(parse_svg_style("stroke:currentColor").stroke), 0u);
+  // currentColor paints with the colour property of the element that paints, read where it paints.
+  EXPECT_TRUE(std::holds_alternative<SvgPaintCurrent>(parse_svg_style("stroke:currentColor").stroke));
+  EXPECT_EQ(parse_svg_style("color:#ff0000").color, 0xFF0000u);
+  EXPECT_EQ(parse_svg_style("color:#ff0000;color:currentColor;color:inherit").color, 0xFF0000u);
   EXPECT_TRUE(std::holds_alternative<SvgPaintUnset>(parse_svg_style("fill:inherit").fill));
-  EXPECT_EQ(parse_svg_style("font-size:12pt;font-size:9").font_size, 9.0);
+  EXPECT_EQ(parse_svg_style("font-size:12pt;font-size:9").font_size, (SvgFontSize{9, false}));
   // An unreadable value leaves the earlier one; names are case-insensitive.
   SvgStyle later = parse_svg_style("FILL:blue;fill:bogus;Stroke:NONE;stroke-width:abc;junk;font-size:3ptpt");
   EXPECT_EQ(std::get<SvgColor>(later.fill), 0x0000FFu);
   EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(later.stroke));
   EXPECT_EQ(later.stroke_width, std::nullopt);
-  EXPECT_EQ(later.font_size, 3.0);
+  EXPECT_EQ(later.font_size, (SvgFontSize{3, false}));
 }
 
 TEST(SvgStyle, LengthSuffixRule) {
@@ -176,6 +181,68 @@ TEST(SvgTransformAttribute, Functions) {
   EXPECT_NEAR(parse_svg_transform("skewY(45)")[1], 1, 1e-12);
   // Functions apply right to left to points: scale first, then translate.
   EXPECT_EQ(map("scale(2) translate(1,1)", 0, 0), std::make_pair(2.0, 2.0));
+}
+
+TEST(SvgNumberList, SignsAndPointsStartNumbers) {
+  struct Case {
+    const char* text;
+    std::vector<double> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"1-1 5-1 5 5", {1, -1, 5, -1, 5, 5}},
+      {"0.5.5.5", {0.5, 0.5, 0.5}},
+      {"1e1-10", {10, -10}},
+      {"-1E-1+2e+1.5", {-0.1, 20, 0.5}},
+      {" 1 ,, 2\t\n3,", {1, 2, 3}},
+      // What is not a number is passed over; the words the decimal reader takes are numbers.
+      {"1px 2 e 3e", {1, 2, 3}},
+      {"-inf 1 nan", {-HUGE_VAL, 1, NAN}},
+      {"", {}},
+      {"+-.", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> got = parse_svg_number_list(c.text);
+    ASSERT_EQ(got.size(), c.numbers.size()) << c.text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (std::isnan(c.numbers[i])) {
+        EXPECT_TRUE(std::isnan(got[i])) << c.text;
+      } else {
+        EXPECT_DOUBLE_EQ(got[i], c.numbers[i]) << c.text;
+      }
+    }
+  }
+  EXPECT_EQ(parse_svg_number_list("1 2 3 4", 2), (std::vector<double>{1, 2}));
+  // Transforms read their arguments so; a function with anything else in them is identity.
+  EXPECT_EQ(parse_svg_transform("translate(-10-10)"), (Transform{1, 0, 0, 1, -10, -10}));
+  EXPECT_EQ(parse_svg_transform("matrix(1 0 0 1-10-10)"), (Transform{1, 0, 0, 1, -10, -10}));
+  EXPECT_EQ(parse_svg_transform("scale(1-1)"), (Transform{1, 0, 0, -1, 0, 0}));
+  EXPECT_EQ(parse_svg_transform("translate(10px,5)"), kIdentity);
+  EXPECT_EQ(parse_svg_transform("translate(1 2 3 4 5 6 7 8)"), (Transform{1, 0, 0, 1, 1, 2}));
+}
+
+TEST(SvgTextStyle, Values) {
+  EXPECT_EQ(parse_svg_font_size("150%"), (SvgFontSize{1.5, true}));
+  EXPECT_EQ(parse_svg_font_size(" 2em "), (SvgFontSize{2, true}));
+  EXPECT_EQ(parse_svg_font_size("3ex"), (SvgFontSize{1.5, true}));
+  EXPECT_EQ(parse_svg_font_size("12pt"), (SvgFontSize{12, false}));
+  for (const char* bad : {"-3", "big", "em", "1e999", ""}) EXPECT_EQ(parse_svg_font_size(bad), std::nullopt) << bad;
+  EXPECT_EQ(resolve_svg_font_size({1.5, true}, 12), 18);
+  for (const char* bold : {"bold", "BOLDER", "600", "900"}) EXPECT_EQ(parse_svg_font_bold(bold), true) << bold;
+  for (const char* plain : {"normal", "lighter", "599", "100"}) EXPECT_EQ(parse_svg_font_bold(plain), false) << plain;
+  for (const char* bad : {"heavy", "0", "1001", "inherit"}) EXPECT_EQ(parse_svg_font_bold(bad), std::nullopt) << bad;
+  EXPECT_EQ(parse_svg_font_italic("oblique 10deg"), true);
+  EXPECT_EQ(parse_svg_font_italic("Normal"), false);
+  EXPECT_EQ(parse_svg_text_anchor("left"), std::nullopt);
+  EXPECT_EQ(*parse_svg_font_family("  'DejaVu Serif', serif "), "'DejaVu Serif', serif");
+  EXPECT_EQ(parse_svg_font_family("inherit"), nullptr);
+  EXPECT_EQ(parse_svg_font_family(std::string(kMaxSvgFontFamilyBytes + 1, 'a')), nullptr);
+  // A later declaration wins; sizes in em are shares of the parent's size.
+  SvgFontState state;
+  const SvgStyle style = parse_svg_style("font-size:10;font-size:2em;font-weight:bold;text-anchor:middle");
+  apply_svg_font_style(style, 7, state);
+  EXPECT_EQ(state.size, 14);
+  EXPECT_TRUE(state.face.bold);
+  EXPECT_EQ(state.anchor, SvgTextAnchor::Middle);
 }
 
 TEST(SvgValueText, FloatLiteral) {

@@ -1,0 +1,127 @@
+"""Hostile LaTeX, each conversion in a process of its own, its time a ratio to a small twin
+converted in the same run and its peak memory (VmHWM) read from the process itself:
+
+- the math mark bytes 0x01 to 0x04 in the input, which once made the reader walk its text
+  for ever: each ends as fast as a twin holding the harmless byte 0x05, the bytes dropped
+  with a notice;
+- a display of 30,000 rows ends at the page cap after the pages it may have, with its pages
+  made and handed on as each is full, not laid out first on one page;
+- one piece of a display that alone needs more nodes than a page may hold is refused as a
+  limit before it is drawn."""
+
+import json
+import os
+import subprocess
+import sys
+
+import pytest
+
+CHILD = r"""
+import json, sys, time
+from lanternquill import _native
+
+def peak_mib():
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+
+source, out, options = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+before = peak_mib()
+start = time.perf_counter()
+result = {}
+try:
+    report = json.loads(_native._convert_json(source, out, **options))
+    result["pages"] = report["page_count"]
+    result["warnings"] = report["warnings"]
+except Exception as e:
+    result["error"] = f"{type(e).__name__}: {e}"
+result["seconds"] = time.perf_counter() - start
+result["peak_over_import_mib"] = peak_mib() - before
+print(json.dumps(result))
+"""
+
+NOTICE = "LaTeX input held the control characters U+0001 to U+0004, which TeX does not accept; they were dropped"
+# Below this a time is the noise of a process start, and a ratio of two says nothing.
+FLOOR_SECONDS = 0.05
+# Under the sanitizer runtime the peak holds its shadow memory and the quarantine of freed
+# blocks (256 MiB by default), so a peak there says nothing about what the reader keeps.
+SANITIZED = "ASAN_OPTIONS" in os.environ
+
+
+def assert_peak_within(result, mib):
+    if not SANITIZED:
+        assert result["peak_over_import_mib"] <= mib
+
+
+def convert_alone(tmp_path, name, data, **options):
+    source = tmp_path / name
+    source.write_bytes(data)
+    out = tmp_path / ("out-" + name)
+    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(out), json.dumps(options)],
+                          capture_output=True, text=True, timeout=120, env=os.environ)
+    assert done.returncode == 0, done.stderr[-2000:]
+    return json.loads(done.stdout)
+
+
+PLACES = {
+    "after a begin": lambda b: b"\\begin{t}\\" + b,
+    "before a begin": lambda b: b"\\" + b + b"\\begin{m}",
+    "in a paragraph": lambda b: b"\\documentclass{article}\n\\begin{document}\nText \\" + b + b" more.\n\\end{document}\n",
+    "in inline math": lambda b: b"\\documentclass{article}\n\\begin{document}\nText $x" + b + b"y$ more.\n\\end{document}\n",
+    "in a display": lambda b: b"\\begin{document}\nText.\n\\[\n a " + b + b" b\n\\]\nEnd.\n\\end{document}\n",
+    "in a heading": lambda b: b"\\begin{document}\n\\section{A " + b + b" B}\nText.\n\\end{document}\n",
+}
+
+
+@pytest.mark.parametrize("byte", [b"\x01", b"\x02", b"\x03", b"\x04"], ids=lambda b: f"0x{b[0]:02x}")
+@pytest.mark.parametrize("place", list(PLACES))
+def test_math_mark_bytes_in_the_input_end_as_fast_as_their_twin(tmp_path, place, byte):
+    twin = convert_alone(tmp_path, "twin.tex", PLACES[place](b"\x05"))
+    mark = convert_alone(tmp_path, "mark.tex", PLACES[place](byte))
+    assert mark["seconds"] <= 20 * max(twin["seconds"], FLOOR_SECONDS)
+    assert mark["peak_over_import_mib"] <= twin["peak_over_import_mib"] + 16
+    # The file converts with the notice, or (with nothing else to show) is refused as
+    # empty; no byte of a mark reaches a page.
+    if "error" in mark:
+        assert mark["error"] == "ValueError: invalid input: LaTeX document contains no renderable content"
+    else:
+        assert NOTICE in mark["warnings"]
+
+
+def test_both_eleven_byte_fuzz_inputs_end(tmp_path):
+    for byte in (b"\x01", b"\x03"):
+        result = convert_alone(tmp_path, f"h{byte[0]}.tex", b"\\begin{t}\\" + byte)
+        assert result["seconds"] < 5 and NOTICE in result["warnings"]
+
+
+def align(rows):
+    body = "\\\\\n".join(f"a_{{{i}}} &= b_{{{i}}}" for i in range(rows))
+    return ("\\documentclass{article}\n\\begin{document}\nBefore.\n\\begin{align}" + body +
+            "\\end{align}\nAfter.\n\\end{document}\n").encode()
+
+
+def test_a_display_of_many_rows_ends_at_the_page_cap(tmp_path):
+    twin = convert_alone(tmp_path, "twin.tex", align(300), max_pages=40)
+    assert twin["pages"] == 11
+    big = convert_alone(tmp_path, "big.tex", align(30000), max_pages=40)
+    assert big["error"] == ("ValueError: safety limit exceeded: the LaTeX conversion needs more pages than "
+                            "max_pages allows (40)")
+    # A hundred times the rows is read and parsed whole, but only the pages the cap allows
+    # are laid out; the tree of 30,000 rows is what the memory holds.
+    assert big["seconds"] <= 30 * max(twin["seconds"], FLOOR_SECONDS)
+    assert_peak_within(big, 128)
+
+
+def test_a_piece_larger_than_a_page_may_hold_is_refused_before_it_is_drawn(tmp_path):
+    def fraction(terms):
+        numerator = "\n".join("+".join(f"a_{{{i}}}" for i in range(k, min(k + 500, terms)))
+                              for k in range(0, terms, 500))
+        return ("\\begin{document}\n\\[\\frac{" + numerator + "}{b}\\]\n\\end{document}\n").encode()
+    twin = convert_alone(tmp_path, "twin.tex", fraction(1000))
+    assert twin["pages"] == 1
+    big = convert_alone(tmp_path, "big.tex", fraction(100000))
+    assert big["error"] == ("ValueError: safety limit exceeded: a display formula needs more than 262144 drawing "
+                            "nodes on one page")
+    assert big["seconds"] <= 30 * max(twin["seconds"], FLOOR_SECONDS)
+    assert_peak_within(big, 200)
