@@ -4,11 +4,22 @@
 # of plasma-workspace-wallpapers and desktop-base, and the JPEG pictures of
 # imagemagick-6-doc. Lays them out under ~/.cache/lanternquill-bench/jpeg_pages/ (jpeg/,
 # webp/), one name per file with its package as prefix. Nothing here is committed.
+#
+# With --fresh, a second set for checking on pictures the work was not measured against:
+# the JPEG wallpapers of lomiri-wallpapers-20.04, mate-backgrounds and ukui-wallpapers
+# under ~/.cache/lanternquill-bench/jpeg_pages_fresh/jpeg/, and every JPEG and PNG
+# wallpaper of those and sway-backgrounds saved as WebP of quality 90 by Pillow (as a user
+# would save a picture for the web; transparent PNGs keep their alpha) under webp/.
 set -euo pipefail
-dest="${HOME}/.cache/lanternquill-bench/jpeg_pages"
+if [[ "${1:-}" == "--fresh" ]]; then
+  dest="${HOME}/.cache/lanternquill-bench/jpeg_pages_fresh"
+  packages=(lomiri-wallpapers-20.04 mate-backgrounds ukui-wallpapers sway-backgrounds)
+else
+  dest="${HOME}/.cache/lanternquill-bench/jpeg_pages"
+  packages=(gnome-backgrounds plasma-workspace-wallpapers desktop-base imagemagick-6-doc)
+fi
 mkdir -p "$dest"/{deb,pkg,jpeg,webp}
 cd "$dest/deb"
-packages=(gnome-backgrounds plasma-workspace-wallpapers desktop-base imagemagick-6-doc)
 for p in "${packages[@]}"; do
   compgen -G "${p}_*.deb" >/dev/null || flock /tmp/apt.lock apt-get download "$p" >/dev/null 2>&1 ||
     echo "download failed: $p"
@@ -26,4 +37,19 @@ for pkg in "${packages[@]}"; do
     esac
   done < <(find "pkg/$pkg" -type f \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.webp' \))
 done
+if [[ "${1:-}" == "--fresh" ]]; then
+  /usr/bin/python3 - "$dest" <<'PY'
+import glob, os, sys
+from PIL import Image
+dest = sys.argv[1]
+for f in sorted(glob.glob(os.path.join(dest, "pkg", "*", "**", "*.*"), recursive=True)):
+    if not f.lower().endswith((".jpg", ".jpeg", ".png")):
+        continue
+    pkg = os.path.relpath(f, os.path.join(dest, "pkg")).split(os.sep)[0].split("-")[0]
+    im = Image.open(f)
+    alpha = im.mode in ("RGBA", "LA", "PA") or "transparency" in im.info
+    name = f"{pkg}-{os.path.splitext(os.path.basename(f))[0]}.webp"
+    im.convert("RGBA" if alpha else "RGB").save(os.path.join(dest, "webp", name), quality=90)
+PY
+fi
 for k in jpeg webp; do echo "$k: $(find "$k" -type f | wc -l)"; done

@@ -2,8 +2,8 @@
 """JPEG and WebP pictures as pages, against their peers, on real files (bench/fetch_jpeg_pages.sh
 lays them out) and on sets made here from the recipes.
 
-    PYTHONPATH=python python3 bench/jpeg_pages_bench.py [ROOT] [--made-only] [--limit N]
-        [--before PYTHONPATH_OF_AN_OLDER_MODULE]
+    PYTHONPATH=python python3 bench/jpeg_pages_bench.py [ROOT] [--made-only | --real-only]
+        [--limit N] [--before PYTHONPATH_OF_AN_OLDER_MODULE]
 
 For every picture, converted alone (and every JPEG also as an HTML <img>), each in a process
 of its own: our seconds (best of three), the page bytes over the file bytes, whether the page
@@ -177,6 +177,7 @@ def summary(rows, label, carrier):
 
 def main(argv):
     made_only = "--made-only" in argv
+    real_only = "--real-only" in argv
     limit = int(argv[argv.index("--limit") + 1]) if "--limit" in argv else 10**9
     before = argv[argv.index("--before") + 1] if "--before" in argv else None
     args = [a for i, a in enumerate(argv[1:], 1) if not a.startswith("--") and argv[i - 1] not in ("--limit", "--before")]
@@ -185,7 +186,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as tmp:
         made = os.path.join(tmp, "made")
         os.mkdir(made)
-        sets = {"made": made_set(made)}
+        sets = {} if real_only else {"made": made_set(made)}
         if not made_only:
             for kind in ("jpeg", "webp"):
                 folder = os.path.join(root, kind)
