@@ -12,7 +12,8 @@ still holds Exif or comment bytes, our notices; the peers' seconds in the same r
 the page and how long it takes (60 s at most). With --before, the same conversions by an
 older module (its folder on PYTHONPATH) in the same run, for the before and after figures.
 Prints one line per file, then per set: files, failures, median and worst page/file, our
-time over each peer's (median of the per-file ratios), rsvg refusals, and the worst files.
+time over each peer's (median of the per-file ratios), our peak memory (the converting
+process's, interpreter included) and slowest file, rsvg refusals, and the worst files.
 """
 
 import io
@@ -47,7 +48,9 @@ pages, notices = [], []
 if report:
     pages = [os.path.join(out + "0", p["svg"]) for p in report["pages"]]
     notices = [w for p in report["pages"] for w in p["warnings"]]
-print(json.dumps({"seconds": min(times), "error": error, "pages": pages, "notices": notices}))
+# VmHWM, not ru_maxrss: the latter keeps the bench's own peak across the fork and exec.
+peak = next(int(l.split()[1]) for l in open("/proc/self/status") if l.startswith("VmHWM")) / 1024
+print(json.dumps({"seconds": min(times), "error": error, "pages": pages, "notices": notices, "peak_mib": peak}))
 """
 
 
@@ -70,7 +73,8 @@ def ours(pythonpath, source, out):
     done = subprocess.run(["prlimit", "--as=4000000000", "--", sys.executable, "-c", CHILD, source, out],
                           capture_output=True, text=True, env=env, timeout=900)
     if done.returncode != 0:
-        return {"seconds": None, "error": "crashed: " + done.stderr.strip()[-160:], "pages": [], "notices": []}
+        return {"seconds": None, "error": "crashed: " + done.stderr.strip()[-160:], "pages": [], "notices": [],
+                "peak_mib": 0}
     return json.loads(done.stdout)
 
 
@@ -165,12 +169,20 @@ def summary(rows, label, carrier):
         pr = [r[key]["seconds"] / r[peer] for r in ok if r.get(peer) and r[key]["seconds"]]
         if pr:
             line += f"  ours/{peer} {statistics.median(pr):.2f}"
+    peaks = sorted((r[key]["peak_mib"], r["file"]) for r in got)
+    if peaks:
+        line += f"  peak MiB median {statistics.median(v for v, _ in peaks):.0f} worst {peaks[-1][0]:.0f}"
+    slowest = max((r[key]["seconds"] or 0, r["file"]) for r in got)
+    line += f"  slowest {slowest[0]:.2f}s"
     refused = [r["file"] for r in ok if r[key].get("rsvg_ok") is False]
     exif = [r["file"] for r in ok if r[key].get("exif")]
     line += f"  rsvg refused {len(refused)}  Exif kept {len(exif)}"
     print(line)
     if ratios:
         print("    largest pages:", ", ".join(f"{f} {v:.2f}" for v, f in ratios[-3:]))
+    print("    largest peaks:", ", ".join(f"{f} {v:.0f} MiB" for v, f in peaks[-3:]))
+    print("    slowest:", ", ".join(f"{f} {t:.2f}s" for t, f in sorted(((r[key]["seconds"] or 0, r["file"])
+                                                                       for r in got))[-3:]))
     for r in fails:
         print("    failed:", r["file"], r[key]["error"][:120])
 
@@ -205,7 +217,7 @@ def main(argv):
                         r = row.get(f"{label}-{carrier}")
                         if r:
                             cells.append(f"{label}-{carrier} " + (r["error"][:60] if r["error"] else
-                                         f"{r['seconds']:.3f}s x{r.get('ratio', 0):.2f}"
+                                         f"{r['seconds']:.3f}s {r['peak_mib']:.0f}MiB x{r.get('ratio', 0):.2f}"
                                          f"{' EXIF' if r.get('exif') else ''}"
                                          f"{'' if r.get('rsvg_ok', True) else ' RSVG-FAIL'}"
                                          f"{' [' + '; '.join(n[:70] for n in r['notices']) + ']' if r['notices'] else ''}"))
