@@ -11,8 +11,9 @@ side-by-side picture of ten molecules when asked.
 
 Counts: a PDB or CIF page leaves out alternate locations other than blank/A and reports how
 many it left out; those are added back before comparing with the peer, which keeps every
-alternate atom. PDB and CIF bonds are not compared (the peer infers bonds from distances; the
-PDB converter takes CONECT records only and the CIF converter none). The peer reads one
+alternate atom. Bonds are not compared in this table (the CIF converter draws none); the
+--pdb-bonds mode compares the PDB bonds with the peer's, which perceives them from distances
+and adds the CONECT ones, as the PDB converter does. The peer reads one
 reaction as one molecule, so RXN files get no count comparison.
 
 Ink agreement: both pages rasterised (rsvg-convert), our title and page background removed,
@@ -28,6 +29,8 @@ our page labels with the same element.
     PYTHONPATH=python /usr/bin/python3 bench/chem_bench.py [--work /tmp/NAME/chem] [--picture out.png]
     ... bench/chem_bench.py --rdkit     counts of the SD files and molfiles against RDKit
     ... bench/chem_bench.py --large     million-atom inputs: time, peak memory, outcome
+    ... bench/chem_bench.py --pdb-bonds [FILE...]   PDB bond counts within 5 % of the peer's
+    ... bench/chem_bench.py --pdb-bonds --amber-form [FILE...]   the same, ours of the MD-tool form
 """
 
 import argparse
@@ -326,6 +329,51 @@ def rdkit_counts(root, work):
             shutil.rmtree(work / "rdkit-ours", ignore_errors=True)
 
 
+def amber_form(path, work):
+    """The file as molecular-dynamics tools write it: the atom names of ATOM records from
+    column 13 (" CA " becomes "CA  ", "1HB " stays), no element columns."""
+    lines = []
+    for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+        if line.startswith(("ATOM  ", "HETATM")) and len(line) >= 54:
+            name = line[12:16]
+            if line.startswith("ATOM  "):
+                name = f"{name.strip():<4}"
+            line = f"{line[:12]}{name}{line[16:66]}".rstrip()
+        lines.append(line)
+    out = work / ("amber-" + path.name)
+    out.write_text("\n".join(lines) + "\n", encoding="utf-8")
+    return out
+
+
+def pdb_bonds(paths, work, tolerance=0.05, amber=False):
+    """Bonds of each PDB file's first model against the peer's (which perceives bonds from
+    distances and adds the CONECT ones): within `tolerance` of the peer's count or not, with
+    the files that are not, worst first. With `amber`, ours are of the file rewritten in the
+    molecular-dynamics form, the peer's of the file as written."""
+    within, rows = 0, []
+    for path in paths:
+        peer = peer_counts(path, "pdb")
+        try:
+            _, pages, _ = our_pages(amber_form(path, work) if amber else path, work / "pdb-bonds")
+            ours = our_record(pages[0])[1] if pages else None
+        except (ValueError, OSError) as error:
+            ours = None
+            print(f"  ours failed {path.name}: {error}", file=sys.stderr)
+        theirs = peer[0][1] if peer else None
+        if ours is None or theirs is None:
+            rows.append((float("inf"), path.name, ours, theirs))
+            continue
+        off = abs(ours - theirs) / max(theirs, 1)
+        within += off <= tolerance
+        rows.append((off, path.name, ours, theirs))
+    compared = sum(off != float("inf") for off, *_ in rows)
+    print(f"PDB files {len(rows)}, bond counts compared {compared} (the others failed or timed out on a side), "
+          f"within {tolerance:.0%} of the peer: {within}/{compared}")
+    for off, name, ours, theirs in sorted(rows, reverse=True)[:40]:
+        if off > tolerance:
+            print(f"  {name:48} ours {ours} peer {theirs}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", type=pathlib.Path, default=ROOT)
@@ -335,8 +383,16 @@ def main():
     parser.add_argument("--formats", default=",".join(FORMATS))
     parser.add_argument("--large", action="store_true", help="only the million-atom inputs")
     parser.add_argument("--rdkit", action="store_true", help="only the counts against RDKit")
+    parser.add_argument("--amber-form", action="store_true",
+                        help="with --pdb-bonds: ours of each file rewritten with atom names from column 13")
+    parser.add_argument("--pdb-bonds", nargs="*", type=pathlib.Path,
+                        help="only the PDB bond counts against the peer, of these files (default: the pdb folder)")
     args = parser.parse_args()
     formats = args.formats.split(",")
+    if args.pdb_bonds is not None:
+        args.work.mkdir(parents=True, exist_ok=True)
+        pdb_bonds(args.pdb_bonds or sorted((args.root / "pdb").glob("*")), args.work, amber=args.amber_form)
+        return
     if args.rdkit:
         args.work.mkdir(parents=True, exist_ok=True)
         rdkit_counts(args.root, args.work)

@@ -15,7 +15,17 @@ rsvg-convert, both pictures are cropped to their drawn content, brought to the p
 in grey levels, and scored as 1 - mean absolute difference (1 is identical). A blank page
 scores too, as the floor the figure has to be read against. Needs Pillow and NumPy.
 
+With --words it scores the words instead (bench/drawio_words.py): the share of the words of
+every label of a file (HTML reduced to its text, cells on edges included) that our pages
+show, on the fetched templates and on a made set drawn fresh from --seed: class diagrams
+whose multiplicities and role names are cells on their associations, PERT charts whose
+durations are, edge labels of the editor's edgeLabel style at every point along straight
+and bent edges (x from -1 to 1, y and offsets across), and database tables, task cards and
+UML boxes written as HTML tables (th and td cells, tbody, rules, nested font tags,
+entities such as &laquo;). The mean, the worst files and the files under 0.95 are printed.
+
 Run: bench/fetch_drawio.sh; PYTHONPATH=python python3 bench/drawio_bench.py [--cells 10000] [--repeat 3] [--fidelity]
+    [--words [--seed N]]
 """
 
 import argparse
@@ -137,6 +147,145 @@ def flattened(path):
     return Image.alpha_composite(white, image).convert("L")
 
 
+WORDS = ("order line customer invoice account payment shipment product supplier warehouse review task "
+         "owner status created updated uniqueId orderId total amount name email phone street city").split()
+
+
+def _word(rng, k=1):
+    return " ".join(rng.choice(WORDS) for _ in range(k))
+
+
+def _box(i, value, x, y, w=140, h=60, style="rounded=0;whiteSpace=wrap;html=1;"):
+    return (f'<mxCell id="v{i}" value="{value}" style="{style}" vertex="1" parent="1">'
+            f'<mxGeometry x="{x}" y="{y}" width="{w}" height="{h}" as="geometry"/></mxCell>')
+
+
+def _on_edge(ident, edge, value, style, x, y, offset=None, size=None):
+    point = f'<mxPoint x="{offset[0]}" y="{offset[1]}" as="offset"/>' if offset else '<mxPoint as="offset"/>'
+    dims = f' width="{size[0]}" height="{size[1]}"' if size else ""
+    return (f'<mxCell id="{ident}" value="{value}" style="{style}" vertex="1" connectable="0" parent="{edge}">'
+            f'<mxGeometry x="{x}" y="{y}"{dims} relative="1" as="geometry">{point}</mxGeometry></mxCell>')
+
+
+def _edge(ident, source, target, value="", style="endArrow=block;html=1;", points=()):
+    array = ("<Array as=\"points\">" + "".join(f'<mxPoint x="{px}" y="{py}"/>' for px, py in points) + "</Array>"
+             if points else "")
+    return (f'<mxCell id="{ident}" value="{value}" style="{style}" edge="1" parent="1" source="{source}" '
+            f'target="{target}"><mxGeometry relative="1" as="geometry">{array}</mxGeometry></mxCell>')
+
+
+def _html(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def made_edge_children(rng, k):
+    """Boxes in a ring joined by edges, each edge carrying one to three cells of its own."""
+    cells = []
+    count = 6 + k % 5
+    for i in range(count):
+        cells.append(_box(i, _word(rng, 2), 60 + (i % 3) * 300, 60 + (i // 3) * 220))
+    styles = ["text;html=1;", "edgeLabel;html=1;align=center;verticalAlign=middle;resizable=0;points=[];",
+              "text;html=1;align=right;", "resizable=0;html=1;align=left;verticalAlign=bottom;"]
+    edge_styles = ["endArrow=block;html=1;", "edgeStyle=orthogonalEdgeStyle;rounded=0;html=1;",
+                   "endArrow=open;html=1;curved=1;"]
+    for i in range(count):
+        j = (i + 1 + rng.randrange(count - 1)) % count
+        points = [(120 + rng.randrange(600), 320 + rng.randrange(80))] if rng.random() < 0.4 else []
+        cells.append(_edge(f"e{i}", f"v{i}", f"v{j}", _word(rng) if rng.random() < 0.5 else "",
+                           rng.choice(edge_styles), points))
+        for n in range(rng.randint(1, 3)):
+            value = rng.choice(["1", "0..1", "1..*", "*", f"t={rng.randint(1, 9)} mo", _word(rng, 2),
+                                f"&lt;b&gt;{_word(rng)}&lt;/b&gt;"])
+            size = (rng.choice([30, 60]), 20) if rng.random() < 0.3 else None
+            offset = (rng.randint(-20, 20), rng.randint(-20, 20)) if rng.random() < 0.5 else None
+            cells.append(_on_edge(f"e{i}c{n}", f"e{i}", value, rng.choice(styles), round(rng.uniform(-1, 1), 2),
+                                  rng.choice([-12, -10, 0, 8, 10, 14]), offset, size))
+    return cells
+
+
+def made_html_tables(rng, k):
+    """Database tables, task cards and UML boxes whose labels are HTML tables."""
+    cells = []
+    for i in range(4 + k % 4):
+        rows = []
+        for r in range(rng.randint(1, 5)):
+            key = rng.choice(["PK", "FK", "", "UK"])
+            cell = "th" if r == 0 and rng.random() < 0.3 else "td"
+            name = _word(rng, rng.randint(1, 2))
+            kind = rng.choice(["<b>int</b>", "<i>text</i>", '<font color="#666">date</font>', "uuid", "&laquo;id&raquo;"])
+            rows.append(f"<tr><{cell}>{key}</{cell}><{cell}>{name}</{cell}><{cell}>{kind}</{cell}></tr>")
+        title = rng.choice(["<b>{}</b>", "<div><b>{}</b></div>", "<p style=\"margin:0\">{}</p><hr>",
+                            "&laquo;table&raquo;<br><b>{}</b>"]).format(_word(rng))
+        body = "".join(rows)
+        if rng.random() < 0.3:
+            body = f"<tbody>{body}</tbody>"
+        tail = rng.choice(["", f"<hr>{_word(rng, 2)}", f"<div>{_word(rng)}</div>", f"{_word(rng)}"])
+        value = _html(f"{title}<table>{body}</table>{tail}")
+        style = "verticalAlign=top;align=left;overflow=fill;html=1;whiteSpace=wrap;"
+        cells.append(_box(i, value, 40 + (i % 3) * 320, 40 + (i // 3) * 260, 280, 200, style))
+    return cells
+
+
+def made_word_files(folder, seed, per_kind=6):
+    rng = random.Random(seed)
+    files = []
+    for kind, make in (("edge-children", made_edge_children), ("html-tables", made_html_tables)):
+        for k in range(per_kind):
+            text = ('<mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>' + "".join(make(rng, k))
+                    + "</root></mxGraphModel>")
+            path = os.path.join(folder, f"made-{kind}-{k}.drawio")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(f'<mxfile><diagram id="d" name="{kind}">{compress(text) if k % 2 else text}</diagram></mxfile>')
+            files.append(path)
+    return files
+
+
+def score_words(label, files, root):
+    import drawio_words
+    from lanternquill import _native
+    rows, failures = [], {}
+    for path in files:
+        out = tempfile.mkdtemp(prefix="drawio-words-")
+        try:
+            report = json.loads(_native._convert_json(path, out))
+            pages = [open(os.path.join(out, p["svg"]), encoding="utf-8").read() for p in report["pages"]]
+        except Exception as error:  # noqa: BLE001 - the bench reports every failure
+            failures[str(error)[:100]] = failures.get(str(error)[:100], 0) + 1
+            continue
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        wanted, kept = drawio_words.recall(path, pages)
+        if wanted:
+            rows.append((kept / wanted, kept, wanted, os.path.relpath(path, root)))
+    rows.sort()
+    if not rows:
+        print(f"{label}: no files with words")
+        return
+    kept, wanted = sum(r[1] for r in rows), sum(r[2] for r in rows)
+    print(f"{label}: {len(rows)} files with words, {sum(failures.values())} failed; words shown {kept}/{wanted} "
+          f"({kept / wanted:.3f}), mean per file {sum(r[0] for r in rows) / len(rows):.3f}, worst {rows[0][0]:.3f}, "
+          f"files under 0.95: {sum(r[0] < 0.95 for r in rows)}")
+    for score, k, n, name in rows[:5]:
+        print(f"  {score:.3f} ({k}/{n})  {name}")
+    for message, count in failures.items():
+        print(f"  {count} x {message}")
+
+
+def words(seed):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    files = sorted(f for f in glob.glob(os.path.join(REAL, "**", "*.xml"), recursive=True)
+                   if os.path.basename(f) != "index.xml")
+    if files:
+        score_words("templates", files, REAL)
+    else:
+        print("templates: none; run bench/fetch_drawio.sh first")
+    folder = tempfile.mkdtemp(prefix="drawio-made-")
+    try:
+        score_words(f"made set (seed {seed})", made_word_files(folder, seed), folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def fidelity():
     import numpy
     from PIL import Image
@@ -199,9 +348,14 @@ def main():
     parser.add_argument("--cells", type=int, default=10000, help="largest generated diagram (default 10000)")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--fidelity", action="store_true", help="score our pages against the editor's previews")
+    parser.add_argument("--words", action="store_true", help="score the words of the labels our pages show")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the made set of --words")
     args = parser.parse_args()
     if args.fidelity:
         fidelity()
+        return
+    if args.words:
+        words(args.seed)
         return
     peer = shutil.which("drawio")
     if peer is None:

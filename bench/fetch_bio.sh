@@ -38,6 +38,11 @@ fetch r-bioc-rtracklayer "${tracks[@]}"
 fetch python3-gffutils "${tracks[@]}"
 fetch r-bioc-variantannotation "${tracks[@]}"
 fetch python3-bx "${tracks[@]}"
+fetch python3-pybedtools "${tracks[@]}"
+fetch r-bioc-genomicfeatures "${tracks[@]}"
+fetch r-bioc-gviz "${tracks[@]}"
+fetch python3-htseq "${tracks[@]}"
+fetch r-bioc-rsamtools "${tracks[@]}"
 mapfile -t records < <(ext '*.gb' '*.gbk' '*.genbank' '*.embl' '*.em' '*.swiss' '*.txt' '*.dat' '*.aln' '*.sth' '*.sto' \
   '*.stockholm' '*.fastq' '*.fq' '*.fa' '*.fasta' '*.nwk' '*.newick' '*.tre' '*.nex' '*.nexus')
 fetch python-biopython-doc "${records[@]}"

@@ -12,7 +12,11 @@ checks on our pages (overlapping node boxes, edges that pass through a node box 
 not one of their ends, the share of the words of dot's texts that our page keeps) and the
 layout scores of bench/graph_layout_scores.py for both: edge crossings, page area and
 aspect, node labels wider than their outline, edges through unrelated nodes. The files
-with the most crossings against dot's are listed per set.
+with the most crossings against dot's are listed per set. Each DOT page is also checked to
+draw dot's graph: its node and edge counts against those of `dot -Tjson`
+(bench/graph_counts.py), the files that differ listed with both counts.
+The debtree/ set holds dependency graphs written by Debian's debtree (record nodes of
+alternatives, edges to their fields as quoted ports), made by bench/fetch_graph.sh.
 Peak memory of one conversion of each generated graph is measured in a child process for
 both (`ru_maxrss`).
 
@@ -39,6 +43,7 @@ from lanternquill import _native  # noqa: E402
 
 sys.path.insert(0, str(ROOT / "bench"))
 from graph_layout_scores import path_points, score_dot, score_ours  # noqa: E402
+import graph_counts  # noqa: E402
 
 SVG = "{http://www.w3.org/2000/svg}"
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
@@ -176,6 +181,7 @@ def run_set(name, files, args, work, with_dot):
     layout = collections.Counter()
     worst = []
     aspects = []
+    other_graph = []
     for path in files:
         elapsed, svg, error = ours(path, work / "out")
         if error:
@@ -207,6 +213,14 @@ def run_set(name, files, args, work, with_dot):
         our_time += elapsed
         dot_time += dot_elapsed
         timed_pairs += 1
+        counts = graph_counts.dot(path, args.dot_timeout)
+        if counts is not None:
+            stats["counted"] += 1
+            drawn = graph_counts.ours(svg)
+            if drawn == counts:
+                stats["same graph"] += 1
+            else:
+                other_graph.append(f"{path.name} nodes/edges {drawn[0]}/{drawn[1]} vs {counts[0]}/{counts[1]}")
         theirs = score_dot(dot_svg)
         if mine:
             layout["pairs"] += 1
@@ -230,6 +244,7 @@ def run_set(name, files, args, work, with_dot):
         "overlapping_boxes": stats["overlapping boxes"], "files_with_overlaps": stats["files with overlaps"],
         "edges": stats["edges"], "edges_through_boxes": stats["edges through boxes"],
         "files_with_edges_through_boxes": stats["files with edges through boxes"],
+        "counted": stats["counted"], "same_graph": stats["same graph"], "other_graph": other_graph[:8],
     }
     result["ours_seconds"] = all_our_time
     result["ours_svg_bytes"] = stats["svg bytes"]
@@ -257,6 +272,10 @@ def print_result(r):
     print(f"   overlapping boxes {r['overlapping_boxes']} (in {r['files_with_overlaps']} files); "
           f"edges through boxes {r['edges_through_boxes']} of {r['edges']} (in {r['files_with_edges_through_boxes']} files)")
     print(f"   our SVG: {r.get('ours_svg_bytes', 0) / 1e6:.1f} MB in all")
+    if r.get("counted"):
+        print(f"   dot's graph (node and edge counts of dot -Tjson): {r['same_graph']}/{r['counted']}")
+        for line in r["other_graph"]:
+            print(f"     other graph: {line}")
     if "speed_ratio" in r:
         print(f"   diagrams/s: ours {r['ours_per_second']:.1f}, dot {r['dot_per_second']:.1f}; "
               f"speed ratio (dot time / our time) {r['speed_ratio']:.1f}x; text kept {100 * (r['text_score'] or 0):.1f}%")
@@ -300,10 +319,16 @@ def main():
         work = pathlib.Path(tmp)
         graphviz = sorted((cache / "graphviz").glob("*")) if (cache / "graphviz").is_dir() else []
         mermaid = sorted((cache / "mermaid").glob("*.mmd")) if (cache / "mermaid").is_dir() else []
+        debtree = sorted((cache / "debtree").glob("*.dot")) if (cache / "debtree").is_dir() else []
+        packages = sorted((cache / "packages").glob("*")) if (cache / "packages").is_dir() else []
         if not graphviz and not mermaid:
             print("no fetched files: run bench/fetch_graph.sh first; only generated graphs are measured")
         if graphviz:
             results.append(run_set("graphviz-doc examples", graphviz, args, work, True))
+        if packages:
+            results.append(run_set("other Debian packages' DOT files", packages, args, work, True))
+        if debtree:
+            results.append(run_set("debtree dependency graphs", debtree, args, work, True))
         if mermaid:
             results.append(run_set("mermaid examples (no peer run: mermaid-cli needs a browser)", mermaid, args,
                                    work, False))

@@ -11,7 +11,15 @@ thousand edges, a ZIP part that lies about its size ...), converts it in a fresh
 
 A run never leaves its outputs behind. `--only NAME,...` picks recipes; `--list` names them.
 
+`--pdf-memory [PDF ...]` measures instead how a PDF's memory grows with its pages: a built
+document of 1,000 pages of running text (and each PDF given, say a long manual that
+bench/fetch_pdfs.sh fetched) cut to 10, 100 and 1,000 pages with `qpdf --empty --pages`,
+each converted at jobs=1 in a process of its own; the peak (GNU time's maximum RSS) less
+that of a process that only imports the module, beside `mutool draw -F svg`'s whole peak,
+and the 1,000 ÷ 10 ratio.
+
 Run: PYTHONPATH=python python3 bench/hostile_bench.py [--only pdf-qq,zip-liar] [--json]
+     PYTHONPATH=python python3 bench/hostile_bench.py --pdf-memory [manual.pdf ...]
 """
 
 import argparse
@@ -23,15 +31,19 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "imaging"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "pdf"))
 
 import chart_builder  # noqa: E402
 import dicom_fixture_writer  # noqa: E402
+import glyph_reuse_pdf  # noqa: E402
+import long_text_pdf  # noqa: E402
 import pdf_builder  # noqa: E402
 
 CHILD = r"""
@@ -113,6 +125,15 @@ def pdf_form_text():
                    b"/Length %d >>\nstream\n" % (font, len(body)) + body + b"\nendstream")
     pdf.page(b"/X0 Do " * 20_000, resources=f"<< /XObject << /X0 {form} 0 R >> >>", compress=True)
     return "form-text.pdf", pdf.build(), "convert"
+
+
+def pdf_glyph_reuse(pages):
+    # One content stream of 5,000 strings of 200 embedded glyphs, named by every page: a few
+    # kilobytes that drawn glyph by glyph would write 220 MB a page (needs fontTools and
+    # fonts-dejavu-core).
+    def make():
+        return f"glyph-reuse-{pages}.pdf", glyph_reuse_pdf.glyph_reuse_pdf(pages=pages), "convert"
+    return make
 
 
 def xlsx_chart_points():
@@ -413,6 +434,8 @@ RECIPES = {
     "pdf-nested-arrays": pdf_nested_arrays,
     "pdf-form-fanout": pdf_form_fanout,
     "pdf-form-text": pdf_form_text,
+    "pdf-glyph-reuse-1": pdf_glyph_reuse(1),
+    "pdf-glyph-reuse-12": pdf_glyph_reuse(12),
     "xlsx-chart-points": xlsx_chart_points,
     "drawio-cells": drawio_cells,
     "drawio-nested": drawio_nested,
@@ -514,13 +537,62 @@ def run(name, make, timeout=900):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def peak_kib(argv):
+    """GNU time's maximum RSS of argv, in KiB (None when it failed)."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, capture_output=True, text=True)
+    lines = done.stderr.strip().splitlines()
+    return int(lines[-1]) if done.returncode == 0 and lines and lines[-1].isdigit() else None
+
+
+def pdf_memory(sources, page_counts=(10, 100, 1000)):
+    """Each source cut to each page count: our peak over import at jobs=1, mutool's peak."""
+    work = tempfile.mkdtemp(prefix="lq-pdf-memory-")
+    try:
+        built = os.path.join(work, "text-1000.pdf")
+        with open(built, "wb") as f:
+            f.write(long_text_pdf.text_pdf(max(page_counts)))
+        imported = peak_kib([sys.executable, "-c", "import lanternquill"])
+        print(f"import alone: {imported / 1024:.1f} MiB")
+        print(f"{'input':32} {'pages':>6} {'bytes':>9} {'ours MiB over import':>21} {'seconds':>8} {'mutool MiB':>11}")
+        for source in [built] + list(sources):
+            over = {}
+            for pages in page_counts:
+                cut = os.path.join(work, f"cut-{pages}.pdf")
+                if subprocess.run(["qpdf", "--empty", "--pages", source, f"1-{pages}", "--", cut],
+                                  capture_output=True).returncode not in (0, 3):
+                    continue
+                out = os.path.join(work, "out")
+                code = (f"import lanternquill; lanternquill.convert({cut!r}, {out!r}, jobs=1, max_pages=10000)")
+                start = time.perf_counter()
+                ours = peak_kib([sys.executable, "-c", code])
+                seconds = time.perf_counter() - start
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                peer = peak_kib(["mutool", "draw", "-q", "-F", "svg", "-o", os.path.join(out, "p%d.svg"), cut]) \
+                    if shutil.which("mutool") else None
+                shutil.rmtree(out, ignore_errors=True)
+                over[pages] = (ours - imported) / 1024 if ours else None
+                print(f"{os.path.basename(source)[:32]:32} {pages:>6} {os.path.getsize(cut):>9} "
+                      f"{over[pages] if over[pages] is not None else float('nan'):>21.1f} {seconds:>8.2f} "
+                      f"{peer / 1024 if peer else float('nan'):>11.1f}")
+            low, high = over.get(min(page_counts)), over.get(max(page_counts))
+            if low and high:
+                print(f"{'':32} {max(page_counts)} / {min(page_counts)} pages: {high / low:.2f}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--only", help="comma-separated recipe names")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--json", action="store_true")
     parser.add_argument("--timeout", type=int, default=900, help="seconds a recipe may run")
+    parser.add_argument("--pdf-memory", nargs="*", metavar="PDF", help="PDF memory at 10, 100 and 1,000 pages")
     args = parser.parse_args()
+    if args.pdf_memory is not None:
+        pdf_memory(args.pdf_memory)
+        return
     if args.list:
         print("\n".join(RECIPES))
         return

@@ -296,6 +296,38 @@ def _stream(data, extra=b""):
     return b"<< /Length %d %s>>\nstream\n%s\nendstream" % (len(data), extra, data)
 
 
+def glyph_reuse_pdf():
+    """An embedded Type 1 font whose glyphs strings show again and again: filled with a
+    colour (drawn by reference, at two sizes and in a joined array), stroked, in a pattern
+    and as a clip, so that the page's glyph table is built, reused and dropped again."""
+    from type1_font_builder import type1_font
+
+    square = [0, 600, "hsbw", 100, 0, "rmoveto", 400, "hlineto", 700, "vlineto", -400, "hlineto", "closepath",
+              "endchar"]
+    bar = [0, 500, "hsbw", 50, 0, "rmoveto", 100, "hlineto", 600, "vlineto", -100, "hlineto", "closepath", "endchar"]
+    program = type1_font("Lanternish-Reuse", {"A": square, "B": bar}, {65: "A", 66: "B"})
+    content = (b"BT /F1 12 Tf 10 100 Td (ABBA) Tj (AB) Tj [(A) -300 (BA)] TJ /F1 7 Tf 0 -20 Td (BAB) Tj "
+               b"2 Tr (AB) Tj 7 Tr (BA) Tj ET /Pattern cs /P1 scn BT /F1 9 Tf 10 40 Td (ABA) Tj ET "
+               b"BT /F1 12 Tf 10 20 Td (A\000Z) Tj ET")
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Lanternish-Reuse /FirstChar 65 /LastChar 66 "
+            b"/Widths [600 500] /FontDescriptor 6 0 R >>")
+    pattern = (b"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+               b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>")
+    return pdf_bytes([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> /Pattern << /P1 8 0 R >> >> >>",
+        _stream(content),
+        font,
+        b"<< /Type /FontDescriptor /FontName /Lanternish-Reuse /Flags 32 /FontFile 7 0 R >>",
+        _stream(program, b"/Length1 %d /Length2 0 /Length3 0 " % len(program)),
+        pattern,
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> /Pattern << /P1 8 0 R >> >> >>",
+    ])
+
+
 def pdf_document_seeds():
     import zlib
 
@@ -323,6 +355,7 @@ def pdf_document_seeds():
         b"<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] >>",
     ]
     return {
+        "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),
         "two_pages.pdf": pdf_bytes(two_pages),

@@ -106,17 +106,6 @@ std::string bed_line_message(std::size_t line, std::string_view what) {
   return "BED line " + std::to_string(line) + " " + std::string(what);
 }
 
-// A track or browser directive: the word itself, then white space or the end of the line.
-// A contig named track_1 (or a word like trackname) starts a data line.
-bool is_directive(std::string_view trimmed) {
-  for (const std::string_view word : {std::string_view("track"), std::string_view("browser")}) {
-    if (!trimmed.starts_with(word)) continue;
-    const std::string_view rest = trimmed.substr(word.size());
-    if (rest.empty() || skip_unicode_white_space(rest).size() < rest.size()) return true;
-  }
-  return false;
-}
-
 // chromStart and chromEnd of a line, checked; chromEnd − chromStart on success.
 Result<std::uint64_t> check_interval(const std::vector<std::string_view>& fields, std::size_t line) {
   const auto start = parse_record_unsigned(fields[1]);
@@ -284,7 +273,7 @@ ConvertResult convert_bed_records(std::string_view text, const ConvertOptions& o
           bed_line_message(number, "exceeds " + std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes"));
     const std::string_view trimmed = trim_unicode_white_space(*line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
-    if (is_directive(trimmed)) {
+    if (bio_chem::is_track_directive(trimmed)) {
       directives = true;
       continue;
     }

@@ -1,6 +1,7 @@
 // The "gff3" and "gtf" formats: their content sniffers and their converter entry.
 #include "bio_chem/bio_chem.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -67,9 +68,10 @@ std::string feature_message(std::size_t line, std::string_view what) {
   return "GFF/GTF feature line " + std::to_string(line) + " " + std::string(what);
 }
 
-// The shapes an attribute entry may take: GFF3's tag=value; GTF's tag and a quoted value;
-// and GFF2's tag and a value, quoted or not, which older files named .gff carry.
-enum class AttributeShape { Gff3, Gtf, Gff2 };
+// The shapes an attribute entry may take: GFF3's tag=value; and the tag and a value of GTF
+// and GFF2 (.gff files of older tools), quoted or written as it is ("level 2", "exon_number
+// 1", as every GENCODE line has).
+enum class AttributeShape { Gff3, TagValue };
 
 bool entry_has_shape(std::string_view entry, AttributeShape shape) {
   if (shape == AttributeShape::Gff3) return entry.find('=') != std::string_view::npos;
@@ -80,37 +82,57 @@ bool entry_has_shape(std::string_view entry, AttributeShape shape) {
     return false;
   });
   if (key_end == 0) return false;
-  const std::string_view value = trim_start_unicode_white_space(body.substr(key_end));
-  if (shape == AttributeShape::Gff2) return !value.empty();
-  return !value.empty() && (value.front() == '"' || value.front() == '\'');
+  return !trim_start_unicode_white_space(body.substr(key_end)).empty();
 }
 
-// Checks the attribute column; in a GFF3 file a column without any '=' is read in the GFF2
-// shape (tag and value, entries separated by ';'), which `gff2` then tells.
-Status check_attributes(std::string_view attributes, bool gtf, bool& gff2) {
-  if (attributes.size() > kMaxAttributeBytes)
-    return ConvertError::limit("GFF/GTF attributes exceed " + std::to_string(kMaxAttributeBytes) + " bytes");
-  if (attributes == ".") return ok_status();
-  gff2 = !gtf && attributes.find('=') == std::string_view::npos;
-  const AttributeShape shape = gtf ? AttributeShape::Gtf : gff2 ? AttributeShape::Gff2 : AttributeShape::Gff3;
-  std::vector<std::string_view> entries;
+// The entries of an attribute column: the pieces between the semicolons that lie outside
+// double quotes (note "a; b" is one entry), blank pieces dropped.
+Status split_attribute_entries(std::string_view attributes, std::size_t n, std::vector<std::string_view>& entries) {
+  bool quoted = false;
   std::size_t start = 0;
-  while (start <= attributes.size()) {
-    const std::size_t semi = attributes.find(';', start);
-    const std::string_view piece =
-        attributes.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
-    if (!trim_unicode_white_space(piece).empty()) {
-      if (entries.size() >= kMaxAttributeEntries)
-        return ConvertError::limit("GFF/GTF attributes exceed " + std::to_string(kMaxAttributeEntries) + " entries");
-      entries.push_back(piece);
+  for (std::size_t i = 0; i <= attributes.size(); ++i) {
+    if (i < attributes.size()) {
+      if (attributes[i] == '"') quoted = !quoted;
+      if (attributes[i] != ';' || quoted) continue;
     }
-    if (semi == std::string_view::npos) break;
-    start = semi + 1;
+    const std::string_view piece = attributes.substr(start, i - start);
+    start = i + 1;
+    if (trim_unicode_white_space(piece).empty()) continue;
+    if (entries.size() >= kMaxAttributeEntries)
+      return ConvertError::limit(
+          feature_message(n, "attributes exceed " + std::to_string(kMaxAttributeEntries) + " entries"));
+    entries.push_back(piece);
   }
-  for (const std::string_view entry : entries) {
-    if (!entry_has_shape(entry, shape)) return ConvertError::invalid("GFF/GTF attribute entry is malformed");
-    if (bio_chem::has_control_character(entry, true))
-      return ConvertError::invalid("GFF/GTF attributes contain a control character");
+  return ok_status();
+}
+
+// The forms of an attribute column besides GFF3's that the notes tell.
+struct AttributeForm {
+  bool gff2 = false;   // tag and value entries in a GFF3 file
+  bool group = false;  // one word: the group name of a GFF version 1 file
+};
+
+// Checks the attribute column of feature line n; in a GFF3 file a column without any '='
+// is read in the GFF2 shape (tag and value, entries separated by ';'), or as the one-word
+// group of GFF version 1, which `form` then tells.
+Status check_attributes(std::string_view attributes, std::size_t n, bool gtf, AttributeForm& form) {
+  if (attributes.size() > kMaxAttributeBytes)
+    return ConvertError::limit(
+        feature_message(n, "attributes exceed " + std::to_string(kMaxAttributeBytes) + " bytes"));
+  if (attributes == ".") return ok_status();
+  form.gff2 = !gtf && attributes.find('=') == std::string_view::npos;
+  const AttributeShape shape = gtf || form.gff2 ? AttributeShape::TagValue : AttributeShape::Gff3;
+  std::vector<std::string_view> entries;
+  LQ_TRY(split_attribute_entries(attributes, n, entries));
+  if (form.gff2 && entries.size() == 1 && bio_chem::split_ascii_white_space(entries.front()).size() == 1) {
+    form.gff2 = false;
+    form.group = true;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!form.group && !entry_has_shape(entries[i], shape))
+      return ConvertError::invalid(feature_message(n, "attribute entry " + std::to_string(i + 1) + " is malformed"));
+    if (bio_chem::has_control_character(entries[i], true))
+      return ConvertError::invalid(feature_message(n, "attributes contain a control character"));
   }
   return ok_status();
 }
@@ -133,10 +155,18 @@ struct LineNote {
 struct FeatureNotes {
   LineNote zero_starts;
   LineNote gff2_attributes;
+  LineNote groups;
+  LineNote trailing_tabs;
 };
 
 Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, FeatureNotes& notes) {
-  const std::vector<std::string_view> cols = bio_chem::split_tab_fields(line);
+  std::vector<std::string_view> cols = bio_chem::split_tab_fields(line);
+  // Tabs after the ninth column with nothing but white space behind them end the line.
+  if (cols.size() > 9 && std::all_of(cols.begin() + 9, cols.end(),
+                                     [](std::string_view c) { return trim_unicode_white_space(c).empty(); })) {
+    cols.resize(9);
+    notes.trailing_tabs.add(n);
+  }
   if (cols.size() != 9) return ConvertError::invalid(feature_message(n, "must contain 9 tab-separated columns"));
   if (cols[0].empty() || cols[1].empty() || cols[2].empty())
     return ConvertError::invalid(feature_message(n, "has an empty identity column"));
@@ -150,15 +180,16 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
   if (cols[5] != ".") {
     const auto score = parse_record_float(cols[5]);
     if (!score) return ConvertError::invalid(feature_message(n, "has invalid score"));
-    if (!bio_chem::is_finite_value(*score)) return ConvertError::invalid("GFF/GTF score is non-finite");
+    if (!bio_chem::is_finite_value(*score)) return ConvertError::invalid(feature_message(n, "score is non-finite"));
   }
   if (cols[6].size() != 1 || std::string_view("+-.?").find(cols[6][0]) == std::string_view::npos)
     return ConvertError::invalid(feature_message(n, "has invalid strand"));
   if (cols[7].size() != 1 || std::string_view("012.").find(cols[7][0]) == std::string_view::npos)
     return ConvertError::invalid(feature_message(n, "has invalid phase"));
-  bool gff2 = false;
-  LQ_TRY(check_attributes(cols[8], gtf, gff2));
-  if (gff2) notes.gff2_attributes.add(n);
+  AttributeForm form;
+  LQ_TRY(check_attributes(cols[8], n, gtf, form));
+  if (form.gff2) notes.gff2_attributes.add(n);
+  if (form.group) notes.groups.add(n);
   return std::vector<std::string>{
       std::string(cols[0]),   std::string(cols[1]), std::string(cols[2]),
       std::to_string(*start), std::to_string(*end), std::string(cols[5]),
@@ -177,6 +208,7 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
   bool version = false;
   bool fasta = false;
   LineNote indented_directives;
+  LineNote track_lines;
   FeatureNotes notes;
   bool more = cut;
   TextLines lines(text);
@@ -199,6 +231,11 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
       indented_directives.add(number);
       line = trim_unicode_white_space(line);
     }
+    // A genome browser's track and browser lines, as BED files carry them, head some .gff files.
+    if (bio_chem::is_track_directive(trim_unicode_white_space(line)) && std::ranges::count(line, '\t') != 8) {
+      track_lines.add(number);
+      continue;
+    }
     if (line.front() == '#') {
       comments = true;
       if (starts_with_ascii_ci(line, "##gff-version")) version = true;
@@ -216,6 +253,9 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
   Warnings warnings;
   indented_directives.report(warnings, "has white space before its directive or comment; it was read as one");
   notes.zero_starts.report(warnings, "has start 0; GFF coordinates start at 1, and the feature was kept as written");
+  track_lines.report(warnings, "is a track or browser line; it was ignored");
+  notes.trailing_tabs.report(warnings, "has tabs after its ninth column; they were ignored");
+  notes.groups.report(warnings, "has a one-word group in the GFF version 1 form; it is shown as written");
   notes.gff2_attributes.report(
       warnings,
       "has attributes in the GFF2 form (tag and value, no '='); they were read as GTF's and shown as written");

@@ -139,6 +139,10 @@ Status paginate_record_table(Table table, std::string_view label, std::string_vi
 // The pieces of a line cut at every tab, empty pieces included.
 std::vector<std::string_view> split_tab_fields(std::string_view line);
 
+// Whether a trimmed line is a genome browser's "track" or "browser" directive: the word
+// itself, then white space or the end of the line (a contig named track_1 is data).
+bool is_track_directive(std::string_view trimmed);
+
 // The pieces of a text between runs of ASCII white space (tab, line feed, form feed,
 // carriage return, space), empty pieces dropped.
 std::vector<std::string_view> split_ascii_white_space(std::string_view text);

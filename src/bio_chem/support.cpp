@@ -156,6 +156,15 @@ std::vector<std::string_view> split_tab_fields(std::string_view line) {
   }
 }
 
+bool is_track_directive(std::string_view trimmed) {
+  for (const std::string_view word : {std::string_view("track"), std::string_view("browser")}) {
+    if (!trimmed.starts_with(word)) continue;
+    const std::string_view rest = trimmed.substr(word.size());
+    if (rest.empty() || skip_unicode_white_space(rest).size() < rest.size()) return true;
+  }
+  return false;
+}
+
 std::vector<std::string_view> split_ascii_white_space(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
   std::vector<std::string_view> out;

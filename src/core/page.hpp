@@ -262,11 +262,36 @@ struct PathSetNode {
   bool ungrouped = false;
 };
 
+// One glyph of a glyph run: the page's glyph outline `glyph` (an index into Page::glyphs)
+// scaled by `scale` about its origin and moved by (x, y), in the run's coordinates.
+struct GlyphUse {
+  double x = 0;
+  double y = 0;
+  double scale = 1;
+  std::uint32_t glyph = 0;
+};
+
+// Glyphs drawn by reference: each glyph of the run is a use of an outline the page defines
+// once (Page::glyphs), however many times it is drawn. It paints as a path node of the same
+// attributes whose data are the glyphs' outlines at their places, each glyph filled (and
+// stroked) on its own. It is written as a group of those attributes with one use element per
+// glyph; a glyph whose index names no outline of the page is left out.
+struct GlyphRunNode {
+  std::string id;
+  std::vector<GlyphUse> glyphs;
+  std::string fill_rule = "nonzero";
+  Paint fill = PaintNone{};
+  Stroke stroke;
+  Transform transform = kIdentity;
+  std::optional<std::string> clip_id;
+  NodeMeta meta;
+};
+
 // The nodes a list stands for: one per node, an ungrouped path set counting as its items.
 std::uint64_t node_list_count(const std::vector<Node>& nodes);
 
 struct Node {
-  std::variant<PathNode, TextNode, ImageNode, GroupNode, PathSetNode> v;
+  std::variant<PathNode, TextNode, ImageNode, GroupNode, PathSetNode, GlyphRunNode> v;
 
   Node() : v(std::in_place_type<PathNode>) {}
   // A node of kind T made in place, for building large nodes in their list without a move.
@@ -277,6 +302,7 @@ struct Node {
   Node(ImageNode n) : v(std::move(n)) {}
   Node(GroupNode n) : v(std::move(n)) {}
   Node(PathSetNode n) : v(std::move(n)) {}
+  Node(GlyphRunNode n) : v(std::move(n)) {}
 
   // Copying and dropping walk a group's descendants with a work list instead of one nested
   // call per level, so that deeply nested trees (built from untrusted input) cannot exhaust
@@ -310,6 +336,13 @@ struct Mask {
   std::vector<double> transfer_values;
 };
 
+// A glyph outline the glyph runs of a page draw by reference: its path data at the glyph's
+// origin, written once among the page's definitions under `id`.
+struct GlyphOutline {
+  std::string id;
+  std::string d;
+};
+
 struct Pattern {
   std::string id;
   double x = 0, y = 0, width = 0, height = 0;
@@ -329,6 +362,7 @@ struct Page {
   std::vector<ClipPath> clips;
   std::vector<Mask> masks;
   std::vector<Pattern> patterns;
+  std::vector<GlyphOutline> glyphs;  // drawn by the page's glyph runs (GlyphRunNode)
   std::vector<std::string> warnings;
   // Index of `warnings` so that pages gathering many warnings do not scan linearly.
   // Kept in step by add_warning; producers that push to `warnings` directly are still

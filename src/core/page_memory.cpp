@@ -51,6 +51,9 @@ std::uint64_t node_memory_bytes(const Node& root) {
         if (style.fill) bytes += string_heap_bytes(style.fill->color);
         if (style.stroke) bytes += string_heap_bytes(style.stroke->color);
       }
+    } else if (const auto* run = std::get_if<GlyphRunNode>(&node->v)) {
+      bytes += string_heap_bytes(run->id) + run->glyphs.capacity() * sizeof(GlyphUse) +
+               string_heap_bytes(run->fill_rule) + stroke_heap_bytes(run->stroke) + meta_heap_bytes(run->meta);
     } else if (const auto* group = std::get_if<GroupNode>(&node->v)) {
       // The children's records are counted as each is taken from the list.
       bytes += string_heap_bytes(group->id) + (group->nodes.capacity() - group->nodes.size()) * sizeof(Node) +
@@ -65,6 +68,10 @@ std::uint64_t clip_memory_bytes(const ClipPath& clip) {
   std::uint64_t bytes = sizeof(ClipPath) + string_heap_bytes(clip.id) + string_heap_bytes(clip.d);
   for (const ClipPathPart& part : clip.additional_paths) bytes += sizeof(ClipPathPart) + string_heap_bytes(part.d);
   return bytes;
+}
+
+std::uint64_t glyph_outline_memory_bytes(const GlyphOutline& glyph) {
+  return sizeof(GlyphOutline) + string_heap_bytes(glyph.id) + string_heap_bytes(glyph.d);
 }
 
 std::uint64_t mask_memory_bytes(const Mask& mask) {

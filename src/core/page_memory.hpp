@@ -19,6 +19,8 @@ inline std::uint64_t string_heap_bytes(const std::string& text) {
 std::uint64_t node_memory_bytes(const Node& node);
 // A clip path's record, data and additional parts.
 std::uint64_t clip_memory_bytes(const ClipPath& clip);
+// A glyph outline's record, id and data.
+std::uint64_t glyph_outline_memory_bytes(const GlyphOutline& glyph);
 // A mask's or pattern's record and its nodes.
 std::uint64_t mask_memory_bytes(const Mask& mask);
 std::uint64_t pattern_memory_bytes(const Pattern& pattern);

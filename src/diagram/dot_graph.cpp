@@ -47,6 +47,9 @@ constexpr double kDotNodeWidth = 54;
 constexpr double kDotNodeHeight = 36;
 constexpr double kDotMargin = 12;
 
+// The parts after a node name (port, compass point) read before the next statement.
+constexpr int kMaxDotPortParts = 4;
+
 // Clusters beyond this many are read as plain subgraphs.
 constexpr std::size_t kMaxDotClusters = 100000;
 
@@ -323,7 +326,7 @@ class DotReader {
       const std::size_t colon = id.find(':');
       if (colon != std::string::npos && colon > 0) id.resize(colon);
     }
-    if (peek(0).kind == DotTokenKind::Id && !peek(0).raw.empty() && peek(0).raw[0] == ':') take();
+    skip_port(token);
     auto [it, fresh] = index_.try_emplace(id, static_cast<std::uint32_t>(nodes_.size()));
     if (fresh) {
       if (nodes_.size() >= kMaxGraphNodes) return graph_nodes_limit_error(kTextDiagramLabel);
@@ -345,6 +348,24 @@ class DotReader {
       mentions_.push_back(it->second);
     }
     return it->second;
+  }
+
+  // The port and compass point after a node name, however they are quoted: one identifier
+  // ("a:p:n"), or parts that quotes split into several tokens ("a":"p", a:"p":n, "a":p).
+  // Nodes are drawn as one box, so the edge ends on the node and the parts are dropped;
+  // none of them may become a node or take the attribute list that follows.
+  void skip_port(const DotToken& name) {
+    // The name (or the part before) ended with ':', so the next operand is a part.
+    bool open = name.kind == DotTokenKind::Id && name.raw.size() > 1 && name.raw.back() == ':';
+    // A name has a port and a compass point at most; a few more parts are still read as
+    // parts, so that a stray ':' never makes a node.
+    for (int part = 0; part < kMaxDotPortParts; ++part) {
+      const DotToken& next = peek(0);
+      const bool colon_first = next.kind == DotTokenKind::Id && next.raw.starts_with(':');
+      if (!colon_first && !(open && next.is_operand())) return;
+      open = next.kind == DotTokenKind::Id && next.raw.ends_with(':');
+      take();
+    }
   }
 
   static ConvertError subgraph_members_limit_error() {

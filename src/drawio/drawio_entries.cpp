@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -34,6 +36,45 @@ bool cell_is_drawn(const DrawioPageContext& context, const DrawioCell& cell) {
   return true;
 }
 
+// The routes of the edges that have cells on them, by the edge's position, each routed
+// once however many cells sit on it.
+using EdgeRoutes = std::unordered_map<std::size_t, std::vector<Point>>;
+
+// The position of a cell's parent when the parent is an edge and the cell's geometry is
+// relative to it.
+std::optional<std::size_t> parent_edge(const DrawioPageContext& context, std::size_t position) {
+  const DrawioCell& cell = (*context.cells)[position];
+  if (!cell.geometry.relative) return std::nullopt;
+  const auto parent = drawio_vertex_parent(context, position);
+  if (!parent || parent->position == position || !(*context.cells)[parent->position].edge) return std::nullopt;
+  return parent->position;
+}
+
+// A cell on an edge (a label, a multiplicity, a duration): its box starts at its point
+// along the edge's route. One without a size is its label alone, laid out about that point
+// as an edge's own label is.
+bool render_edge_child(const DrawioPageContext& context, std::size_t position, std::size_t edge, EdgeRoutes& routes,
+                       VertexOutput& out, const StencilMap& stencils, ConversionBudget& budget) {
+  auto [it, fresh] = routes.try_emplace(edge);
+  if (fresh) {
+    it->second = route_drawio_edge((*context.cells)[edge], edge, context);
+    if (!charge_page_model(budget, it->second.size() * sizeof(Point) + sizeof(*it))) return false;
+  }
+  const std::vector<Point>& route = it->second;
+  if (route.size() < 2) return true;
+  const DrawioCell& cell = (*context.cells)[position];
+  const Point at = point_along_route(route, cell.geometry);
+  const ShapeRect rect{at.x, at.y, cell.geometry.width, cell.geometry.height};
+  if (rect.width > 0 && rect.height > 0) {
+    out.bounds.unite(rect);
+    render_drawio_vertex(cell, rect, out, stencils);
+  } else {
+    layout_drawio_label(cell, {at.x, at.y, 0, 0}, out.nodes, out.bounds, out.clips, true,
+                        style_number_or(cell.style, "rotation", 0));
+  }
+  return true;
+}
+
 Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, const std::string& model_text,
                         const DrawioModel& model, const ConvertOptions& options, const StencilMap& stencils,
                         ConversionBudget& budget) {
@@ -58,11 +99,14 @@ Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, cons
     for (; charged_clips < clips.size(); ++charged_clips) bytes += clip_memory_bytes(clips[charged_clips]);
     return charge_page_model(budget, bytes);
   };
+  EdgeRoutes edge_routes;
   for (std::size_t i = 0; i < model.cells.size(); ++i) {
     const DrawioCell& cell = model.cells[i];
     if (!cell_is_drawn(context, cell)) continue;
     const std::size_t first = nodes.size();
-    if (cell.vertex) {
+    if (const auto edge = cell.vertex ? parent_edge(context, i) : std::nullopt) {
+      if (!render_edge_child(context, i, *edge, edge_routes, out, stencils, budget)) return drawio_page_memory_error();
+    } else if (cell.vertex) {
       const ShapeRect rect = drawio_cell_rect(context, i);
       if (!(rect.width > 0) || !(rect.height > 0)) continue;
       bounds.unite(rect);

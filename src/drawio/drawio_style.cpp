@@ -19,14 +19,24 @@ struct NamedStyle {
 };
 
 // The built-in named styles: a bare token equal to one of these inserts its pairs.
-const std::array<NamedStyle, 20>& named_styles() {
-  static const std::array<NamedStyle, 20> kStyles = {{
+const std::array<NamedStyle, 21>& named_styles() {
+  static const std::array<NamedStyle, 21> kStyles = {{
       {"text",
        {{"fillcolor", "none"},
         {"gradientcolor", "none"},
         {"strokecolor", "none"},
         {"align", "left"},
         {"verticalalign", "top"}}},
+      // The label cells the editor puts on edges: text on a white ground, so that the line
+      // does not strike through it.
+      {"edgeLabel",
+       {{"fillcolor", "none"},
+        {"gradientcolor", "none"},
+        {"strokecolor", "none"},
+        {"align", "left"},
+        {"verticalalign", "top"},
+        {"labelbackgroundcolor", "#ffffff"},
+        {"fontsize", "11"}}},
       {"line", {{"strokewidth", "4"}, {"verticalalign", "top"}, {"spacingtop", "8"}}},
       {"label",
        {{"fontstyle", "1"},

@@ -345,5 +345,11 @@ struct EdgeMarker {
 std::optional<EdgeMarker> edge_marker(std::string_view kind, Point p, Point u, double size, double stroke_width);
 
 void render_drawio_edge(const DrawioCell& cell, const std::vector<Point>& route, VertexOutput& out);
+// The point where an edge's label, or a cell whose parent is the edge, is placed on the
+// edge's route, as the editor places it: a relative geometry's x runs from -1 at the source
+// to 1 at the target (the middle for any other geometry), its y moves the point across the
+// route (to the left of the direction of travel for a negative y), and the geometry's
+// offset is added.
+Point point_along_route(const std::vector<Point>& route, const DrawioGeometry& g);
 
 }  // namespace lq::drawio

@@ -431,7 +431,7 @@ Status decode_jpegls_frames(const gdcm::SequenceOfFragments& sf, const ImagePixe
 Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& a, std::vector<std::string>& notes) {
   const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
   const gdcm::SequenceOfFragments* sf = pixels != nullptr ? pixels->GetSequenceOfFragments() : nullptr;
-  bool wrapped = false, mismatched = false;
+  bool wrapped = false, mismatched = false, unsigned_patterns = false;
   for (std::uint32_t i = 1; i <= a.number_of_frames; ++i) {
     std::optional<std::vector<std::uint8_t>> data;
     if (sf != nullptr) data = frame_data(*sf, a.number_of_frames, i - 1);
@@ -463,7 +463,12 @@ Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& a, std
       if (c.precision > a.bits_allocated)
         return ConvertError::invalid(
             "DICOM JPEG 2000 component precision or signedness does not match Image Pixel attributes");
-      if (c.precision < a.bits_stored || c.is_signed != (a.pixel_representation == 1)) {
+      // A signed data set whose codestream says unsigned at the precision of Bits Stored holds
+      // the two's-complement patterns as unsigned samples (encoders fed the stored bits): read
+      // them as two's complement at Bits Stored, as the data set declares.
+      if (!c.is_signed && a.pixel_representation == 1 && c.precision == a.bits_stored) {
+        unsigned_patterns = true;
+      } else if (c.precision < a.bits_stored || c.is_signed != (a.pixel_representation == 1)) {
         mismatched = true;
         a.bits_stored = c.precision;
         a.high_bit = static_cast<std::uint16_t>(c.precision - 1);
@@ -479,6 +484,10 @@ Status check_jpeg2000_frames(const DicomObject& ds, ImagePixelAttributes& a, std
     notes.emplace_back(
         "DICOM JPEG 2000 codestream precision or signedness differs from Bits Stored or Pixel "
         "Representation; the frames were decoded as the codestream declares");
+  if (unsigned_patterns)
+    notes.emplace_back(
+        "DICOM JPEG 2000 codestream precision or signedness differs from Bits Stored or Pixel "
+        "Representation; its unsigned samples were read as two's complement at Bits Stored");
   return ok_status();
 }
 

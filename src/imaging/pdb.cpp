@@ -76,13 +76,30 @@ std::string pdb_sanitized(std::string_view line, std::size_t from, std::size_t t
   return field ? chem::sanitized_name(*field, kMaxPdbTitleChars) : std::string();
 }
 
+// Residues whose atoms are only hydrogen, carbon, nitrogen, oxygen, sulphur and phosphorus:
+// the amino acids (with the protonation and disulphide names of MD force fields), the peptide
+// caps and the nucleotides. Molecular-dynamics tools write their atom names from column 13
+// ("HH31", "CB", "HG"), so there the first letter of the name is the element.
+bool is_standard_residue(std::string_view name) {
+  static constexpr std::string_view kResidues[] = {
+      "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET",
+      "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL", "HID", "HIE", "HIP", "HSD", "HSE", "HSP",
+      "CYX", "CYM", "ASH", "GLH", "LYN", "ARN", "ACE", "NME", "NMA", "NHE", "DA",  "DC",  "DG",
+      "DT",  "DU",  "A",   "C",   "G",   "U",   "DA5", "DA3", "DC5", "DC3", "DG5", "DG3", "DT5",
+      "DT3", "RA",  "RC",  "RG",  "RU",  "A5",  "A3",  "C5",  "C3",  "G5",  "G3",  "U5",  "U3"};
+  return std::ranges::find(kResidues, name) != std::end(kResidues);
+}
+
 // The element of an atom record. The element columns 77-78 decide when they hold an element
 // symbol: files of the older layout carry an entry code and record number in columns 73-80
 // ("1GLY 101"), whose digits and letters there name no element. Otherwise the element is the
 // right-justified field of columns 13-14 of the atom name: a blank (or a digit) in column 13
 // means a one-letter element, so an alpha carbon " CA " is carbon while "CA" starting in
-// column 13 is calcium and "FE" is iron.
-std::string pdb_element(std::string_view line) {
+// column 13 is calcium and "FE" is iron. Two letters that name no element are a name written
+// from column 13 ("HH31", "CB"): its first letter is the element. In an ATOM record of a
+// standard residue the first letter always is, so "CA" there is the alpha carbon and "HG"
+// a hydrogen, however the name is aligned.
+std::string pdb_element(std::string_view line, std::string_view record, std::string_view residue) {
   if (line.size() >= 78) {
     if (const std::optional<std::string_view> field = pdb_field(line, 76, 78)) {
       const std::string_view letters = sniff::trim(*field);
@@ -92,10 +109,15 @@ std::string pdb_element(std::string_view line) {
       }
     }
   }
-  if (line.size() >= 14) {
-    if (const std::optional<std::string_view> name = pdb_field(line, 12, 14)) return chem::two_letter_element(*name);
+  if (line.size() < 14) return "X";
+  const std::optional<std::string_view> name = pdb_field(line, 12, 14);
+  if (!name) return "X";
+  std::string symbol = chem::two_letter_element(*name);
+  if (symbol.size() == 2 && (!chem::is_element_symbol(symbol) || (record == "ATOM" && is_standard_residue(residue)))) {
+    const std::string first = symbol.substr(0, 1);
+    if (chem::is_element_symbol(first)) return first;
   }
-  return "X";
+  return symbol;
 }
 
 // What bond inference needs of an atom besides the drawn record.
@@ -161,15 +183,13 @@ constexpr double kMinBondLength = 0.4;
 constexpr double kGridCell = 2 * 1.39 + kBondTolerance;
 constexpr std::uint64_t kPairChecksPerAtom = 400;
 
-// Bonds from 3-D distances for the atoms whose residue no CONECT record covers: two atoms
-// are bonded when they lie closer than the sum of their covalent radii plus 0.45 A (and
-// farther than 0.4 A). Atoms are binned in a grid of cells as wide as the longest bond, so
-// each atom meets only the atoms of its 27 cells; a hydrogen keeps only its nearest partner;
-// the atoms of a water bond only within it, and single-atom residues (ions) and elements
-// without a radius stay unbonded. False
-// when the check budget ran out (atoms piled on one spot).
-bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Molecule& molecule,
-                     std::unordered_set<std::uint64_t>& joined) {
+// Bonds from 3-D distances: two atoms are bonded when they lie closer than the sum of their
+// covalent radii plus 0.45 A (and farther than 0.4 A). Atoms are binned in a grid of cells as
+// wide as the longest bond, so each atom meets only the atoms of its 27 cells; a hydrogen
+// keeps only its nearest partner; the atoms of a water bond only within it, and single-atom
+// residues (ions) and elements without a radius stay unbonded. False when the check budget
+// ran out (atoms piled on one spot).
+bool infer_pdb_bonds(const PdbModel& model, Molecule& molecule, std::unordered_set<std::uint64_t>& joined) {
   const std::size_t n = model.atoms.size();
   std::unordered_map<std::string_view, std::size_t> residue_sizes;
   for (const PdbAtomPlace& place : model.places) ++residue_sizes[place.residue];
@@ -206,7 +226,6 @@ bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Mo
           for (const std::size_t j : cell->second) {
             if (j <= i) continue;
             if (budget-- == 0) return false;
-            if (covered[i] && covered[j]) continue;
             const PdbAtomPlace &pi = model.places[i], &pj = model.places[j];
             if (pi.water != pj.water || (pi.water && pi.residue != pj.residue)) continue;
             const MoleculeAtom& b = model.atoms[j];
@@ -256,18 +275,11 @@ Status finish_pdb_model(PdbReading& reading) {
     if (molecule.bonds.size() >= kMaxPdbModelBonds) return ConvertError::limit("PDB model exceeds 200000 CONECT bonds");
     molecule.bonds.push_back({from->second, to->second, 1, 0});
   }
-  // Residues that no CONECT record covers get bonds from their distances.
-  std::vector<char> covered(model.atoms.size(), 0);
-  for (const MoleculeBond& bond : molecule.bonds) covered[bond.from] = covered[bond.to] = 1;
-  {
-    std::unordered_set<std::string_view> covered_residues;
-    for (std::size_t i = 0; i < covered.size(); ++i)
-      if (covered[i]) covered_residues.insert(model.places[i].residue);
-    for (std::size_t i = 0; i < covered.size(); ++i)
-      covered[i] = covered_residues.contains(model.places[i].residue) ? 1 : 0;
-  }
+  // Bonds from distances come beside the CONECT ones, never in their place: files list in
+  // CONECT only what is not implied (a ligand's bonds, a modified base's link to its strand),
+  // so the residues those records name still need their own bonds.
   const std::size_t conect_bonds = molecule.bonds.size();
-  if (!infer_pdb_bonds(model, covered, molecule, joined))
+  if (!infer_pdb_bonds(model, molecule, joined))
     molecule.warnings.emplace_back("PDB atoms are too crowded to infer bonds from distances; some bonds are missing");
   if (molecule.bonds.size() > conect_bonds)
     molecule.warnings.emplace_back("PDB bonds not given by CONECT records were inferred from atom distances");
@@ -295,16 +307,18 @@ Status read_pdb_atom(std::string_view line, PdbReading& reading) {
   LQ_ASSIGN_OR_RETURN(atom.x, pdb_coordinate(line, 30, "x"));
   LQ_ASSIGN_OR_RETURN(atom.y, pdb_coordinate(line, 38, "y"));
   LQ_ASSIGN_OR_RETURN(const double z, pdb_coordinate(line, 46, "z"));
-  atom.symbol = pdb_element(line);
   PdbAtomPlace place;
   place.z = z;
+  std::string_view residue_name;
   if (const auto residue = pdb_field(line, 17, 27)) {
     const std::string_view name = sniff::trim(residue->substr(0, std::min<std::size_t>(3, residue->size())));
+    residue_name = name;
     place.water = name == "HOH" || name == "WAT" || name == "DOD" || name == "H2O";
     place.residue = std::string(residue->substr(std::min<std::size_t>(4, residue->size())));
     place.residue += '|';
     place.residue += name;
   }
+  atom.symbol = pdb_element(line, pdb_record_name(line), residue_name);
   model.places.push_back(std::move(place));
   model.serials.try_emplace(std::string(serial), model.atoms.size());
   if (std::fabs(z) > 1e-6) model.three_d = true;

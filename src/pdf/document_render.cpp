@@ -19,12 +19,26 @@ namespace {
 constexpr std::uint64_t kReloadAfterObjects = 1024;
 constexpr std::uint64_t kReloadTableShare = 16;
 
+// The output budget of the text a document draws as glyph outlines, from its input's size.
+std::uint64_t outline_budget_for(std::uint64_t input_bytes) {
+  if (input_bytes > (UINT64_MAX - kMinOutlineBudget) / kOutlineBytesPerInputByte) return UINT64_MAX;
+  return kMinOutlineBudget + input_bytes * kOutlineBytesPerInputByte;
+}
+
 // Takes each rendered page's warnings into the converter warnings, in page order, before
-// the page goes on to the sink.
+// the page goes on to the sink, and holds the pages' glyph outlines to the document's
+// outline budget in page order: the page that takes them past it is not emitted, and its
+// limit error ends the document, whatever the number of workers.
 class WarningCollector final : public PageSink {
  public:
-  WarningCollector(Warnings& warnings, PageSink& next) : warnings_(warnings), next_(next) {}
+  WarningCollector(Warnings& warnings, PageSink& next, const std::vector<std::uint64_t>& outline_bytes,
+                   std::uint64_t outline_budget)
+      : warnings_(warnings), next_(next), outline_bytes_(outline_bytes), outline_budget_(outline_budget) {}
   Status emit_page(Page page) override {
+    const std::uint64_t drawn = emitted_ < outline_bytes_.size() ? outline_bytes_[emitted_] : 0;
+    ++emitted_;
+    if (drawn > outline_budget_ - outline_total_) return outline_budget_error(outline_budget_, page.number);
+    outline_total_ += drawn;
     for (const std::string& w : page.warnings) warnings_.push_back(w);
     return next_.emit_page(std::move(page));
   }
@@ -32,6 +46,10 @@ class WarningCollector final : public PageSink {
  private:
   Warnings& warnings_;
   PageSink& next_;
+  const std::vector<std::uint64_t>& outline_bytes_;  // by page index, written as each page is rendered
+  std::uint64_t outline_budget_;
+  std::uint64_t outline_total_ = 0;
+  std::size_t emitted_ = 0;  // pages are emitted in page order, one for each rendered page
 };
 
 }  // namespace
@@ -48,6 +66,7 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
                                " bytes");
   }
   const std::uint64_t stream_limit = options.max_zip_entry_bytes;
+  const std::uint64_t outline_budget = outline_budget_for(input.size());
   auto bytes = std::make_shared<const Bytes>(std::move(input));
   Warnings warnings;
 
@@ -114,16 +133,20 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
   const bool reloadable = document->page_list_is_own();
   const std::uint64_t reload_after = std::max<std::uint64_t>(
       kReloadAfterObjects, static_cast<std::uint64_t>(document->xref_entries()) / kReloadTableShare);
+  // Each page's glyph outlines, written by the worker that renders it and read when it is
+  // emitted.
+  std::vector<std::uint64_t> outline_bytes(pages.size(), 0);
   auto render_page = [&](std::unique_ptr<PdfDocument>& doc, std::size_t index) -> Result<Page> {
     const PdfPageRef& ref = pages[index];
-    Result<Page> page = render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);
+    Result<Page> page = render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted, outline_budget,
+                                        &outline_bytes[index]);
     if (reloadable && doc->objects_reached() > reload_after && index + 1 < pages.size()) {
       auto fresh = PdfDocument::load(bytes, stream_limit);
       if (fresh.ok()) doc = std::move(*fresh);
     }
     return page;
   };
-  WarningCollector collector(warnings, sink);
+  WarningCollector collector(warnings, sink, outline_bytes, outline_budget);
   LQ_TRY(emit_pages_in_order(pages.size(), options, "PDF", make_context, render_page, collector));
   return dedup_strings(std::move(warnings));
 }

@@ -39,9 +39,12 @@ namespace lq::pdf {
 
 // xref_rebuild.cpp: contains_encrypt_name and rebuild_xref_table (pdf/objects/xref_rebuild.hpp).
 
-// page_render.cpp: one page of a loaded document into one Page record.
+// page_render.cpp: one page of a loaded document into one Page record. Its text drawn as
+// glyph outlines may take `outline_budget` bytes of output (the page fails past it); what it
+// took goes to `outline_bytes` when given.
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
-                             std::uint64_t content_limit, bool outline_embedded_pdf_text, bool document_was_encrypted);
+                             std::uint64_t content_limit, bool outline_embedded_pdf_text, bool document_was_encrypted,
+                             std::uint64_t outline_budget = UINT64_MAX, std::uint64_t* outline_bytes = nullptr);
 
 // page_render.cpp: the page's content streams decoded and joined (one LF after each) under
 // `content_limit`; LimitExceeded "PDF page content stream exceeds {content_limit} bytes".
@@ -605,12 +608,18 @@ struct PdfTextOutline {
   bool attempted = false;
   std::string path_data;
   std::optional<std::string> failure;
+  std::vector<GlyphUse> uses;  // the glyphs, when drawn by reference
 };
 // Emits non-empty outline path data of the current string: the pending text clip for modes
 // 4 to 7, the path node (not for mode 7), then the advance.
 void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
                            const std::optional<std::string>& clip_id, std::string_view bytes,
                            std::string_view decoded_text);
+// The same for a string whose glyphs are uses of the page's glyph outlines (mode 0 only): a
+// glyph run node of the attributes the path node would have, then the advance.
+void emit_pdf_glyph_run(PdfRenderContext& ctx, const PdfFont& font, std::vector<GlyphUse> uses,
+                        const std::optional<std::string>& clip_id, std::string_view bytes,
+                        std::string_view decoded_text);
 
 // type3_glyphs.cpp: Type3 glyph procedures that show Type3 text again nest at most this
 // deep (each procedure restarts at content depth 1, so forms' depth does not bound them).
@@ -626,17 +635,27 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
 // What outlining a string gave: path data in em units of the font (possibly empty: a string
 // of spaces), or the fixed reason it could not be outlined, in which case the string is
 // shown as text instead.
+// Drawn by reference, the glyphs are `uses` of the page's glyph outlines instead, and
+// `path_data` stays empty.
 struct PdfGlyphOutline {
   std::string path_data;
   std::optional<std::string> failure;
+  std::vector<GlyphUse> uses;
+};
+// Where outline_pdf_text puts a string's glyphs: with a table, by reference to the page's
+// outlines of the font program's glyphs (each drawn once into the table, its id naming
+// `page_number`); without, into the path data.
+struct GlyphReferences {
+  PdfPageGlyphs* table = nullptr;
+  std::uint64_t page_number = 0;
 };
 // The string's glyph outlines from the font's embedded program, each glyph at its pen
 // position (em units, y up). Reads the font record only, except its parsed program cache,
 // which it fills on first use (one parse per record).
 // `placement` (fonts/glyph_path.hpp) puts a string joined to a run where it stands from the
-// run's start.
+// run's start. A string that fails adds no outline to the table.
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
-                                 const GlyphPlacement& placement = {});
+                                 const GlyphPlacement& placement = {}, const GlyphReferences& references = {});
 // What the font record's parsed program cache holds so far, roughly (its recorded and
 // decoded glyphs grow as strings are outlined): 0 before the first outline.
 std::uint64_t parsed_program_bytes(const PdfFont& font);

@@ -156,7 +156,8 @@ Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, st
 }
 
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
-                             std::uint64_t content_limit, bool outline_embedded_pdf_text, bool document_was_encrypted) {
+                             std::uint64_t content_limit, bool outline_embedded_pdf_text, bool document_was_encrypted,
+                             std::uint64_t outline_budget, std::uint64_t* outline_bytes) {
   // Function records are kept for one page: its shadings and colour spaces share them.
   clear_pdf_function_cache(document);
   trim_document_font_cache(document);
@@ -199,6 +200,8 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
   ctx.page_matrix = m;
   ctx.content_limit = content_limit;
   ctx.outline_embedded_pdf_text = outline_embedded_pdf_text;
+  PdfPageGlyphs& glyphs = ctx.resource_cache->glyphs;
+  glyphs.budget = outline_budget;
 
   // The operations are run as they are read: the page never holds all of them at once.
   Status drawn = [&]() -> Status {
@@ -229,6 +232,10 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
                            " could not be drawn and was left blank: " + drawn.error().message);
     return blank;
   }
+
+  // The outlines the page's glyph runs draw by reference go with it.
+  page.glyphs = glyphs.take_outlines();
+  if (outline_bytes != nullptr) *outline_bytes = glyphs.spent;
 
   if (page.nodes.empty() && has_visible_byte(content)) {
     std::string warning = "PDF page " + std::to_string(page_number) + " drew nothing from " +

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/conversion_budget.hpp"
+#include "core/error.hpp"
 #include "core/page.hpp"
 #include "fonts/glyph_path.hpp"
 #include "pdf/objects/pdf_object.hpp"
@@ -41,6 +42,19 @@ inline constexpr std::uint64_t kMaxPageOperations = 20000000;
 inline constexpr std::uint64_t kMaxPageFormInvocations = 100000;
 // Soft masks whose group selects a soft mask again, nested.
 inline constexpr int kMaxSoftMaskDepth = 8;
+
+// The output that text drawn as glyph outlines may take in one conversion, its pages
+// together: every glyph drawn by reference counts kGlyphUseBytes (about what its use element
+// takes), every outline its path data. The budget grows with the input, by
+// kOutlineBytesPerInputByte for each of its bytes, from kMinOutlineBudget (one page's output
+// budget): a few kilobytes of content that show the same glyphs millions of times on page
+// after page cannot write gigabytes, while a long typeset document (some hundred bytes of
+// outlines for each byte of its file) keeps every page. Past it the conversion ends with
+// LimitExceeded "PDF text drawn as glyph outlines exceeds {n} bytes at page {p}".
+inline constexpr std::uint64_t kMinOutlineBudget = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kOutlineBytesPerInputByte = 256;
+inline constexpr std::uint64_t kGlyphUseBytes = 40;
+ConvertError outline_budget_error(std::uint64_t budget, std::uint64_t page_number);  // glyph_table.cpp
 
 inline constexpr const char* kContentBudgetWarning =
     "PDF page reached its bounded content-node budget; remaining content operators were omitted to reserve "
@@ -165,6 +179,52 @@ struct PdfFont {
 // content copies pointers, never fonts.
 using FontTable = std::map<std::string, std::shared_ptr<PdfFont>>;
 
+// The glyphs a page draws by reference (GlyphRunNode): each distinct glyph of a font program
+// is drawn once into the page's glyph outlines, and every string that shows it again adds a
+// use of it. The programs named are kept alive for the page, so that a key is never taken
+// by another program at the same address. Also tallies what the page's outlines take of the
+// conversion's outline budget.
+class PdfPageGlyphs {
+ public:
+  // What a glyph of a program is on the page so far: not met yet (nullopt), blank (it draws
+  // nothing: holds nullopt) or the index of its outline.
+  std::optional<std::optional<std::uint32_t>> find(const void* program, std::uint32_t glyph) const;
+  // Records the glyph's outline `d` (drawn at its origin) as the page's next one, with id
+  // "pdf-glyph-{page}-{n}"; an empty `d` records the glyph as blank. Gives its index.
+  std::optional<std::uint32_t> add(const std::shared_ptr<void>& program, std::uint32_t glyph, std::string d,
+                                   std::uint64_t page_number);
+  // The outlines added since `mark` (outlines().size() at that time) are dropped again:
+  // those of a string that could not be outlined after all.
+  void drop_after(std::size_t mark);
+  const std::vector<GlyphOutline>& outlines() const { return outlines_; }
+  std::vector<GlyphOutline> take_outlines() { return std::move(outlines_); }
+  // The heap the table holds (outlines and keys), for the page's model budget.
+  std::uint64_t memory_bytes() const { return memory_bytes_; }
+
+  // The conversion's outline budget and what this page has drawn of it (saturating).
+  std::uint64_t budget = UINT64_MAX;
+  std::uint64_t spent = 0;
+  void spend(std::uint64_t bytes) { spent = bytes > UINT64_MAX - spent ? UINT64_MAX : spent + bytes; }
+
+ private:
+  struct Key {
+    const void* program;
+    std::uint32_t glyph;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept {
+      return std::hash<const void*>()(key.program) ^ (std::hash<std::uint32_t>()(key.glyph) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::unordered_map<Key, std::optional<std::uint32_t>, KeyHash> index_;
+  std::vector<Key> keys_;  // of outlines_, in order
+  std::vector<GlyphOutline> outlines_;
+  std::vector<std::shared_ptr<void>> programs_;
+  std::unordered_set<const void*> program_set_;
+  std::uint64_t memory_bytes_ = 0;
+};
+
 // What a page loads once and every content of the page (forms, patterns, appearances,
 // soft masks, glyph procedures) reuses: fonts by the id of their dictionary, and any other
 // resource a drawing part wants to keep (colour spaces, functions) under a key of its own.
@@ -180,6 +240,8 @@ struct PageResourceCache {
   // Type3 glyph procedures running on the page, nested (type3_glyphs.cpp bounds them by
   // kMaxType3Depth; kept here because every nested context of the page shares this cache).
   int type3_depth = 0;
+  // The glyphs the page draws by reference, moved into the page when it is done.
+  PdfPageGlyphs glyphs;
 };
 
 using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;

@@ -46,9 +46,17 @@ bool is_wide_char(char32_t c) {
          (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+// The advances are summed one character at a time, in order, so that every width (and the
+// coordinates made from it) is the same sum however the text is scanned; an ASCII byte is a
+// narrow character without decoding.
 double text_advance(std::string_view text, double narrow, double wide) {
   double sum = 0;
   for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      sum += narrow;
+      ++pos;
+      continue;
+    }
     const Utf8Step ch = decode_utf8_at(text, pos);
     sum += is_wide_char(ch.scalar) ? wide : narrow;
     pos += ch.length;
@@ -65,6 +73,14 @@ struct DisplayText {
 // Only the kept prefix is normalised: a long cell costs no more than a short one.
 DisplayText display_text(std::string_view cell) {
   DisplayText out;
+  // Most cells are short ASCII without breaks or tabs: they are drawn as they are.
+  if (cell.size() <= kMaxCellChars && std::ranges::all_of(cell, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x80 && c != '\t' && c != '\n' && c != '\r';
+      })) {
+    out.text.assign(cell);
+    return out;
+  }
   std::size_t chars = 0;
   std::size_t pos = 0;
   while (pos < cell.size() && chars < kMaxCellChars) {
@@ -126,8 +142,10 @@ PathNode filled_rect(double x0, double y0, double x1, double y1, std::string_vie
   return path;
 }
 
-TextNode cell_text(std::string text, double y, bool header, ColumnAlignment alignment, double left, double width) {
-  TextNode node;
+// One cell's text node, made in place at the end of the page's node list.
+void add_cell_text(std::vector<Node>& nodes, std::string text, double y, bool header, ColumnAlignment alignment,
+                   double left, double width) {
+  TextNode& node = std::get<TextNode>(nodes.emplace_back(std::in_place_type<TextNode>).v);
   node.y = y;
   switch (alignment) {
     case ColumnAlignment::Center:
@@ -144,17 +162,15 @@ TextNode cell_text(std::string text, double y, bool header, ColumnAlignment alig
       node.anchor = TextAnchor::Start;
       break;
   }
-  TextRun run;
+  TextRun& run = node.runs.emplace_back();
   run.text = std::move(text);
-  run.font_family = std::string(kFontFamily);
+  run.font_family = kFontFamily;
   run.font_size = header ? kHeaderFontSize : kDataFontSize;
   run.bold = header;
   run.italic = false;
   run.fill = solid_paint(std::string(header ? kHeaderTextFill : kDataTextFill), 1);
   run.baseline_shift = 0;
-  node.runs.push_back(std::move(run));
   node.opacity = 1;
-  return node;
 }
 
 }  // namespace
@@ -252,13 +268,13 @@ Page render_table_grid(const Table& table) {
     return c < table.alignments.size() ? table.alignments[c] : ColumnAlignment::Left;
   };
   for (std::size_t i = 0; i < header_text.size(); ++i) {
-    page.nodes.emplace_back(
-        cell_text(std::move(header_text[i].text), kHeaderBaseline, true, alignment_of(i), lefts[i], widths[i]));
+    add_cell_text(page.nodes, std::move(header_text[i].text), kHeaderBaseline, true, alignment_of(i), lefts[i],
+                  widths[i]);
   }
   for (std::size_t r = 0; r < row_count; ++r) {
     const double y = kFirstDataBaseline + kRowHeight * static_cast<double>(r);
     for (std::size_t c = 0; c < row_text[r].size(); ++c) {
-      page.nodes.emplace_back(cell_text(std::move(row_text[r][c].text), y, false, alignment_of(c), lefts[c], widths[c]));
+      add_cell_text(page.nodes, std::move(row_text[r][c].text), y, false, alignment_of(c), lefts[c], widths[c]);
     }
   }
   return page;

@@ -101,6 +101,8 @@ class BibParser {
   Status skip_bib_record(char closer);
   Result<bool> define_macro(char closer);
   Status entry(std::string type, char closer);
+  Result<std::string> field_name(std::string_view type);
+  std::string stopped_at() const;
   Result<std::string> scan_value(char closer, bool& literal, const std::string* defining);
   Status render(const BibEntry& entry, const std::vector<const BibField*>& inherited,
                 std::vector<DocumentBlock>& blocks);
@@ -355,6 +357,51 @@ Result<bool> BibParser::define_macro(char closer) {
   return true;
 }
 
+// The text a message names where reading stopped: up to 24 bytes of the rest of the line,
+// control characters shown as "?", or nothing at the end of the input.
+std::string BibParser::stopped_at() const {
+  if (at_end()) return " at the end of the input";
+  std::string excerpt;
+  std::size_t at = pos_;
+  while (at < text_.size() && at - pos_ < 24 && text_[at] != '\n' && text_[at] != '\r') {
+    const Utf8Step step = decode_utf8_at(text_, at);
+    if (step.valid && (step.scalar < 0x20 || (step.scalar >= 0x7F && step.scalar <= 0x9F))) {
+      excerpt += '?';
+    } else {
+      excerpt.append(text_.substr(at, step.length));
+    }
+    at += step.length;
+  }
+  return " at \"" + excerpt + (at < text_.size() && text_[at] != '\n' && text_[at] != '\r' ? "\u2026\"" : "\"");
+}
+
+// A field name: a run of letters, digits, underscores and hyphens, in ASCII lower case. A
+// biblatex data annotation carries the name of the field it annotates, "+an" and an optional
+// ":" and annotation name (doi+an, author+an:role); it is kept under that whole name.
+Result<std::string> BibParser::field_name(std::string_view type) {
+  const std::size_t name_start = pos_;
+  const auto take_run = [&]() -> Status {
+    while (!at_end() && is_bib_name_char(text_[pos_])) {
+      if (++pos_ - name_start > kBibMaxName)
+        return ConvertError::limit(bib_limit_text("BibTeX field name exceeds", kBibMaxName) + " bytes");
+    }
+    return ok_status();
+  };
+  LQ_TRY(take_run());
+  if (pos_ == name_start)
+    return ConvertError::invalid("BibTeX entry @" + std::string(type) + " contains an invalid field name" +
+                                 stopped_at());
+  const std::string_view rest = text_.substr(pos_);
+  if (rest.size() > 3 && rest[0] == '+' && ascii_lower(rest.substr(1, 2)) == "an" && !is_bib_name_char(rest[3])) {
+    pos_ += 3;
+    if (!at_end() && text_[pos_] == ':' && pos_ + 1 < text_.size() && is_bib_name_char(text_[pos_ + 1])) {
+      ++pos_;
+      LQ_TRY(take_run());
+    }
+  }
+  return ascii_lower(text_.substr(name_start, pos_ - name_start));
+}
+
 Status BibParser::entry(std::string type, char closer) {
   BibEntry out;
   out.type = std::move(type);
@@ -390,16 +437,10 @@ Status BibParser::entry(std::string type, char closer) {
       return ok_status();
     }
     if (at_end()) return ConvertError::invalid("BibTeX entry @" + out.type + " has no closing delimiter");
-    const std::size_t name_start = pos_;
-    while (!at_end() && is_bib_name_char(text_[pos_])) {
-      if (++pos_ - name_start > kBibMaxName)
-        return ConvertError::limit(bib_limit_text("BibTeX field name exceeds", kBibMaxName) + " bytes");
-    }
-    if (pos_ == name_start)
-      return ConvertError::invalid("BibTeX entry @" + out.type + " contains an invalid field name");
-    std::string name = ascii_lower(text_.substr(name_start, pos_ - name_start));
+    LQ_ASSIGN_OR_RETURN(std::string name, field_name(out.type));
     skip_white_space();
-    if (at_end() || text_[pos_] != '=') return ConvertError::invalid("BibTeX field " + name + " has no equals sign");
+    if (at_end() || text_[pos_] != '=')
+      return ConvertError::invalid("BibTeX field " + name + " has no equals sign" + stopped_at());
     ++pos_;
     LQ_ASSIGN_OR_RETURN(std::string raw, scan_value(closer, literal, nullptr));
     decoded += name.size() + raw.size();

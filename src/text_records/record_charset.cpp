@@ -37,6 +37,22 @@ bool is_ascii_incompatible(std::string_view name) {
          starts_with_ascii_ci(name, "utf7");
 }
 
+// Appends a run of bytes read as Windows-1252; the five bytes that charset leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) are U+FFFD, not the C1 controls of the same numbers.
+void append_windows_1252_run(std::string_view run, std::string& out) {
+  const auto undefined = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= run.size(); ++i) {
+    if (i < run.size() && !undefined(run[i])) continue;
+    if (i > start) out += decode_windows_1252(run.substr(start, i - start));
+    if (i < run.size()) out += "\xEF\xBF\xBD";
+    start = i + 1;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> decode_declared_charset(std::string_view bytes, std::string_view charset, bool& replaced) {
@@ -84,7 +100,7 @@ std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& stora
     while (bad_end < bytes.size() && !decode_utf8_at(bytes, bad_end).valid) {
       bad_end += decode_utf8_at(bytes, bad_end).length;
     }
-    storage += decode_windows_1252(bytes.substr(at, bad_end - at));
+    append_windows_1252_run(bytes.substr(at, bad_end - at), storage);
     at = good = bad_end;
   }
   storage.append(bytes.substr(good));

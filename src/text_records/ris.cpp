@@ -51,6 +51,7 @@ struct RisRecord {
   std::string pages;
   std::string current_tag;
   std::uint64_t other_tags = 0;
+  std::size_t control_line = 0;  // the first line whose value holds a control character, or 0
 };
 
 bool is_ris_tag_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -61,16 +62,28 @@ bool starts_ris_marker(std::string_view line, char a, char b) {
          line[3] == ' ' && line[4] == '-';
 }
 
-Status check_ris_text(std::string_view text, std::string_view label) {
-  if (text.size() > kRisMaxText)
-    return ConvertError::limit(std::string(label) + " exceeds " + std::to_string(kRisMaxText) + " bytes");
+// A value as the record keeps it: trimmed, each tab inside it read as a space (PubMed
+// exports align author names with tabs).
+std::string ris_value(std::string_view text) {
+  std::string value(trim_unicode_white_space(text));
+  std::ranges::replace(value, '\t', ' ');
+  return value;
+}
+
+// Whether a text holds a control character (below U+0020 or U+007F to U+009F).
+bool has_ris_control(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const Utf8Step step = decode_utf8_at(text, at);
-    if (step.valid && (step.scalar < 0x20 || (step.scalar >= 0x7F && step.scalar <= 0x9F)))
-      return ConvertError::invalid(std::string(label) + " contains a control character");
+    if (step.valid && (step.scalar < 0x20 || (step.scalar >= 0x7F && step.scalar <= 0x9F))) return true;
     at += step.length;
   }
+  return false;
+}
+
+Status check_ris_size(std::string_view text, std::string_view label) {
+  if (text.size() > kRisMaxText)
+    return ConvertError::limit(std::string(label) + " exceeds " + std::to_string(kRisMaxText) + " bytes");
   return ok_status();
 }
 
@@ -78,7 +91,7 @@ Status append_ris_field(std::string& field, std::string_view value, std::string_
                         std::string_view separator = " ") {
   if (!field.empty()) field += separator;
   field += value;
-  return check_ris_text(field, label);
+  return check_ris_size(field, label);
 }
 
 // The text field a tag fills and its label, or nothing.
@@ -107,6 +120,7 @@ struct RisState {
   std::optional<RisRecord> open;
   std::uint64_t records = 0;
   std::uint64_t rendered = 0;
+  std::size_t first_skipped_line = 0;  // of the first record skipped for a control character
 };
 
 Status finish_ris_record(RisState& state) {
@@ -114,6 +128,13 @@ Status finish_ris_record(RisState& state) {
   state.open.reset();
   if (++state.records > kRisMaxRecords)
     return ConvertError::limit("RIS exceeds " + std::to_string(kRisMaxRecords) + " records");
+  // A control character spoils only the record that holds it: the others are shown.
+  if (record.control_line != 0) {
+    if (state.first_skipped_line == 0) state.first_skipped_line = record.control_line;
+    state.warnings.push_back("RIS record " + std::to_string(state.records) + " was skipped: line " +
+                             std::to_string(record.control_line) + " contains a control character");
+    return ok_status();
+  }
   if (record.other_tags != 0)
     state.warnings.push_back("unknown RIS fields in record " + std::to_string(state.records) + " were kept inert");
   std::string abstract = std::move(record.abstract);
@@ -158,18 +179,20 @@ Status read_ris_line(std::string_view line, std::size_t number, RisState& state)
   RisRecord& record = *state.open;
   if (line.size() == 5) return not_canonical();
   if (line.starts_with("      ")) {
-    const std::string_view text = trim_unicode_white_space(line.substr(6));
+    const std::string text = ris_value(line.substr(6));
     std::string_view label;
     std::string* field = ris_text_field(record, record.current_tag, label);
     if (text.empty() || field == nullptr) return ok_status();
+    if (has_ris_control(text) && record.control_line == 0) record.control_line = number;
     return append_ris_field(*field, text, label);
   }
   if (!is_ris_tag_char(line[0]) || !is_ris_tag_char(line[1]) || line[2] != ' ' || line[3] != ' ' || line[4] != '-' ||
       line[5] != ' ')
     return not_canonical();
   const std::string tag = {ascii_upper(line[0]), ascii_upper(line[1])};
-  const std::string_view value = trim_unicode_white_space(line.substr(6));
-  LQ_TRY(check_ris_text(value, "RIS field"));
+  const std::string value = ris_value(line.substr(6));
+  LQ_TRY(check_ris_size(value, "RIS field"));
+  if (has_ris_control(value) && record.control_line == 0) record.control_line = number;
   std::string_view label;
   if (std::string* field = ris_text_field(record, tag, label)) {
     LQ_TRY(append_ris_field(*field, value, label));
@@ -229,6 +252,11 @@ ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const Conve
     state.warnings.emplace_back("RIS final record was missing ER and was finalized at EOF");
     LQ_TRY(finish_ris_record(state));
   }
+  if (state.rows.empty() && state.first_skipped_line != 0)
+    return ConvertError::invalid(
+        "RIS input contains no records: every record holds a control character (first at "
+        "line " +
+        std::to_string(state.first_skipped_line) + ")");
   if (state.rows.empty()) return ConvertError::invalid("RIS input contains no records");
   if (stray_line) {
     state.warnings.insert(state.warnings.begin(), "RIS input is not UTF-8 (first at line " +

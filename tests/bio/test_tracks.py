@@ -221,12 +221,14 @@ def test_gff2_attributes_are_read_as_written(tmp_path, attributes, name):
 @pytest.mark.parametrize("name,text,message", [
     ("a.gff3", "c\ts\tg\t3\t2\t.\t+\t.\tID=1\n", "GFF/GTF feature line 1 has invalid coordinate range"),
     ("a.gff3", "c s g 1 2 . + . ID=1\n", "GFF/GTF feature line 1 must contain 9 tab-separated columns"),
-    ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tNoEquals\n", "GFF/GTF attribute entry is malformed"),
-    ("a.gff", "c\ts\tg\t1\t2\t.\t+\t.\tnote \"x\"; lonely\n", "GFF/GTF attribute entry is malformed"),
-    ("a.gff", "c\ts\tg\t1\t2\t.\t+\t.\tID=1; note \"x\"\n", "GFF/GTF attribute entry is malformed"),
-    ("a.gtf", "c\ts\tg\t1\t2\t.\t+\t.\texon_number 1\n", "GFF/GTF attribute entry is malformed"),
-    ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tID=a\x7f\n", "GFF/GTF attributes contain a control character"),
-    ("a.gff3", "c\ts\tg\t1\t2\tinf\t+\t.\tID=1\n", "GFF/GTF score is non-finite"),
+    ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tNoEquals;ID=1\n", "GFF/GTF feature line 1 attribute entry 1 is malformed"),
+    ("a.gff", "c\ts\tg\t1\t2\t.\t+\t.\tnote \"x\"; lonely\n", "GFF/GTF feature line 1 attribute entry 2 is malformed"),
+    ("a.gff", "c\ts\tg\t1\t2\t.\t+\t.\tID=1; note \"x\"\n", "GFF/GTF feature line 1 attribute entry 2 is malformed"),
+    ("a.gtf", 'c\ts\tg\t1\t2\t.\t+\t.\tgene_id "g"\nc\ts\tg\t1\t2\t.\t+\t.\tgene_id "g"; exon_number;\n',
+     "GFF/GTF feature line 2 attribute entry 2 is malformed"),  # a tag without a value
+    ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tID=a\x7f\n", "GFF/GTF feature line 1 attributes contain a control character"),
+    ("a.gff3", "c\ts\tg\t1\t2\tinf\t+\t.\tID=1\n", "GFF/GTF feature line 1 score is non-finite"),
+    ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tID=1\tx\n", "GFF/GTF feature line 1 must contain 9 tab-separated columns"),
     ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t3\tID=1\n", "GFF/GTF feature line 1 has invalid phase"),
     ("a.gff3", "c\t\tg\t1\t2\t.\t+\t.\tID=1\n", "GFF/GTF feature line 1 has an empty identity column"),
     ("a.gff3", "c\ts\tg\tx\t2\t.\t+\t.\tID=1\n", "GFF/GTF line 1 has invalid start coordinate"),
@@ -234,6 +236,36 @@ def test_gff2_attributes_are_read_as_written(tmp_path, attributes, name):
 ])
 def test_gff_errors(tmp_path, name, text, message):
     assert fails(tmp_path, name, text) == "invalid input: " + message
+
+
+LEVEL_GTF = 'gene_id "g1"; transcript_id "t1"; level 3;'
+
+
+@pytest.mark.parametrize("name, attributes, note", [
+    ("lv.gtf", LEVEL_GTF, None),  # an unquoted value, as every GENCODE line has
+    ("e.gtf", 'gene_id "g1"; transcript_id "t1"; exon_number 1; tag "basic";', None),
+    ("q.gtf", 'gene_id "a;b"; transcript_id "t;1";', None),  # semicolons inside quotes split nothing
+    ("q.gff3", 'ID=1;Note="a; b"', None),
+    ("n.gff", 'note "a; b"', "GFF/GTF line 1 " + "has attributes in the GFF2 form (tag and value, no '='); they were read "
+     "as GTF's and shown as written"),
+    ("v1.gff", "touch1", "GFF/GTF line 1 has a one-word group in the GFF version 1 form; it is shown as written"),
+    ("t.gtf", LEVEL_GTF + "\t", "GFF/GTF line 1 has tabs after its ninth column; they were ignored"),
+])
+def test_gtf_and_gff_attribute_forms(tmp_path, name, attributes, note):
+    """Attribute columns bedtools reads: each gives its row, the attributes shown as written."""
+    report, (page,) = convert(tmp_path, name, f"chr1\tsrc\tgene\t1\t100\t.\t+\t.\t{attributes}\n")
+    assert cells_after_header(page, GFF_HEADER) == ["chr1", "src", "gene", "1", "100", ".", "+", ".",
+                                                    attributes.rstrip("\t")]
+    notes = [w for w in report["warnings"] if not w.startswith("GFF3 version directive")]
+    assert notes == ([note] if note else [])
+
+
+def test_gff_after_track_and_browser_lines(tmp_path):
+    text = "browser position chr22:1-25000\nbrowser hide all\ntrack name=reg description=\"R\"\n" \
+           "chr22\tTeleGene\tenhancer\t1000\t1100\t500\t+\t.\ttouch1\n"
+    report, (page,) = convert(tmp_path, "m.gff", text)
+    assert cells_after_header(page, GFF_HEADER)[:3] == ["chr22", "TeleGene", "enhancer"]
+    assert "GFF/GTF line 1 is a track or browser line; it was ignored (and 2 more lines)" in report["warnings"]
 
 
 VCF_HEADER = "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO"

@@ -4,7 +4,7 @@ locations and the refusals."""
 
 import pytest
 
-from chem.chem_helpers import by_id, content, convert, failure, ids, labels, title
+from chem.chem_helpers import SVG, by_id, content, convert, failure, ids, labels, title
 
 
 def atom(serial, name, x, y, z=0.0, record="ATOM", alt=" ", resname="ALA", element=None):
@@ -106,7 +106,8 @@ def test_bonds_are_inferred_from_distances_without_conect(tmp_path):
 
 def test_waters_ions_and_hydrogens(tmp_path):
     """A lone water oxygen beside the residue and a lone ion stay unbonded; a hydrogen bonds once, to its
-    nearest partner; residues that CONECT covers keep only their CONECT bonds."""
+    nearest partner; a residue that CONECT names keeps its bonds from distances too (C1-C2 given by
+    CONECT and found again counts once, C2-C3 comes from distance)."""
     water = [atom(5, " O", 0.5, 0.5, record="HETATM", resname="HOH", element="O")]
     ion = [atom(6, "NA", 1.0, 0.6, record="HETATM", resname=" NA", element="NA")]
     hydrogen = [atom(7, " H", -0.3, 0.95, resname="GLY", element="H")]
@@ -116,7 +117,7 @@ def test_waters_ions_and_hydrogens(tmp_path):
               atom(9, " C2", 11.0, 0.0, record="HETATM", resname="LIG", element="C").replace(" A   1", " B   9"),
               atom(10, " C3", 12.0, 0.0, record="HETATM", resname="LIG", element="C").replace(" A   1", " B   9")]
     _, [page] = convert(tmp_path / "l", "l.pdb", pdb(*GLYCINE, *ligand, "CONECT    8    9"))
-    assert len(bonds(page)) == 3 + 1
+    assert len(bonds(page)) == 3 + 2
 
 
 def test_a_pile_of_atoms_on_one_spot_ends_inference(tmp_path):
@@ -167,3 +168,73 @@ def test_bonds_inside_waters(tmp_path, waters, expected):
     report, [page] = convert(tmp_path, "w.pdb", pdb(*[line for w in waters for line in w]))
     assert len(bonds(page)) == expected
     assert "PDB CONECT records were absent; atoms are shown without bonds" not in report["warnings"]
+
+
+def description(page):
+    return page.find(SVG + "desc").text or ""
+
+
+def chain(line, chain_id, dx=0.0):
+    """An atom line moved to another chain and shifted dx along x."""
+    x = float(line[30:38]) + dx
+    return f"{line[:21]}{chain_id}{line[22:30]}{x:8.3f}{line[38:]}"
+
+
+TWO = [*GLYCINE_NO_ELEMENT, *[chain(line, "B", 11.0).replace(f"{i + 1:5d}", f"{i + 5:5d}", 1)
+                              for i, line in enumerate(GLYCINE_NO_ELEMENT)]]
+LIGAND = "HETATM    9  C1  LIG A 101       0.500   0.300  -1.900"
+
+
+@pytest.mark.parametrize("conect, expected", [
+    ([], 6),  # each glycine: N-CA, CA-C, C-O
+    (["CONECT    3    9", "CONECT    9    3"], 7),  # the ligand's link comes beside the glycines' own bonds
+    (["CONECT    2    3", "CONECT    3    2"], 6),  # a CONECT bond that distances find again counts once
+    (["CONECT    1    8"], 7),  # a CONECT bond between chains, however long
+])
+def test_conect_bonds_come_beside_inferred_ones(tmp_path, conect, expected):
+    """Two glycines as residue 1 of chains A and B, 11 A apart, and a one-atom ligand: CONECT
+    records add their bonds to those found from distances, never replace them."""
+    _, [page] = convert(tmp_path, "two.pdb", pdb(*TWO, LIGAND, *conect))
+    assert len(bonds(page)) == expected
+    assert f"with 9 atoms and {expected} bonds" in description(page)
+
+
+@pytest.mark.parametrize("name, record, resname, expected", [
+    ("HH31", "ATOM", "ACE", "H"),  # "Hh" names no element: the first letter does
+    ("HB1", "ATOM", "ALA", "H"),
+    ("CB", "ATOM", "ALA", "C"),  # "Cb" names no element
+    ("HE", "ATOM", "ARG", "H"),  # "He" is helium, but a standard residue holds none
+    ("CA", "ATOM", "ALA", "C"),  # the alpha carbon of a standard residue, from column 13 or 14
+    (" CA", "ATOM", "ALA", "C"),
+    ("CA", "HETATM", " CA", "Ca"),  # calcium by the strict layout outside a standard residue
+    ("HG", "HETATM", " HG", "Hg"),
+    ("FE", "HETATM", "HEM", "Fe"),
+    ("CB", "HETATM", "LIG", "C"),
+    ("1HB", "ATOM", "ALA", "H"),
+    ("XX", "HETATM", "LIG", "Xx"),  # neither two letters nor the first name an element: kept as written
+])
+def test_elements_of_names_written_from_column_13(tmp_path, name, record, resname, expected):
+    """Atom names without element columns: two letters naming no element fall back to the first."""
+    _, [page] = convert(tmp_path, "x.pdb", pdb(atom(1, name, 0, 0, record=record, resname=resname)))
+    assert [v[0] for v in labels(page).values()] == [expected]
+
+
+AMBER = [  # ACE-ALA with the atom names an MD tool writes from column 13 and no element columns
+    ("HH31", "ACE", 1, 0.577, 0.890, -0.614), ("CH3", "ACE", 1, 1.044, -0.093, -0.509),
+    ("HH32", "ACE", 1, 0.747, -0.517, 0.453), ("HH33", "ACE", 1, 0.703, -0.739, -1.323),
+    ("C", "ACE", 1, 2.539, 0.054, -0.568), ("O", "ACE", 1, 3.087, 1.108, -0.875),
+    ("N", "ALA", 2, 3.226, -1.092, -0.256), ("H", "ALA", 2, 2.729, -1.964, -0.110),
+    ("CA", "ALA", 2, 4.681, -1.138, -0.280), ("HA", "ALA", 2, 5.050, -0.460, -1.056),
+    ("CB", "ALA", 2, 5.265, -0.747, 1.070), ("HB1", "ALA", 2, 4.919, -1.421, 1.862),
+    ("HB2", "ALA", 2, 4.968, 0.271, 1.346), ("HB3", "ALA", 2, 6.359, -0.791, 1.051),
+    ("C", "ALA", 2, 5.150, -2.539, -0.645), ("O", "ALA", 2, 4.392, -3.487, -0.850)]
+
+
+def test_amber_fragment_gets_its_elements_and_bonds(tmp_path):
+    """The 16 atoms of ACE-ALA are hydrogens, carbons, a nitrogen and oxygens (no "Hh", "Ca", "Cb"),
+    joined by the 15 bonds of the chain."""
+    lines = [f"ATOM  {i:5d} {name:<4} {res:>3} {seq:5d}    {x:8.3f}{y:8.3f}{z:8.3f}  1.00  0.00"
+             for i, (name, res, seq, x, y, z) in enumerate(AMBER, 1)]
+    _, [page] = convert(tmp_path, "amber.pdb", pdb(*lines))
+    assert sorted(v[0] for v in labels(page).values()) == ["H"] * 8 + ["N", "O", "O"]
+    assert "with 16 atoms and 15 bonds" in description(page)

@@ -197,14 +197,20 @@ def test_jpeg2000_frames(tmp_path):
 
 J2K_MISMATCH = ("DICOM JPEG 2000 codestream precision or signedness differs from Bits Stored or Pixel Representation; "
                 "the frames were decoded as the codestream declares")
+J2K_PATTERNS = ("DICOM JPEG 2000 codestream precision or signedness differs from Bits Stored or Pixel "
+                "Representation; its unsigned samples were read as two's complement at Bits Stored")
 J2K_WRAPPED = "DICOM JPEG 2000 frames hold whole JP2 files instead of raw codestreams; their codestreams were read"
 
 
 @pytest.mark.parametrize("name, samples, maxval, attributes, warning, drawn", [
     # A 12-bit codestream under Bits Stored 16.
     ("n.j2k", [0, 1000, 4095], 4095, {"bits": 16, "stored": 16}, J2K_MISMATCH, [0, 62, 255]),
-    # An 8-bit unsigned codestream under Pixel Representation 1: 200 is 200, not -56.
-    ("u.j2k", [0, 100, 200], 255, {"representation": 1}, J2K_MISMATCH, [0, 128, 255]),
+    # An 8-bit unsigned codestream of a signed 12-bit Bits Stored: its 8-bit samples are drawn
+    # as the codestream declares.
+    ("u.j2k", [0, 100, 200], 255, {"representation": 1, "bits": 16, "stored": 12}, J2K_MISMATCH, [0, 128, 255]),
+    # An unsigned codestream at the precision of a signed Bits Stored holds two's-complement
+    # patterns: 200 is -56, the darkest of the three.
+    ("s.j2k", [0, 100, 200], 255, {"representation": 1}, J2K_PATTERNS, [92, 255, 0]),
     # A fragment that is a whole JP2 file: its jp2c codestream is read.
     ("f.jp2", [0, 100, 200], 255, {}, J2K_WRAPPED, [0, 128, 255]),
 ])
@@ -215,6 +221,31 @@ def test_jpeg2000_frames_decoded_as_their_codestream_says(tmp_path, name, sample
     report, (page,) = convert(tmp_path, "j.dcm", data)
     assert warning in report["warnings"]
     assert flat(page) == drawn
+
+
+def signed_ct(tmp_path, name, air, tissue, bits_stored=13):
+    """The signed CT of a JPEG 2000 codestream that says unsigned: a 64 x 64 frame of `air`
+    with a 32 x 32 square of `tissue`, written as two's-complement patterns of Bits Stored
+    bits in an unsigned image of that precision, windowed at 40/100 with rescale 0/1."""
+    mask = (1 << bits_stored) - 1
+    samples = [(tissue if 16 <= x < 48 and 16 <= y < 48 else air) & mask for y in range(64) for x in range(64)]
+    stream = opj_compress(tmp_path, name, 64, 64, samples, maxval=mask)
+    extra = (el(0x28, 0x1050, "DS", "40") + el(0x28, 0x1051, "DS", "100") + el(0x28, 0x1052, "DS", "0")
+             + el(0x28, 0x1053, "DS", "1"))
+    return image(64, 64, b"", bits=16, stored=bits_stored, representation=1, extra_after=extra, sop_class=CT_IMAGE,
+                 transfer_syntax="1.2.840.10008.1.2.4.90", pixel_element=encapsulated_pixels([stream]))
+
+
+@pytest.mark.parametrize("air, tissue, bits_stored, corner, square", [
+    (-2000, 40, 13, 0, 129),  # the recipe: air black, the square mid grey (dcmtk: 0 and 128)
+    (-1000, 90, 12, 0, 255),  # 12 bits stored, the square above the window
+    (-1, 0, 16, 23, 26),  # 16 bits stored: -1 just below 0, not 65535 (white)
+])
+def test_signed_ct_of_an_unsigned_codestream(tmp_path, air, tissue, bits_stored, corner, square):
+    report, (page,) = convert(tmp_path, "ct.dcm", signed_ct(tmp_path, "ct.j2k", air, tissue, bits_stored))
+    assert J2K_PATTERNS in report["warnings"]
+    rows = png_pixels(page)[3]
+    assert (rows[0][0], rows[63][63], rows[32][32]) == (corner, corner, square)
 
 
 def nested(depth):

@@ -11,6 +11,7 @@ import pytest
 
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
+from svg_glyph_runs import text_outlines
 from type1_font_builder import type1_font
 
 SVG = "{http://www.w3.org/2000/svg}"
@@ -39,7 +40,8 @@ def embedded_font_page(tmp_path, program, content, file_key="FontFile2", subtype
 
 
 def outline_paths(svg):
-    return [p for p in ET.fromstring(svg).iter(SVG + "path") if (p.get("id") or "").startswith("pdf-text-outline-")]
+    """The outlined strings: paths, or glyph runs read as the path of their glyphs."""
+    return text_outlines(svg)
 
 
 def text_nodes(svg):

@@ -14,6 +14,7 @@ import pytest
 from golden_pages import GOLDEN
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
+from svg_glyph_runs import text_outlines
 
 SVG = "{http://www.w3.org/2000/svg}"
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
@@ -143,7 +144,8 @@ def test_rendering_modes_fill_stroke_and_warn(tmp_path, mode, fill, stroke, warn
 
 
 def outline_paths(svg):
-    return [p for p in ET.fromstring(svg).iter(SVG + "path") if (p.get("id") or "").startswith("pdf-text-outline-")]
+    """The outlined strings: paths, or glyph runs read as the path of their glyphs."""
+    return text_outlines(svg)
 
 
 def clip_of(svg, fill):

@@ -280,3 +280,52 @@ def test_element_budget_says_which_budget_and_which_option_raises_it(tmp_path):
     deep = document('<process id="P">' + "<extensionElements>" * 100 + "</extensionElements>" * 100 + "</process>")
     assert error_of(tmp_path, "deep.bpmn", deep) == (
         "safety limit exceeded: BPMN XML nests elements deeper than 80 levels; this depth budget is fixed")
+
+
+def annotation(ref, text):
+    return f'<textAnnotation id="{ref}"><text>{text}</text></textAnnotation>'
+
+
+def test_text_annotations_are_brackets_with_their_words_and_associations_dotted(tmp_path):
+    # The recipe: a task, a note and the association between them, a shape for each.
+    model = ('<process id="P"><task id="t1" name="Check order"/>' + annotation("n1", "Only on weekdays")
+             + '<association id="a1" sourceRef="t1" targetRef="n1"/></process>')
+    di = diagram(shape("t1", 0, 100, 100, 80), shape("n1", 150, 0, 120, 30), edge("a1", (90, 100), (160, 30)))
+    report, pages = convert(tmp_path, "notes.bpmn", document(model, di))
+    view = PageView(pages[0])
+    assert report["warnings"] == []
+    assert ids(view) == ["bpmn-association-a1-0", "bpmn-shape-t1-1", "bpmn-text-t1-2", "bpmn-shape-n1-3",
+                         "bpmn-text-n1-4"]
+    # An open bracket down the note's left side: arms of 10, no fill, not a task box.
+    bracket = by_id(view, "bpmn-shape-n1")[0]
+    assert bracket.get("d") == "M 198.00 38.00 L 188.00 38.00 L 188.00 68.00 L 198.00 68.00"
+    assert bracket.get("fill") == "none" and bracket.get("data-semantic-role") == "textAnnotation"
+    # Its words, left aligned from the top inside the bracket.
+    words = by_id(view, "bpmn-text-n1")[0]
+    assert text_of(words) == "Only on weekdays" and words.get("text-anchor") == "start"
+    assert (float(words.get("x")), float(words.get("y"))) == (193, 51)
+    # The association: a dotted line between its waypoints, without arrowheads.
+    line = by_id(view, "bpmn-association-a1")[0]
+    assert line.get("d") == "M 128.00 138.00 L 198.00 68.00"
+    assert line.get("fill") == "none" and line.get("stroke-dasharray") == "0.5 4"
+
+
+@pytest.mark.parametrize("text,lines", [
+    ("Only on weekdays", ["Only on weekdays"]),
+    # Line breaks of the text are kept; long lines wrap at words to the note's width.
+    ("first line\nsecond line", ["first line", "second line"]),
+    ("one\r\n\r\nthree", ["one", "", "three"]),
+    ("a very long note that needs several lines to be read", ["a very long note", "that needs several", "lines to be read"]),
+    # Markup-looking text is text.
+    ("&lt;b&gt; &amp; co", ["<b> & co"]),
+    ("", []),
+])
+def test_annotation_text_keeps_every_word(tmp_path, text, lines):
+    model = '<process id="P">' + annotation("n", text) + "</process>"
+    _, pages = convert(tmp_path, "note.bpmn", document(model, diagram(shape("n", 0, 0, 110, 60))))
+    view = PageView(pages[0])
+    texts = by_id(view, "bpmn-text-n")
+    assert [text_of(t) for t in texts] == [line for line in lines if line]
+    # A blank line of the text leaves a gap of one line.
+    if lines == ["one", "", "three"]:
+        assert float(texts[1].get("y")) - float(texts[0].get("y")) == 22

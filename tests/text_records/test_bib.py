@@ -101,8 +101,12 @@ def test_crossref_fields_are_inherited(tmp_path):
     ("@misc{onlykey", "BibTeX entry @misc is missing its key separator"),
     ("@misc{k, a = 1", "BibTeX field value is not terminated"),
     ("@misc{k, a = 1,", "BibTeX entry @misc has no closing delimiter"),
-    ("@misc{k, = 1}", "BibTeX entry @misc contains an invalid field name"),
-    ("@misc{k, title {x}}", "BibTeX field title has no equals sign"),
+    ("@misc{k, = 1}", 'BibTeX entry @misc contains an invalid field name at "= 1}"'),
+    ("@misc{k, title {x}}", 'BibTeX field title has no equals sign at "{x}}"'),
+    ("@misc{k, doi+x = {y}}", 'BibTeX field doi has no equals sign at "+x = {y}}"'),
+    ("@misc{k, doi+an:\x01 = {y}}", 'BibTeX field doi+an has no equals sign at ":? = {y}}"'),
+    ("@misc{k, note {" + "x" * 40 + "}}", 'BibTeX field note has no equals sign at "{' + "x" * 23 + '\u2026"'),
+    ("@misc{k, note", "BibTeX field note has no equals sign at the end of the input"),
     ("@misc{k, a = " + "{" * 65 + "}" * 65 + "}", "BibTeX value exceeds nesting depth 64"),
     ("@" + "t" * 129 + "{k}", "BibTeX entry type exceeds 128 bytes"),
     ("@misc{" + "k" * 1025 + "}", "BibTeX entry key exceeds 1024 bytes"),
@@ -162,8 +166,21 @@ def test_latin1_falls_back_to_windows_1252(tmp_path):
 @pytest.mark.parametrize("data, shown", [
     (b"@book{a, title = {Z\xc3\xbcrich}}\n@book{b, title = {Caf\xe9}}", ["title: Z\u00fcrich", "title: Caf\u00e9"]),
     (b"\xef\xbb\xbf@book{a, title = {Caf\xe9 \x93q\x94}}", ["title: Caf\u00e9 \u201cq\u201d"]),
-], ids=["utf-8 with a stray byte", "bom and latin-1"])
+    (b"@book{a, title = {Caf\xe9 \x81x\x9d}}", ["title: Caf\u00e9 \ufffdx\ufffd"]),
+], ids=["utf-8 with a stray byte", "bom and latin-1", "bytes windows-1252 leaves undefined"])
 def test_stray_legacy_bytes_keep_the_utf8_text(tmp_path, data, shown):
     case = convert(tmp_path, "s.bib", data)
     assert [line for line in lines(case) if line.startswith("title")] == shown
     assert case.warnings[0].startswith("BibTeX input is not UTF-8 (first at line ")
+
+
+@pytest.mark.parametrize("fields, shown", [
+    ("doi = {10.1/x},\n  doi+an = {=openaccess}", ["doi: 10.1/x", "doi+an: =openaccess"]),
+    ("author = {A and B},\n  author+an = {1=corresponding}", ["author: A and B", "author+an: 1=corresponding"]),
+    ("author = {A},\n  Author+AN:Role = {1=editor}", ["author: A", "author+an:role: 1=editor"]),
+    ("title+an:note = \"=x\" # {y}", ["title+an:note: =x y"]),
+])
+def test_biblatex_data_annotations_are_shown_with_their_field(tmp_path, fields, shown):
+    """FIELD+an[:NAME] annotates a field: it is kept under its whole name, beside that field."""
+    case = convert(tmp_path, "an.bib", "@article{k,\n  title = {T},\n  " + fields + ",\n}\n")
+    assert [t for t in lines(case) if t not in ("@article{k}", "title: T")] == shown

@@ -78,7 +78,8 @@ def test_the_byte_order_mark_is_sniffed(tmp_path):
     ("TY  - A\nTI  -\n", "RIS line 2 is not a canonical XX  - value field"),
     ("TY  - A\nTI - x\n", "RIS line 2 is not a canonical XX  - value field"),
     ("TY  - \n", "RIS line 1 TY has an empty reference type"),
-    ("TY  - A\nTI  - a\tb\n", "RIS field contains a control character"),
+    ("TY  - A\nTI  - a\x01b\nER  - \n", "RIS input contains no records: every record holds a control character "
+     "(first at line 2)"),
     ("TY  - A\nTI  - " + "x" * 65537 + "\n", "RIS field exceeds 65536 bytes"),
     ("TY  - A\n" + "TI  - " + "x" * 40000 + "\nTI  - " + "y" * 40000 + "\n", "RIS title exceeds 65536 bytes"),
     ("TY  - A\n" + "AU  - a\n" * 513, "RIS exceeds 512 authors per record"),
@@ -118,3 +119,34 @@ def test_bom_and_stray_bytes(tmp_path, data, titles, line):
     notices = [w for w in case.warnings if "not UTF-8" in w]
     assert notices == ([] if line is None else
                        [f"RIS input is not UTF-8 (first at line {line}); Windows-1252 fallback was used for those bytes"])
+
+
+SKIPPED = "RIS record 2 was skipped: line {} contains a control character"
+
+
+@pytest.mark.parametrize("fields, titles, authors, warnings", [
+    # A tab inside a value reads as a space, one at its end goes with the trimming.
+    ("TI  - A title\twith a tab\n", ["A title with a tab"], [], []),
+    ("AU  - Fantini\t    , Damiano\t\nTI  - t\n", ["t"], ["Fantini     , Damiano"], []),
+    ("TI  - a\n      b\tc\n", ["a b c"], [], []),
+    # Another control character skips its record only, named with its line.
+    ("TI  - bell \x07 here\n", [], [], [SKIPPED.format(5)]),
+    ("TI  - ok\nAB  - x\n      form\x0cfeed\n", [], [], [SKIPPED.format(7)]),
+    ("AU  - a\u0085b\nTI  - t\n", [], [], [SKIPPED.format(5)]),
+])
+def test_field_forms_with_tabs_and_controls(tmp_path, fields, titles, authors, warnings):
+    """The middle of three records carries the fields; the first and last always show."""
+    source = f"TY  - JOUR\nTI  - first\nER  - \nTY  - JOUR\n{fields}ER  - \nTY  - JOUR\nTI  - last\nER  - \n"
+    case = convert(tmp_path, "a.ris", source)
+    text = cells(case)
+    assert [t for t in text if t in ("1", "2", "3")] == (["1", "2", "3"] if not warnings else ["1", "3"])
+    assert "first" in text and "last" in text
+    assert all(t in text for t in titles + authors)
+    assert case.warnings == warnings
+
+
+def test_undefined_windows_1252_bytes_read_as_replacement_characters(tmp_path):
+    """0x81 names no Windows-1252 character: it reads as U+FFFD, not as the control U+0081."""
+    case = convert(tmp_path, "a.ris", b"TY  - JOUR\nTI  - Caf\xe9 cr\xe8me \x81 x\x8d\x8f\x90\x9d\nER  - \n")
+    assert "Caf\u00e9 cr\u00e8me \ufffd x\ufffd\ufffd\ufffd\ufffd" in cells(case)
+    assert case.warnings == ["RIS input is not UTF-8 (first at line 2); Windows-1252 fallback was used for those bytes"]

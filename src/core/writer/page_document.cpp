@@ -74,7 +74,7 @@ void write_clip_paths(OutBuffer& out, const std::vector<ClipPath>& clips, unsign
 
 Status write_masks(OutBuffer& out, const Page& page, std::string_view width, std::string_view height, unsigned p,
                    const ClipParentMap& clips, std::uint64_t& gradient_refs) {
-  SvgNodeWriter writer(out, p, clips, gradient_refs);
+  SvgNodeWriter writer(out, p, clips, gradient_refs, &page.glyphs);
   for (const Mask& mask : page.masks) {
     const bool transfer = !mask.transfer_values.empty();
     if (transfer) write_mask_transfer_filter(out, mask, p, page.width, page.height);
@@ -107,7 +107,7 @@ Status write_masks(OutBuffer& out, const Page& page, std::string_view width, std
 }
 
 bool page_needs_defs(const Page& page) {
-  if (!page.clips.empty() || !page.masks.empty() || !page.patterns.empty()) return true;
+  if (!page.clips.empty() || !page.masks.empty() || !page.patterns.empty() || !page.glyphs.empty()) return true;
   for (const Node& node : page.nodes) {
     if (node_uses_gradient(node) || node_has_effects(node)) return true;
   }
@@ -169,9 +169,10 @@ Status write_page_svg(OutBuffer& out, const Page& page, std::uint64_t precision,
     std::unordered_set<std::string_view> filtered_ids;
     write_shadow_glow_filter(out, page.nodes, p, filtered_ids, page.width, page.height);
     write_clip_paths(out, page.clips, p);
+    write_glyph_outline_defs(out, page.glyphs);
     for (const Pattern& pattern : page.patterns) {
       write_gradient_defs_list(out, pattern.nodes, gradient_defs, p);
-      LQ_TRY(write_pattern_def(out, pattern, gradient_refs, p, clips));
+      LQ_TRY(write_pattern_def(out, pattern, gradient_refs, p, clips, &page.glyphs));
     }
     for (const Mask& mask : page.masks) write_gradient_defs_list(out, mask.nodes, gradient_defs, p);
     write_gradient_defs_list(out, page.nodes, gradient_defs, p);
@@ -179,7 +180,7 @@ Status write_page_svg(OutBuffer& out, const Page& page, std::uint64_t precision,
     put_indent(out, 1);
     out.put("</defs>\n");
   }
-  SvgNodeWriter writer(out, p, clips, gradient_refs);
+  SvgNodeWriter writer(out, p, clips, gradient_refs, &page.glyphs);
   LQ_TRY(writer.write_all(page.nodes, 1));
   out.put("</svg>\n");
   return out.status();

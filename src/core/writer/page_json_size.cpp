@@ -405,6 +405,22 @@ std::uint64_t item_path_nodes_size(const PathSetNode& set, const PathNode& item_
   return nodes.total();
 }
 
+std::uint64_t glyph_use_size(const GlyphUse& use) {
+  Obj o;
+  o.key("glyph").u64(use.glyph);
+  o.key("x").number(use.x);
+  o.key("y").number(use.y);
+  o.key("scale").number(use.scale);
+  return o.close();
+}
+
+std::uint64_t glyph_outline_size(const GlyphOutline& glyph) {
+  Obj o;
+  o.key("id").text(glyph.id);
+  o.key("d").text(glyph.d);
+  return o.close();
+}
+
 // The node's own bytes; a group's child list is left on `pending`.
 std::uint64_t node_size(const Node& node, NodeLists& pending) {
   Obj o;
@@ -442,6 +458,16 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     o.key("opacity").number(image->opacity);
     o.key("clip_id").optional_text(image->clip_id);
     o.key("meta").add(meta_size(image->meta));
+  } else if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) {
+    o.key("kind").word("glyph_run");
+    o.key("id").text(run->id);
+    o.key("glyphs").list(run->glyphs, glyph_use_size);
+    o.key("fill_rule").text(run->fill_rule);
+    o.key("fill").add(paint_size(run->fill));
+    o.key("stroke").add(stroke_size(run->stroke));
+    o.key("transform").transform(run->transform);
+    o.key("clip_id").optional_text(run->clip_id);
+    o.key("meta").add(meta_size(run->meta));
   } else if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->item_path) {
     // The path nodes the set stands for, in a group unless it is ungrouped: each item is the
     // item path with its outline as data.
@@ -696,7 +722,9 @@ Status count_serialized_bytes(std::uint64_t& counter, std::uint64_t length) {
 }
 
 std::optional<std::uint64_t> page_json_size_bound(const Page& page) {
-  if (!page.clips.empty() || !page.masks.empty() || !page.patterns.empty()) return std::nullopt;
+  if (!page.clips.empty() || !page.masks.empty() || !page.patterns.empty() || !page.glyphs.empty()) {
+    return std::nullopt;
+  }
   const BoundParts& parts = bound_parts();
   std::uint64_t total = parts.page + 20 + 2 * kNumberBound + string_bound(page.source_format.size()) +
                         string_bound(page.title.size()) + string_bound(page.description.size()) +
@@ -732,6 +760,8 @@ std::uint64_t page_json_size(const Page& page) {
     JsonCounter& patterns = o.key("patterns");
     patterns.list_frame(page.patterns.size());
     for (const Pattern& pattern : page.patterns) patterns.add(pattern_size(pattern, pending));
+    // Only a page whose glyph runs draw outlines by reference has them.
+    if (!page.glyphs.empty()) o.key("glyphs").list(page.glyphs, glyph_outline_size);
     o.key("warnings").texts(page.warnings);
     total.add(o.close());
   }

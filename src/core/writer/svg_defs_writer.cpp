@@ -41,6 +41,9 @@ void write_node_gradient_defs(OutBuffer& out, const Node& node, std::uint64_t& g
   if (const auto* path = std::get_if<PathNode>(&node.v)) {
     write_gradient_def(out, path->fill, gradient_defs, p);
     write_gradient_def(out, path->stroke.paint, gradient_defs, p);
+  } else if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) {
+    write_gradient_def(out, run->fill, gradient_defs, p);
+    write_gradient_def(out, run->stroke.paint, gradient_defs, p);
   } else if (const auto* text = std::get_if<TextNode>(&node.v)) {
     write_gradient_def(out, text->stroke.paint, gradient_defs, p);
     for (const TextRun& run : text->runs) write_gradient_def(out, run.fill, gradient_defs, p);
@@ -97,7 +100,7 @@ void write_gradient_defs_tree(OutBuffer& out, const Node& node, std::uint64_t& g
 }
 
 Status write_pattern_def(OutBuffer& out, const Pattern& pattern, std::uint64_t& gradient_refs, unsigned p,
-                         const ClipParentMap& clips) {
+                         const ClipParentMap& clips, const std::vector<GlyphOutline>* glyphs) {
   put_indent(out, 2);
   out.put("<pattern");
   put_attr_text(out, "id", pattern.id);
@@ -109,11 +112,21 @@ Status write_pattern_def(OutBuffer& out, const Pattern& pattern, std::uint64_t& 
   put_attr_number(out, "height", tile_extent(pattern.height), p);
   put_attr_matrix(out, "patternTransform", pattern.transform, p);
   out.put(">\n");
-  SvgNodeWriter writer(out, p, clips, gradient_refs);
+  SvgNodeWriter writer(out, p, clips, gradient_refs, glyphs);
   LQ_TRY(writer.write_all(pattern.nodes, 3));
   put_indent(out, 2);
   out.put("</pattern>\n");
   return out.status();
+}
+
+void write_glyph_outline_defs(OutBuffer& out, const std::vector<GlyphOutline>& glyphs) {
+  for (const GlyphOutline& glyph : glyphs) {
+    put_indent(out, 2);
+    out.put("<path");
+    put_attr_text(out, "id", glyph.id);
+    put_attr_text(out, "d", glyph.d);
+    out.put("/>\n");
+  }
 }
 
 void write_mask_transfer_filter(OutBuffer& out, const Mask& mask, unsigned p, double page_width, double page_height) {

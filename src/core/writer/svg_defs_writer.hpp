@@ -32,8 +32,12 @@ void write_gradient_defs_list(OutBuffer& out, const std::vector<Node>& nodes, st
                               unsigned precision);
 
 // The pattern element with its tile content (nodes at depth 3); fails like the node writer.
+// `glyphs` are the page's glyph outlines, for the glyph runs of the tile.
 Status write_pattern_def(OutBuffer& out, const Pattern& pattern, std::uint64_t& gradient_refs, unsigned precision,
-                         const ClipParentMap& clips);
+                         const ClipParentMap& clips, const std::vector<GlyphOutline>* glyphs = nullptr);
+
+// The page's glyph outlines, each a path element of its id and data.
+void write_glyph_outline_defs(OutBuffer& out, const std::vector<GlyphOutline>& glyphs);
 
 // The filter "<mask id>-transfer" of a mask with transfer values.
 void write_mask_transfer_filter(OutBuffer& out, const Mask& mask, unsigned precision, double page_width,

@@ -7,6 +7,9 @@ bool node_paints_use_gradient(const Node& node) {
   if (const auto* path = std::get_if<PathNode>(&node.v)) {
     return paint_is_gradient(path->fill) || paint_is_gradient(path->stroke.paint);
   }
+  if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) {
+    return paint_is_gradient(run->fill) || paint_is_gradient(run->stroke.paint);
+  }
   if (const auto* text = std::get_if<TextNode>(&node.v)) {
     if (paint_is_gradient(text->stroke.paint)) return true;
     for (const TextRun& run : text->runs) {

@@ -222,8 +222,12 @@ void put_outline(OutBuffer& out, std::string_view piece, bool plain) {
 }  // namespace
 
 SvgNodeWriter::SvgNodeWriter(OutBuffer& out, std::uint64_t precision, const ClipParentMap& clips,
-                             std::uint64_t& gradient_refs)
-    : out_(out), precision_(capped_precision(precision)), clips_(clips), gradient_refs_(gradient_refs) {}
+                             std::uint64_t& gradient_refs, const std::vector<GlyphOutline>* glyphs)
+    : out_(out),
+      precision_(capped_precision(precision)),
+      clips_(clips),
+      gradient_refs_(gradient_refs),
+      glyphs_(glyphs) {}
 
 Status SvgNodeWriter::write_all(const std::vector<Node>& nodes, std::size_t depth) {
   for (const Node& node : nodes) LQ_TRY(write(node, depth));
@@ -326,6 +330,19 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
     }
     put_indent(out_, level);
     out_.put("</text>\n");
+  } else if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) {
+    // The attributes of the path node it paints as, inherited by every glyph it draws.
+    out_.put("<g");
+    put_attr_text(out_, "id", run->id);
+    put_attr_text(out_, "fill-rule", run->fill_rule);
+    put_attr_matrix(out_, "transform", run->transform, p);
+    write_paint_attr(out_, "fill", run->fill, gradient_refs_, p);
+    write_stroke_attrs(out_, run->stroke, gradient_refs_, p);
+    write_node_meta_attrs(out_, meta, run->id);
+    out_.put(">\n");
+    write_glyph_uses(*run, level + 1);
+    put_indent(out_, level);
+    out_.put("</g>\n");
   } else if (const auto* set = std::get_if<PathSetNode>(&node.v); set != nullptr && set->item_path) {
     out_.put("<g");
     put_attr_text(out_, "id", set->id);
@@ -524,6 +541,27 @@ void SvgNodeWriter::write_path_set_point_items(const PathSetNode& set, const Pat
     }
     out_.put(tail);
     start = end;
+  }
+}
+
+// One use element a glyph: moved by x and y, or placed by a matrix when it is scaled too.
+void SvgNodeWriter::write_glyph_uses(const GlyphRunNode& run, std::size_t level) {
+  if (glyphs_ == nullptr) return;
+  const unsigned p = precision_;
+  for (const GlyphUse& use : run.glyphs) {
+    if (out_.failed()) return;
+    if (use.glyph >= glyphs_->size()) continue;
+    put_indent(out_, level);
+    out_.put("<use href=\"#");
+    put_xml_escaped(out_, (*glyphs_)[use.glyph].id, true);
+    out_.put('"');
+    if (use.scale != 1) {
+      put_attr_matrix(out_, "transform", Transform{use.scale, 0, 0, use.scale, use.x, use.y}, p);
+    } else {
+      put_attr_number(out_, "x", use.x, p);
+      if (use.y != 0) put_attr_number(out_, "y", use.y, p);
+    }
+    out_.put("/>\n");
   }
 }
 

@@ -64,9 +64,12 @@ void write_node_meta_attrs(OutBuffer& out, const NodeMeta& meta, std::string_vie
 
 // Writes nodes one after another with shared scratch space, so that a page of many nodes
 // allocates nothing per node. One writer serves one node list of one page at a time.
+// `glyphs` are the page's glyph outlines, which glyph runs name by index (none: a glyph run
+// draws nothing).
 class SvgNodeWriter {
  public:
-  SvgNodeWriter(OutBuffer& out, std::uint64_t precision, const ClipParentMap& clips, std::uint64_t& gradient_refs);
+  SvgNodeWriter(OutBuffer& out, std::uint64_t precision, const ClipParentMap& clips, std::uint64_t& gradient_refs,
+                const std::vector<GlyphOutline>* glyphs = nullptr);
 
   // The node and its descendants at indentation `depth`.
   Status write(const Node& node, std::size_t depth);
@@ -87,6 +90,7 @@ class SvgNodeWriter {
   void open_node(const Node& node, std::size_t depth);
   void close_wrappers(std::size_t depth, std::size_t chain, bool wrapper);
   void write_text_run(const TextRun& run);
+  void write_glyph_uses(const GlyphRunNode& run, std::size_t level);
   void write_path_set_items(const PathSetNode& set, std::size_t level);
   void write_path_list_items(const PathSetNode& set, const PathNode& item_path, std::size_t level);
   // The attributes that follow an item's outline, from its closing quotation mark on.
@@ -98,6 +102,7 @@ class SvgNodeWriter {
   unsigned precision_;
   const ClipParentMap& clips_;
   std::uint64_t& gradient_refs_;
+  const std::vector<GlyphOutline>* glyphs_;
   std::vector<OpenGroup> open_;
   std::vector<std::string_view> chain_;
   // The family list of the last run's family (runs of a page mostly share one), made once.

@@ -1,6 +1,7 @@
 // BPMN 2.0 process diagrams: the model elements and the Diagram Interchange geometry of a
 // definitions document, drawn as one page per diagram, sized to the diagram's extent.
-// Sequence flows and message flows are drawn; nothing is laid out or executed.
+// Sequence flows, message flows and associations are drawn, text annotations as an open
+// bracket beside their text; nothing is laid out or executed.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -45,10 +46,18 @@ constexpr std::uint64_t kMaxXmlTextBytes = 16777216;
 
 constexpr process::ProcessFormat kBpmn{"BPMN", "bpmn", 519, 766, 38, "x"};
 
+// A text annotation's bracket: the length of its arms and the gap between the bracket and
+// the text, in DI units, as modelling tools draw them; its lines are 11 points apart.
+constexpr double kAnnotationArm = 10;
+constexpr double kAnnotationPadding = 5;
+constexpr double kAnnotationLineGap = 11;
+
 struct BpmnElement {
   std::string id;
   std::string name;
   std::string kind;
+  // The text a text annotation holds (its "text" child); empty for every other kind.
+  std::string text;
 };
 using ModelMap = std::unordered_map<std::string, BpmnElement>;
 
@@ -99,6 +108,8 @@ bool is_event_kind(std::string_view kind) {
 bool is_gateway_kind(std::string_view kind) { return kind.size() >= 7 && kind.ends_with("Gateway"); }
 
 bool is_container_kind(std::string_view kind) { return kind == "lane" || kind == "participant"; }
+
+bool is_annotation_kind(std::string_view kind) { return kind == "textAnnotation"; }
 
 bool in_ns(const xml::XmlElement& element, std::string_view local, std::string_view ns) {
   return process::in_namespace(element, local, ns);
@@ -176,9 +187,59 @@ std::string node_id(std::string_view prefix, std::string_view element_id, const 
          std::to_string(page.nodes.size());
 }
 
+// The lines of an annotation's text: a line per line of the text (a blank one kept as a
+// gap), each wrapped at words to the width.
+std::vector<std::string> annotation_lines(std::string_view text, double width) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::vector<std::string> wrapped = process::wrap_all_words(line, width);
+    if (wrapped.empty()) wrapped.emplace_back();
+    for (auto& piece : wrapped) lines.push_back(std::move(piece));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  // The gaps at the end draw nothing.
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// A text annotation: an open bracket down the left side of its box and its text beside it,
+// left aligned from the top.
+Status paint_text_annotation(Page& page, const BpmnShape& shape, const BpmnElement& element, const DiagramFit& fit) {
+  const auto box = process::map_box(fit, shape.box);
+  const double arm = std::min(kAnnotationArm * fit.scale, box.w);
+  PathNode bracket;
+  bracket.id = node_id("bpmn-shape-", element.id, page);
+  process::put_command(bracket.d, 'M');
+  process::put_point(bracket.d, box.x + arm, box.y);
+  process::put_command(bracket.d, 'L');
+  process::put_point(bracket.d, box.x, box.y);
+  process::put_command(bracket.d, 'L');
+  process::put_point(bracket.d, box.x, box.y + box.h);
+  process::put_command(bracket.d, 'L');
+  process::put_point(bracket.d, box.x + arm, box.y + box.h);
+  bracket.fill = PaintNone{};
+  bracket.stroke = process::diagram_stroke("#64748B", 1.4);
+  bracket.meta = process::diagram_node_meta(kBpmn, element.id, element.kind);
+  LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(bracket)));
+
+  const double pad = kAnnotationPadding * fit.scale;
+  const auto lines = annotation_lines(element.text, std::max(box.w - 2 * pad, 0.0));
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const double y = box.y + pad + 8 + kAnnotationLineGap * static_cast<double>(k);
+    LQ_TRY(process::push_diagram_text(kBpmn, page, element.id, lines[k], box.x + pad, y, 9, "bpmn:annotation-text",
+                                      TextAnchor::Start));
+  }
+  return ok_status();
+}
+
 Status paint_bpmn_shape(Page& page, const BpmnShape& shape, const BpmnElement& element, const DiagramFit& fit,
                         std::vector<std::string>& warnings) {
   const std::string_view kind = element.kind;
+  if (is_annotation_kind(kind)) return paint_text_annotation(page, shape, element, fit);
   if (!is_known_bpmn_kind(kind)) {
     warnings.push_back(process::fill_message("BPMN {} element(s) are displayed as generic activity shapes", kind));
   }
@@ -310,6 +371,19 @@ Status paint_message_flow(Page& page, const BpmnEdge& edge, const BpmnElement& f
   return paint_flow_label(page, flow, points);
 }
 
+// An association (between an annotation and what it annotates): a dotted line without
+// arrowheads.
+Status paint_association(Page& page, const BpmnEdge& edge, const BpmnElement& link, const DiagramFit& fit) {
+  PathNode line;
+  line.id = node_id("bpmn-association-", link.id, page);
+  line.d = process::waypoint_path(mapped_waypoints(edge, fit));
+  line.fill = PaintNone{};
+  line.stroke = process::diagram_stroke("#64748B", 1.2);
+  line.stroke.dash_array = {0.5, 4};
+  line.meta = process::diagram_node_meta(kBpmn, link.id, "bpmn:association");
+  return process::push_diagram_node(kBpmn, page, std::move(line));
+}
+
 struct RenderedPage {
   Page page;
   std::vector<std::string> warnings;
@@ -346,6 +420,10 @@ Result<RenderedPage> render_bpmn_diagram(std::uint64_t number, const BpmnDiagram
     }
     if (found->second.kind == "messageFlow") {
       LQ_TRY(paint_message_flow(page, edge, found->second, fit));
+      continue;
+    }
+    if (found->second.kind == "association") {
+      LQ_TRY(paint_association(page, edge, found->second, fit));
       continue;
     }
     if (found->second.kind != "sequenceFlow") {
@@ -444,7 +522,11 @@ ConvertResult convert_bpmn_bytes(std::string_view text, const ConvertOptions& op
     if (!element->namespace_uri || *element->namespace_uri != kModelNs) continue;
     const auto id = xml::element_attr(*element, "id");
     if (!id) continue;
-    BpmnElement entry{std::string(*id), std::string(xml::element_attr(*element, "name").value_or("")), element->name};
+    BpmnElement entry{
+        std::string(*id), std::string(xml::element_attr(*element, "name").value_or("")), element->name, {}};
+    if (is_annotation_kind(element->name)) {
+      if (const auto* text = process::first_child_in(*element, "text", kModelNs)) entry.text = text->text;
+    }
     if (!model.emplace(entry.id, entry).second) {
       return ConvertError::invalid(process::fill_message("BPMN document contains duplicate model id {}", *id));
     }

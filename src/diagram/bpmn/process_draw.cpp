@@ -238,6 +238,11 @@ Status push_diagram_node(const ProcessFormat& format, Page& page, Node node) {
 
 Status push_diagram_text(const ProcessFormat& format, Page& page, std::string_view element_id, std::string_view text,
                          double x, double y, double font_size, std::string_view role) {
+  return push_diagram_text(format, page, element_id, text, x, y, font_size, role, TextAnchor::Middle);
+}
+
+Status push_diagram_text(const ProcessFormat& format, Page& page, std::string_view element_id, std::string_view text,
+                         double x, double y, double font_size, std::string_view role, TextAnchor anchor) {
   if (text.empty()) return ok_status();
   TextNode node;
   node.id = std::string(format.word) + "-text-" + diagram_id_fragment(format, element_id) + "-" +
@@ -250,14 +255,18 @@ Status push_diagram_text(const ProcessFormat& format, Page& page, std::string_vi
   run.font_size = font_size;
   run.fill = solid_paint(std::string(kTextColor));
   node.runs.push_back(std::move(run));
-  node.anchor = TextAnchor::Middle;
+  node.anchor = anchor;
   node.opacity = 1;
   node.stroke = no_stroke();
   node.meta = diagram_node_meta(format, element_id, role);
   return push_diagram_node(format, page, std::move(node));
 }
 
-std::vector<std::string> wrap_label_lines(std::string_view label, double width) {
+namespace {
+
+// The wrapping of wrap_label_lines; past `max_lines - 1` lines the last line takes one word
+// and the rest is dropped.
+std::vector<std::string> wrap_words(std::string_view label, double width, std::size_t max_lines) {
   const double raw = std::floor(width / 5.5);
   std::uint64_t budget = 0;
   if (raw > 0) {
@@ -295,7 +304,7 @@ std::vector<std::string> wrap_label_lines(std::string_view label, double width) 
     const auto& [word, length] = words[i];
     if (current_length + length >= budget) {
       lines.push_back(std::move(current));
-      if (lines.size() == 2) {
+      if (lines.size() + 1 == max_lines) {
         lines.emplace_back(word);
         return lines;
       }
@@ -309,6 +318,14 @@ std::vector<std::string> wrap_label_lines(std::string_view label, double width) 
   }
   if (!current.empty()) lines.push_back(std::move(current));
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_label_lines(std::string_view label, double width) { return wrap_words(label, width, 3); }
+
+std::vector<std::string> wrap_all_words(std::string_view label, double width) {
+  return wrap_words(label, width, std::numeric_limits<std::size_t>::max());
 }
 
 Status push_wrapped_label(const ProcessFormat& format, Page& page, std::string_view element_id, std::string_view label,

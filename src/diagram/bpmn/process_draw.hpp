@@ -94,8 +94,13 @@ Status push_diagram_node(const ProcessFormat& format, Page& page, Node node);
 
 Status push_diagram_text(const ProcessFormat& format, Page& page, std::string_view element_id, std::string_view text,
                          double x, double y, double font_size, std::string_view role);
+// The same with the text anchored at its start or end instead of its middle.
+Status push_diagram_text(const ProcessFormat& format, Page& page, std::string_view element_id, std::string_view text,
+                         double x, double y, double font_size, std::string_view role, TextAnchor anchor);
 
 std::vector<std::string> wrap_label_lines(std::string_view label, double width);
+// The same wrapping without the cap: as many lines as every word needs.
+std::vector<std::string> wrap_all_words(std::string_view label, double width);
 
 // Draws the wrapped lines of a label centred in its box, font size 9.
 Status push_wrapped_label(const ProcessFormat& format, Page& page, std::string_view element_id, std::string_view label,

@@ -97,6 +97,40 @@ ShapeRect route_box(const std::vector<Point>& route) {
 
 }  // namespace
 
+Point point_along_route(const std::vector<Point>& route, const DrawioGeometry& g) {
+  const std::size_t n = route.size();
+  if (n == 0) return {0, 0};
+  if (n == 1) return route[0];
+  const double t = g.relative ? std::clamp((g.x + 1) / 2, 0.0, 1.0) : 0.5;
+  double total = 0;
+  for (std::size_t i = 1; i < n; ++i) total += length(route[i - 1], route[i]);
+  Point anchor = route[0], direction{1, 0};
+  if (total > kEpsilon) {
+    double remaining = t * total;
+    bool found = false;
+    for (std::size_t i = 1; i < n; ++i) {
+      const double l = length(route[i - 1], route[i]);
+      if (l >= remaining) {
+        const double f = l > 0 ? remaining / l : 0;
+        anchor = {route[i - 1].x + (route[i].x - route[i - 1].x) * f,
+                  route[i - 1].y + (route[i].y - route[i - 1].y) * f};
+        direction = unit(route[i - 1], route[i]);
+        found = true;
+        break;
+      }
+      remaining -= l;
+    }
+    if (!found) {
+      anchor = route[n - 1];
+      direction = unit(route[n - 2], route[n - 1]);
+    }
+  }
+  const double offset = g.relative ? g.y : 0;
+  anchor = {anchor.x + offset * direction.y, anchor.y - offset * direction.x};
+  if (g.offset) anchor = {anchor.x + g.offset->x, anchor.y + g.offset->y};
+  return anchor;
+}
+
 void render_drawio_edge(const DrawioCell& cell, const std::vector<Point>& route, VertexOutput& out) {
   const DrawioStyle& style = cell.style;
   const ShapePaint paint = resolve_shape_paint(style, route_box(route), "none", "#000000");
@@ -155,34 +189,7 @@ void render_drawio_edge(const DrawioCell& cell, const std::vector<Point>& route,
     }
   }
   if (trim_unicode_white_space(cell.value).empty()) return;
-  const DrawioGeometry& g = cell.geometry;
-  const double t = g.relative ? std::clamp((g.x + 1) / 2, 0.0, 1.0) : 0.5;
-  double total = 0;
-  for (std::size_t i = 1; i < n; ++i) total += length(route[i - 1], route[i]);
-  Point anchor = route[0], direction{1, 0};
-  if (total > kEpsilon) {
-    double remaining = t * total;
-    bool found = false;
-    for (std::size_t i = 1; i < n; ++i) {
-      const double l = length(route[i - 1], route[i]);
-      if (l >= remaining) {
-        const double f = l > 0 ? remaining / l : 0;
-        anchor = {route[i - 1].x + (route[i].x - route[i - 1].x) * f,
-                  route[i - 1].y + (route[i].y - route[i - 1].y) * f};
-        direction = unit(route[i - 1], route[i]);
-        found = true;
-        break;
-      }
-      remaining -= l;
-    }
-    if (!found) {
-      anchor = route[n - 1];
-      direction = end_dir;
-    }
-  }
-  const double offset = g.relative ? g.y : 0;
-  anchor = {anchor.x + offset * direction.y, anchor.y - offset * direction.x};
-  if (g.offset) anchor = {anchor.x + g.offset->x, anchor.y + g.offset->y};
+  const Point anchor = point_along_route(route, cell.geometry);
   layout_drawio_label(cell, {anchor.x, anchor.y, 0, 0}, out.nodes, out.bounds, out.clips, true, 0);
 }
 

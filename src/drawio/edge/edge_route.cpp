@@ -53,6 +53,26 @@ double gap(double s0, double s1, double t0, double t1) {
   return -1;
 }
 
+// Where an orthogonal route with waypoints leaves (or reaches) a terminal, as the editor's
+// segment routing does: a waypoint beside the terminal, within its height (width), is met
+// by a straight run from the facing side at the waypoint's y (x), with no stub.
+std::optional<ConnectionConstraint> aligned_port(const ShapeRect& r, Point hint) {
+  const bool beside_x = hint.x < r.x || hint.x > r.x + r.width;
+  const bool beside_y = hint.y < r.y || hint.y > r.y + r.height;
+  ConnectionConstraint c;
+  if (beside_x && !beside_y) {
+    c.side = hint.x < r.x ? TerminalSide::West : TerminalSide::East;
+    c.point = {hint.x < r.x ? r.x : r.x + r.width, hint.y};
+    return c;
+  }
+  if (beside_y && !beside_x) {
+    c.side = hint.y < r.y ? TerminalSide::North : TerminalSide::South;
+    c.point = {hint.x, hint.y < r.y ? r.y : r.y + r.height};
+    return c;
+  }
+  return std::nullopt;
+}
+
 std::vector<Point> orthogonal_route(const ShapeRect& s, const ShapeRect& t, const std::vector<Point>& way,
                                     const std::optional<ConnectionConstraint>& exit,
                                     const std::optional<ConnectionConstraint>& entry) {
@@ -79,9 +99,19 @@ std::vector<Point> orthogonal_route(const ShapeRect& s, const ShapeRect& t, cons
   }
   if (exit && exit->side != TerminalSide::None) source_side = exit->side;
   if (entry && entry->side != TerminalSide::None) target_side = entry->side;
-  const Point source_port = exit ? exit->point : side_midpoint(s, source_side);
-  const Point target_port = entry ? entry->point : side_midpoint(t, target_side);
-  const Point ss = stub(source_side), ts = stub(target_side);
+  Point source_port = exit ? exit->point : side_midpoint(s, source_side);
+  Point target_port = entry ? entry->point : side_midpoint(t, target_side);
+  Point ss = stub(source_side), ts = stub(target_side);
+  if (const auto aligned = way.empty() || exit ? std::nullopt : aligned_port(s, way.front())) {
+    source_side = aligned->side;
+    source_port = aligned->point;
+    ss = {0, 0};
+  }
+  if (const auto aligned = way.empty() || entry ? std::nullopt : aligned_port(t, way.back())) {
+    target_side = aligned->side;
+    target_port = aligned->point;
+    ts = {0, 0};
+  }
   std::vector<Point> list = {source_port, {source_port.x + ss.x, source_port.y + ss.y}};
   list.insert(list.end(), way.begin(), way.end());
   list.push_back({target_port.x + ts.x, target_port.y + ts.y});

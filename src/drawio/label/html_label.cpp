@@ -1,11 +1,14 @@
-// HTML labels reduced to styled text runs: entities decoded, tags removed, line feeds where
-// line breaks and block tags stood, and bold, italic, face, size and colour taken from a few
-// tags and inline CSS declarations. Nothing in the markup is fetched or run; the content of
-// every element, scripts included, becomes plain text.
+// HTML labels reduced to styled text runs: entities decoded (the named references of HTML
+// and character references), tags removed, line feeds where line breaks, rules and block
+// tags stood, a gap between the cells of a table row, and bold,
+// italic, face, size and colour taken from a few tags and inline CSS declarations. Nothing
+// in the markup is fetched or run; the content of every element, scripts included, becomes
+// plain text.
 #include <algorithm>
 #include <cmath>
 
 #include "base/ascii.hpp"
+#include "base/html_entities.hpp"
 #include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
 
@@ -22,6 +25,28 @@ struct HtmlReader {
   std::vector<TextRun> stack;
   int bold_depth = 0, italic_depth = 0;
   std::vector<TextRun> runs;
+  // Cells opened in the current table row, and whether a block (a table, a paragraph, a
+  // rule) ended since the last text: what follows it starts on a line of its own.
+  std::size_t row_cells = 0;
+  bool after_block = false;
+
+  bool has_text() const { return !pending.empty() || !runs.empty(); }
+  // Whether the text so far ends with a line break (or a run without text).
+  bool at_line_start() const {
+    if (!pending.empty()) return pending.back() == '\n';
+    return runs.empty() || runs.back().text.empty() || runs.back().text.back() == '\n';
+  }
+  // Called before text is appended: the line break a closed block owes.
+  void begin_text() {
+    if (!after_block) return;
+    after_block = false;
+    if (has_text() && !at_line_start()) pending.push_back('\n');
+  }
+  // A block opens: it starts a line of its own, which pays what a closed block owed.
+  void begin_block() {
+    if (has_text() && !at_line_start()) pending.push_back('\n');
+    after_block = false;
+  }
 
   void flush() {
     if (pending.empty()) return;
@@ -118,6 +143,13 @@ void apply_attributes(HtmlReader& reader, std::string_view rest) {
   }
 }
 
+// Tags whose content is a block of its own: text before and after it stands on other lines.
+bool is_block_tag(std::string_view name) {
+  static constexpr std::string_view kBlocks[] = {"p",  "div", "li", "tr",  "ul",         "ol", "h1", "h2", "h3",
+                                                 "h4", "h5",  "h6", "pre", "blockquote", "dl", "dt", "dd"};
+  return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+}
+
 void handle_tag(HtmlReader& reader, std::string_view tag) {
   const bool closing = !tag.empty() && tag.front() == '/';
   std::string_view body = tag;
@@ -138,9 +170,29 @@ void handle_tag(HtmlReader& reader, std::string_view tag) {
       reader.current.italic = reader.italic_depth > 0 || reader.base.italic;
     }
   } else if (name == "br") {
+    // After a closed block a break first ends the block's line, then its own.
+    reader.begin_text();
     reader.pending.push_back('\n');
-  } else if (name == "p" || name == "div" || name == "li" || name == "tr") {
-    if (!closing && (!reader.pending.empty() || !reader.runs.empty())) reader.pending.push_back('\n');
+  } else if (name == "hr") {
+    // A rule ends the line before it: the text after it starts a line of its own.
+    reader.after_block = true;
+  } else if (is_block_tag(name)) {
+    if (closing) {
+      reader.after_block = true;
+    } else {
+      reader.begin_block();
+    }
+    if (name == "tr") reader.row_cells = 0;
+  } else if (name == "td" || name == "th") {
+    // A row's cells are set apart by a gap, as the table's columns set them apart.
+    // A block that ended inside the cell before owes no line break to the next cell.
+    if (!closing && reader.row_cells++ > 0) {
+      reader.after_block = false;
+      reader.pending.push_back(' ');
+    }
+  } else if (name == "table") {
+    reader.row_cells = 0;
+    if (closing) reader.after_block = true;
   } else if (name == "font" || name == "span") {
     reader.flush();
     if (closing) {
@@ -158,7 +210,7 @@ void handle_tag(HtmlReader& reader, std::string_view tag) {
 }  // namespace
 
 std::vector<TextRun> parse_html_label(std::string_view text, const TextRun& base) {
-  HtmlReader reader{base, {}, base, {}, 0, 0, {}};
+  HtmlReader reader{base, {}, base, {}, 0, 0, {}, 0, false};
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -169,6 +221,7 @@ std::vector<TextRun> parse_html_label(std::string_view text, const TextRun& base
       i = close == std::string_view::npos ? text.size() : close + 1;
       continue;
     }
+    reader.begin_text();
     if (c != '&') {
       reader.pending.push_back(c);
       ++i;
@@ -225,6 +278,8 @@ std::vector<TextRun> parse_html_label(std::string_view text, const TextRun& base
       reader.pending += "\xC2\xA0";
     } else if (const auto scalar = lower.starts_with('#') ? char_reference(lower) : std::nullopt) {
       append_utf8(reader.pending, *scalar);
+    } else if (const auto named = name.starts_with('#') ? std::nullopt : html_reference_text(name)) {
+      reader.pending += *named;
     } else {
       reader.pending += "&" + std::string(name) + ";";
     }

@@ -59,6 +59,8 @@ bool opaque_and_normal(const std::vector<Node>& nodes, int depth) {
   for (const Node& node : nodes) {
     if (const auto* path = std::get_if<PathNode>(&node.v)) {
       if (!normal_blend(path->meta) || !paint_opaque(path->fill) || !paint_opaque(path->stroke.paint)) return false;
+    } else if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) {
+      if (!normal_blend(run->meta) || !paint_opaque(run->fill) || !paint_opaque(run->stroke.paint)) return false;
     } else if (const auto* text = std::get_if<TextNode>(&node.v)) {
       if (!normal_blend(text->meta) || !(text->opacity >= kOpaque)) return false;
       for (const TextRun& run : text->runs) {
@@ -77,6 +79,7 @@ bool opaque_and_normal(const std::vector<Node>& nodes, int depth) {
 bool maskable(const Node& node, int depth) {
   if (depth > kMaxKnockoutGroupDepth) return false;
   if (const auto* path = std::get_if<PathNode>(&node.v)) return normal_blend(path->meta);
+  if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) return normal_blend(run->meta);
   if (const auto* group = std::get_if<GroupNode>(&node.v)) {
     if (!normal_blend(group->meta) || group->nodes.empty()) return false;
     for (const Node& child : group->nodes) {
@@ -130,6 +133,19 @@ Node silhouette(const Node& node, const std::string& suffix) {
     shape.stroke = path->stroke;
     shape.fill = silhouette_paint(path->fill, path->meta.alpha_is_shape);
     shape.stroke.paint = silhouette_paint(path->stroke.paint, path->meta.alpha_is_shape);
+    shape.meta.kind = "knockout-shape";
+    return Node(std::move(shape));
+  }
+  if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) {
+    GlyphRunNode shape;
+    shape.id = run->id + "-knockout-shape" + suffix;
+    shape.glyphs = run->glyphs;
+    shape.fill_rule = run->fill_rule;
+    shape.transform = run->transform;
+    shape.clip_id = run->clip_id;
+    shape.stroke = run->stroke;
+    shape.fill = silhouette_paint(run->fill, run->meta.alpha_is_shape);
+    shape.stroke.paint = silhouette_paint(run->stroke.paint, run->meta.alpha_is_shape);
     shape.meta.kind = "knockout-shape";
     return Node(std::move(shape));
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
@@ -64,6 +65,7 @@ bool same_paint(const Paint& a, const Paint& b) {
 const std::string* node_id_of(const Node& node) {
   if (const auto* text = std::get_if<TextNode>(&node.v)) return &text->id;
   if (const auto* path = std::get_if<PathNode>(&node.v)) return &path->id;
+  if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) return &run->id;
   if (const auto* group = std::get_if<GroupNode>(&node.v)) return &group->id;
   return nullptr;
 }
@@ -139,24 +141,33 @@ class StringJoin {
       }
       return;
     }
-    auto* path = std::get_if<PathNode>(&added.v);
-    if (path != nullptr && path->meta.kind == "text-outline") {
-      if (join_.active && join_.outline && drawn_from_run && join_outline(*path)) {
-        nodes.pop_back();
-        set_end(end_pen);
-      } else if (drawn_from_run) {
-        // Drawn in the run's coordinates but not joined: it starts a run of its own there.
-        start_run(true, path->id, join_.origin_matrix, end_pen, join_.font_size, join_.rise);
-      } else {
-        scale_ = 1;  // a run in the string's own text space
-        start_run(true, path->id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
-      }
+    if (auto* path = std::get_if<PathNode>(&added.v); path != nullptr && path->meta.kind == "text-outline") {
+      after_outline(*path, drawn_from_run, end_pen);
+      return;
+    }
+    if (auto* run = std::get_if<GlyphRunNode>(&added.v); run != nullptr && run->meta.kind == "text-outline") {
+      after_outline(*run, drawn_from_run, end_pen);
       return;
     }
     join_.active = false;
   }
 
  private:
+  // An outline node (path data, or glyphs by reference) joins the run or starts one.
+  template <class Outline>
+  void after_outline(Outline& added, bool drawn_from_run, double end_pen) {
+    if (join_.active && join_.outline && drawn_from_run && join_outline(added)) {
+      ctx_.page->nodes.pop_back();
+      set_end(end_pen);
+    } else if (drawn_from_run) {
+      // Drawn in the run's coordinates but not joined: it starts a run of its own there.
+      start_run(true, added.id, join_.origin_matrix, end_pen, join_.font_size, join_.rise);
+    } else {
+      scale_ = 1;  // a run in the string's own text space
+      start_run(true, added.id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
+    }
+  }
+
   // `font_size` and `rise` are those of the coordinates the run's node is drawn in.
   void start_run(bool outline, const std::string& id, const Matrix& origin, double end_pen, double font_size,
                  double rise) {
@@ -294,9 +305,12 @@ class StringJoin {
     return true;
   }
 
-  bool join_outline(PathNode& added) {
+  // The outline of the string joins the run's node of the same kind: path data after its
+  // data, glyphs after its glyphs.
+  template <class Outline>
+  bool join_outline(Outline& added) {
     Node& last = ctx_.page->nodes[nodes_before_ - 1];
-    auto* first = std::get_if<PathNode>(&last.v);
+    auto* first = std::get_if<Outline>(&last.v);
     if (first == nullptr || first->clip_id != added.clip_id || first->transform != added.transform ||
         !same_paint(first->fill, added.fill) || !same_paint(first->stroke.paint, added.stroke.paint) ||
         first->stroke.width != added.stroke.width || first->meta.blend_mode != added.meta.blend_mode ||
@@ -307,9 +321,14 @@ class StringJoin {
       first->meta.alt_text += ' ';
     }
     first->meta.alt_text += added.meta.alt_text;
-    if (!first->d.empty() && !added.d.empty()) first->d += ' ';
-    first->d += added.d;
-    charge_pdf_page_model(ctx_, added.meta.alt_text.size() + added.d.size() + 2);
+    if constexpr (std::is_same_v<Outline, GlyphRunNode>) {
+      first->glyphs.insert(first->glyphs.end(), added.glyphs.begin(), added.glyphs.end());
+      charge_pdf_page_model(ctx_, added.meta.alt_text.size() + added.glyphs.size() * sizeof(GlyphUse) + 1);
+    } else {
+      if (!first->d.empty() && !added.d.empty()) first->d += ' ';
+      first->d += added.d;
+      charge_pdf_page_model(ctx_, added.meta.alt_text.size() + added.d.size() + 2);
+    }
     return true;
   }
 

@@ -141,11 +141,39 @@ std::optional<SpacedText> widely_tracked_text(const PdfRenderContext& ctx, const
   return out;
 }
 
+// Whether the string's glyphs are drawn by reference to the page's glyph outlines: when they
+// are only filled, with a solid paint. Strokes (whose width a scaled use would scale), clips
+// (made of path data) and paints of a pattern or gradient (which would move with each use)
+// take path data.
+bool glyphs_by_reference(const PdfRenderContext& ctx) {
+  return ctx.text_render_mode == 0 && std::holds_alternative<PaintSolid>(ctx.gs.fill_paint);
+}
+
+// What an outlined string adds to the page's output: its path data, or its uses and the
+// outlines it added to the page's glyphs.
+void charge_outline_output(PdfPageGlyphs& glyphs, const PdfTextOutline& outline, std::size_t outlines_before) {
+  std::uint64_t bytes = outline.path_data.size() + outline.uses.size() * kGlyphUseBytes;
+  const std::vector<GlyphOutline>& outlines = glyphs.outlines();
+  for (std::size_t i = outlines_before; i < outlines.size(); ++i) bytes += outlines[i].d.size();
+  glyphs.spend(bytes);
+}
+
 // Outlines of embedded font programs (glyph_outlines.cpp).
-PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
+PdfTextOutline outline_string(PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
   const GlyphPlacement placement = ctx.text_run_origin ? ctx.text_run_origin->placement : GlyphPlacement{};
-  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
-  return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
+  PdfPageGlyphs& glyphs = ctx.resource_cache->glyphs;
+  const std::size_t outlines_before = glyphs.outlines().size();
+  const std::uint64_t memory_before = glyphs.memory_bytes();
+  GlyphReferences references;
+  if (glyphs_by_reference(ctx)) references = GlyphReferences{&glyphs, ctx.page->number};
+  PdfGlyphOutline outline =
+      outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement, references);
+  PdfTextOutline out{true, std::move(outline.path_data), std::move(outline.failure), std::move(outline.uses)};
+  if (!out.failure) {
+    charge_outline_output(glyphs, out, outlines_before);
+    if (glyphs.memory_bytes() > memory_before) charge_pdf_page_model(ctx, glyphs.memory_bytes() - memory_before);
+  }
+  return out;
 }
 
 // Stroke of a text or outline node: widths and dashes divided by the scale of its own
@@ -457,6 +485,27 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   advance_pdf_text(ctx, bytes, decoded_text);
 }
 
+void emit_pdf_glyph_run(PdfRenderContext& ctx, const PdfFont& font, std::vector<GlyphUse> uses,
+                        const std::optional<std::string>& clip_id, std::string_view bytes,
+                        std::string_view decoded_text) {
+  // Within a joined run the glyphs were placed in the run's coordinates (outline_string).
+  const PdfRenderContext::TextRunOrigin* run = ctx.text_run_origin ? &*ctx.text_run_origin : nullptr;
+  const double tfs = run != nullptr ? run->font_size : ctx.font_size;
+  const Matrix& tm = run != nullptr ? run->text_matrix : ctx.text_matrix;
+  const Matrix glyph_space = {tfs * ctx.horizontal_scale, 0, 0, tfs, 0, run != nullptr ? run->rise : ctx.text_rise};
+  GlyphRunNode node;
+  node.id = node_id(ctx, "text-outline", ctx.content_node_count);
+  node.glyphs = std::move(uses);
+  node.fill_rule = "nonzero";
+  node.fill = ctx.gs.fill_paint;
+  node.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, glyph_space)));
+  node.clip_id = clip_id;
+  const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
+  node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
+  ctx.page->nodes.push_back(Node(std::move(node)));
+  advance_pdf_text(ctx, bytes, decoded_text);
+}
+
 namespace {
 
 // The string's text through the current font, or as Latin-1 without one; replacement
@@ -488,8 +537,10 @@ struct ShownString {
   std::int64_t mode;
 
   // Outlines drawn (none for a string of blank glyphs); the text matrix moves past them.
-  void draw_outline(std::string path_data) {
-    if (!path_data.empty()) {
+  void draw_outline(std::string path_data, std::vector<GlyphUse> uses = {}) {
+    if (!uses.empty()) {
+      emit_pdf_glyph_run(ctx, *font, std::move(uses), clip_id, bytes, decoded.text);
+    } else if (!path_data.empty()) {
       emit_pdf_text_outline(ctx, *font, std::move(path_data), clip_id, bytes, decoded.text);
     } else {
       advance_pdf_text(ctx, bytes, decoded.text);
@@ -510,7 +561,7 @@ struct ShownString {
     } else if (has_program) {
       PdfTextOutline outline = outline_string(ctx, *font, bytes);
       if (outline.attempted && !outline.failure) {
-        draw_outline(std::move(outline.path_data));
+        draw_outline(std::move(outline.path_data), std::move(outline.uses));
         return true;
       }
       failure = std::move(outline.failure);
@@ -530,6 +581,7 @@ struct ShownString {
     PdfGlyphOutline outline =
         outline_substitute_text(*font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
     if (outline.failure) return false;
+    ctx.resource_cache->glyphs.spend(outline.path_data.size());
     draw_outline(std::move(outline.path_data));
     return true;
   }
@@ -640,6 +692,8 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
                     .clip_id = std::move(clip_id),
                     .mode = mode};
   if (shown.draw_font_outlines() || shown.draw_substitute_outlines() || shown.clip_without_outlines()) {
+    const PdfPageGlyphs& glyphs = ctx.resource_cache->glyphs;
+    if (glyphs.spent > glyphs.budget) return outline_budget_error(glyphs.budget, ctx.page->number);
     return ok_status();
   }
   shown.draw_text_node();

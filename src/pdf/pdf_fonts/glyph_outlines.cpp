@@ -43,7 +43,11 @@ namespace {
 
 constexpr double kMinFontSize = 1e-12;
 
-PdfGlyphOutline failed(std::string reason) { return PdfGlyphOutline{{}, std::move(reason)}; }
+PdfGlyphOutline failed(std::string reason) {
+  PdfGlyphOutline out;
+  out.failure = std::move(reason);
+  return out;
+}
 
 std::vector<char32_t> code_points(std::string_view text) {
   std::vector<char32_t> out;
@@ -112,6 +116,76 @@ std::optional<std::string> glyph_name_of(const PdfFont& font, std::uint8_t code)
   return it->second;
 }
 
+// Where the glyphs of a string go: appended to one path text at their pen positions, or,
+// with the page's glyph table, placed by reference to the page's outlines of the program's
+// glyphs (each drawn once, at its origin). A string that fails leaves neither: the outlines
+// it added to the table are dropped again.
+class GlyphTarget {
+ public:
+  GlyphTarget(const GlyphReferences& references, const PdfFont& font, const GlyphPlacement& placement,
+              std::size_t codes)
+      : table_(references.table), page_(references.page_number), program_(font.program_cache), placement_(placement) {
+    if (table_ != nullptr) {
+      mark_ = table_->outlines().size();
+    } else {
+      path_.reserve(kOutlineBytesPerCode * codes);
+    }
+  }
+  bool by_reference() const { return table_ != nullptr; }
+  std::string& path() { return path_; }
+  bool empty() const { return table_ != nullptr ? uses_.empty() : path_.empty(); }
+
+  // By reference: glyph `glyph` of the program at pen position `pen`; `draw(d)` draws its
+  // outline at its origin into an empty `d` when the page has none yet. A blank glyph
+  // places nothing. Gives the drawing's status.
+  template <class Draw>
+  GlyphDrawStatus place(std::uint32_t glyph, double pen, Draw&& draw) {
+    std::optional<std::optional<std::uint32_t>> known = table_->find(program_.get(), glyph);
+    if (!known) {
+      std::string d;
+      const GlyphDrawStatus status = draw(d);
+      if (status != GlyphDrawStatus::Ok) return status;
+      known = table_->add(program_, glyph, std::move(d), page_);
+    }
+    if (*known) uses_.push_back(GlyphUse{pen, placement_.rise, placement_.scale, **known});
+    return GlyphDrawStatus::Ok;
+  }
+
+  PdfGlyphOutline fail(std::string reason) {
+    if (table_ != nullptr) table_->drop_after(mark_);
+    return failed(std::move(reason));
+  }
+  PdfGlyphOutline done() {
+    PdfGlyphOutline out;
+    out.path_data = std::move(path_);
+    out.uses = std::move(uses_);
+    return out;
+  }
+
+ private:
+  PdfPageGlyphs* table_;
+  std::uint64_t page_;
+  std::shared_ptr<void> program_;
+  GlyphPlacement placement_;
+  std::size_t mark_ = 0;
+  std::string path_;
+  std::vector<GlyphUse> uses_;
+};
+
+// A FreeType face's glyph into the target: at the pen's shift in the path, or by reference
+// (drawn at its origin with a pen of the same divisor and no placement).
+GlyphDrawStatus draw_face_glyph(const FreeTypeFace& face, std::uint32_t glyph, double shift, GlyphPathPen& pen,
+                                GlyphTarget& target) {
+  if (!target.by_reference()) {
+    pen.set_shift(shift);
+    return face.draw(glyph, pen);
+  }
+  return target.place(glyph, shift, [&](std::string& d) {
+    GlyphPathPen own(d, pen.divisor(), 0);
+    return face.draw(glyph, own);
+  });
+}
+
 // ---------------------------------------------------------------------------------------
 // OpenType
 
@@ -142,7 +216,7 @@ OpenTypeTables read_open_type_tables(const FreeTypeFace& face) {
 
 PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face, OpenTypeTables& tables,
                                   std::string_view bytes, double tfs, double tc, double tw,
-                                  const GlyphPlacement& origin) {
+                                  const GlyphPlacement& origin, const GlyphReferences& references) {
   if (!tables.units_per_em) return failed("embedded font has no valid head table");
   const double units_per_em = *tables.units_per_em;
   const std::optional<Bytes>& cmap = tables.cmap;
@@ -170,13 +244,13 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
   }
   const bool has_cff_cids = font.identity_encoding && tables.has_cff_cids;
   const std::vector<std::uint16_t>& cff_cids = tables.cff_cids;
+  double walk_pen = 0;  // the pen position of the code being drawn
 
-  std::string path;
-  path.reserve(kOutlineBytesPerCode * bytes.size());
-  GlyphPathPen pen(path, units_per_em, 0, origin);
+  GlyphTarget target(references, font, origin, bytes.size());
+  GlyphPathPen pen(target.path(), units_per_em, 0, origin);
   bool visible = false;
   auto draw = [&](std::uint32_t glyph) -> std::optional<std::string> {
-    switch (face.draw(glyph, pen)) {
+    switch (draw_face_glyph(face, glyph, walk_pen, pen, target)) {
       case GlyphDrawStatus::Ok: return std::nullopt;
       case GlyphDrawStatus::Missing: return "embedded font glyph outline is unavailable";
       case GlyphDrawStatus::Failed: break;
@@ -188,7 +262,7 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
   while (walk.next()) {
     const DecodedPdfText& decoded = walk.decoded();
     if (has_visible_char(decoded.text) || (font.identity_encoding && decoded.replaced)) visible = true;
-    pen.set_shift(walk.pen());
+    walk_pen = walk.pen();
     if (font.identity_encoding) {
       const std::uint32_t cid = walk.value();
       std::uint32_t glyph = cid;
@@ -198,12 +272,12 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
         const std::uint64_t at = 2ull * cid;
         glyph = at + 2 <= font.cid_to_gid->size() ? load_u16be(*font.cid_to_gid, at) : 0;
       }
-      if (std::optional<std::string> error = draw(glyph)) return failed(*error);
+      if (std::optional<std::string> error = draw(glyph)) return target.fail(*error);
       continue;
     }
     if (decoded.text.empty()) continue;
     const bool with_names = !font.glyph_names.empty();
-    if (!with_names && !cmap && !face.has_unicode_charmap()) return failed(no_glyph);
+    if (!with_names && !cmap && !face.has_unicode_charmap()) return target.fail(no_glyph);
     for (const char32_t c : code_points(decoded.text)) {
       std::optional<std::uint32_t> glyph;
       auto charmap = [&]() -> std::optional<std::uint32_t> {
@@ -222,23 +296,22 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
       if (!glyph) {
         std::optional<std::string> name = with_names ? glyph_name_of(font, walk.first_byte()) : std::nullopt;
         if (name) glyph = post_glyph(*name);
-        if (!glyph) return failed(no_glyph);
+        if (!glyph) return target.fail(no_glyph);
       }
-      if (std::optional<std::string> error = draw(*glyph)) return failed(*error);
+      if (std::optional<std::string> error = draw(*glyph)) return target.fail(*error);
     }
   }
-  if (path.empty() && visible) return failed("text contains no visible glyph outlines");
-  return PdfGlyphOutline{std::move(path), std::nullopt};
+  if (target.empty() && visible) return target.fail("text contains no visible glyph outlines");
+  return target.done();
 }
 
 // ---------------------------------------------------------------------------------------
 // Type 1 (parsed once per font record, like every program kind: see parsed_program)
 
 PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
-                              double tc, double tw, const GlyphPlacement& origin) {
-  std::string path;
-  path.reserve(kOutlineBytesPerCode * bytes.size());
-  GlyphPathPen pen(path, face.units_per_em(), 0, origin);
+                              double tc, double tw, const GlyphPlacement& origin, const GlyphReferences& references) {
+  GlyphTarget target(references, font, origin, bytes.size());
+  GlyphPathPen pen(target.path(), face.units_per_em(), 0, origin);
   const bool standard = face.type1_standard_encoding();
   auto own_encoding = [&](std::uint32_t code) -> std::optional<std::string> {
     if (code > 255) return std::nullopt;
@@ -259,24 +332,25 @@ PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std
       glyph = face.glyph_by_name(*name);
       if (!glyph) {
         if (!visible_code) continue;
-        return failed(absent);
+        return target.fail(absent);
       }
     } else {
-      if (text.empty()) return failed("Type1 character code has no glyph name");
+      if (text.empty()) return target.fail("Type1 character code has no glyph name");
       glyph = face.glyph_by_name(text);
       if (!glyph) {
         if (!visible_code) continue;
-        return failed(absent);
+        return target.fail(absent);
       }
     }
-    pen.set_shift(walk.pen());
-    if (face.draw(*glyph, pen) != GlyphDrawStatus::Ok) return failed("Type1 glyph outline could not be decoded");
+    if (draw_face_glyph(face, *glyph, walk.pen(), pen, target) != GlyphDrawStatus::Ok) {
+      return target.fail("Type1 glyph outline could not be decoded");
+    }
   }
   // Every visible code above found its glyph by name in CharStrings (or failed), so an empty
   // path means the font's own glyphs are blank: symbol fonts drawn in layers (one font the
   // grid, another the marks) have many glyphs that only advance. The string then draws
   // nothing, as the font says, rather than falling back to text the font never shows.
-  return PdfGlyphOutline{std::move(path), std::nullopt};
+  return target.done();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -384,81 +458,103 @@ class CffGlyphs {
   Glyph scratch_;
 };
 
+// A CFF glyph appended through `matrix` with `shift` added to x: its charstring's outline,
+// or for an accented character the base at the origin and the accent moved by (adx, ady).
+// False when its charstring does not interpret; a part of an accented character that is not
+// found or does not interpret is left out.
+bool append_cff_glyph(std::string& out, const CffFontSet& set, const CffFont& cff, CffNames& names, CffGlyphs& glyphs,
+                      std::uint32_t glyph, const Matrix& matrix, double shift) {
+  const CffGlyphs::Glyph& decoded = glyphs.get(set, cff, glyph);
+  if (!decoded.decoded) return false;
+  if (!decoded.seac) {
+    glyphs.append(out, decoded, matrix, shift);
+    return true;
+  }
+  const CffSeac seac = *decoded.seac;
+  auto part = [&](std::uint8_t code, double dx, double dy) {
+    std::string_view name = base_encoding_glyph(BaseEncoding::Standard, code);
+    std::optional<std::uint32_t> g = names.by_name(name);
+    if (!g) return;
+    const CffGlyphs::Glyph& piece = glyphs.get(set, cff, *g);
+    if (!piece.decoded) return;
+    Matrix moved = matrix;
+    moved[4] += matrix[0] * dx + matrix[2] * dy;
+    moved[5] += matrix[1] * dx + matrix[3] * dy;
+    append_glyph_path(out, piece.elements, moved, shift);
+  };
+  part(seac.base, 0, 0);
+  part(seac.accent, seac.adx, seac.ady);
+  return true;
+}
+
+// The glyph a code of a CFF font selects: by the PDF's glyph name, by the charset name the
+// glyph list gives its one character, else by the font's own encoding; for an identity
+// encoding the CID through the CID table, or taken as the glyph id (`guessed`) when the font
+// is not CID-keyed.
+std::optional<std::uint32_t> cff_code_glyph(const PdfFont& font, const CffFont& cff, CffNames& names,
+                                            const CodeWalk& walk, bool& guessed) {
+  guessed = false;
+  if (font.identity_encoding) {
+    const std::uint32_t cid = walk.value();
+    if (!cff.cid_keyed) {
+      guessed = true;
+      return cid;
+    }
+    if (cid < cff.cid_to_glyph.size() && cff.cid_to_glyph[cid] != 65535) return cff.cid_to_glyph[cid];
+    return std::nullopt;
+  }
+  std::optional<std::uint32_t> glyph;
+  if (std::optional<std::string> name = glyph_name_of(font, walk.first_byte())) glyph = names.by_name(*name);
+  if (!glyph) {
+    std::vector<char32_t> chars = code_points(walk.decoded().text);
+    if (chars.size() == 1 && chars[0] < 0x10000) glyph = names.by_unicode(chars[0]);
+  }
+  if (!glyph && cff.encoding[walk.first_byte()] != 0) glyph = cff.encoding[walk.first_byte()];
+  return glyph;
+}
+
 PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames& names, CffGlyphs& glyphs,
-                            std::string_view bytes, double tfs, double tc, double tw, const GlyphPlacement& origin) {
+                            std::string_view bytes, double tfs, double tc, double tw, const GlyphPlacement& origin,
+                            const GlyphReferences& references) {
   const CffFont& cff = set.fonts.front();
-  std::string path;
-  path.reserve(kOutlineBytesPerCode * bytes.size());
+  GlyphTarget target(references, font, origin, bytes.size());
   bool visible = false;
   CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw, origin);
   while (walk.next()) {
-    const std::string& text = walk.decoded().text;
-    const bool visible_code = has_visible_char(text);
-    std::optional<std::uint32_t> glyph;
+    const bool visible_code = has_visible_char(walk.decoded().text);
     bool guessed = false;  // a CID taken as the glyph id, not a mapping the font holds
-    if (font.identity_encoding) {
-      const std::uint32_t cid = walk.value();
-      if (cff.cid_keyed) {
-        if (cid < cff.cid_to_glyph.size() && cff.cid_to_glyph[cid] != 65535) glyph = cff.cid_to_glyph[cid];
-      } else {
-        // A font that is not CID-keyed takes its CIDs as glyph ids.
-        glyph = cid;
-        guessed = true;
-      }
-    } else {
-      if (std::optional<std::string> name = glyph_name_of(font, walk.first_byte())) {
-        glyph = names.by_name(*name);
-      }
-      if (!glyph) {
-        std::vector<char32_t> chars = code_points(text);
-        if (chars.size() == 1 && chars[0] < 0x10000) {
-          glyph = names.by_unicode(chars[0]);
-        }
-      }
-      if (!glyph && cff.encoding[walk.first_byte()] != 0) glyph = cff.encoding[walk.first_byte()];
-    }
+    const std::optional<std::uint32_t> glyph = cff_code_glyph(font, cff, names, walk, guessed);
     if (!glyph) {
       if (!visible_code) continue;
-      return failed("CFF character code has no glyph");
+      return target.fail("CFF character code has no glyph");
     }
-    if (*glyph >= cff.char_strings.items.size()) return failed("CFF glyph index is outside CharStrings");
+    if (*glyph >= cff.char_strings.items.size()) return target.fail("CFF glyph index is outside CharStrings");
     // A blank glyph the font maps the code to (by name, charset or CID table) is the font's
     // own blank; only .notdef or a guessed id drawing nothing makes visible text unshown.
     if (visible_code && (guessed || *glyph == 0)) visible = true;
     Matrix matrix = cff.font_matrix;
     if (cff.cid_keyed) {
       const std::size_t fd = *glyph < cff.fd_select.size() ? cff.fd_select[*glyph] : 0;
-      if (fd >= cff.font_dicts.size()) return failed("CFF CID glyph has no font dictionary");
+      if (fd >= cff.font_dicts.size()) return target.fail("CFF CID glyph has no font dictionary");
       if (cff.font_dicts[fd].font_matrix) matrix = *cff.font_dicts[fd].font_matrix;
     }
-    if (origin.moves_glyphs()) {
-      for (double& v : matrix) v *= origin.scale;
-      matrix[5] += origin.rise;
+    bool drawn = false;
+    if (target.by_reference()) {
+      drawn = target.place(*glyph, walk.pen(), [&](std::string& d) {
+        return append_cff_glyph(d, set, cff, names, glyphs, *glyph, matrix, 0) ? GlyphDrawStatus::Ok
+                                                                               : GlyphDrawStatus::Failed;
+      }) == GlyphDrawStatus::Ok;
+    } else {
+      if (origin.moves_glyphs()) {
+        for (double& v : matrix) v *= origin.scale;
+        matrix[5] += origin.rise;
+      }
+      drawn = append_cff_glyph(target.path(), set, cff, names, glyphs, *glyph, matrix, walk.pen());
     }
-    const CffGlyphs::Glyph& decoded = glyphs.get(set, cff, *glyph);
-    if (!decoded.decoded) return failed("CFF Type2 glyph outline could not be decoded");
-    if (!decoded.seac) {
-      glyphs.append(path, decoded, matrix, walk.pen());
-      continue;
-    }
-    const CffSeac seac = *decoded.seac;
-    // Accented character: the base at the pen position, the accent moved by (adx, ady).
-    auto part = [&](std::uint8_t code, double dx, double dy) {
-      std::string_view name = base_encoding_glyph(BaseEncoding::Standard, code);
-      std::optional<std::uint32_t> g = names.by_name(name);
-      if (!g) return;
-      const CffGlyphs::Glyph& piece = glyphs.get(set, cff, *g);
-      if (!piece.decoded) return;
-      Matrix moved = matrix;
-      moved[4] += matrix[0] * dx + matrix[2] * dy;
-      moved[5] += matrix[1] * dx + matrix[3] * dy;
-      append_glyph_path(path, piece.elements, moved, walk.pen());
-    };
-    part(seac.base, 0, 0);
-    part(seac.accent, seac.adx, seac.ady);
+    if (!drawn) return target.fail("CFF Type2 glyph outline could not be decoded");
   }
-  if (path.empty() && visible) return failed("CFF text contains no visible glyph outlines");
-  return PdfGlyphOutline{std::move(path), std::nullopt};
+  if (target.empty() && visible) return target.fail("CFF text contains no visible glyph outlines");
+  return target.done();
 }
 
 // The font record's program, opened and told apart once per record (not at every string:
@@ -573,11 +669,13 @@ PdfGlyphOutline outline_substitute_text(const PdfFont& font, std::string_view by
       offset += face->advance(glyph).value_or(0) / units_per_em * x_scale;
     }
   }
-  return PdfGlyphOutline{std::move(path), std::nullopt};
+  PdfGlyphOutline out;
+  out.path_data = std::move(path);
+  return out;
 }
 
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
-                                 const GlyphPlacement& pen_origin) {
+                                 const GlyphPlacement& pen_origin, const GlyphReferences& references) {
   const std::string neither = "embedded font program is neither OpenType, Type1, nor CFF";
   if (!font.font_program || font.font_program->empty()) return failed(neither);
   const ParsedProgram* program = parsed_program(font);
@@ -585,12 +683,14 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
   switch (program->kind) {
     case ParsedProgram::Kind::OpenType:
       if (!program->open_type) program->open_type = read_open_type_tables(*program->face);
-      return outline_open_type(font, *program->face, *program->open_type, bytes, tfs, tc, tw, pen_origin);
-    case ParsedProgram::Kind::Type1: return outline_type1(font, *program->face, bytes, tfs, tc, tw, pen_origin);
+      return outline_open_type(font, *program->face, *program->open_type, bytes, tfs, tc, tw, pen_origin, references);
+    case ParsedProgram::Kind::Type1:
+      return outline_type1(font, *program->face, bytes, tfs, tc, tw, pen_origin, references);
     case ParsedProgram::Kind::Cff:
       if (program->cff->fonts.empty()) return failed("CFF font set is empty");
       if (!program->cff_names) program->cff_names.emplace(*program->cff, program->cff->fonts.front());
-      return outline_cff(font, *program->cff, *program->cff_names, program->cff_glyphs, bytes, tfs, tc, tw, pen_origin);
+      return outline_cff(font, *program->cff, *program->cff_names, program->cff_glyphs, bytes, tfs, tc, tw, pen_origin,
+                         references);
   }
   return failed(neither);
 }

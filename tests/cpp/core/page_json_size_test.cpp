@@ -197,6 +197,16 @@ class ReferenceJson {
           key("line_join"), str(joins[static_cast<int>(ps->line_join)]), key("miter_limit"), num(ps->miter_limit),
           key("transform"), matrix(ps->transform), key("opacity"), num(ps->opacity), key("clip_id"), opt(ps->clip_id),
           key("meta"), meta(ps->meta);
+    } else if (auto* gr = std::get_if<GlyphRunNode>(&n.v)) {
+      str("glyph_run"), key("id"), str(gr->id), key("glyphs");
+      list(gr->glyphs, [&](const GlyphUse& use) {
+        text += '{';
+        key("glyph", true), text += std::to_string(use.glyph), key("x"), num(use.x), key("y"), num(use.y), key("scale"),
+            num(use.scale);
+        text += '}';
+      });
+      key("fill_rule"), str(gr->fill_rule), key("fill"), paint(gr->fill), key("stroke"), stroke(gr->stroke),
+          key("transform"), matrix(gr->transform), key("clip_id"), opt(gr->clip_id), key("meta"), meta(gr->meta);
     } else {
       const auto& g = std::get<GroupNode>(n.v);
       str("group"), key("id"), str(g.id), key("nodes"), nodes(g.nodes), key("transform"), matrix(g.transform),
@@ -238,6 +248,14 @@ class ReferenceJson {
           num(pt.height), key("transform"), matrix(pt.transform), key("nodes"), nodes(pt.nodes);
       text += '}';
     });
+    if (!p.glyphs.empty()) {  // written only when the page has glyph outlines
+      key("glyphs");
+      list(p.glyphs, [&](const GlyphOutline& g) {
+        text += '{';
+        key("id", true), str(g.id), key("d"), str(g.d);
+        text += '}';
+      });
+    }
     key("warnings");
     list(p.warnings, [&](const std::string& w) { str(w); });
     text += '}';
@@ -313,7 +331,16 @@ Page varied_page() {
   cells.clip_id = "clip-1";
   cells.meta.semantic_role = "simulation:mesh";
 
-  GroupNode g = group("group", {img, group("inner", {path("leaf")}), group("empty", {}), cells});
+  GlyphRunNode glyphs;
+  glyphs.id = "glyphs-\"1\"";
+  glyphs.glyphs = {{0, 0, 1, 0}, {0.6, -0.25, 0.5, 1}, {1e16, kNaN, 1, 7}};
+  glyphs.fill = PaintSolid{"#000000", 0.5};
+  glyphs.transform = {20, 0, 0, -20, 10, 60};
+  glyphs.clip_id = "clip-1";
+  glyphs.meta.kind = "text-outline";
+  glyphs.meta.alt_text = "AB";
+
+  GroupNode g = group("group", {img, group("inner", {path("leaf")}), group("empty", {}), cells, glyphs});
   g.clip_id = "clip-2";
   g.meta.blend_mode = "multiply";
   page.nodes = {p, t, g, PathSetNode{}};
@@ -338,6 +365,7 @@ Page varied_page() {
   pat.width = -4;
   pat.nodes = {path("tile")};
   page.patterns = {pat};
+  page.glyphs = {{"glyph-1", "M 0 0 L 1 0 Z"}, {"glyph-\"2\"", ""}};
   return page;
 }
 

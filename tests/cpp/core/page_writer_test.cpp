@@ -515,6 +515,75 @@ TEST(PageWriterNodes, PathSetOfAnItemPathWritesAsItsPathNodes) {
   EXPECT_NE(svg_of(page, 5, true).find("\"nodes\":1,"), std::string::npos);
 }
 
+// A glyph run: the page's glyph outlines once among the definitions, and a group of the
+// path attributes with a use element per glyph: moved by x (and y when it has one), or placed
+// by a matrix when scaled; an index that names no outline draws nothing. In a pattern tile
+// and in a clip chain it writes the same way.
+TEST(PageWriterNodes, GlyphRunWritesOneUseAGlyphOfTheOutlinesDefinedOnce) {
+  Page page = new_page(1, "pdf", 100, 50);
+  page.glyphs = {{"g-1", "M 0 0 L 1 0 Z"}, {"g-<2>", "M 0 0 L 0 1 Z"}};
+  GlyphRunNode glyphs;
+  glyphs.id = "run";
+  glyphs.glyphs = {{0, 0, 1, 0}, {0.6, 0, 1, 1}, {1.2, -0.25, 1, 0}, {2, 0.1, 0.5, 1}, {3, 0, 1, 2}};
+  glyphs.fill = PaintSolid{"#000000", 1};
+  glyphs.transform = {20, 0, 0, -20, 10, 60};
+  glyphs.clip_id = "c";
+  glyphs.meta.kind = "text-outline";
+  glyphs.meta.alt_text = "AB";
+  page.nodes.push_back(glyphs);
+  Pattern tile;
+  tile.id = "p";
+  tile.width = 10;
+  tile.height = 10;
+  GlyphRunNode in_tile = glyphs;
+  in_tile.id = "tile-run";
+  in_tile.glyphs = {{0, 0, 1, 1}};
+  in_tile.clip_id.reset();
+  tile.nodes.push_back(in_tile);
+  page.patterns.push_back(tile);
+  const std::string svg = svg_of(page);
+  EXPECT_EQ(
+      defs_of(svg),
+      (Lines{
+          "  <defs>",
+          "    <path id=\"g-1\" d=\"M 0 0 L 1 0 Z\"/>",
+          "    <path id=\"g-&lt;2&gt;\" d=\"M 0 0 L 0 1 Z\"/>",
+          "    <pattern id=\"p\" patternUnits=\"userSpaceOnUse\" patternContentUnits=\"userSpaceOnUse\" x=\"0\" "
+          "y=\"0\" width=\"10\" height=\"10\" patternTransform=\"matrix(1 0 0 1 0 0)\">",
+          "      <g id=\"tile-run\" fill-rule=\"nonzero\" transform=\"matrix(20 0 0 -20 10 60)\" fill=\"#000000\" "
+          "fill-opacity=\"1\" stroke=\"none\" data-content-kind=\"text-outline\" aria-label=\"AB\">",
+          "        <use href=\"#g-&lt;2&gt;\" x=\"0\"/>",
+          "      </g>",
+          "    </pattern>",
+          "  </defs>",
+      }));
+  EXPECT_EQ(body_of(svg),
+            (Lines{
+                "  <g clip-path=\"url(#c)\">",
+                "    <g id=\"run\" fill-rule=\"nonzero\" transform=\"matrix(20 0 0 -20 10 60)\" fill=\"#000000\" "
+                "fill-opacity=\"1\" stroke=\"none\" data-content-kind=\"text-outline\" aria-label=\"AB\">",
+                "      <use href=\"#g-1\" x=\"0\"/>",
+                "      <use href=\"#g-&lt;2&gt;\" x=\"0.6\"/>",
+                "      <use href=\"#g-1\" x=\"1.2\" y=\"-0.25\"/>",
+                "      <use href=\"#g-&lt;2&gt;\" transform=\"matrix(0.5 0 0 0.5 2 0.1)\"/>",
+                "    </g>",
+                "  </g>",
+            }));
+  EXPECT_EQ(node_list_count(page.nodes), 1u);
+  // Its paints take gradients in the order of a path's: fill, then stroke.
+  Page painted = new_page(1, "pdf", 10, 10);
+  painted.glyphs = page.glyphs;
+  GlyphRunNode shaded = glyphs;
+  shaded.clip_id.reset();
+  shaded.fill = linear(0, 0, 1, 0);
+  shaded.stroke.paint = radial();
+  painted.nodes = {shaded};
+  const std::string shaded_svg = svg_of(painted);
+  EXPECT_NE(line_with(shaded_svg, "id=\"run\"").find("fill=\"url(#gradient-1)\" stroke=\"url(#gradient-2)\""),
+            std::string::npos);
+  EXPECT_NE(line_with(shaded_svg, "id=\"gradient-2\"").find("<radialGradient"), std::string::npos);
+}
+
 TEST(PageWriterNodes, GradientReferencesFollowDefinitionOrder) {
   Page page = new_page(1, "csv", 10, 10);
   PathNode both = path("both");

@@ -204,7 +204,12 @@ TEST(DrawioHtmlLabels, TagsEntitiesAndStyles) {
   EXPECT_EQ(joined(parse_html_label("", base)), "|");
   EXPECT_EQ(joined(parse_html_label("<p>a", base)), "a|");
   EXPECT_EQ(joined(parse_html_label("<br>a", base)), "\na|");
-  EXPECT_EQ(joined(parse_html_label("<u>a</u><h1>b</h1>", base)), "ab|");
+  // Tags the reader does not know are dropped; a heading is a block on a line of its own.
+  EXPECT_EQ(joined(parse_html_label("<u>a</u><q>b</q>", base)), "ab|");
+  EXPECT_EQ(joined(parse_html_label("<u>a</u><h1>b</h1>c", base)), "a\nb\nc|");
+  EXPECT_EQ(joined(parse_html_label("a<hr>b<hr>", base)), "a\nb|");
+  EXPECT_EQ(joined(parse_html_label("a<br><hr>b<div>c</div><br>d", base)), "a\nb\nc\n\nd|");
+  EXPECT_EQ(joined(parse_html_label("&laquo;x&raquo; &Nosuch;", base)), "\u00abx\u00bb &Nosuch;|");
 }
 
 TEST(DrawioStencils, KeysModesAndLimits) {
