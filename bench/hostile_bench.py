@@ -397,6 +397,37 @@ def reverse_long_text(letters, target):
     return make
 
 
+def jpeg_carrier(kind, build):
+    """A JPEG built by `build` as `kind` embeds it: read alone, an HTML <img>, a PDF DCT image
+    or an ODT picture (tests/jpeg_fixtures.py)."""
+    def make():
+        import jpeg_fixtures  # noqa: E402 - needs PIL, only for these recipes
+        data = build(jpeg_fixtures)
+        if kind == "jpg":
+            return "p.jpg", data, "convert"
+        if kind == "html":
+            return "page.html", b'<html><body><p>x</p><img src="p.jpg"></body></html>', "convert", {"p.jpg": data}
+        with tempfile.TemporaryDirectory() as folder:
+            path = jpeg_fixtures.carrier(kind, data, folder)
+            with open(path, "rb") as f:
+                return os.path.basename(path), f.read(), "convert"
+    return make
+
+
+def jpeg_recipes():
+    """The scan bomb of 10,000 (and 100,000) repeats of its smallest scan beside its six-scan
+    twin, and the first half of a 1024 x 1024 noise JPEG beside the whole file, in each
+    carrier that keeps JPEG pictures."""
+    recipes = {}
+    for kind in ("jpg", "html", "pdf", "odt"):
+        recipes[f"jpeg-six-scans-{kind}"] = jpeg_carrier(kind, lambda jf: jf.scan_bomb(0))
+        recipes[f"jpeg-scans-1e4-{kind}"] = jpeg_carrier(kind, lambda jf: jf.scan_bomb(10000))
+        recipes[f"jpeg-whole-{kind}"] = jpeg_carrier(kind, lambda jf: jf.noise_jpeg())
+        recipes[f"jpeg-cut-{kind}"] = jpeg_carrier(kind, lambda jf: jf.truncated(jf.noise_jpeg()))
+    recipes["jpeg-scans-1e5-jpg"] = jpeg_carrier("jpg", lambda jf: jf.scan_bomb(100000))
+    return recipes
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -456,6 +487,7 @@ RECIPES = {
     "reverse-text-1e5-docx": reverse_long_text(100_000, "docx"),
     "gif-huge-screen": gif_small_frame_huge_screen,
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
+    **jpeg_recipes(),
 }
 
 
@@ -468,6 +500,9 @@ TWINS = {
     "md-aligned-300000": "md-aligned-100",
     "latex-sum-300000": "latex-sum-300",
     "latex-fraction-300000": "latex-fraction-1000",
+    **{f"jpeg-scans-1e4-{k}": f"jpeg-six-scans-{k}" for k in ("jpg", "html", "pdf", "odt")},
+    "jpeg-scans-1e5-jpg": "jpeg-six-scans-jpg",
+    **{f"jpeg-cut-{k}": f"jpeg-whole-{k}" for k in ("jpg", "html", "pdf", "odt")},
 }
 
 

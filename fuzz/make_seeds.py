@@ -736,10 +736,58 @@ def raster_seeds():
         "gray16.tif": b"\0" + tiff([[0, 65535]], photometric=1, bits=16, samples=1),
         "card.pgm": b"\7P5 2 2 65535\n" + bytes(8),
         "card.pam": b"\x08P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\0\x80\0\x7f",
+        **{"jpeg-" + name: b"\2" + data for name, data in jpeg_variants().items()},
     }
 
 
 TARGETS["raster_fuzz"] = raster_seeds
+
+
+# A 16 x 16 colour picture as a progressive JPEG of quality 50 (ten scans), fixed bytes so
+# that no encoder is needed to write the seeds.
+_PROGRESSIVE_JPEG = bytes.fromhex(
+    "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d"
+    "283a333d3c3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ffdb004301111212181518"
+    "2f1a1a2f63423842636363636363636363636363636363636363636363636363636363636363636363636363636363636363"
+    "6363636363636363ffc20011080010001003012200021101031101ffc4001500010100000000000000000000000000000405"
+    "ffc4001501010100000000000000000000000000000002ffda000c030100021003100000019ab4aa5fffc400161001010100"
+    "000000000000000000000000020003ffda000801010001050239c738888bffc4001511010100000000000000000000000000"
+    "000300ffda0008010301013f0107bfffc40017110003010000000000000000000000000000011112ffda0008010201013f01"
+    "da87ffc40014100100000000000000000000000000000020ffda0008010100063f021fffc400181000030101000000000000"
+    "0000000000000001211051ffda0008010100013f2124709a98ff00ffda000c03010002000300000010bbffc4001511010100"
+    "000000000000000000000000000061ffda0008010301013f10b3ffc400161101010100000000000000000000000000010021"
+    "ffda0008010201013f1044e5ffc4001a1000020203000000000000000000000000000111217191f1ffda0008010100013f10"
+    "5b52d514237283224e1fffd9")
+
+
+def _jpeg_segment(marker, payload):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def _exif_orientation(value):
+    """An Exif payload (big-endian) whose first directory holds the orientation."""
+    return (b"Exif\0\0MM\0\x2a\0\0\0\x08\0\x01" + b"\x01\x12\0\x03\0\0\0\x01" + struct.pack(">H", value) +
+            b"\0\0\0\0\0\0")
+
+
+def jpeg_variants():
+    """The JPEG shapes the page path tells apart: whole, with metadata and an orientation, cut
+    short in a scan, past the scan limit, with fill bytes and with data after its end."""
+    data = _PROGRESSIVE_JPEG
+    sos = [i for i in range(len(data) - 1) if data[i] == 0xFF and data[i + 1] == 0xDA]
+    last_scan = data[sos[-1]:-2]
+    marked = (data[:2] + _jpeg_segment(0xE1, _exif_orientation(6)) + _jpeg_segment(0xFE, b"hello") +
+              _jpeg_segment(0xED, b"Photoshop 3.0\0") + data[2:] + b"trailing")
+    return {
+        "whole.jpg": data,
+        "marked.jpg": marked,
+        "cut.jpg": data[:sos[3] + 10],
+        "scan_limit.jpg": data[:-2] + last_scan * 300 + b"\xff\xd9",
+        "filled.jpg": data[:-2] + b"\xff\xff\xff\xd9",
+    }
+
+
+TARGETS["jpeg_page_fuzz"] = jpeg_variants
 
 
 def fits_seeds():

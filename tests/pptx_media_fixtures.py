@@ -1,8 +1,11 @@
-"""Small picture parts for the presentation tests: a real PNG, a JPEG signature, and minimal
-EMF and WMF metafiles written record by record; and the p:pic element that shows them."""
+"""Small picture parts for the presentation tests: a real PNG, a real JPEG, and minimal EMF
+and WMF metafiles written record by record; and the p:pic element that shows them."""
 
+import io
 import struct
 import zlib
+
+from PIL import Image
 
 from pptx_builder import xfrm
 
@@ -15,7 +18,14 @@ def png(width=2, height=2, rgb=(255, 0, 0)):
             + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
-JPEG = b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9"
+def _jpeg():
+    out = io.BytesIO()
+    Image.new("RGB", (2, 2), (200, 30, 40)).save(out, "JPEG")
+    return out.getvalue()
+
+
+# A 2 x 2 JPEG of a JFIF header and no metadata: the page keeps it byte for byte.
+JPEG = _jpeg()
 
 
 def emf(records=None, eof=True):

@@ -9,6 +9,7 @@
 
 #include "base/text_numbers.hpp"
 #include "blocks_html/internal.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 
 namespace lq {
 namespace html {
@@ -471,6 +472,7 @@ void BlockLayout::add_image(std::string_view prefix, const DocumentBlock::Image&
   n.opacity = 1;
   n.meta.semantic_role = "document:image";
   n.meta.alt_text = image.alt;
+  orient_image_node(n, image.orientation);
   put_node(std::move(n));
 }
 

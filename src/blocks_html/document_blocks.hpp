@@ -350,6 +350,9 @@ struct DocumentBlock {
     double shown_height = 0;
     // A picture that text flows round instead of a centred block of its own.
     std::optional<ImageFloat> float_at = std::nullopt;
+    // The Exif orientation (1 to 8) of the picture as `href` stores it; width and height are
+    // the size it shows at, turned. The image node turns it with its transform.
+    std::uint16_t orientation = 1;
   };
   struct Table {
     ::lq::Table table;
@@ -488,9 +491,15 @@ Page new_html_page(std::uint64_t page_no, const PageGeometry& geometry = {});
 
 struct EmbeddedImage {
   SharedText data_uri;  // "data:image/png;base64,..." or "data:image/jpeg;base64,..."
+  // The size the picture shows at, in pixels: a JPEG turned a quarter by its orientation
+  // shows its stored height as its width.
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::uint16_t orientation = 1;  // the Exif orientation the page applies, 1 to 8
 };
+
+// The image block of an embedded picture: its data URI, shown size and orientation.
+DocumentBlock::Image image_block(const EmbeddedImage& image, std::string alt);
 
 struct LocalImages {
   std::unordered_map<std::string, EmbeddedImage> images;  // keyed by the reference as given

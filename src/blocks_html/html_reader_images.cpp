@@ -88,8 +88,7 @@ void HtmlReaderState::on_image(const xml::XmlTag& tag) {
       if (!alt.empty()) paragraph_text_ += "[Image: " + alt + "]";
     } else {
       flush_paragraph();
-      blocks_.push_back(DocumentBlock{DocumentBlock::Image{image.data_uri, alt.empty() ? std::string(kDefaultAlt) : alt,
-                                                           image.width, image.height}});
+      blocks_.push_back(DocumentBlock{image_block(image, alt.empty() ? std::string(kDefaultAlt) : alt)});
       used_image_keys_.insert(found->first);
     }
     return;

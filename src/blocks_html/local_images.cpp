@@ -18,6 +18,7 @@
 #include "base/image_mime.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "core/temp_file.hpp"
 #include "input/local_ref.hpp"
 
@@ -107,9 +108,23 @@ class Embedder {
     const std::string_view payload(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const auto size = probe_image_dimensions(payload, *mime);
     if (!size) return notice(kInvalidNotice);
-    const auto [width, height] = *size;
+    auto [width, height] = *size;
     if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxImagePixels) return notice(kPixelNotice);
     if (saturating_add(loaded_bytes_, bytes.size()) > kMaxLoadedBytes) return notice(kLoadedBytesNotice);
+    const std::uint64_t file_bytes = bytes.size();
+
+    // A JPEG is carried as the shared JPEG path keeps it: its compressed picture without its
+    // metadata when it decodes in full, else what decoded encoded again.
+    std::uint16_t orientation = 1;
+    if (*mime == "image/jpeg") {
+      Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(bytes, "local image " + reference, kMaxImagePixels);
+      if (!kept.ok()) return notice(kInvalidNotice);
+      if (kept->notice) add_warning_to_list(out_.warnings, *kept->notice);
+      bytes = std::move(kept->bytes);
+      width = jpeg::shown_width(*kept);
+      height = jpeg::shown_height(*kept);
+      orientation = kept->orientation;
+    }
 
     // The data URI's length is known before encoding, so a refused image is never encoded.
     std::string uri = "data:";
@@ -117,10 +132,10 @@ class Embedder {
     uri += ";base64,";
     const std::uint64_t length = uri.size() + 4 * ((bytes.size() + 2) / 3);
     if (!charge_image_budget(width, height, length, budget_, out_.warnings)) return {};
-    loaded_bytes_ += bytes.size();
+    loaded_bytes_ += file_bytes;
     uri.reserve(static_cast<std::size_t>(length));
     append_base64(uri, bytes);
-    out_.images.emplace(reference, EmbeddedImage{std::move(uri), width, height});
+    out_.images.emplace(reference, EmbeddedImage{std::move(uri), width, height, orientation});
     return {};
   }
 
@@ -155,6 +170,12 @@ Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<st
   if (truncated) LQ_TRY(embedder.notice(kTruncatedNotice));
   for (const std::string& reference : references) LQ_TRY(embedder.add(reference));
   return embedder.take();
+}
+
+DocumentBlock::Image image_block(const EmbeddedImage& image, std::string alt) {
+  DocumentBlock::Image block{image.data_uri, std::move(alt), image.width, image.height};
+  block.orientation = image.orientation;
+  return block;
 }
 
 bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length,

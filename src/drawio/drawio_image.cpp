@@ -7,6 +7,8 @@
 
 #include "base/base64.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 #include "drawio/internal.hpp"
 #include "svg/svg_sanitizer.hpp"
 
@@ -81,7 +83,26 @@ void embed_drawio_image(const DrawioCell& cell, const ShapeRect& r, std::string_
   }
   ImageNode node;
   node.id = "drawio-" + cell.id + "-image";
-  node.href = "data:" + std::string(*written) + ";base64," + std::string(payload);
+  // A JPEG is carried as the shared JPEG path keeps it: without its metadata when it decodes
+  // in full, what decoded encoded again otherwise; turned by its orientation.
+  std::optional<jpeg::PageJpeg> kept;
+  const std::string& bytes = std::get<std::string>(decoded);
+  if (*written == "image/jpeg" && jpeg::is_jpeg_stream({reinterpret_cast<const std::uint8_t*>(bytes.data()), 3})) {
+    Result<jpeg::PageJpeg> page_jpeg =
+        jpeg::jpeg_for_page({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                            "drawio image of cell " + cell.id, jpeg::kMaxPagePicturePixels);
+    if (!page_jpeg.ok()) {
+      warnings.add("drawio JPEG image could not be decoded (" + page_jpeg.error().message + ")" +
+                   std::string(kDrawnWithout));
+      return;
+    }
+    kept = std::move(*page_jpeg);
+    if (kept->notice) warnings.add(*kept->notice);
+    node.href = "data:image/jpeg;base64,";
+    append_base64(node.href, kept->bytes);
+  } else {
+    node.href = "data:" + std::string(*written) + ";base64," + std::string(payload);
+  }
   if (kind == "image") {
     if (!(r.width > 0) || !(r.height > 0)) return;
     node.x = r.x;
@@ -103,6 +124,7 @@ void embed_drawio_image(const DrawioCell& cell, const ShapeRect& r, std::string_
   node.opacity = std::clamp(style_number_or(cell.style, "opacity", 100) / 100, 0.0, 1.0);
   node.meta.kind = "drawio-image";
   node.meta.source_id = cell.id;
+  if (kept) orient_image_node(node, kept->orientation);
   nodes.push_back(std::move(node));
 }
 

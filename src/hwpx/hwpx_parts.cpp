@@ -4,6 +4,7 @@
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "hwpx/internal.hpp"
 
 namespace lq::hwpx {
@@ -62,17 +63,32 @@ Result<CollectedImages> collect_hwpx_images(const OpcPackage& package, const std
       continue;
     }
     HwpxImage image;
-    image.href = "data:" + std::string(*mime) + ";base64,";
-    append_base64(image.href, bytes);
     image.width = size->first;
     image.height = size->second;
-    if (pixel_total + pixels > kMaxTotalPixels || bytes_total + bytes.size() > kMaxTotalImageBytes ||
+    const std::uint64_t file_bytes = bytes.size();
+    // A JPEG is carried as the shared JPEG path keeps it: without its metadata when it
+    // decodes in full, what decoded encoded again otherwise; its orientation turns it.
+    if (*mime == "image/jpeg") {
+      Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(bytes, "HWPX image " + name, kMaxImagePixels);
+      if (!kept.ok()) {
+        add_warning_to_list(out.warnings, "invalid HWPX PNG/JPEG BinData images were omitted");
+        continue;
+      }
+      if (kept->notice) add_warning_to_list(out.warnings, *kept->notice);
+      bytes = std::move(kept->bytes);
+      image.width = jpeg::shown_width(*kept);
+      image.height = jpeg::shown_height(*kept);
+      image.orientation = kept->orientation;
+    }
+    image.href = "data:" + std::string(*mime) + ";base64,";
+    append_base64(image.href, bytes);
+    if (pixel_total + pixels > kMaxTotalPixels || bytes_total + file_bytes > kMaxTotalImageBytes ||
         uri_total + image.href.size() > kMaxTotalDataUriBytes) {
       add_warning_to_list(out.warnings, "HWPX total image budget was exceeded; remaining images were omitted");
       break;
     }
     pixel_total += pixels;
-    bytes_total += bytes.size();
+    bytes_total += file_bytes;
     uri_total += image.href.size();
     std::string key = last_component(name);
     while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
@@ -94,8 +110,9 @@ void resolve_hwpx_image(const std::optional<std::string>& ref, const HwpxImageTa
     add_warning_to_list(warnings, "HWPX image BinData reference was missing or unsupported");
     return;
   }
-  blocks.push_back(
-      DocumentBlock{DocumentBlock::Image{found->second.href, "HWPX image", found->second.width, found->second.height}});
+  DocumentBlock::Image block{found->second.href, "HWPX image", found->second.width, found->second.height};
+  block.orientation = found->second.orientation;
+  blocks.push_back(DocumentBlock{std::move(block)});
 }
 
 }  // namespace lq::hwpx

@@ -19,8 +19,10 @@ inline constexpr std::uint64_t kMaxPartBytes = 67108864;
 
 struct HwpxImage {
   std::string href;
+  // The size it shows at (a JPEG's turned by its orientation) and its Exif orientation.
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::uint16_t orientation = 1;
 };
 using HwpxImageTable = std::unordered_map<std::string, HwpxImage>;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "codec/jpeg/jpeg_segments.hpp"
 #include "core/error.hpp"
 #include "imaging/raster_luma.hpp"
 
@@ -20,6 +21,6 @@ Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes);
 // Whether a browser shows the file's own bytes as the picture its decoder above delivers, so
 // that a page may embed them as they are instead of the pixels encoded again.
 bool png_shows_as_decoded(std::span<const std::uint8_t> bytes);
-bool jpeg_shows_as_decoded(std::span<const std::uint8_t> bytes);
+bool jpeg_shows_as_decoded(const jpeg::JpegLayout& layout);
 
 }  // namespace lq::raster

@@ -38,6 +38,11 @@ using RasterWarnings = std::vector<std::string>;
 struct DecodedRaster {
   RasterImage raster;
   RasterWarnings warnings;
+  // The Exif orientation (1 to 8) the page applies to the picture as stored.
+  std::uint16_t orientation = 1;
+  // The source stored its picture with loss (a JPEG or lossy WebP): a page that cannot hold
+  // the file's own bytes holds the picture as JPEG, not as a far larger PNG.
+  bool lossy = false;
 };
 
 // The pixel count of a declared size, or the error of a side of 0, a side above 100000 or a

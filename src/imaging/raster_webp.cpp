@@ -29,6 +29,10 @@ std::string vp8_status(VP8StatusCode code) {
   }
 }
 
+// The bitstream format WebPGetFeatures reports for a still picture stored with loss (VP8);
+// 2 is lossless (VP8L), 0 an animation or a mix.
+constexpr int kLossyFormat = 1;
+
 struct AnimFree {
   void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
 };
@@ -61,6 +65,7 @@ Result<DecodedRaster> decode_webp_reduced(std::span<const std::uint8_t> bytes, c
   out.raster.full_width = static_cast<std::uint64_t>(features.width);
   out.raster.full_height = static_cast<std::uint64_t>(features.height);
   out.warnings.push_back(raster_reduced_notice("WebP", out.raster.full_width, out.raster.full_height, w, h));
+  out.lossy = features.format == kLossyFormat;
   compact_raster_channels(out.raster);
   return out;
 }
@@ -120,6 +125,7 @@ Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes) {
   if (done == nullptr) return ConvertError::invalid("WebP decode error: the image data does not decode");
   out.raster.channels = channels;
   out.raster.pixels = std::move(decoded);
+  out.lossy = features.format == kLossyFormat;
   compact_raster_channels(out.raster);
   return out;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/base64.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 #include "codec/png/png_encode.hpp"
 #include "core/page.hpp"
 #include "imaging/raster_luma.hpp"
@@ -21,20 +22,6 @@ constexpr std::uint64_t kPageUriLimit = 134217728;
 constexpr std::uint64_t kFileUriLimit = 536870912;
 constexpr double kMaxPageSide = 1000000;
 constexpr std::string_view kUriHead = "data:image/png;base64,";
-
-// The image transform of an orientation with the point scales sx and sy.
-Transform orientation_transform(std::uint32_t o, double sx, double sy, double w, double h) {
-  switch (o) {
-    case 2: return {-sx, 0, 0, sy, w * sx, 0};
-    case 3: return {-sx, 0, 0, -sy, w * sx, h * sy};
-    case 4: return {sx, 0, 0, -sy, 0, h * sy};
-    case 5: return {0, sy, sx, 0, 0, 0};
-    case 6: return {0, sy, -sx, 0, h * sx, 0};
-    case 7: return {0, -sy, -sx, 0, h * sx, w * sy};
-    case 8: return {0, -sy, sx, 0, 0, w * sy};
-    default: return {sx, 0, 0, sy, 0, 0};
-  }
-}
 
 }  // namespace
 

@@ -330,8 +330,10 @@ void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const Image
       h = *height;
       w = h * w0 < h0 ? 1 : std::min<std::uint64_t>(h * w0 / h0, 4096);
     }
-    add(st, DocumentBlock{DocumentBlock::Image{found->second.data_uri, g.alt, static_cast<std::uint32_t>(w),
-                                               static_cast<std::uint32_t>(h)}});
+    DocumentBlock::Image block = image_block(found->second, g.alt);
+    block.width = static_cast<std::uint32_t>(w);
+    block.height = static_cast<std::uint32_t>(h);
+    add(st, DocumentBlock{std::move(block)});
   } else {
     warn(st, kImageOmittedNotice);
     if (!g.alt.empty()) add(st, DocumentBlock{DocumentBlock::Paragraph{"[Image omitted: " + g.alt + "]"}});

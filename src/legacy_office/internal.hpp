@@ -274,6 +274,9 @@ Result<std::vector<PptBlipEntry>> read_ppt_blip_store(Bytes doc, const std::opti
 struct PptPictureOutcome {
   std::optional<std::string> href;
   std::string_view reason;
+  // A JPEG's Exif orientation, and the notice of one that did not decode in full.
+  std::uint16_t orientation = 1;
+  std::optional<std::string> notice = std::nullopt;
 };
 PptPictureOutcome ppt_picture_href(const PptPictures& pictures, std::uint32_t index, ConversionBudget& budget);
 

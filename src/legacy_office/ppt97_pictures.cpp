@@ -10,6 +10,7 @@
 #include "base/byte_cursor.hpp"
 #include "base/image_mime.hpp"
 #include "base/inflate.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "legacy_office/internal.hpp"
 #include "metafile/metafile_svg.hpp"
 
@@ -165,6 +166,16 @@ PptPictureOutcome ppt_picture_href(const PptPictures& pictures, std::uint32_t in
   } else {
     return {std::nullopt, "is of a kind that is not drawn"};
   }
+  // A JPEG is carried as the shared JPEG path keeps it: without its metadata when it
+  // decodes in full, what decoded encoded again otherwise; turned by its orientation.
+  std::optional<jpeg::PageJpeg> kept;
+  if (mime == "image/jpeg") {
+    Result<jpeg::PageJpeg> page_jpeg =
+        jpeg::jpeg_for_page(data, "legacy PowerPoint picture " + std::to_string(index), jpeg::kMaxPagePicturePixels);
+    if (!page_jpeg.ok()) return {std::nullopt, "is a JPEG that cannot be decoded"};
+    kept = std::move(*page_jpeg);
+    data = kept->bytes;
+  }
   const std::uint64_t bytes = data_uri_length(mime, data.size());
   if (bytes > kMaxPptPageImageBytes - std::min(budget.page_image_bytes, kMaxPptPageImageBytes) ||
       bytes > kMaxPptImageBytes - std::min(budget.image_bytes, kMaxPptImageBytes)) {
@@ -172,6 +183,7 @@ PptPictureOutcome ppt_picture_href(const PptPictures& pictures, std::uint32_t in
   }
   budget.page_image_bytes += bytes;
   budget.image_bytes += bytes;
+  if (kept) return {data_uri(mime, data), {}, kept->orientation, std::move(kept->notice)};
   return {data_uri(mime, data), {}};
 }
 

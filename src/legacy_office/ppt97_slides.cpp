@@ -14,6 +14,7 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 #include "legacy_office/internal.hpp"
 
 namespace lq::legacy_office {
@@ -465,6 +466,7 @@ class SlideDrawer {
       add_warning_to_list(warnings_, "legacy PowerPoint picture " + std::string(picture.reason) + "; it was not drawn");
       return;
     }
+    if (picture.notice) add_warning_to_list(warnings_, *picture.notice);
     ImageNode image;
     image.id = "ppt_picture_" + std::to_string(page_.nodes.size());
     image.href = std::move(*picture.href);
@@ -473,6 +475,7 @@ class SlideDrawer {
     image.width = r.right - r.left;
     image.height = r.bottom - r.top;
     image.meta.semantic_role = std::string(role);
+    orient_image_node(image, picture.orientation);
     page_.nodes.emplace_back(std::move(image));
   }
 

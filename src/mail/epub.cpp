@@ -10,6 +10,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "core/writer/svg_escape.hpp"
 #include "mail/internal.hpp"
 #include "mail/mail.hpp"
@@ -169,13 +170,13 @@ Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images
       add_warning_to_list(warnings, "missing EPUB image parts were omitted");
       continue;
     }
-    const std::vector<std::uint8_t>& bytes = **entry;
+    std::vector<std::uint8_t>& bytes = **entry;
     const std::optional<std::string_view> mime = sniff_image_mime(bytes);
     if (!mime || (*mime != "image/png" && *mime != "image/jpeg")) {
       add_warning_to_list(warnings, "unsupported EPUB image types were omitted; only PNG and JPEG are embedded");
       continue;
     }
-    const auto dims = probe_image_dimensions(as_text(bytes), *mime);
+    auto dims = probe_image_dimensions(as_text(bytes), *mime);
     if (!dims) {
       add_warning_to_list(warnings, "invalid EPUB PNG/JPEG images were omitted");
       continue;
@@ -189,13 +190,28 @@ Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images
       add_warning_to_list(warnings, "EPUB images exceeding the total image byte limit were omitted");
       continue;
     }
+    // A JPEG is carried as the shared JPEG path keeps it: without its metadata when it
+    // decodes in full, what decoded encoded again otherwise; its orientation turns it.
+    std::uint16_t orientation = 1;
+    if (*mime == "image/jpeg") {
+      Result<jpeg::PageJpeg> kept =
+          jpeg::jpeg_for_page(bytes, "EPUB image " + std::get<0>(resolved), kMaxEpubImagePixels);
+      if (!kept.ok()) {
+        add_warning_to_list(warnings, "invalid EPUB PNG/JPEG images were omitted");
+        continue;
+      }
+      if (kept->notice) add_warning_to_list(warnings, *kept->notice);
+      bytes = std::move(kept->bytes);
+      dims = std::pair(jpeg::shown_width(*kept), jpeg::shown_height(*kept));
+      orientation = kept->orientation;
+    }
     std::string uri = "data:" + std::string(*mime) + ";base64,";
     const std::uint64_t length = uri.size() + 4 * ((bytes.size() + 2) / 3);
     if (!charge_epub_image_totals(dims->first, dims->second, length, budget, warnings)) continue;
     budget.image_bytes = new_bytes;
     uri.reserve(length);
     append_base64(uri, bytes);
-    map.emplace(source, EmbeddedImage{std::move(uri), dims->first, dims->second});
+    map.emplace(source, EmbeddedImage{std::move(uri), dims->first, dims->second, orientation});
     if (source_paths != nullptr) source_paths->emplace(source, std::get<0>(resolved));
   }
   if (sources.truncated) {

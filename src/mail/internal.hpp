@@ -74,6 +74,8 @@ struct PreparedMimeImage {
   EmbeddedImage image;
   std::uint64_t pixels = 0;
   MimeImageRefusal refusal = MimeImageRefusal::None;
+  // Said when the image is drawn: a JPEG that did not decode in full, encoded again.
+  std::optional<std::string> notice;
 };
 
 // A PNG or JPEG part checked for its type, signature, size and pixels against the budget

@@ -271,15 +271,15 @@ struct MailBodyState {
 // JPEG is drawn under the image checks and budgets, unless the HTML already drew it; any
 // other, or one refused, is listed with the attachments.
 void append_body_media(std::uint32_t index, const mime::MimePart& part, const MimeImageSet& images,
-                       MailBodyState& state, std::vector<DocumentBlock>& blocks) {
+                       MailBodyState& state, std::vector<DocumentBlock>& blocks, std::vector<std::string>& notices) {
   for (const auto& [label, at] : images.label_parts) {
     if (at == index && state.used_keys.contains(label)) return;
   }
   const PreparedMimeImage prepared = prepare_mime_image(part, state.image_budget);
   if (prepared.refusal == MimeImageRefusal::None &&
       charge_mime_image(prepared, part.bytes.size(), state.image_budget)) {
-    blocks.push_back(DocumentBlock{DocumentBlock::Image{prepared.image.data_uri, attachment_name(part),
-                                                        prepared.image.width, prepared.image.height}});
+    if (prepared.notice) notices.push_back(*prepared.notice);
+    blocks.push_back(DocumentBlock{image_block(prepared.image, attachment_name(part))});
     state.drawn.insert(index);
     return;
   }
@@ -334,7 +334,7 @@ Status append_mail_body(const mime::MimeMessage& m, bool plain_path, const MimeI
     if (index >= m.parts.size()) continue;
     const mime::MimePart& part = m.parts[index];
     if (part.kind != mime::BodyKind::Text && part.kind != mime::BodyKind::Html) {
-      append_body_media(index, part, images, state, blocks);
+      append_body_media(index, part, images, state, blocks, notices);
       continue;
     }
     state.any_part = true;

@@ -8,6 +8,7 @@
 #include "base/base64.hpp"
 #include "base/text_utf8.hpp"
 #include "base/url_reference.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "mail/internal.hpp"
 
 namespace lq::mail {
@@ -138,7 +139,7 @@ PreparedMimeImage prepare_mime_image(const mime::MimePart& part, const MimeImage
   const mime::ContentType* ct = part.content_type();
   const std::optional<std::string_view> mime_type =
       ct != nullptr && equals_ascii_ci(ct->type, "image") ? image_mime_type(*ct) : std::nullopt;
-  const std::string& bytes = part.bytes;
+  std::string_view bytes = part.bytes;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> dims;
   if (!mime_type) {
     out.refusal = MimeImageRefusal::Type;
@@ -158,10 +159,25 @@ PreparedMimeImage prepare_mime_image(const mime::MimePart& part, const MimeImage
     }
   }
   if (out.refusal != MimeImageRefusal::None) return out;
+  // A JPEG is carried as the shared JPEG path keeps it: without its metadata when it decodes
+  // in full, what decoded encoded again otherwise; its orientation turns it.
+  std::optional<jpeg::PageJpeg> kept;
+  if (*mime_type == "image/jpeg") {
+    Result<jpeg::PageJpeg> page_jpeg = jpeg::jpeg_for_page(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, "MIME image part", kMaxImagePixels);
+    if (!page_jpeg.ok()) {
+      out.refusal = MimeImageRefusal::Malformed;
+      return out;
+    }
+    kept = std::move(*page_jpeg);
+    bytes = std::string_view(reinterpret_cast<const char*>(kept->bytes.data()), kept->bytes.size());
+    dims = std::pair(jpeg::shown_width(*kept), jpeg::shown_height(*kept));
+    out.notice = std::move(kept->notice);
+  }
   std::string uri = "data:" + std::string(*mime_type) + ";base64,";
   uri.reserve(uri.size() + (bytes.size() + 2) / 3 * 4);
   append_base64(uri, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  out.image = EmbeddedImage{std::move(uri), dims->first, dims->second};
+  out.image = EmbeddedImage{std::move(uri), dims->first, dims->second, kept ? kept->orientation : std::uint16_t{1}};
   return out;
 }
 
@@ -217,6 +233,7 @@ MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::
       add_notice(set.warnings, cid_refusal_notice(prepared.refusal));
       continue;
     }
+    if (prepared.notice) add_notice(set.warnings, *prepared.notice);
     const std::string& uri = prepared.image.data_uri;
     const std::uint64_t pixels = prepared.pixels;
     const std::pair<std::uint32_t, std::uint32_t> size{prepared.image.width, prepared.image.height};
@@ -228,7 +245,7 @@ MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::
         add_notice(set.warnings, "MIME Content-ID/Location images exceeded the total embedded data-URI budget");
       } else {
         set.label_parts.emplace(label, index);
-        set.images.emplace(std::move(label), EmbeddedImage{uri, size.first, size.second});
+        set.images.emplace(std::move(label), EmbeddedImage{uri, size.first, size.second, prepared.image.orientation});
         set.budget.uri = saturating_add(set.budget.uri, uri.size());
         inserted = true;
       }

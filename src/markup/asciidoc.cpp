@@ -179,8 +179,10 @@ class AsciiDocGrammar {
         h = *image.height;
         w = std::clamp<std::uint64_t>(w0 * h / h0, 1, 4096);
       }
-      push(DocumentBlock::Image{found->second.data_uri, image.alt, static_cast<std::uint32_t>(w),
-                                static_cast<std::uint32_t>(h)});
+      DocumentBlock::Image block = image_block(found->second, image.alt);
+      block.width = static_cast<std::uint32_t>(w);
+      block.height = static_cast<std::uint32_t>(h);
+      push(std::move(block));
     } else {
       warn(kAsciiDocOmittedNotice);
       if (!image.alt.empty())

@@ -14,6 +14,8 @@
 #include "base/image_mime.hpp"
 #include "base/text_order.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 #include "core/page.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -47,6 +49,24 @@ bool is_image_name(std::string_view name) {
 }
 
 std::string cbz_member_label(const std::string& name) { return "CBZ image '" + name + "'"; }
+
+// The page of one comic picture of w x h pixels as shown: the picture over the whole page,
+// turned by its orientation.
+Page comic_page(std::uint64_t number, std::string href, std::uint32_t w, std::uint32_t h, std::uint16_t orientation) {
+  Page page = new_page(number, "cbz", w, h);
+  page.title = "Comic page " + std::to_string(number);
+  page.description = "CBZ image page " + std::to_string(number);
+  ImageNode image;
+  image.id = "cbz-image-" + std::to_string(number);
+  image.href = std::move(href);
+  image.width = w;
+  image.height = h;
+  image.meta.semantic_role = "cbz:image";
+  image.meta.alt_text = page.title;
+  orient_image_node(image, orientation);
+  page.nodes.emplace_back(std::move(image));
+  return page;
+}
 
 }  // namespace
 
@@ -115,7 +135,7 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
       ++malformed;
       continue;
     }
-    const auto [w, h] = *size;
+    auto [w, h] = *size;
     const std::uint64_t count = static_cast<std::uint64_t>(w) * h;
     if (w == 0 || h == 0 || count > kMaxCbzPixels) {
       // One oversized scan does not abort the comic: the page is left out and named.
@@ -128,8 +148,22 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     if (pixels > kMaxCbzTotalPixels) {
       return ConvertError::limit("CBZ images exceed the " + std::to_string(kMaxCbzTotalPixels) + "-pixel total limit");
     }
+    // A JPEG page is carried as the shared JPEG path keeps it: without its metadata when it
+    // decodes in full, what decoded encoded again otherwise; the page shows it turned.
+    std::optional<jpeg::PageJpeg> kept;
+    if (*mime == "image/jpeg") {
+      Result<jpeg::PageJpeg> page_jpeg = jpeg::jpeg_for_page(bytes, cbz_member_label(member.name), kMaxCbzPixels);
+      if (!page_jpeg.ok()) {
+        ++malformed;
+        continue;
+      }
+      kept = std::move(*page_jpeg);
+      if (kept->notice) add_warning_to_list(warnings, *kept->notice);
+      w = jpeg::shown_width(*kept);
+      h = jpeg::shown_height(*kept);
+    }
     std::string href = "data:" + std::string(*mime) + ";base64,";
-    append_base64(href, bytes);
+    append_base64(href, kept ? std::span<const std::uint8_t>(kept->bytes) : std::span<const std::uint8_t>(bytes));
     uri_bytes += href.size();
     if (uri_bytes > kMaxCbzDataUriBytes) {
       return ConvertError::limit("CBZ embedded image data exceeds " + std::to_string(kMaxCbzDataUriBytes) + " bytes");
@@ -137,18 +171,7 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     if (w > kMaxCbzSide || h > kMaxCbzSide)
       return ConvertError::limit(cbz_member_label(member.name) + " page dimensions exceed the supported range");
     ++pages;
-    Page page = new_page(pages, "cbz", w, h);
-    page.title = "Comic page " + std::to_string(pages);
-    page.description = "CBZ image page " + std::to_string(pages);
-    ImageNode image;
-    image.id = "cbz-image-" + std::to_string(pages);
-    image.href = std::move(href);
-    image.width = w;
-    image.height = h;
-    image.meta.semantic_role = "cbz:image";
-    image.meta.alt_text = page.title;
-    page.nodes.emplace_back(std::move(image));
-    LQ_TRY(sink.emit_page(std::move(page)));
+    LQ_TRY(sink.emit_page(comic_page(pages, std::move(href), w, h, kept ? kept->orientation : 1)));
   }
   if (pages == 0) {
     return ConvertError::invalid(

@@ -388,8 +388,7 @@ class DocBookWalk {
       warn(kDocBookImageOmitted);
       return;
     }
-    add(DocumentBlock{DocumentBlock::Image{found->second.data_uri, alt.value_or("DocBook image"), found->second.width,
-                                           found->second.height}});
+    add(DocumentBlock{image_block(found->second, alt.value_or("DocBook image"))});
   }
 
   const ImageMap& images_;

@@ -18,6 +18,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "core/page.hpp"
 #include "core/read_input.hpp"
 #include "core/temp_file.hpp"
@@ -116,7 +117,7 @@ void finish_binary(Fb2Binary binary, Fb2ImageMap& map, Fb2Totals& totals, std::v
     add_warning_to_list(warnings, "malformed FictionBook binary resources were omitted");
     return;
   }
-  const std::string& bytes = std::get<std::string>(decoded);
+  std::string& bytes = std::get<std::string>(decoded);
   if (bytes.size() > kMaxFb2ImageBytes) {
     add_warning_to_list(warnings, "FictionBook binary image exceeded the per-image byte limit");
     return;
@@ -132,7 +133,7 @@ void finish_binary(Fb2Binary binary, Fb2ImageMap& map, Fb2Totals& totals, std::v
     add_warning_to_list(warnings, "FictionBook binary content type did not match its image signature");
     return;
   }
-  const auto size = probe_image_dimensions(bytes, *mime);
+  auto size = probe_image_dimensions(bytes, *mime);
   if (!size) {
     add_warning_to_list(warnings, "invalid FictionBook PNG/JPEG image dimensions were omitted");
     return;
@@ -142,18 +143,33 @@ void finish_binary(Fb2Binary binary, Fb2ImageMap& map, Fb2Totals& totals, std::v
     add_warning_to_list(warnings, "FictionBook binary image exceeded the per-image pixel limit");
     return;
   }
+  const std::uint64_t file_bytes = bytes.size();
+  // A JPEG is carried as the shared JPEG path keeps it: without its metadata when it decodes
+  // in full, what decoded encoded again otherwise; its orientation turns it.
+  std::uint16_t orientation = 1;
+  if (*mime == "image/jpeg") {
+    Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(span, "FictionBook image " + binary.id, kMaxFb2ImagePixels);
+    if (!kept.ok()) {
+      add_warning_to_list(warnings, "invalid FictionBook PNG/JPEG image dimensions were omitted");
+      return;
+    }
+    if (kept->notice) add_warning_to_list(warnings, *kept->notice);
+    bytes.assign(kept->bytes.begin(), kept->bytes.end());
+    size = std::pair(jpeg::shown_width(*kept), jpeg::shown_height(*kept));
+    orientation = kept->orientation;
+  }
   const std::uint64_t uri_bytes = 5 + mime->size() + 8 + (bytes.size() + 2) / 3 * 4;
   if (saturating_add(totals.pixels, pixels) > kMaxFb2TotalPixels ||
-      saturating_add(totals.bytes, bytes.size()) > kMaxFb2TotalBytes ||
+      saturating_add(totals.bytes, file_bytes) > kMaxFb2TotalBytes ||
       saturating_add(totals.uri, uri_bytes) > kMaxFb2TotalUri || totals.images >= kMaxFb2Images) {
     add_warning_to_list(warnings, "FictionBook images exceeded cumulative resource limits");
     return;
   }
   std::string uri = "data:" + std::string(*mime) + ";base64,";
   uri += base64_encode_text(bytes);
-  map[binary.id] = Fb2EmbeddedImage{std::move(uri), size->first, size->second};
+  map[binary.id] = Fb2EmbeddedImage{std::move(uri), size->first, size->second, orientation};
   totals.pixels = saturating_add(totals.pixels, pixels);
-  totals.bytes = saturating_add(totals.bytes, bytes.size());
+  totals.bytes = saturating_add(totals.bytes, file_bytes);
   totals.uri = saturating_add(totals.uri, uri_bytes);
   ++totals.images;
 }
@@ -509,8 +525,10 @@ class Fb2BodyWalk {
     // new paragraph after the image.
     const bool reopen = paragraph_.has_value();
     LQ_TRY(flush_paragraph());
-    out_.blocks.push_back(DocumentBlock{DocumentBlock::Image{found->second.data_uri, "Embedded FictionBook image",
-                                                             found->second.width, found->second.height}});
+    DocumentBlock::Image block{found->second.data_uri, "Embedded FictionBook image", found->second.width,
+                               found->second.height};
+    block.orientation = found->second.orientation;
+    out_.blocks.push_back(DocumentBlock{std::move(block)});
     if (reopen) paragraph_ = std::string();
     return {};
   }

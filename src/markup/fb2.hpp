@@ -19,8 +19,10 @@ namespace lq {
 
 struct Fb2EmbeddedImage {
   std::string data_uri;
+  // The size it shows at (a JPEG's turned by its orientation) and its Exif orientation.
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::uint16_t orientation = 1;
 };
 
 // Binary id (as written) to its embedded image.

@@ -188,10 +188,10 @@ class NotebookReader {
       bool entered = false;
       if (chosen) {
         Result<DocumentBlock> block =
-            decode_notebook_image(chosen, png ? "image/png" : "image/jpeg", budget_, current_cell_);
+            decode_notebook_image(chosen, png ? "image/png" : "image/jpeg", budget_, current_cell_, out_.warnings);
         if (block.ok()) {
           const auto& image = std::get<DocumentBlock::Image>(block->v);
-          EmbeddedImage embedded{image.href, image.width, image.height};
+          EmbeddedImage embedded{image.href, image.width, image.height, image.orientation};
           images["attachment:" + entry.name] = embedded;
           images[entry.name] = std::move(embedded);
           entered = true;
@@ -322,7 +322,7 @@ class NotebookReader {
     }
     for (const std::string_view mime : {"image/png", "image/jpeg"}) {
       if (const JsonValue* value = bundle->member(mime)) {
-        LQ_ASSIGN_OR_RETURN(DocumentBlock block, decode_notebook_image(value, mime, budget_, index));
+        LQ_ASSIGN_OR_RETURN(DocumentBlock block, decode_notebook_image(value, mime, budget_, index, out_.warnings));
         return push(std::move(block));
       }
     }

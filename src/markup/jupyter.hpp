@@ -35,10 +35,11 @@ namespace jupyter {
 // A source field: a string, or an array of strings joined as they stand; control
 // characters other than tab, LF and CR are removed. InvalidInput names the cell and label.
 Result<std::string> notebook_source_text(const JsonValue* value, std::string_view label, std::uint64_t cell);
-// An image block from a Base64 payload of "image/png" or "image/jpeg", fully decoded once to
-// validate it, charged against the budget only when every check passed.
+// An image block from a Base64 payload of "image/png" or "image/jpeg", decoded once to
+// validate it (a JPEG as the shared JPEG path keeps it, its notice added to `notices`),
+// charged against the budget only when every check passed.
 Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_view mime, NotebookBudget& budget,
-                                            std::uint64_t cell);
+                                            std::uint64_t cell, std::vector<std::string>& notices);
 // width x height within 1..40000000, else LimitExceeded naming the cell.
 Result<std::uint64_t> check_notebook_image_pixels(std::uint32_t width, std::uint32_t height, std::uint64_t cell);
 

@@ -9,6 +9,7 @@
 #include "base/base64.hpp"
 #include "base/decoder_faults.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "markup/jupyter.hpp"
 
 namespace lq::jupyter {
@@ -47,7 +48,9 @@ Result<std::pair<std::uint32_t, std::uint32_t>> decode_png(const std::string& by
   return std::make_pair(ihdr.width, ihdr.height);
 }
 
-Result<std::pair<std::uint32_t, std::uint32_t>> decode_jpeg(const std::string& bytes, std::uint64_t cell) {
+// The JPEG as the shared JPEG path keeps it (its metadata left out; what decoded encoded
+// again when it does not decode in full), after its header's size is checked.
+Result<jpeg::PageJpeg> decode_jpeg(const std::string& bytes, std::uint64_t cell) {
   const std::string invalid = cell_prefix(cell) + " JPEG output is invalid: ";
   std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitDecompress(), &tjDestroy);
   if (!handle) return ConvertError::invalid(invalid + "decoder could not start");
@@ -63,12 +66,10 @@ Result<std::pair<std::uint32_t, std::uint32_t>> decode_jpeg(const std::string& b
   const std::uint64_t size = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * (gray ? 1 : 3);
   if (size > kMaxDecodeBuffer)
     return ConvertError::limit(cell_prefix(cell) + " JPEG output exceeds the decode buffer limit");
-  std::vector<unsigned char> pixels(size);
-  if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(bytes.size()), pixels.data(), width, 0, height,
-                    gray ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
-    return ConvertError::invalid(invalid + tjGetErrorStr2(handle.get()));
-  }
-  return std::make_pair(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                                    cell_prefix(cell) + " JPEG output", kMaxNotebookImagePixels);
+  if (!kept.ok()) return ConvertError::invalid(invalid + kept.error().message);
+  return kept;
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ Result<std::uint64_t> check_notebook_image_pixels(std::uint32_t width, std::uint
 }
 
 Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_view mime, NotebookBudget& budget,
-                                            std::uint64_t cell) {
+                                            std::uint64_t cell, std::vector<std::string>& notices) {
   LQ_ASSIGN_OR_RETURN(const std::string text, notebook_source_text(value, "base64 image output", cell));
   std::string compact;
   compact.reserve(text.size());
@@ -100,7 +101,7 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
     return ConvertError::invalid(cell_prefix(cell) + " has invalid " + std::string(mime) +
                                  " base64 data: " + fault->description);
   }
-  const std::string& bytes = std::get<std::string>(decoded);
+  std::string& bytes = std::get<std::string>(decoded);
   if (bytes.size() > kMaxNotebookImageBytes) {
     return ConvertError::limit(cell_prefix(cell) + " image output exceeds " + std::to_string(kMaxNotebookImageBytes) +
                                " bytes");
@@ -112,10 +113,12 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
     return ConvertError::limit("Jupyter image outputs exceed " + std::to_string(kMaxNotebookImageTotal) + " bytes");
   }
   std::pair<std::uint32_t, std::uint32_t> size;
+  std::optional<jpeg::PageJpeg> kept;
   if (mime == "image/png") {
     LQ_ASSIGN_OR_RETURN(size, decode_png(bytes, cell));
   } else if (mime == "image/jpeg") {
-    LQ_ASSIGN_OR_RETURN(size, decode_jpeg(bytes, cell));
+    LQ_ASSIGN_OR_RETURN(kept, decode_jpeg(bytes, cell));
+    size = {kept->width, kept->height};
   } else {
     return ConvertError::unsupported("Jupyter image MIME type '" + std::string(mime) + "' is not supported");
   }
@@ -127,10 +130,17 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
   }
   budget.image_bytes = byte_total;
   budget.image_pixels = pixel_total;
+  if (kept) {
+    if (kept->notice) add_warning_to_list(notices, *kept->notice);
+    bytes.assign(kept->bytes.begin(), kept->bytes.end());
+    size = {jpeg::shown_width(*kept), jpeg::shown_height(*kept)};
+  }
   std::string uri = "data:" + std::string(mime) + ";base64," + base64_encode_text(bytes);
   std::string alt =
       std::string(mime) + " output (" + std::to_string(size.first) + " \xC3\x97 " + std::to_string(size.second) + ")";
-  return DocumentBlock{DocumentBlock::Image{std::move(uri), std::move(alt), size.first, size.second}};
+  DocumentBlock::Image block{std::move(uri), std::move(alt), size.first, size.second};
+  block.orientation = kept ? kept->orientation : 1;
+  return DocumentBlock{std::move(block)};
 }
 
 }  // namespace lq::jupyter

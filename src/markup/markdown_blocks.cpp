@@ -630,8 +630,7 @@ class BlockGrammar {
     }
     const auto found = images_.find(match.source);
     if (found != images_.end()) {
-      push(DocumentBlock::Image{found->second.data_uri, markdown_inline_text(match.alt), found->second.width,
-                                found->second.height});
+      push(image_block(found->second, markdown_inline_text(match.alt)));
       return;
     }
     warn(kOmittedNotice);

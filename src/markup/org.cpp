@@ -393,7 +393,10 @@ class OrgGrammar {
       h = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(scaled, 1, UINT32_MAX));
       w = *width_;
     }
-    push(DocumentBlock::Image{found->second.data_uri, caption_.value_or(std::string()), w, h});
+    DocumentBlock::Image block = image_block(found->second, caption_.value_or(std::string()));
+    block.width = w;
+    block.height = h;
+    push(std::move(block));
     if (caption_) push(DocumentBlock::Paragraph{*caption_});
   }
 

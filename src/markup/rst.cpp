@@ -870,8 +870,7 @@ class RstWalker {
     }
     const auto found = images_.find(std::string(d.argument));
     if (found != images_.end()) {
-      add(DocumentBlock{DocumentBlock::Image{found->second.data_uri, render_rst_inline(alt), found->second.width,
-                                             found->second.height}});
+      add(DocumentBlock{image_block(found->second, render_rst_inline(alt))});
       return;
     }
     warn(kRstImageOmitted);

@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "markup/rtf_reader.hpp"
 
 namespace lq::rtf {
@@ -96,25 +97,39 @@ void finish_rtf_picture(Picture& p, PictureTotals& totals, Reader& reader) {
   if (p.invalid_goal_or_scale) {
     reader.notice("RTF picture goal size or scale was invalid and was approximated from the image pixels");
   }
-  const auto [w, h] = *size;
+  auto [w, h] = *size;
   const std::uint64_t pixels = static_cast<std::uint64_t>(w) * h;
   if (w == 0 || h == 0 || pixels > kMaxPicturePixels || totals.pixels + pixels > kMaxRtfPixelTotal) {
     return reader.notice("RTF pictures exceeded the per-image or total pixel limit and were omitted");
   }
+  // A JPEG is carried as the shared JPEG path keeps it: without its metadata when it decodes
+  // in full, what decoded encoded again otherwise; its orientation turns it.
+  std::optional<jpeg::PageJpeg> kept;
+  if (type == "image/jpeg") {
+    Result<jpeg::PageJpeg> page_jpeg = jpeg::jpeg_for_page(bytes, "RTF picture", kMaxPicturePixels);
+    if (!page_jpeg.ok()) return reader.notice("invalid RTF PNG/JPEG picture dimensions were omitted");
+    kept = std::move(*page_jpeg);
+    if (kept->notice) reader.notice(*kept->notice);
+    w = jpeg::shown_width(*kept);
+    h = jpeg::shown_height(*kept);
+  }
+  const std::span<const std::uint8_t> carried = kept ? std::span<const std::uint8_t>(kept->bytes) : bytes;
   const auto [dw, dh] = display_size(p, w, h);
   if (totals.image_bytes + p.data.size() > kMaxRtfImageTotal) {
     return reader.notice("RTF pictures exceeded the total image byte limit and were omitted");
   }
-  const std::uint64_t uri_length = 5 + type.size() + 8 + 4 * ((p.data.size() + 2) / 3);
+  const std::uint64_t uri_length = 5 + type.size() + 8 + 4 * ((carried.size() + 2) / 3);
   if (totals.data_uri_bytes + uri_length > kMaxRtfDataUriTotal) {
     return reader.notice("RTF pictures exceeded the total data URI byte limit and were omitted");
   }
   std::string uri = "data:" + type + ";base64,";
-  append_base64(uri, bytes);
+  append_base64(uri, carried);
   totals.image_bytes += p.data.size();
   totals.data_uri_bytes += uri.size();
   totals.pixels += pixels;
-  reader.blocks.push_back(DocumentBlock{DocumentBlock::Image{std::move(uri), "Embedded RTF picture", dw, dh}});
+  DocumentBlock::Image block{std::move(uri), "Embedded RTF picture", dw, dh};
+  block.orientation = kept ? kept->orientation : 1;
+  reader.blocks.push_back(DocumentBlock{std::move(block)});
 }
 
 }  // namespace

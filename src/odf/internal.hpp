@@ -125,6 +125,8 @@ struct OdfImageTexts {
 struct OdfImageOutcome {
   std::optional<EmbeddedImage> image;
   std::string_view warning;
+  // Said beside an embedded JPEG that did not decode in full, naming it.
+  std::optional<std::string> notice = std::nullopt;
 };
 
 // `mime` when it is exactly "image/png" or "image/jpeg".

@@ -1,7 +1,7 @@
 // The image steps the OpenDocument readers share: inline Base64 and package pictures (PNG
-// and JPEG as they are, GIF, BMP and TIFF decoded and embedded as PNG, SVG and Windows
-// metafiles embedded as sanitised SVG), under per-image and per-document budgets checked
-// before any encoding.
+// as it is, JPEG as the shared JPEG path keeps it, GIF, BMP and TIFF decoded and embedded as
+// PNG, SVG and Windows metafiles embedded as sanitised SVG), under per-image and
+// per-document budgets checked before any encoding.
 #include <algorithm>
 #include <span>
 #include <string>
@@ -12,6 +12,7 @@
 #include "base/byte_cursor.hpp"
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "codec/png/png_encode.hpp"
 #include "imaging/raster_luma.hpp"
 #include "metafile/metafile_svg.hpp"
@@ -182,8 +183,37 @@ OdfImageOutcome embed_decoded_raster(std::string_view bytes, std::string_view ki
   return {image_of("image/png", png.png, width, height), {}};
 }
 
-// Sniffs, probes and charges decoded bytes; the image or the first check's warning.
-OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& texts, OdfImageTotals& totals) {
+// A JPEG as the shared JPEG path keeps it (its metadata left out; encoded again when it does
+// not decode in full), turned by its orientation. Its pixels and file bytes are charged
+// before it is decoded, its data URI once its kept bytes are known.
+OdfImageOutcome embed_jpeg(std::string_view bytes, std::pair<std::uint32_t, std::uint32_t> size,
+                           const std::string& label, const OdfImageTexts& texts, OdfImageTotals& totals) {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(size.first) * size.second;
+  if (size.first == 0 || size.second == 0 || pixels > kMaxImagePixels ||
+      saturating_add_u64(totals.pixels, pixels) > kMaxTotalImagePixels) {
+    return {std::nullopt, texts.pixels};
+  }
+  if (saturating_add_u64(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes)
+    return {std::nullopt, texts.total_bytes};
+  Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(as_bytes(bytes), label, kMaxImagePixels);
+  if (!kept.ok()) return {std::nullopt, texts.invalid};
+  const std::string_view kept_bytes(reinterpret_cast<const char*>(kept->bytes.data()), kept->bytes.size());
+  const std::uint64_t uri_length = data_uri_length("image/jpeg", kept_bytes.size());
+  if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
+    return {std::nullopt, texts.total_uri};
+  }
+  EmbeddedImage image = image_of("image/jpeg", kept_bytes, jpeg::shown_width(*kept), jpeg::shown_height(*kept));
+  image.orientation = kept->orientation;
+  totals.pixels = saturating_add_u64(totals.pixels, pixels);
+  totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, bytes.size());
+  totals.data_uri_bytes = saturating_add_u64(totals.data_uri_bytes, uri_length);
+  return {std::move(image), {}, std::move(kept->notice)};
+}
+
+// Sniffs, probes and charges decoded bytes; the image or the first check's warning. `label`
+// names the picture in the notice of a JPEG encoded again.
+OdfImageOutcome check_and_embed(std::string_view bytes, const std::string& label, const OdfImageTexts& texts,
+                                OdfImageTotals& totals) {
   if (looks_like_svg(bytes)) return embed_svg(bytes, texts, totals);
   if (const std::optional<std::string_view> kind = decoded_raster_kind(bytes); kind && !texts.invalid_raster.empty()) {
     return embed_decoded_raster(bytes, *kind, texts, totals);
@@ -200,6 +230,7 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& tex
   if (!mime) return {std::nullopt, texts.unsupported};
   const auto size = probe_image_dimensions(bytes, *mime);
   if (!size) return {std::nullopt, texts.invalid};
+  if (*mime == "image/jpeg") return embed_jpeg(bytes, *size, label, texts, totals);
   const std::string_view warning = charge_image(size->first, size->second, bytes.size(), *mime, texts, totals);
   if (!warning.empty()) return {std::nullopt, warning};
   return {image_of(*mime, bytes, size->first, size->second), {}};
@@ -234,7 +265,7 @@ OdfImageOutcome embed_inline_image(std::string_view base64, const OdfImageTexts&
   if (std::holds_alternative<Base64Fault>(decoded)) return {std::nullopt, texts.malformed};
   const std::string& bytes = std::get<std::string>(decoded);
   if (bytes.size() > kMaxImageBytes) return {std::nullopt, texts.too_large};
-  return check_and_embed(bytes, texts, totals);
+  return check_and_embed(bytes, "OpenDocument inline picture", texts, totals);
 }
 
 Result<OdfImageOutcome> embed_package_image(const OpcPackage& package, std::string_view reference,
@@ -249,7 +280,8 @@ Result<OdfImageOutcome> embed_package_image(const OpcPackage& package, std::stri
   }
   if (!bytes->has_value()) return OdfImageOutcome{std::nullopt, texts.missing};
   const std::vector<std::uint8_t>& data = **bytes;
-  return check_and_embed(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), texts, totals);
+  return check_and_embed(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                         "OpenDocument picture " + *entry, texts, totals);
 }
 
 }  // namespace lq::odf

@@ -6,6 +6,7 @@
 
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 #include "odf/odp_internal.hpp"
 
 namespace lq::odf {
@@ -214,6 +215,7 @@ void add_odp_bitmap_background(Page& page, const EmbeddedImage& image, const Odp
   if (fill.repeat == "stretch") {
     picture.width = page.width;
     picture.height = page.height;
+    orient_image_node(picture, image.orientation);
     page.nodes.emplace_back(std::move(picture));
     return;
   }
@@ -226,9 +228,11 @@ void add_odp_bitmap_background(Page& page, const EmbeddedImage& image, const Odp
   if (fill.repeat == "no-repeat") {
     picture.x = (page.width - width) / 2;
     picture.y = (page.height - height) / 2;
+    orient_image_node(picture, image.orientation);
     page.nodes.emplace_back(std::move(picture));
     return;
   }
+  orient_image_node(picture, image.orientation);
   Pattern tile;
   tile.id = "odp-slide-background-tile";
   tile.width = width;
@@ -304,6 +308,7 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
     image.height = shape.height;
     image.transform = shape.transform;
     image.meta = drawing_meta("office:drawing", shape.name, "office:image");
+    orient_image_node(image, shape.image_orientation);
     nodes.emplace_back(std::move(image));
     if (is_painted(stroke)) {
       PathNode outline;

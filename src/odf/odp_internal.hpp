@@ -101,6 +101,7 @@ struct OdpShape {
   std::string geometry;
   std::string text;
   std::optional<std::string> image;  // data URI
+  std::uint16_t image_orientation = 1;  // the picture's Exif orientation, applied when drawn
   std::uint64_t number = 0;
   std::uint64_t paragraph_depth = 0;
   // draw:transform, placing the shape (its box at x, y) and its text on the page.

@@ -663,7 +663,10 @@ Status OdpWalker::embed_package_picture(const xml::XmlTag& tag) {
   // consumers without SVG): the first one accepted is the picture, the rest are not read.
   if (shape_->image) return ok_status();
   LQ_ASSIGN_OR_RETURN(std::optional<EmbeddedImage> picture, embed_package_href(xml::attr_local(tag, "href")));
-  if (picture) shape_->image = std::move(picture->data_uri);
+  if (picture) {
+    shape_->image = std::move(picture->data_uri);
+    shape_->image_orientation = picture->orientation;
+  }
   return ok_status();
 }
 
@@ -689,6 +692,7 @@ Result<std::optional<EmbeddedImage>> OdpWalker::embed_package_href(const std::op
   ++a_.images->count;
   LQ_ASSIGN_OR_RETURN(OdfImageOutcome outcome, embed_package_image(*a_.package, *href, kOdpPackageTexts, *a_.images));
   if (!outcome.image) warn(outcome.warning);
+  if (outcome.notice) warn(*outcome.notice);
   return std::move(outcome.image);
 }
 
@@ -720,7 +724,9 @@ Status OdpWalker::finish_inline_image() {
     warn(outcome.warning);
   } else {
     shape_->image = std::move(outcome.image->data_uri);
+    shape_->image_orientation = outcome.image->orientation;
   }
+  if (outcome.notice) warn(*outcome.notice);
   return ok_status();
 }
 

@@ -490,8 +490,8 @@ Status OdsWalker::embed_ods_image(const std::optional<std::string>& href, const 
     warn(outcome.warning);
     return ok_status();
   }
-  sheet_->images.push_back(DocumentBlock{
-      DocumentBlock::Image{std::move(outcome.image->data_uri), alt, outcome.image->width, outcome.image->height}});
+  if (outcome.notice) warn(*outcome.notice);
+  sheet_->images.push_back(DocumentBlock{image_block(*outcome.image, alt)});
   return ok_status();
 }
 

@@ -206,7 +206,8 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
     push_unique_warning(out_.warnings, outcome.warning);
     return ok_status();
   }
-  DocumentBlock::Image block{std::move(outcome.image->data_uri), alt_text, outcome.image->width, outcome.image->height};
+  if (outcome.notice) push_unique_warning(out_.warnings, *outcome.notice);
+  DocumentBlock::Image block = image_block(*outcome.image, alt_text);
   block.shown_width = placement.width;
   block.shown_height = placement.height;
   block.float_at = placement.float_at;

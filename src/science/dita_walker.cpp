@@ -297,8 +297,7 @@ class DitaWalkState {
       warn("DITA image was omitted because it was not a validated local PNG/JPEG resource");
       return;
     }
-    add(DocumentBlock{
-        DocumentBlock::Image{found->second.data_uri, "DITA image", found->second.width, found->second.height}});
+    add(DocumentBlock{image_block(found->second, "DITA image")});
   }
 
   const ImageMap& images_;

@@ -314,8 +314,7 @@ class JatsWalkState {
       return;
     }
     const bool open = flush_paragraph();
-    add(DocumentBlock{
-        DocumentBlock::Image{found->second.data_uri, "JATS graphic", found->second.width, found->second.height}});
+    add(DocumentBlock{image_block(found->second, "JATS graphic")});
     if (open) paragraph_ = std::string();
   }
 

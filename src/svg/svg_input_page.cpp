@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "codec/jpeg/picture_orientation.hpp"
 #include "svg/reader/value_text.hpp"
 
 namespace lq {
@@ -309,6 +310,7 @@ Node image_node(const SvgImage& image, const std::string& n, Page& page) {
   node.height = image.height;
   node.transform = image.transform;
   node.opacity = image.opacity;
+  orient_image_node(node, image.orientation);
   if (image.clip) {
     const auto [x, y, w, h] = *image.clip;
     ClipPath clip;
@@ -473,6 +475,7 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   if (geometry.filters_dropped > 0) {
     add_warning(page, std::to_string(geometry.filters_dropped) + std::string(kSvgFilterNotice));
   }
+  for (const std::string& notice : geometry.picture_notices) add_warning(page, notice);
   if (geometry.images_not_pictures > 0) {
     add_warning(page, std::to_string(geometry.images_not_pictures) + std::string(kSvgImageNotPictureNotice));
   }

@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "codec/png/png_encode.hpp"
 #include "imaging/raster_luma.hpp"
 #include "imaging/tiff_decoder.hpp"
@@ -136,8 +137,22 @@ Result<std::optional<XpsImage>> decode_xps_image(std::string_view part, const st
   image.width = size->first;
   image.height = size->second;
   image.data_uri = "data:" + std::string(*mime) + ";base64,";
-  append_base64(image.data_uri, bytes);
   set_dpi(image, *mime == "image/png" ? png_dpi(bytes) : jpeg_dpi(bytes));
+  if (*mime == "image/jpeg") {
+    // Carried as the shared JPEG path keeps it: without its metadata when it decodes in
+    // full, what decoded encoded again otherwise. XPS draws the picture as stored: an Exif
+    // orientation is not applied.
+    Result<jpeg::PageJpeg> kept =
+        jpeg::jpeg_for_page(bytes, "XPS ImageBrush '" + name + "'", jpeg::kMaxPagePicturePixels);
+    if (!kept.ok()) {
+      warnings.push_back("XPS ImageBrush '" + name + "' could not be decoded: " + convert_error_message(kept.error()));
+      return std::optional<XpsImage>();
+    }
+    if (kept->notice) warnings.push_back(*kept->notice);
+    append_base64(image.data_uri, kept->bytes);
+    return std::optional<XpsImage>(std::move(image));
+  }
+  append_base64(image.data_uri, bytes);
   return std::optional<XpsImage>(std::move(image));
 }
 

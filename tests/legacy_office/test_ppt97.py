@@ -333,6 +333,8 @@ def test_slides_take_background_scheme_and_shapes_from_their_master(tmp_path):
 import base64
 import zlib
 
+import pptx_media_fixtures
+
 from ppt97_builder import blip, drawing_group, store_entry
 
 
@@ -345,7 +347,8 @@ def tiny_png():
             chunk(b"IDAT", raw) + chunk(b"IEND", b""))
 
 
-JPEG = b"\xff\xd8\xff\xe0" + b"\0\x10JFIF\0" + b"\0" * 9 + b"\xff\xd9"
+# A real JPEG of a JFIF header and no metadata, which the page keeps byte for byte.
+JPEG = pptx_media_fixtures.JPEG
 # A 1 x 1 24-bit bottom-up DIB: its info header and one padded row.
 DIB = struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24, 0, 4, 2835, 2835, 0, 0) + b"\x00\x00\xff\x00"
 PICTURE_FRAME = 75

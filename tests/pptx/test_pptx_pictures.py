@@ -83,6 +83,37 @@ def test_picture_parts_are_typed_by_content_then_name(tmp_path, name, data, mime
     assert image.get("data-content-kind") == "image"
 
 
+def test_jpeg_picture_is_kept_through_the_shared_jpeg_path(tmp_path):
+    """A slide's JPEG loses its Exif and comment, keeps its compressed picture, and its
+    orientation turns it within the frame (a portrait frame holding a landscape stream)."""
+    import io
+    from PIL import Image
+    import jpeg_fixtures
+    e = Image.Exif()
+    e[0x0112] = 6
+    e[0x010F] = "Maker"
+    out = io.BytesIO()
+    Image.new("RGB", (40, 20), (0, 90, 200)).save(out, "JPEG", exif=e.tobytes(), comment=b"hello")
+    data = out.getvalue()
+    warnings, page = one_slide(tmp_path, pic(frame=(10, 20, 50, 100)), [image_rel("../media/p.jpg")],
+                               {"ppt/media/p.jpg": data})
+    image = by_id(page, "pptx-slide-1-1")
+    assert warnings == []
+    assert href_of(image) == "data:image/jpeg;base64," + base64.b64encode(jpeg_fixtures.without_metadata(data)).decode()
+    # The stored 40 x 20 stream is drawn 100 x 50 and turned a quarter into the 50 x 100 frame.
+    assert (image.get("width"), image.get("height")) == ("100", "50")
+    assert image.get("transform").startswith("matrix(0 1 -1 0 ")
+
+
+def test_cut_jpeg_picture_is_encoded_again_with_a_notice(tmp_path):
+    import jpeg_fixtures
+    cut = jpeg_fixtures.truncated(jpeg_fixtures.noise_jpeg(side=256))
+    warnings, page = one_slide(tmp_path, pic(), [image_rel("../media/cut.jpg")], {"ppt/media/cut.jpg": cut})
+    assert href_of(by_id(page, "pptx-slide-1-1")) != "data:image/jpeg;base64," + base64.b64encode(cut).decode()
+    assert warnings == ["picture ppt/media/cut.jpg does not decode in full (Premature end of JPEG file); what "
+                        "decoded was encoded again"]
+
+
 def test_svg_blip_wins_and_is_typed_by_its_name(tmp_path):
     svg = b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"><rect width="1" height="1"/></svg>'
     ext = ('<a:extLst><a:ext uri="{96DAC541-7B7A-43D3-8B79-37D633B846F1}"><asvg:svgBlip '

@@ -12,6 +12,7 @@ import zlib
 
 import pytest
 
+import jpeg_fixtures
 import raster_image_builder as rb
 from imaging.imaging_case_helpers import convert, image_node, png_pixels
 
@@ -115,25 +116,30 @@ OWN_BYTES_CASES = [
     ("animated.png", lambda: _ramp_png((b"acTL", struct.pack(">II", 2, 0))), False),
     ("photo.jpg", lambda: _photo_jpeg(), True),
     ("progressive.jpg", lambda: _photo_jpeg(progressive=True), True),
+    # The Exif segment is left out of the copy; the page applies the orientation.
     ("upright.jpg", lambda: _photo_jpeg(orientation=1), True),
-    ("turned.jpg", lambda: _photo_jpeg(orientation=6), False),
+    ("turned.jpg", lambda: _photo_jpeg(orientation=6), True),
     ("cmyk.jpg", lambda: _photo_jpeg(mode="CMYK"), False),
 ]
 
 
 @pytest.mark.parametrize("name, build, own", OWN_BYTES_CASES, ids=[c[0] for c in OWN_BYTES_CASES])
 def test_file_shown_as_decoded_is_embedded_as_it_is(tmp_path, name, build, own):
-    """A PNG or JPEG is embedded byte for byte unless a browser would show it otherwise than
-    decoded (an animation, a colour profile or gamma, an Exif turn, CMYK inks); then its
-    decoded pixels are, as a PNG."""
+    """A PNG or JPEG is embedded as its own compressed picture (a JPEG without its metadata)
+    unless a browser would show it otherwise than decoded (an animation, a colour profile or
+    gamma, CMYK inks); then its decoded pixels are, a JPEG's as a JPEG again."""
     data = build()
     _, roots = convert(tmp_path, name, data)
     href = image_node(roots[0]).get("href")
     mime = "jpeg" if name.endswith(".jpg") else "png"
+    kept = jpeg_fixtures.without_metadata(data) if mime == "jpeg" else data
     if own:
-        assert href == f"data:image/{mime};base64," + base64.b64encode(data).decode()
-    else:
+        assert href == f"data:image/{mime};base64," + base64.b64encode(kept).decode()
+    elif mime == "png":
         assert png_pixels(roots[0])[:2] == (64, 64)
+    else:
+        again = base64.b64decode(href.split(",", 1)[1])
+        assert again != kept and jpeg_fixtures.frame_size(again)[:2] == (64, 64)
 
 
 def test_trace_option_keeps_the_stencil(tmp_path):
@@ -142,21 +148,29 @@ def test_trace_option_keeps_the_stencil(tmp_path):
     assert 'd="M 0,0 h 4 v 2 h -4 Z "' in svg and image_node(roots[0]) is None
 
 
-def test_photo_over_the_pixel_budget_is_decoded_reduced(tmp_path):
-    """A 6000 x 4000 JPEG (24 megapixels) is decoded at half size and drawn at its full size."""
+def test_photo_over_the_pixel_budget_is_kept_or_decoded_reduced(tmp_path):
+    """A 6000 x 4000 JPEG (24 megapixels, over the decoding budget) that a page may hold as it
+    is keeps its full resolution, none of its pixels decoded; one that must be encoded again
+    (here cut short) is decoded at half size and drawn at its full size."""
     pil = pytest.importorskip("PIL.Image")
     source = tmp_path / "big-src.jpg"
     pil.new("RGB", (6000, 4000), (40, 120, 200)).save(source)
-    report, roots = convert(tmp_path, "big.jpg", source.read_bytes())
+    data = source.read_bytes()
+    report, [root] = convert(tmp_path, "big.jpg", data)
+    assert report["warnings"] == []
+    assert image_node(root).get("href") == "data:image/jpeg;base64," + base64.b64encode(data).decode()
+    cut = data[:len(data) - 200]
+    report, [root] = convert(tmp_path, "cut.jpg", cut)
     assert report["warnings"] == ["JPEG image of 6000 x 4000 pixels was decoded at 3000 x 2000 to fit the "
-                                  "20000000-pixel budget"]
-    root = roots[0]
+                                  "20000000-pixel budget",
+                                  "JPEG picture does not decode in full (Premature end of JPEG file); what decoded "
+                                  "is drawn"]
     assert (root.get("width"), root.get("height")) == ("6000pt", "4000pt")
     node = image_node(root)
     assert (node.get("width"), node.get("height")) == ("6000", "4000")
-    width, height, colour, rows = png_pixels(root)
-    assert (width, height, colour) == (3000, 2000, 2)
-    assert all(abs(a - b) <= 2 for a, b in zip(rows[1000][3000:3003], (40, 120, 200)))
+    again = pil.open(io.BytesIO(base64.b64decode(node.get("href").split(",", 1)[1])))
+    assert (again.format, again.size) == ("JPEG", (3000, 2000))
+    assert all(abs(a - b) <= 3 for a, b in zip(again.getpixel((1500, 100)), (40, 120, 200)))
 
 
 def test_animated_gif_picture_names_its_first_frame(tmp_path):
@@ -292,31 +306,64 @@ def test_png_stored_gamma_is_applied(tmp_path, chunks, grey, rgb):
 VIEWER_URI_LIMIT = 10485760
 
 
-@pytest.mark.lq_slow
-@pytest.mark.parametrize("name, fmt, size", [
-    ("noise.png", "PNG", (3000, 2000)),  # 18.6 MB as a PNG data URI
-    ("noise.jpg", "JPEG", (2400, 2400)),  # a quality-100 JPEG of 11 MB: too large to embed as it is
-])
-def test_picture_past_what_viewers_open_is_reduced_to_fit(tmp_path, name, fmt, size):
-    """A page whose picture's data URI would pass 10 MB is refused by common SVG renderers: the
-    picture is reduced until its URI fits, drawn at its full size, with a warning naming both
-    sizes."""
-    pil = pytest.importorskip("PIL.Image")
-    np = pytest.importorskip("numpy")
+def _noise(pil, np, size, fmt, **save):
     width, height = size
-    source = tmp_path / ("src-" + name)
     samples = np.random.default_rng(1).integers(0, 256, (height, width, 3), dtype="uint8")
-    pil.fromarray(samples).save(source, fmt, **({"quality": 100} if fmt == "JPEG" else {}))
-    report, [root] = convert(tmp_path, name, source.read_bytes())
-    assert (root.get("width"), root.get("height")) == (f"{width}pt", f"{height}pt")
-    node = image_node(root)
-    assert (node.get("width"), node.get("height")) == (str(width), str(height))
-    assert len(node.get("href")) <= VIEWER_URI_LIMIT
-    [warning] = [w for w in report["warnings"] if "viewers open" in w]
-    reduced_w, _, _, _ = png_pixels(root)
+    out = io.BytesIO()
+    pil.fromarray(samples).save(out, fmt, **save)
+    return out.getvalue()
+
+
+def _reduced_notice(warnings, width, height, shown_width):
+    [warning] = [w for w in warnings if "viewers open" in w]
     assert warning.startswith(f"raster picture of {width} x {height} pixels would need a data URI of ")
     assert warning.endswith(f"bytes, over the {VIEWER_URI_LIMIT} bytes viewers open; it was reduced to "
-                            f"{reduced_w} x {height * reduced_w // width} pixels")
+                            f"{shown_width} x {height * shown_width // width} pixels")
+
+
+@pytest.mark.lq_slow
+def test_picture_past_what_viewers_open_is_reduced_to_fit(tmp_path):
+    """A page whose picture's data URI would pass 10 MB is refused by common SVG renderers: a
+    lossless picture (here 18.6 MB as a PNG data URI) is reduced until its URI fits, drawn at
+    its full size, with a warning naming both sizes."""
+    pil = pytest.importorskip("PIL.Image")
+    np = pytest.importorskip("numpy")
+    report, [root] = convert(tmp_path, "noise.png", _noise(pil, np, (3000, 2000), "PNG"))
+    assert (root.get("width"), root.get("height")) == ("3000pt", "2000pt")
+    node = image_node(root)
+    assert (node.get("width"), node.get("height")) == ("3000", "2000")
+    assert len(node.get("href")) <= VIEWER_URI_LIMIT
+    _reduced_notice(report["warnings"], 3000, 2000, png_pixels(root)[0])
+
+
+@pytest.mark.lq_slow
+@pytest.mark.parametrize("side, reduced", [
+    (2400, False),  # 11 MB at quality 100: too large to embed as it is, 5.3 MB at quality 90
+    (4000, True),  # 15 MB at quality 90 still: reduced as well
+])
+def test_jpeg_past_what_viewers_open_is_encoded_again_as_jpeg(tmp_path, side, reduced):
+    """A JPEG too large to embed as it is is encoded again as a JPEG of quality 90, at its
+    full resolution when that fits what viewers open, reduced until it does otherwise."""
+    pil = pytest.importorskip("PIL.Image")
+    np = pytest.importorskip("numpy")
+    report, [root] = convert(tmp_path, "noise.jpg", _noise(pil, np, (side, side), "JPEG", quality=100))
+    node = image_node(root)
+    assert (node.get("width"), node.get("height")) == (str(side), str(side))
+    href = node.get("href")
+    assert href.startswith("data:image/jpeg;base64,") and len(href) <= VIEWER_URI_LIMIT
+    shown = pil.open(io.BytesIO(base64.b64decode(href.split(",", 1)[1]))).size[0]
+    if reduced:
+        _reduced_notice(report["warnings"], side, side, shown)
+    else:
+        assert shown == side and report["warnings"] == []
+
+
+def _photo(pil, np, width=3000, height=2000):
+    """The recipe's noisy photo: colour ramps with noise."""
+    y, x = np.mgrid[0:height, 0:width]
+    a = np.stack([(x / 20) % 256, (y / 11) % 256, (x + y) / 31 % 256], -1)
+    a = a + np.random.default_rng(0).normal(0, 12, (height, width, 3))
+    return pil.fromarray(np.clip(a, 0, 255).astype("uint8"))
 
 
 def test_photo_is_embedded_as_its_own_bytes_below_the_viewer_limit(tmp_path):
@@ -324,16 +371,43 @@ def test_photo_is_embedded_as_its_own_bytes_below_the_viewer_limit(tmp_path):
     bytes, about 1.34 times the file, instead of a 15 MB PNG."""
     pil = pytest.importorskip("PIL.Image")
     np = pytest.importorskip("numpy")
-    y, x = np.mgrid[0:2000, 0:3000]
-    a = np.stack([(x / 20) % 256, (y / 11) % 256, (x + y) / 31 % 256], -1)
-    a = a + np.random.default_rng(0).normal(0, 12, (2000, 3000, 3))
     source = tmp_path / "src.jpg"
-    pil.fromarray(np.clip(a, 0, 255).astype("uint8")).save(source, quality=90)
+    _photo(pil, np).save(source, quality=90)
     report, [root] = convert(tmp_path, "p.jpg", source.read_bytes())
     href = image_node(root).get("href")
     assert href.startswith("data:image/jpeg;base64,")
     assert len(href) < 1.4 * source.stat().st_size
     assert report["warnings"] == []
+
+
+@pytest.mark.parametrize("save, picture_format, colour", [
+    ({"quality": 90}, "JPEG", "RGB"),  # stored with loss: as JPEG, at its full size
+    ({"lossless": True}, "PNG", "RGB"),  # a lossless picture stays lossless
+    ({"quality": 90, "alpha": True}, "PNG", "RGBA"),  # transparency needs a PNG
+])
+def test_webp_photo_keeps_its_resolution(tmp_path, save, picture_format, colour):
+    """The recipe's photo saved as WebP (2.3 MB at quality 90) was a 1500 x 1000 PNG 5.9 times
+    the file: a picture without transparency stored with loss is written as a JPEG of quality
+    90 at 3000 x 2000, a page under twice the file; lossless and transparent ones as PNG."""
+    pil = pytest.importorskip("PIL.Image")
+    np = pytest.importorskip("numpy")
+    picture = _photo(pil, np, 600, 400) if picture_format == "PNG" else _photo(pil, np)
+    if save.pop("alpha", False):
+        picture = picture.convert("RGBA")
+        picture.putpixel((0, 0), (0, 0, 0, 0))
+    out = io.BytesIO()
+    picture.save(out, "WEBP", **save)
+    report, [root] = convert(tmp_path, "p.webp", out.getvalue())
+    assert report["warnings"] == []
+    href = image_node(root).get("href")
+    shown = pil.open(io.BytesIO(base64.b64decode(href.split(",", 1)[1])))
+    assert (shown.format, shown.mode, shown.size) == (picture_format, colour, picture.size)
+    if picture_format == "JPEG":
+        assert len((tmp_path / "out-p.webp" / "page-0001.svg").read_bytes()) < 2 * len(out.getvalue())
+        # The colours of the WebP as decoded, within what a quality-90 JPEG changes.
+        webp = pil.open(io.BytesIO(out.getvalue())).convert("RGB")
+        error = np.abs(np.asarray(shown, dtype=float) - np.asarray(webp, dtype=float)).mean()
+        assert error < 4
 
 
 def gif_on_a_large_screen(left, top, width, height):

@@ -10,6 +10,7 @@
 #include "base/image_mime.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "xml/xml_attr.hpp"
@@ -75,26 +76,39 @@ std::array<double, 4> vml_insets(std::string_view text) {
 }
 
 // The data URI of a picture part. Windows metafiles, which no SVG viewer draws, are converted
-// to SVG; other pictures keep their bytes, typed by content, else by name. Nothing, with a
-// warning, when a metafile cannot be converted.
-std::shared_ptr<const std::string> picture_uri(const std::string& part, std::span<const std::uint8_t> bytes,
-                                               std::vector<std::string>& warnings) {
+// to SVG; a JPEG is carried as the shared JPEG path keeps it (its metadata left out; encoded
+// again, with a notice, when it does not decode in full) and turned by its orientation;
+// other pictures keep their bytes, typed by content, else by name. No URI, with a warning,
+// when a metafile cannot be converted or a JPEG cannot be read.
+DocxPictureUri picture_uri(const std::string& part, std::span<const std::uint8_t> bytes,
+                           std::vector<std::string>& warnings) {
   auto text = std::make_shared<std::string>("data:");
   if (const auto kind = metafile_kind_of(bytes, part)) {
     auto svg = metafile_to_svg(bytes, *kind);
     if (!svg.ok()) {
       warnings.push_back("picture " + part + " uses " + std::string(metafile_label(*kind)) +
                          " but conversion failed (" + svg.error().message + "); it was not drawn");
-      return nullptr;
+      return {};
     }
     *text += "image/svg+xml;base64,";
     append_base64(*text, std::span(reinterpret_cast<const std::uint8_t*>(svg->data()), svg->size()));
-    return text;
+    return {std::move(text)};
   }
-  *text += sniff_image_mime(bytes).value_or(image_mime_from_extension(part));
+  const std::string_view mime = sniff_image_mime(bytes).value_or(image_mime_from_extension(part));
+  *text += mime;
   *text += ";base64,";
+  if (mime == "image/jpeg") {
+    Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(bytes, "picture " + part, jpeg::kMaxPagePicturePixels);
+    if (!kept.ok()) {
+      warnings.push_back("picture " + part + " could not be decoded (" + kept.error().message + "); it was not drawn");
+      return {};
+    }
+    if (kept->notice) warnings.push_back(*kept->notice);
+    append_base64(*text, kept->bytes);
+    return {std::move(text), kept->orientation};
+  }
   append_base64(*text, bytes);
-  return text;
+  return {std::move(text)};
 }
 
 }  // namespace
@@ -406,22 +420,23 @@ Status BodyParser::add_picture(const std::string& rel_id, DocxImage image) {
     body_.warnings.push_back("image relationship " + rel_id + " is missing");
     return ok_status();
   }
-  std::shared_ptr<const std::string> uri;
+  DocxPictureUri uri;
   if (ctx_.image_cache) {
     const auto cached = ctx_.image_cache->find(*part);
     if (cached != ctx_.image_cache->end()) {
-      if (!cached->second) return ok_status();
+      if (!cached->second.data_uri) return ok_status();
       uri = cached->second;
     }
   }
-  if (!uri) {
+  if (!uri.data_uri) {
     LQ_ASSIGN_OR_RETURN(const auto bytes, read_package_entry_opt(ctx_.package, *part, ctx_.package.max_entry_bytes()));
     if (!bytes) return ok_status();
     uri = picture_uri(*part, *bytes, body_.warnings);
     if (ctx_.image_cache) ctx_.image_cache->insert_or_assign(*part, uri);
-    if (!uri) return ok_status();
+    if (!uri.data_uri) return ok_status();
   }
-  image.data_uri = std::move(uri);
+  image.data_uri = std::move(uri.data_uri);
+  image.orientation = uri.orientation;
   ensure_paragraph().images.push_back(std::move(image));
   return ok_status();
 }

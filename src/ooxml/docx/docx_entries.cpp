@@ -109,7 +109,7 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
     }
   }
   LQ_ASSIGN_OR_RETURN(const auto document, read_package_entry(package, kDocumentPart, cap));
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> image_cache;
+  docx::DocxPictureCache image_cache;
   std::unordered_map<std::string, std::shared_ptr<const ChartPartModel>> chart_cache;
   const docx::DocxPartContext context{styles,       numbering, rels, kDocumentPart, package, events, &image_cache,
                                       &chart_cache};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codec/jpeg/picture_orientation.hpp"
 #include "ooxml/docx/internal.hpp"
 
 namespace lq::docx {
@@ -71,6 +72,7 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     node.height = image.height;
     node.meta.kind = std::string(label) + "-image";
     node.meta.alt_text = image.alt_text;
+    orient_image_node(node, image.orientation);
     layout.page.nodes.emplace_back(std::move(node));
   }
 }

@@ -314,6 +314,15 @@ void read_docx_setting(const xml::XmlTag& tag, std::string_view name, const Name
 
 struct DocxTextBox;
 
+// The data URI of a picture part ("data:" MIME ";base64," and the bytes, a JPEG as the
+// shared JPEG path keeps it), shared by every picture of the part, and the Exif orientation
+// that turns it within its box. No URI: the part cannot be drawn.
+struct DocxPictureUri {
+  std::shared_ptr<const std::string> data_uri;
+  std::uint16_t orientation = 1;
+};
+using DocxPictureCache = std::unordered_map<std::string, DocxPictureUri>;
+
 // How an anchored object sits in the flow beside its place: "wp:align" values that place
 // it instead of its offsets ("left", "center", "right"; "top", "center", "bottom"), and
 // whether text keeps clear of the band it covers ("wrapTopAndBottom").
@@ -326,6 +335,7 @@ struct DocxPlacement {
 struct DocxImage {
   // "data:" MIME ";base64," and the picture's bytes; shared by every picture of one part.
   std::shared_ptr<const std::string> data_uri;
+  std::uint16_t orientation = 1;  // the picture's Exif orientation
   std::string alt_text;
   std::string relative_from_h;
   std::string relative_from_v;
@@ -500,7 +510,7 @@ struct DocxPartContext {
   std::uint64_t max_events;
   // Data URIs already built for a package part, so that a part named by many pictures is
   // read and encoded once.
-  std::unordered_map<std::string, std::shared_ptr<const std::string>>* image_cache = nullptr;
+  DocxPictureCache* image_cache = nullptr;
   // Chart models already read, by package part.
   std::unordered_map<std::string, std::shared_ptr<const ChartPartModel>>* chart_cache = nullptr;
 };

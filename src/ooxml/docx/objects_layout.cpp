@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codec/jpeg/picture_orientation.hpp"
 #include "ooxml/docx/internal.hpp"
 
 namespace lq::docx {
@@ -29,6 +30,7 @@ Node picture_node(DocxLayout& layout, const DocxImage& image, std::string_view p
   node.clip_id = std::move(clip);
   node.meta.kind = std::move(kind);
   node.meta.alt_text = image.alt_text;
+  orient_image_node(node, image.orientation);
   return node;
 }
 

@@ -434,8 +434,9 @@ struct ImageBox {
 // The shape box, or the box that a:srcRect makes the image cover; the error text when the
 // crop is out of range or degenerate.
 std::variant<ImageBox, std::string> crop_image_box(const SlideShape& shape);
+// `orientation`: the picture's Exif orientation, which turns it within the box.
 void push_image_node(Page& page, std::string id, std::string href, const ImageBox& box, const Transform& transform,
-                     std::optional<std::string> clip_id, const NodeMeta& meta);
+                     std::optional<std::string> clip_id, const NodeMeta& meta, std::uint16_t orientation = 1);
 // "EMF", "WMF" or nothing, from the extension of the last path segment.
 std::optional<std::string_view> metafile_kind_from_name(std::string_view name);
 std::string_view image_mime_from_name(std::string_view name);

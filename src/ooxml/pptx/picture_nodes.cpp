@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "base/path_names.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
 
@@ -93,7 +94,7 @@ std::variant<ImageBox, std::string> crop_image_box(const SlideShape& s) {
 }
 
 void push_image_node(Page& page, std::string id, std::string href, const ImageBox& box, const Transform& transform,
-                     std::optional<std::string> clip_id, const NodeMeta& meta) {
+                     std::optional<std::string> clip_id, const NodeMeta& meta, std::uint16_t orientation) {
   ImageNode image;
   image.href = std::move(href);
   image.x = box.x;
@@ -102,6 +103,7 @@ void push_image_node(Page& page, std::string id, std::string href, const ImageBo
   image.height = box.height;
   image.transform = transform;
   image.opacity = 1;
+  orient_image_node(image, orientation);
   if (clip_id && has_effects(meta)) {
     // The effects of a cropped picture apply to what the clip leaves, so they sit on a group
     // around the clipped image.

@@ -8,6 +8,7 @@
 
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
@@ -122,6 +123,20 @@ Status draw_metafile(Page& page, const SlideShape& s, const Transform& t, const 
   return ok_status();
 }
 
+// A JPEG part as the shared JPEG path keeps it (its metadata left out; encoded again, with
+// its notice said on the page, when it does not decode in full); nothing, with a warning,
+// when it cannot be read.
+std::optional<jpeg::PageJpeg> slide_jpeg(Page& page, std::string_view what, const std::string& part,
+                                         std::span<const std::uint8_t> bytes) {
+  Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(bytes, std::string(what) + " " + part, jpeg::kMaxPagePicturePixels);
+  if (!kept.ok()) {
+    add_warning(page, fill_in("{} {} could not be decoded ({}); it was not drawn", {what, part, kept.error().message}));
+    return std::nullopt;
+  }
+  if (kept->notice) add_warning(page, *kept->notice);
+  return std::move(*kept);
+}
+
 // The label of a raster placeholder: the MIME subtype in capitals ("PNG", "JPEG").
 std::string raster_label(std::string_view mime) {
   std::string label(mime.substr(mime.find('/') + 1));
@@ -187,8 +202,11 @@ Status render_picture(Page& page, const SlideShape& s, const Transform& t, NodeM
       } else if (!charge_pictures(ctx, data_uri_length(type.mime, bytes->size()))) {
         add_warning(page, fill_in(kPictureBudgetNotice, {*part}));
         push_metafile_placeholder(page, s, t, meta, raster_label(type.mime));
-      } else {
+      } else if (type.mime != "image/jpeg") {
         push_image_node(page, s.id, data_uri(type.mime, *bytes), box, t, clip, meta);
+        set_last_opacity(page, s.image_opacity);
+      } else if (const std::optional<jpeg::PageJpeg> kept = slide_jpeg(page, "picture", *part, *bytes)) {
+        push_image_node(page, s.id, data_uri(type.mime, kept->bytes), box, t, clip, meta, kept->orientation);
         set_last_opacity(page, s.image_opacity);
       }
     }
@@ -251,7 +269,14 @@ Status render_image_fill(Page& page, SlideShape& s, const Transform& t, NodeMeta
   } else {
     box = std::get<ImageBox>(cropped);
   }
-  push_image_node(page, s.id + "-image", data_uri(mime, *bytes), box, t, std::move(clip_id), image_meta);
+  if (mime != "image/jpeg") {
+    push_image_node(page, s.id + "-image", data_uri(mime, *bytes), box, t, std::move(clip_id), image_meta);
+  } else if (const std::optional<jpeg::PageJpeg> kept = slide_jpeg(page, "shape image", *part, *bytes)) {
+    push_image_node(page, s.id + "-image", data_uri(mime, kept->bytes), box, t, std::move(clip_id), image_meta,
+                    kept->orientation);
+  } else {
+    return ok_status();
+  }
   set_last_opacity(page, s.image_opacity);
   if (image_meta.outer_shadow || image_meta.glow || !image_meta.image_effects.empty()) {
     meta.outer_shadow.reset();

@@ -9,6 +9,7 @@
 #include "base/image_mime.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -197,12 +198,12 @@ DrawingAnchor drawing_anchor_of(const AnchorState& s) {
   return a;
 }
 
-void push_drawing_picture(DrawingRead& out, const AnchorState& s, const DrawingAnchor& a,
-                          std::shared_ptr<const std::string> href) {
+void push_drawing_picture(DrawingRead& out, const AnchorState& s, const DrawingAnchor& a, CachedPicture picture) {
   SheetDrawingObject object;
   object.kind = DrawingKind::Picture;
   object.anchor = a;
-  object.href = std::move(href);
+  object.href = std::move(picture.uri);
+  object.orientation = picture.orientation;
   object.name = s.name;
   object.description = s.description;
   out.objects.push_back(std::move(object));
@@ -245,11 +246,26 @@ Status add_anchor_picture(DrawingPartContext& ctx, const AnchorState& s, const D
     std::string uri = "data:";
     uri += mime;
     uri += ";base64,";
-    append_base64(uri, data);
-    auto shared = std::make_shared<const std::string>(std::move(uri));
-    ctx.images.bytes += shared->size();
-    ctx.images.uris.emplace(*target, shared);
-    push_drawing_picture(ctx.out, s, a, std::move(shared));
+    CachedPicture picture;
+    if (mime == "image/jpeg") {
+      // Carried as the shared JPEG path keeps it: without its metadata when it decodes in
+      // full, what decoded encoded again (with a notice) otherwise; turned by its orientation.
+      Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(data, "XLSX picture " + s.name, jpeg::kMaxPagePicturePixels);
+      if (!kept.ok()) {
+        add_warning_to_list(ctx.out.warnings, "XLSX picture " + s.name + " could not be decoded (" +
+                                                  kept.error().message + "); it was not drawn");
+        return ok_status();
+      }
+      if (kept->notice) add_warning_to_list(ctx.out.warnings, *kept->notice);
+      append_base64(uri, kept->bytes);
+      picture.orientation = kept->orientation;
+    } else {
+      append_base64(uri, data);
+    }
+    picture.uri = std::make_shared<const std::string>(std::move(uri));
+    ctx.images.bytes += picture.uri->size();
+    ctx.images.uris.emplace(*target, picture);
+    push_drawing_picture(ctx.out, s, a, std::move(picture));
   }
   return ok_status();
 }

@@ -483,8 +483,10 @@ struct SheetDrawingObject {
   DrawingAnchor anchor;
   std::string name;
   std::string description;
-  // Picture: the data URI, shared by every anchor of the same image part.
+  // Picture: the data URI, shared by every anchor of the same image part, and the Exif
+  // orientation that turns it within its box.
   std::shared_ptr<const std::string> href;
+  std::uint16_t orientation = 1;
   // Chart: the chart part's name and its model, shared by every page that shows it.
   std::string chart_part;
   std::shared_ptr<const ChartPartModel> chart;
@@ -510,8 +512,12 @@ inline constexpr std::uint64_t kMaxDocumentImageBytes = 268435456;
 
 // Data URIs of the image parts already read in this conversion, by part name, with their
 // total size: parts are read only while the total stays within kMaxDocumentImageBytes.
+struct CachedPicture {
+  std::shared_ptr<const std::string> uri;
+  std::uint16_t orientation = 1;  // a JPEG's Exif orientation
+};
 struct ImageCache {
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> uris;
+  std::unordered_map<std::string, CachedPicture> uris;
   std::uint64_t bytes = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/text_numbers.hpp"
+#include "codec/jpeg/picture_orientation.hpp"
 #include "ooxml/xlsx/internal.hpp"
 
 namespace lq::xlsx {
@@ -204,6 +205,7 @@ void add_drawing_picture_node(std::vector<Node>& made, Page& page, const SheetDr
   image.meta.kind = "drawing-image";
   image.meta.source_id = object.name;
   image.meta.alt_text = object.description;
+  orient_image_node(image, object.orientation);
   made.emplace_back(std::move(image));
 }
 

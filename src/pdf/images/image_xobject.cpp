@@ -9,6 +9,7 @@
 
 #include "base/byte_cursor.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -83,6 +84,20 @@ bool jpeg_matches_dictionary(std::span<const std::uint8_t> data, std::uint64_t w
   if (frame.width != width || frame.height != height) return false;
   if (!cs) return frame.bytes_per_pixel == 1 || frame.bytes_per_pixel == 3;
   return frame.bytes_per_pixel == (is_gray_space(*cs) ? 1u : 3u);
+}
+
+// The JPEG a page carries of a stream passed through, as the shared JPEG path keeps a
+// picture: its compressed picture without metadata when it decodes in full, what decoded
+// encoded again (with its notice) otherwise. PDF viewers draw the stream as stored, so an
+// Exif orientation is not applied. Nothing when the header disagrees with the dictionary or
+// the decoder cannot read the stream.
+std::optional<Bytes> kept_jpeg(PdfRenderContext& ctx, std::span<const std::uint8_t> data, std::uint64_t width,
+                               std::uint64_t height, const std::optional<PdfObject>& cs, const std::string& shown) {
+  if (!jpeg_matches_dictionary(data, width, height, cs)) return std::nullopt;
+  Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(data, "PDF image " + shown, width * height);
+  if (!kept.ok()) return std::nullopt;
+  if (kept->notice) add_warning(*ctx.page, *kept->notice);
+  return std::move(kept->bytes);
 }
 
 std::string data_uri(const EncodedImage& picture) {
@@ -256,9 +271,9 @@ Result<std::optional<PreparedImage>> prepare_pdf_image(PdfRenderContext& ctx, co
   if (flags.dct && (!dict.has_key("SMask") || own_mask) && !dict.has_key("Decode") && !image_mask &&
       (!cs || cs->is_name("G") || cs->is_name("RGB") || cs->is_name("DeviceGray") || cs->is_name("DeviceRGB"))) {
     LQ_ASSIGN_OR_RETURN(Bytes data, decode_leading_filters(image, ctx.content_limit));
-    if (jpeg_matches_dictionary(data, width, height, cs)) {
+    if (std::optional<Bytes> kept = kept_jpeg(ctx, data, width, height, cs, shown)) {
       PreparedImage prepared =
-          prepared_picture(data_uri(EncodedImage{std::move(data), "image/jpeg"}), width, height, interpolate, true);
+          prepared_picture(data_uri(EncodedImage{std::move(*kept), "image/jpeg"}), width, height, interpolate, true);
       if (own_mask) {
         LQ_ASSIGN_OR_RETURN(std::optional<ImagePixels> alpha, pdf_soft_mask_alpha(ctx, dict, width, height, shown));
         if (alpha) {
@@ -270,7 +285,8 @@ Result<std::optional<PreparedImage>> prepare_pdf_image(PdfRenderContext& ctx, co
       }
       return Prepared(std::move(prepared));
     }
-    // A header that disagrees with the dictionary is decoded below, never embedded blind.
+    // A header that disagrees with the dictionary, or a stream the decoder cannot read, is
+    // decoded below (never embedded blind), which says why it is skipped.
   }
   if (flags.jpx && !flags.jbig2) {
     LQ_ASSIGN_OR_RETURN(EncodedImage picture, decode_jpx_image(ctx, image, shown, width, height, cs));

@@ -199,6 +199,7 @@ struct SvgImage {
   double opacity = 1;                         // within (0, 1]
   std::optional<std::array<double, 4>> clip;  // x, y, width, height
   std::uint32_t region = 0;
+  std::uint16_t orientation = 1;  // a JPEG's Exif orientation, turning it within its box
 };
 
 // A part of a clip region: one outline of closed subpaths in page coordinates, filled by its
@@ -229,6 +230,8 @@ struct SvgGeometry {
   // (external references never get here), or one past the pixel limits below.
   std::uint64_t images_not_pictures = 0;
   std::uint64_t images_too_large = 0;
+  // Notices of JPEG pictures encoded again because they did not decode in full.
+  std::vector<std::string> picture_notices;
   // Drawn elements (`use` copies included) that ask for a filter effect, which no writer
   // draws: each is drawn without it.
   std::uint64_t filters_dropped = 0;

@@ -6,6 +6,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
+#include "codec/jpeg/page_jpeg.hpp"
 #include "svg/svg_sanitizer.hpp"
 
 namespace lq {
@@ -25,7 +26,7 @@ std::optional<std::string_view> picture_type(std::string_view head) {
 
 }  // namespace
 
-std::optional<SvgPicture> read_svg_picture(std::string_view href) {
+std::optional<SvgPicture> read_svg_picture(std::string_view href, std::uint64_t max_pixels) {
   const std::string_view value = trim_unicode_white_space(href);
   if (!starts_with_ascii_ci(value, "data:")) return std::nullopt;
   const std::size_t comma = value.find(',');
@@ -40,6 +41,18 @@ std::optional<SvgPicture> read_svg_picture(std::string_view href) {
   const auto size = probe_image_dimensions(*bytes, *type);
   if (!size || size->first == 0 || size->second == 0) return std::nullopt;
   SvgPicture picture;
+  if (*type == "image/jpeg") {
+    Result<jpeg::PageJpeg> kept = jpeg::jpeg_for_page(
+        {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, "SVG image", max_pixels);
+    if (!kept.ok()) return std::nullopt;
+    picture.href = "data:image/jpeg;base64,";
+    append_base64(picture.href, kept->bytes);
+    picture.width = jpeg::shown_width(*kept);
+    picture.height = jpeg::shown_height(*kept);
+    picture.orientation = kept->orientation;
+    picture.notice = std::move(kept->notice);
+    return picture;
+  }
   picture.href.reserve(5 + type->size() + 8 + payload.size());
   picture.href.append("data:").append(*type).append(";base64,").append(payload);
   picture.width = size->first;

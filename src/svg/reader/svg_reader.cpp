@@ -1887,11 +1887,12 @@ class SvgGeometryReader {
       return ok_status();
     }
     LQ_TRY(charge(href->size()));
-    std::optional<SvgPicture> picture = read_svg_picture(*href);
+    std::optional<SvgPicture> picture = read_svg_picture(*href, kMaxSvgImagePixels);
     if (!picture) {
       ++geometry_.images_not_pictures;
       return ok_status();
     }
+    if (picture->notice) geometry_.picture_notices.push_back(std::move(*picture->notice));
     const std::uint64_t pixels = std::uint64_t{picture->width} * picture->height;
     if (pixels > kMaxSvgImagePixels || pixels > kMaxSvgPageImagePixels - image_pixels_) {
       ++geometry_.images_too_large;
@@ -1912,6 +1913,7 @@ class SvgGeometryReader {
     image.height = drawn_h;
     image.transform = svg_matrix_multiply(matrix_, transform);
     image.opacity = opacity;
+    image.orientation = picture->orientation;
     // A sliced picture is larger than its box on one side (not by rounding).
     constexpr double kOverflow = 1 + 1e-9;
     if (drawn_w > view_w * kOverflow || drawn_h > view_h * kOverflow)

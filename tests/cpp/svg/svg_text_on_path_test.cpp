@@ -110,7 +110,7 @@ TEST(SvgPictures, OnlyReadableEmbeddedPngAndJpegPictures) {
       {"#p", false, ""},
   };
   for (const Case& c : cases) {
-    const std::optional<SvgPicture> picture = read_svg_picture(c.href);
+    const std::optional<SvgPicture> picture = read_svg_picture(c.href, 1u << 24);
     ASSERT_EQ(picture.has_value(), c.drawn) << c.href;
     if (!picture) continue;
     EXPECT_EQ(picture->href, c.written);
