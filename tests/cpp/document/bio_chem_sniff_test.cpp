@@ -18,7 +18,7 @@ using test::repeat_text;
 // A head cut inside a two-byte character (the first byte of "é").
 const std::string kCut = "\xC3";
 
-const std::vector<test::SniffCase>& cases() {
+const std::vector<test::SniffCase>& bio_chem_cases() {
   static const std::vector<test::SniffCase> table = {
       // ARFF: @relation and @attribute in any order, comments cut outside quotes.
       {"arff", sniff_arff, "@RELATION iris\n@ATTRIBUTE a NUMERIC\n@DATA\n", true},
@@ -212,12 +212,12 @@ const std::vector<test::SniffCase>& cases() {
 }
 
 TEST(BioChemSniff, TableOfHeads) {
-  test::expect_sniff_cases(cases());
+  test::expect_sniff_cases(bio_chem_cases());
 }
 
 TEST(BioChemSniff, EmptyHeadMatchesNothing) {
   const std::string empty;
-  test::expect_no_sniffer_claims(cases(), empty);
+  test::expect_no_sniffer_claims(bio_chem_cases(), empty);
   EXPECT_EQ(sniff_mol(head_bytes(empty)), kNotMolfile);
   EXPECT_FALSE(sniff_marc21(head_bytes(empty)));
 }

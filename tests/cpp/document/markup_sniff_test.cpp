@@ -14,7 +14,7 @@ namespace {
 
 using test::repeat_text;
 
-const std::vector<test::SniffCase>& cases() {
+const std::vector<test::SniffCase>& markup_cases() {
   static const std::vector<test::SniffCase> table = {
       // DocBook: an element and a namespace, a DTD path or a doctype naming docbook.
       {"docbook", sniff_docbook, "<article xmlns=\"http://docbook.org/ns/docbook\" version=\"5.0\">", true},
@@ -81,7 +81,7 @@ const std::vector<test::SniffCase>& cases() {
 }
 
 TEST(MarkupSniff, TableOfHeads) {
-  test::expect_sniff_cases(cases());
+  test::expect_sniff_cases(markup_cases());
 }
 
 struct SubtitleCase {

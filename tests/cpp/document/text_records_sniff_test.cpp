@@ -16,7 +16,7 @@ using test::repeat_text;
 
 const std::string kTtmlNs = "http://www.w3.org/ns/ttml";
 
-const std::vector<test::SniffCase>& cases() {
+const std::vector<test::SniffCase>& text_records_cases() {
   static const std::vector<test::SniffCase> table = {
       // BibTeX: an entry head with a key before the first comma.
       {"bib", sniff_bib, "% refs\n  @article{knuth1984,\n  title={x}}\n", true},
@@ -125,12 +125,12 @@ const std::vector<test::SniffCase>& cases() {
 }
 
 TEST(TextRecordsSniff, TableOfHeads) {
-  test::expect_sniff_cases(cases());
+  test::expect_sniff_cases(text_records_cases());
 }
 
 TEST(TextRecordsSniff, EmptyHeadMatchesNothing) {
   const std::string empty;
-  test::expect_no_sniffer_claims(cases(), empty);
+  test::expect_no_sniffer_claims(text_records_cases(), empty);
   EXPECT_FALSE(sniff_op2(test::head_bytes(empty)));
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-const std::vector<test::SniffCase>& cases() {
+const std::vector<test::SniffCase>& xml_vocab1_cases() {
   static const std::vector<test::SniffCase> table = {
       // ALTO: root alto, then <layout and <page or <string.
       {"alto", sniff_alto, kDecl + "<alto xmlns=\"http://www.loc.gov/standards/alto/ns-v4#\"><Layout><Page ID=\"p1\"/></Layout></alto>", true},
@@ -169,12 +169,12 @@ const std::vector<test::SniffCase>& cases() {
 }
 
 TEST(XmlVocabSniff1, TableOfHeads) {
-  test::expect_sniff_cases(cases());
+  test::expect_sniff_cases(xml_vocab1_cases());
 }
 
 TEST(XmlVocabSniff1, EmptyAndBrokenHeadsMatchNothing) {
-  test::expect_no_sniffer_claims(cases(), "");
-  test::expect_no_sniffer_claims(cases(), "\xFF\xFE<\x80");
+  test::expect_no_sniffer_claims(xml_vocab1_cases(), "");
+  test::expect_no_sniffer_claims(xml_vocab1_cases(), "\xFF\xFE<\x80");
 }
 
 TEST(XmlVocabSniff1, HeadCutInsideTheRootTag) {

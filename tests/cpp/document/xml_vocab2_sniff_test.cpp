@@ -14,7 +14,7 @@ namespace {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-const std::vector<test::SniffCase>& cases() {
+const std::vector<test::SniffCase>& xml_vocab2_cases() {
   static const std::vector<test::SniffCase> table = {
       // B2MML: the namespace core and one of four words, anywhere.
       {"b2mml", sniff_b2mml, "<ProductionSchedule xmlns=\"http://www.mesa.org/xml/B2MML-V0600\"/>", true},
@@ -167,12 +167,12 @@ const std::vector<test::SniffCase>& cases() {
 }
 
 TEST(XmlVocabSniff2, TableOfHeads) {
-  test::expect_sniff_cases(cases());
+  test::expect_sniff_cases(xml_vocab2_cases());
 }
 
 TEST(XmlVocabSniff2, EmptyAndBrokenHeadsMatchNothing) {
-  test::expect_no_sniffer_claims(cases(), "");
-  test::expect_no_sniffer_claims(cases(), "\xFF\xFE<\x80");
+  test::expect_no_sniffer_claims(xml_vocab2_cases(), "");
+  test::expect_no_sniffer_claims(xml_vocab2_cases(), "\xFF\xFE<\x80");
 }
 
 TEST(XmlVocabSniff2, OpeningTagSearch) {

@@ -18,7 +18,7 @@ const std::string kFhir = " xmlns=\"http://hl7.org/fhir\"";
 
 std::string lines(int n, const std::string& line) { return repeat_text(line + "\n", n); }
 
-const std::vector<test::SniffCase>& cases() {
+const std::vector<test::SniffCase>& xml_vocab3_cases() {
   static const std::vector<test::SniffCase> table = {
       // AbiWord: root abiword and the word anywhere.
       {"abiword", sniff_abiword, kDecl + "<abiword template=\"false\" xmlns=\"http://www.abisource.com/awml.dtd\">", true},
@@ -161,12 +161,12 @@ const std::vector<test::SniffCase>& cases() {
 }
 
 TEST(XmlVocabSniff3, TableOfHeads) {
-  test::expect_sniff_cases(cases());
+  test::expect_sniff_cases(xml_vocab3_cases());
 }
 
 TEST(XmlVocabSniff3, EmptyAndBrokenHeadsMatchNothing) {
-  test::expect_no_sniffer_claims(cases(), "");
-  test::expect_no_sniffer_claims(cases(), "\xFF\xFE<\x80");
+  test::expect_no_sniffer_claims(xml_vocab3_cases(), "");
+  test::expect_no_sniffer_claims(xml_vocab3_cases(), "\xFF\xFE<\x80");
 }
 
 TEST(XmlVocabSniff3, FhirResourceTypesIgnoreAsciiCase) {
