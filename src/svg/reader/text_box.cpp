@@ -53,7 +53,7 @@ std::array<std::pair<double, double>, 4> svg_text_corners(const SvgText& text) {
     right -= share * width;
   }
   const double c = std::cos(text.angle), s = std::sin(text.angle);
-  const auto& [a, b, cc, d] = text.shape;
+  const double a = text.shape[0], b = text.shape[1], cc = text.shape[2], d = text.shape[3];
   const auto corner = [&](double x, double y) {
     const double tx = c * x - s * y, ty = s * x + c * y;
     return std::make_pair(text.x + a * tx + cc * ty, text.y + b * tx + d * ty);
