@@ -45,35 +45,66 @@ std::size_t entropy_end(std::span<const std::uint8_t> bytes, std::size_t at) {
   return bytes.size();
 }
 
-// Walks the segments after the start-of-image marker; true when the walk reached the end of
-// the image, false when the stream ran out or broke off first. `visit` returns false to stop.
+// The offset of the next marker at or after `at` as the decoder looks for one past bytes that
+// belong to no segment: a 0xFF byte whose fill bytes are followed by a code other than a
+// stuffed zero; the size of the input when there is none.
+std::size_t next_marker(std::span<const std::uint8_t> bytes, std::size_t at) {
+  while (at < bytes.size()) {
+    const void* found = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
+    if (found == nullptr) return bytes.size();
+    const std::size_t ff = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes.data());
+    std::size_t next = ff + 1;
+    while (next < bytes.size() && bytes[next] == 0xFF) ++next;
+    if (next >= bytes.size()) return bytes.size();
+    if (bytes[next] != 0x00) return ff;
+    at = next + 1;
+  }
+  return bytes.size();
+}
+
+// How a walk ended: at the end-of-image marker with every byte before it in a segment, at
+// it past bytes that belong to none (the decoder skips them, with a warning), or short of it
+// (the stream ran out or a segment broke off).
+enum class WalkEnd { Whole, PastStrayBytes, CutShort };
+
+// Walks the segments after the start-of-image marker, skipping bytes between segments to the
+// next marker as the decoder does, so that the segments after them are seen too. `visit`
+// returns false to stop (a cut-short end).
 template <typename Visit>
-bool walk_segments(std::span<const std::uint8_t> bytes, Visit&& visit) {
-  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != kSoi) return false;
+WalkEnd walk_segments(std::span<const std::uint8_t> bytes, Visit&& visit) {
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != kSoi) return WalkEnd::CutShort;
   ByteCursor cur(bytes, Endian::Big);
   cur.skip(2);
+  bool stray = false;
   while (cur.ok() && !cur.at_end()) {
     Segment seg;
     seg.begin = cur.position();
-    if (cur.u8() != 0xFF) return false;
+    if (bytes[seg.begin] != 0xFF) {
+      const std::size_t next = next_marker(bytes, seg.begin);
+      if (next >= bytes.size()) return WalkEnd::CutShort;
+      stray = true;
+      cur.seek(next);
+      continue;
+    }
+    cur.skip(1);
     std::uint8_t marker = cur.u8();
     while (cur.ok() && marker == 0xFF) marker = cur.u8();
-    if (!cur.ok()) return false;
+    if (!cur.ok()) return WalkEnd::CutShort;
     seg.marker = marker;
     if (marker == kEoi) {
       seg.end = cur.position();
       visit(seg);
-      return true;
+      return stray ? WalkEnd::PastStrayBytes : WalkEnd::Whole;
     }
     if (!standalone(marker)) {
       const std::uint16_t length = cur.u16();
-      if (!cur.ok() || length < 2 || cur.remaining() < length - 2u) return false;
+      if (!cur.ok() || length < 2 || cur.remaining() < length - 2u) return WalkEnd::CutShort;
       seg.payload = cur.bytes(length - 2u);
     }
     seg.end = marker == kSos ? entropy_end(bytes, cur.position()) : cur.position();
-    if (!cur.seek(seg.end) || !visit(seg)) return false;
+    if (!cur.seek(seg.end) || !visit(seg)) return WalkEnd::CutShort;
   }
-  return false;
+  return WalkEnd::CutShort;
 }
 
 bool starts_with(std::span<const std::uint8_t> payload, std::string_view id) {
@@ -130,7 +161,7 @@ bool kept_in_copy(const Segment& seg) {
 JpegLayout read_jpeg_layout(std::span<const std::uint8_t> bytes) {
   JpegLayout layout;
   bool exif_seen = false;
-  layout.complete = walk_segments(bytes, [&](const Segment& seg) {
+  const WalkEnd walked = walk_segments(bytes, [&](const Segment& seg) {
     layout.has_metadata = layout.has_metadata || !kept_in_copy(seg);
     if (is_frame(seg.marker) && layout.frame_marker == 0) {
       ByteCursor cur(seg.payload, Endian::Big);
@@ -154,8 +185,11 @@ JpegLayout read_jpeg_layout(std::span<const std::uint8_t> bytes) {
     layout.end = seg.end;
     return true;
   });
-  if (!layout.complete) layout.end = bytes.size();
-  layout.has_metadata = layout.has_metadata || layout.end < bytes.size();
+  layout.complete = walked == WalkEnd::Whole;
+  if (walked == WalkEnd::CutShort) layout.end = bytes.size();
+  // Bytes past the end, and bytes between segments (which the copy leaves out), are no part
+  // of the picture.
+  layout.has_metadata = layout.has_metadata || layout.end < bytes.size() || walked == WalkEnd::PastStrayBytes;
   layout.readable = layout.frame_marker != 0 && layout.scans > 0;
   return layout;
 }
@@ -166,14 +200,14 @@ std::vector<std::uint8_t> jpeg_without_metadata(std::span<const std::uint8_t> by
   out.reserve(bytes.size());
   out.insert(out.end(), bytes.begin(), bytes.begin() + 2);
   std::size_t copied = 2;
-  const bool complete = walk_segments(bytes, [&](const Segment& seg) {
+  const WalkEnd walked = walk_segments(bytes, [&](const Segment& seg) {
     if (kept_in_copy(seg)) out.insert(out.end(), bytes.begin() + seg.begin, bytes.begin() + seg.end);
     copied = seg.end;
     return true;
   });
   // A stream that breaks off keeps what follows its last whole segment, as the decoder reads
-  // it; only a complete stream loses the bytes after its end.
-  if (!complete) out.insert(out.end(), bytes.begin() + copied, bytes.end());
+  // it; a stream that reaches its end loses the bytes after it and those between segments.
+  if (walked == WalkEnd::CutShort) out.insert(out.end(), bytes.begin() + copied, bytes.end());
   return out;
 }
 

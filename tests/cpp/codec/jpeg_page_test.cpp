@@ -133,6 +133,25 @@ TEST(JpegLayout, MetadataIsLeftOutOfTheCopyAndNothingElse) {
   EXPECT_EQ(jpeg_without_metadata(with_segments(plain, {icc, segment(0xFE, "x"), adobe})), coloured);
 }
 
+// Bytes between segments are skipped to the next marker, as the decoder skips them: the
+// segments after them are seen, and the copy leaves out their metadata and the bytes. Once
+// the walk stopped there and the copy kept a comment that followed the stray bytes.
+TEST(JpegLayout, SegmentsPastStrayBytesAreSeen) {
+  const Bytes plain = noise_jpeg(16, 16, false);
+  Bytes strayed(plain.begin(), plain.begin() + 2);
+  for (const Bytes& part : {segment(0xE1, exif_payload(6)), Bytes{0x00, 0x12, 0xFF, 0x00}, segment(0xFE, "hello"),
+                            segment(0xED, "Photoshop 3.0")}) {
+    strayed.insert(strayed.end(), part.begin(), part.end());
+  }
+  strayed.insert(strayed.end(), plain.begin() + 2, plain.end());
+  const JpegLayout layout = read_jpeg_layout(strayed);
+  EXPECT_TRUE(layout.readable);
+  EXPECT_FALSE(layout.complete);
+  EXPECT_TRUE(layout.has_metadata);
+  EXPECT_EQ(layout.scans, read_jpeg_layout(plain).scans);
+  EXPECT_EQ(jpeg_without_metadata(strayed), plain);
+}
+
 TEST(JpegLayout, OrientationOfTheFirstExifSegmentOnly) {
   const Bytes plain = noise_jpeg(8, 8, false);
   EXPECT_EQ(read_jpeg_layout(with_segments(plain, {segment(0xE1, exif_payload(8)), segment(0xE1, exif_payload(3))}))
