@@ -199,15 +199,15 @@ std::vector<std::uint8_t> jpeg_without_metadata(std::span<const std::uint8_t> by
   if (bytes.size() < 2) return out;
   out.reserve(bytes.size());
   out.insert(out.end(), bytes.begin(), bytes.begin() + 2);
-  std::size_t copied = 2;
-  const WalkEnd walked = walk_segments(bytes, [&](const Segment& seg) {
+  // The copy is the stream's whole segments: a stream that reaches its end loses the bytes
+  // after it and those between segments; one that breaks off loses the segment it breaks off
+  // in (a scan's entropy-coded data runs to the next marker or the end, so no picture data
+  // goes with it), which, joined to the segment before it once metadata is left out, would
+  // read as more picture data.
+  walk_segments(bytes, [&](const Segment& seg) {
     if (kept_in_copy(seg)) out.insert(out.end(), bytes.begin() + seg.begin, bytes.begin() + seg.end);
-    copied = seg.end;
     return true;
   });
-  // A stream that breaks off keeps what follows its last whole segment, as the decoder reads
-  // it; a stream that reaches its end loses the bytes after it and those between segments.
-  if (walked == WalkEnd::CutShort) out.insert(out.end(), bytes.begin() + copied, bytes.end());
   return out;
 }
 

@@ -47,7 +47,8 @@ JpegLayout read_jpeg_layout(std::span<const std::uint8_t> bytes);
 // previews, multi-picture indexes) and whatever follows the end of the image. Kept are the
 // JFIF header (APP0), ICC colour profiles (APP2) and the Adobe colour transform (APP14),
 // which change how the picture decodes, and every segment of the compressed picture itself,
-// unchanged and in order.
+// unchanged and in order; bytes between segments and a segment the stream breaks off in are
+// left out.
 std::vector<std::uint8_t> jpeg_without_metadata(std::span<const std::uint8_t> bytes);
 
 // The stream cut before the scan after the first kMaxJpegScans, closed by an end-of-image
