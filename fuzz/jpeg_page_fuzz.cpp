@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const lq::jpeg::JpegLayout copied = lq::jpeg::read_jpeg_layout(copy);
   lq::fuzz::check(copy.size() <= size);
   lq::fuzz::check(copied.frame_marker == layout.frame_marker && copied.scans == layout.scans);
-  lq::fuzz::check(!copied.has_metadata);
+  // Only a whole stream is ever carried as its copy (one that breaks off is encoded again).
+  lq::fuzz::check(!copied.has_metadata || !layout.complete);
   const std::vector<std::uint8_t> first = lq::jpeg::jpeg_first_scans(bytes, layout);
   lq::fuzz::check(lq::jpeg::read_jpeg_layout(first).scans <= lq::jpeg::kMaxJpegScans || layout.past_scan_limit == 0);
   auto page = lq::jpeg::jpeg_for_page(bytes, "fuzz picture", 1u << 20);
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lq::fuzz::check(page->width == layout.width && page->height == layout.height);
   const lq::jpeg::JpegLayout carried = lq::jpeg::read_jpeg_layout(page->bytes);
   lq::fuzz::check(carried.scans <= lq::jpeg::kMaxJpegScans);
-  if (page->kept) lq::fuzz::check(!page->notice && page->bytes == copy);
+  if (page->kept) lq::fuzz::check(!page->notice && page->bytes == copy && layout.complete);
   if (!page->kept) {
     auto warning = lq::jpeg::jpeg_decoder_warning(page->bytes);
     lq::fuzz::check(warning.ok() && !*warning);

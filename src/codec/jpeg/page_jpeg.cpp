@@ -60,7 +60,10 @@ Result<PageJpeg> jpeg_for_page(std::span<const std::uint8_t> bytes, std::string_
                              std::to_string(kMaxJpegScans) + " and encoded again",
                          max_pixels);
   }
-  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> warning, jpeg_decoder_warning(bytes));
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> warning, jpeg_decoder_warning(bytes));
+  // A stream whose segments do not run whole to its end is never carried as its own bytes,
+  // whatever the decoder says: the copy without metadata is only sure of whole streams.
+  if (!warning && !layout.complete) warning = "its segments break off before the end of the image";
   if (warning) {
     return encoded_again(
         bytes, layout,
