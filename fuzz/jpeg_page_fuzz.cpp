@@ -1,8 +1,9 @@
 // Runs the shared JPEG path of pages over arbitrary bytes: the marker walk, the copy without
 // metadata, the cut at the scan limit, the completeness check and the page's JPEG. Besides
-// faults, it checks the walk's promises: the copy and the cut are walked to the same frame
-// and never hold more scans than the limit lets a page carry, and what a page carries is a
-// stream of the same frame size that decodes in full.
+// faults, it checks the walk's promises: the copy of a whole stream is walked to the same
+// frame and scans without metadata, the cut never holds more scans than the limit lets a page
+// carry, only a whole stream is kept, and what a page carries is a stream of the same frame
+// size that decodes in full.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> copy = lq::jpeg::jpeg_without_metadata(bytes);
   const lq::jpeg::JpegLayout copied = lq::jpeg::read_jpeg_layout(copy);
   lq::fuzz::check(copy.size() <= size);
-  lq::fuzz::check(copied.frame_marker == layout.frame_marker && copied.scans == layout.scans);
-  // Only a whole stream is ever carried as its copy (one that breaks off is encoded again).
-  lq::fuzz::check(!copied.has_metadata || !layout.complete);
+  // Only a whole stream is ever carried as its copy (one that breaks off is encoded again),
+  // so only a whole stream's copy is held to the same frame and scans and to no metadata.
+  lq::fuzz::check(copied.frame_marker == layout.frame_marker);
+  lq::fuzz::check(!layout.complete || (copied.scans == layout.scans && !copied.has_metadata));
   const std::vector<std::uint8_t> first = lq::jpeg::jpeg_first_scans(bytes, layout);
   lq::fuzz::check(lq::jpeg::read_jpeg_layout(first).scans <= lq::jpeg::kMaxJpegScans || layout.past_scan_limit == 0);
   auto page = lq::jpeg::jpeg_for_page(bytes, "fuzz picture", 1u << 20);
