@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lq::fuzz::check(copy.size() <= size);
   // Only a whole stream is ever carried as its copy (one that breaks off is encoded again),
   // so only a whole stream's copy is held to the same frame and scans and to no metadata.
-  lq::fuzz::check(copied.frame_marker == layout.frame_marker);
-  lq::fuzz::check(!layout.complete || (copied.scans == layout.scans && !copied.has_metadata));
+  lq::fuzz::check(!layout.complete ||
+                  (copied.frame_marker == layout.frame_marker && copied.scans == layout.scans && !copied.has_metadata));
   const std::vector<std::uint8_t> first = lq::jpeg::jpeg_first_scans(bytes, layout);
   lq::fuzz::check(lq::jpeg::read_jpeg_layout(first).scans <= lq::jpeg::kMaxJpegScans || layout.past_scan_limit == 0);
   auto page = lq::jpeg::jpeg_for_page(bytes, "fuzz picture", 1u << 20);
