@@ -79,7 +79,10 @@ WalkEnd walk_segments(std::span<const std::uint8_t> bytes, Visit&& visit) {
   while (cur.ok() && !cur.at_end()) {
     Segment seg;
     seg.begin = cur.position();
-    if (bytes[seg.begin] != 0xFF) {
+    // A byte other than 0xFF, or 0xFF and a stuffed zero, begins no segment.
+    std::size_t code_at = seg.begin + 1;
+    while (code_at < bytes.size() && bytes[code_at] == 0xFF) ++code_at;
+    if (bytes[seg.begin] != 0xFF || (code_at < bytes.size() && bytes[code_at] == 0x00)) {
       const std::size_t next = next_marker(bytes, seg.begin);
       if (next >= bytes.size()) return WalkEnd::CutShort;
       stray = true;
