@@ -119,34 +119,33 @@ Paint silhouette_paint(const Paint& paint, bool alpha_is_shape) {
   return copy;
 }
 
+// A filled shape's silhouette: its outline, place and clip, painted as the knockout paints.
+template <typename Shape>
+Shape silhouette_shape(const Shape& source, const std::string& suffix) {
+  Shape shape;
+  shape.id = source.id + "-knockout-shape" + suffix;
+  shape.fill_rule = source.fill_rule;
+  shape.transform = source.transform;
+  shape.clip_id = source.clip_id;
+  shape.stroke = source.stroke;
+  shape.fill = silhouette_paint(source.fill, source.meta.alpha_is_shape);
+  shape.stroke.paint = silhouette_paint(source.stroke.paint, source.meta.alpha_is_shape);
+  shape.meta.kind = "knockout-shape";
+  return shape;
+}
+
 // Only called on maskable nodes, whose depth is already bounded. A later member stands in
 // the masks of every member before it, so its silhouettes carry the number of the mask they
 // belong to: ids stay unique on the page.
 Node silhouette(const Node& node, const std::string& suffix) {
   if (const auto* path = std::get_if<PathNode>(&node.v)) {
-    PathNode shape;
-    shape.id = path->id + "-knockout-shape" + suffix;
+    PathNode shape = silhouette_shape(*path, suffix);
     shape.d = path->d;
-    shape.fill_rule = path->fill_rule;
-    shape.transform = path->transform;
-    shape.clip_id = path->clip_id;
-    shape.stroke = path->stroke;
-    shape.fill = silhouette_paint(path->fill, path->meta.alpha_is_shape);
-    shape.stroke.paint = silhouette_paint(path->stroke.paint, path->meta.alpha_is_shape);
-    shape.meta.kind = "knockout-shape";
     return Node(std::move(shape));
   }
   if (const auto* run = std::get_if<GlyphRunNode>(&node.v)) {
-    GlyphRunNode shape;
-    shape.id = run->id + "-knockout-shape" + suffix;
+    GlyphRunNode shape = silhouette_shape(*run, suffix);
     shape.glyphs = run->glyphs;
-    shape.fill_rule = run->fill_rule;
-    shape.transform = run->transform;
-    shape.clip_id = run->clip_id;
-    shape.stroke = run->stroke;
-    shape.fill = silhouette_paint(run->fill, run->meta.alpha_is_shape);
-    shape.stroke.paint = silhouette_paint(run->stroke.paint, run->meta.alpha_is_shape);
-    shape.meta.kind = "knockout-shape";
     return Node(std::move(shape));
   }
   const auto& group = std::get<GroupNode>(node.v);
