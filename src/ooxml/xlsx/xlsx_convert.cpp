@@ -136,7 +136,8 @@ std::string shared_strings_part(const RelationshipMap& workbook_rels) {
 }
 
 Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
-  if (!package_has_entry(package, kWorkbookPart)) return ConvertError::invalid("XLSX is missing xl/workbook.xml");
+  LQ_ASSIGN_OR_RETURN(const bool has_workbook, package_entry_present(package, kWorkbookPart));
+  if (!has_workbook) return ConvertError::invalid("XLSX is missing xl/workbook.xml");
   const std::uint64_t events = options.max_xml_events;
   const std::uint64_t cap = package.max_entry_bytes();
   LQ_ASSIGN_OR_RETURN(auto workbook_bytes, read_package_entry(package, kWorkbookPart, cap));
