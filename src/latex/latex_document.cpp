@@ -158,7 +158,7 @@ struct LatexWalkState {
   std::optional<std::string> skipped;
   std::uint64_t skipped_braces = 0;  // braces left open by front matter or set-up in the body
   std::uint64_t skipped_lines = 0;   // lines hidden so far by those braces
-  std::vector<LatexList> lists;  // the open lists, the innermost last
+  std::vector<LatexList> lists;      // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::string> code_caption;  // a diagram source's caption, shown after it
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
@@ -177,8 +177,9 @@ void warn(LatexWalkState& st, std::string_view text) { add_warning_to_list(st.ou
 
 // A display formula as a block of its own, or its source as text (with the notice) when
 // the math parser refuses it.
-void add_display_math(LatexWalkState& st, std::string_view source) {
-  if (trim_unicode_white_space(source).empty()) return;
+void add_display_math(LatexWalkState& st, std::string_view written) {
+  if (trim_unicode_white_space(written).empty()) return;
+  const std::string source = expand_latex_math_macros(written, st.macros);
   Result<MathNode> formula = parse_tex_math(source, 0);
   if (!formula.ok()) {
     warn(st, kMarkdownMathKeptNotice);
