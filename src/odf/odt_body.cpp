@@ -224,8 +224,9 @@ Status OdtBodyWalker::on_end(std::string_view local) {
       frames_.pop_back();
     }
     page_shape_end();
-  } else if (part_ != OdtWalkPart::Body && !in_body_) {
-    // Outside the headers or footers read, elements only nest.
+  } else if (!in_body_) {
+    // Outside the body (or the headers or footers) read, elements only nest: a flat file's
+    // master pages, read for its headers, hold tables of their own.
   } else if (forms_open_) {
     if (local == "forms" && stack_.size() == forms_depth_ + 1) {
       forms_open_ = false;

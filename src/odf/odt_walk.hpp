@@ -32,10 +32,10 @@ struct OdtParagraphBuilder {
   OdtTextProps base_props;
   OdtTextProps current_props;
   std::vector<StyledRun> runs;
-  bool reopened = false;  // restarted after an image
-  std::string label;      // a heading's outline number or a note's mark, put before its text
+  bool reopened = false;          // restarted after an image
+  std::string label;              // a heading's outline number or a note's mark, put before its text
   std::string marker = "\u2022";  // a list item's bullet or number
-  bool has_number = false;  // the heading writes its number itself
+  bool has_number = false;        // the heading writes its number itself
 };
 
 // What a note, annotation or text box sets aside while its own paragraphs are read.
@@ -77,6 +77,21 @@ struct OdtRowBuilder {
   std::vector<std::string> cells;
   std::vector<std::uint32_t> looks;
   std::uint64_t text_bytes = 0;
+};
+
+// A table whose cell holds a table: what it keeps while the inner table is read, whose rows
+// then stand in that cell as lines of its text.
+inline constexpr std::size_t kMaxOdtTableNesting = 16;
+struct OdtOuterTable {
+  OdtTableBuilder table;
+  std::optional<OdtRowBuilder> row;
+  std::uint64_t row_repeat = 1;
+  bool row_in_header = false;
+  std::optional<std::string> cell;
+  std::optional<std::string> cell_style;
+  std::optional<StyledRun> cell_type;
+  std::uint64_t column_repeat = 1;
+  std::uint64_t header_depth = 0;
 };
 
 // What a frame says of the picture it holds: its size and the placement its graphic style
@@ -174,6 +189,8 @@ class OdtBodyWalker {
   Status table_end(std::string_view local);
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
+  Status open_inner_table();
+  void close_inner_table(OdtTableBuilder inner);
   void table_column(const xml::XmlTag& tag);
   // The look of the cell being finished (its cell style and the type of its first text).
   std::uint32_t cell_look_index();
@@ -248,6 +265,7 @@ class OdtBodyWalker {
   std::optional<StyledRun> cell_type_;     // the type of the open cell's first text
   std::uint64_t column_repeat_ = 1;
   std::uint64_t header_depth_ = 0;
+  std::vector<OdtOuterTable> outer_tables_;  // the tables whose cells hold the open one, innermost last
 
   bool forms_open_ = false;
   std::size_t forms_depth_ = 0;                              // stack depth of the open office forms element

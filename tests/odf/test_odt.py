@@ -164,8 +164,6 @@ def test_tables_repeats_covered_cells_and_pictures_in_cells(tmp_path):
     (table(row(cell("x"), repeat=10001)), "OpenDocument repeat count must be between 1 and 10000"),
     (table(row(cell("x"), repeat="2x")), "invalid OpenDocument repeat count for 'number-rows-repeated'"),
     (table(row(cell("x", repeat=0))), "OpenDocument repeat count must be between 1 and 10000"),
-    (table(row("<table:table-cell>" + table(row(cell("in"))) + "</table:table-cell>")),
-     "nested OpenDocument tables are not supported"),
     ('<text:p>a<text:s text:c="0"/></text:p>', "OpenDocument repeat count must be between 1 and 10000"),
     # Cut short: the style scan of content.xml, which runs first, meets the end.
     ("<text:p>open", "ODT style XML ended with an incomplete element"),
