@@ -81,6 +81,8 @@ Result<OdtBody> OdtBodyWalker::run() {
     }
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     ++events;
+    event_begin_ = event.offset;
+    event_end_ = event.offset + event.raw.size();
     switch (event.kind) {
       case xml::XmlEventKind::Start: LQ_TRY(on_start(event.tag, false)); break;
       case xml::XmlEventKind::Empty:
@@ -128,6 +130,10 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   } else if (!empty &&
              ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
     in_body_ = true;
+  }
+  if (in_body_) {
+    LQ_ASSIGN_OR_RETURN(const bool object, object_start(tag, local, empty));
+    if (object) return empty ? ok_status() : push_element(local);
   }
   if (in_body_ && !forms_open_) {
     // A frame or shape anchored to a page leaves the flow; its text goes with it.
@@ -218,7 +224,10 @@ Status OdtBodyWalker::on_end(std::string_view local) {
       master_part_done_ = true;
     }
   }
-  if (page_shape_ && stack_.size() == page_shape_->depth) {
+  LQ_ASSIGN_OR_RETURN(const bool object, object_end());
+  if (object) {
+    // An object's own elements, or its end, read by object_end.
+  } else if (page_shape_ && stack_.size() == page_shape_->depth) {
     if (local == "frame" && !frames_.empty()) {
       frame_names_.pop_back();
       frames_.pop_back();
@@ -280,6 +289,7 @@ Status OdtBodyWalker::on_text(std::string_view text) {
 }
 
 Status OdtBodyWalker::body_text(std::string_view text) {
+  if (object_) return ok_status();
   if (citation_depth_ == 0 || nested_.empty()) return append_text(text);
   // A note's citation: its text goes to the paragraph that holds the note, and is kept as
   // the mark of the note's first paragraph.

@@ -115,6 +115,12 @@ OdtImagePlacement OdtBodyWalker::image_placement() const {
 
 Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
   if (image_) return ConvertError::invalid("nested OpenDocument images are invalid");
+  // A frame lists its content's forms in order of preference (a formula, an SVG, then a
+  // picture for readers without them): once one is shown, the rest are passed over whole.
+  if (!frames_.empty() && frames_.back().picture_shown) {
+    if (!empty && skipped_image_depth_ == 0) skipped_image_depth_ = stack_.size() + 1;
+    return ok_status();
+  }
   // The paragraph that holds the picture goes on after it; a picture between paragraphs
   // (anchored to the page) opens none.
   std::optional<OdtParagraphBuilder> saved;
@@ -161,6 +167,10 @@ Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
 }
 
 Status OdtBodyWalker::image_end() {
+  if (skipped_image_depth_ != 0 && stack_.size() == skipped_image_depth_) {
+    skipped_image_depth_ = 0;
+    return ok_status();
+  }
   if (!image_) return ConvertError::invalid("OpenDocument image ended without opening");
   if (stack_.size() != image_->depth) return ConvertError::invalid("mismatched OpenDocument image nesting");
   OdtOpenImage image = std::move(*image_);

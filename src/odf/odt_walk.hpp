@@ -115,6 +115,15 @@ struct OdtOpenFrame {
   bool picture_shown = false;
 };
 
+// An open draw:object (or a frame's svg:desc or svg:title, whose text is no text of the page):
+// its document's link, and where its content begins in the input (a flat file's formula).
+struct OdtOpenObject {
+  std::size_t depth = 0;
+  std::optional<std::string> href;
+  std::size_t inner_begin = 0;
+  bool description = false;
+};
+
 struct OdtOpenImage {
   OdtImagePlacement placement;
   std::string alt_text;
@@ -209,6 +218,12 @@ class OdtBodyWalker {
                         const std::string& alt_text, bool in_table, const OdtImagePlacement& placement);
   void frame_start(const xml::XmlTag& tag);
 
+  // Embedded objects (odt_objects.cpp): true when the element is an object's (or one inside
+  // it, or a description), which is then read no further as body.
+  Result<bool> object_start(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Result<bool> object_end();
+  Status place_object(const OdtOpenObject& object, std::optional<std::string_view> inline_document);
+
   // Frames and shapes anchored to a page (odt_page_shapes.cpp): their start (true when the
   // element is one), the tags inside them that shape them, and their end.
   Result<bool> page_shape_start(const xml::XmlTag& tag, std::string_view local, bool empty);
@@ -282,6 +297,10 @@ class OdtBodyWalker {
   std::vector<std::string> frame_names_;
   std::vector<OdtOpenFrame> frames_;
   std::optional<OdtOpenImage> image_;
+  std::size_t skipped_image_depth_ = 0;  // an image of a frame whose picture is shown already
+  std::optional<OdtOpenObject> object_;
+  std::size_t event_begin_ = 0;  // the input offsets of the event being read
+  std::size_t event_end_ = 0;
   OdfImageTotals image_totals_;
 
   OdtBody out_;
