@@ -295,12 +295,27 @@ struct CellLook {
   std::optional<std::string> background;
   StyledRun type;  // the family, size, weight, slant and colour of the cell's text (its text unused)
 };
+// A picture a cell holds, drawn at the top of the cell above its text, in the size the
+// document gives (made smaller to fit the column), else its pixel size.
+struct CellPicture {
+  std::size_t row = 0;  // 0: the header row; r + 1: data row r
+  std::size_t column = 0;
+  SharedText href;  // a data URI
+  std::string alt;
+  std::uint32_t width = 0;  // pixels
+  std::uint32_t height = 0;
+  double shown_width = 0;  // points; 0 for the pixel size
+  double shown_height = 0;
+  std::uint16_t orientation = 1;
+};
 struct TableLook {
   std::vector<CellLook> looks;
   std::vector<std::uint32_t> header;
   std::vector<std::vector<std::uint32_t>> rows;
   // Points; when there are fewer widths than columns, the columns share the text width evenly.
   std::vector<double> column_widths;
+  // In the order of their rows and columns.
+  std::vector<CellPicture> pictures;
 };
 
 struct DocumentBlock {

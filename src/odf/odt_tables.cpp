@@ -123,11 +123,15 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     table.alignments.assign(columns, ColumnAlignment::Left);
     // Cells wrap, as an office suite shows them, rather than losing their text to "…". A
     // table whose cells or columns the document styles is drawn in those styles.
+    // Pictures in cells are drawn only by the styled table, so a table holding one is drawn so.
     std::shared_ptr<const TableLook> look;
-    if (built.styled) {
+    if (built.styled || !built.look.pictures.empty()) {
       if (header_from_rows && !built.look.rows.empty()) {
         built.look.header = std::move(built.look.rows.front());
         built.look.rows.erase(built.look.rows.begin());
+      }
+      if (header_from_rows) {
+        for (CellPicture& picture : built.look.pictures) picture.row = picture.row > 0 ? picture.row - 1 : 0;
       }
       look = std::make_shared<const TableLook>(std::move(built.look));
     }
@@ -185,6 +189,12 @@ void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
     *cell_ += line;
   };
   if (!cell_) return;
+  for (CellPicture& picture : inner.look.pictures) {
+    if (!row_ || table_->picture_count >= kMaxOdtCellPictures) break;
+    ++table_->picture_count;
+    picture.column = row_->cells.size();
+    row_->pictures.push_back(std::move(picture));
+  }
   add_line(inner.header);
   for (const std::vector<std::string>& row : inner.rows) add_line(row);
 }
@@ -273,6 +283,14 @@ Status OdtBodyWalker::finish_row() {
   if (table_->text_total > kMaxOdtTableText) {
     return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
   }
+  // A row's pictures stand in its first copy: the row as built is numbered from 1 after the
+  // header, 0 for the header itself.
+  const std::size_t first_row = row_in_header_ && table_->header.empty() ? 0 : table_->rows.size() + 1;
+  for (CellPicture& picture : row_->pictures) {
+    picture.row = first_row;
+    table_->look.pictures.push_back(std::move(picture));
+  }
+  row_->pictures.clear();
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;
     std::vector<std::uint32_t> looks = i + 1 == repeat ? std::move(row_->looks) : row_->looks;

@@ -71,13 +71,18 @@ struct OdtTableBuilder {
   TableLook look;
   std::unordered_map<std::string, std::uint32_t> look_ids;
   bool styled = false;
+  std::uint64_t picture_count = 0;  // pictures of its cells, look.pictures (rows numbered as built)
 };
 
 struct OdtRowBuilder {
   std::vector<std::string> cells;
   std::vector<std::uint32_t> looks;
   std::uint64_t text_bytes = 0;
+  std::vector<CellPicture> pictures;  // of its cells, their columns set, rows not yet
 };
+
+// Pictures a table's cells may hold; past them a cell's picture is left out with a notice.
+inline constexpr std::uint64_t kMaxOdtCellPictures = 1000;
 
 // A table whose cell holds a table: what it keeps while the inner table is read, whose rows
 // then stand in that cell as lines of its text.
@@ -217,6 +222,7 @@ class OdtBodyWalker {
   Status emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
                         const std::string& alt_text, bool in_table, const OdtImagePlacement& placement);
   void frame_start(const xml::XmlTag& tag);
+  void place_cell_picture(DocumentBlock::Image block, const OdtImagePlacement& placement);
 
   // Embedded objects (odt_objects.cpp): true when the element is an object's (or one inside
   // it, or a description), which is then read no further as body.
