@@ -413,6 +413,8 @@ void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x
 
 }  // namespace html
 
+ConvertError layout_page_limit_error() { return ConvertError::limit(std::string(html::kPagesExceeded)); }
+
 bool is_layout_page_limit(const ConvertError& error) {
   return error.kind == ErrorKind::LimitExceeded &&
          (error.message == html::kPagesExceeded || error.message == html::kImagePagesExceeded ||

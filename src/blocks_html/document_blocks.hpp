@@ -497,6 +497,21 @@ ConvertError listing_pages_error(ConvertError error, const ConvertOptions& optio
 // the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows
 // the format converted, words it again naming that format and the option.
 bool is_layout_page_limit(const ConvertError& error);
+// That refusal, for a reader that knows from an estimate, before anything is laid out, that
+// its blocks need more pages than max_pages allows.
+ConvertError layout_page_limit_error();
+
+// The least room a row of a wrapped table (a Table block with wrap_cells) takes on the
+// pages: at least `row_height` tall, every line past its first adding at least `line_step`,
+// and a line of the row (all its columns, in every band) holding at most `line_chars`
+// characters, the type set as small as the layout ever sets it. A reader bounds the pages
+// of a large table from these before building it.
+struct WrappedRowBounds {
+  double row_height = 0;
+  double line_step = 0;
+  double line_chars = 0;
+};
+WrappedRowBounds wrapped_table_row_bounds(const PageGeometry& page);
 
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).
