@@ -11,7 +11,9 @@ import pytest
 import docx_builder
 import odf_builder
 import pptx_builder
+import visio_builder
 import xlsx_builder
+import xps_builder
 from lanternquill import _native
 
 
@@ -49,6 +51,13 @@ FAMILIES = {
     "pptx-presentation": ("deck.pptx", lambda: pptx_builder.build_pptx([pptx_builder.slide_xml()]),
                           "ppt/presentation.xml"),
     "epub": ("book.epub", _epub, "OEBPS/a.xhtml"),
+    "odg": ("draw.odg", lambda: _odf("drawing", '<draw:page draw:name="p"><draw:rect svg:width="1cm" '
+                                     'svg:height="1cm"/></draw:page>'), "content.xml"),
+    "xps": ("doc.xps", lambda: xps_builder.build_xps([xps_builder.fixed_page(
+        '<Glyphs UnicodeString="Hi" OriginX="10" OriginY="20" FontRenderingEmSize="12"/>')]),
+            "Documents/1/Pages/1.fpage"),
+    "vsdx": ("draw.vsdx", lambda: visio_builder.build_vsdx([visio_builder.page_contents(
+        [visio_builder.shape(1, text="Hello")])]), "visio/pages/page1.xml"),
 }
 
 
