@@ -884,7 +884,13 @@ class RstWalker {
   void field(const RstField& f, const std::vector<std::string_view>& body) {
     std::string head(f.body);
     std::size_t rest = 0;
-    for (; rest < body.size() && !body[rest].empty(); ++rest) {
+    // The first paragraph runs on over the body's lines, unless they begin a block of their
+    // own (a nested field list, a list, a directive).
+    const auto starts_block = [](std::string_view line) {
+      const std::string_view t = trim_unicode_white_space(line);
+      return parse_rst_field(t) || parse_rst_list_item(t) || parse_rst_directive_line(t) || t.starts_with(".. ");
+    };
+    for (; rest < body.size() && !body[rest].empty() && !starts_block(body[rest]); ++rest) {
       if (!head.empty()) head.push_back(' ');
       head.append(body[rest]);
     }

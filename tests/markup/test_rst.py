@@ -207,6 +207,9 @@ DOCINFO = ("Title\n=====\n\n:Author: Jane Doe\n:Version: 1.2\n:Copyright: This d
     # A body on the lines below its name, later paragraphs of a body, an empty body.
     (":Abstract:\n   First part\n   of it.\n\n   Second part.\n:Empty:\n\nAfter.\n",
      ["Abstract: First part of it.", "Second part.", "Empty:", "After."]),
+    # A body that is a field list of its own, or a list, is read as blocks.
+    (":Customization:\n    :Options: class.\n    :Content: None.\n:Items:\n  - one\n  - two\n",
+     ["Customization:", "Options: class.", "Content: None.", "Items:", "\u2022 one", "\u2022 two"]),
     # Names with spaces, inline markup and an escaped colon.
     (":field name: body\n:*Styled* name: x\n:a\\: b: escaped\n", ["field name: body", "Styled name: x",
                                                                   "a: b: escaped"]),
