@@ -285,7 +285,19 @@ Status OdtBodyWalker::on_end(std::string_view local) {
 Status OdtBodyWalker::on_text(std::string_view text) {
   if (binary_data_open_ > 0) return binary_data_text(text);
   if (field_depth_ != 0) return ok_status();
-  return body_text(text);
+  // The white space a flat file indents a frame's children with is no text of the paragraph
+  // that holds the frame.
+  if (!stack_.empty() && (stack_.back() == "frame" || stack_.back() == "image" || stack_.back() == "object")) {
+    return ok_status();
+  }
+  // Line feeds, returns and tabs in character data are white space as a space is (text:tab
+  // and text:line-break are the document's own tabs and breaks).
+  if (text.find_first_of("\n\r\t") == std::string_view::npos) return body_text(text);
+  std::string spaced(text);
+  for (char& c : spaced) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return body_text(spaced);
 }
 
 Status OdtBodyWalker::body_text(std::string_view text) {

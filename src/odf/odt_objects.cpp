@@ -38,7 +38,15 @@ std::optional<std::string> formula_of(std::string_view document) {
   if (!root.ok()) return std::nullopt;
   const xml::XmlElement* math = &*root;
   if (math->name != "math") return std::nullopt;
-  std::string formula(trim_unicode_white_space(mathml::render_mathml_formula(*math, {" "})));
+  // A formula is one run of the line it stands in: the white space of an indented document
+  // (a flat file's) is one space, never a line break.
+  const std::string rendered = mathml::render_mathml_formula(*math, {" "});
+  std::string formula;
+  for (const char c : trim_unicode_white_space(rendered)) {
+    const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (space && (formula.empty() || formula.back() == ' ')) continue;
+    formula.push_back(space ? ' ' : c);
+  }
   if (formula.empty()) return std::nullopt;
   return formula;
 }

@@ -40,6 +40,12 @@ FORMULA_ENTRIES = {"Object 1/content.xml": '<?xml version="1.0" encoding="UTF-8"
     # The same without "./", and a flat file's inline MathML.
     (odt(paragraph(frame(LINKED.replace("./Object 1", "Object 1"))), FORMULA_ENTRIES), "doc.odt"),
     (flat("text", paragraph(frame(f"<draw:object>{MATH}</draw:object>", replacement=False))), "doc.fodt"),
+    # As LibreOffice saves a flat file: the frame's children and the formula indented on
+    # lines of their own, the replacement picture inline.
+    (flat("text", paragraph(frame("\n      <draw:object>\n       " + MATH.replace("><", ">\n        <")
+                                  + "\n      </draw:object>", replacement=False)
+                            .replace("<svg:title>", '<draw:image><office:binary-data>iVBORw0KGgo=</office:binary-data>'
+                                                    "</draw:image>\n     <svg:title>"))), "doc.fodt"),
 ])
 def test_formula_objects_are_written_in_place(tmp_path, data, name):
     report, pages = convert(tmp_path, data, name)
@@ -86,3 +92,11 @@ def test_picture_descriptions_and_titles_are_no_page_text(tmp_path):
     assert "Look" in words and "here." in words
     assert "title" not in words and "description" not in words and "graphics1" not in words
     assert len(images(pages)) == 1
+
+
+def test_line_feeds_in_character_data_are_spaces(tmp_path):
+    # ODF's white space: a line feed, return or tab in the text is a space; text:line-break
+    # and text:tab are the document's own.
+    body = "<text:p>alpha\n  beta\t<text:span>gamma</text:span>\r\n delta<text:line-break/>epsilon</text:p>"
+    _, pages = convert(tmp_path, flat("text", body), "doc.fodt")
+    assert lines(pages) == ["alpha beta gamma delta", "epsilon"]
