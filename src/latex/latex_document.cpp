@@ -1059,6 +1059,10 @@ std::size_t piece_end(const LatexWalkState& st, std::string_view raw, std::strin
 // as pieces, each as a line of its own.
 Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
                  bool& stop) {
+  // Most lines hold no marker a piece could end at: they are read whole at once.
+  const bool markers = contains(raw, "\\begin{") || contains(raw, "\\end{") ||
+                       (!st.lists.empty() && contains(raw, "\\item")) || (st.math && contains(raw, st.math->first));
+  if (!markers) return walk_piece(st, raw, images, dirs, stop);
   const std::string cut = strip_latex_comment(raw);
   if (cut.size() > kMaxLatexCommandLine) return walk_piece(st, raw, images, dirs, stop);
   const std::string k = mask_inline_verbatim(cut);
