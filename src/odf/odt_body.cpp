@@ -301,7 +301,10 @@ Status OdtBodyWalker::on_text(std::string_view text) {
 }
 
 Status OdtBodyWalker::body_text(std::string_view text) {
-  if (object_) return ok_status();
+  if (object_) {
+    if (object_->description && object_->text.size() + text.size() <= kMaxOdtAltTextBytes) object_->text += text;
+    return ok_status();
+  }
   if (citation_depth_ == 0 || nested_.empty()) return append_text(text);
   // A note's citation: its text goes to the paragraph that holds the note, and is kept as
   // the mark of the note's first paragraph.

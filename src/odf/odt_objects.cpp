@@ -61,6 +61,7 @@ Result<bool> OdtBodyWalker::object_start(const xml::XmlTag& tag, std::string_vie
       object_.emplace();
       object_->depth = stack_.size() + 1;
       object_->description = true;
+      object_->title = local == "title";
     }
     return true;
   }
@@ -82,7 +83,10 @@ Result<bool> OdtBodyWalker::object_end() {
   const std::size_t event_offset = event_begin_;
   OdtOpenObject object = std::move(*object_);
   object_.reset();
-  if (object.description) return true;
+  if (object.description) {
+    describe_picture(object);
+    return true;
+  }
   std::optional<std::string_view> inline_document;
   if (event_offset >= object.inner_begin && event_offset <= content_.size()) {
     inline_document = trim_unicode_white_space(content_.substr(object.inner_begin, event_offset - object.inner_begin));
@@ -110,6 +114,23 @@ Status OdtBodyWalker::place_object(const OdtOpenObject& object, std::optional<st
   LQ_TRY(append_text(*formula));
   if (!frames_.empty()) frames_.back().picture_shown = true;
   return ok_status();
+}
+
+// The frame's picture (the last block, or the open cell's last picture) takes the title, or
+// the description where no title came first, as its alternative text; its draw:name was
+// only the stand-in.
+void OdtBodyWalker::describe_picture(const OdtOpenObject& description) {
+  if (frames_.empty() || !frames_.back().picture_shown) return;
+  const std::string_view text = trim_unicode_white_space(description.text);
+  if (text.empty() || (!description.title && frames_.back().titled)) return;
+  if (description.title) frames_.back().titled = true;
+  std::string* alt = nullptr;
+  if (row_ && !row_->pictures.empty() && cell_) {
+    alt = &row_->pictures.back().alt;
+  } else if (!out_.blocks.empty()) {
+    if (auto* image = std::get_if<DocumentBlock::Image>(&out_.blocks.back().v)) alt = &image->alt;
+  }
+  if (alt) *alt = std::string(text);
 }
 
 }  // namespace lq::odf

@@ -118,6 +118,7 @@ struct OdtOpenFrame {
   // A frame lists its picture's forms in order of preference (an SVG, then a PNG for
   // readers without SVG): once one is shown, the rest are not.
   bool picture_shown = false;
+  bool titled = false;  // its picture took the frame's title as its alternative text
 };
 
 // An open draw:object (or a frame's svg:desc or svg:title, whose text is no text of the page):
@@ -127,7 +128,10 @@ struct OdtOpenObject {
   std::optional<std::string> href;
   std::size_t inner_begin = 0;
   bool description = false;
+  bool title = false;  // svg:title (else svg:desc)
+  std::string text;    // a description's or title's text, at most kMaxOdtAltTextBytes
 };
+inline constexpr std::size_t kMaxOdtAltTextBytes = 4096;
 
 struct OdtOpenImage {
   OdtImagePlacement placement;
@@ -229,6 +233,8 @@ class OdtBodyWalker {
   Result<bool> object_start(const xml::XmlTag& tag, std::string_view local, bool empty);
   Result<bool> object_end();
   Status place_object(const OdtOpenObject& object, std::optional<std::string_view> inline_document);
+  // A frame's title or description, the alternative text of the picture it showed.
+  void describe_picture(const OdtOpenObject& description);
 
   // Frames and shapes anchored to a page (odt_page_shapes.cpp): their start (true when the
   // element is one), the tags inside them that shape them, and their end.

@@ -74,6 +74,14 @@ def test_a_picture_keeps_its_frame_size_within_its_column(tmp_path):
     assert float(picture.get("x")) + float(picture.get("width")) <= other[1] + 0.01
 
 
+def test_a_cell_picture_takes_its_description_as_alternative_text(tmp_path):
+    described = frame('<draw:image xlink:href="Pictures/a.png"/><svg:desc>Logo of the firm</svg:desc>')
+    body = table([caption_cell(described), cell("<text:p>Other</text:p>")])
+    _, pages = convert(tmp_path, package("text", body, entries={"Pictures/a.png": png(8, 4)}), "doc.odt")
+    assert [image.get("aria-label") for image in images(pages)] == ["Logo of the firm"]
+    assert "Logo" not in all_text(pages)
+
+
 def test_pictures_outside_tables_are_drawn_as_before(tmp_path):
     body = f"<text:p>Before</text:p><text:p>{LINKED}</text:p><text:p>After</text:p>"
     _, pages = convert(tmp_path, package("text", body, entries={"Pictures/a.png": png(8, 4)}), "doc.odt")

@@ -91,7 +91,8 @@ def test_picture_descriptions_and_titles_are_no_page_text(tmp_path):
     words = all_text(pages)
     assert "Look" in words and "here." in words
     assert "title" not in words and "description" not in words and "graphics1" not in words
-    assert len(images(pages)) == 1
+    # The title, not the frame's name, is the picture's alternative text.
+    assert [image.get("aria-label") for image in images(pages)] == ["A title"]
 
 
 def test_line_feeds_in_character_data_are_spaces(tmp_path):
