@@ -4,41 +4,11 @@ in a process of its own, its time a ratio to a one-cell twin converted in the sa
 its peak memory (VmHWM) read from the process itself. The estimate never refuses a sheet
 the layout lays out within the pages allowed."""
 
-import json
-import os
-import subprocess
-import sys
-
 import pytest
 
+from conversion_alone import FLOOR_SECONDS, assert_peak_within, convert_alone
 from odf_builder import flat, package
 
-CHILD = r"""
-import json, sys, time
-from lanternquill import _native
-
-def peak_mib():
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-
-source, out, options = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
-before = peak_mib()
-start = time.perf_counter()
-result = {}
-try:
-    report = json.loads(_native._convert_json(source, out, **options))
-    result["pages"] = report["page_count"]
-except Exception as e:
-    result["error"] = f"{type(e).__name__}: {e}"
-result["seconds"] = time.perf_counter() - start
-result["peak_over_import_mib"] = peak_mib() - before
-print(json.dumps(result))
-"""
-
-FLOOR_SECONDS = 0.05
-SANITIZED = "ASAN_OPTIONS" in os.environ
 REFUSED = "ValueError: safety limit exceeded: the ODF Spreadsheet conversion needs more pages than max_pages allows"
 
 
@@ -49,16 +19,6 @@ def sheet(text, columns, rows, header_rows=0):
             "</table:table-row></table:table-header-rows>") if header_rows else ""
     return (f'<table:table table:name="S">{head}<table:table-row table:number-rows-repeated="{rows}">{cell}'
             "</table:table-row></table:table>")
-
-
-def convert_alone(tmp_path, name, data, **options):
-    source = tmp_path / name
-    source.write_bytes(data)
-    out = tmp_path / ("out-" + name)
-    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(out), json.dumps(options)],
-                          capture_output=True, text=True, timeout=120, env=os.environ)
-    assert done.returncode == 0, done.stderr[-2000:]
-    return json.loads(done.stdout)
 
 
 @pytest.mark.parametrize("kind", ["fods", "ods"])
@@ -77,8 +37,7 @@ def test_repeats_past_the_pages_are_refused_before_laying_out(tmp_path, kind, te
     big = convert_alone(tmp_path, f"big.{kind}", build(sheet(text, columns, rows)), max_pages=200)
     assert big["error"] == REFUSED + " (200)"
     assert big["seconds"] <= 20 * max(twin["seconds"], FLOOR_SECONDS)
-    if not SANITIZED:
-        assert big["peak_over_import_mib"] <= 64
+    assert_peak_within(big, 64)
 
 
 @pytest.mark.parametrize("text, columns, rows, header_rows", [
