@@ -134,9 +134,13 @@ class StyledTable {
   Status draw(const LaidRow& row) {
     std::size_t first = 0;
     bool fresh = false;
+    // A row that fits no page whole starts where it stands rather than on the next page: it
+    // goes on over the pages after it either way.
+    const PageGeometry& page = layout_.geometry();
+    const bool fits_a_page = slice_height(row, 0, row.lines) <= page.content_bottom() - page.top;
     while (first < row.lines) {
       const std::size_t fits = lines_fitting(row, first);
-      if (fits == 0 || (first == 0 && fits < row.lines && !fresh && !layout_.page_is_blank())) {
+      if (fits == 0 || (first == 0 && fits < row.lines && fits_a_page && !fresh && !layout_.page_is_blank())) {
         LQ_TRY(next_page());
         fresh = true;
         continue;

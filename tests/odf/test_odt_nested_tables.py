@@ -92,3 +92,19 @@ def test_a_table_directly_in_a_row_is_invalid(tmp_path):
     body = ("<table:table><table:table-row>" + table([cell(p("x"))]) + "</table:table-row></table:table>")
     assert "ODT table inside a table must stand in a cell" in failure(tmp_path, package("text", body), "bad.odt")
 
+
+
+def test_a_row_taller_than_a_page_starts_where_it_stands(tmp_path):
+    # A styled table whose one row holds an inner table of many rows, below a paragraph: the
+    # row goes on from below the paragraph over the pages after it, as the office suite
+    # prints it, rather than leaving the first page empty.
+    style = ('<style:style style:name="C" style:family="table-cell"><style:table-cell-properties '
+             'fo:border="0.5pt solid #000000" fo:padding="2pt"/></style:style>')
+    inner = table(*[[cell(p(f"Inner row {n}"))] for n in range(150)])
+    outer = (f'<table:table table:name="T"><table:table-column/><table:table-row>'
+             f'<table:table-cell table:style-name="C">{p("Outer cell")}{inner}</table:table-cell>'
+             "</table:table-row></table:table>")
+    _, pages = convert(tmp_path, package("text", p("Before") + outer, automatic=style), "doc.odt")
+    first = lines([pages[0]])
+    assert first[:3] == ["Before", "Outer cell", "Inner row 0"]
+    assert "Inner row 149" in lines(pages)
