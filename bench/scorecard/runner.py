@@ -1,0 +1,236 @@
+"""The run: every chosen file converted in a process of its own (timeout, address-space limit,
+peak memory from its rusage), our time and the peer's measured interleaved (ours first on one
+file, the peer's first on the next), scored against the peer's cached outputs, one JSON line
+per file and the per-family tables written to the output folder."""
+
+import concurrent.futures
+import json
+import os
+import pathlib
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from . import cache, peers, raster, scores, summary
+from .fetch import Chosen, read_files
+from .table import Family, Table
+
+CHILD = pathlib.Path(__file__).resolve().parent / "child.py"
+PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+
+def _limits(memory: int):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    return apply
+
+
+class _Popen(subprocess.Popen):
+    """Popen that reaps its child with wait4, keeping the child's own peak resident size."""
+
+    def _try_wait(self, wait_flags):
+        try:
+            pid, status, usage = os.wait4(self.pid, wait_flags)
+        except ChildProcessError:
+            return (self.pid, 0)
+        if pid == self.pid:
+            self._lq_rss_kb = usage.ru_maxrss
+        return (pid, status)
+
+
+def convert(path: pathlib.Path, out: pathlib.Path, module_path: pathlib.Path, timeout: float, memory: int) -> dict:
+    """Converts one file in a child process: {"outcome", "message", "pages", "bytes", "seconds",
+    "memory_mb", "format"}, the page paths under `svgs`."""
+    env = dict(os.environ, PYTHONPATH=str(module_path), PYTHONDONTWRITEBYTECODE="1", OMP_NUM_THREADS="1")
+    proc = _Popen([PYTHON, str(CHILD), str(path), str(out)], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env, preexec_fn=_limits(memory),
+                            start_new_session=True)
+    start = time.perf_counter()
+    try:
+        stdout, stderr = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        return {"outcome": "timeout", "message": f"no result in {timeout:g} s", "seconds": time.perf_counter() - start}
+    return _outcome(proc, stdout, stderr)
+
+
+def _outcome(proc, stdout: bytes, stderr: bytes) -> dict:
+    rss = getattr(proc, "_lq_rss_kb", None)
+    got: dict = {"memory_mb": round(rss / 1024, 1) if rss else None}
+    if proc.returncode < 0:
+        name = signal.Signals(-proc.returncode).name if -proc.returncode in signal.valid_signals() else str(
+            -proc.returncode)
+        got.update(outcome="crashed", message=f"signal {name}: " + stderr.decode("utf-8", "replace")[-300:])
+        return got
+    try:
+        line = json.loads(stdout.decode("utf-8", "replace").strip().splitlines()[-1])
+    except (ValueError, IndexError):
+        got.update(outcome="failed", message=f"exit {proc.returncode}: " + stderr.decode("utf-8", "replace")[-300:])
+        return got
+    got.update(seconds=line["seconds"], format=line.get("format", ""))
+    if line["ok"]:
+        got.update(outcome="converted", pages=line["page_count"], bytes=line["bytes"], svgs=line["pages"],
+                   notices=line.get("notices", []))
+    elif line.get("conversion_error") and line.get("kind") in ("invalid", "unsupported", "limit", "io"):
+        got.update(outcome=f"refused:{line['kind']}", message=line["message"])
+    else:
+        got.update(outcome="failed", message=f"{line.get('class')}: {line['message']}")
+    return got
+
+
+def our_text(svgs: list[str], text_pages: int) -> tuple[list[str], str]:
+    """Our words of the first pages, and an error when a page is no readable SVG."""
+    out: list[str] = []
+    for svg in svgs[:text_pages]:
+        try:
+            out += scores.words(scores.svg_text(svg))
+        except Exception as error:  # noqa: BLE001 - a page we cannot read scores as no text
+            return out, f"{pathlib.Path(svg).name}: {error}"
+    return out, ""
+
+
+def score(record: dict, got: dict, family: Family, peer_out: dict | None, work: pathlib.Path) -> None:
+    """Adds the scores the family lists and its peer's outputs allow."""
+    want = set(family.scores)
+    converted = got["outcome"] == "converted"
+    svgs = got.get("svgs", [])
+    if converted and "bytes" in want and record.get("input_bytes"):
+        record["bytes_ratio"] = round(got["bytes"] / record["input_bytes"], 4)
+    if peer_out is None:
+        return
+    peer_words = scores.words(peer_out["text"]) if peer_out.get("text") is not None else None
+    if peer_words is not None:
+        record["peer_words"] = len(peer_words)
+    if peer_words is not None and ({"recall", "precision"} & want):
+        ours, error = our_text(svgs, family.text_pages) if converted else ([], "")
+        if error:
+            record["text_error"] = error
+        record["words"] = len(ours)
+        if "recall" in want:
+            r = scores.recall(peer_words, ours)
+            record["recall"] = None if r is None else round(r, 4)
+        if "precision" in want and converted:
+            p = scores.precision(peer_words, ours)
+            record["precision"] = None if p is None else round(p, 4)
+    picture = peer_out.get("picture")
+    if "ink" in want and picture is not None:
+        ink = 0.0
+        if converted and svgs:
+            w, h = raster.size(picture)
+            png = work / "ours.png"
+            if raster.svg_to_png(svgs[0], png, w, h):
+                ink = scores.ink_agreement(png, picture)
+        record["ink"] = round(ink, 4)
+    if "pages" in want and converted and peer_out.get("pages"):
+        record["peer_pages"] = peer_out["pages"]
+        record["pages_ratio"] = round(got["pages"] / peer_out["pages"], 4)
+
+
+def measure(job: tuple) -> dict:
+    """One file, whole: the conversion, the peer's time beside it and the scores."""
+    index, chosen, table, module_path, peer_first = job
+    family = table.families[chosen.family]
+    peer = table.peer_of(family)
+    record = {"family": chosen.family, "source": chosen.source, "kind": chosen.kind, "sha256": chosen.sha256}
+    if chosen.made_by:
+        record["made_by"] = chosen.made_by
+    path = chosen.local()
+    if not path.exists():
+        record.update(outcome="missing", message="not in the cache: run `bench/scorecard.py fetch` first")
+        return record
+    record["input_bytes"] = path.stat().st_size
+    work = pathlib.Path(tempfile.mkdtemp(prefix="lq-sc-run-"))
+    try:
+        peer_seconds = None
+        if peer and "time" in family.scores and peer_first:
+            peer_seconds = peers.timed_text(peer, path, family.text_pages)
+        got = convert(path, work / "out", module_path, family.timeout, family.memory)
+        if peer and "time" in family.scores and not peer_first:
+            peer_seconds = peers.timed_text(peer, path, family.text_pages)
+        record["outcome"] = got["outcome"]
+        for key in ("message", "format", "pages"):
+            if got.get(key) not in (None, ""):
+                record[key] = got[key]
+        if got.get("seconds") is not None:
+            record["seconds"] = round(got["seconds"], 4)
+        if "memory" in family.scores and got.get("memory_mb") is not None:
+            record["memory_mb"] = got["memory_mb"]
+        if peer_seconds is not None and got.get("seconds") is not None:
+            record["peer_seconds"] = round(peer_seconds, 4)
+            record["time_ratio"] = round(got["seconds"] / max(peer_seconds, 1e-3), 4)
+        peer_out = peers.outputs(peer, path, chosen.sha256, family.text_pages) if peer else None
+        if peer_out and peer_out.get("errors"):
+            record["peer_errors"] = peer_out["errors"][:3]
+        score(record, got, family, peer_out, work)
+    except Exception as error:  # noqa: BLE001 - a fault of the scorecard is this file's row, not the run's end
+        record.setdefault("outcome", "failed")
+        record["scorecard_error"] = f"{type(error).__name__}: {error}"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return record
+
+
+def _bar(done: int, total: int, start: float, label: str) -> None:
+    if not sys.stderr.isatty():
+        return
+    width = 30
+    filled = width * done // max(total, 1)
+    elapsed = time.monotonic() - start
+    eta = elapsed / done * (total - done) if done else 0
+    print(f"\r[{'#' * filled}{'.' * (width - filled)}] {done}/{total} {elapsed:5.0f} s, {eta:4.0f} s left  {label[:40]:40}",
+          end="", file=sys.stderr, flush=True)
+
+
+def commit_of(module_path: pathlib.Path) -> str:
+    top = module_path.resolve().parent
+    got = subprocess.run(["git", "-C", str(top), "rev-parse", "HEAD"], capture_output=True, text=True)
+    commit = got.stdout.strip() or "unknown"
+    dirty = subprocess.run(["git", "-C", str(top), "status", "--porcelain", "--untracked-files=no", "src", "python"],
+                           capture_output=True, text=True).stdout.strip()
+    return commit + ("+changes" if dirty else "")
+
+
+def run(table: Table, families: list[str], jobs: int, out: pathlib.Path, module_path: pathlib.Path,
+        limit: int | None = None) -> dict:
+    out.mkdir(parents=True, exist_ok=True)
+    rows = [c for c in read_files() if c.family in families]
+    if limit:
+        rows = [c for f in families for c in [r for r in rows if r.family == f][:limit]]
+    # The longest files first, so that no worker is left with one at the end.
+    order = sorted(range(len(rows)), key=lambda i: -_size(rows[i]))
+    jobs_list = [(i, rows[i], table, module_path, i % 2 == 1) for i in order]
+    start = time.monotonic()
+    records = []
+    with open(out / "files.jsonl", "w", encoding="utf-8") as lines, \
+            concurrent.futures.ProcessPoolExecutor(max_workers=max(1, jobs)) as pool:
+        futures = [pool.submit(measure, job) for job in jobs_list]
+        for n, future in enumerate(concurrent.futures.as_completed(futures), 1):
+            record = future.result()
+            records.append(record)
+            lines.write(json.dumps(record, sort_keys=True) + "\n")
+            lines.flush()
+            _bar(n, len(jobs_list), start, record["source"])
+    if sys.stderr.isatty():
+        print(file=sys.stderr)
+    seconds = time.monotonic() - start
+    records.sort(key=lambda r: (families.index(r["family"]), r["source"]))
+    result = summary.result(records, table, commit_of(module_path), seconds, jobs)
+    (out / "files.jsonl").write_text("".join(json.dumps(r, sort_keys=True) + "\n" for r in records), encoding="utf-8")
+    (out / "result.json").write_text(json.dumps(result, indent=1, sort_keys=True) + "\n", encoding="utf-8")
+    (out / "families.md").write_text(summary.markdown(result), encoding="utf-8")
+    for fam in families:
+        (out / f"{fam}.md").write_text(summary.family_markdown(result, fam), encoding="utf-8")
+    return result
+
+
+def _size(c: Chosen) -> int:
+    try:
+        return c.local().stat().st_size
+    except OSError:
+        return 0
