@@ -11,6 +11,7 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 from . import cache
@@ -20,9 +21,9 @@ _versions: dict[str, str] = {}
 
 
 def _home() -> str:
-    """A HOME of this process's own: office suites keep a profile there that two processes
-    must not share."""
-    return str(cache.folder("homes", str(os.getpid())))
+    """A HOME of this thread's own: office suites keep a profile there that two running
+    copies must not share."""
+    return str(cache.folder("homes", f"{os.getpid()}-{threading.get_native_id()}"))
 
 
 def shell(command: str, values: dict[str, str], cwd: pathlib.Path, timeout: float) -> tuple[int, bytes, bytes, float]:
