@@ -1,5 +1,5 @@
 """The run: every chosen file converted in a process of its own (timeout, address-space limit,
-peak memory from its rusage), our time and the peer's measured interleaved (ours first on one
+peak memory), our time and the peer's measured interleaved (ours first on one
 file, the peer's first on the next), scored against the peer's cached outputs, one JSON line
 per file and the per-family tables written to the output folder."""
 
@@ -7,7 +7,6 @@ import concurrent.futures
 import json
 import os
 import pathlib
-import resource
 import shutil
 import signal
 import subprocess
@@ -23,33 +22,13 @@ CHILD = pathlib.Path(__file__).resolve().parent / "child.py"
 PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
-def _limits(memory: int):
-    def apply():
-        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
-        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-    return apply
-
-
-class _Popen(subprocess.Popen):
-    """Popen that reaps its child with wait4, keeping the child's own peak resident size."""
-
-    def _try_wait(self, wait_flags):
-        try:
-            pid, status, usage = os.wait4(self.pid, wait_flags)
-        except ChildProcessError:
-            return (self.pid, 0)
-        if pid == self.pid:
-            self._lq_rss_kb = usage.ru_maxrss
-        return (pid, status)
-
-
 def convert(path: pathlib.Path, out: pathlib.Path, module_path: pathlib.Path, timeout: float, memory: int) -> dict:
     """Converts one file in a child process: {"outcome", "message", "pages", "bytes", "seconds",
     "memory_mb", "format"}, the page paths under `svgs`."""
-    env = dict(os.environ, PYTHONPATH=str(module_path), PYTHONDONTWRITEBYTECODE="1", OMP_NUM_THREADS="1")
-    proc = _Popen([PYTHON, str(CHILD), str(path), str(out)], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env, preexec_fn=_limits(memory),
-                            start_new_session=True)
+    env = dict(os.environ, PYTHONPATH=str(module_path), PYTHONDONTWRITEBYTECODE="1", OMP_NUM_THREADS="1",
+               LQ_SCORECARD_MEMORY=str(memory))
+    proc = subprocess.Popen([PYTHON, str(CHILD), str(path), str(out)], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env, start_new_session=True)
     start = time.perf_counter()
     try:
         stdout, stderr = proc.communicate(timeout=timeout)
@@ -61,8 +40,7 @@ def convert(path: pathlib.Path, out: pathlib.Path, module_path: pathlib.Path, ti
 
 
 def _outcome(proc, stdout: bytes, stderr: bytes) -> dict:
-    rss = getattr(proc, "_lq_rss_kb", None)
-    got: dict = {"memory_mb": round(rss / 1024, 1) if rss else None}
+    got: dict = {}
     if proc.returncode < 0:
         name = signal.Signals(-proc.returncode).name if -proc.returncode in signal.valid_signals() else str(
             -proc.returncode)
@@ -74,6 +52,8 @@ def _outcome(proc, stdout: bytes, stderr: bytes) -> dict:
         got.update(outcome="failed", message=f"exit {proc.returncode}: " + stderr.decode("utf-8", "replace")[-300:])
         return got
     got.update(seconds=line["seconds"], format=line.get("format", ""))
+    if line.get("peak_kb"):
+        got["memory_mb"] = round(line["peak_kb"] / 1024, 1)
     if line["ok"]:
         got.update(outcome="converted", pages=line["page_count"], bytes=line["bytes"], svgs=line["pages"],
                    notices=line.get("notices", []))
@@ -157,6 +137,8 @@ def measure(job: tuple) -> dict:
         for key in ("message", "format", "pages"):
             if got.get(key) not in (None, ""):
                 record[key] = got[key]
+        if "message" in record:
+            record["message"] = record["message"][:300]
         if got.get("seconds") is not None:
             record["seconds"] = round(got["seconds"], 4)
         if "memory" in family.scores and got.get("memory_mb") is not None:
