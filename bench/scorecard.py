@@ -59,6 +59,9 @@ def main(argv=None) -> int:
     r.add_argument("--module-path", type=pathlib.Path, default=cache.REPO / "python",
                    help="the python/ folder of the checkout to measure (default: this one's)")
     r.add_argument("--limit", type=int, help="at most this many files a family (a quick look, not a result)")
+    r.add_argument("--peer-time", type=int, metavar="N",
+                   help="time the peer beside ours on at most N files a family (the others use the peer's "
+                        "time at fetch); default: every file")
     c = verbs.add_parser("compare", help="compare two results (baseline files or run folders)")
     c.add_argument("base", type=pathlib.Path)
     c.add_argument("new", type=pathlib.Path)
@@ -75,7 +78,7 @@ def main(argv=None) -> int:
         return 0
     if not (args.module_path / "lanternquill").is_dir():
         sys.exit(f"scorecard: {args.module_path} holds no lanternquill package")
-    res = runner.run(tab, families, args.jobs, args.out, args.module_path.resolve(), args.limit)
+    res = runner.run(tab, families, args.jobs, args.out, args.module_path.resolve(), args.limit, args.peer_time)
     print((args.out / "families.md").read_text(encoding="utf-8"))
     missing = sum(s["missing"] for s in res["families"].values())
     if missing:

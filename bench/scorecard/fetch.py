@@ -208,9 +208,12 @@ def make(source: Source, origin: Chosen, family: str) -> Chosen | None:
     path = origin.local()
     with tempfile.TemporaryDirectory(prefix="lq-sc-make-") as d:
         out = pathlib.Path(d) / ("made" + source.suffix)
-        rc, _, err, _ = peers.shell(source.command, {"in": str(path), "out": str(out), "dir": d, "stem": path.stem},
-                                    pathlib.Path(d), 300)
-        if rc != 0 or not out.exists() or out.stat().st_size == 0:
+        for _ in range(2):  # an office suite's first start in a fresh profile may end without converting
+            rc, _, err, _ = peers.shell(source.command, {"in": str(path), "out": str(out), "dir": d,
+                                                         "stem": path.stem}, pathlib.Path(d), 300)
+            if rc == 0 and out.exists() and out.stat().st_size > 0:
+                break
+        else:
             return None
         digest = sha256(out)
         made = Chosen(family, "made", origin.package, origin.path + source.suffix, digest, source.command)
@@ -270,6 +273,8 @@ def materialise(c: Chosen, table: Table, by_source: dict[tuple[str, str], Chosen
 
 def fetch(table: Table, families: list[str] | None, redraw: bool, jobs: int) -> list[Chosen]:
     """Draws (or keeps) the files of the families, writes files.tsv and fills the peers' cache."""
+    for line in missing_programs(table, set(families or table.families)):
+        _log("fetch: " + line)
     listed = read_files()
     kept = {f: [c for c in listed if c.family == f] for f in {c.family for c in listed}}
     wanted = set(families or table.families)
@@ -297,8 +302,48 @@ def fetch(table: Table, families: list[str] | None, redraw: bool, jobs: int) -> 
     return rows
 
 
+def missing_programs(table: Table, families: set[str]) -> list[str]:
+    """The peers (and makers) whose first program is not installed, with their packages."""
+    out = []
+    for fam in (table.families[f] for f in families):
+        peer = table.peer_of(fam)
+        checks = [(f"peer {peer.name}", c, peer.packages) for c in (peer.via, peer.text, peer.picture) if c] if peer else []
+        checks += [(f"{fam.name} maker", s.command, s.packages) for s in fam.sources if s.kind == "made"]
+        for who, command, packages in checks:
+            program = command.split()[0]
+            if "=" in program or program in ("case", "if", "for", "while", "(", "{", "cd"):
+                continue  # a shell form: its programs are not told apart here
+            line = f"{who}: {program} is not installed (apt-get install {' '.join(packages)})"
+            search = os.environ.get("PATH", "")
+            if peer and peer.npm:
+                search = f"{peers.npm_bin(peer)}:{search}"
+            if not shutil.which(program, path=search) and line not in out:
+                out.append(line)
+    return out
+
+
+def reference_of(table: Table, c: Chosen, by_source: dict[tuple[str, str], Chosen]):
+    """For a made file scored against the file it was made from (`reference = "source"`): that
+    file's family peer, the file and its sha256; else None."""
+    if c.kind != "made":
+        return None
+    source = table.made_source(c.family, c.made_by)
+    if source is None or source.reference != "source":
+        return None
+    origin = by_source.get((source.from_family, c.path[:len(c.path) - len(source.suffix)]))
+    peer = table.peer_of(table.families[source.from_family])
+    if origin is None or peer is None:
+        return None
+    return peer, origin, table.families[source.from_family].text_pages
+
+
 def run_peers(table: Table, rows: list[Chosen], jobs: int) -> None:
-    """Runs each family's peer once per file into the cache (files already there cost nothing)."""
+    """Runs each family's peer once per file into the cache (files already there cost nothing),
+    and the source's peer on the file a made file was made from where that is its reference."""
+    for peer in {table.peer_of(table.families[c.family]) for c in rows} - {None}:
+        if error := peers.install_npm(peer):
+            _log(f"fetch: peer {peer.name}: {error}")
+    by_source = {(c.family, c.path): c for c in read_files()}
     work = []
     for c in rows:
         fam = table.families[c.family]
@@ -306,6 +351,10 @@ def run_peers(table: Table, rows: list[Chosen], jobs: int) -> None:
         path = c.local()
         if peer and path.exists():
             work.append((peer, path, c.sha256, fam.text_pages))
+        ref = reference_of(table, c, by_source)
+        if ref and ref[1].local().exists():
+            work.append((ref[0], ref[1].local(), ref[1].sha256, ref[2]))
+    work = list({(w[0].name, w[2]): w for w in work}.values())
     done = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
         futures = [pool.submit(peers.outputs, *w) for w in work]

@@ -26,12 +26,32 @@ def _home() -> str:
     return str(cache.folder("homes", f"{os.getpid()}-{threading.get_native_id()}"))
 
 
-def shell(command: str, values: dict[str, str], cwd: pathlib.Path, timeout: float) -> tuple[int, bytes, bytes, float]:
-    """Runs one table command through /bin/sh with its placeholders shell-quoted; returns the
-    exit status (-9 on timeout), stdout, stderr and the wall time."""
+def npm_bin(peer: Peer) -> pathlib.Path:
+    """The folder of the programs of a peer's npm packages (installed by `install_npm`)."""
+    return cache.root() / "npm-peers" / peer.name / "node_modules" / ".bin"
+
+
+def install_npm(peer: Peer) -> str:
+    """Installs the peer's npm packages into the cache; an error, or ""."""
+    if not peer.npm or npm_bin(peer).is_dir():
+        return ""
+    prefix = npm_bin(peer).parent.parent
+    prefix.mkdir(parents=True, exist_ok=True)
+    got = subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", str(prefix), *peer.npm],
+                         capture_output=True, text=True)
+    return "" if got.returncode == 0 else f"npm install {' '.join(peer.npm)}: {got.stderr.strip()[-200:]}"
+
+
+def shell(command: str, values: dict[str, str], cwd: pathlib.Path, timeout: float,
+          peer: Peer | None = None) -> tuple[int, bytes, bytes, float]:
+    """Runs one table command through /bin/sh with its placeholders shell-quoted (and the
+    peer's npm programs on PATH); returns the exit status (-9 on timeout), stdout, stderr and
+    the wall time."""
     quoted = {k: shlex.quote(str(v)) for k, v in values.items()}
     line = re.sub(r"\{(\w+)\}", lambda m: quoted.get(m.group(1), m.group(0)), command)
     env = dict(os.environ, HOME=_home(), LC_ALL="C.UTF-8")
+    if peer is not None and peer.npm:
+        env["PATH"] = f"{npm_bin(peer)}:{env.get('PATH', '')}"
     start = time.perf_counter()
     try:
         proc = subprocess.run(["/bin/sh", "-c", line], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -47,7 +67,7 @@ def version(peer: Peer) -> str:
         text = ""
         if peer.version:
             with tempfile.TemporaryDirectory() as d:
-                _, out, err, _ = shell(peer.version, {}, pathlib.Path(d), 60)
+                _, out, err, _ = shell(peer.version, {}, pathlib.Path(d), 60, peer)
             text = (out + err).decode("utf-8", "replace")
         key = json.dumps([text, peer.via, peer.text, peer.picture, peer.pages, peer.pages_regex, peer.counts])
         _versions[peer.name] = hashlib.sha256(key.encode()).hexdigest()[:12]
@@ -63,7 +83,7 @@ def _via(peer: Peer, path: pathlib.Path, work: pathlib.Path, values: dict[str, s
     """Runs the peer's `via` step: the PDF it writes, its time and an error."""
     via_dir = work / "via"
     via_dir.mkdir()
-    rc, _, err, seconds = shell(peer.via, dict(values, dir=str(via_dir)), work, peer.timeout)
+    rc, _, err, seconds = shell(peer.via, dict(values, dir=str(via_dir)), work, peer.timeout, peer)
     pdf = via_dir / (path.stem + ".pdf")
     if not pdf.exists():
         found = sorted(via_dir.glob("*.pdf"))
@@ -88,7 +108,7 @@ def timed_text(peer: Peer, path: pathlib.Path, text_pages: int) -> float | None:
             if pdf is None:
                 return seconds
             values["src"] = str(pdf)
-        _, _, _, more = shell(command, values, work, peer.timeout)
+        _, _, _, more = shell(command, values, work, peer.timeout, peer)
         return seconds + more
 
 
@@ -140,7 +160,7 @@ def _make(peer: Peer, path: pathlib.Path, keep: pathlib.Path, text_pages: int) -
                 return got
             values["src"] = str(pdf)
         if peer.text:
-            rc, out, err, seconds = shell(peer.text, values, work, peer.timeout)
+            rc, out, err, seconds = shell(peer.text, values, work, peer.timeout, peer)
             got["seconds"] += seconds
             if rc == 0:
                 (keep / "text.txt").write_text(out.decode("utf-8", "replace"), encoding="utf-8")
@@ -148,7 +168,7 @@ def _make(peer: Peer, path: pathlib.Path, keep: pathlib.Path, text_pages: int) -
             else:
                 got["errors"].append(f"text exited {rc}: {err.decode('utf-8', 'replace')[-300:]}")
         if peer.picture:
-            rc, _, err, _ = shell(peer.picture, values, work, peer.timeout)
+            rc, _, err, _ = shell(peer.picture, values, work, peer.timeout, peer)
             png = work / "picture.png"
             if rc == 0 and png.exists():
                 shutil.move(png, keep / "picture.png")
@@ -156,14 +176,14 @@ def _make(peer: Peer, path: pathlib.Path, keep: pathlib.Path, text_pages: int) -
             else:
                 got["errors"].append(f"picture exited {rc}: {err.decode('utf-8', 'replace')[-300:]}")
         if peer.pages:
-            rc, out, err, _ = shell(peer.pages, values, work, peer.timeout)
+            rc, out, err, _ = shell(peer.pages, values, work, peer.timeout, peer)
             m = re.search(peer.pages_regex, (out + err).decode("utf-8", "replace"))
             if rc == 0 and m:
                 got["pages"] = int(m.group(1))
             else:
                 got["errors"].append(f"pages exited {rc}")
         if peer.counts:
-            rc, out, err, _ = shell(peer.counts, values, work, peer.timeout)
+            rc, out, err, _ = shell(peer.counts, values, work, peer.timeout, peer)
             try:
                 got["counts"] = json.loads(out) if rc == 0 else None
             except ValueError:

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 from . import cache, peers, raster, scores, summary
-from .fetch import Chosen, read_files
+from .fetch import Chosen, read_files, reference_of
 from .table import Family, Table
 
 CHILD = pathlib.Path(__file__).resolve().parent / "child.py"
@@ -84,7 +84,12 @@ def score(record: dict, got: dict, family: Family, peer_out: dict | None, work: 
         record["bytes_ratio"] = round(got["bytes"] / record["input_bytes"], 4)
     if peer_out is None:
         return
-    peer_words = scores.words(peer_out["text"]) if peer_out.get("text") is not None else None
+    text = peer_out.get("text")
+    if text is not None and record.get("reference") and converted:
+        # A made file may hold only some of its source's pages (pdftops -eps -f 1 -l 1): the
+        # source's text is cut at the form feeds after as many pages as ours.
+        text = "\f".join(text.split("\f")[:max(1, got["pages"])])
+    peer_words = scores.words(text) if text is not None else None
     if peer_words is not None:
         record["peer_words"] = len(peer_words)
     if peer_words is not None and ({"recall", "precision"} & want):
@@ -107,14 +112,30 @@ def score(record: dict, got: dict, family: Family, peer_out: dict | None, work: 
             if raster.svg_to_png(svgs[0], png, w, h):
                 ink = scores.ink_agreement(png, picture)
         record["ink"] = round(ink, 4)
-    if "pages" in want and converted and peer_out.get("pages"):
+    if "pages" in want and converted and peer_out.get("pages") and not record.get("reference"):
         record["peer_pages"] = peer_out["pages"]
         record["pages_ratio"] = round(got["pages"] / peer_out["pages"], 4)
 
 
+def _timed(job: tuple, family: Family, peer, path: pathlib.Path, work: pathlib.Path) -> tuple[dict, float | None, bool]:
+    """Our conversion, and the peer's time beside it: measured now, before ours on one file and
+    after it on the next, or (for the files not re-timed) the time the peer took at fetch."""
+    _, chosen, _, module_path, peer_first, _, retime = job
+    timing = peer is not None and "time" in family.scores
+    peer_seconds = None
+    if timing and retime and peer_first:
+        peer_seconds = peers.timed_text(peer, path, family.text_pages)
+    got = convert(path, work / "out", module_path, family.timeout, family.memory)
+    if timing and retime and not peer_first:
+        peer_seconds = peers.timed_text(peer, path, family.text_pages)
+    if timing and not retime:
+        peer_seconds = peers.outputs(peer, path, chosen.sha256, family.text_pages).get("seconds")
+    return got, peer_seconds, retime
+
+
 def measure(job: tuple) -> dict:
     """One file, whole: the conversion, the peer's time beside it and the scores."""
-    index, chosen, table, module_path, peer_first = job
+    chosen, table, reference = job[1], job[2], job[5]
     family = table.families[chosen.family]
     peer = table.peer_of(family)
     record = {"family": chosen.family, "source": chosen.source, "kind": chosen.kind, "sha256": chosen.sha256}
@@ -127,26 +148,26 @@ def measure(job: tuple) -> dict:
     record["input_bytes"] = path.stat().st_size
     work = pathlib.Path(tempfile.mkdtemp(prefix="lq-sc-run-"))
     try:
-        peer_seconds = None
-        if peer and "time" in family.scores and peer_first:
-            peer_seconds = peers.timed_text(peer, path, family.text_pages)
-        got = convert(path, work / "out", module_path, family.timeout, family.memory)
-        if peer and "time" in family.scores and not peer_first:
-            peer_seconds = peers.timed_text(peer, path, family.text_pages)
+        got, peer_seconds, live = _timed(job, family, peer, path, work)
         record["outcome"] = got["outcome"]
-        for key in ("message", "format", "pages"):
-            if got.get(key) not in (None, ""):
+        for key in ("message", "format", "pages", "seconds", "memory_mb"):
+            if got.get(key) not in (None, "") and (key != "memory_mb" or "memory" in family.scores):
                 record[key] = got[key]
         if "message" in record:
             record["message"] = record["message"][:300]
-        if got.get("seconds") is not None:
-            record["seconds"] = round(got["seconds"], 4)
-        if "memory" in family.scores and got.get("memory_mb") is not None:
-            record["memory_mb"] = got["memory_mb"]
+        if "seconds" in record:
+            record["seconds"] = round(record["seconds"], 4)
         if peer_seconds is not None and got.get("seconds") is not None:
             record["peer_seconds"] = round(peer_seconds, 4)
             record["time_ratio"] = round(got["seconds"] / max(peer_seconds, 1e-3), 4)
-        peer_out = peers.outputs(peer, path, chosen.sha256, family.text_pages) if peer else None
+            if not live:
+                record["peer_time"] = "fetch"
+        if reference:  # scored against the peer's reading of the file this one was made from
+            ref_peer, origin, ref_pages = reference
+            record["reference"] = origin.source
+            peer_out = peers.outputs(ref_peer, origin.local(), origin.sha256, ref_pages)
+        else:
+            peer_out = peers.outputs(peer, path, chosen.sha256, family.text_pages) if peer else None
         if peer_out and peer_out.get("errors"):
             record["peer_errors"] = peer_out["errors"][:3]
         score(record, got, family, peer_out, work)
@@ -178,15 +199,42 @@ def commit_of(module_path: pathlib.Path) -> str:
     return commit + ("+changes" if dirty else "")
 
 
+def product_commit(module_path: pathlib.Path) -> str:
+    """The last commit that changed the module's code (src, python, the build): a bench-only
+    branch measures the product of the main commit it came from."""
+    top = module_path.resolve().parent
+    got = subprocess.run(["git", "-C", str(top), "log", "-1", "--format=%H", "--", "src", "python", "CMakeLists.txt",
+                          "cmake"], capture_output=True, text=True)
+    return got.stdout.strip() or "unknown"
+
+
+def _retimed(rows: list[Chosen], per_family: int | None) -> set[int]:
+    """The files whose peer is timed again beside ours: all, or every k-th of a family's files
+    so that at most `per_family` of each are."""
+    if per_family is None:
+        return set(range(len(rows)))
+    by_family: dict[str, list[int]] = {}
+    for i, c in enumerate(rows):
+        by_family.setdefault(c.family, []).append(i)
+    out: set[int] = set()
+    for idx in by_family.values():
+        step = max(1, -(-len(idx) // max(per_family, 1)))
+        out |= set(idx[::step][:per_family]) if per_family else set()
+    return out
+
+
 def run(table: Table, families: list[str], jobs: int, out: pathlib.Path, module_path: pathlib.Path,
-        limit: int | None = None) -> dict:
+        limit: int | None = None, peer_time: int | None = None) -> dict:
     out.mkdir(parents=True, exist_ok=True)
     rows = [c for c in read_files() if c.family in families]
     if limit:
         rows = [c for f in families for c in [r for r in rows if r.family == f][:limit]]
     # The longest files first, so that no worker is left with one at the end.
     order = sorted(range(len(rows)), key=lambda i: -_size(rows[i]))
-    jobs_list = [(i, rows[i], table, module_path, i % 2 == 1) for i in order]
+    by_source = {(c.family, c.path): c for c in read_files()}
+    retimed = _retimed(rows, peer_time)
+    jobs_list = [(i, rows[i], table, module_path, i % 2 == 1, reference_of(table, rows[i], by_source), i in retimed)
+                 for i in order]
     start = time.monotonic()
     records = []
     with open(out / "files.jsonl", "w", encoding="utf-8") as lines, \
@@ -203,6 +251,7 @@ def run(table: Table, families: list[str], jobs: int, out: pathlib.Path, module_
     seconds = time.monotonic() - start
     records.sort(key=lambda r: (families.index(r["family"]), r["source"]))
     result = summary.result(records, table, commit_of(module_path), seconds, jobs)
+    result["product_commit"] = product_commit(module_path)
     (out / "files.jsonl").write_text("".join(json.dumps(r, sort_keys=True) + "\n" for r in records), encoding="utf-8")
     (out / "result.json").write_text(json.dumps(result, indent=1, sort_keys=True) + "\n", encoding="utf-8")
     (out / "families.md").write_text(summary.markdown(result), encoding="utf-8")

@@ -4,7 +4,9 @@ Markdown tables.
 A family's `recall` and `ink` are medians over the files whose peer gave words or a picture,
 a file that did not convert counting 0 (a user finds nothing in it); `precision`, `pages`
 (ours over the peer's), `bytes` (output over input) and `memory_mb` are medians over the
-converted files; `time_ratio` is our total time over the peer's total on the files both timed."""
+converted files; `time_ratio` is our total time over the peer's total on the files whose peer
+was timed beside ours in the run (our time is the conversion call in its process; the peer's,
+its commands' wall time, its `via` step included)."""
 
 import statistics
 
@@ -30,7 +32,8 @@ def family_summary(records: list[dict]) -> dict:
         out[key] = _median(r.get(key) for r in records)
     for key in ("precision", "pages_ratio", "bytes_ratio", "memory_mb"):
         out[key] = _median(r.get(key) for r in converted)
-    timed = [r for r in records if r.get("peer_seconds") is not None and r.get("seconds") is not None]
+    timed = [r for r in records if r.get("peer_seconds") is not None and r.get("seconds") is not None
+             and r.get("peer_time") != "fetch"]
     ours, theirs = sum(r["seconds"] for r in timed), sum(r["peer_seconds"] for r in timed)
     out["time_ratio"] = round(ours / theirs, 4) if timed and theirs > 0 else None
     out["seconds"] = round(sum(r.get("seconds") or 0 for r in records), 2)

@@ -23,6 +23,8 @@ class Source:
     suffix: str = ""
     packages: tuple[str, ...] = ()
     paths: tuple[str, ...] = ()  # files that are always candidates of this source, before the draw
+    reference: str = ""  # "source": a made file is scored against the peer outputs of the file it was made from
+    companions: tuple[str, ...] = ()  # suffixes of the files of the same stem that go with a candidate
 
 
 @dataclasses.dataclass(frozen=True)
@@ -64,6 +66,11 @@ class Table:
     def peer_of(self, family: Family) -> Peer | None:
         return self.peers.get(family.peer) if family.peer else None
 
+    def made_source(self, family: str, command: str) -> Source | None:
+        """The made source of a family that a command belongs to."""
+        fam = self.families.get(family)
+        return next((s for s in fam.sources if s.kind == "made" and s.command == command), None) if fam else None
+
 
 def parse_size(value) -> int:
     """Bytes of "4G", "512M", "100K" or a plain number."""
@@ -89,7 +96,8 @@ def _source(raw: dict) -> Source:
                   exclude=_tuple(raw.get("exclude")), max=int(raw.get("max", 200)),
                   from_family=raw.get("from_family", ""), command=raw.get("command", ""),
                   suffix=raw.get("suffix", ""), packages=_tuple(raw.get("packages")),
-                  paths=_tuple(raw.get("paths")))
+                  paths=_tuple(raw.get("paths")), reference=raw.get("reference", ""),
+                  companions=_tuple(raw.get("companions")))
 
 
 def _peer(name: str, raw: dict) -> Peer:
