@@ -203,8 +203,29 @@ def candidates(source: Source, seed: int, family: str) -> list[Chosen]:
     return out
 
 
+def _made_index(source: Source, origin: Chosen) -> pathlib.Path:
+    key = hashlib.sha256(f"{source.command}\0{origin.sha256}".encode()).hexdigest()[:24]
+    return cache.root() / "made-index" / key
+
+
 def make(source: Source, origin: Chosen, family: str) -> Chosen | None:
-    """One file made by a peer writer from a file of another family."""
+    """One file made by a peer writer from a file of another family (made once: the made file
+    of a command and an input's sha256 is remembered in the cache)."""
+    index = _made_index(source, origin)
+    if index.exists():
+        digest = index.read_text().strip()
+        made = Chosen(family, "made", origin.package, origin.path + source.suffix, digest, source.command)
+        if not digest:
+            return None  # the maker wrote nothing from this input
+        if made.local().exists():
+            return made
+    got = _make(source, origin, family)
+    index.parent.mkdir(parents=True, exist_ok=True)
+    index.write_text(got.sha256 if got else "")
+    return got
+
+
+def _make(source: Source, origin: Chosen, family: str) -> Chosen | None:
     path = origin.local()
     with tempfile.TemporaryDirectory(prefix="lq-sc-make-") as d:
         out = pathlib.Path(d) / ("made" + source.suffix)
@@ -223,7 +244,7 @@ def make(source: Source, origin: Chosen, family: str) -> Chosen | None:
         return made
 
 
-def draw(table: Table, fam: Family, chosen: dict[str, list[Chosen]]) -> list[Chosen]:
+def draw(table: Table, fam: Family, chosen: dict[str, list[Chosen]], jobs: int = 3) -> list[Chosen]:
     """A family's files: every candidate of its sources, pinned files first, then drawn by the
     seed up to the family's target, one file per sha256."""
     pinned: list[Chosen] = []
@@ -231,7 +252,8 @@ def draw(table: Table, fam: Family, chosen: dict[str, list[Chosen]]) -> list[Cho
     for source in fam.sources:
         if source.kind == "made":
             origins = chosen.get(source.from_family, [])[:source.max]
-            made = [m for m in (make(source, o, fam.name) for o in origins) if m]
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+                made = [m for m in pool.map(lambda o: make(source, o, fam.name), origins) if m]
             pool += made
             continue
         got = candidates(source, table.seed, fam.name)
@@ -275,6 +297,10 @@ def fetch(table: Table, families: list[str] | None, redraw: bool, jobs: int) -> 
     """Draws (or keeps) the files of the families, writes files.tsv and fills the peers' cache."""
     for line in missing_programs(table, set(families or table.families)):
         _log("fetch: " + line)
+    packages = sorted({(s.kind, s.package) for f in (families or table.families) for s in table.families[f].sources
+                       if s.kind in ("deb", "npm")})
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        list(pool.map(lambda kp: unpack(*kp), packages))
     listed = read_files()
     kept = {f: [c for c in listed if c.family == f] for f in {c.family for c in listed}}
     wanted = set(families or table.families)
@@ -292,7 +318,7 @@ def fetch(table: Table, families: list[str] | None, redraw: bool, jobs: int) -> 
                 for w in wanted for s in table.families[w].sources):
             continue
         _log(f"fetch: drawing {fam.name}")
-        result[fam.name] = draw(table, fam, result)
+        result[fam.name] = draw(table, fam, result, jobs)
         by_source.update({(c.family, c.path): c for c in result[fam.name]})
     # Families of the old list that the table no longer has are dropped; the others keep their order.
     order = [f.name for f in table.families.values()]

@@ -153,6 +153,8 @@ def agreement(a: np.ndarray | None, b: np.ndarray | None) -> float:
     if a is None or b is None:
         return 0.0
     union = a | b
+    if not union.any():
+        return 1.0
     agree = union & (~a | grown(b)) & (~b | grown(a))
     return float(agree.sum()) / float(union.sum())
 
