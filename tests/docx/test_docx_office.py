@@ -599,8 +599,9 @@ def test_tab_leader_fills_the_gap_before_a_right_stop(tmp_path):
 
 
 @pytest.mark.parametrize("font, table, shown", [
-    ("Cambria", None, "Cambria, serif"),
-    ("Consolas", None, "Consolas, monospace"),
+    ("Cambria", None, "Cambria, Caladea, serif"),
+    ("Calibri", None, "Calibri, Carlito, sans-serif"),
+    ("Consolas", None, "Consolas, 'Liberation Mono', monospace"),
     ("House Serif", '<w:font w:name="House Serif"><w:family w:val="roman"/></w:font>', "'House Serif', serif"),
     ("Shop Mono", '<w:font w:name="Shop Mono"><w:family w:val="modern"/></w:font>', "'Shop Mono', monospace"),
     ("Unknown Face", None, "'Unknown Face', sans-serif"),

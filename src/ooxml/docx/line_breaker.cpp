@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_alphabetic.hpp"
 #include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
 
@@ -158,12 +159,7 @@ class Breaker {
   }
 
   const std::vector<TextRun>& runs_;
-  // Letters of the scripts that hyphenated words are written in.
-  static bool is_letter(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
-           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF) ||
-           (c >= 0x400 && c <= 0x4FF);
-  }
+  static bool is_letter(char32_t c) { return is_unicode_alphabetic(c); }
 
   bool after_hyphen_ = false;
   char32_t previous_ = 0;
@@ -210,22 +206,20 @@ void carry_marks_across_lines(const std::vector<TextRun>& runs, std::vector<Docx
 
 std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width,
                                        std::optional<double> first_width) {
+  // Page and column breaks inside a run that is broken as one (a cell's, a header's) are spaces.
   std::vector<TextRun> copies;
   const std::vector<TextRun>* source = &runs;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].text.find(kBreakMarker) == std::string::npos) continue;
-    if (copies.empty()) copies = runs;
-    const std::string_view text = runs[i].text;
-    std::string replaced;
-    replaced.reserve(text.size());
-    std::size_t from = 0;
-    for (auto at = text.find(kBreakMarker); at != std::string_view::npos; at = text.find(kBreakMarker, from)) {
-      replaced += text.substr(from, at - from);
-      replaced += ' ';
-      from = at + kBreakMarker.size();
+    if (runs[i].text.find(kBreakMarker) == std::string::npos && runs[i].text.find(kColumnMarker) == std::string::npos) {
+      continue;
     }
-    replaced += text.substr(from);
-    copies[i].text = std::move(replaced);
+    if (copies.empty()) copies = runs;
+    for (const std::string_view marker : {kBreakMarker, kColumnMarker}) {
+      std::string& text = copies[i].text;
+      for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        text.replace(at, marker.size(), " ");
+      }
+    }
     source = &copies;
   }
   Breaker breaker(*source, max_width, first_width.value_or(max_width));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_alphabetic.hpp"
 #include "base/text_utf8.hpp"
 #include "fonts/named_face_advance.hpp"
 #include "ooxml/drawingml/path_text.hpp"
@@ -142,6 +143,10 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
   std::vector<TextLine> lines(1);
   double lw = 0;
   Pending spaces, word;
+  // A hyphen between letters may end a line (as Unicode line breaking has it): the word
+  // breaks after it.
+  bool after_hyphen = false;
+  char32_t previous = 0;
   for (std::size_t ri = 0; ri < runs.size(); ++ri) {
     const TextRun& run = runs[ri];
     const std::ptrdiff_t highlight =
@@ -163,9 +168,12 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
         spaces.glyphs.push_back(g);
         spaces.width += g.advance;
       } else {
+        if (after_hyphen && is_unicode_alphabetic(c)) flush_wrap_word(lines, lw, spaces, word, max_width);
+        after_hyphen = c == U'-' && !word.glyphs.empty() && is_unicode_alphabetic(previous);
         word.glyphs.push_back(g);
         word.width += g.advance;
       }
+      previous = c;
     }
   }
   flush_wrap_word(lines, lw, spaces, word, max_width);

@@ -311,19 +311,16 @@ bool is_general_format(const XlsxStyles& styles, const CellFormat& format) {
 }
 
 // The text a cell shows in its box: a General number rounded to the digits that fit, any
-// other number that does not fit as '#'s; text as it is.
+// other number that does not fit as '#'s (never clipped into a different value); text as it
+// is. Widths are those of the face the page names (its open twin's where it has one).
 std::string shown_cell_text(const XlsxStyles& styles, const XlsxCell& cell, const CellFormat& format,
                             const CellFont& font, double box_width, bool numeric) {
   if (!numeric || cell.display_text == "TRUE" || cell.display_text == "FALSE") return cell.display_text;
   const double room = box_width - 2.0;
-  const double width = estimate_text_width(cell.display_text, font.size);
   if (number_text_width(cell.display_text, font.family, font.bold, font.size) <= room) return cell.display_text;
   if (is_general_format(styles, format) && read_number(cell.display_text)) {
     return fit_general_number(cell.value_text, room, font.size, font.family, font.bold);
   }
-  // A formatted number (a date, a currency) is hidden only when it plainly does not fit:
-  // the estimate is rough, and a wrongly hidden value costs more than a clipped one.
-  if (width * 0.8 <= room) return cell.display_text;
   return hash_fill(room, font.size);
 }
 
