@@ -31,8 +31,10 @@ def test_a_centred_title_breaks_after_hyphens_between_letters(tmp_path):
 
 
 @pytest.mark.parametrize("text, lines", [
-    # No break before a hyphen, after a leading one, or between a hyphen and a digit.
+    # A break after a hyphen that follows a letter or digit and precedes a letter; none after
+    # a leading one or before a digit.
     ("well-known-words-here", ["well-known-", "words-here"]),
+    ("sign1-tmplfile-sign2-tmplfile", ["sign1-", "tmplfile-", "sign2-tmplfile"]),
     ("-123-456-789-000-111", ["-123-456-789-000-111"]),
 ])
 def test_hyphen_breaks_need_letters_on_both_sides(tmp_path, text, lines):

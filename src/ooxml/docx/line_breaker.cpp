@@ -85,9 +85,9 @@ class Breaker {
           space_width_ += glyph.advance;
           spaces_.push_back(glyph);
         } else {
-          // A hyphen between letters may end a line: the word breaks after it.
-          if (after_hyphen_ && is_letter(c)) flush_docx_word();
-          after_hyphen_ = c == U'-' && !word_.empty() && is_letter(previous_);
+          // A hyphen inside a word may end a line (breaks_after_hyphen): the word breaks after it.
+          if (hyphen_before_ && breaks_after_hyphen(hyphen_before_, c)) flush_docx_word();
+          hyphen_before_ = c == U'-' && !word_.empty() ? previous_ : 0;
           word_width_ += glyph.advance;
           word_.push_back(glyph);
         }
@@ -159,9 +159,9 @@ class Breaker {
   }
 
   const std::vector<TextRun>& runs_;
-  static bool is_letter(char32_t c) { return is_unicode_alphabetic(c); }
 
-  bool after_hyphen_ = false;
+  // The character before the hyphen that ends the word so far (0 when none does).
+  char32_t hyphen_before_ = 0;
   char32_t previous_ = 0;
   double rest_;
   double max_;  // the width of the line being filled: the first line's, then the rest's

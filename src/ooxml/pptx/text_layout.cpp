@@ -143,9 +143,9 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
   std::vector<TextLine> lines(1);
   double lw = 0;
   Pending spaces, word;
-  // A hyphen between letters may end a line (as Unicode line breaking has it): the word
-  // breaks after it.
-  bool after_hyphen = false;
+  // A hyphen inside a word may end a line (as Unicode line breaking has it): the word breaks
+  // after it.
+  char32_t hyphen_before = 0;
   char32_t previous = 0;
   for (std::size_t ri = 0; ri < runs.size(); ++ri) {
     const TextRun& run = runs[ri];
@@ -168,8 +168,8 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
         spaces.glyphs.push_back(g);
         spaces.width += g.advance;
       } else {
-        if (after_hyphen && is_unicode_alphabetic(c)) flush_wrap_word(lines, lw, spaces, word, max_width);
-        after_hyphen = c == U'-' && !word.glyphs.empty() && is_unicode_alphabetic(previous);
+        if (hyphen_before && breaks_after_hyphen(hyphen_before, c)) flush_wrap_word(lines, lw, spaces, word, max_width);
+        hyphen_before = c == U'-' && !word.glyphs.empty() ? previous : 0;
         word.glyphs.push_back(g);
         word.width += g.advance;
       }
