@@ -105,6 +105,7 @@ Status start_docx_section(DocxLayout& layout, const DocxSection& section) {
     // columns); the page keeps its header and footer, later pages take the new section's.
     layout.cursor_y = std::max(layout.cursor_y, layout.column_bottom);
     layout.section_refs = section.refs;
+    layout.section_first_page = layout.page.number;
     layout.margin_bottom = page.margin_bottom;
     set_columns(layout, page);
     return ok_status();
