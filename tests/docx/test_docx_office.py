@@ -7,6 +7,7 @@ import pytest
 from docx_builder import package, para, part, rels
 from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 from test_docx import SVG, TNR_ASCENT, TNR_LINE, by_kind, convert, texts
+from test_docx_sections_fields import golden_office_faces, golden_two_columns
 
 
 def by_text(page):
@@ -660,7 +661,8 @@ def golden_decorated_runs():
 
 
 @pytest.mark.parametrize("case, build", [("styled-table", golden_styled_table),
-                                         ("decorated-runs", golden_decorated_runs)])
+                                         ("decorated-runs", golden_decorated_runs),
+                                         ("office-faces", golden_office_faces), ("two-columns", golden_two_columns)])
 def test_golden_pages(tmp_path, case, build, update_golden):
     family = GOLDEN / "docx"
     source = tmp_path / f"{case}.docx"

@@ -15,7 +15,6 @@ hyphen breaks, each from the document a word processor saves:
 import pytest
 
 from docx_builder import package, para, part, rels
-from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 from test_docx import by_kind, convert, texts
 
 
@@ -237,7 +236,7 @@ def test_docx_lines_break_after_a_hyphen_between_letters(tmp_path):
     assert "".join(lines) == token
 
 
-# ---- golden pages -----------------------------------------------------------------------------
+# ---- golden pages (compared in test_docx_office.py) -------------------------------------------
 
 
 def golden_office_faces():
@@ -261,12 +260,3 @@ def golden_two_columns():
 
 LETTER = ('<w:sectPr><w:pgSz w:w="12240" w:h="15840"/>'
           '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440"/></w:sectPr>')
-
-
-@pytest.mark.parametrize("case, build", [("office-faces", golden_office_faces), ("two-columns", golden_two_columns)])
-def test_golden_pages(tmp_path, case, build, update_golden):
-    family = GOLDEN / "docx"
-    source = tmp_path / f"{case}.docx"
-    source.write_bytes(build())
-    actual = convert_case(source, tmp_path / "out")
-    check_golden_files(family, actual, expected_files(family, case), update_golden)
