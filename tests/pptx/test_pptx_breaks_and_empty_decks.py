@@ -2,6 +2,7 @@
 long hyphenated token stays on the slide; a deck with no slides (a template) is one blank
 page of its slide size with a notice, as a presentation program prints it."""
 
+import html
 import json
 import re
 
@@ -59,3 +60,23 @@ def test_a_deck_whose_every_slide_is_hidden_is_one_blank_page(tmp_path):
     report, [page] = convert(tmp_path, build_pptx([hidden, hidden]))
     assert report["warnings"] == ["PPTX hidden slides were left out of the pages"]
     assert "HIDDENWORD" not in page
+
+
+@pytest.mark.parametrize("word, lines", [
+    # A word an em or less wider than its line (widths are those of a twin face) stays whole.
+    ("x" * 14, 1),
+    # One more than an em over (though within a quarter of the line) is cut.
+    ("abcdefghijklmnop", 2),
+    # A line of code far wider than its box is cut between characters, so it stays on the slide.
+    ("print(html2text.html2text(\"&lt;p&gt;&lt;strong&gt;Zed's&lt;/strong&gt;\"))", 5),
+])
+def test_a_word_much_wider_than_its_line_is_cut_to_the_line(tmp_path, word, lines):
+    paragraph = (f'<a:p><a:r><a:rPr lang="en-US" sz="1800"><a:latin typeface="Courier New"/></a:rPr>'
+                 f'<a:t>{word}</a:t></a:r></a:p>')
+    # A 144-pt line (the box less its 7.2-pt insets) holds 13 characters of 10.8 pt.
+    frame = xfrm(36, 36, 158.4, 300)
+    _, [page] = convert(tmp_path, build_pptx([slide_xml(sp(frame=frame, text=[paragraph]))]))
+    found = [html.unescape(t) for t in re.findall(r"<tspan[^>]*>([^<]*)</tspan>", page)]
+    assert len(found) == lines
+    assert "".join(found) == html.unescape(word)
+    assert all(len(line) <= 13 for line in found[1:] if lines > 1)

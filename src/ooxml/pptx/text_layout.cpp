@@ -91,15 +91,22 @@ struct Pending {
   }
 };
 
-// A word at most this much wider than the line keeps its letters together on a line of its
-// own: widths are those of a metric twin or a standard face, not always the drawing face's,
-// and a word the writing application fitted into its box (often one sized to its text)
-// would otherwise lose its last letter to a line of its own.
+// A word at most this much wider than the line, and by at most one em of its face, keeps its
+// letters together on a line of its own: widths are those of a metric twin or a standard
+// face, not always the drawing face's, and a word the writing application fitted into its
+// box (often one sized to its text) would otherwise lose its last letter to a line of its
+// own. A longer word (a line of code) is cut between characters, so it stays on the slide.
 constexpr double kWholeWordSlack = 1.25;
+
+bool keeps_whole(const Pending& word, double max_width) {
+  if (word.width <= max_width) return true;
+  const double em = word.glyphs.front().style != nullptr ? word.glyphs.front().style->font_size : 0;
+  return word.width <= max_width * kWholeWordSlack && word.width - max_width <= em;
+}
 
 void flush_wrap_word(std::vector<TextLine>& lines, double& lw, Pending& spaces, Pending& word, double max_width) {
   if (word.glyphs.empty()) return;
-  if (word.width <= max_width || word.width <= max_width * kWholeWordSlack) {
+  if (keeps_whole(word, max_width)) {
     if (lw > 0 && lw + spaces.width + word.width > max_width) {
       lines.emplace_back();
       lw = 0;
