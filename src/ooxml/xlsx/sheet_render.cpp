@@ -327,11 +327,11 @@ std::string shown_cell_text(const XlsxStyles& styles, const XlsxCell& cell, cons
   return hash_fill(room, font.size);
 }
 
-// The space between a number and its cell's edge: the usual padding, less when the number
-// needs it to fit (shown_cell_text), so that no digit is clipped.
+// The space between a number and the cell edge it is aligned to: the usual padding, less when
+// the number needs it to fit (shown_cell_text), so that no digit is clipped at the other edge.
 double number_padding(std::string_view shown, const CellFont& font, double box_width) {
   const double width = number_text_width(shown, font.family, font.bold, font.size);
-  return std::clamp((box_width - width) * 0.5, 0.0, kTextPadding);
+  return std::clamp(box_width - width, 0.0, kTextPadding);
 }
 
 // Whether the cell at (r, c) shows nothing, so a neighbour's text may run over it.
