@@ -103,7 +103,6 @@ void BodyParser::close_run_into_paragraph() {
   if (!run_) return;
   if (run_decoration_.hidden.value_or(false)) {
     // Hidden text is on no page.
-    ++hidden_runs_;
     run_highlight_.reset();
     run_decoration_ = StyleProps();
     run_set_ = 0;

@@ -155,7 +155,6 @@ class BodyParser {
   // The paragraph mark is hidden ("w:vanish" in the paragraph's run properties): a paragraph
   // left with no visible run is on no page.
   bool mark_hidden_ = false;
-  std::size_t hidden_runs_ = 0;
   // The open w:cols lists its columns' own widths.
   bool column_widths_given_ = false;
 };
