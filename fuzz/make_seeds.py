@@ -663,6 +663,8 @@ def dicom_seeds():
         "gray.dcm": w.image(2, 2, bytes([0, 64, 128, 255]), frames="1"),
         "ct16.dcm": w.image(1, 3, struct.pack("<3H", 0, 1000, 2000), bits=16, stored=12,
                             extra_after=w.el(0x28, 0x1050, "DS", "40") + w.el(0x28, 0x1051, "DS", "400")),
+        "zero-window.dcm": w.image(2, 2, struct.pack("<4h", -7, 0, 7, 14), bits=16, stored=16, representation=1,
+                                   extra_after=w.el(0x28, 0x1050, "DS", "0") + w.el(0x28, 0x1051, "DS", "0")),
         "rgb-planar.dcm": w.image(1, 2, bytes(range(6)), samples=3, photometric="RGB", planar=1),
         "implicit.dcm": w.file_meta(w.SECONDARY_CAPTURE, w.IMPLICIT_LE)
         + w.el(8, 0x16, "UI", w.SECONDARY_CAPTURE, implicit=True) + w.el(0x7FE0, 0x10, "OB", b"\0\0", implicit=True),
