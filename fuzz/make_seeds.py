@@ -681,6 +681,13 @@ def dicom_seeds():
     }
 
 
+def xml_utf16_seeds():
+    text = '<?xml version="1.0" encoding="UTF-16"?>\n<a b="c">Jos\u00e9<d/></a>\n'
+    return {"utf16-le-mark.xml": text.encode("utf-16"), "utf16-le-bare.xml": text.encode("utf-16-le"),
+            "utf16-be-bare.xml": text.encode("utf-16-be"),
+            "utf16-odd.xml": text.encode("utf-16-le") + b"x"}
+
+
 def dicomdir_seeds():
     w = _dicom_writer()
     records = [{"type": "PATIENT", "lower": 1}, {"type": "STUDY", "lower": 2}, {"type": "SERIES", "lower": 3},
@@ -695,6 +702,7 @@ TARGETS = {
     "las_fuzz": las_seeds,
     "jpeg2000_fuzz": jpeg2000_seeds,
     "dicom_fuzz": dicom_seeds,
+    "xml_fuzz": xml_utf16_seeds,
     "dicomdir_fuzz": dicomdir_seeds,
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,
