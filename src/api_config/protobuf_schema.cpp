@@ -41,9 +41,8 @@ std::string number_cell(std::string_view right) {
   std::string cell(number);
   if (const std::size_t bracket = right.find('['); bracket != std::string_view::npos) {
     const std::size_t end = right.rfind(']');
-    const std::string_view inside =
-        right.substr(bracket + 1, end == std::string_view::npos || end < bracket ? std::string_view::npos
-                                                                                   : end - bracket - 1);
+    const std::string_view inside = right.substr(
+        bracket + 1, end == std::string_view::npos || end < bracket ? std::string_view::npos : end - bracket - 1);
     const std::string_view options = trim_unicode_white_space(inside);
     if (!options.empty()) cell += " [" + std::string(options) + "]";
   }
@@ -242,9 +241,9 @@ Status ProtoSchema::member(std::string_view text, const Open& open) {
   if (words.size() < 2 || !is_identifier(words.back())) return ok_status();
   std::vector<std::string> type_words(words.begin(), words.end() - 1);
   const char* kind = open.body == Body::kOneof ? "oneof field" : "field";
-  return add_row({open.name, kind, std::string(words.back()), truncate_text_2mib(join_texts(type_words, " ")),
-                  number_cell(right)},
-                 true);
+  return add_row(
+      {open.name, kind, std::string(words.back()), truncate_text_2mib(join_texts(type_words, " ")), number_cell(right)},
+      true);
 }
 
 Status ProtoSchema::finish() {
