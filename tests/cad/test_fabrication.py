@@ -128,6 +128,39 @@ def test_gcode_units_apply_to_later_words(tmp_path, line, end_x):
     assert path_data(svg)[1:] == path_data(ref)[1:]
 
 
+SLICER = b"G21\nG90\nG1 Z0.3 F7800\nG1 X100 Y100 F7800\n"
+SQUARE = [b"G1 X110 Y100 E1 F1800", b"G1 X110 Y110 E2", b"G1 X100 Y110 E3", b"G1 X100 Y100 E4"]
+
+
+def toolpath(svg, group):
+    """The outlines of one of the toolpath's groups, in order."""
+    match = re.search(rf'<g id="{group}".*?</g>', svg, re.S)
+    return re.findall(r' d="([^"]*)"', match.group(0)) if match else []
+
+
+@pytest.mark.parametrize("program, cuts, travels", [
+    # The recipe: a square printed between two travels; only the square is a cut.
+    (SLICER + b"\n".join(SQUARE) + b"\nG1 X300 Y300 F7800\n", 4, 2),
+    # Relative extrusion: positive E prints, a retraction and an E-less move do not.
+    (SLICER + b"M83\nG1 X110 Y100 E1\nG1 E-0.8\nG1 X110 Y110 E0\nG1 X100 Y110 E0.5\n", 2, 2),
+    # Absolute extrusion after G92 E0: E must pass the last value to print.
+    (SLICER + b"G92 E0\nG1 X110 Y100 E1\nG1 X110 Y110 E1\nG1 X100 Y110 E0.5\nG1 X100 Y100 E2\n", 2, 3),
+    # A machining program (no E words): G1 is a cut, as before.
+    (b"G0 X10 Y10\nG1 X20 Y0 F300\nG1 X30 Y10\n", 2, 1),
+])
+def test_gcode_moves_without_extrusion_are_travels(tmp_path, program, cuts, travels):
+    _, (svg,) = convert(tmp_path, "print.gcode", program)
+    assert (len(toolpath(svg, "cutting-toolpath")), len(toolpath(svg, "rapid-traverse"))) == (cuts, travels)
+
+
+def test_gcode_page_is_fitted_to_what_is_printed(tmp_path):
+    """The 10 mm square fills the page between its margins, not a corner of a page stretched to
+    the travels' start and end (once 0.03 of its width)."""
+    report, (svg,) = convert(tmp_path, "print.gcode", SLICER + b"\n".join(SQUARE) + b"\nG1 X300 Y300 F7800\n")
+    xs = [x for d in toolpath(svg, "cutting-toolpath") for x in numbers(d)[0::2]]
+    assert (max(xs) - min(xs)) / size(report)[0] > 0.3
+
+
 def test_gcode_relative_and_position_setting(tmp_path):
     _, (svg,) = convert(tmp_path, "a.gcode", b"G91\nG1 X10\nG1 X10 Y5\nG92 X0\nG90\nG1 X0 Y0\n")
     cuts = path_data(svg)[1:]
