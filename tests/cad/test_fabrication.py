@@ -694,22 +694,42 @@ def slot_ends(d):
     return (round((v[0] + v[11]) / 2, 1), round((v[1] + v[12]) / 2, 1)), (round((v[2] + v[9]) / 2, 1), round((v[3] + v[10]) / 2, 1))
 
 
+def route_strokes(svg):
+    """(centre line, stroke width) of each routed cut."""
+    return [(m.group(1), float(m.group(2))) for m in re.finditer(
+        r'<path id="" d="([^"]*)"[^>]*stroke-width="([\d.]+)"[^>]*data-semantic-role="pcb:route"', svg)]
+
+
 def test_excellon_routed_and_g85_slots(tmp_path):
-    # Route mode: G00 travels, M15 puts the tool down, each G01 move cuts a slot, M16 lifts it.
+    # Route mode: G00 travels, M15 puts the tool down, each G01 move cuts, M16 lifts it: the cut
+    # is one stroke of the tool's width along the moves, round at its ends and joint.
     routed = (b"M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG00X10000Y10000\nM15\nG01X20000\nY20000\nM16\n"
               b"G00X0Y0\nG05\nX0Y20000\nM30\n")
     _, (svg,) = convert(tmp_path, "r.drl", routed)
+    ((line, width),) = route_strokes(svg)
+    v = numbers(line)
+    assert line.count(" L ") == 2 and " M " not in line
+    assert v[1] == v[3] and v[2] > v[0]  # along x
+    assert v[4] == v[2] and v[5] < v[3]  # then up the page
+    assert width == pytest.approx((v[2] - v[0]) / 10)  # 1 mm of a 10 mm move
+    assert 'stroke-linecap="round"' in svg and 'stroke-linejoin="round"' in svg
     ds = path_data(svg)[1:]
-    assert len(ds) == 6  # two slots and one hole, each a ring and a bore
-    (a1, a2), (b1, b2) = slot_ends(ds[1]), slot_ends(ds[3])
-    assert a1[1] == a2[1] and a2[0] > a1[0]  # along x
-    assert b1[0] == b2[0] == a2[0] and b2[1] < b1[1]  # then up the page
-    assert ds[5].count(" A ") == 2 and " L " not in ds[5]  # the drilled hole after G05
+    assert len(ds) == 4 and ds[3].count(" A ") == 2 and " L " not in ds[3]  # the drilled hole after G05
     # A G85 line drills one slot between its two positions.
     _, (g85,) = convert(tmp_path, "s.drl", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y2.0G85X3.0Y2.0\nM30\n")
     (bore,) = path_data(g85)[2::2]
     p1, p2 = slot_ends(bore)
     assert p1[1] == p2[1] and p2[0] > p1[0] and " L " in bore
+
+
+def test_excellon_each_plunge_is_a_route_of_its_own(tmp_path):
+    """The V route of the recipe, then a second plunge: two cuts, nothing drawn inside either."""
+    data = (b"M48\nMETRIC\nT1C1.0\n%\nG90\nT1\nG00X0.0Y0.0\nM15\nG01X20.0Y10.0\nG01X40.0Y0.0\nM16\n"
+            b"G00X0.0Y20.0\nM15\nG01X40.0Y20.0\nM16\nM30\n")
+    _, (svg,) = convert(tmp_path, "v.drl", data)
+    cuts = route_strokes(svg)
+    assert [c[0].count(" L ") for c in cuts] == [2, 1]
+    assert len(path_data(svg)) == 1 + 2 * 2  # the board, and each cut over its copper edge
 
 
 @pytest.mark.parametrize("scaled, plotter", [
