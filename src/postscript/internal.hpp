@@ -142,10 +142,13 @@ struct HashedName {
   std::string_view text;
   std::size_t hash = 0;
 };
+// The hash is not declared noexcept, so the table keeps each entry's hash beside it: a lookup
+// and a growth of the table then hash no stored key again, which a dictionary of millions
+// of keys would otherwise do at every step of a bucket's chain.
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  std::size_t operator()(const HashedName& name) const noexcept { return name.hash; }
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(const HashedName& name) const { return name.hash; }
 };
 struct NameEqual {
   using is_transparent = void;
@@ -154,6 +157,12 @@ struct NameEqual {
   bool operator()(std::string_view a, const HashedName& b) const noexcept { return a == b.text; }
 };
 using DictEntries = std::unordered_map<std::string, Object, NameHash, NameEqual>;
+
+// What one dictionary entry holds in memory: its node (key, value, cached hash and link), its
+// share of the bucket table, the allocator's overhead, and a key too long to live in place.
+inline constexpr std::uint64_t dict_entry_bytes(std::size_t key_size) {
+  return sizeof(DictEntries::value_type) + 4 * sizeof(void*) + 16 + (key_size > 15 ? key_size + 1 : 0);
+}
 
 struct DictBody {
   DictEntries entries;

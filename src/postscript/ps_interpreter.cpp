@@ -143,13 +143,21 @@ DictRef new_dict(Interpreter& in) {
   return std::make_shared<DictBody>();
 }
 
+// A new key grows the dictionary by an entry, charged at what the entry holds in memory as it
+// is made; a key defined again replaces its value in place and adds nothing.
 Status store(Interpreter& in, const DictRef& dict, std::string key, Object value) {
-  LQ_TRY(charge_memory(in, key.size() + sizeof(Object)));
-  if (is_composite(value)) {
-    LQ_TRY(nest_into(dict->depth, composite_depth(value)));
-    note_stored_into(in, dict);
+  const bool composite = is_composite(value);
+  if (composite) LQ_TRY(nest_into(dict->depth, composite_depth(value)));
+  const std::size_t key_size = key.size();
+  const auto [entry, added] = dict->entries.try_emplace(std::move(key));
+  if (added) {
+    if (Status charged = charge_memory(in, dict_entry_bytes(key_size)); !charged.ok()) {
+      dict->entries.erase(entry);
+      return charged;
+    }
   }
-  dict->entries[std::move(key)] = std::move(value);
+  if (composite) note_stored_into(in, dict);
+  entry->second = std::move(value);
   return ok_status();
 }
 
