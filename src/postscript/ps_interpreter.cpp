@@ -17,6 +17,8 @@ namespace lq::postscript {
 
 namespace {
 
+// The language level the interpreter answers with.
+constexpr int kLanguageLevel = 3;
 // How many steps after skipping an undefined name an error is blamed on that name.
 constexpr std::uint64_t kUndefinedBlameSteps = 8;
 constexpr std::string_view kBlockedWarning = "PostScript execution/file operators were blocked";
@@ -1133,7 +1135,7 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
     case Op::SetPacking: return pop_any(in, name).ok() ? ok_status() : type_error(name);
     case Op::CurrentPacking: return push(in, Object{false});
     case Op::Version: return push(in, Object{StringObj{std::make_shared<std::string>("3010"), false}});
-    case Op::Languagelevel: return push(in, Object{2.0});
+    case Op::Languagelevel: return push(in, Object{double(kLanguageLevel)});
     case Op::Vmstatus:
       LQ_TRY(push(in, Object{0.0}));
       LQ_TRY(push(in, Object{double(in.memory)}));
@@ -1562,6 +1564,9 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const char* name : {"FontDirectory", "errordict", "$error", "internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
+  // The language level is a number in systemdict, as programs that read it with
+  // "systemdict /languagelevel get" expect; executed by name it answers the same.
+  in.systemdict->entries["languagelevel"] = Object{double(kLanguageLevel)};
   in.statusdict = make_statusdict();
   in.systemdict->entries["statusdict"] = Object{DictObj{in.statusdict}};
   for (const bool latin1 : {false, true}) {

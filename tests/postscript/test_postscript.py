@@ -418,6 +418,29 @@ def test_query_operators_and_cvrs(tmp_path, program, shown):
     assert not any("undefined" in w or "stopped" in w for w in report["warnings"])
 
 
+# The idioms programs use to ask which interpreter runs them: the language level (a number
+# in systemdict, as FreeHand's EPS reads it), the version, the transfer function and the
+# revision; each answers and the drawing after it is made.
+@pytest.mark.parametrize("program, shown", [
+    ("/islevel2 systemdict /languagelevel known dup {pop systemdict /languagelevel get 2 ge} if def"
+     " islevel2 {(2)}{(1)} ifelse", "2"),
+    ("systemdict /languagelevel get 1 add 4 string cvs", "4"),
+    ("languagelevel 4 string cvs", "3"),
+    ("/languagelevel where {pop languagelevel} {1} ifelse 3 eq {(t)}{(f)} ifelse", "t"),
+    ("version cvr 2000 ge {(new)}{(old)} ifelse", "new"),
+    ("0 currenttransfer exec .5 ge {(inverted)}{(plain)} ifelse", "plain"),
+    ("revision 4 string cvs", "1"),
+    ("statusdict /revision get 4 string cvs", "1"),
+])
+def test_interpreter_queries_answer_and_the_drawing_follows(tmp_path, program, shown):
+    text = BOX + "/Helvetica findfont 10 scalefont setfont 10 10 moveto " + program + " show\n" + \
+        "10 50 moveto 90 50 lineto stroke\n"
+    report, pages, _ = convert(tmp_path, text)
+    assert run_text(texts(pages[0])[0]) == shown
+    assert len(paths(pages[0])) == 1
+    assert not any("undefined" in w or "stopped" in w for w in report["warnings"])
+
+
 @pytest.mark.parametrize("program, message", [
     ("17 37 4 string cvrs", "PostScript cvrs radix must be a whole number from 2 to 36"),
     ("255 16 1 string cvrs", "PostScript cvrs string is too short"),
