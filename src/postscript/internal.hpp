@@ -28,6 +28,9 @@ namespace lq::postscript {
 
 inline constexpr std::uint64_t kMaxInputBytes = 67108864;
 inline constexpr std::uint64_t kMaxOperations = 50000000;
+// A long program may run this many operations for each byte of its text, where that is more:
+// a document's pages cost in proportion to their text, so its last pages are not cut off.
+inline constexpr std::uint64_t kOperationsPerProgramByte = 16;
 inline constexpr std::size_t kMaxOperandDepth = 100000;
 inline constexpr std::size_t kMaxExecDepth = 10000;
 inline constexpr std::size_t kMaxDictDepth = 1000;
@@ -133,7 +136,8 @@ inline constexpr std::uint32_t kMaxCompositeDepth = 1000;
 struct ArrayBody : std::vector<Object> {
   using std::vector<Object>::vector;
   explicit ArrayBody(std::vector<Object>&& items) : std::vector<Object>(std::move(items)) {}
-  std::uint32_t depth = 1;  // of the deepest composite member plus one, as far as stores show it
+  std::uint32_t depth = 1;              // of the deepest composite member plus one, as far as stores show it
+  mutable std::uint64_t walk_mark = 0;  // the memory count that counted it last
 };
 
 // Dictionary keys hash as their text; a name looked up through the dictionary stack is
@@ -167,6 +171,7 @@ inline constexpr std::uint64_t dict_entry_bytes(std::size_t key_size) {
 struct DictBody {
   DictEntries entries;
   std::uint32_t depth = 1;
+  mutable std::uint64_t walk_mark = 0;  // the memory count that counted it last
 };
 
 // A dictionary's entry, and a number entry with its default.
@@ -239,6 +244,7 @@ struct FileBody {
   std::size_t chain = 1;  // files in the chain down to the text, this one included
   bool ended = false;     // a filter whose data has ended
   bool closed = false;
+  mutable std::uint64_t walk_mark = 0;  // the memory count that counted it last
 };
 
 FileRef text_file(StringRef text);
@@ -368,6 +374,36 @@ struct OutlineBudget {
   std::uint64_t bytes = 0;
 };
 
+// ---- memory (ps_memory.cpp) ----
+
+// Counts the bytes the program's objects and state hold: each array, dictionary and file
+// once (marked with the count's own number), strings a share at each holder; the bodies
+// found are expanded by finish() on a stack of its own.
+class MemoryWalk {
+ public:
+  MemoryWalk() : mark_(next_mark()) {}
+  void object(const Object& o);
+  void array(const ArrayBody* a);
+  void dict(const DictBody* d);
+  void file(const FileBody* f);
+  void string(const StringRef& s);
+  void entries(const DictEntries& e);
+  void state(const GraphicsState& gs);
+  void bytes(std::uint64_t n) { total_ += n; }
+  void finish();
+  std::uint64_t total() const { return total_; }
+  std::uint64_t members() const { return members_; }
+
+ private:
+  static std::uint64_t next_mark();
+  std::uint64_t mark_;
+  std::uint64_t total_ = 0;
+  std::uint64_t members_ = 0;
+  std::vector<const ArrayBody*> arrays_;
+  std::vector<const DictBody*> dicts_;
+  std::vector<const FileBody*> files_;
+};
+
 struct PageSetup {
   double llx = 0, lly = 0;
   double width = 612, height = 792;
@@ -382,12 +418,18 @@ struct Interpreter {
   DictRef systemdict, userdict, statusdict;
   PageSetup setup;
   std::uint64_t operations = 0;
+  std::uint64_t max_operations = kMaxOperations;  // the program's budget (run_program sets it)
   std::uint64_t memory = 0;
   std::uint64_t path_count = 0;
   std::uint64_t text_count = 0;
   std::optional<OpenText> open_text;
   std::uint64_t max_pages = 0;
+  // Pages are handed to the sink as the next one finishes, so the last page finished is held
+  // (an error that ends the program may still add its warning to it); `pages_finished`
+  // counts them all.
+  PageSink* sink = nullptr;
   std::vector<Page> finished_pages;
+  std::uint64_t pages_finished = 0;
   Page current_page;
   // What save took and restore brings back: the definitions of userdict and the graphics
   // state with the depth of its stack (other dictionaries and objects keep their changes).
@@ -434,6 +476,8 @@ struct Interpreter {
   std::unordered_map<const void*, std::weak_ptr<ArrayBody>> stored_into_arrays;
   std::unordered_map<const void*, std::weak_ptr<DictBody>> stored_into_dicts;
   std::size_t stored_into_sweep_at = 1024;
+  // Counts what the frames being run hold (set while the program runs).
+  std::function<void(MemoryWalk&)> walk_frames;
 
   Interpreter() = default;
   Interpreter(const Interpreter&) = delete;
@@ -455,7 +499,14 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
 std::optional<Op> find_operator(std::string_view name);
 std::string_view operator_name(Op op);
 
+// Charges an allocation to the memory count; past the bound the count is taken again from
+// what the program keeps (ps_memory.cpp), and only if that is past it too is it refused.
 Status charge_memory(Interpreter& in, std::uint64_t bytes);
+// The error of a program past its operation budget.
+ConvertError operations_exceeded(const Interpreter& in);
+// What the program keeps now, and the bytes the embedded font programs opened hold.
+std::uint64_t kept_memory(Interpreter& in);
+std::uint64_t font_program_memory(const Interpreter& in);
 ConvertError type_error(std::string_view op);
 Result<double> pop_number(Interpreter& in, std::string_view op);
 Result<Object> pop_any(Interpreter& in, std::string_view op);

@@ -110,6 +110,7 @@ Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOpt
   // through their font's encoding; names that reach a message are made valid text there).
   Interpreter in;
   init_interpreter(in, page_setup(text), options.max_pages);
+  in.sink = &sink;
   LQ_TRY(run_program(in, text));
   if (in.finished_pages.empty()) {
     if (in.stop_error) return std::move(*in.stop_error);

@@ -78,7 +78,7 @@ Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s) {
   if (!drawn) return false;
   if (!take_outline_budget(in, *drawn, d.size())) return false;
   if (!d.empty()) {
-    if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+    if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
       return ConvertError::limit("PostScript exceeded max_pages");
     }
     LQ_TRY(charge_memory(in, d.size() + 256));

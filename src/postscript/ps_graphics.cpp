@@ -288,7 +288,7 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
     return ok_status();
   }
   // A page beyond max_pages would start here: the pages finished so far already fill it.
-  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+  if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   LQ_TRY(ensure_page_pattern(in, fill));
@@ -423,7 +423,13 @@ Page blank_page(const Interpreter& in, std::uint64_t number) {
 
 Status finish_page(Interpreter& in) {
   if (in.current_page.nodes.empty()) return ok_status();
+  // The page held since the last one finished is handed on; this one is held in its place.
+  if (in.sink != nullptr) {
+    for (Page& page : in.finished_pages) LQ_TRY(in.sink->emit_page(std::move(page)));
+    in.finished_pages.clear();
+  }
   const std::uint64_t next = in.current_page.number + 1;
+  in.pages_finished += 1;
   in.finished_pages.push_back(std::move(in.current_page));
   in.current_page = blank_page(in, next);
   in.page_clips.clear();

@@ -364,7 +364,7 @@ Status finish_image(Interpreter& in, ImageJob& job) {
     warn(in, "PostScript images whose matrix cannot be inverted are left out");
     return ok_status();
   }
-  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+  if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   in.image_count += 1;

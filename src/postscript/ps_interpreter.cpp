@@ -1544,14 +1544,6 @@ Interpreter::~Interpreter() {
   }
 }
 
-Status charge_memory(Interpreter& in, std::uint64_t bytes) {
-  in.memory = in.memory > UINT64_MAX - bytes ? UINT64_MAX : in.memory + bytes;
-  if (in.memory > kMaxMemoryBytes) {
-    return ConvertError::limit("PostScript program exceeds " + std::to_string(kMaxMemoryBytes) + " bytes of memory");
-  }
-  return ok_status();
-}
-
 void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages) {
   in.setup = setup;
   in.max_pages = max_pages;
@@ -1598,12 +1590,12 @@ Status run_frames(Machine& m) {
   Interpreter& in = m.in;
   while (!m.frames.empty()) {
     in.operations += 1;
-    if (in.operations > kMaxOperations) {
-      return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+    if (in.operations > in.max_operations) {
+      return operations_exceeded(in);
     }
     Status status = step(m);
     if (status.ok()) continue;
-    if (in.operations > kMaxOperations || status.error().kind != ErrorKind::InvalidInput) return status;
+    if (in.operations > in.max_operations || status.error().kind != ErrorKind::InvalidInput) return status;
     while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) m.frames.pop_back();
     if (m.frames.empty()) return status;
     m.frames.pop_back();
@@ -1636,25 +1628,58 @@ Result<std::string> run_data_procedure(Machine& parent, const ArrayRef& proc) {
   return std::string(s->view());
 }
 
+// What the frames of a machine and of the machines it runs inside hold.
+void walk_machine(const Machine& m, MemoryWalk& walk) {
+  for (const Machine* at = &m; at != nullptr; at = at->parent) {
+    walk.bytes(at->frames.capacity() * sizeof(Frame));
+    for (const Frame& frame : at->frames) {
+      std::visit(
+          [&walk](const auto& f) {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, ProgramFrame>) {
+              walk.file(f.file.get());
+            } else if constexpr (std::is_same_v<F, ForallFrame>) {
+              for (const Object& item : f.items) walk.object(item);
+              walk.array(f.body.get());
+            } else if constexpr (std::is_same_v<F, PathforallFrame>) {
+              walk.bytes(f.elements.capacity() * sizeof(UserPathElement));
+              for (const Object& proc : f.procs) walk.object(proc);
+            } else if constexpr (std::is_same_v<F, ImageFrame>) {
+              if (!f.job) return;
+              walk.bytes(sizeof(ImageJob));
+              for (const std::string& data : f.job->data) walk.bytes(data.capacity());
+              for (const Object& source : f.job->sources) walk.object(source);
+            } else if constexpr (!std::is_same_v<F, StoppedFrame>) {
+              walk.array(f.body.get());
+            }
+          },
+          frame);
+    }
+  }
+}
+
 void set_data_procedure_runner(Machine& m) {
   m.in.data_procedure = [&m](const ArrayRef& proc) { return run_data_procedure(m, proc); };
+  m.in.walk_frames = [&m](MemoryWalk& walk) { walk_machine(m, walk); };
 }
 
 }  // namespace
 
 Status run_program(Interpreter& in, std::string_view text) {
+  in.max_operations = std::max<std::uint64_t>(kMaxOperations, kOperationsPerProgramByte * text.size());
   Machine m{in, {}};
   m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
   set_data_procedure_runner(m);
   Status status = run_frames(m);
   in.data_procedure = nullptr;
+  in.walk_frames = nullptr;
   if (!status.ok()) {
     // A program that runs out of operations ends there; the pages it drew stand (a long
     // document is not refused for its last pages), and with none drawn the budget's error is
     // the conversion's. Another error of the program's own ends it too; only an error of
     // the converter's limits (memory, pages) is the conversion's.
-    if (in.operations > kMaxOperations) {
-      in.stop_error = ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+    if (in.operations > in.max_operations) {
+      in.stop_error = operations_exceeded(in);
     } else if (status.error().kind != ErrorKind::InvalidInput) {
       return std::move(status).error();
     } else {
@@ -1666,7 +1691,7 @@ Status run_program(Interpreter& in, std::string_view text) {
       }
     }
   }
-  if (!in.current_page.nodes.empty()) in.finished_pages.push_back(std::move(in.current_page));
+  if (!in.current_page.nodes.empty()) return finish_page(in);
   return ok_status();
 }
 

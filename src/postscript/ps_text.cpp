@@ -379,7 +379,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   const Matrix m = matrix_multiply(em, gs.ctm);
   const double size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
   if (!std::isfinite(size) || size < 0.01 || size > kMaxFontSize) return ok_status();
-  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+  if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   LQ_TRY(charge_memory(in, text.size() + 16 * placed.glyphs.size() + 256));
