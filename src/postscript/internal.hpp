@@ -407,8 +407,12 @@ class MemoryWalk {
 struct PageSetup {
   double llx = 0, lly = 0;
   double width = 612, height = 792;
-  bool fixed = false;  // taken from a bounding box, which page device requests do not change
+  bool fixed = false;  // an EPS file's bounding box, which page device requests do not change
+  // A document's bounding box, which is its page until it asks for a medium that holds it.
+  std::optional<EpsBoundingBox> box;
 };
+// Whether a medium of that size, its corner at the origin, holds the box.
+bool medium_holds(const EpsBoundingBox& box, double width, double height);
 
 struct Interpreter {
   std::vector<Object> operands;

@@ -401,6 +401,10 @@ Status page_device(Interpreter& in) {
   if (!a || a->items->size() != 2 || !(*a->items)[0].is_number() || !(*a->items)[1].is_number()) return ok_status();
   const double w = std::get<double>((*a->items)[0].v), h = std::get<double>((*a->items)[1].v);
   if (!(w >= 1 && h >= 1) || in.setup.fixed || !in.current_page.nodes.empty()) return ok_status();
+  // A document's box stays its page unless the medium asked for holds it.
+  if (in.setup.box && !medium_holds(*in.setup.box, w, h)) return ok_status();
+  in.setup.box.reset();
+  in.setup.llx = in.setup.lly = 0;
   in.setup.width = std::min(kMaxPageSide, w);
   in.setup.height = std::min(kMaxPageSide, h);
   in.current_page.width = in.setup.width;

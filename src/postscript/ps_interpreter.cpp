@@ -410,6 +410,15 @@ Status op_copy(Machine& m, Op, std::string_view name) {
       std::copy(s->items->begin(), s->items->end(), d->items->begin());
       return push(in, dst);
     }
+    // A dictionary's entries into another (a font copied to be renamed).
+    auto* dd = std::get_if<DictObj>(&dst.v);
+    auto* sd = std::get_if<DictObj>(&src.v);
+    if (dd && sd) {
+      if (dd->dict != sd->dict) {
+        for (const auto& [key, value] : sd->dict->entries) LQ_TRY(store(in, dd->dict, key, value));
+      }
+      return push(in, dst);
+    }
     auto* ds = std::get_if<StringObj>(&dst.v);
     auto* ss = std::get_if<StringObj>(&src.v);
     if (ds && ss && ds->size() >= ss->size()) {

@@ -36,6 +36,10 @@ constexpr std::string_view kDefaultFont = "Helvetica";
 // defined (from its FontMatrix, which fonts are defined unscaled with) and carried by every
 // scaled copy: a Type 3 font of 143 units to the em is set at its size, not at 7 times it.
 constexpr std::string_view kUnitsPerEmKey = "\x01units-per-em";
+// The standard face a font findfont made stands for, carried by every copy of it: a copy made
+// entry by entry and defined under a name of its own (as enscript renames Courier) keeps the
+// glyphs, and so the face and widths, of the font it copies.
+constexpr std::string_view kStandardFaceKey = "\x01standard-face";
 
 std::optional<Matrix> matrix_of(const Object& o) { return font_matrix_of(o); }
 
@@ -56,6 +60,7 @@ Object new_font(const Interpreter& in, std::string_view name) {
   dict->entries["PaintType"] = Object{0.0};
   dict->entries["FontName"] = Object{Name{std::string(name), false}};
   dict->entries[std::string(kUnitsPerEmKey)] = Object{1000.0};
+  dict->entries[std::string(kStandardFaceKey)] = Object{Name{std::string(name), false}};
   for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
     dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
   }
@@ -131,8 +136,13 @@ FontView run_font(Interpreter& in, const FontRun& run) {
   view.units_per_em = dict_number(run.font, kUnitsPerEmKey, type == 42 || type == 11 ? 1 : 1000);
   if (is_cid_font(run.font)) view.code_bytes = 2;
   const auto& entries = run.font->entries;
-  if (auto found = entries.find("FontName"); found != entries.end()) {
-    if (std::string name = name_text(found->second); !name.empty()) view.name = std::move(name);
+  for (const std::string_view key : {kStandardFaceKey, std::string_view("FontName")}) {
+    const auto found = entries.find(key);
+    if (found == entries.end()) continue;
+    if (std::string name = name_text(found->second); !name.empty()) {
+      view.name = std::move(name);
+      break;
+    }
   }
   if (auto found = entries.find("Encoding"); found != entries.end()) {
     if (const auto* a = std::get_if<ArrayObj>(&found->second.v)) view.encoding = a->items.get();

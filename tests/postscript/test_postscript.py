@@ -350,9 +350,12 @@ def test_page_size_ignores_the_box_of_an_embedded_picture(tmp_path):
             "0 0 moveto 205 170 lineto stroke\n%%EndDocument\nshowpage\n%%Trailer\n")
     _, pages, _ = convert(tmp_path, text, name="manual.ps")
     assert (pages[0].get("width"), pages[0].get("height")) == ("595pt", "842pt")
-    trailer = text.replace("%%Trailer\n", "%%Trailer\n%%BoundingBox: 0 0 400 300\n")
-    _, pages, _ = convert(tmp_path / "b", trailer, name="manual.ps")
-    assert pages[0].get("width") == "400pt"
+    # The trailer's box is the document's: one the medium holds leaves the medium the page,
+    # one wider than the medium is the page.
+    for box, width in [("0 0 400 300", "595pt"), ("0 0 700 300", "700pt")]:
+        trailer = text.replace("%%Trailer\n", "%%Trailer\n%%BoundingBox: " + box + "\n")
+        _, pages, _ = convert(tmp_path / box.replace(" ", "-"), trailer, name="manual.ps")
+        assert pages[0].get("width") == width
 
 
 def test_restore_ends_definitions_and_graphics_state_made_after_save(tmp_path):
