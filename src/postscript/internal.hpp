@@ -258,6 +258,8 @@ Status file_to_text(Interpreter& in, FileBody& file);
 // as the filter operator finds them; nothing for a name that is no decoding filter.
 Result<FileRef> make_decode_filter(Interpreter& in, std::string_view name, FileRef source, const DictRef& params,
                                    std::vector<Object>& extra);
+// The CCITTFaxDecode filter's decoder for its parameters (ps_fax_filter.cpp).
+Result<std::unique_ptr<Decoder>> make_fax_decoder(const DictRef& params);
 
 // The current colour space, as far as drawing needs it: the family, the operands of a colour
 // in it, and for an indexed space its base, highest index and table.
