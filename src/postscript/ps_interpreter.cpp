@@ -1042,10 +1042,20 @@ Status op_dictionary(Machine& m, Op op, std::string_view name) {
   }
 }
 
-// Making arrays and strings, their length, aload and astore.
+// Making arrays and strings, their length, aload and astore; packedarray makes an array of
+// the operands below its count (a packed array reads as any array here).
 Status op_composite(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;
   auto& st = in.operands;
+  if (op == Op::PackedArray) {
+    LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+    if (n < 0 || std::uint64_t(n) > st.size()) return type_error(name);
+    LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
+    auto items = std::make_shared<ArrayBody>(std::make_move_iterator(st.end() - n), std::make_move_iterator(st.end()));
+    st.resize(st.size() - std::size_t(n));
+    LQ_TRY(set_depth_from_members(*items));
+    return push(in, Object{ArrayObj{std::move(items), false}});
+  }
   if (op == Op::ArrayMake || op == Op::StringMake) {
     LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
     if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");

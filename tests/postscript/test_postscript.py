@@ -405,6 +405,9 @@ def test_current_colour_reads_back_what_was_set(tmp_path):
     ("[2 0 0 2 0 0] [1 0 0 1 3 4] matrix concatmatrix 5 get 4 string cvs", "4"),
     ("[2 0 0 4 6 8] matrix invertmatrix dup 3 get exch 4 get mul 100 mul cvi 4 string cvs", "-75"),
     ("matrix identmatrix 0 get 4 string cvs", "1"),
+    # packedarray, as pswrite's prolog builds its image procedures with it.
+    ("(a) (b) (c) 3 packedarray dup length exch 2 get exch 4 string cvs exch", "c"),
+    ("/p {(x) (y) 2 packedarray cvx} def p length 4 string cvs", "2"),
     # Resources: a character map program of the CIDInit procedure set runs, what it defines
     # is found again, and fonts are the font directory's.
     ("/CIDInit /ProcSet findresource begin 10 dict begin begincmap 1 begincodespacerange <0000> <ffff>"
