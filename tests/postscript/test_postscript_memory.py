@@ -2,8 +2,9 @@
 drew: each conversion in a process of its own, its pages handed on as they finish.
 
 - a prolog with an embedded Type 1 font and 400 pages of one line each (every page some
-  700 KB of outlines and paths, 280 MB in all, past the 256 MiB bound) converts whole, and
-  its peak memory is that of its 40-page twin;
+  650 KB of outlines and paths, a quarter of a gigabyte in all, which a converter holding
+  every page until the end keeps at once) converts whole, and its peak memory is that of its
+  40-page twin;
 - what the program keeps adds up across pages: a megabyte string kept under a new name on
   every page ends at the bound, while the same string defined again under one name does not."""
 
