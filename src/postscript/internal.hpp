@@ -36,13 +36,14 @@ inline constexpr std::size_t kMaxExecDepth = 10000;
 inline constexpr std::size_t kMaxDictDepth = 1000;
 inline constexpr std::size_t kMaxGraphicsDepth = 1000;
 inline constexpr std::uint64_t kMaxMemoryBytes = 268435456;
+// Paths painted on one page.
 inline constexpr std::uint64_t kMaxPaths = 200000;
 inline constexpr std::uint64_t kMaxClips = 200000;
 // Clips set one within another without a rectangle to merge them; each nesting is a group
 // around every node drawn under it, so deeper ones are not applied (with a warning).
 inline constexpr std::uint32_t kMaxClipNesting = 32;
 inline constexpr double kMaxCoordinate = 1000000;
-// Text nodes and glyph outline nodes of a whole document.
+// Text nodes and glyph outline nodes of a page.
 inline constexpr std::uint64_t kMaxTextRuns = 500000;
 inline constexpr double kMaxPageSide = 20000;
 
@@ -428,6 +429,9 @@ struct Interpreter {
   std::uint64_t memory = 0;
   std::uint64_t path_count = 0;
   std::uint64_t text_count = 0;
+  // The counts when the current page began (finish_page sets them): the path, text run and
+  // image budgets are each page's, so a long document is not refused for its length.
+  std::uint64_t page_first_path = 0, page_first_text = 0, page_first_image = 0;
   std::optional<OpenText> open_text;
   std::uint64_t max_pages = 0;
   // Pages are handed to the sink as the next one finishes, so the last page finished is held
@@ -640,6 +644,7 @@ Status run_type3_operator(Interpreter& in, Op op);
 // ---- images (ps_images.cpp) ----
 
 inline constexpr std::uint64_t kMaxImagePixels = 16777216;
+// Images drawn on one page.
 inline constexpr std::uint64_t kMaxImages = 10000;
 
 // One image being read: its form, where its samples come from, and what has arrived.

@@ -84,7 +84,7 @@ Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s) {
     LQ_TRY(charge_memory(in, d.size() + 256));
     LQ_TRY(ensure_page_pattern(in, in.gs.fill));
     in.text_count += 1;
-    if (in.text_count > kMaxTextRuns) {
+    if (in.text_count - in.page_first_text > kMaxTextRuns) {
       return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
     }
     PathNode node = outline_node(in, s, std::move(d));

@@ -294,7 +294,7 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   LQ_TRY(ensure_page_pattern(in, fill));
   LQ_TRY(ensure_page_pattern(in, stroke));
   in.path_count += 1;
-  if (in.path_count > kMaxPaths)
+  if (in.path_count - in.page_first_path > kMaxPaths)
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxPaths) + " paths");
   PathNode node;
   node.id = "eps-path-" + std::to_string(in.path_count);
@@ -436,6 +436,9 @@ Status finish_page(Interpreter& in) {
   in.pages_finished += 1;
   in.finished_pages.push_back(std::move(in.current_page));
   in.current_page = blank_page(in, next);
+  in.page_first_path = in.path_count;
+  in.page_first_text = in.text_count;
+  in.page_first_image = in.image_count;
   in.page_clips.clear();
   in.page_patterns.clear();
   return ok_status();

@@ -368,7 +368,7 @@ Status finish_image(Interpreter& in, ImageJob& job) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   in.image_count += 1;
-  if (in.image_count > kMaxImages) {
+  if (in.image_count - in.page_first_image > kMaxImages) {
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxImages) + " images");
   }
   PngPixels pixels = image_pixels(job, static_cast<std::uint32_t>(rows));

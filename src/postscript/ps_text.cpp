@@ -420,7 +420,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   const double end = to_text_space(placed.end).first;
   if (on_baseline && join_open_text(in, t, run, offsets, end)) return ok_status();
   in.text_count += 1;
-  if (in.text_count > kMaxTextRuns)
+  if (in.text_count - in.page_first_text > kMaxTextRuns)
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
   if (placed.spaced && on_baseline) {
     run.glyph_x_offsets = offsets;

@@ -6,7 +6,9 @@ drew: each conversion in a process of its own, its pages handed on as they finis
   every page until the end keeps at once) converts whole, and its peak memory is that of its
   40-page twin;
 - what the program keeps adds up across pages: a megabyte string kept under a new name on
-  every page ends at the bound, while the same string defined again under one name does not."""
+  every page ends at the bound, while the same string defined again under one name does not;
+- the path, text run and image budgets are each page's: a document holding more than one
+  budget's worth converts whole, a page past it is still refused."""
 
 import shutil
 
@@ -73,3 +75,26 @@ def test_what_the_program_keeps_adds_up_across_pages(tmp_path, case):
         assert (result["pages"], result["warnings"]) == (400, [])
         if not SANITIZED:
             assert result["peak_over_import_mib"] <= 64
+
+
+# Each page draws a little more than a third of the path, text run or image budget, so the
+# document holds more than the budget and every page converts.
+PER_PAGE = {
+    "paths": "0 1 79999 { pop 10 10 moveto 20 20 lineto stroke } for",
+    "text runs": "/Helvetica findfont 1 scalefont setfont 0 1 169999 { 700 mod 10 exch moveto (x) show } for",
+    "images": "0 1 3399 { pop gsave 1 1 8 [1 0 0 1 0 0] {<7f>} image grestore } for",
+}
+
+
+@pytest.mark.parametrize("kind", list(PER_PAGE))
+def test_the_node_budgets_are_each_pages(tmp_path, kind):
+    text = "%!PS\n" + (PER_PAGE[kind] + " showpage\n") * 3
+    result = convert_alone(tmp_path, "nodes.ps", text)
+    shutil.rmtree(result["out"])
+    assert (result["pages"], result["warnings"]) == (3, []), result
+
+
+def test_a_page_past_its_path_budget_is_still_refused(tmp_path):
+    text = "%!PS\n0 1 200000 { pop 10 10 moveto 20 20 lineto stroke } for showpage\n"
+    result = convert_alone(tmp_path, "page.ps", text)
+    assert result["error"] == "ValueError: safety limit exceeded: PostScript exceeds 200000 paths"
