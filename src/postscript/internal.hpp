@@ -379,6 +379,9 @@ struct OutlineBudget {
 
 // ---- memory (ps_memory.cpp) ----
 
+// What a shared body holds besides its own bytes: the reference count block and allocator.
+inline constexpr std::uint64_t kSharedBodyBytes = 32;
+
 // Counts the bytes the program's objects and state hold: each array, dictionary and file
 // once (marked with the count's own number), strings a share at each holder; the bodies
 // found are expanded by finish() on a stack of its own.

@@ -1059,11 +1059,13 @@ Status op_composite(Machine& m, Op op, std::string_view name) {
   if (op == Op::ArrayMake || op == Op::StringMake) {
     LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
     if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");
+    // Each body with its vector or string header and its shared count, as the memory count
+    // measures what the program keeps.
     if (op == Op::ArrayMake) {
-      LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
+      LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object) + sizeof(ArrayBody) + kSharedBodyBytes));
       return push(in, Object{ArrayObj{std::make_shared<ArrayBody>(std::size_t(n)), false}});
     }
-    LQ_TRY(charge_memory(in, std::uint64_t(n)));
+    LQ_TRY(charge_memory(in, std::uint64_t(n) + sizeof(std::string) + kSharedBodyBytes));
     return push(in, Object{StringObj{std::make_shared<std::string>(std::size_t(n), '\0'), false}});
   }
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));

@@ -15,12 +15,11 @@ namespace lq::postscript {
 
 namespace {
 
-// What a shared body holds besides its own bytes: the reference count block and allocator.
-constexpr std::uint64_t kSharedBytes = 32;
 // A decoding filter's own state (its tables and buffers), which only the filter knows.
 constexpr std::uint64_t kDecoderBytes = 64u << 10;
-// Members counted that cost one operation of the program's budget.
-constexpr std::uint64_t kMembersPerOperation = 16;
+// Members counted that cost one operation of the program's budget: a program that keeps
+// nearly the bound and allocates on has each count charged, and ends at its budget.
+constexpr std::uint64_t kMembersPerOperation = 1;
 
 std::uint64_t string_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 
@@ -75,7 +74,7 @@ void MemoryWalk::file(const FileBody* f) {
 void MemoryWalk::string(const StringRef& s) {
   if (!s) return;
   const auto holders = static_cast<std::uint64_t>(std::max<long>(1, s.use_count()));
-  total_ += (s->capacity() + sizeof(std::string) + kSharedBytes) / holders;
+  total_ += (s->capacity() + sizeof(std::string) + kSharedBodyBytes) / holders;
 }
 
 void MemoryWalk::entries(const DictEntries& e) {
@@ -101,17 +100,17 @@ void MemoryWalk::finish() {
     if (!arrays_.empty()) {
       const ArrayBody* a = arrays_.back();
       arrays_.pop_back();
-      total_ += sizeof(ArrayBody) + kSharedBytes + (a->capacity() - a->size()) * sizeof(Object);
+      total_ += sizeof(ArrayBody) + kSharedBodyBytes + (a->capacity() - a->size()) * sizeof(Object);
       for (const Object& item : *a) object(item);
     } else if (!dicts_.empty()) {
       const DictBody* d = dicts_.back();
       dicts_.pop_back();
-      total_ += sizeof(DictBody) + kSharedBytes;
+      total_ += sizeof(DictBody) + kSharedBodyBytes;
       entries(d->entries);
     } else {
       const FileBody* f = files_.back();
       files_.pop_back();
-      total_ += sizeof(FileBody) + kSharedBytes + string_bytes(f->pending) + string_bytes(f->name);
+      total_ += sizeof(FileBody) + kSharedBodyBytes + string_bytes(f->pending) + string_bytes(f->name);
       if (f->decoder) total_ += kDecoderBytes;
       if (f->text) string(f->text->text);
       array(f->procedure.get());
