@@ -98,3 +98,20 @@ def test_a_page_past_its_path_budget_is_still_refused(tmp_path):
     text = "%!PS\n0 1 200000 { pop 10 10 moveto 20 20 lineto stroke } for showpage\n"
     result = convert_alone(tmp_path, "page.ps", text)
     assert result["error"] == "ValueError: safety limit exceeded: PostScript exceeds 200000 paths"
+
+
+@pytest.mark.parametrize("arrays, outcome", [(3000000, "refused"), (1400000, "operations")])
+def test_many_small_arrays_are_counted_at_what_they_hold(tmp_path, arrays, outcome):
+    # Kept past the bound they are refused near it in real memory; kept under it, with a
+    # loop allocating on, each recount costs operations and the program ends at its budget.
+    text = (f"%!PS\n/keep {arrays} array def 0 1 {arrays - 1} {{ keep exch 1 array put }} for\n"
+            "10 10 moveto 20 20 lineto stroke showpage\n{ 1000 string pop } loop\n")
+    result = convert_alone(tmp_path, "arrays.ps", text)
+    if outcome == "refused":
+        assert result["error"] == ("ValueError: safety limit exceeded: PostScript program exceeds 268435456 "
+                                   "bytes of memory")
+    else:
+        assert result["pages"] == 1
+        assert result["warnings"] == ["PostScript program stopped at an error: PostScript exceeds 50000000 operations"]
+    if not SANITIZED:
+        assert result["peak_over_import_mib"] <= 384
