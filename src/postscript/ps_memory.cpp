@@ -17,10 +17,6 @@ namespace {
 
 // A decoding filter's own state (its tables and buffers), which only the filter knows.
 constexpr std::uint64_t kDecoderBytes = 64u << 10;
-// Members counted that cost one operation of the program's budget: a program that keeps
-// nearly the bound and allocates on has each count charged, and ends at its budget.
-constexpr std::uint64_t kMembersPerOperation = 1;
-
 std::uint64_t string_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 
 // A page's nodes in their serialised size, which follows what they hold.
@@ -166,7 +162,9 @@ std::uint64_t kept_memory(Interpreter& in) {
   walk.bytes(page_bytes(in.current_page));
   for (const Page& page : in.finished_pages) walk.bytes(page_bytes(page));
   walk.bytes(font_program_memory(in));
-  in.operations += walk.members() / kMembersPerOperation;
+  // Each member counted costs an operation: a program that keeps nearly the bound and
+  // allocates on pays for every count, and ends at its operation budget.
+  in.operations += walk.members();
   return walk.total();
 }
 
