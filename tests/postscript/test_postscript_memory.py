@@ -17,9 +17,10 @@ import pytest
 from postscript.ps_process import SANITIZED, convert_alone
 from type1_font_builder import type1_font
 
-GLYPHS = {"square": [0, 600, "hsbw", 100, 0, "rmoveto", 400, "hlineto", 400, "vlineto", -400, "hlineto",
+# Glyphs named after the letters they draw in, so every string has its characters.
+GLYPHS = {"a": [0, 600, "hsbw", 100, 0, "rmoveto", 400, "hlineto", 400, "vlineto", -400, "hlineto",
                      "closepath", "endchar"],
-          "triangle": [0, 500, "hsbw", 0, 0, "rmoveto", 400, 0, "rlineto", -200, 300, "rlineto", "closepath",
+          "b": [0, 500, "hsbw", 0, 0, "rmoveto", 400, 0, "rlineto", -200, 300, "rlineto", "closepath",
                        "endchar"]}
 # Ninety lines of the page's string in the embedded font, and a zigzag of 3,000 segments.
 PROLOG = (b"/L { /s exch def /Emb findfont 6 scalefont setfont 0 1 89 { 8 mul 40 add 20 exch moveto s show } for\n"
@@ -29,7 +30,7 @@ PROLOG = (b"/L { /s exch def /Emb findfont 6 scalefont setfont 0 1 89 { 8 mul 40
 
 def document(pages, line):
     head = b"%!PS-Adobe-3.0\n%%BoundingBox: 0 0 612 792\n%%Pages: " + str(pages).encode() + b"\n"
-    font = type1_font("Emb", GLYPHS, {0x61: "square", 0x62: "triangle"})
+    font = type1_font("Emb", GLYPHS, {0x61: "a", 0x62: "b"})
     body = b"".join(b"%%%%Page: %d %d\n" % (i + 1, i + 1) + line(i) for i in range(pages))
     return head + font + PROLOG + body + b"%%EOF\n"
 
