@@ -19,7 +19,7 @@ def peak_mib():
 
 source, out, options = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
 before = peak_mib()
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 result = {}
 try:
     report = json.loads(_native._convert_json(source, out, **options))
@@ -29,6 +29,7 @@ try:
 except Exception as e:
     result["error"] = f"{type(e).__name__}: {e}"
 result["seconds"] = time.perf_counter() - start
+result["cpu_seconds"] = time.process_time() - cpu
 result["peak_over_import_mib"] = peak_mib() - before
 print(json.dumps(result))
 """
@@ -52,5 +53,7 @@ def convert_alone(tmp_path, name, data, **options):
     return result
 
 
-def ratio(result, twin):
-    return max(result["seconds"], FLOOR_SECONDS) / max(twin["seconds"], FLOOR_SECONDS)
+def ratio(result, twin, clock="seconds"):
+    """The time of `result` over its twin's: wall seconds, or with clock="cpu_seconds" the
+    processor time, which other work on the machine disturbs less."""
+    return max(result[clock], FLOOR_SECONDS) / max(twin[clock], FLOOR_SECONDS)

@@ -74,7 +74,7 @@ def test_dictionary_growth_ends_at_the_memory_budget_near_the_pop_loop(tmp_path)
     assert twin["error"] == "ValueError: safety limit exceeded: PostScript exceeds 50000000 operations"
     assert result["error"] == ("ValueError: safety limit exceeded: PostScript program exceeds 268435456 "
                                "bytes of memory")
-    assert ratio(result, twin) <= 5
+    assert ratio(result, twin, "cpu_seconds") <= 4
     if not SANITIZED:
         assert 128 <= result["peak_over_import_mib"] <= 384
 
