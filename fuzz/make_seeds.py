@@ -354,7 +354,12 @@ def pdf_document_seeds():
         font,
         b"<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] >>",
     ]
+    import make_pdf_golden  # tests/: the golden pages' builders
+
     return {
+        # The text layer over outlined strings: kerned word pieces, a ligature and an
+        # unmapped code in an embedded Type 1 subset.
+        "text_layer_kerned.pdf": make_pdf_golden.tex_kerned_words(),
         "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),

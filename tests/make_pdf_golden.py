@@ -126,10 +126,34 @@ def bold_clip_heading():
     return pdf.build()
 
 
+# A line as pdfTeX sets it: an embedded Type 1 subset, words kerned into pieces within one
+# TJ array ("pac" -27 "k" 28 "age") and word spaces as larger moves, a ligature glyph (its
+# ToUnicode entry gives "fi") and a code that maps to no character. The outlines draw the
+# glyphs; the text layer over them holds the words whole.
+def tex_kerned_words():
+    bar = [0, 500, "hsbw", 50, 0, "rmoveto", 400, "hlineto", 500, "vlineto", -400, "hlineto", "closepath", "endchar"]
+    names = {97: "a", 99: "c", 101: "e", 103: "g", 107: "k", 112: "p", 84: "T", 104: "h", 120: "x", 2: "fi", 3: "box"}
+    glyphs = {name: bar for name in names.values()}
+    program = type1_font("QWERTY+CMR10", glyphs, names)
+    pdf = PdfBuilder()
+    program_ref = pdf.stream(program)
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QWERTY+CMR10 /Flags 4 /FontFile {program_ref} 0 R >>")
+    to_unicode = pdf.stream(b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            b"3 beginbfchar <02> <00660069> <61> <0061> <63> <0063> endbfchar\n"
+                            b"1 beginbfrange <65> <78> <0065> endbfrange\n"
+                            b"2 beginbfchar <54> <0054> <70> <0070> endbfchar\n")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+CMR10 /FirstChar 0 /LastChar 255 "
+                   f"/Widths [{' '.join(['500'] * 256)}] /FontDescriptor {descriptor} 0 R /ToUnicode {to_unicode} 0 R >>")
+    pdf.page(b"BT /F1 10 Tf 20 50 Td [(The)-333(pac)-27(k)28(age)-333(\002x)-333(\003)]TJ ET",
+             media_box=(0, 0, 200, 80), resources=f"<< /Font << /F1 {font} 0 R >> >>")
+    return pdf.build()
+
+
 CASES = {"paths_and_clips.pdf": paths_and_clips, "rotated_user_unit.pdf": rotated_user_unit}
 CASES["patterns.pdf"] = patterns
 CASES["embedded_subset.pdf"] = embedded_subset
 CASES["bold_clip_heading.pdf"] = bold_clip_heading
+CASES["tex_kerned_words.pdf"] = tex_kerned_words
 
 
 def main():

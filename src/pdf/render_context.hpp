@@ -16,6 +16,7 @@
 #include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
+#include "core/text_layer.hpp"
 #include "fonts/glyph_path.hpp"
 #include "pdf/objects/pdf_object.hpp"
 
@@ -242,6 +243,9 @@ struct PageResourceCache {
   int type3_depth = 0;
   // The glyphs the page draws by reference, moved into the page when it is done.
   PdfPageGlyphs glyphs;
+  // What the page's outlined strings read as, placed beside their outlines when the page
+  // is done (core/text_layer.hpp).
+  TextLayer text_layer;
 };
 
 using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;

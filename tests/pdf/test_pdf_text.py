@@ -14,7 +14,7 @@ import pytest
 from golden_pages import GOLDEN
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
-from svg_glyph_runs import text_outlines
+from svg_glyph_runs import layer_texts, text_outlines
 
 SVG = "{http://www.w3.org/2000/svg}"
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
@@ -43,9 +43,12 @@ def text_page(tmp_path, content, fonts=None, pdf=None, **options):
 
 
 def texts(svg):
-    """Every text node: its attributes, its run's attributes, text and glyph x offsets."""
+    """Every text node that paints (not the text layer over outlines): its attributes, its
+    run's attributes, text and glyph x offsets."""
     found = []
     for element in ET.fromstring(svg).iter(SVG + "text"):
+        if element.get("data-content-kind") == "text-layer":
+            continue
         run = element.find(SVG + "tspan")
         glyphs = run.findall(SVG + "tspan")
         found.append({
@@ -173,12 +176,13 @@ def test_clip_modes_draw_and_clip_through_glyph_outlines(tmp_path, mode, fill, s
     assert shape.get("transform") == "matrix(10 0 0 -10 20 50)"
     drawn = outline_paths(svg)
     if mode == 7:
-        assert drawn == []
+        # Nothing painted, but the clipping text is still the page's text.
+        assert drawn == [] and layer_texts(svg) == ["AB"]
     else:
         [path] = drawn
         assert (path.get("fill"), path.get("stroke")) == (fill, stroke)
         assert path.get("d") == shape.get("d")
-        assert path.get("aria-label") == "AB"
+        assert path.text == "AB" and path.get("aria-label") is None
     # A and B of the face fill the advance of A and B in Helvetica (0.667 em each) ...
     xs = [float(v) for v in shape.get("d").replace("M", " ").replace("L", " ").replace("Q", " ").replace("C", " ")
           .replace("Z", " ").split()[0::2]]
