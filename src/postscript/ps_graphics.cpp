@@ -424,6 +424,7 @@ Page blank_page(const Interpreter& in, std::uint64_t number) {
 Status finish_page(Interpreter& in) {
   if (in.current_page.nodes.empty()) return ok_status();
   const std::uint64_t next = in.current_page.number + 1;
+  place_page_text_layer(in);
   in.finished_pages.push_back(std::move(in.current_page));
   in.current_page = blank_page(in, next);
   in.page_clips.clear();

@@ -1653,7 +1653,10 @@ Status run_program(Interpreter& in, std::string_view text) {
       }
     }
   }
-  if (!in.current_page.nodes.empty()) in.finished_pages.push_back(std::move(in.current_page));
+  if (!in.current_page.nodes.empty()) {
+    place_page_text_layer(in);
+    in.finished_pages.push_back(std::move(in.current_page));
+  }
   return ok_status();
 }
 
