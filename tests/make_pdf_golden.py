@@ -136,7 +136,11 @@ def tex_kerned_words():
     glyphs = {name: bar for name in names.values()}
     program = type1_font("QWERTY+CMR10", glyphs, names)
     pdf = PdfBuilder()
-    program_ref = pdf.stream(program)
+    # The lengths of the clear part, the encrypted part and the trailer, which converters to
+    # PostScript ask for to copy the program.
+    clear = program.index(b"eexec") + len(b"eexec\n")
+    trailer = len(program) - program.rindex(b"0" * 64 + b"\n" + b"0" * 64)
+    program_ref = pdf.stream(program, f"/Length1 {clear} /Length2 {len(program) - clear - trailer} /Length3 {trailer}")
     descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QWERTY+CMR10 /Flags 4 /FontFile {program_ref} 0 R >>")
     to_unicode = pdf.stream(b"1 begincodespacerange <00> <FF> endcodespacerange\n"
                             b"3 beginbfchar <02> <00660069> <61> <0061> <63> <0063> endbfchar\n"
