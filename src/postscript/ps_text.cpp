@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.hpp"
 #include "base/char_advance.hpp"
 #include "base/font_family.hpp"
 #include "base/text_utf8.hpp"
@@ -234,13 +235,7 @@ bool code_named_glyph(std::string_view name, std::uint32_t code) {
       code > 0xFF) {
     return false;
   }
-  const auto digit = [](char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-  };
-  const int high = digit(name[1]), low = digit(name[2]);
+  const int high = ascii_hex_value(name[1]), low = ascii_hex_value(name[2]);
   return high >= 0 && low >= 0 && std::uint32_t(high * 16 + low) == code;
 }
 
