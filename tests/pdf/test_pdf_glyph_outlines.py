@@ -298,7 +298,8 @@ MARKS_T1 = type1_font("Lanternish-Marks", {"A": MARK, "equal": BLANK}, {61: "equ
     # moves, so the mark after them stands 1.2 em (24 pt) in.
     (b"BT /F1 20 Tf 10 40 Td (==) Tj (A) Tj ET", ["A"], False, 10 + 24 + 2),
     (b"BT /F1 20 Tf 10 40 Td (=A=) Tj ET", ["=A="], False, 10 + 12 + 2),
-    # A visible code whose glyph the program lacks still falls back to text, with its reason.
+    # A code whose glyph the program lacks still falls back to text, with its reason; its
+    # text is only the mark of a code no map reads, which is never painted.
     (b"BT /F1 20 Tf 10 40 Td (B) Tj ET", [], True, None),
 ])
 def test_type1_blank_glyphs_draw_nothing_and_marks_keep_their_place(tmp_path, content, labels, fallback, mark_x):
@@ -306,7 +307,7 @@ def test_type1_blank_glyphs_draw_nothing_and_marks_keep_their_place(tmp_path, co
                                        base="QZXWVU+Lanternish-Marks")
     paths = outline_paths(svg)
     assert [p.text for p in paths] == labels
-    assert len(text_nodes(svg)) == (1 if fallback else 0)
+    assert len(text_nodes(svg)) == 0 and "\ufffd" not in svg
     assert fallback == any("Type1 glyph name is absent from CharStrings" in w for w in warnings)
     assert not any("no visible glyph outlines" in w for w in warnings)
     if labels:

@@ -308,8 +308,9 @@ def test_tounicode_codes_that_match_no_length_cost_one_byte(tmp_path):
     cmap = pdf.stream(b"1 begincodespacerange <00> <FF> endcodespacerange\n2 beginbfchar\n<01> <0048>\n<02> <0069>\nendbfchar\n")
     font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode {ref(cmap)} >>")
     svg, warnings = text_page(tmp_path, b"BT /F1 10 Tf 20 50 Td <010902> Tj ET", fonts={"F1": font}, pdf=pdf)
+    # The code no map reads gives no character: a replacement mark is never painted.
     [node] = texts(svg)
-    assert (node["text"], node["xs"]) == ("H\ufffdi", [])
+    assert (node["text"], node["xs"]) == ("Hi", [])
     assert warnings == [REPLACED.format("F1")]
 
 

@@ -265,6 +265,32 @@ std::string glyph_box_clip(const PdfRenderContext& ctx, const PdfFont* font, std
 // A gap between letters of at least this share of the font size reads as a word gap.
 constexpr double kLayerGapEm = 0.15;
 
+// Takes the replacement marks of unread codes out of a run (with their offsets, which then
+// keep the other characters in place); false when nothing but marks and spaces is left.
+bool drop_replacement_marks(TextRun& run) {
+  const bool offsets = !run.glyph_x_offsets.empty() && run.glyph_x_offsets.size() == scalar_count(run.text);
+  std::string text;
+  std::vector<double> kept;
+  std::size_t i = 0;
+  bool ink = false;
+  for (std::size_t pos = 0; pos < run.text.size(); ++i) {
+    const Utf8Step step = decode_utf8_at(run.text, pos);
+    if (!(step.valid && step.scalar == 0xFFFD)) {
+      text.append(run.text, pos, step.length);
+      if (offsets) kept.push_back(run.glyph_x_offsets[i]);
+      ink = ink || !(step.valid && is_unicode_white_space(step.scalar));
+    }
+    pos += step.length;
+  }
+  if (text.size() != run.text.size()) {
+    // Without the marks the characters no longer fill the string's advance evenly.
+    if (!offsets) run.target_advance.reset();
+    run.text = std::move(text);
+    run.glyph_x_offsets = std::move(kept);
+  }
+  return ink;
+}
+
 // What an outlined string reads as (core/text_layer.hpp): its text at the pen positions of
 // its codes, in the coordinates its outline is drawn in (the joined run's, within one), in
 // the text space of a text node (run space, x divided by the horizontal scale).
@@ -727,6 +753,11 @@ struct ShownString {
     const std::optional<SpacedText> spaced =
         font != nullptr && !families.symbol_text ? widely_tracked_text(ctx, *font, bytes, decoded.text) : std::nullopt;
     TextRun run = text_run(spaced);
+    // A code no map reads is no character to paint: a replacement mark is never drawn.
+    if (decoded.replaced && !drop_replacement_marks(run)) {
+      advance_pdf_text(ctx, bytes, decoded.text);
+      return;
+    }
     TextNode node;
     node.id = node_id(ctx, "text", ctx.content_node_count);
     node.x = 0;
