@@ -360,6 +360,8 @@ def pdf_document_seeds():
         # The text layer over outlined strings: kerned word pieces, a ligature and an
         # unmapped code in an embedded Type 1 subset.
         "text_layer_kerned.pdf": make_pdf_golden.tex_kerned_words(),
+        # CIDs of the four Adobe collections read through their tables.
+        "cid_collections.pdf": make_pdf_golden.cid_collections(),
         "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),

@@ -153,11 +153,34 @@ def tex_kerned_words():
     return pdf.build()
 
 
+# A CID page as Asian-language reports come: four Type0 fonts of the Adobe collections (CNS1,
+# GB1, Japan1, Korea1), Identity-H, not embedded, without ToUnicode. Each CID reads through
+# its collection's table (pdftotext: "瀀𠎧", "设砷", "猫熱", "홱홴"), never as a code point.
+CID_COLLECTIONS = [("CNS1", "MSung-Light", "2F4A3CB2"), ("GB1", "STSong-Light", "0D210D22"),
+                   ("Japan1", "HeiseiMin-W3", "0CE30CE4"), ("Korea1", "HYSMyeongJo-Medium", "0D210D22")]
+
+
+def cid_collections():
+    pdf = PdfBuilder()
+    fonts, content = [], b""
+    for i, (ordering, base, codes) in enumerate(CID_COLLECTIONS):
+        descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /{base} /Flags 4 >>")
+        cid = pdf.add(f"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /{base} /CIDSystemInfo << /Registry (Adobe) "
+                      f"/Ordering ({ordering}) /Supplement 0 >> /FontDescriptor {descriptor} 0 R >>")
+        font = pdf.add(f"<< /Type /Font /Subtype /Type0 /BaseFont /{base}-Identity-H /Encoding /Identity-H "
+                       f"/DescendantFonts [{cid} 0 R] >>")
+        fonts.append(f"/F{i} {font} 0 R")
+        content += f"BT /F{i} 16 Tf 20 {100 - 25 * i} Td <{codes}> Tj ET ".encode()
+    pdf.page(content, media_box=(0, 0, 160, 120), resources=f"<< /Font << {' '.join(fonts)} >> >>")
+    return pdf.build()
+
+
 CASES = {"paths_and_clips.pdf": paths_and_clips, "rotated_user_unit.pdf": rotated_user_unit}
 CASES["patterns.pdf"] = patterns
 CASES["embedded_subset.pdf"] = embedded_subset
 CASES["bold_clip_heading.pdf"] = bold_clip_heading
 CASES["tex_kerned_words.pdf"] = tex_kerned_words
+CASES["cid_collections.pdf"] = cid_collections
 
 
 def main():

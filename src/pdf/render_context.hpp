@@ -169,6 +169,9 @@ struct PdfFont {
   bool custom_font = false;        // embeds a program and names no well-known family
   bool composite = false;          // Subtype Type0
   bool identity_encoding = false;  // Type0 with Encoding /Identity-H or /Identity-V
+  // The Adobe collection (pdf_fonts/adobe_cid_unicode.hpp) of an Identity Type0 font without
+  // a ToUnicode map whose descendant names one: its CIDs read through the collection's table.
+  std::optional<std::uint8_t> adobe_collection;
   // Parsed program cache of the outline code: filled on first use, one parse per record.
   // Mutable: the outline code fills it through the const record the text code holds (a
   // record belongs to one document, which one thread draws with).

@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
+#include "pdf/pdf_fonts/adobe_cid_unicode.hpp"
 
 namespace lq::pdf {
 namespace {
@@ -400,6 +401,21 @@ DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes) {
         append_utf8(out.text, 0xFFFD);
         out.replaced = true;
         ++pos;
+      }
+    }
+    return out;
+  }
+  if (font.composite && font.adobe_collection) {
+    // Two-byte CIDs of an Adobe collection: each its character from the collection's table,
+    // never the CID itself as a code point.
+    for (std::size_t pos = 0; pos < bytes.size(); pos += 2) {
+      const char32_t c =
+          pos + 1 < bytes.size() ? adobe_cid_unicode(*font.adobe_collection, pdf_code_value(bytes.substr(pos, 2))) : 0;
+      if (c == 0) {
+        append_utf8(out.text, 0xFFFD);
+        out.replaced = true;
+      } else {
+        append_utf8(out.text, c);
       }
     }
     return out;
