@@ -690,6 +690,8 @@ def dicom_seeds():
         "gray.dcm": w.image(2, 2, bytes([0, 64, 128, 255]), frames="1"),
         "ct16.dcm": w.image(1, 3, struct.pack("<3H", 0, 1000, 2000), bits=16, stored=12,
                             extra_after=w.el(0x28, 0x1050, "DS", "40") + w.el(0x28, 0x1051, "DS", "400")),
+        "zero-window.dcm": w.image(2, 2, struct.pack("<4h", -7, 0, 7, 14), bits=16, stored=16, representation=1,
+                                   extra_after=w.el(0x28, 0x1050, "DS", "0") + w.el(0x28, 0x1051, "DS", "0")),
         "rgb-planar.dcm": w.image(1, 2, bytes(range(6)), samples=3, photometric="RGB", planar=1),
         "implicit.dcm": w.file_meta(w.SECONDARY_CAPTURE, w.IMPLICIT_LE)
         + w.el(8, 0x16, "UI", w.SECONDARY_CAPTURE, implicit=True) + w.el(0x7FE0, 0x10, "OB", b"\0\0", implicit=True),
@@ -706,6 +708,13 @@ def dicom_seeds():
     }
 
 
+def xml_utf16_seeds():
+    text = '<?xml version="1.0" encoding="UTF-16"?>\n<a b="c">Jos\u00e9<d/></a>\n'
+    return {"utf16-le-mark.xml": text.encode("utf-16"), "utf16-le-bare.xml": text.encode("utf-16-le"),
+            "utf16-be-bare.xml": text.encode("utf-16-be"),
+            "utf16-odd.xml": text.encode("utf-16-le") + b"x"}
+
+
 def dicomdir_seeds():
     w = _dicom_writer()
     records = [{"type": "PATIENT", "lower": 1}, {"type": "STUDY", "lower": 2}, {"type": "SERIES", "lower": 3},
@@ -720,6 +729,7 @@ TARGETS = {
     "las_fuzz": las_seeds,
     "jpeg2000_fuzz": jpeg2000_seeds,
     "dicom_fuzz": dicom_seeds,
+    "xml_fuzz": xml_utf16_seeds,
     "dicomdir_fuzz": dicomdir_seeds,
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,

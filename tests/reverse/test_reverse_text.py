@@ -45,8 +45,19 @@ class TestMarkdown:
         _, data = run(tmp_path, svg_page(body=texts((0, 0, "&lt;b&gt; AT&amp;T &amp;amp; caf&#233;"))), "t.md")
         assert data.decode() == "| \\<b\\> AT&T \\&amp; café  | \n| ----------------------- | \n"
 
-    def test_empty_page_gives_nothing(self, tmp_path):
-        assert run(tmp_path, svg_page(), "t.md")[1] == b""
+    def test_empty_page_gives_nothing_and_says_so(self, tmp_path):
+        """An icon without text writes an empty file; the notice never claims a table was read."""
+        report, data = run(tmp_path, svg_page(), "t.md")
+        assert data == b""
+        assert report["warnings"] == ["SVG drawing holds no text; the Markdown file is empty"]
+
+    def test_pages_without_text_are_counted_beside_a_table(self, tmp_path):
+        (tmp_path / "pages").mkdir()
+        write(tmp_path / "pages" / "page-0001.svg", svg_page(body=texts((0, 10, "a"))))
+        write(tmp_path / "pages" / "page-0002.svg", svg_page())
+        report = reverse(tmp_path / "pages", tmp_path / "t.md")
+        assert report["warnings"] == ["SVG table grid lines and cell text were extracted into a Markdown table",
+                                      "1 SVG page(s) hold no text and add nothing to the Markdown file"]
 
 
 class TestDot:

@@ -1,5 +1,6 @@
-"""XML in UTF-16 read as UTF-8 once failed as a RuntimeError quoting a tag of letters and zero
-bytes ("unterminated start tag ' n o d e '"); it is named for what it is."""
+"""XML in UTF-16, as Windows tools write it, in either byte order, with a byte order mark or with
+none (the declaration in two-byte units), is decoded and read like UTF-8 XML: once it failed as
+a RuntimeError quoting a tag of letters and zero bytes, then as "not read"."""
 
 import json
 
@@ -11,16 +12,28 @@ COLLADA = ('<?xml version="1.0" encoding="utf-16"?>\n<COLLADA xmlns="http://www.
            'version="1.4.1"><node/></COLLADA>')
 
 
-@pytest.mark.parametrize("name, data", [
-    ("b.xml", '<?xml version="1.0"?><node a="1">hi</node>'.encode("utf-16")),
-    ("s.svg", '<svg xmlns="http://www.w3.org/2000/svg"/>'.encode("utf-16")),
-])
-def test_utf16_xml_is_named(tmp_path, name, data):
+XML = '<?xml version="1.0" encoding="UTF-16"?>\n<a>José</a>\n'
+SVG = ('<?xml version="1.0" encoding="UTF-16"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">'
+       '<text x="5" y="20">José</text></svg>\n')
+
+
+@pytest.mark.parametrize("encoding", ["utf-16", "utf-16-le", "utf-16-be", "bom-be"])
+@pytest.mark.parametrize("name, text", [("u.xml", XML), ("u.svg", SVG), ("unnamed", XML)])
+def test_utf16_xml_is_read(tmp_path, name, text, encoding):
+    data = b"\xfe\xff" + text.encode("utf-16-be") if encoding == "bom-be" else text.encode(encoding)
     source = tmp_path / name
     source.write_bytes(data)
+    report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
+    page = (tmp_path / "out" / report["pages"][0]["svg"]).read_text()
+    assert "José" in page
+
+
+def test_odd_length_utf16_is_refused(tmp_path):
+    source = tmp_path / "odd.xml"
+    source.write_bytes(XML.encode("utf-16-le") + b"x")
     with pytest.raises(ValueError) as caught:
         _native._convert_json(str(source), str(tmp_path / "out"))
-    assert str(caught.value) == "unsupported input: the document is XML in UTF-16, which is not read"
+    assert str(caught.value) == "invalid input: XML UTF-16LE input has an odd byte length"
 
 
 # COLLADA documents in UTF-16 are transcoded and read: this one reaches the reader's own
