@@ -146,6 +146,16 @@ def test_rendering_modes_fill_stroke_and_warn(tmp_path, mode, fill, stroke, warn
     assert warnings == ([CLIP_MODE.format(mode)] if warned else [])
 
 
+def read_as(svg, element):
+    """What a drawn string reads as: the text of its text-layer node (None without one); the
+    drawing itself then has no label."""
+    assert element.get("aria-label") is None
+    for text in ET.fromstring(svg).iter(SVG + "text"):
+        if text.get("id") == element.get("id") + "-t":
+            return "".join(text.itertext()).strip()
+    return None
+
+
 def outline_paths(svg):
     """The outlined strings: paths, or glyph runs read as the path of their glyphs."""
     return text_outlines(svg)
@@ -450,7 +460,7 @@ def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
     assert warnings == []
     # The second string on the baseline joins the group of the first, as text strings join.
     [first] = groups(svg)
-    assert (first.get("id"), first.get("data-content-kind"), first.get("aria-label")) == ("pdf-type3-text-1-3", "type3-text", "ABA")
+    assert (first.get("id"), first.get("data-content-kind"), read_as(svg, first)) == ("pdf-type3-text-1-3", "type3-text", "ABA")
     assert first.get("data-source-id") == "page:1:font:T"
     paths = first.findall(SVG + "path")
     # The next string starts after the whole first string (5 + 6).
@@ -477,7 +487,7 @@ def test_type3_glyph_names_give_the_text(tmp_path, names, shown, label):
         "/FirstChar 84 /LastChar 104 /Widths [" + " ".join("500" for _ in range(21)) + "] >>")
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
-    assert [g.get("aria-label") for g in groups(svg)] == [label]
+    assert [read_as(svg, g) for g in groups(svg)] == [label]
 
 
 @pytest.mark.parametrize("differences, shown, label", [
@@ -497,7 +507,7 @@ def test_type3_one_character_glyph_names_are_those_characters(tmp_path, differen
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
     [group] = groups(svg)
-    assert group.get("aria-label") == label
+    assert read_as(svg, group) == label
     assert len(group.findall(SVG + "path")) == len(label)
 
 
@@ -530,7 +540,7 @@ def test_type3_words_are_whole_and_spaced(tmp_path, shown, labels):
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
     found = groups(svg)
-    assert [g.get("aria-label") for g in found] == labels
+    assert [read_as(svg, g) for g in found] == labels
     # Every glyph is still drawn at its own place, 5 pt on for each letter and kern.
     if labels == ["lefty"]:
         xs = [float(p.get("transform").split()[4]) for p in found[0].findall(SVG + "path")]

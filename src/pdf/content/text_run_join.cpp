@@ -336,7 +336,7 @@ class StringJoin {
 
   // The text layer of a joined string joins its run's: both are drawn in the run's
   // coordinates, so only the space of a word gap is added between them.
-  void join_layer(const std::string& into_id, const std::string& added_id, bool gap) {
+  void join_layer(const std::string& into_id, const std::string& added_id, bool gap, double pen = 0) {
     TextLayer& layer = ctx_.resource_cache->text_layer;
     TextLayerRun* added = layer.find(added_id);
     if (added == nullptr) return;
@@ -344,7 +344,7 @@ class StringJoin {
       const double th = ctx_.horizontal_scale;
       std::optional<double> space;
       if (gap) space = (start_pen_ >= join_.end_pen ? join_.end_pen : join_.ink_end_pen) / th;
-      join_text_layer_run(*into, *added, 0, space);
+      join_text_layer_run(*into, *added, pen, space);
       charge_pdf_page_model(ctx_, added->text.size() + added->offsets.size() * sizeof(double) + 1);
     }
     layer.erase(added_id);
@@ -360,12 +360,15 @@ class StringJoin {
         first->meta.mask_id != added.meta.mask_id || first->meta.alpha_is_shape != added.meta.alpha_is_shape) {
       return false;
     }
-    if (word_gap() && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
+    const bool gap = word_gap();
+    if (gap && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
       first->meta.alt_text += ' ';
     }
     first->meta.alt_text += added.meta.alt_text;
     charge_pdf_page_model(ctx_, added.meta.alt_text.size() + 1);
     for (Node& node : added.nodes) first->nodes.push_back(std::move(node));
+    // The string stands along the run's baseline in its own text space, `start_pen_` on.
+    join_layer(first->id, added.id, gap, start_pen_ / ctx_.horizontal_scale);
     return true;
   }
 
