@@ -90,3 +90,16 @@ def layer_texts(svg):
     """The texts of the page's text layer over glyph outlines, in document order."""
     root = ET.fromstring(svg) if isinstance(svg, str) else svg
     return ["".join(t.itertext()).strip() for t in root.iter(SVG + "text") if t.get("data-content-kind") == "text-layer"]
+
+
+def word_recall(expected, found):
+    """The share of the expected words found among `found`, each found word counted once."""
+    have = {}
+    for word in found:
+        have[word] = have.get(word, 0) + 1
+    hits = 0
+    for word in expected:
+        if have.get(word, 0) > 0:
+            have[word] -= 1
+            hits += 1
+    return hits / max(1, len(expected))

@@ -91,6 +91,11 @@ Result<std::optional<XpsImage>> decode_xps_image(std::string_view part, const st
                                                  std::vector<std::string>& warnings);
 using XpsImageMap = std::unordered_map<std::string, XpsImage>;
 
+// The distinct values of `attribute` on the page's `element` elements (outside resource
+// dictionaries), at most `limit` of them; `what` names the scan in its budget message.
+Result<std::vector<std::string>> scan_xps_page_values(std::string_view text, std::uint64_t budget,
+                                                      std::string_view what, std::string_view element,
+                                                      std::string_view attribute, std::size_t limit);
 Result<std::vector<std::string>> scan_xps_image_sources(std::string_view text, std::uint64_t budget);
 struct LoadedImages {
   XpsImageMap images;

@@ -54,24 +54,7 @@ bool is_obfuscated(std::string_view part) {
 }  // namespace
 
 Result<std::vector<std::string>> scan_xps_font_uris(std::string_view text, std::uint64_t budget) {
-  XpsEventCounter counter(budget, "XPS FixedPage font scan exceeds " + std::to_string(budget) + " parser events");
-  LQ_TRY(counter.start());
-  xml::XmlReaderOptions reader_options;
-  reader_options.check_end_names = false;
-  xml::XmlReader reader(text, reader_options);
-  std::vector<std::string> uris;
-  for (;;) {
-    LQ_ASSIGN_OR_RETURN(xml::XmlEvent event, next_xps_event(reader));
-    if (event.kind == xml::XmlEventKind::Eof) break;
-    if (event.is_tag() && event.tag.local_name() == "Glyphs") {
-      if (auto uri = xml::attr_local(event.tag, "FontUri");
-          uri && std::find(uris.begin(), uris.end(), *uri) == uris.end() && uris.size() < kMaxPageFonts) {
-        uris.push_back(std::move(*uri));
-      }
-    }
-    LQ_TRY(counter.step());
-  }
-  return uris;
+  return scan_xps_page_values(text, budget, "font", "Glyphs", "FontUri", kMaxPageFonts);
 }
 
 Result<LoadedFonts> load_xps_page_fonts(const OpcPackage& package, std::string_view page_part,

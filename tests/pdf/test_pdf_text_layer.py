@@ -9,7 +9,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from pdf_builder import PdfBuilder, ref
-from svg_glyph_runs import layer_texts, text_outlines, visible_text_nodes
+from svg_glyph_runs import layer_texts, text_outlines, visible_text_nodes, word_recall
 from test_pdf_glyph_outlines import (DEJAVU, NIMBUS_OTF, NIMBUS_T1, cff_table, convert, embedded_font_page,
                                      identity_cid_font, require)
 from type1_font_builder import type1_font
@@ -190,12 +190,4 @@ def test_groff_manual_page_words_are_page_text(tmp_path):
     words = [w for t in layer_texts(svg) for w in t.split()]
     expected = subprocess.run(["pdftotext", "-layout", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
                               text=True, check=True).stdout.split()
-    found = {}
-    for w in words:
-        found[w] = found.get(w, 0) + 1
-    hits = 0
-    for w in expected:
-        if found.get(w, 0) > 0:
-            found[w] -= 1
-            hits += 1
-    assert hits / len(expected) >= 0.95
+    assert word_recall(expected, words) >= 0.95

@@ -9,12 +9,11 @@ import pathlib
 import shutil
 import subprocess
 import xml.etree.ElementTree as ET
-from collections import Counter
 
 import pytest
 
 from lanternquill import _native
-from svg_glyph_runs import layer_texts, visible_text_nodes
+from svg_glyph_runs import layer_texts, visible_text_nodes, word_recall
 
 SVG = "{http://www.w3.org/2000/svg}"
 BOX = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 300 100\n"
@@ -37,16 +36,6 @@ def need(*tools):
 
 def words(texts):
     return [w for t in texts for w in t.split()]
-
-
-def recall(expected, found):
-    have = Counter(found)
-    hits = 0
-    for w in expected:
-        if have[w] > 0:
-            have[w] -= 1
-            hits += 1
-    return hits / max(1, len(expected))
 
 
 TYPE3 = ("8 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
@@ -157,12 +146,12 @@ def test_groff_manual_page_as_pdftops_reads_as_pdftotext(tmp_path):
     _, [svg] = convert(tmp_path / "eps", pdftops_eps(tmp_path, pdf))
     expected = subprocess.run(["pdftotext", "-layout", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
                               text=True, check=True).stdout.split()
-    assert recall(expected, words(layer_texts(svg))) >= 0.95
+    assert word_recall(expected, words(layer_texts(svg))) >= 0.95
     # groff's own PostScript names standard fonts: its words stay plain text elements, as
     # before (its ligatures and the comma spaced by ashow read apart from pdftotext's).
     _, pages = convert(tmp_path / "ps", ps, "ls.ps")
     plain = words("".join(t.itertext()) for t in visible_text_nodes(pages[0]))
-    assert recall(expected, plain) >= 0.75 and layer_texts(pages[0]) == []
+    assert word_recall(expected, plain) >= 0.75 and layer_texts(pages[0]) == []
 
 
 def test_glyph_without_a_character_stays_an_outline_with_a_notice(tmp_path):
