@@ -325,6 +325,16 @@ struct OpenLayer {
   std::int64_t clip = -1;
 };
 
+// The text of the outlines charpath appended to the current path: the node that paints
+// that path (its data beginning with the `path_size` bytes whose hash is `path_hash`) takes
+// it as its text layer.
+struct CharpathLayer {
+  TextLayerRun run;
+  std::size_t path_size = 0;
+  std::size_t path_hash = 0;
+  std::uint64_t page = 0;
+};
+
 // A pattern makepattern made: a tiling pattern's cell (in pattern space, `matrix` taking it
 // to the page) or a shading pattern's gradient.
 struct StoredPattern {
@@ -399,6 +409,7 @@ struct Interpreter {
   // their outlines when the page is done.
   TextLayer text_layer;
   std::optional<OpenLayer> open_layer;
+  std::optional<CharpathLayer> charpath_layer;
   std::uint64_t max_pages = 0;
   std::vector<Page> finished_pages;
   Page current_page;
@@ -584,6 +595,8 @@ Status append_glyph_charpath(Interpreter& in, const OutlinedString& s);
 // The text layer of a Type 3 string whose procedures drew the group `group_id`, from where
 // the show began to the current point.
 Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::string& group_id);
+// Gives a painted path the text of the outlines charpath added to it, if it holds them.
+void take_charpath_layer(Interpreter& in, const PathNode& node);
 // Puts the current page's text layer beside its outlines; called as the page is finished.
 void place_page_text_layer(Interpreter& in);
 

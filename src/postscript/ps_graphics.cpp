@@ -316,6 +316,7 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   node.stroke.dash_offset = gs.dash_offset * ctm_scale(gs.ctm);
   node.meta.kind = "eps:path";
   LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, gs.clip));
+  take_charpath_layer(in, node);
   in.current_page.nodes.emplace_back(std::move(node));
   gs.path.clear();
   gs.path_has_segments = false;

@@ -596,11 +596,18 @@ Status add_layer_run(Interpreter& in, const std::string& outline_id, const Layer
   return ok_status();
 }
 
-// The layer of a string its program drew as the outline node `outline_id`, set at `origin`.
-Status add_outline_layer(Interpreter& in, const FontView& font, const Placed& placed, std::pair<double, double> origin,
-                         const std::string& outline_id) {
+// What a string drawn from its program at `origin` reads as: its text space, its run and
+// where its last glyph's own width ends.
+struct BuiltLayer {
+  LayerSpace space;
+  TextLayerRun run;
+  double end = 0;
+};
+
+std::optional<BuiltLayer> build_outline_layer(Interpreter& in, const FontView& font, const Placed& placed,
+                                              std::pair<double, double> origin) {
   const std::optional<LayerSpace> space = layer_space(in.gs, font, origin);
-  if (!space) return ok_status();
+  if (!space) return std::nullopt;
   const auto to_text_space = [&](std::pair<double, double> user) {
     const auto [dx, dy] = apply_linear(in.gs.ctm, user.first, user.second);
     return apply_linear(space->inverse, dx, dy);
@@ -632,7 +639,17 @@ Status add_outline_layer(Interpreter& in, const FontView& font, const Placed& pl
   run.advance = to_text_space(placed.advance).first;
   run.uneven = placed.spaced || run.text.size() > placed.glyphs.size();
   run.font_family = layer_family(font);
-  return add_layer_run(in, outline_id, *space, std::move(run), placed.spaced ? end : to_text_space(placed.end).first);
+  run.transform = space->t;
+  run.font_size = space->size;
+  return BuiltLayer{*space, std::move(run), placed.spaced ? end : to_text_space(placed.end).first};
+}
+
+// The layer of a string its program drew as the outline node `outline_id`, set at `origin`.
+Status add_outline_layer(Interpreter& in, const FontView& font, const Placed& placed, std::pair<double, double> origin,
+                         const std::string& outline_id) {
+  std::optional<BuiltLayer> built = build_outline_layer(in, font, placed, origin);
+  if (!built) return ok_status();
+  return add_layer_run(in, outline_id, built->space, std::move(built->run), built->end);
 }
 
 // Draws a placed string: as the outlines of its program's glyphs (an embedded program draws
@@ -688,9 +705,30 @@ Status char_path(Interpreter& in) {
     warn(in, kTextWarning);
     return ok_status();
   }
+  // What the outlines read as, kept for the path they join: the node that paints it gets it
+  // as its text layer (charpath_layer).
+  std::optional<BuiltLayer> layer;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const Placed placed = place_string(fonts[i], runs[i].bytes, {}, 0);
+    if (in.gs.current && fonts[i].program) {
+      if (std::optional<BuiltLayer> built = build_outline_layer(in, fonts[i], placed, *in.gs.current)) {
+        if (!layer) {
+          layer = std::move(built);
+        } else {
+          const auto [dx, dy] = apply_linear(layer->space.inverse, built->space.t[4] - layer->space.t[4],
+                                             built->space.t[5] - layer->space.t[5]);
+          (void)dy;
+          join_text_layer_run(layer->run, built->run, dx, std::nullopt);
+        }
+      }
+    }
     LQ_TRY(append_glyph_charpath(in, outlined_string(fonts[i], placed)));
+  }
+  in.charpath_layer.reset();
+  if (layer && !layer->run.text.empty()) {
+    LQ_TRY(charge_memory(in, layer->run.text.size() + layer->run.offsets.size() * sizeof(double) + 64));
+    in.charpath_layer = CharpathLayer{std::move(layer->run), in.gs.path.size(), std::hash<std::string>{}(in.gs.path),
+                                      in.current_page.number};
   }
   return ok_status();
 }
@@ -1048,6 +1086,18 @@ Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::s
 void place_page_text_layer(Interpreter& in) {
   in.text_layer.place(in.current_page.nodes);
   in.open_layer.reset();
+}
+
+void take_charpath_layer(Interpreter& in, const PathNode& node) {
+  if (!in.charpath_layer) return;
+  CharpathLayer layer = std::move(*in.charpath_layer);
+  in.charpath_layer.reset();
+  // The painted path holds the outlines when it begins with the path charpath left.
+  if (layer.page != in.current_page.number || node.d.size() < layer.path_size ||
+      std::hash<std::string_view>{}(std::string_view(node.d).substr(0, layer.path_size)) != layer.path_hash) {
+    return;
+  }
+  in.text_layer.add(node.id, std::move(layer.run));
 }
 
 }  // namespace lq::postscript

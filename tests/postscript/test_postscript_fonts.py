@@ -251,7 +251,8 @@ def test_charpath_appends_the_outlines_to_the_path(tmp_path):
     [path] = [e for e in pages[0].iter(SVG + "path") if e.get("data-content-kind") == "eps:path"]
     assert path.get("fill") == "#7f7f7f"
     assert boxes(path) == [(11.0, 66.0, 15.0, 70.0)]
-    assert outlines(pages[0]) == [] and report["warnings"] == []
+    # The fixture's glyph (c01) names no character: an outline without page text, noted.
+    assert outlines(pages[0]) == [] and report["warnings"] == [UNKNOWN_GLYPHS]
 
 
 # ---- Type 3 fonts ---------------------------------------------------------------------------------

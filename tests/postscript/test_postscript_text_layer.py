@@ -163,3 +163,30 @@ def test_glyph_without_a_character_stays_an_outline_with_a_notice(tmp_path):
     assert layer_texts(svg) == [] and "\ufffd" not in svg
     assert report["warnings"] == [
         "PostScript glyphs whose fonts name no character are drawn as outlines without page text"]
+
+
+def charpath_font():
+    from test_postscript_fonts import TT_GLYPHS, type42
+    from truetype_font_builder import truetype_font
+    return type42("F", truetype_font(TT_GLYPHS), {65: "A", 66: "B"}).replace("/A 65 def", "/A 1 def").replace(
+        "/B 66 def", "/B 2 def")
+
+
+@pytest.mark.parametrize("drawing, text", [
+    # The outlines charpath makes, filled or stroked: the painted path carries their text.
+    ("10 30 moveto (AB) true charpath fill", ["AB"]),
+    ("10 30 moveto (AB) false charpath 0.5 setlinewidth stroke", ["AB"]),
+    ("10 30 moveto (AB) true charpath 40 30 moveto 60 30 lineto 60 40 lineto closepath fill", ["AB"]),
+    # A path drawn after the outlines were thrown away is no text.
+    ("10 30 moveto (AB) true charpath newpath 0 0 moveto 20 0 lineto 20 20 lineto closepath fill", []),
+    ("10 30 moveto (AB) true charpath clip newpath 0 0 moveto 200 0 lineto 200 100 lineto closepath fill", []),
+])
+def test_charpath_outlines_keep_their_text(tmp_path, drawing, text):
+    program = BOX + charpath_font() + "/F findfont 12 scalefont setfont\n" + drawing + "\nshowpage\n"
+    report, [svg] = convert(tmp_path, program)
+    assert layer_texts(svg) == text
+    root = ET.fromstring(svg)
+    for layer in root.iter(SVG + "text"):
+        if layer.get("data-content-kind") == "text-layer":
+            painted = layer.get("id")[:-2]
+            assert any(p.get("id") == painted and p.get("data-content-kind") == "eps:path" for p in root.iter(SVG + "path"))
