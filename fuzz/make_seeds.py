@@ -354,7 +354,14 @@ def pdf_document_seeds():
         font,
         b"<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] >>",
     ]
+    import make_pdf_golden  # tests/: the golden pages' builders
+
     return {
+        # The text layer over outlined strings: kerned word pieces, a ligature and an
+        # unmapped code in an embedded Type 1 subset.
+        "text_layer_kerned.pdf": make_pdf_golden.tex_kerned_words(),
+        # CIDs of the four Adobe collections read through their tables.
+        "cid_collections.pdf": make_pdf_golden.cid_collections(),
         "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),
@@ -516,7 +523,27 @@ def xps_seeds():
         ("I/0.tif", tiff),
         ("I/0.icc", b"\0" * 128),
     ]
-    return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries)}
+    # Glyphs in an embedded, obfuscated TrueType font, placed by Indices: outlines and the
+    # text layer over them.
+    from truetype_font_builder import truetype_font  # tests/
+
+    guid = "0C9BEEF4-2A6D-4E1B-9F3C-5D7A8B1E2F30"
+    font = truetype_font({"H": (600, [[(100, 0), (400, 0), (400, 700), (100, 700)]]), "space": (250, [])},
+                         cmap={0x48: "H", 0x20: "space"})
+    key = bytes.fromhex(guid.replace("-", ""))[::-1]
+    font = bytes(b ^ key[i % 16] for i, b in enumerate(font[:32])) + font[32:]
+    glyph_page = (b'<FixedPage Width="816" Height="1056"><Glyphs FontUri="/R/' + guid.encode() + b'.odttf" '
+                  b'FontRenderingEmSize="24" OriginX="20" OriginY="60" UnicodeString="HH H" Indices=",50;(1:1)1,,5,5"'
+                  b' Fill="#000000"/></FixedPage>')
+    glyph_entries = [
+        ("_rels/.rels", _rels((fixed, b"/seq.fdseq", False))),
+        ("seq.fdseq", b'<FixedDocumentSequence><DocumentReference Source="D/doc.fdoc"/></FixedDocumentSequence>'),
+        ("D/doc.fdoc", b'<FixedDocument><PageContent Source="P/1.fpage"/></FixedDocument>'),
+        ("D/P/1.fpage", glyph_page),
+        ("R/" + guid + ".odttf", font),
+    ]
+    return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries),
+            "embedded_glyphs.xps": b"\0" + zip_bytes(glyph_entries)}
 
 
 def _tiff_gray(width, height):

@@ -23,6 +23,7 @@
 
 #include "core/converter.hpp"
 #include "core/page.hpp"
+#include "core/text_layer.hpp"
 
 namespace lq::postscript {
 
@@ -329,6 +330,29 @@ struct OpenText {
   std::int64_t clip = -1;
 };
 
+// The last outlined string's text-layer run, which the next outlined string on its baseline
+// may join (ps_text.cpp): the page, the node that holds it and the outline it was recorded
+// under, its text space and where its last glyph's advance ends there.
+struct OpenLayer {
+  std::uint64_t page = 0;
+  std::size_t node = 0;
+  std::string outline_id;
+  Transform t{};
+  double size = 0;
+  double end_x = 0;
+  std::int64_t clip = -1;
+};
+
+// The text of the outlines charpath appended to the current path: the node that paints
+// that path (its data beginning with the `path_size` bytes whose hash is `path_hash`) takes
+// it as its text layer.
+struct CharpathLayer {
+  TextLayerRun run;
+  std::size_t path_size = 0;
+  std::size_t path_hash = 0;
+  std::uint64_t page = 0;
+};
+
 // A pattern makepattern made: a tiling pattern's cell (in pattern space, `matrix` taking it
 // to the page) or a shading pattern's gradient.
 struct StoredPattern {
@@ -366,6 +390,10 @@ struct Type3Show {
   std::string text;
   std::uint64_t page = 0;
   std::size_t first_node = 0;
+  // The string's text space where it starts (ps_text.cpp), for its text layer.
+  std::optional<Transform> layer_t;
+  double layer_size = 0;
+  std::string layer_family;
 };
 // The embedded font programs of one conversion (ps_font_programs.cpp), opaque here.
 struct FontProgramTable;
@@ -436,6 +464,11 @@ struct Interpreter {
   // image budgets are each page's, so a long document is not refused for its length.
   std::uint64_t page_first_path = 0, page_first_text = 0, page_first_image = 0;
   std::optional<OpenText> open_text;
+  // What the current page's outlined strings read as (core/text_layer.hpp), placed beside
+  // their outlines when the page is done.
+  TextLayer text_layer;
+  std::optional<OpenLayer> open_layer;
+  std::optional<CharpathLayer> charpath_layer;
   std::uint64_t max_pages = 0;
   // Pages are handed to the sink as the next one finishes, so the last page finished is held
   // (an error that ends the program may still add its warning to it); `pages_finished`
@@ -632,6 +665,13 @@ Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s);
 // Appends the string's outlines to the current path at the current point (charpath) and
 // moves the current point past it.
 Status append_glyph_charpath(Interpreter& in, const OutlinedString& s);
+// The text layer of a Type 3 string whose procedures drew the group `group_id`, from where
+// the show began to the current point.
+Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::string& group_id);
+// Gives a painted path the text of the outlines charpath added to it, if it holds them.
+void take_charpath_layer(Interpreter& in, const PathNode& node);
+// Puts the current page's text layer beside its outlines; called as the page is finished.
+void place_page_text_layer(Interpreter& in);
 
 // ---- Type 3 fonts (ps_type3_fonts.cpp) ----
 

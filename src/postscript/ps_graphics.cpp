@@ -316,6 +316,7 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   node.stroke.dash_offset = gs.dash_offset * ctm_scale(gs.ctm);
   node.meta.kind = "eps:path";
   LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, gs.clip));
+  take_charpath_layer(in, node);
   in.current_page.nodes.emplace_back(std::move(node));
   gs.path.clear();
   gs.path_has_segments = false;
@@ -433,6 +434,7 @@ Status finish_page(Interpreter& in) {
     in.finished_pages.clear();
   }
   const std::uint64_t next = in.current_page.number + 1;
+  place_page_text_layer(in);
   in.pages_finished += 1;
   in.finished_pages.push_back(std::move(in.current_page));
   in.current_page = blank_page(in, next);

@@ -101,10 +101,11 @@ Status end_show(Interpreter& in) {
   nodes.resize(show.first_node);
   group.meta.kind = "eps:type3-text";
   group.meta.semantic_role = "text";
-  group.meta.alt_text = std::move(show.text);
+  group.meta.alt_text = show.text;
+  const std::string id = group.id;
   nodes.emplace_back(std::move(group));
   in.open_text.reset();
-  return ok_status();
+  return add_type3_text_layer(in, show, id);
 }
 
 }  // namespace
