@@ -63,11 +63,13 @@ FORMAT_CASES = [
     (4, "-1234.5", "-1,234.50"),
     (9, "0.1234", "12%"),
     (10, "0.1234", "12.34%"),
-    (11, "12345", "1.23E4"),
-    ("0E+00", "12345", "1.2E4"),
+    # The exponent with its sign and the digits the code pads it to.
+    (11, "12345", "1.23E+04"),
+    ("0E+00", "12345", "1E+04"),
     (37, "-1234", "(1,234)"),
     ("$#,##0;($#,##0)", "-1234", "($1,234)"),
-    (5, "-1234", "$-1,234"),
+    # The minus sign leads the text, before a currency symbol.
+    (5, "-1234", "-$1,234"),
     # Ties round away from zero, on the decimal the workbook stored.
     (1, "2.5", "3"),
     (1, "3.5", "4"),

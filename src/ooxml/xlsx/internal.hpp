@@ -201,6 +201,11 @@ std::string number_text(double value);
 std::optional<double> read_number(std::string_view text);
 // The display text of a stored value under a number format; never fails.
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
+// The colour ("#RRGGBB") the section of the format that shows a stored value names
+// ([Red], [Color10]), or empty; a text value's text section likewise.
+std::string number_format_color(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
+// A text cell's display text under a format with a text section ('@'), or nothing.
+std::optional<std::string> format_cell_text(const XlsxStyles& styles, std::string_view text, std::uint32_t num_fmt_id);
 // The estimated width in points of a one-line text at a font size.
 double estimate_text_width(std::string_view text, double font_size);
 // The width of a number's text (digits, signs, point, separators, exponent) in the cell's

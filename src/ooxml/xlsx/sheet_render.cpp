@@ -475,7 +475,10 @@ void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& i
   run.font_size = font.size;
   run.bold = font.bold;
   run.italic = font.italic;
-  run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
+  // A conditional format's colour first, then the colour the number format's section names.
+  std::string color = effect.text_color ? *effect.text_color : std::string();
+  if (color.empty()) color = number_format_color(*sink.input.styles, cell.value_text, format.num_fmt_id);
+  run.fill = solid_paint(color.empty() ? font.color : color, 1.0);
   text.stroke.paint = PaintNone{};
   text.meta.kind = "cell-text";
   text.meta.source_id = source_id(sink.input.sheet->name, ref);

@@ -347,7 +347,10 @@ void set_display_text(std::string& out, std::string_view value_text, CellType ty
     case CellType::Shared: {
       auto index = parse_index(value_text);
       if (index && *index < shared_strings.size()) {
-        out = shared_strings[*index];
+        // A format's text section ("Item: "@) dresses the text.
+        std::optional<std::string> dressed =
+            format_cell_text(styles, shared_strings[*index], styles.format_of(style_index).num_fmt_id);
+        out = dressed ? std::move(*dressed) : shared_strings[*index];
       } else {
         out = value_text;
       }
@@ -566,7 +569,11 @@ class WorksheetWalk {
 
  private:
   void store_cell() {
-    if (cell_->display_text.empty() && !inline_text_.empty()) cell_->display_text = std::move(inline_text_);
+    if (cell_->display_text.empty() && !inline_text_.empty()) {
+      std::optional<std::string> dressed =
+          format_cell_text(styles_, inline_text_, styles_.format_of(cell_->style_index).num_fmt_id);
+      cell_->display_text = dressed ? std::move(*dressed) : std::move(inline_text_);
+    }
     // Each cell holds its own copy of the text it shows: a shared string named by every
     // cell of a sheet is charged once per cell.
     text_bytes_ += cell_->display_text.size();
