@@ -596,3 +596,20 @@ def test_a_shared_string_repeated_past_the_text_budget_is_refused(tmp_path):
     assert convert_error(tmp_path, data) == ("safety limit exceeded: XLSX worksheet Sheet1 text expands "
                                              "beyond 134217728 bytes")
     assert list((tmp_path / "out").iterdir()) == []
+
+
+# ---- print grid ----------------------------------------------------------------------------
+
+@pytest.mark.parametrize("options,grid", [
+    ("", False),                                           # absent: not printed, as the schema says
+    ('<printOptions gridLines="0" gridLinesSet="1"/>', False),
+    ('<printOptions horizontalCentered="1"/>', False),
+    ('<printOptions gridLines="1"/>', True),
+    ('<printOptions gridLines="true" gridLinesSet="1"/>', True),
+])
+def test_cell_grid_is_printed_only_where_the_print_options_ask(tmp_path, options, grid):
+    sheet = sheet_xml(row(1, cell("A1", "5"), cell("B1", "6")), after=options)
+    _report, pages = convert(tmp_path, package([sheet]))
+    assert ('id="sheet-grid-1"' in pages[0]) == grid
+    assert ('stroke="#D9D9D9"' in pages[0]) == grid
+    assert texts(pages[0]) == {(1, 1): "5", (1, 2): "6"}

@@ -321,6 +321,8 @@ struct PageSetup {
   bool fit_to_page = false;
   bool horizontal_centered = false;
   bool vertical_centered = false;
+  // printOptions gridLines: the cell grid is printed (absent: not).
+  bool grid_lines = false;
 };
 
 struct XlsxWorksheet {

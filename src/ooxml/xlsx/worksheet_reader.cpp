@@ -115,6 +115,8 @@ void read_setup_element(const xml::XmlTag& tag, std::string_view local, PageSetu
     auto v = xml::attr_local(tag, "verticalCentered");
     setup.horizontal_centered = h && parse_bool_text(*h);
     setup.vertical_centered = v && parse_bool_text(*v);
+    auto grid = xml::attr_local(tag, "gridLines");
+    setup.grid_lines = grid && parse_bool_text(*grid);
   } else if (local == "pageSetUpPr") {
     auto fit = xml::attr_local(tag, "fitToPage");
     setup.fit_to_page = fit && parse_bool_text(*fit);
