@@ -663,9 +663,13 @@ class BodyReader {
 namespace {
 
 // The page the words give: the first section's over the document's, twips to points, a
-// landscape flag turning a portrait size; what is not given keeps the default.
+// landscape flag turning a portrait size; what is not given keeps RTF's default, Letter
+// (12240 x 15840 twips) with the one-inch margins the office suites print it with.
 PageGeometry rtf_page_geometry(const rtf::RtfPageWords& document, const rtf::RtfPageWords& section) {
   PageGeometry page;
+  page.width = 612;
+  page.height = 792;
+  page.left = page.right = page.top = page.bottom = 72;
   const auto take = [&](std::optional<std::int32_t> rtf::RtfPageWords::*field, double& target) {
     const std::optional<std::int32_t> twips = (section.*field) ? section.*field : document.*field;
     if (twips && *twips >= 0) target = *twips / 20.0;
@@ -677,7 +681,11 @@ PageGeometry rtf_page_geometry(const rtf::RtfPageWords& document, const rtf::Rtf
   take(&rtf::RtfPageWords::top, page.top);
   take(&rtf::RtfPageWords::bottom, page.bottom);
   if ((document.landscape || section.landscape) && page.width < page.height) std::swap(page.width, page.height);
-  return checked_page_geometry(page);
+  const PageGeometry checked = checked_page_geometry(page);
+  const bool kept = checked.width == page.width && checked.height == page.height && checked.left == page.left &&
+                    checked.right == page.right && checked.top == page.top && checked.bottom == page.bottom;
+  // A size the words give that cannot be laid out falls back to the default page.
+  return kept ? page : rtf_page_geometry({}, {});
 }
 
 }  // namespace
