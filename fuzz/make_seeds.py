@@ -346,6 +346,9 @@ def pdf_document_seeds():
     ]
     flate = list(bodies)
     flate[3] = _stream(zlib.compress(content), b"/Filter /FlateDecode ")
+    # The compressed content cut in half: drawn as far as read, with the damage notice.
+    flate_cut = list(bodies)
+    flate_cut[3] = _stream(zlib.compress(content)[:len(zlib.compress(content)) // 2], b"/Filter /FlateDecode ")
     two_pages = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
@@ -358,6 +361,7 @@ def pdf_document_seeds():
         "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),
+        "flate_cut.pdf": pdf_bytes(flate_cut),
         "two_pages.pdf": pdf_bytes(two_pages),
         "broken_xref.pdf": pdf_bytes(bodies, xref_offsets=False),
         "encrypted.pdf": pdf_bytes(bodies, trailer_extra=b"/Encrypt << /Filter /Standard /V 1 /R 2 >> "),

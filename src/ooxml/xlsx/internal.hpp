@@ -94,7 +94,7 @@ std::string parse_argb_color(std::string_view text);
 // The handler returns a Status; its failure ends the pass.
 template <class Handler>
 Status run_xml_pass(std::string_view bytes, std::uint64_t budget, const std::string& limit_message, Handler&& handler,
-                    bool trim_text = false);
+                    bool trim_text = false, bool* cut_short = nullptr);
 // The text of a Text event as UTF-8: InvalidInput "invalid {label}: {error}" otherwise.
 Status append_xml_text(std::string_view text, std::string_view label, std::string& out);
 // The text of a Reference event: InvalidInput "invalid XML reference in {label}: ...".
@@ -129,7 +129,9 @@ struct XlsxWorkbook {
 };
 
 Result<XlsxWorkbook> read_workbook_xml(std::string_view bytes, std::uint64_t max_events);
-Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std::uint64_t max_events);
+// `cut_short` (when given) is set when the part ends before its root element closes.
+Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std::uint64_t max_events,
+                                                     bool* cut_short = nullptr);
 
 // ---------------------------------------------------------------------------------------
 // Styles (styles_reader.cpp)
@@ -348,6 +350,8 @@ struct XlsxWorksheet {
   // A chart sheet (the workbook's relationship to it is of the chartsheet type): its page is
   // its chart alone, with no cell grid behind it.
   bool chart_sheet = false;
+  // The part ends before its root element closes: the cells after the cut are lost.
+  bool cut_short = false;
 
   bool column_hidden(std::uint64_t col) const { return col < hidden_columns.size() && hidden_columns[col]; }
   std::optional<double> stored_column_width(std::uint64_t col) const {

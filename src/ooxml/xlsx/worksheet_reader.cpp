@@ -793,7 +793,9 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
   const std::string limit_message =
       "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) +
       " XML events; raise the max_xml_events option to convert it";
-  LQ_TRY(run_xml_pass(bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }));
+  LQ_TRY(run_xml_pass(
+      bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }, false,
+      &sheet.cut_short));
   LQ_TRY(walk.finish());
   return sheet;
 }
