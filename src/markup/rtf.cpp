@@ -190,6 +190,8 @@ Status Reader::check_block_count() const {
 }
 
 Status Reader::flush_paragraph() {
+  // A paragraph outside the table that was being read starts below it.
+  if (!table.in_table && note_depth == 0) LQ_TRY(flush_table());
   const std::string_view trimmed = trim_unicode_white_space(paragraph);
   if (styled) {
     flush_styled_paragraph(trimmed);
@@ -323,6 +325,7 @@ class BodyReader {
     }
     LQ_TRY(r_.flush_ansi());
     LQ_TRY(r_.emit_pending_surrogate());
+    r_.table.in_table = false;
     LQ_TRY(r_.flush_paragraph());
     if (!r_.footnotes.empty() || !r_.endnotes.empty()) {
       r_.notice("RTF footnotes and endnotes are shown once after the main text");
@@ -494,7 +497,12 @@ class BodyReader {
 
   Result<std::size_t> act(const ControlWord& word) {
     const std::string& n = word.name;
-    if (n == "par" || n == "row") {
+    LQ_ASSIGN_OR_RETURN(const bool table_word, r_.table_word(word));
+    if (table_word) return word.next;
+    if (n == "par" && r_.table.in_table && r_.note_depth == 0) {
+      // A paragraph of a cell is a line of the cell.
+      LQ_TRY(r_.push_char('\n'));
+    } else if (n == "par" || n == "row") {
       LQ_TRY(r_.flush_paragraph());
     } else if (n == "line") {
       LQ_TRY(r_.push_char('\n'));
