@@ -177,3 +177,18 @@ def test_horizontal_bars_run_from_the_origin(tmp_path, orientation, first_lowest
     assert (ys == sorted(ys)) == (not first_lowest)
     bar_tops = [numbers(nodes[f"bar-0-{i}"].get("d"))[1] for i in range(5)]
     assert (bar_tops[0] > bar_tops[4]) == first_lowest
+
+
+def test_second_axis_title_stands_at_the_right(tmp_path):
+    def axis(ax_id, pos, title):
+        return (f'<c:valAx><c:axId val="{ax_id}"/><c:axPos val="{pos}"/><c:title><c:tx><c:rich><a:p><a:r>'
+                f"<a:t>{title}</a:t></a:r></a:p></c:rich></c:tx></c:title></c:valAx>")
+    part = chart_xml(BAR_LINE_SECONDARY, legend=False).replace(
+        "</c:plotArea>", axis(2, "l", "Sales") + axis(4, "r", "Share") + "</c:plotArea>")
+    _, nodes = draw(tmp_path, part)
+    assert text_of(nodes["axis-title-1"]) == "Sales"
+    assert text_of(nodes["axis-title-2"]) == "Share"
+    # Turned a quarter right, right of the second axis.
+    transform = nodes["axis-title-2"].get("transform")
+    values = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", transform)]
+    assert values[:4] == [0, 1, -1, 0] and values[4] > numbers(nodes["secondary-axis"].get("d"))[0]

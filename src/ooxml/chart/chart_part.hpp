@@ -97,6 +97,8 @@ struct ChartPartModel {
   // Axis titles, by where the axis lies: below the plot, or beside it.
   std::string horizontal_axis_title;
   std::string vertical_axis_title;
+  // The title of a value axis at the right of the plot (the second axis of a combination).
+  std::string right_axis_title;
   // The value axis's number format (its own, or the values' when it is source-linked).
   std::string value_axis_format;
   // The chart area's fill (c:chartSpace/c:spPr): white unless the part gives a colour, or

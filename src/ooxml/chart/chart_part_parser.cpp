@@ -395,7 +395,9 @@ class ChartPartParser {
         return {};
       case TextTarget::AxisTitle:
         if (!buffer_.empty()) {
-          std::string& title = axis_vertical_ ? model_.vertical_axis_title : model_.horizontal_axis_title;
+          std::string& title = !axis_vertical_ ? model_.horizontal_axis_title
+                               : axis_right_   ? model_.right_axis_title
+                                               : model_.vertical_axis_title;
           if (!title.empty()) title.push_back(' ');
           title += buffer_;
         }
@@ -485,8 +487,10 @@ class ChartPartParser {
       // The axis's place decides where its title goes; category axes lie below unless placed.
       const auto pos = xml::attr_local(event, "val").value_or("b");
       axis_vertical_ = pos == "l" || pos == "r";
+      axis_right_ = pos == "r";
     } else if (is_axis_element(local)) {
       axis_vertical_ = local == "valAx";
+      axis_right_ = false;
     } else if (local == "noFill") {
       if (series_ && stack_at(0) == "ln" && stack_at(1) == "spPr" && stack_at(2) == "ser") series_->line_hidden = true;
     }
@@ -515,6 +519,8 @@ class ChartPartParser {
   std::uint64_t slots_used_ = 0;
   // Whether the axis being read lies beside the plot (its title is drawn upright).
   bool axis_vertical_ = false;
+  // Whether it lies at the right of the plot (a second value axis).
+  bool axis_right_ = false;
   // The value axis takes its number format from the values (numFmt sourceLinked).
   bool value_axis_linked_ = false;
   bool ref_is_format_ = false;

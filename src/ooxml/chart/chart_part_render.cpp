@@ -1015,8 +1015,16 @@ void draw_combination(const ChartPartModel& model, Frame& f, std::vector<Node>& 
   const std::optional<AxisScale> primary = union_scale(parts, model, false, f);
   const std::optional<AxisScale> secondary = union_scale(parts, model, true, f);
   if (secondary) {
-    f.W = std::max(f.W - 30, 12.0);
+    const double title = model.right_axis_title.empty() ? 0 : f.axis_title_size + 4;
+    f.W = std::max(f.W - 30 - title, 12.0);
     f.R = f.L + f.W;
+    if (title > 0) {
+      // Upright along the right of the second axis's labels, turned a quarter right.
+      Node node = chart_text_node(f.prefix + "-axis-title-2", model.right_axis_title, 0, 0, TextAnchor::Middle,
+                                  f.axis_title_size, "chart-axis-title");
+      std::get<TextNode>(node.v).transform = {0, 1, -1, 0, f.R + 30 + 2, f.T + f.H * 0.5};
+      out.push_back(std::move(node));
+    }
   }
   f.value = primary.value_or(secondary.value_or(AxisScale{}));
   f.banded = bars;
