@@ -192,3 +192,20 @@ def test_second_axis_title_stands_at_the_right(tmp_path):
     transform = nodes["axis-title-2"].get("transform")
     values = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", transform)]
     assert values[:4] == [0, 1, -1, 0] and values[4] > numbers(nodes["secondary-axis"].get("d"))[0]
+
+
+def test_points_keep_their_own_fills_and_the_first_slice_its_angle(tmp_path):
+    # A gauge: a doughnut whose last point is unpainted, turned to start at the left.
+    points = ('<c:dPt><c:idx val="0"/><c:spPr><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill></c:spPr></c:dPt>'
+              '<c:dPt><c:idx val="2"/><c:spPr><a:noFill/></c:spPr></c:dPt>')
+    ring = coloured("Ring", [1, 1, 2], "4472C4", categories=["a", "b", "c"]).replace(
+        "<c:cat>", points + "<c:cat>")
+    part = chart_xml(group("doughnutChart", ring, settings='<c:firstSliceAng val="270"/><c:holeSize val="50"/>'),
+                     legend=False)
+    _, nodes = draw(tmp_path, part)
+    assert nodes["slice-0"].get("fill") == "#00FF00"
+    assert "slice-2" not in nodes
+    # The first slice starts at the left (270 degrees clockwise from the top).
+    start = numbers(nodes["slice-0"].get("d"))[2:4]
+    centre = numbers(nodes["slice-0"].get("d"))[0:2]
+    assert start[0] < centre[0] and abs(start[1] - centre[1]) < 0.01

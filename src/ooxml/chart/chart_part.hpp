@@ -53,6 +53,9 @@ struct ChartPartSeries {
   bool line_hidden = false;
   // The number format of the values as the part caches it (c:numCache/c:formatCode).
   std::string format_code;
+  // The points' own fills (c:dPt): "#RRGGBB", or "none" for a point left unpainted; by
+  // point index, empty where the point has none.
+  std::vector<std::string> point_fills;
   // Bubble sizes (c:bubbleSize), by point.
   std::vector<std::optional<double>> sizes;
   // The chart group (ChartPartModel::groups) the series belongs to.
@@ -68,6 +71,8 @@ struct ChartPartGroup {
   bool secondary = false;
   // A radar drawn as filled areas (c:radarStyle val="filled").
   bool filled = false;
+  // The angle of a pie's or doughnut's first slice, degrees clockwise from the top.
+  double first_slice_angle = 0;
   std::vector<std::uint32_t> axis_ids;
   // The group is drawn (its kind is one the preview knows).
   bool drawn = true;

@@ -69,6 +69,9 @@ ScatterStyle scatter_style_of(const std::optional<std::string>& val) {
   return ScatterStyle::Other;
 }
 
+// The data points whose own fills are kept.
+constexpr std::size_t kMaxPointFills = 4096;
+
 // The chart groups one plot area may hold.
 constexpr std::size_t kMaxChartGroups = 16;
 
@@ -330,6 +333,14 @@ class ChartPartParser {
     } else if (local == "grouping") {
       model_.grouping = grouping_of(xml::attr_local(event, "val"));
       if (ChartPartGroup* group = open_group()) group->grouping = model_.grouping;
+    } else if (local == "firstSliceAng") {
+      const auto angle = unsigned_value(xml::attr_local(event, "val"));
+      if (ChartPartGroup* group = open_group(); group && angle && *angle <= 360) {
+        group->first_slice_angle = static_cast<double>(*angle);
+      }
+    } else if (local == "idx" && series_ && stack_at(0) == "dPt") {
+      const auto index = unsigned_value(xml::attr_local(event, "val"));
+      point_ = index && *index < kMaxPointFills ? std::optional<std::size_t>(*index) : std::nullopt;
     } else if (local == "radarStyle") {
       if (ChartPartGroup* group = open_group()) group->filled = xml::attr_local(event, "val") == "filled";
     } else if (local == "axId" && !series_) {
@@ -456,6 +467,10 @@ class ChartPartParser {
         return;
       }
       if (!series_) return;
+      if (stack_at(0) == "solidFill" && stack_at(1) == "spPr" && stack_at(2) == "dPt") {
+        set_point_fill(*color);
+        return;
+      }
       // Only the series' own shape properties: not those of its points, markers or labels.
       if (stack_at(0) == "solidFill" && stack_at(1) == "spPr" && stack_at(2) == "ser") {
         series_->fill_color = color;
@@ -493,7 +508,15 @@ class ChartPartParser {
       axis_right_ = false;
     } else if (local == "noFill") {
       if (series_ && stack_at(0) == "ln" && stack_at(1) == "spPr" && stack_at(2) == "ser") series_->line_hidden = true;
+      if (series_ && stack_at(0) == "spPr" && stack_at(1) == "dPt") set_point_fill("none");
     }
+  }
+
+  // The fill of the data point being read (c:dPt after its c:idx).
+  void set_point_fill(std::string fill) {
+    if (!series_ || !point_) return;
+    if (series_->point_fills.size() <= *point_) series_->point_fills.resize(*point_ + 1);
+    series_->point_fills[*point_] = std::move(fill);
   }
 
   template <class T>
@@ -519,6 +542,8 @@ class ChartPartParser {
   std::uint64_t slots_used_ = 0;
   // Whether the axis being read lies beside the plot (its title is drawn upright).
   bool axis_vertical_ = false;
+  // The index of the data point (c:dPt) being read.
+  std::optional<std::size_t> point_;
   // Whether it lies at the right of the plot (a second value axis).
   bool axis_right_ = false;
   // The value axis takes its number format from the values (numFmt sourceLinked).

@@ -256,8 +256,10 @@ struct Frame {
   std::size_t bands = 0;
   // The category labels are drawn (once per plot area).
   bool category_labels = true;
-  // The share of the full radius a pie takes (a pie inside a doughnut's hole).
+  // The share of the full radius a pie takes, and where its first slice starts (degrees
+  // clockwise from the top).
   double pie_scale = 1;
+  double first_slice_angle = 0;
 };
 
 // The sizes the part gives, over the chart's default size, over today's sizes.
@@ -388,17 +390,24 @@ void draw_pie(const ChartPartModel& model, const Frame& f, std::vector<Node>& ou
   const double cx = f.L + f.W * 0.5;
   const double cy = f.T + f.H * 0.5;
   const double r = 0.45 * std::min(f.W, f.H) * f.pie_scale;
-  double a0 = -std::numbers::pi / 2;
+  const ChartPartSeries& series = model.series.front();
+  double a0 = -std::numbers::pi / 2 + f.first_slice_angle * std::numbers::pi / 180;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!values[i]) continue;
     const double sweep = std::max(*values[i], 0.0) / total * 2 * std::numbers::pi;
     const double a1 = a0 + sweep;
     const double large = sweep > std::numbers::pi ? 1 : 0;
+    // A point's own fill, or none for a point left unpainted (the hidden half of a gauge).
+    const std::string own = i < series.point_fills.size() ? series.point_fills[i] : std::string();
+    if (own == "none") {
+      a0 = a1;
+      continue;
+    }
     out.push_back(chart_path_node(
         f.prefix + "-slice-" + std::to_string(i),
         path_data("M {} {} L {} {} A {} {} 0 {} 1 {} {} Z", {cx, cy, cx + r * std::cos(a0), cy + r * std::sin(a0), r, r,
                                                              large, cx + r * std::cos(a1), cy + r * std::sin(a1)}),
-        solid_paint(chart_part_palette(i)), chart_stroke("#FFFFFF", 0.5), "chart-slice"));
+        solid_paint(own.empty() ? chart_part_palette(i) : own), chart_stroke("#FFFFFF", 0.5), "chart-slice"));
     if (model.data_labels || model.series.front().data_labels) {
       const double mid = (a0 + a1) * 0.5;
       const double lr = model.kind == ChartPartKind::Doughnut ? r * 0.88 : r * 0.65;
@@ -1002,12 +1011,15 @@ void draw_combination(const ChartPartModel& model, Frame& f, std::vector<Node>& 
     bars = bars || model.groups[g].kind == ChartPartKind::Bar;
   }
   if (pie_like(model)) {
-    // The doughnut keeps its ring; a pie fills the hole.
-    const double hole = (model.inner_percent ? *model.inner_percent : 75) / 100.0;
-    for (const ChartPartModel& part : parts) {
+    // The groups one over the other in their order, each at the plot's full size, as the
+    // office suites draw them: a pie after a doughnut covers its ring where it is painted
+    // (a gauge's needle), and shows it where its points are left unpainted.
+    for (std::size_t g = 0, k = 0; g < model.groups.size(); ++g) {
+      if (!model.groups[g].drawn) continue;
+      const ChartPartModel& part = parts[k];
       Frame pf = f;
-      pf.prefix += "-group-" + std::to_string(&part - parts.data());
-      if (part.kind == ChartPartKind::Pie) pf.pie_scale = hole * 0.98;
+      pf.prefix += "-group-" + std::to_string(k++);
+      pf.first_slice_angle = model.groups[g].first_slice_angle;
       draw_pie(part, pf, out);
     }
     return;
@@ -1126,6 +1138,7 @@ std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_vie
     const bool axes = !pie_like(model) && model.kind != ChartPartKind::Radar;
     if (axes) draw_axes(model, f, out);
     const bool filled = !model.groups.empty() && model.groups.front().filled;
+    if (!model.groups.empty()) f.first_slice_angle = model.groups.front().first_slice_angle;
     draw_kind(model, f, out, filled);
   }
   if (model.legend) draw_chart_legend(model, f, out);
