@@ -209,3 +209,11 @@ def test_points_keep_their_own_fills_and_the_first_slice_its_angle(tmp_path):
     start = numbers(nodes["slice-0"].get("d"))[2:4]
     centre = numbers(nodes["slice-0"].get("d"))[0:2]
     assert start[0] < centre[0] and abs(start[1] - centre[1]) < 0.01
+
+
+def test_pie_legend_shows_the_points_own_fills(tmp_path):
+    points = '<c:dPt><c:idx val="1"/><c:spPr><a:solidFill><a:srgbClr val="FF00FF"/></a:solidFill></c:spPr></c:dPt>'
+    pie = coloured("P", [1, 2, 3], "4472C4", categories=["a", "b", "c"]).replace("<c:cat>", points + "<c:cat>")
+    _, nodes = draw(tmp_path, chart_xml(group("pieChart", pie)))
+    assert nodes["slice-1"].get("fill") == nodes["legend-swatch-1"].get("fill") == "#FF00FF"
+    assert nodes["slice-0"].get("fill") == nodes["legend-swatch-0"].get("fill")

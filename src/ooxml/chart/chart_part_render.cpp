@@ -304,6 +304,16 @@ std::string take_chars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at)) + "\u2026";
 }
 
+// The colour of a pie's slice `i` as its legend shows it: the point's own fill, else the
+// palette's.
+std::string slice_fill(const ChartPartModel& model, std::size_t i) {
+  if (!model.series.empty()) {
+    const auto& fills = model.series.front().point_fills;
+    if (i < fills.size() && !fills[i].empty() && fills[i] != "none") return fills[i];
+  }
+  return chart_part_palette(i);
+}
+
 void draw_chart_legend(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
   struct Entry {
     std::size_t index;
@@ -332,11 +342,10 @@ void draw_chart_legend(const ChartPartModel& model, const Frame& f, std::vector<
   const double oy = f.T + 8;
   for (std::size_t k = 0; k < entries.size() && k < rows; ++k) {
     const double yk = oy + pitch * static_cast<double>(k);
-    out.push_back(chart_path_node(f.prefix + "-legend-swatch-" + std::to_string(k), chart_rect_path(ox, yk, 7, 7),
-                                  solid_paint(pie ? chart_part_palette(entries[k].index)
-                                                  : series_fill(model, entries[k].index)),
-                                  unpainted_stroke(),
-                                  "chart-legend-swatch"));
+    out.push_back(
+        chart_path_node(f.prefix + "-legend-swatch-" + std::to_string(k), chart_rect_path(ox, yk, 7, 7),
+                        solid_paint(pie ? slice_fill(model, entries[k].index) : series_fill(model, entries[k].index)),
+                        unpainted_stroke(), "chart-legend-swatch"));
     out.push_back(chart_text_node(f.prefix + "-legend-label-" + std::to_string(k),
                                   take_chars(entries[k].text, label_length), ox + 11, yk + 3.5 + f.legend_size * 3 / 7,
                                   TextAnchor::Start, f.legend_size, "chart-legend-label"));
