@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kMaxBlocks = 200000;
 constexpr std::size_t kMaxFieldDepth = 128;
 constexpr std::size_t kMaxTableCells = 64;
-constexpr std::size_t kMaxTableRows = 100000;
+constexpr std::size_t kMaxTableRows = 200000;
 constexpr std::string_view kTab = "    ";
 constexpr std::string_view kObjectPlaceholder = "[embedded object]";
 constexpr std::string_view kControlsWarning =
@@ -132,14 +132,14 @@ class StoryWalk {
   // document's formatting, a mark right after a cell's is the row's).
   Status end_cell() {
     WordTableMark mark;
-    if (format_) {
-      mark = word_table_mark(*format_, cp_, table_cp_);
-    } else {
-      mark.row_end = last_was_cell_ && paragraph_.empty();
-    }
+    if (format_) mark = word_table_mark(*format_, cp_, table_cp_);
+    // A mark whose paragraph says nothing of a table (no formatting, or none read for it):
+    // a mark right after a cell's is the row's.
+    if (!mark.in_table && !mark.row_end) mark.row_end = last_was_cell_ && paragraph_.empty();
     last_was_cell_ = true;
+    // A row of more cells than a table can hold ends there.
+    if (!mark.row_end && row_cells_.size() >= kMaxTableCells) LQ_TRY(end_row(mark));
     if (!mark.row_end) {
-      if (row_cells_.size() >= kMaxTableCells) return ConvertError::limit("legacy Word table row exceeds 64 cells");
       row_cells_.emplace_back(trim_unicode_white_space(paragraph_));
       paragraph_.clear();
       runs_.clear();
@@ -147,8 +147,13 @@ class StoryWalk {
     }
     paragraph_.clear();
     runs_.clear();
+    return end_row(mark);
+  }
+
+  // The open row's cells as a row of the table, at the widths and lines `mark` gives.
+  Status end_row(const WordTableMark& mark) {
     if (row_cells_.empty()) return ok_status();
-    if (table_.rows.size() >= kMaxTableRows) return ConvertError::limit("legacy Word table exceeds 100000 rows");
+    if (table_.rows.size() >= kMaxTableRows) return ConvertError::limit("legacy Word table exceeds 200000 rows");
     if (table_.rows.empty()) {
       for (std::size_t i = 0; i + 1 < mark.edges.size(); ++i) {
         table_.column_widths.push_back(std::max(mark.edges[i + 1] - mark.edges[i], 0.0));

@@ -81,7 +81,7 @@ struct RtfPageWords {
 // defined, the row's finished cells, and the rows so far, each cell with its lined sides
 // (bit 0 top, 1 right, 2 bottom, 3 left).
 inline constexpr std::size_t kMaxRtfTableCells = 64;
-inline constexpr std::size_t kMaxRtfTableRows = 100000;
+inline constexpr std::size_t kMaxRtfTableRows = 200000;
 struct RtfTableState {
   std::vector<std::int32_t> cellx;
   std::vector<std::uint8_t> cell_sides;

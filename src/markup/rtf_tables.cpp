@@ -110,14 +110,20 @@ Result<bool> Reader::table_word(const ControlWord& word) {
     const std::string_view text = trim_unicode_white_space(paragraph);
     if (!t.type)
       t.type = spans.empty() ? RtfCharType{live.half_points, live.bold, live.italic, live.font} : spans.front().second;
-    if (t.cells.size() < kMaxRtfTableCells) t.cells.emplace_back(text);
+    // A row of more cells than a table can hold ends there.
+    if (t.cells.size() >= kMaxRtfTableCells) {
+      t.sides.push_back(row_cell_sides(t, t.cells.size()));
+      t.rows.push_back(std::move(t.cells));
+      t.cells.clear();
+    }
+    t.cells.emplace_back(text);
     paragraph.clear();
     spans.clear();
     return true;
   }
   // The row's end: its cells as one row of the table.
   if (!t.cells.empty()) {
-    if (t.rows.size() >= kMaxRtfTableRows) return ConvertError::limit(std::string("RTF table exceeds 100000 rows"));
+    if (t.rows.size() >= kMaxRtfTableRows) return ConvertError::limit(std::string("RTF table exceeds 200000 rows"));
     if (t.widths.empty()) {
       std::int32_t at = t.left;
       for (const std::int32_t edge : t.cellx) {

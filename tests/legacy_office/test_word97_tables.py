@@ -61,3 +61,20 @@ def test_a_cell_of_two_paragraphs_keeps_both_lines(tmp_path):
     at = placed(pages[0])
     assert at["top"][0] == at["bottom"][0] and at["bottom"][1] > at["top"][1]
     assert at["B"][1] == at["top"][1]
+
+
+def test_a_row_of_more_cells_than_a_table_holds_goes_on_below(tmp_path):
+    # More cell marks than a row holds before the row-end mark: the cells still reach the page.
+    report, pages = convert(tmp_path, table_doc([["x"] * 70], widths=(100,) * 3))
+    cells = [(float(y), t) for _x, y, t in TEXT.findall(pages[0]) if t == "x"]
+    assert len(cells) == 70
+    # 64 in the first row, the 6 after them in a row below.
+    rows = sorted({y for y, _t in cells})
+    assert len(rows) == 2 and [y for y, _t in cells].count(rows[1]) == 6
+
+
+def test_cells_without_formatting_end_their_row_at_a_doubled_mark(tmp_path):
+    from word97_builder import doc_file
+    _, pages = convert(tmp_path, doc_file(runs=[("A\x07B\x07\x07C\x07D\x07\x07\rafter\r", True)]))
+    at = placed(pages[0])
+    assert at["A"][1] == at["B"][1] < at["C"][1] == at["D"][1] < at["after"][1]
