@@ -604,4 +604,21 @@ Result<std::optional<std::string>> find_html_base_href(std::string_view text, st
 // html_to_blocks for the HTML outputs of notebook cells: no images, warnings dropped.
 Result<std::vector<DocumentBlock>> notebook_html_to_blocks(std::string_view text, std::uint64_t max_events);
 
+// A table of a word-processing document read row by row (RTF, Word 97): each cell's text
+// and which of its sides have a line (bit 0 top, 1 right, 2 bottom, 3 left), the columns'
+// widths in points (the first row's), and the type and side padding of its text. The first
+// row stands as the table's header row, drawn as the others are.
+struct OfficeTableRows {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::vector<std::uint8_t>> sides;
+  std::vector<double> column_widths;
+  StyledRun type;
+  double padding = 5.4;
+  double border_width = 0.5;
+};
+
+// The styled table block of such a table: cells in their columns, rows under each other,
+// lines where the cells have them. `table.rows` must not be empty.
+DocumentBlock office_table_block(OfficeTableRows table);
+
 }  // namespace lq
