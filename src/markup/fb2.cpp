@@ -26,6 +26,7 @@
 #include "markup/markup.hpp"
 #include "markup/xml_text.hpp"
 #include "sniff/sniff_text.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -225,7 +226,8 @@ Result<std::string> read_fb2_zip_document(const Path& input_path, const ConvertO
     if (error.kind == ErrorKind::LimitExceeded) return ConvertError::limit(limit_message);
     return error;
   }
-  std::string text(input_text(*read));
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> decoded, xml::xml_document_as_utf8(input_text(*read)));
+  std::string text = decoded ? std::move(*decoded) : std::string(input_text(*read));
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("FictionBook ZIP document is not UTF-8: " + *fault);
   }
@@ -605,10 +607,17 @@ ConvertResult convert_fb2(const Path& input_path, const ConvertOptions& options,
     const std::uint64_t cap = std::min(options.max_input_bytes, kMaxFb2Bytes);
     LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                         read_input_bounded(input_path, cap, "FictionBook input"));
-    if (std::optional<std::string> fault = utf8_error_text(input_text(bytes))) {
+    // A book that declares an encoding of one byte a character (often windows-1251) is read
+    // as its UTF-8 text.
+    LQ_ASSIGN_OR_RETURN(std::optional<std::string> decoded, xml::xml_document_as_utf8(input_text(bytes)));
+    if (decoded) {
+      text = std::move(*decoded);
+    } else {
+      text.assign(input_text(bytes));
+    }
+    if (std::optional<std::string> fault = utf8_error_text(text)) {
       return ConvertError::invalid("FictionBook input is not UTF-8: " + *fault);
     }
-    text.assign(input_text(bytes));
   }
   LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, fb2_text_blocks(text, options));
   if (parsed.blocks.empty()) return ConvertError::invalid("FictionBook contains no renderable main-body content");
