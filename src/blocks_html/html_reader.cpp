@@ -22,6 +22,13 @@ bool is_skipped_element(std::string_view name) {
   return name == "head" || name == "style" || name == "script" || name == "noscript" || name == "template";
 }
 
+// The elements a document's head holds; any other start tag there begins the body.
+bool is_head_content(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"base",   "basefont", "bgsound", "link",     "meta",    "noframes",
+                                                "script", "style",    "title",   "template", "noscript"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
 bool is_flushing_start(std::string_view n) {
   static constexpr std::string_view kNames[] = {
       "p",          "div", "nav", "pre", "main", "aside", "figure", "footer", "header", "article", "section",
@@ -62,6 +69,13 @@ Result<xml::XmlEvent> HtmlEventReader::next() {
 
 Status HtmlReaderState::on_start(const xml::XmlTag& tag) {
   const std::string_view name = local_name(tag.name);
+  // A head that is never closed ends where an element that belongs in the body begins (the
+  // body itself or its content), as the HTML parsing algorithm implies its end tag.
+  if (in_head_ && skip_depth_ == 1 && !is_head_content(name)) {
+    skip_depth_ = 0;
+    in_head_ = false;
+  }
+  if (name == "head" && skip_depth_ == 0) in_head_ = true;
   if (is_skipped_element(name)) ++skip_depth_;
   OpenKind kind = OpenKind::NotListed;
   if (!is_void_element(tag.name)) {
@@ -160,6 +174,7 @@ void HtmlReaderState::line_break() { (in_cell() ? cell_text_ : paragraph_text_).
 Status HtmlReaderState::on_end(std::string_view raw_name) {
   const std::string_view name = local_name(raw_name);
   if (is_skipped_element(name) && skip_depth_ > 0) --skip_depth_;
+  if (name == "head") in_head_ = false;
   if (skip_depth_ == 0) LQ_TRY(end_action(name));
   // The parser has checked that the end tag closes the innermost open element, so its
   // record is the last one; a void-named element was never listed and removes nothing.

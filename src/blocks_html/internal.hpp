@@ -148,7 +148,7 @@ class BlockLayout {
   PageSink& sink_;
   std::uint64_t max_pages_;
   PageGeometry geometry_;
-  double base_left_ = 0;  // the left edge outside every quote
+  double base_left_ = 0;    // the left edge outside every quote
   std::string background_;  // the outline of every page's background
   std::uint8_t quote_depth_ = 0;
   std::uint64_t page_no_ = 1;
@@ -411,6 +411,8 @@ class HtmlReaderState {
   std::string paragraph_text_;
   std::string cell_text_;
   std::uint64_t skip_depth_ = 0;
+  // Whether the skipping is a head's alone, which a start tag of the body closes.
+  bool in_head_ = false;
   std::vector<OpenKind> open_;
   std::uint64_t open_list_items_ = 0;
   std::uint64_t open_pre_ = 0;
