@@ -207,6 +207,7 @@ def drawing_scale(drawing):
     ('<svg viewBox="0 0 24 24" width="50%">', 0.5 * TEXT_WIDTH),
     ('<svg viewBox="0 0 24 24" width="24" height="24">', 24),
     ('<svg viewBox="0 0 24 24" width="50 %">', 24),
+    # A root of no size standing on its own (a fixed-layout book's page) fits its block.
     ('<svg viewBox="0 0 2000 100">', TEXT_WIDTH),
 ], ids=["2%", "100%", "50%", "points", "not a percentage", "wider than the text"])
 def test_a_percentage_width_is_a_share_of_the_text_area(tmp_path, root, width):
@@ -240,3 +241,66 @@ def test_drawings_of_many_subpaths_stay_within_the_budget(tmp_path):
                           capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, done.stderr
     assert "HTML inline SVG drawings beyond the document's budget were left out" in json.loads(done.stdout)
+
+
+SPRITE = ('<svg style="display: none;"><symbol id="a" viewBox="0 0 24 24"><path d="M9 18l6-6-6-6"/></symbol>'
+          '<symbol id="b" viewBox="0 0 32 16"><rect width="32" height="16"/></symbol></svg>')
+
+
+def drawing_boxes(result):
+    """The width and height each drawing stands at on its page, from its clip box."""
+    boxes = []
+    for root in result.roots():
+        for clip in root.iter(SVG + "clipPath"):
+            if clip.get("id", "").startswith("svg_") and clip.get("id").endswith("-box"):
+                numbers = re.findall(r"[-\d.]+", clip.find(SVG + "path").get("d"))
+                boxes.append((float(numbers[2]), float(numbers[3])))
+    return boxes
+
+
+def test_sprite_icons_take_a_line_each_on_one_page(tmp_path):
+    # The recipe: a hidden sprite, ten icons that use its symbol. It gave 11 pages of empty
+    # 487 x 365 pt boxes.
+    items = "".join(f'<li>Item {n} <svg><use href="#a"/></svg></li>' for n in range(10))
+    result = convert(tmp_path, page(f"{SPRITE}<p>Before.</p><ul>{items}</ul><p>After.</p>"), "page.html")
+    assert len(result.svgs) == 1
+    assert len(result.drawings()) == 10
+    assert all(len(list(d.iter(SVG + "path"))) == 1 for d in result.drawings())
+    assert drawing_boxes(result) == [(16.0, 16.0)] * 10
+    assert result.lines()[0] == "Before." and result.lines()[-1] == "After."
+
+
+@pytest.mark.parametrize("head, svg, boxes", [
+    # Hidden by attribute, style, the hidden attribute or the page's style sheet: no room.
+    ("", '<svg display="none" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    ("", '<svg style="color: red; display:none" width="50" height="50"><rect width="9" height="9"/></svg>', []),
+    ("", '<svg hidden width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    ("<style>svg.sprite { display: none }</style>",
+     '<svg class="icons sprite" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    ("<style>#icons { display: none }</style>",
+     '<svg id="icons" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    # Nothing to draw: no room.
+    ("", '<svg width="300" height="200"></svg>', []),
+    ("", '<svg width="300" height="200"><defs><symbol id="c"><rect width="5" height="5"/></symbol></defs></svg>', []),
+    # No size: in a line of text, the viewBox's ratio at the line height; on its own, its
+    # viewBox (made smaller to fit the block); without one, the replaced element's 300 x 150.
+    ("", '<span><svg viewBox="0 0 48 24"><rect width="48" height="24"/></svg></span>', [(32.0, 16.0)]),
+    ("", '<a href="#x"><svg viewBox="0 0 512 512"><rect width="9" height="9"/></svg></a>', [(16.0, 16.0)]),
+    ("", '<ul><li>Go <svg viewBox="0 0 24 24"><rect width="9" height="9"/></svg></li></ul>', [(16.0, 16.0)]),
+    ("", '<svg viewBox="0 0 48 24"><rect width="48" height="24"/></svg>', [(48.0, 24.0)]),
+    ("", '<svg><rect width="500" height="500"/></svg>', [(300.0, 150.0)]),
+    # A lone use of a sprite's symbol is that symbol's box at the line height.
+    ("", SPRITE + '<svg><use href="#b"/></svg>', [(32.0, 16.0)]),
+    ("", SPRITE + '<svg><use xlink:href="#a"/></svg>', [(16.0, 16.0)]),
+    # A sized drawing keeps its size; a visible sprite's symbols serve later drawings too.
+    ("", '<svg width="40" height="20"><defs><symbol id="d" viewBox="0 0 4 2"><rect width="4" height="2"/>'
+         '</symbol></defs><circle cx="5" cy="5" r="4"/></svg><svg width="40" height="20"><use href="#d" width="40"'
+         ' height="20"/></svg>', [(40.0, 20.0), (40.0, 20.0)]),
+], ids=["display attribute", "style", "hidden attribute", "sheet class", "sheet id", "empty", "defs only",
+        "viewbox in a span", "viewbox in a link", "viewbox in a list item", "viewbox on its own", "no viewbox", "symbol box", "xlink symbol", "sized and shared"])
+def test_inline_svg_room(tmp_path, head, svg, boxes):
+    result = convert(tmp_path, f"<html><head>{head}</head><body><p>A</p>{svg}<p>B</p></body></html>", "page.html")
+    assert len(result.svgs) == 1
+    assert drawing_boxes(result) == boxes
+    assert [line for line in result.lines() if line not in ("\u2022 Go", "Go")] == ["A", "B"]
+    assert all(len(list(d.iter(SVG + "path"))) >= 1 for d in result.drawings())
