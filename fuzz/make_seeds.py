@@ -577,9 +577,27 @@ def epub_seeds():
            b'<itemref idref="missing"/></spine></package>')
     ch1 = b'<html><body><h1>One</h1><p>First <img src="../images/a.png" alt="a"/></p></body></html>'
     ch2 = b'<html><body><h1>Two</h1><p>Second</p><img src="http://x/y.png"/></body></html>'
+    # Spine items by type: a picture page, a PDF through its fallback, a fallback loop, a
+    # picture's bytes declared as a document, and a drawing of a package picture.
+    spine_opf = (b'<package><manifest><item id="c1" href="text/ch1.xhtml" media-type="application/xhtml+xml"/>'
+                 b'<item id="p" href="images/a.png" media-type="image/png"/>'
+                 b'<item id="d" href="x.pdf" media-type="application/pdf" fallback="c3"/>'
+                 b'<item id="g" href="images/a.png" media-type="image/gif" fallback="h"/>'
+                 b'<item id="h" href="images/b.gif" media-type="image/gif" fallback="g"/>'
+                 b'<item id="b" href="images/a.png" media-type="application/xhtml+xml"/>'
+                 b'<item id="c3" href="text/ch3.xhtml" media-type="application/xhtml+xml"/></manifest><spine>'
+                 b'<itemref idref="c1"/><itemref idref="p"/><itemref idref="d"/><itemref idref="g"/>'
+                 b'<itemref idref="b"/></spine></package>')
+    ch3 = (b'<html xmlns:xlink="http://www.w3.org/1999/xlink"><body><p>Three</p><svg width="20" height="10">'
+           b'<image width="20" height="10" xlink:href="../images/a.png"/></svg></body></html>')
     return {"book.epub": zip_bytes([("mimetype", b"application/epub+zip"), ("META-INF/container.xml", container),
                                     ("OEBPS/content.opf", opf), ("OEBPS/text/ch1.xhtml", ch1),
-                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)])}
+                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)]),
+            "spine_types.epub": zip_bytes([("mimetype", b"application/epub+zip"),
+                                           ("META-INF/container.xml", container), ("OEBPS/content.opf", spine_opf),
+                                           ("OEBPS/text/ch1.xhtml", ch1), ("OEBPS/text/ch3.xhtml", ch3),
+                                           ("OEBPS/x.pdf", b"%PDF-1.4\n"), ("OEBPS/images/a.png", png),
+                                           ("OEBPS/images/b.gif", b"GIF89a\x01\x00\x01\x00")])}
 
 
 def mobi_seeds():
