@@ -219,9 +219,39 @@ void HtmlReaderState::begin_inline_markup(InlineMarkup::Kind kind, const xml::Xm
   markup.root_tag_end = markup.svg.size();
 }
 
+// The tag with the value of its href (or xlink:href) attribute written as `value`: the
+// attribute's bytes as read stand between the quotes in the tag's raw text.
+std::string with_href(const xml::XmlEvent& event, std::string_view value) {
+  xml::XmlAttrIter it = event.tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok() || local_name(item->attr.key) != "href") continue;
+    const std::string_view raw = event.raw;
+    const std::string_view old = item->attr.raw_value;
+    if (old.data() < raw.data() || old.data() + old.size() > raw.data() + raw.size()) break;
+    const auto at = static_cast<std::size_t>(old.data() - raw.data());
+    return std::string(raw.substr(0, at)) + std::string(value) + std::string(raw.substr(at + old.size()));
+  }
+  return std::string(event.raw);
+}
+
 void HtmlReaderState::add_svg_event(const xml::XmlEvent& event) {
   if (event.kind == xml::XmlEventKind::Reference) {
     append_svg_reference(inline_markup_->svg, event);
+  } else if ((event.kind == xml::XmlEventKind::Start || event.kind == xml::XmlEventKind::Empty) &&
+             local_name(event.tag.name) == "image") {
+    // A picture of the document's own (a package resource, a mail's cid: part) is drawn as
+    // an <img> of the page is; only a reference that leaves the document stays external.
+    const std::optional<std::string> href = html_attr_value(event.tag, "href");
+    const auto* found = href ? find_image(*href) : nullptr;
+    if (found != nullptr && (!charge_images_ || charge_embedded_image(found->second, budget_, warnings_))) {
+      used_image_keys_.insert(found->first);
+      xml::XmlEvent rewritten = event;
+      const std::string tag = with_href(event, found->second.data_uri.str());
+      rewritten.raw = tag;
+      append_svg_tag(inline_markup_->svg, rewritten, inline_markup_->prefix);
+    } else {
+      append_svg_tag(inline_markup_->svg, event, inline_markup_->prefix);
+    }
   } else if (event.kind == xml::XmlEventKind::Start || event.kind == xml::XmlEventKind::Empty ||
              event.kind == xml::XmlEventKind::End) {
     append_svg_tag(inline_markup_->svg, event, inline_markup_->prefix);

@@ -3,6 +3,7 @@ word and MathML flattened into a misleading run ("a12+12"); a drawing is now dra
 through the SVG reader, under its sanitizer and budgets, its texts kept as page text, and a
 formula is written as the MathML reader writes it, a line per table row."""
 
+import base64
 import io
 import json
 import os
@@ -304,3 +305,64 @@ def test_inline_svg_room(tmp_path, head, svg, boxes):
     assert drawing_boxes(result) == boxes
     assert [line for line in result.lines() if line not in ("\u2022 Go", "Go")] == ["A", "B"]
     assert all(len(list(d.iter(SVG + "path"))) >= 1 for d in result.drawings())
+
+
+def small_png(colour):
+    from PIL import Image
+    out = io.BytesIO()
+    Image.new("RGB", (30, 20), colour).save(out, "PNG")
+    return out.getvalue()
+
+
+def picture_chapter_epub(svg_href):
+    """A chapter of an <img> and an inline drawing's <image>, both PNGs in the package."""
+    chapter = ('<html xmlns="http://www.w3.org/1999/xhtml" xmlns:xlink="http://www.w3.org/1999/xlink"><body>'
+               '<p>Pictures</p><img src="img/blue.png"/><svg xmlns="http://www.w3.org/2000/svg" width="300" '
+               f'height="200"><image width="300" height="200" xlink:href="{svg_href}"/></svg></body></html>')
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr("mimetype", "application/epub+zip")
+        z.writestr("META-INF/container.xml", '<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:'
+                   'opendocument:xmlns:container"><rootfiles><rootfile full-path="OEBPS/c.opf"/></rootfiles>'
+                   "</container>")
+        z.writestr("OEBPS/c.opf", '<package xmlns="http://www.idpf.org/2007/opf"><manifest>'
+                   '<item id="c" href="c.xhtml" media-type="application/xhtml+xml"/></manifest>'
+                   '<spine><itemref idref="c"/></spine></package>')
+        z.writestr("OEBPS/c.xhtml", chapter)
+        z.writestr("OEBPS/img/blue.png", small_png("blue"))
+        z.writestr("OEBPS/img/red.png", small_png("red"))
+    return out.getvalue()
+
+
+def related_mail(svg_href, html_type="text/html"):
+    png = base64.b64encode(small_png("red")).decode()
+    return ("From: a@example.org\r\nSubject: art\r\nMIME-Version: 1.0\r\n"
+            'Content-Type: multipart/related; boundary="R"\r\n\r\n'
+            f"--R\r\nContent-Type: {html_type}; charset=utf-8\r\nContent-Location: http://example.org/page.html\r\n\r\n"
+            '<html><body><p>Art</p><svg width="300" height="200"><image width="300" height="200" '
+            f'xlink:href="{svg_href}"/></svg></body></html>\r\n'
+            "--R\r\nContent-Type: image/png\r\nContent-ID: <red@x>\r\n"
+            "Content-Location: http://example.org/red.png\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+            f"{png}\r\n--R--\r\n")
+
+
+@pytest.mark.parametrize("name, data, pictures, external", [
+    # A package resource (or a mail's or saved page's own part) is drawn as an <img> is.
+    ("book.epub", picture_chapter_epub("img/red.png"), 2, None),
+    ("mail.eml", related_mail("cid:red@x"), 1, None),
+    ("page.mht", related_mail("http://example.org/red.png"), 1, None),
+    # Only what leaves the package is external.
+    ("book.epub", picture_chapter_epub("http://example.org/red.png"), 1, "http://example.org/red.png"),
+    ("book.epub", picture_chapter_epub("img/missing.png"), 1, "img/missing.png"),
+], ids=["epub resource", "mail cid", "mhtml location", "epub remote", "epub missing"])
+def test_inline_svg_pictures_of_the_document_are_drawn(tmp_path, name, data, pictures, external):
+    result = convert(tmp_path, data, name)
+    hrefs = [i.get("href") for root in result.roots() for i in root.iter(SVG + "image")]
+    assert len(hrefs) == pictures and all(h.startswith("data:image/png;base64,") for h in hrefs)
+    notices = result.warnings() + result.report["warnings"]
+    left_out = [w for w in notices if "external SVG reference" in w]
+    if external:
+        assert left_out and left_out[0].endswith(external)
+    else:
+        assert left_out == []
+    assert not any("attachment" in w for w in notices)
