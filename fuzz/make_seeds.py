@@ -755,7 +755,30 @@ def raster_seeds():
         "card.pgm": b"\7P5 2 2 65535\n" + bytes(8),
         "card.pam": b"\x08P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\0\x80\0\x7f",
         **{"jpeg-" + name: b"\2" + data for name, data in jpeg_variants().items()},
+        # The chunk filter of kept PNG files: metadata before and after the image data, a
+        # text chunk that breaks off; the inflate budget: a header far past it.
+        "metadata.png": b"\0" + png_with_chunks(png(card), [(b"tIME", bytes(7)), (b"tEXt", b"Comment\0hello")],
+                                                 [(b"zTXt", b"Raw\0\0x"), (b"iTXt", b"XML:com.adobe.xmp\0\0\0\0\0x")]),
+        "metadata_cut.png": b"\0" + png_with_chunks(png(card), [(b"eXIf", b"MM\0*")], [])[:-20],
+        "inflate_bomb.png": b"\0" + png_header_only(65535, 65535),
     }
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png_with_chunks(data, before, after):
+    """The PNG file with chunks added after its header and before its end."""
+    header_end = 8 + 25
+    return (data[:header_end] + b"".join(png_chunk(k, d) for k, d in before) + data[header_end:-12]
+            + b"".join(png_chunk(k, d) for k, d in after) + data[-12:])
+
+
+def png_header_only(width, height):
+    """A grey PNG declaring width x height whose image data is a few rows of zeros."""
+    ihdr = png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+    return b"\x89PNG\r\n\x1a\n" + ihdr + png_chunk(b"IDAT", zlib.compress(bytes(width + 1) * 4)) + png_chunk(b"IEND", b"")
 
 
 TARGETS["raster_fuzz"] = raster_seeds

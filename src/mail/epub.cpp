@@ -11,6 +11,7 @@
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "core/writer/svg_escape.hpp"
 #include "mail/internal.hpp"
 #include "mail/mail.hpp"
@@ -210,7 +211,7 @@ Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images
     if (!charge_epub_image_totals(dims->first, dims->second, length, budget, warnings)) continue;
     budget.image_bytes = new_bytes;
     uri.reserve(length);
-    append_base64(uri, bytes);
+    png::append_picture_base64(uri, bytes);
     map.emplace(source, EmbeddedImage{std::move(uri), dims->first, dims->second, orientation});
     if (source_paths != nullptr) source_paths->emplace(source, std::get<0>(resolved));
   }

@@ -19,6 +19,7 @@
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "core/page.hpp"
 #include "core/read_input.hpp"
 #include "core/temp_file.hpp"
@@ -167,7 +168,7 @@ void finish_binary(Fb2Binary binary, Fb2ImageMap& map, Fb2Totals& totals, std::v
     return;
   }
   std::string uri = "data:" + std::string(*mime) + ";base64,";
-  uri += base64_encode_text(bytes);
+  png::append_picture_base64(uri, bytes);
   map[binary.id] = Fb2EmbeddedImage{std::move(uri), size->first, size->second, orientation};
   totals.pixels = saturating_add(totals.pixels, pixels);
   totals.bytes = saturating_add(totals.bytes, file_bytes);
