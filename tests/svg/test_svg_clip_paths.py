@@ -129,12 +129,13 @@ HALF = '<clipPath id="h" clipPathUnits="objectBoundingBox"><rect width=".5" heig
     pytest.param(f'<style>.eo{{clip-rule:evenodd}}</style><clipPath id="r"><path class="eo" {RING_CLIP}/>'
                  f'</clipPath><rect {FULL} clip-path="url(#r)"/>',
                  [("svg-rect-1", [[(RING_CLIP_D, "evenodd")]])], id="clip-rule-style-sheet"),
-    # clip-path from a style sheet, on a shape and on a group; the element's own value wins.
+    # clip-path from a style sheet, on a shape and on a group; the rule wins over a
+    # presentation attribute (the cascade), the element's own style over the rule.
     pytest.param(f'<style>.k{{clip-path:url(#c)}} g.k {{ clip-path: url("#c") }}</style>{SQUARE}'
                  f'<rect class="k" {FULL}/><g class="k"><circle r="5"/></g><rect class="k" {FULL} '
-                 'clip-path="none"/>',
+                 f'clip-path="none"/><rect class="k" {FULL} style="clip-path:none"/>',
                  [("svg-rect-1", [[(SQUARE_D, "nonzero")]]), ("svg-circle-2", [[(SQUARE_D, "nonzero")]]),
-                  ("svg-rect-3", [])], id="style-sheet-clip-path"),
+                  ("svg-rect-3", [[(SQUARE_D, "nonzero")]]), ("svg-rect-4", [])], id="style-sheet-clip-path"),
     # Pictures: their own clip-path, that of their group, and a sliced picture's own box within.
     pytest.param(f'{SQUARE}<image width="20" height="20" href="{PIXEL}" clip-path="url(#c)"/>'
                  f'<g clip-path="url(#c)"><image width="20" height="10" href="{PIXEL}" '

@@ -83,17 +83,16 @@ struct ClipRef {
   bool from_sheet = false;
 };
 
-// What the clip-path of the tag names: what the style sheets give, then its attribute and
-// `style` declarations in document order, the last one written winning; "none" or anything
-// else is no clip.
+// What the clip-path of the tag names: its attribute, then what the style sheets give, then
+// its `style` declarations (the cascade's order); "none" or anything else is no clip.
 std::optional<ClipRef> clip_reference(const xml::XmlTag& tag, const SvgStyle& sheet) {
   std::optional<ClipRef> ref;
-  if (sheet.clip_path && !sheet.clip_path->empty()) ref = ClipRef{sheet.clip_path, true};
   const auto take = [&ref](std::string_view value) {
     std::optional<std::string> id = parse_svg_clip_reference(value);
     ref.reset();
     if (id) ref = ClipRef{std::make_shared<const std::string>(std::move(*id)), false};
   };
+  std::optional<std::string> own_style;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -101,22 +100,30 @@ std::optional<ClipRef> clip_reference(const xml::XmlTag& tag, const SvgStyle& sh
     if (key == "clip-path") {
       take(xml::attr_value_text(item->attr));
     } else if (key == "style") {
-      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
-                                     [&](const std::string& name, std::string_view v) {
-                                       if (name == "clip-path") take(v);
-                                     });
+      own_style = xml::attr_value_text(item->attr);
     }
+  }
+  if (sheet.clip_path) {
+    ref.reset();
+    if (!sheet.clip_path->empty()) ref = ClipRef{sheet.clip_path, true};
+  }
+  if (own_style) {
+    for_each_svg_style_declaration(*own_style, [&](const std::string& name, std::string_view v) {
+      if (name == "clip-path") take(v);
+    });
   }
   return ref;
 }
 
 // A property the element writes as an attribute or in `style`, read by `parse` over
-// `value`: the last readable one written wins, in document order.
+// `value`: the attribute, then what the style sheets give (`ruled`), then the `style`
+// declarations, the last readable one winning (the cascade's order).
 template <class Parse>
-bool last_written(const xml::XmlTag& tag, std::string_view property, Parse parse, bool value) {
+bool cascaded(const xml::XmlTag& tag, std::string_view property, Parse parse, std::optional<bool> ruled, bool value) {
   const auto take = [&](std::string_view text) {
     if (const std::optional<bool> read = parse(text)) value = *read;
   };
+  std::optional<std::string> own_style;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -124,26 +131,29 @@ bool last_written(const xml::XmlTag& tag, std::string_view property, Parse parse
     if (key == property) {
       take(xml::attr_value_text(item->attr));
     } else if (key == "style") {
-      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
-                                     [&](const std::string& name, std::string_view v) {
-                                       if (name == property) take(v);
-                                     });
+      own_style = xml::attr_value_text(item->attr);
     }
+  }
+  if (ruled) value = *ruled;
+  if (own_style) {
+    for_each_svg_style_declaration(*own_style, [&](const std::string& name, std::string_view v) {
+      if (name == property) take(v);
+    });
   }
   return value;
 }
 
-// Whether the element is drawn at all: display none (in the style sheets, the attribute or
-// `style`, the last one written winning) hides it and its content.
+// Whether the element is drawn at all: display none (by its attribute, the style sheets or
+// its `style`, in the cascade's order) hides it and its content.
 bool displayed(const xml::XmlTag& tag, const SvgStyle& sheet) {
-  return !last_written(tag, "display", parse_svg_display_none, sheet.display_none.value_or(false));
+  return !cascaded(tag, "display", parse_svg_display_none, sheet.display_none, false);
 }
 
 // The clip-rule a clipPath or one of its shapes fills by: `inherited` (its clipPath's, or
 // nonzero), then what the style sheets give, then its attribute and `style` declarations
 // in document order.
 bool clip_rule_of(const xml::XmlTag& tag, const SvgStyle& sheet, bool inherited) {
-  return last_written(tag, "clip-rule", parse_svg_even_odd, sheet.clip_even_odd.value_or(inherited));
+  return cascaded(tag, "clip-rule", parse_svg_even_odd, sheet.clip_even_odd, inherited);
 }
 
 Element element_of(std::string_view raw_name) {
@@ -400,22 +410,26 @@ bool apply_opacity_attribute(std::string_view key, std::string_view value, Paint
   return true;
 }
 
-// The paint of an element's content: the inherited one with what the document's style
-// sheets give the element, then its own fill, stroke and stroke width (attributes and
-// `style`, in document order) applied.
+// The paint of an element's content: the inherited one with the element's own presentation
+// attributes, then what the document's style sheets give it, then its `style` declarations
+// applied, as the cascade orders them (a rule over an attribute, the element's own style
+// over both, whatever their order in the tag).
 InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet,
                          SvgPaintServers& servers) {
-  apply_style_paint(sheet.fill, paint.fill, servers);
-  apply_style_paint(sheet.stroke, paint.stroke, servers);
-  if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
-  if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
-  if (sheet.color) paint.color = *sheet.color;
   // Font sizes in em and percentages are shares of the parent's size.
   const double parent_size = paint.font.size;
-  apply_svg_font_style(sheet, parent_size, paint.font);
-  apply_svg_stroke_form(sheet, paint.stroke_form);
   double opacity = 1;
-  apply_style_opacities(sheet, &paint.fill, &paint.stroke, opacity);
+  const auto apply_style = [&](const SvgStyle& style) {
+    apply_style_paint(style.fill, paint.fill, servers);
+    apply_style_paint(style.stroke, paint.stroke, servers);
+    if (style.stroke_width) paint.stroke_width = *style.stroke_width;
+    if (style.even_odd) paint.even_odd = *style.even_odd;
+    if (style.color) paint.color = *style.color;
+    apply_svg_font_style(style, parent_size, paint.font);
+    apply_svg_stroke_form(style, paint.stroke_form);
+    apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
+  };
+  std::optional<std::string> own_style;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -435,17 +449,11 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
     } else if (key == "fill-rule") {
       if (auto rule = parse_svg_even_odd(value)) paint.even_odd = *rule;
     } else if (key == "style") {
-      const SvgStyle style = parse_svg_style(value);
-      apply_style_paint(style.fill, paint.fill, servers);
-      apply_style_paint(style.stroke, paint.stroke, servers);
-      if (style.stroke_width) paint.stroke_width = *style.stroke_width;
-      if (style.even_odd) paint.even_odd = *style.even_odd;
-      if (style.color) paint.color = *style.color;
-      apply_svg_font_style(style, parent_size, paint.font);
-      apply_svg_stroke_form(style, paint.stroke_form);
-      apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
+      own_style = value;
     }
   }
+  apply_style(sheet);
+  if (own_style) apply_style(parse_svg_style(*own_style));
   take_current_color(paint.fill, paint.color);
   take_current_color(paint.stroke, paint.color);
   paint.group_opacity *= opacity;
@@ -460,16 +468,23 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_fill) a.fill = inherited.fill;
   if (has_stroke) a.stroke = inherited.stroke;
   if (has_stroke) a.stroke_width = inherited.stroke_width;
-  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers);
-  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
-  if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
-  a.color = sheet.color.value_or(inherited.color);
-  a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
+  a.color = inherited.color;
+  a.even_odd = inherited.even_odd;
   a.stroke_form = inherited.stroke_form;
-  apply_svg_stroke_form(sheet, a.stroke_form);
   PaintSlot* const fill = has_fill ? &a.fill : nullptr;
   PaintSlot* const stroke = has_stroke ? &a.stroke : nullptr;
-  apply_style_opacities(sheet, fill, stroke, a.opacity);
+  // Presentation attributes, then the style sheets' rules, then the element's own `style`,
+  // as the cascade orders them.
+  const auto apply_style = [&](const SvgStyle& style) {
+    if (has_stroke) apply_style_paint(style.stroke, a.stroke, servers);
+    if (has_fill) apply_style_paint(style.fill, a.fill, servers);
+    if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
+    if (style.color) a.color = *style.color;
+    if (style.even_odd) a.even_odd = *style.even_odd;
+    apply_svg_stroke_form(style, a.stroke_form);
+    apply_style_opacities(style, fill, stroke, a.opacity);
+  };
+  std::optional<std::string> own_style;
   // The radii of an ellipse are `auto` (NaN here) unless given: each then takes the other's.
   if (element == Element::Ellipse) a.numbers[0] = a.numbers[1] = std::numeric_limits<double>::quiet_NaN();
   xml::XmlAttrIter it = tag.attrs(false);
@@ -503,19 +518,14 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
     } else if (key == "transform") {
       a.transform = parse_svg_transform(value);
     } else if (key == "style") {
-      const SvgStyle style = parse_svg_style(value);
-      if (has_stroke) apply_style_paint(style.stroke, a.stroke, servers);
-      if (has_fill) apply_style_paint(style.fill, a.fill, servers);
-      if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
-      if (style.color) a.color = *style.color;
-      if (style.even_odd) a.even_odd = *style.even_odd;
-      apply_svg_stroke_form(style, a.stroke_form);
-      apply_style_opacities(style, fill, stroke, a.opacity);
+      own_style = value;
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
       a.data = value;
     }
   }
+  apply_style(sheet);
+  if (own_style) apply_style(parse_svg_style(*own_style));
   take_current_color(a.fill, a.color);
   take_current_color(a.stroke, a.color);
   return a;
