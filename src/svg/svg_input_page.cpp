@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "codec/jpeg/picture_orientation.hpp"
 #include "svg/reader/value_text.hpp"
@@ -156,7 +157,8 @@ Node line_node(const SvgLine& line, const std::string& n) {
   stroke.width = line_width(line);
   if (line.stroke) stroke.paint = fill_of(line.stroke, line.stroke_gradient, line.stroke_opacity);
   set_stroke_form(stroke, line.stroke_form);
-  std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
+  std::string d =
+      PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
 
@@ -183,9 +185,17 @@ std::string rounded_rect_data(const SvgRect& rect) {
 
 Node rect_node(const SvgRect& rect, const std::string& n) {
   std::string d = PathText()
-                      .text("M ").num(rect.x).text(" ").num(rect.y)
-                      .text(" h ").num(rect.width).text(" v ").num(rect.height)
-                      .text(" h -").num(rect.width).text(" Z")
+                      .text("M ")
+                      .num(rect.x)
+                      .text(" ")
+                      .num(rect.y)
+                      .text(" h ")
+                      .num(rect.width)
+                      .text(" v ")
+                      .num(rect.height)
+                      .text(" h -")
+                      .num(rect.width)
+                      .text(" Z")
                       .take();
   if (rect.rx > 0 && rect.ry > 0) d = rounded_rect_data(rect);
   return path_node(
@@ -374,6 +384,29 @@ ClipPath clip_of(const SvgClip& region, std::size_t k) {
   return clip;
 }
 
+// The shadow each entity is drawn with (its filter's, the innermost element's), as the
+// page's nodes carry it: the offset as a distance and a direction, the blur as a radius of
+// twice the deviation.
+std::vector<std::optional<OuterShadow>> entity_shadows(const SvgGeometry& geometry) {
+  std::vector<std::optional<OuterShadow>> out;
+  if (geometry.shadows.empty()) return out;
+  out.resize(geometry.entities.size());
+  for (const SvgGeometry::Shadow& s : geometry.shadows) {
+    OuterShadow shadow;
+    shadow.color = svg_color_text(s.color);
+    shadow.opacity = std::clamp(s.opacity, 0.0, 1.0);
+    shadow.blur_radius = std::isfinite(s.blur) ? 2 * s.blur : 0;
+    const double distance = std::hypot(s.dx, s.dy);
+    shadow.distance = std::isfinite(distance) ? distance : 0;
+    shadow.direction_degrees = shadow.distance > 0 ? std::atan2(s.dy, s.dx) * 180 / std::numbers::pi : 0;
+    shadow.shape_hidden = !s.with_source;
+    for (std::size_t i = s.first; i < s.end && i < out.size(); ++i) {
+      if (!out[i]) out[i] = shadow;
+    }
+  }
+  return out;
+}
+
 // The id of the clip an entity is drawn in.
 std::optional<std::string> clip_id_of(const SvgEntity& entity) {
   const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
@@ -411,7 +444,12 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   page.embedded_source = std::move(text);
   page.nodes.reserve(geometry.entities.size() + geometry.images.size());
   for (std::size_t k = 0; k < geometry.clips.size(); ++k) page.clips.push_back(clip_of(geometry.clips[k], k + 1));
-  const auto set_clip = [&page](const SvgEntity& entity) {
+  const std::vector<std::optional<OuterShadow>> shadows = entity_shadows(geometry);
+  const auto set_clip = [&page, &shadows, &geometry](const SvgEntity& entity) {
+    const auto index = static_cast<std::size_t>(&entity - geometry.entities.data());
+    if (index < shadows.size() && shadows[index]) {
+      std::visit([&](auto& node) { node.meta.outer_shadow = shadows[index]; }, page.nodes.back().v);
+    }
     std::optional<std::string> clip = clip_id_of(entity);
     if (!clip) return;
     std::visit([&clip](auto& node) { node.clip_id = std::move(clip); }, page.nodes.back().v);
@@ -474,6 +512,9 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   add_images(geometry.entities.size());
   if (geometry.filters_dropped > 0) {
     add_warning(page, std::to_string(geometry.filters_dropped) + std::string(kSvgFilterNotice));
+  }
+  if (geometry.filters_omitted > 0) {
+    add_warning(page, std::to_string(geometry.filters_omitted) + std::string(kSvgFilterOmittedNotice));
   }
   for (const std::string& notice : geometry.picture_notices) add_warning(page, notice);
   if (geometry.images_not_pictures > 0) {

@@ -11,6 +11,7 @@
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_conditions.hpp"
+#include "svg/reader/svg_filters.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/reader/svg_paint_servers.hpp"
 #include "svg/reader/svg_pictures.hpp"
@@ -697,7 +698,7 @@ struct TextRecord {
 class SvgGeometryReader {
  public:
   SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
-      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text, &sheet_) {}
+      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text, &sheet_), filters_(text) {}
 
   Result<SvgGeometry> run() {
     if (limits_.max_events == 0) return events_error();
@@ -760,16 +761,22 @@ class SvgGeometryReader {
             break;
           }
           if (ev.raw.find("filter") != std::string_view::npos && has_filter_effect(ev.tag)) {
-            ++geometry_.filters_dropped;
+            // A filter that draws nothing of the element the page can draw leaves it out.
+            if (!take_filter(ev.tag, level)) {
+              if (!empty) hidden_at = reader.depth();
+              break;
+            }
           }
           if (is_use_element(ev.tag.name)) {
             LQ_TRY(add_instance(ev.tag, depth_offset + reader.depth()));
-            break;
+          } else {
+            LQ_TRY(start_element(ev.tag, empty));
           }
-          LQ_TRY(start_element(ev.tag, empty));
+          if (empty) close_shadows(level - 1);
           break;
         }
         case xml::XmlEventKind::End:
+          close_shadows(depth_offset + reader.depth());
           if (!paints_.empty()) {
             paint_ = paints_.back();
             paints_.pop_back();
@@ -814,8 +821,67 @@ class SvgGeometryReader {
     return false;
   }
 
+  // The filter of an element at `level`: a shadow opens over the entities it draws, one not
+  // drawn whole is counted; false when the element is to be left out.
+  bool take_filter(const xml::XmlTag& tag, std::size_t level) {
+    std::optional<std::string> id;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "filter") {
+        id = parse_svg_clip_reference(xml::attr_value_text(item->attr));
+      } else if (key == "style") {
+        for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                       [&](const std::string& name, std::string_view v) {
+                                         if (name == "filter") id = parse_svg_clip_reference(v);
+                                       });
+      }
+    }
+    const SvgFilterEffect* effect = id ? filters_.find(*id) : nullptr;
+    if (effect == nullptr) {
+      ++geometry_.filters_dropped;
+      return true;
+    }
+    if (effect->kind == SvgFilterEffect::Kind::Omitted) {
+      ++geometry_.filters_omitted;
+      return false;
+    }
+    if (effect->approximated) ++geometry_.filters_dropped;
+    if (effect->kind != SvgFilterEffect::Kind::Shadow) return true;
+    // The shadow's offset and blur are in the element's user space: its transform applied.
+    Transform own = kIdentity;
+    it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (item->ok() && ascii_lower(item->attr.key) == "transform") {
+        own = parse_svg_transform(xml::attr_value_text(item->attr));
+      }
+    }
+    const Transform m = svg_matrix_multiply(matrix_, own);
+    SvgGeometry::Shadow shadow;
+    shadow.first = geometry_.entities.size();
+    shadow.dx = m[0] * effect->dx + m[2] * effect->dy;
+    shadow.dy = m[1] * effect->dx + m[3] * effect->dy;
+    shadow.blur = effect->blur * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+    shadow.color = effect->color;
+    shadow.opacity = effect->opacity;
+    shadow.with_source = effect->with_source;
+    open_shadows_.push_back(OpenShadow{level, shadow});
+    return true;
+  }
+
+  // Closes the shadows of the elements deeper than `level`, over what they drew.
+  void close_shadows(std::size_t level) {
+    while (!open_shadows_.empty() && open_shadows_.back().level > level) {
+      SvgGeometry::Shadow shadow = open_shadows_.back().shadow;
+      open_shadows_.pop_back();
+      shadow.end = geometry_.entities.size();
+      if (shadow.end > shadow.first) geometry_.shadows.push_back(shadow);
+    }
+  }
+
   // Whether the element asks for a filter effect (a `filter` attribute or declaration of its
-  // `style` other than none). No filter is drawn: the element is drawn as it is.
+  // `style` other than none).
   static bool has_filter_effect(const xml::XmlTag& tag) {
     const auto effect = [](std::string_view value) {
       const std::string_view v = trim_unicode_white_space(value);
@@ -2270,6 +2336,14 @@ class SvgGeometryReader {
   bool root_read_ = false;  // the outermost `svg` element has set the page
   SvgStyleSheet sheet_;
   SvgPaintServers servers_;
+  SvgFilters filters_;
+  // The shadows of the elements open (their levels, counted from the document's root),
+  // each over the entities from `first` on.
+  struct OpenShadow {
+    std::size_t level = 0;
+    SvgGeometry::Shadow shadow;
+  };
+  std::vector<OpenShadow> open_shadows_;
   InheritedPaint paint_;                // what the open element passes on
   std::vector<InheritedPaint> paints_;  // that of each enclosing open element
   bool preserve_space_ = false;         // xml:space="preserve" holds for the open element
