@@ -80,6 +80,17 @@ FULL = 'width="100" height="100"'
     pytest.param(f'{SQUARE}<defs><rect id="r" {FULL}/></defs><use href="#r" x="5" clip-path="url(#c)"/>'
                  '<text x="1" y="9" clip-path="url(#c)">Hi</text>',
                  [("svg-rect-1", [[SQUARE_D]]), ("svg-text-2", [[SQUARE_D]])], id="use-and-text"),
+    # A use inside a clipPath clips as the shape it uses, placed by its x, y and transform
+    # (it clipped everything away); a use of a group adds nothing.
+    pytest.param('<defs><rect id="cp" x="10" y="10" width="30" height="20"/></defs><clipPath id="u">'
+                 '<use xlink:href="#cp" xmlns:xlink="http://www.w3.org/1999/xlink"/></clipPath>'
+                 f'<rect {FULL} fill="blue" clip-path="url(#u)"/>',
+                 [("svg-rect-1", [[SQUARE_D]])], id="use-in-clip"),
+    pytest.param('<defs><path id="cq" d="M0 0 H30 V20 H0 Z" transform="translate(5 0)"/><g id="cg"><rect width="9" '
+                 'height="9"/></g></defs><clipPath id="u"><use href="#cq" x="5" y="10"/><use href="#cg"/>'
+                 f'<use href="#cq" transform="scale(2)" style="display:none"/></clipPath><rect {FULL} '
+                 'clip-path="url(#u)"/>',
+                 [("svg-rect-1", [["M 10 10 L 40 10 L 40 30 L 10 30 L 10 10 Z"]])], id="use-placed-in-clip"),
     # A reference to nothing, or to what is not a clipPath, clips nothing; an empty clipPath
     # hides what it clips.
     pytest.param(f'<rect id="n" {FULL} clip-path="url(#none)"/><rect {FULL} clip-path="url(#n)"/>'

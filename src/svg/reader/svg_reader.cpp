@@ -2112,48 +2112,97 @@ class SvgGeometryReader {
       if (++events_ > limits_.max_events) return events_error();
       if (ev.kind != xml::XmlEventKind::Start && ev.kind != xml::XmlEventKind::Empty) continue;
       if (reader.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0) != child_depth) continue;
-      const Element element = element_of(ev.tag.name);
-      if (element == Element::Other || element == Element::G || element == Element::Svg) continue;
-      const SvgStyle sheet = sheet_style(ev.tag);
-      if (may_hide(ev) && !displayed(ev.tag, sheet)) continue;
-      const ShapeAttributes a = read_shape_attributes(element, ev.tag, InheritedPaint{}, {}, servers_);
-      std::vector<SvgSubpath> part;
-      const auto [n0, n1, n2, n3] = a.numbers;
-      const auto ring = [&part](double cx, double cy, double rx, double ry) {
-        SvgSubpath ellipse{{}, true};
-        for (int k = 0; k <= kCircleSegments; ++k) {
-          const double theta = 2 * std::numbers::pi * k / kCircleSegments;
-          ellipse.points.emplace_back(cx + rx * std::cos(theta), cy + ry * std::sin(theta));
-        }
-        part.push_back(std::move(ellipse));
-      };
-      if (element == Element::Rect && n2 > 0 && n3 > 0) {
-        part.push_back({{{n0, n1}, {n0 + n2, n1}, {n0 + n2, n1 + n3}, {n0, n1 + n3}, {n0, n1}}, true});
-      } else if (element == Element::Circle && n0 > 0) {
-        ring(n1, n2, n0, n0);
-      } else if (element == Element::Ellipse) {
-        const double rx = std::isnan(n0) ? n1 : n0, ry = std::isnan(n1) ? n0 : n1;
-        if (rx > 0 && ry > 0) ring(n2, n3, rx, ry);
-      } else if (element == Element::Path && a.data) {
-        auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
-        if (!subpaths) return points_error();
-        part = std::move(*subpaths);
-      } else if ((element == Element::Polygon || element == Element::Polyline) && a.data) {
-        const std::vector<double> numbers = number_list(*a.data);
-        SvgSubpath outline{{}, true};
-        for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) outline.points.emplace_back(numbers[i], numbers[i + 1]);
-        part.push_back(std::move(outline));
+      if (is_use_element(ev.tag.name)) {
+        LQ_TRY(add_clip_use(content, ev.tag, rule));
+        continue;
       }
-      std::uint64_t count = 0;
-      for (SvgSubpath& subpath : part) {
-        count += subpath.points.size();
-        for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(a.transform, x, y);
-      }
-      if (count == 0) continue;
-      LQ_TRY(take_points(count));
-      content.parts.push_back({std::move(part), clip_rule_of(ev.tag, sheet, rule)});
+      LQ_TRY(add_clip_part(content, ev.tag, kIdentity, rule));
     }
     return std::optional<ClipContent>(std::move(content));
+  }
+
+  // One shape of a clipPath as a part of its content, under `outer` (a use's placement) and
+  // the shape's own transform; a hidden shape or another element adds nothing.
+  Status add_clip_part(ClipContent& content, const xml::XmlTag& tag, const Transform& outer, bool rule) {
+    const Element element = element_of(tag.name);
+    if (element == Element::Other || element == Element::G || element == Element::Svg) return ok_status();
+    const SvgStyle sheet = sheet_style(tag);
+    if (!displayed(tag, sheet)) return ok_status();
+    const ShapeAttributes a = read_shape_attributes(element, tag, InheritedPaint{}, {}, servers_);
+    std::vector<SvgSubpath> part;
+    const auto [n0, n1, n2, n3] = a.numbers;
+    const auto ring = [&part](double cx, double cy, double rx, double ry) {
+      SvgSubpath ellipse{{}, true};
+      for (int k = 0; k <= kCircleSegments; ++k) {
+        const double theta = 2 * std::numbers::pi * k / kCircleSegments;
+        ellipse.points.emplace_back(cx + rx * std::cos(theta), cy + ry * std::sin(theta));
+      }
+      part.push_back(std::move(ellipse));
+    };
+    if (element == Element::Rect && n2 > 0 && n3 > 0) {
+      part.push_back({{{n0, n1}, {n0 + n2, n1}, {n0 + n2, n1 + n3}, {n0, n1 + n3}, {n0, n1}}, true});
+    } else if (element == Element::Circle && n0 > 0) {
+      ring(n1, n2, n0, n0);
+    } else if (element == Element::Ellipse) {
+      const double rx = std::isnan(n0) ? n1 : n0, ry = std::isnan(n1) ? n0 : n1;
+      if (rx > 0 && ry > 0) ring(n2, n3, rx, ry);
+    } else if (element == Element::Path && a.data) {
+      auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
+      if (!subpaths) return points_error();
+      part = std::move(*subpaths);
+    } else if ((element == Element::Polygon || element == Element::Polyline) && a.data) {
+      const std::vector<double> numbers = number_list(*a.data);
+      SvgSubpath outline{{}, true};
+      for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) outline.points.emplace_back(numbers[i], numbers[i + 1]);
+      part.push_back(std::move(outline));
+    }
+    const Transform to_content = svg_matrix_multiply(outer, a.transform);
+    std::uint64_t count = 0;
+    for (SvgSubpath& subpath : part) {
+      count += subpath.points.size();
+      for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(to_content, x, y);
+    }
+    if (count == 0) return ok_status();
+    LQ_TRY(take_points(count));
+    content.parts.push_back({std::move(part), clip_rule_of(tag, sheet, rule)});
+    return ok_status();
+  }
+
+  // A use inside a clipPath clips as the shape it uses: that shape (not a group or a symbol,
+  // as a clip path holds shapes only) placed by the use's transform and its x and y, its
+  // clip-rule the use's when it gives none.
+  Status add_clip_use(ClipContent& content, const xml::XmlTag& use, bool rule) {
+    const SvgStyle use_sheet = sheet_style(use);
+    if (!displayed(use, use_sheet)) return ok_status();
+    std::string href;
+    double x = 0, y = 0;
+    Transform transform = kIdentity;
+    xml::XmlAttrIter it = use.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(local_key(item->attr.key));
+      const std::string value = xml::attr_value_text(item->attr);
+      if (key == "href") {
+        href = std::string(trim_unicode_white_space(value));
+      } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
+        x = number_or_zero(value);
+      } else if (key == "y" && item->attr.key.find(':') == std::string_view::npos) {
+        y = number_or_zero(value);
+      } else if (key == "transform") {
+        transform = parse_svg_transform(value);
+      }
+    }
+    if (href.size() < 2 || href[0] != '#') return ok_status();
+    index_ids();
+    const auto found = ids_.find(href.substr(1));
+    if (found == ids_.end()) return ok_status();
+    const auto [start, end] = found->second;
+    xml::XmlReader reader(text_.substr(start, end - start), reader_options());
+    auto first = reader.next();
+    if (!first.ok() || !first->is_tag()) return ok_status();
+    if (++events_ > limits_.max_events) return events_error();
+    const Transform outer = svg_matrix_multiply(transform, Transform{1, 0, 0, 1, x, y});
+    return add_clip_part(content, first->tag, outer, clip_rule_of(use, use_sheet, rule));
   }
 
   // The content of the clipPath `ref` names, as read_clip_content reads it. What a style
