@@ -407,6 +407,57 @@ std::vector<std::optional<OuterShadow>> entity_shadows(const SvgGeometry& geomet
   return out;
 }
 
+// The page's node of one entity (a polyline alone, its joined parts aside).
+Node entity_node(const SvgEntity& entity, const std::string& n) {
+  return std::visit(
+      [&n](const auto& e) -> Node {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, SvgLine>) return line_node(e, n);
+        if constexpr (std::is_same_v<T, SvgRect>) return rect_node(e, n);
+        if constexpr (std::is_same_v<T, SvgCircle>) return circle_node(e, n);
+        if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node({&e}, n);
+        if constexpr (std::is_same_v<T, SvgText>) return text_node(e, n);
+      },
+      entity);
+}
+
+// The masks of the page, each the nodes of what its mask element draws (a path's polylines
+// one node), named "svg-mask-K"; and the mask each entity is drawn through (the innermost
+// element's), empty for none.
+std::vector<std::string> add_masks(const SvgGeometry& geometry, Page& page) {
+  std::vector<std::string> out;
+  if (geometry.masks.empty()) return out;
+  out.resize(geometry.entities.size());
+  for (std::size_t k = 0; k < geometry.masks.size(); ++k) {
+    const SvgGeometry::Mask& source = geometry.masks[k];
+    Mask mask;
+    mask.id = "svg-mask-" + std::to_string(k + 1);
+    mask.mask_type = source.alpha ? "alpha" : "luminance";
+    const std::string prefix = "m" + std::to_string(k + 1) + "-";
+    for (std::size_t i = 0; i < source.content.size(); ++i) {
+      if (!drawable(source.content[i])) continue;
+      const auto* poly = std::get_if<SvgPolyline>(&source.content[i]);
+      if (poly == nullptr) {
+        mask.nodes.push_back(entity_node(source.content[i], prefix + std::to_string(i + 1)));
+        continue;
+      }
+      std::vector<const SvgPolyline*> outline{poly};
+      while (i + 1 < source.content.size()) {
+        const auto* part = std::get_if<SvgPolyline>(&source.content[i + 1]);
+        if (part == nullptr || !part->joined) break;
+        if (drawable(source.content[i + 1])) outline.push_back(part);
+        ++i;
+      }
+      mask.nodes.push_back(poly_node(outline, prefix + std::to_string(i + 1)));
+    }
+    for (std::size_t i = source.first; i < source.end && i < out.size(); ++i) {
+      if (out[i].empty()) out[i] = mask.id;
+    }
+    page.masks.push_back(std::move(mask));
+  }
+  return out;
+}
+
 // The id of the clip an entity is drawn in.
 std::optional<std::string> clip_id_of(const SvgEntity& entity) {
   const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
@@ -445,10 +496,14 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   page.nodes.reserve(geometry.entities.size() + geometry.images.size());
   for (std::size_t k = 0; k < geometry.clips.size(); ++k) page.clips.push_back(clip_of(geometry.clips[k], k + 1));
   const std::vector<std::optional<OuterShadow>> shadows = entity_shadows(geometry);
-  const auto set_clip = [&page, &shadows, &geometry](const SvgEntity& entity) {
+  const std::vector<std::string> masks = add_masks(geometry, page);
+  const auto set_clip = [&page, &shadows, &masks, &geometry](const SvgEntity& entity) {
     const auto index = static_cast<std::size_t>(&entity - geometry.entities.data());
     if (index < shadows.size() && shadows[index]) {
       std::visit([&](auto& node) { node.meta.outer_shadow = shadows[index]; }, page.nodes.back().v);
+    }
+    if (index < masks.size() && !masks[index].empty()) {
+      std::visit([&](auto& node) { node.meta.mask_id = masks[index]; }, page.nodes.back().v);
     }
     std::optional<std::string> clip = clip_id_of(entity);
     if (!clip) return;
@@ -496,17 +551,7 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
       add_warning_str(page, kSvgShapeRangeNotice);
       continue;
     }
-    const std::string n = std::to_string(i + 1);
-    page.nodes.push_back(std::visit(
-        [&n](const auto& entity) -> Node {
-          using T = std::decay_t<decltype(entity)>;
-          if constexpr (std::is_same_v<T, SvgLine>) return line_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgRect>) return rect_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgCircle>) return circle_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node({&entity}, n);
-          if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
-        },
-        geometry.entities[i]));
+    page.nodes.push_back(entity_node(geometry.entities[i], std::to_string(i + 1)));
     set_clip(geometry.entities[i]);
   }
   add_images(geometry.entities.size());

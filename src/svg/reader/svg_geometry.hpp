@@ -247,6 +247,15 @@ struct SvgGeometry {
     bool with_source = true;
   };
   std::vector<Shadow> shadows;
+  // The masks of the entities from `first` to before `end` (an entity under several takes
+  // the first listed, the innermost element's): what each mask element draws, in page
+  // coordinates, its luminance (or, with `alpha`, its alpha) the entities' opacity.
+  struct Mask {
+    std::size_t first = 0, end = 0;
+    std::vector<SvgEntity> content;
+    bool alpha = false;
+  };
+  std::vector<Mask> masks;
 };
 
 // The pixels of one picture and of all the pictures of a page, as a renderer of the page

@@ -744,7 +744,8 @@ class SvgGeometryReader {
             spaces_.push_back(preserve_space_);
             preserve_space_ = own_space_rule(ev, preserve_space_);
           }
-          const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
+          const bool drawn_root =
+              at_root && (is_symbol_element(ev.tag.name) || (mask_root_ && ascii_lower(ev.tag.name) == "mask"));
           at_root = false;
           if (hidden_at != 0) break;
           if (!drawn_root && is_definition_element(ev.tag.name)) {
@@ -767,16 +768,17 @@ class SvgGeometryReader {
               break;
             }
           }
+          if (!drawn_root && ev.raw.find("mask") != std::string_view::npos) take_mask(ev.tag, level);
           if (is_use_element(ev.tag.name)) {
             LQ_TRY(add_instance(ev.tag, depth_offset + reader.depth()));
           } else {
             LQ_TRY(start_element(ev.tag, empty));
           }
-          if (empty) close_shadows(level - 1);
+          if (empty) LQ_TRY(close_effects(level - 1));
           break;
         }
         case xml::XmlEventKind::End:
-          close_shadows(depth_offset + reader.depth());
+          LQ_TRY(close_effects(depth_offset + reader.depth()));
           if (!paints_.empty()) {
             paint_ = paints_.back();
             paints_.pop_back();
@@ -870,14 +872,152 @@ class SvgGeometryReader {
     return true;
   }
 
-  // Closes the shadows of the elements deeper than `level`, over what they drew.
-  void close_shadows(std::size_t level) {
+  // The masks of the elements open: their levels, the first entity each masks, the mask
+  // element's span in the document and the masked element's user space.
+  struct OpenMask {
+    std::size_t level = 0;
+    std::size_t first = 0;
+    std::pair<std::size_t, std::size_t> span;
+    Transform matrix = kIdentity;
+  };
+
+  // Closes the shadows and masks of the elements deeper than `level`, over what they drew.
+  Status close_effects(std::size_t level) {
     while (!open_shadows_.empty() && open_shadows_.back().level > level) {
       SvgGeometry::Shadow shadow = open_shadows_.back().shadow;
       open_shadows_.pop_back();
       shadow.end = geometry_.entities.size();
       if (shadow.end > shadow.first) geometry_.shadows.push_back(shadow);
     }
+    while (!open_masks_.empty() && open_masks_.back().level > level) {
+      OpenMask mask = std::move(open_masks_.back());
+      open_masks_.pop_back();
+      LQ_TRY(finish_mask(mask));
+    }
+    return ok_status();
+  }
+
+  // The mask an element at `level` names (attribute or `style`): opened over the entities
+  // it draws when it names a mask element of the document.
+  void take_mask(const xml::XmlTag& tag, std::size_t level) {
+    std::optional<std::string> id;
+    Transform own = kIdentity;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "mask") {
+        id = parse_svg_clip_reference(xml::attr_value_text(item->attr));
+      } else if (key == "style") {
+        for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                       [&](const std::string& name, std::string_view v) {
+                                         if (name == "mask") id = parse_svg_clip_reference(v);
+                                       });
+      } else if (key == "transform") {
+        own = parse_svg_transform(xml::attr_value_text(item->attr));
+      }
+    }
+    if (!id || mask_depth_ >= kMaxMaskDepth) return;
+    index_ids();
+    const auto found = ids_.find(*id);
+    if (found == ids_.end()) return;
+    open_masks_.push_back(OpenMask{level, geometry_.entities.size(), found->second, svg_matrix_multiply(matrix_, own)});
+  }
+
+  // What the mask element draws, read as a symbol's content is (its own paint the initial
+  // one), in the masked element's user space (or its bounding box's, maskContentUnits
+  // objectBoundingBox); its events and points count each time it masks, as a use's do.
+  Status finish_mask(const OpenMask& open) {
+    const std::size_t end = geometry_.entities.size();
+    if (end <= open.first) return ok_status();
+    const auto [start, stop] = open.span;
+    xml::XmlReader probe(text_.substr(start, stop - start), reader_options());
+    auto first = probe.next();
+    if (!first.ok() || !first->is_tag() || ascii_lower(first->tag.local_name()) != "mask") return ok_status();
+    SvgGeometry::Mask mask;
+    mask.first = open.first;
+    mask.end = end;
+    Transform content = open.matrix;
+    xml::XmlAttrIter it = first->tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      const std::string value = ascii_lower(trim_unicode_white_space(xml::attr_value_text(item->attr)));
+      if (key == "maskcontentunits" && value == "objectboundingbox") {
+        const std::optional<std::array<double, 4>> box = entities_box(open.first, end);
+        if (!box) return ok_status();
+        content = Transform{(*box)[2], 0, 0, (*box)[3], (*box)[0], (*box)[1]};
+      }
+      if (key == "mask-type" && value == "alpha") mask.alpha = true;
+      if (key == "style" && value.find("mask-type") != std::string::npos && value.find("alpha") != std::string::npos) {
+        mask.alpha = true;
+      }
+    }
+    const std::size_t images = geometry_.images.size();
+    const std::size_t shadows = geometry_.shadows.size();
+    const Transform saved_matrix = matrix_;
+    const InheritedPaint saved_paint = paint_;
+    const std::size_t saved_paints = paints_.size();
+    const std::size_t saved_groups = saved_layers_.size();
+    const std::size_t saved_clips = group_clips_.size();
+    matrix_ = content;
+    paint_ = InheritedPaint{};
+    ++mask_depth_;
+    const bool saved_root = mask_root_;
+    mask_root_ = true;
+    xml::XmlReader reader(text_.substr(start, stop - start), reader_options());
+    const Status status = read_events(reader, open.level, true);
+    mask_root_ = saved_root;
+    --mask_depth_;
+    saved_layers_.resize(std::min(saved_layers_.size(), saved_groups));
+    saved_matrices_.resize(std::min(saved_matrices_.size(), saved_groups));
+    group_clips_.resize(std::min(group_clips_.size(), saved_clips));
+    paints_.resize(std::min(paints_.size(), saved_paints));
+    paint_ = saved_paint;
+    matrix_ = saved_matrix;
+    LQ_TRY(status);
+    // The mask's own drawing is no entity of the page: moved into the mask, with the
+    // pictures and shadows read with it left out.
+    geometry_.images.resize(std::min(geometry_.images.size(), images));
+    geometry_.shadows.resize(std::min(geometry_.shadows.size(), shadows));
+    for (std::size_t i = end; i < geometry_.entities.size(); ++i)
+      mask.content.push_back(std::move(geometry_.entities[i]));
+    geometry_.entities.resize(end);
+    geometry_.masks.push_back(std::move(mask));
+    return ok_status();
+  }
+
+  // The page box (x, y, width, height) of the entities from `first` to before `end`;
+  // nothing when they have no extent.
+  std::optional<std::array<double, 4>> entities_box(std::size_t first, std::size_t end) const {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    const auto take = [&](double x, double y) {
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    };
+    for (std::size_t i = first; i < end && i < geometry_.entities.size(); ++i) {
+      std::visit(
+          [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, SvgLine>) {
+              take(e.x1, e.y1);
+              take(e.x2, e.y2);
+            } else if constexpr (std::is_same_v<T, SvgRect>) {
+              take(e.x, e.y);
+              take(e.x + e.width, e.y + e.height);
+            } else if constexpr (std::is_same_v<T, SvgCircle>) {
+              take(e.cx - e.r, e.cy - e.r);
+              take(e.cx + e.r, e.cy + e.r);
+            } else if constexpr (std::is_same_v<T, SvgPolyline>) {
+              for (const auto& [x, y] : e.points) take(x, y);
+            }
+          },
+          geometry_.entities[i]);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+    return std::array<double, 4>{x0, y0, x1 - x0, y1 - y0};
   }
 
   // Whether the element asks for a filter effect (a `filter` attribute or declaration of its
@@ -2393,6 +2533,11 @@ class SvgGeometryReader {
     SvgGeometry::Shadow shadow;
   };
   std::vector<OpenShadow> open_shadows_;
+  std::vector<OpenMask> open_masks_;
+  // Masks read inside masks, and whether the element read as a drawn root is a mask.
+  static constexpr std::size_t kMaxMaskDepth = 4;
+  std::size_t mask_depth_ = 0;
+  bool mask_root_ = false;
   InheritedPaint paint_;                // what the open element passes on
   std::vector<InheritedPaint> paints_;  // that of each enclosing open element
   bool preserve_space_ = false;         // xml:space="preserve" holds for the open element
