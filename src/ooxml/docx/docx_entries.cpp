@@ -146,6 +146,7 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
                                              package, events,    &image_cache, &chart_cache};
     LQ_ASSIGN_OR_RETURN(DocxBody part_body, docx::parse_docx_body(*bytes, part_context));
     for (const std::string& warning : part_body.warnings) body.warnings.push_back(label + ": " + warning);
+    body.counts_pages = body.counts_pages || part_body.counts_pages;
     body.header_footer_blocks.insert_or_assign(ref.id, std::move(part_body.blocks));
   }
   return docx::layout_docx(std::move(body), numbering, footnotes, endnotes, comments, sink, options.max_pages);

@@ -11,6 +11,7 @@ namespace lq::xlsx {
 namespace {
 
 constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
+constexpr std::string_view kHiddenSheetsNotice = "hidden and very-hidden worksheets are left out of the pages";
 
 // The other sheets' cells that the sheet's formulas, conditional rules and the workbook's
 // defined names refer to, read from their parts.
@@ -167,7 +168,15 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
   ImageCache images;
   ConversionBudget image_budget;
   std::uint64_t page_number = 0;
+  // Sheets the author hid are on no page, as a spreadsheet program prints them; a workbook
+  // that hides every sheet (which spreadsheet programs never save) shows them all.
+  const bool any_visible =
+      std::any_of(workbook.sheets.begin(), workbook.sheets.end(), [](const XlsxSheetRef& ref) { return !ref.hidden; });
   for (const XlsxSheetRef& ref : workbook.sheets) {
+    if (ref.hidden && any_visible) {
+      add_warning_to_list(warnings, std::string(kHiddenSheetsNotice));
+      continue;
+    }
     auto part = resolve_rel_id(workbook_rels, ref.relationship_id, kWorkbookPart);
     if (!part) {
       return ConvertError::invalid("worksheet relationship " + ref.relationship_id + " for " + ref.name +
