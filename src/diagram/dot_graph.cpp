@@ -8,7 +8,8 @@
 // subgraphs named "cluster..." (drawn as labelled frames around their nodes, with their
 // `label`, `color`, `fillcolor`/`bgcolor` and `style=filled`), and on nodes and edges
 // `label`, `shape`, `color`, `fillcolor` and `style` (filled, rounded, invis), with node
-// `width` and `height` and the graph's `nodesep` and `ranksep` for the sizes and gaps.
+// `width` and `height` and the graph's `nodesep` and `ranksep` for the sizes and gaps, and
+// an edge's `dir`, `arrowhead` and `arrowtail` for the marks at its ends.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -73,7 +74,37 @@ struct EdgeLook {
   std::optional<std::string> label;
   std::optional<std::string> color;
   std::optional<std::string> style;
+  std::optional<std::string> dir;
+  std::optional<std::string> arrowhead;
+  std::optional<std::string> arrowtail;
 };
+
+// Sets one end of an edge to the marks an arrow name gives, from the tip back.
+void set_edge_end(std::string_view name, GraphEdgeMark& first, GraphMarkHalf& half,
+                  std::vector<GraphMarkPart>& behind) {
+  std::vector<GraphMarkPart> marks = diagram::dot_arrow_marks(name);
+  first = marks.front().mark;
+  half = marks.front().half;
+  behind.assign(marks.begin() + 1, marks.end());
+}
+
+// The marks of an edge: `dir` (forward in a digraph, none in a graph, else as written:
+// forward, back, both or none) says which ends have one, `arrowhead` at the target and
+// `arrowtail` at the source which (the plain arrowhead unless named).
+void apply_edge_marks(GraphEdge& edge, const EdgeLook& look, bool directed) {
+  const std::string_view dir =
+      look.dir ? trim_ascii_white_space(*look.dir) : std::string_view(directed ? "forward" : "none");
+  const bool known = dir == "forward" || dir == "back" || dir == "both" || dir == "none";
+  const std::string_view ends = known ? dir : std::string_view(directed ? "forward" : "none");
+  edge.head = GraphEdgeMark::None;
+  edge.tail = GraphEdgeMark::None;
+  if (ends == "forward" || ends == "both") {
+    set_edge_end(look.arrowhead.value_or("normal"), edge.head, edge.head_half, edge.head_behind);
+  }
+  if (ends == "back" || ends == "both") {
+    set_edge_end(look.arrowtail.value_or("normal"), edge.tail, edge.tail_half, edge.tail_behind);
+  }
+}
 
 struct Scope {
   Attrs node_defaults;
@@ -136,8 +167,8 @@ std::uint8_t dot_peripheries(const NodeRecord& node) {
 
 // Shapes that draw the label alone.
 bool outline_free(const NodeRecord& node) {
-  return node.shape && (*node.shape == "plaintext" || *node.shape == "plain" || *node.shape == "none" ||
-                        *node.shape == "underline");
+  return node.shape &&
+         (*node.shape == "plaintext" || *node.shape == "plain" || *node.shape == "none" || *node.shape == "underline");
 }
 
 // The fill of a filled node or cluster: its fill colour, else its colour, else light grey.
@@ -400,6 +431,9 @@ class DotReader {
     if (const auto it = attrs.find("label"); it != attrs.end()) look.label = it->second;
     if (const auto it = attrs.find("color"); it != attrs.end()) look.color = it->second;
     if (const auto it = attrs.find("style"); it != attrs.end()) look.style = it->second;
+    if (const auto it = attrs.find("dir"); it != attrs.end()) look.dir = it->second;
+    if (const auto it = attrs.find("arrowhead"); it != attrs.end()) look.arrowhead = it->second;
+    if (const auto it = attrs.find("arrowtail"); it != attrs.end()) look.arrowtail = it->second;
   }
 
   // `size`: "W,H" or "W" (both sides) in inches, "!" after it to scale a smaller drawing
@@ -697,6 +731,7 @@ class DotReader {
       if (look.label) edges_[e].label = plain_label(*look.label);
       edges_[e].color = color_of(look.color);
       edges_[e].invisible = has_style(look.style, "invis");
+      apply_edge_marks(edges_[e], look, graph.directed);
     }
     graph.edges = std::move(edges_);
     graph.rank_direction = rank_direction_;

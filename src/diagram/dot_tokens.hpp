@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "diagram/graph.hpp"
 
 namespace lq::diagram {
 
@@ -47,5 +50,10 @@ class DotTokenizer {
 
 // A colour value of the language as "#rrggbb"; nothing for a value it cannot read.
 std::optional<std::string> dot_color(std::string_view value);
+
+// The marks an `arrowhead` or `arrowtail` value names, from the tip back: at least one
+// (GraphEdgeMark::None for "none"); a name the language does not know is the plain
+// arrowhead.
+std::vector<GraphMarkPart> dot_arrow_marks(std::string_view value);
 
 }  // namespace lq::diagram

@@ -85,6 +85,32 @@ enum class GraphEdgeMark : std::uint8_t {
   ZeroOrOne = 7,
   OneOrMore = 8,
   ZeroOrMore = 9,
+  // The further arrow shapes of DOT, each 7 to 8 long: a triangle standing on its base at
+  // the tip, a dot, a notched arrowhead, a bar across the line, a square and a crow's foot
+  // (the hollow ones white inside).
+  Inv = 10,
+  HollowInv = 11,
+  Dot = 12,
+  HollowDot = 13,
+  Vee = 14,
+  Tee = 15,
+  Box = 16,
+  HollowBox = 17,
+  Crow = 18,
+};
+
+// Which half of a mark is drawn (DOT's "l" and "r" modifiers): the part left or right of
+// the line, looking along it towards the mark's tip.
+enum class GraphMarkHalf : std::uint8_t {
+  Whole = 0,
+  Left = 1,
+  Right = 2,
+};
+
+// One mark of an end drawn with several, one behind the other (DOT "invdot").
+struct GraphMarkPart {
+  GraphEdgeMark mark = GraphEdgeMark::None;
+  GraphMarkHalf half = GraphMarkHalf::Whole;
 };
 
 struct GraphEdge {
@@ -99,6 +125,11 @@ struct GraphEdge {
   std::optional<std::string> color = std::nullopt;  // "#rrggbb"
   GraphEdgeMark head = GraphEdgeMark::Default;      // at `to`
   GraphEdgeMark tail = GraphEdgeMark::Default;      // at `from`
+  GraphMarkHalf head_half = GraphMarkHalf::Whole;
+  GraphMarkHalf tail_half = GraphMarkHalf::Whole;
+  // The marks behind `head` and `tail`, from the tip back; empty for a single mark.
+  std::vector<GraphMarkPart> head_behind = {};
+  std::vector<GraphMarkPart> tail_behind = {};
   bool dashed = false;
   // Short texts beside the two ends (a class relation's multiplicities, "1" and "0..*").
   std::optional<std::string> head_label = std::nullopt;  // at `to`

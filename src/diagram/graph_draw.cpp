@@ -41,7 +41,8 @@ struct Pt {
   double y;
 };
 
-std::string polygon(std::initializer_list<Pt> points) {
+template <typename Points>
+std::string polygon_of(const Points& points) {
   std::string d;
   bool first = true;
   for (const Pt& p : points) {
@@ -52,6 +53,8 @@ std::string polygon(std::initializer_list<Pt> points) {
   d += " Z";
   return d;
 }
+
+std::string polygon(std::initializer_list<Pt> points) { return polygon_of(points); }
 
 // Builds path data as command letters followed by their points.
 class PathText {
@@ -300,26 +303,57 @@ std::string route_path(const diagram::GraphLayout& layout, const diagram::EdgeRo
   return path.take();
 }
 
-// The arrowhead: its tip on the target, 7 long and 8 wide.
-std::string arrowhead(const diagram::GraphLayout& layout, diagram::AxisPoint tip, diagram::AxisPoint along) {
-  const diagram::AxisPoint across{along.r, -along.o};
-  const auto a = layout.to_page(tip.o, tip.r);
-  const auto b = layout.to_page(tip.o - 7 * along.o - 4 * across.o, tip.r - 7 * along.r - 4 * across.r);
-  const auto c = layout.to_page(tip.o - 7 * along.o + 4 * across.o, tip.r - 7 * along.r + 4 * across.r);
-  return polygon({{a.x, a.y}, {b.x, b.y}, {c.x, c.y}});
+// Whether a mark is an entity-relationship cardinality, drawn over the line by strokes.
+bool is_cardinality(GraphEdgeMark mark) {
+  return mark >= GraphEdgeMark::ExactlyOne && mark <= GraphEdgeMark::ZeroOrMore;
 }
 
-// The outline of an edge mark with its tip at `tip`, pointing along `along`: a triangle
-// 12 long and 12 wide, or a diamond 16 long and 9 wide.
-std::string mark_outline(const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
-                         diagram::AxisPoint along) {
-  const diagram::AxisPoint across{along.r, -along.o};
-  const auto at = [&](double back, double side) {
-    const auto p = layout.to_page(tip.o - back * along.o + side * across.o, tip.r - back * along.r + side * across.r);
-    return Pt{p.x, p.y};
-  };
-  if (mark == GraphEdgeMark::HollowTriangle) return polygon({at(0, 0), at(12, -6), at(12, 6)});
-  return polygon({at(0, 0), at(8, -4.5), at(16, 0), at(8, 4.5)});
+// Whether the line goes on to touch the node under a mark (none, a bar, a crow's foot, a
+// cardinality), instead of stopping under the mark.
+bool line_reaches_tip(GraphEdgeMark mark) {
+  return mark == GraphEdgeMark::None || mark == GraphEdgeMark::Tee || mark == GraphEdgeMark::Crow ||
+         is_cardinality(mark);
+}
+
+// A mark drawn as one polygon: its corners as (distance back from the tip, distance to the
+// left of the line) pairs, its length along the line, and whether it is hollow.
+struct MarkShape {
+  std::vector<std::pair<double, double>> corners;
+  double length = 0;
+  bool hollow = false;
+};
+
+// A circle of radius 4 touching the tip, as 16 corners.
+std::vector<std::pair<double, double>> dot_corners() {
+  std::vector<std::pair<double, double>> corners;
+  constexpr int kSides = 16;
+  for (int k = 0; k < kSides; ++k) {
+    const double a = 2 * 3.14159265358979323846 * k / kSides;
+    corners.emplace_back(4 - 4 * std::cos(a), 4 * std::sin(a));
+  }
+  return corners;
+}
+
+// The arrowhead 7 long and 8 wide; a hollow triangle 12 by 12; a diamond 16 long and 9
+// wide; the further DOT shapes about as large as the arrowhead.
+MarkShape mark_shape(GraphEdgeMark mark) {
+  switch (mark) {
+    case GraphEdgeMark::Arrow: return {{{0, 0}, {7, -4}, {7, 4}}, 7, false};
+    case GraphEdgeMark::HollowTriangle: return {{{0, 0}, {12, -6}, {12, 6}}, 12, true};
+    case GraphEdgeMark::FilledDiamond:
+    case GraphEdgeMark::HollowDiamond:
+      return {{{0, 0}, {8, -4.5}, {16, 0}, {8, 4.5}}, 16, mark == GraphEdgeMark::HollowDiamond};
+    case GraphEdgeMark::Inv:
+    case GraphEdgeMark::HollowInv: return {{{0, -4}, {7, 0}, {0, 4}}, 7, mark == GraphEdgeMark::HollowInv};
+    case GraphEdgeMark::Dot:
+    case GraphEdgeMark::HollowDot: return {dot_corners(), 8, mark == GraphEdgeMark::HollowDot};
+    case GraphEdgeMark::Vee: return {{{0, 0}, {8, -4.5}, {5, 0}, {8, 4.5}}, 8, false};
+    case GraphEdgeMark::Tee: return {{{1.5, -5}, {4, -5}, {4, 5}, {1.5, 5}}, 5, false};
+    case GraphEdgeMark::Box:
+    case GraphEdgeMark::HollowBox: return {{{0, -3}, {6, -3}, {6, 3}, {0, 3}}, 6, mark == GraphEdgeMark::HollowBox};
+    case GraphEdgeMark::Crow: return {{{7, 0}, {0, -4.5}, {3, 0}, {0, 4.5}}, 7, false};
+    default: return {};
+  }
 }
 
 // Where the route leaves its source, and the direction pointing back into the source.
@@ -379,32 +413,44 @@ void draw_cardinality(Page& page, const diagram::GraphLayout& layout, GraphEdgeM
   }
 }
 
-// Draws one end's mark: an arrowhead or a filled diamond in the edge colour, a hollow
-// triangle or diamond white inside.
-void draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
-                    diagram::AxisPoint along, const std::string& color) {
-  switch (mark) {
-    case GraphEdgeMark::Default:
-    case GraphEdgeMark::None: return;
-    case GraphEdgeMark::Arrow:
-      page.nodes.emplace_back(diagram::path_node(arrowhead(layout, tip, along), solid_paint(color), Stroke{}));
-      return;
-    case GraphEdgeMark::FilledDiamond:
-      page.nodes.emplace_back(diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint(color), Stroke{}));
-      return;
-    case GraphEdgeMark::HollowTriangle:
-    case GraphEdgeMark::HollowDiamond: {
-      PathNode outline = diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint("#ffffff"),
-                                            diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round));
-      outline.id = "edge-mark";
-      page.nodes.emplace_back(std::move(outline));
-      return;
-    }
-    case GraphEdgeMark::ExactlyOne:
-    case GraphEdgeMark::ZeroOrOne:
-    case GraphEdgeMark::OneOrMore:
-    case GraphEdgeMark::ZeroOrMore: draw_cardinality(page, layout, mark, tip, along, color); return;
+// Draws one mark `back` behind the tip, or the half of it that `half` asks for: filled in
+// the edge colour, or white inside a stroke of it; a cardinality as strokes. Returns its
+// length along the line.
+double draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphMarkPart part, diagram::AxisPoint tip,
+                      diagram::AxisPoint along, double back, const std::string& color) {
+  if (part.mark == GraphEdgeMark::Default || part.mark == GraphEdgeMark::None) return 0;
+  const diagram::AxisPoint at_tip{tip.o - back * along.o, tip.r - back * along.r};
+  if (is_cardinality(part.mark)) {
+    draw_cardinality(page, layout, part.mark, at_tip, along, color);
+    return 16;
   }
+  const MarkShape shape = mark_shape(part.mark);
+  const diagram::AxisPoint across{along.r, -along.o};
+  std::vector<Pt> corners;
+  corners.reserve(shape.corners.size());
+  for (auto [b, side] : shape.corners) {
+    if (part.half == GraphMarkHalf::Left) side = std::max(side, 0.0);
+    if (part.half == GraphMarkHalf::Right) side = std::min(side, 0.0);
+    const auto p = layout.to_page(at_tip.o - b * along.o + side * across.o, at_tip.r - b * along.r + side * across.r);
+    corners.push_back({p.x, p.y});
+  }
+  if (!shape.hollow) {
+    page.nodes.emplace_back(diagram::path_node(polygon_of(corners), solid_paint(color), Stroke{}));
+  } else {
+    PathNode outline = diagram::path_node(polygon_of(corners), solid_paint("#ffffff"),
+                                          diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round));
+    outline.id = "edge-mark";
+    page.nodes.emplace_back(std::move(outline));
+  }
+  return shape.length;
+}
+
+// Draws the marks of one end, the first at the tip and the others behind it.
+void draw_edge_end(Page& page, const diagram::GraphLayout& layout, GraphMarkPart first,
+                   const std::vector<GraphMarkPart>& behind, diagram::AxisPoint tip, diagram::AxisPoint along,
+                   const std::string& color) {
+  double back = draw_edge_mark(page, layout, first, tip, along, 0, color);
+  for (const GraphMarkPart& part : behind) back += draw_edge_mark(page, layout, part, tip, along, back, color);
 }
 
 // A short text beside an edge's end: 9 back from the tip and 8 to the side, clear of the
@@ -536,11 +582,11 @@ void draw_cluster_frames(Page& page, const diagram::GraphLayout& layout, const G
     if (!frame.drawn) continue;
     const GraphCluster& cluster = graph.clusters[frame.cluster];
     const diagram::PageBox& b = frame.box;
-    PathNode outline = diagram::path_node(
-        polygon({{b.x, b.y}, {b.x + b.w, b.y}, {b.x + b.w, b.y + b.h}, {b.x, b.y + b.h}}),
-        solid_paint(cluster.fill_color.value_or(std::string(kClusterFill))),
-        diagram::solid_stroke(cluster.stroke_color.value_or(std::string(kClusterStroke)), 1, LineCap::Round,
-                              LineJoin::Round));
+    PathNode outline =
+        diagram::path_node(polygon({{b.x, b.y}, {b.x + b.w, b.y}, {b.x + b.w, b.y + b.h}, {b.x, b.y + b.h}}),
+                           solid_paint(cluster.fill_color.value_or(std::string(kClusterFill))),
+                           diagram::solid_stroke(cluster.stroke_color.value_or(std::string(kClusterStroke)), 1,
+                                                 LineCap::Round, LineJoin::Round));
     outline.id = "cluster-" + std::to_string(frame.cluster + 1);
     page.nodes.emplace_back(std::move(outline));
     if (!cluster.label.empty()) {
@@ -577,9 +623,9 @@ void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& grap
     head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
   }
   std::string d = route_path(layout, route);
-  if (head == GraphEdgeMark::None || head >= GraphEdgeMark::ExactlyOne) {
-    // Without a mark at the target (or with a cardinality drawn over the line) the line
-    // itself goes on to touch it.
+  if (line_reaches_tip(head)) {
+    // Without a mark at the target (or with one drawn over the line) the line itself goes
+    // on to touch it.
     const auto tip = layout.to_page(route.tip.o, route.tip.r);
     PathText rest;
     rest.cmd('L');
@@ -587,10 +633,10 @@ void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& grap
     d += " " + rest.take();
   }
   page.nodes.emplace_back(diagram::path_node(std::move(d), PaintNone{}, std::move(line)));
-  draw_edge_mark(page, layout, head, route.tip, route.along, color);
+  draw_edge_end(page, layout, {head, edge.head_half}, edge.head_behind, route.tip, route.along, color);
   if (edge.tail != GraphEdgeMark::Default && edge.tail != GraphEdgeMark::None) {
     const auto [start, back] = route_start(route);
-    draw_edge_mark(page, layout, edge.tail, start, back, color);
+    draw_edge_end(page, layout, {edge.tail, edge.tail_half}, edge.tail_behind, start, back, color);
   }
   if (edge.label) page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lane, kEdgeLabelColor, space));
   if (edge.head_label) draw_end_label(page, layout, *edge.head_label, route.tip, route.along);
