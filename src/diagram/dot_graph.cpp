@@ -67,6 +67,7 @@ struct NodeRecord {
   std::optional<std::string> height;
   std::optional<std::string> fixedsize;
   std::uint32_t cluster = kNoGraphCluster;
+  std::uint32_t rank_group = kNoGraphRankGroup;
 };
 
 // What an edge keeps of its attributes.
@@ -112,6 +113,8 @@ struct Scope {
   // The innermost cluster around the scope, and whether this scope opened it.
   std::uint32_t cluster = kNoGraphCluster;
   bool opens_cluster = false;
+  // The subgraph's `rank`: its nodes share a layer.
+  std::optional<GraphRankKind> rank;
   std::size_t mentions_start = 0;
   // The edge chain of the statement this scope is an operand of.
   std::vector<std::uint32_t> chain_from;
@@ -456,6 +459,32 @@ class DotReader {
     return limit;
   }
 
+  // A subgraph's `rank` value; none for "" and anything unknown.
+  static std::optional<GraphRankKind> rank_kind_of(std::string_view value) {
+    const std::string_view v = trim_ascii_white_space(value);
+    if (v == "same") return GraphRankKind::Same;
+    if (v == "min") return GraphRankKind::Min;
+    if (v == "source") return GraphRankKind::Source;
+    if (v == "max") return GraphRankKind::Max;
+    if (v == "sink") return GraphRankKind::Sink;
+    return std::nullopt;
+  }
+
+  // The nodes named in a closing subgraph with a `rank` (and in its subgraphs) join a new
+  // group of that kind, unless an inner subgraph's group holds them already.
+  Status close_rank_group(const Scope& scope) {
+    if (!scope.rank) return ok_status();
+    member_work_ += mentions_.size() - scope.mentions_start;
+    if (member_work_ > 2 * kMaxDotSubgraphMentions) return subgraph_members_limit_error();
+    const auto group = static_cast<std::uint32_t>(rank_groups_.size());
+    rank_groups_.push_back(*scope.rank);
+    for (std::size_t k = scope.mentions_start; k < mentions_.size(); ++k) {
+      NodeRecord& node = nodes_[mentions_[k]];
+      if (node.rank_group == kNoGraphRankGroup) node.rank_group = group;
+    }
+    return ok_status();
+  }
+
   // A length in inches as points: the number the value starts with ("1.2 equally" is 1.2),
   // raised to `low` inches and kept within kMaxDotInches; none when it starts with none.
   static std::optional<double> inches_of(std::string_view value, double low) {
@@ -469,7 +498,7 @@ class DotReader {
   // A graph attribute (`key=value` or `graph [...]`) of the current scope: the direction and
   // the page size at the top level, the look of the cluster that the scope opens.
   void graph_attribute(const std::string& key, const std::string& value) {
-    const Scope& scope = scopes_.back();
+    Scope& scope = scopes_.back();
     if (scopes_.size() == 1) {
       if (key == "rankdir") {
         if (equals_ascii_ci(value, "LR")) rank_direction_ = GraphRankDirection::LeftToRight;
@@ -486,6 +515,7 @@ class DotReader {
       if (key == "ranksep") layer_gap_ = inches_of(value, kMinDotSep);
       return;
     }
+    if (key == "rank") scope.rank = rank_kind_of(value);
     if (!scope.opens_cluster) return;
     ClusterRecord& cluster = clusters_[scope.cluster];
     if (key == "label") cluster.label = value;
@@ -604,6 +634,7 @@ class DotReader {
         take();
         if (scopes_.size() == 1) return ok_status();
         const std::size_t start = scopes_.back().mentions_start;
+        LQ_TRY(close_rank_group(scopes_.back()));
         scopes_.pop_back();
         // The members are gathered only for a subgraph that ends an edge, under a budget
         // of their own: nested subgraphs would otherwise gather the same mentions again.
@@ -699,6 +730,7 @@ class DotReader {
       out.outlined = !outline_free(node);
       out.peripheries = dot_peripheries(node);
       out.cluster = node.cluster;
+      out.rank_group = node.rank_group;
       out.min_width = node.width ? inches_of(*node.width, 0) : std::nullopt;
       out.min_height = node.height ? inches_of(*node.height, 0) : std::nullopt;
       const bool round = node.shape && (*node.shape == "circle" || *node.shape == "doublecircle");
@@ -742,6 +774,7 @@ class DotReader {
     if (!graph.nodes.empty()) graph.margin = kDotMargin;
     graph.least_node_size = {kDotNodeWidth, kDotNodeHeight};
     graph.landscape = landscape_;
+    graph.rank_groups = std::move(rank_groups_);
     graph.clusters.reserve(clusters_.size());
     for (ClusterRecord& record : clusters_) {
       GraphCluster cluster;
@@ -783,6 +816,7 @@ class DotReader {
   };
   std::vector<ClusterRecord> clusters_;
   std::vector<std::uint32_t> cluster_depth_;
+  std::vector<GraphRankKind> rank_groups_;
 };
 
 }  // namespace

@@ -34,6 +34,18 @@ enum class GraphNodeShape : std::uint8_t {
 };
 
 inline constexpr std::uint32_t kNoGraphCluster = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kNoGraphRankGroup = 0xFFFFFFFFu;
+
+// What a group of nodes asks of the layers (DOT's subgraph `rank`): one layer for them all
+// (same), that layer the first (min) or the first and theirs alone (source), the last (max)
+// or the last and theirs alone (sink).
+enum class GraphRankKind : std::uint8_t {
+  Same = 0,
+  Min = 1,
+  Source = 2,
+  Max = 3,
+  Sink = 4,
+};
 
 struct GraphNode {
   std::string id;
@@ -55,6 +67,8 @@ struct GraphNode {
   bool outlined = true;
   // Index into Graph::clusters of the innermost cluster holding the node.
   std::uint32_t cluster = kNoGraphCluster;
+  // Index into Graph::rank_groups of the group whose layer the node shares.
+  std::uint32_t rank_group = kNoGraphRankGroup;
   // A class box: the label is the class name, and each compartment (attributes, then
   // methods) is drawn below it under a rule of its own, one entry per line. Empty for
   // every other node.
@@ -170,6 +184,8 @@ struct Graph {
   bool directed = true;
   GraphRankDirection rank_direction = GraphRankDirection::TopToBottom;
   std::vector<GraphCluster> clusters;
+  // The kinds of the rank groups that nodes name; a group's nodes share one layer.
+  std::vector<GraphRankKind> rank_groups;
   std::optional<GraphPageLimit> page_limit;
   // The gaps the reader asks for (DOT `nodesep` and `ranksep`, in points): between
   // neighbouring nodes of a layer and between layers. Absent ones take the fixed look's.
