@@ -192,64 +192,8 @@ std::optional<std::string> color_of(const std::optional<std::string>& value) {
   return diagram::dot_color(*value);
 }
 
-// The text an HTML-like label shows: its tags dropped, the five named entities and numeric
-// references decoded; a <br/> becomes a space.
-std::string html_label_text(std::string_view html) {
-  std::string out;
-  for (std::size_t i = 0; i < html.size();) {
-    if (html[i] == '<') {
-      const std::size_t close = html.find('>', i);
-      const std::string_view tag = html.substr(i, close == std::string_view::npos ? html.size() - i : close - i);
-      if (diagram::starts_with(tag, "<br") || diagram::starts_with(tag, "<BR")) out.push_back(' ');
-      i = close == std::string_view::npos ? html.size() : close + 1;
-      continue;
-    }
-    if (html[i] == '&') {
-      // Entity names are short: the search for the ';' looks no further than that.
-      const std::size_t semi_in = html.substr(i, 12).find(';');
-      const std::size_t semi = semi_in == std::string_view::npos ? semi_in : i + semi_in;
-      if (semi != std::string_view::npos) {
-        const std::string_view name = html.substr(i + 1, semi - i - 1);
-        char32_t code = 0;
-        if (name == "amp")
-          code = '&';
-        else if (name == "lt")
-          code = '<';
-        else if (name == "gt")
-          code = '>';
-        else if (name == "quot")
-          code = '"';
-        else if (name == "apos")
-          code = '\'';
-        else if (name == "nbsp")
-          code = 0xA0;
-        else if (name.size() > 1 && name[0] == '#') {
-          const bool hex = name[1] == 'x' || name[1] == 'X';
-          std::uint32_t v = 0;
-          bool good = name.size() > (hex ? 2u : 1u);
-          for (std::size_t k = hex ? 2 : 1; k < name.size() && good; ++k) {
-            const char d = name[k];
-            const int digit = ascii_digit_value(d, hex);
-            good = digit >= 0 && v < 0x110000;
-            v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(std::max(digit, 0));
-          }
-          if (good && v > 0 && v < 0x110000 && (v < 0xD800 || v > 0xDFFF)) code = v;
-        }
-        if (code != 0) {
-          append_utf8(out, code);
-          i = semi + 1;
-          continue;
-        }
-      }
-    }
-    out.push_back(html[i]);
-    ++i;
-  }
-  return std::string(diagram::trim(out));
-}
-
 // A label's escapes as the language defines them: \N the node's name, \G the graph's,
-// \n \l \r line ends (drawn as a space, since a box holds one line), \\ a backslash.
+// \n \l \r line ends (one at the very end ends nothing), \\ a backslash.
 std::string label_text(std::string_view label, std::string_view node_id, std::string_view graph_name) {
   std::string out;
   for (std::size_t i = 0; i < label.size(); ++i) {
@@ -264,49 +208,13 @@ std::string label_text(std::string_view label, std::string_view node_id, std::st
       case 'n':
       case 'l':
       case 'r':
-        if (i + 1 < label.size()) out.push_back(' ');
+        if (i + 1 < label.size()) out.push_back('\n');
         break;
       case '\\': out.push_back('\\'); break;
       default: out.push_back('\\'); out.push_back(e);
     }
   }
   return out;
-}
-
-// The fields of a record label joined by spaces: braces and "<port>" names dropped.
-std::string record_label_text(std::string_view label) {
-  std::string out;
-  // Once a '<' has no '>' after it, no later '<' has one: the search is not repeated.
-  bool closes_left = true;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    const char c = label[i];
-    if (c == '\\' && i + 1 < label.size()) {
-      out.push_back(label[++i]);
-      continue;
-    }
-    if (c == '<' && closes_left) {
-      const std::size_t close = label.find('>', i);
-      if (close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-      closes_left = false;
-    }
-    if (c == '{' || c == '}') continue;
-    if (c == '|') {
-      out.push_back(' ');
-      continue;
-    }
-    out.push_back(c);
-  }
-  // Runs of spaces left by dropped fields collapse.
-  std::string joined;
-  for (const char c : out) {
-    if (c == ' ' && (joined.empty() || joined.back() == ' ')) continue;
-    joined.push_back(c);
-  }
-  while (!joined.empty() && joined.back() == ' ') joined.pop_back();
-  return joined;
 }
 
 class DotReader {
@@ -543,7 +451,7 @@ class DotReader {
         take();
         if (!peek(0).is_operand()) continue;
         const DotToken value = take();
-        std::string text = value.kind == DotTokenKind::Html ? "\x01" + html_label_text(value.raw) : value.value();
+        std::string text = value.kind == DotTokenKind::Html ? "\x01" + std::string(value.raw) : value.value();
         attrs[key.value()] = std::move(text);
       }
     }
@@ -695,7 +603,7 @@ class DotReader {
         if (peek(0).is_operand()) {
           const DotToken value = take();
           graph_attribute(key.value(),
-                          value.kind == DotTokenKind::Html ? "\x01" + html_label_text(value.raw) : value.value());
+                          value.kind == DotTokenKind::Html ? "\x01" + std::string(value.raw) : value.value());
         }
         continue;
       }
@@ -713,17 +621,11 @@ class DotReader {
     graph.nodes.reserve(order.size());
     for (const std::uint32_t i : order) {
       const NodeRecord& node = nodes_[i];
-      std::string label;
-      if (!node.label) {
-        label = node.id;
-      } else if (!node.label->empty() && (*node.label)[0] == '\x01') {
-        label = node.label->substr(1);
-      } else if (node.shape && (*node.shape == "record" || *node.shape == "Mrecord")) {
-        label = record_label_text(label_text(*node.label, node.id, graph_name_));
-      } else {
-        label = label_text(*node.label, node.id, graph_name_);
-      }
-      GraphNode out{node.id, std::move(label), 0, 0, 120, 44, dot_shape(node)};
+      GraphNode out{node.id, std::string(), 0, 0, 120, 44, dot_shape(node)};
+      node_label(
+          node,
+          rank_direction_ == GraphRankDirection::LeftToRight || rank_direction_ == GraphRankDirection::RightToLeft,
+          out);
       out.stroke_color = color_of(node.color);
       out.fill_color = filled_color(node.style, node.fill, node.color);
       out.invisible = has_style(node.style, "invis");
@@ -787,9 +689,43 @@ class DotReader {
     return graph;
   }
 
-  // The text of an edge or cluster label: HTML labels as their text, others with their escapes.
+  // The text of an edge or cluster label on one line: HTML labels as their text, others
+  // with their escapes.
   std::string plain_label(const std::string& text) const {
-    return !text.empty() && text[0] == '\x01' ? text.substr(1) : label_text(text, "", graph_name_);
+    if (!text.empty() && text[0] == '\x01') return diagram::html_label_text(std::string_view(text).substr(1));
+    std::string line = label_text(text, "", graph_name_);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+  }
+
+  // A node's label: its name without one; a record's fields (side by side at the top level
+  // of a graph laid top to bottom, stacked in one laid sideways); an HTML-like label's
+  // fields (the record syntax of its text for a record); else the text with its escapes.
+  void node_label(const NodeRecord& node, bool sideways, GraphNode& out) const {
+    const bool record = node.shape && (*node.shape == "record" || *node.shape == "Mrecord");
+    const bool html = node.label && !node.label->empty() && (*node.label)[0] == '\x01';
+    if (!node.label) {
+      out.label = node.id;
+      if (!record) return;
+    }
+    const std::string_view text = node.label ? std::string_view(*node.label).substr(html ? 1 : 0) : node.id;
+    if (record) {
+      const std::string fields = html ? diagram::html_label_text(text, true) : std::string(text);
+      out.fields = diagram::dot_record_fields(fields, !sideways, node.id, graph_name_);
+    } else if (html) {
+      out.fields = diagram::dot_html_fields(text, out.framed_fields);
+    } else {
+      out.label = label_text(text, node.id, graph_name_);
+      return;
+    }
+    // The fields' text, line by line, as the label.
+    out.label.clear();
+    for (const GraphRecordField& field : out.fields) {
+      for (const GraphLabelLine& line : field.lines) {
+        if (!out.label.empty()) out.label.push_back('\n');
+        for (const GraphLabelRun& run : line.runs) out.label += run.text;
+      }
+    }
   }
 
   DotTokenizer tokens_;

@@ -47,6 +47,32 @@ enum class GraphRankKind : std::uint8_t {
   Sink = 4,
 };
 
+// A run of a label line, bold or italic as an HTML-like label marks it.
+struct GraphLabelRun {
+  std::string text;
+  bool bold = false;
+  bool italic = false;
+};
+
+// One line of a field's text, placed at the left, the middle or the right of the field.
+enum class GraphLineAlign : std::uint8_t { Center = 0, Left = 1, Right = 2 };
+
+struct GraphLabelLine {
+  std::vector<GraphLabelRun> runs;
+  GraphLineAlign align = GraphLineAlign::Center;
+};
+
+inline constexpr std::uint32_t kNoGraphField = 0xFFFFFFFFu;
+
+// One field of a node drawn as fields (a DOT record, an HTML-like table): a leaf holds
+// lines of text; a field with children has them side by side (`across`) or one below the
+// other, sharing its box, with a rule between neighbours.
+struct GraphRecordField {
+  std::uint32_t parent = kNoGraphField;
+  bool across = true;
+  std::vector<GraphLabelLine> lines;
+};
+
 struct GraphNode {
   std::string id;
   std::string label;
@@ -82,6 +108,12 @@ struct GraphNode {
   std::optional<double> min_height = std::nullopt;
   // The box is exactly the size asked for, however long its label (DOT `fixedsize`).
   bool fixed_size = false;
+  // A node drawn as fields, in pre-order (each field after its parent, the children of a
+  // field in their order), the whole box first; empty for a node drawn with its label. The
+  // label then holds the fields' text, one line each, for the page's text alone.
+  std::vector<GraphRecordField> fields = {};
+  // The fields are framed even where the node has no outline (an HTML-like table).
+  bool framed_fields = false;
 };
 
 // What an edge end is drawn with: `Default` is an arrowhead at the target of a directed

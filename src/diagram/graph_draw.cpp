@@ -667,6 +667,69 @@ void draw_node_label(Page& page, const GraphNode& node, const diagram::PageBox& 
   }
 }
 
+// A line of a field: one text of its runs (bold and italic kept), at the field's left, middle
+// or right.
+void draw_field_line(Page& page, const GraphLabelLine& line, const diagram::PageBox& b, double y) {
+  if (line.runs.empty()) return;
+  const double x = line.align == GraphLineAlign::Left    ? b.x + diagram::kFieldPaddingX
+                   : line.align == GraphLineAlign::Right ? b.x + b.w - diagram::kFieldPaddingX
+                                                         : b.x + b.w / 2;
+  const TextAnchor anchor = line.align == GraphLineAlign::Left    ? TextAnchor::Start
+                            : line.align == GraphLineAlign::Right ? TextAnchor::End
+                                                                  : TextAnchor::Middle;
+  TextNode text = diagram::text_node(x, y, anchor, line.runs.front().text, kFont, diagram::kNodeFontSize,
+                                     line.runs.front().bold, kNodeLabelColor);
+  text.runs.front().italic = line.runs.front().italic;
+  for (std::size_t k = 1; k < line.runs.size(); ++k) {
+    TextRun run = text.runs.front();
+    run.text = line.runs[k].text;
+    run.bold = line.runs[k].bold;
+    run.italic = line.runs[k].italic;
+    text.runs.push_back(std::move(run));
+  }
+  page.nodes.emplace_back(std::move(text));
+}
+
+// The rules between a node's fields, as subpaths drawn with its outline: one before every
+// field but the first of its parent, across the parent.
+std::string field_rules(const GraphNode& node, const std::vector<diagram::PageBox>& boxes) {
+  PathText rules;
+  std::vector<char> first_seen(node.fields.size(), 0);
+  for (std::size_t i = 1; i < node.fields.size(); ++i) {
+    const std::uint32_t p = node.fields[i].parent;
+    if (p >= i) continue;
+    if (first_seen[p] != 0) {
+      const diagram::PageBox& b = boxes[i];
+      const bool across = node.fields[p].across;
+      rules.cmd('M');
+      rules.pt(b.x, b.y);
+      rules.cmd('L');
+      rules.pt(across ? b.x : b.x + b.w, across ? b.y + b.h : b.y);
+    }
+    first_seen[p] = 1;
+  }
+  std::string d = rules.take();
+  return d.empty() ? d : " " + d;
+}
+
+// The text of a node drawn as fields: each leaf's lines centred on it together.
+void draw_field_texts(Page& page, const GraphNode& node, const std::vector<diagram::PageBox>& boxes) {
+  std::vector<char> has_children(node.fields.size(), 0);
+  for (const GraphRecordField& f : node.fields) {
+    if (f.parent < node.fields.size()) has_children[f.parent] = 1;
+  }
+  for (std::size_t i = 0; i < node.fields.size(); ++i) {
+    const GraphRecordField& f = node.fields[i];
+    if (has_children[i] != 0 || f.lines.empty()) continue;
+    const diagram::PageBox& b = boxes[i];
+    double y = b.y + b.h / 2 - diagram::kNodeLineHeight * static_cast<double>(f.lines.size() - 1) / 2 + 4.5;
+    for (const GraphLabelLine& line : f.lines) {
+      draw_field_line(page, line, b, y);
+      y += diagram::kNodeLineHeight;
+    }
+  }
+}
+
 // One node in the box of its canonical node: its outlines (one per periphery) and its
 // label, or its class compartments.
 void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& graph, std::size_t i) {
@@ -674,12 +737,15 @@ void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& grap
   const std::uint32_t c = layout.canonical[i];
   if (graph.nodes[c].invisible) return;
   const diagram::PageBox& b = layout.boxes[c];
+  const std::vector<diagram::PageBox> boxes = diagram::record_boxes(node, b);
   if (node.outlined) {
     const bool circle_fits = diagram::label_width(node.label, diagram::kNodeFontSize) + 8 <= b.h;
     const Stroke stroke = diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5,
                                                 LineCap::Round, LineJoin::Round);
-    page.nodes.emplace_back(diagram::path_node(node_outline(node.shape, b, circle_fits),
-                                               solid_paint(node.fill_color.value_or(std::string(kNodeFill))), stroke));
+    std::string outline = node_outline(node.shape, b, circle_fits);
+    if (!boxes.empty()) outline += field_rules(node, boxes);
+    page.nodes.emplace_back(
+        diagram::path_node(std::move(outline), solid_paint(node.fill_color.value_or(std::string(kNodeFill))), stroke));
     // Further outlines inside the first, each 4 in from the one around it.
     for (std::uint8_t ring = 1; ring < node.peripheries; ++ring) {
       const double inset = kPeripheryGap * ring;
@@ -692,6 +758,18 @@ void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& grap
       draw_class_box(page, node, b, stroke);
       return;
     }
+  }
+  if (!node.fields.empty()) {
+    if (!node.outlined && node.framed_fields) {
+      // A table framed by itself, its rules with its frame.
+      const Stroke stroke = diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5,
+                                                  LineCap::Round, LineJoin::Round);
+      page.nodes.emplace_back(
+          diagram::path_node(node_outline(GraphNodeShape::Rectangle, b, false) + field_rules(node, boxes),
+                             solid_paint(node.fill_color.value_or("#ffffff")), stroke));
+    }
+    draw_field_texts(page, node, boxes);
+    return;
   }
   draw_node_label(page, node, b);
 }

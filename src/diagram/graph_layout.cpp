@@ -111,6 +111,15 @@ namespace {
 // Left to right, a circle that holds its label is as wide as it is, so that edges meet it.
 std::pair<double, double> node_size(const GraphNode& node, bool sideways, std::pair<double, double> least) {
   const auto [least_width, least_height] = least;
+  if (!node.fields.empty()) {
+    // Fields: as large as they need (wider in a diamond or an ellipse), or the size asked.
+    auto [width, height] = record_size(node);
+    if (node.shape == GraphNodeShape::Diamond) width *= 1.4;
+    if (node.shape == GraphNodeShape::Circle) width *= 1.1;
+    if (node.fixed_size) width = height = 0;
+    return {std::ceil(std::max(node.min_width.value_or(least_width), width)),
+            std::ceil(std::max(node.min_height.value_or(least_height), height))};
+  }
   const std::size_t lines = label_line_count(node.label);
   const double text = lines > 1 ? widest_label_line(node.label, kNodeFontSize) : label_width(node.label, kNodeFontSize);
   if ((node.min_width || node.min_height) && node.compartments.empty()) {
