@@ -95,6 +95,9 @@ struct GraphNode {
   std::uint32_t cluster = kNoGraphCluster;
   // Index into Graph::rank_groups of the group whose layer the node shares.
   std::uint32_t rank_group = kNoGraphRankGroup;
+  // Index into Graph::clusters of the cluster whose frame the node stands for (a composite
+  // state's entry or exit, laid out inside it and not drawn): its edges end on the frame.
+  std::uint32_t stands_for = kNoGraphCluster;
   // A class box: the label is the class name, and each compartment (attributes, then
   // methods) is drawn below it under a rule of its own, one entry per line. Empty for
   // every other node.
@@ -189,6 +192,9 @@ struct GraphCluster {
   std::uint32_t parent = kNoGraphCluster;
   std::optional<std::string> stroke_color = std::nullopt;
   std::optional<std::string> fill_color = std::nullopt;
+  // One of the concurrent regions of its parent: drawn without a frame or label of its own,
+  // a dashed line parting it from the region before it.
+  bool region = false;
 };
 
 // The direction in which layers follow each other.

@@ -577,11 +577,43 @@ void fit_page_limit(Page& page, const GraphPageLimit& limit) {
 }
 
 // Cluster frames: a box filled and outlined in the cluster's colours, its label at the top.
+// A dashed line halfway between two neighbouring regions, along the side they face each
+// other with, as long as the two reach together.
+void draw_region_divider(Page& page, const diagram::PageBox& a, const diagram::PageBox& b) {
+  PathText path;
+  if (b.x >= a.x + a.w - 0.5 || a.x >= b.x + b.w - 0.5) {
+    const double x = b.x >= a.x ? (a.x + a.w + b.x) / 2 : (b.x + b.w + a.x) / 2;
+    path.cmd('M');
+    path.pt(x, std::min(a.y, b.y));
+    path.cmd('L');
+    path.pt(x, std::max(a.y + a.h, b.y + b.h));
+  } else {
+    const double y = b.y >= a.y ? (a.y + a.h + b.y) / 2 : (b.y + b.h + a.y) / 2;
+    path.cmd('M');
+    path.pt(std::min(a.x, b.x), y);
+    path.cmd('L');
+    path.pt(std::max(a.x + a.w, b.x + b.w), y);
+  }
+  Stroke line = diagram::solid_stroke(std::string(kClusterStroke), 1, LineCap::Round, LineJoin::Round);
+  line.dash_array = {5, 4};
+  PathNode divider = diagram::path_node(path.take(), PaintNone{}, std::move(line));
+  divider.id = "cluster-divider";
+  page.nodes.emplace_back(std::move(divider));
+}
+
 void draw_cluster_frames(Page& page, const diagram::GraphLayout& layout, const Graph& graph) {
+  // Per parent cluster, the region drawn last, which the next one is parted from.
+  std::unordered_map<std::uint32_t, const diagram::PageBox*> last_region;
   for (const diagram::ClusterFrame& frame : layout.frames) {
     if (!frame.drawn) continue;
     const GraphCluster& cluster = graph.clusters[frame.cluster];
     const diagram::PageBox& b = frame.box;
+    if (cluster.region) {
+      const diagram::PageBox*& before = last_region[cluster.parent];
+      if (before != nullptr) draw_region_divider(page, *before, b);
+      before = &b;
+      continue;
+    }
     PathNode outline =
         diagram::path_node(polygon({{b.x, b.y}, {b.x + b.w, b.y}, {b.x + b.w, b.y + b.h}, {b.x, b.y + b.h}}),
                            solid_paint(cluster.fill_color.value_or(std::string(kClusterFill))),
@@ -607,6 +639,13 @@ LabelSpace node_label_space(const diagram::GraphLayout& layout, const Graph& gra
   return space;
 }
 
+// The drawn frame of the cluster a node stands for, if any.
+const diagram::PageBox* frame_stood_for(const diagram::GraphLayout& layout, const Graph& graph, std::uint32_t node) {
+  const std::uint32_t c = graph.nodes[node].stands_for;
+  if (c >= layout.frames.size() || !layout.frames[c].drawn) return nullptr;
+  return &layout.frames[c].box;
+}
+
 // One edge: its curve, the marks at its ends and its labels (the middle one placed where
 // `space` is free).
 void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& graph, std::size_t e, double lane,
@@ -614,7 +653,12 @@ void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& grap
   const GraphEdge& edge = graph.edges[e];
   const auto [from, to] = layout.edge_ends[e];
   if (from == diagram::kNoNode || edge.invisible) return;
-  const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lane);
+  diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lane);
+  const diagram::PageBox* source_frame = frame_stood_for(layout, graph, from);
+  const diagram::PageBox* target_frame = frame_stood_for(layout, graph, to);
+  if (source_frame != nullptr || target_frame != nullptr) {
+    route = diagram::clip_route_at_frames(layout, route, source_frame, target_frame);
+  }
   const std::string color = edge.color.value_or(std::string(kEdgeColor));
   Stroke line = diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round);
   if (edge.dashed) line.dash_array = {6, 4};

@@ -109,6 +109,12 @@ struct ClusterFrame {
   bool drawn = false;
 };
 
+// A point on the two axes.
+struct AxisPoint {
+  double o = 0;
+  double r = 0;
+};
+
 struct GraphLayout {
   GraphRankDirection direction = GraphRankDirection::TopToBottom;
   // Per node: the index of the first node with the same id; its box is the box of all.
@@ -149,6 +155,8 @@ struct GraphLayout {
     double y;
   };
   Point to_page(double o, double r) const;
+  // The axis position of a page point: to_page undone.
+  AxisPoint from_page(double x, double y) const;
   // The free position nearest to `o` at which a line along the rank axis crosses the band
   // without entering a node: `o` itself beside the band's nodes, else the middle of the
   // nearest gap (or a point in the margin beside the first or last node).
@@ -191,12 +199,6 @@ std::uint64_t count_crossings(const LayerGrid& grid);
 
 GraphLayout layout_graph(const Graph& graph);
 
-// A point on the two axes.
-struct AxisPoint {
-  double o = 0;
-  double r = 0;
-};
-
 // One command of an edge's path on the two axes: 'M' and 'L' with one point, 'C' with three.
 struct RouteStep {
   char command = 'M';
@@ -225,5 +227,12 @@ struct EdgeRoute {
 // within a band runs that far off the band's middle or its arc, a self-loop grows by it.
 EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to,
                      double lane = 0);
+
+// A route cut at cluster frames (page boxes), for an edge whose ends stand for a frame: it
+// starts where it last leaves `source_frame` and ends 4 short of where it first enters
+// `target_frame`, the tip on that frame, as a run of lines. A frame the route never crosses
+// cuts nothing; either may be null.
+EdgeRoute clip_route_at_frames(const GraphLayout& layout, const EdgeRoute& route, const PageBox* source_frame,
+                               const PageBox* target_frame);
 
 }  // namespace lq::diagram

@@ -58,6 +58,16 @@ GraphLayout::Point GraphLayout::to_page(double o, double r) const {
   return {o, r};
 }
 
+AxisPoint GraphLayout::from_page(double x, double y) const {
+  switch (direction) {
+    case GraphRankDirection::TopToBottom: return {x - offset_x, y};
+    case GraphRankDirection::BottomToTop: return {x - offset_x, r_extent - y};
+    case GraphRankDirection::LeftToRight: return {y, x - offset_x};
+    case GraphRankDirection::RightToLeft: return {y, r_extent - (x - offset_x)};
+  }
+  return {x, y};
+}
+
 double GraphLayout::free_o(std::uint32_t band, double o) const {
   const std::vector<std::pair<double, double>>& spans = bands[band].spans;
   if (spans.empty()) return o;
