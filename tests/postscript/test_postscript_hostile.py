@@ -74,7 +74,9 @@ def test_dictionary_growth_ends_at_the_memory_budget_near_the_pop_loop(tmp_path)
     assert twin["error"] == "ValueError: safety limit exceeded: PostScript exceeds 50000000 operations"
     assert result["error"] == ("ValueError: safety limit exceeded: PostScript program exceeds 268435456 "
                                "bytes of memory")
-    assert ratio(result, twin, "cpu_seconds") <= 4
+    # 2.2-2.7 times the loop on a quiet machine; tests running beside it on every core move the
+    # processor time too, so the bound leaves room, and the peak near the budget says the rest.
+    assert ratio(result, twin, "cpu_seconds") <= 8
     if not SANITIZED:
         assert 128 <= result["peak_over_import_mib"] <= 384
 
