@@ -112,14 +112,20 @@ std::vector<double> text_layer_offsets(const TextLayerRun& run) {
 
 void join_text_layer_run(TextLayerRun& into, const TextLayerRun& next, double pen, std::optional<double> space_at) {
   if (!std::isfinite(pen)) return;
-  std::vector<double> joined = text_layer_offsets(into);
+  // In place: a line joined piece by piece is not copied once per piece.
+  // (Offsets, where a run has them, are one per character: only a run without them is
+  // spread, and checked, here.)
+  if (into.offsets.empty() && !into.text.empty()) into.offsets = text_layer_offsets(into);
   if (space_at && std::isfinite(*space_at) && !layer_blank_at(into.text, true) && !layer_blank_at(next.text, false)) {
     into.text += ' ';
-    joined.push_back(*space_at);
+    into.offsets.push_back(*space_at);
   }
   into.text += next.text;
-  for (const double x : text_layer_offsets(next)) joined.push_back(pen + x);
-  into.offsets = std::move(joined);
+  if (next.offsets.size() == layer_scalar_count(next.text)) {
+    for (const double x : next.offsets) into.offsets.push_back(pen + x);
+  } else {
+    for (const double x : text_layer_offsets(next)) into.offsets.push_back(pen + x);
+  }
   const double end = pen + next.advance;
   if (std::isfinite(end) && end > into.advance) into.advance = end;
   into.uneven = true;
