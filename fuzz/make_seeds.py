@@ -164,6 +164,18 @@ def word97_styled_seed(w):
                         header="Head\r", footer="\x13 PAGE \x14" "1\x15 of \x13 NUMPAGES \x15\r", lists=lists)
 
 
+def word97_table_seed(w):
+    """A table of two rows (one cell of two paragraphs) between two paragraphs: cell marks and
+    row-end marks with the row's definition, lined and unlined."""
+    styles = [{"name": "Normal", "sti": 0, "chars": w.char_sprms(size=12, font=0)}]
+    paragraphs = [(0, b"", [("Before", b"")]), (0, w.in_table_sprms(), [("a", b"")], "\x07"),
+                  (0, w.in_table_sprms(), [("b1", b"")]), (0, w.in_table_sprms(), [("b2", b"")], "\x07"),
+                  (0, w.table_row_sprms((1440, 2880)), [], "\x07"),
+                  (0, w.in_table_sprms(), [("c", b"")], "\x07"), (0, w.in_table_sprms(), [], "\x07"),
+                  (0, w.table_row_sprms((1440, 2880), lined=False), [], "\x07"), (0, b"", [("After", b"")])]
+    return w.styled_doc(paragraphs, styles, ("Liberation Serif",), per_page=4)
+
+
 def word97_seeds():
     import word97_builder as w
     stream, table = w.complex_doc([("Caf\u00e9 \x13 HYPERLINK x \x14link\x15\rA\x07B\x07\x07\r", True),
@@ -174,6 +186,7 @@ def word97_seeds():
         "shift_jis.doc": w.doc_file(runs=[("\u65e5\u672c\r", True)], codec="cp932", lid=0x0411),
         "section.doc": word97_section_seed(w),
         "styled.doc": word97_styled_seed(w),
+        "table.doc": word97_table_seed(w),
         "style_sheet.bin": w.style_sheet([{"name": "Normal", "sti": 0, "chars": w.char_sprms(size=11)},
                                           {"name": "Loop", "base": 2}, {"name": "Back", "base": 1}]),
         "font_table.bin": w.font_table(["Liberation Serif", "Courier New"]),
@@ -346,6 +359,9 @@ def pdf_document_seeds():
     ]
     flate = list(bodies)
     flate[3] = _stream(zlib.compress(content), b"/Filter /FlateDecode ")
+    # The compressed content cut in half: drawn as far as read, with the damage notice.
+    flate_cut = list(bodies)
+    flate_cut[3] = _stream(zlib.compress(content)[:len(zlib.compress(content)) // 2], b"/Filter /FlateDecode ")
     two_pages = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
@@ -365,6 +381,7 @@ def pdf_document_seeds():
         "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),
+        "flate_cut.pdf": pdf_bytes(flate_cut),
         "two_pages.pdf": pdf_bytes(two_pages),
         "broken_xref.pdf": pdf_bytes(bodies, xref_offsets=False),
         "encrypted.pdf": pdf_bytes(bodies, trailer_extra=b"/Encrypt << /Filter /Standard /V 1 /R 2 >> "),

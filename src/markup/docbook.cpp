@@ -51,6 +51,7 @@ class DocBookEvents {
     }
     return reader_.next();
   }
+  std::size_t depth() const { return reader_.depth(); }
 
  private:
   xml::XmlReader reader_;
@@ -160,7 +161,10 @@ class DocBookWalk {
     for (;;) {
       LQ_ASSIGN_OR_RETURN(const XmlEvent event, events.next());
       switch (event.kind) {
-        case XmlEventKind::Eof: return std::move(out_);
+        case XmlEventKind::Eof:
+          // A file cut short is drawn as far as it was read, with a notice.
+          if (events.depth() > 0) warn(xml::cut_xml_notice("DocBook XML"));
+          return std::move(out_);
         case XmlEventKind::Start: {
           if (stack_.size() >= kMaxDocBookDepth) return ConvertError::limit("DocBook XML nesting exceeds 256");
           const std::string_view local = event.tag.local_name();

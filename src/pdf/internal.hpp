@@ -48,7 +48,10 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
 
 // page_render.cpp: the page's content streams decoded and joined (one LF after each) under
 // `content_limit`; LimitExceeded "PDF page content stream exceeds {content_limit} bytes".
-Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, std::uint64_t content_limit);
+// `cut_short` (when given) is set when a content stream's compressed data ends before its
+// end of data.
+Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, std::uint64_t content_limit,
+                                  bool* cut_short = nullptr);
 
 // ---------------------------------------------------------------------------------------
 // Numbers, colours and matrices (pdf_values.cpp)

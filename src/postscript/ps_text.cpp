@@ -37,6 +37,10 @@ constexpr std::string_view kDefaultFont = "Helvetica";
 // defined (from its FontMatrix, which fonts are defined unscaled with) and carried by every
 // scaled copy: a Type 3 font of 143 units to the em is set at its size, not at 7 times it.
 constexpr std::string_view kUnitsPerEmKey = "\x01units-per-em";
+// The standard face a font findfont made stands for, carried by every copy of it: a copy made
+// entry by entry and defined under a name of its own (as enscript renames Courier) keeps the
+// glyphs, and so the face and widths, of the font it copies.
+constexpr std::string_view kStandardFaceKey = "\x01standard-face";
 
 std::optional<Matrix> matrix_of(const Object& o) { return font_matrix_of(o); }
 
@@ -57,6 +61,7 @@ Object new_font(const Interpreter& in, std::string_view name) {
   dict->entries["PaintType"] = Object{0.0};
   dict->entries["FontName"] = Object{Name{std::string(name), false}};
   dict->entries[std::string(kUnitsPerEmKey)] = Object{1000.0};
+  dict->entries[std::string(kStandardFaceKey)] = Object{Name{std::string(name), false}};
   for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
     dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
   }
@@ -134,8 +139,13 @@ FontView run_font(Interpreter& in, const FontRun& run) {
   view.units_per_em = dict_number(run.font, kUnitsPerEmKey, type == 42 || type == 11 ? 1 : 1000);
   if (is_cid_font(run.font)) view.code_bytes = 2;
   const auto& entries = run.font->entries;
-  if (auto found = entries.find("FontName"); found != entries.end()) {
-    if (std::string name = name_text(found->second); !name.empty()) view.name = std::move(name);
+  for (const std::string_view key : {kStandardFaceKey, std::string_view("FontName")}) {
+    const auto found = entries.find(key);
+    if (found == entries.end()) continue;
+    if (std::string name = name_text(found->second); !name.empty()) {
+      view.name = std::move(name);
+      break;
+    }
   }
   if (auto found = entries.find("Encoding"); found != entries.end()) {
     if (const auto* a = std::get_if<ArrayObj>(&found->second.v)) view.encoding = a->items.get();
@@ -398,7 +408,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   const Matrix m = matrix_multiply(em, gs.ctm);
   const double size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
   if (!std::isfinite(size) || size < 0.01 || size > kMaxFontSize) return ok_status();
-  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+  if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   LQ_TRY(charge_memory(in, text.size() + 16 * placed.glyphs.size() + 256));
@@ -429,7 +439,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   const double end = to_text_space(placed.end).first;
   if (on_baseline && join_open_text(in, t, run, offsets, end)) return ok_status();
   in.text_count += 1;
-  if (in.text_count > kMaxTextRuns)
+  if (in.text_count - in.page_first_text > kMaxTextRuns)
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
   if (placed.spaced && on_baseline) {
     run.glyph_x_offsets = offsets;

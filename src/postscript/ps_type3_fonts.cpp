@@ -91,7 +91,7 @@ Status end_show(Interpreter& in) {
   std::vector<Node>& nodes = in.current_page.nodes;
   if (show.page != in.current_page.number || show.first_node >= nodes.size()) return ok_status();
   in.text_count += 1;
-  if (in.text_count > kMaxTextRuns) {
+  if (in.text_count - in.page_first_text > kMaxTextRuns) {
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
   }
   GroupNode group;

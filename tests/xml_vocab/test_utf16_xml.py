@@ -52,3 +52,28 @@ def test_utf8_with_bom_still_reads(tmp_path):
     source.write_bytes(b"\xef\xbb\xbf" + b'<?xml version="1.0"?><node a="1">hi</node>')
     report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
     assert report["page_count"] >= 1
+
+
+GOLDEN = __import__("pathlib").Path(__file__).parents[1] / "golden"
+
+
+@pytest.mark.parametrize("case", ["drawio/edge_children.drawio", "electronics/eagle.sch", "graph_exchange/directed.gexf",
+                                  "graph_exchange/network.xgmml", "graph_exchange/shapes.graphml", "mesh/tall_x3d.x3d",
+                                  "bpmn/annotation.bpmn", "cmmn/claim.cmmn"])
+@pytest.mark.parametrize("codec", ["utf-16", "utf-16-be"])
+def test_utf16_documents_of_the_xml_formats_draw_as_their_utf8_twins(tmp_path, case, codec):
+    import re
+    text = (GOLDEN / case).read_text(encoding="utf-8")
+    if text.startswith("<?xml"):
+        text = re.sub(r'encoding="[^"]*"', 'encoding="UTF-16"', text, count=1)
+    else:
+        text = '<?xml version="1.0" encoding="UTF-16"?>\n' + text
+    name = case.rsplit("/", 1)[1]
+    pages = []
+    for folder, data in (("u8", (GOLDEN / case).read_bytes()), ("u16", text.encode(codec))):
+        (tmp_path / folder).mkdir()
+        source = tmp_path / folder / name
+        source.write_bytes(data if codec != "utf-16-be" or folder == "u8" else b"\xfe\xff" + data)
+        report = json.loads(_native._convert_json(str(source), str(tmp_path / folder / "out")))
+        pages.append([(tmp_path / folder / "out" / p["svg"]).read_text() for p in report["pages"]])
+    assert pages[0] == pages[1]

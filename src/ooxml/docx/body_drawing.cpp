@@ -494,6 +494,7 @@ Status BodyParser::finish_chart() {
       body_.warnings.push_back(chart_not_drawn_warning(*part, parsed.error()));
       return ok_status();
     }
+    if (auto left_out = chart_left_out_warning(*part, *parsed)) body_.warnings.push_back(std::move(*left_out));
     model = std::make_shared<const ChartPartModel>(std::move(*parsed));
     if (ctx_.chart_cache) ctx_.chart_cache->insert_or_assign(*part, model);
   }

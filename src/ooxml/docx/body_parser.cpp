@@ -603,7 +603,11 @@ Result<DocxBody> BodyParser::run(std::string_view input) {
       case xml::XmlEventKind::Empty: LQ_TRY(on_empty(event.tag, event.tag.local_name())); break;
       case xml::XmlEventKind::Text: LQ_TRY(on_text(event.content)); break;
       case xml::XmlEventKind::Reference: LQ_TRY(on_reference(event.content)); break;
-      case xml::XmlEventKind::Eof: finish_at_end_of_input(); return std::move(body_);
+      case xml::XmlEventKind::Eof:
+        // A part cut short is laid out as far as it was read, with a notice naming it.
+        if (reader.depth() > 0) body_.warnings.push_back(xml::cut_xml_notice("part " + std::string(ctx_.part_name)));
+        finish_at_end_of_input();
+        return std::move(body_);
       default: break;
     }
   }

@@ -316,7 +316,8 @@ Status PresentationConverter::emit_slide_page(Page page) {
 }
 
 ConvertResult PresentationConverter::run() {
-  if (!package_has_entry(package_, kPresentationPart)) {
+  LQ_ASSIGN_OR_RETURN(const bool has_presentation, package_entry_present(package_, kPresentationPart));
+  if (!has_presentation) {
     return ConvertError::invalid("PPTX is missing ppt/presentation.xml");
   }
   LQ_ASSIGN_OR_RETURN(const auto presentation_xml, read_part(kPresentationPart));

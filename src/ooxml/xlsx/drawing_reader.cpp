@@ -291,6 +291,7 @@ Status add_anchor_chart(DrawingPartContext& ctx, const AnchorState& s, const Dra
     add_warning_to_list(ctx.out.warnings, chart_not_drawn_warning(*target, model.error()));
     return ok_status();
   }
+  if (auto left_out = chart_left_out_warning(*target, *model)) add_warning_to_list(ctx.out.warnings, *left_out);
   SheetDrawingObject object;
   object.kind = DrawingKind::Chart;
   object.anchor = a;

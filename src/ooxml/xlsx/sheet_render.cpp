@@ -482,7 +482,10 @@ void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& i
   run.font_size = font.size;
   run.bold = font.bold;
   run.italic = font.italic;
-  run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
+  // A conditional format's colour first, then the colour the number format's section names.
+  std::string color = effect.text_color ? *effect.text_color : std::string();
+  if (color.empty()) color = number_format_color(*sink.input.styles, cell.value_text, format.num_fmt_id);
+  run.fill = solid_paint(color.empty() ? font.color : color, 1.0);
   text.stroke.paint = PaintNone{};
   text.meta.kind = "cell-text";
   text.meta.source_id = source_id(sink.input.sheet->name, ref);
@@ -706,14 +709,16 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   nodes.reserve(region_stored + 1);
   page.clips.reserve(region_stored);
   if (!sheet.chart_sheet) {
-    // A chart sheet draws no cells and no grid: its page is its chart.
-    nodes.emplace_back();  // the grid, filled in at the end
+    // A chart sheet draws no cells and no grid: its page is its chart. The grid is
+    // printed only where the sheet's print options ask for it.
+    const bool grid = sheet.page_setup.grid_lines;
+    if (grid) nodes.emplace_back();  // the grid, filled in at the end
     CellPageSink sink{input, frame, page, nodes, 0, {}};
     if (frame.title_rows_active)
       draw_sheet_band(sink, sheet.print_title_rows->first, sheet.print_title_rows->second, true);
     draw_sheet_band(sink, region.first_row, region.last_row, false);
     if (sink.conditional_tests >= kMaxConditionalTests) add_warning_str(page, kConditionalBudgetWarning);
-    nodes.front() = Node(sheet_grid_node(sheet, *input.layout, canvas));
+    if (grid) nodes.front() = Node(sheet_grid_node(sheet, *input.layout, canvas));
   }
   page.nodes = std::move(nodes);
   draw_sheet_drawings(input, frame, page, budget);
