@@ -112,14 +112,20 @@ std::vector<double> text_layer_offsets(const TextLayerRun& run) {
 
 void join_text_layer_run(TextLayerRun& into, const TextLayerRun& next, double pen, std::optional<double> space_at) {
   if (!std::isfinite(pen)) return;
-  std::vector<double> joined = text_layer_offsets(into);
+  // In place: a line joined piece by piece is not copied once per piece.
+  // (Offsets, where a run has them, are one per character: only a run without them is
+  // spread, and checked, here.)
+  if (into.offsets.empty() && !into.text.empty()) into.offsets = text_layer_offsets(into);
   if (space_at && std::isfinite(*space_at) && !layer_blank_at(into.text, true) && !layer_blank_at(next.text, false)) {
     into.text += ' ';
-    joined.push_back(*space_at);
+    into.offsets.push_back(*space_at);
   }
   into.text += next.text;
-  for (const double x : text_layer_offsets(next)) joined.push_back(pen + x);
-  into.offsets = std::move(joined);
+  if (next.offsets.size() == layer_scalar_count(next.text)) {
+    for (const double x : next.offsets) into.offsets.push_back(pen + x);
+  } else {
+    for (const double x : text_layer_offsets(next)) into.offsets.push_back(pen + x);
+  }
   const double end = pen + next.advance;
   if (std::isfinite(end) && end > into.advance) into.advance = end;
   into.uneven = true;
@@ -171,6 +177,53 @@ void TextLayer::erase(std::string_view outline_id) {
   runs_.erase(it);
 }
 
+namespace {
+
+// How far a run may stand from the end of the one before it, and how much larger or smaller
+// it may be, and still continue it (the limits the PDF string join keeps): kerned pieces,
+// and words set one by one in text objects of their own, join; columns and lines do not.
+constexpr double kJoinMaxGapEm = 3;
+constexpr double kJoinMaxBackEm = 0.5;
+constexpr double kJoinWordGapEm = 0.15;
+constexpr double kJoinMinSizeRatio = 0.5;
+constexpr double kJoinMaxLiftEm = 0.5;
+
+// Whether run `b`, drawn right after run `a`, continues `a`'s baseline: its transform is
+// `a`'s scaled by `scale` (> 0) and moved along `a`'s baseline to `pen` (in `a`'s units); a
+// space goes at `space` when the gap between them is a word's.
+bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, double& scale,
+                   std::optional<double>& space) {
+  const Transform& m = a.transform;
+  const Transform& n = b.transform;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  const double axis = std::hypot(m[0], m[1]);
+  if (!(std::fabs(det) > 1e-12) || !(axis > 0)) return false;
+  scale = std::hypot(n[0], n[1]) / axis;
+  if (!std::isfinite(scale) || !(scale > 0)) return false;
+  const double size = std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[2]), std::fabs(m[3])});
+  for (int i = 0; i < 4; ++i) {
+    if (!(std::fabs(n[i] - m[i] * scale) <= 1e-6 * size * scale)) return false;
+  }
+  const double de = n[4] - m[4], df = n[5] - m[5];
+  pen = (m[3] * de - m[2] * df) / det;
+  const double lift = (m[0] * df - m[1] * de) / det;
+  const double ratio = scale * b.font_size / a.font_size;
+  if (!std::isfinite(pen) || !std::isfinite(ratio) || ratio < kJoinMinSizeRatio || ratio > 1 / kJoinMinSizeRatio) {
+    return false;
+  }
+  const double em = a.font_size * std::max(1.0, ratio);
+  const bool same_size = std::fabs(ratio - 1) < 1e-6;
+  if (std::fabs(lift) > (same_size ? 0.01 : kJoinMaxLiftEm) * a.font_size) return false;
+  // A mark set small off the line before a larger word (a footnote sign) stays a word apart.
+  if (ratio > 1 && std::fabs(lift) > 0.01 * a.font_size) return false;
+  const double gap = pen - a.advance;
+  if (!(gap <= kJoinMaxGapEm * em) || !(gap >= -kJoinMaxBackEm * em)) return false;
+  space = gap >= kJoinWordGapEm * em ? std::optional<double>(a.advance) : std::nullopt;
+  return true;
+}
+
+}  // namespace
+
 std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
   std::uint64_t placed = 0;
   // The lists still to look through: the page's own, then each group's (a work list, not a
@@ -181,27 +234,7 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
     lists.pop_back();
     std::size_t matches = 0;
     for (const Node& node : list) matches += runs_.contains(*outline_id_of(node)) ? 1 : 0;
-    if (matches > 0) {
-      // The list is rebuilt once with the text nodes in place (inserting one by one would
-      // move the list's tail once per string).
-      std::vector<Node> rebuilt;
-      rebuilt.reserve(list.size() + matches);
-      for (Node& node : list) {
-        const auto it = runs_.find(*outline_id_of(node));
-        std::optional<TextNode> text;
-        if (it != runs_.end()) {
-          text = text_layer_node(it->first + "-t", std::move(it->second));
-          runs_.erase(it);
-          if (text) layer_meta_of(node).alt_text.clear();
-        }
-        rebuilt.push_back(std::move(node));
-        if (text) {
-          rebuilt.emplace_back(std::move(*text));
-          ++placed;
-        }
-      }
-      list = std::move(rebuilt);
-    }
+    if (matches > 0) placed += place_in(list, matches);
     // The groups are looked into once their list stands as it will stay.
     for (Node& node : list) {
       if (auto* group = std::get_if<GroupNode>(&node.v)) lists.push_back(&group->nodes);
@@ -209,6 +242,54 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
   }
   runs_.clear();
   memory_bytes_ = 0;
+  return placed;
+}
+
+std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t matches) {
+  // The list is rebuilt once with the text nodes in place (inserting one by one would move
+  // the list's tail once per string). A run drawn right after another on its baseline joins
+  // it, and their text node follows the last of their outlines.
+  std::uint64_t placed = 0;
+  std::vector<Node> rebuilt;
+  rebuilt.reserve(list.size() + matches);
+  std::optional<TextLayerRun> pending;
+  std::string pending_id;
+  std::vector<std::size_t> outlines;  // the places in `rebuilt` of the pending run's outlines
+  const auto flush = [&] {
+    if (!pending) return;
+    std::optional<TextNode> text = text_layer_node(pending_id + "-t", std::move(*pending));
+    pending.reset();
+    if (!text) return;
+    for (const std::size_t at : outlines) layer_meta_of(rebuilt[at]).alt_text.clear();
+    rebuilt.emplace_back(std::move(*text));
+    ++placed;
+  };
+  for (Node& node : list) {
+    const auto it = runs_.find(*outline_id_of(node));
+    if (it == runs_.end()) {
+      flush();
+      rebuilt.push_back(std::move(node));
+      continue;
+    }
+    double pen = 0, scale = 1;
+    std::optional<double> space;
+    if (pending && continues_run(*pending, it->second, pen, scale, space)) {
+      TextLayerRun next = std::move(it->second);
+      for (double& x : next.offsets) x *= scale;
+      next.advance *= scale;
+      join_text_layer_run(*pending, next, pen, space);
+    } else {
+      flush();
+      pending = std::move(it->second);
+      pending_id = it->first;
+      outlines.clear();
+    }
+    runs_.erase(it);
+    outlines.push_back(rebuilt.size());
+    rebuilt.push_back(std::move(node));
+  }
+  flush();
+  list = std::move(rebuilt);
   return placed;
 }
 

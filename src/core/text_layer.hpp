@@ -64,11 +64,15 @@ class TextLayer {
 
   // Puts each run's text node right after its outline node, wherever the outline lies among
   // `nodes` and their groups, and drops that outline's label; runs whose outline is not
-  // there (drawn into a mask, or left out) are dropped. The layer is empty afterwards.
-  // Returns the count of text nodes placed.
+  // there (drawn into a mask, or left out) are dropped. A run whose outline comes right
+  // after another's, continuing its baseline (a word set in pieces by separate text
+  // objects), joins that run: one text node after the last of their outlines. The layer is
+  // empty afterwards. Returns the count of text nodes placed.
   std::uint64_t place(std::vector<Node>& nodes);
 
  private:
+  std::uint64_t place_in(std::vector<Node>& list, std::size_t matches);
+
   std::unordered_map<std::string, TextLayerRun, TransparentStringHash, std::equal_to<>> runs_;
   std::uint64_t memory_bytes_ = 0;
 };

@@ -124,6 +124,7 @@ struct FontView {
   const FontProgram* program = nullptr;
   double units_per_em = 1000;
   std::size_t code_bytes = 1;
+  bool descendant = false;  // a font a Type 0 font shows its codes in
 };
 
 // The font of one run: its name, encoding and program, with the run's matrix.
@@ -132,6 +133,7 @@ FontView run_font(Interpreter& in, const FontRun& run) {
   view.matrix = run.matrix;
   if (!run.font) return view;
   view.font = run.font;
+  view.descendant = in.gs.font && run.font != in.gs.font && dict_number(in.gs.font, "FontType", 1) == 0;
   view.program = font_program(in, run.font);
   const double type = dict_number(run.font, "FontType", 1);
   view.units_per_em = dict_number(run.font, kUnitsPerEmKey, type == 42 || type == 11 ? 1 : 1000);
@@ -260,7 +262,9 @@ Glyph glyph_of_program(const FontView& font, std::string_view name, std::uint32_
   out.index = glyph->index;
   out.width = glyph->advance;
   if (!named) out.text = program_glyph_text(*font.program, font.font, name, glyph->index);
-  if (out.text.empty() && code_named_glyph(name, code)) append_utf8(out.text, code);
+  // Not in a Type 0 font's descendants: their codes are pieces of CIDs (glyph ids of a
+  // subset, as TeX and office programs write them), which read so as other letters.
+  if (out.text.empty() && !font.descendant && code_named_glyph(name, code)) append_utf8(out.text, code);
   return out;
 }
 

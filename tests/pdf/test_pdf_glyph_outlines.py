@@ -178,8 +178,10 @@ def test_kerned_outlined_strings_join_into_one_path_with_the_whole_text(tmp_path
     pieces, _ = embedded_font_page(tmp_path / "b", program,
                                    b"BT /F1 20 Tf 10 40 Td (A) Tj ET BT /F1 20 Tf 19.6 40 Td (B) Tj ET "
                                    b"BT /F1 20 Tf 39.6 40 Td (A) Tj ET")
+    # Text objects of their own on one baseline: three outlines, and their text reads as
+    # the joined string's, one text node after the last of them.
     separate = outline_paths(pieces)
-    assert [p.text for p in separate] == ["A", "B", "A"]
+    assert [p.text for p in separate] == ["AB A", None, None]
 
     def points(d, shift):
         numbers = [float(v) for v in re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", d)]

@@ -530,9 +530,10 @@ def letters_font(pdf):
     # Strings placed one after another on a line join as the pieces of a TJ array do.
     (b"(view) Tj (ed) Tj 34 0 Td (as) Tj", ["viewed as"]),
     (b"[(a) -400 (b)] TJ 0 -20 Td [(c) -400 (d)] TJ", ["a b", "c d"]),
-    # A glyph colour of its own joins (each glyph keeps its paint); another size does not.
+    # A glyph colour of its own joins (each glyph keeps its paint); another size is a group
+    # of its own, but its text continues the word in the text layer.
     (b"(ab) Tj 1 0 0 rg (cd) Tj", ["abcd"]),
-    (b"(ab) Tj /T3 12 Tf (cd) Tj", ["ab", "cd"]),
+    (b"(ab) Tj /T3 12 Tf (cd) Tj", ["abcd", None]),
 ])
 def test_type3_words_are_whole_and_spaced(tmp_path, shown, labels):
     pdf = PdfBuilder()

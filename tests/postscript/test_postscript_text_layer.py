@@ -125,7 +125,16 @@ def type0_pdf(tmp_path):
 def test_pdftops_eps_pages_keep_their_words(tmp_path, make, flags):
     need("pdftops")
     pdf, expected = make(tmp_path)
-    _, [svg] = convert(tmp_path / "eps", pdftops_eps(tmp_path, pdf, *flags))
+    report, [svg] = convert(tmp_path / "eps", pdftops_eps(tmp_path, pdf, *flags))
+    if make is type0_pdf and not flags:
+        # Level 2 writes the CID font as a Type 0 font over Type 42 pieces whose glyphs are
+        # named after bytes of their CIDs (c43): no font there says which character a glyph
+        # is, so none is made up (such bytes of TeX's subsets read as other letters); the
+        # outlines stay, with the notice. Level 3 keeps the CIDFont, and its words.
+        assert layer_texts(svg) == []
+        assert "PostScript glyphs whose fonts name no character are drawn as outlines without page text" in (
+            report["warnings"])
+        return
     assert layer_texts(svg) == expected
     # The PDF itself reads the same.
     _, [page] = convert(tmp_path / "pdf", pdf.read_bytes(), "page.pdf")

@@ -102,3 +102,55 @@ TEST(TextLayer, AnOutlineWithoutTextKeepsItsLabel) {
 
 }  // namespace
 }  // namespace lq
+
+namespace lq {
+namespace {
+
+TextLayerRun placed_run(std::string text, double x, double y, double scale, double advance) {
+  TextLayerRun run = run_of(std::move(text), {}, advance);
+  run.transform = {scale, 0, 0, scale, x, y};
+  return run;
+}
+
+TEST(TextLayer, RunsOfOutlinesSideBySideOnABaselineJoin) {
+  // pac | k | age in text objects of their own (as MetaPost writes words), then a word a
+  // space on, then one on the next line and one far off in another column.
+  std::vector<Node> nodes;
+  for (const char* id : {"a", "b", "c", "d", "e", "f"}) nodes.push_back(outline(id, id));
+  TextLayer layer;
+  layer.add("a", placed_run("pac", 10, 50, 1, 15));
+  layer.add("b", placed_run("k", 24.7, 50, 1, 5));
+  layer.add("c", placed_run("age", 29.7, 50, 1, 15));
+  layer.add("d", placed_run("here", 47.7, 50, 1, 20));
+  layer.add("e", placed_run("next", 10, 62, 1, 20));
+  layer.add("f", placed_run("far", 120, 62, 1, 15));
+  EXPECT_EQ(layer.place(nodes), 3u);
+  std::vector<std::string> texts;
+  for (const Node& node : nodes) {
+    if (const auto* text = std::get_if<TextNode>(&node.v)) texts.push_back(text->id + ":" + text->runs[0].text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"a-t:package here", "e-t:next", "f-t:far"}));
+  // The joined node follows the last of its outlines; every joined outline lost its label.
+  ASSERT_EQ(nodes.size(), 9u);
+  EXPECT_EQ(std::get<TextNode>(nodes[4].v).id, "a-t");
+  for (int i : {0, 1, 2, 3}) EXPECT_TRUE(std::get<PathNode>(nodes[i].v).meta.alt_text.empty());
+}
+
+TEST(TextLayer, ScaledRunsJoinAsScriptsAndAMarkBeforeAWordStaysApart) {
+  std::vector<Node> nodes;
+  for (const char* id : {"a", "b", "c", "d"}) nodes.push_back(outline(id, id));
+  TextLayer layer;
+  layer.add("a", placed_run("x", 10, 50, 1, 5));
+  layer.add("b", placed_run("2", 15, 46, 0.7, 5));      // a superscript, smaller and raised
+  layer.add("c", placed_run("*", 80, 46, 0.7, 5));      // a mark, far on: a run of its own
+  layer.add("d", placed_run("Word", 83.5, 50, 1, 20));  // larger, on the line below the mark
+  layer.place(nodes);
+  std::vector<std::string> texts;
+  for (const Node& node : nodes) {
+    if (const auto* text = std::get_if<TextNode>(&node.v)) texts.push_back(text->runs[0].text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"x2", "*", "Word"}));
+}
+
+}  // namespace
+}  // namespace lq
