@@ -332,6 +332,25 @@ def postscript_deep_chain():
         "convert"
 
 
+def postscript_fmap(fmap, subs="", use="10 80 moveto <0041> show"):
+    # A Type 0 font mapping its codes by FMapType; type 6 without a usable SubsVector walked
+    # its string for ever. The FMapType 2 twin ends at once.
+    def make():
+        text = ("%!PS\n16 dict begin /FontType 0 def /FontMatrix [1 0 0 1 0 0] def /FMapType " + str(fmap) +
+                " def " + subs + "/FontName /S def currentdict end /S exch definefont pop\n"
+                "/S findfont 10 scalefont setfont " + use + "\nshowpage\n")
+        return f"fmap{fmap}.ps", text.encode(), "convert"
+    return make
+
+
+def postscript_dict_growth(body):
+    # A dictionary grown by a loop of puts, beside the same loop popping its index (which ends
+    # at the operation budget): the growth is charged as it happens.
+    def make():
+        return "grow.ps", b"%!PS\n/d 1 dict def 0 1 100000000 {" + body + b"} for\n", "convert"
+    return make
+
+
 def dicomdir_record(extra):
     # A DICOMDIR whose one record carries a header the toolkit would read at its declared
     # length: a UV element in the short length form (0x01010101 bytes when read in the long
@@ -474,6 +493,13 @@ RECIPES = {
     "gv-gz-spaces": gzip_spaces("g.gv.gz", b"digraph G { a -> b; ", b"}"),
     "svgz-spaces": gzip_spaces("s.svgz", b'<svg xmlns="http://www.w3.org/2000/svg">', b"</svg>"),
     "postscript-deep-chain": postscript_deep_chain,
+    "ps-fmap2-show": postscript_fmap(2),
+    "ps-fmap6-show": postscript_fmap(6),
+    "ps-fmap6-width-only": postscript_fmap(6, "/SubsVector <01> def "),
+    "ps-fmap6-stringwidth": postscript_fmap(6, "", "<0041> stringwidth pop pop"),
+    "ps-fmap6-cshow": postscript_fmap(6, "", "10 80 moveto {pop pop pop} <0041> cshow"),
+    "ps-dict-pop": postscript_dict_growth(b"pop"),
+    "ps-dict-put": postscript_dict_growth(b"d exch 1 put"),
     "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
     "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
     "svg-use-rects": svg_use_fan_out('<rect id="l0" width="1" height="1"/>', 6, 10),
@@ -502,6 +528,8 @@ TWINS = {
     "latex-fraction-300000": "latex-fraction-1000",
     **{f"jpeg-scans-1e4-{k}": f"jpeg-six-scans-{k}" for k in ("jpg", "html", "pdf", "odt")},
     "jpeg-scans-1e5-jpg": "jpeg-six-scans-jpg",
+    **{f"ps-fmap6-{k}": "ps-fmap2-show" for k in ("show", "width-only", "stringwidth", "cshow")},
+    "ps-dict-put": "ps-dict-pop",
     **{f"jpeg-cut-{k}": f"jpeg-whole-{k}" for k in ("jpg", "html", "pdf", "odt")},
 }
 

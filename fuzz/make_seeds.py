@@ -370,7 +370,14 @@ def pdf_document_seeds():
         font,
         b"<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] >>",
     ]
+    import make_pdf_golden  # tests/: the golden pages' builders
+
     return {
+        # The text layer over outlined strings: kerned word pieces, a ligature and an
+        # unmapped code in an embedded Type 1 subset.
+        "text_layer_kerned.pdf": make_pdf_golden.tex_kerned_words(),
+        # CIDs of the four Adobe collections read through their tables.
+        "cid_collections.pdf": make_pdf_golden.cid_collections(),
         "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),
@@ -533,7 +540,27 @@ def xps_seeds():
         ("I/0.tif", tiff),
         ("I/0.icc", b"\0" * 128),
     ]
-    return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries)}
+    # Glyphs in an embedded, obfuscated TrueType font, placed by Indices: outlines and the
+    # text layer over them.
+    from truetype_font_builder import truetype_font  # tests/
+
+    guid = "0C9BEEF4-2A6D-4E1B-9F3C-5D7A8B1E2F30"
+    font = truetype_font({"H": (600, [[(100, 0), (400, 0), (400, 700), (100, 700)]]), "space": (250, [])},
+                         cmap={0x48: "H", 0x20: "space"})
+    key = bytes.fromhex(guid.replace("-", ""))[::-1]
+    font = bytes(b ^ key[i % 16] for i, b in enumerate(font[:32])) + font[32:]
+    glyph_page = (b'<FixedPage Width="816" Height="1056"><Glyphs FontUri="/R/' + guid.encode() + b'.odttf" '
+                  b'FontRenderingEmSize="24" OriginX="20" OriginY="60" UnicodeString="HH H" Indices=",50;(1:1)1,,5,5"'
+                  b' Fill="#000000"/></FixedPage>')
+    glyph_entries = [
+        ("_rels/.rels", _rels((fixed, b"/seq.fdseq", False))),
+        ("seq.fdseq", b'<FixedDocumentSequence><DocumentReference Source="D/doc.fdoc"/></FixedDocumentSequence>'),
+        ("D/doc.fdoc", b'<FixedDocument><PageContent Source="P/1.fpage"/></FixedDocument>'),
+        ("D/P/1.fpage", glyph_page),
+        ("R/" + guid + ".odttf", font),
+    ]
+    return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries),
+            "embedded_glyphs.xps": b"\0" + zip_bytes(glyph_entries)}
 
 
 def _tiff_gray(width, height):
@@ -680,6 +707,8 @@ def dicom_seeds():
         "gray.dcm": w.image(2, 2, bytes([0, 64, 128, 255]), frames="1"),
         "ct16.dcm": w.image(1, 3, struct.pack("<3H", 0, 1000, 2000), bits=16, stored=12,
                             extra_after=w.el(0x28, 0x1050, "DS", "40") + w.el(0x28, 0x1051, "DS", "400")),
+        "zero-window.dcm": w.image(2, 2, struct.pack("<4h", -7, 0, 7, 14), bits=16, stored=16, representation=1,
+                                   extra_after=w.el(0x28, 0x1050, "DS", "0") + w.el(0x28, 0x1051, "DS", "0")),
         "rgb-planar.dcm": w.image(1, 2, bytes(range(6)), samples=3, photometric="RGB", planar=1),
         "implicit.dcm": w.file_meta(w.SECONDARY_CAPTURE, w.IMPLICIT_LE)
         + w.el(8, 0x16, "UI", w.SECONDARY_CAPTURE, implicit=True) + w.el(0x7FE0, 0x10, "OB", b"\0\0", implicit=True),
@@ -696,6 +725,13 @@ def dicom_seeds():
     }
 
 
+def xml_utf16_seeds():
+    text = '<?xml version="1.0" encoding="UTF-16"?>\n<a b="c">Jos\u00e9<d/></a>\n'
+    return {"utf16-le-mark.xml": text.encode("utf-16"), "utf16-le-bare.xml": text.encode("utf-16-le"),
+            "utf16-be-bare.xml": text.encode("utf-16-be"),
+            "utf16-odd.xml": text.encode("utf-16-le") + b"x"}
+
+
 def dicomdir_seeds():
     w = _dicom_writer()
     records = [{"type": "PATIENT", "lower": 1}, {"type": "STUDY", "lower": 2}, {"type": "SERIES", "lower": 3},
@@ -710,6 +746,7 @@ TARGETS = {
     "las_fuzz": las_seeds,
     "jpeg2000_fuzz": jpeg2000_seeds,
     "dicom_fuzz": dicom_seeds,
+    "xml_fuzz": xml_utf16_seeds,
     "dicomdir_fuzz": dicomdir_seeds,
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,

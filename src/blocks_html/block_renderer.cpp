@@ -205,18 +205,6 @@ Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& bl
   return {};
 }
 
-// Each picture a document shows is written out again, however often it names the same
-// file: past the document's budget the picture's place is kept by a placeholder.
-void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h) {
-  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
-    layout.add_box("document_image_placeholder", x, top, w, h, "#F2F2F2", "#BFBFBF", 0.75);
-    layout.add_notice(std::string(kPictureBudgetNotice));
-  } else {
-    layout.picture_bytes += block.href.size();
-    layout.add_image("document_image", block, x, top, w, h);
-  }
-}
-
 // A picture text flows round: drawn where its float puts it (on the next page when it does
 // not fit below the current position), and the room beside it kept for the text after it.
 Status layout_floating_image(BlockLayout& layout, const DocumentBlock::Image& block, double w, double h) {
@@ -410,7 +398,22 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
 }
 
 }  // namespace
+
+// Each picture a document shows is written out again, however often it names the same
+// file: past the document's budget the picture's place is kept by a placeholder.
+void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h) {
+  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
+    layout.add_box("document_image_placeholder", x, top, w, h, "#F2F2F2", "#BFBFBF", 0.75);
+    layout.add_notice(std::string(kPictureBudgetNotice));
+  } else {
+    layout.picture_bytes += block.href.size();
+    layout.add_image("document_image", block, x, top, w, h);
+  }
+}
+
 }  // namespace html
+
+ConvertError layout_page_limit_error() { return ConvertError::limit(std::string(html::kPagesExceeded)); }
 
 bool is_layout_page_limit(const ConvertError& error) {
   return error.kind == ErrorKind::LimitExceeded &&

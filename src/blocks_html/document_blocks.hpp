@@ -295,12 +295,27 @@ struct CellLook {
   std::optional<std::string> background;
   StyledRun type;  // the family, size, weight, slant and colour of the cell's text (its text unused)
 };
+// A picture a cell holds, drawn at the top of the cell above its text, in the size the
+// document gives (made smaller to fit the column), else its pixel size.
+struct CellPicture {
+  std::size_t row = 0;  // 0: the header row; r + 1: data row r
+  std::size_t column = 0;
+  SharedText href;  // a data URI
+  std::string alt;
+  std::uint32_t width = 0;  // pixels
+  std::uint32_t height = 0;
+  double shown_width = 0;  // points; 0 for the pixel size
+  double shown_height = 0;
+  std::uint16_t orientation = 1;
+};
 struct TableLook {
   std::vector<CellLook> looks;
   std::vector<std::uint32_t> header;
   std::vector<std::vector<std::uint32_t>> rows;
   // Points; when there are fewer widths than columns, the columns share the text width evenly.
   std::vector<double> column_widths;
+  // In the order of their rows and columns.
+  std::vector<CellPicture> pictures;
 };
 
 struct DocumentBlock {
@@ -482,6 +497,21 @@ ConvertError listing_pages_error(ConvertError error, const ConvertOptions& optio
 // the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows
 // the format converted, words it again naming that format and the option.
 bool is_layout_page_limit(const ConvertError& error);
+// That refusal, for a reader that knows from an estimate, before anything is laid out, that
+// its blocks need more pages than max_pages allows.
+ConvertError layout_page_limit_error();
+
+// The least room a row of a wrapped table (a Table block with wrap_cells) takes on the
+// pages: at least `row_height` tall, every line past its first adding at least `line_step`,
+// and a line of the row (all its columns, in every band) holding at most `line_chars`
+// characters, the type set as small as the layout ever sets it. A reader bounds the pages
+// of a large table from these before building it.
+struct WrappedRowBounds {
+  double row_height = 0;
+  double line_step = 0;
+  double line_chars = 0;
+};
+WrappedRowBounds wrapped_table_row_bounds(const PageGeometry& page);
 
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).

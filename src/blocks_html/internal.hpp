@@ -148,7 +148,7 @@ class BlockLayout {
   PageSink& sink_;
   std::uint64_t max_pages_;
   PageGeometry geometry_;
-  double base_left_ = 0;  // the left edge outside every quote
+  double base_left_ = 0;    // the left edge outside every quote
   std::string background_;  // the outline of every page's background
   std::uint8_t quote_depth_ = 0;
   std::uint64_t page_no_ = 1;
@@ -177,6 +177,9 @@ inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded max
 // limit is tested at every page the table starts, and columns that do not fit side by side
 // at their longest words go on in bands of their own.
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
+// A document's picture at the given place and size, or its placeholder past the document's
+// budget of picture bytes (block_renderer.cpp).
+void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h);
 // A table drawn as its document styles its cells (styled_table_block.cpp).
 Status layout_styled_table(BlockLayout& layout, const Table& table, const TableLook& look);
 

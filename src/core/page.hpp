@@ -125,6 +125,9 @@ struct TextRun {
   double baseline_shift = 0;
   std::vector<double> glyph_x_offsets;
   std::optional<double> target_advance;
+  // The offsets are written as one list of x positions on the run's own element (the text
+  // layer over glyph outlines), not as an element per character.
+  bool offsets_in_list = false;
 };
 
 struct Node;

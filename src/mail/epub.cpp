@@ -3,6 +3,7 @@
 // with the PNG and JPEG images each chapter names embedded from the package under
 // book-wide budgets. Nothing outside the package is opened or fetched.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -359,6 +360,9 @@ struct EpubBook {
   std::vector<DocumentBlock> blocks{};
   std::unordered_set<std::string> converted_paths{};
   std::unordered_set<std::string> drawn_images{};
+  // The first chapter that is there but cannot be read (an unsupported compression method, a
+  // damaged entry): a book with nothing else to show is refused with it.
+  std::optional<ConvertError> unreadable{};
 
   // One spine item: its file found through the manifest and read under the total limit; an
   // item that cannot be found or read is passed over with a notice.
@@ -382,6 +386,7 @@ struct EpubBook {
       if (entry.error().kind == ErrorKind::LimitExceeded) return std::move(entry).error();
       warnings.push_back("EPUB spine resource '" + path +
                          "' could not be read: " + convert_error_message(entry.error()));
+      if (!unreadable) unreadable = std::move(entry).error();
       return ok_status();
     }
     if (!*entry) {
@@ -472,6 +477,7 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
                 .html_limit = std::min(total_limit, kMaxEpubHtml)};
   for (const std::string& idref : doc.spine) LQ_TRY(book.add_spine_item(doc, idref));
   LQ_TRY(book.put_cover_first(doc, package_path));
+  if (book.blocks.empty() && book.unreadable) return std::move(*book.unreadable);
   if (book.blocks.empty()) return ConvertError::invalid("no chapter text found in EPUB spine");
   LQ_TRY(render_document_blocks(std::move(book.blocks), sink, options));
   return std::move(book.warnings);

@@ -245,6 +245,8 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
     return blank;
   }
 
+  // The outlined strings' text, beside their outlines.
+  ctx.resource_cache->text_layer.place(page.nodes);
   // The outlines the page's glyph runs draw by reference go with it.
   page.glyphs = glyphs.take_outlines();
   if (outline_bytes != nullptr) *outline_bytes = glyphs.spent;

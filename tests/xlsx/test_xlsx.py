@@ -134,16 +134,17 @@ def test_date1904_counts_from_1904(tmp_path):
 
 # ---- sheets, strings and styles -----------------------------------------------------------
 
-def test_sheets_become_pages_in_workbook_order_hidden_ones_included(tmp_path):
+def test_sheets_become_pages_in_workbook_order_hidden_ones_left_out(tmp_path):
     workbook = (f'<?xml version="1.0"?><workbook xmlns="{MAIN_NS}" xmlns:r="{REL_NS}"><sheets>'
                 '<sheet name="Visible" sheetId="1" r:id="rId1"/><sheet name="Secret" state="hidden" sheetId="2" r:id="rId2"/>'
                 '<sheet name="Deep" state="veryHidden" sheetId="3" r:id="rId3"/><sheet name="NoRel" sheetId="4"/>'
                 "</sheets></workbook>")
     sheets = [sheet_xml(row(1, cell("A1", str(i)))) for i in range(3)]
     report, pages = convert(tmp_path, package(sheets, workbook=workbook))
-    assert [p["number"] for p in report["pages"]] == [1, 2, 3]
+    assert [p["number"] for p in report["pages"]] == [1]
     titles = [re.search(r"<title>(.*)</title>", p).group(1) for p in pages]
-    assert titles == ["Visible", "Secret", "Deep"]
+    assert titles == ["Visible"]
+    assert "hidden and very-hidden worksheets are left out of the pages" in report["warnings"]
     assert "<desc>Worksheet Visible region A1:A1 rendered as an SVG grid</desc>" in pages[0]
     assert 'data-source-format="xlsx"' in pages[0]
 

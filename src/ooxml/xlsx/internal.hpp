@@ -107,6 +107,8 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes);
 struct XlsxSheetRef {
   std::string name;
   std::string relationship_id;
+  // state="hidden" or "veryHidden": the sheet is on no page (its cells still feed formulas).
+  bool hidden = false;
 };
 
 struct PrintTitles {

@@ -57,7 +57,9 @@ Result<std::vector<NamedText>> collect_named_texts(std::string_view bytes, std::
         auto name = xml::attr_local(ev, "name");
         auto rel = xml::attr_local(ev, "id");
         if (rel && !rel->empty()) {
-          workbook->sheets.push_back({name ? *name : "Sheet" + number, *rel});
+          const std::string state = xml::attr_local(ev, "state").value_or("visible");
+          workbook->sheets.push_back(
+              {name ? *name : "Sheet" + number, *rel, state == "hidden" || state == "veryHidden"});
         }
       } else if (workbook != nullptr && local == "workbookPr") {
         auto value = xml::attr_local(ev, "date1904");
