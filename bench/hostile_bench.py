@@ -447,6 +447,15 @@ def jpeg_recipes():
     return recipes
 
 
+def zero_png(side):
+    """A grey PNG of zeros declaring side x side pixels (tests/raster_image_builder.py): the
+    65535-square one is 4 MB of 4.3 GB of image data."""
+    def make():
+        from raster_image_builder import zero_png as build  # noqa: E402
+        return f"zero{side}.png", build(side), "convert"
+    return make
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -512,6 +521,10 @@ RECIPES = {
     "reverse-text-1e5-png": reverse_long_text(100_000, "png"),
     "reverse-text-1e5-docx": reverse_long_text(100_000, "docx"),
     "gif-huge-screen": gif_small_frame_huge_screen,
+    "png-zero-4286": zero_png(4286),
+    "png-zero-20000": zero_png(20000),
+    "png-zero-30000": zero_png(30000),
+    "png-zero-65535": zero_png(65535),
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
     **jpeg_recipes(),
 }
@@ -519,6 +532,9 @@ RECIPES = {
 
 # Recipes measured against a small twin of the same kind: their time as a ratio to the twin's.
 TWINS = {
+    "png-zero-65535": "png-zero-4286",
+    "png-zero-30000": "png-zero-4286",
+    "png-zero-20000": "png-zero-4286",
     "latex-mark-0x01": "latex-mark-0x02",
     "latex-mark-0x03": "latex-mark-0x02",
     "latex-mark-0x01-doc": "latex-mark-0x05-doc",

@@ -59,18 +59,19 @@ def main(argv=None) -> int:
     r.add_argument("--module-path", type=pathlib.Path, default=cache.REPO / "python",
                    help="the python/ folder of the checkout to measure (default: this one's)")
     r.add_argument("--limit", type=int, help="at most this many files a family (a quick look, not a result)")
-    r.add_argument("--peer-time", type=int, metavar="N",
-                   help="time the peer beside ours on at most N files a family (the others use the peer's "
-                        "time at fetch); default: every file")
+    r.add_argument("--peer-time", default="20", metavar="N|all",
+                   help="time the peer beside ours on at most N files a family, spread over its files (the "
+                        "others' ratios use the peer's time at fetch), or on all; default 20")
     c = verbs.add_parser("compare", help="compare two results (baseline files or run folders)")
     c.add_argument("base", type=pathlib.Path)
     c.add_argument("new", type=pathlib.Path)
+    c.add_argument("--families", help="compare only these families (default: those of NEW)")
     args = parser.parse_args(argv)
     if args.table:
         cache.TABLE = args.table.resolve()
         cache.FILES = cache.TABLE.with_name("files.tsv")
     if args.verb == "compare":
-        return compare.main(args.base, args.new)
+        return compare.main(args.base, args.new, families=args.families.split(",") if args.families else None)
     tab = table.load(cache.TABLE)
     families = _families(tab, args.families)
     if args.verb == "fetch":
@@ -78,7 +79,8 @@ def main(argv=None) -> int:
         return 0
     if not (args.module_path / "lanternquill").is_dir():
         sys.exit(f"scorecard: {args.module_path} holds no lanternquill package")
-    res = runner.run(tab, families, args.jobs, args.out, args.module_path.resolve(), args.limit, args.peer_time)
+    peer_time = None if args.peer_time == "all" else int(args.peer_time)
+    res = runner.run(tab, families, args.jobs, args.out, args.module_path.resolve(), args.limit, peer_time)
     print((args.out / "families.md").read_text(encoding="utf-8"))
     missing = sum(s["missing"] for s in res["families"].values())
     if missing:

@@ -621,9 +621,27 @@ def epub_seeds():
            b'<itemref idref="missing"/></spine></package>')
     ch1 = b'<html><body><h1>One</h1><p>First <img src="../images/a.png" alt="a"/></p></body></html>'
     ch2 = b'<html><body><h1>Two</h1><p>Second</p><img src="http://x/y.png"/></body></html>'
+    # Spine items by type: a picture page, a PDF through its fallback, a fallback loop, a
+    # picture's bytes declared as a document, and a drawing of a package picture.
+    spine_opf = (b'<package><manifest><item id="c1" href="text/ch1.xhtml" media-type="application/xhtml+xml"/>'
+                 b'<item id="p" href="images/a.png" media-type="image/png"/>'
+                 b'<item id="d" href="x.pdf" media-type="application/pdf" fallback="c3"/>'
+                 b'<item id="g" href="images/a.png" media-type="image/gif" fallback="h"/>'
+                 b'<item id="h" href="images/b.gif" media-type="image/gif" fallback="g"/>'
+                 b'<item id="b" href="images/a.png" media-type="application/xhtml+xml"/>'
+                 b'<item id="c3" href="text/ch3.xhtml" media-type="application/xhtml+xml"/></manifest><spine>'
+                 b'<itemref idref="c1"/><itemref idref="p"/><itemref idref="d"/><itemref idref="g"/>'
+                 b'<itemref idref="b"/></spine></package>')
+    ch3 = (b'<html xmlns:xlink="http://www.w3.org/1999/xlink"><body><p>Three</p><svg width="20" height="10">'
+           b'<image width="20" height="10" xlink:href="../images/a.png"/></svg></body></html>')
     return {"book.epub": zip_bytes([("mimetype", b"application/epub+zip"), ("META-INF/container.xml", container),
                                     ("OEBPS/content.opf", opf), ("OEBPS/text/ch1.xhtml", ch1),
-                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)])}
+                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)]),
+            "spine_types.epub": zip_bytes([("mimetype", b"application/epub+zip"),
+                                           ("META-INF/container.xml", container), ("OEBPS/content.opf", spine_opf),
+                                           ("OEBPS/text/ch1.xhtml", ch1), ("OEBPS/text/ch3.xhtml", ch3),
+                                           ("OEBPS/x.pdf", b"%PDF-1.4\n"), ("OEBPS/images/a.png", png),
+                                           ("OEBPS/images/b.gif", b"GIF89a\x01\x00\x01\x00")])}
 
 
 def mobi_seeds():
@@ -791,7 +809,30 @@ def raster_seeds():
         "card.pgm": b"\7P5 2 2 65535\n" + bytes(8),
         "card.pam": b"\x08P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\0\x80\0\x7f",
         **{"jpeg-" + name: b"\2" + data for name, data in jpeg_variants().items()},
+        # The chunk filter of kept PNG files: metadata before and after the image data, a
+        # text chunk that breaks off; the inflate budget: a header far past it.
+        "metadata.png": b"\0" + png_with_chunks(png(card), [(b"tIME", bytes(7)), (b"tEXt", b"Comment\0hello")],
+                                                 [(b"zTXt", b"Raw\0\0x"), (b"iTXt", b"XML:com.adobe.xmp\0\0\0\0\0x")]),
+        "metadata_cut.png": b"\0" + png_with_chunks(png(card), [(b"eXIf", b"MM\0*")], [])[:-20],
+        "inflate_bomb.png": b"\0" + png_header_only(65535, 65535),
     }
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png_with_chunks(data, before, after):
+    """The PNG file with chunks added after its header and before its end."""
+    header_end = 8 + 25
+    return (data[:header_end] + b"".join(png_chunk(k, d) for k, d in before) + data[header_end:-12]
+            + b"".join(png_chunk(k, d) for k, d in after) + data[-12:])
+
+
+def png_header_only(width, height):
+    """A grey PNG declaring width x height whose image data is a few rows of zeros."""
+    ihdr = png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+    return b"\x89PNG\r\n\x1a\n" + ihdr + png_chunk(b"IDAT", zlib.compress(bytes(width + 1) * 4)) + png_chunk(b"IEND", b"")
 
 
 TARGETS["raster_fuzz"] = raster_seeds

@@ -160,7 +160,16 @@ def _list(lines: list[str], title: str, named: dict[str, list[str]]) -> None:
         lines += [f"  {name}: " + "; ".join(why) for name, why in sorted(named.items())]
 
 
-def main(base_path, new_path, out=sys.stdout) -> int:
-    result = compare(load(base_path), load(new_path))
+def only(result: dict, families: list[str]) -> dict:
+    """The result with only the given families."""
+    return dict(result, families={k: v for k, v in result["families"].items() if k in families},
+                files=[r for r in result["files"] if r["family"] in families])
+
+
+def main(base_path, new_path, out=sys.stdout, families: list[str] | None = None) -> int:
+    base, new = load(base_path), load(new_path)
+    if families:
+        base, new = only(base, families), only(new, families)
+    result = compare(base, new)
     print("\n".join(result.lines), file=out)
     return result.status

@@ -252,8 +252,8 @@ def draw(table: Table, fam: Family, chosen: dict[str, list[Chosen]], jobs: int =
     for source in fam.sources:
         if source.kind == "made":
             origins = chosen.get(source.from_family, [])[:source.max]
-            with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-                made = [m for m in pool.map(lambda o: make(source, o, fam.name), origins) if m]
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as makers:
+                made = [m for m in makers.map(lambda o: make(source, o, fam.name), origins) if m]
             pool += made
             continue
         got = candidates(source, table.seed, fam.name)

@@ -26,6 +26,14 @@ def _home() -> str:
     return str(cache.folder("homes", f"{os.getpid()}-{threading.get_native_id()}"))
 
 
+def clean_homes() -> None:
+    """Removes the HOMEs of processes that have ended."""
+    for home in (cache.root() / "homes").glob("*-*"):
+        pid = int(home.name.split("-")[0]) if home.name.split("-")[0].isdigit() else 0
+        if pid and not pathlib.Path(f"/proc/{pid}").exists():
+            shutil.rmtree(home, ignore_errors=True)
+
+
 def npm_bin(peer: Peer) -> pathlib.Path:
     """The folder of the programs of a peer's npm packages (installed by `install_npm`)."""
     return cache.root() / "npm-peers" / peer.name / "node_modules" / ".bin"

@@ -248,6 +248,7 @@ def run(table: Table, families: list[str], jobs: int, out: pathlib.Path, module_
             _bar(n, len(jobs_list), start, record["source"])
     if sys.stderr.isatty():
         print(file=sys.stderr)
+    peers.clean_homes()
     seconds = time.monotonic() - start
     records.sort(key=lambda r: (families.index(r["family"]), r["source"]))
     result = summary.result(records, table, commit_of(module_path), seconds, jobs)

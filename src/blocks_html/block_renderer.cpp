@@ -266,8 +266,9 @@ Status layout_drawing(BlockLayout& layout, const DocumentBlock::Drawing& block) 
   const PageGeometry& page = layout.geometry();
   const Page& drawing = *block.page;
   if (!(drawing.width > 0) || !(drawing.height > 0)) return {};
-  const double wide = block.width_share > 0 ? block.width_share * page.content_width() / drawing.width
-                                            : std::min(page.content_width() / drawing.width, 1.0);
+  double wide = block.width_share > 0 ? block.width_share * page.content_width() / drawing.width
+                                      : std::min(page.content_width() / drawing.width, 1.0);
+  if (block.line_height) wide = std::min(kParagraphLineHeight / drawing.height, page.content_width() / drawing.width);
   const double scale = std::min(wide, (page.content_bottom() - page.top) / drawing.height);
   const double h = drawing.height * scale;
   if (layout.y > page.top && layout.y + h > page.content_bottom()) {
@@ -275,7 +276,7 @@ Status layout_drawing(BlockLayout& layout, const DocumentBlock::Drawing& block) 
     LQ_TRY(layout.break_page());
   }
   layout.add_drawing("svg", drawing, page.left, layout.y, scale);
-  layout.y += h + kImageSpaceAfter;
+  layout.y += h + (block.line_height ? kListSpaceAfter : kImageSpaceAfter);
   return {};
 }
 

@@ -395,6 +395,9 @@ struct DocumentBlock {
   struct Drawing {
     std::shared_ptr<const Page> page;  // never null
     double width_share = 0;            // in (0, 1]; 0: none
+    // A root of no size but a viewBox stands at the height of a line of text instead, its
+    // width following (an icon in the text).
+    bool line_height = false;
   };
   // A display formula, drawn by the TeX math layout centred on a block of its own (made
   // smaller, never larger, when it is wider than the text or taller than a page).

@@ -74,6 +74,8 @@ struct OuterShadow {
   double blur_radius = 0;
   double distance = 0;
   double direction_degrees = 0;
+  // The node is drawn as its shadow only (a filter that draws nothing of the shape itself).
+  bool shape_hidden = false;
 };
 
 struct Glow {

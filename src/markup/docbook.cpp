@@ -16,6 +16,7 @@
 #include "markup/xml_text.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {
@@ -428,7 +429,9 @@ bool sniff_docbook(std::span<const std::uint8_t> head) {
 ConvertResult convert_docbook(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, kMaxDocBookBytes);
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, "DocBook input"));
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A source that declares an encoding of one byte a character is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> decoded, xml::xml_document_as_utf8(input_text(bytes)));
+  const std::string_view text = decoded ? std::string_view(*decoded) : input_text(bytes);
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("DocBook input is not UTF-8: " + *fault);
   }

@@ -102,3 +102,19 @@ def test_families_outside_the_new_result_are_not_compared():
     got = compare.compare(base, new)
     assert "latex pkg:other.pdf" not in got.gone
     assert not any(line.startswith("latex:") for line in got.lines)
+
+
+def test_named_families_only(tmp_path):
+    """`--families` leaves the others out on both sides: their worse files are not named."""
+    base, new = results(CASES)
+    other = dict(record("latex-lost", {}), family="latex")
+    base["files"].append(other)
+    new["files"].append(dict(other, recall=0.0))
+    for res in (base, new):
+        res["families"] = compare._from_rows(res["files"], "x")["families"]
+        (tmp_path / f"{res['commit']}.json").write_text(json.dumps(res))
+    out = io.StringIO()
+    assert compare.main(tmp_path / "old.json", tmp_path / "new.json", out, families=["latex"]) == 1
+    assert "latex pkg:latex-lost.pdf: recall 0.900 → 0.000" in out.getvalue()
+    assert "pdf pkg:" not in out.getvalue()
+    assert compare.main(tmp_path / "old.json", tmp_path / "new.json", io.StringIO(), families=["nothing"]) == 0

@@ -11,6 +11,7 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "ooxml/drawingml/theme.hpp"
@@ -108,7 +109,7 @@ DocxPictureUri picture_uri(const std::string& part, std::span<const std::uint8_t
     append_base64(*text, kept->bytes);
     return {std::move(text), kept->orientation};
   }
-  append_base64(*text, bytes);
+  png::append_picture_base64(*text, bytes);
   return {std::move(text)};
 }
 
