@@ -617,6 +617,9 @@ struct OfficeTableRows {
   std::vector<double> column_widths;
   StyledRun type;
   double padding = 5.4;
+  // The room above and below a cell's text: its padding and its paragraphs' spacing.
+  double padding_top = 0;
+  double padding_bottom = 0;
   double border_width = 0.5;
 };
 

@@ -17,7 +17,7 @@ DocumentBlock office_table_block(OfficeTableRows in) {
     for (std::size_t side = 0; side < 4; ++side) {
       if (mask & (1u << side)) cell.borders[side] = CellBorder{in.border_width, "#000000"};
     }
-    cell.padding = {0.0, in.padding, 0.0, in.padding};
+    cell.padding = {in.padding_top, in.padding, in.padding_bottom, in.padding};
     cell.type = in.type;
   }
   std::size_t columns = 0;

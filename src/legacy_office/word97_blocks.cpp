@@ -140,6 +140,8 @@ class StoryWalk {
     // A row of more cells than a table can hold ends there.
     if (!mark.row_end && row_cells_.size() >= kMaxTableCells) LQ_TRY(end_row(mark));
     if (!mark.row_end) {
+      // The first cell's paragraph spacing stands for every cell's.
+      if (table_.rows.empty() && row_cells_.empty()) cell_spacing_ = {mark.before, mark.after};
       row_cells_.emplace_back(trim_unicode_white_space(paragraph_));
       paragraph_.clear();
       runs_.clear();
@@ -161,6 +163,8 @@ class StoryWalk {
       if (const std::optional<double> pad = mark.cell_padding ? mark.cell_padding : mark.gap_half) {
         table_.padding = std::clamp(*pad, 0.0, 36.0);
       }
+      table_.padding_top = std::clamp(mark.cell_top.value_or(0) + cell_spacing_.first, 0.0, 72.0);
+      table_.padding_bottom = std::clamp(mark.cell_bottom.value_or(0) + cell_spacing_.second, 0.0, 72.0);
     }
     std::vector<std::uint8_t> sides = mark.sides;
     // Without a row definition (no formatting) the cells are lined, as a table's grid is.
@@ -225,6 +229,7 @@ class StoryWalk {
   // a cell's, and the cursor of the table marks into the paragraph stretches.
   OfficeTableRows table_;
   std::vector<std::string> row_cells_;
+  std::pair<double, double> cell_spacing_{0, 0};
   bool last_was_cell_ = false;
   std::size_t table_cp_ = 0;
   std::vector<std::uint8_t> fields_;  // 1 while a field's instructions are hidden

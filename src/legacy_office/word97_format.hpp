@@ -57,6 +57,10 @@ struct WordTableMark {
   std::vector<std::uint8_t> sides;
   std::optional<double> gap_half;
   std::optional<double> cell_padding;  // sprmTCellPadding(Default): the left padding, points
+  std::optional<double> cell_top, cell_bottom;  // and the top and bottom padding
+  // The paragraph's space above and below, as its style and its own properties give them.
+  double before = 0;
+  double after = 0;
 };
 
 // The table operations of a paragraph's grpprl.

@@ -228,9 +228,13 @@ void apply_word_table_sprms(Bytes grpprl, WordTableMark& mark) {
       case kSprmTCellPaddingDefault:
         // First and last cell, the sides (bit 1: left), the unit (3: twips), the width. The
         // first cell's left padding, or the default's, stands for the gap.
-        if (sprm.operand.size() >= 6 && (sprm.operand[2] & 2) && sprm.operand[3] == 3 &&
-            (sprm.code == kSprmTCellPaddingDefault || sprm.operand[0] == 0) && !mark.cell_padding) {
-          mark.cell_padding = load_u16le(sprm.operand, 4) / 20.0;
+        if (sprm.operand.size() >= 6 && sprm.operand[3] == 3 &&
+            (sprm.code == kSprmTCellPaddingDefault || sprm.operand[0] == 0)) {
+          const double points = load_u16le(sprm.operand, 4) / 20.0;
+          const std::uint8_t sides = sprm.operand[2];
+          if ((sides & 2) && !mark.cell_padding) mark.cell_padding = points;
+          if ((sides & 1) && !mark.cell_top) mark.cell_top = points;
+          if ((sides & 4) && !mark.cell_bottom) mark.cell_bottom = points;
         }
         break;
       case kSprmTTableBorders80:

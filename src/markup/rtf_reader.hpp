@@ -93,6 +93,10 @@ struct RtfTableState {
   // The left padding of the first cell (\clpadl) and of the row's cells (\trpaddl), twips:
   // where given, they stand for the gap.
   std::optional<std::int32_t> cell_padding, row_padding;
+  // The first cell's top and bottom padding (\clpadt, \clpadb, twips) and its paragraph's
+  // space above and below (points).
+  std::optional<std::int32_t> cell_top, cell_bottom;
+  std::optional<std::pair<double, double>> cell_spacing;
   bool in_table = false;  // \intbl since the last \pard
   std::vector<std::string> cells;
   std::vector<std::vector<std::string>> rows;

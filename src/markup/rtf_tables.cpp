@@ -70,6 +70,11 @@ Result<bool> Reader::table_word(const ControlWord& word) {
     t.left = 0;
     return true;
   }
+  if (n == "clpadt" || n == "clpadb") {
+    std::optional<std::int32_t>& slot = n == "clpadt" ? t.cell_top : t.cell_bottom;
+    if (!slot && word.parameter && *word.parameter >= 0 && *word.parameter <= kMaxTwips) slot = *word.parameter;
+    return true;
+  }
   if (n == "clpadl" || n == "trpaddl") {
     std::optional<std::int32_t>& slot = n == "clpadl" ? t.cell_padding : t.row_padding;
     if (!slot && word.parameter && *word.parameter >= 0 && *word.parameter <= kMaxTwips) slot = *word.parameter;
@@ -110,6 +115,7 @@ Result<bool> Reader::table_word(const ControlWord& word) {
     const std::string_view text = trim_unicode_white_space(paragraph);
     if (!t.type)
       t.type = spans.empty() ? RtfCharType{live.half_points, live.bold, live.italic, live.font} : spans.front().second;
+    if (!t.cell_spacing) t.cell_spacing = std::pair<double, double>{para.before, para.after};
     // A row of more cells than a table can hold ends there.
     if (t.cells.size() >= kMaxRtfTableCells) {
       t.sides.push_back(row_cell_sides(t, t.cells.size()));
@@ -154,8 +160,14 @@ Status Reader::flush_table() {
   rows.sides = std::move(t.sides);
   rows.column_widths = std::move(t.widths);
   rows.padding = std::clamp(t.cell_padding.value_or(t.row_padding.value_or(t.gap)) / 20.0, 0.0, 36.0);
+  const std::pair<double, double> spacing = t.cell_spacing.value_or(std::pair<double, double>{0, 0});
+  rows.padding_top = std::clamp(t.cell_top.value_or(0) / 20.0 + spacing.first, 0.0, 72.0);
+  rows.padding_bottom = std::clamp(t.cell_bottom.value_or(0) / 20.0 + spacing.second, 0.0, 72.0);
   t.cell_padding.reset();
   t.row_padding.reset();
+  t.cell_top.reset();
+  t.cell_bottom.reset();
+  t.cell_spacing.reset();
   const RtfCharType type = t.type.value_or(RtfCharType{});
   rows.type.font_size = type.half_points / 2.0;
   rows.type.font_family = font_family_name(*this, type.font);

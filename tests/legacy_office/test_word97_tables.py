@@ -78,3 +78,18 @@ def test_cells_without_formatting_end_their_row_at_a_doubled_mark(tmp_path):
     _, pages = convert(tmp_path, doc_file(runs=[("A\x07B\x07\x07C\x07D\x07\x07\rafter\r", True)]))
     at = placed(pages[0])
     assert at["A"][1] == at["B"][1] < at["C"][1] == at["D"][1] < at["after"][1]
+
+
+def test_cell_paragraph_spacing_makes_rows_taller(tmp_path):
+    from word97_builder import para_sprms
+    spaced_cells = [(0, in_table_sprms() + para_sprms(after=14), [(f"R{r}C{c}", b"")], "\x07")
+                    for r in (1, 2) for c in (1,)]
+    paragraphs = [spaced_cells[0], (0, table_row_sprms((2880,)), [], "\x07"),
+                  spaced_cells[1], (0, table_row_sprms((2880,)), [], "\x07"), (0, b"", [("After", b"")])]
+    _, pages = convert(tmp_path, styled_doc(paragraphs, STYLES, ("Liberation Serif",), per_page=6))
+    plain_dir = tmp_path / "plain"
+    plain_dir.mkdir()
+    _, plain = convert(plain_dir, table_doc([["R1C1"], ["R2C1"]], widths=(2880,)))
+    pitch = placed(pages[0])["R2C1"][1] - placed(pages[0])["R1C1"][1]
+    plain_pitch = placed(plain[0])["R2C1"][1] - placed(plain[0])["R1C1"][1]
+    assert pitch - plain_pitch == pytest.approx(14, abs=0.3)

@@ -90,3 +90,16 @@ def test_styled_document_table_keeps_its_type(tmp_path):
     at, svg = placed(pages)
     assert "R3C3" in at
     assert re.search(r'font-size="10"[^>]*>R1C1<', svg) or 'font-size="10"' in svg
+
+
+def test_cell_paragraph_spacing_and_padding_make_rows_taller(tmp_path):
+    plain = doc([row(cells) for cells in GRID])
+    spaced = plain.replace(r"\pard\intbl", r"\pard\intbl\sa283").replace(r"\trgaph108", r"\trgaph108\clpadt28\clpadb28")
+    (tmp_path / "plain").mkdir()
+    (tmp_path / "spaced").mkdir()
+    at_plain, _ = placed(rtf(tmp_path / "plain", plain))
+    at_spaced, _ = placed(rtf(tmp_path / "spaced", spaced))
+    pitch_plain = at_plain["R2C1"][1] - at_plain["R1C1"][1]
+    pitch_spaced = at_spaced["R2C1"][1] - at_spaced["R1C1"][1]
+    # 283 twips after each cell's paragraph and 28 above and below: 14.15 + 2.8 points more.
+    assert pitch_spaced - pitch_plain == pytest.approx(14.15 + 2.8, abs=0.3)
