@@ -695,6 +695,65 @@ struct TextRecord {
   }
 };
 
+// The id a property that refers to an element ("url(#id)") names, by its attribute, then
+// its `style` declaration; nothing for none.
+std::optional<std::string> url_reference(const xml::XmlTag& tag, std::string_view property) {
+  std::optional<std::string> id;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == property) {
+      id = parse_svg_clip_reference(xml::attr_value_text(item->attr));
+    } else if (key == "style") {
+      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                     [&](const std::string& name, std::string_view v) {
+                                       if (name == property) id = parse_svg_clip_reference(v);
+                                     });
+    }
+  }
+  return id;
+}
+
+// The element's own transform attribute (identity when it has none).
+Transform own_transform(const xml::XmlTag& tag) {
+  Transform own = kIdentity;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (item->ok() && ascii_lower(item->attr.key) == "transform")
+      own = parse_svg_transform(xml::attr_value_text(item->attr));
+  }
+  return own;
+}
+
+// What a use element refers to and where it places it: its href (as written, trimmed), its
+// x and y (unprefixed ones only) and its transform.
+struct UsePlacement {
+  std::string href;
+  double x = 0, y = 0;
+  Transform transform = kIdentity;
+};
+
+UsePlacement use_placement(const xml::XmlTag& tag) {
+  UsePlacement use;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(local_key(item->attr.key));
+    const std::string value = xml::attr_value_text(item->attr);
+    if (key == "href") {
+      use.href = std::string(trim_unicode_white_space(value));
+    } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
+      use.x = number_or_zero(value);
+    } else if (key == "y" && item->attr.key.find(':') == std::string_view::npos) {
+      use.y = number_or_zero(value);
+    } else if (key == "transform") {
+      use.transform = parse_svg_transform(value);
+    }
+  }
+  return use;
+}
+
 class SvgGeometryReader {
  public:
   SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
@@ -826,20 +885,7 @@ class SvgGeometryReader {
   // The filter of an element at `level`: a shadow opens over the entities it draws, one not
   // drawn whole is counted; false when the element is to be left out.
   bool take_filter(const xml::XmlTag& tag, std::size_t level) {
-    std::optional<std::string> id;
-    xml::XmlAttrIter it = tag.attrs(false);
-    while (auto item = it.next()) {
-      if (!item->ok()) continue;
-      const std::string key = ascii_lower(item->attr.key);
-      if (key == "filter") {
-        id = parse_svg_clip_reference(xml::attr_value_text(item->attr));
-      } else if (key == "style") {
-        for_each_svg_style_declaration(xml::attr_value_text(item->attr),
-                                       [&](const std::string& name, std::string_view v) {
-                                         if (name == "filter") id = parse_svg_clip_reference(v);
-                                       });
-      }
-    }
+    const std::optional<std::string> id = url_reference(tag, "filter");
     const SvgFilterEffect* effect = id ? filters_.find(*id) : nullptr;
     if (effect == nullptr) {
       ++geometry_.filters_dropped;
@@ -852,14 +898,7 @@ class SvgGeometryReader {
     if (effect->approximated) ++geometry_.filters_dropped;
     if (effect->kind != SvgFilterEffect::Kind::Shadow) return true;
     // The shadow's offset and blur are in the element's user space: its transform applied.
-    Transform own = kIdentity;
-    it = tag.attrs(false);
-    while (auto item = it.next()) {
-      if (item->ok() && ascii_lower(item->attr.key) == "transform") {
-        own = parse_svg_transform(xml::attr_value_text(item->attr));
-      }
-    }
-    const Transform m = svg_matrix_multiply(matrix_, own);
+    const Transform m = svg_matrix_multiply(matrix_, own_transform(tag));
     SvgGeometry::Shadow shadow;
     shadow.first = geometry_.entities.size();
     shadow.dx = m[0] * effect->dx + m[2] * effect->dy;
@@ -900,28 +939,13 @@ class SvgGeometryReader {
   // The mask an element at `level` names (attribute or `style`): opened over the entities
   // it draws when it names a mask element of the document.
   void take_mask(const xml::XmlTag& tag, std::size_t level) {
-    std::optional<std::string> id;
-    Transform own = kIdentity;
-    xml::XmlAttrIter it = tag.attrs(false);
-    while (auto item = it.next()) {
-      if (!item->ok()) continue;
-      const std::string key = ascii_lower(item->attr.key);
-      if (key == "mask") {
-        id = parse_svg_clip_reference(xml::attr_value_text(item->attr));
-      } else if (key == "style") {
-        for_each_svg_style_declaration(xml::attr_value_text(item->attr),
-                                       [&](const std::string& name, std::string_view v) {
-                                         if (name == "mask") id = parse_svg_clip_reference(v);
-                                       });
-      } else if (key == "transform") {
-        own = parse_svg_transform(xml::attr_value_text(item->attr));
-      }
-    }
+    const std::optional<std::string> id = url_reference(tag, "mask");
     if (!id || mask_depth_ >= kMaxMaskDepth) return;
     index_ids();
     const auto found = ids_.find(*id);
     if (found == ids_.end()) return;
-    open_masks_.push_back(OpenMask{level, geometry_.entities.size(), found->second, svg_matrix_multiply(matrix_, own)});
+    open_masks_.push_back(
+        OpenMask{level, geometry_.entities.size(), found->second, svg_matrix_multiply(matrix_, own_transform(tag))});
   }
 
   // What the mask element draws, read as a symbol's content is (its own paint the initial
@@ -1079,24 +1103,10 @@ class SvgGeometryReader {
   // References to other files are never followed, and a chain that returns to an element
   // it is already drawing stops there.
   Status add_instance(const xml::XmlTag& tag, std::size_t depth) {
-    std::string href;
-    double x = 0, y = 0;
-    Transform transform = kIdentity;
-    xml::XmlAttrIter it = tag.attrs(false);
-    while (auto item = it.next()) {
-      if (!item->ok()) continue;
-      const std::string key = ascii_lower(local_key(item->attr.key));
-      const std::string value = xml::attr_value_text(item->attr);
-      if (key == "href") {
-        href = std::string(trim_unicode_white_space(value));
-      } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
-        x = number_or_zero(value);
-      } else if (key == "y" && item->attr.key.find(':') == std::string_view::npos) {
-        y = number_or_zero(value);
-      } else if (key == "transform") {
-        transform = parse_svg_transform(value);
-      }
-    }
+    const UsePlacement use = use_placement(tag);
+    const std::string& href = use.href;
+    const double x = use.x, y = use.y;
+    const Transform transform = use.transform;
     if (href.size() < 2 || href[0] != '#' || active_uses_.size() >= kMaxUseDepth) return ok_status();
     index_ids();
     const auto found = ids_.find(href.substr(1));
@@ -2314,24 +2324,8 @@ class SvgGeometryReader {
   Status add_clip_use(ClipContent& content, const xml::XmlTag& use, bool rule) {
     const SvgStyle use_sheet = sheet_style(use);
     if (!displayed(use, use_sheet)) return ok_status();
-    std::string href;
-    double x = 0, y = 0;
-    Transform transform = kIdentity;
-    xml::XmlAttrIter it = use.attrs(false);
-    while (auto item = it.next()) {
-      if (!item->ok()) continue;
-      const std::string key = ascii_lower(local_key(item->attr.key));
-      const std::string value = xml::attr_value_text(item->attr);
-      if (key == "href") {
-        href = std::string(trim_unicode_white_space(value));
-      } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
-        x = number_or_zero(value);
-      } else if (key == "y" && item->attr.key.find(':') == std::string_view::npos) {
-        y = number_or_zero(value);
-      } else if (key == "transform") {
-        transform = parse_svg_transform(value);
-      }
-    }
+    const UsePlacement placement = use_placement(use);
+    const std::string& href = placement.href;
     if (href.size() < 2 || href[0] != '#') return ok_status();
     index_ids();
     const auto found = ids_.find(href.substr(1));
@@ -2341,7 +2335,7 @@ class SvgGeometryReader {
     auto first = reader.next();
     if (!first.ok() || !first->is_tag()) return ok_status();
     if (++events_ > limits_.max_events) return events_error();
-    const Transform outer = svg_matrix_multiply(transform, Transform{1, 0, 0, 1, x, y});
+    const Transform outer = svg_matrix_multiply(placement.transform, Transform{1, 0, 0, 1, placement.x, placement.y});
     return add_clip_part(content, first->tag, outer, clip_rule_of(use, use_sheet, rule));
   }
 
