@@ -266,10 +266,18 @@ std::vector<Column> wrapped_column_layout(const PageGeometry& page, const Table&
   return place_columns(page, table, widths);
 }
 
+// The share of the page a repeated key column may take in a later band: a wider one is
+// narrowed to it and its texts wrap, so that every band keeps the key its rows are read by.
+constexpr double kRepeatedKeyShare = 0.3;
+
+double repeated_key_width(const PageGeometry& page, const std::vector<double>& least) {
+  return std::min(least[0], kRepeatedKeyShare * page.content_width());
+}
+
 // The columns of a table split into bands that fit side by side at their least widths, as
 // a spreadsheet prints a sheet wider than its page: each band holds neighbouring columns,
-// and every band after the first begins with the first column again when it fits beside
-// them. The columns after the first are spread evenly over as few bands as fit, so that no
+// and every band after the first begins with the first column again (narrowed where it is
+// wide). The columns after the first are spread evenly over as few bands as fit, so that no
 // band is left with a column or two; where the widths are too uneven for that, the bands
 // are filled one after the other. A column as wide as the page is a band of its own.
 std::vector<std::vector<std::size_t>> filled_column_bands(const PageGeometry& page, const std::vector<double>& least) {
@@ -278,11 +286,8 @@ std::vector<std::vector<std::size_t>> filled_column_bands(const PageGeometry& pa
   for (std::size_t c = 0; c < least.size(); ++c) {
     if (!bands.back().empty() && used + least[c] > page.content_width()) {
       bands.emplace_back();
-      used = 0;
-      if (least[0] + least[c] <= page.content_width()) {
-        bands.back().push_back(0);
-        used = least[0];
-      }
+      bands.back().push_back(0);
+      used = repeated_key_width(page, least);
     }
     bands.back().push_back(c);
     used += least[c];
@@ -311,11 +316,10 @@ std::vector<std::vector<std::size_t>> column_bands(const PageGeometry& page, con
     bool fits = true;
     for (std::size_t k = 0; k < bands && fits; ++k) {
       const double own = width_of(edge(k), edge(k + 1));
-      std::vector<std::size_t> band;
-      if (k == 0 || least[0] + own <= room) band.push_back(0);
+      std::vector<std::size_t> band{0};
       for (std::size_t c = edge(k); c < edge(k + 1); ++c) band.push_back(c);
-      const double used = (band.front() == 0 ? least[0] : 0) + own;
-      fits = used <= room || (band.size() == 1);
+      const double used = (k == 0 ? least[0] : repeated_key_width(page, least)) + own;
+      fits = used <= room || band.size() <= 2;
       out.push_back(std::move(band));
     }
     if (fits) return out;
@@ -675,6 +679,18 @@ std::optional<FittedType> fitted_type(const PageGeometry& page, const ColumnExte
   return std::nullopt;
 }
 
+// A later band's copy of the key column is measured as at most its share of the page, so
+// that its long words wrap (or are cut) there and leave the band's own columns their room.
+void narrow_repeated_key(const PageGeometry& page, ColumnExtents& extents) {
+  const double cap = kRepeatedKeyShare * page.content_width() - 2 * kCellInset;
+  for (std::vector<CellExtent>* row : {&extents.header, &extents.body}) {
+    if (row->empty()) continue;
+    CellExtent& key = row->front();
+    key.word = std::min(key.word, cap);
+    key.part = std::min(key.part, cap);
+  }
+}
+
 // One band of a banded table: its columns' cells, their extents and the type they are set in.
 struct Band {
   Table part;
@@ -692,6 +708,7 @@ Status run_banded(BlockLayout& layout, const Table& table, const std::vector<std
   for (const auto& band_columns : columns) {
     Band band{column_band(table, band_columns), {}, {}};
     band.extents = column_extents(layout.geometry(), band.part);
+    if (!bands.empty()) narrow_repeated_key(layout.geometry(), band.extents);
     band.type = fitted_type(layout.geometry(), band.extents).value_or(FittedType{});
     bands.push_back(std::move(band));
   }
@@ -754,6 +771,23 @@ std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const 
   if (wrapped.cut_word()) note_cut_word(layout, number);
   return Status{};
 }
+
+}  // namespace lq::html
+
+namespace lq {
+
+WrappedRowBounds wrapped_table_row_bounds(const PageGeometry& page) {
+  using namespace html;
+  // Cells are set in plain type whose narrowest character is one advance wide, at least
+  // kSmallestTypeScale of its size; header rows are no lower than body rows.
+  const double advance = kCellAdvance * kSmallestTypeScale;
+  return WrappedRowBounds{std::min(kRowHeight, kHeaderHeight), kCellLineStep * kSmallestTypeScale,
+                          std::max(page.content_width(), 1.0) / advance};
+}
+
+}  // namespace lq
+
+namespace lq::html {
 
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells) {
   const std::uint64_t number = ++layout.tables;

@@ -45,15 +45,18 @@ bool has_two_words(std::string_view text) {
 std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head) {
   static constexpr std::size_t kMaxOut = 4096;
   if (head.size() < 4) return std::nullopt;
-  const bool little = head[0] == 0xFF && head[1] == 0xFE;
-  const bool big = head[0] == 0xFE && head[1] == 0xFF;
+  // A byte order mark, or without one "<?" in two-byte units: an XML declaration written so.
+  const bool bare_little = head[0] == '<' && head[1] == 0 && head[2] == '?' && head[3] == 0;
+  const bool bare_big = head[0] == 0 && head[1] == '<' && head[2] == 0 && head[3] == '?';
+  const bool little = (head[0] == 0xFF && head[1] == 0xFE) || bare_little;
+  const bool big = (head[0] == 0xFE && head[1] == 0xFF) || bare_big;
   if (!little && !big) return std::nullopt;
   const auto unit_at = [&](std::size_t at) -> char16_t {
     return static_cast<char16_t>(little ? head[at] | head[at + 1] << 8 : head[at] << 8 | head[at + 1]);
   };
   std::string out;
   out.reserve(head.size() * 3 / 2);
-  std::size_t at = 2;
+  std::size_t at = bare_little || bare_big ? 0 : 2;
   while (at + 1 < head.size()) {
     char32_t scalar = unit_at(at);
     at += 2;

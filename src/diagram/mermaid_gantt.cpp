@@ -173,32 +173,105 @@ std::vector<std::string_view> split_items(std::string_view text) {
 }
 
 // strftime-like axis labels: %Y %y %m %d %e %b %H %M %S and %%.
+// The time directives of an axis format, as d3's time format reads them: "%Y", "%m", "%d"
+// and the others, with the padding modifiers "-" (none), "_" (spaces) and "0" (zeros). A
+// directive it does not know is written as it stands.
+struct TickFields {
+  Civil c;
+  double t = 0;
+  long long weekday = 0;   // 0 Sunday
+  long long year_day = 0;  // 1 on 1 January
+};
+
+TickFields tick_fields(double t) {
+  TickFields f{civil_from_time(t), t, 0, 0};
+  const long long days = static_cast<long long>(std::floor(t / kDay));
+  f.weekday = ((days + 4) % 7 + 7) % 7;  // 1 January 1970 was a Thursday
+  long long before = 0;
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (f.c.y % 4 == 0 && f.c.y % 100 != 0) || f.c.y % 400 == 0;
+  for (long long m = 1; m < f.c.m; ++m) before += kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  f.year_day = before + f.c.d;
+  return f;
+}
+
+void put_padded(std::string& out, long long value, int width, char pad) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (value < 0) out += '-';
+  if (pad != 0) {
+    for (int k = static_cast<int>(digits.size()); k < width; ++k) out += pad;
+  }
+  out += digits;
+}
+
+// One directive (its letter `f`, its padding `pad`, 0 for none); false when unknown.
+bool put_directive(std::string& out, char f, char pad, const TickFields& v, bool pad_given) {
+  static constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
+  static constexpr std::string_view kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                               "Thursday", "Friday", "Saturday"};
+  const Civil& c = v.c;
+  const char zero = pad_given ? pad : '0', space = pad_given ? pad : ' ';
+  const long long week_sunday = (v.year_day - 1 + 7 - v.weekday) / 7,
+                  week_monday = (v.year_day - 1 + 7 - (v.weekday + 6) % 7) / 7;
+  switch (f) {
+    case 'Y': put_padded(out, c.y, 4, pad_given ? pad : 0); return true;
+    case 'y': put_padded(out, ((c.y % 100) + 100) % 100, 2, zero); return true;
+    case 'm': put_padded(out, c.m, 2, zero); return true;
+    case 'd': put_padded(out, c.d, 2, zero); return true;
+    case 'e': put_padded(out, c.d, 2, space); return true;
+    case 'j': put_padded(out, v.year_day, 3, zero); return true;
+    case 'H': put_padded(out, c.hour, 2, zero); return true;
+    case 'I': put_padded(out, c.hour % 12 == 0 ? 12 : c.hour % 12, 2, zero); return true;
+    case 'M': put_padded(out, c.minute, 2, zero); return true;
+    case 'S': put_padded(out, c.second, 2, zero); return true;
+    case 'L': put_padded(out, static_cast<long long>(std::fmod(v.t, 1.0) * 1000), 3, zero); return true;
+    case 'f': put_padded(out, static_cast<long long>(std::fmod(v.t, 1.0) * 1000000), 6, zero); return true;
+    case 'p': out += c.hour < 12 ? "AM" : "PM"; return true;
+    case 'b':
+    case 'h': out += kMonths[(c.m - 1) % 12].substr(0, 3); return true;
+    case 'B': out += kMonths[(c.m - 1) % 12]; return true;
+    case 'a': out += kDays[v.weekday].substr(0, 3); return true;
+    case 'A': out += kDays[v.weekday]; return true;
+    case 'w': put_padded(out, v.weekday, 1, 0); return true;
+    case 'u': put_padded(out, v.weekday == 0 ? 7 : v.weekday, 1, 0); return true;
+    case 'U': put_padded(out, week_sunday, 2, zero); return true;
+    case 'W': put_padded(out, week_monday, 2, zero); return true;
+    case 's': put_padded(out, static_cast<long long>(std::floor(v.t)), 1, 0); return true;
+    case 'Q': put_padded(out, static_cast<long long>(std::floor(v.t * 1000)), 1, 0); return true;
+    case 'Z': out += "+0000"; return true;
+    case 'x':
+      put_padded(out, c.m, 1, 0), out += '/', put_padded(out, c.d, 1, 0), out += '/', put_padded(out, c.y, 4, 0);
+      return true;
+    case 'X':
+      put_padded(out, c.hour % 12 == 0 ? 12 : c.hour % 12, 1, 0), out += ':', put_padded(out, c.minute, 2, '0');
+      out += ':', put_padded(out, c.second, 2, '0'), out += c.hour < 12 ? " AM" : " PM";
+      return true;
+    case '%': out += '%'; return true;
+    default: return false;
+  }
+}
+
 std::string format_tick(double t, std::string_view format) {
-  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const Civil c = civil_from_time(t);
+  const TickFields fields = tick_fields(t);
   std::string out;
-  char buffer[24];
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%' || i + 1 >= format.size()) {
       out += format[i];
       continue;
     }
-    const char f = format[++i];
-    switch (f) {
-      case 'Y': std::snprintf(buffer, sizeof buffer, "%lld", c.y); break;
-      case 'y': std::snprintf(buffer, sizeof buffer, "%02lld", ((c.y % 100) + 100) % 100); break;
-      case 'm': std::snprintf(buffer, sizeof buffer, "%02lld", c.m); break;
-      case 'd': std::snprintf(buffer, sizeof buffer, "%02lld", c.d); break;
-      case 'e': std::snprintf(buffer, sizeof buffer, "%lld", c.d); break;
-      case 'b': std::snprintf(buffer, sizeof buffer, "%s", kMonths[(c.m - 1) % 12].data()); break;
-      case 'H': std::snprintf(buffer, sizeof buffer, "%02lld", c.hour); break;
-      case 'M': std::snprintf(buffer, sizeof buffer, "%02lld", c.minute); break;
-      case 'S': std::snprintf(buffer, sizeof buffer, "%02lld", c.second); break;
-      case '%': std::snprintf(buffer, sizeof buffer, "%%"); break;
-      default: std::snprintf(buffer, sizeof buffer, "%%%c", f); break;
+    std::size_t at = i + 1;
+    char pad = 0;
+    bool pad_given = false;
+    if (format[at] == '-' || format[at] == '_' || format[at] == '0') {
+      pad = format[at] == '-' ? 0 : format[at] == '_' ? ' ' : '0';
+      pad_given = true;
+      ++at;
     }
-    out += buffer;
+    if (at >= format.size() || !put_directive(out, format[at], pad, fields, pad_given)) {
+      out += format.substr(i, at + 1 - i);
+    }
+    i = std::min(at, format.size());
   }
   return out;
 }
@@ -435,7 +508,9 @@ void draw_section_bands(const GanttChart& chart, const GanttLayout& at, std::vec
 void draw_time_axis(const GanttChart& chart, const GanttLayout& at, std::vector<Node>& nodes) {
   const double lo = at.lo;
   const double hi = at.hi;
-  static constexpr double kSteps[] = {60,       300,      900,       3600,      3 * 3600,  6 * 3600,   12 * 3600, kDay,
+  // Seconds first: a chart of Unix-second times (dateFormat X) may last a minute.
+  static constexpr double kSteps[] = {1,        2,        5,         10,        15,        30,         60,
+                                      300,      900,      3600,      3 * 3600,  6 * 3600,  12 * 3600,  kDay,
                                       2 * kDay, 7 * kDay, 14 * kDay, 30 * kDay, 91 * kDay, 182 * kDay, 365 * kDay};
   double step = kSteps[std::size(kSteps) - 1];
   for (const double candidate : kSteps) {

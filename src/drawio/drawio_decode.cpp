@@ -13,6 +13,7 @@
 #include "drawio/internal.hpp"
 #include "svg/svg_sanitizer.hpp"
 #include "xml/xml_attr.hpp"
+#include "xml/xml_encoding.hpp"
 
 namespace lq::drawio {
 
@@ -58,27 +59,24 @@ Result<std::string> inflate_base64_deflate(std::string_view text, std::uint64_t 
   // One byte past the limit tells "exactly the limit" from "more".
   const std::uint64_t stop = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
   std::string inflated;
-  const InflateOutcome outcome = inflate_bounded(
-      std::span(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size()),
-      InflateOptions{.format = InflateFormat::Raw, .max_output = stop}, inflated);
+  const InflateOutcome outcome =
+      inflate_bounded(std::span(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size()),
+                      InflateOptions{.format = InflateFormat::Raw, .max_output = stop}, inflated);
   const auto not_deflate = [&](std::string_view description) {
     return ConvertError::invalid(std::string(what) + " is not deflate data: " + std::string(description));
   };
   switch (outcome.stop) {
-    case InflateStop::CannotStart:
-      return not_deflate("the decoder could not start");
+    case InflateStop::CannotStart: return not_deflate("the decoder could not start");
     case InflateStop::CutShort:
       // Draw.io writers end their streams properly; a stream cut short still holds what it
       // decoded, but its end marker is missing.
       return not_deflate("stream ends before its end marker");
-    case InflateStop::OutOfMemory:
-      return not_deflate("the decoder is out of memory");
+    case InflateStop::OutOfMemory: return not_deflate("the decoder is out of memory");
     case InflateStop::BadData:
     case InflateStop::InputFailed:
       return not_deflate(outcome.message.empty() ? "invalid deflate data" : outcome.message);
     case InflateStop::Ended:
-    case InflateStop::Full:
-      break;
+    case InflateStop::Full: break;
   }
   if (inflated.size() > max_bytes) {
     return ConvertError::limit(std::string(what) + " expands past " + std::to_string(max_bytes) + " bytes");
@@ -101,6 +99,9 @@ namespace {
 // `in_svg` is set while reading the model an SVG export carries, which is never itself read
 // as another export.
 Result<std::vector<DrawioDiagram>> find_diagrams(std::string input, const ConvertOptions& options, bool in_svg) {
+  // A file in UTF-16 or a declared single-byte encoding is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> decoded, xml::xml_document_as_utf8(input));
+  if (decoded) input = std::move(*decoded);
   std::vector<DrawioDiagram> diagrams;
   {
     xml::XmlReader reader(input);

@@ -29,9 +29,18 @@ constexpr std::uint64_t kMaxCifTotalAtoms = 500000;
 constexpr std::size_t kMaxCifBlockName = 160;
 constexpr char kCifProjection[] = "CIF 3D coordinates are projected onto the XY plane; bond inference is not performed";
 
-// The values of one line. A quote opens a quoted run only at the start of a token: inside a
+// Whether byte `at` of a line ends a quoted value: a quote closes one only before white space
+// or the line's end, as CIF's tokens are delimited ("it's" inside 'it's here' stays text).
+bool cif_closes_at(std::string_view line, std::size_t at) {
+  const std::size_t next = at + 1;
+  if (next >= line.size()) return true;
+  const Utf8Step step = decode_utf8_at(line, next);
+  return step.valid && is_unicode_white_space(step.scalar);
+}
+
+// The values of one line. A quote opens a quoted value only at the start of a token: inside a
 // token (the prime of an atom name such as O5') it is an ordinary character, so such a row
-// keeps its columns. A closing quote ends the run and the token goes on to white space.
+// keeps its columns. A quoted value, empty ('' of a blank chain id) or not, is one value.
 void cif_tokens(std::string_view line, std::vector<std::string>& out) {
   std::string token;
   char closer = 0;
@@ -39,8 +48,10 @@ void cif_tokens(std::string_view line, std::vector<std::string>& out) {
     const Utf8Step step = decode_utf8_at(line, i);
     const char c = line[i];
     if (closer != 0) {
-      if (c == closer) {
+      if (c == closer && cif_closes_at(line, i)) {
         closer = 0;
+        out.push_back(std::move(token));
+        token.clear();
       } else {
         token.append(line.substr(i, step.length));
       }
@@ -56,7 +67,8 @@ void cif_tokens(std::string_view line, std::vector<std::string>& out) {
     }
     i += step.length;
   }
-  if (!token.empty()) out.push_back(std::move(token));
+  // A quote never closed runs to the line's end.
+  if (!token.empty() || closer != 0) out.push_back(std::move(token));
 }
 
 bool cif_missing_value(std::string_view value) {
@@ -111,7 +123,7 @@ Status cif_row_atom(const CifLoop& loop, std::span<const std::string> row, CifRe
   if (loop.model) model = chem::parse_plus_unsigned(row[*loop.model], UINT64_MAX).value_or(1);
   if (model < 1 || model > kMaxCifModel) return ConvertError::limit("CIF model exceeds 1000");
   const std::string_view alt = loop.alt ? std::string_view(row[*loop.alt]) : std::string_view(".");
-  if (alt != "." && alt != "?" && alt != "A") {
+  if (!cif_missing_value(alt) && alt != "A") {
     add_warning_to_list(reading.warnings, "CIF alternate atom locations other than blank/A were omitted");
     return ok_status();
   }

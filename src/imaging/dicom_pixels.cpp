@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "base/byte_cursor.hpp"
+#include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg2000/jpeg2000_decode.hpp"
 #include "codec/png/png_encode.hpp"
@@ -160,6 +161,22 @@ double apply_window(double x, double c, double w, std::string_view function) {
   if (x > c - 0.5 + (w - 1) / 2) return 255;
   if (w == 1) return 255;
   return ((x - (c - 0.5)) / (w - 1) + 0.5) * 255.0;
+}
+
+// Whether a VOI window can be applied: a width of at least 1 (above 0 for LINEAR_EXACT), as
+// the window attributes require. Files from some scanners write centre 0 and width 0 for "no
+// window"; applied as written, that shows every pixel white.
+bool usable_window(double centre, double width, std::string_view function) {
+  if (!std::isfinite(centre) || !std::isfinite(width)) return false;
+  return function == "LINEAR_EXACT" ? width > 0 : width >= 1;
+}
+
+// The window of a frame, or nothing when it has none or the one it has cannot be applied.
+std::optional<std::pair<double, double>> frame_window(const DecodedPixelData& d, std::uint32_t index) {
+  if (d.windows.empty()) return std::nullopt;
+  const std::pair<double, double> window = d.windows[d.windows.size() > index ? index : 0];
+  if (!usable_window(window.first, window.second, d.voi_function)) return std::nullopt;
+  return window;
 }
 
 // A stored sample's value: masked to Bits Stored, sign-extended for two's complement.
@@ -333,8 +350,8 @@ FrameImage float_frame_image(const DecodedPixelData& d, std::span<const std::uin
   }
   double centre = 0, width = 1;
   std::string_view function = d.voi_function;
-  if (!d.windows.empty()) {
-    std::tie(centre, width) = d.windows[d.windows.size() > index ? index : 0];
+  if (const std::optional<std::pair<double, double>> window = frame_window(d, index)) {
+    std::tie(centre, width) = *window;
   } else {
     if (!(lo <= hi)) lo = hi = 0;
     centre = lo;
@@ -649,6 +666,13 @@ void read_display_attributes(const DicomObject& ds, DecodedPixelData& out) {
     Result<std::string> f = ds.text(0x0028, 0x1056);
     if (f.ok()) out.voi_function = std::string(trim_unicode_white_space(*f));
   }
+  for (const auto& [centre, width] : out.windows) {
+    if (usable_window(centre, width, out.voi_function)) continue;
+    out.notes.push_back("DICOM VOI window (center " + format_shortest_decimal(centre) + ", width " +
+                        format_shortest_decimal(width) +
+                        ") has a width below 1 and was ignored; the frame is shown from its minimum to its maximum");
+    break;
+  }
 }
 
 }  // namespace
@@ -711,8 +735,9 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
     const auto& rescale = d.rescale[d.rescale.size() > index ? index : 0];
     const double slope = rescale.first, intercept = rescale.second;
     double centre = 0, width = 1;
-    if (!d.windows.empty()) {
-      std::tie(centre, width) = d.windows[d.windows.size() > index ? index : 0];
+    const std::optional<std::pair<double, double>> window = frame_window(d, index);
+    if (window) {
+      std::tie(centre, width) = *window;
     } else {
       double lo = std::numeric_limits<double>::infinity(), hi = -lo;
       for (std::uint64_t i = 0; i < pixels; ++i) {
@@ -729,7 +754,7 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
         width = std::max(std::abs(slope), 1e-9);
       }
     }
-    const std::string_view function = d.windows.empty() ? std::string_view("MINMAX") : d.voi_function;
+    const std::string_view function = window ? std::string_view(d.voi_function) : std::string_view("MINMAX");
     const bool invert = a.photometric_interpretation == "MONOCHROME1";
     const auto display = [&](std::uint32_t v) {
       const double x = slope * static_cast<double>(stored_value(v, a)) + intercept;

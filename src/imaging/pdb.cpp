@@ -1,5 +1,6 @@
 // The "pdb" format: its content sniffer and its converter entry.
 #include "imaging/imaging.hpp"
+#include "imaging/pdb_alternates.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,10 @@ struct PdbReading {
   };
   std::vector<Finished> finished;
   std::uint64_t total_atoms = 0;
+  std::uint64_t empty_models = 0;
+  // Records that are another location of an atom already kept (see pdb_alternates.hpp).
+  std::unordered_set<std::uint64_t> alternates;
+  std::uint64_t line_index = 0;  // 0-based number of the line being read
 };
 
 std::shared_ptr<const std::string> pdb_title_copy(PdbReading& reading) {
@@ -264,6 +269,11 @@ Status finish_pdb_model(PdbReading& reading) {
   if (!reading.model) return ok_status();
   PdbModel model = std::move(*reading.model);
   reading.model.reset();
+  // A model bracket without atom records has nothing to draw: it makes no page.
+  if (model.atoms.empty()) {
+    ++reading.empty_models;
+    return ok_status();
+  }
   Molecule molecule;
   std::unordered_set<std::uint64_t> joined;
   for (const auto& [source, target] : model.bond_requests) {
@@ -285,7 +295,7 @@ Status finish_pdb_model(PdbReading& reading) {
     molecule.warnings.emplace_back("PDB bonds not given by CONECT records were inferred from atom distances");
   if (model.three_d) molecule.warnings.emplace_back("PDB 3D coordinates are projected onto the XY plane");
   if (model.skipped_alternates > 0)
-    molecule.warnings.push_back("PDB alternate atom locations other than blank/A were omitted (" +
+    molecule.warnings.push_back("PDB alternate atom locations were omitted; the one of highest occupancy is shown (" +
                                 std::to_string(model.skipped_alternates) + ")");
   if (!model.atoms.empty() && molecule.bonds.empty())
     molecule.warnings.emplace_back("PDB CONECT records were absent; atoms are shown without bonds");
@@ -298,7 +308,7 @@ Status read_pdb_atom(std::string_view line, PdbReading& reading) {
   if (!reading.model) start_pdb_model(reading, reading.next_model);
   PdbModel& model = *reading.model;
   if (model.atoms.size() >= kMaxPdbModelAtoms) return ConvertError::limit("PDB model exceeds 100000 atoms");
-  if (line.size() >= 17 && line[16] != 'A' && line[16] != ' ') {
+  if (reading.alternates.contains(reading.line_index)) {
     ++model.skipped_alternates;
     return ok_status();
   }
@@ -386,14 +396,16 @@ std::string pdb_model_name(const std::string& title, std::uint64_t number) {
 
 }  // namespace
 
+// A PDB file shows itself by an atom record with its three coordinates in their columns: a
+// HEADER or MODEL line alone is as likely a line of program source or prose ("MODEL = f(X)").
 bool sniff_pdb(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
   bool found = false;
-  int seen = 0;
   sniff::for_each_line(text, [&](std::string_view line) {
     const std::string_view name = pdb_record_name(line);
-    found = name == "ATOM" || name == "HETATM" || name == "HEADER" || name == "MODEL";
-    return !found && ++seen < 32;
+    found = (name == "ATOM" || name == "HETATM") && pdb_coordinate(line, 30, "x") && pdb_coordinate(line, 38, "y") &&
+            pdb_coordinate(line, 46, "z");
+    return !found;
   });
   return found;
 }
@@ -407,9 +419,11 @@ ConvertResult convert_pdb(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "PDB"));
   PdbReading reading;
+  reading.alternates = pdb::pdb_alternate_lines_to_skip(text, kMaxPdbLines);
   TextLines walk(text);
   std::uint64_t count = 0;
   while (const std::optional<std::string_view> line = walk.next()) {
+    reading.line_index = count;
     if (++count > kMaxPdbLines) return ConvertError::limit("PDB input exceeds 1000000 lines");
     if (line->size() > kMaxPdbLineBytes) return ConvertError::limit("PDB line exceeds 1048576 bytes");
     LQ_ASSIGN_OR_RETURN(const bool more, read_pdb_record(*line, reading));
@@ -424,6 +438,9 @@ ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const Conve
     return ConvertError::limit("PDB contains " + std::to_string(reading.finished.size()) + " models but max_pages is " +
                                std::to_string(options.max_pages));
   Warnings warnings;
+  if (reading.empty_models > 0)
+    warnings.push_back("PDB models without ATOM or HETATM records were left out (" +
+                       std::to_string(reading.empty_models) + ")");
   for (std::size_t p = 0; p < reading.finished.size(); ++p) {
     auto& finished = reading.finished[p];
     finished.molecule.name = pdb_model_name(*finished.title, finished.number);

@@ -132,6 +132,13 @@ std::optional<WordFormatting> read_word_formatting(const CompoundFile& file, Byt
   return format;
 }
 
+WordTableMark word_table_mark(const WordFormatting& format, std::uint64_t cp, std::size_t& cursor) {
+  WordTableMark mark;
+  const std::size_t at = find_cp_run(format.para_cps, cp, cursor);
+  if (at != SIZE_MAX) apply_word_table_sprms(format.para_runs[format.para_cps[at].run].grpprl, mark);
+  return mark;
+}
+
 WordStyledParagraph word_styled_paragraph(const WordFormatting& format, const std::vector<WordTextRun>& runs,
                                           std::uint64_t mark_cp, std::size_t& para_cp, WordListCounts& list_counts) {
   WordStyledParagraph out;

@@ -46,6 +46,9 @@ bool is_tag_char(char c) {
 
 // Link texts nest brackets this deep; deeper ones end at their first "]".
 constexpr int kMaxLinkDepth = 8;
+// Link texts are read as links this deep; a "[" deeper down is text, so that no input nests
+// the scan past a fixed depth.
+constexpr int kMaxLinkNesting = 64;
 // An HTML tag, comment or declaration longer than this is text.
 constexpr std::size_t kMaxTagBytes = 4096;
 // The longest reference body: the longest named reference has 31 letters.
@@ -676,6 +679,7 @@ class InlineScan {
   // text processed once more, its target dropped. 0 when the syntax does not close.
   // The link text may hold brackets of its own, an image above all ("[![build](b.svg)](ci)").
   std::size_t link_or_image(std::size_t open, std::size_t text_start, bool link = false) {
+    if (depth_ >= kMaxLinkNesting) return 0;
     std::size_t e = std::string_view::npos;
     if (depth_ < kMaxLinkDepth) {
       if (brackets_.empty()) brackets_ = match_brackets(t_);
@@ -689,23 +693,30 @@ class InlineScan {
     // past its "]" (or in the target) makes this no link.
     if (styled_ && code_span_crosses(text_start, e, end - 1)) return 0;
     const std::string_view inner = t_.substr(text_start, e - text_start);
-    // A link's text holds no link: brackets around one are text.
+    // A link's text holds no link: brackets around one are text. The text read once is
+    // kept between its brackets and the scan goes on after the "]", so that every opener is
+    // tried once (reading it again from the next "[" took time exponential in the nesting).
     InlineScan scan(inner, depth_ + 1, styled_);
+    bool literal = false;
     if (!styled_) {
       std::string text = scan.run();
-      if (link && scan.made_link_) return 0;
+      literal = link && scan.made_link_;
+      if (literal) out_.push_back('[');
       out_.append(text);
+      if (literal) out_.push_back(']');
     } else {
       std::vector<InlineNode> nodes = scan.nodes();
-      if (link && scan.made_link_) return 0;
+      literal = link && scan.made_link_;
+      if (literal) out_.push_back('[');
       flush();
       for (InlineNode& n : nodes) {
-        n.link = n.link || link;
+        n.link = n.link || (link && !literal);
         nodes_.push_back(std::move(n));
       }
+      if (literal) out_.push_back(']');
     }
     made_link_ = made_link_ || link || scan.made_link_;
-    return end;
+    return literal ? e + 1 : end;
   }
 
   // The end of the link tail whose "(" stands at `open`, or npos when it is none; once the

@@ -24,6 +24,24 @@ struct PtsColor {
   std::uint8_t r, g, b;
 };
 
+// The field layouts of a PTS record: XYZ, XYZ and intensity, XYZ and RGB, or all seven, as
+// scanners and point-cloud libraries write them (the count of the first record decides).
+struct PtsLayout {
+  bool intensity = true;
+  bool rgb = false;
+  std::size_t width() const { return 3 + (intensity ? 1 : 0) + (rgb ? 3 : 0); }
+};
+
+std::optional<PtsLayout> pts_layout(std::size_t fields) {
+  switch (fields) {
+    case 3: return PtsLayout{false, false};
+    case 4: return PtsLayout{true, false};
+    case 6: return PtsLayout{false, true};
+    case 7: return PtsLayout{true, true};
+    default: return std::nullopt;
+  }
+}
+
 struct PtsRecord {
   double x = 0, y = 0, z = 0, intensity = 0;
   std::optional<PtsColor> color;
@@ -53,9 +71,9 @@ std::uint8_t round_level(double v) { return static_cast<std::uint8_t>(std::clamp
 
 bool in_range(double v) { return std::isfinite(v) && std::fabs(v) <= 1e12; }
 
-Result<PtsRecord> parse_pts_record(std::string_view line, bool rgb, std::uint64_t ordinal) {
+Result<PtsRecord> parse_pts_record(std::string_view line, PtsLayout layout, std::uint64_t ordinal) {
   const std::vector<std::string_view> tokens = split_number_list(line);
-  const std::size_t expected = rgb ? 7 : 4;
+  const std::size_t expected = layout.width();
   const std::string n = std::to_string(ordinal + 1);
   if (tokens.size() < expected) return ConvertError::invalid("PTS point " + n + " has too few fields");
   if (tokens.size() > expected) return ConvertError::invalid("PTS point " + n + " has too many fields");
@@ -66,12 +84,16 @@ Result<PtsRecord> parse_pts_record(std::string_view line, bool rgb, std::uint64_
     values[k] = *v;
   }
   PtsRecord record;
-  record.x = values[0], record.y = values[1], record.z = values[2], record.intensity = values[3];
+  record.x = values[0], record.y = values[1], record.z = values[2];
   record.coords_ok = in_range(record.x) && in_range(record.y) && in_range(record.z);
-  record.intensity_finite = std::isfinite(record.intensity);
-  record.intensity_is_integer = is_int32_text(tokens[3]);
-  if (!rgb) return record;
-  if (std::optional<PointRgb> c = point_text_rgb(values + 4, tokens.data() + 4))
+  if (layout.intensity) {
+    record.intensity = values[3];
+    record.intensity_finite = std::isfinite(record.intensity);
+    record.intensity_is_integer = is_int32_text(tokens[3]);
+  }
+  if (!layout.rgb) return record;
+  const std::size_t first = layout.intensity ? 4 : 3;
+  if (std::optional<PointRgb> c = point_text_rgb(values + first, tokens.data() + first))
     record.color = PtsColor{c->r, c->g, c->b};
   record.color_ok = record.color.has_value();
   return record;
@@ -113,20 +135,20 @@ ConvertResult render_pts_text(std::string_view text, std::uint64_t max_pages, Pa
     return ConvertError::invalid("PTS declares " + std::to_string(*count) + " points but contains " +
                                  std::to_string(records.size()) + " non-empty point records");
   }
-  const std::size_t width = split_number_list(records[0]).size();
-  if (width != 4 && width != 7) {
+  const std::optional<PtsLayout> layout = pts_layout(split_number_list(records[0]).size());
+  if (!layout) {
     return ConvertError::unsupported(
-        "PTS records must have four XYZ/intensity fields or seven XYZ/intensity/RGB fields");
+        "PTS records must have three XYZ, four XYZ/intensity, six XYZ/RGB or seven XYZ/intensity/RGB fields");
   }
-  const bool rgb = width == 7;
+  const bool rgb = layout->rgb;
   std::uint64_t omitted = 0, invalid_color = 0, integer_outliers = 0, unit_outliers = 0;
   bool all_integer = true;
   for (std::uint64_t i = 0; i < records.size(); ++i) {
-    Result<PtsRecord> record = parse_pts_record(records[i], rgb, i);
+    Result<PtsRecord> record = parse_pts_record(records[i], *layout, i);
     if (!record) return std::move(record).error();
     if (!record->coords_ok) ++omitted;
     if (!record->color_ok) ++invalid_color;
-    if (!rgb) {
+    if (layout->intensity && !rgb) {
       all_integer = all_integer && record->intensity_is_integer;
       const double v = record->intensity;
       if (!record->intensity_finite || v < -2048 || v > 2047) ++integer_outliers;
@@ -150,12 +172,14 @@ ConvertResult render_pts_text(std::string_view text, std::uint64_t max_pages, Pa
     warnings.push_back(std::to_string(clamped) +
                        " PTS intensity value(s) outside the supported range were clamped for grayscale preview");
   }
-  if (rgb) warnings.emplace_back("PTS intensity scalar values are not rendered in RGB point clouds");
+  if (rgb && layout->intensity) {
+    warnings.emplace_back("PTS intensity scalar values are not rendered in RGB point clouds");
+  }
 
   std::string body;
   std::uint64_t kept = 0, taken = 0, next = 0;
   while (next < records.size()) {
-    Result<PtsRecord> record = parse_pts_record(records[next], rgb, next);
+    Result<PtsRecord> record = parse_pts_record(records[next], *layout, next);
     if (!record) return std::move(record).error();
     ++taken;
     next = next_sample_index(taken, *count, sample);
@@ -163,7 +187,7 @@ ConvertResult render_pts_text(std::string_view text, std::uint64_t max_pages, Pa
     PtsColor c{37, 99, 235};
     if (record->color) {
       c = *record->color;
-    } else if (!rgb) {
+    } else if (!rgb && layout->intensity) {
       const std::uint8_t level = pts_intensity_gray(all_integer, record->intensity);
       c = {level, level, level};
     }

@@ -142,7 +142,17 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   report.target = target;
   report.page_count = pages.size();
   report.input_bytes = consumed;
-  report.warnings.push_back(reverse_notice(target, restored, pages.size()));
+  // A drawing without text (an icon, a logo) gives an empty Markdown file: say so, rather than
+  // claim a table was read from it.
+  if (target == ReverseTarget::Markdown && notes.text_less_pages == pages.size()) {
+    report.warnings.emplace_back("SVG drawing holds no text; the Markdown file is empty");
+  } else {
+    report.warnings.push_back(reverse_notice(target, restored, pages.size()));
+  }
+  if (target == ReverseTarget::Markdown && notes.text_less_pages > 0 && notes.text_less_pages < pages.size()) {
+    report.warnings.push_back(std::to_string(notes.text_less_pages) +
+                              " SVG page(s) hold no text and add nothing to the Markdown file");
+  }
   if (auto notice = cad_pages_notice(target, pages.size())) report.warnings.push_back(std::move(*notice));
   for (std::string& warning : svg_drop_warnings(dropped.links, dropped.inert, dropped.fonts)) {
     report.warnings.push_back(std::move(warning));

@@ -110,7 +110,10 @@ Status write_markdown(const ReverseOutput& output) {
   bool written = false;
   return write_sources_or_drawn(output, {kTagMarkdown}, [&](std::string_view svg) -> Result<std::string> {
     LQ_ASSIGN_OR_RETURN(std::string table, read_svg_table(svg));
-    if (table.empty()) return table;
+    if (table.empty()) {
+      ++output.notes.text_less_pages;
+      return table;
+    }
     if (written) table.insert(0, "\n");
     written = true;
     return table;
@@ -129,7 +132,8 @@ Status write_csv(const ReverseOutput& output) {
   return write_page_texts(output, [&](const ReversePage& p) -> Result<std::string> {
     LQ_ASSIGN_OR_RETURN(std::string text, svg_to_chart_spec(p.svg));
     const std::size_t line_end = text.find('\n');
-    const std::string_view head = std::string_view(text).substr(0, line_end == std::string::npos ? text.size() : line_end + 1);
+    const std::string_view head =
+        std::string_view(text).substr(0, line_end == std::string::npos ? text.size() : line_end + 1);
     if (first) {
       header = std::string(head);
       first = false;

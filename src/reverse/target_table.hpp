@@ -27,6 +27,7 @@ enum class PageRaster : std::uint8_t { None, Png, Webp };
 struct ReverseNotes {
   std::uint64_t copied_sources = 0;       // embedded sources copied as they stand
   std::uint64_t dropped_private_use = 0;  // private-use characters left out of LaTeX text
+  std::uint64_t text_less_pages = 0;      // pages that gave the text target nothing to write
 };
 
 struct ReverseOutput {

@@ -167,9 +167,11 @@ Result<Mesh> parse_plot3d_grid(std::string_view text) {
     const std::uint64_t count = b.points();
     const double* xs = numbers.data() + at;
     const double* ys = xs + count;
+    // A 3-D block keeps its depth, so that the renderer draws its boundary from (1, 1, 1).
+    const double* zs = b.nk >= 2 ? ys + count : nullptr;
     mesh.points.reserve(mesh.points.size() + count);
     for (std::uint64_t p = 0; p < count; ++p)
-      mesh.points.emplace(offset + p + 1, MeshPoint{xs[p], ys[p], std::nullopt});
+      mesh.points.emplace(offset + p + 1, MeshPoint{xs[p], ys[p], std::nullopt, zs != nullptr ? zs[p] : 0.0});
     if (mesh.cells.size() + plot3d_cell_count(b) > kPlot3dMaxCells) {
       return ConvertError::limit("PLOT3D input exceeds " + std::to_string(kPlot3dMaxCells) + " cells");
     }

@@ -227,7 +227,8 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
 }
 
 std::optional<std::uint8_t> cell_kept_as_is(std::uint64_t cell_type, std::size_t n, bool solids_whole) {
-  if (cell_type == 1 || n < 2) return std::nullopt;
+  // Vertex and poly-vertex cells become one cell per point (append_vtk_cell).
+  if (cell_type == 1 || cell_type == 2 || n < 2) return std::nullopt;
   if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) {
     if (cell_type == 8 || n != take) return std::nullopt;
     return std::uint8_t{0};
@@ -251,6 +252,7 @@ void append_cell_run(MeshCells& out, std::uint64_t cell_type, std::span<const st
 }
 
 std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 1 || cell_type == 2) return n;
   if (cell_type == 6 && n >= 3) return n - 2;
   if (cell_type == 4 && n >= 2) return n - 1;
   return cell_edge_count(cell_type, n);
@@ -259,6 +261,11 @@ std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
 void append_vtk_cell(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
                      std::optional<double> scalar) {
   const std::size_t n = ids.size();
+  // A vertex or poly-vertex cell (particles, probe points) is drawn as its points.
+  if (cell_type == 1 || cell_type == 2) {
+    for (const std::uint64_t id : ids) push_cell(out, {id}, scalar);
+    return;
+  }
   if (cell_type == 6 && n >= 3) {
     for (std::size_t k = 0; k + 2 < n; ++k) {
       if (k % 2 == 0) {
@@ -575,6 +582,49 @@ void join_cells_by_style(PathSetNode& cells, Warnings& warnings) {
                      std::to_string(kPageElementBudget) + " SVG elements");
 }
 
+// Cells of one point (VTK vertex cells): a round marker each, one path per colour, drawn
+// over the other cells.
+class VertexMarkers {
+ public:
+  static constexpr double kRadius = 2.5;
+
+  void add(double x, double y, std::optional<double> value, const ScalarScale& scale) {
+    std::string& d = paths_[value ? scale.index(*value) : 16];
+    if (!d.empty()) d += ' ';
+    d += 'M';
+    put_number(d, x - kRadius);
+    d += ' ';
+    put_number(d, y);
+    d += "a2.5 2.5 0 1 0 5 0a2.5 2.5 0 1 0 -5 0Z";
+    ++count_;
+  }
+  std::size_t count() const { return count_; }
+
+  void emit(Page& page) {
+    for (std::size_t key = 0; key < paths_.size(); ++key) {
+      if (paths_[key].empty()) continue;
+      PathNode node;
+      node.id = "mesh-vertices-" + std::to_string(key);
+      node.meta.semantic_role = "simulation:vertices";
+      node.d = std::move(paths_[key]);
+      node.fill = solid_paint(key == 16 ? kEdgeColor : kScalarMap[key]);
+      // A thin light edge keeps the dark ends of the colour map visible on the background.
+      node.stroke.paint = solid_paint(kEdgeColor);
+      node.stroke.width = 0.5;
+      page.nodes.emplace_back(std::move(node));
+    }
+  }
+
+ private:
+  std::array<std::string, 17> paths_;
+  std::size_t count_ = 0;
+};
+
+// The value that colours a cell of one point: the cell's own, or its point's.
+std::optional<double> vertex_value(const DrawnCells& drawn, std::size_t k, const MeshPoint& point, bool cell_mode) {
+  return cell_mode ? drawn.scalar(k) : point.scalar;
+}
+
 // The cells, as one compact set of paths: each cell keeps its own outline and paints, and
 // the page draws exactly as with one path node per cell.
 void add_cells(Page& page, Mesh& mesh, const DrawnCells& drawn, const MeshPlacement& place, bool cell_mode,
@@ -612,8 +662,16 @@ void add_cells(Page& page, Mesh& mesh, const DrawnCells& drawn, const MeshPlacem
     return index;
   };
   std::vector<std::uint32_t>& corners = outlines.corners;
+  VertexMarkers vertices;
   for (std::size_t k = 0; k < drawn.size(); ++k) {
     const std::span<const std::uint64_t> node_ids = drawn.node_ids(k);
+    if (node_ids.size() == 1) {
+      if (const std::uint32_t slot = mesh.points.slot_of(node_ids[0]); slot != MeshPointTable::kAbsent) {
+        const MeshPoint& point = points[slot];
+        vertices.add(place.x(point.x), place.y(point.y), vertex_value(drawn, k, point, cell_mode), scale);
+      }
+      continue;
+    }
     if (node_ids.size() < 2) continue;
     const std::size_t first = corners.size();
     double mean = 0;
@@ -648,7 +706,12 @@ void add_cells(Page& page, Mesh& mesh, const DrawnCells& drawn, const MeshPlacem
     cells.items.push_back(PathSetItem{corners.size(), style_slot[key], found >= 3});
   }
   if (cells.items.size() > kCellElementBudget) join_cells_by_style(cells, mesh.warnings);
-  if (!cells.items.empty()) page.nodes.emplace_back(std::move(cells));
+  const bool no_cells = cells.items.empty();
+  if (!no_cells) page.nodes.emplace_back(std::move(cells));
+  if (no_cells && vertices.count() == 0) {
+    mesh.warnings.emplace_back("mesh has no drawable cells; only its background is shown");
+  }
+  vertices.emit(page);
 }
 
 void add_colour_bar_label(Page& page, const char* id, double x, double y, double value) {

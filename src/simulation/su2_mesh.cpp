@@ -71,23 +71,6 @@ bool is_surface(Su2ElementKind kind) {
 }
 bool is_volume(Su2ElementKind kind) { return kind != Su2ElementKind::Line && !is_surface(kind); }
 
-std::span<const std::array<std::uint8_t, 2>> volume_edges(Su2ElementKind kind) {
-  static constexpr std::array<std::array<std::uint8_t, 2>, 6> tet{{{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}}};
-  static constexpr std::array<std::array<std::uint8_t, 2>, 12> hex{
-      {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
-  static constexpr std::array<std::array<std::uint8_t, 2>, 9> prism{
-      {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}, {0, 3}, {1, 4}, {2, 5}}};
-  static constexpr std::array<std::array<std::uint8_t, 2>, 8> pyramid{
-      {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}}};
-  switch (kind) {
-    case Su2ElementKind::Tetrahedron: return tet;
-    case Su2ElementKind::Hexahedron: return hex;
-    case Su2ElementKind::Prism: return prism;
-    case Su2ElementKind::Pyramid: return pyramid;
-    default: return {};
-  }
-}
-
 ConvertError primitives_exceeded() {
   return ConvertError::limit("SU2 rendered mesh primitives exceed " + std::to_string(kSu2MaxPrimitives));
 }
@@ -432,6 +415,30 @@ class Su2MarkerOverlay final : public PageSink {
   const std::vector<Edge>& overlay_;
 };
 
+std::uint64_t vtk_type_of(Su2ElementKind kind) {
+  for (const KindInfo& info : kKinds) {
+    if (info.kind == kind) return info.vtk;
+  }
+  return 0;
+}
+
+// A 3-D mesh as the other mesh readers draw one: its cells (volumes as their faces, of which the
+// renderer keeps the boundary), seen from (1, 1, 1). Marker surfaces lie on that boundary, so
+// they are drawn only when the mesh has no volume to bound.
+Status add_su2_solid_cells(const Su2Mesh& su2, Mesh& mesh) {
+  const bool volumes = std::any_of(su2.elements.begin(), su2.elements.end(),
+                                   [](const Su2Element& e) { return is_volume(e.kind) && !e.is_marker; });
+  for (const Su2Element& element : su2.elements) {
+    if (element.is_marker && volumes) continue;
+    const std::uint64_t type = vtk_type_of(element.kind);
+    if (mesh.cells.size() + cell_edge_count(type, element.nodes.size()) > kSu2MaxPrimitives) {
+      return primitives_exceeded();
+    }
+    append_cell_edges(mesh.cells, type, element.nodes, std::nullopt);
+  }
+  return {};
+}
+
 Result<Mesh> build_su2_mesh(const Su2Mesh& su2, std::vector<std::string>& notices) {
   Mesh mesh;
   std::uint64_t incompatible = 0;
@@ -445,25 +452,7 @@ Result<Mesh> build_su2_mesh(const Su2Mesh& su2, std::vector<std::string>& notice
       mesh.cells.push_back(element.nodes, std::nullopt);
     }
   } else {
-    Su2EdgeSet edges;
-    for (const Su2Element& element : su2.elements) {
-      Status status;
-      if (is_volume(element.kind) && !element.is_marker) {
-        for (const auto& pair : volume_edges(element.kind)) {
-          status = add_edge(edges, element.nodes[pair[0]], element.nodes[pair[1]]);
-          if (!status) break;
-        }
-      } else if (is_surface(element.kind) && element.is_marker) {
-        status = add_boundary_edges(edges, element.nodes);
-      } else {
-        ++incompatible;
-      }
-      if (!status) return std::move(status).error();
-    }
-    std::vector<Edge> sorted(edges.begin(), edges.end());
-    std::sort(sorted.begin(), sorted.end());
-    mesh.cells.reserve(sorted.size(), sorted.size() * 2);
-    for (const auto& [a, b] : sorted) mesh.cells.push_back({a, b}, std::nullopt);
+    LQ_TRY(add_su2_solid_cells(su2, mesh));
   }
   if (mesh.cells.empty()) {
     return ConvertError::unsupported("SU2 mesh contains no supported line, surface, or volume elements");
@@ -473,20 +462,23 @@ Result<Mesh> build_su2_mesh(const Su2Mesh& su2, std::vector<std::string>& notice
     notices.push_back(std::to_string(incompatible) +
                       " SU2 element(s) incompatible with the declared dimension or supported topology were omitted");
   }
-  if (su2.nmark > 0) {
+  if (su2.nmark > 0 && su2.ndime == 3) {
+    notices.push_back(std::to_string(su2.nmark) +
+                      " SU2 boundary marker name(s) and solver boundary conditions are not displayed");
+  } else if (su2.nmark > 0) {
     notices.push_back(std::to_string(su2.nmark) +
                       " SU2 boundary marker name(s) and solver boundary conditions are not displayed; marker edges "
                       "are highlighted");
   }
-  if (su2.marker_edges.size() > kSu2OverlayLimit) {
+  if (su2.ndime == 2 && su2.marker_edges.size() > kSu2OverlayLimit) {
     notices.push_back(std::to_string(su2.marker_edges.size()) + " SU2 marker edge(s) exceed the overlay limit of " +
                       std::to_string(kSu2OverlayLimit) + "; edges remain in the base mesh preview");
   }
-  if (su2.ndime == 3) notices.push_back("SU2 3D coordinates are projected onto the XY plane");
   mesh.name = "SU2 CFD mesh (" + std::to_string(su2.ndime) + ")";
   mesh.points.reserve(su2.points.size());
   for (std::size_t i = 0; i < su2.points.size(); ++i) {
-    mesh.points.emplace(i, MeshPoint{su2.points[i].x, su2.points[i].y, std::nullopt});
+    const Su2Point& p = su2.points[i];
+    mesh.points.emplace(i, MeshPoint{p.x, p.y, std::nullopt, su2.ndime == 3 ? p.z : 0.0});
   }
   mesh.warnings = notices;
   return mesh;
@@ -526,7 +518,8 @@ ConvertResult render_su2_text(std::string_view text, PageSink& sink) {
   std::vector<std::string> notices;
   LQ_ASSIGN_OR_RETURN(Mesh mesh, build_su2_mesh(su2, notices));
   std::vector<Edge> overlay = std::move(su2.marker_edges);
-  if (overlay.size() > kSu2OverlayLimit) overlay.clear();
+  // The overlay is placed in the plane of a 2-D page; a 3-D mesh draws its boundary itself.
+  if (overlay.size() > kSu2OverlayLimit || su2.ndime == 3) overlay.clear();
   Su2MarkerOverlay stamp(sink, su2.points, overlay);
   LQ_ASSIGN_OR_RETURN(Warnings rendered, render_mesh(std::move(mesh), stamp));
   return merge_mesh_warnings(std::move(notices), rendered);

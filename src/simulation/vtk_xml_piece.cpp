@@ -49,7 +49,8 @@ std::optional<std::int64_t> parse_i64(std::string_view token) {
 Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
                          std::span<const std::uint64_t> indices, std::optional<double> scalar,
                          const MeshCellView& kind = {}) {
-  if (indices.size() < 2) return {};
+  // One index is a vertex cell's point; none is no cell.
+  if (indices.empty()) return {};
   std::uint64_t ids[kInlineIds];
   std::vector<std::uint64_t> long_ids;
   std::uint64_t* out = ids;
@@ -339,7 +340,9 @@ Status add_poly_section(PieceCells& out, const std::string& section, std::uint64
       for (std::size_t k = 0; k + 1 < ids.size() && status; ++k) status = out.push(ids.subspan(k, 2), scalar);
     } else if (section == "Strips" && ids.size() >= 3) {
       status = out.expand(6, ids, scalar);
-    } else if (section != "Verts") {
+    } else if (section == "Verts") {
+      status = out.expand(2, ids, scalar);
+    } else {
       status = out.push(ids, scalar);
     }
     if (!status) return status;

@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "base/legacy_text.hpp"
+#include "input/text_utf16.hpp"
 
 namespace lq::xml {
 namespace {
@@ -52,6 +53,29 @@ bool is_ascii_text(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The byte order of a UTF-16 document: its byte order mark, or, without one, "<?" written
+// in two-byte units (as a document that declares UTF-16 begins).
+std::optional<bool> utf16_little_endian(std::string_view bytes, std::size_t& skip) {
+  if (bytes.size() < 4) return std::nullopt;
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  skip = 2;
+  if (b(0) == 0xFF && b(1) == 0xFE) return true;
+  if (b(0) == 0xFE && b(1) == 0xFF) return false;
+  skip = 0;
+  if (b(0) == '<' && b(1) == 0 && b(2) == '?' && b(3) == 0) return true;
+  if (b(0) == 0 && b(1) == '<' && b(2) == 0 && b(3) == '?') return false;
+  return std::nullopt;
+}
+
+// A UTF-16 document as UTF-8 text, its declaration naming UTF-8 where it named an encoding.
+Result<std::string> utf16_document_as_utf8(std::string_view bytes, bool little_endian, std::size_t skip) {
+  LQ_ASSIGN_OR_RETURN(std::string text, decode_utf16_text(bytes, little_endian, skip, "XML"));
+  if (const std::optional<EncodingSpan> span = encoding_span(text)) {
+    text.replace(span->begin, span->end - span->begin, "UTF-8");
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string_view> declared_xml_encoding(std::string_view bytes) {
@@ -61,6 +85,11 @@ std::optional<std::string_view> declared_xml_encoding(std::string_view bytes) {
 }
 
 Result<std::optional<std::string>> xml_document_as_utf8(std::string_view bytes) {
+  std::size_t skip = 0;
+  if (const std::optional<bool> little = utf16_little_endian(bytes, skip)) {
+    LQ_ASSIGN_OR_RETURN(std::string text, utf16_document_as_utf8(bytes, *little, skip));
+    return std::optional<std::string>(std::move(text));
+  }
   const std::optional<EncodingSpan> span = encoding_span(bytes);
   // A byte order mark says UTF-8 whatever the declaration says.
   if (!span || bytes.starts_with(kBom)) return std::optional<std::string>();

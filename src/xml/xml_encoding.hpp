@@ -21,7 +21,9 @@ inline constexpr std::size_t kMaxXmlDeclarationBytes = 512;
 // no such attribute or no well-formed name (a letter, then letters, digits, '.', '_', '-').
 std::optional<std::string_view> declared_xml_encoding(std::string_view bytes);
 
-// The document as the pull parser is to read it: nothing when it is to be read as it stands
+// The document as the pull parser is to read it: a UTF-16 document (a byte order mark of
+// either order, or "<?" in two-byte units without one) as its UTF-8 text, its declaration
+// naming UTF-8; otherwise nothing when it is to be read as it stands
 // (no declared encoding, UTF-8, a UTF-16 label on ASCII-compatible bytes, or any label on
 // bytes that are all ASCII), else its UTF-8 text with the declaration naming UTF-8. An
 // encoding of more bytes a character, or one no decoder here reads, over bytes that are not

@@ -218,3 +218,22 @@ def test_found_by_content_across_the_head_end_and_when_indented(convert, text):
 def test_nested_version_key_is_not_a_description(convert):
     c = convert("service:\n  openapi: 3.0.0\n  name: x\n", "svc.yaml")
     assert c.report["source_format"] == "yaml"
+
+
+def test_every_band_of_the_operations_begins_with_the_endpoint(tmp_path):
+    """Three operations whose paths, ids and summaries are too wide for one page: every band of
+    the summary table begins with its Endpoint column (once a band of Summary alone)."""
+    import json as _json
+    import re as _re
+    from lanternquill import _native
+    paths = {f"/repositories/{{workspace}}/{'P' * 40}/item{i}": {"get": {
+        "operationId": "get" + "O" * 60 + str(i), "summary": f"Returns comments of R{i}: " + "Q" * 80,
+        "responses": {"200": {"description": "ok"}}}} for i in range(3)}
+    source = tmp_path / "bands.json"
+    source.write_text(_json.dumps({"openapi": "3.0.0", "info": {"title": "T", "version": "1"}, "paths": paths}))
+    out = tmp_path / "out"
+    report = _json.loads(_native._convert_json(str(source), str(out)))
+    headers = [_re.findall(r'data-semantic-role="table-header">\s*<tspan[^>]*>([^<]*)', (out / p["svg"]).read_text())
+               for p in report["pages"]]
+    bands = [h for h in headers if h]
+    assert len(bands) > 1 and all(h[0] == "Endpoint" for h in bands)

@@ -199,8 +199,8 @@ def test_text_alignment_point_rotation_and_size(tmp_path):
     _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 100, 100)))
     hi = re.search(r'<text id="" x="([^"]*)" y="([^"]*)"[^>]*transform="matrix\(([^)]*)\)".*?font-size="([^"]*)"', svg, re.S)
     # The height on the drawing's own scale, however large: the box runs to the text's
-    # bounds (its alignment point plus two heights across and one up).
-    scale, _ = fit((0, 0, 50 + 2 * 500, 50 + 500))
+    # bounds (two heights across, centred on its alignment point, and one up).
+    scale, _ = fit((50 - 500, 0, 50 + 500, 50 + 500))
     assert float(hi.group(4)) == pytest.approx(500 * scale, rel=1e-5)
     a, b, c, d, e, f = (float(v) for v in hi.group(3).split())
     assert (round(a, 5), round(b, 5)) == (0, -1)  # turned 90 degrees counter-clockwise on the page
@@ -655,3 +655,52 @@ def test_dimension_text_default_place(tmp_path, user_placed, radius_at, angle_at
     # within two text heights of the place (the text stands just above its line or arc)
     assert math.dist(places["R20"], radius_at) < 2 * 2.5
     assert math.dist(places["90\u00b0"], angle_at) < 2 * 2.5
+
+
+def text_nodes(svg):
+    """(x, y, anchor, font size, text) of each text, in order."""
+    found = []
+    for m in re.finditer(r'<text id="" x="([^"]*)" y="([^"]*)" text-anchor="([^"]*)".*?font-size="([^"]*)"[^>]*>([^<]*)',
+                         svg, re.S):
+        found.append((float(m.group(1)), float(m.group(2)), m.group(3), float(m.group(4)), m.group(5)))
+    return found
+
+
+BOX = dx.line(0, 0, 60, 0) + dx.line(60, 0, 60, 20) + dx.line(60, 20, 0, 20) + dx.line(0, 20, 0, 0)
+
+
+@pytest.mark.parametrize("h72, v73, anchor, drop", [
+    (0, 0, "start", 0), (1, 0, "middle", 0), (2, 0, "end", 0),
+    (1, 1, "middle", -0.22), (1, 2, "middle", 0.36), (1, 3, "middle", 0.72), (2, 3, "end", 0.72),
+    (4, 0, "middle", 0.36),  # middle: centred both ways
+])
+def test_text_alignment_groups_place_the_text_on_its_point(tmp_path, h72, v73, anchor, drop):
+    """A 60 x 20 box with a TEXT of height 3 on (30, 10): 72 sets which end (or the middle) stands on
+    the point, 73 whether the baseline, the bottom, the middle or the top does (once every text
+    started at its point, standing on it, and right-aligned ones ran out of their cells)."""
+    pairs = BOX + [(0, "TEXT"), (8, "0"), (10, 30), (20, 10), (11, 30), (21, 10), (40, 3), (1, "CENTRED"),
+                   (72, h72), (73, v73)]
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    ((x, y, got_anchor, size, _),) = text_nodes(svg)
+    px, py = page_xy((0, 0, 60, 20), 30, 10)
+    assert got_anchor == anchor
+    assert x == pytest.approx(px, abs=0.01) and y == pytest.approx(py + drop * size, abs=0.01)
+
+
+def test_aligned_text_stands_between_its_two_points(tmp_path):
+    pairs = BOX + [(0, "TEXT"), (8, "0"), (10, 10), (20, 5), (11, 50), (21, 5), (40, 3), (1, "FIT"), (72, 5)]
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    ((x, y, anchor, _, _),) = text_nodes(svg)
+    assert anchor == "middle" and (x, y) == pytest.approx(tuple(page_xy((0, 0, 60, 20), 30, 5)), abs=0.01)
+
+
+@pytest.mark.parametrize("attachment", range(1, 10))
+def test_mtext_attachment_points(tmp_path, attachment):
+    """MTEXT 71 = 1-9: the top, middle or bottom row of left, centre and right."""
+    pairs = BOX + [(0, "MTEXT"), (8, "0"), (10, 30), (20, 10), (40, 4), (71, attachment), (1, "NOTE")]
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    ((x, y, anchor, size, _),) = text_nodes(svg)
+    px, py = page_xy((0, 0, 60, 20), 30, 10)
+    column, row = (attachment - 1) % 3, (attachment - 1) // 3
+    assert anchor == ["start", "middle", "end"][column]
+    assert y == pytest.approx(py + [0.72, 0.36, 0][row] * size, abs=0.01)

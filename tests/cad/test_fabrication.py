@@ -128,6 +128,39 @@ def test_gcode_units_apply_to_later_words(tmp_path, line, end_x):
     assert path_data(svg)[1:] == path_data(ref)[1:]
 
 
+SLICER = b"G21\nG90\nG1 Z0.3 F7800\nG1 X100 Y100 F7800\n"
+SQUARE = [b"G1 X110 Y100 E1 F1800", b"G1 X110 Y110 E2", b"G1 X100 Y110 E3", b"G1 X100 Y100 E4"]
+
+
+def toolpath(svg, group):
+    """The outlines of one of the toolpath's groups, in order."""
+    match = re.search(rf'<g id="{group}".*?</g>', svg, re.S)
+    return re.findall(r' d="([^"]*)"', match.group(0)) if match else []
+
+
+@pytest.mark.parametrize("program, cuts, travels", [
+    # The recipe: a square printed between two travels; only the square is a cut.
+    (SLICER + b"\n".join(SQUARE) + b"\nG1 X300 Y300 F7800\n", 4, 2),
+    # Relative extrusion: positive E prints, a retraction and an E-less move do not.
+    (SLICER + b"M83\nG1 X110 Y100 E1\nG1 E-0.8\nG1 X110 Y110 E0\nG1 X100 Y110 E0.5\n", 2, 2),
+    # Absolute extrusion after G92 E0: E must pass the last value to print.
+    (SLICER + b"G92 E0\nG1 X110 Y100 E1\nG1 X110 Y110 E1\nG1 X100 Y110 E0.5\nG1 X100 Y100 E2\n", 2, 3),
+    # A machining program (no E words): G1 is a cut, as before.
+    (b"G0 X10 Y10\nG1 X20 Y0 F300\nG1 X30 Y10\n", 2, 1),
+])
+def test_gcode_moves_without_extrusion_are_travels(tmp_path, program, cuts, travels):
+    _, (svg,) = convert(tmp_path, "print.gcode", program)
+    assert (len(toolpath(svg, "cutting-toolpath")), len(toolpath(svg, "rapid-traverse"))) == (cuts, travels)
+
+
+def test_gcode_page_is_fitted_to_what_is_printed(tmp_path):
+    """The 10 mm square fills the page between its margins, not a corner of a page stretched to
+    the travels' start and end (once 0.03 of its width)."""
+    report, (svg,) = convert(tmp_path, "print.gcode", SLICER + b"\n".join(SQUARE) + b"\nG1 X300 Y300 F7800\n")
+    xs = [x for d in toolpath(svg, "cutting-toolpath") for x in numbers(d)[0::2]]
+    assert (max(xs) - min(xs)) / size(report)[0] > 0.3
+
+
 def test_gcode_relative_and_position_setting(tmp_path):
     _, (svg,) = convert(tmp_path, "a.gcode", b"G91\nG1 X10\nG1 X10 Y5\nG92 X0\nG90\nG1 X0 Y0\n")
     cuts = path_data(svg)[1:]
@@ -661,22 +694,42 @@ def slot_ends(d):
     return (round((v[0] + v[11]) / 2, 1), round((v[1] + v[12]) / 2, 1)), (round((v[2] + v[9]) / 2, 1), round((v[3] + v[10]) / 2, 1))
 
 
+def route_strokes(svg):
+    """(centre line, stroke width) of each routed cut."""
+    return [(m.group(1), float(m.group(2))) for m in re.finditer(
+        r'<path id="" d="([^"]*)"[^>]*stroke-width="([\d.]+)"[^>]*data-semantic-role="pcb:route"', svg)]
+
+
 def test_excellon_routed_and_g85_slots(tmp_path):
-    # Route mode: G00 travels, M15 puts the tool down, each G01 move cuts a slot, M16 lifts it.
+    # Route mode: G00 travels, M15 puts the tool down, each G01 move cuts, M16 lifts it: the cut
+    # is one stroke of the tool's width along the moves, round at its ends and joint.
     routed = (b"M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG00X10000Y10000\nM15\nG01X20000\nY20000\nM16\n"
               b"G00X0Y0\nG05\nX0Y20000\nM30\n")
     _, (svg,) = convert(tmp_path, "r.drl", routed)
+    ((line, width),) = route_strokes(svg)
+    v = numbers(line)
+    assert line.count(" L ") == 2 and " M " not in line
+    assert v[1] == v[3] and v[2] > v[0]  # along x
+    assert v[4] == v[2] and v[5] < v[3]  # then up the page
+    assert width == pytest.approx((v[2] - v[0]) / 10)  # 1 mm of a 10 mm move
+    assert 'stroke-linecap="round"' in svg and 'stroke-linejoin="round"' in svg
     ds = path_data(svg)[1:]
-    assert len(ds) == 6  # two slots and one hole, each a ring and a bore
-    (a1, a2), (b1, b2) = slot_ends(ds[1]), slot_ends(ds[3])
-    assert a1[1] == a2[1] and a2[0] > a1[0]  # along x
-    assert b1[0] == b2[0] == a2[0] and b2[1] < b1[1]  # then up the page
-    assert ds[5].count(" A ") == 2 and " L " not in ds[5]  # the drilled hole after G05
+    assert len(ds) == 4 and ds[3].count(" A ") == 2 and " L " not in ds[3]  # the drilled hole after G05
     # A G85 line drills one slot between its two positions.
     _, (g85,) = convert(tmp_path, "s.drl", b"M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y2.0G85X3.0Y2.0\nM30\n")
     (bore,) = path_data(g85)[2::2]
     p1, p2 = slot_ends(bore)
     assert p1[1] == p2[1] and p2[0] > p1[0] and " L " in bore
+
+
+def test_excellon_each_plunge_is_a_route_of_its_own(tmp_path):
+    """The V route of the recipe, then a second plunge: two cuts, nothing drawn inside either."""
+    data = (b"M48\nMETRIC\nT1C1.0\n%\nG90\nT1\nG00X0.0Y0.0\nM15\nG01X20.0Y10.0\nG01X40.0Y0.0\nM16\n"
+            b"G00X0.0Y20.0\nM15\nG01X40.0Y20.0\nM16\nM30\n")
+    _, (svg,) = convert(tmp_path, "v.drl", data)
+    cuts = route_strokes(svg)
+    assert [c[0].count(" L ") for c in cuts] == [2, 1]
+    assert len(path_data(svg)) == 1 + 2 * 2  # the board, and each cut over its copper edge
 
 
 @pytest.mark.parametrize("scaled, plotter", [

@@ -121,13 +121,15 @@ def test_unreadable_file_keeps_the_names_format(tmp_path, name):
 
 
 # Excellon routing: after G00 every G01 cuts a straight slot and G02/G03 an arc of the
-# tool's width, unless the file plunges and retracts with M15/M16.
+# tool's width, unless the file plunges and retracts with M15/M16. Each route is one stroke of
+# the tool's width along the moves' centre line (over a copper edge), so nothing is drawn
+# inside the cut where its moves meet.
 ROUTE_HEAD = "M48\nMETRIC\nT1C1.0\n%\nG90\nT1\n"
 
 
-def bores(svg):
-    """The drilled and routed outlines (every second path after the board, the inner one)."""
-    return re.findall(r'<path id="" d="([^"]*)"[^>]*fill="#0c2014"', svg)
+def routes(svg):
+    """The centre line of each routed cut."""
+    return re.findall(r'<path id="" d="([^"]*)"[^>]*data-semantic-role="pcb:route"', svg)
 
 
 def extent(d):
@@ -135,22 +137,23 @@ def extent(d):
     return max(v[0::2]) - min(v[0::2]), max(v[1::2]) - min(v[1::2])
 
 
-@pytest.mark.parametrize("route, cuts, arc_shape", [
-    # the recipe: a V of two slots, then a half circle of radius 10 (21 mm wide, 11 high)
-    ("G00X0.0Y0.0\nG01X20.0Y10.0\nG01X40.0Y0.0\nG00X50.0Y0.0\nM15\nG02X70.0Y0.0I10.0J0.0\nM16\n", 3, 21 / 11),
+@pytest.mark.parametrize("route, moves, arc_shape", [
+    # the recipe: a V of two slots, then a plunge and a half circle of radius 10 (20 wide, 10 high)
+    ("G00X0.0Y0.0\nG01X20.0Y10.0\nG01X40.0Y0.0\nG00X50.0Y0.0\nM15\nG02X70.0Y0.0I10.0J0.0\nM16\n", [2, 36], 2.0),
     # the same arc by its radius, and counter-clockwise below the line
-    ("G00X50.0Y0.0\nG02X70.0Y0.0A10.0\n", 1, 21 / 11),
-    ("G00X50.0Y0.0\nG03X70.0Y0.0A10.0\n", 1, 21 / 11),
+    ("G00X50.0Y0.0\nG02X70.0Y0.0A10.0\n", [36], 2.0),
+    ("G00X50.0Y0.0\nG03X70.0Y0.0A10.0\n", [36], 2.0),
     # a whole circle: coincident ends with a centre
-    ("G00X50.0Y0.0\nG03X50.0Y0.0I10.0J0.0\n", 1, 1.0),
+    ("G00X50.0Y0.0\nG03X50.0Y0.0I10.0J0.0\n", [72], 1.0),
     # retracted, the moves only travel; bare coordinates repeat the last move
-    ("G00X0.0Y0.0\nM15\nG01X10.0Y0.0\nM16\nG01X20.0Y0.0\nM15\nX20.0Y10.0\nG00X0Y0\nX5.0Y5.0\n", 2, None),
+    ("G00X0.0Y0.0\nM15\nG01X10.0Y0.0\nM16\nG01X20.0Y0.0\nM15\nX20.0Y10.0\nG00X0Y0\nX5.0Y5.0\n", [1, 1], None),
 ])
-def test_excellon_routes_cut_slots_and_arcs(tmp_path, route, cuts, arc_shape):
+def test_excellon_routes_cut_slots_and_arcs(tmp_path, route, moves, arc_shape):
     report, (svg,) = convert(tmp_path, "r.drl", (ROUTE_HEAD + route + "M30\n").encode())
     assert report["warnings"] == []
-    cut = bores(svg)
-    assert len(cut) == cuts
+    cut = routes(svg)
+    assert [d.count(" L ") for d in cut] == moves
+    assert all(" M " not in d for d in cut)  # each route's moves joined into one line
     if arc_shape is not None:
         w, h = extent(cut[-1])
         assert w / h == pytest.approx(arc_shape, rel=0.02)
@@ -160,7 +163,7 @@ def test_excellon_routed_arc_sides(tmp_path):
     # G02 from (50, 0) to (70, 0) about (60, 0) bows up the page, G03 down.
     _, (up,) = convert(tmp_path, "u.drl", (ROUTE_HEAD + "G00X50.0Y0.0\nG01X50.0Y0.0\nG02X70.0Y0.0A10.0\nM30\n").encode())
     _, (down,) = convert(tmp_path, "d.drl", (ROUTE_HEAD + "G00X50.0Y0.0\nG01X50.0Y0.0\nG03X70.0Y0.0A10.0\nM30\n").encode())
-    # the zero-length cut at the start is a dot ("M x y A ..."): its y is the line's
-    dot_y = lambda svg: numbers(bores(svg)[0])[1]
-    arc_y = lambda svg: numbers(bores(svg)[1])[1::2]
-    assert min(arc_y(up)) < dot_y(up) - 100 and max(arc_y(down)) > dot_y(down) + 100
+    # the route starts on the line (a zero-length cut there), then follows the arc
+    start_y = lambda svg: numbers(routes(svg)[0])[1]
+    arc_y = lambda svg: numbers(routes(svg)[0])[1::2]
+    assert min(arc_y(up)) < start_y(up) - 100 and max(arc_y(down)) > start_y(down) + 100

@@ -129,10 +129,9 @@ def test_pads_drills_and_notices(tmp_path):
                                      '(pad "5" smd custom (at 12 0) (size 1 1) (layers "F.Cu"))'
                                      '(model "x.step") (fp_curve (pts)))')
     paths = items(svg)
-    assert len(paths) == 4
+    assert len(paths) == 5  # the custom pad without primitives is its anchor
     assert 'fill-rule="evenodd"' in paths[0][2] and 'fill="#d08a2e"' in paths[0][2]
     for notice in ["Oval KiCad pad drills are approximated as circular holes",
-                   "KiCad custom pad primitives are omitted from the PCB preview",
                    "KiCad 3D model references are never opened or rendered",
                    "KiCad fp_curve footprint items are omitted from the preview"]:
         assert notice in report["warnings"]
@@ -307,3 +306,52 @@ def test_f_and_b_copper_footprint_draws_every_pad(tmp_path):
     # two F&B.Cu pads on both sides, the *.Cu pad once on the all-copper layer
     assert len(pads) == 5
     assert sum('#c5413a' in a for a in pads) == 2 and sum('#357ab8' in a for a in pads) == 2
+
+
+def pad_box(d):
+    v = numbers(d)
+    xs, ys = v[0::2], v[1::2]
+    return round(min(xs), 3), round(min(ys), 3), round(max(xs), 3), round(max(ys), 3)
+
+
+CUSTOM = ('(footprint "CustomPad" (version 20211014) (generator pcbnew) (layer "F.Cu") '
+          '(pad "1" smd custom (at 0 0{turn}) (size 1 1) (layers "F.Cu" "F.Mask") '
+          '(options (clearance outline) (anchor {anchor})) (primitives {primitive}))'
+          '(pad "2" smd rect (at 4 0) (size 1 1) (layers "F.Cu" "F.Mask")))')
+
+
+@pytest.mark.parametrize("primitive, anchor, turn, box", [
+    # the recipe: a rectangle anchor and a polygon reaching to x = 2
+    ("(gr_poly (pts (xy -0.5 -0.5) (xy 2 -0.5) (xy 2 0.5) (xy -0.5 0.5)) (width 0) (fill yes))", "rect", "",
+     (-0.5, -0.5, 2, 0.5)),
+    # turned with the pad: 90 degrees puts the polygon's far end at y = -2
+    ("(gr_poly (pts (xy -0.5 -0.5) (xy 2 -0.5) (xy 2 0.5) (xy -0.5 0.5)) (width 0) (fill yes))", "rect", " 90",
+     (-0.5, -2, 0.5, 0.5)),
+    ("(gr_circle (center 1 0) (end 2 0) (width 0) (fill yes))", "circle", "", (-0.5, -1, 2, 1)),
+    ("(gr_line (start 0 0) (end 3 0) (width 0.4))", "rect", "", (-0.5, -0.5, 3.2, 0.5)),
+    ("(gr_rect (start -1 -1) (end 1 1) (width 0) (fill yes))", "rect", "", (-1, -1, 1, 1)),
+    ("(gr_arc (start 0 0) (mid 1 -1) (end 2 0) (width 0.2))", "rect", "", (-0.5, -1.1, 2.1, 0.5)),
+])
+def test_custom_pad_is_its_anchor_and_primitives(tmp_path, primitive, anchor, turn, box):
+    """A custom pad is drawn as one pad of its anchor and primitives, turned with it (once it
+    vanished whole with a notice)."""
+    report, (svg,) = convert(tmp_path, "c.kicad_mod",
+                             CUSTOM.format(turn=turn, anchor=anchor, primitive=primitive).encode())
+    pads = [(d, a) for _, d, a in items(svg) if "pcb:pad" in a]
+    assert len(pads) == 2
+    (d1, attrs), (d2, _) = pads
+    assert 'fill-rule="nonzero"' in attrs
+    # Board millimetres from the 1 x 1 rectangle pad at (4, 0), whose box is (3.5, -0.5) to (4.5, 0.5).
+    ref = pad_box(d2)
+    unit = ref[2] - ref[0]
+    got = pad_box(d1)
+    scaled = ((got[0] - ref[0]) / unit + 3.5, (got[1] - ref[1]) / unit - 0.5,
+              (got[2] - ref[0]) / unit + 3.5, (got[3] - ref[1]) / unit - 0.5)
+    assert scaled == pytest.approx(box, abs=0.05)
+    assert not any("custom pad" in w for w in report["warnings"])
+
+
+def test_custom_pad_primitive_of_unknown_kind_is_named(tmp_path):
+    report, (svg,) = convert(tmp_path, "c.kicad_mod", CUSTOM.format(
+        turn="", anchor="rect", primitive="(gr_bbox (start 0 0) (end 1 1))").encode())
+    assert "KiCad custom pad primitives of unknown kind or form were omitted (1)" in report["warnings"]

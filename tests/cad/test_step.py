@@ -77,7 +77,7 @@ def test_the_same_arc_written_against_its_circle_equals_the_complement(tmp_path)
 @pytest.mark.parametrize("data,count", [
     # Coincident vertices on a circle: the full circle.
     (ARC + "#8=EDGE_CURVE('',#3,#3,#7,.T.);", 32),
-    # A circle no edge uses is drawn whole; one an edge names is not drawn again.
+    # A circle of a file without edges is drawn whole; one an edge names is not drawn again.
     (ARC, 32),
     (ARC + "#8=EDGE_CURVE('',#3,#4,#7,.T.);#9=EDGE_CURVE('',#4,#3,#7,.T.);", 48),
     ("#1=CARTESIAN_POINT('',(0.,0.,0.));#2=CIRCLE('',#1,0.000001);#3=CARTESIAN_POINT('',(1.,1.,1.));", 0),
@@ -91,6 +91,36 @@ def test_the_same_arc_written_against_its_circle_equals_the_complement(tmp_path)
 def test_edge_kinds(tmp_path, data, count):
     _, pages = convert(tmp_path, "k.step", step(data))
     assert len(edges(pages[0])) == count
+
+
+# The recipe: two straight edges from the origin, and a circle of radius 100 that only a surface
+# of revolution is swept from; a 2-D circle of a parameter-space curve's representation alike.
+TWO_EDGES = """#1=CARTESIAN_POINT('',(0.,0.,0.));#2=CARTESIAN_POINT('',(10.,0.,0.));#3=CARTESIAN_POINT('',(0.,4.,0.));
+#4=VERTEX_POINT('',#1);#5=VERTEX_POINT('',#2);#6=VERTEX_POINT('',#3);#7=DIRECTION('',(1.,0.,0.));
+#8=VECTOR('',#7,1.);#9=LINE('',#1,#8);#10=EDGE_CURVE('',#4,#5,#9,.T.);#11=LINE('',#1,#8);
+#12=EDGE_CURVE('',#4,#6,#11,.T.);#51=AXIS2_PLACEMENT_3D('',#1,$,$);#50=CIRCLE('',#51,100.);
+"""
+
+
+@pytest.mark.parametrize("extra, count", [
+    ("#61=AXIS1_PLACEMENT('',#1,#7);#60=SURFACE_OF_REVOLUTION('',#50,#61);", 2),
+    ("#70=DEFINITIONAL_REPRESENTATION('',(#50),#71);#72=PCURVE('',#73,#70);", 2),
+    # a circle that is none of the model's curves, with edges beside it
+    ("", 2),
+    # a curve set's member is loose: drawn whole
+    ("#80=GEOMETRIC_CURVE_SET('',(#50));", 2 + 32),
+])
+def test_only_loose_curves_are_drawn_whole(tmp_path, extra, count):
+    """Beside edges, a curve no edge uses is drawn whole only as a member of a curve set; a surface's
+    generating circle or a parameter-space circle once drowned a 7 mm part in a 229 mm ellipse."""
+    _, pages = convert(tmp_path, "s.step", step(TWO_EDGES + extra))
+    assert len(edges(pages[0])) == count
+
+
+def test_a_surface_circle_is_not_drawn_in_a_file_without_edges(tmp_path):
+    data = ARC + "#61=AXIS1_PLACEMENT('',#5,$);#60=SURFACE_OF_REVOLUTION('',#7,#61);"
+    _, pages = convert(tmp_path, "s.step", step(data))
+    assert 'id="step-edges"' not in pages[0] or not edges(pages[0])
 
 
 def test_an_edge_along_z_stays_on_its_page(tmp_path):

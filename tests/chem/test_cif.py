@@ -44,6 +44,37 @@ def test_unquoted_prime_keeps_the_row_columns(tmp_path):
     assert page.find("{http://www.w3.org/2000/svg}desc").text == "Chemical structure preview with 3 atoms and 0 bonds"
 
 
+GEMMI_HEAD = """data_x
+loop_
+_atom_site.group_PDB
+_atom_site.id
+_atom_site.type_symbol
+_atom_site.Cartn_x
+_atom_site.Cartn_y
+_atom_site.Cartn_z
+_atom_site.auth_asym_id
+_atom_site.pdbx_PDB_model_num
+"""
+
+
+@pytest.mark.parametrize("chain", ["''", '""', "A", "'A'"])
+def test_quoted_empty_value_is_a_value(tmp_path, chain):
+    """A blank chain id written '' (as structure converters write it) is one value: the rows keep
+    their columns, four atoms in model 1."""
+    rows = [f"ATOM {i} {e} {x} {y} {z} {chain} 1" for i, (e, x, y, z) in enumerate(
+        [("O", 2.573, -1.034, -1.721), ("H", 2.493, -1.949, -1.992), ("H", 3.5, -1.0, -1.5), ("C", 1.5, 0.0, 0.0)], 1)]
+    report, [page] = convert(tmp_path, "x.cif", cif(*rows, head=GEMMI_HEAD))
+    assert page.find("{http://www.w3.org/2000/svg}desc").text == "Chemical structure preview with 4 atoms and 0 bonds"
+    assert report["warnings"] == [PROJECTION]
+
+
+@pytest.mark.parametrize("name", ["'it's here'", "'O5''", '"N "1"'])
+def test_quote_closes_only_before_white_space(tmp_path, name):
+    """A quote inside a quoted value that is not followed by white space is part of the value."""
+    _, [page] = convert(tmp_path, "x.cif", cif(f"ATOM 1 N {name} . 1.0 2.0 3.0 1", "ATOM 2 O O . 2 2 2 1"))
+    assert sorted(v[0] for v in labels(page).values()) == ["N", "O"]
+
+
 def test_row_split_over_lines_and_underscore_value(tmp_path):
     _, [page] = convert(tmp_path, "x.cif", cif("ATOM 1 S", "_odd . 1.0 2.0 3.0 1 # a comment", "ATOM 2 O O . 2 2 2 1"))
     assert sorted(v[0] for v in labels(page).values()) == ["O", "S"]

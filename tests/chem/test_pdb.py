@@ -4,6 +4,8 @@ locations and the refusals."""
 
 import pytest
 
+import lanternquill
+
 from chem.chem_helpers import SVG, by_id, content, convert, failure, ids, labels, title
 
 
@@ -45,19 +47,75 @@ def test_models_numbered_and_named(tmp_path):
     text = pdb("TITLE     NMR", "MODEL        1", atom(1, " N", 0, 0), "ENDMDL", "MODEL        2", atom(1, " N", 0, 0),
                "ENDMDL", "MODEL        7", "ENDMDL", "MODEL", atom(1, " O", 0, 0, z=2), "ENDMDL", "CONECT    1    2")
     report, pages = convert(tmp_path, "x.pdb", text)
-    assert [title(p) for p in pages] == ["NMR", "NMR (model 2)", "NMR (model 7)", "NMR (model 8)"]
-    assert report["warnings"] == sorted(["MOL/SDF record has no atoms; rendered as an empty structure page",
+    assert [title(p) for p in pages] == ["NMR", "NMR (model 2)", "NMR (model 8)"]
+    assert report["warnings"] == sorted(["PDB models without ATOM or HETATM records were left out (1)",
                                          "PDB 3D coordinates are projected onto the XY plane",
                                          "PDB CONECT records were absent; atoms are shown without bonds"])
-    assert ids(pages[2]) == ["molecule-title"]
 
 
-def test_no_title_and_alternate_locations(tmp_path):
+def test_no_title_and_lone_location_marks_are_kept(tmp_path):
+    """A mark in the alternate-location column with no twin of the same name is part of the atom,
+    whatever the letter: every atom is drawn."""
     text = pdb(atom(1, " N", 0, 0), atom(2, " O", 1, 0, alt="B"), atom(3, " S", 1, 1, alt="A"))
     report, [page] = convert(tmp_path, "x.pdb", text)
     assert title(page) == "PDB model 1"
-    assert [v[0] for v in labels(page).values()] == ["N", "S"]
-    assert "PDB alternate atom locations other than blank/A were omitted (1)" in report["warnings"]
+    assert [v[0] for v in labels(page).values()] == ["N", "O", "S"]
+    assert not any("alternate" in w for w in report["warnings"])
+
+
+def described(page):
+    return page.find(SVG + "desc").text
+
+
+def occupied(line, occupancy):
+    return line[:54] + f"{occupancy:6.2f}" + line[60:]
+
+
+GLY_ALT = [atom(1, " N", -0.966, 0.493, 1.500, resname="GLY"),
+           occupied(atom(2, " CA", 0.257, 0.418, 0.692, alt="B", resname="GLY"), 0.60),
+           occupied(atom(3, " CA", 0.300, 0.450, 0.700, alt="C", resname="GLY"), 0.40),
+           atom(4, " C", -0.094, 0.017, -0.716, resname="GLY"), atom(5, " O", -1.056, -0.682, -0.923, resname="GLY")]
+
+
+@pytest.mark.parametrize("order", [[0, 1, 2, 3, 4], [0, 2, 1, 3, 4]])
+def test_alternate_locations_keep_one_of_highest_occupancy(tmp_path, order):
+    """Glycine whose alpha carbon is written at B (0.60) and C (0.40) with no A: four atoms, one CA,
+    the one at B whichever comes first."""
+    report, [page] = convert(tmp_path, "gly.pdb", pdb(*[GLY_ALT[i] for i in order]))
+    assert described(page) == "Chemical structure preview with 4 atoms and 3 bonds"
+    assert "PDB alternate atom locations were omitted; the one of highest occupancy is shown (1)" in report["warnings"]
+
+
+def test_four_character_names_from_column_14(tmp_path):
+    """A methyl carbon with H111, H112, H113 written from column 14, their last letter in the
+    alternate-location column: four atoms and three bonds, as chemistry readers take them."""
+    def named(serial, name, x, y, z):
+        return f"ATOM  {serial:>5}  {name:<4}BENZ    1    {x:8.3f}{y:8.3f}{z:8.3f}  1.00  0.00"
+    text = pdb(named(1, "C11", 0, 0, 0), named(2, "H111", 1.09, 0, 0), named(3, "H112", -0.363, 1.028, 0),
+               named(4, "H113", -0.363, -0.514, 0.890))
+    report, [page] = convert(tmp_path, "benz.pdb", text)
+    assert described(page) == "Chemical structure preview with 4 atoms and 3 bonds"
+    assert not any("alternate" in w for w in report["warnings"])
+
+
+@pytest.mark.parametrize("name, text", [
+    ("m.py", '"""t\n"""\nfrom a import b\n\nMODEL = f(X)\n'),
+    ("notes", "HEADER    just a heading\nMODEL 1\nsome text\n"),
+])
+def test_lines_named_like_records_are_not_pdb(tmp_path, name, text):
+    """Without an atom record holding coordinates, a head of MODEL or HEADER lines is not PDB."""
+    path = tmp_path / name
+    path.write_text(text)
+    try:
+        detected = lanternquill.detect(str(path))
+    except ValueError:
+        detected = None
+    assert detected != "pdb"
+
+
+def test_models_without_atoms_are_refused_or_left_out(tmp_path):
+    assert failure(tmp_path, "x.pdb", pdb("MODEL        1", "ENDMDL")) == (
+        "invalid input", "PDB input contains no ATOM or HETATM records")
 
 
 @pytest.mark.parametrize("text, options, kind, reason", [

@@ -230,7 +230,7 @@ NEAR_MISSES = [
      "gerber"),
     ("gerber-comment", "layer", "G04 comment*\n", "gerber"),
     ("tex-comment-is-no-gerber", "macro", "%TFoo bar, no closing mark\n", UNDETERMINED),
-    # XML in UTF-16 with a byte-order mark.
+    # XML in UTF-16 with a byte-order mark, or without one (the declaration in two-byte units).
     ("xml-utf16-le", "catalog.xml", utf16(XML_DECL, b"\xff\xfe", "utf-16-le"), "xml"),
     ("xml-utf16-be", "catalog.xml", utf16(XML_DECL, b"\xfe\xff", "utf-16-be"), "xml"),
     ("xml-utf16-le-unnamed", "catalog", utf16(XML_DECL, b"\xff\xfe", "utf-16-le"), "xml"),
@@ -238,6 +238,8 @@ NEAR_MISSES = [
      "tmx"),
     ("tmx-utf16-named-xml", "memory.xml", utf16('<tmx version="1.4"><body/></tmx>', b"\xfe\xff", "utf-16-be"),
      "tmx"),
+    ("xml-utf16-le-no-mark", "catalog", utf16(XML_DECL, b"", "utf-16-le"), "xml"),
+    ("xml-utf16-be-no-mark", "catalog.xml", utf16(XML_DECL, b"", "utf-16-be"), "xml"),
     ("utf16-prose", "letter", utf16("Dear reader, no markup here.\n", b"\xff\xfe", "utf-16-le"), UNDETERMINED),
     # A file that opens as XML is XML before any plain-text sniffer is asked.
     ("xml-with-class-word", "c.xml", '<?xml version="1.0"?>\n<article>\n<p>See the\noutput:</p>\n</article>\n',

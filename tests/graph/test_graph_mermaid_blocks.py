@@ -291,6 +291,24 @@ def test_gantt_milestone_states_and_other_date_format(tmp_path):
     assert "01 Feb" in page.text_values()
 
 
+@pytest.mark.parametrize("date_format, span, axis_format, first, second", [
+    # Unix seconds with %s: the tick times themselves (once "%s" on every tick)
+    ("X", "0, 71", "%s", "0", "10"),
+    ("X", "0, 71", "%Ss", "00s", "10s"),
+    # days of a week and of a year, padding modifiers, twelve-hour clocks
+    ("YYYY-MM-DD", "2024-01-01, 2024-01-09", "%a %-d", "Mon 1", "Tue 2"),
+    ("YYYY-MM-DD", "2024-01-01, 2024-01-09", "%A %e", "Monday  1", "Tuesday  2"),
+    ("YYYY-MM-DD", "2024-03-01, 2024-03-03", "%j %B %y", "061 March 24", "061 March 24"),
+    ("YYYY-MM-DD HH:mm", "2024-03-01 13:00, 2024-03-01 14:00", "%I:%M %p", "01:00 PM", "01:15 PM"),
+])
+def test_gantt_axis_format_directives(tmp_path, date_format, span, axis_format, first, second):
+    text = f"gantt\n  dateFormat {date_format}\n  axisFormat {axis_format}\n  section A\n  t1 : {span}\n"
+    _, page = page_of(tmp_path, "g.mmd", text)
+    ticks = [t for t in page.text_values() if t not in ("A", "t1")]
+    assert ticks[:2] == [first, second]
+    assert not any("%" in t for t in ticks)
+
+
 def git_dots(page):
     return [p for p in page.paths if p.get("data-content-kind") in ("git-commit", "git-merge")]
 

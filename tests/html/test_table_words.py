@@ -226,3 +226,24 @@ def test_bands_spread_the_columns_evenly_and_a_rows_parts_stand_on_consecutive_p
         assert len(row_sets) == 1
         seen += list(next(iter(row_sets)))
     assert seen == list(range(rows))
+
+
+def test_a_wide_key_column_begins_every_band_narrowed(tmp_path):
+    """A key column too wide to stand beside the next band's columns is repeated all the same,
+    narrowed and wrapped, so that no band is a lone column its rows cannot be read by."""
+    key = "/repositories/{workspace}/" + "P" * 40 + "/item"
+    headers = ["Endpoint", "Operation", "Summary", "Responses"]
+    rows = "".join(f"<tr><td>{key}{i}</td><td>get{'O' * 60}{i}</td><td>Returns {'Q' * 80}</td><td>200</td></tr>"
+                   for i in range(3))
+    html = ("<html><body><table><tr>" + "".join(f"<th>{h}</th>" for h in headers) + f"</tr>{rows}</table></body></html>")
+    source = tmp_path / "key.html"
+    source.write_text(html, encoding="utf-8")
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    firsts = []
+    for page in report["pages"]:
+        root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
+        header = [("".join(t.itertext()).strip()) for t in root.iter(SVG + "text")
+                  if t.get("data-semantic-role") == "table-header"]
+        firsts.append(header[0])
+    assert len(firsts) > 1 and set(firsts) == {"Endpoint"}

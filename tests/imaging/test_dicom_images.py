@@ -61,6 +61,32 @@ def test_min_max_stretch_monochrome1_inverse_and_constant(tmp_path):
     assert flat(flat_m1) == [255, 255]
 
 
+def mr_ramp(window):
+    """A 64 x 64 signed 16-bit MR whose pixels are (row + column) * 7, with a window of (centre, width)
+    as strings, or none."""
+    values = [(y + x) * 7 for y in range(64) for x in range(64)]
+    extra = el(0x28, 0x1050, "DS", window[0]) + el(0x28, 0x1051, "DS", window[1]) if window else b""
+    return image(64, 64, struct.pack("<4096h", *values), bits=16, stored=16, representation=1, extra_after=extra)
+
+
+@pytest.mark.parametrize("window, notice", [
+    (None, None),
+    (("0", "0"), "DICOM VOI window (center 0, width 0) has a width below 1 and was ignored; "
+                 "the frame is shown from its minimum to its maximum"),
+    (("40", "0"), "DICOM VOI window (center 40, width 0) has a width below 1 and was ignored; "
+                  "the frame is shown from its minimum to its maximum"),
+    (("40", "-5"), "DICOM VOI window (center 40, width -5) has a width below 1 and was ignored; "
+                   "the frame is shown from its minimum to its maximum"),
+])
+def test_window_below_width_one_is_ignored(tmp_path, window, notice):
+    """A width below 1 is no window: the frame shows its own range, the 0..255 ramp, as without one."""
+    report, (page,) = convert(tmp_path, "mr.dcm", mr_ramp(window))
+    rows = png_pixels(page)[3]
+    assert (rows[0][0], rows[63][63]) == (0, 255)
+    assert 126 <= rows[32][31] <= 129
+    assert (notice in report["warnings"]) if notice else not any("VOI window" in w for w in report["warnings"])
+
+
 def test_palette_color_image_becomes_rgb(tmp_path):
     lut = {0: [0, 65535, 0, 32768], 1: [0, 0, 65535, 32768], 2: [65535, 0, 0, 32768]}
     extra = b""

@@ -1,5 +1,5 @@
 """Golden pages of the imaging converters, from inputs built here: a windowed 16-bit CT frame,
-a palette-colour frame, a 16-bit RGB RLE colour chart, a Structured Report and a JPEG 2000
+an MR frame whose window has width 0, a palette-colour frame, a 16-bit RGB RLE colour chart, a Structured Report and a JPEG 2000
 codestream, and a signed CT whose JPEG 2000 codestream says unsigned."""
 
 import struct
@@ -80,7 +80,14 @@ def report():
     return part10(BASIC_TEXT_SR, el(0x40, 0xA491, "CS", "COMPLETE") + seq(0x40, 0xA730, [root]))
 
 
-CASES = [("ct_window", "dcm", ct_window), ("palette", "dcm", palette), ("rgb16_rle", "dcm", rgb16_rle),
+def zero_window_mr():
+    """A 16 x 16 signed MR ramp whose window is centre 0, width 0: shown from its minimum to its maximum."""
+    values = [(x + y) * 7 for y in range(16) for x in range(16)]
+    extra = el(0x28, 0x1050, "DS", "0") + el(0x28, 0x1051, "DS", "0")
+    return image(16, 16, struct.pack("<256h", *values), bits=16, stored=16, representation=1, extra_after=extra)
+
+
+CASES = [("ct_window", "dcm", ct_window), ("zero_window_mr", "dcm", zero_window_mr), ("palette", "dcm", palette), ("rgb16_rle", "dcm", rgb16_rle),
          ("sr_report", "dcm", report), ("signed_ct", "dcm", signed_ct),
          ("gray_codestream", "j2k", lambda: J2K_4X4)]
 

@@ -60,14 +60,32 @@ def test_omitted_points_and_even_sample(tmp_path):
     assert "PTS contains 300000 points; a deterministic sample of at most 200000 points was rendered" in report["warnings"]
 
 
+@pytest.mark.parametrize("text,expected_fills,notes", [
+    # XYZ alone, as point-cloud libraries write a cloud without colours: every point in the fallback blue.
+    ("3\n0 0 0\n1 0 0\n0 1 0\n", ["#2563EB"], [UNSTRUCTURED]),
+    # XYZ and RGB without intensity: the colours as given, no intensity note.
+    ("3\n0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n", ["#0000FF", "#00FF00", "#FF0000"], [UNSTRUCTURED]),
+])
+def test_xyz_and_xyz_rgb_layouts(tmp_path, text, expected_fills, notes):
+    report, svg = pts(tmp_path, text)
+    assert fills(svg) == expected_fills
+    assert count(svg) == 3
+    assert report["warnings"] == notes
+
+
 @pytest.mark.parametrize("text,message", [
     ("", "invalid input: PTS file is empty"),
     ("three\n0 0 0 1\n", "invalid input: PTS first line must declare a point count"),
     ("0\n", "invalid input: PTS point count must be positive"),
     ("5000001\n", "safety limit exceeded: PTS declares 5000001 points; maximum is 5000000"),
     ("2\n0 0 0 1\n", "invalid input: PTS declares 2 points but contains 1 non-empty point records"),
-    ("1\n0 0 0\n", "unsupported input: PTS records must have four XYZ/intensity fields or seven XYZ/intensity/RGB fields"),
+    ("1\n0 0 0 1 2\n", "unsupported input: PTS records must have three XYZ, four XYZ/intensity, six XYZ/RGB "
+                       "or seven XYZ/intensity/RGB fields"),
+    ("1\n0 0\n", "unsupported input: PTS records must have three XYZ, four XYZ/intensity, six XYZ/RGB "
+                 "or seven XYZ/intensity/RGB fields"),
     ("2\n0 0 0 1\n0 0 0\n", "invalid input: PTS point 2 has too few fields"),
+    ("2\n0 0 0\n0 0 0 1\n", "invalid input: PTS point 2 has too many fields"),
+    ("2\n0 0 0 9 9 9\n0 0 0 9 9\n", "invalid input: PTS point 2 has too few fields"),
     ("2\n0 0 0 1\n0 0 0 1 2\n", "invalid input: PTS point 2 has too many fields"),
     ("2\n0 0 0 1\n0 0 q 1\n", "invalid input: PTS point 2 has an invalid numeric value"),
     ("1\ninf 0 0 1\n", "unsupported input: PTS contains no finite, in-range coordinates"),

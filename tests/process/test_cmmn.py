@@ -255,3 +255,26 @@ def test_the_page_takes_the_proportions_of_the_case(tmp_path, width, height):
     _, pages = convert(tmp_path, "shape.cmmn", document(model, diagram(shape("CPM", 0, 0, width, height))))
     view = PageView(pages[0])
     assert (view.width, view.height) == (width + 80, height + 80)
+
+
+NOTE_MODEL = (
+    '<cmmn:case id="C"><cmmn:casePlanModel id="CPM" name="Plan">'
+    '<cmmn:planItem id="PI_T" name="Check" definitionRef="T"/><cmmn:humanTask id="T"/>'
+    '</cmmn:casePlanModel></cmmn:case>'
+    '<cmmn:textAnnotation id="n1"><cmmn:text>Only on weekdays</cmmn:text></cmmn:textAnnotation>'
+    '<cmmn:association id="a1" sourceRef="n1" targetRef="PI_T"/>')
+
+
+def test_text_annotations_keep_their_words(tmp_path):
+    """A text annotation is its words in an open bracket, its association dotted, as BPMN draws them
+    (once an empty box with a generic-outline notice)."""
+    report, pages = convert(tmp_path, "c.cmmn", document(NOTE_MODEL, diagram(
+        shape("CPM", 0, 0, 400, 300), shape("PI_T", 40, 40, 100, 80), shape("n1", 200, 40, 120, 40),
+        edge("a1", (200, 60), (140, 80)))))
+    view = PageView(pages[0])
+    assert "Only on weekdays" in " ".join(view.text_values())
+    assert not any("textAnnotation" in w for w in report["warnings"])
+    (note,) = by_id(view, "cmmn-shape-n1")
+    assert note.get("fill") == "none" and note.get("d").count("L") == 3
+    (line,) = by_id(view, "cmmn-edge-a1")
+    assert line.get("stroke-dasharray") == "0.5 4"

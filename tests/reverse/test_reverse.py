@@ -55,7 +55,8 @@ class TestReport:
     @pytest.mark.parametrize("target, notice", [
         ("x.pdf", "SVG pages were written into a PDF document with exact page dimensions, as vector shapes and text in "
                   "embedded fonts"),
-        ("x.md", "SVG table grid lines and cell text were extracted into a Markdown table"),
+        # a page without text gives no table, and the notice says so
+        ("x.md", "SVG drawing holds no text; the Markdown file is empty"),
         ("x.mmd", "SVG shapes and text were extracted into a graph structure; topology is approximated from "
                   "geometric elements"),
         ("x.tex", "SVG mathematical elements were reconstructed into LaTeX math expressions"),

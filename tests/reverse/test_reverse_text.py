@@ -45,8 +45,19 @@ class TestMarkdown:
         _, data = run(tmp_path, svg_page(body=texts((0, 0, "&lt;b&gt; AT&amp;T &amp;amp; caf&#233;"))), "t.md")
         assert data.decode() == "| \\<b\\> AT&T \\&amp; café  | \n| ----------------------- | \n"
 
-    def test_empty_page_gives_nothing(self, tmp_path):
-        assert run(tmp_path, svg_page(), "t.md")[1] == b""
+    def test_empty_page_gives_nothing_and_says_so(self, tmp_path):
+        """An icon without text writes an empty file; the notice never claims a table was read."""
+        report, data = run(tmp_path, svg_page(), "t.md")
+        assert data == b""
+        assert report["warnings"] == ["SVG drawing holds no text; the Markdown file is empty"]
+
+    def test_pages_without_text_are_counted_beside_a_table(self, tmp_path):
+        (tmp_path / "pages").mkdir()
+        write(tmp_path / "pages" / "page-0001.svg", svg_page(body=texts((0, 10, "a"))))
+        write(tmp_path / "pages" / "page-0002.svg", svg_page())
+        report = reverse(tmp_path / "pages", tmp_path / "t.md")
+        assert report["warnings"] == ["SVG table grid lines and cell text were extracted into a Markdown table",
+                                      "1 SVG page(s) hold no text and add nothing to the Markdown file"]
 
 
 class TestDot:
@@ -339,7 +350,7 @@ class TestOwnPagesRestoreTheirSource:
 
 class TestOutlinedText:
     """Pages whose text is drawn as glyph outlines (an embedded font of a family nobody has)
-    keep it as the aria-label of text-role paths: the text targets read it there."""
+    keep it as the text layer over the outlines: the text targets read it there."""
 
     def pages(self, tmp_path):
         import json
@@ -362,7 +373,8 @@ class TestOutlinedText:
         source.write_bytes(pdf.build())
         report = json.loads(_native._convert_json(str(source), str(tmp_path / "pages")))
         first = (tmp_path / "pages" / report["pages"][0]["svg"]).read_text()
-        assert "<text" not in first and 'aria-label="Quarterly report"' in first
+        # The words are the text layer over the outlines, not a label of theirs.
+        assert 'data-content-kind="text-layer"' in first and 'aria-label="Quarterly report"' not in first
         return tmp_path / "pages"
 
     @pytest.mark.parametrize("name", ["x.md", "x.tex", "x.csv", "x.dot", "x.mmd", "x.puml"])

@@ -78,8 +78,9 @@ def test_notices(tmp_path):
 
 
 def test_nodes_without_elements_still_draw_a_page(tmp_path):
+    """A page all the same, and a notice that nothing on it is drawn."""
     report, _ = page(tmp_path, nblock())
-    assert report["warnings"] == [ALWAYS]
+    assert report["warnings"] == [ALWAYS, "mesh has no drawable cells; only its background is shown"]
 
 
 EB = "EBLOCK,19,SOLID\n(19i9)\n"

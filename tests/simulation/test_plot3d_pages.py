@@ -99,3 +99,19 @@ def test_line_limit_and_text_check(tmp_path):
         convert(tmp_path, "bad.p3d", body.encode() + b"#\xff\n")
     assert str(info.value) == (INVALID + "PLOT3D ASCII is not UTF-8: 1 byte at offset "
                                f"{len(body) + 1} forms no character")
+
+
+def test_3d_block_is_drawn_in_depth_as_its_vtk_hexahedron(tmp_path):
+    """A 2 x 2 x 2 block is one hexahedron: its six boundary surfaces are drawn seen from
+    (1, 1, 1), as the legacy VTK twin draws the cell (once a plan of overlapping squares)."""
+    from simulation import sim_builder as sb
+    corners = [(i, j, k) for k in range(2) for j in range(2) for i in range(2)]
+    xs, ys, zs = ([c[a] for c in corners] for a in range(3))
+    (tmp_path / "p").mkdir()
+    (tmp_path / "v").mkdir()
+    _, grid = page(tmp_path / "p", text_of([2, 2, 2], xs, ys, zs))
+    hexahedron = sb.Mesh([tuple(map(float, c)) for c in corners], [(12, [0, 1, 3, 2, 4, 5, 7, 6])])
+    _, twin = page(tmp_path / "v", sb.legacy_text(hexahedron).decode(), name="m.vtk")
+    assert len(cells(grid)) == 6
+    shapes = lambda svg: sorted(tuple(sorted(re.findall(r"\d+(?:\.\d+)? \d+(?:\.\d+)?", d))) for d in cells(svg))
+    assert shapes(grid) == shapes(twin)

@@ -79,15 +79,32 @@ def test_2d_page_draws_cells_and_marker_edges_on_the_mesh(tmp_path):
         "1 SU2 boundary marker name(s) and solver boundary conditions are not displayed; marker edges are highlighted"]
 
 
-def test_3d_hexahedra_draw_shared_edges_once_and_note_the_projection(tmp_path):
+def test_3d_hexahedra_draw_their_boundary_in_depth(tmp_path):
+    """Two hexahedra sharing a face are drawn as the ten faces of their boundary, seen from
+    (1, 1, 1) as the other mesh readers draw a solid; the marker face lies on that boundary."""
     report, svg = page(tmp_path, HEXES)
-    # 24 edges of two hexahedra less the 4 of the shared face; the marker face adds none.
-    assert len(cells(svg)) == 20
-    assert all(re.fullmatch(r"M \S+ \S+ L \S+ \S+", d) for d in cells(svg))
-    assert overlay(svg)[0].count("M ") == 4
-    assert report["warnings"] == [
-        "1 SU2 boundary marker name(s) and solver boundary conditions are not displayed; marker edges are highlighted",
-        "SU2 3D coordinates are projected onto the XY plane"]
+    assert len(cells(svg)) == 10
+    assert all(d.endswith(" Z") and d.count(" L ") == 3 for d in cells(svg))
+    assert overlay(svg) is None
+    assert report["warnings"] == ["1 SU2 boundary marker name(s) and solver boundary conditions are not displayed"]
+
+
+CUBE_POINTS = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0), (0, 0, 1), (1, 0, 1), (0, 1, 1), (1, 1, 1)]
+CUBE_TETS = [[0, 1, 3, 7], [0, 1, 5, 7], [0, 2, 3, 7], [0, 2, 6, 7], [0, 4, 5, 7], [0, 4, 6, 7]]
+CUBE = ("NDIME= 3\nNELEM= 6\n" + "".join(f"10 {' '.join(map(str, t))} {i}\n" for i, t in enumerate(CUBE_TETS))
+        + "NPOIN= 8\n" + "".join(f"{x} {y} {z}\n" for x, y, z in CUBE_POINTS) + "NMARK= 0\n")
+
+
+def test_3d_cube_of_tetrahedra_is_drawn_as_its_legacy_vtk_twin(tmp_path):
+    """The unit cube as six tetrahedra: its twelve boundary triangles, the page its legacy VTK
+    twin gives (once 19 two-point paths in plan)."""
+    from simulation import sim_builder as sb
+    (tmp_path / "s").mkdir()
+    (tmp_path / "v").mkdir()
+    _, su2 = page(tmp_path / "s", CUBE)
+    _, twin = page(tmp_path / "v", sb.legacy_text(sb.Mesh(CUBE_POINTS, [(10, t) for t in CUBE_TETS])), name="m.vtk")
+    assert len(cells(su2)) == 12
+    assert cells(su2) == cells(twin)
 
 
 def test_notices_count_elements_names_and_stray_text(tmp_path):

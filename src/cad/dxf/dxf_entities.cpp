@@ -138,8 +138,31 @@ void apply_mtext(DxfMText& e, const DxfGroupPair& p) {
     case 20: e.y = real_or(p.value, 0); break;
     case 40: e.height = real_or(p.value, 2.5); break;
     case 50: e.rotation = real_or(p.value, 0); break;
+    case 71: e.attachment = static_cast<int>(parse_dxf_integer(p.value, false, 1, 9).value_or(1)); break;
     default: break;
   }
+}
+
+// TEXT groups 72 and 73 as where the text stands against its point: 72 is 0 left, 1 centre,
+// 2 right, 3 aligned and 5 fit (both between the two points, so centred at their middle), 4
+// middle (centred both ways); 73 is 0 baseline, 1 bottom, 2 middle, 3 top.
+void set_text_alignment(DxfText& e, std::int64_t align_h, std::int64_t align_v) {
+  switch (align_h) {
+    case 1:
+    case 3:
+    case 4:
+    case 5: e.along = DxfTextAlongAlign::kCentre; break;
+    case 2: e.along = DxfTextAlongAlign::kEnd; break;
+    default: e.along = DxfTextAlongAlign::kStart; break;
+  }
+  switch (align_v) {
+    case 1: e.across = DxfTextAcrossAlign::kBottom; break;
+    case 2: e.across = DxfTextAcrossAlign::kMiddle; break;
+    case 3: e.across = DxfTextAcrossAlign::kTop; break;
+    default: e.across = DxfTextAcrossAlign::kBaseline; break;
+  }
+  if (align_h == 4) e.across = DxfTextAcrossAlign::kMiddle;
+  if (align_h == 3 || align_h == 5) e.across = DxfTextAcrossAlign::kBaseline;
 }
 
 void apply_dimension(DxfDimension& e, const DxfGroupPair& p) {
@@ -194,6 +217,9 @@ PairResult parse_text(DxfPairReader& reader, std::vector<DxfEntity>& target) {
       const bool aligned = has_second && (align_h != 0 || align_v != 0);
       e.x = aligned ? second.x : first.x;
       e.y = aligned ? second.y : first.y;
+      // Aligned and fit text stands between its two points.
+      if (has_second && (align_h == 3 || align_h == 5)) e.x = (first.x + second.x) / 2, e.y = (first.y + second.y) / 2;
+      set_text_alignment(e, align_h, aligned ? align_v : 0);
       target.push_back(DxfEntity{std::move(e)});
       return next;
     }

@@ -105,14 +105,35 @@ struct DxfFace3D : DxfEntityStyle {
   bool has_fourth = false;
   int invisible_edges = 0;
 };
+// Where a text stands against its insertion point: along the line, start, centre or end;
+// across it, the baseline, the bottom of the descenders, the middle or the top of the capitals.
+enum class DxfTextAlongAlign : std::uint8_t { kStart, kCentre, kEnd };
+enum class DxfTextAcrossAlign : std::uint8_t { kBaseline, kBottom, kMiddle, kTop };
 struct DxfText : DxfEntityStyle {
   std::string text;
   double x = 0, y = 0, height = 2.5, rotation = 0;
+  DxfTextAlongAlign along = DxfTextAlongAlign::kStart;
+  DxfTextAcrossAlign across = DxfTextAcrossAlign::kBaseline;
 };
 struct DxfMText : DxfEntityStyle {
   std::string text;  // groups 3 and 1 appended in file order, formatting codes kept
   double x = 0, y = 0, height = 2.5, rotation = 0;
+  int attachment = 1;  // group 71: 1-9, top/middle/bottom rows of left/centre/right
 };
+// The corner of the box a page fit takes for a text (two heights long, one high) below and
+// left of its point, in heights, for where the text stands against the point.
+struct DxfTextBoxCorner {
+  double left = 0, bottom = 0;
+};
+inline DxfTextBoxCorner text_box_corner(const DxfText& e) {
+  const double left = e.along == DxfTextAlongAlign::kCentre ? -1 : e.along == DxfTextAlongAlign::kEnd ? -2 : 0;
+  const double bottom = e.across == DxfTextAcrossAlign::kMiddle ? -0.5 : e.across == DxfTextAcrossAlign::kTop ? -1 : 0;
+  return {left, bottom};
+}
+inline DxfTextBoxCorner text_box_corner(const DxfMText& e) {
+  const int column = (e.attachment - 1) % 3, row = (e.attachment - 1) / 3;
+  return {column == 1 ? -1.0 : column == 2 ? -2.0 : 0.0, row == 0 ? -1.0 : row == 1 ? -0.5 : 0.0};
+}
 struct DxfInsert : DxfEntityStyle {
   std::string block_name;
   double x = 0, y = 0, x_scale = 1, y_scale = 1, rotation = 0;

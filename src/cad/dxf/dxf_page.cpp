@@ -74,7 +74,9 @@ struct BoundsWalk {
           } else if constexpr (std::is_same_v<E, DxfSolid> || std::is_same_v<E, DxfFace3D>) {
             for (const DxfPoint& p : e.corners) bounds.add(t, p.x, p.y);
           } else if constexpr (std::is_same_v<E, DxfText> || std::is_same_v<E, DxfMText>) {
-            bounds.add(t, e.x, e.y), bounds.add(t, e.x + 2 * e.height, e.y + e.height);
+            const DxfTextBoxCorner c = text_box_corner(e);
+            const double x0 = e.x + c.left * e.height, y0 = e.y + c.bottom * e.height;
+            bounds.add(t, x0, y0), bounds.add(t, x0 + 2 * e.height, y0 + e.height);
           } else if constexpr (std::is_same_v<E, DxfInsert>) {
             if (depth >= kDxfBlockDepthLimit || is_expanding(expanding, e.block_name)) return;
             if (const DxfBlock* b = find_dxf_block(lookup, e.block_name)) block(*b, insert_transform(*b, e, t), depth);

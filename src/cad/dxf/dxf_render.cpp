@@ -296,6 +296,39 @@ double text_size(double height, const RenderContext& ctx) {
   return std::isfinite(size) ? std::clamp(size, 6.0, 1200.0) : 6.0;
 }
 
+// Where a text's baseline stands below its point, in font sizes, and which end of it the
+// point anchors: TEXT by its alignment groups, MTEXT by its attachment point (one line; the
+// capitals' top, middle or the baseline on the point).
+struct TextPlacement {
+  TextAnchor anchor = TextAnchor::Start;
+  double baseline_drop = 0;
+};
+
+constexpr double kCapitalHeight = 0.72;  // of the font size
+constexpr double kDescender = 0.22;
+
+TextPlacement text_placement(const DxfText& e) {
+  TextPlacement p;
+  p.anchor = e.along == DxfTextAlongAlign::kCentre ? TextAnchor::Middle
+             : e.along == DxfTextAlongAlign::kEnd  ? TextAnchor::End
+                                                   : TextAnchor::Start;
+  switch (e.across) {
+    case DxfTextAcrossAlign::kBottom: p.baseline_drop = -kDescender; break;
+    case DxfTextAcrossAlign::kMiddle: p.baseline_drop = kCapitalHeight / 2; break;
+    case DxfTextAcrossAlign::kTop: p.baseline_drop = kCapitalHeight; break;
+    default: break;
+  }
+  return p;
+}
+
+TextPlacement text_placement(const DxfMText& e) {
+  const int column = (e.attachment - 1) % 3, row = (e.attachment - 1) / 3;
+  TextPlacement p;
+  p.anchor = column == 1 ? TextAnchor::Middle : column == 2 ? TextAnchor::End : TextAnchor::Start;
+  p.baseline_drop = row == 0 ? kCapitalHeight : row == 1 ? kCapitalHeight / 2 : 0;
+  return p;
+}
+
 template <class E>
 void render_text(const E& e, RenderContext& ctx) {
   std::string text = clean_dxf_text(e.text);
@@ -303,8 +336,12 @@ void render_text(const E& e, RenderContext& ctx) {
   const double size = text_size(e.height, ctx);
   double rotation = e.rotation;
   if (ctx.block != kIdentity) rotation = mapped_angle(ctx.block, e.rotation);
-  ctx.nodes.emplace_back(text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), size,
-                                   TextAnchor::Start, rotation));
+  const TextPlacement place = text_placement(e);
+  TextNode node =
+      text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), size, place.anchor, rotation);
+  // The drop is taken before the turn, which stays about the point: the text turns with it.
+  node.y += place.baseline_drop * size;
+  ctx.nodes.emplace_back(std::move(node));
 }
 
 // Draws a block's entities under `transform`, guarded by the depth limit, the recursion

@@ -27,6 +27,9 @@ struct DrillHole {
   bool slot = false;
   double x2 = 0, y2 = 0;
   double cx = 0, cy = 0, sweep = 0;
+  // A routed cut's route: the moves of one plunge (or of one route mode without plunges)
+  // share it; 0 for hits and drilled (G85) slots.
+  std::uint32_t route = 0;
 };
 
 constexpr double kTurn = 6.283185307179586;
@@ -46,6 +49,7 @@ struct DrillState {
   // modal move of route mode: 0 travel, 1 straight, 2 clockwise, 3 counter-clockwise.
   bool routing = false, tool_down = false, plunges_given = false;
   int motion = 0;
+  std::uint32_t route = 0;  // the route the cuts being made belong to
   std::vector<DrillHole> holes;
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
   Warnings warnings;
@@ -229,21 +233,24 @@ std::optional<std::pair<double, double>> arc_centre(std::string_view line, doubl
 void route_move(std::string_view line, double x0, double y0, DrillState& state) {
   if (const std::optional<int> motion = route_motion(line)) state.motion = *motion;
   if (state.motion == 0 || (state.plunges_given && !state.tool_down)) return;
+  if (state.route == 0) state.route = 1;
+  DrillHole cut{x0, y0, 0, true, state.x, state.y};
+  cut.route = state.route;
   if (state.motion == 1) {
-    add_hole(state, {x0, y0, 0, true, state.x, state.y});
+    add_hole(state, cut);
     return;
   }
   const bool clockwise = state.motion == 2;
   const std::optional<std::pair<double, double>> centre = arc_centre(line, x0, y0, clockwise, state);
   if (!centre) {
-    add_hole(state, {x0, y0, 0, true, state.x, state.y});
+    add_hole(state, cut);
     return;
   }
   const auto [cx, cy] = *centre;
   const double a0 = std::atan2(y0 - cy, x0 - cx), a1 = std::atan2(state.y - cy, state.x - cx);
   const double r = std::hypot(x0 - cx, y0 - cy);
   if (!(r > 0) || !std::isfinite(r)) {
-    add_hole(state, {x0, y0, 0, true, state.x, state.y});
+    add_hole(state, cut);
     return;
   }
   // Coincident ends make a whole circle.
@@ -251,7 +258,8 @@ void route_move(std::string_view line, double x0, double y0, DrillState& state) 
   turn = std::fmod(turn, kTurn);
   if (turn < 0) turn += kTurn;
   if (turn < 1e-9) turn = kTurn;
-  add_hole(state, {x0, y0, 0, true, state.x, state.y, cx, cy, clockwise ? -turn : turn});
+  cut.cx = cx, cut.cy = cy, cut.sweep = clockwise ? -turn : turn;
+  add_hole(state, cut);
 }
 
 void drill_hit(std::string_view line, DrillState& state) {
@@ -308,9 +316,13 @@ bool read_drill_line(std::string_view line, DrillState& state) {
   }
   if (line.starts_with("G90") || line.starts_with("G91")) state.incremental = line.starts_with("G91");
   if (line.starts_with("G05") || line.starts_with("G81")) state.routing = state.tool_down = false;
-  if (line.starts_with("G00")) state.routing = true;
+  if (line.starts_with("G00") && !state.routing) {
+    state.routing = true;
+    if (!state.plunges_given) ++state.route;
+  }
   if (line.starts_with("M15")) {
     state.tool_down = state.plunges_given = true;
+    ++state.route;  // each plunge cuts a route of its own
     return true;
   }
   if (line.starts_with("M16") || line.starts_with("M17")) {
@@ -369,6 +381,63 @@ std::string excellon_arc_slot_path(const std::vector<std::pair<double, double>>&
   return d;
 }
 
+// A route the tool cuts: one stroke of the tool's width along the moves' centre line, with
+// round ends and joints, so that the cut is one shape, not a ring round each move.
+template <class ToPage>
+class RoutedCut {
+ public:
+  RoutedCut(ToPage to_page, double scale) : to_page_(to_page), scale_(scale) {}
+
+  void add(const DrillHole& hole, GroupNode& group) {
+    if (!d_.empty() && (hole.route != route_ || hole.diameter != diameter_)) flush(group);
+    route_ = hole.route, diameter_ = hole.diameter;
+    const bool joined = !d_.empty() && std::fabs(hole.x - last_x_) < 1e-9 && std::fabs(hole.y - last_y_) < 1e-9;
+    if (!joined) point(d_.empty() ? "M " : " M ", hole.x, hole.y);
+    if (hole.sweep != 0) {
+      const std::vector<std::pair<double, double>> line = arc_points(hole);
+      for (std::size_t k = 1; k < line.size(); ++k) point(" L ", line[k].first, line[k].second);
+    } else {
+      point(" L ", hole.x2, hole.y2);
+    }
+    last_x_ = hole.x2, last_y_ = hole.y2;
+  }
+
+  // The cut in the bore's colour over a copper edge as wide as a hole's ring, as a hole is
+  // drawn: two strokes of one centre line, so nothing is drawn inside the cut.
+  void flush(GroupNode& group) {
+    if (d_.empty()) return;
+    const double width = std::max(diameter_ * scale_, 0.5);
+    group.nodes.emplace_back(stroke(d_, "#e8be38", 1.5 * width, "pcb:route-ring"));
+    group.nodes.emplace_back(stroke(std::move(d_), "#0c2014", width, "pcb:route"));
+    d_.clear();
+  }
+
+ private:
+  static PathNode stroke(std::string d, const char* colour, double width, const char* role) {
+    PathNode line;
+    line.d = std::move(d);
+    line.meta.semantic_role = role;
+    line.stroke.paint = solid_paint(colour);
+    line.stroke.width = width;
+    line.stroke.line_cap = LineCap::Round;
+    line.stroke.line_join = LineJoin::Round;
+    line.stroke.miter_limit = 4;
+    return line;
+  }
+
+  void point(const char* op, double x, double y) {
+    const auto [px, py] = to_page_(x, y);
+    d_ += op;
+    d_ += format_decimal3(px) + " " + format_decimal3(py);
+  }
+
+  ToPage to_page_;
+  double scale_;
+  std::string d_;
+  std::uint32_t route_ = 0;
+  double diameter_ = 0, last_x_ = 0, last_y_ = 0;
+};
+
 PathNode drill_disc(std::string d, const char* colour) {
   PathNode node;
   node.d = std::move(d);
@@ -402,7 +471,16 @@ Page build_drill_page(DrillState& state) {
   group.id = "drill-holes";
   group.meta.semantic_role = "pcb:drill-holes";
   group.nodes.reserve(state.holes.size() * 2);
+  const auto to_page = [&](double x, double y) {
+    return std::pair<double, double>((x - min_x + m) * s, (max_y - y + m) * s);
+  };
+  RoutedCut route(to_page, s);
   for (const DrillHole& hole : state.holes) {
+    if (hole.route != 0) {
+      route.add(hole, group);
+      continue;
+    }
+    route.flush(group);
     const double px = (hole.x - min_x + m) * s, py = (max_y - hole.y + m) * s, r = s * hole.diameter / 2;
     const double qx = (hole.x2 - min_x + m) * s, qy = (max_y - hole.y2 + m) * s;
     const auto outline = [&](double radius) {
@@ -422,6 +500,7 @@ Page build_drill_page(DrillState& state) {
     bore.stroke.miter_limit = 4;
     group.nodes.emplace_back(std::move(bore));
   }
+  route.flush(group);
   page.nodes.emplace_back(std::move(group));
   return page;
 }

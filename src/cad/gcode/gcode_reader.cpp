@@ -54,12 +54,39 @@ struct MachineState {
   // drawing holds it as that node or as one item of a set.
   ConversionBudget page_budget;
   double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  // A printer's program (one with E words): a linear move whose E does not grow lays no
+  // material down. It is a travel, drawn as the rapids are, and the page is fitted to the
+  // moves that print (`printed`), not to where the head parks or starts from.
+  bool extrusion_program = false;
+  bool relative_e = false;  // M83; M82 (the default) counts E from where G92 set it
+  double last_e = 0;
+  struct Extent {
+    bool any = false;
+    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    void take(double px, double py) {
+      if (!std::isfinite(px) || !std::isfinite(py)) return;
+      if (!any) min_x = max_x = px, min_y = max_y = py;
+      any = true;
+      min_x = std::min(min_x, px), max_x = std::max(max_x, px);
+      min_y = std::min(min_y, py), max_y = std::max(max_y, py);
+    }
+  } printed;
 
   void extend(double px, double py) {
     if (std::isfinite(px)) min_x = std::min(min_x, px), max_x = std::max(max_x, px);
     if (std::isfinite(py)) min_y = std::min(min_y, py), max_y = std::max(max_y, py);
   }
 };
+
+// Whether a normalised program line holds an E word: "e" after no letter, before a value.
+bool has_e_word(std::string_view line) {
+  for (std::size_t at = 0; at + 1 < line.size(); ++at) {
+    if (line[at] != 'e' || (at > 0 && is_ascii_letter(line[at - 1]))) continue;
+    const char next = line[at + 1];
+    if (is_ascii_digit(next) || next == '.' || next == '-' || next == '+' || next == '#' || next == '[') return true;
+  }
+  return false;
+}
 
 int round_g_number(double value) {
   if (std::isnan(value)) return 0;
@@ -68,7 +95,7 @@ int round_g_number(double value) {
 }
 
 struct LineWords {
-  std::optional<double> x, y, z, i, j, r;
+  std::optional<double> x, y, z, i, j, r, e;
   bool position_setting = false;
   bool axis_words = false;   // the line names an axis or arc word
   bool unevaluated = false;  // a word's value could not be evaluated
@@ -166,6 +193,13 @@ void read_gcode_line(std::string_view text, MachineState& state, LineWords& word
         }
         break;
       }
+      case 'E': words.e = *v; break;
+      case 'M': {
+        const int m = round_g_number(*v);
+        if (m == 82) state.relative_e = false;
+        if (m == 83) state.relative_e = true;
+        break;
+      }
       case 'I': words.i = *v * state.unit_scale; break;
       case 'J': words.j = *v * state.unit_scale; break;
       case 'R': words.r = *v * state.unit_scale; break;
@@ -198,13 +232,23 @@ Status record_move(MachineState& state, const ToolMove& move) {
   return ok_status();
 }
 
+// Whether a linear feed move lays material down; it moves E on, as absolute or relative.
+bool extrudes(MachineState& state, const LineWords& w) {
+  if (!w.e) return false;
+  const bool grows = state.relative_e ? *w.e > 0 : *w.e > state.last_e;
+  if (!state.relative_e) state.last_e = *w.e;
+  return grows;
+}
+
 Status apply_gcode_line(MachineState& state, const LineWords& w) {
   if (w.position_setting) {
     if (w.x) state.x = *w.x;
     if (w.y) state.y = *w.y;
     if (w.z) state.z = *w.z;
+    if (w.e) state.last_e = *w.e;
     return ok_status();
   }
+  const bool printing = state.extrusion_program && state.motion_mode == 1 && extrudes(state, w);
   const double tx = w.x ? (state.relative ? state.x + *w.x : *w.x) : state.x;
   const double ty = w.y ? (state.relative ? state.y + *w.y : *w.y) : state.y;
   const double tz = w.z ? (state.relative ? state.z + *w.z : *w.z) : state.z;
@@ -239,7 +283,9 @@ Status apply_gcode_line(MachineState& state, const LineWords& w) {
     state.extend(tx, ty);
     if (state.motion_mode == 0 || state.motion_mode == 1) {
       ToolMove move;
-      move.kind = state.motion_mode == 0 ? ToolMoveKind::Rapid : ToolMoveKind::Cut;
+      const bool travel = state.motion_mode == 0 || (state.extrusion_program && !printing);
+      move.kind = travel ? ToolMoveKind::Rapid : ToolMoveKind::Cut;
+      if (printing) state.printed.take(state.x, state.y), state.printed.take(tx, ty);
       move.start = {state.x, state.y};
       move.end = {tx, ty};
       move.z = tz;
@@ -290,6 +336,10 @@ struct ToolpathFrame {
 ToolpathFrame toolpath_frame(const MachineState& state, Warnings& warnings, bool moves_unevaluated,
                              const std::vector<std::string>& program) {
   double min_x = state.min_x, min_y = state.min_y, max_x = state.max_x, max_y = state.max_y;
+  if (state.extrusion_program && state.printed.any) {
+    min_x = state.printed.min_x, min_y = state.printed.min_y;
+    max_x = state.printed.max_x, max_y = state.printed.max_y;
+  }
   const bool x_extent = max_x > min_x, y_extent = max_y > min_y;
   if (state.moves == 0 || (!x_extent && !y_extent)) {
     // Moves that could not be evaluated are already counted in their own notice.
@@ -471,7 +521,9 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
       if (!text.empty()) program.push_back(std::move(text));
     }
   }
+  const bool extrusion_program = std::any_of(program.begin(), program.end(), has_e_word);
   MachineState counted;
+  counted.extrusion_program = extrusion_program;
   LQ_ASSIGN_OR_RETURN(const ToolpathRun run, run_toolpath(program, counted));
   const bool moves_limit = run.moves_limit;
   const std::uint64_t unevaluated_moves = run.unevaluated_moves;
@@ -498,6 +550,7 @@ ConvertResult convert_gcode(InputFile file, const ConvertOptions& options, PageS
   {
     MachineState drawn;
     drawn.drawing = &drawing;
+    drawn.extrusion_program = extrusion_program;
     LQ_TRY(run_toolpath(program, drawn));
   }
   program = {};

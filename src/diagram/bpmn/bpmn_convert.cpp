@@ -46,12 +46,6 @@ constexpr std::uint64_t kMaxXmlTextBytes = 16777216;
 
 constexpr process::ProcessFormat kBpmn{"BPMN", "bpmn", 519, 766, 38, "x"};
 
-// A text annotation's bracket: the length of its arms and the gap between the bracket and
-// the text, in DI units, as modelling tools draw them; its lines are 11 points apart.
-constexpr double kAnnotationArm = 10;
-constexpr double kAnnotationPadding = 5;
-constexpr double kAnnotationLineGap = 11;
-
 struct BpmnElement {
   std::string id;
   std::string name;
@@ -187,53 +181,10 @@ std::string node_id(std::string_view prefix, std::string_view element_id, const 
          std::to_string(page.nodes.size());
 }
 
-// The lines of an annotation's text: a line per line of the text (a blank one kept as a
-// gap), each wrapped at words to the width.
-std::vector<std::string> annotation_lines(std::string_view text, double width) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    std::vector<std::string> wrapped = process::wrap_all_words(line, width);
-    if (wrapped.empty()) wrapped.emplace_back();
-    for (auto& piece : wrapped) lines.push_back(std::move(piece));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  // The gaps at the end draw nothing.
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
-
-// A text annotation: an open bracket down the left side of its box and its text beside it,
-// left aligned from the top.
 Status paint_text_annotation(Page& page, const BpmnShape& shape, const BpmnElement& element, const DiagramFit& fit) {
-  const auto box = process::map_box(fit, shape.box);
-  const double arm = std::min(kAnnotationArm * fit.scale, box.w);
-  PathNode bracket;
-  bracket.id = node_id("bpmn-shape-", element.id, page);
-  process::put_command(bracket.d, 'M');
-  process::put_point(bracket.d, box.x + arm, box.y);
-  process::put_command(bracket.d, 'L');
-  process::put_point(bracket.d, box.x, box.y);
-  process::put_command(bracket.d, 'L');
-  process::put_point(bracket.d, box.x, box.y + box.h);
-  process::put_command(bracket.d, 'L');
-  process::put_point(bracket.d, box.x + arm, box.y + box.h);
-  bracket.fill = PaintNone{};
-  bracket.stroke = process::diagram_stroke("#64748B", 1.4);
-  bracket.meta = process::diagram_node_meta(kBpmn, element.id, element.kind);
-  LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(bracket)));
-
-  const double pad = kAnnotationPadding * fit.scale;
-  const auto lines = annotation_lines(element.text, std::max(box.w - 2 * pad, 0.0));
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const double y = box.y + pad + 8 + kAnnotationLineGap * static_cast<double>(k);
-    LQ_TRY(process::push_diagram_text(kBpmn, page, element.id, lines[k], box.x + pad, y, 9, "bpmn:annotation-text",
-                                      TextAnchor::Start));
-  }
-  return ok_status();
+  return process::paint_text_annotation(
+      kBpmn, page, process::map_box(fit, shape.box), fit.scale,
+      {element.id, element.kind, element.text, node_id("bpmn-shape-", element.id, page), "bpmn:annotation-text"});
 }
 
 Status paint_bpmn_shape(Page& page, const BpmnShape& shape, const BpmnElement& element, const DiagramFit& fit,
@@ -374,14 +325,9 @@ Status paint_message_flow(Page& page, const BpmnEdge& edge, const BpmnElement& f
 // An association (between an annotation and what it annotates): a dotted line without
 // arrowheads.
 Status paint_association(Page& page, const BpmnEdge& edge, const BpmnElement& link, const DiagramFit& fit) {
-  PathNode line;
-  line.id = node_id("bpmn-association-", link.id, page);
-  line.d = process::waypoint_path(mapped_waypoints(edge, fit));
-  line.fill = PaintNone{};
-  line.stroke = process::diagram_stroke("#64748B", 1.2);
-  line.stroke.dash_array = {0.5, 4};
-  line.meta = process::diagram_node_meta(kBpmn, link.id, "bpmn:association");
-  return process::push_diagram_node(kBpmn, page, std::move(line));
+  return process::push_diagram_node(kBpmn, page,
+                                    process::association_line(kBpmn, node_id("bpmn-association-", link.id, page),
+                                                              link.id, mapped_waypoints(edge, fit)));
 }
 
 struct RenderedPage {
@@ -390,8 +336,7 @@ struct RenderedPage {
 };
 
 Result<RenderedPage> render_bpmn_diagram(std::uint64_t number, const BpmnDiagram& diagram, const ModelMap& model) {
-  LQ_ASSIGN_OR_RETURN(const DiagramFit diagram_fit,
-                      process::fit_diagram_shapes(kBpmn, diagram.shapes, diagram.edges));
+  LQ_ASSIGN_OR_RETURN(const DiagramFit diagram_fit, process::fit_diagram_shapes(kBpmn, diagram.shapes, diagram.edges));
   const process::ExtentPage extent = process::fit_page_to_extent(diagram_fit);
   const DiagramFit& fit = extent.fit;
 

@@ -130,9 +130,15 @@ ConvertResult convert_cmmn_bytes(std::string_view text, const ConvertOptions& op
     if (!in_model_ns(*element)) continue;
     const auto id = xml::element_attr(*element, "id");
     if (!id) continue;
-    CmmnElement entry{std::string(*id), std::string(xml::element_attr(*element, "name").value_or("")), element->name,
-                      std::nullopt};
+    CmmnElement entry{std::string(*id),
+                      std::string(xml::element_attr(*element, "name").value_or("")),
+                      element->name,
+                      std::nullopt,
+                      {}};
     if (const auto ref = xml::element_attr(*element, "definitionRef")) entry.definition_ref = std::string(*ref);
+    if (element->name == "textAnnotation") {
+      if (const auto* note = process::first_child_in(*element, "text", kModelNs)) entry.text = note->text;
+    }
     const auto [slot, added] = model.emplace(entry.id, std::move(entry));
     if (!added) return ConvertError::invalid(process::fill_message("CMMN document contains duplicate id {}", *id));
     const std::string_view kind = slot->second.kind;

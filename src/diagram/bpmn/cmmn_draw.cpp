@@ -128,6 +128,12 @@ Status paint_connector(Page& page, const CmmnEdge& edge, const ModelMap& model, 
   points.reserve(edge.waypoints.size());
   for (const auto& [x, y] : edge.waypoints) points.push_back(fit.map(x, y));
 
+  const CmmnElement* element = find_cmmn_element(edge.element, model);
+  // An association joins a text annotation to what it annotates: dotted, without a label.
+  if (element != nullptr && element->kind == "association") {
+    return process::push_diagram_node(
+        kCmmn, page, process::association_line(kCmmn, node_id("cmmn-edge-", edge.element, page), edge.element, points));
+  }
   PathNode line;
   line.id = node_id("cmmn-edge-", edge.element, page);
   line.d = process::waypoint_path(points);
@@ -137,7 +143,6 @@ Status paint_connector(Page& page, const CmmnEdge& edge, const ModelMap& model, 
   line.meta = process::diagram_node_meta(kCmmn, edge.element, "cmmn:connector");
   LQ_TRY(process::push_diagram_node(kCmmn, page, std::move(line)));
 
-  const CmmnElement* element = find_cmmn_element(edge.element, model);
   if (element == nullptr || element->name.empty()) return ok_status();
   const auto& [lx, ly] = points[points.size() / 2];
   return process::push_diagram_text(kCmmn, page, edge.element, element->name, lx, ly - 5, 8, "cmmn:connector-label");
@@ -154,6 +159,11 @@ Status paint_cmmn_shape(Page& page, const CmmnShape& shape, const CmmnElement& e
                         const DiagramFit& fit, std::vector<std::string>& warnings) {
   // A plan item is drawn as what its definition is; so is a discretionary item, the plan
   // item a case worker may add, which the discretionary connections join.
+  if (element.kind == "textAnnotation") {
+    return process::paint_text_annotation(kCmmn, page, process::map_box(fit, shape.box), fit.scale,
+                                          {element.id, "cmmn:textAnnotation", element.text,
+                                           node_id("cmmn-shape-", element.id, page), "cmmn:annotation-text"});
+  }
   std::string_view kind = element.kind;
   std::string_view label = element.name;
   const CmmnElement* definition = nullptr;

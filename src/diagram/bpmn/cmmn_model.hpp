@@ -23,6 +23,7 @@ struct CmmnElement {
   std::string name;
   std::string kind;
   std::optional<std::string> definition_ref;
+  std::string text;  // a text annotation's text (its "text" child)
 };
 using ModelMap = std::unordered_map<std::string, CmmnElement>;
 

@@ -339,6 +339,75 @@ Status push_wrapped_label(const ProcessFormat& format, Page& page, std::string_v
   return ok_status();
 }
 
+namespace {
+
+// A text annotation's bracket: the length of its arms and the gap between the bracket and
+// the text, in DI units, as modelling tools draw them; its lines are 11 points apart.
+constexpr double kAnnotationArm = 10;
+constexpr double kAnnotationPadding = 5;
+constexpr double kAnnotationLineGap = 11;
+
+// The lines of an annotation's text: a line per line of the text (a blank one kept as a
+// gap), each wrapped at words to the width.
+std::vector<std::string> annotation_lines(std::string_view text, double width) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::vector<std::string> wrapped = wrap_all_words(line, width);
+    if (wrapped.empty()) wrapped.emplace_back();
+    for (auto& piece : wrapped) lines.push_back(std::move(piece));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  // The gaps at the end draw nothing.
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+Status paint_text_annotation(const ProcessFormat& format, Page& page, const PageBox& box, double scale,
+                             const Annotation& note) {
+  const double arm = std::min(kAnnotationArm * scale, box.w);
+  PathNode bracket;
+  bracket.id = note.id;
+  put_command(bracket.d, 'M');
+  put_point(bracket.d, box.x + arm, box.y);
+  put_command(bracket.d, 'L');
+  put_point(bracket.d, box.x, box.y);
+  put_command(bracket.d, 'L');
+  put_point(bracket.d, box.x, box.y + box.h);
+  put_command(bracket.d, 'L');
+  put_point(bracket.d, box.x + arm, box.y + box.h);
+  bracket.fill = PaintNone{};
+  bracket.stroke = diagram_stroke("#64748B", 1.4);
+  bracket.meta = diagram_node_meta(format, note.element_id, note.kind);
+  LQ_TRY(push_diagram_node(format, page, std::move(bracket)));
+
+  const double pad = kAnnotationPadding * scale;
+  const auto lines = annotation_lines(note.text, std::max(box.w - 2 * pad, 0.0));
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const double y = box.y + pad + 8 + kAnnotationLineGap * static_cast<double>(k);
+    LQ_TRY(push_diagram_text(format, page, note.element_id, lines[k], box.x + pad, y, 9, note.text_role,
+                             TextAnchor::Start));
+  }
+  return ok_status();
+}
+
+PathNode association_line(const ProcessFormat& format, std::string id, std::string_view element_id,
+                          const std::vector<DiPoint>& points) {
+  PathNode line;
+  line.id = std::move(id);
+  line.d = waypoint_path(points);
+  line.fill = PaintNone{};
+  line.stroke = diagram_stroke("#64748B", 1.2);
+  line.stroke.dash_array = {0.5, 4};
+  line.meta = diagram_node_meta(format, element_id, std::string(format.word) + ":association");
+  return line;
+}
+
 void push_unique_warning(std::vector<std::string>& list, std::string_view text) {
   if (std::find(list.begin(), list.end(), text) == list.end()) list.emplace_back(text);
 }

@@ -106,6 +106,23 @@ std::vector<std::string> wrap_all_words(std::string_view label, double width);
 Status push_wrapped_label(const ProcessFormat& format, Page& page, std::string_view element_id, std::string_view label,
                           const PageBox& box, std::string_view role);
 
+// A text annotation, as process-model tools draw one: an open bracket down the left side of
+// its box, `id` its outline's id, and its text beside it, left aligned from the top, a line per
+// line of the text wrapped at words, its lines carrying `text_role`.
+struct Annotation {
+  std::string_view element_id;
+  std::string_view kind;
+  std::string_view text;
+  std::string id;
+  std::string_view text_role;
+};
+Status paint_text_annotation(const ProcessFormat& format, Page& page, const PageBox& box, double scale,
+                             const Annotation& note);
+// An association between an annotation and what it annotates: a dotted line without
+// arrowheads, through the mapped waypoints.
+PathNode association_line(const ProcessFormat& format, std::string id, std::string_view element_id,
+                          const std::vector<DiPoint>& points);
+
 void push_unique_warning(std::vector<std::string>& list, std::string_view text);
 
 // Moves a finished page's own warnings into the converter's list and onto the page.

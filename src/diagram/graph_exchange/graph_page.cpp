@@ -11,6 +11,7 @@
 #include "core/read_input.hpp"
 #include "diagram/graph_exchange/graph_exchange.hpp"
 #include "diagram/graph_exchange/internal.hpp"
+#include "xml/xml_encoding.hpp"
 
 namespace lq {
 
@@ -35,6 +36,9 @@ Result<std::string> read_graph_text(const Path& path, const ConvertOptions& opti
       auto bytes,
       read_input_bounded(path, std::min<std::uint64_t>(options.max_input_bytes, kMaxInputBytes), input_label));
   std::string text(bytes.begin(), bytes.end());
+  // A document in UTF-16 or a declared single-byte encoding is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> decoded, xml::xml_document_as_utf8(text));
+  if (decoded) text = std::move(*decoded);
   LQ_TRY(check_graph_utf8(text, name));
   return text;
 }

@@ -1,4 +1,5 @@
 #include "electronics/eagle/eagle_sch.hpp"
+#include "xml/xml_encoding.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +171,10 @@ Result<SchematicItems> walk_eagle_xml(std::string_view text, std::uint64_t max_x
 }  // namespace
 
 ConvertResult convert_eagle_sch_text(std::string_view text, std::uint64_t max_xml_events, PageSink& sink) {
+  // A schematic in UTF-16 or a declared single-byte encoding is read as its UTF-8 text, which
+  // lives until the page is made.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> decoded, xml::xml_document_as_utf8(text));
+  if (decoded) text = *decoded;
   if (const std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("EAGLE schematic must be UTF-8/ASCII: " + *fault);
   }

@@ -117,6 +117,10 @@ std::vector<std::string> copper_layer_names(const std::vector<std::string>& laye
 // The names in a pad's layer list that are no layer KiCad writes, in order.
 std::vector<std::string> unknown_pad_layers(const std::vector<std::string>& layers);
 std::vector<KicadPoint> rounded_rect_points(double w, double h, double ratio);
+// The outlines of a custom pad in its own frame: its anchor of size w x h and its primitives,
+// all counter-clockwise but the holes of rings; primitives not drawn are named in a notice.
+std::vector<std::vector<KicadPoint>> custom_pad_outlines(const SexprTree& tree, SexprIndex pad, double w, double h,
+                                                         BoardScene& scene);
 
 Page compose_board_page(const BoardScene& scene, std::string title);
 

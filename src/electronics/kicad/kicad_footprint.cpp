@@ -32,6 +32,43 @@ double kicad_pad_drill(const SexprTree& tree, SexprIndex pad, BoardScene& scene)
   return m > 0 ? m : 0;
 }
 
+struct PadFrame {
+  double x = 0, y = 0, angle = 0, w = 0, h = 0;
+};
+
+// A custom pad: its anchor and primitives turned with the pad and placed with the footprint,
+// drawn as one pad; its drill a hole through all of them.
+Status read_custom_pad(const SexprTree& tree, SexprIndex pad, BoardScene& scene, const FootprintPlacement& placement,
+                       PadFrame frame, std::vector<std::string> layers) {
+  const double theta = -frame.angle * std::numbers::pi / 180;
+  const KicadPoint centre = place_footprint_point(placement, frame.x, frame.y);
+  std::vector<std::vector<KicadPoint>> outlines = custom_pad_outlines(tree, pad, frame.w, frame.h, scene);
+  const double drill = kicad_pad_drill(tree, pad, scene);
+  if (drill > 0) {
+    std::vector<KicadPoint> hole;
+    for (int k = 32; k > 0; --k) {
+      const double a = 2 * std::numbers::pi * k / 32;
+      hole.push_back({drill / 2 * std::cos(a), drill / 2 * std::sin(a)});
+    }
+    outlines.push_back(std::move(hole));
+  }
+  std::string d;
+  std::vector<KicadPoint> all;
+  for (std::vector<KicadPoint>& outline : outlines) {
+    for (KicadPoint& p : outline) {
+      const KicadPoint r = rotate_point(p, theta);
+      p = {r.x + centre.x, r.y + centre.y};
+      all.push_back(p);
+    }
+    if (!d.empty()) d += ' ';
+    d += polyline_path_data(outline, true);
+  }
+  for (std::string& layer : layers) {
+    LQ_TRY(push_board_item(scene, d, all, {std::move(layer), "nonzero", "pcb:pad", 0, true}));
+  }
+  return ok_status();
+}
+
 Status read_pad(const SexprTree& tree, SexprIndex pad, BoardScene& scene, const FootprintPlacement& placement) {
   std::size_t args = 0;
   for_each_sexpr_arg(tree, pad, [&](SexprIndex) { ++args; });
@@ -75,6 +112,7 @@ Status read_pad(const SexprTree& tree, SexprIndex pad, BoardScene& scene, const 
   if (layers.empty()) return ok_status();
   std::vector<KicadPoint> outline;
   const std::string_view kind = shape->view();
+  if (kind == "custom") return read_custom_pad(tree, pad, scene, placement, {*ax, *ay, pad_angle, *w, *h}, layers);
   if (kind == "circle") {
     const double r = std::min(*w, *h) / 2;
     for (int k = 0; k < 32; ++k) {
@@ -91,9 +129,6 @@ Status read_pad(const SexprTree& tree, SexprIndex pad, BoardScene& scene, const 
   } else if (kind == "roundrect") {
     const double ratio = sexpr_arg_number(tree, sexpr_find_child(tree, pad, "roundrect_rratio"), 0).value_or(0.25);
     outline = rounded_rect_points(*w, *h, std::clamp(ratio, 0.0, 0.5));
-  } else if (kind == "custom") {
-    add_board_notice(scene, "KiCad custom pad primitives are omitted from the PCB preview");
-    return ok_status();
   } else {
     add_board_notice(scene, "KiCad pad shape " + std::string(kind) + " is unsupported and was omitted");
     return ok_status();

@@ -19,6 +19,7 @@
 #include "models/mesh/scene_transform.hpp"
 #include "models/mesh/solid_shapes.hpp"
 #include "xml/xml_attr.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {
@@ -467,7 +468,10 @@ bool add_x3d_primitive(const X3dMesh& mesh, const X3dPrimitive& p, bool face, Mo
 }  // namespace
 
 ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A model in UTF-16 or a declared single-byte encoding is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> decoded, xml::xml_document_as_utf8(text));
+  if (decoded) text = *decoded;
   X3dMesh mesh;
   const std::uint64_t byte_cap = std::min(options.max_input_bytes, kX3dInputCap);
   if (Status s = read_x3d_events(text, std::min(options.max_xml_events, kX3dEventCap), byte_cap, mesh); !s) {

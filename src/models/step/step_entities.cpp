@@ -125,7 +125,24 @@ std::optional<StepEntity> decode_step_entity(std::string_view type, std::string_
     if (polyline.points.empty()) return std::nullopt;
     return polyline;
   }
+  if (type == "GEOMETRIC_CURVE_SET" || type == "GEOMETRIC_SET" || type == "DEFINITIONAL_REPRESENTATION") {
+    StepCurveRefs refs;
+    refs.loose = type != "DEFINITIONAL_REPRESENTATION";
+    if (const std::optional<std::string_view> inner = step_inner_list(parameters)) {
+      for (std::string_view piece : split_commas(*inner)) {
+        if (const std::optional<StepRef> ref = parse_step_ref_opt(piece)) refs.curves.push_back(*ref);
+      }
+    }
+    return refs;
+  }
   const std::vector<std::string_view> p = step_pieces(parameters);
+  if (type == "SURFACE_OF_REVOLUTION" || type == "SURFACE_OF_LINEAR_EXTRUSION") {
+    StepCurveRefs refs;
+    if (p.size() >= 2) {
+      if (const std::optional<StepRef> ref = parse_step_ref_opt(p[1])) refs.curves.push_back(*ref);
+    }
+    return refs;
+  }
   if (type == "VECTOR") {
     if (p.size() < 3) return std::nullopt;
     double magnitude = parse_cad_number(p[2]).value_or(1.0);

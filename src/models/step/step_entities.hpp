@@ -55,10 +55,17 @@ struct StepCircle {
 struct StepPolyline {
   std::vector<StepRef> points;
 };
+// The curves an instance names that are not edges: the members of a curve set (loose
+// curves, drawn whole) or the curves a surface is swept from and a parameter-space curve's
+// representation (never drawn whole: they are no curves of the model's wireframe).
+struct StepCurveRefs {
+  std::vector<StepRef> curves;
+  bool loose = false;
+};
 struct StepOther {};
 
 using StepEntity = std::variant<StepPlacement, StepPoint, StepDirection, StepVector, StepLine, StepVertex, StepEdge,
-                                StepCircle, StepPolyline, StepOther>;
+                                StepCircle, StepPolyline, StepCurveRefs, StepOther>;
 
 inline constexpr std::uint64_t kStepEntityLimit = 500000;
 // One instance statement, from its '#' to its ';'.

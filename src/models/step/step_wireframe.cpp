@@ -1,5 +1,5 @@
 // The STEP wireframe: edges of EDGE_CURVE instances (arcs on circles, polylines, straight
-// lines between the vertices otherwise), circles and polylines no edge uses drawn whole, and
+// lines between the vertices otherwise), loose circles and polylines drawn whole, and
 // a file without any of them drawn as markers at its points; projected isometrically onto
 // one fitted page.
 #include <algorithm>
@@ -308,15 +308,24 @@ ConvertResult draw_step_table(const StepEntityTable& table, PageSink& sink) {
   if (table.refused_numbers > 0) warnings.emplace_back(kStepRefused);
   const std::vector<StepRef> order = table.sorted_refs();
   StepGeometry geometry(table);
-  std::unordered_set<StepRef> used_curves;
+  std::unordered_set<StepRef> used_curves, loose, unlisted;
+  bool edges = false;
   for (StepRef ref : order) {
-    if (const auto* edge = std::get_if<StepEdge>(table.find(ref))) {
+    const StepEntity* e = table.find(ref);
+    if (const auto* edge = std::get_if<StepEdge>(e)) {
       used_curves.insert(edge->curve);
       geometry.edge(*edge);
+      edges = true;
+    } else if (const auto* refs = std::get_if<StepCurveRefs>(e)) {
+      (refs->loose ? loose : unlisted).insert(refs->curves.begin(), refs->curves.end());
     }
   }
+  // Curves no edge uses are drawn whole only where they are loose: members of a curve set,
+  // or any curve of a file without edges; a surface's generating curve or a parameter-space
+  // curve is never one (a whole circle of it would dwarf the part).
   for (StepRef ref : order) {
     if (used_curves.contains(ref)) continue;
+    if (!loose.contains(ref) && (edges || unlisted.contains(ref))) continue;
     const StepEntity* e = table.find(ref);
     if (const auto* c = std::get_if<StepCircle>(e)) geometry.circle(c->position, std::nullopt, std::nullopt, c->radius);
     if (const auto* p = std::get_if<StepPolyline>(e)) geometry.polyline(*p);

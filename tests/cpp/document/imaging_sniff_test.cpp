@@ -73,8 +73,8 @@ const std::string kDicomdirClass = "1.2.840.10008.1.3.10";
 const std::string kCtImage = "1.2.840.10008.5.1.4.1.1.2";
 
 Bytes meta_with(const std::string& sop_class, const std::string& transfer_syntax) {
-  return dicom_head({long_element(0x0002, 0x0001, "OB", std::string("\0\1", 2)), element(0x0002, 0x0002, "UI", sop_class),
-                     element(0x0002, 0x0010, "UI", transfer_syntax)});
+  return dicom_head({long_element(0x0002, 0x0001, "OB", std::string("\0\1", 2)),
+                     element(0x0002, 0x0002, "UI", sop_class), element(0x0002, 0x0010, "UI", transfer_syntax)});
 }
 
 TEST(ImagingSniff, DicomSrAndDicomdir) {
@@ -92,9 +92,8 @@ TEST(ImagingSniff, DicomSrAndDicomdir) {
   EXPECT_TRUE(sniff_dicom_sr(meta_with(kBasicTextSr, "1.2.840.10008.1.2.1.99")));
   EXPECT_TRUE(sniff_dicomdir(meta_with(kDicomdirClass, "1.2.840.10008.1.2.1.99")));
   // A File Meta group that extends past the head.
-  EXPECT_FALSE(sniff_dicomdir(dicom_head({element(0x0002, 0x0002, "UI", kDicomdirClass),
-                                          element(0x0002, 0x0010, "UI", kExplicitLE)},
-                                         4)));
+  EXPECT_FALSE(sniff_dicomdir(
+      dicom_head({element(0x0002, 0x0002, "UI", kDicomdirClass), element(0x0002, 0x0010, "UI", kExplicitLE)}, 4)));
   // Without the prefix, or 131 bytes only.
   Bytes no_prefix = meta_with(kDicomdirClass, kExplicitLE);
   no_prefix[128] = 'X';
@@ -172,9 +171,9 @@ TEST(ImagingSniff, DicomFileMetaElementCount) {
 }
 
 TEST(ImagingSniff, DicomLaterUidReplacesEarlier) {
-  Result<DicomFileMeta> meta = read_dicom_file_meta(
-      dicom_head({element(0x0002, 0x0002, "UI", kCtImage), element(0x0002, 0x0010, "UI", "1.2.3"),
-                  element(0x0002, 0x0010, "UI", kExplicitLE)}));
+  Result<DicomFileMeta> meta =
+      read_dicom_file_meta(dicom_head({element(0x0002, 0x0002, "UI", kCtImage), element(0x0002, 0x0010, "UI", "1.2.3"),
+                                       element(0x0002, 0x0010, "UI", kExplicitLE)}));
   ASSERT_TRUE(meta.ok()) << meta.error().message;
   EXPECT_EQ(meta->transfer_syntax_uid, kExplicitLE);
 }
@@ -278,18 +277,24 @@ TEST(ImagingSniff, CifAndPdbText) {
   const std::string far = repeat_text("\n", 64);
   EXPECT_FALSE(sniff_cif(head_bytes(far + "_atom_site.id\n")));
 
-  EXPECT_TRUE(sniff_pdb(head_bytes("HEADER    PROTEIN\n")));
-  EXPECT_TRUE(sniff_pdb(head_bytes("REMARK 1\nATOM      1  N   MET A   1\n")));
-  EXPECT_TRUE(sniff_pdb(head_bytes("HETATM    1\n")));
-  EXPECT_TRUE(sniff_pdb(head_bytes("MODEL        1\n")));
-  EXPECT_TRUE(sniff_pdb(head_bytes("  ATOM\n")));
+  // An atom record with its three coordinates in their columns makes a PDB file; HEADER and
+  // MODEL lines alone, or atom records without coordinates, are as likely other text.
+  const std::string atom = "ATOM      1  N   MET A   1      11.104   6.134  -6.504  1.00  0.00\n";
+  EXPECT_TRUE(sniff_pdb(head_bytes("REMARK 1\n" + atom)));
+  EXPECT_TRUE(sniff_pdb(head_bytes("HETATM    1 FE   HEM A   1       1.000   2.000   3.000\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("HEADER    PROTEIN\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("MODEL        1\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("HETATM    1\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("REMARK 1\nATOM      1  N   MET A   1\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("MODEL = f(X)\nHEADER = 2\n")));
   EXPECT_FALSE(sniff_pdb(head_bytes("ATOMS 1\n")));
   EXPECT_FALSE(sniff_pdb(head_bytes("atom   1\n")));
   EXPECT_FALSE(sniff_pdb(head_bytes("REMARK ATOM\n")));
   // Byte 6 falls inside a character: the whole trimmed line is the record name.
-  EXPECT_FALSE(sniff_pdb(head_bytes("MODEL\xC3\xA9\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("ATOM\xC3\xA9     1  N   MET A   1      11.104   6.134  -6.504\n")));
+  // A long REMARK head before the first atom is still read.
   const std::string filler = repeat_text("REMARK\n", 32);
-  EXPECT_FALSE(sniff_pdb(head_bytes(filler + "ATOM\n")));
+  EXPECT_TRUE(sniff_pdb(head_bytes(filler + atom)));
 }
 
 Bytes hdf5_file(std::size_t signature_at, std::uint8_t version, std::uint8_t offset_width, std::uint8_t length_width,
