@@ -9,6 +9,7 @@ import pathlib
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -61,12 +62,15 @@ def shell(command: str, values: dict[str, str], cwd: pathlib.Path, timeout: floa
     if peer is not None and peer.npm:
         env["PATH"] = f"{npm_bin(peer)}:{env.get('PATH', '')}"
     start = time.perf_counter()
+    proc = subprocess.Popen(["/bin/sh", "-c", line], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=env, start_new_session=True)
     try:
-        proc = subprocess.run(["/bin/sh", "-c", line], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout, env=env, start_new_session=True)
-        return proc.returncode, proc.stdout, proc.stderr, time.perf_counter() - start
-    except subprocess.TimeoutExpired as e:
-        return -9, e.stdout or b"", e.stderr or b"", time.perf_counter() - start
+        out, err = proc.communicate(timeout=timeout)
+        return proc.returncode, out, err, time.perf_counter() - start
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)  # the shell's children too
+        out, err = proc.communicate()
+        return -9, out or b"", err or b"", time.perf_counter() - start
 
 
 def version(peer: Peer) -> str:

@@ -128,7 +128,7 @@ def _timed(job: tuple, family: Family, peer, path: pathlib.Path, work: pathlib.P
     got = convert(path, work / "out", module_path, family.timeout, family.memory)
     if timing and retime and not peer_first:
         peer_seconds = peers.timed_text(peer, path, family.text_pages)
-    if timing and not retime:
+    if timing and not retime and (peer.text or peer.picture):
         peer_seconds = peers.outputs(peer, path, chosen.sha256, family.text_pages).get("seconds")
     return got, peer_seconds, retime
 
@@ -166,8 +166,10 @@ def measure(job: tuple) -> dict:
             ref_peer, origin, ref_pages = reference
             record["reference"] = origin.source
             peer_out = peers.outputs(ref_peer, origin.local(), origin.sha256, ref_pages)
-        else:
-            peer_out = peers.outputs(peer, path, chosen.sha256, family.text_pages) if peer else None
+        elif peer and (peer.text or peer.picture or peer.pages):
+            peer_out = peers.outputs(peer, path, chosen.sha256, family.text_pages)
+        else:  # a peer of counts only gives nothing that is scored here
+            peer_out = None
         if peer_out and peer_out.get("errors"):
             record["peer_errors"] = peer_out["errors"][:3]
         score(record, got, family, peer_out, work)
