@@ -1,5 +1,6 @@
 """Translucent shapes are drawn without a page-sized layer each (their opacity moved into the
-paint's, or, with both paints, their layer bounded by their box): the pictures are the same as those drawn through layers."""
+paint's, or, with both paints, their layer bounded by their box): the pictures are the same as
+those drawn through layers."""
 
 import pytest
 
