@@ -256,7 +256,7 @@ def run(table: Table, families: list[str], jobs: int, out: pathlib.Path, module_
     result = summary.result(records, table, commit_of(module_path), seconds, jobs)
     result["product_commit"] = product_commit(module_path)
     (out / "files.jsonl").write_text("".join(json.dumps(r, sort_keys=True) + "\n" for r in records), encoding="utf-8")
-    (out / "result.json").write_text(json.dumps(result, indent=1, sort_keys=True) + "\n", encoding="utf-8")
+    (out / "result.json").write_text(summary.dump(result), encoding="utf-8")
     (out / "families.md").write_text(summary.markdown(result), encoding="utf-8")
     for fam in families:
         (out / f"{fam}.md").write_text(summary.family_markdown(result, fam), encoding="utf-8")

@@ -8,6 +8,7 @@ converted files; `time_ratio` is our total time over the peer's total on the fil
 was timed beside ours in the run (our time is the conversion call in its process; the peer's,
 its commands' wall time, its `via` step included)."""
 
+import json
 import statistics
 
 OUTCOMES = ("converted", "refused", "failed", "crashed", "timeout", "missing")
@@ -90,3 +91,12 @@ def family_markdown(res: dict, family: str) -> str:
                  _fmt(r.get("memory_mb"), 0), (r.get("message") or "").replace("|", "/")[:120]]
         lines.append("| " + " | ".join(str(c) for c in cells) + " |")
     return "\n".join(lines) + "\n"
+
+
+def dump(res: dict) -> str:
+    """The result as JSON text: the summary indented, one line a file (a baseline's diff then
+    names the files that moved)."""
+    head = {k: v for k, v in res.items() if k != "files"}
+    text = json.dumps(head, indent=1, sort_keys=True)[:-2]
+    rows = ",\n".join("  " + json.dumps(r, sort_keys=True, ensure_ascii=False) for r in res.get("files", []))
+    return text + ',\n "files": [\n' + rows + "\n ]\n}\n"
