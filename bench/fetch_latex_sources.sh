@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fetches LaTeX sources written elsewhere for comparing two builds on the LaTeX and TeX math
-# readers (bench/latex_page_changes.py): every .tex file (gzipped ones unpacked) of the
+# Fetches LaTeX sources written elsewhere for the LaTeX rows of bench/markup_bench.py (two
+# builds compared on them is now the scorecard's latex family): every .tex file (gzipped ones unpacked) of the
 # texlive-latex-base, texlive-latex-recommended-doc, texlive-science-doc and
 # texlive-humanities-doc packages, laid flat under DEST/tex/ (about 960 files, 16 MB), each
 # named after its package and path. Nothing here is committed.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fetches real files written elsewhere for the shared layers (table block, HTML reader, XML
-# tree, gzip pass of detection) and lays them out for bench/shared_layers_real.py:
+# tree, gzip pass of detection). Its svg/ folder is the input of bench/svg_page_changes.py;
+# the other folders were the inputs of a bench now folded into the scorecard (their packages
+# are sources of its sqlite, html, xml and hdf5 families):
 #   sqlite/  proj.db of the PROJ data package
 #   html/    SQLite's HTML documentation and LAPACK's generated reference pages
 #   xml/     docbook-xsl's l10n.xml, iso-codes tables, LibreOffice menubar/toolbar files

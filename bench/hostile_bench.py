@@ -332,6 +332,25 @@ def postscript_deep_chain():
         "convert"
 
 
+def postscript_fmap(fmap, subs="", use="10 80 moveto <0041> show"):
+    # A Type 0 font mapping its codes by FMapType; type 6 without a usable SubsVector walked
+    # its string for ever. The FMapType 2 twin ends at once.
+    def make():
+        text = ("%!PS\n16 dict begin /FontType 0 def /FontMatrix [1 0 0 1 0 0] def /FMapType " + str(fmap) +
+                " def " + subs + "/FontName /S def currentdict end /S exch definefont pop\n"
+                "/S findfont 10 scalefont setfont " + use + "\nshowpage\n")
+        return f"fmap{fmap}.ps", text.encode(), "convert"
+    return make
+
+
+def postscript_dict_growth(body):
+    # A dictionary grown by a loop of puts, beside the same loop popping its index (which ends
+    # at the operation budget): the growth is charged as it happens.
+    def make():
+        return "grow.ps", b"%!PS\n/d 1 dict def 0 1 100000000 {" + body + b"} for\n", "convert"
+    return make
+
+
 def dicomdir_record(extra):
     # A DICOMDIR whose one record carries a header the toolkit would read at its declared
     # length: a UV element in the short length form (0x01010101 bytes when read in the long
@@ -428,6 +447,15 @@ def jpeg_recipes():
     return recipes
 
 
+def zero_png(side):
+    """A grey PNG of zeros declaring side x side pixels (tests/raster_image_builder.py): the
+    65535-square one is 4 MB of 4.3 GB of image data."""
+    def make():
+        from raster_image_builder import zero_png as build  # noqa: E402
+        return f"zero{side}.png", build(side), "convert"
+    return make
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -474,6 +502,13 @@ RECIPES = {
     "gv-gz-spaces": gzip_spaces("g.gv.gz", b"digraph G { a -> b; ", b"}"),
     "svgz-spaces": gzip_spaces("s.svgz", b'<svg xmlns="http://www.w3.org/2000/svg">', b"</svg>"),
     "postscript-deep-chain": postscript_deep_chain,
+    "ps-fmap2-show": postscript_fmap(2),
+    "ps-fmap6-show": postscript_fmap(6),
+    "ps-fmap6-width-only": postscript_fmap(6, "/SubsVector <01> def "),
+    "ps-fmap6-stringwidth": postscript_fmap(6, "", "<0041> stringwidth pop pop"),
+    "ps-fmap6-cshow": postscript_fmap(6, "", "10 80 moveto {pop pop pop} <0041> cshow"),
+    "ps-dict-pop": postscript_dict_growth(b"pop"),
+    "ps-dict-put": postscript_dict_growth(b"d exch 1 put"),
     "dicomdir-uv-short": dicomdir_record(b"\x28\x00\x04\x01UV\x08\x00" + b"\x01" * 8),
     "dicomdir-huge-length": dicomdir_record(b"\x11\x00\x10\x00OB\0\0\x00\x00\x00\xf0" + b"\0" * 4),
     "svg-use-rects": svg_use_fan_out('<rect id="l0" width="1" height="1"/>', 6, 10),
@@ -486,6 +521,10 @@ RECIPES = {
     "reverse-text-1e5-png": reverse_long_text(100_000, "png"),
     "reverse-text-1e5-docx": reverse_long_text(100_000, "docx"),
     "gif-huge-screen": gif_small_frame_huge_screen,
+    "png-zero-4286": zero_png(4286),
+    "png-zero-20000": zero_png(20000),
+    "png-zero-30000": zero_png(30000),
+    "png-zero-65535": zero_png(65535),
     "svg-use-texts": svg_use_fan_out('<text id="l0">' + "w" * 10000 + "</text>", 3, 100),
     **jpeg_recipes(),
 }
@@ -493,6 +532,9 @@ RECIPES = {
 
 # Recipes measured against a small twin of the same kind: their time as a ratio to the twin's.
 TWINS = {
+    "png-zero-65535": "png-zero-4286",
+    "png-zero-30000": "png-zero-4286",
+    "png-zero-20000": "png-zero-4286",
     "latex-mark-0x01": "latex-mark-0x02",
     "latex-mark-0x03": "latex-mark-0x02",
     "latex-mark-0x01-doc": "latex-mark-0x05-doc",
@@ -502,6 +544,8 @@ TWINS = {
     "latex-fraction-300000": "latex-fraction-1000",
     **{f"jpeg-scans-1e4-{k}": f"jpeg-six-scans-{k}" for k in ("jpg", "html", "pdf", "odt")},
     "jpeg-scans-1e5-jpg": "jpeg-six-scans-jpg",
+    **{f"ps-fmap6-{k}": "ps-fmap2-show" for k in ("show", "width-only", "stringwidth", "cshow")},
+    "ps-dict-put": "ps-dict-pop",
     **{f"jpeg-cut-{k}": f"jpeg-whole-{k}" for k in ("jpg", "html", "pdf", "odt")},
 }
 

@@ -18,9 +18,9 @@ import shutil
 import statistics
 import subprocess
 import tempfile
+import time
 
 from lanternquill import _native
-from mesh3_real import meshio_read, ours
 
 GEOMETRY = {
     # 0.1: 919,357 elements (a minute of meshing); 0.07: about 2.7 million.
@@ -28,6 +28,22 @@ GEOMETRY = {
     # 0.01: 1,161,512 elements (two minutes of meshing).
     "square": ('SetFactory("OpenCASCADE");\nRectangle(1) = {0,0,0,1,1};\n', "-2", (0.01,)),
 }
+
+
+def ours(f):
+    """Seconds of our whole conversion of one file into a fresh folder."""
+    with tempfile.TemporaryDirectory() as out:
+        started = time.perf_counter()
+        _native._convert_json(str(f), out)
+        return time.perf_counter() - started
+
+
+def meshio_read(f):
+    """Seconds of meshio's read of one file (the peer)."""
+    import meshio
+    started = time.perf_counter()
+    meshio.read(str(f))
+    return time.perf_counter() - started
 
 
 def mesh_files(root, quick):

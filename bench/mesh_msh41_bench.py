@@ -20,7 +20,7 @@ import tempfile
 import meshio
 import numpy as np
 
-from mesh3_real import meshio_read as peer, ours
+from mesh_caps_bench import meshio_read as peer, ours
 
 
 def tetra_cube(n):

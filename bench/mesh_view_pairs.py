@@ -26,6 +26,7 @@ import numpy as np
 from PIL import Image
 
 from mesh_bench import read_stl as stl_triangles
+from scorecard import scores
 
 ROOT = pathlib.Path.home() / ".cache/lanternquill-bench/mesh-views"
 NS = "http://schemas.microsoft.com/3dmanufacturing/core/2015/02"
@@ -97,20 +98,11 @@ def ink(svg, png):
     return box
 
 
-def grow(mask):
-    out = mask.copy()
-    for dy in (-1, 0, 1):
-        for dx in (-1, 0, 1):
-            out |= np.roll(np.roll(mask, dy, 0), dx, 1)
-    return out
-
-
 def agreement(a, b):
+    """The scorecard's ink agreement of two fitted masks; a page missing scores 0."""
     if a is None or b is None:
         return 0.0
-    either = a | b
-    agree = (a & grow(b)) | (b & grow(a))
-    return agree.sum() / max(either.sum(), 1)
+    return scores.agreement(a, b)
 
 
 def main():

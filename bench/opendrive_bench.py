@@ -15,12 +15,56 @@ grid of lines far from the origin, a winding road of alternating arcs).
 import json
 import math
 import pathlib
+import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-sys.path.insert(0, str(pathlib.Path(__file__).parent))
-from map_bench import ROOT, agreement, ours_into  # noqa: E402
+from PIL import Image, ImageChops, ImageFilter
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def ours_into(path, out):
+    """(error text or None, report, output directory) of one in-process conversion."""
+    sys.path.insert(0, str(ROOT / "python"))
+    from lanternquill import _native
+    try:
+        return None, json.loads(_native._convert_json(str(path), str(out))), out
+    except Exception as error:  # noqa: BLE001 - every failure is reported by its message
+        return str(error), None, None
+
+
+def drawn_mask(png_path, size=(400, 400)):
+    """The drawn pixels of a raster, cropped to their box and scaled to `size`."""
+    image = Image.open(png_path).convert("RGBA")
+    background = Image.new("RGBA", image.size, (255, 255, 255, 255))
+    flat = Image.alpha_composite(background, image).convert("L")
+    mask = flat.point(lambda v: 255 if v < 245 else 0)
+    box = mask.getbbox()
+    if box is None:
+        return None
+    return mask.crop(box).resize(size, Image.NEAREST)
+
+
+def iou(a, b):
+    both = ImageChops.multiply(a, b).histogram()[255]
+    either = ImageChops.lighter(a, b).histogram()[255]
+    return round(both / either, 4) if either else None
+
+
+def agreement(ours_svg, peer_svg, tmp):
+    """Intersection over union of the two pages' drawn pixels, exact and within 3 pixels."""
+    masks = []
+    for name, svg in (("ours", ours_svg), ("peer", peer_svg)):
+        png = pathlib.Path(tmp) / f"{name}.png"
+        if subprocess.run(["rsvg-convert", "-w", "1200", str(svg), "-o", str(png)],
+                          capture_output=True).returncode != 0:
+            return None
+        masks.append(drawn_mask(png))
+    if None in masks:
+        return None
+    return {"exact": iou(*masks), "within_3px": iou(*(m.filter(ImageFilter.MaxFilter(7)) for m in masks))}
 
 
 def reference_lines(path):

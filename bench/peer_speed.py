@@ -5,8 +5,8 @@ ours over the peer's; below 1 we are faster. Commands run interleaved, ours then
 five pairs after a warm-up, and the ratio is the median of the pair ratios; the in-process
 time is the median of five conversions.
 
-Used by dxf_bench.py (LibreCAD), fab_bench.py (gerbv) and map_bench.py (ogr2ogr); a peer that
-is not installed is named and skipped.
+Used by dxf_bench.py (LibreCAD) and fab_bench.py (gerbv); a peer that is not installed is
+named and skipped.
 """
 
 import json

@@ -35,6 +35,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from scorecard.scores import lcs_length  # noqa: E402,F401 - the scorecard's ordered word match
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORD = re.compile(r"\w+", re.UNICODE)
 TSPAN = re.compile(r"<tspan[^>]*>([^<]*)</tspan>")
@@ -57,25 +60,6 @@ print(json.dumps(result))
 """
 
 SPREADSHEET_SUFFIXES = (".xlsx", ".xlsm", ".xlsb", ".xls")
-
-
-def lcs_length(a, b):
-    """Length of the longest common subsequence of two word lists (bit-parallel, one big
-    integer per distinct word of `a`)."""
-    if not a or not b:
-        return 0
-    masks = {}
-    for i, w in enumerate(a):
-        masks[w] = masks.get(w, 0) | (1 << i)
-    full = (1 << len(a)) - 1
-    v = full
-    for w in b:
-        m = masks.get(w)
-        if m is None:
-            continue
-        u = v & m
-        v = ((v + u) | (v - u)) & full
-    return len(a) - bin(v).count("1")
 
 
 def our_words(out_dir):

@@ -164,6 +164,18 @@ def word97_styled_seed(w):
                         header="Head\r", footer="\x13 PAGE \x14" "1\x15 of \x13 NUMPAGES \x15\r", lists=lists)
 
 
+def word97_table_seed(w):
+    """A table of two rows (one cell of two paragraphs) between two paragraphs: cell marks and
+    row-end marks with the row's definition, lined and unlined."""
+    styles = [{"name": "Normal", "sti": 0, "chars": w.char_sprms(size=12, font=0)}]
+    paragraphs = [(0, b"", [("Before", b"")]), (0, w.in_table_sprms(), [("a", b"")], "\x07"),
+                  (0, w.in_table_sprms(), [("b1", b"")]), (0, w.in_table_sprms(), [("b2", b"")], "\x07"),
+                  (0, w.table_row_sprms((1440, 2880)), [], "\x07"),
+                  (0, w.in_table_sprms(), [("c", b"")], "\x07"), (0, w.in_table_sprms(), [], "\x07"),
+                  (0, w.table_row_sprms((1440, 2880), lined=False), [], "\x07"), (0, b"", [("After", b"")])]
+    return w.styled_doc(paragraphs, styles, ("Liberation Serif",), per_page=4)
+
+
 def word97_seeds():
     import word97_builder as w
     stream, table = w.complex_doc([("Caf\u00e9 \x13 HYPERLINK x \x14link\x15\rA\x07B\x07\x07\r", True),
@@ -174,6 +186,7 @@ def word97_seeds():
         "shift_jis.doc": w.doc_file(runs=[("\u65e5\u672c\r", True)], codec="cp932", lid=0x0411),
         "section.doc": word97_section_seed(w),
         "styled.doc": word97_styled_seed(w),
+        "table.doc": word97_table_seed(w),
         "style_sheet.bin": w.style_sheet([{"name": "Normal", "sti": 0, "chars": w.char_sprms(size=11)},
                                           {"name": "Loop", "base": 2}, {"name": "Back", "base": 1}]),
         "font_table.bin": w.font_table(["Liberation Serif", "Courier New"]),
@@ -346,6 +359,9 @@ def pdf_document_seeds():
     ]
     flate = list(bodies)
     flate[3] = _stream(zlib.compress(content), b"/Filter /FlateDecode ")
+    # The compressed content cut in half: drawn as far as read, with the damage notice.
+    flate_cut = list(bodies)
+    flate_cut[3] = _stream(zlib.compress(content)[:len(zlib.compress(content)) // 2], b"/Filter /FlateDecode ")
     two_pages = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
@@ -354,10 +370,18 @@ def pdf_document_seeds():
         font,
         b"<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] >>",
     ]
+    import make_pdf_golden  # tests/: the golden pages' builders
+
     return {
+        # The text layer over outlined strings: kerned word pieces, a ligature and an
+        # unmapped code in an embedded Type 1 subset.
+        "text_layer_kerned.pdf": make_pdf_golden.tex_kerned_words(),
+        # CIDs of the four Adobe collections read through their tables.
+        "cid_collections.pdf": make_pdf_golden.cid_collections(),
         "glyph_reuse.pdf": glyph_reuse_pdf(),
         "one_page.pdf": pdf_bytes(bodies),
         "flate.pdf": pdf_bytes(flate),
+        "flate_cut.pdf": pdf_bytes(flate_cut),
         "two_pages.pdf": pdf_bytes(two_pages),
         "broken_xref.pdf": pdf_bytes(bodies, xref_offsets=False),
         "encrypted.pdf": pdf_bytes(bodies, trailer_extra=b"/Encrypt << /Filter /Standard /V 1 /R 2 >> "),
@@ -516,7 +540,27 @@ def xps_seeds():
         ("I/0.tif", tiff),
         ("I/0.icc", b"\0" * 128),
     ]
-    return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries)}
+    # Glyphs in an embedded, obfuscated TrueType font, placed by Indices: outlines and the
+    # text layer over them.
+    from truetype_font_builder import truetype_font  # tests/
+
+    guid = "0C9BEEF4-2A6D-4E1B-9F3C-5D7A8B1E2F30"
+    font = truetype_font({"H": (600, [[(100, 0), (400, 0), (400, 700), (100, 700)]]), "space": (250, [])},
+                         cmap={0x48: "H", 0x20: "space"})
+    key = bytes.fromhex(guid.replace("-", ""))[::-1]
+    font = bytes(b ^ key[i % 16] for i, b in enumerate(font[:32])) + font[32:]
+    glyph_page = (b'<FixedPage Width="816" Height="1056"><Glyphs FontUri="/R/' + guid.encode() + b'.odttf" '
+                  b'FontRenderingEmSize="24" OriginX="20" OriginY="60" UnicodeString="HH H" Indices=",50;(1:1)1,,5,5"'
+                  b' Fill="#000000"/></FixedPage>')
+    glyph_entries = [
+        ("_rels/.rels", _rels((fixed, b"/seq.fdseq", False))),
+        ("seq.fdseq", b'<FixedDocumentSequence><DocumentReference Source="D/doc.fdoc"/></FixedDocumentSequence>'),
+        ("D/doc.fdoc", b'<FixedDocument><PageContent Source="P/1.fpage"/></FixedDocument>'),
+        ("D/P/1.fpage", glyph_page),
+        ("R/" + guid + ".odttf", font),
+    ]
+    return {"package.xps": b"\0" + zip_bytes(entries), "tiff_picture.xps": b"\0" + zip_bytes(tiff_entries),
+            "embedded_glyphs.xps": b"\0" + zip_bytes(glyph_entries)}
 
 
 def _tiff_gray(width, height):
@@ -577,9 +621,27 @@ def epub_seeds():
            b'<itemref idref="missing"/></spine></package>')
     ch1 = b'<html><body><h1>One</h1><p>First <img src="../images/a.png" alt="a"/></p></body></html>'
     ch2 = b'<html><body><h1>Two</h1><p>Second</p><img src="http://x/y.png"/></body></html>'
+    # Spine items by type: a picture page, a PDF through its fallback, a fallback loop, a
+    # picture's bytes declared as a document, and a drawing of a package picture.
+    spine_opf = (b'<package><manifest><item id="c1" href="text/ch1.xhtml" media-type="application/xhtml+xml"/>'
+                 b'<item id="p" href="images/a.png" media-type="image/png"/>'
+                 b'<item id="d" href="x.pdf" media-type="application/pdf" fallback="c3"/>'
+                 b'<item id="g" href="images/a.png" media-type="image/gif" fallback="h"/>'
+                 b'<item id="h" href="images/b.gif" media-type="image/gif" fallback="g"/>'
+                 b'<item id="b" href="images/a.png" media-type="application/xhtml+xml"/>'
+                 b'<item id="c3" href="text/ch3.xhtml" media-type="application/xhtml+xml"/></manifest><spine>'
+                 b'<itemref idref="c1"/><itemref idref="p"/><itemref idref="d"/><itemref idref="g"/>'
+                 b'<itemref idref="b"/></spine></package>')
+    ch3 = (b'<html xmlns:xlink="http://www.w3.org/1999/xlink"><body><p>Three</p><svg width="20" height="10">'
+           b'<image width="20" height="10" xlink:href="../images/a.png"/></svg></body></html>')
     return {"book.epub": zip_bytes([("mimetype", b"application/epub+zip"), ("META-INF/container.xml", container),
                                     ("OEBPS/content.opf", opf), ("OEBPS/text/ch1.xhtml", ch1),
-                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)])}
+                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)]),
+            "spine_types.epub": zip_bytes([("mimetype", b"application/epub+zip"),
+                                           ("META-INF/container.xml", container), ("OEBPS/content.opf", spine_opf),
+                                           ("OEBPS/text/ch1.xhtml", ch1), ("OEBPS/text/ch3.xhtml", ch3),
+                                           ("OEBPS/x.pdf", b"%PDF-1.4\n"), ("OEBPS/images/a.png", png),
+                                           ("OEBPS/images/b.gif", b"GIF89a\x01\x00\x01\x00")])}
 
 
 def mobi_seeds():
@@ -747,7 +809,30 @@ def raster_seeds():
         "card.pgm": b"\7P5 2 2 65535\n" + bytes(8),
         "card.pam": b"\x08P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\0\x80\0\x7f",
         **{"jpeg-" + name: b"\2" + data for name, data in jpeg_variants().items()},
+        # The chunk filter of kept PNG files: metadata before and after the image data, a
+        # text chunk that breaks off; the inflate budget: a header far past it.
+        "metadata.png": b"\0" + png_with_chunks(png(card), [(b"tIME", bytes(7)), (b"tEXt", b"Comment\0hello")],
+                                                 [(b"zTXt", b"Raw\0\0x"), (b"iTXt", b"XML:com.adobe.xmp\0\0\0\0\0x")]),
+        "metadata_cut.png": b"\0" + png_with_chunks(png(card), [(b"eXIf", b"MM\0*")], [])[:-20],
+        "inflate_bomb.png": b"\0" + png_header_only(65535, 65535),
     }
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png_with_chunks(data, before, after):
+    """The PNG file with chunks added after its header and before its end."""
+    header_end = 8 + 25
+    return (data[:header_end] + b"".join(png_chunk(k, d) for k, d in before) + data[header_end:-12]
+            + b"".join(png_chunk(k, d) for k, d in after) + data[-12:])
+
+
+def png_header_only(width, height):
+    """A grey PNG declaring width x height whose image data is a few rows of zeros."""
+    ihdr = png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+    return b"\x89PNG\r\n\x1a\n" + ihdr + png_chunk(b"IDAT", zlib.compress(bytes(width + 1) * 4)) + png_chunk(b"IEND", b"")
 
 
 TARGETS["raster_fuzz"] = raster_seeds

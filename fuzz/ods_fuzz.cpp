@@ -13,7 +13,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto content = lq::odf::walk_ods_content(text, 200000, nullptr);
+  lq::ConvertOptions options;
+  options.max_pages = 8;
+  // The page of the first sheet's master page, the text read as a flat file; rows that need
+  // more pages than the budget are refused before they are copied.
+  const lq::PageGeometry page = lq::odf::ods_page_geometry(text, nullptr, 200000);
+  auto content =
+      lq::odf::walk_ods_content(text, 200000, nullptr, false, lq::odf::OdsPageBudget{page, options.max_pages});
   if (content.ok()) {
     for (const auto& block : content->blocks) {
       if (const auto* table = std::get_if<lq::DocumentBlock::Table>(&block.v)) {
@@ -22,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lq::fuzz::check(cells <= 200000);
       }
     }
-    lq::ConvertOptions options;
-    options.max_pages = 8;
     lq::fuzz::WritingSink sink;
-    // The page of the first sheet's master page, the text read as a flat file.
-    const lq::PageGeometry page = lq::odf::ods_page_geometry(text, nullptr, 200000);
     (void)lq::render_document_blocks(content->blocks, sink, options, page);
     lq::fuzz::check(sink.pages <= options.max_pages);
   }

@@ -76,11 +76,15 @@ void run_formula(std::string_view text) {
 void run_format(std::string_view text) {
   XlsxStyles styles = default_styles();
   styles.number_formats[164] = std::string(text);
-  for (std::string_view value : {"0", "1", "-1234.5678", "45000.75", "60", "1e300", "-0", "0.000001", "2958466"}) {
+  for (std::string_view value : {"0", "1", "-1234.5678", "45000.75", "60", "1e300", "-0", "0.000001", "2958466", "3.25",
+                                 "0.75", "1234567.891", "9.999", "-1e-300"}) {
     (void)format_number(styles, value, 164);
+    (void)number_format_color(styles, value, 164);
     styles.date1904 = !styles.date1904;
   }
   for (std::uint32_t id : {0u, 4u, 14u, 22u, 46u, 47u}) (void)format_number(styles, text, id);
+  (void)format_cell_text(styles, "apple", 164);
+  (void)format_cell_text(styles, text, 44);
 }
 
 }  // namespace

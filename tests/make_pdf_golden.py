@@ -126,10 +126,61 @@ def bold_clip_heading():
     return pdf.build()
 
 
+# A line as pdfTeX sets it: an embedded Type 1 subset, words kerned into pieces within one
+# TJ array ("pac" -27 "k" 28 "age") and word spaces as larger moves, a ligature glyph (its
+# ToUnicode entry gives "fi") and a code that maps to no character. The outlines draw the
+# glyphs; the text layer over them holds the words whole.
+def tex_kerned_words():
+    bar = [0, 500, "hsbw", 50, 0, "rmoveto", 400, "hlineto", 500, "vlineto", -400, "hlineto", "closepath", "endchar"]
+    names = {97: "a", 99: "c", 101: "e", 103: "g", 107: "k", 112: "p", 84: "T", 104: "h", 120: "x", 2: "fi", 3: "box"}
+    glyphs = {name: bar for name in names.values()}
+    program = type1_font("QWERTY+CMR10", glyphs, names)
+    pdf = PdfBuilder()
+    # The lengths of the clear part, the encrypted part and the trailer, which converters to
+    # PostScript ask for to copy the program.
+    clear = program.index(b"eexec") + len(b"eexec\n")
+    trailer = len(program) - program.rindex(b"0" * 64 + b"\n" + b"0" * 64)
+    program_ref = pdf.stream(program, f"/Length1 {clear} /Length2 {len(program) - clear - trailer} /Length3 {trailer}")
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QWERTY+CMR10 /Flags 4 /FontFile {program_ref} 0 R >>")
+    to_unicode = pdf.stream(b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            b"3 beginbfchar <02> <00660069> <61> <0061> <63> <0063> endbfchar\n"
+                            b"1 beginbfrange <65> <78> <0065> endbfrange\n"
+                            b"2 beginbfchar <54> <0054> <70> <0070> endbfchar\n")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+CMR10 /FirstChar 0 /LastChar 255 "
+                   f"/Widths [{' '.join(['500'] * 256)}] /FontDescriptor {descriptor} 0 R /ToUnicode {to_unicode} 0 R >>")
+    pdf.page(b"BT /F1 10 Tf 20 50 Td [(The)-333(pac)-27(k)28(age)-333(\002x)-333(\003)]TJ ET",
+             media_box=(0, 0, 200, 80), resources=f"<< /Font << /F1 {font} 0 R >> >>")
+    return pdf.build()
+
+
+# A CID page as Asian-language reports come: four Type0 fonts of the Adobe collections (CNS1,
+# GB1, Japan1, Korea1), Identity-H, not embedded, without ToUnicode. Each CID reads through
+# its collection's table (pdftotext: "瀀𠎧", "设砷", "猫熱", "홱홴"), never as a code point.
+CID_COLLECTIONS = [("CNS1", "MSung-Light", "2F4A3CB2"), ("GB1", "STSong-Light", "0D210D22"),
+                   ("Japan1", "HeiseiMin-W3", "0CE30CE4"), ("Korea1", "HYSMyeongJo-Medium", "0D210D22")]
+
+
+def cid_collections():
+    pdf = PdfBuilder()
+    fonts, content = [], b""
+    for i, (ordering, base, codes) in enumerate(CID_COLLECTIONS):
+        descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /{base} /Flags 4 >>")
+        cid = pdf.add(f"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /{base} /CIDSystemInfo << /Registry (Adobe) "
+                      f"/Ordering ({ordering}) /Supplement 0 >> /FontDescriptor {descriptor} 0 R >>")
+        font = pdf.add(f"<< /Type /Font /Subtype /Type0 /BaseFont /{base}-Identity-H /Encoding /Identity-H "
+                       f"/DescendantFonts [{cid} 0 R] >>")
+        fonts.append(f"/F{i} {font} 0 R")
+        content += f"BT /F{i} 16 Tf 20 {100 - 25 * i} Td <{codes}> Tj ET ".encode()
+    pdf.page(content, media_box=(0, 0, 160, 120), resources=f"<< /Font << {' '.join(fonts)} >> >>")
+    return pdf.build()
+
+
 CASES = {"paths_and_clips.pdf": paths_and_clips, "rotated_user_unit.pdf": rotated_user_unit}
 CASES["patterns.pdf"] = patterns
 CASES["embedded_subset.pdf"] = embedded_subset
 CASES["bold_clip_heading.pdf"] = bold_clip_heading
+CASES["tex_kerned_words.pdf"] = tex_kerned_words
+CASES["cid_collections.pdf"] = cid_collections
 
 
 def main():

@@ -36,6 +36,27 @@ def png(rows, color_type=2, bit_depth=8, palette=None, trns=None, before_idat=()
     return out + _chunk(b"IDAT", zlib.compress(raw)) + _chunk(b"IEND", b"")
 
 
+def zero_png(side):
+    """An 8-bit grey PNG of side x side pixels, every row of zeros, in one IDAT: a few bytes a
+    megabyte of image data (the zlib stream is made of one flushed block of zeros written
+    again, so that a picture that inflates to gigabytes is built in a moment)."""
+    total = side * (side + 1)  # a filter byte and `side` samples a row, all zero
+    mib = 1 << 20
+    def segment(n):
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        return c.compress(bytes(n)) + c.flush(zlib.Z_FULL_FLUSH)
+    whole, rest = divmod(total, mib)
+    stream = segment(mib) * whole if whole else b""
+    if rest:
+        stream += segment(rest)
+    stream += zlib.compressobj(9, zlib.DEFLATED, -15).flush(zlib.Z_FINISH)
+    # The Adler-32 of n zero bytes: A stays 1, B is n.
+    adler = ((total % 65521) << 16) | 1
+    idat = b"\x78\xda" + stream + struct.pack(">I", adler)
+    ihdr = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", ihdr) + _chunk(b"IDAT", idat) + _chunk(b"IEND", b"")
+
+
 def _lzw_literals(indices, min_code):
     """An LZW stream of literal codes only, with a clear code often enough that the code width
     never grows."""

@@ -39,11 +39,13 @@ class Outline:
     """One outlined string: `get(name)` reads the element's attribute, and "d" the data of all
     its glyphs; `uses` is the number of glyphs placed by reference (0 for a path)."""
 
-    def __init__(self, element, d, uses=0):
+    def __init__(self, element, d, uses=0, text=None):
         self.element = element
         self.d = d
         self.uses = uses
         self.tag = element.tag
+        # What the string reads as: its text-layer node's characters (None without one).
+        self.text = text
 
     def get(self, name, default=None):
         if name == "d":
@@ -55,12 +57,14 @@ def text_outlines(svg, prefix="pdf-text-outline-"):
     """The page's outlined strings in document order (ids starting with `prefix`)."""
     root = ET.fromstring(svg) if isinstance(svg, str) else svg
     defs = {p.get("id"): p.get("d") for d in root.iter(SVG + "defs") for p in d.iter(SVG + "path") if p.get("id")}
+    layers = {t.get("id"): "".join(t.itertext()).strip() for t in root.iter(SVG + "text")
+              if t.get("data-content-kind") == "text-layer"}
     found = []
     for element in root.iter():
         if not (element.get("id") or "").startswith(prefix):
             continue
         if element.tag == SVG + "path":
-            found.append(Outline(element, element.get("d")))
+            found.append(Outline(element, element.get("d"), text=layers.get(element.get("id") + "-t")))
         elif element.tag == SVG + "g":
             pieces, uses = [], 0
             for use in element.findall(SVG + "use"):
@@ -72,5 +76,30 @@ def text_outlines(svg, prefix="pdf-text-outline-"):
                 else:
                     s, e, f = 1, float(use.get("x", "0")), float(use.get("y", "0"))
                 pieces.append(_placed(d, s, e, f))
-            found.append(Outline(element, " ".join(pieces), uses))
+            found.append(Outline(element, " ".join(pieces), uses, layers.get(element.get("id") + "-t")))
     return found
+
+
+def visible_text_nodes(svg):
+    """The page's text elements that paint (not the text layer over glyph outlines)."""
+    root = ET.fromstring(svg) if isinstance(svg, str) else svg
+    return [t for t in root.iter(SVG + "text") if t.get("data-content-kind") != "text-layer"]
+
+
+def layer_texts(svg):
+    """The texts of the page's text layer over glyph outlines, in document order."""
+    root = ET.fromstring(svg) if isinstance(svg, str) else svg
+    return ["".join(t.itertext()).strip() for t in root.iter(SVG + "text") if t.get("data-content-kind") == "text-layer"]
+
+
+def word_recall(expected, found):
+    """The share of the expected words found among `found`, each found word counted once."""
+    have = {}
+    for word in found:
+        have[word] = have.get(word, 0) + 1
+    hits = 0
+    for word in expected:
+        if have.get(word, 0) > 0:
+            have[word] -= 1
+            hits += 1
+    return hits / max(1, len(expected))

@@ -128,6 +128,23 @@ def sprm(code, operand):
     return struct.pack("<H", code) + operand
 
 
+def table_row_sprms(widths_twips, lined=True):
+    """The row-end paragraph's operations: in a table, the row's end, and its definition
+    (the cells' boundaries from 0 and, when `lined`, single lines on every cell's sides)."""
+    edges = [0]
+    for w in widths_twips:
+        edges.append(edges[-1] + w)
+    brc = struct.pack("<BBBB", 4, 1, 1, 0) if lined else b"\0\0\0\0"
+    tcs = b"".join(struct.pack("<HH", 0, w) + brc * 4 for w in widths_twips)
+    operand = struct.pack("<B", len(widths_twips)) + struct.pack(f"<{len(edges)}h", *edges) + tcs
+    return (in_table_sprms() + sprm(0x2417, b"\x01") + struct.pack("<HH", 0xD608, len(operand) + 1) + operand)
+
+
+def in_table_sprms():
+    """A paragraph of a table's cell."""
+    return sprm(0x2416, b"\x01")
+
+
 def char_sprms(size=None, bold=None, italic=None, font=None, color=None, char_style=None, hidden=None):
     """Character operations: size in points, bold and italic toggles (True, False or a raw
     byte), a font index, a colour as (r, g, b), a character style."""
@@ -261,20 +278,24 @@ def papx_page(runs):
 def styled_doc(paragraphs, styles, fonts=("Times New Roman",), default_font=0, per_page=16, header=None,
                footer=None, lists=None):
     """A complex document whose paragraphs carry styles: `paragraphs` is a list of (istd,
-    para grpprl, runs), each run (text, chars grpprl); a paragraph mark ends each. The text
+    para grpprl, runs[, mark]), each run (text, chars grpprl); a paragraph mark ends each
+    (or `mark`: "\x07" ends a table cell or row). The text
     is one 8-bit piece. `header` and `footer` are the texts of the first section's odd
     header and footer stories (field characters allowed), after the main story. Returns the
     whole .doc file. `lists` are the list definitions of list_tables."""
     text = ""
     char_runs = []
     para_runs = []
-    for istd, para, runs in paragraphs:
+    for entry in paragraphs:
+        # A fourth member is the paragraph's mark: "\x07" for a table cell or row end.
+        istd, para, runs = entry[:3]
+        mark = entry[3] if len(entry) > 3 else "\r"
         start = len(text)
         for run_text, chars in runs:
             char_runs.append((TEXT_AT + len(text), TEXT_AT + len(text) + len(run_text), chars))
             text += run_text
         char_runs.append((TEXT_AT + len(text), TEXT_AT + len(text) + 1, b""))
-        text += "\r"
+        text += mark
         para_runs.append((TEXT_AT + start, TEXT_AT + len(text), istd, para))
     main_cps = len(text)
     header_text = (header or "") + (footer or "")

@@ -11,8 +11,11 @@ namespace lq {
 namespace {
 
 // The metric-compatible names written after each standard face, so that a viewer without
-// the named face draws text of the same widths.
-enum class Standard : std::uint8_t { none, times, helvetica, arial, courier };
+// the named face draws text of the same widths: the twins of the standard faces and of the
+// office faces Calibri and Cambria (Carlito, Caladea). An office face with no open twin
+// (`measured`) is followed by the open face of its kind whose widths layout measures it by
+// (Liberation Serif, Sans or Mono), so that a line fits whichever of the two a viewer draws.
+enum class Standard : std::uint8_t { none, times, helvetica, arial, courier, calibri, cambria, measured };
 
 struct KnownFamily {
   std::string_view key;      // lower-case letters and digits only
@@ -27,27 +30,28 @@ constexpr FontKind kMonoKind = FontKind::monospace;
 
 // Sorted by key (checked by a test through the lookups).
 constexpr std::array kKnownFamilies = {
-    KnownFamily{"aptos", "Aptos", kSansKind},
+    KnownFamily{"aptos", "Aptos", kSansKind, Standard::measured},
     KnownFamily{"arial", "Arial", kSansKind, Standard::arial},
-    KnownFamily{"arialblack", "Arial Black", kSansKind},
-    KnownFamily{"arialnarrow", "Arial Narrow", kSansKind},
-    KnownFamily{"arialunicodems", "Arial Unicode MS", kSansKind},
+    KnownFamily{"arialblack", "Arial Black", kSansKind, Standard::measured},
+    KnownFamily{"arialnarrow", "Arial Narrow", kSansKind, Standard::measured},
+    KnownFamily{"arialunicodems", "Arial Unicode MS", kSansKind, Standard::measured},
     KnownFamily{"arimo", "Arimo", kSansKind},
-    KnownFamily{"bookantiqua", "Book Antiqua", kSerifKind},
-    KnownFamily{"bookmanoldstyle", "Bookman Old Style", kSerifKind},
-    KnownFamily{"calibri", "Calibri", kSansKind},
-    KnownFamily{"calibrilight", "Calibri Light", kSansKind},
-    KnownFamily{"cambria", "Cambria", kSerifKind},
-    KnownFamily{"cambriamath", "Cambria Math", kSerifKind},
-    KnownFamily{"candara", "Candara", kSansKind},
-    KnownFamily{"carlito", "Carlito", kSansKind},
-    KnownFamily{"century", "Century", kSerifKind},
-    KnownFamily{"centurygothic", "Century Gothic", kSansKind},
-    KnownFamily{"centuryschoolbook", "Century Schoolbook", kSerifKind},
+    KnownFamily{"bookantiqua", "Book Antiqua", kSerifKind, Standard::measured},
+    KnownFamily{"bookmanoldstyle", "Bookman Old Style", kSerifKind, Standard::measured},
+    KnownFamily{"caladea", "Caladea", kSerifKind, Standard::cambria},
+    KnownFamily{"calibri", "Calibri", kSansKind, Standard::calibri},
+    KnownFamily{"calibrilight", "Calibri Light", kSansKind, Standard::calibri},
+    KnownFamily{"cambria", "Cambria", kSerifKind, Standard::cambria},
+    KnownFamily{"cambriamath", "Cambria Math", kSerifKind, Standard::measured},
+    KnownFamily{"candara", "Candara", kSansKind, Standard::measured},
+    KnownFamily{"carlito", "Carlito", kSansKind, Standard::calibri},
+    KnownFamily{"century", "Century", kSerifKind, Standard::measured},
+    KnownFamily{"centurygothic", "Century Gothic", kSansKind, Standard::measured},
+    KnownFamily{"centuryschoolbook", "Century Schoolbook", kSerifKind, Standard::measured},
     KnownFamily{"charter", "Charter", kSerifKind},
-    KnownFamily{"consolas", "Consolas", kMonoKind},
-    KnownFamily{"constantia", "Constantia", kSerifKind},
-    KnownFamily{"corbel", "Corbel", kSansKind},
+    KnownFamily{"consolas", "Consolas", kMonoKind, Standard::measured},
+    KnownFamily{"constantia", "Constantia", kSerifKind, Standard::measured},
+    KnownFamily{"corbel", "Corbel", kSansKind, Standard::measured},
     KnownFamily{"courier", "Courier", kMonoKind, Standard::courier},
     KnownFamily{"couriernew", "Courier New", kMonoKind, Standard::courier},
     KnownFamily{"cousine", "Cousine", kMonoKind},
@@ -55,15 +59,15 @@ constexpr std::array kKnownFamilies = {
     KnownFamily{"dejavusanscondensed", "DejaVu Sans Condensed", kSansKind},
     KnownFamily{"dejavusansmono", "DejaVu Sans Mono", kMonoKind},
     KnownFamily{"dejavuserif", "DejaVu Serif", kSerifKind},
-    KnownFamily{"franklingothic", "Franklin Gothic", kSansKind},
-    KnownFamily{"franklingothicbook", "Franklin Gothic Book", kSansKind},
-    KnownFamily{"franklingothicmedium", "Franklin Gothic Medium", kSansKind},
+    KnownFamily{"franklingothic", "Franklin Gothic", kSansKind, Standard::measured},
+    KnownFamily{"franklingothicbook", "Franklin Gothic Book", kSansKind, Standard::measured},
+    KnownFamily{"franklingothicmedium", "Franklin Gothic Medium", kSansKind, Standard::measured},
     KnownFamily{"frutiger", "Frutiger", kSansKind},
     KnownFamily{"futura", "Futura", kSansKind},
-    KnownFamily{"garamond", "Garamond", kSerifKind},
-    KnownFamily{"georgia", "Georgia", kSerifKind},
-    KnownFamily{"gillsans", "Gill Sans", kSansKind},
-    KnownFamily{"gillsansmt", "Gill Sans MT", kSansKind},
+    KnownFamily{"garamond", "Garamond", kSerifKind, Standard::measured},
+    KnownFamily{"georgia", "Georgia", kSerifKind, Standard::measured},
+    KnownFamily{"gillsans", "Gill Sans", kSansKind, Standard::measured},
+    KnownFamily{"gillsansmt", "Gill Sans MT", kSansKind, Standard::measured},
     KnownFamily{"helvetica", "Helvetica", kSansKind, Standard::helvetica},
     KnownFamily{"helveticaneue", "Helvetica Neue", kSansKind},
     KnownFamily{"impact", "Impact", kSansKind},
@@ -72,13 +76,13 @@ constexpr std::array kKnownFamilies = {
     KnownFamily{"liberationmono", "Liberation Mono", kMonoKind, Standard::courier},
     KnownFamily{"liberationsans", "Liberation Sans", kSansKind, Standard::arial},
     KnownFamily{"liberationserif", "Liberation Serif", kSerifKind, Standard::times},
-    KnownFamily{"lucidabright", "Lucida Bright", kSerifKind},
-    KnownFamily{"lucidaconsole", "Lucida Console", kMonoKind},
-    KnownFamily{"lucidagrande", "Lucida Grande", kSansKind},
-    KnownFamily{"lucidasans", "Lucida Sans", kSansKind},
-    KnownFamily{"lucidasansunicode", "Lucida Sans Unicode", kSansKind},
-    KnownFamily{"meiryo", "Meiryo", kSansKind},
-    KnownFamily{"meiryoui", "Meiryo UI", kSansKind},
+    KnownFamily{"lucidabright", "Lucida Bright", kSerifKind, Standard::measured},
+    KnownFamily{"lucidaconsole", "Lucida Console", kMonoKind, Standard::measured},
+    KnownFamily{"lucidagrande", "Lucida Grande", kSansKind, Standard::measured},
+    KnownFamily{"lucidasans", "Lucida Sans", kSansKind, Standard::measured},
+    KnownFamily{"lucidasansunicode", "Lucida Sans Unicode", kSansKind, Standard::measured},
+    KnownFamily{"meiryo", "Meiryo", kSansKind, Standard::measured},
+    KnownFamily{"meiryoui", "Meiryo UI", kSansKind, Standard::measured},
     KnownFamily{"menlo", "Menlo", kMonoKind},
     KnownFamily{"minionpro", "Minion Pro", kSerifKind},
     KnownFamily{"monaco", "Monaco", kMonoKind},
@@ -89,23 +93,23 @@ constexpr std::array kKnownFamilies = {
     KnownFamily{"nimbussans", "Nimbus Sans", kSansKind},
     KnownFamily{"opensans", "Open Sans", kSansKind},
     KnownFamily{"palatino", "Palatino", kSerifKind},
-    KnownFamily{"palatinolinotype", "Palatino Linotype", kSerifKind},
+    KnownFamily{"palatinolinotype", "Palatino Linotype", kSerifKind, Standard::measured},
     KnownFamily{"roboto", "Roboto", kSansKind},
     KnownFamily{"robotomono", "Roboto Mono", kMonoKind},
-    KnownFamily{"segoeui", "Segoe UI", kSansKind},
+    KnownFamily{"segoeui", "Segoe UI", kSansKind, Standard::measured},
     KnownFamily{"sourcecodepro", "Source Code Pro", kMonoKind},
     KnownFamily{"sourcesanspro", "Source Sans Pro", kSansKind},
     KnownFamily{"sourceserifpro", "Source Serif Pro", kSerifKind},
-    KnownFamily{"tahoma", "Tahoma", kSansKind},
+    KnownFamily{"tahoma", "Tahoma", kSansKind, Standard::measured},
     KnownFamily{"times", "Times", kSerifKind, Standard::times},
     KnownFamily{"timesnewroman", "Times New Roman", kSerifKind, Standard::times},
     KnownFamily{"timesroman", "Times", kSerifKind, Standard::times},
-    KnownFamily{"trebuchetms", "Trebuchet MS", kSansKind},
+    KnownFamily{"trebuchetms", "Trebuchet MS", kSansKind, Standard::measured},
     KnownFamily{"ubuntu", "Ubuntu", kSansKind},
     KnownFamily{"ubuntumono", "Ubuntu Mono", kMonoKind},
     KnownFamily{"univers", "Univers", kSansKind},
     KnownFamily{"utopia", "Utopia", kSerifKind},
-    KnownFamily{"verdana", "Verdana", kSansKind},
+    KnownFamily{"verdana", "Verdana", kSansKind, Standard::measured},
 };
 
 static_assert(std::is_sorted(kKnownFamilies.begin(), kKnownFamilies.end(),
@@ -303,6 +307,11 @@ std::string css_font_family_list(std::string_view family, std::optional<FontKind
     case Standard::helvetica:
     case Standard::arial: add_others({"Arial", "Helvetica", "'Liberation Sans'"}); break;
     case Standard::courier: add_others({"'Courier New'", "Courier", "'Liberation Mono'"}); break;
+    case Standard::calibri: add_others({"Calibri", "Carlito"}); break;
+    case Standard::cambria: add_others({"Cambria", "Caladea"}); break;
+    case Standard::measured:
+      add(kind == kMonoKind ? "'Liberation Mono'" : kind == kSerifKind ? "'Liberation Serif'" : "'Liberation Sans'");
+      break;
     case Standard::none: break;
   }
   add(generic_family_name(kind));

@@ -13,4 +13,9 @@ bool is_unicode_alphabetic(char32_t c) {
   return locale && iswalpha_l(static_cast<wint_t>(c), locale) != 0;
 }
 
+bool breaks_after_hyphen(char32_t before, char32_t after) {
+  const bool digit = before >= U'0' && before <= U'9';
+  return (digit || is_unicode_alphabetic(before)) && is_unicode_alphabetic(after);
+}
+
 }  // namespace lq

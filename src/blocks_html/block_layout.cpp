@@ -502,8 +502,24 @@ void BlockLayout::add_drawing(std::string_view prefix, const Page& drawing, doub
         [&](auto& n) {
           if (!n.id.empty()) n.id = own + n.id;
           n.clip_id = renamed(n.clip_id);
+          if (!n.meta.mask_id.empty()) n.meta.mask_id = own + n.meta.mask_id;
         },
         node.v);
+  }
+  // The drawing's masks, renamed as its nodes are; their nodes are drawn in the space of the
+  // node each masks, so they stand as the drawing wrote them.
+  for (const Mask& mask : drawing.masks) {
+    Mask copy = mask;
+    copy.id = own + mask.id;
+    for (Node& node : copy.nodes) {
+      std::visit(
+          [&](auto& n) {
+            if (!n.id.empty()) n.id = own + n.id;
+            n.clip_id = renamed(n.clip_id);
+          },
+          node.v);
+    }
+    page_.masks.push_back(std::move(copy));
   }
   for (const ClipPath& clip : drawing.clips) {
     ClipPath copy = clip;

@@ -205,18 +205,6 @@ Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& bl
   return {};
 }
 
-// Each picture a document shows is written out again, however often it names the same
-// file: past the document's budget the picture's place is kept by a placeholder.
-void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h) {
-  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
-    layout.add_box("document_image_placeholder", x, top, w, h, "#F2F2F2", "#BFBFBF", 0.75);
-    layout.add_notice(std::string(kPictureBudgetNotice));
-  } else {
-    layout.picture_bytes += block.href.size();
-    layout.add_image("document_image", block, x, top, w, h);
-  }
-}
-
 // A picture text flows round: drawn where its float puts it (on the next page when it does
 // not fit below the current position), and the room beside it kept for the text after it.
 Status layout_floating_image(BlockLayout& layout, const DocumentBlock::Image& block, double w, double h) {
@@ -278,8 +266,9 @@ Status layout_drawing(BlockLayout& layout, const DocumentBlock::Drawing& block) 
   const PageGeometry& page = layout.geometry();
   const Page& drawing = *block.page;
   if (!(drawing.width > 0) || !(drawing.height > 0)) return {};
-  const double wide = block.width_share > 0 ? block.width_share * page.content_width() / drawing.width
-                                            : std::min(page.content_width() / drawing.width, 1.0);
+  double wide = block.width_share > 0 ? block.width_share * page.content_width() / drawing.width
+                                      : std::min(page.content_width() / drawing.width, 1.0);
+  if (block.line_height) wide = std::min(kParagraphLineHeight / drawing.height, page.content_width() / drawing.width);
   const double scale = std::min(wide, (page.content_bottom() - page.top) / drawing.height);
   const double h = drawing.height * scale;
   if (layout.y > page.top && layout.y + h > page.content_bottom()) {
@@ -287,7 +276,7 @@ Status layout_drawing(BlockLayout& layout, const DocumentBlock::Drawing& block) 
     LQ_TRY(layout.break_page());
   }
   layout.add_drawing("svg", drawing, page.left, layout.y, scale);
-  layout.y += h + kImageSpaceAfter;
+  layout.y += h + (block.line_height ? kListSpaceAfter : kImageSpaceAfter);
   return {};
 }
 
@@ -410,7 +399,22 @@ Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& optio
 }
 
 }  // namespace
+
+// Each picture a document shows is written out again, however often it names the same
+// file: past the document's budget the picture's place is kept by a placeholder.
+void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h) {
+  if (block.href.size() > kMaxDocumentPictureBytes - std::min(layout.picture_bytes, kMaxDocumentPictureBytes)) {
+    layout.add_box("document_image_placeholder", x, top, w, h, "#F2F2F2", "#BFBFBF", 0.75);
+    layout.add_notice(std::string(kPictureBudgetNotice));
+  } else {
+    layout.picture_bytes += block.href.size();
+    layout.add_image("document_image", block, x, top, w, h);
+  }
+}
+
 }  // namespace html
+
+ConvertError layout_page_limit_error() { return ConvertError::limit(std::string(html::kPagesExceeded)); }
 
 bool is_layout_page_limit(const ConvertError& error) {
   return error.kind == ErrorKind::LimitExceeded &&

@@ -295,12 +295,27 @@ struct CellLook {
   std::optional<std::string> background;
   StyledRun type;  // the family, size, weight, slant and colour of the cell's text (its text unused)
 };
+// A picture a cell holds, drawn at the top of the cell above its text, in the size the
+// document gives (made smaller to fit the column), else its pixel size.
+struct CellPicture {
+  std::size_t row = 0;  // 0: the header row; r + 1: data row r
+  std::size_t column = 0;
+  SharedText href;  // a data URI
+  std::string alt;
+  std::uint32_t width = 0;  // pixels
+  std::uint32_t height = 0;
+  double shown_width = 0;  // points; 0 for the pixel size
+  double shown_height = 0;
+  std::uint16_t orientation = 1;
+};
 struct TableLook {
   std::vector<CellLook> looks;
   std::vector<std::uint32_t> header;
   std::vector<std::vector<std::uint32_t>> rows;
   // Points; when there are fewer widths than columns, the columns share the text width evenly.
   std::vector<double> column_widths;
+  // In the order of their rows and columns.
+  std::vector<CellPicture> pictures;
 };
 
 struct DocumentBlock {
@@ -380,6 +395,9 @@ struct DocumentBlock {
   struct Drawing {
     std::shared_ptr<const Page> page;  // never null
     double width_share = 0;            // in (0, 1]; 0: none
+    // A root of no size but a viewBox stands at the height of a line of text instead, its
+    // width following (an icon in the text).
+    bool line_height = false;
   };
   // A display formula, drawn by the TeX math layout centred on a block of its own (made
   // smaller, never larger, when it is wider than the text or taller than a page).
@@ -482,6 +500,21 @@ ConvertError listing_pages_error(ConvertError error, const ConvertOptions& optio
 // the layout ("HTML pagination exceeded maximum pages"); the conversion driver, which knows
 // the format converted, words it again naming that format and the option.
 bool is_layout_page_limit(const ConvertError& error);
+// That refusal, for a reader that knows from an estimate, before anything is laid out, that
+// its blocks need more pages than max_pages allows.
+ConvertError layout_page_limit_error();
+
+// The least room a row of a wrapped table (a Table block with wrap_cells) takes on the
+// pages: at least `row_height` tall, every line past its first adding at least `line_step`,
+// and a line of the row (all its columns, in every band) holding at most `line_chars`
+// characters, the type set as small as the layout ever sets it. A reader bounds the pages
+// of a large table from these before building it.
+struct WrappedRowBounds {
+  double row_height = 0;
+  double line_step = 0;
+  double line_chars = 0;
+};
+WrappedRowBounds wrapped_table_row_bounds(const PageGeometry& page);
 
 // An empty page of source format "html-page" holding only its white background (A4
 // unless a geometry is given).
@@ -573,5 +606,25 @@ Result<std::optional<std::string>> find_html_base_href(std::string_view text, st
 
 // html_to_blocks for the HTML outputs of notebook cells: no images, warnings dropped.
 Result<std::vector<DocumentBlock>> notebook_html_to_blocks(std::string_view text, std::uint64_t max_events);
+
+// A table of a word-processing document read row by row (RTF, Word 97): each cell's text
+// and which of its sides have a line (bit 0 top, 1 right, 2 bottom, 3 left), the columns'
+// widths in points (the first row's), and the type and side padding of its text. The first
+// row stands as the table's header row, drawn as the others are.
+struct OfficeTableRows {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::vector<std::uint8_t>> sides;
+  std::vector<double> column_widths;
+  StyledRun type;
+  double padding = 5.4;
+  // The room above and below a cell's text: its padding and its paragraphs' spacing.
+  double padding_top = 0;
+  double padding_bottom = 0;
+  double border_width = 0.5;
+};
+
+// The styled table block of such a table: cells in their columns, rows under each other,
+// lines where the cells have them. `table.rows` must not be empty.
+DocumentBlock office_table_block(OfficeTableRows table);
 
 }  // namespace lq

@@ -14,6 +14,7 @@
 #include "base/text_numbers.hpp"
 #include "blocks_html/internal.hpp"
 #include "math/mathml_formula.hpp"
+#include "svg/color/svg_color.hpp"
 #include "svg/svg_entries.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
@@ -25,6 +26,9 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
 // What a shape or text holds beside its own strings, as the drawing budget counts it.
 constexpr std::uint64_t kNodeOverhead = sizeof(Node);
+// The size of a replaced element that has none of its own, in CSS pixels.
+constexpr double kDefaultReplacedWidth = 300;
+constexpr double kDefaultReplacedHeight = 150;
 
 // The bytes a drawing's nodes hold: their outlines, texts and pictures and a node's size
 // each.
@@ -128,6 +132,33 @@ bool is_display_block(const xml::XmlTag& tag) {
          (mode && equals_ascii_ci(trim_ascii_white_space(*mode), "display"));
 }
 
+// Whether a drawing's own markup draws nothing but what it uses: `<use>` elements, no shape,
+// text or picture of its own.
+bool is_lone_use(std::string_view inner) {
+  if (inner.find("<use") == std::string_view::npos) return false;
+  for (const std::string_view shape :
+       {"<path", "<rect", "<circle", "<ellipse", "<line", "<poly", "<text", "<image", "<svg", "<foreignObject"}) {
+    if (inner.find(shape) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Whether a drawing's root is hidden: display none by its attribute, its style or a rule of
+// the page's style sheets, or the hidden attribute. A hidden drawing takes no room.
+bool is_hidden_root(const xml::XmlTag& tag, const SvgStyleSheet& sheet) {
+  if (html_attr_value(tag, "hidden")) return true;
+  if (const std::optional<std::string> display = html_attr_value(tag, "display")) {
+    if (parse_svg_display_none(*display).value_or(false)) return true;
+  }
+  if (const std::optional<std::string> style = html_attr_value(tag, "style")) {
+    if (const std::optional<bool> none = parse_svg_style(*style).display_none) return *none;
+  }
+  if (sheet.empty() || !sheet.has_display()) return false;
+  const SvgStyle ruled = sheet.style_for("svg", html_attr_value(tag, "id").value_or(std::string()),
+                                         html_attr_value(tag, "class").value_or(std::string()));
+  return ruled.display_none.value_or(false);
+}
+
 }  // namespace
 
 bool HtmlReaderState::take_inline_markup(const xml::XmlEvent& event) {
@@ -178,15 +209,49 @@ void HtmlReaderState::begin_inline_markup(InlineMarkup::Kind kind, const xml::Xm
     markup.declares_xlink = markup.declares_xlink || item->attr.key == "xmlns:xlink";
   }
   markup.width_share = width_share(event.tag);
+  markup.hidden = is_hidden_root(event.tag, page_sheet_);
+  markup.sized = html_attr_value(event.tag, "width").has_value() || html_attr_value(event.tag, "height").has_value();
+  markup.has_view_box = html_attr_value(event.tag, "viewBox").has_value();
   const std::size_t colon = event.tag.name.rfind(':');
   if (colon != std::string_view::npos) markup.prefix = std::string(event.tag.name.substr(0, colon + 1));
   append_svg_tag(markup.svg, event, markup.prefix);
   markup.root_name_end = 1 + event.tag.name.size() - markup.prefix.size();
+  markup.root_tag_end = markup.svg.size();
+}
+
+// The tag with the value of its href (or xlink:href) attribute written as `value`: the
+// attribute's bytes as read stand between the quotes in the tag's raw text.
+std::string with_href(const xml::XmlEvent& event, std::string_view value) {
+  xml::XmlAttrIter it = event.tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok() || local_name(item->attr.key) != "href") continue;
+    const std::string_view raw = event.raw;
+    const std::string_view old = item->attr.raw_value;
+    if (old.data() < raw.data() || old.data() + old.size() > raw.data() + raw.size()) break;
+    const auto at = static_cast<std::size_t>(old.data() - raw.data());
+    return std::string(raw.substr(0, at)) + std::string(value) + std::string(raw.substr(at + old.size()));
+  }
+  return std::string(event.raw);
 }
 
 void HtmlReaderState::add_svg_event(const xml::XmlEvent& event) {
   if (event.kind == xml::XmlEventKind::Reference) {
     append_svg_reference(inline_markup_->svg, event);
+  } else if ((event.kind == xml::XmlEventKind::Start || event.kind == xml::XmlEventKind::Empty) &&
+             local_name(event.tag.name) == "image") {
+    // A picture of the document's own (a package resource, a mail's cid: part) is drawn as
+    // an <img> of the page is; only a reference that leaves the document stays external.
+    const std::optional<std::string> href = html_attr_value(event.tag, "href");
+    const auto* found = href ? find_image(*href) : nullptr;
+    if (found != nullptr && (!charge_images_ || charge_embedded_image(found->second, budget_, warnings_))) {
+      used_image_keys_.insert(found->first);
+      xml::XmlEvent rewritten = event;
+      const std::string tag = with_href(event, found->second.data_uri.str());
+      rewritten.raw = tag;
+      append_svg_tag(inline_markup_->svg, rewritten, inline_markup_->prefix);
+    } else {
+      append_svg_tag(inline_markup_->svg, event, inline_markup_->prefix);
+    }
   } else if (event.kind == xml::XmlEventKind::Start || event.kind == xml::XmlEventKind::Empty ||
              event.kind == xml::XmlEventKind::End) {
     append_svg_tag(inline_markup_->svg, event, inline_markup_->prefix);
@@ -265,6 +330,18 @@ void HtmlReaderState::finish_svg() {
     return;
   }
   ++drawings_;
+  // Ids resolve across the page's drawings: the definitions this one uses from earlier ones
+  // are read with it (after its own, so that its own ids come first), and its own are kept
+  // for later ones.
+  const std::string inner(inline_svg_inner(markup.svg, markup.root_tag_end));
+  if (std::string shared = shared_defs_.missing_definitions(markup.svg); !shared.empty()) {
+    const std::size_t close = markup.svg.rfind("</");
+    if (close != std::string::npos && close >= markup.root_tag_end) {
+      markup.svg.insert(close, "<defs>" + shared + "</defs>");
+    }
+  }
+  shared_defs_.keep(inner);
+  if (markup.hidden) return;
   // An SVG in HTML is in the SVG namespace whether it says so or not, and so are the
   // xlink attributes; the document the SVG reader is given says so.
   std::string declarations;
@@ -296,11 +373,39 @@ void HtmlReaderState::finish_svg() {
     return;
   }
   drawing_bytes_ += bytes;
-  place_drawing(std::move(drawing).value(), markup.width_share);
+  // A drawing whose root gives no size is a replaced element of no intrinsic size: with a
+  // viewBox it stands at the height of a line, its width following the box's ratio; without
+  // one, at the default 300 by 150 of such an element (what lies outside is clipped away).
+  // A drawing of a lone `<use>` of an icon (a sprite's symbol) is that icon, whose box is
+  // the one it stands at.
+  bool line_height = false;
+  if (!markup.sized && markup.width_share == 0) {
+    const std::optional<std::array<double, 4>> icon =
+        markup.has_view_box || !is_lone_use(inner) ? std::nullopt : shared_defs_.used_view_box(inner);
+    if (markup.has_view_box) {
+      // In a line of text it is an icon; standing on its own it fills its block's width
+      // (within the page) as a browser draws a picture of no size but a ratio.
+      line_height = in_text_line();
+    } else if (icon && (*icon)[0] == 0 && (*icon)[1] == 0) {
+      line_height = true;
+      drawing->width = (*icon)[2];
+      drawing->height = (*icon)[3];
+    } else {
+      drawing->width = kDefaultReplacedWidth;
+      drawing->height = kDefaultReplacedHeight;
+    }
+  }
+  place_drawing(std::move(drawing).value(), markup.width_share, line_height);
 }
 
-void HtmlReaderState::place_drawing(Page drawing, double width_share) {
+bool HtmlReaderState::in_text_line() const {
+  return open_list_items_ > 0 || open_phrases_ > 0 || !trim_unicode_white_space(paragraph_text_).empty();
+}
+
+void HtmlReaderState::place_drawing(Page drawing, double width_share, bool line_height) {
   for (const std::string& warning : drawing.warnings) add_notice(warning);
+  // What draws nothing takes no room.
+  if (drawing.nodes.empty()) return;
   if (in_cell()) {
     const std::string text = drawing_text(drawing);
     if (!text.empty()) {
@@ -318,8 +423,8 @@ void HtmlReaderState::place_drawing(Page drawing, double width_share) {
   drawing.embedded_source.reset();
   drawing.warnings.clear();
   drawing.warning_index.clear();
-  blocks_.push_back(
-      DocumentBlock{DocumentBlock::Drawing{std::make_shared<const Page>(std::move(drawing)), width_share}});
+  blocks_.push_back(DocumentBlock{
+      DocumentBlock::Drawing{std::make_shared<const Page>(std::move(drawing)), width_share, line_height}});
 }
 
 }  // namespace lq::html

@@ -22,6 +22,20 @@ bool is_skipped_element(std::string_view name) {
   return name == "head" || name == "style" || name == "script" || name == "noscript" || name == "template";
 }
 
+// The elements a document's head holds; any other start tag there begins the body.
+bool is_head_content(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"base",   "basefont", "bgsound", "link",     "meta",    "noframes",
+                                                "script", "style",    "title",   "template", "noscript"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// Elements of phrasing content that hold icons in a line of text.
+bool is_phrase_element(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"a",     "abbr", "b",     "button", "code",   "em",  "i",
+                                                "label", "mark", "small", "span",   "strong", "sub", "sup"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
 bool is_flushing_start(std::string_view n) {
   static constexpr std::string_view kNames[] = {
       "p",          "div", "nav", "pre", "main", "aside", "figure", "footer", "header", "article", "section",
@@ -62,10 +76,21 @@ Result<xml::XmlEvent> HtmlEventReader::next() {
 
 Status HtmlReaderState::on_start(const xml::XmlTag& tag) {
   const std::string_view name = local_name(tag.name);
+  // A head that is never closed ends where an element that belongs in the body begins (the
+  // body itself or its content), as the HTML parsing algorithm implies its end tag.
+  if (in_head_ && skip_depth_ == 1 && !is_head_content(name)) {
+    skip_depth_ = 0;
+    in_head_ = false;
+  }
+  if (name == "head" && skip_depth_ == 0) in_head_ = true;
+  if (name == "style") in_style_ = true;
   if (is_skipped_element(name)) ++skip_depth_;
   OpenKind kind = OpenKind::NotListed;
   if (!is_void_element(tag.name)) {
-    kind = name == "li" ? OpenKind::ListItem : name == "pre" ? OpenKind::Pre : OpenKind::Other;
+    kind = name == "li"              ? OpenKind::ListItem
+           : name == "pre"           ? OpenKind::Pre
+           : is_phrase_element(name) ? OpenKind::Phrase
+                                     : OpenKind::Other;
   }
   if (skip_depth_ == 0) LQ_TRY(start_action(name, tag));
   // The open-element record changes whatever the skipping state, so the nested tags of a
@@ -73,6 +98,7 @@ Status HtmlReaderState::on_start(const xml::XmlTag& tag) {
   open_.push_back(kind);
   if (kind == OpenKind::ListItem) ++open_list_items_;
   if (kind == OpenKind::Pre) ++open_pre_;
+  if (kind == OpenKind::Phrase) ++open_phrases_;
   return {};
 }
 
@@ -160,6 +186,16 @@ void HtmlReaderState::line_break() { (in_cell() ? cell_text_ : paragraph_text_).
 Status HtmlReaderState::on_end(std::string_view raw_name) {
   const std::string_view name = local_name(raw_name);
   if (is_skipped_element(name) && skip_depth_ > 0) --skip_depth_;
+  if (name == "head") in_head_ = false;
+  if (name == "style" && in_style_) {
+    // The sheet's rules are read for the drawings they hide.
+    if (css_.size() <= kMaxPageCssBytes - std::min(page_css_bytes_, kMaxPageCssBytes)) {
+      page_css_bytes_ += css_.size();
+      page_sheet_.add_css(css_);
+    }
+    css_.clear();
+    in_style_ = false;
+  }
   if (skip_depth_ == 0) LQ_TRY(end_action(name));
   // The parser has checked that the end tag closes the innermost open element, so its
   // record is the last one; a void-named element was never listed and removes nothing.
@@ -168,6 +204,7 @@ Status HtmlReaderState::on_end(std::string_view raw_name) {
     open_.pop_back();
     if (kind == OpenKind::ListItem) --open_list_items_;
     if (kind == OpenKind::Pre) --open_pre_;
+    if (kind == OpenKind::Phrase) --open_phrases_;
   }
   return {};
 }
@@ -230,6 +267,7 @@ std::string* HtmlReaderState::text_target() {
 }
 
 void HtmlReaderState::on_text(std::string_view text) {
+  if (in_style_ && css_.size() + text.size() <= kMaxPageCssBytes) css_.append(text);
   if (skip_depth_ != 0) return;
   std::string* target = text_target();
   if (!target) return;
@@ -242,6 +280,7 @@ void HtmlReaderState::on_text(std::string_view text) {
 }
 
 void HtmlReaderState::on_cdata(std::string_view text) {
+  if (in_style_ && css_.size() + text.size() <= kMaxPageCssBytes) css_.append(text);
   if (skip_depth_ != 0) return;
   if (std::string* target = text_target()) target->append(text);
 }

@@ -27,8 +27,16 @@ Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent e, reader.next());
     if (e.kind == xml::XmlEventKind::Eof) return scan;
     // No skipping here: images inside scripts, templates and the like are listed too.
-    if (!e.is_tag() || !is_tag_named(e.tag, "img")) continue;
-    std::optional<std::pair<std::string, bool>> picked = html::pick_image_source(e.tag);
+    if (!e.is_tag()) continue;
+    std::optional<std::pair<std::string, bool>> picked;
+    if (is_tag_named(e.tag, "img")) {
+      picked = html::pick_image_source(e.tag);
+    } else if (is_tag_named(e.tag, "image")) {
+      // An inline drawing's picture (href or xlink:href) is drawn as an <img> of the page is.
+      if (std::optional<std::string> href = html::html_attr_value(e.tag, "href"); href && !href->starts_with('#')) {
+        picked.emplace(std::move(*href), false);
+      }
+    }
     if (!picked || trim_unicode_white_space(picked->first).empty()) continue;
     if (scan.sources.size() < max_sources) {
       scan.sources.push_back(std::move(picked->first));

@@ -15,9 +15,11 @@
 
 #include "base/ascii.hpp"
 #include "blocks_html/document_blocks.hpp"
+#include "blocks_html/inline_svg_defs.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
+#include "svg/reader/svg_sheet.hpp"
 #include "xml/xml_attributes.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml/xml_tree.hpp"
@@ -148,7 +150,7 @@ class BlockLayout {
   PageSink& sink_;
   std::uint64_t max_pages_;
   PageGeometry geometry_;
-  double base_left_ = 0;  // the left edge outside every quote
+  double base_left_ = 0;    // the left edge outside every quote
   std::string background_;  // the outline of every page's background
   std::uint8_t quote_depth_ = 0;
   std::uint64_t page_no_ = 1;
@@ -177,6 +179,9 @@ inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded max
 // limit is tested at every page the table starts, and columns that do not fit side by side
 // at their longest words go on in bands of their own.
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
+// A document's picture at the given place and size, or its placeholder past the document's
+// budget of picture bytes (block_renderer.cpp).
+void draw_image(BlockLayout& layout, const DocumentBlock::Image& block, double x, double top, double w, double h);
 // A table drawn as its document styles its cells (styled_table_block.cpp).
 Status layout_styled_table(BlockLayout& layout, const Table& table, const TableLook& look);
 
@@ -315,6 +320,9 @@ inline constexpr std::string_view kTableSvgNotice = "HTML inline SVG drawings in
 // MathML nested deeper is read as the text of its deepest element kept.
 inline constexpr std::size_t kMaxInlineMathDepth = 96;
 
+// The text of a page's style elements read for the inline drawings they hide.
+inline constexpr std::uint64_t kMaxPageCssBytes = std::uint64_t{1} << 20;
+
 // An inline SVG or MathML element being read whole: the SVG's markup, or the MathML tree,
 // so far.
 struct InlineMarkup {
@@ -330,6 +338,13 @@ struct InlineMarkup {
   bool declares_svg = false;
   bool declares_xlink = false;
   double width_share = 0;  // a width written as a percentage, as a share (0: none)
+  // Where the root's start tag ends in `svg` (before any declaration is added); whether the
+  // root is hidden (display none by attribute, style or the page's style sheet, or the
+  // hidden attribute), gives a width or height, or a viewBox.
+  std::size_t root_tag_end = 0;
+  bool hidden = false;
+  bool sized = false;
+  bool has_view_box = false;
   // Math: the open elements, the root first; the levels open below the deepest one kept.
   std::vector<xml::XmlElement> math;
   std::uint64_t flattened = 0;
@@ -369,7 +384,7 @@ class HtmlReaderState {
   // What an open element is to the reader: only list items and preformatted elements are
   // ever asked for, so they are counted rather than searched; void-named start tags are
   // kept only to pair with their end tags.
-  enum class OpenKind : std::uint8_t { NotListed, Other, ListItem, Pre };
+  enum class OpenKind : std::uint8_t { NotListed, Other, ListItem, Pre, Phrase };
 
   Status start_action(std::string_view name, const xml::XmlTag& tag);
   Status end_action(std::string_view name);
@@ -398,7 +413,10 @@ class HtmlReaderState {
   void add_math_event(const xml::XmlEvent& event);
   void finish_svg();
   void finish_math();
-  void place_drawing(Page drawing, double width_share);
+  void place_drawing(Page drawing, double width_share, bool line_height);
+  // Whether what is read stands in a line of text: a list item, a phrase element or text
+  // on the line so far.
+  bool in_text_line() const;
 
   const std::unordered_map<std::string, EmbeddedImage>& images_;
   bool charge_images_;
@@ -411,9 +429,12 @@ class HtmlReaderState {
   std::string paragraph_text_;
   std::string cell_text_;
   std::uint64_t skip_depth_ = 0;
+  // Whether the skipping is a head's alone, which a start tag of the body closes.
+  bool in_head_ = false;
   std::vector<OpenKind> open_;
   std::uint64_t open_list_items_ = 0;
   std::uint64_t open_pre_ = 0;
+  std::uint64_t open_phrases_ = 0;  // elements of phrasing content (a, span, button ...) open
   std::vector<std::uint64_t> list_counters_;
 
   bool in_table_ = false;
@@ -434,6 +455,13 @@ class HtmlReaderState {
 
   std::uint64_t max_events_;
   std::optional<InlineMarkup> inline_markup_;
+  InlineSvgDefinitions shared_defs_;
+  // The page's own style sheets (the text of its style elements), as far as they hide an
+  // inline drawing; `css_` is the text of the style element being read.
+  SvgStyleSheet page_sheet_;
+  std::string css_;
+  std::uint64_t page_css_bytes_ = 0;
+  bool in_style_ = false;
   std::uint64_t drawings_ = 0;
   std::uint64_t drawing_bytes_ = 0;
   bool drawings_spent_ = false;

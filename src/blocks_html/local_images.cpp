@@ -19,6 +19,7 @@
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "core/temp_file.hpp"
 #include "input/local_ref.hpp"
 
@@ -134,7 +135,7 @@ class Embedder {
     if (!charge_image_budget(width, height, length, budget_, out_.warnings)) return {};
     loaded_bytes_ += file_bytes;
     uri.reserve(static_cast<std::size_t>(length));
-    append_base64(uri, bytes);
+    png::append_picture_base64(uri, bytes);
     out_.images.emplace(reference, EmbeddedImage{std::move(uri), width, height, orientation});
     return {};
   }

@@ -6,6 +6,7 @@
 // pages after it, a slice of its lines on each.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -49,13 +50,40 @@ StyledRun cell_type(const CellLook& look) {
   return type;
 }
 
+// A picture of a cell at the size it is drawn.
+struct LaidPicture {
+  const CellPicture* picture = nullptr;
+  double width = 0;
+  double height = 0;
+};
+
 struct LaidCell {
   const CellLook* look = nullptr;
   StyledRun type;
   std::vector<std::vector<StyledRun>> lines;
   double pitch = 0;
   double ascent = 0;
+  std::vector<LaidPicture> pictures;  // drawn one below another above the text
+  double pictures_height = 0;         // theirs, with the gap below each
 };
+
+constexpr double kCellPictureGap = 2;
+
+// The pictures of one cell, each made smaller to fit the room of its column (and a page).
+void lay_pictures(LaidCell& cell, std::span<const CellPicture> pictures, std::size_t column, double room,
+                  double page_room) {
+  for (const CellPicture& picture : pictures) {
+    if (picture.column != column) continue;
+    const bool shown = picture.shown_width > 0 && picture.shown_height > 0 && picture.shown_width <= kMaxPageSide &&
+                       picture.shown_height <= kMaxPageSide;
+    const double width = shown ? picture.shown_width : picture.width;
+    const double height = shown ? picture.shown_height : picture.height;
+    if (!(width > 0) || !(height > 0)) continue;
+    const double scale = std::min({room / width, page_room / height, 1.0});
+    cell.pictures.push_back(LaidPicture{&picture, width * scale, height * scale});
+    cell.pictures_height += height * scale + kCellPictureGap;
+  }
+}
 
 struct LaidRow {
   std::vector<LaidCell> cells;
@@ -63,7 +91,7 @@ struct LaidRow {
 };
 
 LaidRow lay_row(const std::vector<std::string>& texts, const TableLook& look, const std::vector<std::uint32_t>* indices,
-                const std::vector<double>& widths) {
+                const std::vector<double>& widths, std::span<const CellPicture> pictures, double page_room) {
   LaidRow row;
   row.cells.resize(widths.size());
   for (std::size_t c = 0; c < widths.size(); ++c) {
@@ -81,6 +109,7 @@ LaidRow lay_row(const std::vector<std::string>& texts, const TableLook& look, co
       builder.push_run(run);
       cell.lines = builder.finish_lines();
     }
+    lay_pictures(cell, pictures, c, room, page_room);
     row.lines = std::max(row.lines, cell.lines.size());
   }
   return row;
@@ -105,9 +134,13 @@ class StyledTable {
   Status draw(const LaidRow& row) {
     std::size_t first = 0;
     bool fresh = false;
+    // A row that fits no page whole starts where it stands rather than on the next page: it
+    // goes on over the pages after it either way.
+    const PageGeometry& page = layout_.geometry();
+    const bool fits_a_page = slice_height(row, 0, row.lines) <= page.content_bottom() - page.top;
     while (first < row.lines) {
       const std::size_t fits = lines_fitting(row, first);
-      if (fits == 0 || (first == 0 && fits < row.lines && !fresh && !layout_.page_is_blank())) {
+      if (fits == 0 || (first == 0 && fits < row.lines && fits_a_page && !fresh && !layout_.page_is_blank())) {
         LQ_TRY(next_page());
         fresh = true;
         continue;
@@ -134,9 +167,10 @@ class StyledTable {
     double height = 0;
     for (const LaidCell& cell : row.cells) {
       const std::size_t shown = first >= cell.lines.size() ? 0 : std::min(count, cell.lines.size() - first);
-      const std::size_t lines = std::max<std::size_t>(shown, first == 0 ? 1 : 0);
-      height = std::max(
-          height, cell.look->padding[kTop] + cell.look->padding[kBottom] + cell.pitch * static_cast<double>(lines));
+      const std::size_t lines = std::max<std::size_t>(shown, first == 0 && cell.pictures.empty() ? 1 : 0);
+      const double pictures = first == 0 ? cell.pictures_height : 0;
+      height = std::max(height, cell.look->padding[kTop] + cell.look->padding[kBottom] + pictures +
+                                    cell.pitch * static_cast<double>(lines));
     }
     return height;
   }
@@ -169,10 +203,19 @@ class StyledTable {
       const LaidCell& cell = row.cells[c];
       const CellLook& look = *cell.look;
       if (look.background) layout_.add_fill("tbl_cell_bg", x, top, widths_[c], height, *look.background);
+      double below = top + look.padding[kTop];
+      if (first == 0) {
+        for (const LaidPicture& laid : cell.pictures) {
+          const CellPicture& p = *laid.picture;
+          draw_image(layout_, DocumentBlock::Image{p.href, p.alt, p.width, p.height, 0, 0, std::nullopt, p.orientation},
+                     x + look.padding[kLeft], below, laid.width, laid.height);
+          below += laid.height + kCellPictureGap;
+        }
+      }
       for (std::size_t i = first; i < first + count && i < cell.lines.size(); ++i) {
         std::vector<TextRun> runs;
         for (const StyledRun& run : cell.lines[i]) runs.push_back(text_run(run));
-        const double baseline = top + look.padding[kTop] + cell.pitch * static_cast<double>(i - first) + cell.ascent;
+        const double baseline = below + cell.pitch * static_cast<double>(i - first) + cell.ascent;
         layout_.add_text("tbl_cell", x + look.padding[kLeft], baseline, std::move(runs), "table-cell");
       }
       draw_borders(look, x, top, widths_[c], height);
@@ -208,11 +251,22 @@ Status layout_styled_table(BlockLayout& layout, const Table& table, const TableL
   if (count == 0) return {};
   const std::vector<double> widths = column_widths(layout.geometry(), look, count);
   StyledTable drawn(layout, widths);
+  const double page_room = layout.geometry().content_bottom() - layout.geometry().top;
+  // The pictures of row `index` (0 the header), which stand in row order.
+  std::size_t next_picture = 0;
+  const auto row_pictures = [&](std::size_t index) {
+    while (next_picture < look.pictures.size() && look.pictures[next_picture].row < index) ++next_picture;
+    std::size_t end = next_picture;
+    while (end < look.pictures.size() && look.pictures[end].row == index) ++end;
+    return std::span<const CellPicture>(look.pictures.data() + next_picture, end - next_picture);
+  };
   // Rows are laid out one at a time, so that a long table holds one row's lines at once.
-  if (!table.header.empty()) LQ_TRY(drawn.draw(lay_row(table.header, look, &look.header, widths)));
+  if (!table.header.empty()) {
+    LQ_TRY(drawn.draw(lay_row(table.header, look, &look.header, widths, row_pictures(0), page_room)));
+  }
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const std::vector<std::uint32_t>* indices = r < look.rows.size() ? &look.rows[r] : nullptr;
-    LQ_TRY(drawn.draw(lay_row(table.rows[r], look, indices, widths)));
+    LQ_TRY(drawn.draw(lay_row(table.rows[r], look, indices, widths, row_pictures(r + 1), page_room)));
   }
   return {};
 }

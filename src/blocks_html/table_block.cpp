@@ -772,6 +772,23 @@ std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const 
   return Status{};
 }
 
+}  // namespace lq::html
+
+namespace lq {
+
+WrappedRowBounds wrapped_table_row_bounds(const PageGeometry& page) {
+  using namespace html;
+  // Cells are set in plain type whose narrowest character is one advance wide, at least
+  // kSmallestTypeScale of its size; header rows are no lower than body rows.
+  const double advance = kCellAdvance * kSmallestTypeScale;
+  return WrappedRowBounds{std::min(kRowHeight, kHeaderHeight), kCellLineStep * kSmallestTypeScale,
+                          std::max(page.content_width(), 1.0) / advance};
+}
+
+}  // namespace lq
+
+namespace lq::html {
+
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells) {
   const std::uint64_t number = ++layout.tables;
   if (!wrap_cells) {

@@ -74,6 +74,8 @@ struct OuterShadow {
   double blur_radius = 0;
   double distance = 0;
   double direction_degrees = 0;
+  // The node is drawn as its shadow only (a filter that draws nothing of the shape itself).
+  bool shape_hidden = false;
 };
 
 struct Glow {
@@ -125,6 +127,9 @@ struct TextRun {
   double baseline_shift = 0;
   std::vector<double> glyph_x_offsets;
   std::optional<double> target_advance;
+  // The offsets are written as one list of x positions on the run's own element (the text
+  // layer over glyph outlines), not as an element per character.
+  bool offsets_in_list = false;
 };
 
 struct Node;

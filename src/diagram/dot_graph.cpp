@@ -8,7 +8,8 @@
 // subgraphs named "cluster..." (drawn as labelled frames around their nodes, with their
 // `label`, `color`, `fillcolor`/`bgcolor` and `style=filled`), and on nodes and edges
 // `label`, `shape`, `color`, `fillcolor` and `style` (filled, rounded, invis), with node
-// `width` and `height` and the graph's `nodesep` and `ranksep` for the sizes and gaps.
+// `width` and `height` and the graph's `nodesep` and `ranksep` for the sizes and gaps, and
+// an edge's `dir`, `arrowhead` and `arrowtail` for the marks at its ends.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -66,6 +67,7 @@ struct NodeRecord {
   std::optional<std::string> height;
   std::optional<std::string> fixedsize;
   std::uint32_t cluster = kNoGraphCluster;
+  std::uint32_t rank_group = kNoGraphRankGroup;
 };
 
 // What an edge keeps of its attributes.
@@ -73,7 +75,37 @@ struct EdgeLook {
   std::optional<std::string> label;
   std::optional<std::string> color;
   std::optional<std::string> style;
+  std::optional<std::string> dir;
+  std::optional<std::string> arrowhead;
+  std::optional<std::string> arrowtail;
 };
+
+// Sets one end of an edge to the marks an arrow name gives, from the tip back.
+void set_edge_end(std::string_view name, GraphEdgeMark& first, GraphMarkHalf& half,
+                  std::vector<GraphMarkPart>& behind) {
+  std::vector<GraphMarkPart> marks = diagram::dot_arrow_marks(name);
+  first = marks.front().mark;
+  half = marks.front().half;
+  behind.assign(marks.begin() + 1, marks.end());
+}
+
+// The marks of an edge: `dir` (forward in a digraph, none in a graph, else as written:
+// forward, back, both or none) says which ends have one, `arrowhead` at the target and
+// `arrowtail` at the source which (the plain arrowhead unless named).
+void apply_edge_marks(GraphEdge& edge, const EdgeLook& look, bool directed) {
+  const std::string_view dir =
+      look.dir ? trim_ascii_white_space(*look.dir) : std::string_view(directed ? "forward" : "none");
+  const bool known = dir == "forward" || dir == "back" || dir == "both" || dir == "none";
+  const std::string_view ends = known ? dir : std::string_view(directed ? "forward" : "none");
+  edge.head = GraphEdgeMark::None;
+  edge.tail = GraphEdgeMark::None;
+  if (ends == "forward" || ends == "both") {
+    set_edge_end(look.arrowhead.value_or("normal"), edge.head, edge.head_half, edge.head_behind);
+  }
+  if (ends == "back" || ends == "both") {
+    set_edge_end(look.arrowtail.value_or("normal"), edge.tail, edge.tail_half, edge.tail_behind);
+  }
+}
 
 struct Scope {
   Attrs node_defaults;
@@ -81,6 +113,8 @@ struct Scope {
   // The innermost cluster around the scope, and whether this scope opened it.
   std::uint32_t cluster = kNoGraphCluster;
   bool opens_cluster = false;
+  // The subgraph's `rank`: its nodes share a layer.
+  std::optional<GraphRankKind> rank;
   std::size_t mentions_start = 0;
   // The edge chain of the statement this scope is an operand of.
   std::vector<std::uint32_t> chain_from;
@@ -136,8 +170,8 @@ std::uint8_t dot_peripheries(const NodeRecord& node) {
 
 // Shapes that draw the label alone.
 bool outline_free(const NodeRecord& node) {
-  return node.shape && (*node.shape == "plaintext" || *node.shape == "plain" || *node.shape == "none" ||
-                        *node.shape == "underline");
+  return node.shape &&
+         (*node.shape == "plaintext" || *node.shape == "plain" || *node.shape == "none" || *node.shape == "underline");
 }
 
 // The fill of a filled node or cluster: its fill colour, else its colour, else light grey.
@@ -158,64 +192,8 @@ std::optional<std::string> color_of(const std::optional<std::string>& value) {
   return diagram::dot_color(*value);
 }
 
-// The text an HTML-like label shows: its tags dropped, the five named entities and numeric
-// references decoded; a <br/> becomes a space.
-std::string html_label_text(std::string_view html) {
-  std::string out;
-  for (std::size_t i = 0; i < html.size();) {
-    if (html[i] == '<') {
-      const std::size_t close = html.find('>', i);
-      const std::string_view tag = html.substr(i, close == std::string_view::npos ? html.size() - i : close - i);
-      if (diagram::starts_with(tag, "<br") || diagram::starts_with(tag, "<BR")) out.push_back(' ');
-      i = close == std::string_view::npos ? html.size() : close + 1;
-      continue;
-    }
-    if (html[i] == '&') {
-      // Entity names are short: the search for the ';' looks no further than that.
-      const std::size_t semi_in = html.substr(i, 12).find(';');
-      const std::size_t semi = semi_in == std::string_view::npos ? semi_in : i + semi_in;
-      if (semi != std::string_view::npos) {
-        const std::string_view name = html.substr(i + 1, semi - i - 1);
-        char32_t code = 0;
-        if (name == "amp")
-          code = '&';
-        else if (name == "lt")
-          code = '<';
-        else if (name == "gt")
-          code = '>';
-        else if (name == "quot")
-          code = '"';
-        else if (name == "apos")
-          code = '\'';
-        else if (name == "nbsp")
-          code = 0xA0;
-        else if (name.size() > 1 && name[0] == '#') {
-          const bool hex = name[1] == 'x' || name[1] == 'X';
-          std::uint32_t v = 0;
-          bool good = name.size() > (hex ? 2u : 1u);
-          for (std::size_t k = hex ? 2 : 1; k < name.size() && good; ++k) {
-            const char d = name[k];
-            const int digit = ascii_digit_value(d, hex);
-            good = digit >= 0 && v < 0x110000;
-            v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(std::max(digit, 0));
-          }
-          if (good && v > 0 && v < 0x110000 && (v < 0xD800 || v > 0xDFFF)) code = v;
-        }
-        if (code != 0) {
-          append_utf8(out, code);
-          i = semi + 1;
-          continue;
-        }
-      }
-    }
-    out.push_back(html[i]);
-    ++i;
-  }
-  return std::string(diagram::trim(out));
-}
-
 // A label's escapes as the language defines them: \N the node's name, \G the graph's,
-// \n \l \r line ends (drawn as a space, since a box holds one line), \\ a backslash.
+// \n \l \r line ends (one at the very end ends nothing), \\ a backslash.
 std::string label_text(std::string_view label, std::string_view node_id, std::string_view graph_name) {
   std::string out;
   for (std::size_t i = 0; i < label.size(); ++i) {
@@ -230,49 +208,13 @@ std::string label_text(std::string_view label, std::string_view node_id, std::st
       case 'n':
       case 'l':
       case 'r':
-        if (i + 1 < label.size()) out.push_back(' ');
+        if (i + 1 < label.size()) out.push_back('\n');
         break;
       case '\\': out.push_back('\\'); break;
       default: out.push_back('\\'); out.push_back(e);
     }
   }
   return out;
-}
-
-// The fields of a record label joined by spaces: braces and "<port>" names dropped.
-std::string record_label_text(std::string_view label) {
-  std::string out;
-  // Once a '<' has no '>' after it, no later '<' has one: the search is not repeated.
-  bool closes_left = true;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    const char c = label[i];
-    if (c == '\\' && i + 1 < label.size()) {
-      out.push_back(label[++i]);
-      continue;
-    }
-    if (c == '<' && closes_left) {
-      const std::size_t close = label.find('>', i);
-      if (close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-      closes_left = false;
-    }
-    if (c == '{' || c == '}') continue;
-    if (c == '|') {
-      out.push_back(' ');
-      continue;
-    }
-    out.push_back(c);
-  }
-  // Runs of spaces left by dropped fields collapse.
-  std::string joined;
-  for (const char c : out) {
-    if (c == ' ' && (joined.empty() || joined.back() == ' ')) continue;
-    joined.push_back(c);
-  }
-  while (!joined.empty() && joined.back() == ' ') joined.pop_back();
-  return joined;
 }
 
 class DotReader {
@@ -400,6 +342,9 @@ class DotReader {
     if (const auto it = attrs.find("label"); it != attrs.end()) look.label = it->second;
     if (const auto it = attrs.find("color"); it != attrs.end()) look.color = it->second;
     if (const auto it = attrs.find("style"); it != attrs.end()) look.style = it->second;
+    if (const auto it = attrs.find("dir"); it != attrs.end()) look.dir = it->second;
+    if (const auto it = attrs.find("arrowhead"); it != attrs.end()) look.arrowhead = it->second;
+    if (const auto it = attrs.find("arrowtail"); it != attrs.end()) look.arrowtail = it->second;
   }
 
   // `size`: "W,H" or "W" (both sides) in inches, "!" after it to scale a smaller drawing
@@ -422,6 +367,32 @@ class DotReader {
     return limit;
   }
 
+  // A subgraph's `rank` value; none for "" and anything unknown.
+  static std::optional<GraphRankKind> rank_kind_of(std::string_view value) {
+    const std::string_view v = trim_ascii_white_space(value);
+    if (v == "same") return GraphRankKind::Same;
+    if (v == "min") return GraphRankKind::Min;
+    if (v == "source") return GraphRankKind::Source;
+    if (v == "max") return GraphRankKind::Max;
+    if (v == "sink") return GraphRankKind::Sink;
+    return std::nullopt;
+  }
+
+  // The nodes named in a closing subgraph with a `rank` (and in its subgraphs) join a new
+  // group of that kind, unless an inner subgraph's group holds them already.
+  Status close_rank_group(const Scope& scope) {
+    if (!scope.rank) return ok_status();
+    member_work_ += mentions_.size() - scope.mentions_start;
+    if (member_work_ > 2 * kMaxDotSubgraphMentions) return subgraph_members_limit_error();
+    const auto group = static_cast<std::uint32_t>(rank_groups_.size());
+    rank_groups_.push_back(*scope.rank);
+    for (std::size_t k = scope.mentions_start; k < mentions_.size(); ++k) {
+      NodeRecord& node = nodes_[mentions_[k]];
+      if (node.rank_group == kNoGraphRankGroup) node.rank_group = group;
+    }
+    return ok_status();
+  }
+
   // A length in inches as points: the number the value starts with ("1.2 equally" is 1.2),
   // raised to `low` inches and kept within kMaxDotInches; none when it starts with none.
   static std::optional<double> inches_of(std::string_view value, double low) {
@@ -435,7 +406,7 @@ class DotReader {
   // A graph attribute (`key=value` or `graph [...]`) of the current scope: the direction and
   // the page size at the top level, the look of the cluster that the scope opens.
   void graph_attribute(const std::string& key, const std::string& value) {
-    const Scope& scope = scopes_.back();
+    Scope& scope = scopes_.back();
     if (scopes_.size() == 1) {
       if (key == "rankdir") {
         if (equals_ascii_ci(value, "LR")) rank_direction_ = GraphRankDirection::LeftToRight;
@@ -452,6 +423,7 @@ class DotReader {
       if (key == "ranksep") layer_gap_ = inches_of(value, kMinDotSep);
       return;
     }
+    if (key == "rank") scope.rank = rank_kind_of(value);
     if (!scope.opens_cluster) return;
     ClusterRecord& cluster = clusters_[scope.cluster];
     if (key == "label") cluster.label = value;
@@ -479,7 +451,7 @@ class DotReader {
         take();
         if (!peek(0).is_operand()) continue;
         const DotToken value = take();
-        std::string text = value.kind == DotTokenKind::Html ? "\x01" + html_label_text(value.raw) : value.value();
+        std::string text = value.kind == DotTokenKind::Html ? "\x01" + std::string(value.raw) : value.value();
         attrs[key.value()] = std::move(text);
       }
     }
@@ -570,6 +542,7 @@ class DotReader {
         take();
         if (scopes_.size() == 1) return ok_status();
         const std::size_t start = scopes_.back().mentions_start;
+        LQ_TRY(close_rank_group(scopes_.back()));
         scopes_.pop_back();
         // The members are gathered only for a subgraph that ends an edge, under a budget
         // of their own: nested subgraphs would otherwise gather the same mentions again.
@@ -630,7 +603,7 @@ class DotReader {
         if (peek(0).is_operand()) {
           const DotToken value = take();
           graph_attribute(key.value(),
-                          value.kind == DotTokenKind::Html ? "\x01" + html_label_text(value.raw) : value.value());
+                          value.kind == DotTokenKind::Html ? "\x01" + std::string(value.raw) : value.value());
         }
         continue;
       }
@@ -648,23 +621,18 @@ class DotReader {
     graph.nodes.reserve(order.size());
     for (const std::uint32_t i : order) {
       const NodeRecord& node = nodes_[i];
-      std::string label;
-      if (!node.label) {
-        label = node.id;
-      } else if (!node.label->empty() && (*node.label)[0] == '\x01') {
-        label = node.label->substr(1);
-      } else if (node.shape && (*node.shape == "record" || *node.shape == "Mrecord")) {
-        label = record_label_text(label_text(*node.label, node.id, graph_name_));
-      } else {
-        label = label_text(*node.label, node.id, graph_name_);
-      }
-      GraphNode out{node.id, std::move(label), 0, 0, 120, 44, dot_shape(node)};
+      GraphNode out{node.id, std::string(), 0, 0, 120, 44, dot_shape(node)};
+      node_label(
+          node,
+          rank_direction_ == GraphRankDirection::LeftToRight || rank_direction_ == GraphRankDirection::RightToLeft,
+          out);
       out.stroke_color = color_of(node.color);
       out.fill_color = filled_color(node.style, node.fill, node.color);
       out.invisible = has_style(node.style, "invis");
       out.outlined = !outline_free(node);
       out.peripheries = dot_peripheries(node);
       out.cluster = node.cluster;
+      out.rank_group = node.rank_group;
       out.min_width = node.width ? inches_of(*node.width, 0) : std::nullopt;
       out.min_height = node.height ? inches_of(*node.height, 0) : std::nullopt;
       const bool round = node.shape && (*node.shape == "circle" || *node.shape == "doublecircle");
@@ -697,6 +665,7 @@ class DotReader {
       if (look.label) edges_[e].label = plain_label(*look.label);
       edges_[e].color = color_of(look.color);
       edges_[e].invisible = has_style(look.style, "invis");
+      apply_edge_marks(edges_[e], look, graph.directed);
     }
     graph.edges = std::move(edges_);
     graph.rank_direction = rank_direction_;
@@ -707,6 +676,7 @@ class DotReader {
     if (!graph.nodes.empty()) graph.margin = kDotMargin;
     graph.least_node_size = {kDotNodeWidth, kDotNodeHeight};
     graph.landscape = landscape_;
+    graph.rank_groups = std::move(rank_groups_);
     graph.clusters.reserve(clusters_.size());
     for (ClusterRecord& record : clusters_) {
       GraphCluster cluster;
@@ -719,9 +689,43 @@ class DotReader {
     return graph;
   }
 
-  // The text of an edge or cluster label: HTML labels as their text, others with their escapes.
+  // The text of an edge or cluster label on one line: HTML labels as their text, others
+  // with their escapes.
   std::string plain_label(const std::string& text) const {
-    return !text.empty() && text[0] == '\x01' ? text.substr(1) : label_text(text, "", graph_name_);
+    if (!text.empty() && text[0] == '\x01') return diagram::html_label_text(std::string_view(text).substr(1));
+    std::string line = label_text(text, "", graph_name_);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+  }
+
+  // A node's label: its name without one; a record's fields (side by side at the top level
+  // of a graph laid top to bottom, stacked in one laid sideways); an HTML-like label's
+  // fields (the record syntax of its text for a record); else the text with its escapes.
+  void node_label(const NodeRecord& node, bool sideways, GraphNode& out) const {
+    const bool record = node.shape && (*node.shape == "record" || *node.shape == "Mrecord");
+    const bool html = node.label && !node.label->empty() && (*node.label)[0] == '\x01';
+    if (!node.label) {
+      out.label = node.id;
+      if (!record) return;
+    }
+    const std::string_view text = node.label ? std::string_view(*node.label).substr(html ? 1 : 0) : node.id;
+    if (record) {
+      const std::string fields = html ? diagram::html_label_text(text, true) : std::string(text);
+      out.fields = diagram::dot_record_fields(fields, !sideways, node.id, graph_name_);
+    } else if (html) {
+      out.fields = diagram::dot_html_fields(text, out.framed_fields);
+    } else {
+      out.label = label_text(text, node.id, graph_name_);
+      return;
+    }
+    // The fields' text, line by line, as the label.
+    out.label.clear();
+    for (const GraphRecordField& field : out.fields) {
+      for (const GraphLabelLine& line : field.lines) {
+        if (!out.label.empty()) out.label.push_back('\n');
+        for (const GraphLabelRun& run : line.runs) out.label += run.text;
+      }
+    }
   }
 
   DotTokenizer tokens_;
@@ -748,6 +752,7 @@ class DotReader {
   };
   std::vector<ClusterRecord> clusters_;
   std::vector<std::uint32_t> cluster_depth_;
+  std::vector<GraphRankKind> rank_groups_;
 };
 
 }  // namespace

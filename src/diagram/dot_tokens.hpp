@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "diagram/graph.hpp"
 
 namespace lq::diagram {
 
@@ -47,5 +50,24 @@ class DotTokenizer {
 
 // A colour value of the language as "#rrggbb"; nothing for a value it cannot read.
 std::optional<std::string> dot_color(std::string_view value);
+
+// The marks an `arrowhead` or `arrowtail` value names, from the tip back: at least one
+// (GraphEdgeMark::None for "none"); a name the language does not know is the plain
+// arrowhead.
+std::vector<GraphMarkPart> dot_arrow_marks(std::string_view value);
+
+// The fields of a record label, the whole first (its fields side by side when `across`),
+// with \N and \G as the node's and the graph's names.
+std::vector<GraphRecordField> dot_record_fields(std::string_view label, bool across, std::string_view node_id,
+                                                std::string_view graph_name);
+
+// The fields of an HTML-like label: a stack of its texts and tables; `table` tells whether
+// it held a table.
+std::vector<GraphRecordField> dot_html_fields(std::string_view html, bool& table);
+
+// The text an HTML-like label shows: its tags dropped, the named entities and numeric
+// references decoded. A <BR/> is a space, or with `record_escapes` the record line end its
+// ALIGN asks for ("\l", "\r", "\n"), entities that stand for field marks then escaped.
+std::string html_label_text(std::string_view html, bool record_escapes = false);
 
 }  // namespace lq::diagram

@@ -34,6 +34,44 @@ enum class GraphNodeShape : std::uint8_t {
 };
 
 inline constexpr std::uint32_t kNoGraphCluster = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kNoGraphRankGroup = 0xFFFFFFFFu;
+
+// What a group of nodes asks of the layers (DOT's subgraph `rank`): one layer for them all
+// (same), that layer the first (min) or the first and theirs alone (source), the last (max)
+// or the last and theirs alone (sink).
+enum class GraphRankKind : std::uint8_t {
+  Same = 0,
+  Min = 1,
+  Source = 2,
+  Max = 3,
+  Sink = 4,
+};
+
+// A run of a label line, bold or italic as an HTML-like label marks it.
+struct GraphLabelRun {
+  std::string text;
+  bool bold = false;
+  bool italic = false;
+};
+
+// One line of a field's text, placed at the left, the middle or the right of the field.
+enum class GraphLineAlign : std::uint8_t { Center = 0, Left = 1, Right = 2 };
+
+struct GraphLabelLine {
+  std::vector<GraphLabelRun> runs;
+  GraphLineAlign align = GraphLineAlign::Center;
+};
+
+inline constexpr std::uint32_t kNoGraphField = 0xFFFFFFFFu;
+
+// One field of a node drawn as fields (a DOT record, an HTML-like table): a leaf holds
+// lines of text; a field with children has them side by side (`across`) or one below the
+// other, sharing its box, with a rule between neighbours.
+struct GraphRecordField {
+  std::uint32_t parent = kNoGraphField;
+  bool across = true;
+  std::vector<GraphLabelLine> lines;
+};
 
 struct GraphNode {
   std::string id;
@@ -55,6 +93,11 @@ struct GraphNode {
   bool outlined = true;
   // Index into Graph::clusters of the innermost cluster holding the node.
   std::uint32_t cluster = kNoGraphCluster;
+  // Index into Graph::rank_groups of the group whose layer the node shares.
+  std::uint32_t rank_group = kNoGraphRankGroup;
+  // Index into Graph::clusters of the cluster whose frame the node stands for (a composite
+  // state's entry or exit, laid out inside it and not drawn): its edges end on the frame.
+  std::uint32_t stands_for = kNoGraphCluster;
   // A class box: the label is the class name, and each compartment (attributes, then
   // methods) is drawn below it under a rule of its own, one entry per line. Empty for
   // every other node.
@@ -68,6 +111,12 @@ struct GraphNode {
   std::optional<double> min_height = std::nullopt;
   // The box is exactly the size asked for, however long its label (DOT `fixedsize`).
   bool fixed_size = false;
+  // A node drawn as fields, in pre-order (each field after its parent, the children of a
+  // field in their order), the whole box first; empty for a node drawn with its label. The
+  // label then holds the fields' text, one line each, for the page's text alone.
+  std::vector<GraphRecordField> fields = {};
+  // The fields are framed even where the node has no outline (an HTML-like table).
+  bool framed_fields = false;
 };
 
 // What an edge end is drawn with: `Default` is an arrowhead at the target of a directed
@@ -85,6 +134,32 @@ enum class GraphEdgeMark : std::uint8_t {
   ZeroOrOne = 7,
   OneOrMore = 8,
   ZeroOrMore = 9,
+  // The further arrow shapes of DOT, each 7 to 8 long: a triangle standing on its base at
+  // the tip, a dot, a notched arrowhead, a bar across the line, a square and a crow's foot
+  // (the hollow ones white inside).
+  Inv = 10,
+  HollowInv = 11,
+  Dot = 12,
+  HollowDot = 13,
+  Vee = 14,
+  Tee = 15,
+  Box = 16,
+  HollowBox = 17,
+  Crow = 18,
+};
+
+// Which half of a mark is drawn (DOT's "l" and "r" modifiers): the part left or right of
+// the line, looking along it towards the mark's tip.
+enum class GraphMarkHalf : std::uint8_t {
+  Whole = 0,
+  Left = 1,
+  Right = 2,
+};
+
+// One mark of an end drawn with several, one behind the other (DOT "invdot").
+struct GraphMarkPart {
+  GraphEdgeMark mark = GraphEdgeMark::None;
+  GraphMarkHalf half = GraphMarkHalf::Whole;
 };
 
 struct GraphEdge {
@@ -99,6 +174,11 @@ struct GraphEdge {
   std::optional<std::string> color = std::nullopt;  // "#rrggbb"
   GraphEdgeMark head = GraphEdgeMark::Default;      // at `to`
   GraphEdgeMark tail = GraphEdgeMark::Default;      // at `from`
+  GraphMarkHalf head_half = GraphMarkHalf::Whole;
+  GraphMarkHalf tail_half = GraphMarkHalf::Whole;
+  // The marks behind `head` and `tail`, from the tip back; empty for a single mark.
+  std::vector<GraphMarkPart> head_behind = {};
+  std::vector<GraphMarkPart> tail_behind = {};
   bool dashed = false;
   // Short texts beside the two ends (a class relation's multiplicities, "1" and "0..*").
   std::optional<std::string> head_label = std::nullopt;  // at `to`
@@ -112,6 +192,9 @@ struct GraphCluster {
   std::uint32_t parent = kNoGraphCluster;
   std::optional<std::string> stroke_color = std::nullopt;
   std::optional<std::string> fill_color = std::nullopt;
+  // One of the concurrent regions of its parent: drawn without a frame or label of its own,
+  // a dashed line parting it from the region before it.
+  bool region = false;
 };
 
 // The direction in which layers follow each other.
@@ -139,6 +222,8 @@ struct Graph {
   bool directed = true;
   GraphRankDirection rank_direction = GraphRankDirection::TopToBottom;
   std::vector<GraphCluster> clusters;
+  // The kinds of the rank groups that nodes name; a group's nodes share one layer.
+  std::vector<GraphRankKind> rank_groups;
   std::optional<GraphPageLimit> page_limit;
   // The gaps the reader asks for (DOT `nodesep` and `ranksep`, in points): between
   // neighbouring nodes of a layer and between layers. Absent ones take the fixed look's.

@@ -41,7 +41,8 @@ struct Pt {
   double y;
 };
 
-std::string polygon(std::initializer_list<Pt> points) {
+template <typename Points>
+std::string polygon_of(const Points& points) {
   std::string d;
   bool first = true;
   for (const Pt& p : points) {
@@ -52,6 +53,8 @@ std::string polygon(std::initializer_list<Pt> points) {
   d += " Z";
   return d;
 }
+
+std::string polygon(std::initializer_list<Pt> points) { return polygon_of(points); }
 
 // Builds path data as command letters followed by their points.
 class PathText {
@@ -300,26 +303,57 @@ std::string route_path(const diagram::GraphLayout& layout, const diagram::EdgeRo
   return path.take();
 }
 
-// The arrowhead: its tip on the target, 7 long and 8 wide.
-std::string arrowhead(const diagram::GraphLayout& layout, diagram::AxisPoint tip, diagram::AxisPoint along) {
-  const diagram::AxisPoint across{along.r, -along.o};
-  const auto a = layout.to_page(tip.o, tip.r);
-  const auto b = layout.to_page(tip.o - 7 * along.o - 4 * across.o, tip.r - 7 * along.r - 4 * across.r);
-  const auto c = layout.to_page(tip.o - 7 * along.o + 4 * across.o, tip.r - 7 * along.r + 4 * across.r);
-  return polygon({{a.x, a.y}, {b.x, b.y}, {c.x, c.y}});
+// Whether a mark is an entity-relationship cardinality, drawn over the line by strokes.
+bool is_cardinality(GraphEdgeMark mark) {
+  return mark >= GraphEdgeMark::ExactlyOne && mark <= GraphEdgeMark::ZeroOrMore;
 }
 
-// The outline of an edge mark with its tip at `tip`, pointing along `along`: a triangle
-// 12 long and 12 wide, or a diamond 16 long and 9 wide.
-std::string mark_outline(const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
-                         diagram::AxisPoint along) {
-  const diagram::AxisPoint across{along.r, -along.o};
-  const auto at = [&](double back, double side) {
-    const auto p = layout.to_page(tip.o - back * along.o + side * across.o, tip.r - back * along.r + side * across.r);
-    return Pt{p.x, p.y};
-  };
-  if (mark == GraphEdgeMark::HollowTriangle) return polygon({at(0, 0), at(12, -6), at(12, 6)});
-  return polygon({at(0, 0), at(8, -4.5), at(16, 0), at(8, 4.5)});
+// Whether the line goes on to touch the node under a mark (none, a bar, a crow's foot, a
+// cardinality), instead of stopping under the mark.
+bool line_reaches_tip(GraphEdgeMark mark) {
+  return mark == GraphEdgeMark::None || mark == GraphEdgeMark::Tee || mark == GraphEdgeMark::Crow ||
+         is_cardinality(mark);
+}
+
+// A mark drawn as one polygon: its corners as (distance back from the tip, distance to the
+// left of the line) pairs, its length along the line, and whether it is hollow.
+struct MarkShape {
+  std::vector<std::pair<double, double>> corners;
+  double length = 0;
+  bool hollow = false;
+};
+
+// A circle of radius 4 touching the tip, as 16 corners.
+std::vector<std::pair<double, double>> dot_corners() {
+  std::vector<std::pair<double, double>> corners;
+  constexpr int kSides = 16;
+  for (int k = 0; k < kSides; ++k) {
+    const double a = 2 * 3.14159265358979323846 * k / kSides;
+    corners.emplace_back(4 - 4 * std::cos(a), 4 * std::sin(a));
+  }
+  return corners;
+}
+
+// The arrowhead 7 long and 8 wide; a hollow triangle 12 by 12; a diamond 16 long and 9
+// wide; the further DOT shapes about as large as the arrowhead.
+MarkShape mark_shape(GraphEdgeMark mark) {
+  switch (mark) {
+    case GraphEdgeMark::Arrow: return {{{0, 0}, {7, -4}, {7, 4}}, 7, false};
+    case GraphEdgeMark::HollowTriangle: return {{{0, 0}, {12, -6}, {12, 6}}, 12, true};
+    case GraphEdgeMark::FilledDiamond:
+    case GraphEdgeMark::HollowDiamond:
+      return {{{0, 0}, {8, -4.5}, {16, 0}, {8, 4.5}}, 16, mark == GraphEdgeMark::HollowDiamond};
+    case GraphEdgeMark::Inv:
+    case GraphEdgeMark::HollowInv: return {{{0, -4}, {7, 0}, {0, 4}}, 7, mark == GraphEdgeMark::HollowInv};
+    case GraphEdgeMark::Dot:
+    case GraphEdgeMark::HollowDot: return {dot_corners(), 8, mark == GraphEdgeMark::HollowDot};
+    case GraphEdgeMark::Vee: return {{{0, 0}, {8, -4.5}, {5, 0}, {8, 4.5}}, 8, false};
+    case GraphEdgeMark::Tee: return {{{1.5, -5}, {4, -5}, {4, 5}, {1.5, 5}}, 5, false};
+    case GraphEdgeMark::Box:
+    case GraphEdgeMark::HollowBox: return {{{0, -3}, {6, -3}, {6, 3}, {0, 3}}, 6, mark == GraphEdgeMark::HollowBox};
+    case GraphEdgeMark::Crow: return {{{7, 0}, {0, -4.5}, {3, 0}, {0, 4.5}}, 7, false};
+    default: return {};
+  }
 }
 
 // Where the route leaves its source, and the direction pointing back into the source.
@@ -379,32 +413,44 @@ void draw_cardinality(Page& page, const diagram::GraphLayout& layout, GraphEdgeM
   }
 }
 
-// Draws one end's mark: an arrowhead or a filled diamond in the edge colour, a hollow
-// triangle or diamond white inside.
-void draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphEdgeMark mark, diagram::AxisPoint tip,
-                    diagram::AxisPoint along, const std::string& color) {
-  switch (mark) {
-    case GraphEdgeMark::Default:
-    case GraphEdgeMark::None: return;
-    case GraphEdgeMark::Arrow:
-      page.nodes.emplace_back(diagram::path_node(arrowhead(layout, tip, along), solid_paint(color), Stroke{}));
-      return;
-    case GraphEdgeMark::FilledDiamond:
-      page.nodes.emplace_back(diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint(color), Stroke{}));
-      return;
-    case GraphEdgeMark::HollowTriangle:
-    case GraphEdgeMark::HollowDiamond: {
-      PathNode outline = diagram::path_node(mark_outline(layout, mark, tip, along), solid_paint("#ffffff"),
-                                            diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round));
-      outline.id = "edge-mark";
-      page.nodes.emplace_back(std::move(outline));
-      return;
-    }
-    case GraphEdgeMark::ExactlyOne:
-    case GraphEdgeMark::ZeroOrOne:
-    case GraphEdgeMark::OneOrMore:
-    case GraphEdgeMark::ZeroOrMore: draw_cardinality(page, layout, mark, tip, along, color); return;
+// Draws one mark `back` behind the tip, or the half of it that `half` asks for: filled in
+// the edge colour, or white inside a stroke of it; a cardinality as strokes. Returns its
+// length along the line.
+double draw_edge_mark(Page& page, const diagram::GraphLayout& layout, GraphMarkPart part, diagram::AxisPoint tip,
+                      diagram::AxisPoint along, double back, const std::string& color) {
+  if (part.mark == GraphEdgeMark::Default || part.mark == GraphEdgeMark::None) return 0;
+  const diagram::AxisPoint at_tip{tip.o - back * along.o, tip.r - back * along.r};
+  if (is_cardinality(part.mark)) {
+    draw_cardinality(page, layout, part.mark, at_tip, along, color);
+    return 16;
   }
+  const MarkShape shape = mark_shape(part.mark);
+  const diagram::AxisPoint across{along.r, -along.o};
+  std::vector<Pt> corners;
+  corners.reserve(shape.corners.size());
+  for (auto [b, side] : shape.corners) {
+    if (part.half == GraphMarkHalf::Left) side = std::max(side, 0.0);
+    if (part.half == GraphMarkHalf::Right) side = std::min(side, 0.0);
+    const auto p = layout.to_page(at_tip.o - b * along.o + side * across.o, at_tip.r - b * along.r + side * across.r);
+    corners.push_back({p.x, p.y});
+  }
+  if (!shape.hollow) {
+    page.nodes.emplace_back(diagram::path_node(polygon_of(corners), solid_paint(color), Stroke{}));
+  } else {
+    PathNode outline = diagram::path_node(polygon_of(corners), solid_paint("#ffffff"),
+                                          diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round));
+    outline.id = "edge-mark";
+    page.nodes.emplace_back(std::move(outline));
+  }
+  return shape.length;
+}
+
+// Draws the marks of one end, the first at the tip and the others behind it.
+void draw_edge_end(Page& page, const diagram::GraphLayout& layout, GraphMarkPart first,
+                   const std::vector<GraphMarkPart>& behind, diagram::AxisPoint tip, diagram::AxisPoint along,
+                   const std::string& color) {
+  double back = draw_edge_mark(page, layout, first, tip, along, 0, color);
+  for (const GraphMarkPart& part : behind) back += draw_edge_mark(page, layout, part, tip, along, back, color);
 }
 
 // A short text beside an edge's end: 9 back from the tip and 8 to the side, clear of the
@@ -531,16 +577,48 @@ void fit_page_limit(Page& page, const GraphPageLimit& limit) {
 }
 
 // Cluster frames: a box filled and outlined in the cluster's colours, its label at the top.
+// A dashed line halfway between two neighbouring regions, along the side they face each
+// other with, as long as the two reach together.
+void draw_region_divider(Page& page, const diagram::PageBox& a, const diagram::PageBox& b) {
+  PathText path;
+  if (b.x >= a.x + a.w - 0.5 || a.x >= b.x + b.w - 0.5) {
+    const double x = b.x >= a.x ? (a.x + a.w + b.x) / 2 : (b.x + b.w + a.x) / 2;
+    path.cmd('M');
+    path.pt(x, std::min(a.y, b.y));
+    path.cmd('L');
+    path.pt(x, std::max(a.y + a.h, b.y + b.h));
+  } else {
+    const double y = b.y >= a.y ? (a.y + a.h + b.y) / 2 : (b.y + b.h + a.y) / 2;
+    path.cmd('M');
+    path.pt(std::min(a.x, b.x), y);
+    path.cmd('L');
+    path.pt(std::max(a.x + a.w, b.x + b.w), y);
+  }
+  Stroke line = diagram::solid_stroke(std::string(kClusterStroke), 1, LineCap::Round, LineJoin::Round);
+  line.dash_array = {5, 4};
+  PathNode divider = diagram::path_node(path.take(), PaintNone{}, std::move(line));
+  divider.id = "cluster-divider";
+  page.nodes.emplace_back(std::move(divider));
+}
+
 void draw_cluster_frames(Page& page, const diagram::GraphLayout& layout, const Graph& graph) {
+  // Per parent cluster, the region drawn last, which the next one is parted from.
+  std::unordered_map<std::uint32_t, const diagram::PageBox*> last_region;
   for (const diagram::ClusterFrame& frame : layout.frames) {
     if (!frame.drawn) continue;
     const GraphCluster& cluster = graph.clusters[frame.cluster];
     const diagram::PageBox& b = frame.box;
-    PathNode outline = diagram::path_node(
-        polygon({{b.x, b.y}, {b.x + b.w, b.y}, {b.x + b.w, b.y + b.h}, {b.x, b.y + b.h}}),
-        solid_paint(cluster.fill_color.value_or(std::string(kClusterFill))),
-        diagram::solid_stroke(cluster.stroke_color.value_or(std::string(kClusterStroke)), 1, LineCap::Round,
-                              LineJoin::Round));
+    if (cluster.region) {
+      const diagram::PageBox*& before = last_region[cluster.parent];
+      if (before != nullptr) draw_region_divider(page, *before, b);
+      before = &b;
+      continue;
+    }
+    PathNode outline =
+        diagram::path_node(polygon({{b.x, b.y}, {b.x + b.w, b.y}, {b.x + b.w, b.y + b.h}, {b.x, b.y + b.h}}),
+                           solid_paint(cluster.fill_color.value_or(std::string(kClusterFill))),
+                           diagram::solid_stroke(cluster.stroke_color.value_or(std::string(kClusterStroke)), 1,
+                                                 LineCap::Round, LineJoin::Round));
     outline.id = "cluster-" + std::to_string(frame.cluster + 1);
     page.nodes.emplace_back(std::move(outline));
     if (!cluster.label.empty()) {
@@ -561,6 +639,13 @@ LabelSpace node_label_space(const diagram::GraphLayout& layout, const Graph& gra
   return space;
 }
 
+// The drawn frame of the cluster a node stands for, if any.
+const diagram::PageBox* frame_stood_for(const diagram::GraphLayout& layout, const Graph& graph, std::uint32_t node) {
+  const std::uint32_t c = graph.nodes[node].stands_for;
+  if (c >= layout.frames.size() || !layout.frames[c].drawn) return nullptr;
+  return &layout.frames[c].box;
+}
+
 // One edge: its curve, the marks at its ends and its labels (the middle one placed where
 // `space` is free).
 void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& graph, std::size_t e, double lane,
@@ -568,7 +653,12 @@ void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& grap
   const GraphEdge& edge = graph.edges[e];
   const auto [from, to] = layout.edge_ends[e];
   if (from == diagram::kNoNode || edge.invisible) return;
-  const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lane);
+  diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to, lane);
+  const diagram::PageBox* source_frame = frame_stood_for(layout, graph, from);
+  const diagram::PageBox* target_frame = frame_stood_for(layout, graph, to);
+  if (source_frame != nullptr || target_frame != nullptr) {
+    route = diagram::clip_route_at_frames(layout, route, source_frame, target_frame);
+  }
   const std::string color = edge.color.value_or(std::string(kEdgeColor));
   Stroke line = diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round);
   if (edge.dashed) line.dash_array = {6, 4};
@@ -577,9 +667,9 @@ void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& grap
     head = graph.directed && !edge.undirected ? GraphEdgeMark::Arrow : GraphEdgeMark::None;
   }
   std::string d = route_path(layout, route);
-  if (head == GraphEdgeMark::None || head >= GraphEdgeMark::ExactlyOne) {
-    // Without a mark at the target (or with a cardinality drawn over the line) the line
-    // itself goes on to touch it.
+  if (line_reaches_tip(head)) {
+    // Without a mark at the target (or with one drawn over the line) the line itself goes
+    // on to touch it.
     const auto tip = layout.to_page(route.tip.o, route.tip.r);
     PathText rest;
     rest.cmd('L');
@@ -587,10 +677,10 @@ void draw_edge(Page& page, const diagram::GraphLayout& layout, const Graph& grap
     d += " " + rest.take();
   }
   page.nodes.emplace_back(diagram::path_node(std::move(d), PaintNone{}, std::move(line)));
-  draw_edge_mark(page, layout, head, route.tip, route.along, color);
+  draw_edge_end(page, layout, {head, edge.head_half}, edge.head_behind, route.tip, route.along, color);
   if (edge.tail != GraphEdgeMark::Default && edge.tail != GraphEdgeMark::None) {
     const auto [start, back] = route_start(route);
-    draw_edge_mark(page, layout, edge.tail, start, back, color);
+    draw_edge_end(page, layout, {edge.tail, edge.tail_half}, edge.tail_behind, start, back, color);
   }
   if (edge.label) page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, lane, kEdgeLabelColor, space));
   if (edge.head_label) draw_end_label(page, layout, *edge.head_label, route.tip, route.along);
@@ -621,6 +711,69 @@ void draw_node_label(Page& page, const GraphNode& node, const diagram::PageBox& 
   }
 }
 
+// A line of a field: one text of its runs (bold and italic kept), at the field's left, middle
+// or right.
+void draw_field_line(Page& page, const GraphLabelLine& line, const diagram::PageBox& b, double y) {
+  if (line.runs.empty()) return;
+  const double x = line.align == GraphLineAlign::Left    ? b.x + diagram::kFieldPaddingX
+                   : line.align == GraphLineAlign::Right ? b.x + b.w - diagram::kFieldPaddingX
+                                                         : b.x + b.w / 2;
+  const TextAnchor anchor = line.align == GraphLineAlign::Left    ? TextAnchor::Start
+                            : line.align == GraphLineAlign::Right ? TextAnchor::End
+                                                                  : TextAnchor::Middle;
+  TextNode text = diagram::text_node(x, y, anchor, line.runs.front().text, kFont, diagram::kNodeFontSize,
+                                     line.runs.front().bold, kNodeLabelColor);
+  text.runs.front().italic = line.runs.front().italic;
+  for (std::size_t k = 1; k < line.runs.size(); ++k) {
+    TextRun run = text.runs.front();
+    run.text = line.runs[k].text;
+    run.bold = line.runs[k].bold;
+    run.italic = line.runs[k].italic;
+    text.runs.push_back(std::move(run));
+  }
+  page.nodes.emplace_back(std::move(text));
+}
+
+// The rules between a node's fields, as subpaths drawn with its outline: one before every
+// field but the first of its parent, across the parent.
+std::string field_rules(const GraphNode& node, const std::vector<diagram::PageBox>& boxes) {
+  PathText rules;
+  std::vector<char> first_seen(node.fields.size(), 0);
+  for (std::size_t i = 1; i < node.fields.size(); ++i) {
+    const std::uint32_t p = node.fields[i].parent;
+    if (p >= i) continue;
+    if (first_seen[p] != 0) {
+      const diagram::PageBox& b = boxes[i];
+      const bool across = node.fields[p].across;
+      rules.cmd('M');
+      rules.pt(b.x, b.y);
+      rules.cmd('L');
+      rules.pt(across ? b.x : b.x + b.w, across ? b.y + b.h : b.y);
+    }
+    first_seen[p] = 1;
+  }
+  std::string d = rules.take();
+  return d.empty() ? d : " " + d;
+}
+
+// The text of a node drawn as fields: each leaf's lines centred on it together.
+void draw_field_texts(Page& page, const GraphNode& node, const std::vector<diagram::PageBox>& boxes) {
+  std::vector<char> has_children(node.fields.size(), 0);
+  for (const GraphRecordField& f : node.fields) {
+    if (f.parent < node.fields.size()) has_children[f.parent] = 1;
+  }
+  for (std::size_t i = 0; i < node.fields.size(); ++i) {
+    const GraphRecordField& f = node.fields[i];
+    if (has_children[i] != 0 || f.lines.empty()) continue;
+    const diagram::PageBox& b = boxes[i];
+    double y = b.y + b.h / 2 - diagram::kNodeLineHeight * static_cast<double>(f.lines.size() - 1) / 2 + 4.5;
+    for (const GraphLabelLine& line : f.lines) {
+      draw_field_line(page, line, b, y);
+      y += diagram::kNodeLineHeight;
+    }
+  }
+}
+
 // One node in the box of its canonical node: its outlines (one per periphery) and its
 // label, or its class compartments.
 void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& graph, std::size_t i) {
@@ -628,12 +781,15 @@ void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& grap
   const std::uint32_t c = layout.canonical[i];
   if (graph.nodes[c].invisible) return;
   const diagram::PageBox& b = layout.boxes[c];
+  const std::vector<diagram::PageBox> boxes = diagram::record_boxes(node, b);
   if (node.outlined) {
     const bool circle_fits = diagram::label_width(node.label, diagram::kNodeFontSize) + 8 <= b.h;
     const Stroke stroke = diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5,
                                                 LineCap::Round, LineJoin::Round);
-    page.nodes.emplace_back(diagram::path_node(node_outline(node.shape, b, circle_fits),
-                                               solid_paint(node.fill_color.value_or(std::string(kNodeFill))), stroke));
+    std::string outline = node_outline(node.shape, b, circle_fits);
+    if (!boxes.empty()) outline += field_rules(node, boxes);
+    page.nodes.emplace_back(
+        diagram::path_node(std::move(outline), solid_paint(node.fill_color.value_or(std::string(kNodeFill))), stroke));
     // Further outlines inside the first, each 4 in from the one around it.
     for (std::uint8_t ring = 1; ring < node.peripheries; ++ring) {
       const double inset = kPeripheryGap * ring;
@@ -646,6 +802,18 @@ void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& grap
       draw_class_box(page, node, b, stroke);
       return;
     }
+  }
+  if (!node.fields.empty()) {
+    if (!node.outlined && node.framed_fields) {
+      // A table framed by itself, its rules with its frame.
+      const Stroke stroke = diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5,
+                                                  LineCap::Round, LineJoin::Round);
+      page.nodes.emplace_back(
+          diagram::path_node(node_outline(GraphNodeShape::Rectangle, b, false) + field_rules(node, boxes),
+                             solid_paint(node.fill_color.value_or("#ffffff")), stroke));
+    }
+    draw_field_texts(page, node, boxes);
+    return;
   }
   draw_node_label(page, node, b);
 }

@@ -78,6 +78,16 @@ struct PageBox {
   double h = 0;
 };
 
+// Fields of a node drawn as fields (GraphNode::fields): the room round a field's text,
+// the size the fields need together, and the box of each field (in the node's order)
+// when the whole takes `box`: every field at least its own size, the room left over shared
+// out evenly among neighbours.
+inline constexpr double kFieldPaddingX = 8;
+inline constexpr double kFieldPaddingY = 5;
+double field_line_width(const GraphLabelLine& line);
+std::pair<double, double> record_size(const GraphNode& node);
+std::vector<PageBox> record_boxes(const GraphNode& node, const PageBox& box);
+
 // One row of boxes across the rank axis: a layer, or one row of a wrapped layer.
 struct Band {
   double r0 = 0;  // near side on the rank axis
@@ -97,6 +107,12 @@ struct ClusterFrame {
   PageBox box;
   std::uint32_t cluster = 0;
   bool drawn = false;
+};
+
+// A point on the two axes.
+struct AxisPoint {
+  double o = 0;
+  double r = 0;
 };
 
 struct GraphLayout {
@@ -129,7 +145,7 @@ struct GraphLayout {
   // Extent of the drawing on the two axes (margins included), and the page.
   double o_extent = 0;
   double r_extent = 0;
-  double offset_x = 0;  // added to every page x (centring on a page at its minimum width)
+  double offset_x = 0;          // added to every page x (centring on a page at its minimum width)
   double margin = kSideMargin;  // round the drawing on every side
   double width = 0;
   double height = 0;
@@ -139,6 +155,8 @@ struct GraphLayout {
     double y;
   };
   Point to_page(double o, double r) const;
+  // The axis position of a page point: to_page undone.
+  AxisPoint from_page(double x, double y) const;
   // The free position nearest to `o` at which a line along the rank axis crosses the band
   // without entering a node: `o` itself beside the band's nodes, else the middle of the
   // nearest gap (or a point in the margin beside the first or last node).
@@ -149,17 +167,17 @@ struct GraphLayout {
 // crosses the layer, or a filler that keeps a cluster's column open in a layer where it has
 // no node.
 struct LayerItem {
-  std::uint32_t node = kNoNode;      // canonical node, kNoNode for threads and fillers
-  std::uint32_t edge = kNoNode;      // the edge of a thread
+  std::uint32_t node = kNoNode;  // canonical node, kNoNode for threads and fillers
+  std::uint32_t edge = kNoNode;  // the edge of a thread
   std::uint32_t cluster = kNoGraphCluster;
-  double extent = 0;                 // along the order axis
+  double extent = 0;  // along the order axis
 };
 
 // The layers' items in order, with the links between items of neighbouring layers.
 struct LayerGrid {
   std::vector<std::vector<std::uint32_t>> layers;  // item indices
   std::vector<LayerItem> items;
-  std::vector<std::uint32_t> layer_of;             // per item
+  std::vector<std::uint32_t> layer_of;  // per item
   // Per item, its neighbours in the layer above and below (CSR ranges).
   std::vector<std::uint32_t> up_start;
   std::vector<std::uint32_t> up;
@@ -181,12 +199,6 @@ std::uint64_t count_crossings(const LayerGrid& grid);
 
 GraphLayout layout_graph(const Graph& graph);
 
-// A point on the two axes.
-struct AxisPoint {
-  double o = 0;
-  double r = 0;
-};
-
 // One command of an edge's path on the two axes: 'M' and 'L' with one point, 'C' with three.
 struct RouteStep {
   char command = 'M';
@@ -195,8 +207,8 @@ struct RouteStep {
 
 struct EdgeRoute {
   std::vector<RouteStep> steps;
-  AxisPoint tip;             // where the arrowhead touches the target
-  AxisPoint along{0, 1};     // the direction the arrowhead points in (a unit vector)
+  AxisPoint tip;          // where the arrowhead touches the target
+  AxisPoint along{0, 1};  // the direction the arrowhead points in (a unit vector)
   // Points of the path in the gaps between bands, best first, where its label may go.
   std::vector<AxisPoint> label_spots;
 };
@@ -215,5 +227,12 @@ struct EdgeRoute {
 // within a band runs that far off the band's middle or its arc, a self-loop grows by it.
 EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t from, std::uint32_t to,
                      double lane = 0);
+
+// A route cut at cluster frames (page boxes), for an edge whose ends stand for a frame: it
+// starts where it last leaves `source_frame` and ends 4 short of where it first enters
+// `target_frame`, the tip on that frame, as a run of lines. A frame the route never crosses
+// cuts nothing; either may be null.
+EdgeRoute clip_route_at_frames(const GraphLayout& layout, const EdgeRoute& route, const PageBox* source_frame,
+                               const PageBox* target_frame);
 
 }  // namespace lq::diagram

@@ -58,6 +58,16 @@ GraphLayout::Point GraphLayout::to_page(double o, double r) const {
   return {o, r};
 }
 
+AxisPoint GraphLayout::from_page(double x, double y) const {
+  switch (direction) {
+    case GraphRankDirection::TopToBottom: return {x - offset_x, y};
+    case GraphRankDirection::BottomToTop: return {x - offset_x, r_extent - y};
+    case GraphRankDirection::LeftToRight: return {y, x - offset_x};
+    case GraphRankDirection::RightToLeft: return {y, r_extent - (x - offset_x)};
+  }
+  return {x, y};
+}
+
 double GraphLayout::free_o(std::uint32_t band, double o) const {
   const std::vector<std::pair<double, double>>& spans = bands[band].spans;
   if (spans.empty()) return o;
@@ -111,6 +121,15 @@ namespace {
 // Left to right, a circle that holds its label is as wide as it is, so that edges meet it.
 std::pair<double, double> node_size(const GraphNode& node, bool sideways, std::pair<double, double> least) {
   const auto [least_width, least_height] = least;
+  if (!node.fields.empty()) {
+    // Fields: as large as they need (wider in a diamond or an ellipse), or the size asked.
+    auto [width, height] = record_size(node);
+    if (node.shape == GraphNodeShape::Diamond) width *= 1.4;
+    if (node.shape == GraphNodeShape::Circle) width *= 1.1;
+    if (node.fixed_size) width = height = 0;
+    return {std::ceil(std::max(node.min_width.value_or(least_width), width)),
+            std::ceil(std::max(node.min_height.value_or(least_height), height))};
+  }
   const std::size_t lines = label_line_count(node.label);
   const double text = lines > 1 ? widest_label_line(node.label, kNodeFontSize) : label_width(node.label, kNodeFontSize);
   if ((node.min_width || node.min_height) && node.compartments.empty()) {
@@ -184,6 +203,11 @@ void place_in_order(std::vector<double>& x, const std::vector<double>& want, con
     for (std::size_t k = 0; k < b.count; ++k, ++i) x[i] = y + offsets[i];
   }
 }
+
+// Rounds of the rank groups' settling: each round moves a group to the lowest layer of
+// its nodes and pushes their successors below it; groups chained through one another settle
+// in as many rounds as the chain is long.
+constexpr std::size_t kRankGroupPasses = 64;
 
 class Layouter {
  public:
@@ -323,6 +347,7 @@ class Layouter {
       if (nearest != std::numeric_limits<std::uint32_t>::max() && nearest > rank[v] + 1) rank[v] = nearest - 1;
     }
     shorten_edges(rank, back, order);
+    if (!graph_.rank_groups.empty()) apply_rank_groups(rank, back, order);
     std::uint32_t deepest = 0;
     for (const std::uint32_t v : order) deepest = std::max(deepest, rank[v]);
     layers_.assign(deepest + 1, {});
@@ -330,6 +355,78 @@ class Layouter {
       layer_of_[v] = rank[v];
       layers_[rank[v]].push_back(v);
     }
+  }
+
+  // The groups' own layers (DOT subgraph `rank`). A "same" group takes the lowest layer of
+  // its nodes, and every node below one of its nodes moves down to keep its edges running
+  // downwards, until the groups settle (bounded: a group whose nodes an edge path joins can
+  // never share a layer, and is left as it stands then). "min" and "source" groups go to
+  // the first layer, the other nodes one down for a "source"; "max" and "sink" to the
+  // last, beyond the other nodes for a "sink".
+  void apply_rank_groups(std::vector<std::uint32_t>& rank, const std::vector<char>& back,
+                         const std::vector<std::uint32_t>& order) const {
+    const std::size_t groups = graph_.rank_groups.size();
+    const auto group_of = [&](std::uint32_t v) {
+      const std::uint32_t g = graph_.nodes[v].rank_group;
+      return g < groups ? g : kNoGraphRankGroup;
+    };
+    std::vector<std::uint32_t> level(groups);
+    for (std::size_t pass = 0; pass < kRankGroupPasses; ++pass) {
+      std::fill(level.begin(), level.end(), 0);
+      for (const std::uint32_t v : order) {
+        if (const std::uint32_t g = group_of(v); g != kNoGraphRankGroup) level[g] = std::max(level[g], rank[v]);
+      }
+      bool changed = false;
+      for (const std::uint32_t v : order) {
+        const std::uint32_t g = group_of(v);
+        if (g != kNoGraphRankGroup && graph_.rank_groups[g] == GraphRankKind::Same && rank[v] != level[g]) {
+          rank[v] = level[g];
+          changed = true;
+        }
+      }
+      if (!changed) break;
+      // Order lists every node after its predecessors on the kept edges: one pass pushes
+      // each successor below its predecessors again.
+      for (const std::uint32_t v : order) {
+        for (std::uint32_t slot = out_start_[v]; slot < out_start_[v + 1]; ++slot) {
+          const std::uint32_t w = successors_[slot];
+          const bool flat = group_of(v) != kNoGraphRankGroup && group_of(v) == group_of(w);
+          if (back[slot] == 0 && !flat && rank[w] <= rank[v]) rank[w] = rank[v] + 1;
+        }
+      }
+    }
+    const auto kind_of = [&](std::uint32_t v) {
+      const std::uint32_t g = group_of(v);
+      return g == kNoGraphRankGroup ? GraphRankKind::Same : graph_.rank_groups[g];
+    };
+    const auto in_kinds = [&](std::uint32_t v, GraphRankKind a, GraphRankKind b) {
+      return group_of(v) != kNoGraphRankGroup && (kind_of(v) == a || kind_of(v) == b);
+    };
+    bool sources = false;
+    bool sinks = false;
+    for (const std::uint32_t v : order) {
+      if (in_kinds(v, GraphRankKind::Min, GraphRankKind::Source)) rank[v] = 0;
+      sources = sources || (group_of(v) != kNoGraphRankGroup && kind_of(v) == GraphRankKind::Source);
+      sinks = sinks || (group_of(v) != kNoGraphRankGroup && kind_of(v) == GraphRankKind::Sink);
+    }
+    if (sources) {
+      for (const std::uint32_t v : order) {
+        if (!in_kinds(v, GraphRankKind::Min, GraphRankKind::Source)) ++rank[v];
+      }
+    }
+    std::uint32_t deepest = 0;
+    for (const std::uint32_t v : order) {
+      if (!in_kinds(v, GraphRankKind::Max, GraphRankKind::Sink)) deepest = std::max(deepest, rank[v]);
+    }
+    for (const std::uint32_t v : order) {
+      if (in_kinds(v, GraphRankKind::Max, GraphRankKind::Sink)) rank[v] = deepest + (sinks ? 1 : 0);
+    }
+    // Layers left empty by the moves close up.
+    std::vector<std::uint32_t> used(deepest + 2, 0);
+    for (const std::uint32_t v : order) used[rank[v]] = 1;
+    std::vector<std::uint32_t> packed(used.size(), 0);
+    for (std::size_t k = 1; k < used.size(); ++k) packed[k] = packed[k - 1] + used[k - 1];
+    for (const std::uint32_t v : order) rank[v] = packed[rank[v]];
   }
 
   // Moves nodes down while that shortens the edges in all: a node moved one layer down
@@ -743,7 +840,8 @@ class Layouter {
       double width = pack_container(seqs[c], lo);
       if (c != root) {
         width += kClusterPadding;
-        const double label = sideways() ? 0 : label_width(graph_.clusters[c].label, kEdgeFontSize + 1) + 2 * kClusterPadding;
+        const double label =
+            sideways() ? 0 : label_width(graph_.clusters[c].label, kEdgeFontSize + 1) + 2 * kClusterPadding;
         if (label > width) {
           shift_container(seqs[c], (label - width) / 2);
           width = label;

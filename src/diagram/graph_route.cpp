@@ -197,4 +197,104 @@ EdgeRoute route_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_
   return route;
 }
 
+namespace {
+
+// Pieces each curve of a route is cut into when it is cut at a frame.
+constexpr int kClipPieces = 16;
+
+struct AxisBox {
+  double o0, r0, o1, r1;
+  bool inside(AxisPoint p) const { return p.o > o0 && p.o < o1 && p.r > r0 && p.r < r1; }
+};
+
+AxisBox axis_box(const GraphLayout& layout, const PageBox& b) {
+  const AxisPoint a = layout.from_page(b.x, b.y);
+  const AxisPoint c = layout.from_page(b.x + b.w, b.y + b.h);
+  return {std::min(a.o, c.o), std::min(a.r, c.r), std::max(a.o, c.o), std::max(a.r, c.r)};
+}
+
+// The route's points, its curves as runs of lines.
+std::vector<AxisPoint> route_points(const EdgeRoute& route) {
+  std::vector<AxisPoint> points;
+  for (const RouteStep& step : route.steps) {
+    if (step.command != 'C' || points.empty()) {
+      points.push_back(step.points[step.command == 'C' ? 2 : 0]);
+      continue;
+    }
+    const AxisPoint p0 = points.back();
+    const AxisPoint& p1 = step.points[0];
+    const AxisPoint& p2 = step.points[1];
+    const AxisPoint& p3 = step.points[2];
+    for (int k = 1; k <= kClipPieces; ++k) {
+      const double t = static_cast<double>(k) / kClipPieces;
+      const double u = 1 - t;
+      const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      points.push_back({a * p0.o + b * p1.o + c * p2.o + d * p3.o, a * p0.r + b * p1.r + c * p2.r + d * p3.r});
+    }
+  }
+  return points;
+}
+
+// Where the segment from `in` (inside the box) to `out` (outside) crosses its border.
+AxisPoint border_point(const AxisBox& box, AxisPoint in, AxisPoint out) {
+  for (int k = 0; k < 30; ++k) {
+    const AxisPoint mid{(in.o + out.o) / 2, (in.r + out.r) / 2};
+    (box.inside(mid) ? in : out) = mid;
+  }
+  return out;
+}
+
+}  // namespace
+
+EdgeRoute clip_route_at_frames(const GraphLayout& layout, const EdgeRoute& route, const PageBox* source_frame,
+                               const PageBox* target_frame) {
+  std::vector<AxisPoint> points = route_points(route);
+  points.push_back(route.tip);
+  if (points.size() < 2) return route;
+  std::size_t first = 0;
+  std::size_t last = points.size() - 1;
+  AxisPoint start = points.front();
+  AxisPoint tip = route.tip;
+  if (source_frame != nullptr) {
+    const AxisBox box = axis_box(layout, *source_frame);
+    for (std::size_t i = points.size() - 1; i-- > 0;) {
+      if (box.inside(points[i]) && !box.inside(points[i + 1])) {
+        start = border_point(box, points[i], points[i + 1]);
+        first = i + 1;
+        break;
+      }
+    }
+  }
+  if (target_frame != nullptr) {
+    const AxisBox box = axis_box(layout, *target_frame);
+    for (std::size_t i = first + 1; i < points.size(); ++i) {
+      if (box.inside(points[i]) && !box.inside(points[i - 1])) {
+        tip = border_point(box, points[i], points[i - 1]);
+        last = i - 1;
+        break;
+      }
+    }
+  }
+  if (first == 0 && last == points.size() - 1) return route;
+  EdgeRoute out;
+  out.steps.push_back({'M', {start, {}, {}}});
+  for (std::size_t i = first; i <= last && i < points.size() - 1; ++i) out.steps.push_back({'L', {points[i], {}, {}}});
+  const AxisPoint from = out.steps.size() > 1 ? out.steps.back().points[0] : start;
+  const double length = std::hypot(tip.o - from.o, tip.r - from.r);
+  out.along = length > 1e-9 ? AxisPoint{(tip.o - from.o) / length, (tip.r - from.r) / length} : route.along;
+  out.tip = tip;
+  out.steps.push_back({'L', {{tip.o - 4 * out.along.o, tip.r - 4 * out.along.r}, {}, {}}});
+  for (const AxisPoint& spot : route.label_spots) {
+    bool clear = true;
+    if (source_frame != nullptr && axis_box(layout, *source_frame).inside(spot)) clear = false;
+    if (target_frame != nullptr && axis_box(layout, *target_frame).inside(spot)) clear = false;
+    if (clear) out.label_spots.push_back(spot);
+  }
+  if (out.label_spots.empty()) {
+    const std::size_t middle = out.steps.size() / 2;
+    out.label_spots.push_back(out.steps[middle].points[0]);
+  }
+  return out;
+}
+
 }  // namespace lq::diagram

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -353,9 +355,19 @@ class FlowchartBuilder {
   // descriptions ("X : text") and ordinary transitions. Each composite has its own start
   // and end ("[*]" inside it is not the outer one).
   Status state_statement(std::string_view line) {
-    if (line == "--") return ok_status();
+    if (line == "--") {
+      if (!composites_.empty()) {
+        // The next concurrent region: a region of its own, with its own start and end.
+        close_subgraph();
+        ++composites_.back().region;
+        LQ_TRY(open_region());
+      }
+      return ok_status();
+    }
     if (line == "}") {
       if (!composites_.empty()) {
+        close_subgraph();
+        if (composites_.back().region == 1) dissolve_region();
         composites_.pop_back();
         close_subgraph();
       }
@@ -387,14 +399,17 @@ class FlowchartBuilder {
         if (composites_.size() >= diagram::kMaxTextDiagramNesting) {
           return diagram::nesting_limit_error(kTextDiagramLabel);
         }
-        // A composite state is a frame around its inner states; its own box, where its
-        // transitions meet it, stands inside the frame.
-        composites_.push_back(id);
+        // A composite state is drawn once, as a frame around its inner states that its
+        // transitions end on: its node and an exit node stand for the frame inside it.
         LQ_TRY(open_subgraph(label.empty() ? std::string_view(id) : label));
-        // A transition may have named the state before its block: its box moves into the frame.
-        if (auto it = table_.find(id); it != table_.end() && !open_clusters_.empty()) {
-          it->second.cluster = open_clusters_.back();
-        }
+        const std::uint32_t cluster = open_clusters_.empty() ? kNoGraphCluster : open_clusters_.back();
+        // A transition may have named the state before its block: its node moves into the frame.
+        if (auto it = table_.find(id); it != table_.end()) it->second.cluster = cluster;
+        LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
+        LQ_TRY(add_node(ParsedNode{exit_id(id), std::string(), shape}));
+        if (cluster != kNoGraphCluster) composite_clusters_.try_emplace(id, cluster);
+        composites_.push_back({id, cluster, 1});
+        return open_region();
       }
       LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
       return ok_status();
@@ -405,6 +420,106 @@ class FlowchartBuilder {
       }
     }
     return statement(line);
+  }
+
+  // Opens a concurrent region of the innermost composite state.
+  Status open_region() {
+    const std::size_t before = clusters_.size();
+    LQ_TRY(open_subgraph(""));
+    if (clusters_.size() > before) clusters_.back().region = true;
+    return ok_status();
+  }
+
+  // A composite state of one region needs no region: its nodes and clusters go to the state.
+  void dissolve_region() {
+    const std::uint32_t state = composites_.back().cluster;
+    const auto region = static_cast<std::uint32_t>(clusters_.size());
+    std::uint32_t r = kNoGraphCluster;
+    for (std::uint32_t c = region; c-- > 0;) {
+      if (clusters_[c].region && clusters_[c].parent == state) {
+        r = c;
+        break;
+      }
+      if (c <= state) break;
+    }
+    if (r == kNoGraphCluster) return;
+    clusters_[r].region = false;
+    for (auto& [id, entry] : table_) {
+      if (entry.cluster == r) entry.cluster = state;
+    }
+    for (std::uint32_t c = r + 1; c < clusters_.size(); ++c) {
+      if (clusters_[c].parent == r) clusters_[c].parent = state;
+    }
+  }
+
+  static std::string exit_id(std::string_view id) { return "~exit " + std::string(id); }
+
+  // The composite state whose frame holds a cluster's nodes directly (through its regions).
+  std::uint32_t owner_of(std::uint32_t cluster) const {
+    if (cluster < clusters_.size() && clusters_[cluster].region) return clusters_[cluster].parent;
+    return cluster;
+  }
+
+  // The nodes of each composite state: its node and exit node stand for its frame (laid out
+  // inside it, not drawn), transitions from the state leave from its exit node, and unseen
+  // edges hang the state's inner states between the two, so that the frame holds them
+  // between its entry and its exit.
+  void anchor_composites(Graph& graph) {
+    if (composite_clusters_.empty()) return;
+    std::unordered_map<std::string_view, std::uint32_t> cluster_of_anchor;
+    for (const auto& [id, cluster] : composite_clusters_) {
+      cluster_of_anchor.emplace(id, cluster);
+      exits_.push_back(exit_id(id));
+    }
+    std::size_t k = 0;
+    for (const auto& [id, cluster] : composite_clusters_) cluster_of_anchor.emplace(exits_[k++], cluster);
+    for (GraphEdge& edge : graph.edges) {
+      if (composite_clusters_.count(edge.from) != 0) edge.from = exit_id(edge.from);
+    }
+    // Per node, the composite whose frame holds it directly (an anchor: the one around its own).
+    std::unordered_map<std::string_view, std::uint32_t> owner;
+    for (GraphNode& node : graph.nodes) {
+      std::uint32_t c = owner_of(node.cluster);
+      if (const auto it = cluster_of_anchor.find(node.id); it != cluster_of_anchor.end()) {
+        node.stands_for = it->second;
+        node.invisible = true;
+        node.label.clear();
+        node.fixed_size = true;
+        node.min_width = node.min_height = 1;
+        c = owner_of(clusters_[it->second].parent);
+      }
+      owner.emplace(node.id, c);
+    }
+    const auto owner_at = [&](const std::string& id) {
+      const auto it = owner.find(id);
+      return it == owner.end() ? kNoGraphCluster : it->second;
+    };
+    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> degree;  // in, out
+    for (const GraphEdge& edge : graph.edges) {
+      if (owner_at(edge.from) == owner_at(edge.to) && edge.from != edge.to) {
+        ++degree[edge.to].first;
+        ++degree[edge.from].second;
+      }
+    }
+    std::unordered_map<std::uint32_t, std::string_view> entry_of;
+    for (const auto& [id, cluster] : composite_clusters_) entry_of.emplace(cluster, id);
+    std::vector<GraphEdge> hangers;
+    for (const GraphNode& node : graph.nodes) {
+      const auto entry = entry_of.find(owner_at(node.id));
+      if (entry == entry_of.end() || node.id == entry->second || node.id == exit_id(entry->second)) continue;
+      const auto found = degree.find(node.id);
+      const auto [in, out] = found == degree.end() ? std::pair<std::uint32_t, std::uint32_t>{0, 0} : found->second;
+      if (in == 0) hangers.push_back({std::string(entry->second), node.id, std::nullopt, false, true});
+      if (out == 0) hangers.push_back({node.id, exit_id(entry->second), std::nullopt, false, true});
+    }
+    // A composite with no inner state still runs from its entry to its exit.
+    for (const auto& [id, cluster] : composite_clusters_)
+      hangers.push_back({id, exit_id(id), std::nullopt, false, true});
+    degree.clear();
+    for (GraphEdge& edge : hangers) {
+      if (graph.edges.size() >= kMaxGraphEdges) break;
+      graph.edges.push_back(std::move(edge));
+    }
   }
 
   Graph finish(std::string_view source) {
@@ -450,6 +565,7 @@ class FlowchartBuilder {
     graph.source_text = std::string(source);
     graph.directed = true;
     graph.rank_direction = direction_;
+    anchor_composites(graph);
     graph.clusters = std::move(clusters_);
     return graph;
   }
@@ -460,7 +576,10 @@ class FlowchartBuilder {
   ParsedNode scoped(ParsedNode node, bool target) const {
     if (node.id != "[*]") return node;
     node.id += target ? " end" : " start";
-    if (!composites_.empty()) node.id += " " + composites_.back();
+    if (!composites_.empty()) {
+      node.id += " " + composites_.back().id;
+      if (composites_.back().region > 1) node.id += " #" + std::to_string(composites_.back().region);
+    }
     return node;
   }
 
@@ -611,7 +730,17 @@ class FlowchartBuilder {
   GraphRankDirection direction_ = GraphRankDirection::TopToBottom;
   bool class_mode_ = false;
   std::optional<std::string> open_class_;
-  std::vector<std::string> composites_;
+  // The composite states open at the line, innermost last, each with its cluster and the
+  // number of its present region.
+  struct Composite {
+    std::string id;
+    std::uint32_t cluster = kNoGraphCluster;
+    std::uint32_t region = 1;
+  };
+  std::vector<Composite> composites_;
+  // Every composite state's cluster, by the state's id, in id order.
+  std::map<std::string, std::uint32_t> composite_clusters_;
+  std::vector<std::string> exits_;
   std::size_t notes_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
 #include "codec/jpeg/picture_orientation.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "drawio/internal.hpp"
 #include "svg/svg_sanitizer.hpp"
 
@@ -100,6 +101,10 @@ void embed_drawio_image(const DrawioCell& cell, const ShapeRect& r, std::string_
     if (kept->notice) warnings.add(*kept->notice);
     node.href = "data:image/jpeg;base64,";
     append_base64(node.href, kept->bytes);
+  } else if (png::is_png_stream({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) {
+    // A PNG is carried without its metadata chunks.
+    node.href = "data:" + std::string(*written) + ";base64,";
+    png::append_picture_base64(node.href, bytes);
   } else {
     node.href = "data:" + std::string(*written) + ";base64," + std::string(payload);
   }

@@ -5,6 +5,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "hwpx/internal.hpp"
 
 namespace lq::hwpx {
@@ -81,7 +82,7 @@ Result<CollectedImages> collect_hwpx_images(const OpcPackage& package, const std
       image.orientation = kept->orientation;
     }
     image.href = "data:" + std::string(*mime) + ";base64,";
-    append_base64(image.href, bytes);
+    png::append_picture_base64(image.href, bytes);
     if (pixel_total + pixels > kMaxTotalPixels || bytes_total + file_bytes > kMaxTotalImageBytes ||
         uri_total + image.href.size() > kMaxTotalDataUriBytes) {
       add_warning_to_list(out.warnings, "HWPX total image budget was exceeded; remaining images were omitted");

@@ -17,6 +17,7 @@
 #include "codec/jpeg/page_jpeg.hpp"
 #include "codec/jpeg/picture_orientation.hpp"
 #include "codec/png/png_encode.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "core/read_input.hpp"
 #include "imaging/imaging.hpp"
 #include "imaging/raster_codecs.hpp"
@@ -256,8 +257,10 @@ ConvertResult convert_raster(const Path& input_path, const ConvertOptions& optio
     const std::vector<std::uint8_t> luma = oriented_luma(raster, decoded.orientation, width, height);
     LQ_ASSIGN_OR_RETURN(page, vectorize_luma(width, height, luma, kDarkThreshold));
   } else if (const std::optional<std::string_view> uri_head = own_png_uri(bytes, decoded)) {
-    LQ_ASSIGN_OR_RETURN(page, own_bytes_page(bytes, *uri_head, static_cast<double>(raster.width),
-                                             static_cast<double>(raster.height), decoded.orientation));
+    // The file's picture is kept, its metadata chunks (Exif, text, time) left out.
+    LQ_ASSIGN_OR_RETURN(page,
+                        own_bytes_page(png::png_without_metadata(bytes), *uri_head, static_cast<double>(raster.width),
+                                       static_cast<double>(raster.height), decoded.orientation));
   } else {
     LQ_ASSIGN_OR_RETURN(page, picture_page(decoded, decoded.warnings));
   }

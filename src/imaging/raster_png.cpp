@@ -21,6 +21,22 @@ namespace lq::raster {
 namespace {
 
 constexpr std::size_t kPngMemoryBudget = 67108864;
+// The image data a picture may inflate to: four times the bytes of a picture of the pixel
+// budget in 8-bit RGBA. A picture decoded reduced still inflates every row, so past this a
+// few megabytes of zeros would cost a minute; the declared size bounds the work, as the
+// decoder reads no row past the last.
+constexpr std::uint64_t kPngInflateBudget = 4 * kRasterMaxPixels * 4;
+
+// The bytes the image data of a picture of this header inflates to: a filter byte and the
+// packed samples for each row. An interlaced picture's passes hold the same samples in
+// fewer than twice as many rows, each with its filter byte and at most a byte of padding.
+std::uint64_t png_inflated_bytes(const spng_ihdr& ihdr) {
+  static constexpr std::uint8_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+  const std::uint64_t channels = ihdr.color_type < std::size(kChannels) ? kChannels[ihdr.color_type] : 4;
+  const std::uint64_t row = (std::uint64_t{ihdr.width} * channels * ihdr.bit_depth + 7) / 8 + 1;
+  const std::uint64_t passes_extra = ihdr.interlace_method == 0 ? 0 : std::uint64_t{ihdr.height} * 4;
+  return std::uint64_t{ihdr.height} * row + passes_extra;
+}
 
 struct SpngFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -117,6 +133,11 @@ Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   spng_ihdr ihdr{};
   if (int rc = spng_get_ihdr(ctx.get(), &ihdr); rc != 0) {
     return ConvertError::invalid(std::string("PNG error: ") + png_fault_text(rc));
+  }
+  if (const std::uint64_t inflated = png_inflated_bytes(ihdr); inflated > kPngInflateBudget) {
+    return ConvertError::limit("PNG image of " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) +
+                               " pixels inflates to " + std::to_string(inflated) + " bytes, over the " +
+                               std::to_string(kPngInflateBudget) + "-byte budget of a picture's image data");
   }
   // A picture over the pixel budget is decoded row by row and reduced as its rows arrive; the
   // side limit still refuses.

@@ -59,6 +59,11 @@ LatexMacros collect_latex_macros(std::string_view text);
 std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::string_view text, std::size_t end,
                                                                       const LatexMacro& macro, LatexMacros& macros,
                                                                       LatexGroupReader& groups);
+// A formula's source with the document's macros expanded in it, as TeX expands them in math
+// (their arguments read as in text, the expansions read again at most 32 deep); everything
+// else, the formula's own commands among it, left as written.
+inline constexpr std::uint64_t kMaxLatexMathExpansionDepth = 32;
+std::string expand_latex_math_macros(std::string_view formula, LatexMacros& macros, std::uint64_t depth = 0);
 
 // Plain text of a piece of LaTeX, inline math in linear form (or marked), white space
 // collapsed, the document's macros (when given) expanded. Marked math already in the text

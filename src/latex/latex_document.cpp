@@ -137,6 +137,8 @@ struct LatexList {
   std::optional<std::string> item_source;
   // The open item's optional label ("\item[label]"), shown as its mark.
   std::optional<std::string> item_label;
+  // Its place in the stack of open environments.
+  std::size_t depth = 0;
 };
 
 constexpr std::size_t kMaxLatexListIndent = 5;
@@ -158,27 +160,61 @@ struct LatexWalkState {
   std::optional<std::string> skipped;
   std::uint64_t skipped_braces = 0;  // braces left open by front matter or set-up in the body
   std::uint64_t skipped_lines = 0;   // lines hidden so far by those braces
-  std::vector<LatexList> lists;  // the open lists, the innermost last
+  std::vector<LatexList> lists;      // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::string> code_caption;  // a diagram source's caption, shown after it
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
   // An open display formula: the text that closes it and its source so far.
   std::optional<std::pair<std::string, std::string>> math;
-  bool math_was_environment = false;  // opened by \begin (and counted in nesting)
-  std::uint64_t nesting = 0;
-  std::uint64_t floats = 0;
+  bool math_was_environment = false;  // opened by \begin (and on the stack of open environments)
+  // The environments open in the body, the innermost last: an "\end" closes the innermost
+  // of its name and every one opened inside it and left open, so that only environments
+  // actually nested count for the limit.
+  std::vector<std::string> open_environments;
+  std::uint64_t floats = 0;  // figure and table environments open
   std::uint64_t rendered = 0;
   LatexMacros macros;
   MarkdownBlocks out;
 };
+
+Status push_environment(LatexWalkState& st, std::string_view name) {
+  if (st.open_environments.size() >= kMaxLatexNesting) {
+    return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
+  }
+  st.open_environments.emplace_back(name);
+  if (name == "figure" || name == "table") ++st.floats;
+  return {};
+}
+
+// The environments from `depth` up closed.
+void pop_environments_to(LatexWalkState& st, std::size_t depth) {
+  while (st.open_environments.size() > depth) {
+    const std::string& name = st.open_environments.back();
+    if ((name == "figure" || name == "table") && st.floats > 0) --st.floats;
+    st.open_environments.pop_back();
+  }
+}
+
+// An "\end{name}": the innermost environment of that name open above the innermost list
+// closed, with every one opened inside it; nothing when none is open there.
+void close_environment(LatexWalkState& st, std::string_view name) {
+  const std::size_t floor = st.lists.empty() ? 0 : st.lists.back().depth + 1;
+  for (std::size_t i = st.open_environments.size(); i > floor; --i) {
+    if (st.open_environments[i - 1] == name) {
+      pop_environments_to(st, i - 1);
+      return;
+    }
+  }
+}
 
 void add(LatexWalkState& st, DocumentBlock block) { st.out.blocks.push_back(std::move(block)); }
 void warn(LatexWalkState& st, std::string_view text) { add_warning_to_list(st.out.warnings, text); }
 
 // A display formula as a block of its own, or its source as text (with the notice) when
 // the math parser refuses it.
-void add_display_math(LatexWalkState& st, std::string_view source) {
-  if (trim_unicode_white_space(source).empty()) return;
+void add_display_math(LatexWalkState& st, std::string_view written) {
+  if (trim_unicode_white_space(written).empty()) return;
+  const std::string source = expand_latex_math_macros(written, st.macros);
   Result<MathNode> formula = parse_tex_math(source, 0);
   if (!formula.ok()) {
     warn(st, kMarkdownMathKeptNotice);
@@ -283,6 +319,27 @@ std::vector<std::string> split_latex_table_cells(std::string_view row, LatexMacr
     start = amp + 1;
   }
   return cells;
+}
+
+// The rows of a table line: one, or several where "\\\\" ends rows within it (the row break's
+// length aside); the parts after the first only when they hold text.
+void add_latex_table_rows(LatexWalkState& st, std::string_view c) {
+  std::size_t start = 0;
+  for (std::size_t part = 0; start <= c.size(); ++part) {
+    const std::size_t brk = c.find("\\\\", start);
+    std::string_view row =
+        trim_unicode_white_space(c.substr(start, brk == std::string_view::npos ? c.npos : brk - start));
+    if (part > 0 && row.starts_with('[')) {
+      const std::size_t close = row.find(']');
+      row = trim_unicode_white_space(row.substr(close == std::string_view::npos ? row.size() : close + 1));
+    }
+    while (row.ends_with('&')) row.remove_suffix(1);
+    std::vector<std::string> cells = split_latex_table_cells(trim_unicode_white_space(row), st.macros);
+    const bool text = std::any_of(cells.begin(), cells.end(), [](const std::string& cell) { return !cell.empty(); });
+    if (part == 0 || text) st.table->second.push_back(std::move(cells));
+    if (brk == std::string_view::npos) break;
+    start = brk + 2;
+  }
 }
 
 DocumentBlock build_latex_table(std::vector<std::vector<std::string>> rows) {
@@ -475,16 +532,19 @@ void display_math_line(LatexWalkState& st, std::string_view c) {
   // An environment's own end closes the rows the parser splits.
   if (st.math_was_environment && source.starts_with("\\begin{")) source.append(st.math->first);
   add_display_math(st, source);
+  if (st.math_was_environment) {
+    const std::string_view close = st.math->first;  // "\end{name}"
+    close_environment(st, close.substr(5, close.size() - 6));
+  }
   st.math.reset();
-  if (st.nesting > 0 && st.math_was_environment) --st.nesting;
 }
 
 // Steps of an open code environment, table or list; true when the line was taken.
 Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c, std::string_view k) {
   if (st.skipped) {
     if (closes(c, *st.skipped)) {
+      close_environment(st, *st.skipped);
       st.skipped.reset();
-      if (st.nesting > 0) --st.nesting;
     }
     return true;
   }
@@ -500,8 +560,8 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
         add(st, DocumentBlock{DocumentBlock::Paragraph{"Figure: " + *st.code_caption}});
       }
       st.code_caption.reset();
+      close_environment(st, st.code->first);
       st.code.reset();
-      if (st.nesting > 0) --st.nesting;
     } else {
       st.code->second.emplace_back(raw);
     }
@@ -510,13 +570,10 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
   if (st.table) {
     if (closes(k, st.table->first)) {
       add(st, build_latex_table(std::move(st.table->second)));
+      close_environment(st, st.table->first);
       st.table.reset();
-      if (st.nesting > 0) --st.nesting;
     } else if (!c.empty() && !c.starts_with('%')) {
-      std::string_view row = c;
-      while (row.ends_with("\\\\")) row.remove_suffix(2);
-      while (row.ends_with('&')) row.remove_suffix(1);
-      st.table->second.push_back(split_latex_table_cells(trim_unicode_white_space(row), st.macros));
+      add_latex_table_rows(st, c);
     }
     return true;
   }
@@ -524,8 +581,9 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
     LatexList& list = st.lists.back();
     if (closes(k, list.name)) {
       finish_latex_list_item(st);
+      const std::size_t depth = list.depth;
       st.lists.pop_back();
-      if (st.nesting > 0) --st.nesting;
+      pop_environments_to(st, depth);
     } else if (k.size() >= 5 && k.starts_with("\\item") && (k.size() == 5 || !is_ascii_letter(k[5]))) {
       // The item's text runs from here to the next item, the list's end or a nested
       // environment; an "\item" alone on its line takes its text from the lines below.
@@ -540,8 +598,7 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
       if (gives_blocks(*name)) finish_latex_list_item(st);
       LQ_TRY(begin_environment_line(st, c, *name));
     } else if (const auto end_name = latex_environment_name(k, "\\end{")) {
-      if (st.nesting > 0) --st.nesting;
-      if ((*end_name == "figure" || *end_name == "table") && st.floats > 0) --st.floats;
+      close_environment(st, *end_name);
     } else if (!c.empty()) {
       if (list.item_source) {
         st.rendered = saturating_add(st.rendered, c.size());
@@ -563,15 +620,14 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
 }
 
 Status begin_environment(LatexWalkState& st, std::string_view name) {
-  if (++st.nesting > kMaxLatexNesting) {
-    return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
-  }
+  const std::size_t depth = st.open_environments.size();
+  LQ_TRY(push_environment(st, name));
   if (name == "filecontents" || name == "filecontents*" || name == "comment") {
     // The text of a file the document writes, or text commented out: none of it is shown.
     st.skipped = std::string(name);
   } else if (is_list_environment(name)) {
     flush_latex_paragraph(st);
-    st.lists.push_back(LatexList{std::string(name), 1, std::nullopt, std::nullopt});
+    st.lists.push_back(LatexList{std::string(name), 1, std::nullopt, std::nullopt, depth});
   } else if (is_verbatim_environment(name)) {
     flush_latex_paragraph(st);
     st.code = std::make_pair(std::string(name), std::vector<std::string>());
@@ -580,7 +636,6 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
     st.table = std::make_pair(std::string(name), std::vector<std::vector<std::string>>());
   } else if (name == "figure" || name == "table") {
     flush_latex_paragraph(st);
-    ++st.floats;
   } else if (is_display_math_environment(name)) {
     flush_latex_paragraph(st);
     st.math = std::make_pair("\\end{" + std::string(name) + "}", std::string());
@@ -677,11 +732,11 @@ Status paragraph_line(LatexWalkState& st, std::string_view c, bool glues) {
 }
 
 // A line whose environment markers are all of environments that give no blocks of their own
-// (center, small, quote, minipage, ...): the markers count for the nesting and the notice,
+// (center, small, quote, minipage, ...): the markers open and close environments and give the notice,
 // and `text` tells whether the line holds anything else, which is then paragraph text. False
 // for a line without markers or with one of another environment.
 Result<bool> inline_environment_markers(LatexWalkState& st, std::string_view k, bool& text) {
-  std::uint64_t begins = 0, ends = 0;
+  std::vector<std::pair<bool, std::string_view>> markers;  // begin or end, and the name, in order
   std::string rest;
   std::size_t from = 0;
   for (std::size_t at = k.find('\\'); at != std::string_view::npos; at = k.find('\\', at + 1)) {
@@ -693,20 +748,21 @@ Result<bool> inline_environment_markers(LatexWalkState& st, std::string_view k, 
     }
     const auto name = latex_environment_name(tail, begin ? "\\begin{" : "\\end{");
     if (!name || *name == "document" || gives_blocks(*name)) return false;
-    (begin ? begins : ends) += 1;
+    markers.emplace_back(begin, *name);
     rest.append(k.substr(from, at - from));
     from = at + (begin ? 7 : 5) + name->size() + 1;
     at = from - 1;
   }
-  if (begins + ends == 0) return false;
+  if (markers.empty()) return false;
   rest.append(k.substr(std::min(from, k.size())));
-  for (std::uint64_t n = 0; n < begins; ++n) {
-    if (++st.nesting > kMaxLatexNesting) {
-      return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
+  for (const auto& [begin, name] : markers) {
+    if (begin) {
+      LQ_TRY(push_environment(st, name));
+      warn(st, kEnvironmentNotice);
+    } else {
+      close_environment(st, name);
     }
   }
-  if (begins > 0) warn(st, kEnvironmentNotice);
-  st.nesting = ends > st.nesting ? 0 : st.nesting - ends;
   text = !trim_unicode_white_space(rest).empty();
   return true;
 }
@@ -776,8 +832,7 @@ Result<bool> environment_line(LatexWalkState& st, const LatexLine& line) {
   }
   if (open_display_formula(st, line)) return true;
   if (const auto name = inline_markers ? std::nullopt : latex_environment_name(line.k, "\\end{")) {
-    if (st.nesting > 0) --st.nesting;
-    if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
+    close_environment(st, *name);
     return true;
   }
   return false;
@@ -882,8 +937,8 @@ Status command_or_text_line(LatexWalkState& st, const LatexLine& line, const Ima
   return paragraph_line(st, line.c, line.glues);
 }
 
-Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
-                 bool& stop) {
+Status walk_piece(LatexWalkState& st, std::string_view raw, const ImageMap& images,
+                  const std::vector<std::string>& dirs, bool& stop) {
   const std::string cut = strip_latex_comment(raw);
   const std::string_view c = trim_unicode_white_space(cut);
   if (c.size() > kMaxLatexCommandLine) {
@@ -899,7 +954,7 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   const LatexLine line{raw, c, masked, glues};
   // Only the outermost pair counts: verbatim text may quote the marker, and an environment
   // may hold a whole example document.
-  if (!st.code && !st.skipped && st.nesting == 0 && contains(line.k, "\\end{document}")) {
+  if (!st.code && !st.skipped && st.open_environments.empty() && contains(line.k, "\\end{document}")) {
     stop = true;
     return {};
   }
@@ -912,6 +967,113 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
   LQ_ASSIGN_OR_RETURN(const bool environment, environment_line(st, line));
   if (environment) return {};
   return command_or_text_line(st, line, images, dirs);
+}
+
+bool blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
+
+// The end of an environment's opening that starts at `at` (its name read): the arguments the
+// environments that give blocks take skipped, the placement of a float, a table's column
+// specification (and a tabular*'s width), a list's or a listing's options, a diagram's caption.
+std::size_t skip_opening_arguments(std::string_view k, std::size_t at, std::string_view name) {
+  if (name == "verbatim" || name == "verbatim*" || name == "comment") return at;
+  std::size_t groups = 0;
+  if (name == "tabular" || name == "filecontents" || name == "filecontents*") groups = 1;
+  if (name == "tabular*") groups = 2;
+  const bool code = is_verbatim_environment(name);
+  const auto skip_space = [&](std::size_t pos) {
+    while (pos < k.size() && (k[pos] == ' ' || k[pos] == '\t')) ++pos;
+    return pos;
+  };
+  for (std::size_t round = 0; round < 4; ++round) {
+    const std::size_t pos = skip_space(at);
+    if (pos < k.size() && k[pos] == '[') {
+      const std::size_t close = k.find(']', pos);
+      if (close == std::string_view::npos) return at;
+      at = close + 1;
+    } else if (pos < k.size() && k[pos] == '{' && (groups > 0 || code)) {
+      const auto group = read_brace_group(k, pos);
+      if (!group) return at;
+      at = group->second;
+      if (groups > 0) --groups;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+// Where the first piece of the rest of a body line from `from` ends: before an environment's
+// marker that text precedes, after a marker (with its opening's arguments) that text follows,
+// before each item of an open list; the line's end when it is one piece. `k` is the line with
+// its comment cut and its inline verbatim masked, byte for byte as long as that much of `raw`.
+std::size_t piece_end(const LatexWalkState& st, std::string_view raw, std::string_view k, std::size_t from) {
+  const auto after = [&](std::size_t end) { return end >= k.size() || blank(k.substr(end)) ? raw.size() : end; };
+  const auto closing = [&](std::string_view text, std::string_view needle) {
+    const std::size_t at = text.find(needle, from);
+    if (at == std::string_view::npos) return raw.size();
+    if (!blank(text.substr(from, at - from))) return at;
+    // After a code environment's end the rest is read again, its comment cut anew.
+    return st.code ? at + needle.size() : after(at + needle.size());
+  };
+  if (!st.body) {
+    const std::size_t at = k.find("\\begin{document}", from);
+    return at == std::string_view::npos ? raw.size() : after(at + 16);
+  }
+  if (st.skipped_braces > 0) return raw.size();
+  if (st.math) {
+    const std::size_t at = k.find(st.math->first, from);
+    return at == std::string_view::npos ? raw.size() : after(at + st.math->first.size());
+  }
+  if (st.skipped) return closing(k, "\\end{" + *st.skipped + "}");
+  // A code environment's text is read as written, comment signs and all.
+  if (st.code) return closing(raw, "\\end{" + st.code->first + "}");
+  if (st.table) return closing(k, "\\end{" + st.table->first + "}");
+  for (std::size_t at = k.find('\\', from); at != std::string_view::npos; at = k.find('\\', at + 1)) {
+    const std::string_view tail = k.substr(at);
+    if (tail.starts_with("\\\\")) {
+      ++at;  // an escaped backslash is no marker
+      continue;
+    }
+    const bool item =
+        !st.lists.empty() && tail.starts_with("\\item") && (tail.size() == 5 || !is_ascii_letter(tail[5]));
+    if (item && !blank(k.substr(from, at - from))) return at;
+    const bool begin = tail.starts_with("\\begin{");
+    if (!begin && !tail.starts_with("\\end{")) continue;
+    const auto name = latex_environment_name(tail, begin ? "\\begin{" : "\\end{");
+    if (!name || (*name != "document" && !gives_blocks(*name))) continue;
+    if (!blank(k.substr(from, at - from))) return at;
+    const std::size_t end = at + (begin ? 7 : 5) + name->size() + 1;
+    if (!begin) return after(end);
+    // A display formula's source goes with its opening up to its close.
+    if (is_display_math_environment(*name)) {
+      const std::size_t close = k.find("\\end{" + std::string(*name) + "}", end);
+      return close == std::string_view::npos ? raw.size() : after(close + name->size() + 6);
+    }
+    return after(skip_opening_arguments(k, end, *name));
+  }
+  return raw.size();
+}
+
+// A line of the source: the text before an environment's end and after its beginning on the
+// same line is content of its place, as are several items on one line, so the line is read
+// as pieces, each as a line of its own.
+Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
+                 bool& stop) {
+  // Most lines hold no marker a piece could end at: they are read whole at once.
+  const bool markers = contains(raw, "\\begin{") || contains(raw, "\\end{") ||
+                       (!st.lists.empty() && contains(raw, "\\item")) || (st.math && contains(raw, st.math->first));
+  if (!markers) return walk_piece(st, raw, images, dirs, stop);
+  const std::string cut = strip_latex_comment(raw);
+  if (cut.size() > kMaxLatexCommandLine) return walk_piece(st, raw, images, dirs, stop);
+  const std::string k = mask_inline_verbatim(cut);
+  std::size_t from = 0;
+  while (!stop) {
+    const std::size_t end = piece_end(st, raw, k, from);
+    LQ_TRY(walk_piece(st, raw.substr(from, end - from), images, dirs, stop));
+    if (end >= raw.size()) break;
+    from = end;
+  }
+  return {};
 }
 
 }  // namespace

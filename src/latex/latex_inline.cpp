@@ -325,14 +325,21 @@ std::string math_node_to_text(const MathNode& node) {
 
 namespace {
 
+// A formula's source with the document's macros expanded, as TeX reads them in math.
+std::string math_source(std::string_view formula, LatexMacros* macros) {
+  if (macros == nullptr || macros->table.empty()) return std::string(formula);
+  return expand_latex_math_macros(formula, *macros);
+}
+
 // The formula source from `from` to the closing `close` (found by `next`), between the marks;
 // false when it does not close.
+
 bool mark_formula(std::string_view text, std::size_t& i, std::size_t from, NextPair& next, std::string_view close,
-                  bool display, std::string& out) {
+                  bool display, std::string& out, LatexMacros* macros) {
   const std::size_t end = next.find(from);
   if (end == std::string_view::npos) return false;
   out.push_back(display ? kLatexDisplayMathOpen : kLatexInlineMathOpen);
-  out.append(text.substr(from, end - from));
+  out.append(math_source(text.substr(from, end - from), macros));
   out.push_back(display ? kLatexDisplayMathClose : kLatexInlineMathClose);
   i = end + close.size();
   return true;
@@ -476,12 +483,12 @@ void InlineTextReader::keep_marked_math(char c) {
 // none opens here or it does not close.
 bool InlineTextReader::mark_delimited_math(char c) {
   if (c == '$' && i_ + 1 < text_.size() && text_[i_ + 1] == '$') {
-    if (mark_formula(text_, i_, i_ + 2, double_dollar_, "$$", true, out_)) return true;
+    if (mark_formula(text_, i_, i_ + 2, double_dollar_, "$$", true, out_, macros_)) return true;
   }
   if (c == '\\' && i_ + 1 < text_.size() && (text_[i_ + 1] == '(' || text_[i_ + 1] == '[')) {
     const bool display = text_[i_ + 1] == '[';
     return mark_formula(text_, i_, i_ + 2, display ? bracket_close_ : paren_close_, display ? "\\]" : "\\)", display,
-                        out_);
+                        out_, macros_);
   }
   return false;
 }
@@ -495,7 +502,7 @@ void InlineTextReader::read_dollar_math() {
     ++i_;
     return;
   }
-  const std::string_view formula = text_.substr(i_ + 1, close - i_ - 1);
+  const std::string formula = math_source(text_.substr(i_ + 1, close - i_ - 1), macros_);
   if (marked_) {
     out_.push_back(kLatexInlineMathOpen);
     out_.append(formula);

@@ -167,6 +167,17 @@ std::optional<std::pair<std::string, LatexMacro>> read_definition(std::string_vi
   return std::make_pair(std::string(name), std::move(macro));
 }
 
+// Whether the text ends in a control word ("...\\rVert"), which a letter after it would lengthen.
+bool ends_in_control_word(std::string_view text) {
+  std::size_t start = text.size();
+  while (start > 0 && is_ascii_letter(text[start - 1])) --start;
+  if (start == text.size() || start == 0 || text[start - 1] != '\\') return false;
+  // "\\\\x" is a line break and a letter: the backslash before the letters must be unescaped.
+  std::size_t slashes = 0;
+  while (start > slashes && text[start - 1 - slashes] == '\\') ++slashes;
+  return slashes % 2 == 1;
+}
+
 }  // namespace
 
 LatexMacros collect_latex_macros(std::string_view text) {
@@ -271,7 +282,11 @@ std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::strin
     if (c == '#' && i + 1 < macro.body.size()) {
       const char n = macro.body[i + 1];
       if (n >= '1' && n <= '9' && n - '1' < macro.params) {
-        body += args[n - '1'];
+        // TeX reads the body as tokens: an argument that begins with a letter does not run
+        // into a control word before it ("\lVert#1" of "x" is "\lVert x", not "\lVertx").
+        const std::string& arg = args[n - '1'];
+        if (!arg.empty() && is_ascii_letter(arg.front()) && ends_in_control_word(body)) body.push_back(' ');
+        body += arg;
         ++i;
         continue;
       }
@@ -289,6 +304,36 @@ std::optional<std::pair<std::string, std::size_t>> expand_latex_macro(std::strin
   macros.budget -= body.size();
   ++macros.expansions;
   return std::make_pair(std::move(body), pos);
+}
+
+std::string expand_latex_math_macros(std::string_view formula, LatexMacros& macros, std::uint64_t depth) {
+  if (macros.table.empty() || depth > kMaxLatexMathExpansionDepth) return std::string(formula);
+  std::string out;
+  out.reserve(formula.size());
+  LatexGroupReader groups(formula);
+  std::size_t copied = 0;
+  for (std::size_t at = formula.find('\\'); at != std::string_view::npos; at = formula.find('\\', at)) {
+    const auto word = control_word(formula, at);
+    if (!word) {
+      at += 2;  // a control symbol ("\\{", "\\\\"): its character starts nothing
+      continue;
+    }
+    const auto found = macros.table.find(std::string(word->first));
+    const auto use = found == macros.table.end()
+                         ? std::nullopt
+                         : expand_latex_macro(formula, word->second, found->second, macros, groups);
+    if (!use) {
+      at = word->second;
+      continue;
+    }
+    out.append(formula.substr(copied, at - copied));
+    out += expand_latex_math_macros(use->first, macros, depth + 1);
+    copied = at = use->second;
+    // A body that ends in a control word keeps it apart from a letter after the use.
+    if (at < formula.size() && is_ascii_letter(formula[at]) && ends_in_control_word(out)) out.push_back(' ');
+  }
+  out.append(formula.substr(std::min(copied, formula.size())));
+  return out;
 }
 
 }  // namespace lq

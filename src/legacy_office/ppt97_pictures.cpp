@@ -11,6 +11,7 @@
 #include "base/image_mime.hpp"
 #include "base/inflate.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "legacy_office/internal.hpp"
 #include "metafile/metafile_svg.hpp"
 
@@ -35,7 +36,7 @@ std::string data_uri(std::string_view mime, std::span<const std::uint8_t> bytes)
   std::string out = "data:";
   out += mime;
   out += ";base64,";
-  append_base64(out, bytes);
+  png::append_picture_base64(out, bytes);
   return out;
 }
 

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::size_t kMaxBlocks = 200000;
 constexpr std::size_t kMaxFieldDepth = 128;
-constexpr std::string_view kCellSeparator = "  |  ";
+constexpr std::size_t kMaxTableCells = 64;
+constexpr std::size_t kMaxTableRows = 200000;
 constexpr std::string_view kTab = "    ";
 constexpr std::string_view kObjectPlaceholder = "[embedded object]";
 constexpr std::string_view kControlsWarning =
@@ -47,13 +48,17 @@ class StoryWalk {
         return ok_status();
       case 0x01:
       case 0x08: marked_ = true; return append(kObjectPlaceholder);
-      case 0x07: return append(kCellSeparator);
+      case 0x07: return end_cell();
       case 0x09: return append(kTab);
       // A styled paragraph keeps its line breaks as breaks of its lines.
       case 0x0B: return format_ ? append("\n") : close_paragraph();
-      case 0x0D: return close_paragraph();
+      case 0x0D:
+        // A paragraph of a cell is a line of the cell.
+        if (format_ && word_table_mark(*format_, cp_, table_cp_).in_table) return append("\n");
+        return close_paragraph();
       case 0x0C:
         LQ_TRY(close_paragraph());
+        LQ_TRY(flush_table());
         blocks_.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
         last_styled_.reset();
         pending_space_ = 0;
@@ -88,6 +93,7 @@ class StoryWalk {
 
   // The last paragraph (when not empty) and the blocks.
   Result<std::vector<DocumentBlock>> finish(std::vector<std::string>& warnings) {
+    LQ_TRY(flush_table());
     if (!paragraph_.empty()) {
       if (blocks_.size() >= kMaxBlocks) return too_many_blocks();
       push_paragraph();
@@ -100,6 +106,7 @@ class StoryWalk {
 
  private:
   Status append(std::string_view bytes) {
+    last_was_cell_ = false;
     paragraph_ += bytes;
     if (paragraph_.size() > kMaxWordTextBytes) {
       return ConvertError::limit("legacy Word paragraph exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
@@ -114,8 +121,75 @@ class StoryWalk {
 
   Status close_paragraph() {
     if (blocks_.size() >= kMaxBlocks) return too_many_blocks();
+    // A paragraph after a table starts below it, on its own line.
+    LQ_TRY(flush_table());
     push_paragraph();
     paragraph_.clear();
+    return ok_status();
+  }
+
+  // A cell mark: the end of a cell, or of a row when its paragraph says so (without the
+  // document's formatting, a mark right after a cell's is the row's).
+  Status end_cell() {
+    WordTableMark mark;
+    if (format_) mark = word_table_mark(*format_, cp_, table_cp_);
+    // A mark whose paragraph says nothing of a table (no formatting, or none read for it):
+    // a mark right after a cell's is the row's.
+    if (!mark.in_table && !mark.row_end) mark.row_end = last_was_cell_ && paragraph_.empty();
+    last_was_cell_ = true;
+    // A row of more cells than a table can hold ends there.
+    if (!mark.row_end && row_cells_.size() >= kMaxTableCells) LQ_TRY(end_row(mark));
+    if (!mark.row_end) {
+      // The first cell's paragraph spacing stands for every cell's.
+      if (table_.rows.empty() && row_cells_.empty()) cell_spacing_ = {mark.before, mark.after};
+      row_cells_.emplace_back(trim_unicode_white_space(paragraph_));
+      paragraph_.clear();
+      runs_.clear();
+      return ok_status();
+    }
+    paragraph_.clear();
+    runs_.clear();
+    return end_row(mark);
+  }
+
+  // The open row's cells as a row of the table, at the widths and lines `mark` gives.
+  Status end_row(const WordTableMark& mark) {
+    if (row_cells_.empty()) return ok_status();
+    if (table_.rows.size() >= kMaxTableRows) return ConvertError::limit("legacy Word table exceeds 200000 rows");
+    if (table_.rows.empty()) {
+      for (std::size_t i = 0; i + 1 < mark.edges.size(); ++i) {
+        table_.column_widths.push_back(std::max(mark.edges[i + 1] - mark.edges[i], 0.0));
+      }
+      if (const std::optional<double> pad = mark.cell_padding ? mark.cell_padding : mark.gap_half) {
+        table_.padding = std::clamp(*pad, 0.0, 36.0);
+      }
+      table_.padding_top = std::clamp(mark.cell_top.value_or(0) + cell_spacing_.first, 0.0, 72.0);
+      table_.padding_bottom = std::clamp(mark.cell_bottom.value_or(0) + cell_spacing_.second, 0.0, 72.0);
+    }
+    std::vector<std::uint8_t> sides = mark.sides;
+    // Without a row definition (no formatting) the cells are lined, as a table's grid is.
+    sides.resize(row_cells_.size(), format_ && !mark.edges.empty() ? 0 : 0x0F);
+    table_.sides.push_back(std::move(sides));
+    table_.rows.push_back(std::move(row_cells_));
+    row_cells_.clear();
+    return ok_status();
+  }
+
+  // The rows read so far as one table block.
+  Status flush_table() {
+    last_was_cell_ = false;
+    if (!row_cells_.empty()) {
+      table_.sides.emplace_back(row_cells_.size(), 0x0F);
+      table_.rows.push_back(std::move(row_cells_));
+      row_cells_.clear();
+    }
+    if (table_.rows.empty()) return ok_status();
+    if (blocks_.size() >= kMaxBlocks) return too_many_blocks();
+    if (format_) table_.type = word_normal_type(*format_);
+    blocks_.push_back(office_table_block(std::move(table_)));
+    table_ = OfficeTableRows{};
+    last_styled_.reset();
+    pending_space_ = 0;
     return ok_status();
   }
 
@@ -151,6 +225,13 @@ class StoryWalk {
 
   std::vector<DocumentBlock> blocks_;
   std::string paragraph_;
+  // The table being read: its rows so far, the open row's cells, whether the last mark was
+  // a cell's, and the cursor of the table marks into the paragraph stretches.
+  OfficeTableRows table_;
+  std::vector<std::string> row_cells_;
+  std::pair<double, double> cell_spacing_{0, 0};
+  bool last_was_cell_ = false;
+  std::size_t table_cp_ = 0;
   std::vector<std::uint8_t> fields_;  // 1 while a field's instructions are hidden
   std::uint64_t hidden_ = 0;
   bool marked_ = false;

@@ -44,20 +44,24 @@ constexpr std::string_view kWordStyledSectionFlowNotice =
     "Legacy Word character text is flowed onto pages of its first section's size in its styles' type and spacing; "
     "pagination and exact layout are not reconstructed";
 constexpr std::string_view kWordOmissionNotice =
-    "Tables are flattened to text with cell separators; images, headers, footnotes, comments, and embedded objects "
+    "Table cells are laid out in their columns, without merged cells or shading; images, headers, footnotes, comments, "
+    "and embedded objects "
     "are omitted, and macros are never executed";
 // The notice of a document whose other stories were shown after its main text.
 constexpr std::string_view kWordStoriesNotice =
-    "Tables are flattened to text with cell separators; footnotes, endnotes, and text boxes are shown once after "
+    "Table cells are laid out in their columns, without merged cells or shading; footnotes, endnotes, and text boxes "
+    "are shown once after "
     "the main text; headers, footers, images, comments, and embedded objects are omitted, and macros are never "
     "executed";
 
 // The same two notices when the first section's header and footer are drawn on every page.
 constexpr std::string_view kWordFurnitureOmissionNotice =
-    "Tables are flattened to text with cell separators; the first section's header and footer are drawn on every "
+    "Table cells are laid out in their columns, without merged cells or shading; the first section's header and footer "
+    "are drawn on every "
     "page; images, footnotes, comments, and embedded objects are omitted, and macros are never executed";
 constexpr std::string_view kWordFurnitureStoriesNotice =
-    "Tables are flattened to text with cell separators; footnotes, endnotes, and text boxes are shown once after "
+    "Table cells are laid out in their columns, without merged cells or shading; footnotes, endnotes, and text boxes "
+    "are shown once after "
     "the main text; the first section's header and footer are drawn on every page; images, comments, and embedded "
     "objects are omitted, and macros are never executed";
 

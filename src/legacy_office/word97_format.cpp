@@ -132,6 +132,21 @@ std::optional<WordFormatting> read_word_formatting(const CompoundFile& file, Byt
   return format;
 }
 
+WordTableMark word_table_mark(const WordFormatting& format, std::uint64_t cp, std::size_t& cursor) {
+  WordTableMark mark;
+  const std::size_t at = find_cp_run(format.para_cps, cp, cursor);
+  if (at == SIZE_MAX) return mark;
+  const WordFcRun& run = format.para_runs[format.para_cps[at].run];
+  apply_word_table_sprms(run.grpprl, mark);
+  const WordStyle* style = style_at(format.sheet, run.istd, true);
+  if (!style) style = style_at(format.sheet, 0, true);
+  WordParaProps para = style ? style->para : WordParaProps{};
+  apply_word_para_sprms(run.grpprl, para);
+  mark.before = para.before.value_or(0);
+  mark.after = para.after.value_or(0);
+  return mark;
+}
+
 WordStyledParagraph word_styled_paragraph(const WordFormatting& format, const std::vector<WordTextRun>& runs,
                                           std::uint64_t mark_cp, std::size_t& para_cp, WordListCounts& list_counts) {
   WordStyledParagraph out;

@@ -45,6 +45,27 @@ struct WordSprm {
   Bytes operand;
 };
 
+// What a paragraph mark says of the table it stands in: the paragraph is in a table's cell
+// (sprmPFInTable), or ends its row (sprmPFTtp), and the row-end mark's row definition
+// (sprmTDefTable): the cells' boundaries in points from the first one's left edge and each
+// cell's lined sides (bit 0 top, 1 right, 2 bottom, 3 left, the table's borders where a
+// cell has none of its own), and half the gap between cells (sprmTDxaGapHalf).
+struct WordTableMark {
+  bool in_table = false;
+  bool row_end = false;
+  std::vector<double> edges;
+  std::vector<std::uint8_t> sides;
+  std::optional<double> gap_half;
+  std::optional<double> cell_padding;  // sprmTCellPadding(Default): the left padding, points
+  std::optional<double> cell_top, cell_bottom;  // and the top and bottom padding
+  // The paragraph's space above and below, as its style and its own properties give them.
+  double before = 0;
+  double after = 0;
+};
+
+// The table operations of a paragraph's grpprl.
+void apply_word_table_sprms(Bytes grpprl, WordTableMark& mark);
+
 // The operations of a grpprl one at a time, in order; the walk ends at the first operation
 // that runs past the grpprl's end.
 class WordSprmReader {
@@ -200,6 +221,10 @@ WordStyledParagraph word_styled_paragraph(const WordFormatting& format, const st
 // Reads the text of the CP range [begin, end) of the document's stories; nothing when it
 // does not read.
 using WordStoryReader = std::function<std::optional<std::string>(std::uint64_t begin, std::uint64_t end)>;
+
+// The table mark of the paragraph whose mark stands at `cp`; `cursor` (a cursor into
+// para_cps) moves forward.
+WordTableMark word_table_mark(const WordFormatting& format, std::uint64_t cp, std::size_t& cursor);
 
 // The header and footer of the first section, for every page: the odd header and footer
 // stories the header story's PLC marks out (CPs from `header_start`, where the header story

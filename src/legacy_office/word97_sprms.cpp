@@ -24,6 +24,12 @@ constexpr std::uint16_t kSprmPOutLvl = 0x2640;
 constexpr std::uint16_t kSprmPFContextualSpacing = 0x246D;
 constexpr std::uint16_t kSprmPIlfo = 0x460B;
 constexpr std::uint16_t kSprmPIlvl = 0x260A;
+constexpr std::uint16_t kSprmPFInTable = 0x2416;
+constexpr std::uint16_t kSprmPFTtp = 0x2417;
+constexpr std::uint16_t kSprmTDxaGapHalf = 0x9602;
+constexpr std::uint16_t kSprmTTableBorders80 = 0xD605;
+constexpr std::uint16_t kSprmTCellPadding = 0xD632;
+constexpr std::uint16_t kSprmTCellPaddingDefault = 0xD634;
 // Operations whose operand sizes are given otherwise than by their first byte.
 constexpr std::uint16_t kSprmTDefTable = 0xD608;
 constexpr std::uint16_t kSprmPChgTabs = 0xC615;
@@ -164,6 +170,100 @@ void apply_word_para_sprms(Bytes grpprl, WordParaProps& props) {
         break;
       default: break;
     }
+  }
+}
+
+namespace {
+
+// Whether a BRC80 (line width, type, colour, flags) draws a line: type 0 is none, and 0xFF
+// (all four bytes) stands for no border either.
+bool brc80_lined(Bytes brc, std::size_t at) {
+  if (at + 4 > brc.size()) return false;
+  const std::uint8_t type = brc[at + 1];
+  return type != 0 && type != 0xFF;
+}
+
+// The cells' boundaries and their own lined sides of a TDefTable operand: itcMac, then
+// itcMac + 1 boundaries (twips), then a TC80 a cell (flags, width, then the top, left,
+// bottom and right BRC80s).
+void read_def_table(Bytes operand, WordTableMark& mark, std::vector<int>& own) {
+  constexpr std::size_t kMaxCells = 64;
+  constexpr std::size_t kTcBytes = 20;
+  if (operand.empty()) return;
+  const std::size_t cells = std::min<std::size_t>(operand[0], kMaxCells);
+  if (1 + 2 * (cells + 1) > operand.size() || cells == 0) return;
+  const auto first = static_cast<std::int16_t>(load_u16le(operand, 1));
+  mark.edges.clear();
+  for (std::size_t i = 0; i <= cells; ++i) {
+    const auto edge = static_cast<std::int16_t>(load_u16le(operand, 1 + 2 * i));
+    mark.edges.push_back((edge - first) / 20.0);
+  }
+  own.assign(cells, -1);
+  const std::size_t tcs = 1 + 2 * (cells + 1);
+  for (std::size_t i = 0; i < cells && tcs + kTcBytes * (i + 1) <= operand.size(); ++i) {
+    const std::size_t at = tcs + kTcBytes * i + 4;
+    // TC80 order: top, left, bottom, right; ours: top, right, bottom, left.
+    own[i] = (brc80_lined(operand, at) ? 1 : 0) | (brc80_lined(operand, at + 12) ? 2 : 0) |
+             (brc80_lined(operand, at + 8) ? 4 : 0) | (brc80_lined(operand, at + 4) ? 8 : 0);
+  }
+}
+
+}  // namespace
+
+void apply_word_table_sprms(Bytes grpprl, WordTableMark& mark) {
+  WordSprmReader reader(grpprl);
+  WordSprm sprm;
+  std::vector<int> own;
+  std::optional<std::uint8_t> table_sides;  // top, right, bottom, left, inside h (4), inside v (5)
+  while (reader.next(sprm)) {
+    if (sprm.operand.empty()) continue;
+    switch (sprm.code) {
+      case kSprmPFInTable: mark.in_table = sprm.operand[0] != 0; break;
+      case kSprmPFTtp: mark.row_end = sprm.operand[0] != 0; break;
+      case kSprmTDxaGapHalf:
+        if (sprm.operand.size() >= 2) mark.gap_half = static_cast<std::int16_t>(load_u16le(sprm.operand, 0)) / 20.0;
+        break;
+      case kSprmTDefTable: read_def_table(sprm.operand, mark, own); break;
+      case kSprmTCellPadding:
+      case kSprmTCellPaddingDefault:
+        // First and last cell, the sides (bit 1: left), the unit (3: twips), the width. The
+        // first cell's left padding, or the default's, stands for the gap.
+        if (sprm.operand.size() >= 6 && sprm.operand[3] == 3 &&
+            (sprm.code == kSprmTCellPaddingDefault || sprm.operand[0] == 0)) {
+          const double points = load_u16le(sprm.operand, 4) / 20.0;
+          const std::uint8_t sides = sprm.operand[2];
+          if ((sides & 2) && !mark.cell_padding) mark.cell_padding = points;
+          if ((sides & 1) && !mark.cell_top) mark.cell_top = points;
+          if ((sides & 4) && !mark.cell_bottom) mark.cell_bottom = points;
+        }
+        break;
+      case kSprmTTableBorders80:
+        if (sprm.operand.size() >= 24) {
+          // Top, left, bottom, right, inside horizontal, inside vertical.
+          table_sides = static_cast<std::uint8_t>(
+              (brc80_lined(sprm.operand, 0) ? 1 : 0) | (brc80_lined(sprm.operand, 12) ? 2 : 0) |
+              (brc80_lined(sprm.operand, 8) ? 4 : 0) | (brc80_lined(sprm.operand, 4) ? 8 : 0) |
+              (brc80_lined(sprm.operand, 16) ? 16 : 0) | (brc80_lined(sprm.operand, 20) ? 32 : 0));
+        }
+        break;
+      default: break;
+    }
+  }
+  if (mark.edges.empty()) return;
+  const std::size_t cells = mark.edges.size() - 1;
+  mark.sides.assign(cells, 0);
+  for (std::size_t i = 0; i < cells; ++i) {
+    std::uint8_t s = i < own.size() && own[i] > 0 ? static_cast<std::uint8_t>(own[i]) : 0;
+    if (s == 0 && table_sides) {
+      const std::uint8_t t = *table_sides;
+      const bool inside_h = t & 16;
+      const bool inside_v = t & 32;
+      if ((t & 1) || inside_h) s |= 1;
+      if ((t & 4) || inside_h) s |= 4;
+      if (i + 1 == cells ? (t & 2) : inside_v) s |= 2;
+      if (i == 0 ? (t & 8) : inside_v) s |= 8;
+    }
+    mark.sides[i] = s;
   }
 }
 

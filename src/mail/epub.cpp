@@ -3,6 +3,7 @@
 // with the PNG and JPEG images each chapter names embedded from the package under
 // book-wide budgets. Nothing outside the package is opened or fetched.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "core/writer/svg_escape.hpp"
 #include "mail/internal.hpp"
 #include "mail/mail.hpp"
@@ -210,7 +212,7 @@ Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images
     if (!charge_epub_image_totals(dims->first, dims->second, length, budget, warnings)) continue;
     budget.image_bytes = new_bytes;
     uri.reserve(length);
-    append_base64(uri, bytes);
+    png::append_picture_base64(uri, bytes);
     map.emplace(source, EmbeddedImage{std::move(uri), dims->first, dims->second, orientation});
     if (source_paths != nullptr) source_paths->emplace(source, std::get<0>(resolved));
   }
@@ -253,20 +255,39 @@ Result<std::string> read_epub_part(const OpcPackage& package, std::string_view n
 // A declared cover no longer than this on its longer side (in pixels) gets no page.
 constexpr std::uint32_t kMaxStandInCoverSide = 4;
 
-// The cover page: the declared cover image drawn through the chapter image step and its
-// budgets, as a chapter holding only that image would draw it. Nothing when it cannot be
-// drawn (the image step's notices say why) or is a stand-in of a few pixels.
-Result<std::vector<DocumentBlock>> epub_cover_blocks(const OpcPackage& package, const std::string& package_path,
-                                                     const std::string& href, EpubImageBudget& budget,
-                                                     std::vector<std::string>& warnings,
-                                                     const ConvertOptions& options) {
-  const std::string html = "<html><body><img src=\"" + escape_xml_text(href, true) + "\" alt=\"Cover\"/></body></html>";
+// What a spine item's media type makes of it: a document the HTML reader reads (XHTML, HTML,
+// an SVG document, the older OEB and DTBook types, or no type given), a picture page (PNG or
+// JPEG), or another type, which its fallback stands in for.
+enum class SpineKind : std::uint8_t { Document, Picture, Other };
+// Fallbacks followed from one spine item at most.
+constexpr std::size_t kMaxSpineFallbacks = 8;
+
+SpineKind spine_kind(std::string_view media_type) {
+  static constexpr std::string_view kDocuments[] = {
+      "", "application/xhtml+xml", "text/html", "image/svg+xml", "text/x-oeb1-document", "application/x-dtbook+xml"};
+  const std::string_view type = trim_unicode_white_space(media_type.substr(0, media_type.find(';')));
+  if (std::find(std::begin(kDocuments), std::end(kDocuments), type) != std::end(kDocuments)) {
+    return SpineKind::Document;
+  }
+  if (type == "image/png" || type == "image/jpeg" || type == "image/jpg") return SpineKind::Picture;
+  return SpineKind::Other;
+}
+
+// A picture page: the image drawn through the chapter image step and its budgets, as a
+// chapter holding only that image would draw it. Nothing when it cannot be drawn (the image
+// step's notices say why); a cover of a few pixels is a stand-in, not a picture.
+Result<std::vector<DocumentBlock>> epub_picture_blocks(const OpcPackage& package, const std::string& package_path,
+                                                       const std::string& href, EpubImageBudget& budget,
+                                                       std::vector<std::string>& warnings,
+                                                       const ConvertOptions& options, std::string_view alt) {
+  const std::string html = "<html><body><img src=\"" + escape_xml_text(href, true) + "\" alt=\"" +
+                           escape_xml_text(alt, true) + "\"/></body></html>";
   LQ_ASSIGN_OR_RETURN(const auto images, embed_epub_chapter_images(package, package_path, html, budget, warnings,
                                                                    options.max_xml_events, kMaxEpubHtml));
   if (images.empty()) return std::vector<DocumentBlock>();
   // A cover of a few pixels is a stand-in, not a picture: it would leave the first page blank.
   const EmbeddedImage& cover = images.begin()->second;
-  if (std::max(cover.width, cover.height) <= kMaxStandInCoverSide) {
+  if (alt == "Cover" && std::max(cover.width, cover.height) <= kMaxStandInCoverSide) {
     warnings.push_back("EPUB cover image is only " + std::to_string(cover.width) + "x" + std::to_string(cover.height) +
                        " pixels; it was left out and the book starts with its first spine document");
     return std::vector<DocumentBlock>();
@@ -295,10 +316,17 @@ Result<std::string> find_epub_package_path(const OpcPackage& package, const Conv
   return std::move(*package_path);
 }
 
-// What the package document declares: the manifest's hrefs by id, the spine's idrefs in
+// A manifest item: its href, its media type and the id of its fallback (empty: none given).
+struct EpubManifestItem {
+  std::string href;
+  std::string media_type;
+  std::string fallback;
+};
+
+// What the package document declares: the manifest's items by id, the spine's idrefs in
 // reading order, and the cover as an EPUB 3 item property or an EPUB 2 meta names it.
 struct EpubPackageDocument {
-  std::unordered_map<std::string, std::string> manifest;
+  std::unordered_map<std::string, EpubManifestItem> manifest;
   std::vector<std::string> spine;
   std::optional<std::string> cover_href;
   std::optional<std::string> cover_id;
@@ -332,7 +360,9 @@ Result<EpubPackageDocument> read_epub_package_document(const OpcPackage& package
                                     [](std::string_view p) { return p == "cover-image"; })) {
               doc.cover_href = *href;
             }
-            doc.manifest[std::move(*id)] = std::move(*href);
+            doc.manifest[std::move(*id)] =
+                EpubManifestItem{std::move(*href), ascii_lower(attr_local(e, "media-type").value_or("")),
+                                 attr_local(e, "fallback").value_or("")};
           }
         } else if (name == "meta") {
           // EPUB 2 names the cover item by its id.
@@ -350,6 +380,7 @@ Result<EpubPackageDocument> read_epub_package_document(const OpcPackage& package
 struct EpubBook {
   const OpcPackage& package;
   const ConvertOptions& options;
+  const std::string& package_path;
   std::string_view package_dir;
   std::uint64_t total_limit;
   std::uint64_t html_limit;
@@ -359,29 +390,36 @@ struct EpubBook {
   std::vector<DocumentBlock> blocks{};
   std::unordered_set<std::string> converted_paths{};
   std::unordered_set<std::string> drawn_images{};
+  // The first chapter that is there but cannot be read (an unsupported compression method, a
+  // damaged entry): a book with nothing else to show is refused with it.
+  std::optional<ConvertError> unreadable{};
 
   // One spine item: its file found through the manifest and read under the total limit; an
   // item that cannot be found or read is passed over with a notice.
   Status add_spine_item(const EpubPackageDocument& doc, const std::string& idref) {
-    const auto item = doc.manifest.find(idref);
-    if (item == doc.manifest.end()) {
+    const auto found = doc.manifest.find(idref);
+    if (found == doc.manifest.end()) {
       warnings.push_back("EPUB spine item '" + idref + "' has no manifest entry and was skipped");
       return ok_status();
     }
-    auto resolved = resolve_epub_href(package_dir, item->second);
+    const EpubManifestItem* item = shown_spine_item(doc, found->second);
+    if (item == nullptr) return ok_status();
+    auto resolved = resolve_epub_href(package_dir, item->href);
     if (resolved.index() == 1) {
-      warnings.push_back("EPUB spine resource '" + item->second + "' was skipped: " + std::get<1>(resolved));
+      warnings.push_back("EPUB spine resource '" + item->href + "' was skipped: " + std::get<1>(resolved));
       return ok_status();
     }
     const std::string& path = std::get<0>(resolved);
     // A file is converted once, at its first place in the spine: items that point at
     // sections of it ("a.xhtml#s2") or list it again add nothing.
     if (!converted_paths.insert(path).second) return ok_status();
+    if (spine_kind(item->media_type) == SpineKind::Picture) return add_picture_page(path, item->href);
     auto entry = read_package_entry_opt(package, path, options.max_zip_entry_bytes);
     if (!entry.ok()) {
       if (entry.error().kind == ErrorKind::LimitExceeded) return std::move(entry).error();
       warnings.push_back("EPUB spine resource '" + path +
                          "' could not be read: " + convert_error_message(entry.error()));
+      if (!unreadable) unreadable = std::move(entry).error();
       return ok_status();
     }
     if (!*entry) {
@@ -394,12 +432,51 @@ struct EpubBook {
       return ConvertError::limit("EPUB spine content exceeds the " + std::to_string(total_limit) +
                                  "-byte total read limit");
     }
-    return add_chapter(path, **entry);
+    return add_chapter(path, item->href, **entry);
+  }
+
+  // The item a spine entry shows: a document or picture as it stands, another type through
+  // its chain of fallbacks (a few long, never round); nothing, with a notice, when no item of
+  // the chain is one the book shows.
+  const EpubManifestItem* shown_spine_item(const EpubPackageDocument& doc, const EpubManifestItem& first) {
+    const EpubManifestItem* item = &first;
+    for (std::size_t hop = 0; hop <= kMaxSpineFallbacks; ++hop) {
+      if (spine_kind(item->media_type) != SpineKind::Other) return item;
+      const auto next = item->fallback.empty() ? doc.manifest.end() : doc.manifest.find(item->fallback);
+      if (next == doc.manifest.end()) break;
+      item = &next->second;
+    }
+    warnings.push_back("EPUB spine resource '" + first.href + "' of type '" + first.media_type +
+                       "' has no document or picture fallback and was skipped");
+    return nullptr;
+  }
+
+  // A picture of the spine (a PNG or JPEG page of a comic or a scanned book) as a page of its
+  // own, through the chapter image step and its budgets.
+  Status add_picture_page(const std::string& path, const std::string& href) {
+    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> picture,
+                        epub_picture_blocks(package, package_path, href, budget, warnings, options, "Page"));
+    if (picture.empty()) return ok_status();
+    drawn_images.insert(path);
+    if (!blocks.empty()) blocks.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+    for (DocumentBlock& b : picture) blocks.push_back(std::move(b));
+    return ok_status();
   }
 
   // A chapter's bytes (released once decoded) drawn through the HTML reader with its images,
-  // its blocks appended after a page break.
-  Status add_chapter(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  // its blocks appended after a page break; bytes that are a PNG or JPEG file, whatever the
+  // manifest says, are a picture page instead, never text.
+  Status add_chapter(const std::string& path, const std::string& href, std::vector<std::uint8_t>& bytes) {
+    if (const std::optional<std::string_view> mime = sniff_image_mime(bytes); mime) {
+      bytes.clear();
+      bytes.shrink_to_fit();
+      if (*mime == "image/png" || *mime == "image/jpeg") {
+        return add_picture_page(path, href);
+      }
+      warnings.push_back("EPUB spine resource '" + path + "' is a " + std::string(*mime) +
+                         " picture, which is not shown, and was skipped");
+      return ok_status();
+    }
     // A chapter is decoded as a browser decodes XHTML: its byte-order mark, XML declaration
     // or <meta charset>, else UTF-8 with a Windows-1252 fallback, told by a notice.
     html::DecodedHtml decoded = html::decode_html_bytes(as_text(bytes), true);
@@ -438,13 +515,13 @@ struct EpubBook {
   Status put_cover_first(const EpubPackageDocument& doc, const std::string& package_path) {
     const std::string* cover_href = doc.cover_href ? &*doc.cover_href : nullptr;
     if (cover_href == nullptr && doc.cover_id) {
-      if (const auto it = doc.manifest.find(*doc.cover_id); it != doc.manifest.end()) cover_href = &it->second;
+      if (const auto it = doc.manifest.find(*doc.cover_id); it != doc.manifest.end()) cover_href = &it->second.href;
     }
     if (cover_href == nullptr) return ok_status();
     auto resolved = resolve_epub_href(package_dir, *cover_href);
     if (resolved.index() != 0 || drawn_images.contains(std::get<0>(resolved))) return ok_status();
     LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> cover,
-                        epub_cover_blocks(package, package_path, *cover_href, budget, warnings, options));
+                        epub_picture_blocks(package, package_path, *cover_href, budget, warnings, options, "Cover"));
     if (cover.empty()) return ok_status();
     if (!blocks.empty()) cover.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
     for (DocumentBlock& b : blocks) cover.push_back(std::move(b));
@@ -467,11 +544,13 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
   const std::uint64_t total_limit = std::min(options.max_input_bytes, options.max_zip_entry_bytes);
   EpubBook book{.package = package,
                 .options = options,
+                .package_path = package_path,
                 .package_dir = epub_dir(package_path),
                 .total_limit = total_limit,
                 .html_limit = std::min(total_limit, kMaxEpubHtml)};
   for (const std::string& idref : doc.spine) LQ_TRY(book.add_spine_item(doc, idref));
   LQ_TRY(book.put_cover_first(doc, package_path));
+  if (book.blocks.empty() && book.unreadable) return std::move(*book.unreadable);
   if (book.blocks.empty()) return ConvertError::invalid("no chapter text found in EPUB spine");
   LQ_TRY(render_document_blocks(std::move(book.blocks), sink, options));
   return std::move(book.warnings);

@@ -178,12 +178,20 @@ class CalendarWalk {
       out_.warnings.push_back(
           "calendar components stand outside a VCALENDAR; they were read as one calendar of version " +
           std::string(expected_version));
-    } else if (!version_) {
-      out_.warnings.push_back("calendar without a VERSION property was read as version " +
-                              std::string(expected_version));
-    } else if (*version_ != expected_version) {
-      return ConvertError::unsupported("calendar version " + quoted_version(version_) + " is unsupported; version " +
-                                       std::string(expected_version) + " is required");
+    } else {
+      bool unversioned = false;
+      for (const std::optional<std::string>& version : versions_) {
+        if (!version) {
+          unversioned = true;
+        } else if (*version != expected_version) {
+          return ConvertError::unsupported("calendar version " + quoted_version(version) + " is unsupported; version " +
+                                           std::string(expected_version) + " is required");
+        }
+      }
+      if (unversioned) {
+        out_.warnings.push_back("calendar without a VERSION property was read as version " +
+                                std::string(expected_version));
+      }
     }
     if (timezone_) {
       out_.warnings.emplace_back(
@@ -204,9 +212,14 @@ class CalendarWalk {
     if (top_level) implied_ = true;
     const bool in_calendar = top_level || (!stack_.empty() && stack_.back() == "VCALENDAR");
     if (x == "VCALENDAR") {
-      if (!stack_.empty() || begun_ || implied_)
+      // A file is a stream of calendars, one after another (each read in turn, its components
+      // after the last one's); a calendar inside another, or after components of an implied
+      // one, is refused.
+      if (!stack_.empty() || (begun_ && !ended_) || implied_)
         return ConvertError::invalid("calendar has a nested or repeated VCALENDAR");
       begun_ = true;
+      ended_ = false;
+      version_.reset();
     } else if (is_output_kind(x) && in_calendar) {
       if (out_.components.size() >= component_limit_) {
         return ConvertError::limit("calendar file exceeds " + std::to_string(component_limit_) + " output components");
@@ -236,6 +249,8 @@ class CalendarWalk {
       open_.reset();
     } else if (x == "VCALENDAR") {
       ended_ = true;
+      versions_.push_back(std::move(version_));
+      version_.reset();
     }
     return ok_status();
   }
@@ -261,7 +276,9 @@ class CalendarWalk {
 
   void calendar_property(const CalendarProperty& property) {
     if (property.name == "VERSION") version_ = property.value;
-    if (property.name == "X-WR-CALNAME") out_.calendar_name = unescape_text_value(property.value);
+    // The first calendar of a stream that names itself names the file.
+    if (property.name == "X-WR-CALNAME" && !out_.calendar_name)
+      out_.calendar_name = unescape_text_value(property.value);
   }
 
   ParsedCalendar& out_;
@@ -274,6 +291,8 @@ class CalendarWalk {
   bool unsupported_component_ = false;
   bool implied_ = false;
   std::optional<std::string> version_;
+  // The VERSION of each calendar of the stream read to its end, in order.
+  std::vector<std::optional<std::string>> versions_;
   std::uint64_t count_ = 0;
   std::uint64_t value_bytes_ = 0;
 };

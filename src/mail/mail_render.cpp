@@ -13,6 +13,8 @@ namespace lq::mail {
 namespace {
 
 constexpr std::string_view kNoBodyNotice = "mail message has no supported HTML or text body";
+constexpr std::string_view kEmptyHtmlNotice =
+    "mail HTML alternative shows no content; the plain-text alternative is shown instead";
 
 // The shown mailboxes of one address list, joined onto `joined` with ", ".
 void append_address_list(std::string& joined, const mime::AddressList& list) {
@@ -513,11 +515,26 @@ Status append_message_content(const mime::MimeMessage& m, int depth, const Conve
     images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
     for (const std::string& w : images.warnings) add_warning_to_list(notices, w);
   }
-  const bool plain_path = candidates.empty();
+  bool plain_path = candidates.empty();
   MailBodyState body;
   body.body_bytes = body_bytes;
   body.image_budget = images.budget;
+  const std::size_t blocks_before = blocks.size();
+  const std::size_t notices_before = notices.size();
   LQ_TRY(append_mail_body(m, plain_path, images, options, body, blocks, notices));
+  if (!plain_path && !body.any_text && plain_alternative_set_aside(m)) {
+    // An HTML alternative that yields nothing gives way to the plain-text one, read in its
+    // place under the same decoded body cap.
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(blocks_before), blocks.end());
+    notices.erase(notices.begin() + static_cast<std::ptrdiff_t>(notices_before), notices.end());
+    const std::uint64_t spent = body.body_bytes;
+    body = MailBodyState{};
+    body.body_bytes = spent;
+    images = MimeImageSet{};
+    plain_path = true;
+    notices.emplace_back(kEmptyHtmlNotice);
+    LQ_TRY(append_mail_body(m, plain_path, images, options, body, blocks, notices));
+  }
   shown_text = shown_text || (body.any_part && body.any_text);
   std::unordered_set<std::uint32_t> shown;
   std::vector<DocumentBlock> shown_blocks;

@@ -9,6 +9,7 @@
 #include "base/text_utf8.hpp"
 #include "base/url_reference.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "mail/internal.hpp"
 
 namespace lq::mail {
@@ -176,7 +177,7 @@ PreparedMimeImage prepare_mime_image(const mime::MimePart& part, const MimeImage
   }
   std::string uri = "data:" + std::string(*mime_type) + ";base64,";
   uri.reserve(uri.size() + (bytes.size() + 2) / 3 * 4);
-  append_base64(uri, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  png::append_picture_base64(uri, bytes);
   out.image = EmbeddedImage{std::move(uri), dims->first, dims->second, kept ? kept->orientation : std::uint16_t{1}};
   return out;
 }

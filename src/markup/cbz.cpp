@@ -1,6 +1,7 @@
 // The "cbz" format: its converter entry. Every PNG or JPEG member of the comic archive, in
 // natural name order, becomes one page of its own pixel size showing its own bytes; images
 // are only inspected (signature and header), never decoded.
+#include "codec/png/png_metadata.hpp"
 #include "markup/markup.hpp"
 
 #include <algorithm>
@@ -163,7 +164,8 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
       h = jpeg::shown_height(*kept);
     }
     std::string href = "data:" + std::string(*mime) + ";base64,";
-    append_base64(href, kept ? std::span<const std::uint8_t>(kept->bytes) : std::span<const std::uint8_t>(bytes));
+    png::append_picture_base64(
+        href, kept ? std::span<const std::uint8_t>(kept->bytes) : std::span<const std::uint8_t>(bytes));
     uri_bytes += href.size();
     if (uri_bytes > kMaxCbzDataUriBytes) {
       return ConvertError::limit("CBZ embedded image data exceeds " + std::to_string(kMaxCbzDataUriBytes) + " bytes");

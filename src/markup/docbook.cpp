@@ -16,6 +16,7 @@
 #include "markup/xml_text.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {
@@ -51,6 +52,7 @@ class DocBookEvents {
     }
     return reader_.next();
   }
+  std::size_t depth() const { return reader_.depth(); }
 
  private:
   xml::XmlReader reader_;
@@ -160,7 +162,10 @@ class DocBookWalk {
     for (;;) {
       LQ_ASSIGN_OR_RETURN(const XmlEvent event, events.next());
       switch (event.kind) {
-        case XmlEventKind::Eof: return std::move(out_);
+        case XmlEventKind::Eof:
+          // A file cut short is drawn as far as it was read, with a notice.
+          if (events.depth() > 0) warn(xml::cut_xml_notice("DocBook XML"));
+          return std::move(out_);
         case XmlEventKind::Start: {
           if (stack_.size() >= kMaxDocBookDepth) return ConvertError::limit("DocBook XML nesting exceeds 256");
           const std::string_view local = event.tag.local_name();
@@ -424,7 +429,9 @@ bool sniff_docbook(std::span<const std::uint8_t> head) {
 ConvertResult convert_docbook(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, kMaxDocBookBytes);
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, "DocBook input"));
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A source that declares an encoding of one byte a character is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> decoded, xml::xml_document_as_utf8(input_text(bytes)));
+  const std::string_view text = decoded ? std::string_view(*decoded) : input_text(bytes);
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("DocBook input is not UTF-8: " + *fault);
   }

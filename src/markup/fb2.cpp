@@ -19,6 +19,7 @@
 #include "base/image_mime.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "core/page.hpp"
 #include "core/read_input.hpp"
 #include "core/temp_file.hpp"
@@ -26,6 +27,7 @@
 #include "markup/markup.hpp"
 #include "markup/xml_text.hpp"
 #include "sniff/sniff_text.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -166,7 +168,7 @@ void finish_binary(Fb2Binary binary, Fb2ImageMap& map, Fb2Totals& totals, std::v
     return;
   }
   std::string uri = "data:" + std::string(*mime) + ";base64,";
-  uri += base64_encode_text(bytes);
+  png::append_picture_base64(uri, bytes);
   map[binary.id] = Fb2EmbeddedImage{std::move(uri), size->first, size->second, orientation};
   totals.pixels = saturating_add(totals.pixels, pixels);
   totals.bytes = saturating_add(totals.bytes, file_bytes);
@@ -225,7 +227,8 @@ Result<std::string> read_fb2_zip_document(const Path& input_path, const ConvertO
     if (error.kind == ErrorKind::LimitExceeded) return ConvertError::limit(limit_message);
     return error;
   }
-  std::string text(input_text(*read));
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> decoded, xml::xml_document_as_utf8(input_text(*read)));
+  std::string text = decoded ? std::move(*decoded) : std::string(input_text(*read));
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("FictionBook ZIP document is not UTF-8: " + *fault);
   }
@@ -605,10 +608,17 @@ ConvertResult convert_fb2(const Path& input_path, const ConvertOptions& options,
     const std::uint64_t cap = std::min(options.max_input_bytes, kMaxFb2Bytes);
     LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                         read_input_bounded(input_path, cap, "FictionBook input"));
-    if (std::optional<std::string> fault = utf8_error_text(input_text(bytes))) {
+    // A book that declares an encoding of one byte a character (often windows-1251) is read
+    // as its UTF-8 text.
+    LQ_ASSIGN_OR_RETURN(std::optional<std::string> decoded, xml::xml_document_as_utf8(input_text(bytes)));
+    if (decoded) {
+      text = std::move(*decoded);
+    } else {
+      text.assign(input_text(bytes));
+    }
+    if (std::optional<std::string> fault = utf8_error_text(text)) {
       return ConvertError::invalid("FictionBook input is not UTF-8: " + *fault);
     }
-    text.assign(input_text(bytes));
   }
   LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, fb2_text_blocks(text, options));
   if (parsed.blocks.empty()) return ConvertError::invalid("FictionBook contains no renderable main-body content");

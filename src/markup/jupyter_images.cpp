@@ -10,6 +10,7 @@
 #include "base/decoder_faults.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "markup/jupyter.hpp"
 
 namespace lq::jupyter {
@@ -135,7 +136,8 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
     bytes.assign(kept->bytes.begin(), kept->bytes.end());
     size = {jpeg::shown_width(*kept), jpeg::shown_height(*kept)};
   }
-  std::string uri = "data:" + std::string(mime) + ";base64," + base64_encode_text(bytes);
+  std::string uri = "data:" + std::string(mime) + ";base64,";
+  png::append_picture_base64(uri, bytes);
   std::string alt =
       std::string(mime) + " output (" + std::to_string(size.first) + " \xC3\x97 " + std::to_string(size.second) + ")";
   DocumentBlock::Image block{std::move(uri), std::move(alt), size.first, size.second};

@@ -221,6 +221,32 @@ bool fits_u64_decimal(std::string_view digits) {
   return true;
 }
 
+// A field list's item, ":name: body", as docutils reads its marker: the name does not begin
+// with a space or a colon nor end with a space, may hold a colon that no space, backtick or
+// line end follows ("a:b") and backslash escapes, and its closing colon stands before a space
+// or the line's end (so that a role, ":ref:`x`", starts no field).
+struct RstField {
+  std::string_view name;
+  std::string_view body;
+};
+
+std::optional<RstField> parse_rst_field(std::string_view trimmed) {
+  if (trimmed.size() < 3 || trimmed.front() != ':' || trimmed[1] == ' ' || trimmed[1] == ':') return std::nullopt;
+  for (std::size_t i = 1; i < trimmed.size(); ++i) {
+    if (trimmed[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (trimmed[i] != ':') continue;
+    const std::size_t next = i + 1;
+    if (next < trimmed.size() && trimmed[next] == '`') return std::nullopt;
+    if (next < trimmed.size() && trimmed[next] != ' ' && trimmed[next] != '\t') continue;
+    if (trimmed[i - 1] == ' ' || trimmed[i - 1] == '\t') return std::nullopt;
+    return RstField{trimmed.substr(1, i - 1), trim_unicode_white_space(trimmed.substr(std::min(next, trimmed.size())))};
+  }
+  return std::nullopt;
+}
+
 std::optional<RstListItem> parse_rst_list_item(std::string_view trimmed) {
   if (trimmed.size() >= 2 && (trimmed[0] == '-' || trimmed[0] == '*' || trimmed[0] == '+') && trimmed[1] == ' ') {
     return RstListItem{"\xE2\x80\xA2 ", trimmed.substr(2)};
@@ -703,6 +729,11 @@ class RstWalker {
       return next;
     }
     if (t.size() >= 3 && t.starts_with(".. ")) return collect_rst_indented_block(lines_, i + 1, indent).second;
+    if (const std::optional<RstField> f = parse_rst_field(t)) {
+      auto [body, next] = collect_rst_indented_block(lines_, i + 1, indent);
+      field(*f, body);
+      return next;
+    }
     if (const std::optional<RstListItem> item = parse_rst_list_item(t)) {
       styled(item->text, RichTextKind{RichTextKind::ListItem{item->marker}});
       return i + 1;
@@ -843,6 +874,43 @@ class RstWalker {
       return;
     }
     MarkdownBlocks inner = RstWalker(content, images_, depth_ + 1).run();
+    for (DocumentBlock& block : inner.blocks) add(std::move(block));
+    for (const std::string& w : inner.warnings) warn(w);
+  }
+
+  // A field of a field list (or of the docinfo block under the title) on a line of its own:
+  // its name in bold with its colon, then its body's first paragraph; the body's later
+  // blocks follow as blocks of their own.
+  void field(const RstField& f, const std::vector<std::string_view>& body) {
+    std::string head(f.body);
+    std::size_t rest = 0;
+    // The first paragraph runs on over the body's lines, unless they begin a block of their
+    // own (a nested field list, a list, a directive).
+    const auto starts_block = [](std::string_view line) {
+      const std::string_view t = trim_unicode_white_space(line);
+      return parse_rst_field(t) || parse_rst_list_item(t) || parse_rst_directive_line(t) || t.starts_with(".. ");
+    };
+    for (; rest < body.size() && !body[rest].empty() && !starts_block(body[rest]); ++rest) {
+      if (!head.empty()) head.push_back(' ');
+      head.append(body[rest]);
+    }
+    StyledRun name = markup::plain_run(render_rst_inline(f.name) + ":");
+    name.bold = true;
+    std::vector<StyledRun> runs{std::move(name)};
+    if (!trim_unicode_white_space(head).empty()) {
+      runs.push_back(markup::plain_run(" "));
+      for (StyledRun& run : render_rst_inline_runs(head)) runs.push_back(std::move(run));
+    }
+    add(markup::styled_or_plain_block(std::move(runs), RichTextKind{RichTextKind::Paragraph{}}));
+    while (rest < body.size() && body[rest].empty()) ++rest;
+    if (rest == body.size()) return;
+    const std::vector<std::string_view> later(body.begin() + static_cast<std::ptrdiff_t>(rest), body.end());
+    if (depth_ >= kMaxRstBodyDepth) {
+      const std::string text(trim_unicode_white_space(join_lines(later, ' ')));
+      if (!text.empty()) styled(text, RichTextKind{RichTextKind::Paragraph{}});
+      return;
+    }
+    MarkdownBlocks inner = RstWalker(later, images_, depth_ + 1).run();
     for (DocumentBlock& block : inner.blocks) add(std::move(block));
     for (const std::string& w : inner.warnings) warn(w);
   }

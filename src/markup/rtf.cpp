@@ -190,6 +190,8 @@ Status Reader::check_block_count() const {
 }
 
 Status Reader::flush_paragraph() {
+  // A paragraph outside the table that was being read starts below it.
+  if (!table.in_table && note_depth == 0) LQ_TRY(flush_table());
   const std::string_view trimmed = trim_unicode_white_space(paragraph);
   if (styled) {
     flush_styled_paragraph(trimmed);
@@ -323,6 +325,7 @@ class BodyReader {
     }
     LQ_TRY(r_.flush_ansi());
     LQ_TRY(r_.emit_pending_surrogate());
+    r_.table.in_table = false;
     LQ_TRY(r_.flush_paragraph());
     if (!r_.footnotes.empty() || !r_.endnotes.empty()) {
       r_.notice("RTF footnotes and endnotes are shown once after the main text");
@@ -494,7 +497,12 @@ class BodyReader {
 
   Result<std::size_t> act(const ControlWord& word) {
     const std::string& n = word.name;
-    if (n == "par" || n == "row") {
+    LQ_ASSIGN_OR_RETURN(const bool table_word, r_.table_word(word));
+    if (table_word) return word.next;
+    if (n == "par" && r_.table.in_table && r_.note_depth == 0) {
+      // A paragraph of a cell is a line of the cell.
+      LQ_TRY(r_.push_char('\n'));
+    } else if (n == "par" || n == "row") {
       LQ_TRY(r_.flush_paragraph());
     } else if (n == "line") {
       LQ_TRY(r_.push_char('\n'));
@@ -663,9 +671,13 @@ class BodyReader {
 namespace {
 
 // The page the words give: the first section's over the document's, twips to points, a
-// landscape flag turning a portrait size; what is not given keeps the default.
+// landscape flag turning a portrait size; what is not given keeps RTF's default, Letter
+// (12240 x 15840 twips) with the one-inch margins the office suites print it with.
 PageGeometry rtf_page_geometry(const rtf::RtfPageWords& document, const rtf::RtfPageWords& section) {
   PageGeometry page;
+  page.width = 612;
+  page.height = 792;
+  page.left = page.right = page.top = page.bottom = 72;
   const auto take = [&](std::optional<std::int32_t> rtf::RtfPageWords::*field, double& target) {
     const std::optional<std::int32_t> twips = (section.*field) ? section.*field : document.*field;
     if (twips && *twips >= 0) target = *twips / 20.0;
@@ -677,7 +689,11 @@ PageGeometry rtf_page_geometry(const rtf::RtfPageWords& document, const rtf::Rtf
   take(&rtf::RtfPageWords::top, page.top);
   take(&rtf::RtfPageWords::bottom, page.bottom);
   if ((document.landscape || section.landscape) && page.width < page.height) std::swap(page.width, page.height);
-  return checked_page_geometry(page);
+  const PageGeometry checked = checked_page_geometry(page);
+  const bool kept = checked.width == page.width && checked.height == page.height && checked.left == page.left &&
+                    checked.right == page.right && checked.top == page.top && checked.bottom == page.bottom;
+  // A size the words give that cannot be laid out falls back to the default page.
+  return kept ? page : rtf_page_geometry({}, {});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "markup/rtf_reader.hpp"
 
 namespace lq::rtf {
@@ -123,7 +124,7 @@ void finish_rtf_picture(Picture& p, PictureTotals& totals, Reader& reader) {
     return reader.notice("RTF pictures exceeded the total data URI byte limit and were omitted");
   }
   std::string uri = "data:" + type + ";base64,";
-  append_base64(uri, carried);
+  png::append_picture_base64(uri, carried);
   totals.image_bytes += p.data.size();
   totals.data_uri_bytes += uri.size();
   totals.pixels += pixels;

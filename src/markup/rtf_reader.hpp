@@ -77,6 +77,34 @@ struct RtfPageWords {
   bool landscape = false;
 };
 
+// A table being read: the cell boundaries (\cellx, twips) and lined sides of the row being
+// defined, the row's finished cells, and the rows so far, each cell with its lined sides
+// (bit 0 top, 1 right, 2 bottom, 3 left).
+inline constexpr std::size_t kMaxRtfTableCells = 64;
+inline constexpr std::size_t kMaxRtfTableRows = 200000;
+struct RtfTableState {
+  std::vector<std::int32_t> cellx;
+  std::vector<std::uint8_t> cell_sides;
+  std::uint8_t pending_sides = 0;  // of the cell whose \cellx comes next
+  std::int8_t last_side = -1;      // the side the last border word named (4 to 9: the row's)
+  std::uint8_t row_sides = 0;      // \trbrdrt, r, b, l as bits 0 to 3; h (4) and v (5) inside
+  std::int32_t left = 0;           // \trleft
+  std::int32_t gap = 108;          // \trgaph: half the space between cells
+  // The left padding of the first cell (\clpadl) and of the row's cells (\trpaddl), twips:
+  // where given, they stand for the gap.
+  std::optional<std::int32_t> cell_padding, row_padding;
+  // The first cell's top and bottom padding (\clpadt, \clpadb, twips) and its paragraph's
+  // space above and below (points).
+  std::optional<std::int32_t> cell_top, cell_bottom;
+  std::optional<std::pair<double, double>> cell_spacing;
+  bool in_table = false;  // \intbl since the last \pard
+  std::vector<std::string> cells;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::vector<std::uint8_t>> sides;
+  std::vector<double> widths;  // points, of the first row
+  std::optional<RtfCharType> type;
+};
+
 struct PictureTotals {
   std::uint64_t pictures = 0;
   std::uint64_t image_bytes = 0;
@@ -145,6 +173,7 @@ struct Reader {
   std::vector<std::pair<std::size_t, RtfCharType>> body_spans;  // the body's, while a note is read
   RtfParaFormat para;
   double pending_space = 0;
+  RtfTableState table;
 
   void notice(std::string_view text);
   // Appends text to the paragraph, noting where the group's type starts when styled.
@@ -155,6 +184,11 @@ struct Reader {
   // A control word of character or paragraph formatting or of the font table; true when it
   // was one (rtf_styles.cpp).
   bool style_word(const ControlWord& word);
+  // A control word of a table (row definition, cell and row ends, \intbl); true when it
+  // was one (rtf_tables.cpp).
+  Result<bool> table_word(const ControlWord& word);
+  // The table read so far as one block, when it has rows (rtf_tables.cpp).
+  Status flush_table();
   Status flush_ansi();
   Status flush_paragraph();
   Status push_char(char32_t c);
@@ -162,6 +196,10 @@ struct Reader {
   Status emit_pending_surrogate();
   Status check_block_count() const;
 };
+
+// The name of font `font` of the font table (-1: the document's default font), or the
+// default face when the table names none (rtf_styles.cpp).
+std::string font_family_name(const Reader& r, std::int32_t font);
 
 // Runs the picture destination that starts at `at` (after "\pict" and its delimiter) to its
 // closing brace, pops the group that held it and returns the position after the brace.

@@ -24,18 +24,10 @@ RtfCharType type_of(const GroupState& state) {
   return RtfCharType{state.half_points, state.bold, state.italic, state.font};
 }
 
-std::string family_of(const Reader& r, std::int32_t font) {
-  const auto found = r.fonts.find(font < 0 ? r.default_font : font);
-  if (found != r.fonts.end() && !trim_unicode_white_space(found->second).empty()) {
-    return std::string(trim_unicode_white_space(found->second));
-  }
-  return std::string(kRtfDefaultFont);
-}
-
 StyledRun styled_run(const Reader& r, const RtfCharType& type) {
   StyledRun run;
   run.font_size = type.half_points / 2.0;
-  run.font_family = family_of(r, type.font);
+  run.font_family = font_family_name(r, type.font);
   run.bold = type.bold;
   run.italic = type.italic;
   run.fill = "#000000";
@@ -45,6 +37,14 @@ StyledRun styled_run(const Reader& r, const RtfCharType& type) {
 bool on(const ControlWord& word) { return !word.parameter || *word.parameter != 0; }
 
 }  // namespace
+
+std::string font_family_name(const Reader& r, std::int32_t font) {
+  const auto found = r.fonts.find(font < 0 ? r.default_font : font);
+  if (found != r.fonts.end() && !trim_unicode_white_space(found->second).empty()) {
+    return std::string(trim_unicode_white_space(found->second));
+  }
+  return std::string(kRtfDefaultFont);
+}
 
 void Reader::append_text(std::string_view text) {
   if (text.empty()) return;

@@ -159,20 +159,55 @@ std::optional<std::string_view> acis_entity_name(std::string_view line) {
   return std::nullopt;
 }
 
+namespace {
+
+// The line of `text` that starts at `start`, without its line end.
+std::string_view line_at(std::string_view text, std::size_t start) {
+  const std::size_t end = text.find('\n', start);
+  std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// An ACIS version line: three or more integers ("700 0 1 0": the version, the record and
+// body counts, the history flag), the version a hundred or more.
+bool is_acis_version_line(std::string_view line) {
+  std::size_t count = 0;
+  bool ok = true;
+  for_each_unicode_word(line, [&](std::string_view word) {
+    ok = std::all_of(word.begin(), word.end(), is_ascii_digit) && !(count == 0 && word.size() < 3);
+    ++count;
+    return ok;
+  });
+  return ok && count >= 3;
+}
+
+// An ACIS product line: counted strings, the first count written as it is or after '@'
+// ("@33 ACIS 7.0 NT ...", "18 Spatial - ACIS 7.0 ...").
+bool is_acis_product_line(std::string_view line) {
+  if (line.starts_with('@')) line.remove_prefix(1);
+  std::size_t digits = 0;
+  while (digits < line.size() && is_ascii_digit(line[digits])) ++digits;
+  return digits > 0 && digits < line.size() && line[digits] == ' ';
+}
+
+}  // namespace
+
+// ACIS text opens with its header at the very start of the file: the version line of
+// integers, then the product line; an entity record follows on a later line. Any other
+// head (a mail whose "Date: Sat, ..." line and a line opening with "body" once passed a
+// looser test, markup, program source) is not ACIS.
 bool sniff_sat(std::span<const std::uint8_t> head) {
   const std::string text = head_lower_text(head);
-  // ACIS text begins with its version line, never with '<'; an HTML page with a <body>
-  // line and a word such as "conversation" would otherwise pass the tests below.
-  if (begins_like_markup(text)) return false;
-  if (!contains(text, "acis") && !contains(text, "sat")) return false;
-  // Entity names ("body", "face") also open assignments of program source.
-  if (has_program_source_line(text)) return false;
-  std::size_t lf = text.find('\n');
-  while (lf != std::string::npos) {
+  const std::string_view view(text);
+  if (!is_acis_version_line(line_at(view, 0))) return false;
+  const std::size_t second = view.find('\n');
+  if (second == std::string_view::npos || !is_acis_product_line(line_at(view, second + 1))) return false;
+  std::size_t lf = view.find('\n', second + 1);
+  while (lf != std::string_view::npos) {
     const std::size_t start = lf + 1;
-    lf = text.find('\n', start);
-    const std::size_t end = lf == std::string::npos ? text.size() : lf;
-    if (acis_entity_name(std::string_view(text).substr(start, end - start))) return true;
+    lf = view.find('\n', start);
+    if (acis_entity_name(line_at(view, start))) return true;
   }
   return false;
 }

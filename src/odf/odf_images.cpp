@@ -14,6 +14,7 @@
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
 #include "codec/png/png_encode.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "imaging/raster_luma.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "odf/internal.hpp"
@@ -133,7 +134,7 @@ EmbeddedImage image_of(std::string_view mime, std::string_view bytes, std::uint6
   uri = "data:";
   uri += mime;
   uri += ";base64,";
-  append_base64(uri, as_bytes(bytes));
+  png::append_picture_base64(uri, bytes);
   EmbeddedImage image;
   image.data_uri = std::move(uri);
   image.width = static_cast<std::uint32_t>(width);

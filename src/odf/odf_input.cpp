@@ -55,8 +55,8 @@ Result<OdfInput> read_odf_input(const Path& path, const ConvertOptions& options,
   } else {
     LQ_ASSIGN_OR_RETURN(auto package, open_opc_package(path, options.max_zip_entry_bytes));
     LQ_ASSIGN_OR_RETURN(input.legacy_body, check_mimetype(package, texts));
-    if (texts.content_optional && !package_has_entry(package, "content.xml") &&
-        package_has_entry(package, "styles.xml")) {
+    LQ_ASSIGN_OR_RETURN(const bool has_content, package_entry_present(package, "content.xml"));
+    if (texts.content_optional && !has_content && package_has_entry(package, "styles.xml")) {
       input.has_content = false;
     } else {
       LQ_ASSIGN_OR_RETURN(auto content, read_package_entry(package, "content.xml", package.max_entry_bytes()));

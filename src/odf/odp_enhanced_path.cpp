@@ -142,7 +142,7 @@ class PathReader {
     skip();
     if (rest_.empty()) return 0;
     const char c = rest_.front();
-    if (c >= 'A' && c <= 'Z' && (rest_.size() == 1 || !is_word_char(rest_[1]))) {
+    if (is_command(c)) {
       rest_.remove_prefix(1);
       return c;
     }
@@ -152,15 +152,13 @@ class PathReader {
   bool has_parameter() {
     skip();
     if (rest_.empty()) return false;
-    const char c = rest_.front();
-    return !(c >= 'A' && c <= 'Z' && (rest_.size() == 1 || !is_word_char(rest_[1])));
+    return !is_command(rest_.front());
   }
   // `count` parameters, or nothing when one is missing or has no value.
   bool read(double* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!has_parameter()) return false;
-      std::size_t length = 1;
-      while (length < rest_.size() && is_word_char(rest_[length])) ++length;
+      const std::size_t length = enhanced_path_parameter_length(rest_);
       const std::optional<double> value = equations_.parameter(rest_.substr(0, length));
       rest_.remove_prefix(length);
       if (!value) return false;
@@ -170,9 +168,12 @@ class PathReader {
   }
 
  private:
-  static bool is_word_char(char c) { return c != ' ' && c != ',' && c != '\t' && c != '\n' && c != '\r'; }
+  // Commands are single capital letters, parameters never begin with one: like SVG's, the
+  // grammar needs no separator beside a command ("M10 0L73 0Z").
+  static bool is_command(char c) { return c >= 'A' && c <= 'Z'; }
+  static bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
   void skip() {
-    while (!rest_.empty() && !is_word_char(rest_.front())) rest_.remove_prefix(1);
+    while (!rest_.empty() && is_separator(rest_.front())) rest_.remove_prefix(1);
   }
   std::string_view rest_;
   OdpEquations& equations_;

@@ -103,6 +103,26 @@ std::size_t number_length(std::string_view text) {
   return i;
 }
 
+}  // namespace
+
+std::size_t enhanced_path_parameter_length(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t i = 1;
+  const char c = text.front();
+  if (c == '?') {
+    while (i < text.size() && is_name_char(text[i])) ++i;
+  } else if (c == '$') {
+    while (i < text.size() && is_digit(text[i])) ++i;
+  } else if (c >= 'a' && c <= 'z') {
+    while (i < text.size() && text[i] >= 'a' && text[i] <= 'z') ++i;
+  } else if (const std::size_t number = number_length(text); number > 0) {
+    i = number;
+  }
+  return i;
+}
+
+namespace {
+
 // A number text of number_length; a leading point reads as "0.".
 std::optional<double> read_number(std::string_view text) {
   std::string owned(text);

@@ -100,7 +100,7 @@ struct OdpShape {
   // an enhanced path read into `outline`, empty while none is known.
   std::string geometry;
   std::string text;
-  std::optional<std::string> image;  // data URI
+  std::optional<std::string> image;     // data URI
   std::uint16_t image_orientation = 1;  // the picture's Exif orientation, applied when drawn
   std::uint64_t number = 0;
   std::uint64_t paragraph_depth = 0;
@@ -114,7 +114,7 @@ struct OdpShape {
 // fill image with its style:repeat and any tile size it gives.
 struct OdpPageFill {
   std::string fill;
-  std::string colour;  // draw:fill-color, for a solid fill
+  std::string colour;         // draw:fill-color, for a solid fill
   std::string gradient_name;  // draw:fill-gradient-name, for a gradient
   std::string image_name;
   std::string repeat;
@@ -275,6 +275,12 @@ struct OdpGeometryValues {
   std::array<double, static_cast<std::size_t>(OdpNamedValue::Count)> named{};
   std::vector<double> modifiers;  // draw:modifiers, $0 first
 };
+
+// The length of the path parameter at the start of `text`, read as the path grammar reads
+// it, with no separator needed before the command letter or parameter after it: an equation
+// "?name" (letters, digits, '_'), a modifier "$n", a number (sign, digits, fraction, exponent),
+// a named value (lower-case letters); one byte for anything else, which reads as no value.
+std::size_t enhanced_path_parameter_length(std::string_view text);
 
 // A custom shape's equations (draw:equation names and formulas, in document order, at most
 // kMaxOdpEquations of them): each formula is compiled once and evaluated when first needed.

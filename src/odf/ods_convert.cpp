@@ -51,16 +51,17 @@ ConvertResult convert_ods(const Path& input_path, const ConvertOptions& options,
   // The readers of this family are in lq::odf.
   using namespace odf;
   LQ_ASSIGN_OR_RETURN(const OdfInput input, read_odf_input(input_path, options, kOdsInput));
+  // The page first: the walk bounds the pages its rows need from it before it copies them.
+  const PageGeometry page =
+      ods_page_geometry(input.content, input.package ? &*input.package : nullptr, options.max_xml_events);
   LQ_ASSIGN_OR_RETURN(OdsContent content,
                       walk_ods_content(input.content, options.max_xml_events, input.package ? &*input.package : nullptr,
-                                       input.legacy_body));
+                                       input.legacy_body, OdsPageBudget{page, options.max_pages}));
   if (content.blocks.empty()) return ConvertError::invalid("OpenDocument Spreadsheet contains no renderable sheets");
   Warnings warnings;
   warnings.reserve(content.warnings.size() + 1);
   warnings.emplace_back(kOdsNotice);
   for (std::string& warning : content.warnings) warnings.push_back(std::move(warning));
-  const PageGeometry page =
-      ods_page_geometry(input.content, input.package ? &*input.package : nullptr, options.max_xml_events);
   LQ_TRY(render_document_blocks(std::move(content.blocks), sink, options, page));
   return warnings;
 }

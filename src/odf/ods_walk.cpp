@@ -7,6 +7,8 @@
 // their repeat: they become cells or rows only when content follows them, under the cell and
 // row bounds, and the ones at the end of a row or a sheet are dropped, so the table ends
 // where the sheet's content ends. A repeat past the limit is refused only for content.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/text_utf8.hpp"
@@ -102,6 +104,7 @@ struct OdsRow {
   std::uint64_t pending_empty_cells = 0;
   bool has_content = false;
   std::uint64_t text_bytes = 0;  // the texts of its cells, each repeated cell counted
+  std::uint64_t text_chars = 0;  // their characters alike
 };
 
 struct OdsCell {
@@ -121,8 +124,14 @@ struct OdsPendingImage {
 
 class OdsWalker {
  public:
-  OdsWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package, bool legacy_body)
-      : content_(content), max_events_(max_events), package_(package), legacy_body_(legacy_body) {}
+  OdsWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package, bool legacy_body,
+            const std::optional<OdsPageBudget>& budget)
+      : content_(content), max_events_(max_events), package_(package), legacy_body_(legacy_body) {
+    if (budget) {
+      bounds_ = wrapped_table_row_bounds(budget->page);
+      room_ = std::max(budget->page.content_bottom() - budget->page.top, 1.0) * static_cast<double>(budget->max_pages);
+    }
+  }
 
   Result<OdsContent> run();
 
@@ -133,7 +142,9 @@ class OdsWalker {
   Status start_cell(const xml::XmlTag& tag);
   Status push_ods_cell(std::string text, std::uint64_t repeat);
   Status push_ods_row(OdsRow row);
-  Status store_rows(std::vector<std::string> cells, std::uint64_t repeat, bool is_header, std::uint64_t text_bytes = 0);
+  Status store_rows(std::vector<std::string> cells, std::uint64_t repeat, bool is_header, std::uint64_t text_bytes = 0,
+                    std::uint64_t text_chars = 0);
+  Status rows_fit(std::uint64_t repeat, bool is_header, std::uint64_t text_chars);
   Status text_fits(std::uint64_t more) const;
   void close_sheet();
   Status image_start(const xml::XmlTag& tag, bool empty);
@@ -161,6 +172,11 @@ class OdsWalker {
   OdfImageTotals image_totals_;
   OdsContent out_;
   std::uint64_t text_bytes_ = 0;  // the texts of the rows stored so far, each copy counted
+  // The least height the rows stored so far take when laid out, and the height the pages
+  // allowed hold (none: no budget).
+  std::optional<WrappedRowBounds> bounds_;
+  double room_ = 0;
+  double least_height_ = 0;
 };
 
 Result<OdsContent> OdsWalker::run() {
@@ -351,6 +367,9 @@ Status OdsWalker::push_ods_cell(std::string text, std::uint64_t repeat) {
   }
   const std::uint64_t bytes = text.size() > UINT64_MAX / repeat ? UINT64_MAX : text.size() * repeat;
   row.text_bytes = saturating_add_u64(row.text_bytes, bytes);
+  const auto chars = static_cast<std::uint64_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  row.text_chars = saturating_add_u64(row.text_chars, chars > UINT64_MAX / repeat ? UINT64_MAX : chars * repeat);
   LQ_TRY(text_fits(row.text_bytes));
   row.cells.resize(row.cells.size() + pending);
   row.pending_empty_cells = 0;
@@ -374,7 +393,7 @@ Status OdsWalker::push_ods_row(OdsRow row) {
     sheet.pending_empty_rows = 0;
     LQ_TRY(store_rows({}, pending, false));
   }
-  return store_rows(std::move(row.cells), row.repeat, row.is_header, row.text_bytes);
+  return store_rows(std::move(row.cells), row.repeat, row.is_header, row.text_bytes, row.text_chars);
 }
 
 // Every copy of a repeated cell or row is a text of its own in the document: the copies are
@@ -384,9 +403,22 @@ Status OdsWalker::text_fits(std::uint64_t more) const {
   return ConvertError::limit(odf_limit_text("ODS spreadsheet text expands beyond ", kMaxOdsTextBytes, " bytes"));
 }
 
+// The rows' least height added to the document's: past the pages allowed they are refused
+// before anything is copied or laid out. A row takes one line at least, and as many as its
+// characters fill at the most a line holds (a header row, whose bold type is measured
+// otherwise, one).
+Status OdsWalker::rows_fit(std::uint64_t repeat, bool is_header, std::uint64_t text_chars) {
+  if (!bounds_) return ok_status();
+  const double lines = is_header ? 1 : std::max(1.0, std::ceil(static_cast<double>(text_chars) / bounds_->line_chars));
+  least_height_ += static_cast<double>(repeat) * (bounds_->row_height + bounds_->line_step * (lines - 1));
+  if (least_height_ > room_) return layout_page_limit_error();
+  return ok_status();
+}
+
 Status OdsWalker::store_rows(std::vector<std::string> cells, std::uint64_t repeat, bool is_header,
-                             std::uint64_t text_bytes) {
+                             std::uint64_t text_bytes, std::uint64_t text_chars) {
   OdsSheet& sheet = *sheet_;
+  LQ_TRY(rows_fit(repeat, is_header && sheet.header.empty(), text_chars));
   const std::uint64_t copies_bytes = text_bytes > UINT64_MAX / repeat ? UINT64_MAX : text_bytes * repeat;
   LQ_TRY(text_fits(copies_bytes));
   text_bytes_ += copies_bytes;
@@ -498,8 +530,8 @@ Status OdsWalker::embed_ods_image(const std::optional<std::string>& href, const 
 }  // namespace
 
 Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                                    bool legacy_body) {
-  OdsWalker walker(content, max_events, package, legacy_body);
+                                    bool legacy_body, const std::optional<OdsPageBudget>& budget) {
+  OdsWalker walker(content, max_events, package, legacy_body, budget);
   return walker.run();
 }
 

@@ -81,6 +81,8 @@ Result<OdtBody> OdtBodyWalker::run() {
     }
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     ++events;
+    event_begin_ = event.offset;
+    event_end_ = event.offset + event.raw.size();
     switch (event.kind) {
       case xml::XmlEventKind::Start: LQ_TRY(on_start(event.tag, false)); break;
       case xml::XmlEventKind::Empty:
@@ -128,6 +130,10 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   } else if (!empty &&
              ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
     in_body_ = true;
+  }
+  if (in_body_) {
+    LQ_ASSIGN_OR_RETURN(const bool object, object_start(tag, local, empty));
+    if (object) return empty ? ok_status() : push_element(local);
   }
   if (in_body_ && !forms_open_) {
     // A frame or shape anchored to a page leaves the flow; its text goes with it.
@@ -218,14 +224,18 @@ Status OdtBodyWalker::on_end(std::string_view local) {
       master_part_done_ = true;
     }
   }
-  if (page_shape_ && stack_.size() == page_shape_->depth) {
+  LQ_ASSIGN_OR_RETURN(const bool object, object_end());
+  if (object) {
+    // An object's own elements, or its end, read by object_end.
+  } else if (page_shape_ && stack_.size() == page_shape_->depth) {
     if (local == "frame" && !frames_.empty()) {
       frame_names_.pop_back();
       frames_.pop_back();
     }
     page_shape_end();
-  } else if (part_ != OdtWalkPart::Body && !in_body_) {
-    // Outside the headers or footers read, elements only nest.
+  } else if (!in_body_) {
+    // Outside the body (or the headers or footers) read, elements only nest: a flat file's
+    // master pages, read for its headers, hold tables of their own.
   } else if (forms_open_) {
     if (local == "forms" && stack_.size() == forms_depth_ + 1) {
       forms_open_ = false;
@@ -275,10 +285,26 @@ Status OdtBodyWalker::on_end(std::string_view local) {
 Status OdtBodyWalker::on_text(std::string_view text) {
   if (binary_data_open_ > 0) return binary_data_text(text);
   if (field_depth_ != 0) return ok_status();
-  return body_text(text);
+  // The white space a flat file indents a frame's children with is no text of the paragraph
+  // that holds the frame.
+  if (!stack_.empty() && (stack_.back() == "frame" || stack_.back() == "image" || stack_.back() == "object")) {
+    return ok_status();
+  }
+  // Line feeds, returns and tabs in character data are white space as a space is (text:tab
+  // and text:line-break are the document's own tabs and breaks).
+  if (text.find_first_of("\n\r\t") == std::string_view::npos) return body_text(text);
+  std::string spaced(text);
+  for (char& c : spaced) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return body_text(spaced);
 }
 
 Status OdtBodyWalker::body_text(std::string_view text) {
+  if (object_) {
+    if (object_->description && object_->text.size() + text.size() <= kMaxOdtAltTextBytes) object_->text += text;
+    return ok_status();
+  }
   if (citation_depth_ == 0 || nested_.empty()) return append_text(text);
   // A note's citation: its text goes to the paragraph that holds the note, and is kept as
   // the mark of the note's first paragraph.

@@ -22,7 +22,10 @@ const OdfInputTexts kOdtInput{
     "unsupported OpenDocument text mimetype '",
     "ODT content is not UTF-8: ",
     "ODT styles are not UTF-8: ",
+    // Writer/Web saves its documents as text documents of the text-web type, and a master
+    // document is a text document whose sections link others.
     {"application/vnd.oasis.opendocument.text", "application/vnd.oasis.opendocument.text-template",
+     "application/vnd.oasis.opendocument.text-web", "application/vnd.oasis.opendocument.text-master",
      "application/vnd.sun.xml.writer", "application/vnd.sun.xml.writer.template"},
     true,
 };

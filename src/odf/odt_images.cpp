@@ -115,6 +115,12 @@ OdtImagePlacement OdtBodyWalker::image_placement() const {
 
 Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
   if (image_) return ConvertError::invalid("nested OpenDocument images are invalid");
+  // A frame lists its content's forms in order of preference (a formula, an SVG, then a
+  // picture for readers without them): once one is shown, the rest are passed over whole.
+  if (!frames_.empty() && frames_.back().picture_shown) {
+    if (!empty && skipped_image_depth_ == 0) skipped_image_depth_ = stack_.size() + 1;
+    return ok_status();
+  }
   // The paragraph that holds the picture goes on after it; a picture between paragraphs
   // (anchored to the page) opens none.
   std::optional<OdtParagraphBuilder> saved;
@@ -161,6 +167,10 @@ Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
 }
 
 Status OdtBodyWalker::image_end() {
+  if (skipped_image_depth_ != 0 && stack_.size() == skipped_image_depth_) {
+    skipped_image_depth_ = 0;
+    return ok_status();
+  }
   if (!image_) return ConvertError::invalid("OpenDocument image ended without opening");
   if (stack_.size() != image_->depth) return ConvertError::invalid("mismatched OpenDocument image nesting");
   OdtOpenImage image = std::move(*image_);
@@ -183,12 +193,6 @@ Status OdtBodyWalker::binary_data_text(std::string_view text) {
 Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
                                      const std::string& alt_text, bool in_table, const OdtImagePlacement& placement) {
   if (!frames_.empty() && frames_.back().picture_shown) return ok_status();
-  if (in_table) {
-    if (!frames_.empty()) frames_.back().picture_shown = true;
-    record_once(table_images_warned_,
-                "ODT images inside tables are represented by alt text because table-cell image layout is unavailable");
-    return append_text("[" + alt_text + "]", false);
-  }
   OdfImageOutcome outcome;
   if (base64) {
     outcome = embed_inline_image(*base64, kOdtInlineTexts, image_totals_);
@@ -208,12 +212,37 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
   }
   if (outcome.notice) push_unique_warning(out_.warnings, *outcome.notice);
   DocumentBlock::Image block = image_block(*outcome.image, alt_text);
+  if (in_table) {
+    if (!frames_.empty()) frames_.back().picture_shown = true;
+    place_cell_picture(std::move(block), placement);
+    return ok_status();
+  }
   block.shown_width = placement.width;
   block.shown_height = placement.height;
   block.float_at = placement.float_at;
   if (!frames_.empty()) frames_.back().picture_shown = true;
   emit_block(DocumentBlock{std::move(block)});
   return ok_status();
+}
+
+// A picture of the open cell, drawn at the top of its cell (its frame's name is no text of it).
+void OdtBodyWalker::place_cell_picture(DocumentBlock::Image block, const OdtImagePlacement& placement) {
+  if (!table_ || !row_ || !cell_) return;
+  if (table_->picture_count >= kMaxOdtCellPictures) {
+    record_once(table_images_warned_, "ODT table cells hold more pictures than are drawn; the rest were omitted");
+    return;
+  }
+  ++table_->picture_count;
+  CellPicture picture;
+  picture.column = row_->cells.size();
+  picture.href = std::move(block.href);
+  picture.alt = std::move(block.alt);
+  picture.width = block.width;
+  picture.height = block.height;
+  picture.shown_width = placement.width;
+  picture.shown_height = placement.height;
+  picture.orientation = block.orientation;
+  row_->pictures.push_back(std::move(picture));
 }
 
 }  // namespace lq::odf

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "odf/odt_walk.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -41,7 +42,7 @@ Result<std::uint64_t> read_repeat_count(const xml::XmlTag& tag, std::string_view
 Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local, bool empty) {
   if (local == "table") {
     if (empty) return ok_status();
-    if (table_) return ConvertError::unsupported("nested OpenDocument tables are not supported");
+    if (table_) return open_inner_table();
     flush_paragraph();
     table_.emplace();
   } else if (local == "table-column") {
@@ -103,6 +104,10 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     if (!table_) return ConvertError::invalid("ODT table ended without opening");
     OdtTableBuilder built = std::move(*table_);
     table_.reset();
+    if (!outer_tables_.empty()) {
+      close_inner_table(std::move(built));
+      return ok_status();
+    }
     if (built.header.empty() && built.rows.empty()) return ok_status();
     Table table;
     const bool header_from_rows = built.header.empty();
@@ -118,17 +123,80 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     table.alignments.assign(columns, ColumnAlignment::Left);
     // Cells wrap, as an office suite shows them, rather than losing their text to "…". A
     // table whose cells or columns the document styles is drawn in those styles.
+    // Pictures in cells are drawn only by the styled table, so a table holding one is drawn so.
     std::shared_ptr<const TableLook> look;
-    if (built.styled) {
+    if (built.styled || !built.look.pictures.empty()) {
       if (header_from_rows && !built.look.rows.empty()) {
         built.look.header = std::move(built.look.rows.front());
         built.look.rows.erase(built.look.rows.begin());
+      }
+      if (header_from_rows) {
+        for (CellPicture& picture : built.look.pictures) picture.row = picture.row > 0 ? picture.row - 1 : 0;
       }
       look = std::make_shared<const TableLook>(std::move(built.look));
     }
     emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true, std::move(look)}});
   }
   return ok_status();
+}
+
+// A table in a cell of the open one: the outer table's state set aside until it ends.
+Status OdtBodyWalker::open_inner_table() {
+  if (!cell_) return ConvertError::invalid("ODT table inside a table must stand in a cell");
+  if (outer_tables_.size() >= kMaxOdtTableNesting) {
+    return ConvertError::limit(odf_limit_text("ODT tables nest deeper than ", kMaxOdtTableNesting, " levels"));
+  }
+  flush_paragraph();
+  outer_tables_.push_back(OdtOuterTable{std::move(*table_), std::move(row_), row_repeat_, row_in_header_,
+                                        std::move(cell_), std::move(cell_style_), std::move(cell_type_), column_repeat_,
+                                        header_depth_});
+  table_.emplace();
+  row_.reset();
+  row_repeat_ = 1;
+  row_in_header_ = false;
+  cell_.reset();
+  cell_style_.reset();
+  cell_type_.reset();
+  column_repeat_ = 1;
+  header_depth_ = 0;
+  return ok_status();
+}
+
+// The inner table's rows as lines of the outer cell's text, its cells apart by a bar, and
+// the outer table's state back.
+void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
+  OdtOuterTable outer = std::move(outer_tables_.back());
+  outer_tables_.pop_back();
+  table_ = std::move(outer.table);
+  row_ = std::move(outer.row);
+  row_repeat_ = outer.row_repeat;
+  row_in_header_ = outer.row_in_header;
+  cell_ = std::move(outer.cell);
+  cell_style_ = std::move(outer.cell_style);
+  cell_type_ = std::move(outer.cell_type);
+  column_repeat_ = outer.column_repeat;
+  header_depth_ = outer.header_depth;
+  const auto add_line = [this](const std::vector<std::string>& cells) {
+    std::size_t count = cells.size();
+    while (count > 0 && trim_unicode_white_space(cells[count - 1]).empty()) --count;
+    if (count == 0) return;
+    std::string line;
+    for (std::size_t c = 0; c < count; ++c) {
+      if (c > 0) line += " | ";
+      line += cells[c];
+    }
+    if (!cell_->empty()) *cell_ += '\n';
+    *cell_ += line;
+  };
+  if (!cell_) return;
+  for (CellPicture& picture : inner.look.pictures) {
+    if (!row_ || table_->picture_count >= kMaxOdtCellPictures) break;
+    ++table_->picture_count;
+    picture.column = row_->cells.size();
+    row_->pictures.push_back(std::move(picture));
+  }
+  add_line(inner.header);
+  for (const std::vector<std::string>& row : inner.rows) add_line(row);
 }
 
 Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
@@ -215,6 +283,14 @@ Status OdtBodyWalker::finish_row() {
   if (table_->text_total > kMaxOdtTableText) {
     return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
   }
+  // A row's pictures stand in its first copy: the row as built is numbered from 1 after the
+  // header, 0 for the header itself.
+  const std::size_t first_row = row_in_header_ && table_->header.empty() ? 0 : table_->rows.size() + 1;
+  for (CellPicture& picture : row_->pictures) {
+    picture.row = first_row;
+    table_->look.pictures.push_back(std::move(picture));
+  }
+  row_->pictures.clear();
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;
     std::vector<std::uint32_t> looks = i + 1 == repeat ? std::move(row_->looks) : row_->looks;

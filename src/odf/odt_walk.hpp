@@ -32,10 +32,10 @@ struct OdtParagraphBuilder {
   OdtTextProps base_props;
   OdtTextProps current_props;
   std::vector<StyledRun> runs;
-  bool reopened = false;  // restarted after an image
-  std::string label;      // a heading's outline number or a note's mark, put before its text
+  bool reopened = false;          // restarted after an image
+  std::string label;              // a heading's outline number or a note's mark, put before its text
   std::string marker = "\u2022";  // a list item's bullet or number
-  bool has_number = false;  // the heading writes its number itself
+  bool has_number = false;        // the heading writes its number itself
 };
 
 // What a note, annotation or text box sets aside while its own paragraphs are read.
@@ -71,12 +71,32 @@ struct OdtTableBuilder {
   TableLook look;
   std::unordered_map<std::string, std::uint32_t> look_ids;
   bool styled = false;
+  std::uint64_t picture_count = 0;  // pictures of its cells, look.pictures (rows numbered as built)
 };
 
 struct OdtRowBuilder {
   std::vector<std::string> cells;
   std::vector<std::uint32_t> looks;
   std::uint64_t text_bytes = 0;
+  std::vector<CellPicture> pictures;  // of its cells, their columns set, rows not yet
+};
+
+// Pictures a table's cells may hold; past them a cell's picture is left out with a notice.
+inline constexpr std::uint64_t kMaxOdtCellPictures = 1000;
+
+// A table whose cell holds a table: what it keeps while the inner table is read, whose rows
+// then stand in that cell as lines of its text.
+inline constexpr std::size_t kMaxOdtTableNesting = 16;
+struct OdtOuterTable {
+  OdtTableBuilder table;
+  std::optional<OdtRowBuilder> row;
+  std::uint64_t row_repeat = 1;
+  bool row_in_header = false;
+  std::optional<std::string> cell;
+  std::optional<std::string> cell_style;
+  std::optional<StyledRun> cell_type;
+  std::uint64_t column_repeat = 1;
+  std::uint64_t header_depth = 0;
 };
 
 // What a frame says of the picture it holds: its size and the placement its graphic style
@@ -98,7 +118,20 @@ struct OdtOpenFrame {
   // A frame lists its picture's forms in order of preference (an SVG, then a PNG for
   // readers without SVG): once one is shown, the rest are not.
   bool picture_shown = false;
+  bool titled = false;  // its picture took the frame's title as its alternative text
 };
+
+// An open draw:object (or a frame's svg:desc or svg:title, whose text is no text of the page):
+// its document's link, and where its content begins in the input (a flat file's formula).
+struct OdtOpenObject {
+  std::size_t depth = 0;
+  std::optional<std::string> href;
+  std::size_t inner_begin = 0;
+  bool description = false;
+  bool title = false;  // svg:title (else svg:desc)
+  std::string text;    // a description's or title's text, at most kMaxOdtAltTextBytes
+};
+inline constexpr std::size_t kMaxOdtAltTextBytes = 4096;
 
 struct OdtOpenImage {
   OdtImagePlacement placement;
@@ -174,6 +207,8 @@ class OdtBodyWalker {
   Status table_end(std::string_view local);
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
+  Status open_inner_table();
+  void close_inner_table(OdtTableBuilder inner);
   void table_column(const xml::XmlTag& tag);
   // The look of the cell being finished (its cell style and the type of its first text).
   std::uint32_t cell_look_index();
@@ -191,6 +226,15 @@ class OdtBodyWalker {
   Status emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
                         const std::string& alt_text, bool in_table, const OdtImagePlacement& placement);
   void frame_start(const xml::XmlTag& tag);
+  void place_cell_picture(DocumentBlock::Image block, const OdtImagePlacement& placement);
+
+  // Embedded objects (odt_objects.cpp): true when the element is an object's (or one inside
+  // it, or a description), which is then read no further as body.
+  Result<bool> object_start(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Result<bool> object_end();
+  Status place_object(const OdtOpenObject& object, std::optional<std::string_view> inline_document);
+  // A frame's title or description, the alternative text of the picture it showed.
+  void describe_picture(const OdtOpenObject& description);
 
   // Frames and shapes anchored to a page (odt_page_shapes.cpp): their start (true when the
   // element is one), the tags inside them that shape them, and their end.
@@ -248,6 +292,7 @@ class OdtBodyWalker {
   std::optional<StyledRun> cell_type_;     // the type of the open cell's first text
   std::uint64_t column_repeat_ = 1;
   std::uint64_t header_depth_ = 0;
+  std::vector<OdtOuterTable> outer_tables_;  // the tables whose cells hold the open one, innermost last
 
   bool forms_open_ = false;
   std::size_t forms_depth_ = 0;                              // stack depth of the open office forms element
@@ -264,6 +309,10 @@ class OdtBodyWalker {
   std::vector<std::string> frame_names_;
   std::vector<OdtOpenFrame> frames_;
   std::optional<OdtOpenImage> image_;
+  std::size_t skipped_image_depth_ = 0;  // an image of a frame whose picture is shown already
+  std::optional<OdtOpenObject> object_;
+  std::size_t event_begin_ = 0;  // the input offsets of the event being read
+  std::size_t event_end_ = 0;
   OdfImageTotals image_totals_;
 
   OdtBody out_;

@@ -48,7 +48,10 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
 
 // page_render.cpp: the page's content streams decoded and joined (one LF after each) under
 // `content_limit`; LimitExceeded "PDF page content stream exceeds {content_limit} bytes".
-Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, std::uint64_t content_limit);
+// `cut_short` (when given) is set when a content stream's compressed data ends before its
+// end of data.
+Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, std::uint64_t content_limit,
+                                  bool* cut_short = nullptr);
 
 // ---------------------------------------------------------------------------------------
 // Numbers, colours and matrices (pdf_values.cpp)
@@ -534,6 +537,24 @@ struct CmapReadResult {
   bool capped = false;  // more than `entry_cap` entries were asked for; the rest dropped
 };
 CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::size_t entry_cap = kMaxFontMapEntries);
+// The PostScript tokens of a CMap, one after another (cmap_tokens.cpp): line ends and other
+// white space only separate them, comments are skipped. A hex string's text is its digits
+// without the white space it may hold; a name's, the name without its slash; a literal
+// string's, its bytes unescaped; a word's (operators and numbers), the word.
+struct CmapToken {
+  enum class Kind { Hex, Name, String, Word, ArrayOpen, ArrayClose, Other };
+  Kind kind = Kind::Other;
+  std::string text;
+};
+class CmapTokenizer {
+ public:
+  explicit CmapTokenizer(std::string_view text) : text_(text) {}
+  std::optional<CmapToken> next();
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
 // The characters between "<" and ">": bytes, or none when not an even count of hex digits.
 std::optional<std::string> parse_cmap_hex(std::string_view text);
 // Destination bytes: odd length UTF-8 (none when invalid), even length UTF-16BE.

@@ -102,7 +102,8 @@ Bytes lenient_ascii_hex(std::span<const std::uint8_t> raw) {
 
 // One content stream's bytes under `budget`: decoded, or raw when a filter cannot be
 // undone; over the budget is the page's limit error.
-Result<Bytes> content_stream_bytes(const PdfObject& stream, std::uint64_t budget, std::uint64_t content_limit) {
+Result<Bytes> content_stream_bytes(const PdfObject& stream, std::uint64_t budget, std::uint64_t content_limit,
+                                   bool& cut_short) {
   std::vector<std::string> filters = stream.filter_names();
   Bytes raw;
   std::vector<std::string> remaining = filters;
@@ -125,6 +126,7 @@ Result<Bytes> content_stream_bytes(const PdfObject& stream, std::uint64_t budget
   PdfObject parms = stream.get("DecodeParms");
   if (parms.is_null()) parms = stream.get("DP");
   DecodeResult decoded = decode_with_filters(raw, remaining, parms, budget);
+  cut_short = cut_short || decoded.cut_short();
   if (decoded.ok()) return std::move(decoded.bytes());
   if (decoded.limit_hit()) return content_limit_error(content_limit);
   if (raw.size() > budget) return content_limit_error(content_limit);
@@ -140,11 +142,14 @@ bool has_visible_byte(std::span<const std::uint8_t> content) {
 
 }  // namespace
 
-Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, std::uint64_t content_limit) {
+Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, std::uint64_t content_limit,
+                                  bool* cut_short) {
   Bytes content;
+  bool cut = false;
   for (const PdfObject& stream : document.page_contents(page_id)) {
     std::uint64_t budget = content.size() >= content_limit ? 0 : content_limit - content.size();
-    LQ_ASSIGN_OR_RETURN(Bytes bytes, content_stream_bytes(stream, budget, content_limit));
+    LQ_ASSIGN_OR_RETURN(Bytes bytes, content_stream_bytes(stream, budget, content_limit, cut));
+    if (cut_short) *cut_short = *cut_short || cut;
     if (content.empty()) {
       content = std::move(bytes);  // the first (often the only) stream is not copied
     } else {
@@ -191,7 +196,14 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
   page.description = "PDF page " + std::to_string(page_number) + " converted from content operators";
 
   // Content, fonts, optional content.
-  LQ_ASSIGN_OR_RETURN(Bytes content, gather_page_content(document, page_id, content_limit));
+  bool content_cut = false;
+  LQ_ASSIGN_OR_RETURN(Bytes content, gather_page_content(document, page_id, content_limit, &content_cut));
+  // A content stream whose compressed data breaks off is drawn as far as it was read.
+  if (content_cut) {
+    add_warning_str(page, "PDF page " + std::to_string(page_number) +
+                              " content stream is damaged: its compressed data ends early, so only what was read is "
+                              "drawn");
+  }
 
   PdfRenderContext ctx;
   ctx.document = &document;
@@ -233,6 +245,8 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
     return blank;
   }
 
+  // The outlined strings' text, beside their outlines.
+  ctx.resource_cache->text_layer.place(page.nodes);
   // The outlines the page's glyph runs draw by reference go with it.
   page.glyphs = glyphs.take_outlines();
   if (outline_bytes != nullptr) *outline_bytes = glyphs.spent;

@@ -16,6 +16,7 @@
 #include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
+#include "core/text_layer.hpp"
 #include "fonts/glyph_path.hpp"
 #include "pdf/objects/pdf_object.hpp"
 
@@ -168,6 +169,9 @@ struct PdfFont {
   bool custom_font = false;        // embeds a program and names no well-known family
   bool composite = false;          // Subtype Type0
   bool identity_encoding = false;  // Type0 with Encoding /Identity-H or /Identity-V
+  // The Adobe collection (pdf_fonts/adobe_cid_unicode.hpp) of an Identity Type0 font without
+  // a ToUnicode map whose descendant names one: its CIDs read through the collection's table.
+  std::optional<std::uint8_t> adobe_collection;
   // Parsed program cache of the outline code: filled on first use, one parse per record.
   // Mutable: the outline code fills it through the const record the text code holds (a
   // record belongs to one document, which one thread draws with).
@@ -242,6 +246,9 @@ struct PageResourceCache {
   int type3_depth = 0;
   // The glyphs the page draws by reference, moved into the page when it is done.
   PdfPageGlyphs glyphs;
+  // What the page's outlined strings read as, placed beside their outlines when the page
+  // is done (core/text_layer.hpp).
+  TextLayer text_layer;
 };
 
 using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;

@@ -23,23 +23,28 @@
 
 #include "core/converter.hpp"
 #include "core/page.hpp"
+#include "core/text_layer.hpp"
 
 namespace lq::postscript {
 
 inline constexpr std::uint64_t kMaxInputBytes = 67108864;
 inline constexpr std::uint64_t kMaxOperations = 50000000;
+// A long program may run this many operations for each byte of its text, where that is more:
+// a document's pages cost in proportion to their text, so its last pages are not cut off.
+inline constexpr std::uint64_t kOperationsPerProgramByte = 16;
 inline constexpr std::size_t kMaxOperandDepth = 100000;
 inline constexpr std::size_t kMaxExecDepth = 10000;
 inline constexpr std::size_t kMaxDictDepth = 1000;
 inline constexpr std::size_t kMaxGraphicsDepth = 1000;
 inline constexpr std::uint64_t kMaxMemoryBytes = 268435456;
+// Paths painted on one page.
 inline constexpr std::uint64_t kMaxPaths = 200000;
 inline constexpr std::uint64_t kMaxClips = 200000;
 // Clips set one within another without a rectangle to merge them; each nesting is a group
 // around every node drawn under it, so deeper ones are not applied (with a warning).
 inline constexpr std::uint32_t kMaxClipNesting = 32;
 inline constexpr double kMaxCoordinate = 1000000;
-// Text nodes and glyph outline nodes of a whole document.
+// Text nodes and glyph outline nodes of a page.
 inline constexpr std::uint64_t kMaxTextRuns = 500000;
 inline constexpr double kMaxPageSide = 20000;
 
@@ -133,7 +138,8 @@ inline constexpr std::uint32_t kMaxCompositeDepth = 1000;
 struct ArrayBody : std::vector<Object> {
   using std::vector<Object>::vector;
   explicit ArrayBody(std::vector<Object>&& items) : std::vector<Object>(std::move(items)) {}
-  std::uint32_t depth = 1;  // of the deepest composite member plus one, as far as stores show it
+  std::uint32_t depth = 1;              // of the deepest composite member plus one, as far as stores show it
+  mutable std::uint64_t walk_mark = 0;  // the memory count that counted it last
 };
 
 // Dictionary keys hash as their text; a name looked up through the dictionary stack is
@@ -142,10 +148,13 @@ struct HashedName {
   std::string_view text;
   std::size_t hash = 0;
 };
+// The hash is not declared noexcept, so the table keeps each entry's hash beside it: a lookup
+// and a growth of the table then hash no stored key again, which a dictionary of millions
+// of keys would otherwise do at every step of a bucket's chain.
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  std::size_t operator()(const HashedName& name) const noexcept { return name.hash; }
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(const HashedName& name) const { return name.hash; }
 };
 struct NameEqual {
   using is_transparent = void;
@@ -155,9 +164,16 @@ struct NameEqual {
 };
 using DictEntries = std::unordered_map<std::string, Object, NameHash, NameEqual>;
 
+// What one dictionary entry holds in memory: its node (key, value, cached hash and link), its
+// share of the bucket table, the allocator's overhead, and a key too long to live in place.
+inline constexpr std::uint64_t dict_entry_bytes(std::size_t key_size) {
+  return sizeof(DictEntries::value_type) + 4 * sizeof(void*) + 16 + (key_size > 15 ? key_size + 1 : 0);
+}
+
 struct DictBody {
   DictEntries entries;
   std::uint32_t depth = 1;
+  mutable std::uint64_t walk_mark = 0;  // the memory count that counted it last
 };
 
 // A dictionary's entry, and a number entry with its default.
@@ -230,6 +246,7 @@ struct FileBody {
   std::size_t chain = 1;  // files in the chain down to the text, this one included
   bool ended = false;     // a filter whose data has ended
   bool closed = false;
+  mutable std::uint64_t walk_mark = 0;  // the memory count that counted it last
 };
 
 FileRef text_file(StringRef text);
@@ -243,6 +260,8 @@ Status file_to_text(Interpreter& in, FileBody& file);
 // as the filter operator finds them; nothing for a name that is no decoding filter.
 Result<FileRef> make_decode_filter(Interpreter& in, std::string_view name, FileRef source, const DictRef& params,
                                    std::vector<Object>& extra);
+// The CCITTFaxDecode filter's decoder for its parameters (ps_fax_filter.cpp).
+Result<std::unique_ptr<Decoder>> make_fax_decoder(const DictRef& params);
 
 // The current colour space, as far as drawing needs it: the family, the operands of a colour
 // in it, and for an indexed space its base, highest index and table.
@@ -311,6 +330,29 @@ struct OpenText {
   std::int64_t clip = -1;
 };
 
+// The last outlined string's text-layer run, which the next outlined string on its baseline
+// may join (ps_text.cpp): the page, the node that holds it and the outline it was recorded
+// under, its text space and where its last glyph's advance ends there.
+struct OpenLayer {
+  std::uint64_t page = 0;
+  std::size_t node = 0;
+  std::string outline_id;
+  Transform t{};
+  double size = 0;
+  double end_x = 0;
+  std::int64_t clip = -1;
+};
+
+// The text of the outlines charpath appended to the current path: the node that paints
+// that path (its data beginning with the `path_size` bytes whose hash is `path_hash`) takes
+// it as its text layer.
+struct CharpathLayer {
+  TextLayerRun run;
+  std::size_t path_size = 0;
+  std::size_t path_hash = 0;
+  std::uint64_t page = 0;
+};
+
 // A pattern makepattern made: a tiling pattern's cell (in pattern space, `matrix` taking it
 // to the page) or a shading pattern's gradient.
 struct StoredPattern {
@@ -348,6 +390,10 @@ struct Type3Show {
   std::string text;
   std::uint64_t page = 0;
   std::size_t first_node = 0;
+  // The string's text space where it starts (ps_text.cpp), for its text layer.
+  std::optional<Transform> layer_t;
+  double layer_size = 0;
+  std::string layer_family;
 };
 // The embedded font programs of one conversion (ps_font_programs.cpp), opaque here.
 struct FontProgramTable;
@@ -359,11 +405,48 @@ struct OutlineBudget {
   std::uint64_t bytes = 0;
 };
 
+// ---- memory (ps_memory.cpp) ----
+
+// What a shared body holds besides its own bytes: the reference count block and allocator.
+inline constexpr std::uint64_t kSharedBodyBytes = 32;
+
+// Counts the bytes the program's objects and state hold: each array, dictionary and file
+// once (marked with the count's own number), strings a share at each holder; the bodies
+// found are expanded by finish() on a stack of its own.
+class MemoryWalk {
+ public:
+  MemoryWalk() : mark_(next_mark()) {}
+  void object(const Object& o);
+  void array(const ArrayBody* a);
+  void dict(const DictBody* d);
+  void file(const FileBody* f);
+  void string(const StringRef& s);
+  void entries(const DictEntries& e);
+  void state(const GraphicsState& gs);
+  void bytes(std::uint64_t n) { total_ += n; }
+  void finish();
+  std::uint64_t total() const { return total_; }
+  std::uint64_t members() const { return members_; }
+
+ private:
+  static std::uint64_t next_mark();
+  std::uint64_t mark_;
+  std::uint64_t total_ = 0;
+  std::uint64_t members_ = 0;
+  std::vector<const ArrayBody*> arrays_;
+  std::vector<const DictBody*> dicts_;
+  std::vector<const FileBody*> files_;
+};
+
 struct PageSetup {
   double llx = 0, lly = 0;
   double width = 612, height = 792;
-  bool fixed = false;  // taken from a bounding box, which page device requests do not change
+  bool fixed = false;  // an EPS file's bounding box, which page device requests do not change
+  // A document's bounding box, which is its page until it asks for a medium that holds it.
+  std::optional<EpsBoundingBox> box;
 };
+// Whether a medium of that size, its corner at the origin, holds the box.
+bool medium_holds(const EpsBoundingBox& box, double width, double height);
 
 struct Interpreter {
   std::vector<Object> operands;
@@ -373,12 +456,26 @@ struct Interpreter {
   DictRef systemdict, userdict, statusdict;
   PageSetup setup;
   std::uint64_t operations = 0;
+  std::uint64_t max_operations = kMaxOperations;  // the program's budget (run_program sets it)
   std::uint64_t memory = 0;
   std::uint64_t path_count = 0;
   std::uint64_t text_count = 0;
+  // The counts when the current page began (finish_page sets them): the path, text run and
+  // image budgets are each page's, so a long document is not refused for its length.
+  std::uint64_t page_first_path = 0, page_first_text = 0, page_first_image = 0;
   std::optional<OpenText> open_text;
+  // What the current page's outlined strings read as (core/text_layer.hpp), placed beside
+  // their outlines when the page is done.
+  TextLayer text_layer;
+  std::optional<OpenLayer> open_layer;
+  std::optional<CharpathLayer> charpath_layer;
   std::uint64_t max_pages = 0;
+  // Pages are handed to the sink as the next one finishes, so the last page finished is held
+  // (an error that ends the program may still add its warning to it); `pages_finished`
+  // counts them all.
+  PageSink* sink = nullptr;
   std::vector<Page> finished_pages;
+  std::uint64_t pages_finished = 0;
   Page current_page;
   // What save took and restore brings back: the definitions of userdict and the graphics
   // state with the depth of its stack (other dictionaries and objects keep their changes).
@@ -425,6 +522,8 @@ struct Interpreter {
   std::unordered_map<const void*, std::weak_ptr<ArrayBody>> stored_into_arrays;
   std::unordered_map<const void*, std::weak_ptr<DictBody>> stored_into_dicts;
   std::size_t stored_into_sweep_at = 1024;
+  // Counts what the frames being run hold (set while the program runs).
+  std::function<void(MemoryWalk&)> walk_frames;
 
   Interpreter() = default;
   Interpreter(const Interpreter&) = delete;
@@ -446,7 +545,14 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
 std::optional<Op> find_operator(std::string_view name);
 std::string_view operator_name(Op op);
 
+// Charges an allocation to the memory count; past the bound the count is taken again from
+// what the program keeps (ps_memory.cpp), and only if that is past it too is it refused.
 Status charge_memory(Interpreter& in, std::uint64_t bytes);
+// The error of a program past its operation budget.
+ConvertError operations_exceeded(const Interpreter& in);
+// What the program keeps now, and the bytes the embedded font programs opened hold.
+std::uint64_t kept_memory(Interpreter& in);
+std::uint64_t font_program_memory(const Interpreter& in);
 ConvertError type_error(std::string_view op);
 Result<double> pop_number(Interpreter& in, std::string_view op);
 Result<Object> pop_any(Interpreter& in, std::string_view op);
@@ -559,6 +665,13 @@ Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s);
 // Appends the string's outlines to the current path at the current point (charpath) and
 // moves the current point past it.
 Status append_glyph_charpath(Interpreter& in, const OutlinedString& s);
+// The text layer of a Type 3 string whose procedures drew the group `group_id`, from where
+// the show began to the current point.
+Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::string& group_id);
+// Gives a painted path the text of the outlines charpath added to it, if it holds them.
+void take_charpath_layer(Interpreter& in, const PathNode& node);
+// Puts the current page's text layer beside its outlines; called as the page is finished.
+void place_page_text_layer(Interpreter& in);
 
 // ---- Type 3 fonts (ps_type3_fonts.cpp) ----
 
@@ -574,6 +687,7 @@ Status run_type3_operator(Interpreter& in, Op op);
 // ---- images (ps_images.cpp) ----
 
 inline constexpr std::uint64_t kMaxImagePixels = 16777216;
+// Images drawn on one page.
 inline constexpr std::uint64_t kMaxImages = 10000;
 
 // One image being read: its form, where its samples come from, and what has arrived.

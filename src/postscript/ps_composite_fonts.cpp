@@ -5,6 +5,7 @@
 // font scaled to 12 points draws its descendants at 12 points).
 #include <cmath>
 
+#include "base/text_utf8.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {
@@ -44,15 +45,32 @@ struct MappedCode {
   std::string code;  // the bytes the descendant reads
 };
 
-// The SubsVector mapping: the first byte gives the code width less one, then each range's
-// size in that many bytes; a code falls into the first range that holds it.
-std::optional<MappedCode> subs_vector_code(const DictRef& font, std::string_view bytes, std::size_t& at) {
+// The font's SubsVector when it holds a usable mapping: a code width of one to four bytes
+// (its first byte, less one) and at least one range size of that width after it.
+std::optional<std::string_view> usable_subs_vector(const DictRef& font) {
   const Object* o = dict_entry(font, "SubsVector");
   const auto* s = o ? std::get_if<StringObj>(&o->v) : nullptr;
   if (!s || s->size() < 2) return std::nullopt;
   const std::string_view sv = s->view();
   const std::size_t width = std::size_t(static_cast<std::uint8_t>(sv[0])) + 1;
-  if (width > 4 || at + width > bytes.size()) {
+  if (width > 4 || sv.size() < 1 + width) return std::nullopt;
+  return sv;
+}
+
+// The name a message gives a font: its FontName, else "(unnamed)".
+std::string font_label(const DictRef& font) {
+  const Object* o = dict_entry(font, "FontName");
+  if (const auto* n = o ? std::get_if<Name>(&o->v) : nullptr)
+    return "/" + utf8_lossy(std::string_view(n->text).substr(0, 64));
+  if (const auto* s = o ? std::get_if<StringObj>(&o->v) : nullptr) return "/" + utf8_lossy(s->view().substr(0, 64));
+  return "(unnamed)";
+}
+
+// The SubsVector mapping: the first byte gives the code width less one, then each range's
+// size in that many bytes; a code falls into the first range that holds it. `sv` is usable.
+std::optional<MappedCode> subs_vector_code(std::string_view sv, std::string_view bytes, std::size_t& at) {
+  const std::size_t width = std::size_t(static_cast<std::uint8_t>(sv[0])) + 1;
+  if (at + width > bytes.size()) {
     at = bytes.size();
     return std::nullopt;
   }
@@ -89,7 +107,12 @@ std::optional<MappedCode> next_code(const DictRef& font, std::string_view bytes,
       at += 2;
       return MappedCode{std::uint32_t(b0) << 1 | b1 >> 7, std::string(1, static_cast<char>(b1 & 0x7F))};
     }
-    case 6: return subs_vector_code(font, bytes, at);
+    case 6: {
+      // A font without a usable SubsVector is refused before its walk starts.
+      const std::optional<std::string_view> sv = usable_subs_vector(font);
+      if (!sv) break;
+      return subs_vector_code(*sv, bytes, at);
+    }
     case 3:
     case 7: {  // escape (and double escape): the escape byte and a font number switch fonts
       const auto esc = static_cast<std::uint8_t>(dict_number(font, "EscChar", 255));
@@ -145,10 +168,17 @@ Status split_into(Interpreter& in, const DictRef& font, const Matrix& above, std
     }
     return charge_memory(in, bytes.size() + sizeof(FontRun));
   }
+  if (dict_number(font, "FMapType", 2) == 6 && !usable_subs_vector(font)) {
+    return ConvertError::invalid("PostScript Type 0 font " + font_label(font) +
+                                 " has FMapType 6 without a usable SubsVector");
+  }
   std::size_t at = 0;
   std::uint32_t current = 0;
   while (at < bytes.size()) {
+    // Every mapping reads at least one byte, so the walk always ends.
+    const std::size_t from = at;
     const std::optional<MappedCode> code = next_code(font, bytes, at, current);
+    if (at <= from) at = bytes.size();
     if (!code) continue;
     const DictRef child = descendant(font, code->font);
     if (!child || child == font) continue;  // a font number without a descendant shows nothing

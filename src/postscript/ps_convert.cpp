@@ -44,6 +44,11 @@ std::optional<std::pair<double, double>> media_size(std::string_view line) {
   return std::pair{numbers[0], numbers[1]};
 }
 
+bool medium_holds(const EpsBoundingBox& box, double width, double height) {
+  return box.llx >= 0 && box.lly >= 0 && box.urx <= width && box.ury <= height && width <= kMaxPageSide &&
+         height <= kMaxPageSide;
+}
+
 namespace {
 
 // Calls `visit` with each comment line of the document's own ("%%" at its first byte, one
@@ -80,25 +85,37 @@ std::optional<EpsBoundingBox> find_bounding_box(std::string_view text) {
 
 namespace {
 
-// The page: the document's own bounding box (an "(atend)" box is the trailer's), else its
-// media comment, else what a page device request asks for, else US Letter.
+// An encapsulated picture says so on its first line ("%!PS-Adobe-3.0 EPSF-3.0"); a file with
+// no header line at all is read as one too, as its box is all it tells of its page.
+bool is_encapsulated(std::string_view text) {
+  const std::string_view first = text.substr(0, text.find('\n'));
+  return !first.starts_with("%!") || contains(first, "EPSF");
+}
+
+// The page: an EPS file's bounding box (an "(atend)" box is the trailer's). A document's
+// page is the medium it names in its media comment where that holds its box (a printer
+// prints the whole sheet, the drawing in place), else its box, which a page device request
+// for a medium that holds it later widens the same way; without a box, the media comment,
+// else what a page device request asks for, else US Letter.
 PageSetup page_setup(std::string_view text) {
   PageSetup setup;
-  if (const auto box = find_bounding_box(text)) {
+  std::optional<std::pair<double, double>> medium;
+  for_each_own_comment(text, [&medium](std::string_view line) { return (medium = media_size(line)).has_value(); });
+  const auto box = find_bounding_box(text);
+  const bool encapsulated = is_encapsulated(text);
+  if (box && (encapsulated || !medium || !medium_holds(*box, medium->first, medium->second))) {
     setup.llx = box->llx;
     setup.lly = box->lly;
     setup.width = std::min(kMaxPageSide, std::max(1.0, box->urx - box->llx));
     setup.height = std::min(kMaxPageSide, std::max(1.0, box->ury - box->lly));
-    setup.fixed = true;
+    setup.fixed = encapsulated;
+    if (!encapsulated) setup.box = box;
     return setup;
   }
-  for_each_own_comment(text, [&setup](std::string_view line) {
-    const auto size = media_size(line);
-    if (!size) return false;
-    setup.width = std::min(kMaxPageSide, size->first);
-    setup.height = std::min(kMaxPageSide, size->second);
-    return true;
-  });
+  if (medium) {
+    setup.width = std::min(kMaxPageSide, medium->first);
+    setup.height = std::min(kMaxPageSide, medium->second);
+  }
   return setup;
 }
 
@@ -110,6 +127,7 @@ Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOpt
   // through their font's encoding; names that reach a message are made valid text there).
   Interpreter in;
   init_interpreter(in, page_setup(text), options.max_pages);
+  in.sink = &sink;
   LQ_TRY(run_program(in, text));
   if (in.finished_pages.empty()) {
     if (in.stop_error) return std::move(*in.stop_error);

@@ -18,8 +18,8 @@ constexpr std::size_t kTailBytes = 4096;
 
 Status charge_bytes(Interpreter& in, std::uint64_t bytes) {
   in.operations += bytes / kBytesPerOperation;
-  if (in.operations > kMaxOperations) {
-    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+  if (in.operations > in.max_operations) {
+    return operations_exceeded(in);
   }
   return ok_status();
 }

@@ -1,5 +1,6 @@
 // The decoding filters a program reads its data through: ASCIIHexDecode, ASCII85Decode,
-// RunLengthDecode, LZWDecode, FlateDecode (with PNG predictors), SubFileDecode and DCTDecode.
+// RunLengthDecode, LZWDecode, FlateDecode (with PNG predictors), SubFileDecode, DCTDecode and
+// CCITTFaxDecode (ps_fax_filter.cpp).
 // Each decodes a bounded run per call and reads no further into its source than its data
 // goes, so the program after the data is read on as program.
 #include <turbojpeg.h>
@@ -490,6 +491,8 @@ Result<FileRef> make_decode_filter(Interpreter& in, std::string_view name, FileR
     LQ_ASSIGN_OR_RETURN(decoder, predicted(std::make_unique<FlateDecoder>(), params));
   } else if (name == "DCTDecode" || name == "DCT") {
     decoder = std::make_unique<DctDecoder>();
+  } else if (name == "CCITTFaxDecode" || name == "CCF") {
+    LQ_ASSIGN_OR_RETURN(decoder, make_fax_decoder(params));
   } else if (name == "SubFileDecode") {
     Object count, eod;
     if (params) {

@@ -351,4 +351,10 @@ Result<bool> define_type1_program(Interpreter& in, const DictRef& font, std::str
   return true;
 }
 
+std::uint64_t font_program_memory(const Interpreter& in) {
+  if (!in.font_programs) return 0;
+  const FontProgramTable& table = *in.font_programs;
+  return 2 * table.bytes + table.entries.size() * (kFaceOverheadBytes + sizeof(FontProgramTable::Entry));
+}
+
 }  // namespace lq::postscript

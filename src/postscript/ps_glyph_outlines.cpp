@@ -78,13 +78,13 @@ Result<bool> draw_glyph_outlines(Interpreter& in, const OutlinedString& s) {
   if (!drawn) return false;
   if (!take_outline_budget(in, *drawn, d.size())) return false;
   if (!d.empty()) {
-    if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+    if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
       return ConvertError::limit("PostScript exceeded max_pages");
     }
     LQ_TRY(charge_memory(in, d.size() + 256));
     LQ_TRY(ensure_page_pattern(in, in.gs.fill));
     in.text_count += 1;
-    if (in.text_count > kMaxTextRuns) {
+    if (in.text_count - in.page_first_text > kMaxTextRuns) {
       return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
     }
     PathNode node = outline_node(in, s, std::move(d));

@@ -288,13 +288,13 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
     return ok_status();
   }
   // A page beyond max_pages would start here: the pages finished so far already fill it.
-  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+  if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   LQ_TRY(ensure_page_pattern(in, fill));
   LQ_TRY(ensure_page_pattern(in, stroke));
   in.path_count += 1;
-  if (in.path_count > kMaxPaths)
+  if (in.path_count - in.page_first_path > kMaxPaths)
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxPaths) + " paths");
   PathNode node;
   node.id = "eps-path-" + std::to_string(in.path_count);
@@ -316,6 +316,7 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
   node.stroke.dash_offset = gs.dash_offset * ctm_scale(gs.ctm);
   node.meta.kind = "eps:path";
   LQ_ASSIGN_OR_RETURN(node.clip_id, page_clip_id(in, gs.clip));
+  take_charpath_layer(in, node);
   in.current_page.nodes.emplace_back(std::move(node));
   gs.path.clear();
   gs.path_has_segments = false;
@@ -401,6 +402,10 @@ Status page_device(Interpreter& in) {
   if (!a || a->items->size() != 2 || !(*a->items)[0].is_number() || !(*a->items)[1].is_number()) return ok_status();
   const double w = std::get<double>((*a->items)[0].v), h = std::get<double>((*a->items)[1].v);
   if (!(w >= 1 && h >= 1) || in.setup.fixed || !in.current_page.nodes.empty()) return ok_status();
+  // A document's box stays its page unless the medium asked for holds it.
+  if (in.setup.box && !medium_holds(*in.setup.box, w, h)) return ok_status();
+  in.setup.box.reset();
+  in.setup.llx = in.setup.lly = 0;
   in.setup.width = std::min(kMaxPageSide, w);
   in.setup.height = std::min(kMaxPageSide, h);
   in.current_page.width = in.setup.width;
@@ -423,9 +428,19 @@ Page blank_page(const Interpreter& in, std::uint64_t number) {
 
 Status finish_page(Interpreter& in) {
   if (in.current_page.nodes.empty()) return ok_status();
+  // The page held since the last one finished is handed on; this one is held in its place.
+  if (in.sink != nullptr) {
+    for (Page& page : in.finished_pages) LQ_TRY(in.sink->emit_page(std::move(page)));
+    in.finished_pages.clear();
+  }
   const std::uint64_t next = in.current_page.number + 1;
+  place_page_text_layer(in);
+  in.pages_finished += 1;
   in.finished_pages.push_back(std::move(in.current_page));
   in.current_page = blank_page(in, next);
+  in.page_first_path = in.path_count;
+  in.page_first_text = in.text_count;
+  in.page_first_image = in.image_count;
   in.page_clips.clear();
   in.page_patterns.clear();
   return ok_status();

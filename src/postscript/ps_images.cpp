@@ -364,11 +364,11 @@ Status finish_image(Interpreter& in, ImageJob& job) {
     warn(in, "PostScript images whose matrix cannot be inverted are left out");
     return ok_status();
   }
-  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+  if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   in.image_count += 1;
-  if (in.image_count > kMaxImages) {
+  if (in.image_count - in.page_first_image > kMaxImages) {
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxImages) + " images");
   }
   PngPixels pixels = image_pixels(job, static_cast<std::uint32_t>(rows));

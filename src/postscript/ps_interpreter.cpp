@@ -17,6 +17,8 @@ namespace lq::postscript {
 
 namespace {
 
+// The language level the interpreter answers with.
+constexpr int kLanguageLevel = 3;
 // How many steps after skipping an undefined name an error is blamed on that name.
 constexpr std::uint64_t kUndefinedBlameSteps = 8;
 constexpr std::string_view kBlockedWarning = "PostScript execution/file operators were blocked";
@@ -143,13 +145,21 @@ DictRef new_dict(Interpreter& in) {
   return std::make_shared<DictBody>();
 }
 
+// A new key grows the dictionary by an entry, charged at what the entry holds in memory as it
+// is made; a key defined again replaces its value in place and adds nothing.
 Status store(Interpreter& in, const DictRef& dict, std::string key, Object value) {
-  LQ_TRY(charge_memory(in, key.size() + sizeof(Object)));
-  if (is_composite(value)) {
-    LQ_TRY(nest_into(dict->depth, composite_depth(value)));
-    note_stored_into(in, dict);
+  const bool composite = is_composite(value);
+  if (composite) LQ_TRY(nest_into(dict->depth, composite_depth(value)));
+  const std::size_t key_size = key.size();
+  const auto [entry, added] = dict->entries.try_emplace(std::move(key));
+  if (added) {
+    if (Status charged = charge_memory(in, dict_entry_bytes(key_size)); !charged.ok()) {
+      dict->entries.erase(entry);
+      return charged;
+    }
   }
-  dict->entries[std::move(key)] = std::move(value);
+  if (composite) note_stored_into(in, dict);
+  entry->second = std::move(value);
   return ok_status();
 }
 
@@ -398,6 +408,15 @@ Status op_copy(Machine& m, Op, std::string_view name) {
       LQ_TRY(nest_into(d->items->depth, s->items->depth - 1));
       note_stored_into(in, d->items);
       std::copy(s->items->begin(), s->items->end(), d->items->begin());
+      return push(in, dst);
+    }
+    // A dictionary's entries into another (a font copied to be renamed).
+    auto* dd = std::get_if<DictObj>(&dst.v);
+    auto* sd = std::get_if<DictObj>(&src.v);
+    if (dd && sd) {
+      if (dd->dict != sd->dict) {
+        for (const auto& [key, value] : sd->dict->entries) LQ_TRY(store(in, dd->dict, key, value));
+      }
       return push(in, dst);
     }
     auto* ds = std::get_if<StringObj>(&dst.v);
@@ -1023,18 +1042,30 @@ Status op_dictionary(Machine& m, Op op, std::string_view name) {
   }
 }
 
-// Making arrays and strings, their length, aload and astore.
+// Making arrays and strings, their length, aload and astore; packedarray makes an array of
+// the operands below its count (a packed array reads as any array here).
 Status op_composite(Machine& m, Op op, std::string_view name) {
   Interpreter& in = m.in;
   auto& st = in.operands;
+  if (op == Op::PackedArray) {
+    LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+    if (n < 0 || std::uint64_t(n) > st.size()) return type_error(name);
+    LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
+    auto items = std::make_shared<ArrayBody>(std::make_move_iterator(st.end() - n), std::make_move_iterator(st.end()));
+    st.resize(st.size() - std::size_t(n));
+    LQ_TRY(set_depth_from_members(*items));
+    return push(in, Object{ArrayObj{std::move(items), false}});
+  }
   if (op == Op::ArrayMake || op == Op::StringMake) {
     LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
     if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");
+    // Each body with its vector or string header and its shared count, as the memory count
+    // measures what the program keeps.
     if (op == Op::ArrayMake) {
-      LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
+      LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object) + sizeof(ArrayBody) + kSharedBodyBytes));
       return push(in, Object{ArrayObj{std::make_shared<ArrayBody>(std::size_t(n)), false}});
     }
-    LQ_TRY(charge_memory(in, std::uint64_t(n)));
+    LQ_TRY(charge_memory(in, std::uint64_t(n) + sizeof(std::string) + kSharedBodyBytes));
     return push(in, Object{StringObj{std::make_shared<std::string>(std::size_t(n), '\0'), false}});
   }
   LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
@@ -1125,7 +1156,7 @@ Status op_environment(Machine& m, Op op, std::string_view name) {
     case Op::SetPacking: return pop_any(in, name).ok() ? ok_status() : type_error(name);
     case Op::CurrentPacking: return push(in, Object{false});
     case Op::Version: return push(in, Object{StringObj{std::make_shared<std::string>("3010"), false}});
-    case Op::Languagelevel: return push(in, Object{2.0});
+    case Op::Languagelevel: return push(in, Object{double(kLanguageLevel)});
     case Op::Vmstatus:
       LQ_TRY(push(in, Object{0.0}));
       LQ_TRY(push(in, Object{double(in.memory)}));
@@ -1534,14 +1565,6 @@ Interpreter::~Interpreter() {
   }
 }
 
-Status charge_memory(Interpreter& in, std::uint64_t bytes) {
-  in.memory = in.memory > UINT64_MAX - bytes ? UINT64_MAX : in.memory + bytes;
-  if (in.memory > kMaxMemoryBytes) {
-    return ConvertError::limit("PostScript program exceeds " + std::to_string(kMaxMemoryBytes) + " bytes of memory");
-  }
-  return ok_status();
-}
-
 void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages) {
   in.setup = setup;
   in.max_pages = max_pages;
@@ -1554,6 +1577,9 @@ void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max
   for (const char* name : {"FontDirectory", "errordict", "$error", "internaldict", "serverdict"}) {
     in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
   }
+  // The language level is a number in systemdict, as programs that read it with
+  // "systemdict /languagelevel get" expect; executed by name it answers the same.
+  in.systemdict->entries["languagelevel"] = Object{double(kLanguageLevel)};
   in.statusdict = make_statusdict();
   in.systemdict->entries["statusdict"] = Object{DictObj{in.statusdict}};
   for (const bool latin1 : {false, true}) {
@@ -1585,12 +1611,12 @@ Status run_frames(Machine& m) {
   Interpreter& in = m.in;
   while (!m.frames.empty()) {
     in.operations += 1;
-    if (in.operations > kMaxOperations) {
-      return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+    if (in.operations > in.max_operations) {
+      return operations_exceeded(in);
     }
     Status status = step(m);
     if (status.ok()) continue;
-    if (in.operations > kMaxOperations || status.error().kind != ErrorKind::InvalidInput) return status;
+    if (in.operations > in.max_operations || status.error().kind != ErrorKind::InvalidInput) return status;
     while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) m.frames.pop_back();
     if (m.frames.empty()) return status;
     m.frames.pop_back();
@@ -1623,25 +1649,58 @@ Result<std::string> run_data_procedure(Machine& parent, const ArrayRef& proc) {
   return std::string(s->view());
 }
 
+// What the frames of a machine and of the machines it runs inside hold.
+void walk_machine(const Machine& m, MemoryWalk& walk) {
+  for (const Machine* at = &m; at != nullptr; at = at->parent) {
+    walk.bytes(at->frames.capacity() * sizeof(Frame));
+    for (const Frame& frame : at->frames) {
+      std::visit(
+          [&walk](const auto& f) {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, ProgramFrame>) {
+              walk.file(f.file.get());
+            } else if constexpr (std::is_same_v<F, ForallFrame>) {
+              for (const Object& item : f.items) walk.object(item);
+              walk.array(f.body.get());
+            } else if constexpr (std::is_same_v<F, PathforallFrame>) {
+              walk.bytes(f.elements.capacity() * sizeof(UserPathElement));
+              for (const Object& proc : f.procs) walk.object(proc);
+            } else if constexpr (std::is_same_v<F, ImageFrame>) {
+              if (!f.job) return;
+              walk.bytes(sizeof(ImageJob));
+              for (const std::string& data : f.job->data) walk.bytes(data.capacity());
+              for (const Object& source : f.job->sources) walk.object(source);
+            } else if constexpr (!std::is_same_v<F, StoppedFrame>) {
+              walk.array(f.body.get());
+            }
+          },
+          frame);
+    }
+  }
+}
+
 void set_data_procedure_runner(Machine& m) {
   m.in.data_procedure = [&m](const ArrayRef& proc) { return run_data_procedure(m, proc); };
+  m.in.walk_frames = [&m](MemoryWalk& walk) { walk_machine(m, walk); };
 }
 
 }  // namespace
 
 Status run_program(Interpreter& in, std::string_view text) {
+  in.max_operations = std::max<std::uint64_t>(kMaxOperations, kOperationsPerProgramByte * text.size());
   Machine m{in, {}};
   m.frames.push_back(ProgramFrame{text_file(std::make_shared<std::string>(text))});
   set_data_procedure_runner(m);
   Status status = run_frames(m);
   in.data_procedure = nullptr;
+  in.walk_frames = nullptr;
   if (!status.ok()) {
     // A program that runs out of operations ends there; the pages it drew stand (a long
     // document is not refused for its last pages), and with none drawn the budget's error is
     // the conversion's. Another error of the program's own ends it too; only an error of
     // the converter's limits (memory, pages) is the conversion's.
-    if (in.operations > kMaxOperations) {
-      in.stop_error = ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+    if (in.operations > in.max_operations) {
+      in.stop_error = operations_exceeded(in);
     } else if (status.error().kind != ErrorKind::InvalidInput) {
       return std::move(status).error();
     } else {
@@ -1653,7 +1712,7 @@ Status run_program(Interpreter& in, std::string_view text) {
       }
     }
   }
-  if (!in.current_page.nodes.empty()) in.finished_pages.push_back(std::move(in.current_page));
+  if (!in.current_page.nodes.empty()) return finish_page(in);
   return ok_status();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.hpp"
 #include "base/char_advance.hpp"
 #include "base/font_family.hpp"
 #include "base/text_utf8.hpp"
@@ -36,6 +37,10 @@ constexpr std::string_view kDefaultFont = "Helvetica";
 // defined (from its FontMatrix, which fonts are defined unscaled with) and carried by every
 // scaled copy: a Type 3 font of 143 units to the em is set at its size, not at 7 times it.
 constexpr std::string_view kUnitsPerEmKey = "\x01units-per-em";
+// The standard face a font findfont made stands for, carried by every copy of it: a copy made
+// entry by entry and defined under a name of its own (as enscript renames Courier) keeps the
+// glyphs, and so the face and widths, of the font it copies.
+constexpr std::string_view kStandardFaceKey = "\x01standard-face";
 
 std::optional<Matrix> matrix_of(const Object& o) { return font_matrix_of(o); }
 
@@ -56,6 +61,7 @@ Object new_font(const Interpreter& in, std::string_view name) {
   dict->entries["PaintType"] = Object{0.0};
   dict->entries["FontName"] = Object{Name{std::string(name), false}};
   dict->entries[std::string(kUnitsPerEmKey)] = Object{1000.0};
+  dict->entries[std::string(kStandardFaceKey)] = Object{Name{std::string(name), false}};
   for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
     dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
   }
@@ -118,6 +124,7 @@ struct FontView {
   const FontProgram* program = nullptr;
   double units_per_em = 1000;
   std::size_t code_bytes = 1;
+  bool descendant = false;  // a font a Type 0 font shows its codes in
 };
 
 // The font of one run: its name, encoding and program, with the run's matrix.
@@ -126,13 +133,19 @@ FontView run_font(Interpreter& in, const FontRun& run) {
   view.matrix = run.matrix;
   if (!run.font) return view;
   view.font = run.font;
+  view.descendant = in.gs.font && run.font != in.gs.font && dict_number(in.gs.font, "FontType", 1) == 0;
   view.program = font_program(in, run.font);
   const double type = dict_number(run.font, "FontType", 1);
   view.units_per_em = dict_number(run.font, kUnitsPerEmKey, type == 42 || type == 11 ? 1 : 1000);
   if (is_cid_font(run.font)) view.code_bytes = 2;
   const auto& entries = run.font->entries;
-  if (auto found = entries.find("FontName"); found != entries.end()) {
-    if (std::string name = name_text(found->second); !name.empty()) view.name = std::move(name);
+  for (const std::string_view key : {kStandardFaceKey, std::string_view("FontName")}) {
+    const auto found = entries.find(key);
+    if (found == entries.end()) continue;
+    if (std::string name = name_text(found->second); !name.empty()) {
+      view.name = std::move(name);
+      break;
+    }
   }
   if (auto found = entries.find("Encoding"); found != entries.end()) {
     if (const auto* a = std::get_if<ArrayObj>(&found->second.v)) view.encoding = a->items.get();
@@ -225,6 +238,19 @@ std::optional<std::string> program_name_text(const FontView& font, std::string_v
   return fonts::glyph_name_to_unicode(name);
 }
 
+// Whether a glyph is named after its own code in the way converters from PDF name the glyphs
+// of fonts that have no names of their own ("c41" for code 0x41, as pdftops writes them), for
+// a code of a printable Latin-1 character: such a converter keeps the codes of the PDF,
+// which read as that character, as a text extractor reads them.
+bool code_named_glyph(std::string_view name, std::uint32_t code) {
+  if (name.size() != 3 || name[0] != 'c' || code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) ||
+      code > 0xFF) {
+    return false;
+  }
+  const int high = ascii_hex_value(name[1]), low = ascii_hex_value(name[2]);
+  return high >= 0 && low >= 0 && std::uint32_t(high * 16 + low) == code;
+}
+
 // A glyph of a font with a program: drawn from the program, its width the program's, its
 // text from its name through the glyph list, else from the font's and the program's tables.
 Glyph glyph_of_program(const FontView& font, std::string_view name, std::uint32_t code) {
@@ -236,6 +262,9 @@ Glyph glyph_of_program(const FontView& font, std::string_view name, std::uint32_
   out.index = glyph->index;
   out.width = glyph->advance;
   if (!named) out.text = program_glyph_text(*font.program, font.font, name, glyph->index);
+  // Not in a Type 0 font's descendants: their codes are pieces of CIDs (glyph ids of a
+  // subset, as TeX and office programs write them), which read so as other letters.
+  if (out.text.empty() && !font.descendant && code_named_glyph(name, code)) append_utf8(out.text, code);
   return out;
 }
 
@@ -379,7 +408,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   const Matrix m = matrix_multiply(em, gs.ctm);
   const double size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
   if (!std::isfinite(size) || size < 0.01 || size > kMaxFontSize) return ok_status();
-  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+  if (in.current_page.nodes.empty() && in.pages_finished >= in.max_pages) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   LQ_TRY(charge_memory(in, text.size() + 16 * placed.glyphs.size() + 256));
@@ -410,7 +439,7 @@ Status draw_placed(Interpreter& in, const FontView& font, const Placed& placed) 
   const double end = to_text_space(placed.end).first;
   if (on_baseline && join_open_text(in, t, run, offsets, end)) return ok_status();
   in.text_count += 1;
-  if (in.text_count > kMaxTextRuns)
+  if (in.text_count - in.page_first_text > kMaxTextRuns)
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
   if (placed.spaced && on_baseline) {
     run.glyph_x_offsets = offsets;
@@ -498,12 +527,162 @@ Type3Show type3_show(const FontView& font, std::string_view bytes, const ShowSpa
   return show;
 }
 
+// ---- the text layer over outlined strings ----
+
+// A gap between glyphs of at least this share of the font size reads as a word gap.
+constexpr double kLayerGapEm = 0.15;
+constexpr std::string_view kUnknownGlyphWarning =
+    "PostScript glyphs whose fonts name no character are drawn as outlines without page text";
+
+// The text space of a string set at `origin` (device space) in `font`: x along the baseline,
+// y down, one unit per device unit, as draw_placed sets text; `size` is the font's size there.
+struct LayerSpace {
+  Transform t{};
+  Matrix inverse{};
+  double size = 0;
+};
+
+std::optional<LayerSpace> layer_space(const GraphicsState& gs, const FontView& font, std::pair<double, double> origin) {
+  Matrix em = font.matrix;
+  for (int i = 0; i < 4; ++i) em[i] *= font.units_per_em;
+  em[4] = em[5] = 0;
+  const Matrix m = matrix_multiply(em, gs.ctm);
+  const double size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+  if (!std::isfinite(size) || size < 0.01 || size > kMaxFontSize) return std::nullopt;
+  LayerSpace space;
+  space.t = {m[0] / size, m[1] / size, -m[2] / size, -m[3] / size, origin.first, origin.second};
+  const auto inverse = matrix_invert({space.t[0], space.t[1], space.t[2], space.t[3], 0, 0});
+  if (!inverse) return std::nullopt;
+  space.inverse = *inverse;
+  space.size = size;
+  return space;
+}
+
+// The generic family of a font's kind: the layer paints nothing, its face only sizes the
+// selection.
+std::string layer_family(const FontView& font) {
+  const std::string metric = choose_face(font.name).metric_face;
+  if (metric == "Courier") return "monospace";
+  if (metric.starts_with("Times")) return "serif";
+  return "sans-serif";
+}
+
+bool same_direction(const Transform& a, const Transform& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(a[i] - b[i]) > 1e-6) return false;
+  }
+  return true;
+}
+
+// Records the layer run of the outline node `outline_id` (the page's last node), or joins
+// it to the run of the outlined string just before it when it continues that string's
+// baseline: programs show a word in kerned pieces ("pac" "k" "age") and a line word by word.
+// Offsets are in the text space of `space`; a gap of more than a tenth of an em leaves a
+// space, as between text nodes (join_open_text).
+Status add_layer_run(Interpreter& in, const std::string& outline_id, const LayerSpace& space, TextLayerRun run,
+                     double end) {
+  const std::size_t node = in.current_page.nodes.size() - 1;
+  const std::uint64_t page = in.current_page.number;
+  if (in.open_layer) {
+    OpenLayer& open = *in.open_layer;
+    TextLayerRun* into = in.text_layer.find(open.outline_id);
+    const auto [x, y] = apply_linear(space.inverse, space.t[4] - open.t[4], space.t[5] - open.t[5]);
+    const double em = std::max(open.size, space.size);
+    const double ratio = space.size / open.size;
+    const bool same_size = std::fabs(ratio - 1) < 1e-6;
+    const double gap = x - open.end_x;
+    const bool joins = into != nullptr && open.page == page && open.node + 1 == node && open.clip == in.gs.clip &&
+                       same_direction(open.t, space.t) && ratio >= 0.5 && ratio <= 2 &&
+                       std::fabs(y) <= (same_size ? 0.01 * em : 0.5 * em) && gap >= -0.1 * em && gap <= 2 * em;
+    if (joins) {
+      const std::uint64_t before = run.text.size();
+      join_text_layer_run(*into, run, x, gap > 0.1 * em ? std::optional<double>(open.end_x) : std::nullopt);
+      open.node = node;
+      open.end_x = x + end;
+      return charge_memory(in, before + run.offsets.size() * sizeof(double) + 1);
+    }
+  }
+  run.transform = space.t;
+  run.font_size = space.size;
+  LQ_TRY(charge_memory(in, run.text.size() + run.offsets.size() * sizeof(double) + outline_id.size() + 64));
+  in.text_layer.add(outline_id, std::move(run));
+  in.open_layer = OpenLayer{page, node, outline_id, space.t, space.size, end, in.gs.clip};
+  return ok_status();
+}
+
+// What a string drawn from its program at `origin` reads as: its text space, its run and
+// where its last glyph's own width ends.
+struct BuiltLayer {
+  LayerSpace space;
+  TextLayerRun run;
+  double end = 0;
+};
+
+std::optional<BuiltLayer> build_outline_layer(Interpreter& in, const FontView& font, const Placed& placed,
+                                              std::pair<double, double> origin) {
+  const std::optional<LayerSpace> space = layer_space(in.gs, font, origin);
+  if (!space) return std::nullopt;
+  const auto to_text_space = [&](std::pair<double, double> user) {
+    const auto [dx, dy] = apply_linear(in.gs.ctm, user.first, user.second);
+    return apply_linear(space->inverse, dx, dy);
+  };
+  // Where a glyph's own width ends: a show that places glyphs by displacements (xyshow,
+  // as pdftops writes every string) leaves the space after a comma as a gap, no character.
+  const auto own_end = [&](std::size_t i) {
+    const auto [wx, wy] = apply_linear(font.matrix, placed.glyphs[i].width, 0);
+    return to_text_space({placed.origins[i].first + wx, placed.origins[i].second + wy}).first;
+  };
+  TextLayerRun run;
+  double end = 0;
+  bool unknown = false;
+  for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
+    const std::string& text = placed.glyphs[i].text;
+    unknown = unknown || (text.empty() && placed.glyphs[i].index && *placed.glyphs[i].index != 0);
+    const double x = to_text_space(placed.origins[i]).first;
+    if (i > 0 && !text.empty() && !run.text.empty() && run.text.back() != ' ' && text.front() != ' ' &&
+        x - end > kLayerGapEm * space->size) {
+      run.text += ' ';
+      run.offsets.push_back(end);
+    }
+    run.text += text;
+    for (std::size_t k = count_scalar_values(text); k > 0; --k) run.offsets.push_back(x);
+    end = std::max(end, own_end(i));
+  }
+  // Nothing is made up for a glyph whose font tells no character: it stays an outline.
+  if (unknown) warn(in, kUnknownGlyphWarning);
+  run.advance = to_text_space(placed.advance).first;
+  run.uneven = placed.spaced || run.text.size() > placed.glyphs.size();
+  run.font_family = layer_family(font);
+  run.transform = space->t;
+  run.font_size = space->size;
+  return BuiltLayer{*space, std::move(run), placed.spaced ? end : to_text_space(placed.end).first};
+}
+
+// The layer of a string its program drew as the outline node `outline_id`, set at `origin`.
+Status add_outline_layer(Interpreter& in, const FontView& font, const Placed& placed, std::pair<double, double> origin,
+                         const std::string& outline_id) {
+  std::optional<BuiltLayer> built = build_outline_layer(in, font, placed, origin);
+  if (!built) return ok_status();
+  return add_layer_run(in, outline_id, built->space, std::move(built->run), built->end);
+}
+
 // Draws a placed string: as the outlines of its program's glyphs (an embedded program draws
-// its own glyphs, whatever face its name suggests), or as text.
+// its own glyphs, whatever face its name suggests) with its text layer, or as text.
 Status draw_string(Interpreter& in, const FontView& font, const Placed& placed) {
   if (font.program) {
+    const std::optional<std::pair<double, double>> origin = in.gs.current;
+    const std::size_t nodes_before = in.current_page.nodes.size();
+    const std::uint64_t page = in.current_page.number;
     LQ_ASSIGN_OR_RETURN(const bool drawn, draw_glyph_outlines(in, outlined_string(font, placed)));
-    if (drawn) return ok_status();
+    if (drawn) {
+      const std::vector<Node>& nodes = in.current_page.nodes;
+      if (origin && page == in.current_page.number && nodes.size() == nodes_before + 1) {
+        if (const auto* path = std::get_if<PathNode>(&nodes.back().v)) {
+          LQ_TRY(add_outline_layer(in, font, placed, *origin, path->id));
+        }
+      }
+      return ok_status();
+    }
   }
   return draw_placed(in, font, placed);
 }
@@ -540,9 +719,30 @@ Status char_path(Interpreter& in) {
     warn(in, kTextWarning);
     return ok_status();
   }
+  // What the outlines read as, kept for the path they join: the node that paints it gets it
+  // as its text layer (charpath_layer).
+  std::optional<BuiltLayer> layer;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const Placed placed = place_string(fonts[i], runs[i].bytes, {}, 0);
+    if (in.gs.current && fonts[i].program) {
+      if (std::optional<BuiltLayer> built = build_outline_layer(in, fonts[i], placed, *in.gs.current)) {
+        if (!layer) {
+          layer = std::move(built);
+        } else {
+          const auto [dx, dy] = apply_linear(layer->space.inverse, built->space.t[4] - layer->space.t[4],
+                                             built->space.t[5] - layer->space.t[5]);
+          (void)dy;
+          join_text_layer_run(layer->run, built->run, dx, std::nullopt);
+        }
+      }
+    }
     LQ_TRY(append_glyph_charpath(in, outlined_string(fonts[i], placed)));
+  }
+  in.charpath_layer.reset();
+  if (layer && !layer->run.text.empty()) {
+    LQ_TRY(charge_memory(in, layer->run.text.size() + layer->run.offsets.size() * sizeof(double) + 64));
+    in.charpath_layer = CharpathLayer{std::move(layer->run), in.gs.path.size(), std::hash<std::string>{}(in.gs.path),
+                                      in.current_page.number};
   }
   return ok_status();
 }
@@ -603,7 +803,15 @@ Status show(Interpreter& in, Op op) {
     // A Type 3 string is drawn by its glyph procedures after this operator (so only when it
     // is the whole string).
     if (runs.size() == 1 && can_show_type3(in, font.font)) {
-      return show_type3(in, type3_show(font, run.bytes, spacing, placed));
+      Type3Show show = type3_show(font, run.bytes, spacing, placed);
+      if (in.gs.current) {
+        if (const std::optional<LayerSpace> space = layer_space(in.gs, font, *in.gs.current)) {
+          show.layer_t = space->t;
+          show.layer_size = space->size;
+          show.layer_family = layer_family(font);
+        }
+      }
+      return show_type3(in, std::move(show));
     }
     LQ_TRY(draw_string(in, font, placed));
     first += run.bytes.size() / font.code_bytes;
@@ -867,6 +1075,43 @@ Result<bool> run_text_operator(Interpreter& in, Op op) {
       return true;
     default: return false;
   }
+}
+
+Status add_type3_text_layer(Interpreter& in, const Type3Show& show, const std::string& group_id) {
+  if (!show.layer_t || !in.gs.current || in.current_page.nodes.empty()) return ok_status();
+  LayerSpace space;
+  space.t = *show.layer_t;
+  space.size = show.layer_size;
+  const auto inverse = matrix_invert({space.t[0], space.t[1], space.t[2], space.t[3], 0, 0});
+  if (!inverse) return ok_status();
+  space.inverse = *inverse;
+  // The procedures set each glyph's width: the string spans from its start to where they
+  // left the current point, its characters spread over it.
+  const auto [x, y] =
+      apply_linear(space.inverse, in.gs.current->first - space.t[4], in.gs.current->second - space.t[5]);
+  (void)y;
+  TextLayerRun run;
+  run.text = show.text;
+  run.advance = x;
+  run.font_family = show.layer_family;
+  return add_layer_run(in, group_id, space, std::move(run), x);
+}
+
+void place_page_text_layer(Interpreter& in) {
+  in.text_layer.place(in.current_page.nodes);
+  in.open_layer.reset();
+}
+
+void take_charpath_layer(Interpreter& in, const PathNode& node) {
+  if (!in.charpath_layer) return;
+  CharpathLayer layer = std::move(*in.charpath_layer);
+  in.charpath_layer.reset();
+  // The painted path holds the outlines when it begins with the path charpath left.
+  if (layer.page != in.current_page.number || node.d.size() < layer.path_size ||
+      std::hash<std::string_view>{}(std::string_view(node.d).substr(0, layer.path_size)) != layer.path_hash) {
+    return;
+  }
+  in.text_layer.add(node.id, std::move(layer.run));
 }
 
 }  // namespace lq::postscript

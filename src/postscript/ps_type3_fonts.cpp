@@ -91,7 +91,7 @@ Status end_show(Interpreter& in) {
   std::vector<Node>& nodes = in.current_page.nodes;
   if (show.page != in.current_page.number || show.first_node >= nodes.size()) return ok_status();
   in.text_count += 1;
-  if (in.text_count > kMaxTextRuns) {
+  if (in.text_count - in.page_first_text > kMaxTextRuns) {
     return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxTextRuns) + " text runs");
   }
   GroupNode group;
@@ -101,10 +101,11 @@ Status end_show(Interpreter& in) {
   nodes.resize(show.first_node);
   group.meta.kind = "eps:type3-text";
   group.meta.semantic_role = "text";
-  group.meta.alt_text = std::move(show.text);
+  group.meta.alt_text = show.text;
+  const std::string id = group.id;
   nodes.emplace_back(std::move(group));
   in.open_text.reset();
-  return ok_status();
+  return add_type3_text_layer(in, show, id);
 }
 
 }  // namespace

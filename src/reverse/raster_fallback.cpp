@@ -50,7 +50,7 @@ RasterSize fallback_raster_size(double width_points, double height_points) {
 
 Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /*options*/, double width_points,
                                   double height_points) {
-  LQ_ASSIGN_OR_RETURN(const ParsedSvg page, parse_svg_for_rendering(svg));
+  LQ_ASSIGN_OR_RETURN(const ParsedSvg page, parse_svg_for_rendering(svg, true));
   const SvgRenderer& lib = svg_renderer();
   const RasterSize size = fallback_raster_size(width_points, height_points);
   LQ_ASSIGN_OR_RETURN(const CairoSurface surface, draw_svg_picture(page, size.width, size.height));

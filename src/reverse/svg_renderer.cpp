@@ -136,12 +136,12 @@ const SvgRenderer& svg_renderer() {
   return renderer;
 }
 
-Result<ParsedSvg> parse_svg_for_rendering(std::string_view svg) {
+Result<ParsedSvg> parse_svg_for_rendering(std::string_view svg, bool raster) {
   // The renderer decodes embedded pictures at their full size: their budget comes first.
   LQ_TRY(check_embedded_image_pixels(svg));
   LQ_ASSIGN_OR_RETURN(const std::optional<std::string> chunked, chunk_long_svg_texts(svg));
   if (chunked) svg = *chunked;
-  const std::optional<std::string> folded = fold_shape_opacity(svg);
+  const std::optional<std::string> folded = fold_shape_opacity(svg, raster);
   if (folded) svg = *folded;
   const SvgRenderer& lib = svg_renderer();
   if (!lib.fault.empty()) return ConvertError::unsupported("SVG fallback renderer is not available: " + lib.fault);

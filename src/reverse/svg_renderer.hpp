@@ -77,8 +77,9 @@ struct ParsedSvg {
 // texts cut into spans, its translucent single-paint shapes drawn without a layer (see
 // opacity_folding.hpp), then the renderer's parse at 96 pixels per inch. Unsupported when
 // the renderer cannot be loaded; InvalidInput "SVG fallback parse failed: invalid SVG: ..."
-// when it cannot read the page; the budgets' LimitExceeded errors.
-Result<ParsedSvg> parse_svg_for_rendering(std::string_view svg);
+// when it cannot read the page; the budgets' LimitExceeded errors. For a `raster`, the
+// layers of translucent shapes with both paints are bounded by their boxes too.
+Result<ParsedSvg> parse_svg_for_rendering(std::string_view svg, bool raster = false);
 
 // Draws the whole document onto `cr`, stretched to out_width x out_height output units in
 // each direction on its own. A document that gives no size is laid out in a viewport of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "codec/jpeg/picture_orientation.hpp"
 #include "svg/reader/value_text.hpp"
@@ -156,7 +157,8 @@ Node line_node(const SvgLine& line, const std::string& n) {
   stroke.width = line_width(line);
   if (line.stroke) stroke.paint = fill_of(line.stroke, line.stroke_gradient, line.stroke_opacity);
   set_stroke_form(stroke, line.stroke_form);
-  std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
+  std::string d =
+      PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
 
@@ -183,9 +185,17 @@ std::string rounded_rect_data(const SvgRect& rect) {
 
 Node rect_node(const SvgRect& rect, const std::string& n) {
   std::string d = PathText()
-                      .text("M ").num(rect.x).text(" ").num(rect.y)
-                      .text(" h ").num(rect.width).text(" v ").num(rect.height)
-                      .text(" h -").num(rect.width).text(" Z")
+                      .text("M ")
+                      .num(rect.x)
+                      .text(" ")
+                      .num(rect.y)
+                      .text(" h ")
+                      .num(rect.width)
+                      .text(" v ")
+                      .num(rect.height)
+                      .text(" h -")
+                      .num(rect.width)
+                      .text(" Z")
                       .take();
   if (rect.rx > 0 && rect.ry > 0) d = rounded_rect_data(rect);
   return path_node(
@@ -374,6 +384,80 @@ ClipPath clip_of(const SvgClip& region, std::size_t k) {
   return clip;
 }
 
+// The shadow each entity is drawn with (its filter's, the innermost element's), as the
+// page's nodes carry it: the offset as a distance and a direction, the blur as a radius of
+// twice the deviation.
+std::vector<std::optional<OuterShadow>> entity_shadows(const SvgGeometry& geometry) {
+  std::vector<std::optional<OuterShadow>> out;
+  if (geometry.shadows.empty()) return out;
+  out.resize(geometry.entities.size());
+  for (const SvgGeometry::Shadow& s : geometry.shadows) {
+    OuterShadow shadow;
+    shadow.color = svg_color_text(s.color);
+    shadow.opacity = std::clamp(s.opacity, 0.0, 1.0);
+    shadow.blur_radius = std::isfinite(s.blur) ? 2 * s.blur : 0;
+    const double distance = std::hypot(s.dx, s.dy);
+    shadow.distance = std::isfinite(distance) ? distance : 0;
+    shadow.direction_degrees = shadow.distance > 0 ? std::atan2(s.dy, s.dx) * 180 / std::numbers::pi : 0;
+    shadow.shape_hidden = !s.with_source;
+    for (std::size_t i = s.first; i < s.end && i < out.size(); ++i) {
+      if (!out[i]) out[i] = shadow;
+    }
+  }
+  return out;
+}
+
+// The page's node of one entity (a polyline alone, its joined parts aside).
+Node entity_node(const SvgEntity& entity, const std::string& n) {
+  return std::visit(
+      [&n](const auto& e) -> Node {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, SvgLine>) return line_node(e, n);
+        if constexpr (std::is_same_v<T, SvgRect>) return rect_node(e, n);
+        if constexpr (std::is_same_v<T, SvgCircle>) return circle_node(e, n);
+        if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node({&e}, n);
+        if constexpr (std::is_same_v<T, SvgText>) return text_node(e, n);
+      },
+      entity);
+}
+
+// The masks of the page, each the nodes of what its mask element draws (a path's polylines
+// one node), named "svg-mask-K"; and the mask each entity is drawn through (the innermost
+// element's), empty for none.
+std::vector<std::string> add_masks(const SvgGeometry& geometry, Page& page) {
+  std::vector<std::string> out;
+  if (geometry.masks.empty()) return out;
+  out.resize(geometry.entities.size());
+  for (std::size_t k = 0; k < geometry.masks.size(); ++k) {
+    const SvgGeometry::Mask& source = geometry.masks[k];
+    Mask mask;
+    mask.id = "svg-mask-" + std::to_string(k + 1);
+    mask.mask_type = source.alpha ? "alpha" : "luminance";
+    const std::string prefix = "m" + std::to_string(k + 1) + "-";
+    for (std::size_t i = 0; i < source.content.size(); ++i) {
+      if (!drawable(source.content[i])) continue;
+      const auto* poly = std::get_if<SvgPolyline>(&source.content[i]);
+      if (poly == nullptr) {
+        mask.nodes.push_back(entity_node(source.content[i], prefix + std::to_string(i + 1)));
+        continue;
+      }
+      std::vector<const SvgPolyline*> outline{poly};
+      while (i + 1 < source.content.size()) {
+        const auto* part = std::get_if<SvgPolyline>(&source.content[i + 1]);
+        if (part == nullptr || !part->joined) break;
+        if (drawable(source.content[i + 1])) outline.push_back(part);
+        ++i;
+      }
+      mask.nodes.push_back(poly_node(outline, prefix + std::to_string(i + 1)));
+    }
+    for (std::size_t i = source.first; i < source.end && i < out.size(); ++i) {
+      if (out[i].empty()) out[i] = mask.id;
+    }
+    page.masks.push_back(std::move(mask));
+  }
+  return out;
+}
+
 // The id of the clip an entity is drawn in.
 std::optional<std::string> clip_id_of(const SvgEntity& entity) {
   const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
@@ -411,7 +495,16 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
   page.embedded_source = std::move(text);
   page.nodes.reserve(geometry.entities.size() + geometry.images.size());
   for (std::size_t k = 0; k < geometry.clips.size(); ++k) page.clips.push_back(clip_of(geometry.clips[k], k + 1));
-  const auto set_clip = [&page](const SvgEntity& entity) {
+  const std::vector<std::optional<OuterShadow>> shadows = entity_shadows(geometry);
+  const std::vector<std::string> masks = add_masks(geometry, page);
+  const auto set_clip = [&page, &shadows, &masks, &geometry](const SvgEntity& entity) {
+    const auto index = static_cast<std::size_t>(&entity - geometry.entities.data());
+    if (index < shadows.size() && shadows[index]) {
+      std::visit([&](auto& node) { node.meta.outer_shadow = shadows[index]; }, page.nodes.back().v);
+    }
+    if (index < masks.size() && !masks[index].empty()) {
+      std::visit([&](auto& node) { node.meta.mask_id = masks[index]; }, page.nodes.back().v);
+    }
     std::optional<std::string> clip = clip_id_of(entity);
     if (!clip) return;
     std::visit([&clip](auto& node) { node.clip_id = std::move(clip); }, page.nodes.back().v);
@@ -458,22 +551,15 @@ Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
       add_warning_str(page, kSvgShapeRangeNotice);
       continue;
     }
-    const std::string n = std::to_string(i + 1);
-    page.nodes.push_back(std::visit(
-        [&n](const auto& entity) -> Node {
-          using T = std::decay_t<decltype(entity)>;
-          if constexpr (std::is_same_v<T, SvgLine>) return line_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgRect>) return rect_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgCircle>) return circle_node(entity, n);
-          if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node({&entity}, n);
-          if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
-        },
-        geometry.entities[i]));
+    page.nodes.push_back(entity_node(geometry.entities[i], std::to_string(i + 1)));
     set_clip(geometry.entities[i]);
   }
   add_images(geometry.entities.size());
   if (geometry.filters_dropped > 0) {
     add_warning(page, std::to_string(geometry.filters_dropped) + std::string(kSvgFilterNotice));
+  }
+  if (geometry.filters_omitted > 0) {
+    add_warning(page, std::to_string(geometry.filters_omitted) + std::string(kSvgFilterOmittedNotice));
   }
   for (const std::string& notice : geometry.picture_notices) add_warning(page, notice);
   if (geometry.images_not_pictures > 0) {

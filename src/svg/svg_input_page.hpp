@@ -36,6 +36,10 @@ inline constexpr std::string_view kSvgImageTooLargeNotice = " SVG image(s) were 
 // After the count of elements drawn without the filter effect they ask for.
 inline constexpr std::string_view kSvgFilterNotice =
     " SVG filter effect(s) were dropped; the elements are drawn without them";
+// After the count of elements left out because their filter draws nothing of them that a
+// page draws (no shadow of them, and not the elements themselves).
+inline constexpr std::string_view kSvgFilterOmittedNotice =
+    " SVG element(s) drawn only through a filter effect that is not drawn were left out";
 
 // Path data writes a coordinate smaller in magnitude than this as 0: no page precision
 // (at most 12 decimals) can show it, and its fixed-notation text would run to hundreds of

@@ -19,6 +19,7 @@
 #include "sniff/sniff_text.hpp"
 #include "text_records/record_support.hpp"
 #include "text_records/xliff_catalog.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
@@ -131,7 +132,10 @@ bool sniff_xliff(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xliff_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A catalog that declares an encoding of one byte a character is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> decoded, xml::xml_document_as_utf8(raw));
+  const std::string_view text = decoded ? std::string_view(*decoded) : raw;
   if (const std::optional<std::string> fault = utf8_error_text(text))
     return ConvertError::invalid("XLIFF input must be UTF-8: " + *fault);
   LQ_ASSIGN_OR_RETURN(XliffCatalog catalog, read_xliff_catalog(text, options));

@@ -89,6 +89,10 @@ XmlLocation xml_location(std::string_view input, std::size_t offset) {
   return loc;
 }
 
+std::string cut_xml_notice(std::string_view what) {
+  return std::string(what) + " is damaged: it ends before its root element closes, so only what was read is shown";
+}
+
 std::string xml_location_text(std::string_view input, std::size_t offset) {
   const XmlLocation loc = xml_location(input, offset);
   return " at line " + std::to_string(loc.line) + " column " + std::to_string(loc.column);

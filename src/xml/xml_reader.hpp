@@ -87,6 +87,10 @@ XmlLocation xml_location(std::string_view input, std::size_t offset);
 // " at line L column C" for a byte offset.
 std::string xml_location_text(std::string_view input, std::size_t offset);
 
+// The notice of XML that ends before its root element closes (a part cut short): what was
+// read before the cut is drawn, and the notice names it ("part word/document.xml").
+std::string cut_xml_notice(std::string_view what);
+
 class XmlReader {
  public:
   explicit XmlReader(std::string_view input, XmlReaderOptions options = {});

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "core/converter.hpp"
 #include "core/page.hpp"
+#include "core/text_layer.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/opc_package.hpp"
 
@@ -29,6 +31,7 @@ inline constexpr std::uint64_t kMaxPathTokens = 100000;
 inline constexpr std::uint64_t kMaxPathPoints = 500000;
 inline constexpr std::uint64_t kMaxPagePathPoints = 2000000;
 inline constexpr std::uint64_t kMaxPageTextBytes = 33554432;
+inline constexpr std::uint64_t kMaxPageOutlineBytes = 67108864;
 inline constexpr std::uint64_t kMaxImageBytes = 134217728;
 inline constexpr std::uint64_t kMaxPageDataUriBytes = 134217728;
 inline constexpr std::uint64_t kMaxImagePixels = 40000000;
@@ -88,6 +91,11 @@ Result<std::optional<XpsImage>> decode_xps_image(std::string_view part, const st
                                                  std::vector<std::string>& warnings);
 using XpsImageMap = std::unordered_map<std::string, XpsImage>;
 
+// The distinct values of `attribute` on the page's `element` elements (outside resource
+// dictionaries), at most `limit` of them; `what` names the scan in its budget message.
+Result<std::vector<std::string>> scan_xps_page_values(std::string_view text, std::uint64_t budget,
+                                                      std::string_view what, std::string_view element,
+                                                      std::string_view attribute, std::size_t limit);
 Result<std::vector<std::string>> scan_xps_image_sources(std::string_view text, std::uint64_t budget);
 struct LoadedImages {
   XpsImageMap images;
@@ -96,6 +104,37 @@ struct LoadedImages {
 Result<LoadedImages> load_xps_page_images(const OpcPackage& package, std::string_view page_part,
                                           const std::vector<std::string>& sources, const ConvertOptions& options,
                                           std::uint64_t& bytes_read, std::uint64_t& image_bytes);
+
+// ---- embedded fonts (xps_fonts.cpp) ----
+
+}  // namespace lq::xps
+namespace lq::fonts {
+class FreeTypeFace;
+}
+namespace lq::xps {
+
+// The faces of a page's FontUri values, by the value as written.
+using XpsFontMap = std::unordered_map<std::string, std::shared_ptr<fonts::FreeTypeFace>>;
+struct LoadedFonts {
+  XpsFontMap faces;
+};
+Result<std::vector<std::string>> scan_xps_font_uris(std::string_view text, std::uint64_t budget);
+// The fonts of the page's parts (a part that is missing, unreadable or no font is left out:
+// its Glyphs are then set as text).
+Result<LoadedFonts> load_xps_page_fonts(const OpcPackage& package, std::string_view page_part,
+                                        const std::vector<std::string>& uris, const ConvertOptions& options,
+                                        std::uint64_t& bytes_read);
+// A Glyphs element's outlines in em units (y up, from its origin), each glyph's pen and the
+// whole advance; `by_character` when glyph i draws character i (no clusters).
+struct XpsGlyphOutline {
+  std::string path_data;
+  std::vector<double> pens;
+  double advance = 0;
+  bool by_character = false;
+};
+// None when the face cannot draw a glyph the element asks for.
+std::optional<XpsGlyphOutline> outline_xps_glyphs(const fonts::FreeTypeFace& face, std::string_view unicode,
+                                                  std::string_view indices);
 
 // ---- page walker (xps_walker.cpp) ----
 
@@ -126,6 +165,8 @@ struct XpsGlyphsState {
   Paint fill = PaintNone{};
   std::optional<std::string> unicode_string;
   bool has_font_uri = false;
+  std::string font_uri;
+  std::string indices;
   double origin_x = 0, origin_y = 0, em_size = 0;
   double opacity = 1;
   Transform render_transform = kIdentity;
@@ -147,8 +188,12 @@ struct XpsPageState {
   std::vector<std::string> element_stack;
   std::vector<std::string> warnings;
   const XpsImageMap* image_map = nullptr;
+  const XpsFontMap* font_map = nullptr;
+  // What the page's outlined Glyphs read as, placed beside their outlines at the page's end.
+  TextLayer text_layer;
   std::uint64_t skip_depth = 0;
   std::uint64_t shape_count = 0, canvas_count = 0, path_point_total = 0, text_bytes = 0, data_uri_bytes = 0;
+  std::uint64_t outline_bytes = 0;  // glyph outline data of the page's Glyphs
 };
 
 struct WalkedPage {
@@ -158,7 +203,7 @@ struct WalkedPage {
 
 Result<WalkedPage> walk_xps_fixed_page(std::string_view text, std::uint64_t page_number, std::optional<double> width,
                                        std::optional<double> height, const XpsImageMap& images,
-                                       std::uint64_t max_xml_events);
+                                       std::uint64_t max_xml_events, const XpsFontMap* fonts = nullptr);
 Status push_xps_node(XpsPageState& state, Node node);
 void add_xps_page_warning(XpsPageState& state, std::string_view text);
 Result<Transform> parse_xps_render_transform(const std::optional<std::string>& text);

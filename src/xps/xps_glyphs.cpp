@@ -1,11 +1,68 @@
-// The Glyphs marking: one text node with one run in the fallback family at the element's
-// em size, placed at its baseline origin. Font programs, indices and advances are not used.
+// The Glyphs marking: in an embedded font the page's loader opened, the outlines of its
+// glyphs at their advances (xps_fonts.cpp) with its UnicodeString as the text layer over
+// them; otherwise one text node with one run in the fallback family at the element's em size,
+// placed at its baseline origin.
 #include <cmath>
 
+#include "fonts/glyph_program.hpp"
 #include "xml/xml_attr.hpp"
 #include "xps/internal.hpp"
 
 namespace lq::xps {
+namespace {
+
+// Draws the element as its font's outlines and records its text layer; false when it has
+// no loaded font or the font cannot draw it (it is then set as text).
+Result<bool> draw_xps_glyph_outlines(XpsPageState& state, XpsGlyphsState& glyphs) {
+  if (state.font_map == nullptr) return false;
+  const auto found = state.font_map->find(glyphs.font_uri);
+  if (found == state.font_map->end() || !found->second) return false;
+  std::optional<XpsGlyphOutline> outline = outline_xps_glyphs(*found->second, *glyphs.unicode_string, glyphs.indices);
+  if (!outline) return false;
+  const std::string id = "xps-glyphs-" + std::to_string(state.shape_count + 1);
+  const double em = glyphs.em_size;
+  const Transform glyph_space = {em, 0, 0, -em, glyphs.origin_x, glyphs.origin_y};
+  // The text layer: the element's characters along its baseline, at the glyphs' pens when
+  // each glyph draws one character.
+  TextLayerRun run;
+  run.text = *glyphs.unicode_string;
+  run.advance = outline->advance * em;
+  run.font_size = em;
+  run.transform = compose_xps_transform(glyphs.render_transform, {1, 0, 0, 1, glyphs.origin_x, glyphs.origin_y});
+  if (outline->by_character) {
+    for (const double pen : outline->pens) run.offsets.push_back(pen * em);
+    run.uneven = glyphs.has_indices;
+  }
+  state.outline_bytes = sat_add(state.outline_bytes, outline->path_data.size());
+  if (state.outline_bytes > kMaxPageOutlineBytes) {
+    return ConvertError::limit("XPS page glyph outlines exceed " + std::to_string(kMaxPageOutlineBytes) + " bytes");
+  }
+  if (outline->path_data.empty()) return true;  // blank glyphs only: nothing drawn
+  PathNode path;
+  path.id = id;
+  path.d = std::move(outline->path_data);
+  path.fill_rule = "nonzero";
+  path.fill = glyphs.fill;
+  path.stroke = no_stroke();
+  path.transform = compose_xps_transform(glyphs.render_transform, glyph_space);
+  path.meta.kind = "xps:glyphs-outline";
+  path.meta.semantic_role = "text";
+  path.meta.alt_text = *glyphs.unicode_string;
+  if (glyphs.opacity < 1) {
+    // The element's opacity on a group of its own: a path carries no opacity.
+    GroupNode group;
+    group.id = id + "-g";
+    group.opacity = glyphs.opacity;
+    group.nodes.emplace_back(std::move(path));
+    LQ_TRY(push_xps_node(state, Node(std::move(group))));
+  } else {
+    LQ_TRY(push_xps_node(state, Node(std::move(path))));
+  }
+  state.text_layer.add(id, std::move(run));
+  return true;
+}
+
+}  // namespace
 
 Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_empty) {
   if (state.path || state.glyphs) return ConvertError::invalid("nested XPS Path/Glyphs markings are unsupported");
@@ -24,7 +81,10 @@ Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_emp
     add_xps_page_warning(state, "XPS sideways or bidirectional Glyphs positioning is approximated");
   }
   glyphs.unicode_string = xml::attr_local(tag, "UnicodeString");
-  glyphs.has_font_uri = xml::attr_local(tag, "FontUri").has_value();
+  if (auto uri = xml::attr_local(tag, "FontUri")) {
+    glyphs.has_font_uri = true;
+    glyphs.font_uri = std::move(*uri);
+  }
   LQ_ASSIGN_OR_RETURN(std::optional<double> x, parse_xps_number(xml::attr_local(tag, "OriginX"), "OriginX"));
   LQ_ASSIGN_OR_RETURN(std::optional<double> y, parse_xps_number(xml::attr_local(tag, "OriginY"), "OriginY"));
   glyphs.origin_x = x.value_or(0);
@@ -32,7 +92,10 @@ Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_emp
   glyphs.fill = parse_xps_brush_attr(xml::attr_local(tag, "Fill"), state);
   LQ_ASSIGN_OR_RETURN(glyphs.opacity, parse_xps_opacity(xml::attr_local(tag, "Opacity")));
   LQ_ASSIGN_OR_RETURN(glyphs.render_transform, parse_xps_render_transform(xml::attr_local(tag, "RenderTransform")));
-  glyphs.has_indices = xml::attr_local(tag, "Indices").has_value();
+  if (auto indices = xml::attr_local(tag, "Indices")) {
+    glyphs.has_indices = true;
+    glyphs.indices = std::move(*indices);
+  }
   state.glyphs = std::move(glyphs);
   if (is_empty) return close_xps_glyphs(state);
   return ok_status();
@@ -53,6 +116,8 @@ Status close_xps_glyphs(XpsPageState& state) {
   if (state.text_bytes > kMaxPageTextBytes) {
     return ConvertError::limit("XPS page text exceeds " + std::to_string(kMaxPageTextBytes) + " bytes");
   }
+  LQ_ASSIGN_OR_RETURN(const bool outlined, draw_xps_glyph_outlines(state, glyphs));
+  if (outlined) return ok_status();
   if (glyphs.has_font_uri) {
     add_xps_page_warning(state, "XPS embedded fonts are not loaded; text uses a system fallback font");
   }

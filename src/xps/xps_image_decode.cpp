@@ -10,6 +10,7 @@
 #include "base/image_mime.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
 #include "codec/png/png_encode.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "imaging/raster_luma.hpp"
 #include "imaging/tiff_decoder.hpp"
 #include "xps/internal.hpp"
@@ -152,7 +153,7 @@ Result<std::optional<XpsImage>> decode_xps_image(std::string_view part, const st
     append_base64(image.data_uri, kept->bytes);
     return std::optional<XpsImage>(std::move(image));
   }
-  append_base64(image.data_uri, bytes);
+  png::append_picture_base64(image.data_uri, bytes);
   return std::optional<XpsImage>(std::move(image));
 }
 

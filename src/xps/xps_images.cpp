@@ -4,6 +4,7 @@
 // clipped to its outline.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/ascii.hpp"
 #include "blocks_html/document_blocks.hpp"
@@ -26,21 +27,26 @@ bool is_external_source(std::string_view source) {
   return source.substr(0, colon).find('/') == std::string_view::npos;
 }
 
-void add_source(std::vector<std::string>& sources, const xml::XmlTag& tag) {
-  auto source = xml::attr_local(tag, "ImageSource");
-  if (!source) return;
-  if (std::find(sources.begin(), sources.end(), *source) == sources.end()) sources.push_back(std::move(*source));
+// Adds the tag's `attribute` to the values, once each, while there is room.
+void add_value(std::vector<std::string>& values, const xml::XmlTag& tag, std::string_view attribute,
+               std::size_t limit) {
+  auto value = xml::attr_local(tag, attribute);
+  if (!value || values.size() >= limit) return;
+  if (std::find(values.begin(), values.end(), *value) == values.end()) values.push_back(std::move(*value));
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> scan_xps_image_sources(std::string_view text, std::uint64_t budget) {
-  XpsEventCounter counter(budget, "XPS FixedPage image scan exceeds " + std::to_string(budget) + " parser events");
+Result<std::vector<std::string>> scan_xps_page_values(std::string_view text, std::uint64_t budget,
+                                                      std::string_view what, std::string_view element,
+                                                      std::string_view attribute, std::size_t limit) {
+  XpsEventCounter counter(
+      budget, "XPS FixedPage " + std::string(what) + " scan exceeds " + std::to_string(budget) + " parser events");
   LQ_TRY(counter.start());
   xml::XmlReaderOptions reader_options;
   reader_options.check_end_names = false;
   xml::XmlReader reader(text, reader_options);
-  std::vector<std::string> sources;
+  std::vector<std::string> values;
   std::uint64_t skip = 0;
   for (;;) {
     LQ_ASSIGN_OR_RETURN(xml::XmlEvent event, next_xps_event(reader));
@@ -51,17 +57,22 @@ Result<std::vector<std::string>> scan_xps_image_sources(std::string_view text, s
         skip = sat_add(skip, 1);
       } else if (is_resource_element(name)) {
         skip = 1;
-      } else if (name == "ImageBrush") {
-        add_source(sources, event.tag);
+      } else if (name == element) {
+        add_value(values, event.tag, attribute, limit);
       }
     } else if (event.kind == xml::XmlEventKind::End) {
       if (skip > 0) --skip;
-    } else if (event.kind == xml::XmlEventKind::Empty && skip == 0 && name == "ImageBrush") {
-      add_source(sources, event.tag);
+    } else if (event.kind == xml::XmlEventKind::Empty && skip == 0 && name == element) {
+      add_value(values, event.tag, attribute, limit);
     }
     LQ_TRY(counter.step());
   }
-  return sources;
+  return values;
+}
+
+Result<std::vector<std::string>> scan_xps_image_sources(std::string_view text, std::uint64_t budget) {
+  return scan_xps_page_values(text, budget, "image", "ImageBrush", "ImageSource",
+                              std::numeric_limits<std::size_t>::max());
 }
 
 Result<LoadedImages> load_xps_page_images(const OpcPackage& package, std::string_view page_part,

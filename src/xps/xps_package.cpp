@@ -220,8 +220,11 @@ Status convert_page(XpsRun& run, const XpsPageContent& entry, std::uint64_t docu
   LQ_ASSIGN_OR_RETURN(std::vector<std::string> sources, scan_xps_image_sources(text, run.options.max_xml_events));
   LQ_ASSIGN_OR_RETURN(LoadedImages images, load_xps_page_images(run.package, entry.source, sources, run.options,
                                                                 run.bytes_read, run.image_bytes));
+  LQ_ASSIGN_OR_RETURN(std::vector<std::string> uris, scan_xps_font_uris(text, run.options.max_xml_events));
+  LQ_ASSIGN_OR_RETURN(LoadedFonts fonts,
+                      load_xps_page_fonts(run.package, entry.source, uris, run.options, run.bytes_read));
   LQ_ASSIGN_OR_RETURN(WalkedPage walked, walk_xps_fixed_page(text, run.page_number, entry.width, entry.height,
-                                                             images.images, run.options.max_xml_events));
+                                                             images.images, run.options.max_xml_events, &fonts.faces));
   std::vector<std::string> page_warnings = std::move(walked.warnings);
   page_warnings.insert(page_warnings.end(), images.warnings.begin(), images.warnings.end());
   Page page = std::move(walked.page);

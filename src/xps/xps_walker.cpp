@@ -197,7 +197,7 @@ Result<double> parse_xps_opacity(const std::optional<std::string>& text) {
 
 Result<WalkedPage> walk_xps_fixed_page(std::string_view text, std::uint64_t page_number, std::optional<double> width,
                                        std::optional<double> height, const XpsImageMap& images,
-                                       std::uint64_t max_xml_events) {
+                                       std::uint64_t max_xml_events, const XpsFontMap* fonts) {
   XpsEventCounter counter(max_xml_events, "XPS FixedPage exceeds " + std::to_string(max_xml_events) + " parser events");
   LQ_TRY(counter.start());
   // End tags are matched here, so that a mismatch gets the walker's own message.
@@ -218,6 +218,7 @@ Result<WalkedPage> walk_xps_fixed_page(std::string_view text, std::uint64_t page
         LQ_TRY(check_dimension("Width", w));
         LQ_TRY(check_dimension("Height", h));
         state = init_xps_page_state(w, h, page_number, images);
+        state->font_map = fonts;
         if (!is_empty) state->element_stack.emplace_back("FixedPage");
       } else if (state) {
         LQ_TRY(start_xps_element(*state, event.tag, name, is_empty));
@@ -261,6 +262,7 @@ Result<WalkedPage> walk_xps_fixed_page(std::string_view text, std::uint64_t page
     group.nodes = std::move(root.nodes);
     state->page.nodes.emplace_back(std::move(group));
   }
+  state->text_layer.place(state->page.nodes);
   state->page.warnings = state->warnings;
   return WalkedPage{std::move(state->page), std::move(state->warnings)};
 }

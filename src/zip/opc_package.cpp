@@ -63,4 +63,11 @@ bool package_has_entry(const OpcPackage& package, std::string_view name) {
   return index && package.archive().open_entry(*index).ok();
 }
 
+Result<bool> package_entry_present(const OpcPackage& package, std::string_view name) {
+  const auto index = package.archive().find(name);
+  if (!index) return false;
+  LQ_TRY(package.archive().open_entry(*index));
+  return true;
+}
+
 }  // namespace lq

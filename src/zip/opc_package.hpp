@@ -56,6 +56,11 @@ Result<std::optional<std::vector<std::uint8_t>>> read_package_entry_opt(const Op
                                                                         std::string_view name, std::uint64_t cap);
 // Whether the entry exists and opens. Never fails.
 bool package_has_entry(const OpcPackage& package, std::string_view name);
+// Whether the entry exists: false when it is not in the archive, true when it opens, and the
+// Zip error naming the entry and the reason (encrypted, its compression method, a broken local
+// header) when it is there but cannot be read, so that a main part that does not open is
+// never taken for one that is missing.
+Result<bool> package_entry_present(const OpcPackage& package, std::string_view name);
 
 // The Zip error for a name that is not in the archive.
 ConvertError zip_entry_not_found(std::string_view name);

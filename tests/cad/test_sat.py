@@ -43,5 +43,5 @@ def test_errors(tmp_path, data, message):
 
 
 def test_sat_detected_by_content(tmp_path):
-    report, _ = convert(tmp_path, "model", b"ACIS 700 0 1 0\nface $-1 #\n")
+    report, _ = convert(tmp_path, "model", b"700 0 1 0\n@8 ACIS 7.0\nface $-1 #\n")
     assert report["source_format"] == "sat"

@@ -133,17 +133,18 @@ class TestKinds:
         if points:
             assert nodes["scatter-point-0-0"].get("d") == "M 234 90 A 2 2 0 1 0 238 90 A 2 2 0 1 0 234 90 Z"
 
+    # Radar, stock, bubble and combined charts are drawn (test_chart_kinds.py); a kind the
+    # preview does not know keeps a placeholder, and the converter names it in a warning.
     @pytest.mark.parametrize("plot_xml, message", [
-        (plot("barChart", series("a", [1])) + plot("lineChart", series("b", [2])),
-         "This chart type or combination is not supported"),
-        (plot("radarChart", series("a", [1])), "This chart type or combination is not supported"),
-        (plot("bubbleChart", series("a", [1], x_values=[1], value_tag="yVal")), "Bubble chart preview is not supported"),
+        (plot("surfaceChart", series("a", [1])), "This chart type is not supported"),
+        (plot("ofPieChart", series("a", [1])), "This chart type is not supported"),
     ])
     def test_kinds_not_drawn_get_a_placeholder(self, tmp_path, plot_xml, message):
-        _, nodes = draw(tmp_path, chart_xml(plot_xml, title="T"))
+        report, nodes = draw(tmp_path, chart_xml(plot_xml, title="T"))
         assert list(nodes) == ["background", "title", "unsupported"]
         assert text_of(nodes["unsupported"]) == message
         assert (nodes["unsupported"].get("x"), nodes["unsupported"].get("y")) == ("224", "100")
+        assert len(report["warnings"]) == 1 and "was drawn without its" in report["warnings"][0]
 
 
 class TestTextAndLegend:

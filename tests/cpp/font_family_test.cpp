@@ -88,7 +88,7 @@ TEST(FontFamily, CssLists) {
       {"Liberation Serif", std::nullopt, "'Liberation Serif', 'Times New Roman', Times, serif"},
       {"Liberation Sans", std::nullopt, "'Liberation Sans', Arial, Helvetica, sans-serif"},
       {"Liberation Mono", std::nullopt, "'Liberation Mono', 'Courier New', Courier, monospace"},
-      {"Calibri", FontKind::serif, "Calibri, sans-serif"},  // a known family beats the hint
+      {"Calibri", FontKind::serif, "Calibri, Carlito, sans-serif"},  // a known family beats the hint
       {"Frobnitz Pro", FontKind::serif, "'Frobnitz Pro', serif"},
       {"Frobnitz", std::nullopt, "Frobnitz, sans-serif"},
       {"Frobnitz Mono", std::nullopt, "'Frobnitz Mono', monospace"},
@@ -106,12 +106,15 @@ TEST(FontFamily, PageListsAlwaysEndInAGenericFamily) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"Calibri", "Calibri, sans-serif"},
-      {"Cambria", "Cambria, serif"},
-      {"Consolas", "Consolas, monospace"},
-      {"Georgia", "Georgia, serif"},
+      // The office faces' open twins, and for a face with none the open face of its kind
+      // that its text is measured by.
+      {"Calibri", "Calibri, Carlito, sans-serif"},
+      {"Cambria", "Cambria, Caladea, serif"},
+      {"Carlito", "Carlito, Calibri, sans-serif"},
+      {"Consolas", "Consolas, 'Liberation Mono', monospace"},
+      {"Georgia", "Georgia, 'Liberation Serif', serif"},
       {"Courier New", "'Courier New', Courier, 'Liberation Mono', monospace"},
-      {"Meiryo UI", "'Meiryo UI', sans-serif"},
+      {"Meiryo UI", "'Meiryo UI', 'Liberation Sans', sans-serif"},
       {"Unheard Of", "'Unheard Of', sans-serif"},
       {"'Liberation Serif'", "'Liberation Serif', serif"},
       {"Foo, Georgia", "Foo, Georgia, serif"},

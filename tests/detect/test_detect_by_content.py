@@ -64,3 +64,21 @@ MOBI_WORD_CASES = [
 @pytest.mark.parametrize("format_id,text", MOBI_WORD_CASES, ids=[c[0] for c in MOBI_WORD_CASES])
 def test_text_with_a_mobi_word_keeps_its_format(tmp_path, format_id, text):
     assert detected_format(tmp_path, text) == format_id
+
+
+# Extension-less mails and notes whose head holds "Sat" (a Saturday's Date line) and a line
+# opening with an ACIS entity name were once taken for ACIS SAT models; SAT asks for its
+# version and product lines at the start of the file, and a mail head is mail.
+SAT_LOOKALIKE_CASES = [
+    ("eml", "From: Ann <ann@example.org>\nTo: Bob <bob@example.org>\nDate: Sat, 14 Dec 2024 10:00:00 +0000\n"
+            "Subject: notes\nMessage-ID: <1@example.org>\n\nHello Bob,\nbody of the message here\nface it.\n"),
+    ("eml", "Received: from mx.example.org by mail.example.org; Sat, 14 Dec 2024 10:00:01 +0000\n"
+            "From: ann@example.org\nDate: Sat, 14 Dec 2024 10:00:00 +0000\nSubject: plan\n\nshell out\n"),
+    ("sat", "700 0 1 0\n@33 ACIS 7.0 NT 24 Sat Jan 01 00:00:00 2026\n1 1e-06 1e-10\nbody $-1 -1 $-1 $1 #\n"),
+]
+
+
+@pytest.mark.parametrize("format_id,text", SAT_LOOKALIKE_CASES, ids=[f"{c[0]}-{i}" for i, c in
+                                                                     enumerate(SAT_LOOKALIKE_CASES)])
+def test_mail_heads_are_not_acis_models(tmp_path, format_id, text):
+    assert detected_format(tmp_path, text) == format_id

@@ -110,10 +110,10 @@ def test_heading_styles_follow_based_on_chains(tmp_path):
     title, sub, body_line, loop = (list(t[4].iter(SVG + "tspan"))[0] for t in nodes)
     assert (title.get("font-size"), title.get("font-weight"), title.get("fill")) == ("20", "700", "#2E74B5")
     # Every font list ends in the generic family of its font's kind.
-    assert title.get("font-family") == "Cambria, serif"
+    assert title.get("font-family") == "Cambria, Caladea, serif"
     assert nodes[0][4].get("text-anchor") == "middle" and nodes[0][1] == 306
     assert nodes[0][2] == pytest.approx(72 + 12 + 0.9 * 20)  # space before 12, then Cambria's ascent at 20 points
-    assert (sub.get("font-size"), sub.get("font-weight"), sub.get("font-family")) == ("16", "700", "Cambria, serif")
+    assert (sub.get("font-size"), sub.get("font-weight"), sub.get("font-family")) == ("16", "700", "Cambria, Caladea, serif")
     # Document defaults: 12 points from rPrDefault, the built-in theme's minor font (Calibri).
     assert body_line.get("font-size") == "12" and body_line.get("font-family").startswith("Calibri")
     assert loop.get("font-style") == "italic"

@@ -7,6 +7,7 @@ import pytest
 from docx_builder import package, para, part, rels
 from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 from test_docx import SVG, TNR_ASCENT, TNR_LINE, by_kind, convert, texts
+from test_docx_sections_fields import golden_office_faces, golden_two_columns
 
 
 def by_text(page):
@@ -599,8 +600,9 @@ def test_tab_leader_fills_the_gap_before_a_right_stop(tmp_path):
 
 
 @pytest.mark.parametrize("font, table, shown", [
-    ("Cambria", None, "Cambria, serif"),
-    ("Consolas", None, "Consolas, monospace"),
+    ("Cambria", None, "Cambria, Caladea, serif"),
+    ("Calibri", None, "Calibri, Carlito, sans-serif"),
+    ("Consolas", None, "Consolas, 'Liberation Mono', monospace"),
     ("House Serif", '<w:font w:name="House Serif"><w:family w:val="roman"/></w:font>', "'House Serif', serif"),
     ("Shop Mono", '<w:font w:name="Shop Mono"><w:family w:val="modern"/></w:font>', "'Shop Mono', monospace"),
     ("Unknown Face", None, "'Unknown Face', sans-serif"),
@@ -659,7 +661,8 @@ def golden_decorated_runs():
 
 
 @pytest.mark.parametrize("case, build", [("styled-table", golden_styled_table),
-                                         ("decorated-runs", golden_decorated_runs)])
+                                         ("decorated-runs", golden_decorated_runs),
+                                         ("office-faces", golden_office_faces), ("two-columns", golden_two_columns)])
 def test_golden_pages(tmp_path, case, build, update_golden):
     family = GOLDEN / "docx"
     source = tmp_path / f"{case}.docx"

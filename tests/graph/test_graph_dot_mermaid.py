@@ -83,8 +83,10 @@ def test_dot_labels_shapes_and_defaults(tmp_path):
             '  c [shape=circle, label=<<b>Bold</b> &amp; more>];\n  d;\n'
             '  a -> b [label=go];\n  b -> c -> d [label="x"];\n}\n')
     _, page = page_of(tmp_path, "g.dot", text)
-    # Nodes are sorted by id; "\n" in a label is drawn as a space, HTML labels as their text.
-    assert page.node_labels() == ["Alpha One", "b", "Bold & more", "d"]
+    # Nodes are sorted by id; "\n" in a label breaks its line, HTML labels keep <b> as bold.
+    assert page.node_labels() == ["Alpha", "One", "b", "Bold & more", "d"]
+    bold = [t for t in page.root.iter("{http://www.w3.org/2000/svg}tspan") if t.get("font-weight") == "700"]
+    assert [t.text for t in bold] == ["Bold"]
     assert page.edge_labels() == ["go", "x", "x"]
     outlines = page.outlines()
     assert outlines[0].count(" L ") == 3 and " Q " not in outlines[0]  # box from the default

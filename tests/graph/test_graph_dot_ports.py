@@ -34,8 +34,8 @@ def test_quoted_port_forms_draw_the_unquoted_graph(tmp_path, target, source):
     (tmp_path / "u").mkdir()
     _, quoted = page_of(tmp_path / "q", "g.dot", text)
     _, plain = page_of(tmp_path / "u", "g.dot", twin)
-    # Three boxes (a, b and the record, its fields joined), two edges, the label on its edge.
-    assert sorted(quoted.node_labels()) == ["a", "b", "x y"]
+    # Three boxes (a, b and the record with its two fields), two edges, the label on its edge.
+    assert sorted(quoted.node_labels()) == ["a", "b", "x", "y"]
     assert quoted.edge_labels() == ["L"]
     assert len(quoted.edge_curves()) == 2
     assert drawn(quoted.svg) == drawn(plain.svg)

@@ -219,11 +219,13 @@ def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):
             "  state Active {\n    [*] --> Playing\n    --\n    [*] --> Screen\n  }\n  Active --> [*]\n")
     _, page = page_of(tmp_path, "s.mmd", text)
     labels = page.node_labels()
-    # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one,
-    # and an end is a node of its own: two starts (filled dots, no label) and one end.
-    # A description is a line of its own under the state's name.
-    assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input", "idles here", "check",
-                                     "", "", "\u25cf"])
+    # No "state ...", "{", "}" or "--" boxes, nor a box for the composite (its frame's label);
+    # each region's start is its own, not the outer one, and an end is a node of its own:
+    # three starts (filled dots, no label) and one end. A description is a line of its own
+    # under the state's name.
+    assert sorted(labels) == sorted(["Playing", "Screen", "Waiting for input", "idles here", "check",
+                                     "", "", "", "\u25cf"])
+    assert page.text_values().count("Active") == 1
     check = [t for t in page.texts if text_of(t) == "check"][0]
     x, y = float(check.get("x")), float(check.get("y"))
     around = [d for d in page.outlines() if box_of(d)[0] <= x <= box_of(d)[2] and box_of(d)[1] <= y <= box_of(d)[3]]
@@ -295,14 +297,12 @@ def test_sequence_activation_marks_are_no_participants(tmp_path):
 def test_composite_state_is_a_frame_around_its_inner_states(tmp_path):
     text = "stateDiagram-v2\n  [*] --> F\n  state F {\n    [*] --> P\n    P --> Q\n  }\n  F --> [*]\n"
     _, page = page_of(tmp_path, "s.mmd", text)
-    frames = page.frames()
-    assert len(frames) == 1 and "F" in page.text_values()
+    frames = [f for f in page.frames() if f.get("id") != "cluster-divider"]
+    assert len(frames) == 1
     fx0, fy0, fx1, fy1 = box_of(frames[0].get("d"))
     for label in ("P", "Q"):
         t = [e for e in page.texts if text_of(e) == label][0]
         assert fx0 < float(t.get("x")) < fx1 and fy0 < float(t.get("y")) < fy1
-    # The state's own box, which the outer transitions meet, stands inside the frame too,
-    # though the first transition named it before its block (the frame's label is the other F).
-    boxes = [e for e in page.texts if text_of(e) == "F" and fy0 + 20 < float(e.get("y"))]
-    assert len(boxes) == 1
-    assert fx0 < float(boxes[0].get("x")) < fx1 and float(boxes[0].get("y")) < fy1
+    # The state is drawn once, as its frame (its label), though the first transition named it
+    # before its block: no box of its own.
+    assert page.text_values().count("F") == 1

@@ -3,6 +3,7 @@ word and MathML flattened into a misleading run ("a12+12"); a drawing is now dra
 through the SVG reader, under its sanitizer and budgets, its texts kept as page text, and a
 formula is written as the MathML reader writes it, a line per table row."""
 
+import base64
 import io
 import json
 import os
@@ -207,6 +208,7 @@ def drawing_scale(drawing):
     ('<svg viewBox="0 0 24 24" width="50%">', 0.5 * TEXT_WIDTH),
     ('<svg viewBox="0 0 24 24" width="24" height="24">', 24),
     ('<svg viewBox="0 0 24 24" width="50 %">', 24),
+    # A root of no size standing on its own (a fixed-layout book's page) fits its block.
     ('<svg viewBox="0 0 2000 100">', TEXT_WIDTH),
 ], ids=["2%", "100%", "50%", "points", "not a percentage", "wider than the text"])
 def test_a_percentage_width_is_a_share_of_the_text_area(tmp_path, root, width):
@@ -240,3 +242,127 @@ def test_drawings_of_many_subpaths_stay_within_the_budget(tmp_path):
                           capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, done.stderr
     assert "HTML inline SVG drawings beyond the document's budget were left out" in json.loads(done.stdout)
+
+
+SPRITE = ('<svg style="display: none;"><symbol id="a" viewBox="0 0 24 24"><path d="M9 18l6-6-6-6"/></symbol>'
+          '<symbol id="b" viewBox="0 0 32 16"><rect width="32" height="16"/></symbol></svg>')
+
+
+def drawing_boxes(result):
+    """The width and height each drawing stands at on its page, from its clip box."""
+    boxes = []
+    for root in result.roots():
+        for clip in root.iter(SVG + "clipPath"):
+            if clip.get("id", "").startswith("svg_") and clip.get("id").endswith("-box"):
+                numbers = re.findall(r"[-\d.]+", clip.find(SVG + "path").get("d"))
+                boxes.append((float(numbers[2]), float(numbers[3])))
+    return boxes
+
+
+def test_sprite_icons_take_a_line_each_on_one_page(tmp_path):
+    # The recipe: a hidden sprite, ten icons that use its symbol. It gave 11 pages of empty
+    # 487 x 365 pt boxes.
+    items = "".join(f'<li>Item {n} <svg><use href="#a"/></svg></li>' for n in range(10))
+    result = convert(tmp_path, page(f"{SPRITE}<p>Before.</p><ul>{items}</ul><p>After.</p>"), "page.html")
+    assert len(result.svgs) == 1
+    assert len(result.drawings()) == 10
+    assert all(len(list(d.iter(SVG + "path"))) == 1 for d in result.drawings())
+    assert drawing_boxes(result) == [(16.0, 16.0)] * 10
+    assert result.lines()[0] == "Before." and result.lines()[-1] == "After."
+
+
+@pytest.mark.parametrize("head, svg, boxes", [
+    # Hidden by attribute, style, the hidden attribute or the page's style sheet: no room.
+    ("", '<svg display="none" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    ("", '<svg style="color: red; display:none" width="50" height="50"><rect width="9" height="9"/></svg>', []),
+    ("", '<svg hidden width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    ("<style>svg.sprite { display: none }</style>",
+     '<svg class="icons sprite" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    ("<style>#icons { display: none }</style>",
+     '<svg id="icons" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    # Nothing to draw: no room.
+    ("", '<svg width="300" height="200"></svg>', []),
+    ("", '<svg width="300" height="200"><defs><symbol id="c"><rect width="5" height="5"/></symbol></defs></svg>', []),
+    # No size: in a line of text, the viewBox's ratio at the line height; on its own, its
+    # viewBox (made smaller to fit the block); without one, the replaced element's 300 x 150.
+    ("", '<span><svg viewBox="0 0 48 24"><rect width="48" height="24"/></svg></span>', [(32.0, 16.0)]),
+    ("", '<a href="#x"><svg viewBox="0 0 512 512"><rect width="9" height="9"/></svg></a>', [(16.0, 16.0)]),
+    ("", '<ul><li>Go <svg viewBox="0 0 24 24"><rect width="9" height="9"/></svg></li></ul>', [(16.0, 16.0)]),
+    ("", '<svg viewBox="0 0 48 24"><rect width="48" height="24"/></svg>', [(48.0, 24.0)]),
+    ("", '<svg><rect width="500" height="500"/></svg>', [(300.0, 150.0)]),
+    # A lone use of a sprite's symbol is that symbol's box at the line height.
+    ("", SPRITE + '<svg><use href="#b"/></svg>', [(32.0, 16.0)]),
+    ("", SPRITE + '<svg><use xlink:href="#a"/></svg>', [(16.0, 16.0)]),
+    # A sized drawing keeps its size; a visible sprite's symbols serve later drawings too.
+    ("", '<svg width="40" height="20"><defs><symbol id="d" viewBox="0 0 4 2"><rect width="4" height="2"/>'
+         '</symbol></defs><circle cx="5" cy="5" r="4"/></svg><svg width="40" height="20"><use href="#d" width="40"'
+         ' height="20"/></svg>', [(40.0, 20.0), (40.0, 20.0)]),
+], ids=["display attribute", "style", "hidden attribute", "sheet class", "sheet id", "empty", "defs only",
+        "viewbox in a span", "viewbox in a link", "viewbox in a list item", "viewbox on its own", "no viewbox", "symbol box", "xlink symbol", "sized and shared"])
+def test_inline_svg_room(tmp_path, head, svg, boxes):
+    result = convert(tmp_path, f"<html><head>{head}</head><body><p>A</p>{svg}<p>B</p></body></html>", "page.html")
+    assert len(result.svgs) == 1
+    assert drawing_boxes(result) == boxes
+    assert [line for line in result.lines() if line not in ("\u2022 Go", "Go")] == ["A", "B"]
+    assert all(len(list(d.iter(SVG + "path"))) >= 1 for d in result.drawings())
+
+
+def small_png(colour):
+    from PIL import Image
+    out = io.BytesIO()
+    Image.new("RGB", (30, 20), colour).save(out, "PNG")
+    return out.getvalue()
+
+
+def picture_chapter_epub(svg_href):
+    """A chapter of an <img> and an inline drawing's <image>, both PNGs in the package."""
+    chapter = ('<html xmlns="http://www.w3.org/1999/xhtml" xmlns:xlink="http://www.w3.org/1999/xlink"><body>'
+               '<p>Pictures</p><img src="img/blue.png"/><svg xmlns="http://www.w3.org/2000/svg" width="300" '
+               f'height="200"><image width="300" height="200" xlink:href="{svg_href}"/></svg></body></html>')
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr("mimetype", "application/epub+zip")
+        z.writestr("META-INF/container.xml", '<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:'
+                   'opendocument:xmlns:container"><rootfiles><rootfile full-path="OEBPS/c.opf"/></rootfiles>'
+                   "</container>")
+        z.writestr("OEBPS/c.opf", '<package xmlns="http://www.idpf.org/2007/opf"><manifest>'
+                   '<item id="c" href="c.xhtml" media-type="application/xhtml+xml"/></manifest>'
+                   '<spine><itemref idref="c"/></spine></package>')
+        z.writestr("OEBPS/c.xhtml", chapter)
+        z.writestr("OEBPS/img/blue.png", small_png("blue"))
+        z.writestr("OEBPS/img/red.png", small_png("red"))
+    return out.getvalue()
+
+
+def related_mail(svg_href, html_type="text/html"):
+    png = base64.b64encode(small_png("red")).decode()
+    return ("From: a@example.org\r\nSubject: art\r\nMIME-Version: 1.0\r\n"
+            'Content-Type: multipart/related; boundary="R"\r\n\r\n'
+            f"--R\r\nContent-Type: {html_type}; charset=utf-8\r\nContent-Location: http://example.org/page.html\r\n\r\n"
+            '<html><body><p>Art</p><svg width="300" height="200"><image width="300" height="200" '
+            f'xlink:href="{svg_href}"/></svg></body></html>\r\n'
+            "--R\r\nContent-Type: image/png\r\nContent-ID: <red@x>\r\n"
+            "Content-Location: http://example.org/red.png\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+            f"{png}\r\n--R--\r\n")
+
+
+@pytest.mark.parametrize("name, data, pictures, external", [
+    # A package resource (or a mail's or saved page's own part) is drawn as an <img> is.
+    ("book.epub", picture_chapter_epub("img/red.png"), 2, None),
+    ("mail.eml", related_mail("cid:red@x"), 1, None),
+    ("page.mht", related_mail("http://example.org/red.png"), 1, None),
+    # Only what leaves the package is external.
+    ("book.epub", picture_chapter_epub("http://example.org/red.png"), 1, "http://example.org/red.png"),
+    ("book.epub", picture_chapter_epub("img/missing.png"), 1, "img/missing.png"),
+], ids=["epub resource", "mail cid", "mhtml location", "epub remote", "epub missing"])
+def test_inline_svg_pictures_of_the_document_are_drawn(tmp_path, name, data, pictures, external):
+    result = convert(tmp_path, data, name)
+    hrefs = [i.get("href") for root in result.roots() for i in root.iter(SVG + "image")]
+    assert len(hrefs) == pictures and all(h.startswith("data:image/png;base64,") for h in hrefs)
+    notices = result.warnings() + result.report["warnings"]
+    left_out = [w for w in notices if "external SVG reference" in w]
+    if external:
+        assert left_out and left_out[0].endswith(external)
+    else:
+        assert left_out == []
+    assert not any("attachment" in w for w in notices)

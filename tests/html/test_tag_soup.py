@@ -133,3 +133,19 @@ def test_every_named_reference_of_html_is_read(tmp_path, name, wrap, soup):
     body = REFERENCES + ("<p>open <b>bold</p>" if soup else "")
     shown = texts(tmp_path, name, wrap(f"<html><body>{body}</body></html>"))
     assert "caf\u00e9 \u00c9t\u00e9 \u21d2 \u2233 \u2665 &nosuch; &" in shown, shown
+
+
+# A head that is never closed ends where the body begins, whether or not the document closes
+# its root: the words were refused as "no renderable content" (and lost in mail).
+@pytest.mark.parametrize("page", [
+    "<html><head><title>T</title><body><p>Hello body text</p>",
+    "<html><head><title>T</title><body><p>Hello body text</p></body></html>",
+    "<html><head><meta charset=utf-8><title>T</title><p>Hello body text</p>",
+    "<html><head><style>p{color:red}</style><p>Hello body text",
+])
+@pytest.mark.parametrize("name, wrap", [("page.html", lambda b: b), ("page.eml", mail), ("page.mht", mhtml)],
+                         ids=["html", "mail", "mhtml"])
+def test_an_unclosed_head_ends_where_the_body_begins(tmp_path, page, name, wrap):
+    shown = texts(tmp_path, name, wrap(page))
+    assert "Hello body text" in shown
+    assert "T" not in shown and "p{color:red}" not in " ".join(shown)

@@ -14,7 +14,7 @@ LEGACY_GOLDEN = GOLDEN / "legacy_office"
 
 
 def word_report():
-    """Paragraphs, a flattened table row, a field showing its result, an object anchor and
+    """Paragraphs, a table row (without formatting: its cells lined), a field showing its result, an object anchor and
     a page break, in 8-bit and UTF-16 pieces."""
     return doc_file(runs=[("Quarterly report\rRegion\x07Sales\x07\x07North\x07120\x07\x07\r", True),
                           ("See \x13 HYPERLINK \"https://example.invalid\" \x14the appendix\x15 \u2014 "
@@ -42,6 +42,24 @@ def word_styled():
     paragraphs += [(0, b"", []), (2, b"", [("Section two", b"")]), (4, b"", [(body, char_sprms(italic=True))])]
     return styled_doc(paragraphs, styles, ("Liberation Serif", "Liberation Sans", "Liberation Mono"),
                       footer="Page \x13 PAGE \x14" "1\x15\r")
+
+
+def word_table():
+    """A 3 x 3 table between two paragraphs, as an office suite saves it: cell marks, row-end
+    marks with the row's definition (2-inch columns, single lines), one two-line cell."""
+    from word97_builder import char_sprms, in_table_sprms, styled_doc, table_row_sprms
+    styles = [{"name": "Normal", "sti": 0, "chars": char_sprms(size=12, font=0)}]
+    paragraphs = [(0, b"", [("Before the table.", b"")])]
+    for r in range(1, 4):
+        for c in range(1, 4):
+            if (r, c) == (2, 2):
+                paragraphs.append((0, in_table_sprms(), [("Two", b"")]))
+                paragraphs.append((0, in_table_sprms(), [("lines", b"")], "\x07"))
+                continue
+            paragraphs.append((0, in_table_sprms(), [(f"R{r}C{c}", b"")], "\x07"))
+        paragraphs.append((0, table_row_sprms((2880, 2880, 2880)), [], "\x07"))
+    paragraphs.append((0, b"", [("After the table.", b"")]))
+    return styled_doc(paragraphs, styles, ("Liberation Serif",), per_page=6)
 
 
 def word_template():
@@ -83,7 +101,7 @@ def visio():
     return cfb.build()
 
 
-CASES = {"report.doc": word_report, "styled.doc": word_styled, "template.dot": word_template, "deck.ppt": deck, "fills.ppt": fills,
+CASES = {"report.doc": word_report, "table.doc": word_table, "styled.doc": word_styled, "template.dot": word_template, "deck.ppt": deck, "fills.ppt": fills,
          "plan.vsd": visio}
 
 

@@ -1,6 +1,6 @@
 """Word binary documents (Word 97 to 2007) built in the tests and converted end to end: the
 container and FIB checks and their messages, the piece table and the simple text run,
-code pages and UTF-16, and the walk of the main story into paragraphs, cell separators,
+code pages and UTF-16, and the walk of the main story into paragraphs, table cells,
 fields, page breaks and placeholders."""
 
 import re
@@ -16,7 +16,7 @@ from word97_builder import (FIB_FLAGS, TEXT_AT, complex_doc, container, doc_file
 
 FLOW = ("Legacy Word character text is flowed onto A4 pages; original styles, pagination, and exact layout are not "
         "reconstructed")
-OMITTED = ("Tables are flattened to text with cell separators; images, headers, footnotes, comments, and embedded "
+OMITTED = ("Table cells are laid out in their columns, without merged cells or shading; images, headers, footnotes, comments, and embedded "
            "objects are omitted, and macros are never executed")
 CONTROLS = "legacy Word object anchors or nonprinting controls were omitted or shown as placeholders"
 FALLBACK = ("legacy Word compressed text has no reliable code page in its FIB language ID; Windows-1252 fallback is "
@@ -35,7 +35,9 @@ def shown(pages):
 
 STORY_CASES = [
     ("paragraphs", "One\rTwo\r", ["One", "Two"]),
-    ("cells and row mark", "A\x07B\x07\x07\rafter\r", ["A | B | |", "after"]),
+    # Cells are laid out in their columns (test_word97_tables.py); the paragraph after the row
+    # stands on its own line.
+    ("cells and row mark", "A\x07B\x07\x07\rafter\r", ["A", "B", "after"]),
     ("field shows its result", "See \x13 HYPERLINK \"x\" \x14the link\x15 here\r", ["See the link here"]),
     ("field without separator", "a\x13 PAGE \x15b\r", ["ab"]),
     ("paragraph mark in instructions", "x\x13 A\rB \x14y\x15z\r", ["xyz"]),
@@ -98,7 +100,7 @@ def test_piece_table_mixes_8_bit_and_utf16_pieces(tmp_path):
     assert shown(pages) == ["Caf\u00e9 \u0416\u0443\u043a \U0001F600 end"]
 
 
-STORIES = ("Tables are flattened to text with cell separators; footnotes, endnotes, and text boxes are shown once "
+STORIES = ("Table cells are laid out in their columns, without merged cells or shading; footnotes, endnotes, and text boxes are shown once "
            "after the main text; headers, footers, images, comments, and embedded objects are omitted, and macros are "
            "never executed")
 

@@ -515,3 +515,32 @@ def test_unknown_label_of_an_encoded_subject_is_named(tmp_path):
     result = convert(tmp_path, labelled("utf-8", b"Body", subject), "subject.eml")
     assert result.lines()[0] == "Caf\u00e9 menu"
     assert result.warnings == ["mail character set 'x-nope' is unknown; its text was read as Windows-1252"]
+
+
+EMPTY_HTML_NOTICE = "mail HTML alternative shows no content; the plain-text alternative is shown instead"
+
+
+def alternative(html):
+    return ("From: a@example.org\r\nSubject: alt\r\nMIME-Version: 1.0\r\n"
+            'Content-Type: multipart/alternative; boundary="A"\r\n\r\n'
+            "--A\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nPlain words here\r\n"
+            "--A\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n--A--\r\n")
+
+
+@pytest.mark.parametrize("html, shown, hidden, notice", [
+    # The page's body begins though its head is never closed: the HTML alternative is shown.
+    ("<html><head><title>T</title><body><p>Hello body text</p>", "Hello body text", "Plain words here",
+     ALTERNATIVE_NOTICE),
+    # An HTML alternative that yields nothing gives way to the plain-text one.
+    ("<html><head><title>T</title></head><body></body></html>", "Plain words here", None, EMPTY_HTML_NOTICE),
+    ("<html><body><script>x()</script><p> </p></body></html>", "Plain words here", None, EMPTY_HTML_NOTICE),
+])
+def test_alternative_falls_back_to_plain_text(tmp_path, html, shown, hidden, notice):
+    result = convert(tmp_path, alternative(html), "m.eml")
+    assert shown in result.lines()
+    if hidden:
+        assert hidden not in result.text()
+    assert notice in result.warnings
+    assert "mail message has no supported HTML or text body" not in result.warnings
+    other = ALTERNATIVE_NOTICE if notice == EMPTY_HTML_NOTICE else EMPTY_HTML_NOTICE
+    assert other not in result.warnings

@@ -194,3 +194,66 @@ def test_tag_soup_chapter_keeps_its_images(tmp_path, body):
     assert len(result.images()) == 1
     assert "after" in " ".join(result.lines(1))
     assert not [w for w in result.warnings if "could not be scanned" in w or "could not be parsed" in w]
+
+
+def spine_book(items, spine, files):
+    """A book of manifest `items` (id, href, media type, fallback) read in `spine` order, the
+    files under OEBPS/."""
+    manifest = "".join(f'<item id="{i}" href="{h}" media-type="{m}"' + (f' fallback="{f}"' if f else "") + "/>"
+                       for i, h, m, f in items)
+    refs = "".join(f'<itemref idref="{i}"/>' for i in spine)
+    opf = ('<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf"><manifest>'
+           f"{manifest}</manifest><spine>{refs}</spine></package>")
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("mimetype", "application/epub+zip")
+        z.writestr("META-INF/container.xml", CONTAINER.format(path="OEBPS/content.opf"))
+        z.writestr("OEBPS/content.opf", opf)
+        for name, data in files.items():
+            z.writestr("OEBPS/" + name, data)
+    return buf.getvalue()
+
+
+GIF = b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00" \
+      b"\x01\x00\x01\x00\x00\x02\x02D\x01\x00;"
+
+
+@pytest.mark.parametrize("item, files, pictures, texts, notice", [
+    # A PNG or JPEG spine item is a page picture (it was its bytes read as Windows-1252 text).
+    (("p1", "img/p1.jpg", "image/jpeg", ""), {"img/p1.jpg": "JPEG"}, 1, [], None),
+    (("p1", "img/p1.png", "image/png", ""), {"img/p1.png": "PNG"}, 1, [], None),
+    (("p1", "img/p1.jpg", "image/jpeg", "f"), {"img/p1.jpg": "JPEG"}, 1, [], None),
+    # Bytes that are a picture are one whatever the manifest says.
+    (("p1", "img/p1.xhtml", "application/xhtml+xml", ""), {"img/p1.xhtml": "PNG"}, 1, [], None),
+    # Another type follows its fallback ...
+    (("p1", "doc.pdf", "application/pdf", "f"), {"doc.pdf": b"%PDF-1.4\n"}, 0, ["Fallback text"], None),
+    (("p1", "anim.gif", "image/gif", "pic"), {"anim.gif": GIF}, 1, [], None),
+    # ... else is skipped with a notice.
+    (("p1", "doc.pdf", "application/pdf", ""), {"doc.pdf": b"%PDF-1.4\n"}, 0, [],
+     "EPUB spine resource 'doc.pdf' of type 'application/pdf' has no document or picture fallback and was skipped"),
+    (("p1", "anim.gif", "image/gif", "loop"), {"anim.gif": GIF}, 0, [],
+     "EPUB spine resource 'anim.gif' of type 'image/gif' has no document or picture fallback and was skipped"),
+    (("p1", "anim.gif", "application/xhtml+xml", ""), {"anim.gif": GIF}, 0, [],
+     "EPUB spine resource 'OEBPS/anim.gif' is a image/gif picture, which is not shown, and was skipped"),
+], ids=["jpeg", "png", "jpeg with fallback", "picture bytes", "pdf fallback", "gif fallback picture",
+        "pdf no fallback", "fallback loop", "gif bytes"])
+def test_spine_items_by_type(tmp_path, item, files, pictures, texts, notice):
+    files = {name: tiny_png(40, 30) if data == "PNG" else tiny_jpeg(40, 30) if data == "JPEG" else data
+             for name, data in files.items()}
+    files.update({"p0.xhtml": chapter("Opening"), "p2.xhtml": chapter("Closing"), "f.xhtml": chapter("Fallback"),
+                  "pic.png": tiny_png(40, 30)})
+    items = [("p0", "p0.xhtml", "application/xhtml+xml", ""), item, ("p2", "p2.xhtml", "application/xhtml+xml", ""),
+             ("f", "f.xhtml", "application/xhtml+xml", ""), ("pic", "pic.png", "image/png", ""),
+             ("loop", "anim.gif", "image/gif", "p1")]
+    result = convert(tmp_path, spine_book(items, ["p0", "p1", "p2"], files), "book.epub")
+    assert result.lines(1)[0] == "Opening" and result.lines()[-2:] == ["Closing", "Closing text"]
+    assert len(result.images()) == pictures
+    for text in texts:
+        assert text in result.text()
+    # Never a picture's bytes as text.
+    assert not any(marker in result.text() for marker in ("JFIF", "PNG", "GIF89a", "\u00ff\u00d8", "%PDF"))
+    assert not any("Windows-1252" in w for w in result.warnings)
+    if notice:
+        assert notice in result.warnings
+    if pictures:
+        assert len(result.pages) == 3 and result.lines(2) == []

@@ -78,3 +78,35 @@ def test_calendars_the_peers_read(tmp_path, data, notice):
     result = convert(tmp_path, data, "e.ics")
     assert "Meeting" in result.text()
     assert notice in result.warnings
+
+
+def _meeting(summary):
+    return f"BEGIN:VEVENT\r\nUID:{summary}\r\nDTSTART:20240101T100000Z\r\nSUMMARY:{summary}\r\nEND:VEVENT\r\n"
+
+
+@pytest.mark.parametrize("data, summaries", [
+    # A calendar stream: each top-level calendar in turn, its components after the last one's.
+    (calendar(_meeting("First meeting")) + calendar(_meeting("Second meeting")), ["First meeting", "Second meeting"]),
+    (calendar(_meeting("A"), head="X-WR-CALNAME:Home\r\n") + calendar(_meeting("B"), head="X-WR-CALNAME:Work\r\n")
+     + calendar(_meeting("C")), ["A", "B", "C"]),
+])
+def test_calendar_stream_reads_each_calendar(tmp_path, data, summaries):
+    result = convert(tmp_path, data, "stream.ics")
+    assert [result.lines(n + 1)[0] for n in range(len(summaries))] == summaries
+    if "X-WR-CALNAME" in data:
+        assert all("Calendar: Home" in result.lines(n + 1) for n in range(len(summaries)))
+
+
+@pytest.mark.parametrize("data, message", [
+    # A calendar inside another stays refused, so does a stream whose second calendar never ends.
+    ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + calendar(_meeting("x")) + "END:VCALENDAR\r\n",
+     "calendar has a nested or repeated VCALENDAR"),
+    (calendar(_meeting("x")) + "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + _meeting("y"),
+     "calendar file is missing a balanced VCALENDAR component"),
+    (calendar(_meeting("x")) + calendar(_meeting("y"), version="1.0"),
+     'calendar version Some("1.0") is unsupported; version 2.0 is required'),
+])
+def test_calendar_stream_refusals(tmp_path, data, message):
+    with pytest.raises(ValueError) as err:
+        convert(tmp_path, data, "stream.ics")
+    assert str(err.value).endswith(message)

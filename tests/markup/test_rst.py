@@ -191,3 +191,40 @@ def test_table_cells_lose_inline_markup(tmp_path):
     pages = convert(tmp_path, text, "m.rst")
     cells = [t for k, t in pages.texts() if k.startswith("tbl")]
     assert cells == ["Name", "Meaning", "code", "see docinfo and x", "link", "em"]
+
+
+DOCINFO = ("Title\n=====\n\n:Author: Jane Doe\n:Version: 1.2\n:Copyright: This document has been placed\n"
+           "   in the public domain.\n\nBody.\n")
+
+
+@pytest.mark.parametrize("text, expected", [
+    # The recipe: a field list between paragraphs, one field a line.
+    ("Some text.\n\n:Release: 5.1\n:Date: today\n\nMore text.\n",
+     ["Some text.", "Release: 5.1", "Date: today", "More text."]),
+    # The docinfo block under the title, a body running on over an indented line.
+    (DOCINFO, ["Title", "Author: Jane Doe", "Version: 1.2",
+               "Copyright: This document has been placed in the public domain.", "Body."]),
+    # A body on the lines below its name, later paragraphs of a body, an empty body.
+    (":Abstract:\n   First part\n   of it.\n\n   Second part.\n:Empty:\n\nAfter.\n",
+     ["Abstract: First part of it.", "Second part.", "Empty:", "After."]),
+    # A body that is a field list of its own, or a list, is read as blocks.
+    (":Customization:\n    :Options: class.\n    :Content: None.\n:Items:\n  - one\n  - two\n",
+     ["Customization:", "Options: class.", "Content: None.", "Items:", "\u2022 one", "\u2022 two"]),
+    # Names with spaces, inline markup and an escaped colon.
+    (":field name: body\n:*Styled* name: x\n:a\\: b: escaped\n", ["field name: body", "Styled name: x",
+                                                                  "a: b: escaped"]),
+    # A role at a line's start, a colon after a space, and text that only looks like a
+    # field are paragraphs.
+    (":ref:`target` is a role.\n\n: not a field: x\n\n:: literal\n",
+     ["target is a role.", ": not a field: x", ":: literal"]),
+])
+def test_field_lists_and_docinfo(tmp_path, text, expected):
+    pages = convert(tmp_path, text, "doc.rst")
+    assert [t for _, t in pages.texts()] == expected
+    assert ":Release:" not in pages.all_text()
+
+
+def test_field_names_are_set_apart_in_bold(tmp_path):
+    pages = convert(tmp_path, "Text.\n\n:Release: 5.1\n", "doc.rst")
+    runs = [(r[0], r[2]) for r in pages.runs()]
+    assert ("Release:", True) in runs and any(text.strip() == "5.1" and not bold for text, bold in runs)

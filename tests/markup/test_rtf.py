@@ -177,15 +177,17 @@ def test_group_depth(tmp_path):
 
 
 # The page size and margins come from the document's words, overridden by the first
-# section's; a landscape flag turns a portrait size; A4 when nothing is said.
+# section's; a landscape flag turns a portrait size; RTF's default when nothing is said:
+# Letter (12240 x 15840 twips), with the one-inch margins the office suites print.
 @pytest.mark.parametrize("header, size, left", [
-    (r"\paperw12240\paperh15840", (612, 792), 54),
-    (r"\paperw11906\paperh16838\landscape", (841.9, 595.3), 54),
+    (r"\paperw12240\paperh15840", (612, 792), 72),
+    (r"\paperw11906\paperh16838\landscape", (841.9, 595.3), 72),
     (r"\paperw16838\paperh11906\landscape\margl720\margr720", (841.9, 595.3), 36),
     (r"\paperw12240\paperh15840\margl1440\sectd\pgwsxn15840\pghsxn12240\marglsxn2880", (792, 612), 144),
-    (r"\paperw12240\paperh15840 {\*\generator x}\sectd\lndscpsxn", (792, 612), 54),
-    ("", (595, 842), 54),
-    (r"\paperw100\paperh100", (595, 842), 54),
+    (r"\paperw12240\paperh15840 {\*\generator x}\sectd\lndscpsxn", (792, 612), 72),
+    ("", (612, 792), 72),
+    (r"\paperw11906\paperh16838", (595.3, 841.9), 72),
+    (r"\paperw100\paperh100", (612, 792), 72),
 ])
 def test_page_size_and_margins_follow_the_document(tmp_path, header, size, left):
     pages = rtf(tmp_path, "{\\rtf1\\ansi" + header + " Letter page.\\par\\sect Second section.\\par"
@@ -212,9 +214,9 @@ TEMPLATE = (r"{\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\froman\fprq
 # A valid document with no text is one blank page of its own size, with the usual notices;
 # what does not parse is still refused.
 @pytest.mark.parametrize("body, size, notices", [
-    (r"{\rtf1}", (595, 842), []),
-    (r"{\rtf1 \page\page\sect}", (595, 842), ["RTF section breaks are approximated as page breaks"]),
-    (r"{\rtf1 {\b\i\fs28 }}", (595, 842), [STYLING]),
+    (r"{\rtf1}", (612, 792), []),
+    (r"{\rtf1 \page\page\sect}", (612, 792), ["RTF section breaks are approximated as page breaks"]),
+    (r"{\rtf1 {\b\i\fs28 }}", (612, 792), [STYLING]),
     (r"{\rtf1\ansi\paperw16838\paperh11906\landscape{\fonttbl{\f0 Arial;}}\f0\par\par}", (841.9, 595.3), [STYLING]),
     # A template with a style sheet keeps its styling: nothing is flattened.
     (TEMPLATE, (612, 792), []),
@@ -283,3 +285,11 @@ def test_a_document_without_a_style_sheet_stays_plain_text(tmp_path):
     pages = rtf(tmp_path, r"{\rtf1{\fonttbl{\f0 Arial;}}\fs48\b Big\par}" + "\n")
     assert paragraphs(pages) == ["Big"]
     assert "RTF font, character, and paragraph styling is flattened" in pages.warnings
+
+
+def test_rtf_without_paper_words_prints_on_letter(tmp_path):
+    # The file pandoc and hand-written RTF give: no \paperw or \paperh.
+    pages = rtf(tmp_path, r"{\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 Hello world.\par}")
+    page = pages.report["pages"][0]
+    assert (page["width_points"], page["height_points"]) == (612, 792)
+    assert "Hello world." in pages.all_text()

@@ -56,6 +56,14 @@ ODG_CUSTOM = "ODG custom paths, connectors, and polygons are not reconstructed"
     ("M ?f0 top L 73 0 73 36 ?f0 36 Z N", [("f0", "10*cos(0)+atan2(0,1)*0+sin(pi)*0")], ""),
     # The office suite ends some of its presets' paths with a bare moveto.
     ("M ?f0 0 L 73 0 73 36 ?f0 36 Z N M", [("f0", "10")], ""),
+    # Like SVG's, the grammar needs no separator beside a command letter: after it, before
+    # it, between a parameter and the next command, and commas for spaces.
+    ("M?f0 0 L73 0 73 36 ?f0 36 Z N", [("f0", "$0")], "10"),
+    ("M$0 0 L73 0 73 36 $0 36Z N", [], "10"),
+    ("M10 0L73 0 73 36 10 36Z N", [], ""),
+    ("M10,0L73,0,73,36,10,36ZN", [], ""),
+    ("M?f0 top L right top right bottom?f0 bottom Z N", [("f0", "10")], ""),
+    ("M1e1 0L73 0 73 36 10.0 36Z N", [], ""),
 ])
 def test_custom_shape_paths_evaluate_their_equations(tmp_path, path, equations, modifiers):
     report, svgs = convert(tmp_path, drawing(custom_shape(path, equations, modifiers)), "eq.fodg")

@@ -94,7 +94,8 @@ def test_empty_rows_past_the_repeat_limit_between_content_rows_stay_rows_under_t
     (table(row(cell(WORDS), repeat=5000)), TEXT_BUDGET),
 ])
 def test_sheet_errors(tmp_path, body, message):
-    assert message in failure(tmp_path, ods(body), "book.ods")
+    # Pages enough that the text budget, not the page estimate, is what refuses.
+    assert message in failure(tmp_path, ods(body), "book.ods", max_pages=10**9)
 
 
 @pytest.mark.parametrize("name, data, message", [
@@ -203,7 +204,11 @@ def test_a_sheet_of_empty_cells_only_shows_its_heading(tmp_path):
 
 def test_a_flat_file_of_repeated_long_cells_is_refused_by_the_text_budget(tmp_path):
     body = table(row(cell(WORDS, repeat=50), repeat=2000))
-    assert failure(tmp_path, flat("spreadsheet", body), "book.fods") == TEXT_BUDGET
+    assert failure(tmp_path, flat("spreadsheet", body), "book.fods", max_pages=10**9) == TEXT_BUDGET
+    # Under the default page limit the pages its repeats imply refuse it first, before its
+    # text is copied.
+    assert failure(tmp_path, flat("spreadsheet", body), "book.fods") == (
+        "safety limit exceeded: the ODF Spreadsheet conversion needs more pages than max_pages allows (10000)")
 
 
 def page_layout(name, props):

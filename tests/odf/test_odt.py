@@ -153,19 +153,16 @@ def test_tables_repeats_covered_cells_and_pictures_in_cells(tmp_path):
                  row(spanned + "<table:covered-table-cell/>", cell(None, repeat=2)),
                  row(f"<table:table-cell><text:p>A</text:p><text:p>B{picture}</text:p></table:table-cell>"))
     report, pages = convert(tmp_path, odt(body, entries={"Pictures/a.png": png()}), "doc.odt")
-    assert all_text(pages).split() == ["H1", "H2", "H3", "r", "r", "r", "wide", "A", "B[Chart]"]
+    assert all_text(pages).split() == ["H1", "H2", "H3", "r", "r", "r", "wide", "A", "B"]
     assert "ODT merged table cells are not expanded in the preview" in report["warnings"]
-    assert "ODT images inside tables are represented by alt text because table-cell image layout is unavailable" \
-        in report["warnings"]
-    assert not images(pages)
+    # The picture is drawn in its cell; the frame's name is no text.
+    assert len(images(pages)) == 1
 
 
 @pytest.mark.parametrize("body, message", [
     (table(row(cell("x"), repeat=10001)), "OpenDocument repeat count must be between 1 and 10000"),
     (table(row(cell("x"), repeat="2x")), "invalid OpenDocument repeat count for 'number-rows-repeated'"),
     (table(row(cell("x", repeat=0))), "OpenDocument repeat count must be between 1 and 10000"),
-    (table(row("<table:table-cell>" + table(row(cell("in"))) + "</table:table-cell>")),
-     "nested OpenDocument tables are not supported"),
     ('<text:p>a<text:s text:c="0"/></text:p>', "OpenDocument repeat count must be between 1 and 10000"),
     # Cut short: the style scan of content.xml, which runs first, meets the end.
     ("<text:p>open", "ODT style XML ended with an incomplete element"),

@@ -11,7 +11,7 @@ import pytest
 
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
-from svg_glyph_runs import text_outlines
+from svg_glyph_runs import layer_texts, text_outlines, visible_text_nodes
 from type1_font_builder import type1_font
 
 SVG = "{http://www.w3.org/2000/svg}"
@@ -45,7 +45,8 @@ def outline_paths(svg):
 
 
 def text_nodes(svg):
-    return list(ET.fromstring(svg).iter(SVG + "text"))
+    """Text that paints: the text layer over outlines is not among it."""
+    return visible_text_nodes(svg)
 
 
 def require(path):
@@ -132,7 +133,7 @@ def test_embedded_programs_of_well_known_families_are_outlined(tmp_path, kind, b
     [path] = outline_paths(svg)
     assert not text_nodes(svg)
     # The outline stays searchable: its text is its label.
-    assert path.get("aria-label") == "AB"
+    assert path.text == "AB"
     assert warnings == []
 
 
@@ -157,7 +158,7 @@ def test_font_without_encoding_or_tounicode_reads_its_programs_own_encoding(tmp_
     svg, warnings = embedded_font_page(tmp_path, program, b"BT /F1 20 Tf 10 40 Td (ab) Tj ET", file_key="FontFile",
                                        subtype="Type1", base="QZXWVU+MathSymbols")
     paths = outline_paths(svg)
-    assert len(paths) == 1 and paths[0].get("aria-label") == "\u03b1\u03b2"
+    assert len(paths) == 1 and paths[0].text == "\u03b1\u03b2"
     assert not any("replacement glyphs" in w for w in warnings)
 
 
@@ -171,14 +172,16 @@ def test_kerned_outlined_strings_join_into_one_path_with_the_whole_text(tmp_path
     joined, warnings = embedded_font_page(tmp_path / "a", program, b"BT /F1 20 Tf 10 40 Td [(A) 120 (B) -400 (A)] TJ ET")
     assert warnings == []
     [path] = outline_paths(joined)
-    assert path.get("aria-label") == "AB A"
+    assert path.text == "AB A"
     assert path.get("transform") == "matrix(20 0 0 -20 10 60)"
     # Drawn one by one at the same pens: x 0, 0.6 - 0.12 and 0.48 + 0.6 + 0.4 em.
     pieces, _ = embedded_font_page(tmp_path / "b", program,
                                    b"BT /F1 20 Tf 10 40 Td (A) Tj ET BT /F1 20 Tf 19.6 40 Td (B) Tj ET "
                                    b"BT /F1 20 Tf 39.6 40 Td (A) Tj ET")
+    # Text objects of their own on one baseline: three outlines, and their text reads as
+    # the joined string's, one text node after the last of them.
     separate = outline_paths(pieces)
-    assert [p.get("aria-label") for p in separate] == ["A", "B", "A"]
+    assert [p.text for p in separate] == ["AB A", None, None]
 
     def points(d, shift):
         numbers = [float(v) for v in re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", d)]
@@ -260,7 +263,7 @@ def test_outlined_strings_in_other_faces_sizes_and_baselines_join_into_one_word(
     svg, warnings = two_face_page(tmp_path / "a", program, joined, kind)
     assert warnings == []
     [path] = outline_paths(svg)
-    assert path.get("aria-label") == label
+    assert path.text == label
     alone, _ = two_face_page(tmp_path / "b", program, pieces, kind)
     separate = outline_paths(alone)
     assert len(separate) > 1
@@ -281,7 +284,7 @@ def test_outlined_strings_in_other_faces_sizes_and_baselines_join_into_one_word(
 def test_outlined_strings_beyond_the_limits_stay_apart(tmp_path, content, labels):
     program = require(DEJAVU)
     svg, _ = two_face_page(tmp_path, program, content)
-    assert [p.get("aria-label") for p in outline_paths(svg)] == labels
+    assert [p.text for p in outline_paths(svg)] == labels
 
 
 # A symbol font drawn in layers, as knitting charts are: the marks layer has a real glyph for
@@ -297,15 +300,16 @@ MARKS_T1 = type1_font("Lanternish-Marks", {"A": MARK, "equal": BLANK}, {61: "equ
     # moves, so the mark after them stands 1.2 em (24 pt) in.
     (b"BT /F1 20 Tf 10 40 Td (==) Tj (A) Tj ET", ["A"], False, 10 + 24 + 2),
     (b"BT /F1 20 Tf 10 40 Td (=A=) Tj ET", ["=A="], False, 10 + 12 + 2),
-    # A visible code whose glyph the program lacks still falls back to text, with its reason.
+    # A code whose glyph the program lacks still falls back to text, with its reason; its
+    # text is only the mark of a code no map reads, which is never painted.
     (b"BT /F1 20 Tf 10 40 Td (B) Tj ET", [], True, None),
 ])
 def test_type1_blank_glyphs_draw_nothing_and_marks_keep_their_place(tmp_path, content, labels, fallback, mark_x):
     svg, warnings = embedded_font_page(tmp_path, MARKS_T1, content, file_key="FontFile", subtype="Type1",
                                        base="QZXWVU+Lanternish-Marks")
     paths = outline_paths(svg)
-    assert [p.get("aria-label") for p in paths] == labels
-    assert len(text_nodes(svg)) == (1 if fallback else 0)
+    assert [p.text for p in paths] == labels
+    assert len(text_nodes(svg)) == 0 and "\ufffd" not in svg
     assert fallback == any("Type1 glyph name is absent from CharStrings" in w for w in warnings)
     assert not any("no visible glyph outlines" in w for w in warnings)
     if labels:
@@ -332,7 +336,7 @@ def test_bare_cff_blank_glyph_named_by_the_encoding_draws_nothing(tmp_path):
     pdf.page(b"BT /F1 20 Tf 10 40 Td (BB) Tj (A) Tj ET", media_box=(0, 0, 200, 100),
              resources=f"<< /Font << /F1 {ref(font)} >> >>")
     svg, warnings = convert(tmp_path, pdf.build())
-    assert [p.get("aria-label") for p in outline_paths(svg)] == ["A"] and not text_nodes(svg)
+    assert [p.text for p in outline_paths(svg)] == ["A"] and not text_nodes(svg)
     assert not any("no visible glyph outlines" in w for w in warnings)
     assert outline_paths(svg)[0].get("transform").startswith("matrix(20 0 0 -20 34 ")
 
@@ -380,7 +384,7 @@ def test_a_glyph_drawn_again_writes_the_outline_of_its_first_use(tmp_path, kind)
         pages = repeated_glyph_pages(tmp_path, cff_table(require(NIMBUS_OTF)), "FontFile3", "/Subtype /Type1C")
     first = None
     for paths in pages:
-        assert [p.get("aria-label") for p in paths] == ["A", "AAA"]
+        assert [p.text for p in paths] == ["A", "AAA"]
         single = glyph_pieces(paths[0].get("d"))
         first = first or single
         assert single == first

@@ -14,7 +14,7 @@ import pytest
 from golden_pages import GOLDEN
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
-from svg_glyph_runs import text_outlines
+from svg_glyph_runs import layer_texts, text_outlines
 
 SVG = "{http://www.w3.org/2000/svg}"
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
@@ -43,9 +43,12 @@ def text_page(tmp_path, content, fonts=None, pdf=None, **options):
 
 
 def texts(svg):
-    """Every text node: its attributes, its run's attributes, text and glyph x offsets."""
+    """Every text node that paints (not the text layer over outlines): its attributes, its
+    run's attributes, text and glyph x offsets."""
     found = []
     for element in ET.fromstring(svg).iter(SVG + "text"):
+        if element.get("data-content-kind") == "text-layer":
+            continue
         run = element.find(SVG + "tspan")
         glyphs = run.findall(SVG + "tspan")
         found.append({
@@ -143,6 +146,16 @@ def test_rendering_modes_fill_stroke_and_warn(tmp_path, mode, fill, stroke, warn
     assert warnings == ([CLIP_MODE.format(mode)] if warned else [])
 
 
+def read_as(svg, element):
+    """What a drawn string reads as: the text of its text-layer node (None without one); the
+    drawing itself then has no label."""
+    assert element.get("aria-label") is None
+    for text in ET.fromstring(svg).iter(SVG + "text"):
+        if text.get("id") == element.get("id") + "-t":
+            return "".join(text.itertext()).strip()
+    return None
+
+
 def outline_paths(svg):
     """The outlined strings: paths, or glyph runs read as the path of their glyphs."""
     return text_outlines(svg)
@@ -173,12 +186,13 @@ def test_clip_modes_draw_and_clip_through_glyph_outlines(tmp_path, mode, fill, s
     assert shape.get("transform") == "matrix(10 0 0 -10 20 50)"
     drawn = outline_paths(svg)
     if mode == 7:
-        assert drawn == []
+        # Nothing painted, but the clipping text is still the page's text.
+        assert drawn == [] and layer_texts(svg) == ["AB"]
     else:
         [path] = drawn
         assert (path.get("fill"), path.get("stroke")) == (fill, stroke)
         assert path.get("d") == shape.get("d")
-        assert path.get("aria-label") == "AB"
+        assert path.text == "AB" and path.get("aria-label") is None
     # A and B of the face fill the advance of A and B in Helvetica (0.667 em each) ...
     xs = [float(v) for v in shape.get("d").replace("M", " ").replace("L", " ").replace("Q", " ").replace("C", " ")
           .replace("Z", " ").split()[0::2]]
@@ -304,8 +318,9 @@ def test_tounicode_codes_that_match_no_length_cost_one_byte(tmp_path):
     cmap = pdf.stream(b"1 begincodespacerange <00> <FF> endcodespacerange\n2 beginbfchar\n<01> <0048>\n<02> <0069>\nendbfchar\n")
     font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode {ref(cmap)} >>")
     svg, warnings = text_page(tmp_path, b"BT /F1 10 Tf 20 50 Td <010902> Tj ET", fonts={"F1": font}, pdf=pdf)
+    # The code no map reads gives no character: a replacement mark is never painted.
     [node] = texts(svg)
-    assert (node["text"], node["xs"]) == ("H\ufffdi", [])
+    assert (node["text"], node["xs"]) == ("Hi", [])
     assert warnings == [REPLACED.format("F1")]
 
 
@@ -445,7 +460,7 @@ def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
     assert warnings == []
     # The second string on the baseline joins the group of the first, as text strings join.
     [first] = groups(svg)
-    assert (first.get("id"), first.get("data-content-kind"), first.get("aria-label")) == ("pdf-type3-text-1-3", "type3-text", "ABA")
+    assert (first.get("id"), first.get("data-content-kind"), read_as(svg, first)) == ("pdf-type3-text-1-3", "type3-text", "ABA")
     assert first.get("data-source-id") == "page:1:font:T"
     paths = first.findall(SVG + "path")
     # The next string starts after the whole first string (5 + 6).
@@ -472,7 +487,7 @@ def test_type3_glyph_names_give_the_text(tmp_path, names, shown, label):
         "/FirstChar 84 /LastChar 104 /Widths [" + " ".join("500" for _ in range(21)) + "] >>")
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
-    assert [g.get("aria-label") for g in groups(svg)] == [label]
+    assert [read_as(svg, g) for g in groups(svg)] == [label]
 
 
 @pytest.mark.parametrize("differences, shown, label", [
@@ -492,7 +507,7 @@ def test_type3_one_character_glyph_names_are_those_characters(tmp_path, differen
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
     [group] = groups(svg)
-    assert group.get("aria-label") == label
+    assert read_as(svg, group) == label
     assert len(group.findall(SVG + "path")) == len(label)
 
 
@@ -515,9 +530,10 @@ def letters_font(pdf):
     # Strings placed one after another on a line join as the pieces of a TJ array do.
     (b"(view) Tj (ed) Tj 34 0 Td (as) Tj", ["viewed as"]),
     (b"[(a) -400 (b)] TJ 0 -20 Td [(c) -400 (d)] TJ", ["a b", "c d"]),
-    # A glyph colour of its own joins (each glyph keeps its paint); another size does not.
+    # A glyph colour of its own joins (each glyph keeps its paint); another size is a group
+    # of its own, but its text continues the word in the text layer.
     (b"(ab) Tj 1 0 0 rg (cd) Tj", ["abcd"]),
-    (b"(ab) Tj /T3 12 Tf (cd) Tj", ["ab", "cd"]),
+    (b"(ab) Tj /T3 12 Tf (cd) Tj", ["abcd", None]),
 ])
 def test_type3_words_are_whole_and_spaced(tmp_path, shown, labels):
     pdf = PdfBuilder()
@@ -525,7 +541,7 @@ def test_type3_words_are_whole_and_spaced(tmp_path, shown, labels):
     svg, warnings = text_page(tmp_path, b"BT /T3 10 Tf 10 50 Td " + shown + b" ET", fonts={"T3": font}, pdf=pdf)
     assert warnings == []
     found = groups(svg)
-    assert [g.get("aria-label") for g in found] == labels
+    assert [read_as(svg, g) for g in found] == labels
     # Every glyph is still drawn at its own place, 5 pt on for each letter and kern.
     if labels == ["lefty"]:
         xs = [float(p.get("transform").split()[4]) for p in found[0].findall(SVG + "path")]

@@ -350,9 +350,12 @@ def test_page_size_ignores_the_box_of_an_embedded_picture(tmp_path):
             "0 0 moveto 205 170 lineto stroke\n%%EndDocument\nshowpage\n%%Trailer\n")
     _, pages, _ = convert(tmp_path, text, name="manual.ps")
     assert (pages[0].get("width"), pages[0].get("height")) == ("595pt", "842pt")
-    trailer = text.replace("%%Trailer\n", "%%Trailer\n%%BoundingBox: 0 0 400 300\n")
-    _, pages, _ = convert(tmp_path / "b", trailer, name="manual.ps")
-    assert pages[0].get("width") == "400pt"
+    # The trailer's box is the document's: one the medium holds leaves the medium the page,
+    # one wider than the medium is the page.
+    for box, width in [("0 0 400 300", "595pt"), ("0 0 700 300", "700pt")]:
+        trailer = text.replace("%%Trailer\n", "%%Trailer\n%%BoundingBox: " + box + "\n")
+        _, pages, _ = convert(tmp_path / box.replace(" ", "-"), trailer, name="manual.ps")
+        assert pages[0].get("width") == width
 
 
 def test_restore_ends_definitions_and_graphics_state_made_after_save(tmp_path):
@@ -402,6 +405,9 @@ def test_current_colour_reads_back_what_was_set(tmp_path):
     ("[2 0 0 2 0 0] [1 0 0 1 3 4] matrix concatmatrix 5 get 4 string cvs", "4"),
     ("[2 0 0 4 6 8] matrix invertmatrix dup 3 get exch 4 get mul 100 mul cvi 4 string cvs", "-75"),
     ("matrix identmatrix 0 get 4 string cvs", "1"),
+    # packedarray, as pswrite's prolog builds its image procedures with it.
+    ("(a) (b) (c) 3 packedarray dup length exch 2 get exch 4 string cvs exch", "c"),
+    ("/p {(x) (y) 2 packedarray cvx} def p length 4 string cvs", "2"),
     # Resources: a character map program of the CIDInit procedure set runs, what it defines
     # is found again, and fonts are the font directory's.
     ("/CIDInit /ProcSet findresource begin 10 dict begin begincmap 1 begincodespacerange <0000> <ffff>"
@@ -415,6 +421,29 @@ def test_query_operators_and_cvrs(tmp_path, program, shown):
     text = BOX + "/Helvetica findfont 10 scalefont setfont 10 10 moveto " + program + " show\n"
     report, pages, _ = convert(tmp_path, text)
     assert run_text(texts(pages[0])[0]) == shown
+    assert not any("undefined" in w or "stopped" in w for w in report["warnings"])
+
+
+# The idioms programs use to ask which interpreter runs them: the language level (a number
+# in systemdict, as FreeHand's EPS reads it), the version, the transfer function and the
+# revision; each answers and the drawing after it is made.
+@pytest.mark.parametrize("program, shown", [
+    ("/islevel2 systemdict /languagelevel known dup {pop systemdict /languagelevel get 2 ge} if def"
+     " islevel2 {(2)}{(1)} ifelse", "2"),
+    ("systemdict /languagelevel get 1 add 4 string cvs", "4"),
+    ("languagelevel 4 string cvs", "3"),
+    ("/languagelevel where {pop languagelevel} {1} ifelse 3 eq {(t)}{(f)} ifelse", "t"),
+    ("version cvr 2000 ge {(new)}{(old)} ifelse", "new"),
+    ("0 currenttransfer exec .5 ge {(inverted)}{(plain)} ifelse", "plain"),
+    ("revision 4 string cvs", "1"),
+    ("statusdict /revision get 4 string cvs", "1"),
+])
+def test_interpreter_queries_answer_and_the_drawing_follows(tmp_path, program, shown):
+    text = BOX + "/Helvetica findfont 10 scalefont setfont 10 10 moveto " + program + " show\n" + \
+        "10 50 moveto 90 50 lineto stroke\n"
+    report, pages, _ = convert(tmp_path, text)
+    assert run_text(texts(pages[0])[0]) == shown
+    assert len(paths(pages[0])) == 1
     assert not any("undefined" in w or "stopped" in w for w in report["warnings"])
 
 

@@ -41,8 +41,23 @@ def outlines(page):
     return [e for e in page.iter(SVG + "path") if e.get("data-content-kind") == "eps:text-outline"]
 
 
+# The fixtures' glyph names (c01, g12, ...) tell no character: nothing is made up for them.
+UNKNOWN_GLYPHS = "PostScript glyphs whose fonts name no character are drawn as outlines without page text"
+
+
 def texts(page):
-    return list(page.iter(SVG + "text"))
+    """Text that paints: the text layer over outlines is not among it."""
+    return [t for t in page.iter(SVG + "text") if t.get("data-content-kind") != "text-layer"]
+
+
+def layer_of(page, outline):
+    """What an outlined string reads as: its text-layer node's characters ("" for none);
+    the outline itself then carries no label."""
+    assert outline.get("aria-label") is None
+    for t in page.iter(SVG + "text"):
+        if t.get("id") == outline.get("id") + "-t" and t.get("data-content-kind") == "text-layer":
+            return "".join(t.itertext()).strip()
+    return ""
 
 
 def numbers(text):
@@ -111,7 +126,7 @@ def test_type0_over_type42_draws_the_glyphs_of_its_truetype_data(tmp_path):
     # y down from the baseline at 70 (the page is 100 high).
     assert boxes(path) == [(11.2, 65.2, 16.0, 70.0), (17.2, 66.4, 22.0, 70.0)]
     assert path.get("fill") == "#000000"
-    assert texts(pages[0]) == [] and report["warnings"] == []
+    assert texts(pages[0]) == [] and report["warnings"] == [UNKNOWN_GLYPHS]
 
 
 @pytest.mark.parametrize("hexed", [True, False], ids=["hex-eexec", "binary-eexec"])
@@ -121,7 +136,7 @@ def test_type0_over_type1_draws_the_glyphs_of_its_eexec_program(tmp_path, hexed)
     [path] = outlines(pages[0])
     assert boxes(path) == [(11.0, 66.0, 15.0, 70.0), (16.0, 67.0, 20.0, 70.0)]
     # The section was read as the font's program, not skipped as a blocked operator.
-    assert report["warnings"] == []
+    assert report["warnings"] == [UNKNOWN_GLYPHS]
 
 
 def test_type0_fonts_over_hundreds_of_type1_pieces_draw_from_every_piece(tmp_path):
@@ -136,7 +151,7 @@ def test_type0_fonts_over_hundreds_of_type1_pieces_draw_from_every_piece(tmp_pat
     report, pages = convert(tmp_path, program)
     [path] = outlines(pages[0])
     assert boxes(path) == [(11.0, 66.0, 15.0, 70.0), (16.0, 67.0, 20.0, 70.0)]
-    assert report["warnings"] == [] and texts(pages[0]) == []
+    assert report["warnings"] == [UNKNOWN_GLYPHS] and texts(pages[0]) == []
 
 
 def test_type42_font_is_drawn_at_its_size_whether_or_not_its_program_opens(tmp_path):
@@ -147,7 +162,7 @@ def test_type42_font_is_drawn_at_its_size_whether_or_not_its_program_opens(tmp_p
         "/B 66 def", "/B 2 def") + show("F", 12, "(AB)")
     _, pages = convert(tmp_path / "good", good)
     [path] = outlines(pages[0])
-    assert path.get("aria-label") == "AB"
+    assert layer_of(pages[0], path) == "AB"
     assert boxes(path)[0] == (11.2, 65.2, 16.0, 70.0)
     broken = BOX + type42("F", b"not a font at all", names) + show("F", 12, "(AB)")
     _, pages = convert(tmp_path / "broken", broken)
@@ -175,7 +190,7 @@ def test_outlines_keep_the_characters_their_fonts_tell(tmp_path, kind, extra, ex
     program = BOX.encode() + fonts + (type0("T0", ["D"]) + show("T0", 10, "<0001 0002>")).encode()
     _, pages = convert(tmp_path, program)
     [path] = outlines(pages[0])
-    assert (path.get("aria-label") or "") == expected
+    assert layer_of(pages[0], path) == expected
 
 
 @pytest.mark.parametrize("cidmap, shapes", [
@@ -225,7 +240,7 @@ def test_cidfonttype0_reads_its_glyph_data_after_startdata(tmp_path, hexed):
     report, pages = convert(tmp_path, program)
     [path] = outlines(pages[0])
     assert boxes(path) == [(11.0, 66.0, 15.0, 70.0), (16.0, 67.0, 20.0, 70.0)]
-    assert report["warnings"] == []
+    assert report["warnings"] == [UNKNOWN_GLYPHS]
 
 
 def test_charpath_appends_the_outlines_to_the_path(tmp_path):
@@ -236,7 +251,8 @@ def test_charpath_appends_the_outlines_to_the_path(tmp_path):
     [path] = [e for e in pages[0].iter(SVG + "path") if e.get("data-content-kind") == "eps:path"]
     assert path.get("fill") == "#7f7f7f"
     assert boxes(path) == [(11.0, 66.0, 15.0, 70.0)]
-    assert outlines(pages[0]) == [] and report["warnings"] == []
+    # The fixture's glyph (c01) names no character: an outline without page text, noted.
+    assert outlines(pages[0]) == [] and report["warnings"] == [UNKNOWN_GLYPHS]
 
 
 # ---- Type 3 fonts ---------------------------------------------------------------------------------
@@ -262,7 +278,7 @@ def test_type3_glyphs_are_drawn_by_their_procedures(tmp_path, procedure):
     [group] = [g for g in pages[0].iter(SVG + "g") if g.get("data-content-kind") == "eps:type3-text"]
     assert [boxes(p)[0] for p in group.iter(SVG + "path")] == [(11.0, 66.0, 15.0, 70.0), (17.0, 66.0, 21.0, 70.0)]
     # a0 names no character outside a Dingbats font; b does.
-    assert group.get("aria-label") == "b"
+    assert layer_of(pages[0], group) == "b"
     # The current point ends past both 6-point widths.
     [line] = [p for p in pages[0].iter(SVG + "path") if p.get("stroke") not in (None, "none")]
     assert numbers(line.get("d"))[2:] == [22.0, 65.0]

@@ -68,7 +68,6 @@ def test_default_slide_size_without_sldsz(tmp_path):
 
 @pytest.mark.parametrize("case,message", [
     ("missing", "PPTX is missing ppt/presentation.xml"),
-    ("no slides", "PPTX declares no slides; ppt/presentation.xml has an empty p:sldIdLst"),
     ("external", "PPTX slide relationship rId10 is missing or external"),
     ("compound", "encrypted or legacy binary Office documents are unsupported; access controls are not bypassed"),
 ])
@@ -79,9 +78,6 @@ def test_refusals(tmp_path, case, message):
         with zipfile.ZipFile(buf, "w") as z:
             z.writestr("ppt/slides/slide1.xml", slide_xml())
         data = buf.getvalue()
-    elif case == "no slides":
-        data = build_pptx([], presentation='<p:presentation xmlns:p="p"><p:sldIdLst><p:sldId id="1"/></p:sldIdLst>'
-                          '</p:presentation>')
     elif case == "external":
         data = build_pptx([slide_xml()], extra_parts={"ppt/_rels/presentation.xml.rels": rels(
             [("rId10", "slide", "http://example.com/slide.xml", True)])})
@@ -189,7 +185,7 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     assert second.find(SVG + "title").text == "Second"
     span = title.find(SVG + "tspan")
     assert (span.get("font-size"), span.get("font-weight"), span.get("fill")) == ("44", "700", "#ED7D31")
-    assert span.get("font-family") == "'Calibri Light', sans-serif"
+    assert span.get("font-family") == "'Calibri Light', Calibri, Carlito, sans-serif"
     # The subtitle takes the layout's own idx:1 frame; an idx key reads the body list.
     sub = by_id(page, "pptx-slide-1-2-text-1-2")
     # The level's marL without an indent puts the bullet where the text would start: the

@@ -168,10 +168,10 @@ def font_theme():
 
 
 @pytest.mark.parametrize("reference,family", [
-    ("+mn-lt", "Calibri, sans-serif"),
-    ("+mj-lt", "Georgia, serif"),
-    ("+mn-cs", "Calibri, sans-serif"),
-    ("+mj-ea", "Georgia, serif"),
+    ("+mn-lt", "Calibri, Carlito, sans-serif"),
+    ("+mj-lt", "Georgia, 'Liberation Serif', serif"),
+    ("+mn-cs", "Calibri, Carlito, sans-serif"),
+    ("+mj-ea", "Georgia, 'Liberation Serif', serif"),
 ])
 def test_theme_font_references_name_the_theme_fonts(tmp_path, reference, family):
     element = "latin" if reference.endswith("lt") else reference[-2:]
@@ -192,8 +192,8 @@ def test_every_font_list_ends_in_a_generic_family(tmp_path):
     shape = sp("Text", frame=xfrm(10, 10, 500, 300), text=paras)
     _, [page] = convert(tmp_path, build_pptx([slide_xml(shape)], theme=font_theme()))
     families = [spans(page, f"pptx-slide-1-1-text-{p}-{p}")[0].get("font-family") for p in range(1, 6)]
-    assert families == ["Consolas, monospace", "'Acme Mono', monospace", "'Acme Roman', serif",
-                        "'Acme Sans', sans-serif", "Calibri, sans-serif"]
+    assert families == ["Consolas, 'Liberation Mono', monospace", "'Acme Mono', monospace", "'Acme Roman', serif",
+                        "'Acme Sans', sans-serif", "Calibri, Carlito, sans-serif"]
     for element in page.iter():
         if element.get("font-family"):
             assert re.search(r"(sans-serif|serif|monospace)$", element.get("font-family"))
@@ -287,7 +287,7 @@ def test_symbol_font_bullets_show_the_characters_they_draw(tmp_path):
     assert labels(page) == ["▪", "➢", "✓", "•", "–"]
     bullet = by_id(page, "pptx-slide-1-1-bullet-1-1").find(SVG + "tspan")
     # Drawn in the text's font, which has the character at its Unicode code.
-    assert bullet.get("font-family") == "Calibri, sans-serif"
+    assert bullet.get("font-family") == "Calibri, Carlito, sans-serif"
 
 
 def numbered(text, scheme="arabicPeriod", level=0, start=None):

@@ -218,7 +218,7 @@ def test_text_colours_hyperlinks_and_fonts(tmp_path):
     spans = list(node(page, "pptx-slide-1-1-text-1-1").iter(SVG + "tspan"))
     first, second, third = spans
     assert (first.get("fill"), first.get("font-size"), first.get("font-weight"), first.get("font-style"),
-            first.get("font-family")) == ("#70AD47", "18", "700", "italic", "Calibri, sans-serif")
+            first.get("font-family")) == ("#70AD47", "18", "700", "italic", "Calibri, Carlito, sans-serif")
     assert (second.get("fill"), second.get("font-size"), second.get("font-weight")) == ("#0563C1", "12", "400")
     assert third.get("font-family") == "Meiryo, 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif"
 

@@ -166,7 +166,7 @@ def test_cell_and_run_properties(tmp_path):
     centred = by_id(page, f"{TEXT}1-3-1")
     assert (centred.get("text-anchor"), float(centred.get("x"))) == ("middle", 250)
     # A theme font reference names the theme's font, not a family called "+mj-lt".
-    assert centred.find(SVG + "tspan").get("font-family") == "'Calibri Light', sans-serif"
+    assert centred.find(SVG + "tspan").get("font-family") == "'Calibri Light', Calibri, Carlito, sans-serif"
 
 
 def test_cell_fill_colour_transforms_apply_as_in_shape_fills(tmp_path):

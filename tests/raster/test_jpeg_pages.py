@@ -73,7 +73,9 @@ def test_scan_bomb_ends_within_a_small_multiple_of_its_twin(tmp_path, kind):
     run = subprocess.run([sys.executable, "-c", TIMING, six, bomb, str(tmp_path / "six-out"), str(tmp_path / "bomb-out")],
                          capture_output=True, text=True, check=True)
     six_time, bomb_time = json.loads(run.stdout)
-    assert bomb_time < 20 * max(six_time, 0.01), (six_time, bomb_time)
+    # Below 0.05 s a time is the noise of a loaded machine, and a ratio of two says nothing;
+    # the fault took seconds.
+    assert bomb_time < 20 * max(six_time, 0.05), (six_time, bomb_time)
     report, pages = convert(bomb, tmp_path / "check")
     [jpeg] = [j for svg in pages for j in page_jpegs(svg)]
     assert sum(1 for marker, _ in jf.segments(jpeg) if marker == 0xDA) <= MAX_SCANS

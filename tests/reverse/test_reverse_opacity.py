@@ -65,3 +65,27 @@ def test_many_translucent_paths_and_texts(tmp_path):
     folded = pixels(tmp_path, "folded", svg_page("100", "60", body))
     layered = pixels(tmp_path, "layered", svg_page("100", "60", LAYERED + body))
     assert worst_difference(folded, layered) <= 3
+
+
+@pytest.mark.parametrize("body", [
+    '<rect x="20" y="10" width="50" height="30" transform="rotate(25 45 25)" fill="#0a6" stroke="#333"'
+    ' stroke-width="4" opacity="0.6"/>',
+    '<circle cx="40" cy="30" r="22" fill="#c30" stroke="#036" stroke-width="7" opacity="0.8"/>'
+    '<ellipse cx="60" cy="30" rx="35" ry="12" fill="#fc0" stroke="#000" stroke-width="0.7" opacity="0.8"/>',
+    # A sharp miter reaches far past the points; a square cap past the line's end.
+    '<polygon points="10,50 90,40 12,46" fill="#09c" stroke="#900" stroke-width="5" stroke-miterlimit="10"'
+    ' opacity="0.7"/><line x1="10" y1="10" x2="80" y2="15" stroke="#000" stroke-width="8"'
+    ' stroke-linecap="square" fill="red" opacity="0.5"/>',
+    # Curves and arcs bulge past their end points; a stroke width inherited from a group.
+    '<g stroke-width="6" stroke="#222"><path d="M 10 40 c 20 -60 40 60 60 0 a 12 18 0 1 1 -25 10 z" fill="#6c6"'
+    ' opacity="0.75"/></g>',
+    # Under a scaling group, and a stroke width in other units (left on its page-sized layer).
+    '<g transform="translate(5 2) scale(0.5)"><rect x="10" y="10" width="150" height="90" fill="#36c"'
+    ' stroke="#f0f" stroke-width="10" opacity="0.5"/></g><rect x="60" y="5" width="30" height="20" fill="#333"'
+    ' stroke="#0f0" stroke-width="5%" opacity="0.4"/>',
+], ids=["rotated-rect", "circle-ellipse", "miter-and-cap", "curves-arcs", "scaled-and-units"])
+def test_shapes_with_both_paints_draw_as_their_layers(tmp_path, body):
+    bounded = pixels(tmp_path, "bounded", svg_page("100", "60", body))
+    layered = pixels(tmp_path, "layered", svg_page("100", "60", LAYERED + body))
+    assert bounded[3] > 500
+    assert worst_difference(bounded, layered) <= 3

@@ -11,6 +11,7 @@ import pytest
 
 from lanternquill import _native
 from reverse_helpers import OPAQUE, reverse, svg_page, write
+from svg_glyph_runs import layer_texts
 
 HELLO = '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="50">' \
         '<text x="10" y="30" font-size="20">Hello world</text></svg>'
@@ -57,12 +58,12 @@ def qpdf_check(path):
 
 
 def words_read_back(tmp_path, pdf):
-    """The page text our own PDF reader finds in the written file (its text outlines carry
-    the words they draw), and pdftotext's where it is installed."""
+    """The page text our own PDF reader finds in the written file (the text layer over its
+    text outlines carries the words they draw), and pdftotext's where it is installed."""
     out = tmp_path / "back"
     _native._convert_json(str(pdf), str(out))
     svg = (out / "page-0001.svg").read_text()
-    ours = " ".join(re.findall(r'data-semantic-role="text" aria-label="([^"]*)"', svg))
+    ours = " ".join(layer_texts(svg))
     peer = None
     if shutil.which("pdftotext"):
         peer = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, text=True).stdout.split()

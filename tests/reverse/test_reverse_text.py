@@ -350,7 +350,7 @@ class TestOwnPagesRestoreTheirSource:
 
 class TestOutlinedText:
     """Pages whose text is drawn as glyph outlines (an embedded font of a family nobody has)
-    keep it as the aria-label of text-role paths: the text targets read it there."""
+    keep it as the text layer over the outlines: the text targets read it there."""
 
     def pages(self, tmp_path):
         import json
@@ -373,7 +373,8 @@ class TestOutlinedText:
         source.write_bytes(pdf.build())
         report = json.loads(_native._convert_json(str(source), str(tmp_path / "pages")))
         first = (tmp_path / "pages" / report["pages"][0]["svg"]).read_text()
-        assert "<text" not in first and 'aria-label="Quarterly report"' in first
+        # The words are the text layer over the outlines, not a label of theirs.
+        assert 'data-content-kind="text-layer"' in first and 'aria-label="Quarterly report"' not in first
         return tmp_path / "pages"
 
     @pytest.mark.parametrize("name", ["x.md", "x.tex", "x.csv", "x.dot", "x.mmd", "x.puml"])

@@ -9,59 +9,11 @@ converted in the same run and its peak memory (VmHWM) read from the process itse
 - one piece of a display that alone needs more nodes than a page may hold is refused as a
   limit before it is drawn."""
 
-import json
-import os
-import subprocess
-import sys
-
 import pytest
 
-CHILD = r"""
-import json, sys, time
-from lanternquill import _native
-
-def peak_mib():
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-
-source, out, options = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
-before = peak_mib()
-start = time.perf_counter()
-result = {}
-try:
-    report = json.loads(_native._convert_json(source, out, **options))
-    result["pages"] = report["page_count"]
-    result["warnings"] = report["warnings"]
-except Exception as e:
-    result["error"] = f"{type(e).__name__}: {e}"
-result["seconds"] = time.perf_counter() - start
-result["peak_over_import_mib"] = peak_mib() - before
-print(json.dumps(result))
-"""
+from conversion_alone import FLOOR_SECONDS, assert_peak_within, convert_alone
 
 NOTICE = "LaTeX input held the control characters U+0001 to U+0004, which TeX does not accept; they were dropped"
-# Below this a time is the noise of a process start, and a ratio of two says nothing.
-FLOOR_SECONDS = 0.05
-# Under the sanitizer runtime the peak holds its shadow memory and the quarantine of freed
-# blocks (256 MiB by default), so a peak there says nothing about what the reader keeps.
-SANITIZED = "ASAN_OPTIONS" in os.environ
-
-
-def assert_peak_within(result, mib):
-    if not SANITIZED:
-        assert result["peak_over_import_mib"] <= mib
-
-
-def convert_alone(tmp_path, name, data, **options):
-    source = tmp_path / name
-    source.write_bytes(data)
-    out = tmp_path / ("out-" + name)
-    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(out), json.dumps(options)],
-                          capture_output=True, text=True, timeout=120, env=os.environ)
-    assert done.returncode == 0, done.stderr[-2000:]
-    return json.loads(done.stdout)
 
 
 PLACES = {

@@ -155,6 +155,36 @@ def test_document_macros(tmp_path, preamble, body, expected):
     assert shown(tmp_path, text)[0] == expected
 
 
+MATH_MACROS = ("\\usepackage{amsmath}\n\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n"
+               "\\newcommand{\\norm}[1]{\\lVert#1\\rVert}\n\\newcommand{\\R}{\\mathbb{R}}\n"
+               "\\newcommand{\\pair}[2][0]{(#1, #2)}\n\\def\\half#1{\\frac{#1}{2}}\n"
+               "\\newcommand{\\V}{v}\\renewcommand{\\V}[1]{\\vec{#1}}\n\\newcommand{\\eps}{\\varepsilon}")
+
+
+@pytest.mark.parametrize("body, expected", [
+    # The recipe: macros with an argument and without, in inline math.
+    ("A $(-1)^{\\envert{I}}$ and $\\norm{x}$ in $\\R$ and $\\envert{x}$.",
+     "A (-1)|I| and \u2016x\u2016 in \u211d and |x|."),
+    # The same macros in text mode expand as well.
+    ("Text \\pair{b} and \\pair[a]{b}.", "Text (0, b) and (a, b)."),
+    # An optional first argument, \\def with a parameter and \\renewcommand in math; a body
+    # ending in a control word keeps it apart from a letter after the use.
+    ("Then $\\pair[a]{b} + \\pair{c}$, $\\half{x}$, $\\V{u}$ and $\\eps x$.",
+     "Then (a,b)+(0,c), x/2, u\u20d7 and \u03b5x."),
+    # \\( \\) and display math alike.
+    ("So \\(\\norm{y}\\) and\n\\[\\envert{z}\\]", None),
+])
+def test_document_macros_expand_in_math(tmp_path, body, expected):
+    text = "\\documentclass{article}\n" + MATH_MACROS + "\n\\begin{document}\n" + body + "\n\\end{document}\n"
+    texts, pages = shown(tmp_path, text)
+    words = " ".join(t for _, t in pages.texts())
+    # No macro's letters are drawn.
+    for name in ("envert", "norm", "pair", "half", "eps", "lVert", "lvert", "mathbb"):
+        assert name not in words, words
+    if expected is not None:
+        assert [t for _, t in texts] == [expected]
+
+
 @pytest.mark.parametrize("preamble", [
     # Each level doubles the one below: 2^40 uses unbounded.
     "".join("\\def\\m%s{\\m%s\\m%s}\n" % (chr(97 + k), chr(98 + k), chr(98 + k)) for k in range(25)) +

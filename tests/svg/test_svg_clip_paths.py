@@ -80,6 +80,17 @@ FULL = 'width="100" height="100"'
     pytest.param(f'{SQUARE}<defs><rect id="r" {FULL}/></defs><use href="#r" x="5" clip-path="url(#c)"/>'
                  '<text x="1" y="9" clip-path="url(#c)">Hi</text>',
                  [("svg-rect-1", [[SQUARE_D]]), ("svg-text-2", [[SQUARE_D]])], id="use-and-text"),
+    # A use inside a clipPath clips as the shape it uses, placed by its x, y and transform
+    # (it clipped everything away); a use of a group adds nothing.
+    pytest.param('<defs><rect id="cp" x="10" y="10" width="30" height="20"/></defs><clipPath id="u">'
+                 '<use xlink:href="#cp" xmlns:xlink="http://www.w3.org/1999/xlink"/></clipPath>'
+                 f'<rect {FULL} fill="blue" clip-path="url(#u)"/>',
+                 [("svg-rect-1", [[SQUARE_D]])], id="use-in-clip"),
+    pytest.param('<defs><path id="cq" d="M0 0 H30 V20 H0 Z" transform="translate(5 0)"/><g id="cg"><rect width="9" '
+                 'height="9"/></g></defs><clipPath id="u"><use href="#cq" x="5" y="10"/><use href="#cg"/>'
+                 f'<use href="#cq" transform="scale(2)" style="display:none"/></clipPath><rect {FULL} '
+                 'clip-path="url(#u)"/>',
+                 [("svg-rect-1", [["M 10 10 L 40 10 L 40 30 L 10 30 L 10 10 Z"]])], id="use-placed-in-clip"),
     # A reference to nothing, or to what is not a clipPath, clips nothing; an empty clipPath
     # hides what it clips.
     pytest.param(f'<rect id="n" {FULL} clip-path="url(#none)"/><rect {FULL} clip-path="url(#n)"/>'
@@ -129,12 +140,13 @@ HALF = '<clipPath id="h" clipPathUnits="objectBoundingBox"><rect width=".5" heig
     pytest.param(f'<style>.eo{{clip-rule:evenodd}}</style><clipPath id="r"><path class="eo" {RING_CLIP}/>'
                  f'</clipPath><rect {FULL} clip-path="url(#r)"/>',
                  [("svg-rect-1", [[(RING_CLIP_D, "evenodd")]])], id="clip-rule-style-sheet"),
-    # clip-path from a style sheet, on a shape and on a group; the element's own value wins.
+    # clip-path from a style sheet, on a shape and on a group; the rule wins over a
+    # presentation attribute (the cascade), the element's own style over the rule.
     pytest.param(f'<style>.k{{clip-path:url(#c)}} g.k {{ clip-path: url("#c") }}</style>{SQUARE}'
                  f'<rect class="k" {FULL}/><g class="k"><circle r="5"/></g><rect class="k" {FULL} '
-                 'clip-path="none"/>',
+                 f'clip-path="none"/><rect class="k" {FULL} style="clip-path:none"/>',
                  [("svg-rect-1", [[(SQUARE_D, "nonzero")]]), ("svg-circle-2", [[(SQUARE_D, "nonzero")]]),
-                  ("svg-rect-3", [])], id="style-sheet-clip-path"),
+                  ("svg-rect-3", [[(SQUARE_D, "nonzero")]]), ("svg-rect-4", [])], id="style-sheet-clip-path"),
     # Pictures: their own clip-path, that of their group, and a sliced picture's own box within.
     pytest.param(f'{SQUARE}<image width="20" height="20" href="{PIXEL}" clip-path="url(#c)"/>'
                  f'<g clip-path="url(#c)"><image width="20" height="10" href="{PIXEL}" '

@@ -88,8 +88,9 @@ def test_chart_sheet_page_is_its_chart_alone(tmp_path, extent, size):
     report, pages = convert(tmp_path, chart_sheet_book(extent))
     assert report["page_count"] == 2
     data, chart = pages
-    # The worksheet keeps its grid and cells; the chart sheet has neither.
-    assert 'id="sheet-grid-1"' in data and "cell-text-" in data
+    # The worksheet keeps its cells (and no grid: its print options do not ask for one); the
+    # chart sheet has neither.
+    assert "sheet-grid" not in data and "cell-text-" in data
     assert "sheet-grid" not in chart and "cell-text-" not in chart
     assert "<desc>Chart sheet Chart rendered as its chart</desc>" in chart
     assert len(re.findall(r'data-content-kind="chart-slice"', chart)) == 4

@@ -1,7 +1,9 @@
 """Every font-family a page names ends in a generic family of the font's kind, so that a
 viewer without the face keeps its kind: a workbook whose cells are set in Calibri, Cambria
-and Consolas, as a spreadsheet program writes them."""
+and Consolas, as a spreadsheet program writes them. Calibri and Cambria are followed by their
+metric-compatible twins, Consolas (which has none) by the open face it is measured by."""
 
+import html
 import json
 import re
 
@@ -22,8 +24,8 @@ def test_cell_fonts_name_a_generic_family(tmp_path):
     out = tmp_path / "out"
     report = json.loads(_native._convert_json(str(source), str(out)))
     svg = (out / report["pages"][0]["svg"]).read_text(encoding="utf-8")
-    families = dict((text, family) for family, text in
+    families = dict((text, html.unescape(family)) for family, text in
                     re.findall(r'font-family="([^"]*)"[^>]*>(calibri|cambria|consolas)<', svg))
-    assert families == {"calibri": "Calibri, sans-serif", "cambria": "Cambria, serif",
-                        "consolas": "Consolas, monospace"}
+    assert families == {"calibri": "Calibri, Carlito, sans-serif", "cambria": "Cambria, Caladea, serif",
+                        "consolas": "Consolas, 'Liberation Mono', monospace"}
     assert all(re.search(r"(serif|sans-serif|monospace)$", f) for f in re.findall(r'font-family="([^"]*)"', svg))

@@ -21,7 +21,8 @@ from cfb_builder import CompoundFile
 
 FORMATTING = "Excel cell formatting, merged-cell layout, charts, drawings, and embedded objects are not reproduced"
 FORMULAS = "Formula cells use cached results; formulas are not recalculated, and macros are never executed"
-HIDDEN = "hidden and very-hidden worksheets are included in the preview"
+HIDDEN = "hidden and very-hidden worksheets are left out of the pages"
+ALL_HIDDEN = "hidden and very-hidden worksheets are included in the preview"
 
 TEXT = re.compile(r'<text [^>]*\bx="([\d.]+)" y="([\d.]+)"[^>]*>\s*<tspan[^>]*>([^<]*)</tspan>')
 
@@ -140,12 +141,21 @@ def test_pages_are_numbered_across_sheets_in_workbook_order(tmp_path):
 
 
 @pytest.mark.parametrize("visibility", [1, 2], ids=["hidden", "very-hidden"])
-def test_hidden_sheets_are_converted_and_noted_on_every_page(tmp_path, visibility):
-    data = xls_bytes(workbook([("Shown", number(0, 0, 1)), ("Secret", number(0, 0, 2), visibility)]))
+def test_hidden_sheets_are_on_no_page_and_noted_on_every_page(tmp_path, visibility):
+    data = xls_bytes(workbook([("Shown", number(0, 0, 1)), ("Secret", number(0, 0, 2), visibility),
+                               ("After", number(0, 0, 3))]))
     report, pages = convert(tmp_path, data)
-    assert [grid(p)[1] for p in pages] == [["1"], ["2"]]
+    assert [grid(p)[1] for p in pages] == [["1"], ["3"]]
+    assert [p["number"] for p in report["pages"]] == [1, 2]
     assert all(p["warnings"] == [FORMATTING, FORMULAS, HIDDEN] for p in report["pages"])
     assert report["warnings"] == [FORMATTING, FORMULAS, HIDDEN]
+
+
+def test_a_workbook_hiding_every_sheet_shows_them_all(tmp_path):
+    data = xls_bytes(workbook([("Secret", number(0, 0, 2), 1)]))
+    report, pages = convert(tmp_path, data)
+    assert [grid(p)[1] for p in pages] == [["2"]]
+    assert report["warnings"] == [FORMATTING, FORMULAS, ALL_HIDDEN]
 
 
 # ---- cell texts ----------------------------------------------------------------------------

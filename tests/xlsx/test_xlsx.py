@@ -63,11 +63,13 @@ FORMAT_CASES = [
     (4, "-1234.5", "-1,234.50"),
     (9, "0.1234", "12%"),
     (10, "0.1234", "12.34%"),
-    (11, "12345", "1.23E4"),
-    ("0E+00", "12345", "1.2E4"),
+    # The exponent with its sign and the digits the code pads it to.
+    (11, "12345", "1.23E+04"),
+    ("0E+00", "12345", "1E+04"),
     (37, "-1234", "(1,234)"),
     ("$#,##0;($#,##0)", "-1234", "($1,234)"),
-    (5, "-1234", "$-1,234"),
+    # The minus sign leads the text, before a currency symbol.
+    (5, "-1234", "-$1,234"),
     # Ties round away from zero, on the decimal the workbook stored.
     (1, "2.5", "3"),
     (1, "3.5", "4"),
@@ -132,16 +134,17 @@ def test_date1904_counts_from_1904(tmp_path):
 
 # ---- sheets, strings and styles -----------------------------------------------------------
 
-def test_sheets_become_pages_in_workbook_order_hidden_ones_included(tmp_path):
+def test_sheets_become_pages_in_workbook_order_hidden_ones_left_out(tmp_path):
     workbook = (f'<?xml version="1.0"?><workbook xmlns="{MAIN_NS}" xmlns:r="{REL_NS}"><sheets>'
                 '<sheet name="Visible" sheetId="1" r:id="rId1"/><sheet name="Secret" state="hidden" sheetId="2" r:id="rId2"/>'
                 '<sheet name="Deep" state="veryHidden" sheetId="3" r:id="rId3"/><sheet name="NoRel" sheetId="4"/>'
                 "</sheets></workbook>")
     sheets = [sheet_xml(row(1, cell("A1", str(i)))) for i in range(3)]
     report, pages = convert(tmp_path, package(sheets, workbook=workbook))
-    assert [p["number"] for p in report["pages"]] == [1, 2, 3]
+    assert [p["number"] for p in report["pages"]] == [1]
     titles = [re.search(r"<title>(.*)</title>", p).group(1) for p in pages]
-    assert titles == ["Visible", "Secret", "Deep"]
+    assert titles == ["Visible"]
+    assert "hidden and very-hidden worksheets are left out of the pages" in report["warnings"]
     assert "<desc>Worksheet Visible region A1:A1 rendered as an SVG grid</desc>" in pages[0]
     assert 'data-source-format="xlsx"' in pages[0]
 
@@ -594,3 +597,20 @@ def test_a_shared_string_repeated_past_the_text_budget_is_refused(tmp_path):
     assert convert_error(tmp_path, data) == ("safety limit exceeded: XLSX worksheet Sheet1 text expands "
                                              "beyond 134217728 bytes")
     assert list((tmp_path / "out").iterdir()) == []
+
+
+# ---- print grid ----------------------------------------------------------------------------
+
+@pytest.mark.parametrize("options,grid", [
+    ("", False),                                           # absent: not printed, as the schema says
+    ('<printOptions gridLines="0" gridLinesSet="1"/>', False),
+    ('<printOptions horizontalCentered="1"/>', False),
+    ('<printOptions gridLines="1"/>', True),
+    ('<printOptions gridLines="true" gridLinesSet="1"/>', True),
+])
+def test_cell_grid_is_printed_only_where_the_print_options_ask(tmp_path, options, grid):
+    sheet = sheet_xml(row(1, cell("A1", "5"), cell("B1", "6")), after=options)
+    _report, pages = convert(tmp_path, package([sheet]))
+    assert ('id="sheet-grid-1"' in pages[0]) == grid
+    assert ('stroke="#D9D9D9"' in pages[0]) == grid
+    assert texts(pages[0]) == {(1, 1): "5", (1, 2): "6"}

@@ -2,6 +2,9 @@
 other tables the system holds) was refused as broken UTF-8; it is read in its encoding. An
 encoding that is not read is refused naming it, never blaming the text."""
 
+import io
+import zipfile
+
 import pytest
 from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
 
@@ -62,3 +65,45 @@ def test_an_encoding_not_read_is_refused_naming_it(fails, encoding, body):
 @pytest.mark.parametrize("encoding", ["Shift_JIS", "x-no-such-encoding", "UTF-16"])
 def test_any_declared_encoding_over_ascii_bytes_reads_as_before(convert, encoding):
     assert '/text = "plain"' in convert(declared(encoding, b"<a>plain</a>\n"), "a.xml").joined()
+
+
+FB2_NS = 'xmlns="http://www.gribuser.ru/xml/fictionbook/2.0"'
+XLIFF_NS = "urn:oasis:names:tc:xliff:document:1.2"
+DOCUMENTS = {
+    "docbook": ("manual.dbk", '<article xmlns="http://docbook.org/ns/docbook" version="5.0">'
+                "<title>{t}</title><para>{t} para</para></article>\n"),
+    "fb2": ("book.fb2", f"<FictionBook {FB2_NS}><description/><body><section><p>{{t}}</p></section></body>"
+            "</FictionBook>\n"),
+    "xliff": ("strings.xlf", f'<xliff version="1.2" xmlns="{XLIFF_NS}"><file source-language="en" '
+              'target-language="fr"><body><trans-unit id="1"><source>{t}</source><target>{t}</target></trans-unit>'
+              "</body></file></xliff>\n"),
+}
+
+
+@pytest.mark.parametrize("reader", sorted(DOCUMENTS))
+@pytest.mark.parametrize("encoding, codec, text", [
+    ("ISO-8859-1", "latin-1", "Caf\u00e9 Jos\u00e9"),
+    ("windows-1251", "cp1251", "\u041f\u0440\u0438\u0432\u0435\u0442"),
+    ("windows-1252", "cp1252", "\u201cCaf\u00e9\u201d \u20ac"),
+])
+def test_document_readers_read_the_declared_encoding(convert, reader, encoding, codec, text):
+    # DocBook, FictionBook and XLIFF were refused as broken UTF-8 ("... is not UTF-8").
+    name, template = DOCUMENTS[reader]
+    c = convert(declared(encoding, template.format(t=text).encode(codec)), name)
+    assert any(text in t for t in c.texts()), c.texts()
+
+
+@pytest.mark.parametrize("reader", sorted(DOCUMENTS))
+def test_document_readers_still_refuse_an_encoding_not_read(fails, reader):
+    name, template = DOCUMENTS[reader]
+    message = fails(declared("Shift_JIS", template.format(t="\u3042").encode("shift_jis")), name)
+    assert message == "unsupported input: the document is XML in the Shift_JIS encoding, which is not read"
+
+
+def test_fictionbook_zip_reads_the_declared_encoding(convert):
+    name, template = DOCUMENTS["fb2"]
+    text = "\u041f\u0440\u0438\u0432\u0435\u0442"
+    archive = io.BytesIO()
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(name, declared("windows-1251", template.format(t=text).encode("cp1251")))
+    assert any(text in t for t in convert(archive.getvalue(), "book.fb2.zip").texts())

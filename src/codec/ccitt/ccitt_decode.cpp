@@ -129,6 +129,7 @@ class BitReader {
     return true;
   }
   std::uint64_t remaining() const { return total_ - pos_; }
+  std::uint64_t position() const { return pos_; }
   void align_to_byte() { pos_ = std::min(total_, (pos_ + 7) / 8 * 8); }
   // Whether only zero bits remain.
   bool rest_is_zero() const {
@@ -191,18 +192,41 @@ class FaxDecoder {
     CcittRun out;
     while (out.rows_done < s_.rows) {
       const RowStart start = begin_row();
-      if (start == RowStart::End) break;
+      if (start == RowStart::End) {
+        skip_end_of_block(true);
+        out.bits_read = in_.position();
+        break;
+      }
       if (start == RowStart::Failed || !decode_row(start == RowStart::TwoDimensional)) {
         out.failed = true;
         break;
       }
       ++out.rows_done;
+      out.bits_read = in_.position();
+    }
+    // All the rows asked for: the end-of-block codes after them, when there, are the block's.
+    if (!out.failed && out.rows_done == s_.rows && s_.end_of_block) {
+      skip_end_of_block(false);
+      out.bits_read = in_.position();
     }
     return out;
   }
 
  private:
   enum class RowStart { OneDimensional, TwoDimensional, End, Failed };
+
+  // The rest of an end-of-block sequence (EOFB's second end of line, RTC's others, each
+  // followed by its tag bit in mixed coding) once its first code has ended the block.
+  // `after_eol`: an end of line was just read, whose tag bit may follow.
+  void skip_end_of_block(bool after_eol) {
+    for (int codes = 0; codes < 6; ++codes) {
+      if (after_eol && s_.coding > 0 && in_.remaining() > 0 && in_.peek(1) == 1) (void)in_.consume(1);
+      const std::uint64_t eol = in_.eol_length();
+      if (eol == 0 || !in_.consume(eol)) return;
+      after_eol = true;
+    }
+    if (s_.coding > 0 && in_.remaining() > 0 && in_.peek(1) == 1) (void)in_.consume(1);
+  }
 
   // Framing before a row: byte alignment, end-of-line codes, the end of the block and the
   // one/two-dimensional tag of mixed coding.

@@ -24,6 +24,9 @@ struct CcittRun {
   std::vector<std::uint8_t> pixels;
   std::uint64_t pixels_written = 0;
   std::uint32_t rows_done = 0;
+  // Bits of the data taken by the rows decoded and the end-of-block codes after them, so a
+  // reader whose data goes on past the block knows where it ends.
+  std::uint64_t bits_read = 0;
   bool failed = false;
 };
 

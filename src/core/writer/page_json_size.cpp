@@ -233,6 +233,7 @@ std::uint64_t counted_meta_size(const NodeMeta& meta) {
     s.key("blur_radius").number(shadow->blur_radius);
     s.key("distance").number(shadow->distance);
     s.key("direction_degrees").number(shadow->direction_degrees);
+    if (shadow->shape_hidden) s.key("shape_hidden").boolean(true);
     o.key("outer_shadow").add(s.close());
   }
   if (const auto& glow = meta.glow) {

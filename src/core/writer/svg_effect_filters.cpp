@@ -208,9 +208,13 @@ void write_node_filter(OutBuffer& out, const NodeMeta& meta, std::string_view su
   out.put("<feMerge>");
   if (shadow) out.put("<feMergeNode in=\"shadow\"/>");
   if (glow) out.put("<feMergeNode in=\"glow\"/>");
-  out.put("<feMergeNode");
-  put_attr(out, "in", last);
-  out.put("/></feMerge>\n");
+  // A shadow drawn in the shape's place leaves the shape out.
+  if (shadow == nullptr || !shadow->shape_hidden) {
+    out.put("<feMergeNode");
+    put_attr(out, "in", last);
+    out.put("/>");
+  }
+  out.put("</feMerge>\n");
   put_indent(out, 2);
   out.put("</filter>\n");
 }

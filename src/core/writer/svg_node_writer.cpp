@@ -588,6 +588,19 @@ void SvgNodeWriter::write_text_run(const TextRun& run) {
     put_attr(out_, "lengthAdjust", "spacingAndGlyphs");
   }
   write_paint_attr(out_, "fill", run.fill, gradient_refs_, p);
+  if (run.offsets_in_list && offsets_apply(run)) {
+    // Hundredths of the run's units place a character well within its own width.
+    const unsigned list_precision = std::min(p, 2u);
+    out_.put(" x=\"");
+    for (std::size_t i = 0; i < run.glyph_x_offsets.size(); ++i) {
+      if (i > 0) out_.put(' ');
+      svgw::put_number(out_, run.glyph_x_offsets[i], list_precision);
+    }
+    out_.put("\" y=\"0\">");
+    put_xml_escaped(out_, run.text, false);
+    out_.put("</tspan>");
+    return;
+  }
   out_.put('>');
   if (offsets_apply(run)) {
     const std::string_view text = run.text;

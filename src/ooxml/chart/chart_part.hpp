@@ -22,7 +22,11 @@ enum class ChartPartKind : std::uint8_t {
   Area = 4,
   Scatter = 5,
   Bubble = 6,
-  Unsupported = 7
+  Unsupported = 7,
+  Radar = 8,
+  Stock = 9,
+  // Several chart groups on one plot area (bars and lines, a pie inside a doughnut).
+  Combo = 10
 };
 enum class ChartGrouping : std::uint8_t { Standard = 0, Stacked = 1, PercentStacked = 2 };
 enum class ScatterStyle : std::uint8_t { Marker = 0, Line = 1, Other = 2, Smooth = 3, SmoothMarker = 4 };
@@ -49,6 +53,36 @@ struct ChartPartSeries {
   bool line_hidden = false;
   // The number format of the values as the part caches it (c:numCache/c:formatCode).
   std::string format_code;
+  // The points' own fills (c:dPt): "#RRGGBB", or "none" for a point left unpainted; by
+  // point index, empty where the point has none.
+  std::vector<std::string> point_fills;
+  // Bubble sizes (c:bubbleSize), by point.
+  std::vector<std::optional<double>> sizes;
+  // The chart group (ChartPartModel::groups) the series belongs to.
+  std::size_t group = 0;
+};
+
+// One chart group of the plot area (c:barChart, c:lineChart, ...) that the preview draws.
+struct ChartPartGroup {
+  ChartPartKind kind = ChartPartKind::Bar;
+  ChartGrouping grouping = ChartGrouping::Standard;
+  bool horizontal = false;
+  // Plotted against the second value axis (its axis ids are not the first group's).
+  bool secondary = false;
+  // A radar drawn as filled areas (c:radarStyle val="filled").
+  bool filled = false;
+  // The angle of a pie's or doughnut's first slice, degrees clockwise from the top.
+  double first_slice_angle = 0;
+  std::vector<std::uint32_t> axis_ids;
+  // The group is drawn (its kind is one the preview knows).
+  bool drawn = true;
+};
+
+// Text sizes in points the part gives (c:txPr and run properties, a:defRPr/a:rPr sz), by
+// what they set: the whole chart's default, the title, the axes' labels, the legend and
+// the data labels. Nothing where the part gives none.
+struct ChartTextSizes {
+  std::optional<double> base, title, axis_title, category, value, legend, labels;
 };
 
 struct ChartPartModel {
@@ -68,11 +102,21 @@ struct ChartPartModel {
   // Axis titles, by where the axis lies: below the plot, or beside it.
   std::string horizontal_axis_title;
   std::string vertical_axis_title;
+  // The title of a value axis at the right of the plot (the second axis of a combination).
+  std::string right_axis_title;
   // The value axis's number format (its own, or the values' when it is source-linked).
   std::string value_axis_format;
   // The chart area's fill (c:chartSpace/c:spPr): white unless the part gives a colour, or
   // none when it says noFill.
   std::optional<std::string> background = std::string("#FFFFFF");
+  // The chart groups in the order the plot area gives them; series name theirs by index.
+  std::vector<ChartPartGroup> groups;
+  // The element names of the groups the preview does not draw ("surfaceChart").
+  std::vector<std::string> left_out;
+  ChartTextSizes text_sizes;
+  // The category axis runs from its far end (c:orientation val="maxMin"); by default the
+  // first category lies at the origin: left, or at the bottom of horizontal bars.
+  bool categories_reversed = false;
 };
 
 // The most list slots one chart part may grow, over all its series and caches.
@@ -88,6 +132,9 @@ Result<ChartPartModel> parse_chart_part(std::string_view bytes, std::uint64_t ma
 // that chart alone: the callers leave it out with this warning, "chart part {part} was not
 // drawn: {message}", and draw the rest. Other errors of the parse stay the caller's error.
 bool chart_fails_alone(const ConvertError& error);
+// The warning for the chart groups a part's preview leaves out: "chart part {part} was
+// drawn without its surfaceChart" (every kind named); nothing when all are drawn.
+std::optional<std::string> chart_left_out_warning(std::string_view part, const ChartPartModel& model);
 std::string chart_not_drawn_warning(std::string_view part, const ConvertError& error);
 
 // Draws the model into the frame (points, y downwards). Every node id starts with `id_prefix`.

@@ -20,7 +20,7 @@
 namespace lq {
 namespace {
 
-enum class TextTarget : std::uint8_t { Nowhere, Title, AxisTitle, SeriesName, Category, XValue, Value };
+enum class TextTarget : std::uint8_t { Nowhere, Title, AxisTitle, SeriesName, Category, XValue, Value, BubbleSize };
 
 bool is_axis_element(std::string_view local) {
   return local == "valAx" || local == "catAx" || local == "dateAx" || local == "serAx";
@@ -39,7 +39,8 @@ TextTarget text_target_of_stack(const std::vector<std::string_view>& stack, bool
   if (stack_has(stack, "tx")) return TextTarget::SeriesName;
   if (stack_has(stack, "xVal")) return TextTarget::XValue;
   if (stack_has(stack, "cat")) return TextTarget::Category;
-  if (stack_has(stack, "bubbleSize") || stack_has(stack, "yVal") || stack_has(stack, "val")) return TextTarget::Value;
+  if (stack_has(stack, "bubbleSize")) return TextTarget::BubbleSize;
+  if (stack_has(stack, "yVal") || stack_has(stack, "val")) return TextTarget::Value;
   return TextTarget::Nowhere;
 }
 
@@ -67,6 +68,12 @@ ScatterStyle scatter_style_of(const std::optional<std::string>& val) {
   if (*val == "smoothMarker") return ScatterStyle::SmoothMarker;
   return ScatterStyle::Other;
 }
+
+// The data points whose own fills are kept.
+constexpr std::size_t kMaxPointFills = 4096;
+
+// The chart groups one plot area may hold.
+constexpr std::size_t kMaxChartGroups = 16;
 
 // A reference longer than this is not a range a chart series draws from.
 constexpr std::size_t kMaxReferenceBytes = 1024;
@@ -118,6 +125,7 @@ class ChartPartParser {
     if (model_.value_axis_format.empty() && !model_.series.empty()) {
       model_.value_axis_format = model_.series.front().format_code;
     }
+    finish_groups();
     return std::move(model_);
   }
 
@@ -146,12 +154,80 @@ class ChartPartParser {
     }
   }
 
+  // A chart group element of the plot area opens a group of its kind; a kind the preview
+  // does not draw is kept by name, to be reported.
   void apply_kind_rule(std::string_view local) {
     constexpr std::string_view suffix = "Chart";
     if (local.size() < suffix.size() || local.substr(local.size() - suffix.size()) != suffix) return;
-    if (chart_type_count_ < std::numeric_limits<std::uint32_t>::max()) ++chart_type_count_;
+    if (stack_at(0) != "plotArea" || model_.groups.size() >= kMaxChartGroups) return;
+    ChartPartGroup& group = model_.groups.emplace_back();
     const auto kind = chart_kind_of_element(local);
-    model_.kind = (chart_type_count_ == 1 && kind) ? *kind : ChartPartKind::Unsupported;
+    group.kind = kind.value_or(ChartPartKind::Unsupported);
+    group.drawn = kind.has_value();
+    if (!kind && std::find(model_.left_out.begin(), model_.left_out.end(), local) == model_.left_out.end()) {
+      model_.left_out.emplace_back(local);
+    }
+  }
+
+  // The group being read: an element directly inside the plot area is open.
+  ChartPartGroup* open_group() {
+    if (model_.groups.empty()) return nullptr;
+    const auto plot = std::find(stack_.begin(), stack_.end(), std::string_view("plotArea"));
+    if (plot == stack_.end() || plot + 1 == stack_.end()) return nullptr;
+    return &model_.groups.back();
+  }
+
+  // The model's kind from its drawn groups: one gives its own, several a combination; the
+  // second value axis is the one the first drawn group does not use.
+  void finish_groups() {
+    const ChartPartGroup* first = nullptr;
+    std::size_t drawn = 0;
+    for (ChartPartGroup& group : model_.groups) {
+      if (!group.drawn) continue;
+      ++drawn;
+      if (!first) {
+        first = &group;
+        continue;
+      }
+      for (std::uint32_t id : group.axis_ids) {
+        if (std::find(first->axis_ids.begin(), first->axis_ids.end(), id) == first->axis_ids.end()) {
+          group.secondary = true;
+        }
+      }
+    }
+    if (!first) {
+      // Groups, none of them drawn; a part without any keeps the default kind.
+      if (!model_.groups.empty()) model_.kind = ChartPartKind::Unsupported;
+      return;
+    }
+    model_.kind = drawn == 1 ? first->kind : ChartPartKind::Combo;
+    model_.grouping = first->grouping;
+    model_.horizontal = first->horizontal;
+  }
+
+  // A text size (sz, hundredths of a point) of run or default run properties, by the part
+  // of the chart it stands in.
+  void apply_text_size(const xml::XmlEvent& event) {
+    const auto sz = unsigned_value(xml::attr_local(event, "sz"));
+    if (!sz || *sz < 100 || *sz > 400000) return;
+    const double points = static_cast<double>(*sz) / 100.0;
+    ChartTextSizes& t = model_.text_sizes;
+    std::optional<double>* slot = nullptr;
+    const bool axis = std::any_of(stack_.begin(), stack_.end(), is_axis_element);
+    if (stack_has(stack_, "title")) {
+      slot = axis ? &t.axis_title : &t.title;
+    } else if (stack_has(stack_, "legend")) {
+      slot = &t.legend;
+    } else if (stack_has(stack_, "dLbls")) {
+      slot = &t.labels;
+    } else if (stack_has(stack_, "valAx")) {
+      slot = &t.value;
+    } else if (axis) {
+      slot = &t.category;
+    } else if (stack_.size() >= 2 && stack_[0] == "chartSpace" && stack_[1] == "txPr") {
+      slot = &t.base;
+    }
+    if (slot && !*slot) *slot = points;
   }
 
   Result<std::uint64_t> point_index(const xml::XmlEvent& event) {
@@ -199,6 +275,7 @@ class ChartPartParser {
       case TextTarget::Category: return grow(series_->categories);
       case TextTarget::XValue: return grow(series_->x_values);
       case TextTarget::Value: return grow(series_->values);
+      case TextTarget::BubbleSize: return grow(series_->sizes);
       default: return {};
     }
   }
@@ -232,6 +309,7 @@ class ChartPartParser {
       has_index_ = true;
     } else if (local == "ser") {
       series_ = ChartPartSeries{};
+      series_->group = model_.groups.empty() ? 0 : model_.groups.size() - 1;
     } else if (local == "legend") {
       model_.legend = true;
     } else if (local == "delete") {
@@ -251,8 +329,30 @@ class ChartPartParser {
     apply_settings(event, local);
     if (local == "barDir") {
       model_.horizontal = xml::attr_local(event, "val") == std::optional<std::string>("bar");
+      if (ChartPartGroup* group = open_group()) group->horizontal = model_.horizontal;
     } else if (local == "grouping") {
       model_.grouping = grouping_of(xml::attr_local(event, "val"));
+      if (ChartPartGroup* group = open_group()) group->grouping = model_.grouping;
+    } else if (local == "firstSliceAng") {
+      const auto angle = unsigned_value(xml::attr_local(event, "val"));
+      if (ChartPartGroup* group = open_group(); group && angle && *angle <= 360) {
+        group->first_slice_angle = static_cast<double>(*angle);
+      }
+    } else if (local == "idx" && series_ && stack_at(0) == "dPt") {
+      const auto index = unsigned_value(xml::attr_local(event, "val"));
+      point_ = index && *index < kMaxPointFills ? std::optional<std::size_t>(*index) : std::nullopt;
+    } else if (local == "radarStyle") {
+      if (ChartPartGroup* group = open_group()) group->filled = xml::attr_local(event, "val") == "filled";
+    } else if (local == "axId" && !series_) {
+      ChartPartGroup* group = open_group();
+      const auto id = unsigned_value(xml::attr_local(event, "val"));
+      if (group && id && stack_at(1) == "plotArea" && group->axis_ids.size() < 4) {
+        group->axis_ids.push_back(static_cast<std::uint32_t>(*id));
+      }
+    } else if (local == "orientation") {
+      if (stack_at(0) == "scaling" && (stack_at(1) == "catAx" || stack_at(1) == "dateAx")) {
+        model_.categories_reversed = xml::attr_local(event, "val") == "maxMin";
+      }
     } else if (local == "scatterStyle") {
       model_.scatter_style = scatter_style_of(xml::attr_local(event, "val"));
     } else if (local == "holeSize") {
@@ -306,7 +406,9 @@ class ChartPartParser {
         return {};
       case TextTarget::AxisTitle:
         if (!buffer_.empty()) {
-          std::string& title = axis_vertical_ ? model_.vertical_axis_title : model_.horizontal_axis_title;
+          std::string& title = !axis_vertical_ ? model_.horizontal_axis_title
+                               : axis_right_   ? model_.right_axis_title
+                                               : model_.vertical_axis_title;
           if (!title.empty()) title.push_back(' ');
           title += buffer_;
         }
@@ -323,6 +425,9 @@ class ChartPartParser {
       case TextTarget::Value:
         if (!series_) return {};
         return store_in(series_->values, finite_number(buffer_));
+      case TextTarget::BubbleSize:
+        if (!series_) return {};
+        return store_in(series_->sizes, finite_number(buffer_));
       case TextTarget::Nowhere: return {};
     }
     return {};
@@ -346,6 +451,7 @@ class ChartPartParser {
 
   // Colours, markers, data labels and gridlines: the few settings the preview draws.
   void apply_settings(const xml::XmlEvent& event, std::string_view local) {
+    if (local == "defRPr" || local == "rPr") apply_text_size(event);
     const bool chart_space_fill = stack_at(1) == "spPr" && stack_at(2) == "chartSpace" && stack_.size() == 3;
     if (local == "noFill" && stack_at(0) == "spPr" && stack_at(1) == "chartSpace" && stack_.size() == 2) {
       model_.background.reset();
@@ -361,6 +467,10 @@ class ChartPartParser {
         return;
       }
       if (!series_) return;
+      if (stack_at(0) == "solidFill" && stack_at(1) == "spPr" && stack_at(2) == "dPt") {
+        set_point_fill(*color);
+        return;
+      }
       // Only the series' own shape properties: not those of its points, markers or labels.
       if (stack_at(0) == "solidFill" && stack_at(1) == "spPr" && stack_at(2) == "ser") {
         series_->fill_color = color;
@@ -392,11 +502,21 @@ class ChartPartParser {
       // The axis's place decides where its title goes; category axes lie below unless placed.
       const auto pos = xml::attr_local(event, "val").value_or("b");
       axis_vertical_ = pos == "l" || pos == "r";
+      axis_right_ = pos == "r";
     } else if (is_axis_element(local)) {
       axis_vertical_ = local == "valAx";
+      axis_right_ = false;
     } else if (local == "noFill") {
       if (series_ && stack_at(0) == "ln" && stack_at(1) == "spPr" && stack_at(2) == "ser") series_->line_hidden = true;
+      if (series_ && stack_at(0) == "spPr" && stack_at(1) == "dPt") set_point_fill("none");
     }
+  }
+
+  // The fill of the data point being read (c:dPt after its c:idx).
+  void set_point_fill(std::string fill) {
+    if (!series_ || !point_) return;
+    if (series_->point_fills.size() <= *point_) series_->point_fills.resize(*point_ + 1);
+    series_->point_fills[*point_] = std::move(fill);
   }
 
   template <class T>
@@ -420,9 +540,12 @@ class ChartPartParser {
   std::uint64_t next_auto_index_ = 0;
   bool has_index_ = false;
   std::uint64_t slots_used_ = 0;
-  std::uint32_t chart_type_count_ = 0;
   // Whether the axis being read lies beside the plot (its title is drawn upright).
   bool axis_vertical_ = false;
+  // The index of the data point (c:dPt) being read.
+  std::optional<std::size_t> point_;
+  // Whether it lies at the right of the plot (a second value axis).
+  bool axis_right_ = false;
   // The value axis takes its number format from the values (numFmt sourceLinked).
   bool value_axis_linked_ = false;
   bool ref_is_format_ = false;
@@ -442,6 +565,8 @@ std::optional<ChartPartKind> chart_kind_of_element(std::string_view local_name) 
   if (local_name == "areaChart" || local_name == "area3DChart") return ChartPartKind::Area;
   if (local_name == "scatterChart") return ChartPartKind::Scatter;
   if (local_name == "bubbleChart") return ChartPartKind::Bubble;
+  if (local_name == "radarChart") return ChartPartKind::Radar;
+  if (local_name == "stockChart") return ChartPartKind::Stock;
   return std::nullopt;
 }
 
@@ -450,6 +575,16 @@ Result<ChartPartModel> parse_chart_part(std::string_view bytes, std::uint64_t ma
 }
 
 bool chart_fails_alone(const ConvertError& error) { return error.kind == ErrorKind::LimitExceeded; }
+
+std::optional<std::string> chart_left_out_warning(std::string_view part, const ChartPartModel& model) {
+  if (model.left_out.empty()) return std::nullopt;
+  std::string kinds;
+  for (std::size_t i = 0; i < model.left_out.size(); ++i) {
+    if (i > 0) kinds += i + 1 == model.left_out.size() ? " and " : ", ";
+    kinds += model.left_out[i];
+  }
+  return "chart part " + std::string(part) + " was drawn without its " + kinds;
+}
 
 std::string chart_not_drawn_warning(std::string_view part, const ConvertError& error) {
   return "chart part " + std::string(part) + " was not drawn: " + error.message;

@@ -11,8 +11,10 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "ooxml/docx/body_state.hpp"
+#include "ooxml/drawingml/theme.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::docx {
@@ -107,7 +109,7 @@ DocxPictureUri picture_uri(const std::string& part, std::span<const std::uint8_t
     append_base64(*text, kept->bytes);
     return {std::move(text), kept->orientation};
   }
-  append_base64(*text, bytes);
+  png::append_picture_base64(*text, bytes);
   return {std::move(text)};
 }
 
@@ -225,23 +227,45 @@ void BodyParser::drawing_property(const xml::XmlTag& tag, std::string_view name)
   }
 }
 
+// The outline and fill of a word-processing shape: its spPr's (a:ln, its fill, the shape's
+// fill), else the line its wps:style refers to (a:lnRef: the theme's line of that index in
+// the colour given), else none. Scheme colours are the default theme's.
 void BodyParser::apply_shape_line_fill(const xml::XmlTag& tag, std::string_view name) {
-  if (!shape_ || !stack_.holds("spPr") || stack_.holds("extLst")) return;
-  const bool under_ln = stack_.holds("ln");
+  if (!shape_ || stack_.holds("extLst")) return;
+  if (name == "lnRef") {
+    if (!stack_.holds("style") || shape_from_vml_ || shape_line_given_) return;
+    // The default theme's three lines: 0.5, 1 and 1.5 pt.
+    const std::int64_t index = xml::attr_i64(xml::attr_local(tag, "idx"), 0);
+    if (index <= 0) return;
+    shape_->stroke.width = index == 1 ? 0.5 : index == 2 ? 1.0 : 1.5;
+    shape_->stroke.paint = solid_paint("#000000", 1);
+    line_from_style_ = true;
+    return;
+  }
+  const bool in_style = stack_.holds("lnRef");
+  if (in_style) {
+    if (!line_from_style_ || name == "noFill") return;
+  } else if (!stack_.holds("spPr")) {
+    return;
+  }
+  const bool under_ln = in_style || stack_.holds("ln");
   if (name == "ln") {
     shape_->stroke.width = finite_or_zero(length_attr(tag, "w", kEmuPerPoint).value_or(0.75));
   } else if (name == "noFill") {
     if (under_ln) {
       shape_->stroke.paint = PaintNone{};
+      shape_line_given_ = true;
     } else {
       shape_->fill = PaintNone{};
     }
-  } else if (name == "srgbClr" || name == "prstClr") {
+  } else if (name == "srgbClr" || name == "prstClr" || name == "schemeClr") {
     const std::string val = xml::attr_local(tag, "val").value_or("");
-    const std::string color =
-        name == "srgbClr" ? xml::attr_hex_color(val, "#000000") : vml_color(val).value_or("#000000");
+    const std::string color = name == "srgbClr"   ? xml::attr_hex_color(val, "#000000")
+                              : name == "prstClr" ? vml_color(val).value_or("#000000")
+                                                  : dml::resolve_scheme_color(dml::default_theme().colors, val);
     if (under_ln) {
       shape_->stroke.paint = solid_paint(color, 1);
+      if (!in_style) shape_line_given_ = true;
     } else {
       shape_->fill = solid_paint(color, 1);
     }
@@ -262,15 +286,21 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
     pos_horizontal_ = stack_.holds("positionH");
   } else if (name == "wsp") {
     if (!shape_) {
+      // A DrawingML shape has the outline it is given, none otherwise (a VML one keeps the
+      // default frame).
       shape_ = new_text_box_shape();
+      shape_->stroke.paint = PaintNone{};
       shape_from_vml_ = false;
+      shape_line_given_ = false;
+      line_from_style_ = false;
     }
   } else if (name == "shape") {
     if (!stack_.holds("pict")) return;
     if (!shape_) shape_ = new_text_box_shape();
     read_vml_shape(tag, *shape_);
     shape_from_vml_ = true;
-  } else if (name == "ln" || name == "noFill" || name == "srgbClr" || name == "prstClr") {
+  } else if (name == "ln" || name == "noFill" || name == "srgbClr" || name == "prstClr" || name == "schemeClr" ||
+             name == "lnRef") {
     apply_shape_line_fill(tag, name);
   } else if (name == "align" || name == "pctWidth") {
     pos_buffer_.clear();
@@ -465,6 +495,7 @@ Status BodyParser::finish_chart() {
       body_.warnings.push_back(chart_not_drawn_warning(*part, parsed.error()));
       return ok_status();
     }
+    if (auto left_out = chart_left_out_warning(*part, *parsed)) body_.warnings.push_back(std::move(*left_out));
     model = std::make_shared<const ChartPartModel>(std::move(*parsed));
     if (ctx_.chart_cache) ctx_.chart_cache->insert_or_assign(*part, model);
   }

@@ -18,14 +18,14 @@ namespace {
 constexpr std::array<std::string_view, 10> kLinearMathNames = {"m",    "acc",   "bar",    "box",    "func",
                                                                "nary", "eqArr", "limLow", "limUpp", "groupChr"};
 
-// Whether one of the instruction's white-space separated words is exactly PAGE.
-bool names_page(std::string_view instruction) {
+// Whether one of the instruction's white-space separated words is exactly `word`.
+bool names_field(std::string_view instruction, std::string_view word) {
   std::size_t i = 0;
   while (i < instruction.size()) {
     while (i < instruction.size() && is_c_white_space(instruction[i])) ++i;
     std::size_t j = i;
     while (j < instruction.size() && !is_c_white_space(instruction[j])) ++j;
-    if (instruction.substr(i, j - i) == "PAGE") return true;
+    if (instruction.substr(i, j - i) == word) return true;
     i = j;
   }
   return false;
@@ -65,7 +65,25 @@ void link_contextual_spacing(DocxParagraph& previous, DocxParagraph& next) {
   if (next.props.contextual_spacing.value_or(false)) next.drop_space_before = true;
 }
 
+// A w:br of a type: a page break, a column break, else a line break.
+std::string_view break_text(std::string_view type) {
+  if (type == "page") return kBreakMarker;
+  if (type == "column") return kColumnMarker;
+  return "\n";
+}
+
 }  // namespace
+
+// The marker a field's result gives way to: the page number (PAGE), the document's page count
+// (NUMPAGES) or the section's (SECTIONPAGES); nothing for a field whose cached result stands
+// (hyperlink text, cross-references, dates).
+std::string_view BodyParser::field_marker(std::string_view instruction) {
+  if (names_field(instruction, "PAGE")) return kPageMarker;
+  const bool total = names_field(instruction, "NUMPAGES");
+  if (!total && !names_field(instruction, "SECTIONPAGES")) return {};
+  body_.counts_pages = true;
+  return total ? kPageCountMarker : kSectionPagesMarker;
+}
 
 DocxParagraph& BodyParser::ensure_paragraph() {
   if (!paragraph_) paragraph_ = DocxParagraph();
@@ -83,6 +101,14 @@ TextRun& BodyParser::open_run() {
 // A run that ends early (a new run starts before it closed) keeps its text.
 void BodyParser::close_run_into_paragraph() {
   if (!run_) return;
+  if (run_decoration_.hidden.value_or(false)) {
+    // Hidden text is on no page.
+    run_highlight_.reset();
+    run_decoration_ = StyleProps();
+    run_set_ = 0;
+    run_.reset();
+    return;
+  }
   map_symbol_run(*run_);
   run_->font_family = docx_font_list(run_->font_family, &ctx_.styles);
   std::vector<TextRun> pieces;
@@ -108,6 +134,17 @@ void BodyParser::finish_paragraph() {
     close_run_into_paragraph();
     DocxParagraph paragraph = std::move(*paragraph_);
     paragraph_.reset();
+    const bool vanished = mark_hidden_ && paragraph.runs.empty() && paragraph.images.empty() &&
+                          paragraph.charts.empty() && paragraph.text_boxes.empty();
+    mark_hidden_ = false;
+    if (vanished) {
+      if (pending_section_) {
+        push_docx_section(body_.sections, body_.blocks.size(), pending_section_->page,
+                          std::move(pending_section_->refs));
+        pending_section_.reset();
+      }
+      return;
+    }
     paragraph.props = resolve_style_props(ctx_.styles, style_id_);
     merge_style_props(paragraph.props, pending_);
     paragraph.paragraph_set =
@@ -163,9 +200,42 @@ void BodyParser::apply_character_style(std::string_view style_id) {
   run_set_ |= run_property_bits(style_chain_props(ctx_.styles, style_id));
 }
 
-void BodyParser::append_page_run_and_close() {
-  open_run().text += kPageMarker;
+void BodyParser::append_page_run_and_close(std::string_view marker) {
+  open_run().text += marker;
   close_run_into_paragraph();
+}
+
+void BodyParser::start_paragraph() {
+  finish_paragraph();
+  paragraph_ = DocxParagraph();
+  pending_ = StyleProps();
+  // A paragraph that names no style takes the default paragraph style.
+  style_id_ = ctx_.styles.default_paragraph_style;
+  mark_hidden_ = false;
+}
+
+void BodyParser::start_run() {
+  close_run_into_paragraph();
+  style_run(ctx_.styles.default_character_style);
+}
+
+// The open run from its paragraph's style and the character style (none when empty).
+void BodyParser::style_run(std::string_view character_style) {
+  std::string text = run_ ? std::move(run_->text) : std::string();
+  run_highlight_.reset();
+  run_decoration_ = resolve_style_props(ctx_.styles, style_id_);
+  run_ = resolve_run_style(ctx_.styles, style_id_, pending_);
+  run_set_ = run_property_bits(style_chain_props(ctx_.styles, style_id_));
+  run_->text = std::move(text);
+  if (!character_style.empty()) apply_character_style(character_style);
+  const double size = run_->font_size;
+  if (stack_.holds("sub")) {
+    run_->font_size = size * 0.75;
+    run_->baseline_shift += size * -0.2;
+  } else if (stack_.holds("sup")) {
+    run_->font_size = size * 0.75;
+    run_->baseline_shift += size * 0.35;
+  }
 }
 
 void BodyParser::handle_fld_char(const xml::XmlTag& tag) {
@@ -177,11 +247,12 @@ void BodyParser::handle_fld_char(const xml::XmlTag& tag) {
     result_seen_ = false;
     instr_buffer_.clear();
   } else if (*type == "separate") {
-    page_field_ = in_field_ && names_page(instr_buffer_);
-    if (page_field_) open_run().text += kPageMarker;
+    const std::string_view marker = in_field_ ? field_marker(instr_buffer_) : std::string_view();
+    page_field_ = !marker.empty();
+    if (page_field_) open_run().text += marker;
     result_seen_ = true;
   } else if (*type == "end") {
-    if (in_field_ && !result_seen_ && names_page(instr_buffer_)) open_run().text += kPageMarker;
+    if (in_field_ && !result_seen_) open_run().text += field_marker(instr_buffer_);
     in_field_ = false;
     result_seen_ = false;
     page_field_ = false;
@@ -232,8 +303,13 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
     } else {
       apply_vert_align(*run_, xml::attr_local(tag, "val").value_or(""));
     }
-  } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {
-    if (under_rpr && run_ && !stack_.holds("pPr")) read_run_decoration(tag, name, run_decoration_);
+  } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps" ||
+             name == "vanish") {
+    if (under_rpr && run_ && !stack_.holds("pPr")) {
+      read_run_decoration(tag, name, run_decoration_);
+    } else if (name == "vanish" && under_rpr && stack_.holds("pPr")) {
+      mark_hidden_ = read_on_off_val(tag);
+    }
   } else if (name == "highlight") {
     if (under_rpr && run_ && !stack_.holds("pPr")) run_highlight_ = highlight_color_index(xml::attr_local(tag, "val").value_or(""));
   } else if (name == "rFonts") {
@@ -315,29 +391,14 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     return ok_status();
   }
   if (name == "p") {
-    finish_paragraph();
-    paragraph_ = DocxParagraph();
-    pending_ = StyleProps();
-    style_id_.clear();
+    start_paragraph();
   } else if (name == "r") {
-    close_run_into_paragraph();
-    run_highlight_.reset();
-    run_decoration_ = resolve_style_props(ctx_.styles, style_id_);
-    run_ = resolve_run_style(ctx_.styles, style_id_, pending_);
-    run_set_ = run_property_bits(style_chain_props(ctx_.styles, style_id_));
-    const double size = run_->font_size;
-    if (stack_.holds("sub")) {
-      run_->font_size = size * 0.75;
-      run_->baseline_shift += size * -0.2;
-    } else if (stack_.holds("sup")) {
-      run_->font_size = size * 0.75;
-      run_->baseline_shift += size * 0.35;
-    }
+    start_run();
   } else if (name == "t") {
     t_buffer_.clear();
   } else if (name == "br") {
     const auto type = xml::attr_local(tag, "type");
-    open_run().text += (type && *type == "page") ? kBreakMarker : std::string_view("\n");
+    open_run().text += break_text(type ? std::string_view(*type) : std::string_view());
   } else if (name == "footnoteReference" || name == "endnoteReference" || name == "commentReference") {
     insert_note_marker(tag, name);
   } else if (name == "fldChar") {
@@ -346,15 +407,17 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     instr_buffer_.clear();
   } else if (name == "fldSimple") {
     const auto instr = xml::attr_local(tag, "instr");
-    if (instr && names_page(*instr)) {
-      append_page_run_and_close();
+    if (const std::string_view marker = instr ? field_marker(*instr) : std::string_view(); !marker.empty()) {
+      append_page_run_and_close(marker);
       in_field_ = true;
       result_seen_ = true;
       page_field_ = true;
     }
   } else if (name == "rStyle") {
+    // A run that names no character style takes the default one; one that names its own
+    // is styled again from its paragraph's style.
     if (run_) {
-      if (const auto val = xml::attr_local(tag, "val")) apply_character_style(*val);
+      if (const auto val = xml::attr_local(tag, "val")) style_run(*val);
     }
   } else if (name == "d" || name == "num" || name == "rad" || name == "den") {
     math_punctuation(name, true);
@@ -363,9 +426,9 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     table_start(name);
   } else if (name == "drawing" || name == "pict" || name == "inline" || name == "anchor" || name == "positionH" ||
              name == "positionV" || name == "posOffset" || name == "wsp" || name == "shape" || name == "ln" ||
-             name == "noFill" || name == "srgbClr" || name == "prstClr" || name == "txbxContent" || name == "align" ||
-             name == "wrapTopAndBottom" || name == "bodyPr" || name == "spAutoFit" || name == "textbox" ||
-             name == "sizeRelH" || name == "pctWidth") {
+             name == "noFill" || name == "srgbClr" || name == "prstClr" || name == "schemeClr" || name == "lnRef" ||
+             name == "txbxContent" || name == "align" || name == "wrapTopAndBottom" || name == "bodyPr" ||
+             name == "spAutoFit" || name == "textbox" || name == "sizeRelH" || name == "pctWidth") {
     drawing_start(tag, name);
     if (name == "shape") vml_picture_start(tag, name);
   } else if (is_vml_picture_name(name) && (stack_.holds("pict") || stack_.holds("object"))) {
@@ -382,10 +445,7 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
   if (fallback_skipped()) return ok_status();
   if (name == "p") {
     // An empty paragraph written as one tag is a paragraph all the same: one empty line.
-    finish_paragraph();
-    paragraph_ = DocxParagraph();
-    pending_ = StyleProps();
-    style_id_.clear();
+    start_paragraph();
     finish_paragraph();
     return ok_status();
   }
@@ -409,21 +469,25 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
                                                    : 0);
   } else if (name == "br") {
     const auto type = xml::attr_local(tag, "type");
-    open_run().text += (type && *type == "page") ? kBreakMarker : std::string_view("\n");
+    open_run().text += break_text(type ? std::string_view(*type) : std::string_view());
   } else if (name == "footnoteReference" || name == "endnoteReference" || name == "commentReference") {
     insert_note_marker(tag, name);
   } else if (name == "fldChar") {
     handle_fld_char(tag);
   } else if (name == "fldSimple") {
     const auto instr = xml::attr_local(tag, "instr");
-    if (instr && names_page(*instr)) append_page_run_and_close();
+    if (const std::string_view marker = instr ? field_marker(*instr) : std::string_view(); !marker.empty()) {
+      append_page_run_and_close(marker);
+    }
   } else if (name == "rStyle") {
+    // A run that names no character style takes the default one; one that names its own
+    // is styled again from its paragraph's style.
     if (run_) {
-      if (const auto val = xml::attr_local(tag, "val")) apply_character_style(*val);
+      if (const auto val = xml::attr_local(tag, "val")) style_run(*val);
     }
   } else if (name == "extent" || name == "docPr" || name == "blip" || name == "ln" || name == "noFill" ||
-             name == "srgbClr" || name == "prstClr" || name == "chart" || name == "wrapTopAndBottom" ||
-             name == "bodyPr" || name == "spAutoFit") {
+             name == "srgbClr" || name == "prstClr" || name == "schemeClr" || name == "lnRef" || name == "chart" ||
+             name == "wrapTopAndBottom" || name == "bodyPr" || name == "spAutoFit") {
     drawing_start(tag, name);
   } else if ((is_vml_picture_name(name) || name == "shape") && (stack_.holds("pict") || stack_.holds("object"))) {
     vml_picture_start(tag, name);
@@ -539,7 +603,11 @@ Result<DocxBody> BodyParser::run(std::string_view input) {
       case xml::XmlEventKind::Empty: LQ_TRY(on_empty(event.tag, event.tag.local_name())); break;
       case xml::XmlEventKind::Text: LQ_TRY(on_text(event.content)); break;
       case xml::XmlEventKind::Reference: LQ_TRY(on_reference(event.content)); break;
-      case xml::XmlEventKind::Eof: finish_at_end_of_input(); return std::move(body_);
+      case xml::XmlEventKind::Eof:
+        // A part cut short is laid out as far as it was read, with a notice naming it.
+        if (reader.depth() > 0) body_.warnings.push_back(xml::cut_xml_notice("part " + std::string(ctx_.part_name)));
+        finish_at_end_of_input();
+        return std::move(body_);
       default: break;
     }
   }

@@ -77,14 +77,18 @@ class BodyParser {
   void close_run_into_paragraph();
   void finish_paragraph();
   void handle_fld_char(const xml::XmlTag& tag);
-  void append_page_run_and_close();
+  void append_page_run_and_close(std::string_view marker);
   void append_symbol_char(const xml::XmlTag& tag);
   void apply_character_style(std::string_view style_id);
+  void start_run();
+  void style_run(std::string_view character_style);
+  void start_paragraph();
   void append_literal_run(std::string_view text);
   void math_punctuation(std::string_view name, bool start);
   void apply_docx_property_element(const xml::XmlTag& tag, std::string_view name);
   bool fallback_skipped() const;
   bool hiding_field_result() const { return in_field_ && result_seen_ && page_field_; }
+  std::string_view field_marker(std::string_view instruction);
   void insert_note_marker(const xml::XmlTag& tag, std::string_view name);
 
   // body_drawing.cpp
@@ -107,6 +111,7 @@ class BodyParser {
   void table_property(const xml::XmlTag& tag, std::string_view name);
   bool table_geometry(const xml::XmlTag& tag, std::string_view name);
   void read_section_reference(const xml::XmlTag& tag, std::string_view name);
+  void read_section_layout(const xml::XmlTag& tag, std::string_view name);
   void section_end();
   void close_open_tables();
 
@@ -137,12 +142,21 @@ class BodyParser {
   DrawingState drawing_;
   std::optional<DocxTextBox> shape_;
   bool shape_from_vml_ = false;
+  // The shape's spPr gave its outline (a line fill or none), so its style's line is not used;
+  // the style's line is being read.
+  bool shape_line_given_ = false;
+  bool line_from_style_ = false;
   std::vector<TextBoxContext> text_boxes_;
   std::vector<OpenTable> tables_;
   DocxPageSetup page_setup_;
   DocxSectionRefs refs_;
   std::optional<PendingSection> pending_section_;
   bool comments_noted_ = false;
+  // The paragraph mark is hidden ("w:vanish" in the paragraph's run properties): a paragraph
+  // left with no visible run is on no page.
+  bool mark_hidden_ = false;
+  // The open w:cols lists its columns' own widths.
+  bool column_widths_given_ = false;
 };
 
 DocxTextBox new_text_box_shape();

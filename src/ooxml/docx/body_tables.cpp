@@ -264,9 +264,21 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
 }
 
 void BodyParser::read_section_reference(const xml::XmlTag& tag, std::string_view name) {
-  if (!stack_.holds("sectPr")) return;
+  if (name == "sectPr" && !stack_.holds("sectPr")) {
+    // How the section starts and its columns are its own, not the section's before.
+    page_setup_.start = SectionStart::next_page;
+    page_setup_.column_count = 1;
+    page_setup_.column_space = 36;
+    page_setup_.columns.clear();
+    return;
+  }
+  if (!stack_.holds("sectPr") || stack_.holds("sectPrChange")) return;
   if (name == "titlePg") {
     refs_.title_page = read_on_off_val(tag);
+    return;
+  }
+  if (name == "type" || name == "cols" || name == "col") {
+    read_section_layout(tag, name);
     return;
   }
   const bool header = name == "headerReference";
@@ -283,6 +295,31 @@ void BodyParser::read_section_reference(const xml::XmlTag& tag, std::string_view
     slot = header ? &refs_.header_default : &refs_.footer_default;
   }
   *slot = std::move(*id);
+}
+
+// w:type (how the section starts), w:cols (the number of equal columns and the space between
+// them) and its w:col children (each column's width and space, when w:equalWidth is off).
+void BodyParser::read_section_layout(const xml::XmlTag& tag, std::string_view name) {
+  if (name == "type") {
+    const std::string type = xml::attr_local(tag, "val").value_or("nextPage");
+    page_setup_.start = type == "continuous"   ? SectionStart::continuous
+                        : type == "evenPage"   ? SectionStart::even_page
+                        : type == "oddPage"    ? SectionStart::odd_page
+                        : type == "nextColumn" ? SectionStart::next_column
+                                               : SectionStart::next_page;
+  } else if (name == "cols") {
+    const std::int64_t count = xml::attr_i64(xml::attr_local(tag, "num"), 1);
+    page_setup_.column_count = count < 1 ? 1 : std::min(static_cast<std::size_t>(count), kMaxSectionColumns);
+    page_setup_.column_space = std::clamp(length_attr(tag, "space", kTwipsPerPoint).value_or(36), 0.0, 1584.0);
+    page_setup_.columns.clear();
+    const std::string equal = xml::attr_local(tag, "equalWidth").value_or("1");
+    column_widths_given_ = equal == "0" || equal == "false" || equal == "off";
+  } else if (name == "col" && stack_.holds("cols") && column_widths_given_ &&
+             page_setup_.columns.size() < kMaxSectionColumns) {
+    const double width = std::clamp(length_attr(tag, "w", kTwipsPerPoint).value_or(0), 0.0, 1584.0);
+    const double space = std::clamp(length_attr(tag, "space", kTwipsPerPoint).value_or(0), 0.0, 1584.0);
+    page_setup_.columns.push_back(DocxColumn{width, space});
+  }
 }
 
 void BodyParser::section_end() {

@@ -61,7 +61,7 @@ struct CellContent {
 
 std::vector<TextRun> cell_runs(DocxLayout* layout, const DocxParagraph& paragraph, CellRuns runs) {
   if (layout == nullptr || runs == CellRuns::Stored) return paragraph.runs;
-  if (runs == CellRuns::Story) return substitute_page_number(paragraph.runs, layout->page.number);
+  if (runs == CellRuns::Story) return substitute_page_number(paragraph.runs, *layout);
   return expand_note_marks(*layout, docx_label_runs(*layout, paragraph));
 }
 

@@ -66,7 +66,8 @@ Result<docx::ThemeFonts> read_theme_fonts(const OpcPackage& package, const Relat
 ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = options.max_zip_entry_bytes;
   const std::uint64_t events = options.max_xml_events;
-  if (!package_has_entry(package, kDocumentPart)) {
+  LQ_ASSIGN_OR_RETURN(const bool has_document, package_entry_present(package, kDocumentPart));
+  if (!has_document) {
     return ConvertError::invalid("DOCX is missing word/document.xml");
   }
   LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));
@@ -146,6 +147,7 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
                                              package, events,    &image_cache, &chart_cache};
     LQ_ASSIGN_OR_RETURN(DocxBody part_body, docx::parse_docx_body(*bytes, part_context));
     for (const std::string& warning : part_body.warnings) body.warnings.push_back(label + ": " + warning);
+    body.counts_pages = body.counts_pages || part_body.counts_pages;
     body.header_footer_blocks.insert_or_assign(ref.id, std::move(part_body.blocks));
   }
   return docx::layout_docx(std::move(body), numbering, footnotes, endnotes, comments, sink, options.max_pages);

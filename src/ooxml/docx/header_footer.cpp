@@ -18,7 +18,7 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     // Never fails: a box of a header or footer does not start a page.
     (void)draw_docx_text_box(layout, box, y, false);
   }
-  const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
+  const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout);
   const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
   double x = layout.margin_left;
   TextAnchor anchor = TextAnchor::Start;
@@ -159,6 +159,7 @@ void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>&
 }
 
 Status draw_headers_footers(DocxLayout& layout) {
+  const DocxPageMargins page_margins(layout);
   layout.footer_top = 1e300;
   const DocxSectionRefs& refs = layout.section_refs;
   const std::uint64_t p = layout.page.number;

@@ -39,6 +39,10 @@ namespace lq::docx {
 
 inline constexpr std::string_view kPageMarker = "\xEE\x80\x80LNQUIL_PAGE\xEE\x80\x81";    // U+E000 .. U+E001
 inline constexpr std::string_view kBreakMarker = "\xEE\x80\x80LNQUIL_BREAK\xEE\x80\x81";  // U+E000 .. U+E001
+inline constexpr std::string_view kColumnMarker = "\xEE\x80\x80LNQUIL_COLUMN\xEE\x80\x81";  // U+E000 .. U+E001
+// The document's and the section's page counts (NUMPAGES, SECTIONPAGES fields).
+inline constexpr std::string_view kPageCountMarker = "\xEE\x80\x80LNQUIL_PAGES\xEE\x80\x81";
+inline constexpr std::string_view kSectionPagesMarker = "\xEE\x80\x80LNQUIL_SECTIONPAGES\xEE\x80\x81";
 inline constexpr std::string_view kNoteOpen = "\xEE\x84\x80";                             // U+E100
 inline constexpr std::string_view kNoteClose = "\xEE\x84\x81";                            // U+E101
 
@@ -75,6 +79,8 @@ struct StyleProps {
   std::optional<int> strike;
   std::optional<bool> caps;
   std::optional<bool> small_caps;
+  // "w:vanish": hidden text, on no page.
+  std::optional<bool> hidden;
   std::optional<ParaAlign> alignment;
   std::optional<double> space_before;
   std::optional<double> space_after;
@@ -91,7 +97,7 @@ struct StyleProps {
   std::vector<TabStop> tabs;
 };
 
-// Reads "u", "strike", "dstrike", "caps" and "smallCaps" of a run's properties.
+// Reads "u", "strike", "dstrike", "caps", "smallCaps" and "vanish" of a run's properties.
 void read_run_decoration(const xml::XmlTag& tag, std::string_view name, StyleProps& props);
 // Reads one "tab" element of a "tabs" list.
 std::optional<TabStop> read_tab_stop(const xml::XmlTag& tag);
@@ -197,6 +203,10 @@ std::optional<std::string> theme_font_of(const ThemeFonts& theme, std::string_vi
 
 struct DocxStyles {
   StyleProps defaults;
+  // The styles marked w:default="1": a paragraph naming no style takes the paragraph one, a
+  // run naming none the character one.
+  std::string default_paragraph_style;
+  std::string default_character_style;
   ThemeFonts theme_fonts;
   std::unordered_map<std::string, StyleProps> styles;
   std::unordered_map<std::string, std::string> based_on;
@@ -473,6 +483,19 @@ struct DocxSectionRefs {
   bool title_page = false;
 };
 
+// How a section starts (w:type): on the next page, on the same page (continuous), on the next
+// even or odd page, or in the next column.
+enum class SectionStart : std::uint8_t { next_page, continuous, even_page, odd_page, next_column };
+
+// One text column of a section: its width and the space after it, in points.
+struct DocxColumn {
+  double width = 0;
+  double space = 0;
+};
+
+// Sections set in at most this many columns (as word processors allow).
+inline constexpr std::size_t kMaxSectionColumns = 45;
+
 struct DocxPageSetup {
   double width = 612;
   double height = 792;
@@ -483,6 +506,12 @@ struct DocxPageSetup {
   // Where the header starts below the page top and the footer ends above the page bottom.
   double header_distance = 36;
   double footer_distance = 36;
+  SectionStart start = SectionStart::next_page;
+  // w:cols: the number of equal columns and the space between them, or the columns' own
+  // widths (w:col, when w:equalWidth is off).
+  std::size_t column_count = 1;
+  double column_space = 36;
+  std::vector<DocxColumn> columns;
 };
 
 struct DocxSection {
@@ -498,6 +527,8 @@ struct DocxBody {
   std::vector<std::string> warnings;
   std::unordered_map<std::string, std::vector<DocxBlock>> header_footer_blocks;
   DocxPageSetup page;
+  // A NUMPAGES or SECTIONPAGES field is in the part: the layout counts the pages first.
+  bool counts_pages = false;
 };
 
 // What a body parse needs of the package beside the part itself.
@@ -562,6 +593,13 @@ std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double 
 
 // ---- layout state ---------------------------------------------------------------------
 
+// The page counts that NUMPAGES and SECTIONPAGES show: known after a counting pass over the
+// document (nothing in it), each section's pages in section order.
+struct DocxPageCounts {
+  std::optional<std::uint64_t> total;
+  std::vector<std::uint64_t> section_pages;
+};
+
 struct DocxLayout {
   Page page;
   std::vector<std::string> warnings;
@@ -602,6 +640,18 @@ struct DocxLayout {
   // The top of the page's footer, when it rises above the bottom margin.
   double footer_top = 1e300;
   std::uint64_t section_first_page = 1;
+  std::size_t section_index = 0;
+  DocxPageCounts counts;
+  // The page's own side margins; margin_left and margin_right above are those of the text
+  // column being filled (the same unless the section has columns).
+  double page_margin_left = 72;
+  double page_margin_right = 72;
+  // The section's columns as left and right edges on the page, the one being filled, where
+  // the columns start on this page, and the lowest point any of them reached.
+  std::vector<std::pair<double, double>> column_edges;
+  std::size_t column = 0;
+  double column_top = 72;
+  double column_bottom = 72;
   std::uint64_t max_pages = 10000;
   double cursor_y = 72;
   std::uint64_t next_node_id = 0;
@@ -645,6 +695,36 @@ inline constexpr std::size_t kMaxTableColumns = 1024;
 inline constexpr std::uint64_t kMaxGridSpan = 1024;
 inline constexpr std::string_view kTableColumnsNotice = "DOCX table columns beyond 1024 were not drawn";
 inline constexpr std::string_view kCellObjectsNotice = "DOCX pictures and text boxes inside table cells are not drawn";
+
+// Sections and columns (section_columns.cpp). start_docx_section closes the section before
+// (on its page, or on the page its start asks for) and sets the new one's geometry and
+// columns; next_docx_column moves on to the next column, or to a new page after the last;
+// reset_docx_columns starts the columns again at the top of a new page.
+void set_docx_geometry(DocxLayout& layout, const DocxPageSetup& page);
+// The page's side margins in place of the column's while it lives: headers, footers and
+// notes span the page.
+class DocxPageMargins {
+ public:
+  explicit DocxPageMargins(DocxLayout& layout)
+      : layout_(layout), left_(layout.margin_left), right_(layout.margin_right) {
+    layout.margin_left = layout.page_margin_left;
+    layout.margin_right = layout.page_margin_right;
+  }
+  ~DocxPageMargins() {
+    layout_.margin_left = left_;
+    layout_.margin_right = right_;
+  }
+  DocxPageMargins(const DocxPageMargins&) = delete;
+  DocxPageMargins& operator=(const DocxPageMargins&) = delete;
+
+ private:
+  DocxLayout& layout_;
+  double left_;
+  double right_;
+};
+Status start_docx_section(DocxLayout& layout, const DocxSection& section);
+Status next_docx_column(DocxLayout& layout);
+void reset_docx_columns(DocxLayout& layout);
 
 Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
                              const NoteMap& endnotes, const NoteMap& comments, PageSink& sink, std::uint64_t max_pages);
@@ -754,7 +834,9 @@ std::string format_roman_numeral(std::uint64_t value);
 // A counter in a numbering format: decimal, lowerRoman, upperRoman, lowerLetter,
 // upperLetter, chicago (*, †, ‡, § doubled past four); other formats give decimal digits.
 std::string format_docx_counter(std::uint64_t value, std::string_view format);
-std::vector<TextRun> substitute_page_number(const std::vector<TextRun>& runs, std::uint64_t page_number);
+// The runs with the page number, the document's page count and the section's page count in
+// place of their markers (the counts as the layout knows them: see DocxPageCounts).
+std::vector<TextRun> substitute_page_number(const std::vector<TextRun>& runs, const DocxLayout& layout);
 std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<TextRun>& runs);
 
 // ---- small shared builders -------------------------------------------------------------

@@ -131,17 +131,30 @@ std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& pa
   return out;
 }
 
-std::vector<TextRun> substitute_page_number(const std::vector<TextRun>& runs, std::uint64_t page_number) {
+std::vector<TextRun> substitute_page_number(const std::vector<TextRun>& runs, const DocxLayout& layout) {
   std::vector<TextRun> out = runs;
-  const std::string number = std::to_string(page_number);
+  const std::uint64_t page_number = layout.page.number;
   for (TextRun& run : out) {
-    if (run.text.find(kPageMarker) != std::string::npos) replace_all(run.text, kPageMarker, number);
+    if (run.text.find('\xEE') == std::string::npos) continue;
+    if (run.text.find(kPageMarker) != std::string::npos)
+      replace_all(run.text, kPageMarker, std::to_string(page_number));
+    // Until the counts are known (the counting pass) the page number stands in for them.
+    if (run.text.find(kPageCountMarker) != std::string::npos) {
+      replace_all(run.text, kPageCountMarker, std::to_string(layout.counts.total.value_or(page_number)));
+    }
+    if (run.text.find(kSectionPagesMarker) != std::string::npos) {
+      const std::vector<std::uint64_t>& sections = layout.counts.section_pages;
+      const std::uint64_t count = layout.counts.total && layout.section_index < sections.size()
+                                      ? sections[layout.section_index]
+                                      : page_number - layout.section_first_page + 1;
+      replace_all(run.text, kSectionPagesMarker, std::to_string(count));
+    }
   }
   return out;
 }
 
 std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<TextRun>& runs) {
-  std::vector<TextRun> substituted = substitute_page_number(runs, layout.page.number);
+  std::vector<TextRun> substituted = substitute_page_number(runs, layout);
   std::vector<TextRun> out;
   out.reserve(substituted.size());
   for (TextRun& run : substituted) {

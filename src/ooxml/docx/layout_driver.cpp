@@ -12,19 +12,6 @@ namespace lq::docx {
 namespace {
 
 constexpr std::string_view kFirstPageDescription = "DOCX page approximated with lanternquill's deterministic layout";
-constexpr std::string_view kSectionPageDescription =
-    "DOCX section page approximated with lanternquill's deterministic layout";
-
-void set_geometry(DocxLayout& layout, const DocxPageSetup& page) {
-  layout.page_width = page.width;
-  layout.page_height = page.height;
-  layout.margin_top = page.margin_top;
-  layout.margin_right = page.margin_right;
-  layout.margin_bottom = page.margin_bottom;
-  layout.margin_left = page.margin_left;
-  layout.header_distance = page.header_distance;
-  layout.footer_distance = page.footer_distance;
-}
 
 Status layout_block(DocxLayout& layout, const DocxBlock& block) {
   if (const auto* paragraph = std::get_if<DocxParagraph>(&block)) return layout_docx_paragraph(layout, *paragraph);
@@ -155,10 +142,27 @@ PathNode image_placeholder(DocxLayout& layout, double x, double y, double width,
   return node;
 }
 
-Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
-                             const NoteMap& endnotes, const NoteMap& comments, PageSink& sink,
-                             std::uint64_t max_pages) {
+namespace {
+
+// Counts the pages a layout emits and drops them.
+class PageCounter final : public PageSink {
+ public:
+  Status emit_page(Page) override { return ok_status(); }
+};
+
+// The last page that holds content of the section being laid out.
+std::uint64_t section_last_page(const DocxLayout& layout) {
+  const std::uint64_t last = layout.body_nodes > 0 ? layout.page.number : layout.page.number - 1;
+  return std::max(last, layout.section_first_page);
+}
+
+// One layout of the whole body into `sink`, with the page counts `counts` (nothing known on
+// the counting pass); `counted` receives the counts this pass found.
+Result<Warnings> layout_pass(const DocxBody& body, const DocxNumbering& numbering, const NoteMap& footnotes,
+                             const NoteMap& endnotes, const NoteMap& comments, PageSink& sink, std::uint64_t max_pages,
+                             DocxPageCounts counts, DocxPageCounts& counted) {
   DocxLayout layout(numbering, footnotes, endnotes, comments, body.header_footer_blocks, sink);
+  layout.counts = std::move(counts);
   layout.max_pages = max_pages;
   layout.collapse_spacing = body.settings.collapse_spacing;
   if (body.settings.footnote_format) layout.footnote_format = *body.settings.footnote_format;
@@ -167,28 +171,20 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
     layout.default_tab_stop = *body.settings.default_tab_stop;
   }
   for (const std::string& warning : body.warnings) add_layout_warning(layout, warning);
-  set_geometry(layout, body.sections.empty() ? body.page : body.sections.front().page);
+  set_docx_geometry(layout, body.sections.empty() ? body.page : body.sections.front().page);
   if (!body.sections.empty()) layout.section_refs = body.sections.front().refs;
   layout.page = new_page(1, "docx", layout.page_width, layout.page_height);
   layout.page.description = std::string(kFirstPageDescription);
   layout.cursor_y = layout.margin_top;
+  reset_docx_columns(layout);
   LQ_TRY(draw_headers_footers(layout));
   std::size_t start = 0;
   for (std::size_t i = 0; i < body.sections.size(); ++i) {
     const DocxSection& section = body.sections[i];
     if (i > 0) {
-      // A page that holds only its header and footer is not emitted at a section change:
-      // the new section starts on it instead.
-      if (layout.body_nodes > 0) LQ_TRY(finish_docx_page(layout, false));
-      set_geometry(layout, section.page);
-      layout.section_refs = section.refs;
-      layout.section_first_page = layout.page.number;
-      layout.page = new_page(layout.page.number, "docx", layout.page_width, layout.page_height);
-      layout.page.description = std::string(kSectionPageDescription);
-      layout.body_nodes = 0;
-      layout.page_image_bytes = 0;
-      layout.cursor_y = layout.margin_top;
-      LQ_TRY(draw_headers_footers(layout));
+      counted.section_pages.push_back(section_last_page(layout) - layout.section_first_page + 1);
+      layout.section_index = i;
+      LQ_TRY(start_docx_section(layout, section));
     }
     const std::size_t end = std::min(section.end_block, body.blocks.size());
     const std::size_t stop = std::max(end, start);
@@ -196,10 +192,30 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
     start = stop;
   }
   for (std::size_t b = start; b < body.blocks.size(); ++b) LQ_TRY(layout_block(layout, body.blocks[b]));
+  counted.section_pages.push_back(section_last_page(layout) - layout.section_first_page + 1);
   // A document that drew nothing (an empty body, or only content that could not be drawn)
   // still gives its one blank page, as a word processor shows it, rather than no pages.
   LQ_TRY(finish_docx_page(layout, layout.emitted_pages == 0));
+  counted.total = layout.emitted_pages;
   return std::move(layout.warnings);
+}
+
+}  // namespace
+
+Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
+                             const NoteMap& endnotes, const NoteMap& comments, PageSink& sink,
+                             std::uint64_t max_pages) {
+  DocxPageCounts counts;
+  if (body.counts_pages) {
+    // NUMPAGES and SECTIONPAGES show counts known only at the end: a first pass counts the
+    // pages (the page number standing in for the counts), the second draws them.
+    PageCounter counter;
+    DocxPageCounts counted;
+    LQ_TRY(layout_pass(body, numbering, footnotes, endnotes, comments, counter, max_pages, {}, counted));
+    counts = std::move(counted);
+  }
+  DocxPageCounts unused;
+  return layout_pass(body, numbering, footnotes, endnotes, comments, sink, max_pages, std::move(counts), unused);
 }
 
 }  // namespace lq::docx

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_alphabetic.hpp"
 #include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
 
@@ -84,9 +85,9 @@ class Breaker {
           space_width_ += glyph.advance;
           spaces_.push_back(glyph);
         } else {
-          // A hyphen between letters may end a line: the word breaks after it.
-          if (after_hyphen_ && is_letter(c)) flush_docx_word();
-          after_hyphen_ = c == U'-' && !word_.empty() && is_letter(previous_);
+          // A hyphen inside a word may end a line (breaks_after_hyphen): the word breaks after it.
+          if (hyphen_before_ && breaks_after_hyphen(hyphen_before_, c)) flush_docx_word();
+          hyphen_before_ = c == U'-' && !word_.empty() ? previous_ : 0;
           word_width_ += glyph.advance;
           word_.push_back(glyph);
         }
@@ -158,14 +159,9 @@ class Breaker {
   }
 
   const std::vector<TextRun>& runs_;
-  // Letters of the scripts that hyphenated words are written in.
-  static bool is_letter(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
-           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF) ||
-           (c >= 0x400 && c <= 0x4FF);
-  }
 
-  bool after_hyphen_ = false;
+  // The character before the hyphen that ends the word so far (0 when none does).
+  char32_t hyphen_before_ = 0;
   char32_t previous_ = 0;
   double rest_;
   double max_;  // the width of the line being filled: the first line's, then the rest's
@@ -210,22 +206,20 @@ void carry_marks_across_lines(const std::vector<TextRun>& runs, std::vector<Docx
 
 std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width,
                                        std::optional<double> first_width) {
+  // Page and column breaks inside a run that is broken as one (a cell's, a header's) are spaces.
   std::vector<TextRun> copies;
   const std::vector<TextRun>* source = &runs;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].text.find(kBreakMarker) == std::string::npos) continue;
-    if (copies.empty()) copies = runs;
-    const std::string_view text = runs[i].text;
-    std::string replaced;
-    replaced.reserve(text.size());
-    std::size_t from = 0;
-    for (auto at = text.find(kBreakMarker); at != std::string_view::npos; at = text.find(kBreakMarker, from)) {
-      replaced += text.substr(from, at - from);
-      replaced += ' ';
-      from = at + kBreakMarker.size();
+    if (runs[i].text.find(kBreakMarker) == std::string::npos && runs[i].text.find(kColumnMarker) == std::string::npos) {
+      continue;
     }
-    replaced += text.substr(from);
-    copies[i].text = std::move(replaced);
+    if (copies.empty()) copies = runs;
+    for (const std::string_view marker : {kBreakMarker, kColumnMarker}) {
+      std::string& text = copies[i].text;
+      for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        text.replace(at, marker.size(), " ");
+      }
+    }
     source = &copies;
   }
   Breaker breaker(*source, max_width, first_width.value_or(max_width));

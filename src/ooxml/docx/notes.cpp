@@ -1,6 +1,7 @@
 // word/footnotes.xml, word/endnotes.xml and word/comments.xml: note id -> paragraphs. Note
-// paragraphs take the document defaults; their runs take their character styles, lines
-// and capitals and a few direct properties.
+// paragraphs take their paragraph style (the default one when they name none); their runs
+// take their character styles (the default one likewise), lines and capitals and a few
+// direct properties. Hidden runs are left out.
 
 #include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
@@ -21,6 +22,8 @@ struct NoteParser {
   NoteMap result;
   // The open run's lines and capitals, from its character style and its own properties.
   StyleProps decoration;
+  // The open paragraph's style.
+  std::string style_id;
 
   TextRun& open_run() {
     if (!run) run = run_from_defaults(styles);
@@ -30,6 +33,11 @@ struct NoteParser {
   // Unclosed runs and paragraphs are kept, not dropped: what was read stays in the note.
   void close_run() {
     if (!run) return;
+    if (decoration.hidden.value_or(false)) {
+      decoration = StyleProps();
+      run.reset();
+      return;
+    }
     map_symbol_run(*run);
     run->font_family = docx_font_list(run->font_family, &styles);
     std::vector<TextRun> pieces;
@@ -43,23 +51,38 @@ struct NoteParser {
     run.reset();
   }
 
-  // A note run starts from the document defaults; its character style (a link's, say)
-  // applies as it does in the body, and its own properties over that.
-  void start_run() {
+  // A note run starts from its paragraph's style; its character style (a link's, say, else
+  // the default one) applies as it does in the body, and its own properties over that.
+  void start_run(std::string_view character_style) {
     close_run();
-    run = run_from_defaults(styles);
-    decoration = StyleProps();
+    run = resolve_run_style(styles, style_id, StyleProps());
+    decoration = resolve_style_props(styles, style_id);
+    if (!character_style.empty()) {
+      apply_run_style(*run, style_chain_props(styles, character_style));
+      merge_style_props(decoration, style_chain_props(styles, character_style));
+    }
+  }
+
+  void start_paragraph() {
+    close_paragraph();
+    paragraph = DocxParagraph();
+    style_id = styles.default_paragraph_style;
   }
 
   void close_paragraph() {
     if (!paragraph) return;
     close_run();
-    paragraph->props = styles.defaults;
+    paragraph->props = resolve_style_props(styles, style_id);
+    paragraph->style_id = style_id;
     paragraphs.push_back(std::move(*paragraph));
     paragraph.reset();
   }
 
   void apply_note_run_property(const xml::XmlTag& tag, std::string_view name) {
+    if (name == "pStyle" && paragraph && stack.holds("pPr")) {
+      style_id = xml::attr_local(tag, "val").value_or("");
+      return;
+    }
     if (!run) return;
     if (name == "b") {
       run->bold = read_on_off_val(tag);
@@ -73,10 +96,12 @@ struct NoteParser {
       if (val && *val != "auto") run->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);
     } else if (name == "rStyle") {
       if (const auto id = xml::attr_local(tag, "val")) {
-        apply_run_style(*run, style_chain_props(styles, *id));
-        merge_style_props(decoration, style_chain_props(styles, *id));
+        std::string text = std::move(run->text);
+        start_run(*id);
+        run->text = std::move(text);
       }
-    } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {
+    } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps" ||
+               name == "vanish") {
       if (stack.holds("rPr")) read_run_decoration(tag, name, decoration);
     } else if (name == "rFonts") {
       apply_run_fonts(*run, tag, &styles.theme_fonts);
@@ -97,7 +122,7 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
                                  const DocxStyles& styles, std::uint64_t max_events) {
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
-  NoteParser p{styles, {}, {}, {}, {}, {}, {}, {}, {}};
+  NoteParser p{styles, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   std::uint64_t events = 0;
   for (;;) {
     if (++events > max_events) {
@@ -119,10 +144,9 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
           if (name == "t") {
             p.text.clear();
           } else if (name == "r") {
-            p.start_run();
+            p.start_run(styles.default_character_style);
           } else if (name == "p") {
-            p.close_paragraph();
-            p.paragraph = DocxParagraph();
+            p.start_paragraph();
           } else {
             p.apply_note_run_property(event.tag, name);
           }

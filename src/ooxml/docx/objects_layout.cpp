@@ -139,7 +139,7 @@ double box_content(DocxLayout& layout, const DocxTextBox& box, double inner, std
 
 Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& flow_y, bool body) {
   if (body && !box.anchored && needs_new_page(layout, flow_y, box.height)) {
-    LQ_TRY(finish_docx_page(layout, true));
+    LQ_TRY(next_docx_column(layout));
     flow_y = layout.cursor_y;
   }
   const double column =
@@ -205,7 +205,7 @@ Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, d
   for (const DocxTextBox& box : paragraph.text_boxes) LQ_TRY(draw_docx_text_box(layout, box, layout.cursor_y, true));
   for (const DocxImage& image : paragraph.images) {
     if (!image.anchored && needs_new_page(layout, layout.cursor_y, image.height)) {
-      LQ_TRY(finish_docx_page(layout, true));
+      LQ_TRY(next_docx_column(layout));
     }
     const double drawn_w = std::isnan(image.width) ? line_width : std::min(image.width, line_width);
     const double drawn_h = drawn_w / std::max(image.width, 1.0) * image.height;
@@ -226,7 +226,7 @@ Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, d
   }
   for (const DocxChart& chart : paragraph.charts) {
     if (!chart.anchored && needs_new_page(layout, layout.cursor_y, chart.height)) {
-      LQ_TRY(finish_docx_page(layout, true));
+      LQ_TRY(next_docx_column(layout));
     }
     double x = x_left;
     double y = layout.cursor_y;

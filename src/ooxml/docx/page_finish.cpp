@@ -35,7 +35,7 @@ void draw_notes(DocxLayout& layout, std::vector<NoteRef> refs) {
     }
     NoteBlock block{ref.id, word, {}};
     for (std::size_t k = 0; k < found->second.size(); ++k) {
-      std::vector<TextRun> runs = substitute_page_number(found->second[k].runs, layout.page.number);
+      std::vector<TextRun> runs = substitute_page_number(found->second[k].runs, layout);
       for (TextRun& run : runs) run.font_size = std::min(run.font_size, kNoteFontSize);
       if (k == 0) {
         TextRun marker;
@@ -90,7 +90,10 @@ Status finish_docx_page(DocxLayout& layout, bool start_new) {
   layout.page_notes.clear();
   layout.page_note_keys.clear();
   layout.page_note_paragraphs = 0;
-  if (!refs.empty()) draw_notes(layout, std::move(refs));
+  if (!refs.empty()) {
+    const DocxPageMargins page_margins(layout);
+    draw_notes(layout, std::move(refs));
+  }
   layout.page.warnings = layout.warnings;
   layout.page.warning_index.clear();
   Page finished = std::move(layout.page);
@@ -101,6 +104,7 @@ Status finish_docx_page(DocxLayout& layout, bool start_new) {
   ++layout.emitted_pages;
   layout.cursor_y = layout.margin_top;
   layout.pending_space_after = 0;
+  reset_docx_columns(layout);
   if (start_new) return draw_headers_footers(layout);
   return ok_status();
 }

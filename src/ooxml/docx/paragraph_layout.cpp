@@ -1,5 +1,5 @@
 // Body paragraphs: page break before, spacing, text boxes and pictures, the list label, and
-// one text node per line, moving to a new page when a line does not fit.
+// one text node per line, moving to the next column or page when a line does not fit.
 
 #include <algorithm>
 
@@ -9,13 +9,17 @@ namespace lq::docx {
 
 namespace {
 
-// The runs split at every page-break marker; a paragraph without one is one segment.
-std::vector<std::vector<TextRun>> split_at_breaks(const std::vector<TextRun>& runs) {
+// The runs split at every page-break and column-break marker; a paragraph without one is one
+// segment. `column_breaks[k]` tells whether segment k + 1 follows a column break.
+std::vector<std::vector<TextRun>> split_at_breaks(const std::vector<TextRun>& runs, std::vector<bool>& column_breaks) {
   std::vector<std::vector<TextRun>> segments(1);
   for (const TextRun& run : runs) {
     std::string_view text = run.text;
     for (;;) {
-      const auto at = text.find(kBreakMarker);
+      const auto page_at = text.find(kBreakMarker);
+      const auto column_at = text.find(kColumnMarker);
+      const bool column = column_at < page_at;
+      const auto at = std::min(page_at, column_at);
       const std::string_view piece = text.substr(0, at);
       if (!piece.empty()) {
         TextRun copy = run;
@@ -24,7 +28,8 @@ std::vector<std::vector<TextRun>> split_at_breaks(const std::vector<TextRun>& ru
       }
       if (at == std::string_view::npos) break;
       segments.emplace_back();
-      text.remove_prefix(at + kBreakMarker.size());
+      column_breaks.push_back(column);
+      text.remove_prefix(at + (column ? kColumnMarker.size() : kBreakMarker.size()));
     }
   }
   return segments;
@@ -68,11 +73,27 @@ struct ParagraphFrame {
   DocxTabContext tabs;
 };
 
-Status place_line(DocxLayout& layout, const DocxParagraph& paragraph, const ParagraphFrame& frame, DocxLine& line,
+// The frame's edges in the column being filled.
+void fit_frame(const DocxLayout& layout, const StyleProps& props, ParagraphFrame& frame) {
+  frame.x_left = layout.margin_left + props.indent_left.value_or(0);
+  const double right_inset = layout.margin_right + props.indent_right.value_or(0);
+  frame.line_width = std::max(12.0, layout.page_width - frame.x_left - right_inset);
+  frame.tabs.left = layout.margin_left;
+  frame.tabs.right = layout.page_width - layout.margin_right - props.indent_right.value_or(0);
+}
+
+// Moves on to the next column (or page), the frame with it.
+Status next_column(DocxLayout& layout, const StyleProps& props, ParagraphFrame& frame) {
+  LQ_TRY(next_docx_column(layout));
+  fit_frame(layout, props, frame);
+  return ok_status();
+}
+
+Status place_line(DocxLayout& layout, const DocxParagraph& paragraph, ParagraphFrame& frame, DocxLine& line,
                   std::size_t line_index) {
   const StyleProps& props = paragraph.props;
   const LinePitch pitch = docx_line_pitch(line, props);
-  if (needs_new_page(layout, layout.cursor_y, pitch.height)) LQ_TRY(finish_docx_page(layout, true));
+  if (needs_new_page(layout, layout.cursor_y, pitch.height)) LQ_TRY(next_column(layout, props, frame));
   if (line.segments.empty()) {
     layout.cursor_y += pitch.height;
     return ok_status();
@@ -108,9 +129,7 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
   }
   layout.pending_space_after = 0;
   ParagraphFrame frame;
-  frame.x_left = layout.margin_left + props.indent_left.value_or(0);
-  const double right_inset = layout.margin_right + props.indent_right.value_or(0);
-  frame.line_width = std::max(12.0, layout.page_width - frame.x_left - right_inset);
+  fit_frame(layout, props, frame);
   frame.align = props.alignment.value_or(ParaAlign::Left);
   frame.anchor = frame.align == ParaAlign::Center  ? TextAnchor::Middle
                  : frame.align == ParaAlign::Right ? TextAnchor::End
@@ -125,11 +144,12 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
     merge_tab_stops(hanging_tabs, {TabStop{*props.indent_left, TabAlign::Left, 0}});
     tab_stops = &hanging_tabs;
   }
-  frame.tabs =
-      DocxTabContext{layout.margin_left, layout.page_width - layout.margin_right - props.indent_right.value_or(0),
-                     tab_stops, layout.default_tab_stop};
+  frame.tabs.stops = tab_stops;
+  frame.tabs.default_stop = layout.default_tab_stop;
+  fit_frame(layout, props, frame);
 
-  const std::vector<std::vector<TextRun>> segments = split_at_breaks(docx_label_runs(layout, paragraph));
+  std::vector<bool> column_breaks;
+  const std::vector<std::vector<TextRun>> segments = split_at_breaks(docx_label_runs(layout, paragraph), column_breaks);
   // An empty paragraph is one empty line of its font, unless a picture or box in the flow
   // fills it.
   const bool objects = has_inline_objects(paragraph);
@@ -146,7 +166,14 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
         LQ_TRY(place_line(layout, paragraph, frame, line, line_index++));
       }
     }
-    if (!last) LQ_TRY(finish_docx_page(layout, true));
+    if (!last) {
+      if (column_breaks[s]) {
+        LQ_TRY(next_column(layout, props, frame));
+      } else {
+        LQ_TRY(finish_docx_page(layout, true));
+        fit_frame(layout, props, frame);
+      }
+    }
   }
   if (!paragraph.drop_space_after) {
     layout.cursor_y += props.space_after.value_or(0);

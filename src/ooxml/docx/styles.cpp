@@ -95,6 +95,8 @@ void read_run_decoration(const xml::XmlTag& tag, std::string_view name, StylePro
     props.caps = read_on_off_val(tag);
   } else if (name == "smallCaps") {
     props.small_caps = read_on_off_val(tag);
+  } else if (name == "vanish") {
+    props.hidden = read_on_off_val(tag);
   }
 }
 
@@ -171,7 +173,8 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
   } else if (name == "color") {
     const auto val = xml::attr_local(tag, "val");
     if (val && *val != "auto") props.color = xml::attr_hex_color(*val, "#000000");
-  } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps") {
+  } else if (name == "u" || name == "strike" || name == "dstrike" || name == "caps" || name == "smallCaps" ||
+             name == "vanish") {
     read_run_decoration(tag, name, props);
   } else if (name == "contextualSpacing") {
     props.contextual_spacing = read_on_off_val(tag);
@@ -250,6 +253,7 @@ void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.strike, source.strike);
   take(target.caps, source.caps);
   take(target.small_caps, source.small_caps);
+  take(target.hidden, source.hidden);
   take(target.alignment, source.alignment);
   take(target.space_before, source.space_before);
   take(target.space_after, source.space_after);
@@ -562,6 +566,14 @@ Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::u
           based_on.reset();
           acc = StyleProps();
           const auto type = xml::attr_local(event, "type");
+          const std::string marked = xml::attr_local(event, "default").value_or("");
+          if (style_id && (marked == "1" || marked == "true" || marked == "on")) {
+            if (type && *type == "paragraph" && result.default_paragraph_style.empty()) {
+              result.default_paragraph_style = *style_id;
+            } else if (type && *type == "character" && result.default_character_style.empty()) {
+              result.default_character_style = *style_id;
+            }
+          }
           table.reset();
           if (type && *type == "table") {
             table.emplace();

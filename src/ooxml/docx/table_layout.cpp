@@ -219,7 +219,7 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
   const std::vector<double> widths = docx_column_widths(table, available);
   const std::size_t ncols = widths.size();
   if (ncols == 0) return ok_status();
-  const std::vector<std::vector<CellPlace>> places =
+  std::vector<std::vector<CellPlace>> places =
       place_docx_cells(table, widths, docx_table_left(table, layout.margin_left));
   const std::vector<double> heights = docx_row_heights(places, table);
   // Per column, the last row that a drawn merged rectangle covers.
@@ -229,7 +229,11 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const double h = heights[r];
     if (needs_new_page(layout, layout.cursor_y, h)) {
-      LQ_TRY(finish_docx_page(layout, true));
+      const double left = layout.margin_left;
+      LQ_TRY(next_docx_column(layout));
+      // The rows go on in the next column, at its left edge.
+      if (layout.margin_left != left)
+        places = place_docx_cells(table, widths, docx_table_left(table, layout.margin_left));
       if (r >= headers) draw_repeated_headers(layout, table, places, heights, headers);
     }
     const bool last_row = r + 1 == table.rows.size();

@@ -78,6 +78,7 @@ class ChartFramePass final : public GraphicFrameVisitor {
         out.warnings.push_back(chart_not_drawn_warning(*part, parsed.error()));
         return ok_status();
       }
+      if (auto left_out = chart_left_out_warning(*part, *parsed)) out.warnings.push_back(std::move(*left_out));
       model = models_.emplace(*part, std::move(*parsed)).first;
     }
     const std::string id = "pptx-chart-" + std::to_string(slide_number_) + "-" + std::to_string(n);

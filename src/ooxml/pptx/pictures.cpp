@@ -9,6 +9,7 @@
 #include "base/base64.hpp"
 #include "base/image_mime.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "metafile/metafile_svg.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
@@ -52,7 +53,7 @@ std::string data_uri(std::string_view mime, std::span<const std::uint8_t> bytes)
   out += "data:";
   out += mime;
   out += ";base64,";
-  append_base64(out, bytes);
+  png::append_picture_base64(out, bytes);
   return out;
 }
 

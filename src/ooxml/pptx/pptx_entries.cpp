@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view kPresentationPart = "ppt/presentation.xml";
 constexpr std::string_view kDefaultThemePart = "ppt/theme/theme1.xml";
+constexpr std::string_view kHiddenSlidesNotice = "PPTX hidden slides were left out of the pages";
+constexpr std::string_view kNoSlidesNotice = "PPTX declares no slides; one blank page of the slide size is shown";
 
 struct PresentationSummary {
   std::vector<std::string> slide_ids;
@@ -65,13 +67,22 @@ std::optional<std::string> find_relationship_by_type(const RelationshipMap& rels
   return std::nullopt;
 }
 
-bool read_show_master_shapes(std::string_view xml) {
+// An attribute of the part's root element (empty when absent or unreadable).
+std::string read_root_attribute(std::string_view xml, std::string_view attribute) {
   xml::XmlReader reader(xml);
   for (;;) {
     auto event = reader.next();
-    if (!event.ok() || event->kind == xml::XmlEventKind::Eof || event->kind == xml::XmlEventKind::Empty) return true;
-    if (event->kind == xml::XmlEventKind::Start) return xml::attr_local(event->tag, "showMasterSp").value_or("") != "0";
+    if (!event.ok() || event->kind == xml::XmlEventKind::Eof || event->kind == xml::XmlEventKind::Empty) return {};
+    if (event->kind == xml::XmlEventKind::Start) return xml::attr_local(event->tag, attribute).value_or("");
   }
+}
+
+bool read_show_master_shapes(std::string_view xml) { return read_root_attribute(xml, "showMasterSp") != "0"; }
+
+// Whether a slide is shown (p:sld show, a boolean that is on when absent).
+bool read_slide_shown(std::string_view xml) {
+  const std::string show = read_root_attribute(xml, "show");
+  return show != "0" && show != "false";
 }
 
 const NodeMeta& meta_of(const Node& node) {
@@ -145,6 +156,8 @@ class PresentationConverter {
   }
   Result<PresentationTheme> theme_part(const std::string& name, const PresentationTheme& fallback);
   Status convert_slide(const std::string& rel_id, std::uint64_t number);
+  Status note_hidden_slide();
+  Status emit_slide_page(Page page);
 
   const OpcPackage& package_;
   const ConvertOptions& options_;
@@ -157,6 +170,8 @@ class PresentationConverter {
   std::unordered_map<std::string, ColourMap> master_colour_maps_;
   Warnings warnings_;
   ConversionBudget pictures_;
+  std::uint64_t emitted_pages_ = 0;
+  std::uint64_t hidden_slides_ = 0;
 };
 
 Result<PresentationTheme> PresentationConverter::theme_part(const std::string& name,
@@ -173,6 +188,8 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   const auto slide_part = resolve_rel_id(presentation_rels_, rel_id, kPresentationPart);
   if (!slide_part) return ConvertError::invalid("PPTX slide relationship " + rel_id + " is missing or external");
   LQ_ASSIGN_OR_RETURN(const auto slide_xml, read_part(*slide_part));
+  // A slide the author hid (show="0") is on no page, as a presentation program prints it.
+  if (!read_slide_shown(as_text(slide_xml))) return note_hidden_slide();
   LQ_ASSIGN_OR_RETURN(const RelationshipMap slide_rels, read_rels(*slide_part));
   const PlaceholderMap empty_map;
   PlaceholderMap master_map, layout_map;
@@ -282,20 +299,30 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   }
   Page page = compose_slide_layers(std::move(master_layer), std::move(layout_layer), std::move(slide),
                                    layout_shows_master, read_show_master_shapes(as_text(slide_xml)));
+  return emit_slide_page(std::move(page));
+}
+
+Status PresentationConverter::note_hidden_slide() {
+  ++hidden_slides_;
+  return ok_status();
+}
+
+// Pages are numbered in order whatever slides were left out (the slide's own number stays in
+// its node ids).
+Status PresentationConverter::emit_slide_page(Page page) {
   warnings_.insert(warnings_.end(), page.warnings.begin(), page.warnings.end());
+  page.number = ++emitted_pages_;
   return sink_.emit_page(std::move(page));
 }
 
 ConvertResult PresentationConverter::run() {
-  if (!package_has_entry(package_, kPresentationPart)) {
+  LQ_ASSIGN_OR_RETURN(const bool has_presentation, package_entry_present(package_, kPresentationPart));
+  if (!has_presentation) {
     return ConvertError::invalid("PPTX is missing ppt/presentation.xml");
   }
   LQ_ASSIGN_OR_RETURN(const auto presentation_xml, read_part(kPresentationPart));
   LQ_ASSIGN_OR_RETURN(presentation_rels_, read_rels(kPresentationPart));
   LQ_ASSIGN_OR_RETURN(summary_, read_presentation_part(as_text(presentation_xml), options_.max_xml_events));
-  if (summary_.slide_ids.empty()) {
-    return ConvertError::invalid("PPTX declares no slides; ppt/presentation.xml has an empty p:sldIdLst");
-  }
   if (summary_.slide_ids.size() > options_.max_pages) {
     return ConvertError::limit("PPTX contains " + std::to_string(summary_.slide_ids.size()) + " slides; maximum is " +
                                std::to_string(options_.max_pages));
@@ -307,6 +334,15 @@ ConvertResult PresentationConverter::run() {
   LQ_ASSIGN_OR_RETURN(theme_, theme_part(theme_name, dml::default_theme()));
   for (std::size_t i = 0; i < summary_.slide_ids.size(); ++i) {
     LQ_TRY(convert_slide(summary_.slide_ids[i], i + 1));
+  }
+  if (hidden_slides_ > 0) warnings_.emplace_back(kHiddenSlidesNotice);
+  if (emitted_pages_ == 0) {
+    // A deck with no slide to print (a template, or every slide hidden) is one blank page of
+    // the deck's slide size, as a presentation program prints it.
+    if (summary_.slide_ids.empty()) warnings_.emplace_back(kNoSlidesNotice);
+    Page page = new_page(1, "pptx", summary_.width, summary_.height);
+    page.warnings = warnings_;
+    LQ_TRY(sink_.emit_page(std::move(page)));
   }
   return dedup_strings(std::move(warnings_));
 }

@@ -337,6 +337,8 @@ Result<Page> SlideReader::run(std::string_view xml) {
       case xml::XmlEventKind::Eof:
         finish_background();
         set_page_title(page_);
+        // A slide cut short is drawn as far as it was read, with a notice naming its part.
+        if (reader.depth() > 0) add_warning_str(page_, xml::cut_xml_notice("part " + std::string(ctx_.part_path)));
         return std::move(page_);
       default: break;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_alphabetic.hpp"
 #include "base/text_utf8.hpp"
 #include "fonts/named_face_advance.hpp"
 #include "ooxml/drawingml/path_text.hpp"
@@ -90,15 +91,22 @@ struct Pending {
   }
 };
 
-// A word at most this much wider than the line keeps its letters together on a line of its
-// own: widths are those of a metric twin or a standard face, not always the drawing face's,
-// and a word the writing application fitted into its box (often one sized to its text)
-// would otherwise lose its last letter to a line of its own.
+// A word at most this much wider than the line, and by at most one em of its face, keeps its
+// letters together on a line of its own: widths are those of a metric twin or a standard
+// face, not always the drawing face's, and a word the writing application fitted into its
+// box (often one sized to its text) would otherwise lose its last letter to a line of its
+// own. A longer word (a line of code) is cut between characters, so it stays on the slide.
 constexpr double kWholeWordSlack = 1.25;
+
+bool keeps_whole(const Pending& word, double max_width) {
+  if (word.width <= max_width) return true;
+  const double em = word.glyphs.front().style != nullptr ? word.glyphs.front().style->font_size : 0;
+  return word.width <= max_width * kWholeWordSlack && word.width - max_width <= em;
+}
 
 void flush_wrap_word(std::vector<TextLine>& lines, double& lw, Pending& spaces, Pending& word, double max_width) {
   if (word.glyphs.empty()) return;
-  if (word.width <= max_width || word.width <= max_width * kWholeWordSlack) {
+  if (keeps_whole(word, max_width)) {
     if (lw > 0 && lw + spaces.width + word.width > max_width) {
       lines.emplace_back();
       lw = 0;
@@ -142,6 +150,10 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
   std::vector<TextLine> lines(1);
   double lw = 0;
   Pending spaces, word;
+  // A hyphen inside a word may end a line (as Unicode line breaking has it): the word breaks
+  // after it.
+  char32_t hyphen_before = 0;
+  char32_t previous = 0;
   for (std::size_t ri = 0; ri < runs.size(); ++ri) {
     const TextRun& run = runs[ri];
     const std::ptrdiff_t highlight =
@@ -163,9 +175,12 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
         spaces.glyphs.push_back(g);
         spaces.width += g.advance;
       } else {
+        if (hyphen_before && breaks_after_hyphen(hyphen_before, c)) flush_wrap_word(lines, lw, spaces, word, max_width);
+        hyphen_before = c == U'-' && !word.glyphs.empty() ? previous : 0;
         word.glyphs.push_back(g);
         word.width += g.advance;
       }
+      previous = c;
     }
   }
   flush_wrap_word(lines, lw, spaces, word, max_width);

@@ -35,7 +35,10 @@ constexpr std::string_view kFormattingNotice =
     "Excel cell formatting, merged-cell layout, charts, drawings, and embedded objects are not reproduced";
 constexpr std::string_view kFormulaNotice =
     "Formula cells use cached results; formulas are not recalculated, and macros are never executed";
-constexpr std::string_view kHiddenNotice = "hidden and very-hidden worksheets are included in the preview";
+constexpr std::string_view kHiddenNotice = "hidden and very-hidden worksheets are left out of the pages";
+// A workbook whose every sheet is hidden (which spreadsheet programs never save) shows them
+// all rather than no page.
+constexpr std::string_view kAllHiddenNotice = "hidden and very-hidden worksheets are included in the preview";
 
 ConvertError malformed_cells_error(std::string_view sheet) {
   return ConvertError::invalid("Excel parser rejected malformed cells in worksheet '" + std::string(sheet) + "'");
@@ -244,20 +247,25 @@ ConvertResult xls::convert_xls_bytes(Bytes input, const ConvertOptions& options,
     return ConvertError::limit("Excel workbook contains " + std::to_string(sheets.size()) + " sheets; maximum is 256");
   }
   std::vector<std::string> notices = {std::string(kFormattingNotice), std::string(kFormulaNotice)};
-  if (std::any_of(sheets.begin(), sheets.end(),
-                  [](const xls::BiffSheet& s) { return s.visibility != xls::SheetVisibility::Visible; })) {
-    notices.emplace_back(kHiddenNotice);
+  // Sheets the author hid are on no page, as a spreadsheet program prints them.
+  const auto visible = [](const xls::BiffSheet& s) { return s.visibility == xls::SheetVisibility::Visible; };
+  const bool any_visible = std::any_of(sheets.begin(), sheets.end(), visible);
+  if (!std::all_of(sheets.begin(), sheets.end(), visible)) {
+    notices.emplace_back(any_visible ? kHiddenNotice : kAllHiddenNotice);
   }
+  const auto printed = [&](std::size_t i) { return !any_visible || visible(sheets[i]); };
   xls::xls_page_stamp stamp(sink, "xls", notices);
   Pager pager{options, stamp, book};
   // The page count is known before anything is drawn: every sheet is measured first, so a
   // workbook that would paginate past max_pages (or holds a sheet too large) is refused
   // before its first page is written. The sheets are then read again, one at a time.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (!printed(i)) continue;
     LQ_ASSIGN_OR_RETURN(const std::vector<SheetRange> parts, sheet_parts(book, i));
     for (const SheetRange& part : parts) LQ_TRY(pager.count(sheets[i].name, part));
   }
   for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (!printed(i)) continue;
     LQ_ASSIGN_OR_RETURN(const std::vector<SheetRange> parts, sheet_parts(book, i));
     for (const SheetRange& part : parts) LQ_TRY(pager.sheet(sheets[i].name, part));
   }

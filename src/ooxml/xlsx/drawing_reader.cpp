@@ -10,6 +10,7 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "codec/jpeg/page_jpeg.hpp"
+#include "codec/png/png_metadata.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -260,7 +261,7 @@ Status add_anchor_picture(DrawingPartContext& ctx, const AnchorState& s, const D
       append_base64(uri, kept->bytes);
       picture.orientation = kept->orientation;
     } else {
-      append_base64(uri, data);
+      png::append_picture_base64(uri, data);
     }
     picture.uri = std::make_shared<const std::string>(std::move(uri));
     ctx.images.bytes += picture.uri->size();
@@ -291,6 +292,7 @@ Status add_anchor_chart(DrawingPartContext& ctx, const AnchorState& s, const Dra
     add_warning_to_list(ctx.out.warnings, chart_not_drawn_warning(*target, model.error()));
     return ok_status();
   }
+  if (auto left_out = chart_left_out_warning(*target, *model)) add_warning_to_list(ctx.out.warnings, *left_out);
   SheetDrawingObject object;
   object.kind = DrawingKind::Chart;
   object.anchor = a;

@@ -94,7 +94,7 @@ std::string parse_argb_color(std::string_view text);
 // The handler returns a Status; its failure ends the pass.
 template <class Handler>
 Status run_xml_pass(std::string_view bytes, std::uint64_t budget, const std::string& limit_message, Handler&& handler,
-                    bool trim_text = false);
+                    bool trim_text = false, bool* cut_short = nullptr);
 // The text of a Text event as UTF-8: InvalidInput "invalid {label}: {error}" otherwise.
 Status append_xml_text(std::string_view text, std::string_view label, std::string& out);
 // The text of a Reference event: InvalidInput "invalid XML reference in {label}: ...".
@@ -107,6 +107,8 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes);
 struct XlsxSheetRef {
   std::string name;
   std::string relationship_id;
+  // state="hidden" or "veryHidden": the sheet is on no page (its cells still feed formulas).
+  bool hidden = false;
 };
 
 struct PrintTitles {
@@ -129,7 +131,9 @@ struct XlsxWorkbook {
 };
 
 Result<XlsxWorkbook> read_workbook_xml(std::string_view bytes, std::uint64_t max_events);
-Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std::uint64_t max_events);
+// `cut_short` (when given) is set when the part ends before its root element closes.
+Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std::uint64_t max_events,
+                                                     bool* cut_short = nullptr);
 
 // ---------------------------------------------------------------------------------------
 // Styles (styles_reader.cpp)
@@ -201,6 +205,11 @@ std::string number_text(double value);
 std::optional<double> read_number(std::string_view text);
 // The display text of a stored value under a number format; never fails.
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
+// The colour ("#RRGGBB") the section of the format that shows a stored value names
+// ([Red], [Color10]), or empty; a text value's text section likewise.
+std::string number_format_color(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
+// A text cell's display text under a format with a text section ('@'), or nothing.
+std::optional<std::string> format_cell_text(const XlsxStyles& styles, std::string_view text, std::uint32_t num_fmt_id);
 // The estimated width in points of a one-line text at a font size.
 double estimate_text_width(std::string_view text, double font_size);
 // The width of a number's text (digits, signs, point, separators, exponent) in the cell's
@@ -316,6 +325,8 @@ struct PageSetup {
   bool fit_to_page = false;
   bool horizontal_centered = false;
   bool vertical_centered = false;
+  // printOptions gridLines: the cell grid is printed (absent: not).
+  bool grid_lines = false;
 };
 
 struct XlsxWorksheet {
@@ -341,6 +352,8 @@ struct XlsxWorksheet {
   // A chart sheet (the workbook's relationship to it is of the chartsheet type): its page is
   // its chart alone, with no cell grid behind it.
   bool chart_sheet = false;
+  // The part ends before its root element closes: the cells after the cut are lost.
+  bool cut_short = false;
 
   bool column_hidden(std::uint64_t col) const { return col < hidden_columns.size() && hidden_columns[col]; }
   std::optional<double> stored_column_width(std::uint64_t col) const {

@@ -13,17 +13,10 @@
 #include "fonts/named_face_advance.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "ooxml/xlsx/number_format.hpp"
+#include "ooxml/xlsx/number_sections.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {
-namespace {
-
-// value = 0.digits x 10^exp (digits without leading zeros; empty for zero).
-struct Decimal {
-  std::string digits;
-  int exp = 0;
-  bool negative = false;
-};
 
 Decimal to_decimal(double value) {
   Decimal d;
@@ -43,6 +36,8 @@ Decimal to_decimal(double value) {
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
   return d;
 }
+
+namespace {
 
 // The Decimal and the value of a plain decimal text ("-" optional, digits, optionally '.'
 // and digits) of at most 15 significant digits, no more than 22 fraction digits and 40
@@ -90,7 +85,8 @@ bool decimal_of_text(std::string_view text, Decimal& d, double& value) {
   return true;
 }
 
-// Keeps `keep` significant digits, rounding half away from zero.
+}  // namespace
+
 void round_digits(Decimal& d, long keep) {
   if (keep >= static_cast<long>(d.digits.size())) return;
   if (keep < 0) {
@@ -115,30 +111,7 @@ void round_digits(Decimal& d, long keep) {
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
 }
 
-// The digits of |d| rounded to `decimals` places, as integer and fraction texts.
-std::pair<std::string, std::string> fixed_parts(Decimal d, int decimals) {
-  round_digits(d, static_cast<long>(d.exp) + decimals);
-  std::string integer;
-  std::string fraction;
-  if (d.digits.empty()) {
-    integer = "0";
-  } else if (d.exp <= 0) {
-    integer = "0";
-  } else {
-    for (int i = 0; i < d.exp; ++i) {
-      integer.push_back(static_cast<std::size_t>(i) < d.digits.size() ? d.digits[static_cast<std::size_t>(i)] : '0');
-    }
-  }
-  for (int i = 0; i < decimals; ++i) {
-    const long index = static_cast<long>(d.exp) + i;
-    char c = '0';
-    if (!d.digits.empty() && index >= 0 && index < static_cast<long>(d.digits.size())) {
-      c = d.digits[static_cast<std::size_t>(index)];
-    }
-    fraction.push_back(c);
-  }
-  return {integer, fraction};
-}
+namespace {
 
 // The plain decimal text of a Decimal: no exponent, no trailing zeros.
 std::string decimal_text(const Decimal& d) {
@@ -162,6 +135,8 @@ std::string decimal_text(const Decimal& d) {
   return out;
 }
 
+}  // namespace
+
 // The General format: the value to the 15 significant digits a spreadsheet keeps, so a
 // stored 0.30000000000000004 shows 0.3.
 std::string general_text(double value, const Decimal* exact) {
@@ -172,15 +147,7 @@ std::string general_text(double value, const Decimal* exact) {
   return decimal_text(d);
 }
 
-// Appends the integer digits with a ',' before each group of three from the right.
-void append_grouped_thousands(std::string& out, std::string_view integer) {
-  const std::size_t n = integer.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(integer[i]);
-    const std::size_t left = n - i - 1;
-    if (left > 0 && left % 3 == 0) out.push_back(',');
-  }
-}
+namespace {
 
 constexpr std::string_view kWeekdayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::string_view kWeekdayLong[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -203,6 +170,8 @@ std::optional<std::string_view> builtin_code(std::uint32_t id) {
     case 9: return "0%";
     case 10: return "0.00%";
     case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?\?/?\?";
     // Four-digit years: two digits would show 1916 and 2016 alike.
     case 14: return "m/d/yyyy";
     case 15: return "d-mmm-yy";
@@ -217,9 +186,15 @@ std::optional<std::string_view> builtin_code(std::uint32_t id) {
     case 38: return "#,##0;(#,##0)";
     case 39:
     case 40: return "#,##0.00;(#,##0.00)";
+    case 41: return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
+    case 42: return "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)";
+    case 43: return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+    case 44: return "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)";
     case 45: return "mm:ss";
     case 46: return "[h]:mm:ss";
     case 47: return "mm:ss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
     default: return std::nullopt;
   }
 }
@@ -429,85 +404,17 @@ std::string format_date(bool date1904, double value, std::string_view code) {
   return write_date_code(code, date_parts(date1904, value, lower));
 }
 
-// The first currency symbol in a format section, or nothing.
-std::string_view currency_symbol(std::string_view section) {
-  static constexpr std::string_view kSymbols[] = {"\u00A5", "\u20AC", "\u00A3", "\uFFE5"};
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    const char c = section[i];
-    if (c == '$') return "$";
-    // The other symbols are multi-byte: only a lead byte can begin one.
-    if (static_cast<unsigned char>(c) < 0x80) continue;
-    for (std::string_view symbol : kSymbols) {
-      if (section.substr(i, symbol.size()) == symbol) return symbol;
-    }
-  }
-  return {};
-}
-
-// `exact` is the Decimal of the value when the caller already has it.
-std::string format_plain_number(double value, const Decimal* exact, std::string_view code) {
-  const std::string_view section = code.substr(0, code.find(';'));
-  {
-    const std::string_view trimmed = trim_unicode_white_space(section);
-    if (equals_ascii_ci(trimmed, "general")) return general_text(value, exact);
-    if (trimmed == "@") return {};
-  }
+// The text of a number under a code that is not a date code: its section for the value
+// laid out, General for General. `exact` is the Decimal of the value when the caller
+// already has it. Nothing when the code gives no text (a lone '@').
+std::optional<std::string> format_plain_number(double value, const Decimal* exact, const ChosenSection& section) {
+  const std::string_view trimmed = trim_unicode_white_space(section.code);
+  if (equals_ascii_ci(trimmed, "general")) return general_text(value, exact);
+  if (trimmed == "@") return std::nullopt;
   // A value beyond the range of a double (such as "1e616") has no digits to lay out: it
   // shows as its plain text, as date codes show it.
   if (!std::isfinite(value)) return number_text(value);
-  int decimals = 0;
-  if (const std::size_t dot = section.find('.'); dot != std::string_view::npos) {
-    for (std::size_t i = dot + 1; i < section.size() && (section[i] == '0' || section[i] == '#'); ++i) ++decimals;
-    decimals = std::min(decimals, 12);
-  }
-  Decimal d = exact ? *exact : to_decimal(value);
-  if (section.find('%') != std::string_view::npos) {
-    const std::string sign = d.negative ? "-" : "";
-    if (!d.digits.empty()) d.exp += 2;
-    auto [integer, fraction] = fixed_parts(d, decimals);
-    return sign + integer + (decimals > 0 ? "." + fraction : "") + "%";
-  }
-  bool scientific = false;
-  for (std::size_t i = 0; i + 1 < section.size() && !scientific; ++i) {
-    scientific = (section[i] == 'E' || section[i] == 'e') && (section[i + 1] == '+' || section[i + 1] == '-');
-  }
-  if (scientific) {
-    const std::string sign = d.negative ? "-" : "";
-    const int mantissa_decimals = std::max(decimals, 1);
-    int exponent = 0;
-    if (!d.digits.empty()) {
-      round_digits(d, 1 + mantissa_decimals);
-      exponent = d.exp - 1;
-    }
-    std::string digits = d.digits;
-    digits.resize(static_cast<std::size_t>(1 + mantissa_decimals), '0');
-    return sign + digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent);
-  }
-  const auto [integer, fraction] = fixed_parts(d, decimals);
-  const std::string_view symbol = currency_symbol(section);
-  std::string text;
-  text.reserve(symbol.size() + 3 + integer.size() * 4 / 3 + fraction.size());
-  text += symbol;
-  if (d.negative) text += '-';
-  if (section.find(',') != std::string_view::npos) {
-    append_grouped_thousands(text, integer);
-  } else {
-    text += integer;
-  }
-  if (decimals > 0) {
-    text += '.';
-    text += fraction;
-  }
-  const std::size_t semi = code.find(';');
-  if (value < 0 && semi != std::string_view::npos) {
-    std::string_view second = code.substr(semi + 1);
-    second = second.substr(0, second.find(';'));
-    if (second.find('(') != std::string_view::npos) {
-      if (const std::size_t minus = text.find('-'); minus != std::string::npos) text.erase(minus, 1);
-      text = "(" + text + ")";
-    }
-  }
-  return text;
+  return layout_number_section(section.code, value, exact ? *exact : to_decimal(value), section.drop_sign);
 }
 
 }  // namespace
@@ -524,29 +431,65 @@ std::string format_number(const XlsxStyles& styles, std::string_view value_text,
   return format_number_by_codes(styles.number_formats, styles.date1904, value_text, num_fmt_id);
 }
 
-std::string format_number_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
-                                   std::string_view value_text, std::uint32_t num_fmt_id) {
+namespace {
+
+// The code of a format id: the workbook's own, else the built-in one; nothing for General
+// (id 0 or an unknown id).
+std::optional<std::string_view> code_of(const std::unordered_map<std::uint32_t, std::string>& codes,
+                                        std::uint32_t num_fmt_id) {
+  if (auto it = codes.find(num_fmt_id); it != codes.end()) return std::string_view(it->second);
+  return builtin_code(num_fmt_id);
+}
+
+}  // namespace
+
+FormattedNumber format_value_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
+                                      std::string_view value_text, std::uint32_t num_fmt_id) {
   // A plain decimal text gives its digits directly, without a round trip through binary.
   Decimal decimal;
   double number = 0;
   const bool exact = decimal_of_text(value_text, decimal, number);
   std::optional<double> value = number;
   if (!exact) value = read_number(value_text);
-  if (!value) return std::string(value_text);
+  if (!value) return {std::string(value_text), {}};
   const Decimal* known = exact ? &decimal : nullptr;
-  std::string_view code;
-  if (auto it = codes.find(num_fmt_id); it != codes.end()) {
-    code = it->second;
-  } else if (auto builtin = builtin_code(num_fmt_id)) {
-    code = *builtin;
-  } else if (num_fmt_id == 0) {
-    return general_text(*value, known);
-  } else {
-    return std::string(value_text);
+  const std::optional<std::string_view> code = code_of(codes, num_fmt_id);
+  if (!code) return {num_fmt_id == 0 ? general_text(*value, known) : std::string(value_text), {}};
+  const ChosenSection section = choose_number_section(*code, *value);
+  if (is_date_code(section.code)) return {format_date(date1904, *value, section.code), section.color};
+  std::optional<std::string> text = format_plain_number(*value, known, section);
+  if (!text) return {std::string(value_text), section.color};
+  return {std::move(*text), section.color};
+}
+
+std::string number_format_color(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id) {
+  const std::optional<std::string_view> code = code_of(styles.number_formats, num_fmt_id);
+  if (!code || code->find('[') == std::string_view::npos) return {};
+  if (!read_number(value_text)) {
+    const std::optional<FormattedNumber> text = format_text_by_codes(styles.number_formats, value_text, num_fmt_id);
+    return text ? text->color : std::string();
   }
-  if (is_date_code(code)) return format_date(date1904, *value, code);
-  std::string text = format_plain_number(*value, known, code);
-  return text.empty() ? std::string(value_text) : text;
+  return format_value_by_codes(styles.number_formats, styles.date1904, value_text, num_fmt_id).color;
+}
+
+std::optional<std::string> format_cell_text(const XlsxStyles& styles, std::string_view text, std::uint32_t num_fmt_id) {
+  std::optional<FormattedNumber> formatted = format_text_by_codes(styles.number_formats, text, num_fmt_id);
+  if (!formatted) return std::nullopt;
+  return std::move(formatted->text);
+}
+
+std::string format_number_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
+                                   std::string_view value_text, std::uint32_t num_fmt_id) {
+  return format_value_by_codes(codes, date1904, value_text, num_fmt_id).text;
+}
+
+std::optional<FormattedNumber> format_text_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes,
+                                                    std::string_view text, std::uint32_t num_fmt_id) {
+  const std::optional<std::string_view> code = code_of(codes, num_fmt_id);
+  if (!code || code->find('@') == std::string_view::npos) return std::nullopt;
+  const ChosenSection section = choose_text_section(*code);
+  if (section.code.empty()) return std::nullopt;
+  return FormattedNumber{layout_text_section(section.code, text), section.color};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,20 @@ namespace lq::xlsx {
 // text comes back unchanged) under format `num_fmt_id`: its code in `codes` (a workbook's
 // own formats), else the built-in code of the id, else General for id 0. `date1904` picks
 // the 1904 date system. Never fails.
+// A value's display text and the colour its format section names ("#RRGGBB", or empty).
+struct FormattedNumber {
+  std::string text;
+  std::string color;
+};
+
+FormattedNumber format_value_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
+                                      std::string_view value_text, std::uint32_t num_fmt_id);
+
+// A text value under a format with a text section ('@' in the fourth section, or in the
+// only one): the section's text. Nothing when the format has none.
+std::optional<FormattedNumber> format_text_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes,
+                                                    std::string_view text, std::uint32_t num_fmt_id);
+
 std::string format_number_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
                                    std::string_view value_text, std::uint32_t num_fmt_id);
 

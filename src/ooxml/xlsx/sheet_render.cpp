@@ -311,20 +311,27 @@ bool is_general_format(const XlsxStyles& styles, const CellFormat& format) {
 }
 
 // The text a cell shows in its box: a General number rounded to the digits that fit, any
-// other number that does not fit as '#'s; text as it is.
+// other number that does not fit as '#'s (never clipped into a different value); text as it
+// is. Widths are those of the face the page names (its open twin's where it has one).
 std::string shown_cell_text(const XlsxStyles& styles, const XlsxCell& cell, const CellFormat& format,
                             const CellFont& font, double box_width, bool numeric) {
   if (!numeric || cell.display_text == "TRUE" || cell.display_text == "FALSE") return cell.display_text;
   const double room = box_width - 2.0;
-  const double width = estimate_text_width(cell.display_text, font.size);
-  if (number_text_width(cell.display_text, font.family, font.bold, font.size) <= room) return cell.display_text;
+  const double width = number_text_width(cell.display_text, font.family, font.bold, font.size);
+  if (width <= room) return cell.display_text;
   if (is_general_format(styles, format) && read_number(cell.display_text)) {
     return fit_general_number(cell.value_text, room, font.size, font.family, font.bold);
   }
-  // A formatted number (a date, a currency) is hidden only when it plainly does not fit:
-  // the estimate is rough, and a wrongly hidden value costs more than a clipped one.
-  if (width * 0.8 <= room) return cell.display_text;
+  // A formatted number may take the padding too (number_padding), as the suites show it.
+  if (width <= box_width) return cell.display_text;
   return hash_fill(room, font.size);
+}
+
+// The space between a number and the cell edge it is aligned to: the usual padding, less when
+// the number needs it to fit (shown_cell_text), so that no digit is clipped at the other edge.
+double number_padding(std::string_view shown, const CellFont& font, double box_width) {
+  const double width = number_text_width(shown, font.family, font.bold, font.size);
+  return std::clamp(box_width - width, 0.0, kTextPadding);
 }
 
 // Whether the cell at (r, c) shows nothing, so a neighbour's text may run over it.
@@ -457,14 +464,14 @@ void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& i
   std::uint64_t clip_last = span.last_col;
   if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
     text.anchor = TextAnchor::End;
-    text.x = b.x + b.w - kTextPadding;
+    text.x = b.x + b.w - (numeric ? number_padding(shown, font, b.w) : kTextPadding);
     if (!numeric) clip_first = overflow_left(sink, cell, shown, font, b, span);
   } else if (format.horizontal == HorizontalAlign::Center) {
     text.anchor = TextAnchor::Middle;
     text.x = b.x + b.w * 0.5;
   } else {
     text.anchor = TextAnchor::Start;
-    text.x = b.x + kTextPadding;
+    text.x = b.x + (numeric ? number_padding(shown, font, b.w) : kTextPadding);
     if (!numeric) clip_last = overflow_right(sink, cell, shown, font, b, span);
   }
   text.y = b.y + (b.h + 0.72 * font.size) * 0.5;
@@ -475,7 +482,10 @@ void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& i
   run.font_size = font.size;
   run.bold = font.bold;
   run.italic = font.italic;
-  run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
+  // A conditional format's colour first, then the colour the number format's section names.
+  std::string color = effect.text_color ? *effect.text_color : std::string();
+  if (color.empty()) color = number_format_color(*sink.input.styles, cell.value_text, format.num_fmt_id);
+  run.fill = solid_paint(color.empty() ? font.color : color, 1.0);
   text.stroke.paint = PaintNone{};
   text.meta.kind = "cell-text";
   text.meta.source_id = source_id(sink.input.sheet->name, ref);
@@ -699,14 +709,16 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   nodes.reserve(region_stored + 1);
   page.clips.reserve(region_stored);
   if (!sheet.chart_sheet) {
-    // A chart sheet draws no cells and no grid: its page is its chart.
-    nodes.emplace_back();  // the grid, filled in at the end
+    // A chart sheet draws no cells and no grid: its page is its chart. The grid is
+    // printed only where the sheet's print options ask for it.
+    const bool grid = sheet.page_setup.grid_lines;
+    if (grid) nodes.emplace_back();  // the grid, filled in at the end
     CellPageSink sink{input, frame, page, nodes, 0, {}};
     if (frame.title_rows_active)
       draw_sheet_band(sink, sheet.print_title_rows->first, sheet.print_title_rows->second, true);
     draw_sheet_band(sink, region.first_row, region.last_row, false);
     if (sink.conditional_tests >= kMaxConditionalTests) add_warning_str(page, kConditionalBudgetWarning);
-    nodes.front() = Node(sheet_grid_node(sheet, *input.layout, canvas));
+    if (grid) nodes.front() = Node(sheet_grid_node(sheet, *input.layout, canvas));
   }
   page.nodes = std::move(nodes);
   draw_sheet_drawings(input, frame, page, budget);

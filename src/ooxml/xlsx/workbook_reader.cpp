@@ -57,7 +57,9 @@ Result<std::vector<NamedText>> collect_named_texts(std::string_view bytes, std::
         auto name = xml::attr_local(ev, "name");
         auto rel = xml::attr_local(ev, "id");
         if (rel && !rel->empty()) {
-          workbook->sheets.push_back({name ? *name : "Sheet" + number, *rel});
+          const std::string state = xml::attr_local(ev, "state").value_or("visible");
+          workbook->sheets.push_back(
+              {name ? *name : "Sheet" + number, *rel, state == "hidden" || state == "veryHidden"});
         }
       } else if (workbook != nullptr && local == "workbookPr") {
         auto value = xml::attr_local(ev, "date1904");
@@ -199,12 +201,14 @@ Result<XlsxWorkbook> read_workbook_xml(std::string_view bytes, std::uint64_t max
   return workbook;
 }
 
-Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std::uint64_t max_events) {
+Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std::uint64_t max_events,
+                                                     bool* cut_short) {
   std::vector<std::string> strings;
   std::optional<std::string> current;
   int in_t = 0;
-  auto status =
-      run_xml_pass(bytes, max_events, "sharedStrings.xml event limit exceeded", [&](const xml::XmlEvent& ev) -> Status {
+  auto status = run_xml_pass(
+      bytes, max_events, "sharedStrings.xml event limit exceeded",
+      [&](const xml::XmlEvent& ev) -> Status {
         switch (ev.kind) {
           case XmlEventKind::Start: {
             const std::string_view local = ev.tag.local_name();
@@ -240,8 +244,11 @@ Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std
           default: break;
         }
         return ok_status();
-      });
+      },
+      false, cut_short);
   if (!status.ok()) return std::move(status).error();
+  // A part cut inside a string keeps what the string had so far.
+  if (current) strings.push_back(std::move(*current));
   return strings;
 }
 

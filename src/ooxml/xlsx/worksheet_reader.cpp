@@ -115,6 +115,8 @@ void read_setup_element(const xml::XmlTag& tag, std::string_view local, PageSetu
     auto v = xml::attr_local(tag, "verticalCentered");
     setup.horizontal_centered = h && parse_bool_text(*h);
     setup.vertical_centered = v && parse_bool_text(*v);
+    auto grid = xml::attr_local(tag, "gridLines");
+    setup.grid_lines = grid && parse_bool_text(*grid);
   } else if (local == "pageSetUpPr") {
     auto fit = xml::attr_local(tag, "fitToPage");
     setup.fit_to_page = fit && parse_bool_text(*fit);
@@ -347,7 +349,10 @@ void set_display_text(std::string& out, std::string_view value_text, CellType ty
     case CellType::Shared: {
       auto index = parse_index(value_text);
       if (index && *index < shared_strings.size()) {
-        out = shared_strings[*index];
+        // A format's text section ("Item: "@) dresses the text.
+        std::optional<std::string> dressed =
+            format_cell_text(styles, shared_strings[*index], styles.format_of(style_index).num_fmt_id);
+        out = dressed ? std::move(*dressed) : shared_strings[*index];
       } else {
         out = value_text;
       }
@@ -566,7 +571,11 @@ class WorksheetWalk {
 
  private:
   void store_cell() {
-    if (cell_->display_text.empty() && !inline_text_.empty()) cell_->display_text = std::move(inline_text_);
+    if (cell_->display_text.empty() && !inline_text_.empty()) {
+      std::optional<std::string> dressed =
+          format_cell_text(styles_, inline_text_, styles_.format_of(cell_->style_index).num_fmt_id);
+      cell_->display_text = dressed ? std::move(*dressed) : std::move(inline_text_);
+    }
     // Each cell holds its own copy of the text it shows: a shared string named by every
     // cell of a sheet is charged once per cell.
     text_bytes_ += cell_->display_text.size();
@@ -784,7 +793,9 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
   const std::string limit_message =
       "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) +
       " XML events; raise the max_xml_events option to convert it";
-  LQ_TRY(run_xml_pass(bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }));
+  LQ_TRY(run_xml_pass(
+      bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }, false,
+      &sheet.cut_short));
   LQ_TRY(walk.finish());
   return sheet;
 }

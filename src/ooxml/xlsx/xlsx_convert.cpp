@@ -11,6 +11,7 @@ namespace lq::xlsx {
 namespace {
 
 constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
+constexpr std::string_view kHiddenSheetsNotice = "hidden and very-hidden worksheets are left out of the pages";
 
 // The other sheets' cells that the sheet's formulas, conditional rules and the workbook's
 // defined names refer to, read from their parts.
@@ -136,7 +137,8 @@ std::string shared_strings_part(const RelationshipMap& workbook_rels) {
 }
 
 Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
-  if (!package_has_entry(package, kWorkbookPart)) return ConvertError::invalid("XLSX is missing xl/workbook.xml");
+  LQ_ASSIGN_OR_RETURN(const bool has_workbook, package_entry_present(package, kWorkbookPart));
+  if (!has_workbook) return ConvertError::invalid("XLSX is missing xl/workbook.xml");
   const std::uint64_t events = options.max_xml_events;
   const std::uint64_t cap = package.max_entry_bytes();
   LQ_ASSIGN_OR_RETURN(auto workbook_bytes, read_package_entry(package, kWorkbookPart, cap));
@@ -151,9 +153,11 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
                                std::to_string(options.max_pages));
   }
   std::vector<std::string> strings;
-  LQ_ASSIGN_OR_RETURN(auto strings_bytes, read_package_entry_opt(package, shared_strings_part(workbook_rels), cap));
+  const std::string strings_part = shared_strings_part(workbook_rels);
+  LQ_ASSIGN_OR_RETURN(auto strings_bytes, read_package_entry_opt(package, strings_part, cap));
+  bool strings_cut = false;
   if (strings_bytes) {
-    LQ_ASSIGN_OR_RETURN(strings, read_shared_strings(as_text(*strings_bytes), events));
+    LQ_ASSIGN_OR_RETURN(strings, read_shared_strings(as_text(*strings_bytes), events, &strings_cut));
     strings_bytes.reset();
   }
   XlsxStyles styles = default_styles();
@@ -167,7 +171,15 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
   ImageCache images;
   ConversionBudget image_budget;
   std::uint64_t page_number = 0;
+  // Sheets the author hid are on no page, as a spreadsheet program prints them; a workbook
+  // that hides every sheet (which spreadsheet programs never save) shows them all.
+  const bool any_visible =
+      std::any_of(workbook.sheets.begin(), workbook.sheets.end(), [](const XlsxSheetRef& ref) { return !ref.hidden; });
   for (const XlsxSheetRef& ref : workbook.sheets) {
+    if (ref.hidden && any_visible) {
+      add_warning_to_list(warnings, std::string(kHiddenSheetsNotice));
+      continue;
+    }
     auto part = resolve_rel_id(workbook_rels, ref.relationship_id, kWorkbookPart);
     if (!part) {
       return ConvertError::invalid("worksheet relationship " + ref.relationship_id + " for " + ref.name +
@@ -182,6 +194,9 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
     LQ_ASSIGN_OR_RETURN(XlsxWorksheet sheet, read_worksheet_xml(as_text(sheet_bytes), ref.name, strings, styles, areas,
                                                                 titles, worksheet_event_budget(options, sheet_bytes.size())));
     sheet_bytes = {};
+    // A part cut short is drawn as far as it was read, with a notice naming it.
+    if (sheet.cut_short) add_warning_to_list(sheet.warnings, xml::cut_xml_notice("part " + *part));
+    if (strings_cut) add_warning_to_list(sheet.warnings, xml::cut_xml_notice("part " + strings_part));
     const auto sheet_rel = workbook_rels.find(ref.relationship_id);
     sheet.chart_sheet = sheet_rel != workbook_rels.end() && ends_with(sheet_rel->second.rel_type, "/chartsheet");
 

@@ -9,7 +9,7 @@ namespace lq::xlsx {
 
 template <class Handler>
 Status run_xml_pass(std::string_view bytes, std::uint64_t budget, const std::string& limit_message, Handler&& handler,
-                    bool trim_text) {
+                    bool trim_text, bool* cut_short) {
   xml::XmlReaderOptions options;
   options.trim_text = trim_text;
   xml::XmlReader reader(bytes, options);
@@ -17,7 +17,10 @@ Status run_xml_pass(std::string_view bytes, std::uint64_t budget, const std::str
     if (events >= budget) return ConvertError::limit(limit_message);
     auto event = reader.next();
     if (!event.ok()) return std::move(event).error();
-    if (event->kind == xml::XmlEventKind::Eof) return ok_status();
+    if (event->kind == xml::XmlEventKind::Eof) {
+      if (cut_short) *cut_short = reader.depth() > 0;
+      return ok_status();
+    }
     LQ_TRY(handler(*event));
   }
 }

@@ -317,10 +317,12 @@ class StringJoin {
         first->meta.mask_id != added.meta.mask_id) {
       return false;
     }
-    if (word_gap() && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
+    const bool gap = word_gap();
+    if (gap && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
       first->meta.alt_text += ' ';
     }
     first->meta.alt_text += added.meta.alt_text;
+    join_layer(first->id, added.id, gap);
     if constexpr (std::is_same_v<Outline, GlyphRunNode>) {
       first->glyphs.insert(first->glyphs.end(), added.glyphs.begin(), added.glyphs.end());
       charge_pdf_page_model(ctx_, added.meta.alt_text.size() + added.glyphs.size() * sizeof(GlyphUse) + 1);
@@ -330,6 +332,22 @@ class StringJoin {
       charge_pdf_page_model(ctx_, added.meta.alt_text.size() + added.d.size() + 2);
     }
     return true;
+  }
+
+  // The text layer of a joined string joins its run's: both are drawn in the run's
+  // coordinates, so only the space of a word gap is added between them.
+  void join_layer(const std::string& into_id, const std::string& added_id, bool gap, double pen = 0) {
+    TextLayer& layer = ctx_.resource_cache->text_layer;
+    TextLayerRun* added = layer.find(added_id);
+    if (added == nullptr) return;
+    if (TextLayerRun* into = layer.find(into_id)) {
+      const double th = ctx_.horizontal_scale;
+      std::optional<double> space;
+      if (gap) space = (start_pen_ >= join_.end_pen ? join_.end_pen : join_.ink_end_pen) / th;
+      join_text_layer_run(*into, *added, pen, space);
+      charge_pdf_page_model(ctx_, added->text.size() + added->offsets.size() * sizeof(double) + 1);
+    }
+    layer.erase(added_id);
   }
 
   // The glyphs of a Type3 string are drawn at their places on the page: joining moves them
@@ -342,12 +360,15 @@ class StringJoin {
         first->meta.mask_id != added.meta.mask_id || first->meta.alpha_is_shape != added.meta.alpha_is_shape) {
       return false;
     }
-    if (word_gap() && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
+    const bool gap = word_gap();
+    if (gap && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
       first->meta.alt_text += ' ';
     }
     first->meta.alt_text += added.meta.alt_text;
     charge_pdf_page_model(ctx_, added.meta.alt_text.size() + 1);
     for (Node& node : added.nodes) first->nodes.push_back(std::move(node));
+    // The string stands along the run's baseline in its own text space, `start_pen_` on.
+    join_layer(first->id, added.id, gap, start_pen_ / ctx_.horizontal_scale);
     return true;
   }
 

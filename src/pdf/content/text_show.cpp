@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
+#include "pdf/pdf_fonts/adobe_cid_unicode.hpp"
 
 namespace lq::pdf {
 namespace {
@@ -112,9 +113,9 @@ struct SpacedText {
 };
 
 std::optional<SpacedText> widely_tracked_text(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes,
-                                              std::string_view text) {
+                                              std::string_view text, double tracking_em = kWideTrackingEm) {
   const double tfs = ctx.font_size;
-  if (!(tfs > 0) || !(ctx.char_spacing >= kWideTrackingEm * tfs) || bytes.size() <= pdf_text_code_length(font)) {
+  if (!(tfs > 0) || !(ctx.char_spacing >= tracking_em * tfs) || bytes.size() <= pdf_text_code_length(font)) {
     return std::nullopt;
   }
   const double th = std::max(std::fabs(ctx.horizontal_scale), kTiny);
@@ -262,6 +263,100 @@ std::string glyph_box_clip(const PdfRenderContext& ctx, const PdfFont* font, std
   return d;
 }
 
+// A gap between letters of at least this share of the font size reads as a word gap.
+constexpr double kLayerGapEm = 0.15;
+
+// Takes the replacement marks of unread codes out of a run (with their offsets, which then
+// keep the other characters in place); false when nothing but marks and spaces is left.
+bool drop_replacement_marks(TextRun& run) {
+  const bool offsets = !run.glyph_x_offsets.empty() && run.glyph_x_offsets.size() == scalar_count(run.text);
+  std::string text;
+  std::vector<double> kept;
+  std::size_t i = 0;
+  bool ink = false;
+  for (std::size_t pos = 0; pos < run.text.size(); ++i) {
+    const Utf8Step step = decode_utf8_at(run.text, pos);
+    if (!(step.valid && step.scalar == 0xFFFD)) {
+      text.append(run.text, pos, step.length);
+      if (offsets) kept.push_back(run.glyph_x_offsets[i]);
+      ink = ink || !(step.valid && is_unicode_white_space(step.scalar));
+    }
+    pos += step.length;
+  }
+  if (text.size() != run.text.size()) {
+    // Without the marks the characters no longer fill the string's advance evenly.
+    if (!offsets) run.target_advance.reset();
+    run.text = std::move(text);
+    run.glyph_x_offsets = std::move(kept);
+  }
+  return ink;
+}
+
+// What an outlined string reads as (core/text_layer.hpp): its text at the pen positions of
+// its codes, in the coordinates its outline is drawn in (the joined run's, within one), in
+// the text space of a text node (run space, x divided by the horizontal scale).
+TextLayerRun outline_text_layer(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes,
+                                std::string_view decoded_text) {
+  const PdfRenderContext::TextRunOrigin* origin = ctx.text_run_origin ? &*ctx.text_run_origin : nullptr;
+  const double tfs = origin != nullptr ? origin->font_size : ctx.font_size;
+  const double th = ctx.horizontal_scale;
+  const double th_abs = std::max(std::fabs(th), kTiny);
+  const Matrix& tm = origin != nullptr ? origin->text_matrix : ctx.text_matrix;
+  const Matrix run_space = {th, 0, 0, -1, 0, origin != nullptr ? origin->rise : ctx.text_rise};
+  TextLayerRun run;
+  // A search reads letters set a visible gap apart as words apart, as it reads strings so
+  // placed (the join's word gap): a program that sets the space after a comma as character
+  // spacing between it and the next letter leaves no space character.
+  const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text, kLayerGapEm);
+  run.text = spaced ? spaced->text : std::string(decoded_text);
+  std::vector<double> own =
+      spaced ? spaced->offsets
+             : pdf_glyph_x_offsets(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, th, run.text);
+  const double own_advance =
+      pdf_text_width(font, bytes) * ctx.font_size +
+      (ctx.char_spacing * static_cast<double>(code_count(bytes.size(), pdf_text_code_length(font))) +
+       ctx.word_spacing * static_cast<double>(count_spaces(decoded_text))) /
+          th_abs;
+  run.advance = own_advance;
+  run.offsets = std::move(own);
+  run.offsets = text_layer_offsets(run);
+  run.uneven = spaced.has_value() || ctx.char_spacing != 0 || ctx.word_spacing != 0;
+  if (origin != nullptr) {
+    // Within a joined run: from the run's start, scaled from the string's size to the run's.
+    const double pen = origin->placement.origin * tfs;
+    const double k = ctx.font_size > 0 ? origin->placement.scale * tfs / ctx.font_size : 1;
+    for (double& x : run.offsets) x = pen + k * x;
+    run.advance = pen + k * own_advance;
+    run.uneven = true;
+  }
+  run.font_size = tfs;
+  // The layer paints nothing: the generic family of the font's kind sizes its selection.
+  const std::string_view families = font.css_families;
+  run.font_family = families.ends_with("monospace")                                    ? "monospace"
+                    : families.ends_with("serif") && !families.ends_with("sans-serif") ? "serif"
+                                                                                       : "sans-serif";
+  run.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, run_space)));
+  return run;
+}
+
+// Records the text layer of the outline node `id` (mode 7 draws no node: its layer is a
+// text node of its own).
+void add_outline_text_layer(PdfRenderContext& ctx, const PdfFont& font, std::string_view id, std::string_view bytes,
+                            std::string_view decoded_text) {
+  TextLayerRun run = outline_text_layer(ctx, font, bytes, decoded_text);
+  TextLayer& layer = ctx.resource_cache->text_layer;
+  const std::uint64_t before = layer.memory_bytes();
+  if (id.empty()) {
+    std::optional<TextNode> node = text_layer_node(node_id(ctx, "text-layer", ctx.content_node_count), std::move(run));
+    if (!node) return;
+    charge_pdf_page_model(ctx, node->runs.front().text.size() + node->runs.front().glyph_x_offsets.size() * 8 + 64);
+    ctx.page->nodes.push_back(Node(std::move(*node)));
+    return;
+  }
+  layer.add(id, std::move(run));
+  if (layer.memory_bytes() > before) charge_pdf_page_model(ctx, layer.memory_bytes() - before);
+}
+
 }  // namespace
 
 std::size_t pdf_text_code_length(const PdfFont& font) {
@@ -306,6 +401,21 @@ DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes) {
         append_utf8(out.text, 0xFFFD);
         out.replaced = true;
         ++pos;
+      }
+    }
+    return out;
+  }
+  if (font.composite && font.adobe_collection) {
+    // Two-byte CIDs of an Adobe collection: each its character from the collection's table,
+    // never the CID itself as a code point.
+    for (std::size_t pos = 0; pos < bytes.size(); pos += 2) {
+      const char32_t c =
+          pos + 1 < bytes.size() ? adobe_cid_unicode(*font.adobe_collection, pdf_code_value(bytes.substr(pos, 2))) : 0;
+      if (c == 0) {
+        append_utf8(out.text, 0xFFFD);
+        out.replaced = true;
+      } else {
+        append_utf8(out.text, c);
       }
     }
     return out;
@@ -465,6 +575,7 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   if (mode >= 4 && mode <= 7) {
     ctx.pending_text_clips.push_back(PendingTextClip{mode == 7 ? std::move(path_data) : path_data, transform});
     if (mode == 7) {
+      add_outline_text_layer(ctx, font, {}, bytes, decoded_text);
       advance_pdf_text(ctx, bytes, decoded_text);
       return;
     }
@@ -481,6 +592,7 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   node.clip_id = clip_id;
   const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
   node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
+  add_outline_text_layer(ctx, font, node.id, bytes, decoded_text);
   ctx.page->nodes.push_back(Node(std::move(node)));
   advance_pdf_text(ctx, bytes, decoded_text);
 }
@@ -502,6 +614,7 @@ void emit_pdf_glyph_run(PdfRenderContext& ctx, const PdfFont& font, std::vector<
   node.clip_id = clip_id;
   const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
   node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
+  add_outline_text_layer(ctx, font, node.id, bytes, decoded_text);
   ctx.page->nodes.push_back(Node(std::move(node)));
   advance_pdf_text(ctx, bytes, decoded_text);
 }
@@ -562,6 +675,13 @@ struct ShownString {
       PdfTextOutline outline = outline_string(ctx, *font, bytes);
       if (outline.attempted && !outline.failure) {
         draw_outline(std::move(outline.path_data), std::move(outline.uses));
+        // Asked for outlines of a font that is not a custom one: the page says so, as the
+        // outlines stand for a face the reader's system may hold under its own rights.
+        if (!custom && ctx.outline_embedded_pdf_text) {
+          add_warning(*ctx.page, "embedded font " + font->family +
+                                     " was outlined by explicit fidelity mode; verify the source font's outline and "
+                                     "embedding rights");
+        }
         return true;
       }
       failure = std::move(outline.failure);
@@ -649,6 +769,11 @@ struct ShownString {
     const std::optional<SpacedText> spaced =
         font != nullptr && !families.symbol_text ? widely_tracked_text(ctx, *font, bytes, decoded.text) : std::nullopt;
     TextRun run = text_run(spaced);
+    // A code no map reads is no character to paint: a replacement mark is never drawn.
+    if (decoded.replaced && !drop_replacement_marks(run)) {
+      advance_pdf_text(ctx, bytes, decoded.text);
+      return;
+    }
     TextNode node;
     node.id = node_id(ctx, "text", ctx.content_node_count);
     node.x = 0;

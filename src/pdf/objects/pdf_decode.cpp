@@ -50,20 +50,32 @@ class CappedOutput {
 
 using StageResult = std::variant<Bytes, DecodeError>;
 
-StageResult flate_decode(std::span<const std::uint8_t> in, std::uint64_t limit) {
+// Whether zlib data that ran out before its end holds a whole DEFLATE stream, only its
+// checksum missing (as some writers leave it): the data after the two-byte header inflated
+// as bare DEFLATE reaches its end marker.
+bool deflate_is_whole(std::span<const std::uint8_t> in, std::uint64_t stop) {
+  if (in.size() < 2) return false;
+  Bytes scratch;
+  const InflateOutcome raw =
+      inflate_bounded(in.subspan(2), InflateOptions{.format = InflateFormat::Raw, .max_output = stop}, scratch);
+  return raw.stop == InflateStop::Ended || raw.stop == InflateStop::Full;
+}
+
+StageResult flate_decode(std::span<const std::uint8_t> in, std::uint64_t limit, bool* cut_short) {
   // One byte past the limit tells "exactly the limit" from "more"; input that ends before
-  // the end of the deflate stream keeps what was decoded.
+  // the end of the deflate stream keeps what was decoded, and tells the caller.
   const std::uint64_t stop = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
   Bytes out;
   const InflateOutcome outcome = inflate_bounded(
-      in, InflateOptions{.format = InflateFormat::Zlib, .max_output = stop, .cut_short = InflateCutShort::Keep}, out);
+      in, InflateOptions{.format = InflateFormat::Zlib, .max_output = stop, .cut_short = InflateCutShort::Fail}, out);
   if (outcome.full && out.size() > limit) return limit_error(limit);
   switch (outcome.stop) {
     case InflateStop::CannotStart: return data_error("flate: " + std::string(inflate_cannot_start_text()));
-    case InflateStop::Ended:
-    case InflateStop::Full:
     case InflateStop::CutShort:
+      if (cut_short && !deflate_is_whole(in, stop)) *cut_short = true;
       return out;
+    case InflateStop::Ended:
+    case InflateStop::Full: return out;
     case InflateStop::BadData:
     case InflateStop::OutOfMemory:
     case InflateStop::InputFailed:
@@ -326,9 +338,9 @@ StageResult undo_predictor(Bytes data, const PdfObject& parms) {
 }
 
 StageResult decode_stage(std::string_view filter, std::span<const std::uint8_t> in, const PdfObject& parms,
-                         std::uint64_t limit) {
+                         std::uint64_t limit, bool* cut_short = nullptr) {
   if (filter == "FlateDecode" || filter == "Fl") {
-    StageResult r = flate_decode(in, limit);
+    StageResult r = flate_decode(in, limit, cut_short);
     if (auto* bytes = std::get_if<Bytes>(&r)) return undo_predictor(std::move(*bytes), parms);
     return r;
   }
@@ -354,14 +366,17 @@ DecodeResult decode_with_filters(std::span<const std::uint8_t> raw, const std::v
   }
   Bytes current;
   std::span<const std::uint8_t> input = raw;
+  bool cut_short = false;
   for (std::size_t i = 0; i < filters.size(); ++i) {
     PdfObject parms = decode_parms.is_array() ? decode_parms.at(i) : decode_parms;
-    StageResult r = decode_stage(filters[i], input, parms, limit);
+    StageResult r = decode_stage(filters[i], input, parms, limit, &cut_short);
     if (auto* e = std::get_if<DecodeError>(&r)) return std::move(*e);
     current = std::move(std::get<Bytes>(r));
     input = current;
   }
-  return current;
+  DecodeResult result(std::move(current));
+  if (cut_short) result.set_cut_short();
+  return result;
 }
 
 DecodeResult decode_stream(const PdfObject& stream, std::uint64_t limit) {

@@ -205,10 +205,15 @@ class [[nodiscard]] DecodeResult {
   const DecodeError& error() const { return *error_; }
   // The bytes, or the error as a Pdf ConvertError with the decoder's text.
   Result<Bytes> into_result() &&;
+  // The data ended before a filter's end of data (compressed data cut short): the bytes
+  // are what was decoded before the cut.
+  bool cut_short() const { return cut_short_; }
+  void set_cut_short() { cut_short_ = true; }
 
  private:
   Bytes bytes_;
   std::optional<DecodeError> error_;
+  bool cut_short_ = false;
 };
 
 // Decodes the stream's data through all of its filters (FlateDecode, LZWDecode,

@@ -194,50 +194,63 @@ std::optional<std::string> decode_cmap_destination(std::string_view bytes) {
 
 CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::size_t entry_cap) {
   CmapReadResult result;
-  std::string text = utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   enum class Mode { None, BfChar, BfRange } mode = Mode::None;
   CmapReader reader{result.map, entry_cap};
-  std::vector<std::string_view> tokens;
-  std::string_view rest = text;
-  while (!rest.empty() && !reader.capped) {
-    std::size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r' && nl != std::string_view::npos) line.remove_suffix(1);
-    line = trim_c_white_space(line);
-    if (line.ends_with("beginbfchar")) {
-      mode = Mode::BfChar;
-      continue;
+  // The operands of the entry being read: a pair of bfchar, or a range's low and high codes
+  // and its destination (one string, or an array of them).
+  std::vector<std::string> operands;
+  bool in_array = false;
+  std::vector<std::string_view> views;
+  const auto flush = [&](bool range) {
+    views.assign(operands.begin(), operands.end());
+    if (range) {
+      reader.bfrange(views);
+    } else {
+      reader.bfchar(views);
     }
-    if (line.ends_with("endbfchar")) {
-      mode = Mode::None;
-      continue;
-    }
-    if (line.ends_with("beginbfrange")) {
-      mode = Mode::BfRange;
-      continue;
-    }
-    if (line.ends_with("endbfrange")) {
-      mode = Mode::None;
+    operands.clear();
+  };
+  CmapTokenizer tokens(text);
+  while (!reader.capped) {
+    std::optional<CmapToken> token = tokens.next();
+    if (!token) break;
+    if (token->kind == CmapToken::Kind::Word) {
+      const std::string& word = token->text;
+      if (word == "beginbfchar" || word == "beginbfrange") {
+        mode = word == "beginbfchar" ? Mode::BfChar : Mode::BfRange;
+      } else if (word == "endbfchar" || word == "endbfrange") {
+        mode = Mode::None;
+      }
+      operands.clear();
+      in_array = false;
       continue;
     }
     if (mode == Mode::None) continue;
-    tokens.clear();
-    constexpr std::size_t kClosed = std::string_view::npos;
-    std::size_t open = kClosed;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '<') {
-        open = i + 1;
-      } else if (line[i] == '>' && open != kClosed) {
-        tokens.push_back(line.substr(open, i - open));
-        open = kClosed;
+    if (token->kind == CmapToken::Kind::ArrayOpen && mode == Mode::BfRange && operands.size() == 2) {
+      in_array = true;
+      continue;
+    }
+    if (token->kind == CmapToken::Kind::ArrayClose && in_array) {
+      in_array = false;
+      flush(true);
+      continue;
+    }
+    if (token->kind == CmapToken::Kind::Name && mode == Mode::BfChar && operands.size() == 1) {
+      // A glyph name for a destination: its character through the glyph list.
+      if (auto source = parse_cmap_hex(operands[0]); source && reader.take()) {
+        reader.put(std::move(*source), glyph_name_to_unicode(token->text));
       }
+      operands.clear();
+      continue;
     }
-    if (mode == Mode::BfChar) {
-      reader.bfchar(tokens);
-    } else {
-      reader.bfrange(tokens);
+    if (token->kind != CmapToken::Kind::Hex) {
+      operands.clear();
+      in_array = false;
+      continue;
     }
+    operands.push_back(std::move(token->text));
+    if (!in_array && operands.size() == (mode == Mode::BfChar ? 2u : 3u)) flush(mode == Mode::BfRange);
   }
   result.capped = reader.capped;
   return result;

@@ -14,6 +14,7 @@
 #include "base/font_family.hpp"
 #include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
+#include "pdf/pdf_fonts/adobe_cid_unicode.hpp"
 
 namespace lq::pdf {
 
@@ -181,7 +182,8 @@ std::shared_ptr<const Type3Font> load_type3(const PdfObject& font, const GlyphNa
 
 // The two Type0 warnings, under the resource name the font is used by.
 void add_type0_warnings(const PdfFont& f, const PdfObject& encoding, const std::string& name, Page& page) {
-  if (f.to_unicode.empty()) {
+  // An Adobe collection's CIDs read through its own table: nothing is missing.
+  if (f.to_unicode.empty() && !f.adobe_collection) {
     add_warning(page, "Type0 font " + name + " has no usable ToUnicode map; text may require replacement glyphs");
   }
   std::optional<std::string> enc_text = encoding.as_name();
@@ -404,6 +406,17 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   if (type0) {
     f.identity_encoding = encoding.is_name("Identity-H") || encoding.is_name("Identity-V");
 
+    // The characters of an Adobe collection's CIDs, for a font that gives no map of its own.
+    if (f.identity_encoding && f.to_unicode.empty() && descendant.is_dict()) {
+      const PdfObject info = descendant.get("CIDSystemInfo");
+      const auto text_of = [&](std::string_view key) {
+        const PdfObject value = info.get(key);
+        if (auto bytes = value.as_string()) return *bytes;
+        if (auto name = value.as_name()) return utf8_lossy(*name);
+        return std::string();
+      };
+      if (info.is_dict()) f.adobe_collection = adobe_cid_collection(text_of("Registry"), text_of("Ordering"));
+    }
     // 15: CID to glyph map.
     if (descendant.is_dict()) {
       if (auto bytes = decoded(descendant.get("CIDToGIDMap"), limit)) f.cid_to_gid = std::move(*bytes);

@@ -259,9 +259,10 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
   };
   CodeWalk walk(font, bytes, pdf_text_code_length(font), tfs, tc, tw, origin);
   const std::string no_glyph = "Unicode character has no glyph in the embedded font";
+  // Visible text left unshown is only text whose glyph is .notdef: a glyph the font has for
+  // a code draws what it holds, nothing when the font made it blank.
   while (walk.next()) {
     const DecodedPdfText& decoded = walk.decoded();
-    if (has_visible_char(decoded.text) || (font.identity_encoding && decoded.replaced)) visible = true;
     walk_pen = walk.pen();
     if (font.identity_encoding) {
       const std::uint32_t cid = walk.value();
@@ -272,6 +273,7 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
         const std::uint64_t at = 2ull * cid;
         glyph = at + 2 <= font.cid_to_gid->size() ? load_u16be(*font.cid_to_gid, at) : 0;
       }
+      if (glyph == 0 && (has_visible_char(decoded.text) || decoded.replaced)) visible = true;
       if (std::optional<std::string> error = draw(glyph)) return target.fail(*error);
       continue;
     }
@@ -280,6 +282,15 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
     if (!with_names && !cmap && !face.has_unicode_charmap()) return target.fail(no_glyph);
     for (const char32_t c : code_points(decoded.text)) {
       std::optional<std::uint32_t> glyph;
+      if (c == 0xFFFD && decoded.replaced) {
+        // A code the text map does not know: the glyph the font's map gives the code itself,
+        // never one for the replacement mark; none draws nothing.
+        glyph = cmap ? cmap_lookup_any(*cmap, walk.value()) : std::nullopt;
+        if (glyph && *glyph != 0) {
+          if (std::optional<std::string> error = draw(*glyph)) return target.fail(*error);
+        }
+        continue;
+      }
       auto charmap = [&]() -> std::optional<std::uint32_t> {
         const std::uint32_t g = face.unicode_glyph(static_cast<std::uint32_t>(c));
         return g != 0 ? std::optional<std::uint32_t>(g) : std::nullopt;
@@ -298,6 +309,7 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
         if (name) glyph = post_glyph(*name);
         if (!glyph) return target.fail(no_glyph);
       }
+      if (*glyph == 0 && !is_unicode_white_space(c)) visible = true;
       if (std::optional<std::string> error = draw(*glyph)) return target.fail(*error);
     }
   }

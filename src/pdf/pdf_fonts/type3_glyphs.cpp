@@ -229,6 +229,17 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
     group.meta.blend_mode = ctx.gs.blend_mode;
     group.meta.mask_id = ctx.gs.soft_mask_id.value_or(std::string());
     group.meta.alpha_is_shape = ctx.gs.alpha_is_shape;
+    // What the string reads as, over what its procedures drew (the outermost Type3 string
+    // only: text a glyph procedure shows is part of that glyph's picture).
+    if (cache.type3_depth == 1) {
+      TextLayerRun run;
+      run.text = std::string(text);
+      run.advance = pen * tfs;
+      run.font_size = tfs;
+      run.transform = concat_matrix(outer, Matrix{th, 0, 0, -1, 0, ctx.text_rise});
+      charge_pdf_page_model(ctx, run.text.size() + group.id.size() + 64);
+      cache.text_layer.add(group.id, std::move(run));
+    }
     ctx.page->nodes.push_back(Node(std::move(group)));
   }
   advance_pdf_text(ctx, bytes, text);

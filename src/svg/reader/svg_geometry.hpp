@@ -77,7 +77,7 @@ struct SvgLine {
   SvgLayer layer;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::optional<SvgColor> stroke;
-  double stroke_width = 1;  // scaled by the transforms the line is drawn under
+  double stroke_width = 1;           // scaled by the transforms the line is drawn under
   SvgGradientRef stroke_gradient{};  // when set, painted instead of `stroke`
   double stroke_opacity = 1;         // above 0, the group opacities included
   SvgStrokeForm stroke_form{};       // its caps, joins and miter limit, as for the shapes below
@@ -232,9 +232,30 @@ struct SvgGeometry {
   std::uint64_t images_too_large = 0;
   // Notices of JPEG pictures encoded again because they did not decode in full.
   std::vector<std::string> picture_notices;
-  // Drawn elements (`use` copies included) that ask for a filter effect, which no writer
-  // draws: each is drawn without it.
+  // Drawn elements (`use` copies included) that ask for a filter effect not drawn (or not
+  // drawn whole: svg_filters.hpp): each is drawn without it; and those left out, whose
+  // filter draws nothing of them the page can draw.
   std::uint64_t filters_dropped = 0;
+  std::uint64_t filters_omitted = 0;
+  // The shadows filters give the entities from `first` to before `end`, in page
+  // coordinates; an entity under several takes the first listed (the innermost element's).
+  struct Shadow {
+    std::size_t first = 0, end = 0;
+    double dx = 0, dy = 0, blur = 0;  // blur: the standard deviation
+    SvgColor color = 0;
+    double opacity = 1;
+    bool with_source = true;
+  };
+  std::vector<Shadow> shadows;
+  // The masks of the entities from `first` to before `end` (an entity under several takes
+  // the first listed, the innermost element's): what each mask element draws, in page
+  // coordinates, its luminance (or, with `alpha`, its alpha) the entities' opacity.
+  struct Mask {
+    std::size_t first = 0, end = 0;
+    std::vector<SvgEntity> content;
+    bool alpha = false;
+  };
+  std::vector<Mask> masks;
 };
 
 // The pixels of one picture and of all the pictures of a page, as a renderer of the page
@@ -249,8 +270,8 @@ inline constexpr std::uint64_t kMaxSvgDepth = 128;
 inline constexpr std::uint64_t kMaxSvgGeometryPoints = 16777216;
 
 struct SvgReadLimits {
-  std::uint64_t max_events = kDefaultSvgXmlEvents;  // every parser event, end of input included
-  std::uint64_t max_depth = kMaxSvgDepth;           // open elements; the root is level 1
+  std::uint64_t max_events = kDefaultSvgXmlEvents;   // every parser event, end of input included
+  std::uint64_t max_depth = kMaxSvgDepth;            // open elements; the root is level 1
   std::uint64_t max_points = kMaxSvgGeometryPoints;  // points of all entities together
 };
 

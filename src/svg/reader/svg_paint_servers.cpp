@@ -45,8 +45,8 @@ std::optional<SvgGradientLength> parse_gradient_length(std::string_view text) {
   return length;
 }
 
-// The stop-color, stop-opacity and offset of one stop: attributes and `style`, in document
-// order.
+// The stop-color, stop-opacity and offset of one stop: its attributes, then its `style`
+// declarations over them, whatever their order in the tag.
 struct StopReader {
   SvgGradientStop stop;
   SvgColor current = 0;  // the stop's colour property, which currentColor takes
@@ -218,8 +218,8 @@ SvgGradientRef bind_svg_gradient(const SvgGradientDef& def, const std::optional<
 
 namespace {
 
-// The colour property of an element whose parent's is `inherited`: what the style sheets
-// give it, then its `color` attribute and declarations in document order.
+// The colour property of an element whose parent's is `inherited`: its `color` attribute,
+// then what the style sheets give it, then its `style` declarations.
 SvgColor own_color(const xml::XmlTag& tag, const SvgStyleSheet* sheet, SvgColor inherited) {
   SvgColor color = inherited;
   std::string_view id, classes;
@@ -233,13 +233,16 @@ SvgColor own_color(const xml::XmlTag& tag, const SvgStyleSheet* sheet, SvgColor 
     if (key == "id") id = item->attr.raw_value;
     if (key == "class") classes = item->attr.raw_value;
   }
+  it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (item->ok() && item->attr.key == "color") take(xml::attr_value_text(item->attr));
+  }
   if (sheet != nullptr && !sheet->empty()) {
     if (auto given = sheet->style_for(tag.name, id, classes).color) color = *given;
   }
   it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
-    if (item->attr.key == "color") take(xml::attr_value_text(item->attr));
     if (item->attr.key == "style") {
       for_each_svg_style_declaration(xml::attr_value_text(item->attr),
                                      [&](const std::string& name, std::string_view v) {
@@ -317,17 +320,19 @@ void SvgPaintServers::index() {
     } else if (element == "stop" && open != nullptr) {
       StopReader stop;
       stop.current = color;
+      std::optional<std::string> own_style;
       xml::XmlAttrIter it = ev.tag.attrs(false);
       while (auto item = it.next()) {
         if (!item->ok()) continue;
         const std::string key = ascii_lower(item->attr.key);
         const std::string value = xml::attr_value_text(item->attr);
         if (key == "style") {
-          stop.apply_style(value);
+          own_style = value;
         } else {
           stop.apply(key, value);
         }
       }
+      if (own_style) stop.apply_style(*own_style);
       // Each offset is at least the one before it.
       if (!open->stops.empty()) stop.stop.offset = std::max(stop.stop.offset, open->stops.back().offset);
       open->stops.push_back(stop.stop);

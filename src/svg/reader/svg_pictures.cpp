@@ -1,4 +1,5 @@
 #include "svg/reader/svg_pictures.hpp"
+#include "codec/png/png_metadata.hpp"
 
 #include <variant>
 
@@ -54,7 +55,13 @@ std::optional<SvgPicture> read_svg_picture(std::string_view href, std::uint64_t 
     return picture;
   }
   picture.href.reserve(5 + type->size() + 8 + payload.size());
-  picture.href.append("data:").append(*type).append(";base64,").append(payload);
+  picture.href.append("data:").append(*type).append(";base64,");
+  if (png::is_png_stream({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()})) {
+    // A PNG is carried without its metadata chunks.
+    png::append_picture_base64(picture.href, *bytes);
+  } else {
+    picture.href.append(payload);
+  }
   picture.width = size->first;
   picture.height = size->second;
   return picture;

@@ -11,6 +11,7 @@
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_conditions.hpp"
+#include "svg/reader/svg_filters.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/reader/svg_paint_servers.hpp"
 #include "svg/reader/svg_pictures.hpp"
@@ -83,17 +84,16 @@ struct ClipRef {
   bool from_sheet = false;
 };
 
-// What the clip-path of the tag names: what the style sheets give, then its attribute and
-// `style` declarations in document order, the last one written winning; "none" or anything
-// else is no clip.
+// What the clip-path of the tag names: its attribute, then what the style sheets give, then
+// its `style` declarations (the cascade's order); "none" or anything else is no clip.
 std::optional<ClipRef> clip_reference(const xml::XmlTag& tag, const SvgStyle& sheet) {
   std::optional<ClipRef> ref;
-  if (sheet.clip_path && !sheet.clip_path->empty()) ref = ClipRef{sheet.clip_path, true};
   const auto take = [&ref](std::string_view value) {
     std::optional<std::string> id = parse_svg_clip_reference(value);
     ref.reset();
     if (id) ref = ClipRef{std::make_shared<const std::string>(std::move(*id)), false};
   };
+  std::optional<std::string> own_style;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -101,22 +101,30 @@ std::optional<ClipRef> clip_reference(const xml::XmlTag& tag, const SvgStyle& sh
     if (key == "clip-path") {
       take(xml::attr_value_text(item->attr));
     } else if (key == "style") {
-      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
-                                     [&](const std::string& name, std::string_view v) {
-                                       if (name == "clip-path") take(v);
-                                     });
+      own_style = xml::attr_value_text(item->attr);
     }
+  }
+  if (sheet.clip_path) {
+    ref.reset();
+    if (!sheet.clip_path->empty()) ref = ClipRef{sheet.clip_path, true};
+  }
+  if (own_style) {
+    for_each_svg_style_declaration(*own_style, [&](const std::string& name, std::string_view v) {
+      if (name == "clip-path") take(v);
+    });
   }
   return ref;
 }
 
 // A property the element writes as an attribute or in `style`, read by `parse` over
-// `value`: the last readable one written wins, in document order.
+// `value`: the attribute, then what the style sheets give (`ruled`), then the `style`
+// declarations, the last readable one winning (the cascade's order).
 template <class Parse>
-bool last_written(const xml::XmlTag& tag, std::string_view property, Parse parse, bool value) {
+bool cascaded(const xml::XmlTag& tag, std::string_view property, Parse parse, std::optional<bool> ruled, bool value) {
   const auto take = [&](std::string_view text) {
     if (const std::optional<bool> read = parse(text)) value = *read;
   };
+  std::optional<std::string> own_style;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -124,26 +132,29 @@ bool last_written(const xml::XmlTag& tag, std::string_view property, Parse parse
     if (key == property) {
       take(xml::attr_value_text(item->attr));
     } else if (key == "style") {
-      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
-                                     [&](const std::string& name, std::string_view v) {
-                                       if (name == property) take(v);
-                                     });
+      own_style = xml::attr_value_text(item->attr);
     }
+  }
+  if (ruled) value = *ruled;
+  if (own_style) {
+    for_each_svg_style_declaration(*own_style, [&](const std::string& name, std::string_view v) {
+      if (name == property) take(v);
+    });
   }
   return value;
 }
 
-// Whether the element is drawn at all: display none (in the style sheets, the attribute or
-// `style`, the last one written winning) hides it and its content.
+// Whether the element is drawn at all: display none (by its attribute, the style sheets or
+// its `style`, in the cascade's order) hides it and its content.
 bool displayed(const xml::XmlTag& tag, const SvgStyle& sheet) {
-  return !last_written(tag, "display", parse_svg_display_none, sheet.display_none.value_or(false));
+  return !cascaded(tag, "display", parse_svg_display_none, sheet.display_none, false);
 }
 
 // The clip-rule a clipPath or one of its shapes fills by: `inherited` (its clipPath's, or
 // nonzero), then what the style sheets give, then its attribute and `style` declarations
 // in document order.
 bool clip_rule_of(const xml::XmlTag& tag, const SvgStyle& sheet, bool inherited) {
-  return last_written(tag, "clip-rule", parse_svg_even_odd, sheet.clip_even_odd.value_or(inherited));
+  return cascaded(tag, "clip-rule", parse_svg_even_odd, sheet.clip_even_odd, inherited);
 }
 
 Element element_of(std::string_view raw_name) {
@@ -400,22 +411,26 @@ bool apply_opacity_attribute(std::string_view key, std::string_view value, Paint
   return true;
 }
 
-// The paint of an element's content: the inherited one with what the document's style
-// sheets give the element, then its own fill, stroke and stroke width (attributes and
-// `style`, in document order) applied.
+// The paint of an element's content: the inherited one with the element's own presentation
+// attributes, then what the document's style sheets give it, then its `style` declarations
+// applied, as the cascade orders them (a rule over an attribute, the element's own style
+// over both, whatever their order in the tag).
 InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const SvgStyle& sheet,
                          SvgPaintServers& servers) {
-  apply_style_paint(sheet.fill, paint.fill, servers);
-  apply_style_paint(sheet.stroke, paint.stroke, servers);
-  if (sheet.stroke_width) paint.stroke_width = *sheet.stroke_width;
-  if (sheet.even_odd) paint.even_odd = *sheet.even_odd;
-  if (sheet.color) paint.color = *sheet.color;
   // Font sizes in em and percentages are shares of the parent's size.
   const double parent_size = paint.font.size;
-  apply_svg_font_style(sheet, parent_size, paint.font);
-  apply_svg_stroke_form(sheet, paint.stroke_form);
   double opacity = 1;
-  apply_style_opacities(sheet, &paint.fill, &paint.stroke, opacity);
+  const auto apply_style = [&](const SvgStyle& style) {
+    apply_style_paint(style.fill, paint.fill, servers);
+    apply_style_paint(style.stroke, paint.stroke, servers);
+    if (style.stroke_width) paint.stroke_width = *style.stroke_width;
+    if (style.even_odd) paint.even_odd = *style.even_odd;
+    if (style.color) paint.color = *style.color;
+    apply_svg_font_style(style, parent_size, paint.font);
+    apply_svg_stroke_form(style, paint.stroke_form);
+    apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
+  };
+  std::optional<std::string> own_style;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
@@ -435,17 +450,11 @@ InheritedPaint own_paint(const xml::XmlTag& tag, InheritedPaint paint, const Svg
     } else if (key == "fill-rule") {
       if (auto rule = parse_svg_even_odd(value)) paint.even_odd = *rule;
     } else if (key == "style") {
-      const SvgStyle style = parse_svg_style(value);
-      apply_style_paint(style.fill, paint.fill, servers);
-      apply_style_paint(style.stroke, paint.stroke, servers);
-      if (style.stroke_width) paint.stroke_width = *style.stroke_width;
-      if (style.even_odd) paint.even_odd = *style.even_odd;
-      if (style.color) paint.color = *style.color;
-      apply_svg_font_style(style, parent_size, paint.font);
-      apply_svg_stroke_form(style, paint.stroke_form);
-      apply_style_opacities(style, &paint.fill, &paint.stroke, opacity);
+      own_style = value;
     }
   }
+  apply_style(sheet);
+  if (own_style) apply_style(parse_svg_style(*own_style));
   take_current_color(paint.fill, paint.color);
   take_current_color(paint.stroke, paint.color);
   paint.group_opacity *= opacity;
@@ -460,16 +469,23 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
   if (has_fill) a.fill = inherited.fill;
   if (has_stroke) a.stroke = inherited.stroke;
   if (has_stroke) a.stroke_width = inherited.stroke_width;
-  if (has_fill) apply_style_paint(sheet.fill, a.fill, servers);
-  if (has_stroke) apply_style_paint(sheet.stroke, a.stroke, servers);
-  if (has_stroke && sheet.stroke_width) a.stroke_width = sheet.stroke_width;
-  a.color = sheet.color.value_or(inherited.color);
-  a.even_odd = sheet.even_odd.value_or(inherited.even_odd);
+  a.color = inherited.color;
+  a.even_odd = inherited.even_odd;
   a.stroke_form = inherited.stroke_form;
-  apply_svg_stroke_form(sheet, a.stroke_form);
   PaintSlot* const fill = has_fill ? &a.fill : nullptr;
   PaintSlot* const stroke = has_stroke ? &a.stroke : nullptr;
-  apply_style_opacities(sheet, fill, stroke, a.opacity);
+  // Presentation attributes, then the style sheets' rules, then the element's own `style`,
+  // as the cascade orders them.
+  const auto apply_style = [&](const SvgStyle& style) {
+    if (has_stroke) apply_style_paint(style.stroke, a.stroke, servers);
+    if (has_fill) apply_style_paint(style.fill, a.fill, servers);
+    if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
+    if (style.color) a.color = *style.color;
+    if (style.even_odd) a.even_odd = *style.even_odd;
+    apply_svg_stroke_form(style, a.stroke_form);
+    apply_style_opacities(style, fill, stroke, a.opacity);
+  };
+  std::optional<std::string> own_style;
   // The radii of an ellipse are `auto` (NaN here) unless given: each then takes the other's.
   if (element == Element::Ellipse) a.numbers[0] = a.numbers[1] = std::numeric_limits<double>::quiet_NaN();
   xml::XmlAttrIter it = tag.attrs(false);
@@ -503,19 +519,14 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag, c
     } else if (key == "transform") {
       a.transform = parse_svg_transform(value);
     } else if (key == "style") {
-      const SvgStyle style = parse_svg_style(value);
-      if (has_stroke) apply_style_paint(style.stroke, a.stroke, servers);
-      if (has_fill) apply_style_paint(style.fill, a.fill, servers);
-      if (has_stroke && style.stroke_width) a.stroke_width = style.stroke_width;
-      if (style.color) a.color = *style.color;
-      if (style.even_odd) a.even_odd = *style.even_odd;
-      apply_svg_stroke_form(style, a.stroke_form);
-      apply_style_opacities(style, fill, stroke, a.opacity);
+      own_style = value;
     } else if ((key == "d" && element == Element::Path) ||
                (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
       a.data = value;
     }
   }
+  apply_style(sheet);
+  if (own_style) apply_style(parse_svg_style(*own_style));
   take_current_color(a.fill, a.color);
   take_current_color(a.stroke, a.color);
   return a;
@@ -684,10 +695,69 @@ struct TextRecord {
   }
 };
 
+// The id a property that refers to an element ("url(#id)") names, by its attribute, then
+// its `style` declaration; nothing for none.
+std::optional<std::string> url_reference(const xml::XmlTag& tag, std::string_view property) {
+  std::optional<std::string> id;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    if (key == property) {
+      id = parse_svg_clip_reference(xml::attr_value_text(item->attr));
+    } else if (key == "style") {
+      for_each_svg_style_declaration(xml::attr_value_text(item->attr),
+                                     [&](const std::string& name, std::string_view v) {
+                                       if (name == property) id = parse_svg_clip_reference(v);
+                                     });
+    }
+  }
+  return id;
+}
+
+// The element's own transform attribute (identity when it has none).
+Transform own_transform(const xml::XmlTag& tag) {
+  Transform own = kIdentity;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (item->ok() && ascii_lower(item->attr.key) == "transform")
+      own = parse_svg_transform(xml::attr_value_text(item->attr));
+  }
+  return own;
+}
+
+// What a use element refers to and where it places it: its href (as written, trimmed), its
+// x and y (unprefixed ones only) and its transform.
+struct UsePlacement {
+  std::string href;
+  double x = 0, y = 0;
+  Transform transform = kIdentity;
+};
+
+UsePlacement use_placement(const xml::XmlTag& tag) {
+  UsePlacement use;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(local_key(item->attr.key));
+    const std::string value = xml::attr_value_text(item->attr);
+    if (key == "href") {
+      use.href = std::string(trim_unicode_white_space(value));
+    } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
+      use.x = number_or_zero(value);
+    } else if (key == "y" && item->attr.key.find(':') == std::string_view::npos) {
+      use.y = number_or_zero(value);
+    } else if (key == "transform") {
+      use.transform = parse_svg_transform(value);
+    }
+  }
+  return use;
+}
+
 class SvgGeometryReader {
  public:
   SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
-      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text, &sheet_) {}
+      : limits_(limits), text_(text), reader_(text, reader_options()), servers_(text, &sheet_), filters_(text) {}
 
   Result<SvgGeometry> run() {
     if (limits_.max_events == 0) return events_error();
@@ -733,7 +803,8 @@ class SvgGeometryReader {
             spaces_.push_back(preserve_space_);
             preserve_space_ = own_space_rule(ev, preserve_space_);
           }
-          const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
+          const bool drawn_root =
+              at_root && (is_symbol_element(ev.tag.name) || (mask_root_ && ascii_lower(ev.tag.name) == "mask"));
           at_root = false;
           if (hidden_at != 0) break;
           if (!drawn_root && is_definition_element(ev.tag.name)) {
@@ -750,16 +821,23 @@ class SvgGeometryReader {
             break;
           }
           if (ev.raw.find("filter") != std::string_view::npos && has_filter_effect(ev.tag)) {
-            ++geometry_.filters_dropped;
+            // A filter that draws nothing of the element the page can draw leaves it out.
+            if (!take_filter(ev.tag, level)) {
+              if (!empty) hidden_at = reader.depth();
+              break;
+            }
           }
+          if (!drawn_root && ev.raw.find("mask") != std::string_view::npos) take_mask(ev.tag, level);
           if (is_use_element(ev.tag.name)) {
             LQ_TRY(add_instance(ev.tag, depth_offset + reader.depth()));
-            break;
+          } else {
+            LQ_TRY(start_element(ev.tag, empty));
           }
-          LQ_TRY(start_element(ev.tag, empty));
+          if (empty) LQ_TRY(close_effects(level - 1));
           break;
         }
         case xml::XmlEventKind::End:
+          LQ_TRY(close_effects(depth_offset + reader.depth()));
           if (!paints_.empty()) {
             paint_ = paints_.back();
             paints_.pop_back();
@@ -804,8 +882,170 @@ class SvgGeometryReader {
     return false;
   }
 
+  // The filter of an element at `level`: a shadow opens over the entities it draws, one not
+  // drawn whole is counted; false when the element is to be left out.
+  bool take_filter(const xml::XmlTag& tag, std::size_t level) {
+    const std::optional<std::string> id = url_reference(tag, "filter");
+    const SvgFilterEffect* effect = id ? filters_.find(*id) : nullptr;
+    if (effect == nullptr) {
+      ++geometry_.filters_dropped;
+      return true;
+    }
+    if (effect->kind == SvgFilterEffect::Kind::Omitted) {
+      ++geometry_.filters_omitted;
+      return false;
+    }
+    if (effect->approximated) ++geometry_.filters_dropped;
+    if (effect->kind != SvgFilterEffect::Kind::Shadow) return true;
+    // The shadow's offset and blur are in the element's user space: its transform applied.
+    const Transform m = svg_matrix_multiply(matrix_, own_transform(tag));
+    SvgGeometry::Shadow shadow;
+    shadow.first = geometry_.entities.size();
+    shadow.dx = m[0] * effect->dx + m[2] * effect->dy;
+    shadow.dy = m[1] * effect->dx + m[3] * effect->dy;
+    shadow.blur = effect->blur * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+    shadow.color = effect->color;
+    shadow.opacity = effect->opacity;
+    shadow.with_source = effect->with_source;
+    open_shadows_.push_back(OpenShadow{level, shadow});
+    return true;
+  }
+
+  // The masks of the elements open: their levels, the first entity each masks, the mask
+  // element's span in the document and the masked element's user space.
+  struct OpenMask {
+    std::size_t level = 0;
+    std::size_t first = 0;
+    std::pair<std::size_t, std::size_t> span;
+    Transform matrix = kIdentity;
+  };
+
+  // Closes the shadows and masks of the elements deeper than `level`, over what they drew.
+  Status close_effects(std::size_t level) {
+    while (!open_shadows_.empty() && open_shadows_.back().level > level) {
+      SvgGeometry::Shadow shadow = open_shadows_.back().shadow;
+      open_shadows_.pop_back();
+      shadow.end = geometry_.entities.size();
+      if (shadow.end > shadow.first) geometry_.shadows.push_back(shadow);
+    }
+    while (!open_masks_.empty() && open_masks_.back().level > level) {
+      OpenMask mask = std::move(open_masks_.back());
+      open_masks_.pop_back();
+      LQ_TRY(finish_mask(mask));
+    }
+    return ok_status();
+  }
+
+  // The mask an element at `level` names (attribute or `style`): opened over the entities
+  // it draws when it names a mask element of the document.
+  void take_mask(const xml::XmlTag& tag, std::size_t level) {
+    const std::optional<std::string> id = url_reference(tag, "mask");
+    if (!id || mask_depth_ >= kMaxMaskDepth) return;
+    index_ids();
+    const auto found = ids_.find(*id);
+    if (found == ids_.end()) return;
+    open_masks_.push_back(
+        OpenMask{level, geometry_.entities.size(), found->second, svg_matrix_multiply(matrix_, own_transform(tag))});
+  }
+
+  // What the mask element draws, read as a symbol's content is (its own paint the initial
+  // one), in the masked element's user space (or its bounding box's, maskContentUnits
+  // objectBoundingBox); its events and points count each time it masks, as a use's do.
+  Status finish_mask(const OpenMask& open) {
+    const std::size_t end = geometry_.entities.size();
+    if (end <= open.first) return ok_status();
+    const auto [start, stop] = open.span;
+    xml::XmlReader probe(text_.substr(start, stop - start), reader_options());
+    auto first = probe.next();
+    if (!first.ok() || !first->is_tag() || ascii_lower(first->tag.local_name()) != "mask") return ok_status();
+    SvgGeometry::Mask mask;
+    mask.first = open.first;
+    mask.end = end;
+    Transform content = open.matrix;
+    xml::XmlAttrIter it = first->tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      const std::string value = ascii_lower(trim_unicode_white_space(xml::attr_value_text(item->attr)));
+      if (key == "maskcontentunits" && value == "objectboundingbox") {
+        const std::optional<std::array<double, 4>> box = entities_box(open.first, end);
+        if (!box) return ok_status();
+        content = Transform{(*box)[2], 0, 0, (*box)[3], (*box)[0], (*box)[1]};
+      }
+      if (key == "mask-type" && value == "alpha") mask.alpha = true;
+      if (key == "style" && value.find("mask-type") != std::string::npos && value.find("alpha") != std::string::npos) {
+        mask.alpha = true;
+      }
+    }
+    const std::size_t images = geometry_.images.size();
+    const std::size_t shadows = geometry_.shadows.size();
+    const Transform saved_matrix = matrix_;
+    const InheritedPaint saved_paint = paint_;
+    const std::size_t saved_paints = paints_.size();
+    const std::size_t saved_groups = saved_layers_.size();
+    const std::size_t saved_clips = group_clips_.size();
+    matrix_ = content;
+    paint_ = InheritedPaint{};
+    ++mask_depth_;
+    const bool saved_root = mask_root_;
+    mask_root_ = true;
+    xml::XmlReader reader(text_.substr(start, stop - start), reader_options());
+    const Status status = read_events(reader, open.level, true);
+    mask_root_ = saved_root;
+    --mask_depth_;
+    saved_layers_.resize(std::min(saved_layers_.size(), saved_groups));
+    saved_matrices_.resize(std::min(saved_matrices_.size(), saved_groups));
+    group_clips_.resize(std::min(group_clips_.size(), saved_clips));
+    paints_.resize(std::min(paints_.size(), saved_paints));
+    paint_ = saved_paint;
+    matrix_ = saved_matrix;
+    LQ_TRY(status);
+    // The mask's own drawing is no entity of the page: moved into the mask, with the
+    // pictures and shadows read with it left out.
+    geometry_.images.resize(std::min(geometry_.images.size(), images));
+    geometry_.shadows.resize(std::min(geometry_.shadows.size(), shadows));
+    for (std::size_t i = end; i < geometry_.entities.size(); ++i)
+      mask.content.push_back(std::move(geometry_.entities[i]));
+    geometry_.entities.resize(end);
+    geometry_.masks.push_back(std::move(mask));
+    return ok_status();
+  }
+
+  // The page box (x, y, width, height) of the entities from `first` to before `end`;
+  // nothing when they have no extent.
+  std::optional<std::array<double, 4>> entities_box(std::size_t first, std::size_t end) const {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    const auto take = [&](double x, double y) {
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    };
+    for (std::size_t i = first; i < end && i < geometry_.entities.size(); ++i) {
+      std::visit(
+          [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, SvgLine>) {
+              take(e.x1, e.y1);
+              take(e.x2, e.y2);
+            } else if constexpr (std::is_same_v<T, SvgRect>) {
+              take(e.x, e.y);
+              take(e.x + e.width, e.y + e.height);
+            } else if constexpr (std::is_same_v<T, SvgCircle>) {
+              take(e.cx - e.r, e.cy - e.r);
+              take(e.cx + e.r, e.cy + e.r);
+            } else if constexpr (std::is_same_v<T, SvgPolyline>) {
+              for (const auto& [x, y] : e.points) take(x, y);
+            }
+          },
+          geometry_.entities[i]);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+    return std::array<double, 4>{x0, y0, x1 - x0, y1 - y0};
+  }
+
   // Whether the element asks for a filter effect (a `filter` attribute or declaration of its
-  // `style` other than none). No filter is drawn: the element is drawn as it is.
+  // `style` other than none).
   static bool has_filter_effect(const xml::XmlTag& tag) {
     const auto effect = [](std::string_view value) {
       const std::string_view v = trim_unicode_white_space(value);
@@ -863,24 +1103,10 @@ class SvgGeometryReader {
   // References to other files are never followed, and a chain that returns to an element
   // it is already drawing stops there.
   Status add_instance(const xml::XmlTag& tag, std::size_t depth) {
-    std::string href;
-    double x = 0, y = 0;
-    Transform transform = kIdentity;
-    xml::XmlAttrIter it = tag.attrs(false);
-    while (auto item = it.next()) {
-      if (!item->ok()) continue;
-      const std::string key = ascii_lower(local_key(item->attr.key));
-      const std::string value = xml::attr_value_text(item->attr);
-      if (key == "href") {
-        href = std::string(trim_unicode_white_space(value));
-      } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
-        x = number_or_zero(value);
-      } else if (key == "y" && item->attr.key.find(':') == std::string_view::npos) {
-        y = number_or_zero(value);
-      } else if (key == "transform") {
-        transform = parse_svg_transform(value);
-      }
-    }
+    const UsePlacement use = use_placement(tag);
+    const std::string& href = use.href;
+    const double x = use.x, y = use.y;
+    const Transform transform = use.transform;
     if (href.size() < 2 || href[0] != '#' || active_uses_.size() >= kMaxUseDepth) return ok_status();
     index_ids();
     const auto found = ids_.find(href.substr(1));
@@ -2036,48 +2262,81 @@ class SvgGeometryReader {
       if (++events_ > limits_.max_events) return events_error();
       if (ev.kind != xml::XmlEventKind::Start && ev.kind != xml::XmlEventKind::Empty) continue;
       if (reader.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0) != child_depth) continue;
-      const Element element = element_of(ev.tag.name);
-      if (element == Element::Other || element == Element::G || element == Element::Svg) continue;
-      const SvgStyle sheet = sheet_style(ev.tag);
-      if (may_hide(ev) && !displayed(ev.tag, sheet)) continue;
-      const ShapeAttributes a = read_shape_attributes(element, ev.tag, InheritedPaint{}, {}, servers_);
-      std::vector<SvgSubpath> part;
-      const auto [n0, n1, n2, n3] = a.numbers;
-      const auto ring = [&part](double cx, double cy, double rx, double ry) {
-        SvgSubpath ellipse{{}, true};
-        for (int k = 0; k <= kCircleSegments; ++k) {
-          const double theta = 2 * std::numbers::pi * k / kCircleSegments;
-          ellipse.points.emplace_back(cx + rx * std::cos(theta), cy + ry * std::sin(theta));
-        }
-        part.push_back(std::move(ellipse));
-      };
-      if (element == Element::Rect && n2 > 0 && n3 > 0) {
-        part.push_back({{{n0, n1}, {n0 + n2, n1}, {n0 + n2, n1 + n3}, {n0, n1 + n3}, {n0, n1}}, true});
-      } else if (element == Element::Circle && n0 > 0) {
-        ring(n1, n2, n0, n0);
-      } else if (element == Element::Ellipse) {
-        const double rx = std::isnan(n0) ? n1 : n0, ry = std::isnan(n1) ? n0 : n1;
-        if (rx > 0 && ry > 0) ring(n2, n3, rx, ry);
-      } else if (element == Element::Path && a.data) {
-        auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
-        if (!subpaths) return points_error();
-        part = std::move(*subpaths);
-      } else if ((element == Element::Polygon || element == Element::Polyline) && a.data) {
-        const std::vector<double> numbers = number_list(*a.data);
-        SvgSubpath outline{{}, true};
-        for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) outline.points.emplace_back(numbers[i], numbers[i + 1]);
-        part.push_back(std::move(outline));
+      if (is_use_element(ev.tag.name)) {
+        LQ_TRY(add_clip_use(content, ev.tag, rule));
+        continue;
       }
-      std::uint64_t count = 0;
-      for (SvgSubpath& subpath : part) {
-        count += subpath.points.size();
-        for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(a.transform, x, y);
-      }
-      if (count == 0) continue;
-      LQ_TRY(take_points(count));
-      content.parts.push_back({std::move(part), clip_rule_of(ev.tag, sheet, rule)});
+      LQ_TRY(add_clip_part(content, ev.tag, kIdentity, rule));
     }
     return std::optional<ClipContent>(std::move(content));
+  }
+
+  // One shape of a clipPath as a part of its content, under `outer` (a use's placement) and
+  // the shape's own transform; a hidden shape or another element adds nothing.
+  Status add_clip_part(ClipContent& content, const xml::XmlTag& tag, const Transform& outer, bool rule) {
+    const Element element = element_of(tag.name);
+    if (element == Element::Other || element == Element::G || element == Element::Svg) return ok_status();
+    const SvgStyle sheet = sheet_style(tag);
+    if (!displayed(tag, sheet)) return ok_status();
+    const ShapeAttributes a = read_shape_attributes(element, tag, InheritedPaint{}, {}, servers_);
+    std::vector<SvgSubpath> part;
+    const auto [n0, n1, n2, n3] = a.numbers;
+    const auto ring = [&part](double cx, double cy, double rx, double ry) {
+      SvgSubpath ellipse{{}, true};
+      for (int k = 0; k <= kCircleSegments; ++k) {
+        const double theta = 2 * std::numbers::pi * k / kCircleSegments;
+        ellipse.points.emplace_back(cx + rx * std::cos(theta), cy + ry * std::sin(theta));
+      }
+      part.push_back(std::move(ellipse));
+    };
+    if (element == Element::Rect && n2 > 0 && n3 > 0) {
+      part.push_back({{{n0, n1}, {n0 + n2, n1}, {n0 + n2, n1 + n3}, {n0, n1 + n3}, {n0, n1}}, true});
+    } else if (element == Element::Circle && n0 > 0) {
+      ring(n1, n2, n0, n0);
+    } else if (element == Element::Ellipse) {
+      const double rx = std::isnan(n0) ? n1 : n0, ry = std::isnan(n1) ? n0 : n1;
+      if (rx > 0 && ry > 0) ring(n2, n3, rx, ry);
+    } else if (element == Element::Path && a.data) {
+      auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
+      if (!subpaths) return points_error();
+      part = std::move(*subpaths);
+    } else if ((element == Element::Polygon || element == Element::Polyline) && a.data) {
+      const std::vector<double> numbers = number_list(*a.data);
+      SvgSubpath outline{{}, true};
+      for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) outline.points.emplace_back(numbers[i], numbers[i + 1]);
+      part.push_back(std::move(outline));
+    }
+    const Transform to_content = svg_matrix_multiply(outer, a.transform);
+    std::uint64_t count = 0;
+    for (SvgSubpath& subpath : part) {
+      count += subpath.points.size();
+      for (auto& [x, y] : subpath.points) std::tie(x, y) = svg_matrix_apply(to_content, x, y);
+    }
+    if (count == 0) return ok_status();
+    LQ_TRY(take_points(count));
+    content.parts.push_back({std::move(part), clip_rule_of(tag, sheet, rule)});
+    return ok_status();
+  }
+
+  // A use inside a clipPath clips as the shape it uses: that shape (not a group or a symbol,
+  // as a clip path holds shapes only) placed by the use's transform and its x and y, its
+  // clip-rule the use's when it gives none.
+  Status add_clip_use(ClipContent& content, const xml::XmlTag& use, bool rule) {
+    const SvgStyle use_sheet = sheet_style(use);
+    if (!displayed(use, use_sheet)) return ok_status();
+    const UsePlacement placement = use_placement(use);
+    const std::string& href = placement.href;
+    if (href.size() < 2 || href[0] != '#') return ok_status();
+    index_ids();
+    const auto found = ids_.find(href.substr(1));
+    if (found == ids_.end()) return ok_status();
+    const auto [start, end] = found->second;
+    xml::XmlReader reader(text_.substr(start, end - start), reader_options());
+    auto first = reader.next();
+    if (!first.ok() || !first->is_tag()) return ok_status();
+    if (++events_ > limits_.max_events) return events_error();
+    const Transform outer = svg_matrix_multiply(placement.transform, Transform{1, 0, 0, 1, placement.x, placement.y});
+    return add_clip_part(content, first->tag, outer, clip_rule_of(use, use_sheet, rule));
   }
 
   // The content of the clipPath `ref` names, as read_clip_content reads it. What a style
@@ -2260,6 +2519,19 @@ class SvgGeometryReader {
   bool root_read_ = false;  // the outermost `svg` element has set the page
   SvgStyleSheet sheet_;
   SvgPaintServers servers_;
+  SvgFilters filters_;
+  // The shadows of the elements open (their levels, counted from the document's root),
+  // each over the entities from `first` on.
+  struct OpenShadow {
+    std::size_t level = 0;
+    SvgGeometry::Shadow shadow;
+  };
+  std::vector<OpenShadow> open_shadows_;
+  std::vector<OpenMask> open_masks_;
+  // Masks read inside masks, and whether the element read as a drawn root is a mask.
+  static constexpr std::size_t kMaxMaskDepth = 4;
+  std::size_t mask_depth_ = 0;
+  bool mask_root_ = false;
   InheritedPaint paint_;                // what the open element passes on
   std::vector<InheritedPaint> paints_;  // that of each enclosing open element
   bool preserve_space_ = false;         // xml:space="preserve" holds for the open element

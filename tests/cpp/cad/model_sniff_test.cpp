@@ -57,18 +57,28 @@ const std::vector<test::SniffCase>& cases() {
       {"ifcxml", sniff_ifcxml, "<uos xmlns=\"" + kBsiNs + "\"><ifcXML/>", false},
       {"ifcxml", sniff_ifcxml, std::string(65536, ' ') + "<ifcXML xmlns=\"" + kBsiNs + "\">", false},
 
-      // ACIS SAT: "acis" or "sat" in the head and an entity word on a later line.
+      // ACIS SAT: the version line of integers and the product line at the start, then an
+      // entity record on a later line.
       {"sat", sniff_sat, "700 0 1 0\n@8 ACIS 7.0 NT 24 Mon\nface $-1 $2 #\n", true},
-      {"sat", sniff_sat, "ACIS header\nface $1 $-1 #", true},
-      {"sat", sniff_sat, "sat header\n  BODY, $-1 #\n", true},
-      {"sat", sniff_sat, "acis header face $1", false},
-      {"sat", sniff_sat, "body acis\n-0 body $-1\n", false},
-      {"sat", sniff_sat, "header\nface $1\n", false},
-      {"sat", sniff_sat, "acis\nplane-surface $1\n", false},
+      {"sat", sniff_sat, "21800 0 1 0\r\n14 Autodesk Inventor 19 ASM 223.0\r\n25.4 1e-06 1e-10\r\nbody $-1 #\r\n",
+       true},
+      {"sat", sniff_sat, "400 0 1\n18 Spatial - ACIS 4.0\n  BODY, $-1 #\n", true},
+      {"sat", sniff_sat, "700 0 1 0\n@8 ACIS 7.0 NT 24 Mon\n<body>\n", true},
+      // A word of the format's names is no header.
+      {"sat", sniff_sat, "ACIS header\nface $1 $-1 #", false},
+      {"sat", sniff_sat, "sat header\n  BODY, $-1 #\n", false},
+      {"sat", sniff_sat, "ACIS 700 0 1 0\nface $-1 #\n", false},
+      {"sat", sniff_sat, "700 0 1 0\nface $1\n", false},
+      {"sat", sniff_sat, "70 0 1 0\n@8 ACIS\nface $1\n", false},
+      {"sat", sniff_sat, "700 0 1 0\n@8 ACIS 7.0 NT 24 Mon\nplane-surface $1\n", false},
+      // A mail head whose date is a Saturday and whose text has a line opening with "body".
+      {"sat", sniff_sat,
+       "From: Ann <ann@example.org>\nDate: Sat, 14 Dec 2024 10:00:00 +0000\nSubject: notes\n\nbody of the message\n",
+       false},
+      {"sat", sniff_sat, "Received: from x\nDate: Sat, 1 Jun 2024\n\nface the facts\n", false},
       // Markup is never ACIS text, however its lines begin.
       {"sat", sniff_sat, "<!DOCTYPE html>\n<title>conversation</title>\n<body>\n", false},
       {"sat", sniff_sat, "\xEF\xBB\xBF  <x3d>\n<Transform>\n", false},
-      {"sat", sniff_sat, "sat header\n<body>\n", true},
 
       // VRML: the marker after leading white space, exact case.
       {"vrml", sniff_vrml, "\n\n  #VRML V2.0 utf8\nShape {}", true},

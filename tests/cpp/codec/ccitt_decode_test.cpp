@@ -70,5 +70,39 @@ TEST(CcittDecode, RowsPixelsAndFailures) {
   }
 }
 
+// Where the block ends: the bits of the rows and of the end-of-block codes after them (EOFB,
+// RTC, with mixed coding's tag bits), whether the rows are counted or the block ends them, so
+// a reader whose data goes on past the block (a program's text) reads on from there.
+TEST(CcittDecode, BitsReadEndAfterTheBlock) {
+  const std::string eol = "000000000001";
+  struct Case {
+    const char* name;
+    int coding;
+    std::uint32_t rows;
+    std::string coded;
+    std::uint64_t bits;
+  };
+  const std::vector<Case> cases = {
+      {"group 4 rows then EOFB", -1, 2, "1 1" + eol + eol + "1111", 26},
+      {"group 4 to its EOFB", -1, 100, "1 1" + eol + eol + "1111", 26},
+      {"group 4 rows, no EOFB", -1, 2, "1 1 1111", 2},
+      {"one-dimensional to RTC", 0, 100, "1000 11 1000" + eol + eol + eol + eol + eol + eol + "1", 10 + 72},
+      {"mixed to RTC", 1, 100,
+       eol + "1 1000 11 1000" + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1" + "1111",
+       13 + 10 + 6 * 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CcittSettings s;
+    s.coding = c.coding;
+    s.k = c.coding;
+    s.columns = 8;
+    s.rows = c.rows;
+    const CcittRun run = run_ccitt_decoder(fax_bits(c.coded), s, 1000);
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(run.bits_read, c.bits);
+  }
+}
+
 }  // namespace
 }  // namespace lq::codec

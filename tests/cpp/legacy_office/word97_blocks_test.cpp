@@ -41,9 +41,11 @@ std::vector<std::string> walk(const std::string& text, std::vector<std::string>*
 }
 
 TEST(Word97Blocks, SeparatorsTabsAndMarksAsWritten) {
+  // A row of cells is a table block; the paragraph mark after its row-end mark is an empty
+  // paragraph of its own.
   EXPECT_EQ(walk("A\x07"
                  "B\x07\x07\r"),
-            (std::vector<std::string>{"A  |  B  |    |  "}));
+            (std::vector<std::string>{"<other>", ""}));
   EXPECT_EQ(walk("a\tb\r"), (std::vector<std::string>{"a    b"}));
   EXPECT_EQ(walk("a\r\rb\r"), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(walk("x\x0cy"), (std::vector<std::string>{"x", "<break>", "y"}));
@@ -51,6 +53,25 @@ TEST(Word97Blocks, SeparatorsTabsAndMarksAsWritten) {
                  "b"),
             (std::vector<std::string>{"a\xC2\xA0"
                                       "b"}));
+}
+
+TEST(Word97Blocks, CellMarksMakeTableRows) {
+  std::vector<std::string> warnings;
+  auto blocks = word_text_to_blocks(
+      "A\x07"
+      "B\x07\x07"
+      "C\x07\x07\rafter\r",
+      warnings);
+  ASSERT_TRUE(blocks.ok());
+  ASSERT_EQ(blocks->size(), 3u);
+  const auto* table = std::get_if<DocumentBlock::Table>(&(*blocks)[0].v);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->table.header, (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(table->table.rows.size(), 1u);
+  EXPECT_EQ(table->table.rows[0], (std::vector<std::string>{"C"}));
+  ASSERT_NE(table->look, nullptr);
+  EXPECT_EQ(table->look->header, (std::vector<std::uint32_t>{0x0F, 0x0F}));
+  EXPECT_EQ(shown(*blocks)[2], "after");
 }
 
 TEST(Word97Blocks, ControlsWarnOnce) {

@@ -36,11 +36,34 @@ TEST(ChartPartParser, KindsFromChartTypeElements) {
       {"<c:areaChart/>", ChartPartKind::Area},
       {"<c:scatterChart/>", ChartPartKind::Scatter},
       {"<c:bubbleChart/>", ChartPartKind::Bubble},
-      {"<c:radarChart/>", ChartPartKind::Unsupported},
-      {"<c:barChart/><c:lineChart/>", ChartPartKind::Unsupported},
+      {"<c:radarChart/>", ChartPartKind::Radar},
+      {"<c:stockChart/>", ChartPartKind::Stock},
+      {"<c:barChart/><c:lineChart/>", ChartPartKind::Combo},
+      {"<c:surfaceChart/>", ChartPartKind::Unsupported},
+      {"<c:barChart/><c:surfaceChart/>", ChartPartKind::Bar},
       {"", ChartPartKind::Bar},
   };
   for (const auto& [plot, kind] : cases) EXPECT_EQ(parse_ok(chart_xml(plot)).kind, kind) << plot;
+}
+
+TEST(ChartPartParser, GroupsAxesAndTextSizes) {
+  const auto model = parse_ok(chart_xml(
+      "<c:barChart><c:barDir val=\"bar\"/><c:ser><c:idx val=\"0\"/></c:ser><c:axId val=\"1\"/>"
+      "<c:axId val=\"2\"/></c:barChart><c:lineChart><c:ser><c:idx val=\"1\"/></c:ser><c:axId val=\"3\"/>"
+      "<c:axId val=\"4\"/></c:lineChart><c:catAx><c:scaling><c:orientation val=\"maxMin\"/></c:scaling>"
+      "<c:txPr><a:p><a:pPr><a:defRPr sz=\"1200\"/></a:pPr></a:p></c:txPr></c:catAx>",
+      "<c:title><c:tx><c:rich><a:p><a:r><a:rPr sz=\"1800\"/><a:t>T</a:t></a:r></a:p></c:rich></c:tx></c:title>"));
+  EXPECT_EQ(model.kind, ChartPartKind::Combo);
+  ASSERT_EQ(model.groups.size(), 2u);
+  EXPECT_TRUE(model.groups[0].horizontal);
+  EXPECT_FALSE(model.groups[0].secondary);
+  EXPECT_TRUE(model.groups[1].secondary);
+  ASSERT_EQ(model.series.size(), 2u);
+  EXPECT_EQ(model.series[1].group, 1u);
+  EXPECT_TRUE(model.categories_reversed);
+  EXPECT_EQ(model.text_sizes.title, 18.0);
+  EXPECT_EQ(model.text_sizes.category, 12.0);
+  EXPECT_FALSE(model.text_sizes.value.has_value());
 }
 
 TEST(ChartPartParser, SeriesCachesTitleAndSettings) {
@@ -170,7 +193,7 @@ TEST(ChartPartRender, UnsupportedGivesTitleAndPlaceholderOnly) {
   // The chart area's white box, the title and the placeholder.
   ASSERT_EQ(nodes.size(), 3u);
   EXPECT_EQ(std::get<PathNode>(nodes[0].v).meta.kind, "chart-background");
-  EXPECT_EQ(std::get<TextNode>(nodes[2].v).runs[0].text, "This chart type or combination is not supported");
+  EXPECT_EQ(std::get<TextNode>(nodes[2].v).runs[0].text, "This chart type is not supported");
 }
 
 TEST(ChartPartRender, ClusteredBarGeometry) {

@@ -60,9 +60,9 @@ TEST(DocxCounters, NoteFormats) {
 }
 
 TEST(DocxFontLists, GenericFamilyAddedOnce) {
-  EXPECT_EQ(docx::docx_font_list("Cambria", nullptr), "Cambria, serif");
+  EXPECT_EQ(docx::docx_font_list("Cambria", nullptr), "Cambria, Caladea, serif");
   EXPECT_EQ(docx::docx_font_list("Calibri, sans-serif", nullptr), "Calibri, sans-serif");
-  EXPECT_EQ(docx::docx_font_list("Cambria, MS Mincho", nullptr), "Cambria, 'MS Mincho', serif");
+  EXPECT_EQ(docx::docx_font_list("Cambria, MS Mincho", nullptr), "Cambria, Caladea, 'MS Mincho', serif");
   docx::DocxStyles styles;
   styles.font_kinds.emplace("Odd Face", FontKind::monospace);
   EXPECT_EQ(docx::docx_font_list("Odd Face", &styles), "'Odd Face', monospace");

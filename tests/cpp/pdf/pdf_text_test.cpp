@@ -214,7 +214,11 @@ TEST(PdfTextOutlineEmission, ModesDecideNodeAndClip) {
     t.ctx.text_matrix = {1, 0, 0, 1, 20, 30};
     t.ctx.content_node_count = 5;
     emit_pdf_text_outline(t.ctx, *t.font, "M 0 0 L 1 0 Z", std::string("clip-a"), "A", "A");
-    EXPECT_EQ(t.page.nodes.size(), row.node ? 1u : 0u) << row.mode;
+    // Mode 7 paints nothing but keeps the string's text: its text-layer node alone.
+    ASSERT_EQ(t.page.nodes.size(), 1u) << row.mode;
+    if (!row.node) {
+      EXPECT_EQ(std::get<TextNode>(t.page.nodes[0].v).meta.kind, "text-layer");
+    }
     EXPECT_EQ(t.ctx.pending_text_clips.size(), row.clip ? 1u : 0u) << row.mode;
     EXPECT_DOUBLE_EQ(t.ctx.text_matrix[4], 26) << row.mode;  // advanced in every mode
     if (row.clip) {

@@ -85,6 +85,36 @@ TEST(OpacityFolding, LayeredShapesAreLeftAlone) {
   EXPECT_FALSE(fold_shape_opacity("<svg><path opacity='.5'></svg>").has_value());
 }
 
+TEST(OpacityFolding, BothPaintsGetALayerBoundedByTheirBox) {
+  const std::string page = std::string(kHead) +
+                           "<rect x='10' y='20' width='30' height='40' fill='red' stroke='#000' stroke-width='2' "
+                           "opacity='0.5'/></svg>";
+  // For a vector page nothing changes; for a raster the layer gets a clip to the box grown
+  // by the stroke's reach (2 / 2 * 4), 2 and 2 % of the larger side.
+  EXPECT_FALSE(fold_shape_opacity(page, false).has_value());
+  const std::optional<std::string> out = fold_shape_opacity(page, true);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, std::string(kHead) +
+                      "<defs><clipPath id=\"lq-layer-1\" clipPathUnits=\"userSpaceOnUse\"><rect x=\"3.2\" "
+                      "y=\"13.2\" width=\"43.6\" height=\"53.6\"/></clipPath></defs>"
+                      "<rect x='10' y='20' width='30' height='40' fill='red' stroke='#000' stroke-width='2' "
+                      "opacity='0.5' clip-path=\"url(#lq-layer-1)\"/></svg>");
+  const char* left[] = {
+      // A stroke width or a geometry that is no plain number, markers, a clip of its own,
+      // geometry set by `style`, a shape drawn again by `use`.
+      "<rect width='5' height='5' stroke='red' stroke-width='1em' opacity='0.5'/>",
+      "<rect width='50%' height='5' stroke='red' opacity='0.5'/>",
+      "<path d='M0 0h9v9' stroke='red' marker-end='url(#m)' opacity='0.5'/>",
+      "<path d='M0 0h9v9' stroke='red' clip-path='url(#c)' opacity='0.5'/>",
+      "<rect style='width:5px' height='5' stroke='red' opacity='0.5'/>",
+      "<path id='p' d='M0 0h9v9' stroke='red' opacity='0.5'/><use xlink:href='#p'/>",
+      "<rect width='5' height='5' stroke='red' vector-effect='non-scaling-stroke' opacity='0.5'/>",
+  };
+  for (const char* body : left) {
+    EXPECT_FALSE(fold_shape_opacity(std::string(kHead) + body + "</svg>", true).has_value()) << body;
+  }
+}
+
 TEST(OpacityFolding, DeepNestingLeavesThePageAlone) {
   std::string body;
   for (std::size_t i = 0; i < kMaxOpacityFoldDepth + 5; ++i) body += "<g>";

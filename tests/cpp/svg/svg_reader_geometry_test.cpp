@@ -68,7 +68,8 @@ TEST(SvgReaderGeometry, LayersAndGroupTransforms) {
   for (const SvgEntity& e : g.entities) layers.push_back(std::get<SvgLine>(e).layer);
   EXPECT_EQ(layers, (std::vector<std::string>{"0", "walls", "walls", "walls", "doors", "0"}));
 
-  const SvgRect rect = only<SvgRect>(read("<g transform='translate(10,0)'><rect x='0' y='0' width='5' height='5'/></g>"));
+  const SvgRect rect =
+      only<SvgRect>(read("<g transform='translate(10,0)'><rect x='0' y='0' width='5' height='5'/></g>"));
   EXPECT_EQ(rect.x, 10);
   EXPECT_EQ(rect.y, 0);
   EXPECT_EQ(rect.width, 5);
@@ -149,7 +150,8 @@ TEST(SvgReaderGeometry, StrokesFillsAndStyles) {
   EXPECT_EQ(only<SvgLine>(read("<line style='stroke-width:3px'/>")).stroke_width, 3);
   EXPECT_EQ(only<SvgLine>(read("<line stroke-width='2ptpx' stroke='#F00'/>")).stroke, 0xFF0000u);
   EXPECT_FALSE(only<SvgLine>(read("<line stroke='red' style='stroke:none'/>")).stroke.has_value());
-  EXPECT_EQ(only<SvgRect>(read("<rect style='fill:red' fill='blue' width='1' height='1'/>")).fill, 0x0000FFu);
+  // The element's own style wins over its presentation attribute, whatever their order.
+  EXPECT_EQ(only<SvgRect>(read("<rect style='fill:red' fill='blue' width='1' height='1'/>")).fill, 0xFF0000u);
   EXPECT_FALSE(only<SvgRect>(read("<rect fill='blue' style='fill:none' width='1' height='1'/>")).fill.has_value());
   // A later unreadable value is passed over, as a declaration CSS cannot read.
   EXPECT_EQ(only<SvgRect>(read("<rect fill='blue' FILL='bogus' width='1' height='1'/>")).fill, 0x0000FFu);
@@ -186,7 +188,10 @@ TEST(SvgReaderGeometry, FillAndStrokeAreInherited) {
        0xFF0000u, std::nullopt},
       {"<style>rect.c, .d {fill:lime} rect{fill:blue}</style><rect class='c' width='1' height='1'/>", 0x00FF00u,
        std::nullopt},
-      {"<style>.c{fill:lime}</style><rect class='c' fill='red' width='1' height='1'/>", 0xFF0000u, std::nullopt},
+      // A style sheet rule wins over a presentation attribute (the cascade), the element's
+      // own style over the rule.
+      {"<style>.c{fill:lime}</style><rect class='c' fill='red' width='1' height='1'/>", 0x00FF00u, std::nullopt},
+      {"<style>.c{fill:lime}</style><rect class='c' style='fill:red' width='1' height='1'/>", 0xFF0000u, std::nullopt},
       {"<style>.g{fill:red}</style><g class='g'><rect width='1' height='1'/></g>", 0xFF0000u, std::nullopt},
       // The region that flowed text fills is not drawn.
       {"<rect fill='lime' width='1' height='1'/><flowRoot><flowRegion><rect width='9' height='9'/></flowRegion>"

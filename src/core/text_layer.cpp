@@ -1,0 +1,296 @@
+// The text layer: runs recorded by outline id, joined across the pieces of a word, and
+// placed as text nodes beside their outlines (text_layer.hpp).
+#include "core/text_layer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/text_utf8.hpp"
+
+namespace lq {
+namespace {
+
+std::size_t layer_scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).length) ++count;
+  return count;
+}
+
+bool layer_blank_at(std::string_view text, bool at_end) {
+  if (text.empty()) return true;
+  const char c = at_end ? text.back() : text.front();
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool layer_has_ink(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, pos);
+    if (!step.valid || !is_unicode_white_space(step.scalar)) return true;
+    pos += step.length;
+  }
+  return false;
+}
+
+// The letters a ligature glyph's character stands for (U+FB00 to U+FB06), as a text search
+// and a copy want them; empty for any other character.
+std::string_view ligature_letters(char32_t c) {
+  switch (c) {
+    case 0xFB00: return "ff";
+    case 0xFB01: return "fi";
+    case 0xFB02: return "fl";
+    case 0xFB03: return "ffi";
+    case 0xFB04: return "ffl";
+    case 0xFB05: return "st";
+    case 0xFB06: return "st";
+    default: return {};
+  }
+}
+
+// Whether a character is left out of the layer: the replacement mark a decoder gives a code
+// it cannot read, noncharacters and control characters are no text the page shows.
+bool left_out(char32_t c) {
+  return c == 0xFFFD || c == 0xFFFE || c == 0xFFFF || (c < 0x20 && c != '\t') || (c >= 0x7F && c < 0xA0);
+}
+
+// The run's characters as the layer holds them, each with its pen position: marks of
+// unreadable codes left out, ligatures as their letters (spread over the ligature's width).
+void normalize_characters(TextLayerRun& run) {
+  const std::vector<double> offsets = text_layer_offsets(run);
+  std::string text;
+  std::vector<double> out;
+  text.reserve(run.text.size());
+  out.reserve(offsets.size());
+  std::size_t i = 0;
+  for (std::size_t pos = 0; pos < run.text.size(); ++i) {
+    const Utf8Step step = decode_utf8_at(run.text, pos);
+    const double x = i < offsets.size() ? offsets[i] : run.advance;
+    const double next = i + 1 < offsets.size() ? offsets[i + 1] : run.advance;
+    const std::string_view letters = step.valid ? ligature_letters(step.scalar) : std::string_view();
+    if (!letters.empty()) {
+      for (std::size_t k = 0; k < letters.size(); ++k) {
+        text += letters[k];
+        out.push_back(x + (next - x) * static_cast<double>(k) / static_cast<double>(letters.size()));
+      }
+    } else if (step.valid && !left_out(step.scalar)) {
+      text.append(run.text, pos, step.length);
+      out.push_back(x);
+    }
+    pos += step.length;
+  }
+  // A word space before characters that were left out ends the run with nothing after it.
+  while (!text.empty() && text.back() == ' ' && !out.empty()) {
+    text.pop_back();
+    out.pop_back();
+  }
+  run.text = std::move(text);
+  run.offsets = std::move(out);
+}
+
+std::uint64_t run_bytes(const TextLayerRun& run, std::string_view id) {
+  return id.size() + run.text.size() + run.font_family.size() + run.offsets.size() * sizeof(double) + 64;
+}
+
+const std::string* outline_id_of(const Node& node) {
+  return std::visit([](const auto& n) -> const std::string* { return &n.id; }, node.v);
+}
+
+NodeMeta& layer_meta_of(Node& node) {
+  return std::visit([](auto& n) -> NodeMeta& { return n.meta; }, node.v);
+}
+
+}  // namespace
+
+std::vector<double> text_layer_offsets(const TextLayerRun& run) {
+  const std::size_t n = layer_scalar_count(run.text);
+  if (run.offsets.size() == n) return run.offsets;
+  std::vector<double> spread;
+  spread.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) spread.push_back(run.advance * static_cast<double>(i) / static_cast<double>(n));
+  return spread;
+}
+
+void join_text_layer_run(TextLayerRun& into, const TextLayerRun& next, double pen, std::optional<double> space_at) {
+  if (!std::isfinite(pen)) return;
+  // In place: a line joined piece by piece is not copied once per piece.
+  // (Offsets, where a run has them, are one per character: only a run without them is
+  // spread, and checked, here.)
+  if (into.offsets.empty() && !into.text.empty()) into.offsets = text_layer_offsets(into);
+  if (space_at && std::isfinite(*space_at) && !layer_blank_at(into.text, true) && !layer_blank_at(next.text, false)) {
+    into.text += ' ';
+    into.offsets.push_back(*space_at);
+  }
+  into.text += next.text;
+  if (next.offsets.size() == layer_scalar_count(next.text)) {
+    for (const double x : next.offsets) into.offsets.push_back(pen + x);
+  } else {
+    for (const double x : text_layer_offsets(next)) into.offsets.push_back(pen + x);
+  }
+  const double end = pen + next.advance;
+  if (std::isfinite(end) && end > into.advance) into.advance = end;
+  into.uneven = true;
+}
+
+std::optional<TextNode> text_layer_node(std::string id, TextLayerRun run) {
+  normalize_characters(run);
+  if (!layer_has_ink(run.text) || !(run.font_size > 0) || !std::isfinite(run.font_size)) return std::nullopt;
+  TextNode node;
+  node.id = std::move(id);
+  node.transform = run.transform;
+  node.stroke = no_stroke();
+  node.meta.kind = "text-layer";
+  TextRun out;
+  out.font_family = run.font_family.empty() ? std::string("sans-serif") : std::move(run.font_family);
+  out.font_size = run.font_size;
+  // Painted with no opacity rather than with no paint: a viewer hit-tests and highlights a
+  // selection only on text that has a fill.
+  out.fill = PaintSolid{"#000000", 0};
+  const bool offsets = run.uneven && run.offsets.size() == layer_scalar_count(run.text) &&
+                       std::all_of(run.offsets.begin(), run.offsets.end(), [](double x) { return std::isfinite(x); });
+  if (offsets) {
+    out.glyph_x_offsets = std::move(run.offsets);
+    out.offsets_in_list = true;
+  } else if (std::isfinite(run.advance) && run.advance > 0) {
+    out.target_advance = run.advance;
+  }
+  out.text = std::move(run.text);
+  node.runs.push_back(std::move(out));
+  return node;
+}
+
+void TextLayer::add(std::string_view outline_id, TextLayerRun run) {
+  erase(outline_id);
+  memory_bytes_ += run_bytes(run, outline_id);
+  runs_.emplace(std::string(outline_id), std::move(run));
+}
+
+TextLayerRun* TextLayer::find(std::string_view outline_id) {
+  const auto it = runs_.find(outline_id);
+  return it == runs_.end() ? nullptr : &it->second;
+}
+
+void TextLayer::erase(std::string_view outline_id) {
+  const auto it = runs_.find(outline_id);
+  if (it == runs_.end()) return;
+  const std::uint64_t bytes = run_bytes(it->second, it->first);
+  memory_bytes_ -= std::min(memory_bytes_, bytes);
+  runs_.erase(it);
+}
+
+namespace {
+
+// How far a run may stand from the end of the one before it, and how much larger or smaller
+// it may be, and still continue it (the limits the PDF string join keeps): kerned pieces,
+// and words set one by one in text objects of their own, join; columns and lines do not.
+constexpr double kJoinMaxGapEm = 3;
+constexpr double kJoinMaxBackEm = 0.5;
+constexpr double kJoinWordGapEm = 0.15;
+constexpr double kJoinMinSizeRatio = 0.5;
+constexpr double kJoinMaxLiftEm = 0.5;
+
+// Whether run `b`, drawn right after run `a`, continues `a`'s baseline: its transform is
+// `a`'s scaled by `scale` (> 0) and moved along `a`'s baseline to `pen` (in `a`'s units); a
+// space goes at `space` when the gap between them is a word's.
+bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, double& scale,
+                   std::optional<double>& space) {
+  const Transform& m = a.transform;
+  const Transform& n = b.transform;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  const double axis = std::hypot(m[0], m[1]);
+  if (!(std::fabs(det) > 1e-12) || !(axis > 0)) return false;
+  scale = std::hypot(n[0], n[1]) / axis;
+  if (!std::isfinite(scale) || !(scale > 0)) return false;
+  const double size = std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[2]), std::fabs(m[3])});
+  for (int i = 0; i < 4; ++i) {
+    if (!(std::fabs(n[i] - m[i] * scale) <= 1e-6 * size * scale)) return false;
+  }
+  const double de = n[4] - m[4], df = n[5] - m[5];
+  pen = (m[3] * de - m[2] * df) / det;
+  const double lift = (m[0] * df - m[1] * de) / det;
+  const double ratio = scale * b.font_size / a.font_size;
+  if (!std::isfinite(pen) || !std::isfinite(ratio) || ratio < kJoinMinSizeRatio || ratio > 1 / kJoinMinSizeRatio) {
+    return false;
+  }
+  const double em = a.font_size * std::max(1.0, ratio);
+  const bool same_size = std::fabs(ratio - 1) < 1e-6;
+  if (std::fabs(lift) > (same_size ? 0.01 : kJoinMaxLiftEm) * a.font_size) return false;
+  // A mark set small off the line before a larger word (a footnote sign) stays a word apart.
+  if (ratio > 1 && std::fabs(lift) > 0.01 * a.font_size) return false;
+  const double gap = pen - a.advance;
+  if (!(gap <= kJoinMaxGapEm * em) || !(gap >= -kJoinMaxBackEm * em)) return false;
+  space = gap >= kJoinWordGapEm * em ? std::optional<double>(a.advance) : std::nullopt;
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
+  std::uint64_t placed = 0;
+  // The lists still to look through: the page's own, then each group's (a work list, not a
+  // nested call per level, as pages from untrusted input nest deeply).
+  std::vector<std::vector<Node>*> lists{&nodes};
+  while (!lists.empty() && !runs_.empty()) {
+    std::vector<Node>& list = *lists.back();
+    lists.pop_back();
+    std::size_t matches = 0;
+    for (const Node& node : list) matches += runs_.contains(*outline_id_of(node)) ? 1 : 0;
+    if (matches > 0) placed += place_in(list, matches);
+    // The groups are looked into once their list stands as it will stay.
+    for (Node& node : list) {
+      if (auto* group = std::get_if<GroupNode>(&node.v)) lists.push_back(&group->nodes);
+    }
+  }
+  runs_.clear();
+  memory_bytes_ = 0;
+  return placed;
+}
+
+std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t matches) {
+  // The list is rebuilt once with the text nodes in place (inserting one by one would move
+  // the list's tail once per string). A run drawn right after another on its baseline joins
+  // it, and their text node follows the last of their outlines.
+  std::uint64_t placed = 0;
+  std::vector<Node> rebuilt;
+  rebuilt.reserve(list.size() + matches);
+  std::optional<TextLayerRun> pending;
+  std::string pending_id;
+  std::vector<std::size_t> outlines;  // the places in `rebuilt` of the pending run's outlines
+  const auto flush = [&] {
+    if (!pending) return;
+    std::optional<TextNode> text = text_layer_node(pending_id + "-t", std::move(*pending));
+    pending.reset();
+    if (!text) return;
+    for (const std::size_t at : outlines) layer_meta_of(rebuilt[at]).alt_text.clear();
+    rebuilt.emplace_back(std::move(*text));
+    ++placed;
+  };
+  for (Node& node : list) {
+    const auto it = runs_.find(*outline_id_of(node));
+    if (it == runs_.end()) {
+      flush();
+      rebuilt.push_back(std::move(node));
+      continue;
+    }
+    double pen = 0, scale = 1;
+    std::optional<double> space;
+    if (pending && continues_run(*pending, it->second, pen, scale, space)) {
+      TextLayerRun next = std::move(it->second);
+      for (double& x : next.offsets) x *= scale;
+      next.advance *= scale;
+      join_text_layer_run(*pending, next, pen, space);
+    } else {
+      flush();
+      pending = std::move(it->second);
+      pending_id = it->first;
+      outlines.clear();
+    }
+    runs_.erase(it);
+    outlines.push_back(rebuilt.size());
+    rebuilt.push_back(std::move(node));
+  }
+  flush();
+  list = std::move(rebuilt);
+  return placed;
+}
+
+}  // namespace lq

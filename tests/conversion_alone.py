@@ -1,0 +1,55 @@
+"""A conversion in a process of its own, for tests where its time or memory is the point: the
+time it took (a ratio to a small twin converted in the same run says something; an absolute
+time does not) and its peak memory over the import (VmHWM read from the process itself)."""
+
+import json
+import os
+import subprocess
+import sys
+
+CHILD = r"""
+import json, sys, time
+from lanternquill import _native
+
+def peak_mib():
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+
+source, out, options = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+before = peak_mib()
+start = time.perf_counter()
+result = {}
+try:
+    report = json.loads(_native._convert_json(source, out, **options))
+    result["pages"] = report["page_count"]
+    result["warnings"] = report["warnings"]
+except Exception as e:
+    result["error"] = f"{type(e).__name__}: {e}"
+result["seconds"] = time.perf_counter() - start
+result["peak_over_import_mib"] = peak_mib() - before
+print(json.dumps(result))
+"""
+
+# Below this a time is the noise of a process start, and a ratio of two says nothing.
+FLOOR_SECONDS = 0.05
+# Under the sanitizer runtime the peak holds its shadow memory and the quarantine of freed
+# blocks (256 MiB by default), so a peak there says nothing about what the reader keeps.
+SANITIZED = "ASAN_OPTIONS" in os.environ
+
+
+def convert_alone(tmp_path, name, data, **options):
+    """{pages, warnings} or {error}, with seconds and peak_over_import_mib."""
+    source = tmp_path / name
+    source.write_bytes(data)
+    out = tmp_path / ("out-" + name)
+    done = subprocess.run([sys.executable, "-c", CHILD, str(source), str(out), json.dumps(options)],
+                          capture_output=True, text=True, timeout=120, env=os.environ)
+    assert done.returncode == 0, done.stderr[-2000:]
+    return json.loads(done.stdout)
+
+
+def assert_peak_within(result, mib):
+    if not SANITIZED:
+        assert result["peak_over_import_mib"] <= mib
