@@ -45,8 +45,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # by design, so pytest runs without it.
 run "ctest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=1:$asan_common" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# Each sanitized worker holds its shadow memory and a quarantine of freed blocks (1.5 to 2 GB
+# after the large-input cases), so at most eight run at once: fifteen filled the 24 GB machine
+# and its kernel ended workers in the middle of their cases.
+asan_jobs=$(( jobs < 8 ? jobs : 8 ))
 run "pytest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=0:$asan_common" LD_PRELOAD="$asan_rt:$ubsan_rt" \
-  PYTHONPATH="$here/build-asan/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider "${pytest_options[@]}" tests
+  PYTHONPATH="$here/build-asan/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider -p xdist -n "$asan_jobs" tests
 
 echo "== whole run: $(( SECONDS - start )) s"
 

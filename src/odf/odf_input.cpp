@@ -6,6 +6,7 @@
 #include "base/text_utf8.hpp"
 #include "core/read_input.hpp"
 #include "odf/internal.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_names.hpp"
 
 namespace lq::odf {
@@ -67,6 +68,14 @@ Result<OdfInput> read_odf_input(const Path& path, const ConvertOptions& options,
       if (styles) input.styles = bytes_to_string(std::move(*styles));
     }
     input.package.emplace(std::move(package));
+  }
+  // A part (or flat file) in UTF-16 or a declared single-byte encoding is read as its UTF-8
+  // text, as every XML reader reads it.
+  LQ_ASSIGN_OR_RETURN(std::optional<std::string> content, xml::xml_document_as_utf8(input.content));
+  if (content) input.content = std::move(*content);
+  if (input.styles) {
+    LQ_ASSIGN_OR_RETURN(std::optional<std::string> styles, xml::xml_document_as_utf8(*input.styles));
+    if (styles) input.styles = std::move(*styles);
   }
   if (const auto fault = utf8_error_text(input.content)) {
     return ConvertError::invalid(with_detail(texts.content_not_utf8, *fault));

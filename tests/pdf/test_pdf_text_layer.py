@@ -14,6 +14,10 @@ from test_pdf_glyph_outlines import (DEJAVU, NIMBUS_OTF, NIMBUS_T1, cff_table, c
                                      identity_cid_font, require)
 from type1_font_builder import type1_font
 
+# The tools a test runs are not ours: under the sanitizer run they go without its runtime,
+# which would abort them on their own faults.
+TOOL_ENV = {k: v for k, v in __import__("os").environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+
 SVG = "{http://www.w3.org/2000/svg}"
 
 
@@ -182,12 +186,12 @@ def test_groff_manual_page_words_are_page_text(tmp_path):
     if not man.exists():
         pytest.skip("ls.1.gz is not installed")
     import gzip
-    ps = subprocess.run(["groff", "-man", "-Tps"], input=gzip.decompress(man.read_bytes()), capture_output=True,
+    ps = subprocess.run(env=TOOL_ENV, args=["groff", "-man", "-Tps"], input=gzip.decompress(man.read_bytes()), capture_output=True,
                         check=True).stdout
     pdf = tmp_path / "g.pdf"
-    subprocess.run(["ps2pdf", "-", str(pdf)], input=ps, check=True)
+    subprocess.run(env=TOOL_ENV, args=["ps2pdf", "-", str(pdf)], input=ps, check=True)
     svg, _ = convert(tmp_path, pdf.read_bytes())
     words = [w for t in layer_texts(svg) for w in t.split()]
-    expected = subprocess.run(["pdftotext", "-layout", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
+    expected = subprocess.run(env=TOOL_ENV, args=["pdftotext", "-layout", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
                               text=True, check=True).stdout.split()
     assert word_recall(expected, words) >= 0.95

@@ -15,6 +15,10 @@ import pytest
 from lanternquill import _native
 from svg_glyph_runs import layer_texts, visible_text_nodes, word_recall
 
+# The tools a test runs are not ours: under the sanitizer run they go without its runtime,
+# which would abort them on their own faults.
+TOOL_ENV = {k: v for k, v in __import__("os").environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+
 SVG = "{http://www.w3.org/2000/svg}"
 BOX = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 300 100\n"
 
@@ -73,7 +77,7 @@ def test_type3_pieces_on_one_baseline_join_into_one_word(tmp_path):
 
 def pdftops_eps(tmp_path, pdf, *flags):
     eps = tmp_path / ("page" + "".join(flags).replace("-", "_") + ".eps")
-    subprocess.run(["pdftops", *flags, "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], check=True,
+    subprocess.run(env=TOOL_ENV, args=["pdftops", *flags, "-eps", "-f", "1", "-l", "1", str(pdf), str(eps)], check=True,
                    capture_output=True)
     return eps.read_bytes()
 
@@ -84,7 +88,7 @@ def type1_pdf(tmp_path):
     ps.write_text("/NimbusRoman-Regular findfont 20 scalefont setfont 72 700 moveto (The pac) show "
                   "0.6 0 rmoveto (kage works) show showpage\n")
     pdf = tmp_path / "t1.pdf"
-    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-dEmbedAllFonts=true",
+    subprocess.run(env=TOOL_ENV, args=["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-dEmbedAllFonts=true",
                     f"-sOutputFile={pdf}", str(ps)], check=True, capture_output=True)
     return pdf, ["The package works"]
 
@@ -148,12 +152,12 @@ def test_groff_manual_page_as_pdftops_reads_as_pdftotext(tmp_path):
     man = pathlib.Path("/usr/share/man/man1/ls.1.gz")
     if not man.exists():
         pytest.skip("ls.1.gz is not installed")
-    ps = subprocess.run(["groff", "-man", "-Tps"], input=gzip.decompress(man.read_bytes()), capture_output=True,
+    ps = subprocess.run(env=TOOL_ENV, args=["groff", "-man", "-Tps"], input=gzip.decompress(man.read_bytes()), capture_output=True,
                         check=True).stdout
     pdf = tmp_path / "ls.pdf"
-    subprocess.run(["ps2pdf", "-", str(pdf)], input=ps, check=True)
+    subprocess.run(env=TOOL_ENV, args=["ps2pdf", "-", str(pdf)], input=ps, check=True)
     _, [svg] = convert(tmp_path / "eps", pdftops_eps(tmp_path, pdf))
-    expected = subprocess.run(["pdftotext", "-layout", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
+    expected = subprocess.run(env=TOOL_ENV, args=["pdftotext", "-layout", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
                               text=True, check=True).stdout.split()
     assert word_recall(expected, words(layer_texts(svg))) >= 0.95
     # groff's own PostScript names standard fonts: its words stay plain text elements, as

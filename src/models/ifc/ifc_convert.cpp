@@ -15,6 +15,7 @@
 #include "models/mesh/mesh_render.hpp"
 #include "models/model_entries.hpp"
 #include "models/model_sniff.hpp"
+#include "xml/xml_encoding.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace lq {
@@ -165,6 +166,10 @@ Result<IfcProductPass> draw_products(const IfcModel& model, IfcMeshTable& meshes
 
 Result<IfcModel> read_ifc_model(std::string_view text, bool require_xml, std::string& label,
                                 const ConvertOptions& options) {
+  // IFCXML in UTF-16 (or a declared single-byte encoding) is read as its UTF-8 text; the model
+  // keeps copies of what it reads, so the text may go when the reading ends.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> as_utf8, xml::xml_document_as_utf8(text));
+  if (as_utf8) text = *as_utf8;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (sniff_ifcxml(bytes)) {
     label = "ifcxml";
