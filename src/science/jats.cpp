@@ -17,6 +17,7 @@
 #include "science/science.hpp"
 #include "sniff/sniff_text.hpp"
 #include "xml/xml_attr.hpp"
+#include "xml/xml_encoding.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {
@@ -367,7 +368,10 @@ bool sniff_jats(std::span<const std::uint8_t> head) {
 ConvertResult convert_jats(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, kMaxJatsBytes);
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, "JATS input"));
-  const std::string_view text = input_text(bytes);
+  std::string_view text = input_text(bytes);
+  // A document in UTF-16 or a declared single-byte encoding is read as its UTF-8 text.
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> as_utf8, xml::xml_document_as_utf8(text));
+  if (as_utf8) text = *as_utf8;
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("JATS input is not UTF-8: " + *fault);
   }

@@ -60,7 +60,8 @@ GOLDEN = __import__("pathlib").Path(__file__).parents[1] / "golden"
 @pytest.mark.parametrize("case", ["drawio/edge_children.drawio", "electronics/eagle.sch", "graph_exchange/directed.gexf",
                                   "graph_exchange/network.xgmml", "graph_exchange/shapes.graphml", "mesh/tall_x3d.x3d",
                                   "bpmn/annotation.bpmn", "cmmn/claim.cmmn", "mesh2/tetra_xml.ifcxml", "odf/band.fodt",
-                                  "odf/stock.fods", "odf/deck.fodp", "odf/equations.fodg"])
+                                  "odf/stock.fods", "odf/deck.fodp", "odf/equations.fodg",
+                                  "science/dita_topic.dita", "science/jats_article.xml"])
 @pytest.mark.parametrize("codec", ["utf-16", "utf-16-be"])
 def test_utf16_documents_of_the_xml_formats_draw_as_their_utf8_twins(tmp_path, case, codec):
     import re
