@@ -60,8 +60,9 @@ def test_a_display_of_many_rows_ends_at_the_page_cap(tmp_path):
     assert big["error"] == ("ValueError: safety limit exceeded: the LaTeX conversion needs more pages than "
                             "max_pages allows (40)")
     # A hundred times the rows is read and parsed whole, but only the pages the cap allows
-    # are laid out; the tree of 30,000 rows is what the memory holds.
-    assert big["seconds"] <= 30 * max(twin["seconds"], FLOOR_SECONDS)
+    # are laid out; the tree of 30,000 rows is what the memory holds. (About 8 times the twin's
+    # floor in the plain build; the sanitizer runtime slows the large parse half as much again.)
+    assert big["seconds"] <= (45 if SANITIZED else 30) * max(twin["seconds"], FLOOR_SECONDS)
     assert_peak_within(big, 128)
 
 
