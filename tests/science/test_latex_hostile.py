@@ -11,7 +11,7 @@ converted in the same run and its peak memory (VmHWM) read from the process itse
 
 import pytest
 
-from conversion_alone import FLOOR_SECONDS, assert_peak_within, convert_alone
+from conversion_alone import FLOOR_SECONDS, SANITIZED, assert_peak_within, convert_alone
 
 NOTICE = "LaTeX input held the control characters U+0001 to U+0004, which TeX does not accept; they were dropped"
 
