@@ -10,7 +10,7 @@ converted in the same test:
 
 import pytest
 
-from postscript.ps_process import SANITIZED, convert_alone, ratio
+from conversion_alone import SANITIZED, convert_alone, ratio
 
 LINE = "10 10 moveto 90 90 lineto stroke\n"
 FONT = ("16 dict begin /FontType 0 def /FontMatrix [1 0 0 1 0 0] def /FMapType {fmap} def {subs}"

@@ -14,7 +14,7 @@ import shutil
 
 import pytest
 
-from postscript.ps_process import SANITIZED, convert_alone
+from conversion_alone import SANITIZED, convert_alone
 from type1_font_builder import type1_font
 
 # Glyphs named after the letters they draw in, so every string has its characters.
