@@ -26,6 +26,34 @@ namespace lq {
 
 namespace {
 
+// The corners of an entity's box, each handed to `corner(x, y)`: a line's ends, a rectangle's
+// and a circle's opposite corners (a circle entity is drawn under a uniform scale without
+// turns, so its box maps exactly), a polyline's points, and with `texts` a text's box.
+template <class Entity, class Corner>
+void for_each_entity_corner(const Entity& entity, bool texts, Corner&& corner) {
+  std::visit(
+      [&](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, SvgLine>) {
+          corner(e.x1, e.y1);
+          corner(e.x2, e.y2);
+        } else if constexpr (std::is_same_v<T, SvgRect>) {
+          corner(e.x, e.y);
+          corner(e.x + e.width, e.y + e.height);
+        } else if constexpr (std::is_same_v<T, SvgCircle>) {
+          corner(e.cx - e.r, e.cy - e.r);
+          corner(e.cx + e.r, e.cy + e.r);
+        } else if constexpr (std::is_same_v<T, SvgPolyline>) {
+          for (const auto& [x, y] : e.points) corner(x, y);
+        } else if constexpr (std::is_same_v<T, SvgText>) {
+          if (texts) {
+            for (const auto& [x, y] : svg_text_corners(e)) corner(x, y);
+          }
+        }
+      },
+      entity);
+}
+
 constexpr std::string_view kDefaultLayer = "0";
 constexpr std::string_view kLayerIdPrefix = "layer-";
 constexpr double kAxisEpsilon = 1e-9;
@@ -1022,23 +1050,7 @@ class SvgGeometryReader {
       y1 = std::max(y1, y);
     };
     for (std::size_t i = first; i < end && i < geometry_.entities.size(); ++i) {
-      std::visit(
-          [&](const auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, SvgLine>) {
-              take(e.x1, e.y1);
-              take(e.x2, e.y2);
-            } else if constexpr (std::is_same_v<T, SvgRect>) {
-              take(e.x, e.y);
-              take(e.x + e.width, e.y + e.height);
-            } else if constexpr (std::is_same_v<T, SvgCircle>) {
-              take(e.cx - e.r, e.cy - e.r);
-              take(e.cx + e.r, e.cy + e.r);
-            } else if constexpr (std::is_same_v<T, SvgPolyline>) {
-              for (const auto& [x, y] : e.points) take(x, y);
-            }
-          },
-          geometry_.entities[i]);
+      for_each_entity_corner(geometry_.entities[i], false, take);
     }
     if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
     return std::array<double, 4>{x0, y0, x1 - x0, y1 - y0};
@@ -2378,26 +2390,7 @@ class SvgGeometryReader {
     std::vector<std::pair<double, double>> points;
     const auto corner = [&](double x, double y) { points.push_back(svg_matrix_apply(inverse, x, y)); };
     for (std::size_t i = first.entity; i < geometry_.entities.size(); ++i) {
-      std::visit(
-          [&](const auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, SvgLine>) {
-              corner(e.x1, e.y1);
-              corner(e.x2, e.y2);
-            } else if constexpr (std::is_same_v<T, SvgRect>) {
-              corner(e.x, e.y);
-              corner(e.x + e.width, e.y + e.height);
-            } else if constexpr (std::is_same_v<T, SvgCircle>) {
-              // A circle entity is drawn under a uniform scale without turns: its box maps exactly.
-              corner(e.cx - e.r, e.cy - e.r);
-              corner(e.cx + e.r, e.cy + e.r);
-            } else if constexpr (std::is_same_v<T, SvgPolyline>) {
-              for (const auto& [x, y] : e.points) corner(x, y);
-            } else if constexpr (std::is_same_v<T, SvgText>) {
-              for (const auto& [x, y] : svg_text_corners(e)) corner(x, y);
-            }
-          },
-          geometry_.entities[i]);
+      for_each_entity_corner(geometry_.entities[i], true, corner);
     }
     for (std::size_t i = first.image; i < geometry_.images.size(); ++i) {
       const SvgImage& image = geometry_.images[i];
