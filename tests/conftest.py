@@ -1,5 +1,7 @@
 """Options of the whole suite."""
 
+import shutil
+
 import pytest
 
 
@@ -41,3 +43,34 @@ def pytest_make_parametrize_id(config, val, argname):
         head = val[:32].decode("latin-1") if isinstance(val, bytes) else val[:32]
         return f"{head!r}..{len(val)}"
     return None
+
+
+# A passed case's temporary folder is removed when the case ends; a failed case keeps its own
+# for a look afterwards. Some cases write inputs at a size cap (hundreds of MB each), and kept
+# whole, one run of the suite leaves about 7 GB behind, two runs (the plain and the sanitized
+# one) more than a machine with a small disk has free: its last cases then fail in setup.
+_CALL_FAILED = pytest.StashKey[bool]()
+_TEMP_FOLDERS = pytest.StashKey[list]()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.when == "setup":
+        folders = []
+        funcargs = getattr(item, "funcargs", {})
+        for name in ("tmp_path", "tmpdir"):
+            if name in funcargs:
+                folders.append(str(funcargs[name]))
+        item.stash[_TEMP_FOLDERS] = folders
+    if report.failed:
+        item.stash[_CALL_FAILED] = True
+
+
+@pytest.hookimpl(trylast=True)
+def pytest_runtest_teardown(item, nextitem):
+    if item.stash.get(_CALL_FAILED, False):
+        return
+    for folder in item.stash.get(_TEMP_FOLDERS, []):
+        shutil.rmtree(folder, ignore_errors=True)
