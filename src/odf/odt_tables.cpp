@@ -109,35 +109,41 @@ Status OdtBodyWalker::table_end(std::string_view local) {
       return ok_status();
     }
     if (built.header.empty() && built.rows.empty()) return ok_status();
-    Table table;
-    const bool header_from_rows = built.header.empty();
-    if (header_from_rows) {
-      table.header = std::move(built.rows.front());
-      built.rows.erase(built.rows.begin());
-    } else {
-      table.header = std::move(built.header);
-    }
-    table.rows = std::move(built.rows);
-    std::size_t columns = table.header.size();
-    for (const auto& row : table.rows) columns = std::max(columns, row.size());
-    table.alignments.assign(columns, ColumnAlignment::Left);
     // Cells wrap, as an office suite shows them, rather than losing their text to "…". A
     // table whose cells or columns the document styles is drawn in those styles.
-    // Pictures in cells are drawn only by the styled table, so a table holding one is drawn so.
-    std::shared_ptr<const TableLook> look;
-    if (built.styled || !built.look.pictures.empty()) {
-      if (header_from_rows && !built.look.rows.empty()) {
-        built.look.header = std::move(built.look.rows.front());
-        built.look.rows.erase(built.look.rows.begin());
-      }
-      if (header_from_rows) {
-        for (CellPicture& picture : built.look.pictures) picture.row = picture.row > 0 ? picture.row - 1 : 0;
-      }
-      look = std::make_shared<const TableLook>(std::move(built.look));
-    }
-    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true, std::move(look)}});
+    // Pictures and tables in cells are drawn only by the styled table, so a table holding
+    // one is drawn so.
+    const bool styled = built.styled || !built.look.pictures.empty() || !built.look.tables.empty();
+    auto [table, look] = finished_table(std::move(built));
+    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true, styled ? std::move(look) : nullptr}});
   }
   return ok_status();
+}
+
+// A table as built, its header taken from its first row when it has no header rows, and
+// its look with it.
+std::pair<Table, std::shared_ptr<const TableLook>> OdtBodyWalker::finished_table(OdtTableBuilder built) {
+  Table table;
+  const bool header_from_rows = built.header.empty() && !built.rows.empty();
+  if (header_from_rows) {
+    table.header = std::move(built.rows.front());
+    built.rows.erase(built.rows.begin());
+  } else {
+    table.header = std::move(built.header);
+  }
+  table.rows = std::move(built.rows);
+  std::size_t columns = table.header.size();
+  for (const auto& row : table.rows) columns = std::max(columns, row.size());
+  table.alignments.assign(columns, ColumnAlignment::Left);
+  if (header_from_rows) {
+    if (!built.look.rows.empty()) {
+      built.look.header = std::move(built.look.rows.front());
+      built.look.rows.erase(built.look.rows.begin());
+    }
+    for (CellPicture& picture : built.look.pictures) picture.row = picture.row > 0 ? picture.row - 1 : 0;
+    for (CellTable& inner : built.look.tables) inner.row = inner.row > 0 ? inner.row - 1 : 0;
+  }
+  return {std::move(table), std::make_shared<const TableLook>(std::move(built.look))};
 }
 
 // A table in a cell of the open one: the outer table's state set aside until it ends.
@@ -162,8 +168,8 @@ Status OdtBodyWalker::open_inner_table() {
   return ok_status();
 }
 
-// The inner table's rows as lines of the outer cell's text, its cells apart by a bar, and
-// the outer table's state back.
+// The inner table kept for the outer cell it stands in, drawn there as a table of its own,
+// and the outer table's state back.
 void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
   OdtOuterTable outer = std::move(outer_tables_.back());
   outer_tables_.pop_back();
@@ -176,27 +182,14 @@ void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
   cell_type_ = std::move(outer.cell_type);
   column_repeat_ = outer.column_repeat;
   header_depth_ = outer.header_depth;
-  const auto add_line = [this](const std::vector<std::string>& cells) {
-    std::size_t count = cells.size();
-    while (count > 0 && trim_unicode_white_space(cells[count - 1]).empty()) --count;
-    if (count == 0) return;
-    std::string line;
-    for (std::size_t c = 0; c < count; ++c) {
-      if (c > 0) line += " | ";
-      line += cells[c];
-    }
-    if (!cell_->empty()) *cell_ += '\n';
-    *cell_ += line;
-  };
-  if (!cell_) return;
-  for (CellPicture& picture : inner.look.pictures) {
-    if (!row_ || table_->picture_count >= kMaxOdtCellPictures) break;
-    ++table_->picture_count;
-    picture.column = row_->cells.size();
-    row_->pictures.push_back(std::move(picture));
+  if (!cell_ || !row_ || (inner.header.empty() && inner.rows.empty())) return;
+  if (table_->cell_table_count >= kMaxOdtCellPictures) {
+    record_once(cell_tables_warned_, "ODT tables in table cells past the limit were omitted");
+    return;
   }
-  add_line(inner.header);
-  for (const std::vector<std::string>& row : inner.rows) add_line(row);
+  ++table_->cell_table_count;
+  auto [table, look] = finished_table(std::move(inner));
+  row_->tables.push_back(CellTable{0, row_->cells.size(), cell_->size(), std::move(table), std::move(look)});
 }
 
 Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
@@ -291,6 +284,11 @@ Status OdtBodyWalker::finish_row() {
     table_->look.pictures.push_back(std::move(picture));
   }
   row_->pictures.clear();
+  for (CellTable& inner : row_->tables) {
+    inner.row = first_row;
+    table_->look.tables.push_back(std::move(inner));
+  }
+  row_->tables.clear();
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;
     std::vector<std::uint32_t> looks = i + 1 == repeat ? std::move(row_->looks) : row_->looks;

@@ -1,11 +1,13 @@
 """Tables inside table cells and tables in headers and footers, in packages and flat files,
-as LibreOffice saves them: drawn, never refused. An inner table's rows stand in its cell as
-lines of the cell's text; a header's table is drawn in the header."""
+as LibreOffice saves them: drawn, never refused. An inner table is a table of its own in its
+cell (its columns side by side within the cell, its borders as its styles say, the cell as
+tall as it needs, the cell's text before and after it in place); one too tall for a page
+stands in its cell as lines of text. A header's table is drawn in the header."""
 
 import pytest
 
 from odf_builder import flat, package, styles_xml
-from odf_pages import all_text, convert, failure, lines
+from odf_pages import SVG, all_text, convert, failure, lines, text_nodes
 
 
 def p(text):
@@ -50,8 +52,8 @@ def documents(body, masters=""):
 @pytest.mark.parametrize("body, masters, expected", [
     # The recipe: a cell holding a one-cell table.
     (p("Before") + NESTED + p("After"), "", ["Before", "Outer A", "Outer B", "Inner cell", "After"]),
-    # An inner table of two rows: a line a row, its cells apart.
-    (NESTED_WIDE, "", ["Outer A", "Outer B", "In 1 | In 2", "In 3 | In 4", "Row two", "End"]),
+    # An inner table of two rows, read a row at a time.
+    (NESTED_WIDE, "", ["Outer A", "Outer B", "In 1", "In 2", "In 3", "In 4", "Row two", "End"]),
     # Tables three deep.
     (DEEP, "", ["L0", "L1", "L2"]),
     # A table in the page header, in the footer, and both.
@@ -72,12 +74,65 @@ def test_nested_header_and_footer_tables_are_drawn(tmp_path, kind, body, masters
     assert positions == sorted(positions)
 
 
-def test_an_inner_table_stays_in_its_cell(tmp_path):
-    data, name = documents(NESTED_WIDE)["odt"]
+def placed(pages):
+    """Each text's (x, y) by its text, on the first page."""
+    return {text: (x, y) for _, x, y, text, _ in text_nodes(pages[0])}
+
+
+@pytest.mark.parametrize("kind", ["odt", "fodt"])
+def test_an_inner_table_is_a_grid_in_its_cell(tmp_path, kind):
+    data, name = documents(NESTED_WIDE)[kind]
     _, pages = convert(tmp_path, data, name)
-    shown = lines(pages)
-    # The inner rows follow the cell's own text and come before the outer table's next row.
-    assert shown.index("Outer B") < shown.index("In 1 | In 2") < shown.index("In 3 | In 4") < shown.index("Row two")
+    at = placed(pages)
+    # Its columns side by side, within the outer cell's column, below the cell's own text.
+    assert at["In 1"][1] == at["In 2"][1] and at["In 3"][1] == at["In 4"][1]
+    assert at["Outer B"][0] == at["In 1"][0] < at["In 2"][0]
+    assert at["Outer B"][1] < at["In 1"][1] < at["In 3"][1]
+    # The outer row grows to hold it: the next row starts below it.
+    assert at["In 3"][1] < at["Row two"][1] == at["End"][1]
+    assert at["Outer A"][0] == at["Row two"][0] < at["Outer B"][0]
+    assert "|" not in all_text(pages)
+
+
+BORDERED = ('<style:style style:name="Outer" style:family="table-cell"><style:table-cell-properties '
+            'fo:border="0.5pt solid #000000" fo:padding="2pt"/></style:style>'
+            '<style:style style:name="In" style:family="table-cell"><style:table-cell-properties '
+            'fo:border="1pt solid #ff0000" fo:padding="1pt"/></style:style>')
+
+
+def styled_cell(style, inner):
+    return f'<table:table-cell table:style-name="{style}" office:value-type="string">{inner}</table:table-cell>'
+
+
+def border_lines(page, color):
+    return [e for e in page.iter(SVG + "path") if e.get("stroke") == color]
+
+
+@pytest.mark.parametrize("before, after", [("Lead", ""), ("", "Tail"), ("Lead", "Tail"), ("", "")])
+def test_the_cell_text_around_an_inner_table_stays_in_place(tmp_path, before, after):
+    inner = table([styled_cell("In", p("X1")), styled_cell("In", p("X2"))])
+    body = table([styled_cell("Outer", (p(before) if before else "") + inner + (p(after) if after else "")),
+                  styled_cell("Outer", p("Side"))])
+    _, pages = convert(tmp_path, package("text", body, automatic=BORDERED), "doc.odt")
+    at = placed(pages)
+    if before:
+        assert at[before][1] < at["X1"][1]
+    if after:
+        assert at["X1"][1] < at[after][1]
+    assert at["X1"][1] == at["X2"][1] and at["X1"][0] < at["X2"][0] < at["Side"][0]
+    # The inner cells' own borders: red, a box of four lines each, inside the outer cell.
+    red = border_lines(pages[0], "#ff0000")
+    assert len(red) == 8
+    assert len(border_lines(pages[0], "#000000")) == 8
+
+
+def test_an_inner_table_as_lines_matches_nothing_drawn_twice(tmp_path):
+    # Three deep: each table in the cell of the one outside it, each word once.
+    _, pages = convert(tmp_path, documents(DEEP)["odt"][0], "doc.odt")
+    words = lines(pages)
+    assert [w for w in words if w in ("L0", "L1", "L2")] == ["L0", "L1", "L2"]
+    at = placed(pages)
+    assert at["L0"][1] < at["L1"][1] < at["L2"][1]
 
 
 def test_tables_nested_past_the_limit_are_refused(tmp_path):
