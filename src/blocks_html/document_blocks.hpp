@@ -308,6 +308,13 @@ struct CellPicture {
   double shown_height = 0;
   std::uint16_t orientation = 1;
 };
+// A cell that spans columns: it takes the width of the columns it spans, and the cells it
+// covers (the next `columns - 1` of its row) are not drawn.
+struct CellSpan {
+  std::size_t row = 0;  // 0: the header row; r + 1: data row r
+  std::size_t column = 0;
+  std::size_t columns = 1;
+};
 struct TableLook;
 // A table a cell holds, drawn in its cell as a table of its own (its columns of the widths
 // its look gives, made narrower to fit the cell, its cells in their looks) where it stands in
@@ -330,6 +337,7 @@ struct TableLook {
   // In the order of their rows and columns.
   std::vector<CellPicture> pictures;
   std::vector<CellTable> tables;
+  std::vector<CellSpan> spans;
 };
 
 struct DocumentBlock {

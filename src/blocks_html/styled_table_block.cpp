@@ -69,6 +69,8 @@ struct LaidTable {
 
 struct LaidCell {
   const CellLook* look = nullptr;
+  double width = 0;      // of the columns it spans
+  bool covered = false;  // by a cell before it that spans its column: not drawn
   StyledRun type;
   std::vector<std::vector<StyledRun>> lead_lines;  // of the text before its tables, above them
   std::vector<std::vector<StyledRun>> lines;
@@ -120,6 +122,7 @@ std::span<const Item> row_items(const std::vector<Item>& items, std::size_t& nex
 double slice_height(const LaidRow& row, std::size_t first, std::size_t count) {
   double height = 0;
   for (const LaidCell& cell : row.cells) {
+    if (cell.covered) continue;
     const std::size_t shown = first >= cell.lines.size() ? 0 : std::min(count, cell.lines.size() - first);
     const bool bare = cell.pictures.empty() && cell.tables.empty();
     const std::size_t lines = std::max<std::size_t>(shown, first == 0 && bare ? 1 : 0);
@@ -135,6 +138,7 @@ double slice_height(const LaidRow& row, std::size_t first, std::size_t count) {
 struct RowParts {
   std::span<const CellPicture> pictures;
   std::span<const CellTable> tables;
+  std::span<const CellSpan> spans;
 };
 
 LaidRow lay_row(const std::vector<std::string>& texts, const TableLook& look, const std::vector<std::uint32_t>* indices,
@@ -149,9 +153,10 @@ LaidTable lay_cell_table(const CellTable& inner, double room, double page_room, 
   for (const auto& row : table.rows) count = std::max(count, row.size());
   if (count == 0) return laid;
   laid.widths = column_widths(room, look, count);
-  std::size_t next_picture = 0, next_table = 0;
+  std::size_t next_picture = 0, next_table = 0, next_span = 0;
   const auto parts = [&](std::size_t index) {
-    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index)};
+    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index),
+                    row_items(look.spans, next_span, index)};
   };
   if (!table.header.empty()) {
     laid.rows.push_back(lay_row(table.header, look, &look.header, laid.widths, parts(0), page_room, depth));
@@ -237,14 +242,24 @@ LaidRow lay_row(const std::vector<std::string>& texts, const TableLook& look, co
                 const std::vector<double>& widths, RowParts parts, double page_room, std::size_t depth) {
   LaidRow row;
   row.cells.resize(widths.size());
+  for (std::size_t c = 0; c < widths.size(); ++c) row.cells[c].width = widths[c];
+  for (const CellSpan& span : parts.spans) {
+    if (span.column >= widths.size() || row.cells[span.column].covered) continue;
+    const std::size_t end = std::min(widths.size(), span.column + std::max<std::size_t>(span.columns, 1));
+    for (std::size_t c = span.column + 1; c < end; ++c) {
+      row.cells[span.column].width += widths[c];
+      row.cells[c].covered = true;
+    }
+  }
   for (std::size_t c = 0; c < widths.size(); ++c) {
     LaidCell& cell = row.cells[c];
     cell.look = &look_of(look, indices, c);
+    if (cell.covered) continue;
     cell.type = cell_type(*cell.look);
     const fonts::FaceLineMetrics metrics = fonts::face_line_metrics(*cell.type.font_family);
     cell.pitch = metrics.line_height() * *cell.type.font_size;
     cell.ascent = metrics.ascent * *cell.type.font_size;
-    const double room = std::max(widths[c] - cell.look->padding[kLeft] - cell.look->padding[kRight], 1.0);
+    const double room = std::max(cell.width - cell.look->padding[kLeft] - cell.look->padding[kRight], 1.0);
     lay_pictures(cell, parts.pictures, c, room, page_room);
     const std::string_view text = c < texts.size() ? std::string_view(texts[c]) : std::string_view();
     lay_cell_tables(cell, text, parts.tables, c, room, page_room, depth);
@@ -327,7 +342,11 @@ class StyledTable {
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       const LaidCell& cell = row.cells[c];
       const CellLook& look = *cell.look;
-      if (look.background) layout_.add_fill("tbl_cell_bg", x, top, widths_[c], height, *look.background);
+      if (cell.covered) {
+        x += widths_[c];
+        continue;
+      }
+      if (look.background) layout_.add_fill("tbl_cell_bg", x, top, cell.width, height, *look.background);
       double below = top + look.padding[kTop];
       if (first == 0) {
         for (const auto& line : cell.lead_lines) {
@@ -349,7 +368,7 @@ class StyledTable {
         draw_line(cell.lines[i], x + look.padding[kLeft],
                   below + cell.pitch * static_cast<double>(i - first) + cell.ascent);
       }
-      draw_borders(look, x, top, widths_[c], height);
+      draw_borders(look, x, top, cell.width, height);
       x += widths_[c];
     }
     layout_.y = top + height;
@@ -398,9 +417,10 @@ Status layout_styled_table(BlockLayout& layout, const Table& table, const TableL
   StyledTable drawn(layout, widths, layout.geometry().left);
   const double page_room = layout.geometry().content_bottom() - layout.geometry().top;
   // The pictures and tables of row `index` (0 the header), which stand in row order.
-  std::size_t next_picture = 0, next_table = 0;
+  std::size_t next_picture = 0, next_table = 0, next_span = 0;
   const auto parts = [&](std::size_t index) {
-    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index)};
+    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index),
+                    row_items(look.spans, next_span, index)};
   };
   // Rows are laid out one at a time, so that a long table holds one row's lines at once.
   if (!table.header.empty()) {

@@ -58,12 +58,13 @@ Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local
   } else if (local == "table-cell") {
     cell_style_ = xml::attr_local(tag, "style-name");
     cell_type_.reset();
+    const std::optional<std::uint64_t> columns = read_span(tag, "number-columns-spanned");
+    cell_span_ = columns && *columns > 1 ? std::min<std::uint64_t>(*columns, kMaxOdtTableCells) : 1;
     if (empty) {
       LQ_ASSIGN_OR_RETURN(const std::uint64_t repeat, read_repeat_count(tag, "number-columns-repeated"));
       return finish_cell(std::string(), repeat);
     }
     if (cell_) return ConvertError::invalid("nested OpenDocument table cells are invalid");
-    const std::optional<std::uint64_t> columns = read_span(tag, "number-columns-spanned");
     const std::optional<std::uint64_t> rows = read_span(tag, "number-rows-spanned");
     if ((columns && *columns > 1) || (rows && *rows > 1)) {
       record_once(merged_warned_, "ODT merged table cells are not expanded in the preview");
@@ -71,6 +72,7 @@ Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local
     cell_.emplace();
     LQ_ASSIGN_OR_RETURN(column_repeat_, read_repeat_count(tag, "number-columns-repeated"));
   } else if (local == "covered-table-cell") {
+    cell_span_ = 1;
     cell_style_ = xml::attr_local(tag, "style-name");
     cell_type_.reset();
     if (empty) return finish_cell(std::string(), 1);
@@ -142,6 +144,7 @@ std::pair<Table, std::shared_ptr<const TableLook>> OdtBodyWalker::finished_table
     }
     for (CellPicture& picture : built.look.pictures) picture.row = picture.row > 0 ? picture.row - 1 : 0;
     for (CellTable& inner : built.look.tables) inner.row = inner.row > 0 ? inner.row - 1 : 0;
+    for (CellSpan& span : built.look.spans) span.row = span.row > 0 ? span.row - 1 : 0;
   }
   return {std::move(table), std::make_shared<const TableLook>(std::move(built.look))};
 }
@@ -155,7 +158,7 @@ Status OdtBodyWalker::open_inner_table() {
   flush_paragraph();
   outer_tables_.push_back(OdtOuterTable{std::move(*table_), std::move(row_), row_repeat_, row_in_header_,
                                         std::move(cell_), std::move(cell_style_), std::move(cell_type_), column_repeat_,
-                                        header_depth_});
+                                        header_depth_, cell_span_});
   table_.emplace();
   row_.reset();
   row_repeat_ = 1;
@@ -165,6 +168,7 @@ Status OdtBodyWalker::open_inner_table() {
   cell_type_.reset();
   column_repeat_ = 1;
   header_depth_ = 0;
+  cell_span_ = 1;
   return ok_status();
 }
 
@@ -182,6 +186,7 @@ void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
   cell_type_ = std::move(outer.cell_type);
   column_repeat_ = outer.column_repeat;
   header_depth_ = outer.header_depth;
+  cell_span_ = outer.cell_span;
   if (!cell_ || !row_ || (inner.header.empty() && inner.rows.empty())) return;
   if (table_->cell_table_count >= kMaxOdtCellPictures) {
     record_once(cell_tables_warned_, "ODT tables in table cells past the limit were omitted");
@@ -204,6 +209,9 @@ Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
     return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
   }
   const std::uint32_t look = cell_look_index();
+  // A cell spanning columns, once: repeated copies of it span nothing.
+  if (cell_span_ > 1 && repeat == 1) row_->spans.push_back(CellSpan{0, row_->cells.size(), cell_span_});
+  cell_span_ = 1;
   row_->looks.insert(row_->looks.end(), repeat, look);
   for (std::uint64_t i = 1; i < repeat; ++i) row_->cells.push_back(text);
   row_->cells.push_back(std::move(text));
@@ -292,6 +300,9 @@ Status OdtBodyWalker::finish_row() {
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;
     std::vector<std::uint32_t> looks = i + 1 == repeat ? std::move(row_->looks) : row_->looks;
+    // Every copy of a row spans as the row does.
+    const std::size_t index = row_in_header_ && table_->header.empty() ? 0 : table_->rows.size() + 1;
+    for (const CellSpan& span : row_->spans) table_->look.spans.push_back(CellSpan{index, span.column, span.columns});
     if (row_in_header_ && table_->header.empty()) {
       table_->header = std::move(copy);
       table_->look.header = std::move(looks);

@@ -81,6 +81,7 @@ struct OdtRowBuilder {
   std::uint64_t text_bytes = 0;
   std::vector<CellPicture> pictures;  // of its cells, their columns set, rows not yet
   std::vector<CellTable> tables;      // likewise
+  std::vector<CellSpan> spans;        // likewise
 };
 
 // Pictures a table's cells may hold; past them a cell's picture is left out with a notice.
@@ -99,6 +100,7 @@ struct OdtOuterTable {
   std::optional<StyledRun> cell_type;
   std::uint64_t column_repeat = 1;
   std::uint64_t header_depth = 0;
+  std::uint64_t cell_span = 1;
 };
 
 // What a frame says of the picture it holds: its size and the placement its graphic style
@@ -282,6 +284,7 @@ class OdtBodyWalker {
   bool style_fallback_warned_ = false;
   bool merged_warned_ = false;
   bool cell_tables_warned_ = false;
+  std::uint64_t cell_span_ = 1;  // columns the open cell spans
   bool table_images_warned_ = false;
   bool anchors_warned_ = false;
   bool cell_styles_warned_ = false;

@@ -163,3 +163,34 @@ def test_a_row_taller_than_a_page_starts_where_it_stands(tmp_path):
     first = lines([pages[0]])
     assert first[:3] == ["Before", "Outer cell", "Inner row 0"]
     assert "Inner row 149" in lines(pages)
+
+
+def spanning_cell(style, inner, columns=2):
+    return (f'<table:table-cell table:style-name="{style}" table:number-columns-spanned="{columns}" '
+            f'office:value-type="string">{inner}</table:table-cell>' + "<table:covered-table-cell/>" * (columns - 1))
+
+
+LONG = "alpha beta gamma delta epsilon zeta eta theta"
+
+
+@pytest.mark.parametrize("spanned, one_line", [(True, True), (False, False)])
+def test_a_cell_spanning_columns_takes_their_width(tmp_path, spanned, one_line):
+    wide = spanning_cell("Outer", p(LONG)) if spanned else styled_cell("Outer", p(LONG)) + styled_cell("Outer", "")
+    body = table([styled_cell("Outer", p(h)) for h in ("H1", "H2", "H3")], [wide, styled_cell("Outer", p("Side"))])
+    _, pages = convert(tmp_path, package("text", body, automatic=BORDERED), "doc.odt")
+    shown = lines(pages)
+    assert (LONG in shown) == one_line
+    at = placed(pages)
+    assert at["Side"][0] == at["H3"][0]
+
+
+def test_a_sub_table_in_a_spanning_cell_lines_up_with_the_outer_columns(tmp_path):
+    # As a summary table of a real user guide has it: a cell spanning two columns holds a
+    # two-column table, whose columns stand under the outer ones.
+    inner = table([styled_cell("In", p("X1")), styled_cell("In", p("X2"))])
+    body = table([styled_cell("Outer", p(h)) for h in ("H1", "H2", "H3")],
+                 [styled_cell("Outer", p("Name")), spanning_cell("Outer", inner)])
+    _, pages = convert(tmp_path, package("text", body, automatic=BORDERED), "doc.odt")
+    at = placed(pages)
+    assert abs(at["X1"][0] - at["H2"][0]) < 4 and abs(at["X2"][0] - at["H3"][0]) < 4
+    assert at["X1"][1] == at["X2"][1] > at["H3"][1]
