@@ -347,6 +347,7 @@ std::vector<std::string> split_latex_table_cells(std::string_view row, LatexMacr
 // \\hline show none).
 void finish_latex_table_row(LatexWalkState& st, std::string_view source) {
   std::string_view row = trim_unicode_white_space(source);
+  if (row.starts_with('*')) row = trim_unicode_white_space(row.substr(1));
   if (row.starts_with('[')) {
     const std::size_t close = row.find(']');
     row = trim_unicode_white_space(row.substr(close == std::string_view::npos ? row.size() : close + 1));
@@ -357,6 +358,22 @@ void finish_latex_table_row(LatexWalkState& st, std::string_view source) {
   if (text) st.table->rows.push_back(std::move(cells));
 }
 
+// The next row break of a table's text from `from`: its position and length, or npos. A row
+// ends at "\\\\" (its star and length aside, read with the next row) or at \\tabularnewline.
+std::pair<std::size_t, std::size_t> next_row_break(std::string_view masked, std::size_t from) {
+  static constexpr std::string_view kNewline = "\\tabularnewline";
+  const std::size_t slashes = masked.find("\\\\", from);
+  std::size_t named = masked.find(kNewline, from);
+  while (named != std::string_view::npos && named + kNewline.size() < masked.size() &&
+         is_ascii_letter(masked[named + kNewline.size()])) {
+    named = masked.find(kNewline, named + 1);
+  }
+  if (named != std::string_view::npos && (slashes == std::string_view::npos || named < slashes)) {
+    return {named, kNewline.size()};
+  }
+  return {slashes, 2};
+}
+
 // A line of a table: it goes on the row it is in, and every "\\\\" in it ends a row, so that
 // a row written over several lines is one row and a line of several rows is several.
 void add_latex_table_rows(LatexWalkState& st, std::string_view c) {
@@ -365,9 +382,10 @@ void add_latex_table_rows(LatexWalkState& st, std::string_view c) {
   row.append(c);
   const std::string masked = mask_inline_verbatim(row);
   std::size_t start = 0;
-  for (std::size_t brk = masked.find("\\\\"); brk != std::string_view::npos; brk = masked.find("\\\\", start)) {
-    finish_latex_table_row(st, std::string_view(row).substr(start, brk - start));
-    start = brk + 2;
+  for (auto brk = next_row_break(masked, 0); brk.first != std::string_view::npos;
+       brk = next_row_break(masked, start)) {
+    finish_latex_table_row(st, std::string_view(row).substr(start, brk.first - start));
+    start = brk.first + brk.second;
   }
   row.erase(0, start);
   // A row that never ends is cut where a paragraph would be.

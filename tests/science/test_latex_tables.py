@@ -32,6 +32,10 @@ CASES = {
                           [["A", "B"], ["c", "d"]]),
     "rows on one line": ("\\begin{tabular}{ll}\nA & B \\\\ c & d \\\\[2pt] e & f\n\\end{tabular}",
                          [["A", "B"], ["c", "d"], ["e", "f"]]),
+    # LyX writes \tabularnewline for its row breaks, and \\* breaks without a page break.
+    "named row breaks": ("\\begin{tabular}{ll}\n{\\small key} & type\\tabularnewline\n\\hline\n"
+                         "dbg & int\\tabularnewline\no & \\tabularnewline\nx & y \\\\*\nz & w\n\\end{tabular}",
+                         [["key", "type"], ["dbg", "int"], ["o", ""], ["x", "y"], ["z", "w"]]),
     "last row without a break": ("\\begin{tabular}{ll}\nA & B \\\\\nc &\nd\n\\end{tabular}", [["A", "B"], ["c", "d"]]),
     "escaped ampersand": ("\\begin{tabular}{ll}\nR\\&D & B \\\\\nc & d\\&e\n\\end{tabular}",
                           [["R&D", "B"], ["c", "d&e"]]),
