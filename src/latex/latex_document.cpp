@@ -382,8 +382,7 @@ void add_latex_table_rows(LatexWalkState& st, std::string_view c) {
   row.append(c);
   const std::string masked = mask_inline_verbatim(row);
   std::size_t start = 0;
-  for (auto brk = next_row_break(masked, 0); brk.first != std::string_view::npos;
-       brk = next_row_break(masked, start)) {
+  for (auto brk = next_row_break(masked, 0); brk.first != std::string_view::npos; brk = next_row_break(masked, start)) {
     finish_latex_table_row(st, std::string_view(row).substr(start, brk.first - start));
     start = brk.first + brk.second;
   }
