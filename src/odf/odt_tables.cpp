@@ -12,6 +12,8 @@
 namespace lq::odf {
 namespace {
 
+constexpr std::string_view kMergedCellsNotice = "ODT merged table cells are not expanded in the preview";
+
 // a * b added to `total`; false on overflow (total unchanged).
 bool add_product(std::uint64_t& total, std::uint64_t a, std::uint64_t b) {
   const std::optional<std::uint64_t> product = checked_mul(a, b);
@@ -66,9 +68,10 @@ Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local
     }
     if (cell_) return ConvertError::invalid("nested OpenDocument table cells are invalid");
     const std::optional<std::uint64_t> rows = read_span(tag, "number-rows-spanned");
-    if ((columns && *columns > 1) || (rows && *rows > 1)) {
-      record_once(merged_warned_, "ODT merged table cells are not expanded in the preview");
-    }
+    // Cells spanning rows are not merged; cells spanning columns are where the styled table
+    // draws the table (see the table's end).
+    if (rows && *rows > 1) record_once(merged_warned_, kMergedCellsNotice);
+    if (cell_span_ > 1 && table_) table_->column_spans = true;
     cell_.emplace();
     LQ_ASSIGN_OR_RETURN(column_repeat_, read_repeat_count(tag, "number-columns-repeated"));
   } else if (local == "covered-table-cell") {
@@ -116,6 +119,7 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     // Pictures and tables in cells are drawn only by the styled table, so a table holding
     // one is drawn so.
     const bool styled = built.styled || !built.look.pictures.empty() || !built.look.tables.empty();
+    if (built.column_spans && !styled) record_once(merged_warned_, kMergedCellsNotice);
     auto [table, look] = finished_table(std::move(built));
     emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true, styled ? std::move(look) : nullptr}});
   }

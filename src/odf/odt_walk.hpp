@@ -73,6 +73,7 @@ struct OdtTableBuilder {
   bool styled = false;
   std::uint64_t picture_count = 0;     // pictures of its cells, look.pictures (rows numbered as built)
   std::uint64_t cell_table_count = 0;  // tables of its cells, look.tables (rows numbered as built)
+  bool column_spans = false;           // a cell spans columns (look.spans)
 };
 
 struct OdtRowBuilder {

@@ -194,3 +194,21 @@ def test_a_sub_table_in_a_spanning_cell_lines_up_with_the_outer_columns(tmp_path
     at = placed(pages)
     assert abs(at["X1"][0] - at["H2"][0]) < 4 and abs(at["X2"][0] - at["H3"][0]) < 4
     assert at["X1"][1] == at["X2"][1] > at["H3"][1]
+
+
+MERGED = "ODT merged table cells are not expanded in the preview"
+
+
+@pytest.mark.parametrize("styled, span, noticed", [
+    (True, 'table:number-columns-spanned="2"', False),
+    (False, 'table:number-columns-spanned="2"', True),
+    (True, 'table:number-rows-spanned="2"', True),
+    (False, 'table:number-rows-spanned="2"', True),
+])
+def test_the_merged_cells_notice_names_only_merges_not_drawn(tmp_path, styled, span, noticed):
+    style = 'table:style-name="Outer" ' if styled else ""
+    body = table([cell(p("A")), cell(p("B"))],
+                 [f'<table:table-cell {style}{span} office:value-type="string">{p("Wide")}</table:table-cell>'
+                  "<table:covered-table-cell/>"])
+    report, _ = convert(tmp_path, package("text", body, automatic=BORDERED), "doc.odt")
+    assert (MERGED in report["warnings"]) == noticed
