@@ -67,19 +67,24 @@ struct LaidTable {
   double height = 0;
 };
 
+// A piece of a cell that holds tables: the lines of the text before a table, then the table.
+struct LaidPiece {
+  std::vector<std::vector<StyledRun>> lines;
+  LaidTable table;
+};
+
 struct LaidCell {
   const CellLook* look = nullptr;
   double width = 0;      // of the columns it spans
   bool covered = false;  // by a cell before it that spans its column: not drawn
   StyledRun type;
-  std::vector<std::vector<StyledRun>> lead_lines;  // of the text before its tables, above them
-  std::vector<std::vector<StyledRun>> lines;
+  std::vector<std::vector<StyledRun>> lines;  // of its text after its tables
   double pitch = 0;
   double ascent = 0;
   std::vector<LaidPicture> pictures;  // drawn one below another above the text
   double pictures_height = 0;         // theirs, with the gap below each
-  std::vector<LaidTable> tables;      // drawn one below another below the pictures
-  double tables_height = 0;           // theirs, with the gap below each
+  std::vector<LaidPiece> pieces;      // its tables in their text, drawn below the pictures
+  double pieces_height = 0;           // theirs, with the gap below each table
 };
 
 constexpr double kCellPictureGap = 2;
@@ -124,11 +129,9 @@ double slice_height(const LaidRow& row, std::size_t first, std::size_t count) {
   for (const LaidCell& cell : row.cells) {
     if (cell.covered) continue;
     const std::size_t shown = first >= cell.lines.size() ? 0 : std::min(count, cell.lines.size() - first);
-    const bool bare = cell.pictures.empty() && cell.tables.empty();
+    const bool bare = cell.pictures.empty() && cell.pieces.empty();
     const std::size_t lines = std::max<std::size_t>(shown, first == 0 && bare ? 1 : 0);
-    const double above = first == 0 ? cell.pictures_height + cell.tables_height +
-                                          cell.pitch * static_cast<double>(cell.lead_lines.size())
-                                    : 0;
+    const double above = first == 0 ? cell.pictures_height + cell.pieces_height : 0;
     height = std::max(height, cell.look->padding[kTop] + cell.look->padding[kBottom] + above +
                                   cell.pitch * static_cast<double>(lines));
   }
@@ -179,62 +182,92 @@ std::vector<std::vector<StyledRun>> cell_lines(const LaidCell& cell, std::string
   return builder.finish_lines();
 }
 
+void append_table_lines(const CellTable& inner, std::string& out, std::size_t depth);
+
+// A cell's text with its tables as lines of text in their places.
+std::string flat_cell_text(std::string_view text, const std::vector<const CellTable*>& tables, std::size_t depth) {
+  std::string out;
+  std::size_t from = 0;
+  const auto add = [&out](std::string_view piece) {
+    while (piece.starts_with('\n')) piece.remove_prefix(1);
+    while (piece.ends_with('\n')) piece.remove_suffix(1);
+    if (piece.empty()) return;
+    if (!out.empty()) out += '\n';
+    out += piece;
+  };
+  for (const CellTable* inner : tables) {
+    const std::size_t at = std::clamp(inner->text_at, from, text.size());
+    add(text.substr(from, at - from));
+    if (depth < kMaxCellTableDepth) {
+      std::string lines;
+      append_table_lines(*inner, lines, depth + 1);
+      add(lines);
+    }
+    from = at;
+  }
+  add(text.substr(std::min(from, text.size())));
+  return out;
+}
+
 // A cell's table as lines of text: a row a line, its cells apart by a bar, the tables of its
-// cells after their row.
+// cells as lines in their places.
 void append_table_lines(const CellTable& inner, std::string& out, std::size_t depth) {
   const auto add_row = [&](const std::vector<std::string>& cells, std::size_t index) {
-    std::size_t count = cells.size();
-    while (count > 0 && trim_unicode_white_space(cells[count - 1]).empty()) --count;
+    std::vector<std::string> flat(cells.size());
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::vector<const CellTable*> tables;
+      for (const CellTable& deeper : inner.look->tables) {
+        if (deeper.row == index && deeper.column == c && deeper.look != nullptr) tables.push_back(&deeper);
+      }
+      flat[c] = flat_cell_text(cells[c], tables, depth);
+    }
+    std::size_t count = flat.size();
+    while (count > 0 && trim_unicode_white_space(flat[count - 1]).empty()) --count;
     std::string line;
     for (std::size_t c = 0; c < count; ++c) {
       if (c > 0) line += " | ";
-      line += cells[c];
+      line += flat[c];
     }
-    if (!line.empty()) {
-      if (!out.empty()) out += '\n';
-      out += line;
-    }
-    if (depth >= kMaxCellTableDepth) return;
-    for (const CellTable& deeper : inner.look->tables) {
-      if (deeper.row == index) append_table_lines(deeper, out, depth + 1);
-    }
+    if (line.empty()) return;
+    if (!out.empty()) out += '\n';
+    out += line;
   };
   add_row(inner.table.header, 0);
   for (std::size_t r = 0; r < inner.table.rows.size(); ++r) add_row(inner.table.rows[r], r + 1);
 }
 
-// The tables of cell `column` laid out in it, with the text before the first above them; or,
-// where they would not fit on one page, as lines of its text in their place.
+// The text of a cell from `from` to `to`, the line feeds that part it from a table left out.
+std::string_view text_between(std::string_view text, std::size_t from, std::size_t to) {
+  std::string_view piece = text.substr(std::min(from, text.size()), to > from ? to - from : 0);
+  while (piece.starts_with('\n')) piece.remove_prefix(1);
+  while (piece.ends_with('\n')) piece.remove_suffix(1);
+  return piece;
+}
+
+// The tables of cell `column` laid out in it, each below the text before it; or, where they
+// would not fit on one page together, as lines of its text in their places.
 void lay_cell_tables(LaidCell& cell, std::string_view text, std::span<const CellTable> tables, std::size_t column,
                      double room, double page_room, std::size_t depth) {
-  const CellTable* first = nullptr;
+  std::vector<const CellTable*> mine;
   for (const CellTable& inner : tables) {
-    if (inner.column != column || depth >= kMaxCellTableDepth || inner.look == nullptr) continue;
-    if (first == nullptr) first = &inner;
-    cell.tables.push_back(lay_cell_table(inner, room, page_room, depth + 1));
-    cell.tables_height += cell.tables.back().height + kCellPictureGap;
+    if (inner.column == column && depth < kMaxCellTableDepth && inner.look != nullptr) mine.push_back(&inner);
   }
-  if (first == nullptr) {
-    cell.lines = cell_lines(cell, text, room);
+  std::size_t from = 0;
+  for (const CellTable* inner : mine) {
+    const std::size_t at = std::clamp(inner->text_at, from, text.size());
+    LaidPiece piece{cell_lines(cell, text_between(text, from, at), room),
+                    lay_cell_table(*inner, room, page_room, depth + 1)};
+    cell.pieces_height += cell.pitch * static_cast<double>(piece.lines.size()) + piece.table.height + kCellPictureGap;
+    cell.pieces.push_back(std::move(piece));
+    from = at;
+  }
+  if (cell.pictures_height + cell.pieces_height <= page_room) {
+    cell.lines = cell_lines(cell, text_between(text, from, text.size()), room);
     return;
   }
-  const std::size_t at = std::min(first->text_at, text.size());
-  std::string_view after = text.substr(at);
-  while (after.starts_with('\n')) after.remove_prefix(1);
-  cell.lead_lines = cell_lines(cell, text.substr(0, at), room);
-  const double lead = cell.pitch * static_cast<double>(cell.lead_lines.size());
-  if (lead + cell.pictures_height + cell.tables_height <= page_room) {
-    cell.lines = cell_lines(cell, after, room);
-    return;
-  }
-  std::string flat(text.substr(0, at));
-  for (const CellTable& inner : tables) {
-    if (inner.column == column) append_table_lines(inner, flat, depth + 1);
-  }
-  if (!after.empty()) flat.append("\n").append(after);
-  cell.lead_lines.clear();
-  cell.tables.clear();
-  cell.tables_height = 0;
+  const std::string flat = flat_cell_text(text, mine, depth);
+  cell.pieces.clear();
+  cell.pieces_height = 0;
   cell.lines = cell_lines(cell, flat, room);
 }
 
@@ -349,19 +382,19 @@ class StyledTable {
       if (look.background) layout_.add_fill("tbl_cell_bg", x, top, cell.width, height, *look.background);
       double below = top + look.padding[kTop];
       if (first == 0) {
-        for (const auto& line : cell.lead_lines) {
-          draw_line(line, x + look.padding[kLeft], below + cell.ascent);
-          below += cell.pitch;
-        }
         for (const LaidPicture& laid : cell.pictures) {
           const CellPicture& p = *laid.picture;
           draw_image(layout_, DocumentBlock::Image{p.href, p.alt, p.width, p.height, 0, 0, std::nullopt, p.orientation},
                      x + look.padding[kLeft], below, laid.width, laid.height);
           below += laid.height + kCellPictureGap;
         }
-        for (const LaidTable& inner : cell.tables) {
-          draw_cell_table(inner, x + look.padding[kLeft], below);
-          below += inner.height + kCellPictureGap;
+        for (const LaidPiece& piece : cell.pieces) {
+          for (const auto& line : piece.lines) {
+            draw_line(line, x + look.padding[kLeft], below + cell.ascent);
+            below += cell.pitch;
+          }
+          draw_cell_table(piece.table, x + look.padding[kLeft], below);
+          below += piece.table.height + kCellPictureGap;
         }
       }
       for (std::size_t i = first; i < first + count && i < cell.lines.size(); ++i) {

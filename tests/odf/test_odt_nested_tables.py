@@ -212,3 +212,24 @@ def test_the_merged_cells_notice_names_only_merges_not_drawn(tmp_path, styled, s
                   "<table:covered-table-cell/>"])
     report, _ = convert(tmp_path, package("text", body, automatic=BORDERED), "doc.odt")
     assert (MERGED in report["warnings"]) == noticed
+
+
+@pytest.mark.parametrize("rows", [1, 150])
+def test_several_tables_in_a_cell_stay_between_their_texts(tmp_path, rows):
+    # Drawn as grids, or (too tall for a page together) as lines of the cell's text: either
+    # way each table stands between the paragraphs it stands between in the cell, and a table
+    # inside one of them in its own place.
+    deep = table([styled_cell("In", p("D1"))])
+    first = table([styled_cell("In", p("A1")), styled_cell("In", p("A2") + deep + p("A3"))])
+    second = table(*[[styled_cell("In", p(f"B{n}"))] for n in range(rows)])
+    content = p("T1") + first + p("T2") + second + p("T3")
+    body = table([styled_cell("Outer", content), styled_cell("Outer", p("Side"))])
+    _, pages = convert(tmp_path, package("text", body, automatic=BORDERED), "doc.odt")
+    words = all_text(pages)
+    order = ["T1", "A1", "A2", "D1", "A3", "T2", "B0", f"B{rows - 1}", "T3"]
+    positions = [words.index(w) for w in order]
+    assert positions == sorted(positions)
+    if rows == 1:
+        at = placed(pages)
+        assert at["T1"][1] < at["A1"][1] == at["A2"][1] < at["D1"][1] < at["A3"][1] < at["T2"][1] < at["B0"][1]
+        assert at["B0"][1] < at["T3"][1]
