@@ -212,11 +212,13 @@ std::string flat_cell_text(std::string_view text, const std::vector<const CellTa
 // A cell's table as lines of text: a row a line, its cells apart by a bar, the tables of its
 // cells as lines in their places.
 void append_table_lines(const CellTable& inner, std::string& out, std::size_t depth) {
+  std::size_t next_table = 0;
   const auto add_row = [&](const std::vector<std::string>& cells, std::size_t index) {
+    const std::span<const CellTable> row_tables = row_items(inner.look->tables, next_table, index);
     std::vector<std::string> flat(cells.size());
     for (std::size_t c = 0; c < cells.size(); ++c) {
       std::vector<const CellTable*> tables;
-      for (const CellTable& deeper : inner.look->tables) {
+      for (const CellTable& deeper : row_tables) {
         if (deeper.row == index && deeper.column == c && deeper.look != nullptr) tables.push_back(&deeper);
       }
       flat[c] = flat_cell_text(cells[c], tables, depth);

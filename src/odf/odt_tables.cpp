@@ -110,8 +110,7 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     OdtTableBuilder built = std::move(*table_);
     table_.reset();
     if (!outer_tables_.empty()) {
-      close_inner_table(std::move(built));
-      return ok_status();
+      return close_inner_table(std::move(built));
     }
     if (built.header.empty() && built.rows.empty()) return ok_status();
     // Cells wrap, as an office suite shows them, rather than losing their text to "…". A
@@ -178,7 +177,7 @@ Status OdtBodyWalker::open_inner_table() {
 
 // The inner table kept for the outer cell it stands in, drawn there as a table of its own,
 // and the outer table's state back.
-void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
+Status OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
   OdtOuterTable outer = std::move(outer_tables_.back());
   outer_tables_.pop_back();
   table_ = std::move(outer.table);
@@ -191,14 +190,22 @@ void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
   column_repeat_ = outer.column_repeat;
   header_depth_ = outer.header_depth;
   cell_span_ = outer.cell_span;
-  if (!cell_ || !row_ || (inner.header.empty() && inner.rows.empty())) return;
+  // The cells and text of the tables in a table count towards its own limits.
+  if (!add_product(table_->cell_total, inner.cell_total, 1) || table_->cell_total > kMaxOdtTableCells) {
+    return ConvertError::limit(odf_limit_text("ODT table exceeds ", kMaxOdtTableCells, " cells"));
+  }
+  if (!add_product(table_->text_total, inner.text_total, 1) || table_->text_total > kMaxOdtTableText) {
+    return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
+  }
+  if (!cell_ || !row_ || (inner.header.empty() && inner.rows.empty())) return ok_status();
   if (table_->cell_table_count >= kMaxOdtCellPictures) {
     record_once(cell_tables_warned_, "ODT tables in table cells past the limit were omitted");
-    return;
+    return ok_status();
   }
   ++table_->cell_table_count;
   auto [table, look] = finished_table(std::move(inner));
   row_->tables.push_back(CellTable{0, row_->cells.size(), cell_->size(), std::move(table), std::move(look)});
+  return ok_status();
 }
 
 Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {

@@ -213,7 +213,7 @@ class OdtBodyWalker {
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
   Status open_inner_table();
-  void close_inner_table(OdtTableBuilder inner);
+  Status close_inner_table(OdtTableBuilder inner);
   static std::pair<Table, std::shared_ptr<const TableLook>> finished_table(OdtTableBuilder built);
   void table_column(const xml::XmlTag& tag);
   // The look of the cell being finished (its cell style and the type of its first text).

@@ -233,3 +233,23 @@ def test_several_tables_in_a_cell_stay_between_their_texts(tmp_path, rows):
         at = placed(pages)
         assert at["T1"][1] < at["A1"][1] == at["A2"][1] < at["D1"][1] < at["A3"][1] < at["T2"][1] < at["B0"][1]
         assert at["B0"][1] < at["T3"][1]
+
+
+def repeated_table(rows, columns):
+    return ('<table:table table:name="R"><table:table-column/>'
+            f'<table:table-row table:number-rows-repeated="{rows}"><table:table-cell '
+            f'table:number-columns-repeated="{columns}" office:value-type="string">{p("x")}</table:table-cell>'
+            "</table:table-row></table:table>")
+
+
+@pytest.mark.parametrize("inner_tables, refused", [(1, False), (3, True)])
+def test_the_cells_of_cell_tables_count_towards_the_outer_table(tmp_path, inner_tables, refused):
+    # Each inner table expands to 100,000 cells: three in one cell are past the table's
+    # 200,000, as they would be written out in the table itself.
+    body = table([cell("".join(repeated_table(100, 1000) for _ in range(inner_tables)))])
+    data = package("text", body)
+    if refused:
+        assert "ODT table exceeds 200000 cells" in failure(tmp_path, data, "big.odt")
+    else:
+        report, _ = convert(tmp_path, data, "big.odt", max_pages=2000)
+        assert report["page_count"] >= 1
