@@ -308,6 +308,26 @@ struct CellPicture {
   double shown_height = 0;
   std::uint16_t orientation = 1;
 };
+// A cell that spans columns: it takes the width of the columns it spans, and the cells it
+// covers (the next `columns - 1` of its row) are not drawn.
+struct CellSpan {
+  std::size_t row = 0;  // 0: the header row; r + 1: data row r
+  std::size_t column = 0;
+  std::size_t columns = 1;
+};
+struct TableLook;
+// A table a cell holds, drawn in its cell as a table of its own (its columns of the widths
+// its look gives, made narrower to fit the cell, its cells in their looks) where it stands in
+// the cell's text, below the text before it and the cell's pictures; the cell is as tall as
+// it needs. The tables of a cell that would not fit on one page together stand in the cell
+// as lines of its text instead, a row a line, its cells apart by a bar.
+struct CellTable {
+  std::size_t row = 0;  // 0: the header row; r + 1: data row r
+  std::size_t column = 0;
+  std::size_t text_at = 0;  // bytes of the cell's text before it
+  ::lq::Table table;
+  std::shared_ptr<const TableLook> look;  // never null
+};
 struct TableLook {
   std::vector<CellLook> looks;
   std::vector<std::uint32_t> header;
@@ -316,6 +336,8 @@ struct TableLook {
   std::vector<double> column_widths;
   // In the order of their rows and columns.
   std::vector<CellPicture> pictures;
+  std::vector<CellTable> tables;
+  std::vector<CellSpan> spans;
 };
 
 struct DocumentBlock {

@@ -28,13 +28,15 @@ const CellLook& look_of(const TableLook& look, const std::vector<std::uint32_t>*
   return look.looks[index < look.looks.size() ? index : 0];
 }
 
-std::vector<double> column_widths(const PageGeometry& page, const TableLook& look, std::size_t count) {
-  std::vector<double> widths(count, page.content_width() / static_cast<double>(count));
+// The columns' widths in `room` points: the look's, made narrower together where they are
+// wider, else an even share.
+std::vector<double> column_widths(double room, const TableLook& look, std::size_t count) {
+  std::vector<double> widths(count, room / static_cast<double>(count));
   if (look.column_widths.size() < count) return widths;
   double sum = 0;
   for (std::size_t c = 0; c < count; ++c) sum += std::max(look.column_widths[c], 0.0);
   if (!(sum > 0) || !std::isfinite(sum)) return widths;
-  const double scale = sum > page.content_width() ? page.content_width() / sum : 1.0;
+  const double scale = sum > room ? room / sum : 1.0;
   for (std::size_t c = 0; c < count; ++c) widths[c] = std::max(look.column_widths[c], 0.0) * scale;
   return widths;
 }
@@ -57,14 +59,32 @@ struct LaidPicture {
   double height = 0;
 };
 
+struct LaidRow;
+// A table of a cell at the size it is drawn: its columns and its rows, all on one page.
+struct LaidTable {
+  std::vector<double> widths;
+  std::vector<LaidRow> rows;
+  double height = 0;
+};
+
+// A piece of a cell that holds tables: the lines of the text before a table, then the table.
+struct LaidPiece {
+  std::vector<std::vector<StyledRun>> lines;
+  LaidTable table;
+};
+
 struct LaidCell {
   const CellLook* look = nullptr;
+  double width = 0;      // of the columns it spans
+  bool covered = false;  // by a cell before it that spans its column: not drawn
   StyledRun type;
-  std::vector<std::vector<StyledRun>> lines;
+  std::vector<std::vector<StyledRun>> lines;  // of its text after its tables
   double pitch = 0;
   double ascent = 0;
   std::vector<LaidPicture> pictures;  // drawn one below another above the text
   double pictures_height = 0;         // theirs, with the gap below each
+  std::vector<LaidPiece> pieces;      // its tables in their text, drawn below the pictures
+  double pieces_height = 0;           // theirs, with the gap below each table
 };
 
 constexpr double kCellPictureGap = 2;
@@ -90,26 +110,194 @@ struct LaidRow {
   std::size_t lines = 1;  // of its tallest cell
 };
 
+// Tables in cells of tables in cells go this deep at most; deeper ones are left out.
+constexpr std::size_t kMaxCellTableDepth = 16;
+
+// The items of one row (0 the header) of a list in row order, from `next` on.
+template <class Item>
+std::span<const Item> row_items(const std::vector<Item>& items, std::size_t& next, std::size_t row) {
+  while (next < items.size() && items[next].row < row) ++next;
+  std::size_t end = next;
+  while (end < items.size() && items[end].row == row) ++end;
+  return std::span<const Item>(items.data() + next, end - next);
+}
+
+// The height of lines [first, first + count) of the row: each cell's lines with its
+// padding (and, in its first slice, its pictures and tables), the tallest cell's.
+double slice_height(const LaidRow& row, std::size_t first, std::size_t count) {
+  double height = 0;
+  for (const LaidCell& cell : row.cells) {
+    if (cell.covered) continue;
+    const std::size_t shown = first >= cell.lines.size() ? 0 : std::min(count, cell.lines.size() - first);
+    const bool bare = cell.pictures.empty() && cell.pieces.empty();
+    const std::size_t lines = std::max<std::size_t>(shown, first == 0 && bare ? 1 : 0);
+    const double above = first == 0 ? cell.pictures_height + cell.pieces_height : 0;
+    height = std::max(height, cell.look->padding[kTop] + cell.look->padding[kBottom] + above +
+                                  cell.pitch * static_cast<double>(lines));
+  }
+  return height;
+}
+
+struct RowParts {
+  std::span<const CellPicture> pictures;
+  std::span<const CellTable> tables;
+  std::span<const CellSpan> spans;
+};
+
 LaidRow lay_row(const std::vector<std::string>& texts, const TableLook& look, const std::vector<std::uint32_t>* indices,
-                const std::vector<double>& widths, std::span<const CellPicture> pictures, double page_room) {
+                const std::vector<double>& widths, RowParts parts, double page_room, std::size_t depth);
+
+// A cell's table laid out in `room` points, each of its rows whole.
+LaidTable lay_cell_table(const CellTable& inner, double room, double page_room, std::size_t depth) {
+  LaidTable laid;
+  const Table& table = inner.table;
+  const TableLook& look = *inner.look;
+  std::size_t count = table.header.size();
+  for (const auto& row : table.rows) count = std::max(count, row.size());
+  if (count == 0) return laid;
+  laid.widths = column_widths(room, look, count);
+  std::size_t next_picture = 0, next_table = 0, next_span = 0;
+  const auto parts = [&](std::size_t index) {
+    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index),
+                    row_items(look.spans, next_span, index)};
+  };
+  if (!table.header.empty()) {
+    laid.rows.push_back(lay_row(table.header, look, &look.header, laid.widths, parts(0), page_room, depth));
+  }
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const std::vector<std::uint32_t>* indices = r < look.rows.size() ? &look.rows[r] : nullptr;
+    laid.rows.push_back(lay_row(table.rows[r], look, indices, laid.widths, parts(r + 1), page_room, depth));
+  }
+  for (const LaidRow& row : laid.rows) laid.height += slice_height(row, 0, row.lines);
+  return laid;
+}
+
+// A cell's text broken into lines of `room` points in its type.
+std::vector<std::vector<StyledRun>> cell_lines(const LaidCell& cell, std::string_view text, double room) {
+  if (text.empty()) return {};
+  RichLineBuilder builder(room, *cell.type.font_size, RunMeasure{true, false});
+  StyledRun run = cell.type;
+  run.text = std::string(text);
+  builder.push_run(run);
+  return builder.finish_lines();
+}
+
+void append_table_lines(const CellTable& inner, std::string& out, std::size_t depth);
+
+// A cell's text with its tables as lines of text in their places.
+std::string flat_cell_text(std::string_view text, const std::vector<const CellTable*>& tables, std::size_t depth) {
+  std::string out;
+  std::size_t from = 0;
+  const auto add = [&out](std::string_view piece) {
+    while (piece.starts_with('\n')) piece.remove_prefix(1);
+    while (piece.ends_with('\n')) piece.remove_suffix(1);
+    if (piece.empty()) return;
+    if (!out.empty()) out += '\n';
+    out += piece;
+  };
+  for (const CellTable* inner : tables) {
+    const std::size_t at = std::clamp(inner->text_at, from, text.size());
+    add(text.substr(from, at - from));
+    if (depth < kMaxCellTableDepth) {
+      std::string lines;
+      append_table_lines(*inner, lines, depth + 1);
+      add(lines);
+    }
+    from = at;
+  }
+  add(text.substr(std::min(from, text.size())));
+  return out;
+}
+
+// A cell's table as lines of text: a row a line, its cells apart by a bar, the tables of its
+// cells as lines in their places.
+void append_table_lines(const CellTable& inner, std::string& out, std::size_t depth) {
+  std::size_t next_table = 0;
+  const auto add_row = [&](const std::vector<std::string>& cells, std::size_t index) {
+    const std::span<const CellTable> row_tables = row_items(inner.look->tables, next_table, index);
+    std::vector<std::string> flat(cells.size());
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::vector<const CellTable*> tables;
+      for (const CellTable& deeper : row_tables) {
+        if (deeper.row == index && deeper.column == c && deeper.look != nullptr) tables.push_back(&deeper);
+      }
+      flat[c] = flat_cell_text(cells[c], tables, depth);
+    }
+    std::size_t count = flat.size();
+    while (count > 0 && trim_unicode_white_space(flat[count - 1]).empty()) --count;
+    std::string line;
+    for (std::size_t c = 0; c < count; ++c) {
+      if (c > 0) line += " | ";
+      line += flat[c];
+    }
+    if (line.empty()) return;
+    if (!out.empty()) out += '\n';
+    out += line;
+  };
+  add_row(inner.table.header, 0);
+  for (std::size_t r = 0; r < inner.table.rows.size(); ++r) add_row(inner.table.rows[r], r + 1);
+}
+
+// The text of a cell from `from` to `to`, the line feeds that part it from a table left out.
+std::string_view text_between(std::string_view text, std::size_t from, std::size_t to) {
+  std::string_view piece = text.substr(std::min(from, text.size()), to > from ? to - from : 0);
+  while (piece.starts_with('\n')) piece.remove_prefix(1);
+  while (piece.ends_with('\n')) piece.remove_suffix(1);
+  return piece;
+}
+
+// The tables of cell `column` laid out in it, each below the text before it; or, where they
+// would not fit on one page together, as lines of its text in their places.
+void lay_cell_tables(LaidCell& cell, std::string_view text, std::span<const CellTable> tables, std::size_t column,
+                     double room, double page_room, std::size_t depth) {
+  std::vector<const CellTable*> mine;
+  for (const CellTable& inner : tables) {
+    if (inner.column == column && depth < kMaxCellTableDepth && inner.look != nullptr) mine.push_back(&inner);
+  }
+  std::size_t from = 0;
+  for (const CellTable* inner : mine) {
+    const std::size_t at = std::clamp(inner->text_at, from, text.size());
+    LaidPiece piece{cell_lines(cell, text_between(text, from, at), room),
+                    lay_cell_table(*inner, room, page_room, depth + 1)};
+    cell.pieces_height += cell.pitch * static_cast<double>(piece.lines.size()) + piece.table.height + kCellPictureGap;
+    cell.pieces.push_back(std::move(piece));
+    from = at;
+  }
+  if (cell.pictures_height + cell.pieces_height <= page_room) {
+    cell.lines = cell_lines(cell, text_between(text, from, text.size()), room);
+    return;
+  }
+  const std::string flat = flat_cell_text(text, mine, depth);
+  cell.pieces.clear();
+  cell.pieces_height = 0;
+  cell.lines = cell_lines(cell, flat, room);
+}
+
+LaidRow lay_row(const std::vector<std::string>& texts, const TableLook& look, const std::vector<std::uint32_t>* indices,
+                const std::vector<double>& widths, RowParts parts, double page_room, std::size_t depth) {
   LaidRow row;
   row.cells.resize(widths.size());
+  for (std::size_t c = 0; c < widths.size(); ++c) row.cells[c].width = widths[c];
+  for (const CellSpan& span : parts.spans) {
+    if (span.column >= widths.size() || row.cells[span.column].covered) continue;
+    const std::size_t end = std::min(widths.size(), span.column + std::max<std::size_t>(span.columns, 1));
+    for (std::size_t c = span.column + 1; c < end; ++c) {
+      row.cells[span.column].width += widths[c];
+      row.cells[c].covered = true;
+    }
+  }
   for (std::size_t c = 0; c < widths.size(); ++c) {
     LaidCell& cell = row.cells[c];
     cell.look = &look_of(look, indices, c);
+    if (cell.covered) continue;
     cell.type = cell_type(*cell.look);
     const fonts::FaceLineMetrics metrics = fonts::face_line_metrics(*cell.type.font_family);
     cell.pitch = metrics.line_height() * *cell.type.font_size;
     cell.ascent = metrics.ascent * *cell.type.font_size;
-    const double room = std::max(widths[c] - cell.look->padding[kLeft] - cell.look->padding[kRight], 1.0);
-    if (c < texts.size() && !texts[c].empty()) {
-      RichLineBuilder builder(room, *cell.type.font_size, RunMeasure{true, false});
-      StyledRun run = cell.type;
-      run.text = texts[c];
-      builder.push_run(run);
-      cell.lines = builder.finish_lines();
-    }
-    lay_pictures(cell, pictures, c, room, page_room);
+    const double room = std::max(cell.width - cell.look->padding[kLeft] - cell.look->padding[kRight], 1.0);
+    lay_pictures(cell, parts.pictures, c, room, page_room);
+    const std::string_view text = c < texts.size() ? std::string_view(texts[c]) : std::string_view();
+    lay_cell_tables(cell, text, parts.tables, c, room, page_room, depth);
     row.lines = std::max(row.lines, cell.lines.size());
   }
   return row;
@@ -128,7 +316,8 @@ TextRun text_run(const StyledRun& run) {
 
 class StyledTable {
  public:
-  StyledTable(BlockLayout& layout, std::vector<double> widths) : layout_(layout), widths_(std::move(widths)) {}
+  StyledTable(BlockLayout& layout, std::vector<double> widths, double left)
+      : layout_(layout), widths_(std::move(widths)), left_(left) {}
 
   // Lays one row out from the current position, over as many pages as it needs.
   Status draw(const LaidRow& row) {
@@ -161,20 +350,6 @@ class StyledTable {
     return layout_.break_page();
   }
 
-  // The height of lines [first, first + count) of the row: each cell's lines with its
-  // padding, the tallest cell's.
-  double slice_height(const LaidRow& row, std::size_t first, std::size_t count) const {
-    double height = 0;
-    for (const LaidCell& cell : row.cells) {
-      const std::size_t shown = first >= cell.lines.size() ? 0 : std::min(count, cell.lines.size() - first);
-      const std::size_t lines = std::max<std::size_t>(shown, first == 0 && cell.pictures.empty() ? 1 : 0);
-      const double pictures = first == 0 ? cell.pictures_height : 0;
-      height = std::max(height, cell.look->padding[kTop] + cell.look->padding[kBottom] + pictures +
-                                    cell.pitch * static_cast<double>(lines));
-    }
-    return height;
-  }
-
   // How many of the row's lines from `first` fit between the position and the page's
   // foot; at least one on an empty page, so that every row moves on.
   std::size_t lines_fitting(const LaidRow& row, std::size_t first) const {
@@ -198,11 +373,15 @@ class StyledTable {
   void draw_slice(const LaidRow& row, std::size_t first, std::size_t count) {
     const double top = layout_.y;
     const double height = slice_height(row, first, count);
-    double x = layout_.geometry().left;
+    double x = left_;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       const LaidCell& cell = row.cells[c];
       const CellLook& look = *cell.look;
-      if (look.background) layout_.add_fill("tbl_cell_bg", x, top, widths_[c], height, *look.background);
+      if (cell.covered) {
+        x += widths_[c];
+        continue;
+      }
+      if (look.background) layout_.add_fill("tbl_cell_bg", x, top, cell.width, height, *look.background);
       double below = top + look.padding[kTop];
       if (first == 0) {
         for (const LaidPicture& laid : cell.pictures) {
@@ -211,17 +390,36 @@ class StyledTable {
                      x + look.padding[kLeft], below, laid.width, laid.height);
           below += laid.height + kCellPictureGap;
         }
+        for (const LaidPiece& piece : cell.pieces) {
+          for (const auto& line : piece.lines) {
+            draw_line(line, x + look.padding[kLeft], below + cell.ascent);
+            below += cell.pitch;
+          }
+          draw_cell_table(piece.table, x + look.padding[kLeft], below);
+          below += piece.table.height + kCellPictureGap;
+        }
       }
       for (std::size_t i = first; i < first + count && i < cell.lines.size(); ++i) {
-        std::vector<TextRun> runs;
-        for (const StyledRun& run : cell.lines[i]) runs.push_back(text_run(run));
-        const double baseline = below + cell.pitch * static_cast<double>(i - first) + cell.ascent;
-        layout_.add_text("tbl_cell", x + look.padding[kLeft], baseline, std::move(runs), "table-cell");
+        draw_line(cell.lines[i], x + look.padding[kLeft],
+                  below + cell.pitch * static_cast<double>(i - first) + cell.ascent);
       }
-      draw_borders(look, x, top, widths_[c], height);
+      draw_borders(look, x, top, cell.width, height);
       x += widths_[c];
     }
     layout_.y = top + height;
+  }
+
+  void draw_line(const std::vector<StyledRun>& line, double x, double baseline) {
+    std::vector<TextRun> runs;
+    for (const StyledRun& run : line) runs.push_back(text_run(run));
+    layout_.add_text("tbl_cell", x, baseline, std::move(runs), "table-cell");
+  }
+
+  // A cell's table from (left, top), its rows one below another.
+  void draw_cell_table(const LaidTable& inner, double left, double top) {
+    StyledTable drawn(layout_, inner.widths, left);
+    layout_.y = top;
+    for (const LaidRow& row : inner.rows) drawn.draw_slice(row, 0, row.lines);
   }
 
   // A hairline border (thinner than kThinnestBorder) is drawn kThinnestBorder wide, as
@@ -240,6 +438,7 @@ class StyledTable {
 
   BlockLayout& layout_;
   std::vector<double> widths_;
+  double left_;
 };
 
 }  // namespace
@@ -249,24 +448,22 @@ Status layout_styled_table(BlockLayout& layout, const Table& table, const TableL
   std::size_t count = table.header.size();
   for (const auto& row : table.rows) count = std::max(count, row.size());
   if (count == 0) return {};
-  const std::vector<double> widths = column_widths(layout.geometry(), look, count);
-  StyledTable drawn(layout, widths);
+  const std::vector<double> widths = column_widths(layout.geometry().content_width(), look, count);
+  StyledTable drawn(layout, widths, layout.geometry().left);
   const double page_room = layout.geometry().content_bottom() - layout.geometry().top;
-  // The pictures of row `index` (0 the header), which stand in row order.
-  std::size_t next_picture = 0;
-  const auto row_pictures = [&](std::size_t index) {
-    while (next_picture < look.pictures.size() && look.pictures[next_picture].row < index) ++next_picture;
-    std::size_t end = next_picture;
-    while (end < look.pictures.size() && look.pictures[end].row == index) ++end;
-    return std::span<const CellPicture>(look.pictures.data() + next_picture, end - next_picture);
+  // The pictures and tables of row `index` (0 the header), which stand in row order.
+  std::size_t next_picture = 0, next_table = 0, next_span = 0;
+  const auto parts = [&](std::size_t index) {
+    return RowParts{row_items(look.pictures, next_picture, index), row_items(look.tables, next_table, index),
+                    row_items(look.spans, next_span, index)};
   };
   // Rows are laid out one at a time, so that a long table holds one row's lines at once.
   if (!table.header.empty()) {
-    LQ_TRY(drawn.draw(lay_row(table.header, look, &look.header, widths, row_pictures(0), page_room)));
+    LQ_TRY(drawn.draw(lay_row(table.header, look, &look.header, widths, parts(0), page_room, 0)));
   }
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const std::vector<std::uint32_t>* indices = r < look.rows.size() ? &look.rows[r] : nullptr;
-    LQ_TRY(drawn.draw(lay_row(table.rows[r], look, indices, widths, row_pictures(r + 1), page_room)));
+    LQ_TRY(drawn.draw(lay_row(table.rows[r], look, indices, widths, parts(r + 1), page_room, 0)));
   }
   return {};
 }

@@ -147,6 +147,14 @@ bool is_list_environment(std::string_view name) {
   return name == "itemize" || name == "enumerate" || name == "description";
 }
 
+// An open tabular: its name, the rows read so far, and the source of the row it is in,
+// which runs over lines until a row break ("\\\\") ends it.
+struct LatexTable {
+  std::string name;
+  std::vector<std::vector<std::string>> rows;
+  std::string row;
+};
+
 struct LatexWalkState {
   bool body = false;
   bool front_emitted = false;
@@ -163,7 +171,7 @@ struct LatexWalkState {
   std::vector<LatexList> lists;      // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::string> code_caption;  // a diagram source's caption, shown after it
-  std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
+  std::optional<LatexTable> table;
   // An open display formula: the text that closes it and its source so far.
   std::optional<std::pair<std::string, std::string>> math;
   bool math_was_environment = false;  // opened by \begin (and on the stack of open environments)
@@ -307,11 +315,25 @@ void push_latex_front_matter(LatexWalkState& st) {
   }
 }
 
+std::string mask_inline_verbatim(std::string_view c);
+
+// The position of the next '&' from `from` that parts a table's cells (inline verbatim masked
+// in `masked`, the row's twin byte for byte), or npos: a "\\&" is text.
+std::size_t next_cell_mark(std::string_view masked, std::size_t from) {
+  for (std::size_t at = masked.find('&', from); at != std::string_view::npos; at = masked.find('&', at + 1)) {
+    std::size_t slashes = 0;
+    while (slashes < at && masked[at - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) return at;
+  }
+  return std::string_view::npos;
+}
+
 std::vector<std::string> split_latex_table_cells(std::string_view row, LatexMacros& macros) {
+  const std::string masked = mask_inline_verbatim(row);
   std::vector<std::string> cells;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t amp = row.find('&', start);
+    const std::size_t amp = next_cell_mark(masked, start);
     const std::string_view piece =
         row.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
     cells.emplace_back(trim_unicode_white_space(latex_inline_text(piece, 0, LatexMath::Linear, &macros)));
@@ -321,24 +343,54 @@ std::vector<std::string> split_latex_table_cells(std::string_view row, LatexMacr
   return cells;
 }
 
-// The rows of a table line: one, or several where "\\\\" ends rows within it (the row break's
-// length aside); the parts after the first only when they hold text.
+// One row's source, its row break's length aside: a row that shows text (rules such as
+// \\hline show none).
+void finish_latex_table_row(LatexWalkState& st, std::string_view source) {
+  std::string_view row = trim_unicode_white_space(source);
+  if (row.starts_with('*')) row = trim_unicode_white_space(row.substr(1));
+  if (row.starts_with('[')) {
+    const std::size_t close = row.find(']');
+    row = trim_unicode_white_space(row.substr(close == std::string_view::npos ? row.size() : close + 1));
+  }
+  while (row.ends_with('&') && !row.ends_with("\\&")) row.remove_suffix(1);
+  std::vector<std::string> cells = split_latex_table_cells(trim_unicode_white_space(row), st.macros);
+  const bool text = std::any_of(cells.begin(), cells.end(), [](const std::string& cell) { return !cell.empty(); });
+  if (text) st.table->rows.push_back(std::move(cells));
+}
+
+// The next row break of a table's text from `from`: its position and length, or npos. A row
+// ends at "\\\\" (its star and length aside, read with the next row) or at \\tabularnewline.
+std::pair<std::size_t, std::size_t> next_row_break(std::string_view masked, std::size_t from) {
+  static constexpr std::string_view kNewline = "\\tabularnewline";
+  const std::size_t slashes = masked.find("\\\\", from);
+  std::size_t named = masked.find(kNewline, from);
+  while (named != std::string_view::npos && named + kNewline.size() < masked.size() &&
+         is_ascii_letter(masked[named + kNewline.size()])) {
+    named = masked.find(kNewline, named + 1);
+  }
+  if (named != std::string_view::npos && (slashes == std::string_view::npos || named < slashes)) {
+    return {named, kNewline.size()};
+  }
+  return {slashes, 2};
+}
+
+// A line of a table: it goes on the row it is in, and every "\\\\" in it ends a row, so that
+// a row written over several lines is one row and a line of several rows is several.
 void add_latex_table_rows(LatexWalkState& st, std::string_view c) {
+  std::string& row = st.table->row;
+  if (!row.empty()) row.push_back(' ');
+  row.append(c);
+  const std::string masked = mask_inline_verbatim(row);
   std::size_t start = 0;
-  for (std::size_t part = 0; start <= c.size(); ++part) {
-    const std::size_t brk = c.find("\\\\", start);
-    std::string_view row =
-        trim_unicode_white_space(c.substr(start, brk == std::string_view::npos ? c.npos : brk - start));
-    if (part > 0 && row.starts_with('[')) {
-      const std::size_t close = row.find(']');
-      row = trim_unicode_white_space(row.substr(close == std::string_view::npos ? row.size() : close + 1));
-    }
-    while (row.ends_with('&')) row.remove_suffix(1);
-    std::vector<std::string> cells = split_latex_table_cells(trim_unicode_white_space(row), st.macros);
-    const bool text = std::any_of(cells.begin(), cells.end(), [](const std::string& cell) { return !cell.empty(); });
-    if (part == 0 || text) st.table->second.push_back(std::move(cells));
-    if (brk == std::string_view::npos) break;
-    start = brk + 2;
+  for (auto brk = next_row_break(masked, 0); brk.first != std::string_view::npos; brk = next_row_break(masked, start)) {
+    finish_latex_table_row(st, std::string_view(row).substr(start, brk.first - start));
+    start = brk.first + brk.second;
+  }
+  row.erase(0, start);
+  // A row that never ends is cut where a paragraph would be.
+  if (row.size() > kMaxParagraphSource) {
+    finish_latex_table_row(st, row);
+    row.clear();
   }
 }
 
@@ -354,6 +406,12 @@ DocumentBlock build_latex_table(std::vector<std::vector<std::string>> rows) {
   for (auto& row : table.rows) row.resize(cols);
   table.alignments.assign(cols, ColumnAlignment::Left);
   return DocumentBlock{DocumentBlock::Table{std::move(table), true}};
+}
+
+// The table's block, with the row it was in when it ended.
+DocumentBlock finish_latex_table(LatexWalkState& st) {
+  finish_latex_table_row(st, st.table->row);
+  return build_latex_table(std::move(st.table->rows));
 }
 
 void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const ImageMap& images,
@@ -568,9 +626,9 @@ Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std
     return true;
   }
   if (st.table) {
-    if (closes(k, st.table->first)) {
-      add(st, build_latex_table(std::move(st.table->second)));
-      close_environment(st, st.table->first);
+    if (closes(k, st.table->name)) {
+      add(st, finish_latex_table(st));
+      close_environment(st, st.table->name);
       st.table.reset();
     } else if (!c.empty() && !c.starts_with('%')) {
       add_latex_table_rows(st, c);
@@ -633,7 +691,7 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
     st.code = std::make_pair(std::string(name), std::vector<std::string>());
   } else if (name == "tabular" || name == "tabular*") {
     flush_latex_paragraph(st);
-    st.table = std::make_pair(std::string(name), std::vector<std::vector<std::string>>());
+    st.table = LatexTable{std::string(name), {}, {}};
   } else if (name == "figure" || name == "table") {
     flush_latex_paragraph(st);
   } else if (is_display_math_environment(name)) {
@@ -1027,7 +1085,7 @@ std::size_t piece_end(const LatexWalkState& st, std::string_view raw, std::strin
   if (st.skipped) return closing(k, "\\end{" + *st.skipped + "}");
   // A code environment's text is read as written, comment signs and all.
   if (st.code) return closing(raw, "\\end{" + st.code->first + "}");
-  if (st.table) return closing(k, "\\end{" + st.table->first + "}");
+  if (st.table) return closing(k, "\\end{" + st.table->name + "}");
   for (std::size_t at = k.find('\\', from); at != std::string_view::npos; at = k.find('\\', at + 1)) {
     const std::string_view tail = k.substr(at);
     if (tail.starts_with("\\\\")) {
@@ -1115,7 +1173,7 @@ Result<MarkdownBlocks> convert_latex_document(std::string_view input, const Imag
     }
     add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(code_text)}});
   }
-  if (st.table) add(st, build_latex_table(std::move(st.table->second)));
+  if (st.table) add(st, finish_latex_table(st));
   if (st.math) {
     // A display formula that never closes is still shown: set, or as its source.
     std::string& source = st.math->second;

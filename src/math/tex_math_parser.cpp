@@ -1,6 +1,7 @@
 // The TeX math parser: one pass over the formula with one character of look-ahead, nested
 // parses for groups, arguments and matrix cells, bounded by the depth limit.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -954,17 +955,86 @@ std::optional<std::string_view> math_internal::math_symbol_text(std::string_view
   return found->second.text;
 }
 
+namespace {
+
+// The generalized fractions of plain TeX, written between their two parts in a group
+// ("{n \\choose k}"), and the delimiters each sets its column of two in (none: a fraction
+// for \\over, a bare column for \\atop).
+struct InfixFraction {
+  std::string_view name;
+  std::optional<char32_t> open;
+  char32_t close;
+};
+const InfixFraction kInfixFractions[] = {{"over", std::nullopt, U'.'},
+                                         {"atop", std::nullopt, U'.'},
+                                         {"choose", U'(', U')'},
+                                         {"brack", U'[', U']'},
+                                         {"brace", U'{', U'}'}};
+
+const InfixFraction* infix_fraction(std::string_view name) {
+  for (const InfixFraction& f : kInfixFractions) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+MathNode math_row(std::vector<MathNode> items) {
+  if (items.size() == 1) return std::move(items.front());
+  MathNode row;
+  row.kind = MathNode::Kind::Row;
+  row.children = std::move(items);
+  return row;
+}
+
+// The group's items parted at its generalized fraction: what stands before it over what
+// stands after it.
+MathNode infix_node(const InfixFraction& infix, std::vector<MathNode> items, std::size_t at) {
+  std::vector<MathNode> bottom(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(at)),
+                               std::make_move_iterator(items.end()));
+  items.resize(at);
+  MathNode n;
+  if (infix.name == "over") {
+    n.kind = MathNode::Kind::Fraction;
+    n.children.push_back(math_row(std::move(items)));
+    n.children.push_back(math_row(std::move(bottom)));
+    return n;
+  }
+  n.kind = MathNode::Kind::Matrix;
+  n.rows.resize(2);
+  n.rows[0].push_back(math_row(std::move(items)));
+  n.rows[1].push_back(math_row(std::move(bottom)));
+  n.open = infix.open;
+  n.close = infix.close;
+  return n;
+}
+
+}  // namespace
+
 Result<MathNode> parse_tex_math(std::string_view text, std::uint64_t depth) {
   if (depth > kMaxMathDepth) return ConvertError::limit("math recursion depth limit exceeded");
   MathCursor cur(text);
   std::vector<MathNode> items;
   std::vector<FaceSwitch> switches;
+  // The group's first generalized fraction and where it stands among the items (TeX takes
+  // no second one in a group).
+  const InfixFraction* infix = nullptr;
+  std::size_t infix_at = 0;
   while (!cur.at_end()) {
     const char32_t c = cur.peek();
     if (is_unicode_white_space(c)) {
       cur.advance();
     } else if (c == U'\\') {
       cur.advance();
+      MathCursor probe = cur;
+      const InfixFraction* found = infix_fraction(probe.letters());
+      if (found != nullptr) {
+        cur = probe;
+        if (infix == nullptr) {
+          infix = found;
+          infix_at = items.size();
+        }
+        continue;
+      }
       LQ_TRY(parse_command(cur, depth, items, switches));
     } else if (c == U'{') {
       LQ_ASSIGN_OR_RETURN(MathNode group, parse_tex_math(read_tex_argument(cur), depth + 1));
@@ -980,11 +1050,8 @@ Result<MathNode> parse_tex_math(std::string_view text, std::uint64_t depth) {
     }
   }
   apply_face_switches(items, switches);
-  if (items.size() == 1) return std::move(items.front());
-  MathNode row;
-  row.kind = MathNode::Kind::Row;
-  row.children = std::move(items);
-  return row;
+  if (infix != nullptr) return infix_node(*infix, std::move(items), infix_at);
+  return math_row(std::move(items));
 }
 
 }  // namespace lq

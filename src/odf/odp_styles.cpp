@@ -137,12 +137,17 @@ void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source) {
   if (source.opacity_name) target.opacity_name = source.opacity_name;
 }
 
+// Points: 0.0035cm, a tenth of a point.
+constexpr double kOdpFinestStroke = 0.1;
+
 Stroke odp_outline(const OdpStyleProps& props) {
   if (!props.stroke_drawn.value_or(true)) return Stroke{};
   const double width = props.stroke_width.value_or(0);
   Stroke stroke = round_stroke(props.stroke_color.value_or("#000000"), width);
-  // Width 0 is a hairline: the thinnest line the device draws, at any scale.
-  if (width == 0) {
+  // Width 0 is a hairline: the thinnest line the device draws, at any scale. So is a width
+  // finer than a device could show (drawing stencils give 0.001cm outlines): an office suite
+  // draws such a line a device pixel wide, never fainter.
+  if (width < kOdpFinestStroke) {
     stroke.width = 1;
     stroke.non_scaling = true;
   }

@@ -12,6 +12,8 @@
 namespace lq::odf {
 namespace {
 
+constexpr std::string_view kMergedCellsNotice = "ODT merged table cells are not expanded in the preview";
+
 // a * b added to `total`; false on overflow (total unchanged).
 bool add_product(std::uint64_t& total, std::uint64_t a, std::uint64_t b) {
   const std::optional<std::uint64_t> product = checked_mul(a, b);
@@ -58,19 +60,22 @@ Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local
   } else if (local == "table-cell") {
     cell_style_ = xml::attr_local(tag, "style-name");
     cell_type_.reset();
+    const std::optional<std::uint64_t> columns = read_span(tag, "number-columns-spanned");
+    cell_span_ = columns && *columns > 1 ? std::min<std::uint64_t>(*columns, kMaxOdtTableCells) : 1;
     if (empty) {
       LQ_ASSIGN_OR_RETURN(const std::uint64_t repeat, read_repeat_count(tag, "number-columns-repeated"));
       return finish_cell(std::string(), repeat);
     }
     if (cell_) return ConvertError::invalid("nested OpenDocument table cells are invalid");
-    const std::optional<std::uint64_t> columns = read_span(tag, "number-columns-spanned");
     const std::optional<std::uint64_t> rows = read_span(tag, "number-rows-spanned");
-    if ((columns && *columns > 1) || (rows && *rows > 1)) {
-      record_once(merged_warned_, "ODT merged table cells are not expanded in the preview");
-    }
+    // Cells spanning rows are not merged; cells spanning columns are where the styled table
+    // draws the table (see the table's end).
+    if (rows && *rows > 1) record_once(merged_warned_, kMergedCellsNotice);
+    if (cell_span_ > 1 && table_) table_->column_spans = true;
     cell_.emplace();
     LQ_ASSIGN_OR_RETURN(column_repeat_, read_repeat_count(tag, "number-columns-repeated"));
   } else if (local == "covered-table-cell") {
+    cell_span_ = 1;
     cell_style_ = xml::attr_local(tag, "style-name");
     cell_type_.reset();
     if (empty) return finish_cell(std::string(), 1);
@@ -105,39 +110,46 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     OdtTableBuilder built = std::move(*table_);
     table_.reset();
     if (!outer_tables_.empty()) {
-      close_inner_table(std::move(built));
-      return ok_status();
+      return close_inner_table(std::move(built));
     }
     if (built.header.empty() && built.rows.empty()) return ok_status();
-    Table table;
-    const bool header_from_rows = built.header.empty();
-    if (header_from_rows) {
-      table.header = std::move(built.rows.front());
-      built.rows.erase(built.rows.begin());
-    } else {
-      table.header = std::move(built.header);
-    }
-    table.rows = std::move(built.rows);
-    std::size_t columns = table.header.size();
-    for (const auto& row : table.rows) columns = std::max(columns, row.size());
-    table.alignments.assign(columns, ColumnAlignment::Left);
     // Cells wrap, as an office suite shows them, rather than losing their text to "…". A
     // table whose cells or columns the document styles is drawn in those styles.
-    // Pictures in cells are drawn only by the styled table, so a table holding one is drawn so.
-    std::shared_ptr<const TableLook> look;
-    if (built.styled || !built.look.pictures.empty()) {
-      if (header_from_rows && !built.look.rows.empty()) {
-        built.look.header = std::move(built.look.rows.front());
-        built.look.rows.erase(built.look.rows.begin());
-      }
-      if (header_from_rows) {
-        for (CellPicture& picture : built.look.pictures) picture.row = picture.row > 0 ? picture.row - 1 : 0;
-      }
-      look = std::make_shared<const TableLook>(std::move(built.look));
-    }
-    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true, std::move(look)}});
+    // Pictures and tables in cells are drawn only by the styled table, so a table holding
+    // one is drawn so.
+    const bool styled = built.styled || !built.look.pictures.empty() || !built.look.tables.empty();
+    if (built.column_spans && !styled) record_once(merged_warned_, kMergedCellsNotice);
+    auto [table, look] = finished_table(std::move(built));
+    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true, styled ? std::move(look) : nullptr}});
   }
   return ok_status();
+}
+
+// A table as built, its header taken from its first row when it has no header rows, and
+// its look with it.
+std::pair<Table, std::shared_ptr<const TableLook>> OdtBodyWalker::finished_table(OdtTableBuilder built) {
+  Table table;
+  const bool header_from_rows = built.header.empty() && !built.rows.empty();
+  if (header_from_rows) {
+    table.header = std::move(built.rows.front());
+    built.rows.erase(built.rows.begin());
+  } else {
+    table.header = std::move(built.header);
+  }
+  table.rows = std::move(built.rows);
+  std::size_t columns = table.header.size();
+  for (const auto& row : table.rows) columns = std::max(columns, row.size());
+  table.alignments.assign(columns, ColumnAlignment::Left);
+  if (header_from_rows) {
+    if (!built.look.rows.empty()) {
+      built.look.header = std::move(built.look.rows.front());
+      built.look.rows.erase(built.look.rows.begin());
+    }
+    for (CellPicture& picture : built.look.pictures) picture.row = picture.row > 0 ? picture.row - 1 : 0;
+    for (CellTable& inner : built.look.tables) inner.row = inner.row > 0 ? inner.row - 1 : 0;
+    for (CellSpan& span : built.look.spans) span.row = span.row > 0 ? span.row - 1 : 0;
+  }
+  return {std::move(table), std::make_shared<const TableLook>(std::move(built.look))};
 }
 
 // A table in a cell of the open one: the outer table's state set aside until it ends.
@@ -149,7 +161,7 @@ Status OdtBodyWalker::open_inner_table() {
   flush_paragraph();
   outer_tables_.push_back(OdtOuterTable{std::move(*table_), std::move(row_), row_repeat_, row_in_header_,
                                         std::move(cell_), std::move(cell_style_), std::move(cell_type_), column_repeat_,
-                                        header_depth_});
+                                        header_depth_, cell_span_});
   table_.emplace();
   row_.reset();
   row_repeat_ = 1;
@@ -159,12 +171,13 @@ Status OdtBodyWalker::open_inner_table() {
   cell_type_.reset();
   column_repeat_ = 1;
   header_depth_ = 0;
+  cell_span_ = 1;
   return ok_status();
 }
 
-// The inner table's rows as lines of the outer cell's text, its cells apart by a bar, and
-// the outer table's state back.
-void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
+// The inner table kept for the outer cell it stands in, drawn there as a table of its own,
+// and the outer table's state back.
+Status OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
   OdtOuterTable outer = std::move(outer_tables_.back());
   outer_tables_.pop_back();
   table_ = std::move(outer.table);
@@ -176,27 +189,23 @@ void OdtBodyWalker::close_inner_table(OdtTableBuilder inner) {
   cell_type_ = std::move(outer.cell_type);
   column_repeat_ = outer.column_repeat;
   header_depth_ = outer.header_depth;
-  const auto add_line = [this](const std::vector<std::string>& cells) {
-    std::size_t count = cells.size();
-    while (count > 0 && trim_unicode_white_space(cells[count - 1]).empty()) --count;
-    if (count == 0) return;
-    std::string line;
-    for (std::size_t c = 0; c < count; ++c) {
-      if (c > 0) line += " | ";
-      line += cells[c];
-    }
-    if (!cell_->empty()) *cell_ += '\n';
-    *cell_ += line;
-  };
-  if (!cell_) return;
-  for (CellPicture& picture : inner.look.pictures) {
-    if (!row_ || table_->picture_count >= kMaxOdtCellPictures) break;
-    ++table_->picture_count;
-    picture.column = row_->cells.size();
-    row_->pictures.push_back(std::move(picture));
+  cell_span_ = outer.cell_span;
+  // The cells and text of the tables in a table count towards its own limits.
+  if (!add_product(table_->cell_total, inner.cell_total, 1) || table_->cell_total > kMaxOdtTableCells) {
+    return ConvertError::limit(odf_limit_text("ODT table exceeds ", kMaxOdtTableCells, " cells"));
   }
-  add_line(inner.header);
-  for (const std::vector<std::string>& row : inner.rows) add_line(row);
+  if (!add_product(table_->text_total, inner.text_total, 1) || table_->text_total > kMaxOdtTableText) {
+    return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
+  }
+  if (!cell_ || !row_ || (inner.header.empty() && inner.rows.empty())) return ok_status();
+  if (table_->cell_table_count >= kMaxOdtCellPictures) {
+    record_once(cell_tables_warned_, "ODT tables in table cells past the limit were omitted");
+    return ok_status();
+  }
+  ++table_->cell_table_count;
+  auto [table, look] = finished_table(std::move(inner));
+  row_->tables.push_back(CellTable{0, row_->cells.size(), cell_->size(), std::move(table), std::move(look)});
+  return ok_status();
 }
 
 Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
@@ -211,6 +220,9 @@ Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
     return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
   }
   const std::uint32_t look = cell_look_index();
+  // A cell spanning columns, once: repeated copies of it span nothing.
+  if (cell_span_ > 1 && repeat == 1) row_->spans.push_back(CellSpan{0, row_->cells.size(), cell_span_});
+  cell_span_ = 1;
   row_->looks.insert(row_->looks.end(), repeat, look);
   for (std::uint64_t i = 1; i < repeat; ++i) row_->cells.push_back(text);
   row_->cells.push_back(std::move(text));
@@ -291,9 +303,17 @@ Status OdtBodyWalker::finish_row() {
     table_->look.pictures.push_back(std::move(picture));
   }
   row_->pictures.clear();
+  for (CellTable& inner : row_->tables) {
+    inner.row = first_row;
+    table_->look.tables.push_back(std::move(inner));
+  }
+  row_->tables.clear();
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;
     std::vector<std::uint32_t> looks = i + 1 == repeat ? std::move(row_->looks) : row_->looks;
+    // Every copy of a row spans as the row does.
+    const std::size_t index = row_in_header_ && table_->header.empty() ? 0 : table_->rows.size() + 1;
+    for (const CellSpan& span : row_->spans) table_->look.spans.push_back(CellSpan{index, span.column, span.columns});
     if (row_in_header_ && table_->header.empty()) {
       table_->header = std::move(copy);
       table_->look.header = std::move(looks);

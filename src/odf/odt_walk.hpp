@@ -71,7 +71,9 @@ struct OdtTableBuilder {
   TableLook look;
   std::unordered_map<std::string, std::uint32_t> look_ids;
   bool styled = false;
-  std::uint64_t picture_count = 0;  // pictures of its cells, look.pictures (rows numbered as built)
+  std::uint64_t picture_count = 0;     // pictures of its cells, look.pictures (rows numbered as built)
+  std::uint64_t cell_table_count = 0;  // tables of its cells, look.tables (rows numbered as built)
+  bool column_spans = false;           // a cell spans columns (look.spans)
 };
 
 struct OdtRowBuilder {
@@ -79,13 +81,15 @@ struct OdtRowBuilder {
   std::vector<std::uint32_t> looks;
   std::uint64_t text_bytes = 0;
   std::vector<CellPicture> pictures;  // of its cells, their columns set, rows not yet
+  std::vector<CellTable> tables;      // likewise
+  std::vector<CellSpan> spans;        // likewise
 };
 
 // Pictures a table's cells may hold; past them a cell's picture is left out with a notice.
 inline constexpr std::uint64_t kMaxOdtCellPictures = 1000;
 
-// A table whose cell holds a table: what it keeps while the inner table is read, whose rows
-// then stand in that cell as lines of its text.
+// A table whose cell holds a table: what it keeps while the inner table is read, which is
+// then drawn in that cell.
 inline constexpr std::size_t kMaxOdtTableNesting = 16;
 struct OdtOuterTable {
   OdtTableBuilder table;
@@ -97,6 +101,7 @@ struct OdtOuterTable {
   std::optional<StyledRun> cell_type;
   std::uint64_t column_repeat = 1;
   std::uint64_t header_depth = 0;
+  std::uint64_t cell_span = 1;
 };
 
 // What a frame says of the picture it holds: its size and the placement its graphic style
@@ -208,7 +213,8 @@ class OdtBodyWalker {
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
   Status open_inner_table();
-  void close_inner_table(OdtTableBuilder inner);
+  Status close_inner_table(OdtTableBuilder inner);
+  static std::pair<Table, std::shared_ptr<const TableLook>> finished_table(OdtTableBuilder built);
   void table_column(const xml::XmlTag& tag);
   // The look of the cell being finished (its cell style and the type of its first text).
   std::uint32_t cell_look_index();
@@ -278,6 +284,8 @@ class OdtBodyWalker {
 
   bool style_fallback_warned_ = false;
   bool merged_warned_ = false;
+  bool cell_tables_warned_ = false;
+  std::uint64_t cell_span_ = 1;  // columns the open cell spans
   bool table_images_warned_ = false;
   bool anchors_warned_ = false;
   bool cell_styles_warned_ = false;

@@ -374,6 +374,26 @@ def test_unset_outline_takes_parents_then_defaults(tmp_path, styles, stroke, wid
         stroke.upper(), width, effect)
 
 
+# A width finer than a device shows is drawn as the hairline, a device pixel wide, as the
+# office suite prints it: a stencil outlined in 0.001cm is not left invisible.
+@pytest.mark.parametrize("width, drawn, effect", [
+    ("0cm", "1", "non-scaling-stroke"),
+    ("0.001cm", "1", "non-scaling-stroke"),
+    ("0.003cm", "1", "non-scaling-stroke"),
+    ("0.004cm", "0.11339", None),
+    ("0.01cm", "0.28346", None),
+    ("1pt", "1", None),
+])
+def test_outlines_finer_than_a_device_pixel_are_hairlines(tmp_path, width, drawn, effect):
+    style = (f'<style:style style:name="s" style:family="graphic"><style:graphic-properties svg:stroke-width="{width}" '
+             'svg:stroke-color="#6c8f93" draw:fill-color="#ffffff"/></style:style>')
+    data = flat("drawing", '<draw:page draw:name="P">' + TRIANGLE.format(style="s") + "</draw:page>",
+                styles="<office:styles>" + style + "</office:styles>")
+    _, svgs = convert(tmp_path, data, "stencil.fodg")
+    shape = paths(svgs[0])["odp-shape-1"]
+    assert (shape.get("stroke-width"), shape.get("vector-effect")) == (drawn, effect)
+
+
 # SVG pictures are embedded as SVG data, sanitised as SVG input is: no script, no external
 # reference reaches the page; a picture the sanitiser refuses is left out with a notice.
 SVG_PICTURE = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">'

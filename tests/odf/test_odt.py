@@ -154,7 +154,8 @@ def test_tables_repeats_covered_cells_and_pictures_in_cells(tmp_path):
                  row(f"<table:table-cell><text:p>A</text:p><text:p>B{picture}</text:p></table:table-cell>"))
     report, pages = convert(tmp_path, odt(body, entries={"Pictures/a.png": png()}), "doc.odt")
     assert all_text(pages).split() == ["H1", "H2", "H3", "r", "r", "r", "wide", "A", "B"]
-    assert "ODT merged table cells are not expanded in the preview" in report["warnings"]
+    # A table holding a picture is drawn in its styles, where a cell spans its columns.
+    assert "ODT merged table cells are not expanded in the preview" not in report["warnings"]
     # The picture is drawn in its cell; the frame's name is no text.
     assert len(images(pages)) == 1
 

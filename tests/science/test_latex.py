@@ -94,7 +94,8 @@ def test_document(tmp_path):
     items = [t for k, t in pages.texts() if k == "li"]
     assert items == ["1. one", "2. two continued"]
     cells = [t for k, t in pages.texts() if k.startswith("tbl")]
-    assert cells == ["a", "b", "", "", "", "", "c", "d", "e"]
+    # The \\hline line is a rule, no row.
+    assert cells == ["a", "b", "", "c", "d", "e"]
     assert "  keep % this" in texts
     # Link lines keep their text; \urlstyle is not \url and \input stays unread; the
     # paragraph runs on through the lines of an unsupported environment.
