@@ -20,7 +20,7 @@ green, scores low there however well its outline matches.
 With --peer, every file of DEST/svg is scored for each build (not only the changed ones), in
 one run side by side: pages not converted, pages blank where rsvg-convert draws something,
 pages of the wrong colour (colour score below 0.98) and the mean colour score, the worst
-files named.
+files named. --jobs N runs N conversions and renderings at once (default 4).
 """
 
 import concurrent.futures
@@ -34,6 +34,8 @@ import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
+# Processes at once (--jobs N; the machine may be shared).
+JOBS = 4
 
 DUMP = r'''
 import sys, json, pathlib, shutil, concurrent.futures, resource
@@ -53,7 +55,7 @@ def one(args):
     shutil.rmtree(d, ignore_errors=True)
     return ok
 files = [pathlib.Path(p) for p in json.loads(sys.stdin.read())]
-with concurrent.futures.ProcessPoolExecutor(4) as pool:
+with concurrent.futures.ProcessPoolExecutor(int(sys.argv[3])) as pool:
     list(pool.map(one, enumerate(files), chunksize=16))
 '''
 
@@ -165,7 +167,7 @@ def score(task):
 def dump_pages(root, files, tmp, names_packages):
     for name, package in names_packages:
         (tmp / name).mkdir()
-        subprocess.run([sys.executable, "-c", DUMP, str(root), str(tmp / name)], check=True,
+        subprocess.run([sys.executable, "-c", DUMP, str(root), str(tmp / name), str(JOBS)], check=True,
                        input=json.dumps([str(f) for f in files]).encode(), env=dict(os.environ, PYTHONPATH=str(package)))
 
 
@@ -178,7 +180,7 @@ def peer_main(root, packages):
         dump_pages(root, files, tmp, zip(names, packages))
         (tmp / "png").mkdir()
         tasks = [(i, files[i], [tmp / n / f"p{i}.svg" for n in names], tmp / "png") for i in range(len(files))]
-        with concurrent.futures.ProcessPoolExecutor(4) as pool:
+        with concurrent.futures.ProcessPoolExecutor(JOBS) as pool:
             results = list(pool.map(colour_score, tasks, chunksize=8))
     rendered = [(f, r) for f, r in zip(files, results) if r is not None]
     print(f"SVG files: {len(files)}, {len(rendered)} rendered by rsvg-convert; colour score on non-white pixels "
@@ -201,6 +203,11 @@ def peer_main(root, packages):
 def main():
     args = sys.argv[1:]
     changed_out = None
+    global JOBS
+    if "--jobs" in args:
+        i = args.index("--jobs")
+        JOBS = max(1, int(args[i + 1]))
+        del args[i:i + 2]
     if "--changed" in args:
         i = args.index("--changed")
         changed_out = pathlib.Path(args[i + 1])
@@ -222,7 +229,7 @@ def main():
             changed_out.write_text("".join(f"{files[i]}\n" for i in changed))
         (tmp / "png").mkdir()
         tasks = [(i, files[i], [tmp / "old" / f"p{i}.svg", tmp / "new" / f"p{i}.svg"], tmp / "png") for i in changed]
-        with concurrent.futures.ProcessPoolExecutor(4) as pool:
+        with concurrent.futures.ProcessPoolExecutor(JOBS) as pool:
             rows = [(files[t[0]], s) for t, s in zip(tasks, pool.map(score, tasks, chunksize=4)) if s]
     print(f"SVG pages: {len(files)} files, {len(changed)} pages changed, {len(rows)} scored "
           "(rsvg-convert renders the file and both pages)")

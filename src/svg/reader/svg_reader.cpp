@@ -879,7 +879,7 @@ class SvgGeometryReader {
             break;
           }
           if (!switches.empty() && reader.depth() < switches.back().first) switches.pop_back();
-          LQ_TRY(end_element(element_of(ev.tag.name)));
+          LQ_TRY(end_element(element_here(ev.tag.name)));
           break;
         case xml::XmlEventKind::Text:
         case xml::XmlEventKind::CData:
@@ -1388,8 +1388,18 @@ class SvgGeometryReader {
     return charge(sizeof(SvgEntity) + sizeof(Node) + count * kPointBytes);
   }
 
+  // The element a tag is here: a link (`a`) outside a text is a group, its transform,
+  // opacity and clip over what it holds; inside a text it is the text's run.
+  Element element_here(std::string_view raw_name) const {
+    const Element element = element_of(raw_name);
+    if (element == Element::Other && !text_record_ && (raw_name == "a" || raw_name.ends_with(":a"))) {
+      return Element::G;
+    }
+    return element;
+  }
+
   Status start_element(const xml::XmlTag& tag, bool empty) {
-    const Element element = element_of(tag.name);
+    const Element element = element_here(tag.name);
     switch (element) {
       case Element::G:
         start_group(tag);
