@@ -19,8 +19,8 @@ green, scores low there however well its outline matches.
 
 With --peer, every file of DEST/svg is scored for each build (not only the changed ones), in
 one run side by side: pages not converted, pages blank where rsvg-convert draws something,
-pages of the wrong colour (colour score below 0.98) and the mean colour score, the worst
-files named. --jobs N runs N conversions and renderings at once (default 4).
+pages of the wrong colour (colour score below 0.98, and below 0.9), pages with black blobs
+(black_blob_share) and the mean colour score, the worst files named. --jobs N runs N conversions and renderings at once (default 4).
 """
 
 import concurrent.futures
@@ -122,6 +122,29 @@ def colour_agreement(a, b):
     return float((union & near_ab & near_ba).sum()) / float(union.sum())
 
 
+# A black blob: pixels near black in a build's page (darkest channel above none of them
+# past BLACK) where rsvg-convert has nothing as dark within one pixel, at least BLOB of the
+# pixels non-white in either picture (a shape painted solid black where a faint shadow or a
+# colour was meant).
+BLACK = 80
+BLOB = 0.02
+
+
+def black_blob_share(ours, theirs):
+    import numpy as np
+    h, w = max(ours.shape[0], theirs.shape[0]), max(ours.shape[1], theirs.shape[1])
+    pad = lambda x: np.pad(x, ((0, h - x.shape[0]), (0, w - x.shape[1]), (0, 0)), constant_values=255)
+    ours, theirs = pad(ours), pad(theirs)
+    union = (ours.min(axis=2) < NON_WHITE) | (theirs.min(axis=2) < NON_WHITE)
+    dark_ours = ours.max(axis=2) < BLACK
+    dark_theirs = theirs.max(axis=2) < BLACK
+    near = np.zeros(dark_theirs.shape, dtype=bool)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            near |= np.roll(np.roll(dark_theirs, dy, axis=0), dx, axis=1)
+    return float((dark_ours & ~near).sum()) / float(max(1, union.sum()))
+
+
 def colour_score(task):
     """The colour score of each page against rsvg-convert's picture of the file (None for a
     page not made), or None when rsvg-convert does not render the file; and whether each
@@ -140,7 +163,7 @@ def colour_score(task):
             continue
         ours = colour_pixels(png)
         blank = peer_ink and not (ours.min(axis=2) < NON_WHITE).any()
-        out.append((colour_agreement(ours, theirs), blank))
+        out.append((colour_agreement(ours, theirs), blank, black_blob_share(ours, theirs)))
     return out
 
 
@@ -191,13 +214,17 @@ def peer_main(root, packages):
         wrong = [(c[0], f) for f, c in made if c[0] < WRONG_COLOUR and not c[1]]
         mean = sum(c[0] for _, c in made) / len(made) if made else 0.0
         lowest = min(made, key=lambda fc: fc[1][0], default=None)
+        blobs = sorted(((c[2], f) for f, c in made if c[2] >= BLOB), key=lambda t: -t[0])
+        below = sum(1 for _, c in made if c[0] < 0.9)
         print(f"  {package}: {len(rendered) - len(made)} not converted, {len(blank)} blank, {len(wrong)} wrong colour, "
-              f"mean score {mean:.3f}" + (f", lowest {lowest[1][0]:.3f} ({lowest[0].relative_to(root / 'svg')})"
+              f"{below} below 0.9, {len(blobs)} with black blobs, mean score {mean:.3f}" + (f", lowest {lowest[1][0]:.3f} ({lowest[0].relative_to(root / 'svg')})"
                                           if lowest else ""))
         for f in blank[:10]:
             print(f"    blank  {f.relative_to(root / 'svg')}")
         for value, f in sorted(wrong, key=lambda t: t[0])[:10]:
             print(f"    {value:.3f}  {f.relative_to(root / 'svg')}")
+        for share, f in blobs[:10]:
+            print(f"    blob {share:.3f}  {f.relative_to(root / 'svg')}")
 
 
 def main():

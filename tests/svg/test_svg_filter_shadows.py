@@ -88,6 +88,32 @@ def test_shadows_are_drawn_as_the_peer_draws_them(tmp_path, svg_text):
         (agreement(ours, peer), agreement(unfiltered, peer))
 
 
+BLUR = '<filter id="f"><feGaussianBlur stdDeviation="{d}"/></filter>'
+
+
+# The shape itself blurred or moved (SourceGraphic): a soft shadow drawn as a blurred dark
+# shape, a glow of a gradient disc. It was drawn sharp, with a notice (icon themes' shadows
+# became hard dark blobs, a disc's soft rainbow hard wedges).
+@pytest.mark.parametrize("svg_text", [
+    shadowed(BLUR.format(d=2)),
+    shadowed(BLUR.format(d=3), '<ellipse cx="20" cy="30" rx="14" ry="4" fill="#000" opacity="0.6" filter="url(#f)"/>'),
+    shadowed(BLUR.format(d=1.5), '<g filter="url(#f)"><rect x="6" y="6" width="12" height="28" fill="#d22"/>'
+                                 '<rect x="22" y="6" width="12" height="28" fill="#22d"/></g>'),
+    shadowed('<filter id="f"><feOffset dx="4" dy="4"/></filter>'),
+    shadowed('<filter id="f"><feGaussianBlur stdDeviation="2" result="b"/><feMerge><feMergeNode in="b"/>'
+             '<feMergeNode in="SourceGraphic"/></feMerge></filter>'),
+    shadowed(BLUR.format(d=2), '<g transform="scale(0.5)"><rect x="16" y="16" width="48" height="48" fill="#2a2" '
+                               'filter="url(#f)"/></g>'),
+], ids=["blurred square", "soft shadow", "blurred group", "moved", "glow", "scaled"])
+def test_the_shape_itself_blurred_or_moved_is_drawn(tmp_path, svg_text):
+    page, warnings = page_and_warnings(tmp_path, svg_text)
+    assert warnings == []
+    ours, peer = render(tmp_path, "ours", page), render(tmp_path, "peer", svg_text)
+    unfiltered = render(tmp_path, "unfiltered", re.sub(r' filter="url\(#\w+\)"', "", svg_text))
+    assert agreement(ours, peer) >= 0.95 and agreement(ours, peer) > agreement(unfiltered, peer), \
+        (agreement(ours, peer), agreement(unfiltered, peer))
+
+
 def test_fe_drop_shadow_is_the_pages_shadow(tmp_path):
     # rsvg-convert here draws no feDropShadow (the element vanishes); browsers draw it.
     page, warnings = page_and_warnings(tmp_path, shadowed(DROP_SHADOW))
@@ -113,10 +139,10 @@ def test_the_recipe_paints_no_black_frame(tmp_path):
     # The shape kept, with what else the filter does not drawn.
     ('<filter id="f"><feTurbulence baseFrequency="0.1" result="t"/><feMerge><feMergeNode in="t"/>'
      '<feMergeNode in="SourceGraphic"/></feMerge></filter>', None, DROPPED, True),
-    ('<filter id="f"><feGaussianBlur stdDeviation="2"/></filter>', None, DROPPED, True),
+    ('<filter id="f"><feMorphology operator="dilate" radius="2"/></filter>', None, DROPPED, True),
     # A filter that is not in the document: drawn as it is.
     ("", '<rect x="8" y="8" width="24" height="24" fill="#d22" filter="url(#missing)"/>', DROPPED, True),
-], ids=["alpha morphology", "empty filter", "flood only", "turbulence merged", "blurred shape", "missing filter"])
+], ids=["alpha morphology", "empty filter", "flood only", "turbulence merged", "dilated shape", "missing filter"])
 def test_filters_not_drawn(tmp_path, defs, shape, notice, drawn):
     svg_text = shadowed(defs) if shape is None else shadowed(defs, shape)
     page, warnings = page_and_warnings(tmp_path, svg_text)

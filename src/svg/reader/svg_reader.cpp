@@ -935,8 +935,24 @@ class SvgGeometryReader {
     shadow.color = effect->color;
     shadow.opacity = effect->opacity;
     shadow.with_source = effect->with_source;
-    open_shadows_.push_back(OpenShadow{level, shadow});
+    open_shadows_.push_back(OpenShadow{level, shadow, effect->own_colour});
     return true;
+  }
+
+  // The paint a shadow in an entity's own colours takes: its fill (a gradient's is the
+  // colour the entity carries beside it), else its stroke, else black.
+  static SvgColor entity_paint(const SvgEntity& entity) {
+    return std::visit(
+        [](const auto& e) -> SvgColor {
+          if constexpr (requires { e.fill; }) {
+            if (e.fill) return *e.fill;
+          }
+          if constexpr (requires { e.stroke; }) {
+            if (e.stroke) return *e.stroke;
+          }
+          return 0;
+        },
+        entity);
   }
 
   // The masks of the elements open: their levels, the first entity and picture each masks,
@@ -953,9 +969,22 @@ class SvgGeometryReader {
   Status close_effects(std::size_t level) {
     while (!open_shadows_.empty() && open_shadows_.back().level > level) {
       SvgGeometry::Shadow shadow = open_shadows_.back().shadow;
+      const bool own_colour = open_shadows_.back().own_colour;
       open_shadows_.pop_back();
-      shadow.end = geometry_.entities.size();
-      if (shadow.end > shadow.first) geometry_.shadows.push_back(shadow);
+      const std::size_t end = geometry_.entities.size();
+      if (!own_colour) {
+        shadow.end = end;
+        if (end > shadow.first) geometry_.shadows.push_back(shadow);
+        continue;
+      }
+      // The element itself blurred or moved: each entity's shadow in its own paint.
+      for (std::size_t i = shadow.first; i < end; ++i) {
+        SvgGeometry::Shadow own = shadow;
+        own.first = i;
+        own.end = i + 1;
+        own.color = entity_paint(geometry_.entities[i]);
+        geometry_.shadows.push_back(own);
+      }
     }
     while (!open_masks_.empty() && open_masks_.back().level > level) {
       OpenMask mask = std::move(open_masks_.back());
@@ -2621,6 +2650,7 @@ class SvgGeometryReader {
   struct OpenShadow {
     std::size_t level = 0;
     SvgGeometry::Shadow shadow;
+    bool own_colour = false;  // each entity's shadow in its own paint
   };
   std::vector<OpenShadow> open_shadows_;
   std::vector<OpenMask> open_masks_;
