@@ -314,11 +314,8 @@ def small_png(colour):
     return out.getvalue()
 
 
-def picture_chapter_epub(svg_href):
-    """A chapter of an <img> and an inline drawing's <image>, both PNGs in the package."""
-    chapter = ('<html xmlns="http://www.w3.org/1999/xhtml" xmlns:xlink="http://www.w3.org/1999/xlink"><body>'
-               '<p>Pictures</p><img src="img/blue.png"/><svg xmlns="http://www.w3.org/2000/svg" width="300" '
-               f'height="200"><image width="300" height="200" xlink:href="{svg_href}"/></svg></body></html>')
+def one_chapter_epub(chapter_href, chapter, files):
+    """A book of one chapter at OEBPS/`chapter_href` and the package `files` (path -> bytes)."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as z:
         z.writestr("mimetype", "application/epub+zip")
@@ -326,12 +323,21 @@ def picture_chapter_epub(svg_href):
                    'opendocument:xmlns:container"><rootfiles><rootfile full-path="OEBPS/c.opf"/></rootfiles>'
                    "</container>")
         z.writestr("OEBPS/c.opf", '<package xmlns="http://www.idpf.org/2007/opf"><manifest>'
-                   '<item id="c" href="c.xhtml" media-type="application/xhtml+xml"/></manifest>'
+                   f'<item id="c" href="{chapter_href}" media-type="application/xhtml+xml"/></manifest>'
                    '<spine><itemref idref="c"/></spine></package>')
-        z.writestr("OEBPS/c.xhtml", chapter)
-        z.writestr("OEBPS/img/blue.png", small_png("blue"))
-        z.writestr("OEBPS/img/red.png", small_png("red"))
+        z.writestr("OEBPS/" + chapter_href, chapter)
+        for path, data in files.items():
+            z.writestr(path, data)
     return out.getvalue()
+
+
+def picture_chapter_epub(svg_href):
+    """A chapter of an <img> and an inline drawing's <image>, both PNGs in the package."""
+    chapter = ('<html xmlns="http://www.w3.org/1999/xhtml" xmlns:xlink="http://www.w3.org/1999/xlink"><body>'
+               '<p>Pictures</p><img src="img/blue.png"/><svg xmlns="http://www.w3.org/2000/svg" width="300" '
+               f'height="200"><image width="300" height="200" xlink:href="{svg_href}"/></svg></body></html>')
+    return one_chapter_epub("c.xhtml", chapter, {"OEBPS/img/blue.png": small_png("blue"),
+                                                 "OEBPS/img/red.png": small_png("red")})
 
 
 def related_mail(svg_href, html_type="text/html"):
@@ -392,21 +398,10 @@ def sheet_folder(tmp_path, href, page_text, sheet_path, sheet=SHEET_RULE):
     return folder / "page.html"
 
 
-def sheet_epub(href, sheet_path="OEBPS/css/book.css", chapter=None):
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w") as z:
-        z.writestr("mimetype", "application/epub+zip")
-        z.writestr("META-INF/container.xml", '<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:'
-                   'opendocument:xmlns:container"><rootfiles><rootfile full-path="OEBPS/c.opf"/></rootfiles>'
-                   "</container>")
-        z.writestr("OEBPS/c.opf", '<package xmlns="http://www.idpf.org/2007/opf"><manifest>'
-                   '<item id="c" href="text/c.xhtml" media-type="application/xhtml+xml"/>'
-                   '<item id="s" href="css/book.css" media-type="text/css"/></manifest>'
-                   '<spine><itemref idref="c"/></spine></package>')
-        z.writestr("OEBPS/text/c.xhtml", chapter or linked_page(href).replace(
-            "<html>", '<html xmlns="http://www.w3.org/1999/xhtml">'))
-        z.writestr(sheet_path, SHEET_RULE)
-    return out.getvalue()
+def sheet_epub(href):
+    """A chapter in OEBPS/text linking `href`; the book's style sheet is OEBPS/css/book.css."""
+    chapter = linked_page(href).replace("<html>", '<html xmlns="http://www.w3.org/1999/xhtml">')
+    return one_chapter_epub("text/c.xhtml", chapter, {"OEBPS/css/book.css": SHEET_RULE})
 
 
 def sheet_archive(href, location="http://example.org/site.css", content_id=None):

@@ -34,6 +34,7 @@ DROP = ('<filter id="f"><feGaussianBlur in="SourceAlpha" stdDeviation="1.5"/><fe
         '<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>')
 TRANSFER = ('<filter id="f"><feOffset in="SourceAlpha" dx="2" dy="2" result="o"/><feComponentTransfer in="o">'
             '<feFuncA type="linear" slope="0.4"/></feComponentTransfer><feBlend in="SourceGraphic"/></filter>')
+BLUR = '<filter id="f"><feGaussianBlur stdDeviation="{d}"/></filter>'
 DROP_SHADOW = '<filter id="f"><feDropShadow dx="2" dy="3" stdDeviation="1" flood-color="#004" flood-opacity="0.6"/></filter>'
 MATRIX_MERGE = ('<filter id="f"><feOffset in="SourceAlpha" dy="2"/><feGaussianBlur stdDeviation="1" result="b"/>'
                 '<feColorMatrix in="b" values="0 0 0 0 0.1  0 0 0 0 0.2  0 0 0 0 0.3  0 0 0 0.3 0" result="c"/>'
@@ -75,26 +76,9 @@ def page_and_warnings(tmp_path, svg_text):
                    '<rect x="22" y="8" width="10" height="24" fill="#2a2"/></g>'),
     shadowed(DROP, '<g transform="scale(0.5)"><rect x="16" y="16" width="48" height="48" fill="#d22" '
                    'filter="url(#f)"/></g>'),
-], ids=["recipe", "drop shadow", "alpha transfer", "colour matrix", "group", "scaled"])
-def test_shadows_are_drawn_as_the_peer_draws_them(tmp_path, svg_text):
-    page, warnings = page_and_warnings(tmp_path, svg_text)
-    assert warnings == []
-    ours, peer = render(tmp_path, "ours", page), render(tmp_path, "peer", svg_text)
-    # The peer clips a blur to the filter region (the box and a tenth round it); the page's
-    # shadow is not clipped, so a few edge pixels differ. Closer than the shape drawn
-    # without its filter, in any case.
-    unfiltered = render(tmp_path, "unfiltered", re.sub(r' filter="url\(#\w+\)"', "", svg_text))
-    assert agreement(ours, peer) >= 0.95 and agreement(ours, peer) > agreement(unfiltered, peer), \
-        (agreement(ours, peer), agreement(unfiltered, peer))
-
-
-BLUR = '<filter id="f"><feGaussianBlur stdDeviation="{d}"/></filter>'
-
-
-# The shape itself blurred or moved (SourceGraphic): a soft shadow drawn as a blurred dark
-# shape, a glow of a gradient disc. It was drawn sharp, with a notice (icon themes' shadows
-# became hard dark blobs, a disc's soft rainbow hard wedges).
-@pytest.mark.parametrize("svg_text", [
+    # The shape itself blurred or moved (SourceGraphic): a soft shadow drawn as a blurred dark
+    # shape, a glow. It was drawn sharp, with a notice (icon themes' soft shadows became hard
+    # dark blobs, a disc's soft rainbow hard wedges).
     shadowed(BLUR.format(d=2)),
     shadowed(BLUR.format(d=3), '<ellipse cx="20" cy="30" rx="14" ry="4" fill="#000" opacity="0.6" filter="url(#f)"/>'),
     shadowed(BLUR.format(d=1.5), '<g filter="url(#f)"><rect x="6" y="6" width="12" height="28" fill="#d22"/>'
@@ -104,11 +88,15 @@ BLUR = '<filter id="f"><feGaussianBlur stdDeviation="{d}"/></filter>'
              '<feMergeNode in="SourceGraphic"/></feMerge></filter>'),
     shadowed(BLUR.format(d=2), '<g transform="scale(0.5)"><rect x="16" y="16" width="48" height="48" fill="#2a2" '
                                'filter="url(#f)"/></g>'),
-], ids=["blurred square", "soft shadow", "blurred group", "moved", "glow", "scaled"])
-def test_the_shape_itself_blurred_or_moved_is_drawn(tmp_path, svg_text):
+], ids=["recipe", "drop shadow", "alpha transfer", "colour matrix", "group", "scaled", "blurred square",
+        "soft shadow", "blurred group", "moved", "glow", "scaled blur"])
+def test_shadows_are_drawn_as_the_peer_draws_them(tmp_path, svg_text):
     page, warnings = page_and_warnings(tmp_path, svg_text)
     assert warnings == []
     ours, peer = render(tmp_path, "ours", page), render(tmp_path, "peer", svg_text)
+    # The peer clips a blur to the filter region (the box and a tenth round it); the page's
+    # shadow is not clipped, so a few edge pixels differ. Closer than the shape drawn
+    # without its filter, in any case.
     unfiltered = render(tmp_path, "unfiltered", re.sub(r' filter="url\(#\w+\)"', "", svg_text))
     assert agreement(ours, peer) >= 0.95 and agreement(ours, peer) > agreement(unfiltered, peer), \
         (agreement(ours, peer), agreement(unfiltered, peer))

@@ -67,15 +67,21 @@ CASES = {
 }
 
 
-@pytest.mark.parametrize("name", sorted(CASES))
-def test_masks_draw_as_the_peer_draws_them(tmp_path, name):
-    svg_text = CASES[name]
+def peer_scores(tmp_path, svg_text, score):
+    """`score` of our page against the peer's picture of the file, and of the file drawn without
+    its masks against it; the page must come with no notice."""
     page, warnings = convert(tmp_path, svg_text)
     assert warnings == []
-    assert "<mask" in page
     ours, peer = render(tmp_path, "ours", page), render(tmp_path, "peer", svg_text)
     unmasked = render(tmp_path, "unmasked", re.sub(r' mask="url\(#\w+\)"', "", svg_text))
-    assert agreement(ours, peer) >= 0.98 > agreement(unmasked, peer), (agreement(ours, peer), agreement(unmasked, peer))
+    return page, score(ours, peer), score(unmasked, peer)
+
+
+@pytest.mark.parametrize("name", sorted(CASES))
+def test_masks_draw_as_the_peer_draws_them(tmp_path, name):
+    page, score, without = peer_scores(tmp_path, CASES[name], agreement)
+    assert "<mask" in page
+    assert score >= 0.98 > without, (score, without)
 
 
 def ink(image, level=240):
@@ -126,12 +132,7 @@ REGIONS = {
 
 @pytest.mark.parametrize("name", sorted(REGIONS))
 def test_mask_regions_limit_what_the_mask_lets_through(tmp_path, name):
-    svg_text = REGIONS[name]
-    page, warnings = convert(tmp_path, svg_text)
-    assert warnings == []
-    ours, peer = render(tmp_path, "ours", page), render(tmp_path, "peer", svg_text)
-    unmasked = render(tmp_path, "unmasked", re.sub(r' mask="url\(#\w+\)"', "", svg_text))
-    score, without = ink_agreement(ours, peer), ink_agreement(unmasked, peer)
+    _, score, without = peer_scores(tmp_path, REGIONS[name], ink_agreement)
     assert score >= 0.97 > without, (score, without)
 
 
