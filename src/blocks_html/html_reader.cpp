@@ -94,6 +94,9 @@ Status HtmlReaderState::on_start(const xml::XmlTag& tag) {
                                      : OpenKind::Other;
   }
   if (skip_depth_ == 0) LQ_TRY(start_action(name, tag));
+  if (hidden_from_ == kNotHidden && kind != OpenKind::NotListed && is_hidden_element(tag, name, page_sheet_)) {
+    hidden_from_ = open_.size();
+  }
   // The open-element record changes whatever the skipping state, so the nested tags of a
   // skipped element are still tracked.
   open_.push_back(kind);
@@ -200,6 +203,7 @@ Status HtmlReaderState::on_end(std::string_view raw_name) {
   if (!open_.empty()) {
     const OpenKind kind = open_.back();
     open_.pop_back();
+    if (hidden_from_ != kNotHidden && open_.size() <= hidden_from_) hidden_from_ = kNotHidden;
     if (kind == OpenKind::ListItem) --open_list_items_;
     if (kind == OpenKind::Pre) --open_pre_;
     if (kind == OpenKind::Phrase) --open_phrases_;

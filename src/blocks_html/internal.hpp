@@ -237,6 +237,10 @@ Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::u
                                              bool charge_images, const std::optional<std::string>& base_url,
                                              const LinkedStyleSheets& style_sheets = {});
 
+// Whether an element named `name` is hidden: the hidden attribute, or display none by its
+// display attribute, its style or a rule of `sheet`.
+bool is_hidden_element(const xml::XmlTag& tag, std::string_view name, const SvgStyleSheet& sheet);
+
 // Whether the tag links a style sheet the page uses: rel names "stylesheet" and not
 // "alternate", and href is not blank.
 std::optional<std::string> linked_style_sheet(const xml::XmlTag& tag);
@@ -478,6 +482,10 @@ class HtmlReaderState {
   // to that it carries), as far as they hide an inline drawing; `css_` is the text of the
   // style element being read.
   SvgStyleSheet page_sheet_;
+  // The depth of open elements (open_.size()) at which the outermost hidden element open
+  // stands: a drawing inside it draws nothing (a sprite in a hidden container).
+  static constexpr std::size_t kNotHidden = static_cast<std::size_t>(-1);
+  std::size_t hidden_from_ = kNotHidden;
   std::string css_;
   std::uint64_t page_css_bytes_ = 0;
   bool in_style_ = false;

@@ -280,6 +280,14 @@ def test_sprite_icons_take_a_line_each_on_one_page(tmp_path):
      '<svg class="icons sprite" width="50" height="50"><rect width="50" height="50"/></svg>', []),
     ("<style>#icons { display: none }</style>",
      '<svg id="icons" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    # Inside a hidden element (a sprite's container): no room, whatever hides it.
+    ("", '<div style="display: none"><svg width="50" height="50"><rect width="50" height="50"/></svg></div>', []),
+    ("", '<div hidden><span><svg width="50" height="50"><rect width="50" height="50"/></svg></span></div>', []),
+    ("<style>.icons { display: none }</style>",
+     '<div class="icons"><svg width="50" height="50"><rect width="50" height="50"/></svg></div>', []),
+    # A hidden container's symbols still serve the drawings after it; its end ends the hiding.
+    ("", '<div hidden>' + SPRITE.replace(' style="display: none;"', "") + '</div><svg><use href="#b"/></svg>',
+     [(32.0, 16.0)]),
     # Nothing to draw: no room.
     ("", '<svg width="300" height="200"></svg>', []),
     ("", '<svg width="300" height="200"><defs><symbol id="c"><rect width="5" height="5"/></symbol></defs></svg>', []),
@@ -297,7 +305,8 @@ def test_sprite_icons_take_a_line_each_on_one_page(tmp_path):
     ("", '<svg width="40" height="20"><defs><symbol id="d" viewBox="0 0 4 2"><rect width="4" height="2"/>'
          '</symbol></defs><circle cx="5" cy="5" r="4"/></svg><svg width="40" height="20"><use href="#d" width="40"'
          ' height="20"/></svg>', [(40.0, 20.0), (40.0, 20.0)]),
-], ids=["display attribute", "style", "hidden attribute", "sheet class", "sheet id", "empty", "defs only",
+], ids=["display attribute", "style", "hidden attribute", "sheet class", "sheet id", "hidden container style",
+        "hidden container attribute", "hidden container sheet", "hidden container symbols", "empty", "defs only",
         "viewbox in a span", "viewbox in a link", "viewbox in a list item", "viewbox on its own", "no viewbox", "symbol box", "xlink symbol", "sized and shared"])
 def test_inline_svg_room(tmp_path, head, svg, boxes):
     result = convert(tmp_path, f"<html><head>{head}</head><body><p>A</p>{svg}<p>B</p></body></html>", "page.html")
@@ -425,6 +434,10 @@ def visible_drawings(result):
     ("page.html", lambda t: sheet_folder(t, "site.css", linked_page("site.css"), "site.css"), True),
     ("page.html", lambda t: sheet_folder(t, "css/s.css", linked_page("css/s.css"), "css/s.css"), True),
     ("page.html", lambda t: sheet_folder(t, "./css/s.css", linked_page("./css/s.css"), "css/s.css"), True),
+    # The sheet's rule hides the sprite's container.
+    ("page.html", lambda t: sheet_folder(t, "s.css", linked_page("s.css").replace(
+        '<svg class="sprite"', '<div class="sprite"><svg').replace("</svg><p>Before.", "</svg></div><p>Before."),
+        "s.css"), True),
     ("page.html", lambda t: sheet_folder(t, "s.css", linked_page("s.css", 'rel="Preload StyleSheet"'), "s.css"),
      True),
     # Outside the page's folder, remote, an alternate sheet, or linked from a template: not read.
@@ -443,7 +456,7 @@ def visible_drawings(result):
     ("page.mht", lambda t: sheet_archive("http://example.org/site.css"), True),
     ("mail.eml", lambda t: sheet_archive("cid:s@x", content_id="s@x"), True),
     ("page.mht", lambda t: sheet_archive("other.css"), False),
-], ids=["html beside", "html folder", "html dot", "html rel words", "html parent", "html remote", "html alternate",
+], ids=["html beside", "html folder", "html dot", "html container", "html rel words", "html parent", "html remote", "html alternate",
         "html template", "epub", "epub missing", "mhtml relative", "mhtml absolute", "mail cid", "mhtml other"])
 def test_a_linked_style_sheet_the_document_carries_hides_its_sprites(tmp_path, name, build, hidden):
     made = build(tmp_path)
