@@ -88,8 +88,12 @@ def page_and_warnings(tmp_path, svg_text):
              '<feMergeNode in="SourceGraphic"/></feMerge></filter>'),
     shadowed(BLUR.format(d=2), '<g transform="scale(0.5)"><rect x="16" y="16" width="48" height="48" fill="#2a2" '
                                'filter="url(#f)"/></g>'),
+    # A gradient of one colour shaded by its stops' opacity: a shadow's usual paint.
+    shadowed(BLUR.format(d=2) + '<radialGradient id="g"><stop offset="0" stop-color="#000" stop-opacity="0.8"/>'
+             '<stop offset="1" stop-color="#000" stop-opacity="0"/></radialGradient>',
+             '<ellipse cx="20" cy="28" rx="16" ry="6" fill="url(#g)" filter="url(#f)"/>'),
 ], ids=["recipe", "drop shadow", "alpha transfer", "colour matrix", "group", "scaled", "blurred square",
-        "soft shadow", "blurred group", "moved", "glow", "scaled blur"])
+        "soft shadow", "blurred group", "moved", "glow", "scaled blur", "blurred shading"])
 def test_shadows_are_drawn_as_the_peer_draws_them(tmp_path, svg_text):
     page, warnings = page_and_warnings(tmp_path, svg_text)
     assert warnings == []
@@ -100,6 +104,16 @@ def test_shadows_are_drawn_as_the_peer_draws_them(tmp_path, svg_text):
     unfiltered = render(tmp_path, "unfiltered", re.sub(r' filter="url\(#\w+\)"', "", svg_text))
     assert agreement(ours, peer) >= 0.95 and agreement(ours, peer) > agreement(unfiltered, peer), \
         (agreement(ours, peer), agreement(unfiltered, peer))
+
+
+def test_a_blurred_gradient_of_several_colours_is_drawn_as_it_is(tmp_path):
+    # One colour would not stand for it: drawn sharp, with the notice, as before.
+    svg_text = shadowed(BLUR.format(d=2) + '<linearGradient id="g"><stop offset="0" stop-color="#fff"/>'
+                        '<stop offset="1" stop-color="#08f"/></linearGradient>',
+                        '<rect x="8" y="8" width="24" height="24" fill="url(#g)" filter="url(#f)"/>')
+    page, warnings = page_and_warnings(tmp_path, svg_text)
+    assert warnings == ["1" + DROPPED]
+    assert "outer-shadow" not in page and 'fill="url(#' in page
 
 
 def test_fe_drop_shadow_is_the_pages_shadow(tmp_path):

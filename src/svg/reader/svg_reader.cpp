@@ -939,18 +939,27 @@ class SvgGeometryReader {
     return true;
   }
 
-  // The paint a shadow in an entity's own colours takes: its fill (a gradient's is the
-  // colour the entity carries beside it), else its stroke, else black.
-  static SvgColor entity_paint(const SvgEntity& entity) {
+  // The one colour a shadow in an entity's own paint takes: its fill, else its stroke, else
+  // black; a gradient's only when all its stops have that colour (a shadow shaded by its
+  // stops' opacity). Nothing for a gradient of several colours, which one colour would not
+  // stand for.
+  static std::optional<SvgColor> entity_paint(const SvgEntity& entity) {
+    const auto uniform = [](const SvgGradientRef& gradient, SvgColor colour) -> std::optional<SvgColor> {
+      if (!gradient) return colour;
+      for (const SvgGradientStop& stop : gradient->stops) {
+        if (stop.color != gradient->stops.front().color) return std::nullopt;
+      }
+      return gradient->stops.empty() ? colour : gradient->stops.front().color;
+    };
     return std::visit(
-        [](const auto& e) -> SvgColor {
-          if constexpr (requires { e.fill; }) {
-            if (e.fill) return *e.fill;
+        [&](const auto& e) -> std::optional<SvgColor> {
+          if constexpr (requires { e.fill_gradient; }) {
+            if (e.fill) return uniform(e.fill_gradient, *e.fill);
           }
-          if constexpr (requires { e.stroke; }) {
-            if (e.stroke) return *e.stroke;
+          if constexpr (requires { e.stroke_gradient; }) {
+            if (e.stroke) return uniform(e.stroke_gradient, *e.stroke);
           }
-          return 0;
+          return SvgColor{0};
         },
         entity);
   }
@@ -977,14 +986,22 @@ class SvgGeometryReader {
         if (end > shadow.first) geometry_.shadows.push_back(shadow);
         continue;
       }
-      // The element itself blurred or moved: each entity's shadow in its own paint.
+      // The element itself blurred or moved: each entity's shadow in its own paint; an
+      // entity of several colours is drawn as it is, the filter dropped.
+      bool dropped = false;
       for (std::size_t i = shadow.first; i < end; ++i) {
+        const std::optional<SvgColor> colour = entity_paint(geometry_.entities[i]);
+        if (!colour) {
+          dropped = true;
+          continue;
+        }
         SvgGeometry::Shadow own = shadow;
         own.first = i;
         own.end = i + 1;
-        own.color = entity_paint(geometry_.entities[i]);
+        own.color = *colour;
         geometry_.shadows.push_back(own);
       }
+      if (dropped) ++geometry_.filters_dropped;
     }
     while (!open_masks_.empty() && open_masks_.back().level > level) {
       OpenMask mask = std::move(open_masks_.back());
