@@ -19,8 +19,8 @@ green, scores low there however well its outline matches.
 
 With --peer, every file of DEST/svg is scored for each build (not only the changed ones), in
 one run side by side: pages not converted, pages blank where rsvg-convert draws something,
-pages of the wrong colour (colour score below 0.98) and the mean colour score, the worst
-files named.
+pages of the wrong colour (colour score below 0.98, and below 0.9), pages with black blobs
+(black_blob_share) and the mean colour score, the worst files named. --jobs N runs N conversions and renderings at once (default 4).
 """
 
 import concurrent.futures
@@ -34,6 +34,8 @@ import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
+# Processes at once (--jobs N; the machine may be shared).
+JOBS = 4
 
 DUMP = r'''
 import sys, json, pathlib, shutil, concurrent.futures, resource
@@ -53,7 +55,7 @@ def one(args):
     shutil.rmtree(d, ignore_errors=True)
     return ok
 files = [pathlib.Path(p) for p in json.loads(sys.stdin.read())]
-with concurrent.futures.ProcessPoolExecutor(4) as pool:
+with concurrent.futures.ProcessPoolExecutor(int(sys.argv[3])) as pool:
     list(pool.map(one, enumerate(files), chunksize=16))
 '''
 
@@ -120,6 +122,29 @@ def colour_agreement(a, b):
     return float((union & near_ab & near_ba).sum()) / float(union.sum())
 
 
+# A black blob: pixels near black in a build's page (darkest channel above none of them
+# past BLACK) where rsvg-convert has nothing as dark within one pixel, at least BLOB of the
+# pixels non-white in either picture (a shape painted solid black where a faint shadow or a
+# colour was meant).
+BLACK = 80
+BLOB = 0.02
+
+
+def black_blob_share(ours, theirs):
+    import numpy as np
+    h, w = max(ours.shape[0], theirs.shape[0]), max(ours.shape[1], theirs.shape[1])
+    pad = lambda x: np.pad(x, ((0, h - x.shape[0]), (0, w - x.shape[1]), (0, 0)), constant_values=255)
+    ours, theirs = pad(ours), pad(theirs)
+    union = (ours.min(axis=2) < NON_WHITE) | (theirs.min(axis=2) < NON_WHITE)
+    dark_ours = ours.max(axis=2) < BLACK
+    dark_theirs = theirs.max(axis=2) < BLACK
+    near = np.zeros(dark_theirs.shape, dtype=bool)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            near |= np.roll(np.roll(dark_theirs, dy, axis=0), dx, axis=1)
+    return float((dark_ours & ~near).sum()) / float(max(1, union.sum()))
+
+
 def colour_score(task):
     """The colour score of each page against rsvg-convert's picture of the file (None for a
     page not made), or None when rsvg-convert does not render the file; and whether each
@@ -138,7 +163,7 @@ def colour_score(task):
             continue
         ours = colour_pixels(png)
         blank = peer_ink and not (ours.min(axis=2) < NON_WHITE).any()
-        out.append((colour_agreement(ours, theirs), blank))
+        out.append((colour_agreement(ours, theirs), blank, black_blob_share(ours, theirs)))
     return out
 
 
@@ -165,7 +190,7 @@ def score(task):
 def dump_pages(root, files, tmp, names_packages):
     for name, package in names_packages:
         (tmp / name).mkdir()
-        subprocess.run([sys.executable, "-c", DUMP, str(root), str(tmp / name)], check=True,
+        subprocess.run([sys.executable, "-c", DUMP, str(root), str(tmp / name), str(JOBS)], check=True,
                        input=json.dumps([str(f) for f in files]).encode(), env=dict(os.environ, PYTHONPATH=str(package)))
 
 
@@ -178,7 +203,7 @@ def peer_main(root, packages):
         dump_pages(root, files, tmp, zip(names, packages))
         (tmp / "png").mkdir()
         tasks = [(i, files[i], [tmp / n / f"p{i}.svg" for n in names], tmp / "png") for i in range(len(files))]
-        with concurrent.futures.ProcessPoolExecutor(4) as pool:
+        with concurrent.futures.ProcessPoolExecutor(JOBS) as pool:
             results = list(pool.map(colour_score, tasks, chunksize=8))
     rendered = [(f, r) for f, r in zip(files, results) if r is not None]
     print(f"SVG files: {len(files)}, {len(rendered)} rendered by rsvg-convert; colour score on non-white pixels "
@@ -189,18 +214,27 @@ def peer_main(root, packages):
         wrong = [(c[0], f) for f, c in made if c[0] < WRONG_COLOUR and not c[1]]
         mean = sum(c[0] for _, c in made) / len(made) if made else 0.0
         lowest = min(made, key=lambda fc: fc[1][0], default=None)
+        blobs = sorted(((c[2], f) for f, c in made if c[2] >= BLOB), key=lambda t: -t[0])
+        below = sum(1 for _, c in made if c[0] < 0.9)
         print(f"  {package}: {len(rendered) - len(made)} not converted, {len(blank)} blank, {len(wrong)} wrong colour, "
-              f"mean score {mean:.3f}" + (f", lowest {lowest[1][0]:.3f} ({lowest[0].relative_to(root / 'svg')})"
+              f"{below} below 0.9, {len(blobs)} with black blobs, mean score {mean:.3f}" + (f", lowest {lowest[1][0]:.3f} ({lowest[0].relative_to(root / 'svg')})"
                                           if lowest else ""))
         for f in blank[:10]:
             print(f"    blank  {f.relative_to(root / 'svg')}")
         for value, f in sorted(wrong, key=lambda t: t[0])[:10]:
             print(f"    {value:.3f}  {f.relative_to(root / 'svg')}")
+        for share, f in blobs[:10]:
+            print(f"    blob {share:.3f}  {f.relative_to(root / 'svg')}")
 
 
 def main():
     args = sys.argv[1:]
     changed_out = None
+    global JOBS
+    if "--jobs" in args:
+        i = args.index("--jobs")
+        JOBS = max(1, int(args[i + 1]))
+        del args[i:i + 2]
     if "--changed" in args:
         i = args.index("--changed")
         changed_out = pathlib.Path(args[i + 1])
@@ -222,7 +256,7 @@ def main():
             changed_out.write_text("".join(f"{files[i]}\n" for i in changed))
         (tmp / "png").mkdir()
         tasks = [(i, files[i], [tmp / "old" / f"p{i}.svg", tmp / "new" / f"p{i}.svg"], tmp / "png") for i in changed]
-        with concurrent.futures.ProcessPoolExecutor(4) as pool:
+        with concurrent.futures.ProcessPoolExecutor(JOBS) as pool:
             rows = [(files[t[0]], s) for t, s in zip(tasks, pool.map(score, tasks, chunksize=4)) if s]
     print(f"SVG pages: {len(files)} files, {len(changed)} pages changed, {len(rows)} scored "
           "(rsvg-convert renders the file and both pages)")

@@ -14,6 +14,8 @@ into ~/.cache/lanternquill-bench/web-mail/<package>/; LQ_BENCH_WEB_MAIL_DIR over
   and ordered word recall, ours and calibre's `ebook-convert` text.
 - HTML pages of MathML formulas: the page's formula against the MathML reader's for the same
   markup (a table's rows on lines of their own joined by "; "), pandoc's plain text beside.
+- Real messages (Python's email test messages, folders given with --mail-dirs) as .eml and
+  extension-less: converted, as which format, and word recall against Python email's text parts.
 - Mail in the web's Korean, Chinese, Japanese, Cyrillic and Central European labels (bodies
   8bit, base64 and quoted-printable; subjects as encoded words) and in labels nobody knows:
   ordered word recall against Python email's text, and the notice naming the label.
@@ -109,7 +111,7 @@ def work(listing, out_json):
                     code.append(text)
         warnings = [w for p in report["pages"] for w in p["warnings"]]
         results[path] = {"lines": lines, "code": code, "pages": len(report["pages"]), "time": elapsed,
-                         "warnings": warnings}
+                         "warnings": warnings, "format": report.get("source_format")}
     pathlib.Path(out_json).write_text(json.dumps(results))
 
 
@@ -591,6 +593,97 @@ def bench_mail(args, scratch, sources, rng):
     print(f"  time: ours {t_ours:.2f}s (pages), email {t_email:.2f}s")
 
 
+def email_part_words(path):
+    """The words Python's email module finds in a real message: its subject and every text
+    part that is not an attachment (HTML parts as their text), of each message of an mbox."""
+    import html.parser
+    import mailbox
+
+    class Text(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__()
+            self.out, self.skip = [], 0
+
+        def handle_starttag(self, tag, attrs):
+            self.skip += tag in ("style", "script", "head")
+
+        def handle_endtag(self, tag):
+            self.skip -= tag in ("style", "script", "head") and self.skip > 0
+
+        def handle_data(self, data):
+            if not self.skip:
+                self.out.append(data)
+
+    data = path.read_bytes()
+    if data.startswith(b"From "):
+        messages = [email.message_from_bytes(m.as_bytes(), policy=email.policy.default)
+                    for m in mailbox.mbox(str(path))]
+    else:
+        messages = [email.message_from_bytes(data, policy=email.policy.default)]
+    text = []
+    for msg in messages:
+        text.append(str(msg["subject"] or ""))
+        for part in msg.walk():
+            if part.get_content_maintype() != "text" or part.get_content_disposition() == "attachment":
+                continue
+            try:
+                content = part.get_content()
+            except (LookupError, KeyError, ValueError, AssertionError):
+                content = (part.get_payload(decode=True) or b"").decode("utf-8", "replace")
+            if part.get_content_subtype() == "html":
+                parser = Text()
+                parser.feed(content)
+                content = " ".join(parser.out)
+            text.append(content)
+    return words(" ".join(text))
+
+
+def bench_real_mail(args, scratch):
+    """Real messages nobody here wrote (Python's email test messages, and any folders given
+    with --mail-dirs), each as NAME.eml and as an extension-less NAME: how many convert, as
+    what, and the ordered recall of the words of their text parts against Python email's."""
+    python_data = ROOT / "libpython3.11-testsuite/usr/lib/python3.11/test/test_email/data"
+    dirs = [python_data] if python_data.is_dir() else []
+    given = [pathlib.Path(d) for d in (args.mail_dirs.split(",") if args.mail_dirs else [])]
+    # Python's folder holds pictures and sounds beside its messages; a folder given holds mail.
+    sources = sorted([p for d in dirs for p in d.iterdir() if p.is_file() and p.name.startswith("msg_")] +
+                     [p for d in given for p in d.iterdir() if p.is_file()])
+    dirs += given
+    made = scratch / "real-mail"
+    shutil.rmtree(made, ignore_errors=True)
+    made.mkdir(parents=True)
+    files, truth = [], {}
+    for i, src in enumerate(sources):
+        stem = f"{i:03d}-{src.stem.replace('.', '-')}"
+        ref = email_part_words(src)
+        for name in (stem + ".eml", stem):
+            (made / name).write_bytes(src.read_bytes())
+            files.append(made / name)
+            truth[str(made / name)] = ref
+    before, after = columns(args, files, scratch, "real-mail")
+    print(f"\n== real mail: {len(sources)} messages of {', '.join(str(d) for d in dirs)}; "
+          "ordered recall of their text parts' words against Python email")
+    for kind, pick in (("NAME.eml", lambda f: f.suffix == ".eml"), ("extension-less", lambda f: f.suffix != ".eml")):
+        chosen = [f for f in files if pick(f)]
+        for col, res in (("before", before), ("after", after)):
+            if res is None:
+                continue
+            rs = [(f, res[str(f)]) for f in chosen]
+            ok = [(f, r) for f, r in rs if "error" not in r]
+            recalls = [(ordered_recall(truth[str(f)], words(" ".join(r["lines"]))), f) for f, r in ok]
+            formats = collections.Counter(r["format"] for _, r in ok)
+            full = sum(1 for v, _ in recalls if v >= 0.9)
+            mean = sum(v for v, _ in recalls) / len(chosen) if chosen else 0.0
+            print(f"  {kind:15} {col:6}: converted {len(ok)}/{len(chosen)}, recall >= 0.9 on {full}, "
+                  f"mean {mean:.3f} (a refused file 0); as {dict(formats)}")
+            if col == "after":
+                for v, f in sorted(recalls)[:6]:
+                    print(f"      {v:.3f}  {f.name}  ({res[str(f)]['format']})")
+                for f, r in rs:
+                    if "error" in r:
+                        print(f"      refused {f.name}: {r['error'][:100]}")
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--worker":
         work(sys.argv[2], sys.argv[3])
@@ -599,13 +692,14 @@ def main():
     ap.add_argument("--before", help="PYTHONPATH of the module to compare against")
     ap.add_argument("--html", type=int, default=30, help="real HTML pages saved as MHTML")
     ap.add_argument("--scratch", default="/tmp/lq-web-mail-bench")
-    ap.add_argument("--only", default="xml,mhtml,epub,inline-svg,mathml,mail")
+    ap.add_argument("--only", default="xml,mhtml,epub,inline-svg,mathml,mail,real-mail")
+    ap.add_argument("--mail-dirs", help="more folders of real .eml/.mbox/.mail messages for real-mail")
     args = ap.parse_args()
     scratch = pathlib.Path(args.scratch)
     scratch.mkdir(parents=True, exist_ok=True)
     rng = random.Random(106)
-    sources = text_sources()
     only = args.only.split(",")
+    sources = text_sources() if {"xml", "mail"} & set(only) else None
     if "xml" in only:
         bench_xml(args, scratch, sources, rng)
     if "mhtml" in only:
@@ -618,6 +712,8 @@ def main():
         bench_mathml(args, scratch, rng)
     if "mail" in only:
         bench_mail(args, scratch, sources, rng)
+    if "real-mail" in only:
+        bench_real_mail(args, scratch)
 
 
 if __name__ == "__main__":

@@ -634,6 +634,11 @@ def epub_seeds():
                  b'<itemref idref="b"/></spine></package>')
     ch3 = (b'<html xmlns:xlink="http://www.w3.org/1999/xlink"><body><p>Three</p><svg width="20" height="10">'
            b'<image width="20" height="10" xlink:href="../images/a.png"/></svg></body></html>')
+    # Chapters linking style sheets of the package (one read twice, one not UTF-8, one
+    # missing, one leaving the package) that hide a sprite.
+    sheets_ch = (b'<html><head><link rel="stylesheet" href="../css/a.css"/><link rel="stylesheet" href="../css/b.css"/>'
+                 b'<link rel="stylesheet" href="../css/none.css"/><link rel="stylesheet" href="../../../x.css"/>'
+                 b'</head><body><svg class="sprite"><rect width="9" height="9"/></svg><p>S</p></body></html>')
     return {"book.epub": zip_bytes([("mimetype", b"application/epub+zip"), ("META-INF/container.xml", container),
                                     ("OEBPS/content.opf", opf), ("OEBPS/text/ch1.xhtml", ch1),
                                     ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)]),
@@ -641,7 +646,12 @@ def epub_seeds():
                                            ("META-INF/container.xml", container), ("OEBPS/content.opf", spine_opf),
                                            ("OEBPS/text/ch1.xhtml", ch1), ("OEBPS/text/ch3.xhtml", ch3),
                                            ("OEBPS/x.pdf", b"%PDF-1.4\n"), ("OEBPS/images/a.png", png),
-                                           ("OEBPS/images/b.gif", b"GIF89a\x01\x00\x01\x00")])}
+                                           ("OEBPS/images/b.gif", b"GIF89a\x01\x00\x01\x00")]),
+            "style_sheets.epub": zip_bytes([("mimetype", b"application/epub+zip"),
+                                            ("META-INF/container.xml", container), ("OEBPS/content.opf", opf),
+                                            ("OEBPS/text/ch1.xhtml", sheets_ch), ("OEBPS/text/ch2.xhtml", sheets_ch),
+                                            ("OEBPS/css/a.css", b".sprite{display:none} svg#x{display:none"),
+                                            ("OEBPS/css/b.css", b"\xff\xfe not text")])}
 
 
 def mobi_seeds():

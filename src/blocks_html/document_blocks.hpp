@@ -587,7 +587,29 @@ struct HtmlBlocks {
 struct ImageSourceScan {
   std::vector<std::string> sources;  // as written, in document order, duplicates kept
   bool truncated = false;
+  // The hrefs of the style sheets the document links to (`<link rel="stylesheet">`, not an
+  // alternate one), as written, in document order, each once, at most kMaxLinkedStyleSheets.
+  std::vector<std::string> style_sheets;
 };
+
+// The style sheets a document links to that its own container holds (a file beside it, a
+// part of its package or archive; nothing is fetched), keyed by the href as written, as
+// images are. Their rules are read, as the page's style elements are, for the drawings
+// they hide.
+using LinkedStyleSheets = std::unordered_map<std::string, SharedText>;
+inline constexpr std::size_t kMaxLinkedStyleSheets = 64;
+inline constexpr std::uint64_t kMaxLinkedStyleSheetBytes = std::uint64_t{1} << 20;
+
+struct LocalStyleSheets {
+  LinkedStyleSheets sheets;
+  std::vector<std::string> warnings;
+};
+
+// Reads the style sheets `references` name that are files inside `base_dir` (the canonical
+// folder of the document), as embed_local_image finds and opens its files; the others are
+// passed over. A sheet past kMaxLinkedStyleSheetBytes is left out with a notice; the only
+// error is an I/O error on a file that was examined but could not be read.
+Result<LocalStyleSheets> read_local_style_sheets(const Path& base_dir, const std::vector<std::string>& references);
 
 // Reads a safe structural subset of HTML (`text`: UTF-8 as read, not yet normalised) into
 // blocks. Images are drawn only from `images` (reference -> embedded image); nothing is read
@@ -595,9 +617,11 @@ struct ImageSourceScan {
 // each normalised copy. With `charge_images` every drawn image counts against a budget of
 // this call. A source missing from `images` is resolved against `base_url`, when one is
 // given, and looked up once more (nothing is fetched). Malformed HTML is refused.
+// The rules of the `style_sheets` the document links to count, as its style elements do.
 Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_events, std::uint64_t max_bytes,
                                   const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
-                                  const std::optional<std::string>& base_url);
+                                  const std::optional<std::string>& base_url,
+                                  const LinkedStyleSheets& style_sheets = {});
 
 // HTML bytes as UTF-8 text, in the character set a browser would use: a UTF-8 or UTF-16
 // byte-order mark, then (with `xml_declaration`, for XHTML) the encoding of a leading XML

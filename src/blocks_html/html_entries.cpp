@@ -1,5 +1,6 @@
 // The converter entry of HTML files: the text is read under the byte budget, its image
-// sources are listed and the local PNG and JPEG files among them embedded, and the blocks
+// sources and linked style sheets are listed, the local PNG and JPEG files among the former
+// embedded and the local files among the latter read, and the blocks
 // of the HTML reader are laid out by the block renderer. Every notice goes on every page.
 #include "blocks_html/html_entries.hpp"
 
@@ -56,6 +57,7 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
 
   std::vector<std::string> warnings;
   LocalImages images;
+  LocalStyleSheets sheets;
   bool flattened = false;
   {
     // The scan reads the whole document first, so a document that the XML parser refuses
@@ -70,14 +72,17 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
     std::string().swap(decoded.text);
     if (!scan.ok()) return std::move(scan).error();
     LQ_ASSIGN_OR_RETURN(images, embed_local_image(base_dir, scan->sources, scan->truncated));
+    LQ_ASSIGN_OR_RETURN(sheets, read_local_style_sheets(base_dir, scan->style_sheets));
   }
   warnings = std::move(images.warnings);
+  for (const std::string& w : sheets.warnings) add_warning_to_list(warnings, w);
   if (decoded.notice) add_warning_to_list(warnings, *decoded.notice);
   if (flattened) add_warning_to_list(warnings, html::kFlattenedNotice);
   if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);
 
-  LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks, html::normalized_html_to_blocks(normalized, options.max_xml_events,
-                                                                         images.images, false, std::nullopt));
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks,
+                      html::normalized_html_to_blocks(normalized, options.max_xml_events, images.images, false,
+                                                      std::nullopt, sheets.sheets));
   std::string().swap(normalized);
   for (const std::string& w : blocks.warnings) add_warning_to_list(warnings, w);
 

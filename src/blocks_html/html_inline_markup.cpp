@@ -143,10 +143,18 @@ bool is_lone_use(std::string_view inner) {
   return true;
 }
 
-// Whether a drawing's root is hidden: display none by its attribute, its style or a rule of
-// the page's style sheets, or the hidden attribute. A hidden drawing takes no room.
-bool is_hidden_root(const xml::XmlTag& tag, const SvgStyleSheet& sheet) {
+}  // namespace
+
+// Whether an element is hidden: display none by its attribute, its style or a rule of the
+// page's style sheets, or the hidden attribute. A hidden drawing, or one inside a hidden
+// element, takes no room.
+bool is_hidden_element(const xml::XmlTag& tag, std::string_view name, const SvgStyleSheet& sheet) {
   if (html_attr_value(tag, "hidden")) return true;
+  // HTML's boolean form, a name without a value.
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (item->fault == xml::XmlAttrFault::MissingValue && equals_ascii_ci(item->attr.key, "hidden")) return true;
+  }
   if (const std::optional<std::string> display = html_attr_value(tag, "display")) {
     if (parse_svg_display_none(*display).value_or(false)) return true;
   }
@@ -154,12 +162,10 @@ bool is_hidden_root(const xml::XmlTag& tag, const SvgStyleSheet& sheet) {
     if (const std::optional<bool> none = parse_svg_style(*style).display_none) return *none;
   }
   if (sheet.empty() || !sheet.has_display()) return false;
-  const SvgStyle ruled = sheet.style_for("svg", html_attr_value(tag, "id").value_or(std::string()),
+  const SvgStyle ruled = sheet.style_for(name, html_attr_value(tag, "id").value_or(std::string()),
                                          html_attr_value(tag, "class").value_or(std::string()));
   return ruled.display_none.value_or(false);
 }
-
-}  // namespace
 
 bool HtmlReaderState::take_inline_markup(const xml::XmlEvent& event) {
   if (!inline_markup_) {
@@ -209,7 +215,7 @@ void HtmlReaderState::begin_inline_markup(InlineMarkup::Kind kind, const xml::Xm
     markup.declares_xlink = markup.declares_xlink || item->attr.key == "xmlns:xlink";
   }
   markup.width_share = width_share(event.tag);
-  markup.hidden = is_hidden_root(event.tag, page_sheet_);
+  markup.hidden = hidden_from_ != kNotHidden || is_hidden_element(event.tag, "svg", page_sheet_);
   markup.sized = html_attr_value(event.tag, "width").has_value() || html_attr_value(event.tag, "height").has_value();
   markup.has_view_box = html_attr_value(event.tag, "viewBox").has_value();
   const std::size_t colon = event.tag.name.rfind(':');

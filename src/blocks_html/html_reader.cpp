@@ -84,6 +84,7 @@ Status HtmlReaderState::on_start(const xml::XmlTag& tag) {
   }
   if (name == "head" && skip_depth_ == 0) in_head_ = true;
   if (name == "style") in_style_ = true;
+  if (name == "link") on_link(tag);
   if (is_skipped_element(name)) ++skip_depth_;
   OpenKind kind = OpenKind::NotListed;
   if (!is_void_element(tag.name)) {
@@ -93,6 +94,9 @@ Status HtmlReaderState::on_start(const xml::XmlTag& tag) {
                                      : OpenKind::Other;
   }
   if (skip_depth_ == 0) LQ_TRY(start_action(name, tag));
+  if (hidden_from_ == kNotHidden && kind != OpenKind::NotListed && is_hidden_element(tag, name, page_sheet_)) {
+    hidden_from_ = open_.size();
+  }
   // The open-element record changes whatever the skipping state, so the nested tags of a
   // skipped element are still tracked.
   open_.push_back(kind);
@@ -189,10 +193,7 @@ Status HtmlReaderState::on_end(std::string_view raw_name) {
   if (name == "head") in_head_ = false;
   if (name == "style" && in_style_) {
     // The sheet's rules are read for the drawings they hide.
-    if (css_.size() <= kMaxPageCssBytes - std::min(page_css_bytes_, kMaxPageCssBytes)) {
-      page_css_bytes_ += css_.size();
-      page_sheet_.add_css(css_);
-    }
+    add_page_css(css_);
     css_.clear();
     in_style_ = false;
   }
@@ -202,6 +203,7 @@ Status HtmlReaderState::on_end(std::string_view raw_name) {
   if (!open_.empty()) {
     const OpenKind kind = open_.back();
     open_.pop_back();
+    if (hidden_from_ != kNotHidden && open_.size() <= hidden_from_) hidden_from_ = kNotHidden;
     if (kind == OpenKind::ListItem) --open_list_items_;
     if (kind == OpenKind::Pre) --open_pre_;
     if (kind == OpenKind::Phrase) --open_phrases_;
@@ -247,9 +249,17 @@ Status HtmlReaderState::end_action(std::string_view name) {
   return {};
 }
 
+void HtmlReaderState::add_page_css(std::string_view css) {
+  if (css.size() <= kMaxPageCssBytes - std::min(page_css_bytes_, kMaxPageCssBytes)) {
+    page_css_bytes_ += css.size();
+    page_sheet_.add_css(css);
+  }
+}
+
 void HtmlReaderState::on_empty(const xml::XmlTag& tag) {
-  if (skip_depth_ != 0) return;
   const std::string_view name = local_name(tag.name);
+  if (name == "link") on_link(tag);
+  if (skip_depth_ != 0) return;
   if (equals_ascii_ci(name, "img")) {
     on_image(tag);
   } else if (name == "br") {
@@ -353,9 +363,10 @@ Result<std::string> normalize_html(std::string_view text, std::uint64_t limit) {
 
 Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::uint64_t max_events,
                                              const std::unordered_map<std::string, EmbeddedImage>& images,
-                                             bool charge_images, const std::optional<std::string>& base_url) {
+                                             bool charge_images, const std::optional<std::string>& base_url,
+                                             const LinkedStyleSheets& style_sheets) {
   HtmlEventReader reader(normalized, max_events, kEventLimitPrefix);
-  HtmlReaderState state(images, charge_images, base_url, max_events);
+  HtmlReaderState state(images, charge_images, base_url, max_events, style_sheets);
   while (true) {
     Result<xml::XmlEvent> event = reader.next();
     if (!event.ok()) {
@@ -383,17 +394,17 @@ Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::u
 
 Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_events, std::uint64_t max_bytes,
                                   const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
-                                  const std::optional<std::string>& base_url) {
+                                  const std::optional<std::string>& base_url, const LinkedStyleSheets& style_sheets) {
   Result<HtmlBlocks> blocks = [&]() -> Result<HtmlBlocks> {
     LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(text, max_bytes));
-    return html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url);
+    return html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url, style_sheets);
   }();
   if (blocks.ok() || !html::is_html_syntax_refusal(blocks.error())) return blocks;
   // Tag soup: read again as a browser reads it.
   LQ_ASSIGN_OR_RETURN(const html::RepairedHtml repaired, html::repair_html(text, max_bytes));
   LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(repaired.text, max_bytes));
-  LQ_ASSIGN_OR_RETURN(HtmlBlocks read,
-                      html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url));
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks read, html::normalized_html_to_blocks(normalized, max_events, images, charge_images,
+                                                                       base_url, style_sheets));
   if (repaired.flattened) add_warning_to_list(read.warnings, html::kFlattenedNotice);
   return read;
 }

@@ -47,18 +47,32 @@ std::optional<std::string> content_id(std::string_view source) {
 }  // namespace
 
 const std::pair<const std::string, EmbeddedImage>* HtmlReaderState::find_image(const std::string& source) const {
+  return find_reference(images_, source);
+}
+
+template <class Map>
+const typename Map::value_type* HtmlReaderState::find_reference(const Map& map, const std::string& source) const {
   if (std::optional<std::string> cid = content_id(source)) {
-    const auto it = images_.find(*cid);
-    return it == images_.end() ? nullptr : &*it;
+    const auto it = map.find(*cid);
+    return it == map.end() ? nullptr : &*it;
   }
-  const auto it = images_.find(source);
-  if (it != images_.end()) return &*it;
+  const auto it = map.find(source);
+  if (it != map.end()) return &*it;
   // A source missing from the map is resolved against the base URL and looked up once more.
   if (!base_url_) return nullptr;
   const std::optional<std::string> resolved = resolve_url_reference(*base_url_, source);
   if (!resolved) return nullptr;
-  const auto again = images_.find(*resolved);
-  return again == images_.end() ? nullptr : &*again;
+  const auto again = map.find(*resolved);
+  return again == map.end() ? nullptr : &*again;
+}
+
+// A style sheet linked from the head or the body (never from a template, script or
+// noscript) that the document carries, found as an image is.
+void HtmlReaderState::on_link(const xml::XmlTag& tag) {
+  if (style_sheets_.empty() || (skip_depth_ != 0 && !(in_head_ && skip_depth_ == 1))) return;
+  const std::optional<std::string> href = linked_style_sheet(tag);
+  if (!href) return;
+  if (const auto* found = find_reference(style_sheets_, *href)) add_page_css(found->second.str());
 }
 
 void HtmlReaderState::on_image(const xml::XmlTag& tag) {

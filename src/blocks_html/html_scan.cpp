@@ -1,6 +1,8 @@
-// Two read-only passes over an HTML document: the list of its image sources (taken before
-// the images are embedded), of normalised text or of a document read as the reader reads it,
-// and the base URI of its head.
+// Two read-only passes over an HTML document: the list of its image sources and linked style
+// sheets (taken before the images are embedded), of normalised text or of a document read as
+// the reader reads it, and the base URI of its head.
+#include <algorithm>
+
 #include "base/text_utf8.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "blocks_html/internal.hpp"
@@ -19,6 +21,19 @@ bool is_tag_named(const xml::XmlTag& tag, std::string_view name) {
 
 }  // namespace
 
+std::optional<std::string> html::linked_style_sheet(const xml::XmlTag& tag) {
+  const std::optional<std::string> rel = html::html_attr_value(tag, "rel");
+  if (!rel) return std::nullopt;
+  bool sheet = false;
+  for (const std::string_view word : split_unicode_words(*rel)) {
+    if (equals_ascii_ci(word, "alternate")) return std::nullopt;
+    sheet = sheet || equals_ascii_ci(word, "stylesheet");
+  }
+  std::optional<std::string> href = html::html_attr_value(tag, "href");
+  if (!sheet || !href || trim_unicode_white_space(*href).empty()) return std::nullopt;
+  return std::string(trim_unicode_white_space(*href));
+}
+
 Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text, std::uint64_t max_events,
                                                 std::uint64_t max_sources) {
   ImageSourceScan scan;
@@ -36,6 +51,14 @@ Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text
       if (std::optional<std::string> href = html::html_attr_value(e.tag, "href"); href && !href->starts_with('#')) {
         picked.emplace(std::move(*href), false);
       }
+    }
+    if (is_tag_named(e.tag, "link")) {
+      if (std::optional<std::string> href = html::linked_style_sheet(e.tag);
+          href && scan.style_sheets.size() < kMaxLinkedStyleSheets &&
+          std::find(scan.style_sheets.begin(), scan.style_sheets.end(), *href) == scan.style_sheets.end()) {
+        scan.style_sheets.push_back(std::move(*href));
+      }
+      continue;
     }
     if (!picked || trim_unicode_white_space(picked->first).empty()) continue;
     if (scan.sources.size() < max_sources) {

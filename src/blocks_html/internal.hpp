@@ -234,7 +234,16 @@ Result<std::string> normalize_html(std::string_view text, std::uint64_t limit);
 // keeps the normalised text for a scan of its own rather than normalising twice.
 Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::uint64_t max_events,
                                              const std::unordered_map<std::string, EmbeddedImage>& images,
-                                             bool charge_images, const std::optional<std::string>& base_url);
+                                             bool charge_images, const std::optional<std::string>& base_url,
+                                             const LinkedStyleSheets& style_sheets = {});
+
+// Whether an element named `name` is hidden: the hidden attribute, or display none by its
+// display attribute, its style or a rule of `sheet`.
+bool is_hidden_element(const xml::XmlTag& tag, std::string_view name, const SvgStyleSheet& sheet);
+
+// Whether the tag links a style sheet the page uses: rel names "stylesheet" and not
+// "alternate", and href is not blank.
+std::optional<std::string> linked_style_sheet(const xml::XmlTag& tag);
 
 // The replacement of a reference name (the text between '&' and ';'): one of HTML's named
 // references (case-sensitive) or a decimal or hexadecimal character reference.
@@ -363,8 +372,13 @@ class HtmlReaderState {
   // `max_events` bounds the SVG reader's events for each inline drawing, as it bounds the
   // document's.
   HtmlReaderState(const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
-                  const std::optional<std::string>& base_url, std::uint64_t max_events)
-      : images_(images), charge_images_(charge_images), base_url_(base_url), max_events_(max_events) {}
+                  const std::optional<std::string>& base_url, std::uint64_t max_events,
+                  const LinkedStyleSheets& style_sheets)
+      : images_(images),
+        charge_images_(charge_images),
+        base_url_(base_url),
+        style_sheets_(style_sheets),
+        max_events_(max_events) {}
 
   // Inline SVG and MathML: true when the event begins, continues or ends such an element,
   // which the reader then takes whole (the other handlers never see its events). A drawing
@@ -407,6 +421,13 @@ class HtmlReaderState {
 
   void on_image(const xml::XmlTag& tag);
   const std::pair<const std::string, EmbeddedImage>* find_image(const std::string& source) const;
+  // The entry of `map` a reference names: a "cid:" source by its content id, another as
+  // written, else resolved against the base URL.
+  template <class Map>
+  const typename Map::value_type* find_reference(const Map& map, const std::string& source) const;
+  // A `<link>` of a style sheet the document carries: its rules join the page's.
+  void on_link(const xml::XmlTag& tag);
+  void add_page_css(std::string_view css);
 
   void begin_inline_markup(InlineMarkup::Kind kind, const xml::XmlEvent& event);
   void add_svg_event(const xml::XmlEvent& event);
@@ -421,6 +442,7 @@ class HtmlReaderState {
   const std::unordered_map<std::string, EmbeddedImage>& images_;
   bool charge_images_;
   const std::optional<std::string>& base_url_;
+  const LinkedStyleSheets& style_sheets_;
 
   std::vector<DocumentBlock> blocks_;
   std::vector<std::string> warnings_;
@@ -456,9 +478,14 @@ class HtmlReaderState {
   std::uint64_t max_events_;
   std::optional<InlineMarkup> inline_markup_;
   InlineSvgDefinitions shared_defs_;
-  // The page's own style sheets (the text of its style elements), as far as they hide an
-  // inline drawing; `css_` is the text of the style element being read.
+  // The page's own style sheets (the text of its style elements and of the sheets it links
+  // to that it carries), as far as they hide an inline drawing; `css_` is the text of the
+  // style element being read.
   SvgStyleSheet page_sheet_;
+  // The depth of open elements (open_.size()) at which the outermost hidden element open
+  // stands: a drawing inside it draws nothing (a sprite in a hidden container).
+  static constexpr std::size_t kNotHidden = static_cast<std::size_t>(-1);
+  std::size_t hidden_from_ = kNotHidden;
   std::string css_;
   std::uint64_t page_css_bytes_ = 0;
   bool in_style_ = false;

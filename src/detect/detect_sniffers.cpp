@@ -87,26 +87,51 @@ bool is_decimal_id(std::string_view field) {
 }  // namespace
 
 bool sniff_eml(std::span<const std::uint8_t> head) {
-  // A header block: field lines up to an empty line, which must be among the first 64.
+  // A header block: field lines up to an empty line, which must be among the first 64. It
+  // is a message when it has From with Subject or Date, or when its fields (each name
+  // printable ASCII without spaces) declare MIME: MIME-Version, a multipart or message
+  // Content-Type, or a Content-Type beside an address or routing field.
   static constexpr int kMaxHeaderLines = 64;
   const std::string_view text = as_chars(head);
   bool from = false;
   bool subject_or_date = false;
+  bool mime_version = false;
+  bool container_type = false;
+  bool content_type = false;
+  bool address = false;
+  bool names_valid = true;
+  const auto verdict = [&] {
+    return (from && subject_or_date) ||
+           (names_valid && (mime_version || container_type || (content_type && (from || address))));
+  };
   std::size_t at = 0;
   for (int line_no = 0; line_no < kMaxHeaderLines; ++line_no) {
-    if (at == text.size()) return from && subject_or_date;  // ended right after a line feed
+    if (at == text.size()) return verdict();  // ended right after a line feed
     const std::size_t lf = text.find('\n', at);
     if (lf == std::string_view::npos) return false;  // ended inside a line
     std::string_view line = text.substr(at, lf - at);
     at = lf + 1;
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) return from && subject_or_date;
+    if (line.empty()) return verdict();
     if (is_ascii_white_space(line[0])) continue;  // continuation line
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
+    // A line that is no field ends a block of From and Subject or Date early, as readers of
+    // mail take it (the body begins there); any other block is not a message's.
+    if (colon == std::string_view::npos) return from && subject_or_date;
     const std::string_view name = line.substr(0, colon);
+    names_valid = names_valid && !name.empty() && std::ranges::all_of(name, [](char c) { return c > ' ' && c < 127; });
+    const std::string_view value = trim_ascii_white_space(line.substr(colon + 1));
     if (equals_ascii_ci(name, "from")) from = true;
     if (equals_ascii_ci(name, "subject") || equals_ascii_ci(name, "date")) subject_or_date = true;
+    if (equals_ascii_ci(name, "mime-version")) mime_version = true;
+    if (equals_ascii_ci(name, "content-type")) {
+      content_type = true;
+      container_type =
+          container_type || starts_with_ascii_ci(value, "multipart/") || starts_with_ascii_ci(value, "message/");
+    }
+    for (const std::string_view field : {"to", "cc", "received", "return-path", "message-id", "sender"}) {
+      address = address || equals_ascii_ci(name, field);
+    }
   }
   return false;
 }

@@ -24,6 +24,8 @@
 namespace lq {
 namespace {
 
+// The style sheets of one book read for the drawings they hide, together.
+constexpr std::uint64_t kMaxEpubStyleSheetBytes = 8388608;
 constexpr std::uint64_t kMaxContainerBytes = 8388608;
 constexpr std::uint64_t kMaxPackageDocBytes = 33554432;
 constexpr std::size_t kMaxEpubItems = 100000;
@@ -122,11 +124,13 @@ bool charge_epub_image_totals(std::uint32_t width, std::uint32_t height, std::ui
 
 // The chapter's images are found as the HTML reader will read the chapter, tag soup
 // included, its copies bounded by `max_bytes`. `source_paths`, when given, receives the
-// package path of each embedded source.
+// package path of each embedded source; `style_sheets` the hrefs of the style sheets the
+// chapter links to.
 Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images(
     const OpcPackage& package, std::string_view chapter, std::string_view text, EpubImageBudget& budget,
     std::vector<std::string>& warnings, std::uint64_t max_events, std::uint64_t max_bytes,
-    std::unordered_map<std::string, std::string>* source_paths = nullptr) {
+    std::unordered_map<std::string, std::string>* source_paths = nullptr,
+    std::vector<std::string>* style_sheets = nullptr) {
   std::unordered_map<std::string, EmbeddedImage> map;
   const std::uint64_t room =
       budget.image_references <= kMaxEpubImageRefs ? kMaxEpubImageRefs - budget.image_references : 0;
@@ -142,6 +146,7 @@ Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images
     sources = std::move(*scan);
   }
   budget.image_references = epub_sat_add(budget.image_references, sources.sources.size());
+  if (style_sheets != nullptr) *style_sheets = std::move(sources.style_sheets);
   const std::string_view dir = epub_dir(chapter);
   std::unordered_set<std::string> seen;
   for (const std::string& source : sources.sources) {
@@ -390,6 +395,10 @@ struct EpubBook {
   std::vector<DocumentBlock> blocks{};
   std::unordered_set<std::string> converted_paths{};
   std::unordered_set<std::string> drawn_images{};
+  // The style sheets the chapters link to, by package path, each read once (nothing: not
+  // read), and the bytes read of them.
+  std::unordered_map<std::string, std::optional<SharedText>> style_sheets{};
+  std::uint64_t style_sheet_bytes = 0;
   // The first chapter that is there but cannot be read (an unsupported compression method, a
   // damaged entry): a book with nothing else to show is refused with it.
   std::optional<ConvertError> unreadable{};
@@ -463,6 +472,39 @@ struct EpubBook {
     return ok_status();
   }
 
+  // The style sheets a chapter links to that the package holds, keyed by the href as the
+  // chapter writes it; a sheet past the per-sheet limit or the book's total is passed over.
+  LinkedStyleSheets chapter_style_sheets(std::string_view chapter, const std::vector<std::string>& links) {
+    LinkedStyleSheets out;
+    for (const std::string& href : links) {
+      auto resolved = resolve_epub_href(epub_dir(chapter), href);
+      if (resolved.index() == 1) continue;
+      auto [it, fresh] = style_sheets.try_emplace(std::get<0>(resolved));
+      if (fresh) it->second = read_style_sheet(it->first);
+      if (it->second) out.emplace(href, *it->second);
+    }
+    return out;
+  }
+
+  std::optional<SharedText> read_style_sheet(const std::string& path) {
+    auto entry = read_package_entry_opt(package, path, kMaxLinkedStyleSheetBytes);
+    if (!entry.ok() || !*entry) {
+      if (!entry.ok() && entry.error().kind == ErrorKind::LimitExceeded) {
+        add_warning_to_list(warnings,
+                            "EPUB style sheets over 1048576 bytes were not read; the drawings they hide are drawn");
+      }
+      return std::nullopt;
+    }
+    const std::vector<std::uint8_t>& bytes = **entry;
+    if (bytes.size() > kMaxEpubStyleSheetBytes - std::min(style_sheet_bytes, kMaxEpubStyleSheetBytes)) {
+      return std::nullopt;
+    }
+    std::string text(bytes.begin(), bytes.end());
+    if (!is_valid_utf8(text)) return std::nullopt;
+    style_sheet_bytes += bytes.size();
+    return SharedText(std::move(text));
+  }
+
   // A chapter's bytes (released once decoded) drawn through the HTML reader with its images,
   // its blocks appended after a page break; bytes that are a PNG or JPEG file, whatever the
   // manifest says, are a picture page instead, never text.
@@ -489,10 +531,12 @@ struct EpubBook {
     }
     const std::string_view text = decoded.text;
     std::unordered_map<std::string, std::string> source_paths;
+    std::vector<std::string> links;
     LQ_ASSIGN_OR_RETURN(const auto images,
                         embed_epub_chapter_images(package, path, text, budget, warnings, options.max_xml_events,
-                                                  html_limit, &source_paths));
-    auto converted = html_to_blocks(text, options.max_xml_events, html_limit, images, false, std::nullopt);
+                                                  html_limit, &source_paths, &links));
+    const LinkedStyleSheets sheets = chapter_style_sheets(path, links);
+    auto converted = html_to_blocks(text, options.max_xml_events, html_limit, images, false, std::nullopt, sheets);
     if (!converted.ok()) {
       if (converted.error().kind == ErrorKind::LimitExceeded) {
         return ConvertError::limit("EPUB spine resource '" + path + "': " + converted.error().message);

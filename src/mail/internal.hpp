@@ -92,6 +92,9 @@ struct MimeImageSet {
   std::unordered_map<std::string, EmbeddedImage> images;
   std::unordered_map<std::string, std::uint32_t> label_parts;
   std::uint64_t embedded_parts = 0;
+  // The text/css parts, under the labels images take, and their bytes.
+  LinkedStyleSheets style_sheets;
+  std::uint64_t style_sheet_bytes = 0;
 };
 
 MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::uint32_t html_part, MimeImageMode mode);

@@ -296,7 +296,7 @@ Status append_html_body_part(const mime::MimePart& part, const MimeImageSet& ima
   state.body_bytes += html.size();
   if (state.body_bytes > kMaxMailBodyBytes) return ConvertError::limit("decoded mail HTML body exceeds 33554432 bytes");
   LQ_ASSIGN_OR_RETURN(HtmlBlocks converted, html_to_blocks(html, options.max_xml_events, kMaxMailNormalizedHtml,
-                                                           images.images, true, std::nullopt));
+                                                           images.images, true, std::nullopt, images.style_sheets));
   state.any_text = state.any_text || !converted.blocks.empty();
   for (DocumentBlock& b : converted.blocks) blocks.push_back(std::move(b));
   for (const std::string& w : converted.warnings) add_warning_to_list(notices, w);

@@ -154,7 +154,7 @@ ConvertResult mail::convert_mhtml_bytes(std::string_view bytes, const ConvertOpt
       }
     }
     LQ_ASSIGN_OR_RETURN(HtmlBlocks converted, html_to_blocks(text, options.max_xml_events, kMaxMailNormalizedHtml,
-                                                             images.images, true, base));
+                                                             images.images, true, base, images.style_sheets));
     for (std::string& w : converted.warnings) warnings.push_back(std::move(w));
     body = std::move(converted.blocks);
     used_labels = std::move(converted.used_image_keys);

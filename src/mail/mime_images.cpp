@@ -20,6 +20,8 @@ constexpr std::uint64_t kMaxImagePixels = 40000000;
 constexpr std::uint64_t kMaxTotalPixels = 100000000;
 constexpr std::uint64_t kMaxTotalImageBytes = 33554432;
 constexpr std::uint64_t kMaxTotalDataUri = 50331648;
+// The style sheet parts of one message read for the drawings they hide, together.
+constexpr std::uint64_t kMaxTotalStyleSheetBytes = 8388608;
 
 constexpr std::string_view kPixelNotice = "MIME CID image exceeded the pixel limit and was omitted";
 constexpr std::string_view kBaseNotice = "invalid or overlong MIME Content-Base/Location URI was ignored";
@@ -190,6 +192,56 @@ bool charge_mime_image(const PreparedMimeImage& image, std::uint64_t part_bytes,
   return true;
 }
 
+namespace {
+
+// The labels a part is named by: its Content-ID, and its Content-Location (as written, and
+// in MHTML resolved against its base) when it lies in the HTML part's related scope; with
+// `warnings`, a location that cannot be used is told there.
+std::vector<std::string> part_labels(const mime::MimePart& part, std::uint32_t index,
+                                     const std::unordered_set<std::uint32_t>& scope, const PartBases& bases,
+                                     MimeImageMode mode, std::vector<std::string>* warnings) {
+  std::vector<std::string> labels;
+  auto add_label = [&](std::string label) {
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(std::move(label));
+  };
+  if (const std::string* id = part.last_text("Content-ID")) {
+    std::string label = normalize_content_id(*id);
+    if (!label.empty()) add_label(std::move(label));
+  }
+  const std::string* location = part.last_text("Content-Location");
+  const std::string_view trimmed = location ? trim_unicode_white_space(*location) : std::string_view();
+  if (trimmed.empty() || starts_with_ascii_ci(trimmed, "cid:")) return labels;
+  if (!scope.contains(index)) {
+    if (warnings)
+      add_notice(*warnings, "MIME Content-Location image outside the HTML multipart/related scope was ignored");
+    return labels;
+  }
+  add_label(std::string(trimmed));
+  if (mode == MimeImageMode::Mhtml) {
+    if (std::optional<std::string> resolved = resolve_url_reference(bases.inherited[index], trimmed)) {
+      add_label(std::move(*resolved));
+    } else if (warnings) {
+      add_notice(*warnings, kLocationNotice);
+    }
+  }
+  return labels;
+}
+
+// A style sheet part under its labels, when it is UTF-8 text within the per-sheet limit and
+// the set's sheets stay within their total.
+void add_style_sheet(MimeImageSet& set, const mime::MimePart& part, std::vector<std::string> labels) {
+  const std::string& text = part.text.empty() ? part.bytes : part.text;
+  if (labels.empty() || text.size() > kMaxLinkedStyleSheetBytes || !is_valid_utf8(text) ||
+      text.size() > kMaxTotalStyleSheetBytes - std::min(set.style_sheet_bytes, kMaxTotalStyleSheetBytes)) {
+    return;
+  }
+  set.style_sheet_bytes += text.size();
+  const SharedText sheet(text);
+  for (std::string& label : labels) set.style_sheets.emplace(std::move(label), sheet);
+}
+
+}  // namespace
+
 MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::uint32_t html_part,
                                  MimeImageMode mode) {
   MimeImageSet set;
@@ -202,32 +254,12 @@ MimeImageSet resolve_mime_images(const std::vector<mime::MimePart>& parts, std::
   for (std::uint32_t index = 0; index < parts.size(); ++index) {
     const mime::MimePart& part = parts[index];
     const mime::ContentType* ct = part.content_type();
+    if (ct != nullptr && ct->is("text", "css")) {
+      add_style_sheet(set, part, part_labels(part, index, scope, bases, mode, nullptr));
+      continue;
+    }
     if (ct == nullptr || !equals_ascii_ci(ct->type, "image")) continue;
-    std::vector<std::string> labels;
-    auto add_label = [&](std::string label) {
-      if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(std::move(label));
-    };
-    if (const std::string* id = part.last_text("Content-ID")) {
-      std::string label = normalize_content_id(*id);
-      if (!label.empty()) add_label(std::move(label));
-    }
-    if (const std::string* location = part.last_text("Content-Location")) {
-      const std::string_view trimmed = trim_unicode_white_space(*location);
-      if (!trimmed.empty() && !starts_with_ascii_ci(trimmed, "cid:")) {
-        if (scope.contains(index)) {
-          add_label(std::string(trimmed));
-          if (mode == MimeImageMode::Mhtml) {
-            if (std::optional<std::string> resolved = resolve_url_reference(bases.inherited[index], trimmed)) {
-              add_label(std::move(*resolved));
-            } else {
-              add_notice(set.warnings, kLocationNotice);
-            }
-          }
-        } else {
-          add_notice(set.warnings, "MIME Content-Location image outside the HTML multipart/related scope was ignored");
-        }
-      }
-    }
+    std::vector<std::string> labels = part_labels(part, index, scope, bases, mode, &set.warnings);
     if (labels.empty()) continue;
     const PreparedMimeImage prepared = prepare_mime_image(part, set.budget);
     if (prepared.refusal != MimeImageRefusal::None) {

@@ -280,6 +280,28 @@ bool part_has_name(const MimePart& part) {
   return ct != nullptr && ct->attribute("name") != nullptr;
 }
 
+// Whether a part is text to show as plain text: text/plain, or a text type a reader does
+// not know, which RFC 2046 reads as plain (a patch, a delivery report's headers); text
+// types that are data of their own (calendars, cards, style sheets, tables, rich text,
+// markup) are not.
+bool is_plain_like(std::string_view type) {
+  static constexpr std::string_view kData[] = {"text/html",          "text/calendar",   "text/x-vcalendar",
+                                               "text/vcard",         "text/x-vcard",    "text/directory",
+                                               "text/css",           "text/csv",        "text/tab-separated-values",
+                                               "text/rtf",           "text/richtext",   "text/enriched",
+                                               "text/xml",           "text/javascript", "text/ecmascript",
+                                               "text/rfc822-headers"};
+  return type.starts_with("text/") && std::find(std::begin(kData), std::end(kData), type) == std::end(kData);
+}
+
+// A part its sender asked to be shown where it stands (Content-Disposition inline).
+bool is_inline_disposition(const MimePart& part) {
+  if (const HeaderValue* v = part.last("Content-Disposition")) {
+    if (const auto* d = std::get_if<ContentType>(v)) return equals_ascii_ci(d->type, "inline");
+  }
+  return false;
+}
+
 bool is_attachment_disposition(const MimePart& part) {
   if (const HeaderValue* v = part.last("Content-Disposition")) {
     if (const auto* d = std::get_if<ContentType>(v)) return equals_ascii_ci(d->type, "attachment");
@@ -301,9 +323,13 @@ void classify(MimeMessage& m, const std::vector<std::uint32_t>& parts, std::stri
     const bool is_multipart = part.kind == BodyKind::Multipart;
     const bool inline_media = is_inline_media(part);
     // A digest's part without a Content-Type is an attached message, never a text body.
+    // Beside RFC 8621's rule, a text of an unknown type reads as plain (RFC 2046), and a
+    // plain text its sender marked inline is shown even when it has a file name.
+    const bool plain_like = is_plain_like(type);
     const bool is_inline = part.kind != BodyKind::Message && !is_attachment_disposition(part) &&
-                           (type == "text/plain" || type == "text/html" || inline_media) &&
-                           (i == 0 || (multipart_type != "related" && (inline_media || !part_has_name(part))));
+                           (plain_like || type == "text/html" || inline_media) &&
+                           (i == 0 || (multipart_type != "related" && (inline_media || !part_has_name(part) ||
+                                                                       (plain_like && is_inline_disposition(part)))));
     if (is_multipart) {
       if (depth >= kMaxMimeDepth) continue;
       const ContentType* ct = part.content_type();

@@ -421,6 +421,13 @@ Node entity_node(const SvgEntity& entity, const std::string& n) {
       entity);
 }
 
+// The id of the clip an entity is drawn in.
+std::optional<std::string> clip_id_of(const SvgEntity& entity) {
+  const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
+  if (clip == 0) return std::nullopt;
+  return region_clip_id(clip);
+}
+
 // The masks of the page, each the nodes of what its mask element draws (a path's polylines
 // one node), named "svg-mask-K"; and the mask each entity is drawn through (the innermost
 // element's), empty for none.
@@ -437,8 +444,14 @@ std::vector<std::string> add_masks(const SvgGeometry& geometry, Page& page) {
     for (std::size_t i = 0; i < source.content.size(); ++i) {
       if (!drawable(source.content[i])) continue;
       const auto* poly = std::get_if<SvgPolyline>(&source.content[i]);
+      const std::size_t own = i;
+      const auto clipped = [&](Node node) {
+        std::optional<std::string> clip = clip_id_of(source.content[own]);
+        if (clip) std::visit([&clip](auto& n) { n.clip_id = std::move(clip); }, node.v);
+        mask.nodes.push_back(std::move(node));
+      };
       if (poly == nullptr) {
-        mask.nodes.push_back(entity_node(source.content[i], prefix + std::to_string(i + 1)));
+        clipped(entity_node(source.content[i], prefix + std::to_string(i + 1)));
         continue;
       }
       std::vector<const SvgPolyline*> outline{poly};
@@ -448,7 +461,7 @@ std::vector<std::string> add_masks(const SvgGeometry& geometry, Page& page) {
         if (drawable(source.content[i + 1])) outline.push_back(part);
         ++i;
       }
-      mask.nodes.push_back(poly_node(outline, prefix + std::to_string(i + 1)));
+      clipped(poly_node(outline, prefix + std::to_string(i + 1)));
     }
     for (std::size_t i = source.first; i < source.end && i < out.size(); ++i) {
       if (out[i].empty()) out[i] = mask.id;
@@ -456,13 +469,6 @@ std::vector<std::string> add_masks(const SvgGeometry& geometry, Page& page) {
     page.masks.push_back(std::move(mask));
   }
   return out;
-}
-
-// The id of the clip an entity is drawn in.
-std::optional<std::string> clip_id_of(const SvgEntity& entity) {
-  const std::uint32_t clip = std::visit([](const auto& e) { return e.clip; }, entity);
-  if (clip == 0) return std::nullopt;
-  return region_clip_id(clip);
 }
 
 }  // namespace

@@ -82,3 +82,38 @@ SAT_LOOKALIKE_CASES = [
                                                                      enumerate(SAT_LOOKALIKE_CASES)])
 def test_mail_heads_are_not_acis_models(tmp_path, format_id, text):
     assert detected_format(tmp_path, text) == format_id
+
+
+# Extension-less messages whose head declares MIME without a From and Subject or Date (heads
+# of Python's email test messages): they were refused "cannot determine format". A block
+# of "name: value" lines that declares no MIME and has no mail fields is not a message.
+MIME_HEAD_CASES = [
+    ("eml", "Content-Type: multipart/mixed; boundary=ABCDE\n\n--ABCDE\nContent-Type: text/x-one\n\nBlah\n--ABCDE--\n"),
+    ("eml", "Content-Type: text/plain; charset=\"us-ascii\"\nMIME-Version: 1.0\nContent-Transfer-Encoding: 7bit\n"
+            "X-Foobar-Spoink-Defrobnit: wasnipoop;\n\tgiraffes=\"very-long-necked-animals\"\n\nHello\n"),
+    ("eml", "Content-Type: message/rfc822\nMIME-Version: 1.0\nSubject: The enclosing message\n\n"
+            "Subject: An enclosed message\n\nHere is the body of the message.\n"),
+    ("eml", "From: aperson@dom.ain\nContent-Type: multipart/mixed; boundary=\"BOUNDARY\"\n\n--BOUNDARY\n\nx\n"
+            "--BOUNDARY--\n"),
+    ("eml", "From: aperson@dom.ain\nTo: bperson@dom.ain\nSubject: here's something interesting\n"
+            "counter to RFC 2822, there's no separating newline here\n"),
+    ("eml", "Content-Type: text/plain\r\nTo: b@example.org\r\n\r\nhi\r\n"),
+]
+NOT_MAIL_HEADS = [
+    "Package: foo\nVersion: 1.0\nDescription: a package\n\nPackage: bar\n",
+    "Content Type: text/plain\nMIME Version: 1.0\n\nnot field names\n",
+    "Content-Type: text/plain\n\nonly a type\n",
+]
+
+
+@pytest.mark.parametrize("format_id,text", MIME_HEAD_CASES, ids=[f"mime-head-{i}" for i in range(len(MIME_HEAD_CASES))])
+def test_extension_less_mime_heads_are_mail(tmp_path, format_id, text):
+    assert detected_format(tmp_path, text) == format_id
+
+
+@pytest.mark.parametrize("text", NOT_MAIL_HEADS, ids=["control fields", "names with spaces", "a type alone"])
+def test_field_blocks_without_mime_or_mail_fields_are_not_mail(tmp_path, text):
+    try:
+        assert detected_format(tmp_path, text) != "eml"
+    except AssertionError as refused:
+        assert "did not choose a format" in str(refused)

@@ -280,6 +280,14 @@ def test_sprite_icons_take_a_line_each_on_one_page(tmp_path):
      '<svg class="icons sprite" width="50" height="50"><rect width="50" height="50"/></svg>', []),
     ("<style>#icons { display: none }</style>",
      '<svg id="icons" width="50" height="50"><rect width="50" height="50"/></svg>', []),
+    # Inside a hidden element (a sprite's container): no room, whatever hides it.
+    ("", '<div style="display: none"><svg width="50" height="50"><rect width="50" height="50"/></svg></div>', []),
+    ("", '<div hidden><span><svg width="50" height="50"><rect width="50" height="50"/></svg></span></div>', []),
+    ("<style>.icons { display: none }</style>",
+     '<div class="icons"><svg width="50" height="50"><rect width="50" height="50"/></svg></div>', []),
+    # A hidden container's symbols still serve the drawings after it; its end ends the hiding.
+    ("", '<div hidden>' + SPRITE.replace(' style="display: none;"', "") + '</div><svg><use href="#b"/></svg>',
+     [(32.0, 16.0)]),
     # Nothing to draw: no room.
     ("", '<svg width="300" height="200"></svg>', []),
     ("", '<svg width="300" height="200"><defs><symbol id="c"><rect width="5" height="5"/></symbol></defs></svg>', []),
@@ -297,7 +305,8 @@ def test_sprite_icons_take_a_line_each_on_one_page(tmp_path):
     ("", '<svg width="40" height="20"><defs><symbol id="d" viewBox="0 0 4 2"><rect width="4" height="2"/>'
          '</symbol></defs><circle cx="5" cy="5" r="4"/></svg><svg width="40" height="20"><use href="#d" width="40"'
          ' height="20"/></svg>', [(40.0, 20.0), (40.0, 20.0)]),
-], ids=["display attribute", "style", "hidden attribute", "sheet class", "sheet id", "empty", "defs only",
+], ids=["display attribute", "style", "hidden attribute", "sheet class", "sheet id", "hidden container style",
+        "hidden container attribute", "hidden container sheet", "hidden container symbols", "empty", "defs only",
         "viewbox in a span", "viewbox in a link", "viewbox in a list item", "viewbox on its own", "no viewbox", "symbol box", "xlink symbol", "sized and shared"])
 def test_inline_svg_room(tmp_path, head, svg, boxes):
     result = convert(tmp_path, f"<html><head>{head}</head><body><p>A</p>{svg}<p>B</p></body></html>", "page.html")
@@ -314,11 +323,8 @@ def small_png(colour):
     return out.getvalue()
 
 
-def picture_chapter_epub(svg_href):
-    """A chapter of an <img> and an inline drawing's <image>, both PNGs in the package."""
-    chapter = ('<html xmlns="http://www.w3.org/1999/xhtml" xmlns:xlink="http://www.w3.org/1999/xlink"><body>'
-               '<p>Pictures</p><img src="img/blue.png"/><svg xmlns="http://www.w3.org/2000/svg" width="300" '
-               f'height="200"><image width="300" height="200" xlink:href="{svg_href}"/></svg></body></html>')
+def one_chapter_epub(chapter_href, chapter, files):
+    """A book of one chapter at OEBPS/`chapter_href` and the package `files` (path -> bytes)."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as z:
         z.writestr("mimetype", "application/epub+zip")
@@ -326,12 +332,21 @@ def picture_chapter_epub(svg_href):
                    'opendocument:xmlns:container"><rootfiles><rootfile full-path="OEBPS/c.opf"/></rootfiles>'
                    "</container>")
         z.writestr("OEBPS/c.opf", '<package xmlns="http://www.idpf.org/2007/opf"><manifest>'
-                   '<item id="c" href="c.xhtml" media-type="application/xhtml+xml"/></manifest>'
+                   f'<item id="c" href="{chapter_href}" media-type="application/xhtml+xml"/></manifest>'
                    '<spine><itemref idref="c"/></spine></package>')
-        z.writestr("OEBPS/c.xhtml", chapter)
-        z.writestr("OEBPS/img/blue.png", small_png("blue"))
-        z.writestr("OEBPS/img/red.png", small_png("red"))
+        z.writestr("OEBPS/" + chapter_href, chapter)
+        for path, data in files.items():
+            z.writestr(path, data)
     return out.getvalue()
+
+
+def picture_chapter_epub(svg_href):
+    """A chapter of an <img> and an inline drawing's <image>, both PNGs in the package."""
+    chapter = ('<html xmlns="http://www.w3.org/1999/xhtml" xmlns:xlink="http://www.w3.org/1999/xlink"><body>'
+               '<p>Pictures</p><img src="img/blue.png"/><svg xmlns="http://www.w3.org/2000/svg" width="300" '
+               f'height="200"><image width="300" height="200" xlink:href="{svg_href}"/></svg></body></html>')
+    return one_chapter_epub("c.xhtml", chapter, {"OEBPS/img/blue.png": small_png("blue"),
+                                                 "OEBPS/img/red.png": small_png("red")})
 
 
 def related_mail(svg_href, html_type="text/html"):
@@ -366,3 +381,105 @@ def test_inline_svg_pictures_of_the_document_are_drawn(tmp_path, name, data, pic
     else:
         assert left_out == []
     assert not any("attachment" in w for w in notices)
+
+
+# A page whose sprite is hidden only by a rule of a style sheet it links to, then a visible
+# icon and a visible drawing the same rule does not name.
+SHEET_RULE = ".sprite { display: none } svg.gone { display: none }"
+
+
+def linked_page(href, link_attrs='rel="stylesheet"', head_extra=""):
+    return (f'<html><head><title>T</title><link {link_attrs} href="{href}"/>{head_extra}</head><body>'
+            '<svg class="sprite" width="400" height="300"><symbol id="a" viewBox="0 0 24 24"><path d="M9 18l6-6-6-6"/>'
+            '</symbol><rect width="400" height="300" fill="#f00"/></svg>'
+            '<p>Before.</p><ul><li>Item <svg><use href="#a"/></svg></li></ul>'
+            '<svg class="gone" width="50" height="50"><rect width="50" height="50"/></svg>'
+            '<svg width="40" height="20"><rect width="40" height="20" fill="#00f"/></svg><p>After.</p></body></html>')
+
+
+def sheet_folder(tmp_path, href, page_text, sheet_path, sheet=SHEET_RULE):
+    """An HTML file in a folder of its own, with the style sheet file at `sheet_path` (relative
+    to the folder's parent when it starts with ../)."""
+    folder = tmp_path / "site"
+    (folder / sheet_path).parent.mkdir(parents=True, exist_ok=True)
+    (folder / sheet_path).write_text(sheet, encoding="utf-8")
+    (folder / "page.html").write_text(page_text, encoding="utf-8")
+    return folder / "page.html"
+
+
+def sheet_epub(href):
+    """A chapter in OEBPS/text linking `href`; the book's style sheet is OEBPS/css/book.css."""
+    chapter = linked_page(href).replace("<html>", '<html xmlns="http://www.w3.org/1999/xhtml">')
+    return one_chapter_epub("text/c.xhtml", chapter, {"OEBPS/css/book.css": SHEET_RULE})
+
+
+def sheet_archive(href, location="http://example.org/site.css", content_id=None):
+    """A saved page (or mail) of multipart/related: the page, then its style sheet part."""
+    label = f"Content-ID: <{content_id}>\r\n" if content_id else f"Content-Location: {location}\r\n"
+    return ("From: a@example.org\r\nSubject: site\r\nMIME-Version: 1.0\r\n"
+            'Content-Type: multipart/related; type="text/html"; boundary="R"\r\n\r\n'
+            "--R\r\nContent-Type: text/html; charset=utf-8\r\nContent-Location: http://example.org/page.html\r\n\r\n"
+            f"{linked_page(href)}\r\n"
+            f"--R\r\nContent-Type: text/css\r\n{label}\r\n{SHEET_RULE}\r\n--R--\r\n")
+
+
+def visible_drawings(result):
+    """The fills of the drawings the page shows, and whether the sprite's red was drawn."""
+    fills = [p.get("fill") for d in result.drawings() for p in d.iter(SVG + "path")]
+    return len(result.drawings()), "#ff0000" in fills
+
+
+@pytest.mark.parametrize("name, build, hidden", [
+    # A file beside the page, in a folder below it, or named with ./; found as images are.
+    ("page.html", lambda t: sheet_folder(t, "site.css", linked_page("site.css"), "site.css"), True),
+    ("page.html", lambda t: sheet_folder(t, "css/s.css", linked_page("css/s.css"), "css/s.css"), True),
+    ("page.html", lambda t: sheet_folder(t, "./css/s.css", linked_page("./css/s.css"), "css/s.css"), True),
+    # The sheet's rule hides the sprite's container.
+    ("page.html", lambda t: sheet_folder(t, "s.css", linked_page("s.css").replace(
+        '<svg class="sprite"', '<div class="sprite"><svg').replace("</svg><p>Before.", "</svg></div><p>Before."),
+        "s.css"), True),
+    ("page.html", lambda t: sheet_folder(t, "s.css", linked_page("s.css", 'rel="Preload StyleSheet"'), "s.css"),
+     True),
+    # Outside the page's folder, remote, an alternate sheet, or linked from a template: not read.
+    ("page.html", lambda t: sheet_folder(t, "../s.css", linked_page("../s.css"), "../s.css"), False),
+    ("page.html", lambda t: sheet_folder(t, "http://example.org/s.css", linked_page("http://example.org/s.css"),
+                                         "s.css"), False),
+    ("page.html", lambda t: sheet_folder(t, "s.css", linked_page("s.css", 'rel="alternate stylesheet"'), "s.css"),
+     False),
+    ("page.html", lambda t: sheet_folder(t, "s.css", linked_page("x.css", head_extra='<template><link rel="stylesheet" '
+                                                                  'href="s.css"/></template>'), "s.css"), False),
+    # An e-book's own style sheet, relative to the chapter; one the package lacks is passed over.
+    ("book.epub", lambda t: sheet_epub("../css/book.css"), True),
+    ("book.epub", lambda t: sheet_epub("../css/missing.css"), False),
+    # A saved page's or a mail's style sheet part, by location or content id.
+    ("page.mht", lambda t: sheet_archive("site.css"), True),
+    ("page.mht", lambda t: sheet_archive("http://example.org/site.css"), True),
+    ("mail.eml", lambda t: sheet_archive("cid:s@x", content_id="s@x"), True),
+    ("page.mht", lambda t: sheet_archive("other.css"), False),
+], ids=["html beside", "html folder", "html dot", "html container", "html rel words", "html parent", "html remote", "html alternate",
+        "html template", "epub", "epub missing", "mhtml relative", "mhtml absolute", "mail cid", "mhtml other"])
+def test_a_linked_style_sheet_the_document_carries_hides_its_sprites(tmp_path, name, build, hidden):
+    made = build(tmp_path)
+    if isinstance(made, (bytes, str)):
+        result = convert(tmp_path, made, name)
+    else:
+        out = tmp_path / "out"
+        report = json.loads(_native._convert_json(str(made), str(out)))
+        result = Pages(report, [(out / p["svg"]).read_text(encoding="utf-8") for p in report["pages"]])
+    assert len(result.svgs) == 1
+    count, red = visible_drawings(result)
+    # Hidden: the icon and the blue drawing only; else the sprite and the other drawing too.
+    assert (count, red) == ((2, False) if hidden else (4, True)), (count, red)
+    assert result.lines()[0] == "Before." or "Before." in result.lines()
+    assert not any("style sheet" in w for w in result.warnings() + result.report["warnings"])
+
+
+def test_a_linked_style_sheet_past_its_limit_is_not_read_and_says_so(tmp_path):
+    big = SHEET_RULE + " " * (1 << 20)
+    made = sheet_folder(tmp_path, "s.css", linked_page("s.css"), "s.css", sheet=big)
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(made), str(out)))
+    result = Pages(report, [(out / p["svg"]).read_text(encoding="utf-8") for p in report["pages"]])
+    assert visible_drawings(result) == (4, True)
+    assert any("linked style sheets over 1048576 bytes were not read" in w
+               for w in result.warnings() + report["warnings"])

@@ -116,6 +116,11 @@ def attachment_part(headers, body="x"):
      "../../x.txt (application/octet-stream, 1 byte)"),
     ("Content-Type: application/octet-stream\nContent-Disposition: attachment", "abc",
      "(unnamed) (application/octet-stream, 3 bytes)"),
+    # Text types that are data of their own stay attachments, named or not; so does a plain
+    # text with a file name and no inline disposition.
+    ("Content-Type: text/calendar", "BEGIN:VCALENDAR", "(unnamed) (text/calendar, 15 bytes)"),
+    ("Content-Type: text/csv", "a,b", "(unnamed) (text/csv, 3 bytes)"),
+    ('Content-Type: text/plain; name="msg.txt"', "abc", "msg.txt (text/plain, 3 bytes)"),
 ])
 def test_attachments_are_named(tmp_path, headers, body, shown):
     message = ("From: a@example.org\nSubject: file\nContent-Type: multipart/mixed; boundary=b\n\n"
@@ -149,7 +154,15 @@ HTML = "Content-Type: text/html"
             "--a\nContent-Type: text/plain\n\nplain version\n--a\nContent-Type: text/html\n\n<p>html version</p>\n--a--"),
            (PLAIN, "after the alternative")),
      ["html version", "after the alternative"], ["plain version"]),
-], ids=["two plain parts", "plain, html, base64 and flowed parts", "two html parts", "alternative then plain"])
+    # A text of a type nobody knows reads as plain (a patch, Python's text/x-one parts), and a
+    # plain text marked inline is shown even with a file name; both were omitted attachments.
+    (mixed((PLAIN, "see the patch"), ("Content-Type: text/x-diff", "--- a\n+++ b\nchanged line"),
+           ("Content-Type: text/x-one", "Blah")), ["see the patch", "--- a", "+++ b", "changed line", "Blah"], []),
+    (mixed((PLAIN + '\nContent-Disposition: inline;\n\tfilename="msg.txt"', "a simple kind of mirror"),
+           (PLAIN + '\nContent-Disposition: inline;\n\tfilename="msg.txt"', "to reflect upon our own")),
+     ["a simple kind of mirror", "to reflect upon our own"], []),
+], ids=["two plain parts", "plain, html, base64 and flowed parts", "two html parts", "alternative then plain",
+        "unknown text types", "named inline texts"])
 def test_mixed_message_shows_every_body_part(tmp_path, message, shown, hidden):
     result = convert(tmp_path, message, "m.eml")
     lines = result.lines()

@@ -9,7 +9,8 @@ import pytest
 from lanternquill import _native
 
 NOTICE = "{n} SVG filter effect(s) were dropped; the elements are drawn without them"
-BLUR = '<defs><filter id="b"><feGaussianBlur stdDeviation="2"/></filter></defs>'
+# A primitive the page does not draw (a blur of the shape is drawn, as its shadow).
+BLUR = '<defs><filter id="b"><feMorphology operator="dilate" radius="2"/></filter></defs>'
 
 
 def convert(tmp_path, body):

@@ -34,6 +34,7 @@ DROP = ('<filter id="f"><feGaussianBlur in="SourceAlpha" stdDeviation="1.5"/><fe
         '<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>')
 TRANSFER = ('<filter id="f"><feOffset in="SourceAlpha" dx="2" dy="2" result="o"/><feComponentTransfer in="o">'
             '<feFuncA type="linear" slope="0.4"/></feComponentTransfer><feBlend in="SourceGraphic"/></filter>')
+BLUR = '<filter id="f"><feGaussianBlur stdDeviation="{d}"/></filter>'
 DROP_SHADOW = '<filter id="f"><feDropShadow dx="2" dy="3" stdDeviation="1" flood-color="#004" flood-opacity="0.6"/></filter>'
 MATRIX_MERGE = ('<filter id="f"><feOffset in="SourceAlpha" dy="2"/><feGaussianBlur stdDeviation="1" result="b"/>'
                 '<feColorMatrix in="b" values="0 0 0 0 0.1  0 0 0 0 0.2  0 0 0 0 0.3  0 0 0 0.3 0" result="c"/>'
@@ -75,7 +76,24 @@ def page_and_warnings(tmp_path, svg_text):
                    '<rect x="22" y="8" width="10" height="24" fill="#2a2"/></g>'),
     shadowed(DROP, '<g transform="scale(0.5)"><rect x="16" y="16" width="48" height="48" fill="#d22" '
                    'filter="url(#f)"/></g>'),
-], ids=["recipe", "drop shadow", "alpha transfer", "colour matrix", "group", "scaled"])
+    # The shape itself blurred or moved (SourceGraphic): a soft shadow drawn as a blurred dark
+    # shape, a glow. It was drawn sharp, with a notice (icon themes' soft shadows became hard
+    # dark blobs, a disc's soft rainbow hard wedges).
+    shadowed(BLUR.format(d=2)),
+    shadowed(BLUR.format(d=3), '<ellipse cx="20" cy="30" rx="14" ry="4" fill="#000" opacity="0.6" filter="url(#f)"/>'),
+    shadowed(BLUR.format(d=1.5), '<g filter="url(#f)"><rect x="6" y="6" width="12" height="28" fill="#d22"/>'
+                                 '<rect x="22" y="6" width="12" height="28" fill="#22d"/></g>'),
+    shadowed('<filter id="f"><feOffset dx="4" dy="4"/></filter>'),
+    shadowed('<filter id="f"><feGaussianBlur stdDeviation="2" result="b"/><feMerge><feMergeNode in="b"/>'
+             '<feMergeNode in="SourceGraphic"/></feMerge></filter>'),
+    shadowed(BLUR.format(d=2), '<g transform="scale(0.5)"><rect x="16" y="16" width="48" height="48" fill="#2a2" '
+                               'filter="url(#f)"/></g>'),
+    # A gradient of one colour shaded by its stops' opacity: a shadow's usual paint.
+    shadowed(BLUR.format(d=2) + '<radialGradient id="g"><stop offset="0" stop-color="#000" stop-opacity="0.8"/>'
+             '<stop offset="1" stop-color="#000" stop-opacity="0"/></radialGradient>',
+             '<ellipse cx="20" cy="28" rx="16" ry="6" fill="url(#g)" filter="url(#f)"/>'),
+], ids=["recipe", "drop shadow", "alpha transfer", "colour matrix", "group", "scaled", "blurred square",
+        "soft shadow", "blurred group", "moved", "glow", "scaled blur", "blurred shading"])
 def test_shadows_are_drawn_as_the_peer_draws_them(tmp_path, svg_text):
     page, warnings = page_and_warnings(tmp_path, svg_text)
     assert warnings == []
@@ -86,6 +104,16 @@ def test_shadows_are_drawn_as_the_peer_draws_them(tmp_path, svg_text):
     unfiltered = render(tmp_path, "unfiltered", re.sub(r' filter="url\(#\w+\)"', "", svg_text))
     assert agreement(ours, peer) >= 0.95 and agreement(ours, peer) > agreement(unfiltered, peer), \
         (agreement(ours, peer), agreement(unfiltered, peer))
+
+
+def test_a_blurred_gradient_of_several_colours_is_drawn_as_it_is(tmp_path):
+    # One colour would not stand for it: drawn sharp, with the notice, as before.
+    svg_text = shadowed(BLUR.format(d=2) + '<linearGradient id="g"><stop offset="0" stop-color="#fff"/>'
+                        '<stop offset="1" stop-color="#08f"/></linearGradient>',
+                        '<rect x="8" y="8" width="24" height="24" fill="url(#g)" filter="url(#f)"/>')
+    page, warnings = page_and_warnings(tmp_path, svg_text)
+    assert warnings == ["1" + DROPPED]
+    assert "outer-shadow" not in page and 'fill="url(#' in page
 
 
 def test_fe_drop_shadow_is_the_pages_shadow(tmp_path):
@@ -113,10 +141,10 @@ def test_the_recipe_paints_no_black_frame(tmp_path):
     # The shape kept, with what else the filter does not drawn.
     ('<filter id="f"><feTurbulence baseFrequency="0.1" result="t"/><feMerge><feMergeNode in="t"/>'
      '<feMergeNode in="SourceGraphic"/></feMerge></filter>', None, DROPPED, True),
-    ('<filter id="f"><feGaussianBlur stdDeviation="2"/></filter>', None, DROPPED, True),
+    ('<filter id="f"><feMorphology operator="dilate" radius="2"/></filter>', None, DROPPED, True),
     # A filter that is not in the document: drawn as it is.
     ("", '<rect x="8" y="8" width="24" height="24" fill="#d22" filter="url(#missing)"/>', DROPPED, True),
-], ids=["alpha morphology", "empty filter", "flood only", "turbulence merged", "blurred shape", "missing filter"])
+], ids=["alpha morphology", "empty filter", "flood only", "turbulence merged", "dilated shape", "missing filter"])
 def test_filters_not_drawn(tmp_path, defs, shape, notice, drawn):
     svg_text = shadowed(defs) if shape is None else shadowed(defs, shape)
     page, warnings = page_and_warnings(tmp_path, svg_text)

@@ -21,6 +21,8 @@ struct Silhouette {
   double variance = 0;
   std::array<double, 3> rgb = {0, 0, 0};
   double opacity = 1;
+  // In the element's own paint rather than a tint: the element itself offset or blurred.
+  bool own_colour = false;
 };
 
 // What a primitive's result holds: the element itself, silhouettes of it, a flood, or
@@ -35,6 +37,16 @@ struct FilterValue {
   bool approximated = false;
 
   bool pure_shadows() const { return !source && !flood && !unknown && !shadows.empty(); }
+  bool pure_source() const { return source && !flood && !unknown && shadows.empty(); }
+  bool own_colours() const {
+    return std::any_of(shadows.begin(), shadows.end(), [](const Silhouette& s) { return s.own_colour; });
+  }
+  // The element itself, moved and blurred: a silhouette in its own paint.
+  static FilterValue of_moved_source(double dx, double dy, double variance) {
+    FilterValue v;
+    v.shadows.push_back(Silhouette{dx, dy, variance, {0, 0, 0}, 1, true});
+    return v;
+  }
   static FilterValue of_source() {
     FilterValue v;
     v.source = true;
@@ -106,7 +118,7 @@ void read_flood(const Primitive& p, std::array<double, 3>& rgb, double& opacity)
 FilterValue color_matrix(const Primitive& p, FilterValue v) {
   const std::string type = ascii_lower(trim_unicode_white_space(p.attr("type")));
   if (type == "luminancetoalpha") return FilterValue::unknown_of(v);
-  if (!v.pure_shadows()) {
+  if (!v.pure_shadows() || v.own_colours()) {
     v.approximated = true;
     return v;
   }
@@ -128,7 +140,7 @@ FilterValue color_matrix(const Primitive& p, FilterValue v) {
 }
 
 FilterValue component_transfer(const Primitive& p, FilterValue v) {
-  if (!v.pure_shadows()) {
+  if (!v.pure_shadows() || v.own_colours()) {
     v.approximated = true;
     return v;
   }
@@ -165,6 +177,7 @@ FilterValue composite(const Primitive& p, const FilterValue& a, const FilterValu
       for (Silhouette& s : v.shadows) {
         s.rgb = a.flood_rgb;
         s.opacity *= a.flood_opacity;
+        s.own_colour = false;
       }
       return v;
     }
@@ -199,6 +212,7 @@ FilterValue drop_shadow(const Primitive& p, const FilterValue& input) {
       t.variance += s.variance;
       t.rgb = s.rgb;
       t.opacity *= s.opacity;
+      t.own_colour = false;
       shadow.shadows.push_back(t);
     }
   }
@@ -212,6 +226,7 @@ FilterValue apply_primitive(const Primitive& p, const FilterValue& in, const Fil
   if (name == "feOffset") {
     FilterValue v = in;
     const double dx = p.number("dx", 0), dy = p.number("dy", 0);
+    if (v.pure_source() && (dx != 0 || dy != 0)) return FilterValue::of_moved_source(dx, dy, 0);
     if (v.source && (dx != 0 || dy != 0)) v.approximated = true;
     for (Silhouette& s : v.shadows) {
       s.dx += dx;
@@ -222,6 +237,7 @@ FilterValue apply_primitive(const Primitive& p, const FilterValue& in, const Fil
   if (name == "feGaussianBlur") {
     FilterValue v = in;
     const double deviation = std::max(0.0, p.number("stdDeviation", 0));
+    if (v.pure_source() && deviation > 0) return FilterValue::of_moved_source(0, 0, deviation * deviation);
     if (v.source && deviation > 0) v.approximated = true;
     for (Silhouette& s : v.shadows) s.variance += deviation * deviation;
     return v;
@@ -293,6 +309,7 @@ SvgFilterEffect evaluate(const std::vector<Primitive>& primitives, bool cut) {
                    (static_cast<SvgColor>(std::lround(s.rgb[1] * 255)) << 8) |
                    static_cast<SvgColor>(std::lround(s.rgb[2] * 255));
     effect.opacity = s.opacity;
+    effect.own_colour = s.own_colour;
     if (last.shadows.size() > 1) effect.approximated = true;
     return effect;
   }

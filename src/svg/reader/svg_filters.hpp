@@ -3,7 +3,9 @@
 // its place). Each filter's chain of primitives is followed symbolically: SourceAlpha
 // through feOffset, feGaussianBlur, feColorMatrix, feComponentTransfer (alpha), feFlood with
 // feComposite "in", and feMerge, feBlend or feComposite "over" with SourceGraphic (or
-// feDropShadow) are what drop shadows are made of; each other primitive is not drawn.
+// feDropShadow) are what drop shadows are made of, and SourceGraphic itself offset or
+// blurred is a shadow in the element's own paint (a soft shadow drawn as a blurred dark
+// shape); each other primitive is not drawn.
 // What a filter comes to:
 //   - Source: the element as it is (what the filter would change is not drawn when
 //     `approximated`);
@@ -36,6 +38,9 @@ struct SvgFilterEffect {
   double blur = 0;  // the standard deviation
   SvgColor color = 0;
   double opacity = 1;
+  // The shadow is the element itself, in its own paint (SourceGraphic offset or blurred),
+  // not tinted `color`.
+  bool own_colour = false;
 };
 
 // Filters reach this many primitives each at most; the rest of a longer one is not read

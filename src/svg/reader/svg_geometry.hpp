@@ -249,7 +249,8 @@ struct SvgGeometry {
   std::vector<Shadow> shadows;
   // The masks of the entities from `first` to before `end` (an entity under several takes
   // the first listed, the innermost element's): what each mask element draws, in page
-  // coordinates, its luminance (or, with `alpha`, its alpha) the entities' opacity.
+  // coordinates, its luminance (or, with `alpha`, its alpha) the entities' opacity. Content
+  // the mask's region (maskUnits, x, y, width, height) cuts is drawn in a clip region of it.
   struct Mask {
     std::size_t first = 0, end = 0;
     std::vector<SvgEntity> content;

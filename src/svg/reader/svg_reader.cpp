@@ -879,7 +879,7 @@ class SvgGeometryReader {
             break;
           }
           if (!switches.empty() && reader.depth() < switches.back().first) switches.pop_back();
-          LQ_TRY(end_element(element_of(ev.tag.name)));
+          LQ_TRY(end_element(element_here(ev.tag.name)));
           break;
         case xml::XmlEventKind::Text:
         case xml::XmlEventKind::CData:
@@ -935,15 +935,41 @@ class SvgGeometryReader {
     shadow.color = effect->color;
     shadow.opacity = effect->opacity;
     shadow.with_source = effect->with_source;
-    open_shadows_.push_back(OpenShadow{level, shadow});
+    open_shadows_.push_back(OpenShadow{level, shadow, effect->own_colour});
     return true;
   }
 
-  // The masks of the elements open: their levels, the first entity each masks, the mask
-  // element's span in the document and the masked element's user space.
+  // The one colour a shadow in an entity's own paint takes: its fill, else its stroke, else
+  // black; a gradient's only when all its stops have that colour (a shadow shaded by its
+  // stops' opacity). Nothing for a gradient of several colours, which one colour would not
+  // stand for.
+  static std::optional<SvgColor> entity_paint(const SvgEntity& entity) {
+    const auto uniform = [](const SvgGradientRef& gradient, SvgColor colour) -> std::optional<SvgColor> {
+      if (!gradient) return colour;
+      for (const SvgGradientStop& stop : gradient->stops) {
+        if (stop.color != gradient->stops.front().color) return std::nullopt;
+      }
+      return gradient->stops.empty() ? colour : gradient->stops.front().color;
+    };
+    return std::visit(
+        [&](const auto& e) -> std::optional<SvgColor> {
+          if constexpr (requires { e.fill_gradient; }) {
+            if (e.fill) return uniform(e.fill_gradient, *e.fill);
+          }
+          if constexpr (requires { e.stroke_gradient; }) {
+            if (e.stroke) return uniform(e.stroke_gradient, *e.stroke);
+          }
+          return SvgColor{0};
+        },
+        entity);
+  }
+
+  // The masks of the elements open: their levels, the first entity and picture each masks,
+  // the mask element's span in the document and the masked element's user space.
   struct OpenMask {
     std::size_t level = 0;
     std::size_t first = 0;
+    std::size_t first_image = 0;
     std::pair<std::size_t, std::size_t> span;
     Transform matrix = kIdentity;
   };
@@ -952,9 +978,30 @@ class SvgGeometryReader {
   Status close_effects(std::size_t level) {
     while (!open_shadows_.empty() && open_shadows_.back().level > level) {
       SvgGeometry::Shadow shadow = open_shadows_.back().shadow;
+      const bool own_colour = open_shadows_.back().own_colour;
       open_shadows_.pop_back();
-      shadow.end = geometry_.entities.size();
-      if (shadow.end > shadow.first) geometry_.shadows.push_back(shadow);
+      const std::size_t end = geometry_.entities.size();
+      if (!own_colour) {
+        shadow.end = end;
+        if (end > shadow.first) geometry_.shadows.push_back(shadow);
+        continue;
+      }
+      // The element itself blurred or moved: each entity's shadow in its own paint; an
+      // entity of several colours is drawn as it is, the filter dropped.
+      bool dropped = false;
+      for (std::size_t i = shadow.first; i < end; ++i) {
+        const std::optional<SvgColor> colour = entity_paint(geometry_.entities[i]);
+        if (!colour) {
+          dropped = true;
+          continue;
+        }
+        SvgGeometry::Shadow own = shadow;
+        own.first = i;
+        own.end = i + 1;
+        own.color = *colour;
+        geometry_.shadows.push_back(own);
+      }
+      if (dropped) ++geometry_.filters_dropped;
     }
     while (!open_masks_.empty() && open_masks_.back().level > level) {
       OpenMask mask = std::move(open_masks_.back());
@@ -972,13 +1019,117 @@ class SvgGeometryReader {
     index_ids();
     const auto found = ids_.find(*id);
     if (found == ids_.end()) return;
-    open_masks_.push_back(
-        OpenMask{level, geometry_.entities.size(), found->second, svg_matrix_multiply(matrix_, own_transform(tag))});
+    open_masks_.push_back(OpenMask{level, geometry_.entities.size(), geometry_.images.size(), found->second,
+                                   svg_matrix_multiply(matrix_, own_transform(tag))});
+  }
+
+  // The attributes of a mask element that place it: its units, its region as written
+  // (x, y, width, height; missing ones take -10%, -10%, 120%, 120%) and its type.
+  struct MaskPlacement {
+    bool region_in_box = true;    // maskUnits objectBoundingBox (the default)
+    bool content_in_box = false;  // maskContentUnits objectBoundingBox
+    bool alpha = false;
+    std::array<std::string, 4> region{"-10%", "-10%", "120%", "120%"};
+  };
+
+  static MaskPlacement mask_placement(const xml::XmlTag& tag) {
+    MaskPlacement out;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      const std::string value = ascii_lower(trim_unicode_white_space(xml::attr_value_text(item->attr)));
+      if (key == "maskunits") out.region_in_box = value != "userspaceonuse";
+      if (key == "maskcontentunits") out.content_in_box = value == "objectboundingbox";
+      if (key == "mask-type" && value == "alpha") out.alpha = true;
+      if (key == "style" && value.find("mask-type") != std::string::npos && value.find("alpha") != std::string::npos) {
+        out.alpha = true;
+      }
+      static constexpr std::array<std::string_view, 4> kRegion{"x", "y", "width", "height"};
+      for (std::size_t k = 0; k < kRegion.size(); ++k) {
+        if (key == kRegion[k] && !value.empty()) out.region[k] = value;
+      }
+    }
+    return out;
+  }
+
+  // The mask's region as a clip of the page: its rectangle in the masked element's user
+  // space (fractions of its box `box` for objectBoundingBox units, else lengths with
+  // percentages of the viewport), mapped to the page. A region of no extent lets nothing
+  // through (a clip of no parts), a negative size is taken as missing; nothing when the region cannot be placed (a box
+  // unit of an element without a box, or a value that is no length), which leaves the mask whole.
+  std::optional<SvgClip> mask_region(const MaskPlacement& placement, const std::optional<SvgBox>& box,
+                                     const Transform& matrix) const {
+    std::array<double, 4> r{};
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const double extent = placement.region_in_box ? 1.0 : (k % 2 == 0 ? geometry_.width : geometry_.height);
+      std::optional<double> value = viewport_length(placement.region[k], extent);
+      // A negative size is an error of the file: the size it would have had.
+      if (k >= 2 && value && *value < 0) value = viewport_length("120%", extent);
+      if (!value) return std::nullopt;
+      r[k] = *value;
+    }
+    if (placement.region_in_box) {
+      if (!box || !(box->width > 0) || !(box->height > 0)) return std::nullopt;
+      r = {box->x + r[0] * box->width, box->y + r[1] * box->height, r[2] * box->width, r[3] * box->height};
+    }
+    SvgClip clip;
+    if (!(r[2] > 0) || !(r[3] > 0)) return clip;
+    std::vector<std::pair<double, double>> outline;
+    for (const auto& [u, v] :
+         {std::pair{r[0], r[1]}, {r[0] + r[2], r[1]}, {r[0] + r[2], r[1] + r[3]}, {r[0], r[1] + r[3]}, {r[0], r[1]}}) {
+      outline.push_back(svg_matrix_apply(matrix, u, v));
+    }
+    clip.parts.push_back(SvgClipPart{{std::move(outline)}, false});
+    return clip;
+  }
+
+  // Whether what was drawn from entity `first` on lies inside the one outline of `region`
+  // (a parallelogram), strokes widened by twice their width for their joins: such a region
+  // cuts nothing and is not written.
+  bool within_region(const SvgClip& region, std::size_t first) const {
+    if (region.parts.size() != 1 || region.parts[0].subpaths.size() != 1) return false;
+    const std::vector<std::pair<double, double>>& outline = region.parts[0].subpaths[0];
+    if (outline.size() < 4) return false;
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0, margin = 0;
+    for (std::size_t i = first; i < geometry_.entities.size(); ++i) {
+      for_each_entity_corner(geometry_.entities[i], true, [&](double x, double y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      });
+      std::visit(
+          [&margin](const auto& e) {
+            if constexpr (requires { e.stroke_width; }) {
+              if (e.stroke) margin = std::max(margin, 2 * e.stroke_width);
+            }
+          },
+          geometry_.entities[i]);
+    }
+    if (!(x1 >= x0) || !(y1 >= y0) || !std::isfinite(margin)) return false;
+    // Inside a convex outline: on the same side of each of its edges.
+    double side = 0;
+    for (const auto& [px, py] : {std::pair{x0 - margin, y0 - margin},
+                                 {x1 + margin, y0 - margin},
+                                 {x1 + margin, y1 + margin},
+                                 {x0 - margin, y1 + margin}}) {
+      for (std::size_t k = 0; k + 1 < outline.size(); ++k) {
+        const auto [ax, ay] = outline[k];
+        const auto [bx, by] = outline[k + 1];
+        const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+        if (cross == 0) continue;
+        if (side == 0) side = cross;
+        if ((cross > 0) != (side > 0)) return false;
+      }
+    }
+    return true;
   }
 
   // What the mask element draws, read as a symbol's content is (its own paint the initial
   // one), in the masked element's user space (or its bounding box's, maskContentUnits
-  // objectBoundingBox); its events and points count each time it masks, as a use's do.
+  // objectBoundingBox), within the mask's region; its events and points count each time it
+  // masks, as a use's do.
   Status finish_mask(const OpenMask& open) {
     const std::size_t end = geometry_.entities.size();
     if (end <= open.first) return ok_status();
@@ -986,25 +1137,18 @@ class SvgGeometryReader {
     xml::XmlReader probe(text_.substr(start, stop - start), reader_options());
     auto first = probe.next();
     if (!first.ok() || !first->is_tag() || ascii_lower(first->tag.local_name()) != "mask") return ok_status();
+    const MaskPlacement placement = mask_placement(first->tag);
+    const std::optional<SvgBox> box = drawn_box(DrawnFrom{open.first, open.first_image}, open.matrix);
+    Transform content = open.matrix;
+    if (placement.content_in_box) {
+      if (!box || !(box->width > 0) || !(box->height > 0)) return ok_status();
+      content = svg_matrix_multiply(open.matrix, Transform{box->width, 0, 0, box->height, box->x, box->y});
+    }
+    std::optional<SvgClip> region = mask_region(placement, box, open.matrix);
     SvgGeometry::Mask mask;
     mask.first = open.first;
     mask.end = end;
-    Transform content = open.matrix;
-    xml::XmlAttrIter it = first->tag.attrs(false);
-    while (auto item = it.next()) {
-      if (!item->ok()) continue;
-      const std::string key = ascii_lower(item->attr.key);
-      const std::string value = ascii_lower(trim_unicode_white_space(xml::attr_value_text(item->attr)));
-      if (key == "maskcontentunits" && value == "objectboundingbox") {
-        const std::optional<std::array<double, 4>> box = entities_box(open.first, end);
-        if (!box) return ok_status();
-        content = Transform{(*box)[2], 0, 0, (*box)[3], (*box)[0], (*box)[1]};
-      }
-      if (key == "mask-type" && value == "alpha") mask.alpha = true;
-      if (key == "style" && value.find("mask-type") != std::string::npos && value.find("alpha") != std::string::npos) {
-        mask.alpha = true;
-      }
-    }
+    mask.alpha = placement.alpha;
     const std::size_t images = geometry_.images.size();
     const std::size_t shadows = geometry_.shadows.size();
     const Transform saved_matrix = matrix_;
@@ -1029,31 +1173,24 @@ class SvgGeometryReader {
     matrix_ = saved_matrix;
     LQ_TRY(status);
     // The mask's own drawing is no entity of the page: moved into the mask, with the
-    // pictures and shadows read with it left out.
+    // pictures and shadows read with it left out; what it draws outside its region lets
+    // nothing through.
     geometry_.images.resize(std::min(geometry_.images.size(), images));
     geometry_.shadows.resize(std::min(geometry_.shadows.size(), shadows));
+    if (region && end < geometry_.entities.size() && !within_region(*region, end) &&
+        geometry_.clips.size() < std::numeric_limits<std::uint32_t>::max()) {
+      LQ_TRY(charge(sizeof(SvgClip) + sizeof(ClipPath)));
+      geometry_.clips.push_back(std::move(*region));
+      const auto index = static_cast<std::uint32_t>(geometry_.clips.size());
+      for (std::size_t i = end; i < geometry_.entities.size(); ++i) {
+        clip_within(index, std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]));
+      }
+    }
     for (std::size_t i = end; i < geometry_.entities.size(); ++i)
       mask.content.push_back(std::move(geometry_.entities[i]));
     geometry_.entities.resize(end);
     geometry_.masks.push_back(std::move(mask));
     return ok_status();
-  }
-
-  // The page box (x, y, width, height) of the entities from `first` to before `end`;
-  // nothing when they have no extent.
-  std::optional<std::array<double, 4>> entities_box(std::size_t first, std::size_t end) const {
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-    const auto take = [&](double x, double y) {
-      x0 = std::min(x0, x);
-      y0 = std::min(y0, y);
-      x1 = std::max(x1, x);
-      y1 = std::max(y1, y);
-    };
-    for (std::size_t i = first; i < end && i < geometry_.entities.size(); ++i) {
-      for_each_entity_corner(geometry_.entities[i], false, take);
-    }
-    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
-    return std::array<double, 4>{x0, y0, x1 - x0, y1 - y0};
   }
 
   // Whether the element asks for a filter effect (a `filter` attribute or declaration of its
@@ -1297,8 +1434,18 @@ class SvgGeometryReader {
     return charge(sizeof(SvgEntity) + sizeof(Node) + count * kPointBytes);
   }
 
+  // The element a tag is here: a link (`a`) outside a text is a group, its transform,
+  // opacity and clip over what it holds; inside a text it is the text's run.
+  Element element_here(std::string_view raw_name) const {
+    const Element element = element_of(raw_name);
+    if (element == Element::Other && !text_record_ && (raw_name == "a" || raw_name.ends_with(":a"))) {
+      return Element::G;
+    }
+    return element;
+  }
+
   Status start_element(const xml::XmlTag& tag, bool empty) {
-    const Element element = element_of(tag.name);
+    const Element element = element_here(tag.name);
     switch (element) {
       case Element::G:
         start_group(tag);
@@ -2432,22 +2579,24 @@ class SvgGeometryReader {
     LQ_TRY(charge(sizeof(SvgClip) + sizeof(ClipPath)));
     geometry_.clips.push_back(std::move(clip));
     const auto index = static_cast<std::uint32_t>(geometry_.clips.size());
-    // Within the clip it has: the outermost region of its chain gets this one as parent
-    // (parents always come later, so a chain never returns to itself).
-    const auto within = [this, index](std::uint32_t& own) {
-      if (own == 0) {
-        own = index;
-        return;
-      }
-      std::uint32_t top = own;
-      while (geometry_.clips[top - 1].parent != 0) top = geometry_.clips[top - 1].parent;
-      if (top != index) geometry_.clips[top - 1].parent = index;
-    };
     for (std::size_t i = first.entity; i < geometry_.entities.size(); ++i) {
-      within(std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]));
+      clip_within(index, std::visit([](auto& e) -> std::uint32_t& { return e.clip; }, geometry_.entities[i]));
     }
-    for (std::size_t i = first.image; i < geometry_.images.size(); ++i) within(geometry_.images[i].region);
+    for (std::size_t i = first.image; i < geometry_.images.size(); ++i) clip_within(index, geometry_.images[i].region);
     return ok_status();
+  }
+
+  // Puts what is drawn in region `own` (0: none) within region `index` as well: the
+  // outermost region of its chain gets `index` as parent (parents always come later, so a
+  // chain never returns to itself).
+  void clip_within(std::uint32_t index, std::uint32_t& own) {
+    if (own == 0) {
+      own = index;
+      return;
+    }
+    std::uint32_t top = own;
+    while (geometry_.clips[top - 1].parent != 0) top = geometry_.clips[top - 1].parent;
+    if (top != index) geometry_.clips[top - 1].parent = index;
   }
 
   // Whether the element may be hidden: it names a display, or a style sheet gives some.
@@ -2518,6 +2667,7 @@ class SvgGeometryReader {
   struct OpenShadow {
     std::size_t level = 0;
     SvgGeometry::Shadow shadow;
+    bool own_colour = false;  // each entity's shadow in its own paint
   };
   std::vector<OpenShadow> open_shadows_;
   std::vector<OpenMask> open_masks_;

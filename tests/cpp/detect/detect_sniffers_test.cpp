@@ -64,6 +64,15 @@ std::vector<SniffCase> byte_cases() {
       {"eml", sniff_eml, "From: a\nSubject: b\n" + repeat_text("X-A: 1\n", 61) + "\n", true},
       {"eml", sniff_eml, "From: a\nSubject: b\n" + repeat_text("X-A: 1\n", 62) + "\n", false},
       {"eml", sniff_eml, "", false},
+      // A head that declares MIME without From and Subject or Date; field names without spaces.
+      {"eml", sniff_eml, "MIME-Version: 1.0\nContent-Type: text/plain\n\nx", true},
+      {"eml", sniff_eml, "Content-Type: multipart/mixed; boundary=A\n\n--A\n", true},
+      {"eml", sniff_eml, "Content-Type: text/plain\nTo: b\n\nx", true},
+      {"eml", sniff_eml, "Content-Type: text/plain\n\nx", false},
+      {"eml", sniff_eml, "MIME Version: 1.0\nContent Type: text/plain\n\nx", false},
+      {"eml", sniff_eml, "Package: a\nVersion: 1\n\nPackage: b\n", false},
+      // A line that is no field ends a From and Subject head.
+      {"eml", sniff_eml, "From: a\nSubject: b\nbody at once\n", true},
       // sniff_ical
       {"ical", sniff_ical, "begin:vcalendar\nbegin:vtodo\n", true},
       {"ical", sniff_ical, kBom + "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n", true},
@@ -83,7 +92,10 @@ std::vector<SniffCase> byte_cases() {
       {"geojson", sniff_geojson, R"({"type":"Feature","geometry":null})", true},
       {"geojson", sniff_geojson, R"({"type":"Point"})", false},
       {"geojson", sniff_geojson, R"({"type":"Point","coordinates":[1,2]})", true},
-      {"geojson", sniff_geojson, "\xE3\x80\x80" R"({"type":"Point","coordinates":[1,2]})", true},
+      {"geojson", sniff_geojson,
+       "\xE3\x80\x80"
+       R"({"type":"Point","coordinates":[1,2]})",
+       true},
       {"geojson", sniff_geojson, kBom + kBom + R"( {"type":"Point","coordinates":[1,2]})", true},
       {"geojson", sniff_geojson, std::string("\0", 1) + R"({"type":"Point","coordinates":[1,2]})", false},
       {"geojson", sniff_geojson, R"([{"type":"Feature","geometry":null}])", false},
