@@ -178,7 +178,7 @@ def mermaid_fanout():
 
 # Big diagrams of one page each, whose peak over the import is set beside the page's bytes
 # (at most twice the page and 16 MiB): a Mermaid sequence, a DOT star, a Mermaid flowchart,
-# a PlantUML sequence, and a DOT fan-out past the page budget.
+# a PlantUML sequence, D2 and GraphML stars, and a DOT fan-out past the page budget.
 def mermaid_sequence(messages):
     def make():
         return "talk.mmd", ("sequenceDiagram\n" + "A->>B: m\n" * messages).encode(), "convert"
@@ -201,6 +201,21 @@ def mermaid_flowchart(edges):
 def plantuml_sequence(messages):
     def make():
         return "talk.puml", ("@startuml\n" + "A -> B: m\n" * messages + "@enduml\n").encode(), "convert"
+    return make
+
+
+def d2_star(edges):
+    def make():
+        return "star.d2", "".join(f"a -> n{i}\n" for i in range(edges)).encode(), "convert"
+    return make
+
+
+def graphml_star(edges):
+    def make():
+        body = "".join(f'<node id="n{i}"/><edge source="a" target="n{i}"/>' for i in range(edges))
+        return "star.graphml", ('<?xml version="1.0"?><graphml xmlns="http://graphml.graphdrawing.org/xmlns">'
+                                f'<graph edgedefault="directed"><node id="a"/>{body}</graph></graphml>').encode(), \
+            "convert"
     return make
 
 
@@ -511,6 +526,8 @@ RECIPES = {
     "dot-star-100000": dot_star(100_000),
     "mermaid-flowchart-20000": mermaid_flowchart(20_000),
     "plantuml-sequence-50000": plantuml_sequence(50_000),
+    "d2-star-30000": d2_star(30_000),
+    "graphml-star-30000": graphml_star(30_000),
     "dot-fan-out-4e5": dot_two_sources_fan_out,
     "d2-deep": d2_deep,
     "plantuml-deep": plantuml_deep,

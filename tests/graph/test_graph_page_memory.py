@@ -1,6 +1,7 @@
-"""Big diagrams of one page, each converted in a process of its own: the page is written as it
-is drawn, so the conversion's peak over the import stays within twice the page's bytes and
-16 MiB (the node records of a diagram held whole took four to eight times the page)."""
+"""Big diagrams of one page (Mermaid, DOT, PlantUML, D2, GraphML), each converted in a process of
+its own: the page is written as it is drawn, so the conversion's peak over the import stays
+within twice the page's bytes and 16 MiB (the node records of a diagram held whole took four
+to eight times the page)."""
 
 import shutil
 
@@ -18,6 +19,11 @@ CASES = [
     ("mermaid flowchart", "flow.mmd", "flowchart TD\n" + "".join(f"  A --> N{i}\n" for i in range(20_000)),
      b">N19999</tspan>", 1),
     ("plantuml sequence", "talk.puml", "@startuml\n" + "A -> B: m\n" * 50_000 + "@enduml\n", b">m</tspan>", 50_000),
+    ("d2 star", "star.d2", "".join(f"a -> n{i}\n" for i in range(30_000)), b">n29999</tspan>", 1),
+    ("graphml star", "star.graphml",
+     '<?xml version="1.0"?><graphml xmlns="http://graphml.graphdrawing.org/xmlns"><graph edgedefault="directed">'
+     '<node id="a"/>' + "".join(f'<node id="n{i}"/><edge source="a" target="n{i}"/>' for i in range(30_000))
+     + "</graph></graphml>", b">node</tspan>", 30_001),
 ]
 
 
