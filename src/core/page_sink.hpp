@@ -14,8 +14,8 @@
 #include "core/limited_target.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "core/page_body_format.hpp"
 #include "core/temp_file.hpp"
-#include "core/writer/page_body.hpp"
 
 namespace lq {
 

@@ -20,7 +20,7 @@
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
-#include "core/writer/page_body.hpp"
+#include "core/page_body_format.hpp"
 
 namespace lq {
 

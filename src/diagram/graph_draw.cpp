@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/writer/page_body.hpp"
 #include "diagram/graph.hpp"
 #include "diagram/graph_internal.hpp"
 #include "diagram/internal.hpp"

@@ -17,16 +17,10 @@
 #include "core/limited_target.hpp"
 #include "core/out_buffer.hpp"
 #include "core/page.hpp"
+#include "core/page_body_format.hpp"
 #include "core/writer/svg_node_writer.hpp"
 
 namespace lq {
-
-// What a body is written with: the precision the page file is written at, and the page's
-// byte budget.
-struct PageBodyFormat {
-  std::uint64_t precision = 5;
-  std::uint64_t max_page_bytes = std::uint64_t{256} << 20;
-};
 
 class PageBody {
  public:
@@ -46,8 +40,6 @@ class PageBody {
   // form (what page_json_size counts for them).
   std::uint64_t node_count() const { return node_count_; }
   std::uint64_t json_bytes() const { return json_bytes_; }
-  // The text written so far.
-  std::uint64_t bytes() const { return out_.written(); }
 
   // The text into `out`.
   Status write_to(OutBuffer& out);
