@@ -67,6 +67,7 @@ def tree_bytes(path):
     return total
 
 mode, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
+imported = peak_mib()
 start = time.perf_counter()
 result = {}
 try:
@@ -83,6 +84,7 @@ except Exception as e:  # the outcome of a refused input is its message
     result["outcome"] = f"{type(e).__name__}: {str(e)[:160]}"
 result["seconds"] = time.perf_counter() - start
 result["peak_mib"] = peak_mib()
+result["peak_over_import_mib"] = result["peak_mib"] - imported
 result["output_bytes"] = tree_bytes(out) if os.path.exists(out) else 0
 print(json.dumps(result))
 """
@@ -172,6 +174,55 @@ def dot_fanout():
 def mermaid_fanout():
     edges = "".join(f"  A --> N{i}\n" for i in range(100_000))
     return "fan.mmd", f"flowchart TD\n{edges}".encode(), "convert"
+
+
+# Big diagrams of one page each, whose peak over the import is set beside the page's bytes
+# (at most twice the page and 16 MiB): a Mermaid sequence, a DOT star, a Mermaid flowchart,
+# a PlantUML sequence, D2 and GraphML stars, and a DOT fan-out past the page budget.
+def mermaid_sequence(messages):
+    def make():
+        return "talk.mmd", ("sequenceDiagram\n" + "A->>B: m\n" * messages).encode(), "convert"
+    return make
+
+
+def dot_star(edges):
+    def make():
+        return "star.dot", ("digraph G {\n" + "".join(f"a -> n{i};\n" for i in range(edges)) + "}\n").encode(), \
+            "convert"
+    return make
+
+
+def mermaid_flowchart(edges):
+    def make():
+        return "flow.mmd", ("flowchart TD\n" + "".join(f"  A --> N{i}\n" for i in range(edges))).encode(), "convert"
+    return make
+
+
+def plantuml_sequence(messages):
+    def make():
+        return "talk.puml", ("@startuml\n" + "A -> B: m\n" * messages + "@enduml\n").encode(), "convert"
+    return make
+
+
+def d2_star(edges):
+    def make():
+        return "star.d2", "".join(f"a -> n{i}\n" for i in range(edges)).encode(), "convert"
+    return make
+
+
+def graphml_star(edges):
+    def make():
+        body = "".join(f'<node id="n{i}"/><edge source="a" target="n{i}"/>' for i in range(edges))
+        return "star.graphml", ('<?xml version="1.0"?><graphml xmlns="http://graphml.graphdrawing.org/xmlns">'
+                                f'<graph edgedefault="directed"><node id="a"/>{body}</graph></graphml>').encode(), \
+            "convert"
+    return make
+
+
+def dot_two_sources_fan_out():
+    # Two sources to 199,990 targets each: 399,980 edges under the 200,000 node cap.
+    edges = "".join(f"a -> n{i};\nb -> n{i};\n" for i in range(199_990))
+    return "fan2.dot", f"digraph G {{\n{edges}}}\n".encode(), "convert"
 
 
 def mermaid_deep():
@@ -470,6 +521,14 @@ RECIPES = {
     "dot-fanout": dot_fanout,
     "mermaid-fanout": mermaid_fanout,
     "mermaid-deep": mermaid_deep,
+    "mermaid-sequence-199000": mermaid_sequence(199_000),
+    "dot-star-30000": dot_star(30_000),
+    "dot-star-100000": dot_star(100_000),
+    "mermaid-flowchart-20000": mermaid_flowchart(20_000),
+    "plantuml-sequence-50000": plantuml_sequence(50_000),
+    "d2-star-30000": d2_star(30_000),
+    "graphml-star-30000": graphml_star(30_000),
+    "dot-fan-out-4e5": dot_two_sources_fan_out,
     "d2-deep": d2_deep,
     "plantuml-deep": plantuml_deep,
     "svg-path-stl": svg_long_path("stl"),
@@ -651,9 +710,10 @@ def main():
     if args.json:
         print(json.dumps(results, indent=1))
         return
-    print(f"{'recipe':20} {'input':>10} {'peak MiB':>9} {'output':>12} {'seconds':>8}  outcome")
+    print(f"{'recipe':20} {'input':>10} {'peak MiB':>9} {'over import':>11} {'output':>12} {'seconds':>8}  outcome")
     for r in results:
         print(f"{r['recipe']:20} {r.get('input_bytes', 0):>10} {r.get('peak_mib', 0):>9.0f} "
+              f"{r.get('peak_over_import_mib', 0):>11.0f} "
               f"{r.get('output_bytes', 0):>12} {r.get('seconds', 0):>8.2f}  {r['outcome']}"
               + (f" ({r['warnings']} warnings, report {r['report_bytes']} B)" if "warnings" in r else "")
               + (f" [{r['twin_ratio']:.1f}x {TWINS[r['recipe']]}]" if "twin_ratio" in r else ""))

@@ -2,7 +2,8 @@
 // and the text diagram converter body under the three names that steer its choice of
 // parser; every page is written by the page writer. Every input must end in a page or a
 // limit error without faults, and a parsed graph must respect the graph caps and the
-// nesting order of its clusters.
+// nesting order of its clusters. A page drawn with its nodes written ahead is the page drawn
+// with them held.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::fuzz::check(node.cluster == lq::kNoGraphCluster || node.cluster < graph->clusters.size());
     }
   }
+  lq::fuzz::check_same_page_ahead(lq::render_text_diagram(text, "input.dot"),
+                                  lq::render_text_diagram(text, "input.dot", lq::fuzz::kAheadFormat));
   for (const char* name : {"input.dot", "input.gv", "input"}) {
     auto page = lq::render_text_diagram(text, name);
     if (page.ok()) {

@@ -150,6 +150,20 @@ class WritingSink final : public PageSink {
   bool include_metadata_;
 };
 
+// The body format the diagram targets draw ahead with: WritingSink's precision.
+inline constexpr PageBodyFormat kAheadFormat{3, std::uint64_t{256} << 20};
+
+// A page drawn with its nodes written ahead into its body, against the same page drawn with
+// its nodes held: the same outcome, and where both drew, the same file.
+inline void check_same_page_ahead(const Result<Page>& held, const Result<Page>& ahead) {
+  check(held.ok() == ahead.ok());
+  if (!held.ok() || !ahead.ok()) return;
+  const Result<std::string> want = page_svg_string(*held, kAheadFormat.precision, true);
+  const Result<std::string> got = page_svg_string(*ahead, kAheadFormat.precision, true);
+  check(want.ok() == got.ok());
+  if (want.ok() && got.ok()) check(*want == *got);
+}
+
 // An open input file holding the bytes, for readers that take an opened file: an anonymous
 // in-memory file, read from its start.
 inline InputFile memory_input_file(std::span<const std::uint8_t> bytes) {

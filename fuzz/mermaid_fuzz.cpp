@@ -1,5 +1,6 @@
 // Runs the Mermaid flowchart and sequence readers over arbitrary text and draws what they
-// build; the arrow finder must return an operator that lies inside the text.
+// build; the arrow finder must return an operator that lies inside the text, and a page
+// drawn with its nodes written ahead is the page drawn with them held.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)sink.emit_page(std::move(*page));
     }
   }
+  lq::fuzz::check_same_page_ahead(lq::render_text_diagram(text, "input.mmd"),
+                                  lq::render_text_diagram(text, "input.mmd", lq::fuzz::kAheadFormat));
   auto page = lq::render_text_diagram(text, "input.mmd");
   if (page.ok()) {
     lq::fuzz::WritingSink sink;

@@ -521,7 +521,7 @@ ConvertResult convert_nexus_text(std::string_view text, const ConvertOptions& op
   for (std::string& warning : tree.warnings) warnings.push_back(std::move(warning));
   warnings = dedup_strings_hashed(std::move(warnings));
 
-  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(tree.graph));
+  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(tree.graph, sink.body_format()));
   page.source_format = "nexus";
   page.title = "NEXUS phylogenetic tree";
   page.description = "The first NEXUS TREE statement is rendered inertly; taxa blocks are not resolved";

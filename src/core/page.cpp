@@ -56,12 +56,14 @@ Node::Node(const Node& other) : v(PathNode{}) {
   }
 }
 
+std::uint64_t node_count_of(const Node& node) {
+  const auto* set = std::get_if<PathSetNode>(&node.v);
+  return set != nullptr && set->item_path && set->ungrouped ? set->items.size() : 1;
+}
+
 std::uint64_t node_list_count(const std::vector<Node>& nodes) {
   std::uint64_t count = 0;
-  for (const Node& node : nodes) {
-    const auto* set = std::get_if<PathSetNode>(&node.v);
-    count += set != nullptr && set->item_path && set->ungrouped ? set->items.size() : 1;
-  }
+  for (const Node& node : nodes) count += node_count_of(node);
   return count;
 }
 

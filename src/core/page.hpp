@@ -319,6 +319,12 @@ struct Node {
   ~Node();
 };
 
+// The nodes one node stands for, as node_list_count counts them.
+std::uint64_t node_count_of(const Node& node);
+
+// Nodes written as SVG text while they were drawn (core/writer/page_body.hpp).
+class PageBody;
+
 struct ClipPathPart {
   std::string d;
   Transform transform = kIdentity;
@@ -364,6 +370,9 @@ struct Page {
   std::string description;
   std::optional<std::string> embedded_source;
   std::vector<Node> nodes;
+  // When set, the page's further top-level nodes, already written: they follow `nodes` in
+  // the page file and count with them wherever nodes are counted.
+  std::shared_ptr<PageBody> body;
   std::vector<ClipPath> clips;
   std::vector<Mask> masks;
   std::vector<Pattern> patterns;

@@ -15,6 +15,7 @@
 #include "core/temp_file.hpp"
 #include "core/title_cap.hpp"
 #include "core/warning_cap.hpp"
+#include "core/writer/page_body.hpp"
 #include "core/writer/page_writer.hpp"
 
 namespace lq {
@@ -369,6 +370,14 @@ std::vector<Node> DirectoryPageSink::take_spent_nodes() {
   return nodes;
 }
 
+std::optional<PageBodyFormat> DirectoryPageSink::body_format() const {
+  // Once the pipeline may run, the total is the filler's to count.
+  if (pipeline_tried_) return std::nullopt;
+  const std::uint64_t total_room = budget_.max_total_bytes - std::min(total_bytes_, budget_.max_total_bytes);
+  if (budget_.max_page_bytes > total_room) return std::nullopt;
+  return PageBodyFormat{precision_, budget_.max_page_bytes};
+}
+
 std::string DirectoryPageSink::reused_svg() {
   std::lock_guard<std::mutex> lock(spent_mutex_);
   if (spent_svgs_.empty()) return {};
@@ -660,7 +669,7 @@ PageSummary page_summary(Page&& page, std::uint64_t ir_bytes) {
   summary.number = page.number;
   summary.width_points = page.width;
   summary.height_points = page.height;
-  summary.node_count = node_list_count(page.nodes);
+  summary.node_count = page_node_count(page);
   summary.warning_count = page.warnings.size();
   summary.warnings = std::move(page.warnings);
   return summary;

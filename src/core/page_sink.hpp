@@ -14,6 +14,7 @@
 #include "core/limited_target.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "core/page_body_format.hpp"
 #include "core/temp_file.hpp"
 
 namespace lq {
@@ -27,6 +28,10 @@ class PageSink {
   // the producer to make its next page's nodes in (assigning over them); empty when there
   // is none. A sink that keeps none returns an empty list.
   virtual std::vector<Node> take_spent_nodes() { return {}; }
+  // How a producer may write the nodes of its next page ahead into a PageBody, as it draws
+  // them, instead of holding them: none where the sink, or one it passes pages on to, reads
+  // the nodes of the pages it is given.
+  virtual std::optional<PageBodyFormat> body_format() const { return std::nullopt; }
 };
 
 // What the directory sink keeps of each written page.
@@ -70,6 +75,8 @@ class DirectoryPageSink final : public PageSink {
   // From the first call on, the sink keeps the node lists of a few of the small pages the
   // pipeline is done with, instead of freeing them, and hands them out here.
   std::vector<Node> take_spent_nodes() override;
+  // The page's precision and byte budget, while the total budget leaves room for a whole page.
+  std::optional<PageBodyFormat> body_format() const override;
   // Waits until every emitted page is written and returns the first failure in page order
   // of the pages emitted so far, if any.
   Status finish();
@@ -195,6 +202,7 @@ class FormatNotice final : public PageSink {
 
   Status emit_page(Page page) override;
   std::vector<Node> take_spent_nodes() override { return inner_.take_spent_nodes(); }
+  std::optional<PageBodyFormat> body_format() const override { return inner_.body_format(); }
 
  private:
   PageSink& inner_;

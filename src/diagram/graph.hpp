@@ -20,6 +20,7 @@
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "core/page_body_format.hpp"
 
 namespace lq {
 
@@ -251,8 +252,11 @@ ConvertError graph_edges_limit_error(std::string_view label);
 
 // Lays the graph out and draws it into page 1 of format "diagram", with the graph's
 // source text as the embedded source. LimitExceeded ("graph diagram exceeds maximum nodes
-// (200000)", likewise for edges) for a graph over the caps.
-Result<Page> render_graph_diagram(const Graph& graph);
+// (200000)", likewise for edges) for a graph over the caps. With `ahead` (the sink's
+// PageSink::body_format) the nodes are written into the page's body as they are drawn, and
+// the body's budget may end the drawing early; a graph turned to landscape or fitted to a
+// page limit keeps its nodes.
+Result<Page> render_graph_diagram(const Graph& graph, const std::optional<PageBodyFormat>& ahead = std::nullopt);
 
 // The first node from the cursor on, in list order, whose id equals the key byte for byte;
 // the cursor is left just past it, or at the end of the list when none matches.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/writer/page_body.hpp"
 #include "diagram/graph.hpp"
 #include "diagram/graph_internal.hpp"
 #include "diagram/internal.hpp"
@@ -548,6 +549,9 @@ namespace {
 
 // Turns the drawing a quarter anticlockwise: its top goes to the left, its left to the
 // bottom, on a page of swapped sides; the drawing goes into one group under the turn.
+// The nodes a page with a body holds before it writes them ahead.
+constexpr std::size_t kNodesAhead = 1024;
+
 void turn_to_landscape(Page& page) {
   GroupNode group;
   group.id = "graph-landscape";
@@ -820,25 +824,38 @@ void draw_node(Page& page, const diagram::GraphLayout& layout, const Graph& grap
 
 }  // namespace
 
-Result<Page> render_graph_diagram(const Graph& graph) {
+Result<Page> render_graph_diagram(const Graph& graph, const std::optional<PageBodyFormat>& ahead) {
   if (graph.nodes.size() > kMaxGraphNodes) return graph_nodes_limit_error("graph diagram");
   if (graph.edges.size() > kMaxGraphEdges) return graph_edges_limit_error("graph diagram");
   const diagram::GraphLayout layout = diagram::layout_graph(graph);
 
   Page page = new_page(1, "diagram", layout.width, layout.height);
   page.embedded_source = graph.source_text;
-  page.nodes.reserve(graph.nodes.size() * 2 + graph.edges.size() * 3 + layout.frames.size() * 2);
+  // A page turned or scaled puts its drawing into one group at the end: it keeps its nodes.
+  if (ahead && !graph.landscape && !graph.page_limit) {
+    page.body = std::make_shared<PageBody>(*ahead, page.number);
+    page.nodes.reserve(kNodesAhead + 16);
+  } else {
+    page.nodes.reserve(graph.nodes.size() * 2 + graph.edges.size() * 3 + layout.frames.size() * 2);
+  }
 
   draw_cluster_frames(page, layout, graph);
   LabelSpace space = node_label_space(layout, graph);
   const std::vector<double> lanes = edge_lanes(layout, graph);
-  for (std::size_t e = 0; e < graph.edges.size(); ++e) draw_edge(page, layout, graph, e, lanes[e], space);
+  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
+    draw_edge(page, layout, graph, e, lanes[e], space);
+  }
   if (graph.margin) {
     // A page sized to its drawing holds the edge labels beside it too.
     page.width = std::max(page.width, space.right() + *graph.margin);
     page.height = std::max(page.height, space.bottom() + *graph.margin);
   }
-  for (std::size_t i = 0; i < graph.nodes.size(); ++i) draw_node(page, layout, graph, i);
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
+    draw_node(page, layout, graph, i);
+  }
+  LQ_TRY(write_nodes_ahead(page, 1));
   if (graph.landscape) turn_to_landscape(page);
   if (graph.page_limit) fit_page_limit(page, *graph.page_limit);
   return page;

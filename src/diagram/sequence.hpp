@@ -9,12 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/page.hpp"
+#include "core/page_body_format.hpp"
 
 namespace lq {
 
@@ -76,8 +78,11 @@ inline constexpr std::size_t kMaxSequenceMessages = 200000;
 ConvertError sequence_participants_limit_error(std::string_view label);
 ConvertError sequence_messages_limit_error(std::string_view label);
 
-// Page 1 of format "sequence_diagram" with the diagram's source text embedded.
-Result<Page> render_sequence_diagram(const SequenceDiagram& diagram);
+// Page 1 of format "sequence_diagram" with the diagram's source text embedded. With `ahead`
+// (the sink's PageSink::body_format) its nodes are written into the page's body as they are
+// drawn, and the body's budget may end the drawing early.
+Result<Page> render_sequence_diagram(const SequenceDiagram& diagram,
+                                     const std::optional<PageBodyFormat>& ahead = std::nullopt);
 
 // Draws one participant figure (box or actor, with its label) centred on cx in the band
 // whose top is band_top; called once for the top band and once for the bottom band.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/writer/page_body.hpp"
 #include "core/writer/svg_escape.hpp"
 #include "diagram/graph_internal.hpp"
 #include "diagram/internal.hpp"
@@ -403,9 +404,14 @@ void SequenceLayout::size_page() {
   bottom_band = height - kLifelineTop;
 }
 
+// The nodes a page with a body holds before it writes them ahead.
+constexpr std::size_t kNodesAhead = 1024;
+
 // Coloured "rect" backgrounds, drawn first, under everything.
-void draw_frame_backgrounds(const SequenceLayout& layout, std::vector<Node>& nodes) {
+Status draw_frame_backgrounds(const SequenceLayout& layout, Page& page) {
+  std::vector<Node>& nodes = page.nodes;
   for (const FrameBox& frame : layout.frames) {
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
     if (!frame.fill) continue;
     PathNode back = diagram::path_node(box_path(frame.span.left + layout.shift, frame.top,
                                                 frame.span.right - frame.span.left, frame.bottom - frame.top),
@@ -413,30 +419,35 @@ void draw_frame_backgrounds(const SequenceLayout& layout, std::vector<Node>& nod
     back.meta.kind = "sequence-frame";
     nodes.emplace_back(std::move(back));
   }
+  return {};
 }
 
 // Each participant's dashed lifeline and its figure in the top and the bottom band.
-void draw_lifelines_and_participants(const SequenceLayout& layout, std::vector<Node>& nodes) {
+Status draw_lifelines_and_participants(const SequenceLayout& layout, Page& page) {
+  std::vector<Node>& nodes = page.nodes;
   Stroke lifeline = seq_stroke("#94a3b8", 1.5);
   lifeline.dash_array = {4, 4};
   for (std::size_t j = 0; j < layout.people.size(); ++j) {
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
     const double cx = layout.centres[j];
     nodes.emplace_back(diagram::path_node(line(cx, kLifelineTop, cx, layout.bottom_band), PaintNone{}, lifeline));
     draw_sequence_participant(nodes, layout.people[j], cx, layout.widths[j], kTopBand);
     draw_sequence_participant(nodes, layout.people[j], cx, layout.widths[j], layout.bottom_band);
   }
+  return {};
 }
 
 // Frames: an outline, a tab with the keyword at the top left, the label beside it, and a
 // dashed divider with its label for each further section. The labels of the frames and
-// their sections are returned, to go over the activation bars.
-std::vector<TextNode> draw_frame_outlines(const SequenceLayout& layout, std::vector<Node>& nodes) {
+// their sections are put in `frame_labels`, to go over the activation bars.
+Status draw_frame_outlines(const SequenceLayout& layout, Page& page, std::vector<TextNode>& frame_labels) {
+  std::vector<Node>& nodes = page.nodes;
   const Stroke frame_stroke = seq_stroke("#64748b", 1);
   Stroke divider = frame_stroke;
   divider.dash_array = {5, 3};
-  std::vector<TextNode> frame_labels;
   for (const FrameBox& frame : layout.frames) {
     if (frame.fill) continue;
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
     const double left = frame.span.left + layout.shift;
     const double right = frame.span.right + layout.shift;
     PathNode outline = diagram::path_node(box_path(left, frame.top, right - left, frame.bottom - frame.top),
@@ -472,12 +483,14 @@ std::vector<TextNode> draw_frame_outlines(const SequenceLayout& layout, std::vec
       }
     }
   }
-  return frame_labels;
+  return {};
 }
 
 // Activation bars, over the lifelines and under the messages.
-void draw_activation_bars(const SequenceLayout& layout, std::vector<Node>& nodes) {
+Status draw_activation_bars(const SequenceLayout& layout, Page& page) {
+  std::vector<Node>& nodes = page.nodes;
   for (const ActivationBar& b : layout.bars) {
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
     const double cx = b.cx + layout.shift;
     nodes.emplace_back(diagram::path_node(SeqPath()
                                               .raw("M ")
@@ -492,10 +505,13 @@ void draw_activation_bars(const SequenceLayout& layout, std::vector<Node>& nodes
                                               .take(),
                                           solid_paint("#e2e8f0"), seq_stroke("#64748b", 1)));
   }
+  return {};
 }
 
-void draw_notes(const SequenceLayout& layout, std::vector<Node>& nodes) {
+Status draw_notes(const SequenceLayout& layout, Page& page) {
+  std::vector<Node>& nodes = page.nodes;
   for (const NoteBox& note : layout.notes) {
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
     const double left = note.x + layout.shift;
     PathNode box =
         diagram::path_node(box_path(left, note.top, note.w, note.h), solid_paint("#fef9c3"), seq_stroke("#ca8a04", 1));
@@ -506,11 +522,13 @@ void draw_notes(const SequenceLayout& layout, std::vector<Node>& nodes) {
                                             TextAnchor::Middle, note.lines[i], kFont, 11, false, "#1e293b"));
     }
   }
+  return {};
 }
 
 // Each message on its row: an arrow between two lifelines, or a loop back to the same
 // one, with its text (numbered under "autonumber") above it.
-void draw_messages(const SequenceLayout& layout, std::vector<Node>& nodes) {
+Status draw_messages(const SequenceLayout& layout, Page& page) {
+  std::vector<Node>& nodes = page.nodes;
   const Stroke solid = seq_stroke("#334155", 1.5);
   Stroke dashed = solid;
   dashed.dash_array = {4, 3};
@@ -520,6 +538,7 @@ void draw_messages(const SequenceLayout& layout, std::vector<Node>& nodes) {
     const auto from = layout.centre(message.from);
     const auto to = layout.centre(message.to);
     if (!from || !to) continue;
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
     const double y = layout.rows[k];
     const double xf = *from;
     const double xt = *to;
@@ -542,11 +561,12 @@ void draw_messages(const SequenceLayout& layout, std::vector<Node>& nodes) {
           diagram::text_node((xf + xt) / 2, y - 6, TextAnchor::Middle, std::move(label), kFont, 11, false, "#1e293b"));
     }
   }
+  return {};
 }
 
 }  // namespace
 
-Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
+Result<Page> render_sequence_diagram(const SequenceDiagram& diagram, const std::optional<PageBodyFormat>& ahead) {
   std::vector<SequenceParticipant> fallback;
   if (diagram.participants.empty()) {
     for (const std::string& name : diagram.participant_names) fallback.push_back({name, name, false});
@@ -564,13 +584,19 @@ Result<Page> render_sequence_diagram(const SequenceDiagram& diagram) {
 
   Page page = new_page(1, "sequence_diagram", layout.width, layout.height);
   page.embedded_source = diagram.source_text;
-  draw_frame_backgrounds(layout, page.nodes);
-  draw_lifelines_and_participants(layout, page.nodes);
-  std::vector<TextNode> frame_labels = draw_frame_outlines(layout, page.nodes);
-  draw_activation_bars(layout, page.nodes);
-  for (TextNode& label : frame_labels) page.nodes.emplace_back(std::move(label));
-  draw_notes(layout, page.nodes);
-  draw_messages(layout, page.nodes);
+  if (ahead) page.body = std::make_shared<PageBody>(*ahead, page.number);
+  LQ_TRY(draw_frame_backgrounds(layout, page));
+  LQ_TRY(draw_lifelines_and_participants(layout, page));
+  std::vector<TextNode> frame_labels;
+  LQ_TRY(draw_frame_outlines(layout, page, frame_labels));
+  LQ_TRY(draw_activation_bars(layout, page));
+  for (TextNode& label : frame_labels) {
+    LQ_TRY(write_nodes_ahead(page, kNodesAhead));
+    page.nodes.emplace_back(std::move(label));
+  }
+  LQ_TRY(draw_notes(layout, page));
+  LQ_TRY(draw_messages(layout, page));
+  LQ_TRY(write_nodes_ahead(page, 1));
   return page;
 }
 

@@ -103,18 +103,19 @@ TextDiagramParser choose_text_diagram_parser(std::string_view text, std::string_
   return TextDiagramParser::Dot;
 }
 
-Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
+Result<Page> render_text_diagram(std::string_view text, std::string_view path,
+                                 const std::optional<PageBodyFormat>& ahead) {
   switch (choose_text_diagram_parser(text, path)) {
     case TextDiagramParser::MermaidSequence: {
       LQ_ASSIGN_OR_RETURN(const SequenceDiagram diagram, parse_mermaid_sequence(text));
-      return render_sequence_diagram(diagram);
+      return render_sequence_diagram(diagram, ahead);
     }
     case TextDiagramParser::MermaidFlowchart: {
       // A sequence diagram behind front matter or comments, in a file named .mmd.
       const MermaidHead head = read_mermaid_head(text);
       if (head.kind == MermaidKind::Sequence) {
         LQ_ASSIGN_OR_RETURN(const SequenceDiagram diagram, parse_mermaid_sequence(text));
-        return render_sequence_diagram(diagram);
+        return render_sequence_diagram(diagram, ahead);
       }
       const std::size_t start =
           head.word.empty() ? head.body_offset : static_cast<std::size_t>(head.word.data() - text.data());
@@ -122,12 +123,12 @@ Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
       if (head.kind == MermaidKind::Gantt) return render_mermaid_gantt(text, start);
       if (head.kind == MermaidKind::Git) return render_mermaid_git(text, start);
       LQ_ASSIGN_OR_RETURN(const Graph graph, parse_mermaid_flowchart(text));
-      return render_graph_diagram(graph);
+      return render_graph_diagram(graph, ahead);
     }
     case TextDiagramParser::Dot: break;
   }
   LQ_ASSIGN_OR_RETURN(const Graph graph, parse_dot_graph(text));
-  return render_graph_diagram(graph);
+  return render_graph_diagram(graph, ahead);
 }
 
 ConvertResult convert_dot_mermaid(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -141,7 +142,7 @@ ConvertResult convert_dot_mermaid(const Path& input_path, const ConvertOptions& 
     }
     text = latin1_to_utf8(text);
   }
-  LQ_ASSIGN_OR_RETURN(Page page, render_text_diagram(text, input_path));
+  LQ_ASSIGN_OR_RETURN(Page page, render_text_diagram(text, input_path, sink.body_format()));
   LQ_TRY(sink.emit_page(std::move(page)));
   return Warnings{};
 }

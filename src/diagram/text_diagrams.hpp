@@ -40,8 +40,10 @@ Result<Graph> parse_dot_graph(std::string_view text);
 enum class TextDiagramParser { MermaidSequence, MermaidFlowchart, Dot };
 TextDiagramParser choose_text_diagram_parser(std::string_view text, std::string_view path);
 
-// The converter body over a text already read, for the fuzz target and the tests.
-Result<Page> render_text_diagram(std::string_view text, std::string_view path);
+// The converter body over a text already read, for the fuzz target and the tests; `ahead` as
+// for render_graph_diagram.
+Result<Page> render_text_diagram(std::string_view text, std::string_view path,
+                                 const std::optional<PageBodyFormat>& ahead = std::nullopt);
 
 inline constexpr std::string_view kTextDiagramLabel = "diagram input";
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "base/json_writer.hpp"
+#include "core/writer/page_body.hpp"
 #include "core/writer/page_writer.hpp"
 #include "core/writer/svg_defs_writer.hpp"
 #include "core/writer/svg_node_walk.hpp"
@@ -38,7 +39,7 @@ void write_metadata(OutBuffer& out, const Page& page) {
   out.put("<metadata id=\"lnquil-metadata\">{\"page\":");
   out.put_u64(page.number);
   out.put(",\"nodes\":");
-  out.put_u64(node_list_count(page.nodes));
+  out.put_u64(page_node_count(page));
   out.put(",\"warnings\":[");
   for (std::size_t i = 0; i < page.warnings.size(); ++i) {
     if (i > 0) out.put(',');
@@ -182,6 +183,7 @@ Status write_page_svg(OutBuffer& out, const Page& page, std::uint64_t precision,
   }
   SvgNodeWriter writer(out, p, clips, gradient_refs, &page.glyphs);
   LQ_TRY(writer.write_all(page.nodes, 1));
+  if (page.body) LQ_TRY(page.body->write_to(out));
   out.put("</svg>\n");
   return out.status();
 }

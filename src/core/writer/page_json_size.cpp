@@ -13,6 +13,7 @@
 
 #include "base/byte_cursor.hpp"
 #include "base/json_writer.hpp"
+#include "core/writer/page_body.hpp"
 #include "core/writer/page_writer.hpp"
 
 namespace lq {
@@ -713,6 +714,20 @@ class PageTotal {
   bool overflowed_ = false;
 };
 
+// The lists waiting in `pending` and the lists their groups hold: brackets, commas and nodes.
+// The page's own list counts the nodes of its body with its own.
+void add_node_lists(PageTotal& total, NodeLists& pending, const Page* page) {
+  while (!pending.empty()) {
+    const std::vector<Node>* list = pending.back();
+    pending.pop_back();
+    const PageBody* body = page != nullptr && list == &page->nodes ? page->body.get() : nullptr;
+    const std::uint64_t count = node_list_count(*list) + (body != nullptr ? body->node_count() : 0);
+    total.add(2 + (count == 0 ? 0 : count - 1));
+    if (body != nullptr) total.add(body->json_bytes());
+    for (const Node& node : *list) total.add(node_size(node, pending));
+  }
+}
+
 }  // namespace
 
 Status count_serialized_bytes(std::uint64_t& counter, std::uint64_t length) {
@@ -731,6 +746,8 @@ std::optional<std::uint64_t> page_json_size_bound(const Page& page) {
                         string_bound(page.title.size()) + string_bound(page.description.size()) +
                         (page.embedded_source ? string_bound(page.embedded_source->size()) : 0) +
                         list_bound(page.nodes.size(), 0) + 3 * list_bound(0, 0) + list_bound(page.warnings.size(), 0);
+  // The body's nodes are counted already: their commas and their bytes.
+  if (page.body) total += page.body->node_count() + page.body->json_bytes();
   for (const std::string& warning : page.warnings) total += string_bound(warning.size());
   for (const Node& node : page.nodes) {
     const std::uint64_t counted = node_bound(parts, node);
@@ -766,13 +783,15 @@ std::uint64_t page_json_size(const Page& page) {
     o.key("warnings").texts(page.warnings);
     total.add(o.close());
   }
-  while (!pending.empty()) {
-    const std::vector<Node>* list = pending.back();
-    pending.pop_back();
-    const std::uint64_t count = node_list_count(*list);
-    total.add(2 + (count == 0 ? 0 : count - 1));
-    for (const Node& node : *list) total.add(node_size(node, pending));
-  }
+  add_node_lists(total, pending, &page);
+  return total.total();
+}
+
+std::uint64_t node_json_size(const Node& node) {
+  PageTotal total;
+  NodeLists pending;
+  total.add(node_size(node, pending));
+  add_node_lists(total, pending, nullptr);
   return total.total();
 }
 

@@ -26,6 +26,9 @@ Result<std::string> page_svg_string(const Page& page, std::uint64_t precision, b
 // nesting. A count that would overflow 64 bits gives 0.
 std::uint64_t page_json_size(const Page& page);
 
+// What one node and its descendants add to page_json_size (without the comma before it).
+std::uint64_t node_json_size(const Node& node);
+
 // An upper bound of page_json_size, quick to find, for a page of plain path and text nodes
 // (solid or no paints, no clip paths, masks or patterns, metadata of a role at most): the
 // strings' lengths and the number of values, without reading their bytes. None for any other

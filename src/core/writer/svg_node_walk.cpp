@@ -45,6 +45,12 @@ Status check_node_nesting(const std::vector<Node>& roots) {
   return {};
 }
 
+Status check_tree_nesting(const Node& root) {
+  const bool ok = walk_tree(root, [](const Node&, std::size_t nesting) { return nesting <= kMaxNodeNesting; });
+  if (!ok) return ConvertError::limit(kNodeNestingMessage);
+  return {};
+}
+
 Status check_page_nesting(const Page& page) {
   LQ_TRY(check_node_nesting(page.nodes));
   for (const Mask& mask : page.masks) LQ_TRY(check_node_nesting(mask.nodes));
@@ -66,6 +72,13 @@ bool meta_has_effects(const NodeMeta& meta) {
 
 bool node_has_effects(const Node& node) {
   return !walk_tree(node, [](const Node& n, std::size_t) { return !meta_has_effects(node_meta(n)); });
+}
+
+bool node_uses_page_tables(const Node& node) {
+  return !walk_tree(node, [](const Node& n, std::size_t) {
+    const bool clipped = std::visit([](const auto& kind) { return kind.clip_id.has_value(); }, n.v);
+    return !clipped && !std::holds_alternative<GlyphRunNode>(n.v);
+  });
 }
 
 std::string_view effect_suffix(const NodeMeta& meta) {

@@ -53,6 +53,9 @@ bool walk_nodes(const std::vector<Node>& roots, Visit&& visit) {
 // LimitExceeded with kNodeNestingMessage when a node of the trees is nested too deeply.
 Status check_node_nesting(const std::vector<Node>& roots);
 
+// The same for one tree, its root at nesting 0.
+Status check_tree_nesting(const Node& root);
+
 // The whole page: its nodes and the contents of its masks and patterns.
 Status check_page_nesting(const Page& page);
 
@@ -64,6 +67,10 @@ bool node_uses_gradient(const Node& node);
 // Whether the node or a descendant has an outer shadow, a glow or an image effect.
 bool node_has_effects(const Node& node);
 bool meta_has_effects(const NodeMeta& meta);
+
+// Whether the node or a descendant names a clip path or draws glyph outlines by reference:
+// what the writer resolves through the page's clip paths and glyph table.
+bool node_uses_page_tables(const Node& node);
 
 // The name part of a node's effect filter: "outer-shadow", "glow", "image-effects", or
 // "drawingml-effects" for two or three kinds together; empty when the meta has none.

@@ -257,7 +257,7 @@ Result<Graph> parse_d2(std::string_view text) {
 ConvertResult convert_d2(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text, diagram::read_diagram_text(input_path, options, kLabel, "D2 file"));
   LQ_ASSIGN_OR_RETURN(const Graph graph, parse_d2(text));
-  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(graph));
+  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(graph, sink.body_format()));
   LQ_TRY(sink.emit_page(std::move(page)));
   return Warnings{};
 }

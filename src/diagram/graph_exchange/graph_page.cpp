@@ -65,7 +65,7 @@ ConvertResult finish_graph_page(Graph graph, const IdSet& ids, std::vector<std::
   }
   notices = sort_dedup_strings(std::move(notices));
 
-  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(graph));
+  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(graph, sink.body_format()));
   page.source_format = std::string(text.source_format);
   page.embedded_source.reset();
   if (graph.title && !graph.title->empty()) {

@@ -3,6 +3,7 @@
 // between the two. Start and end markers delimit nothing: several blocks read as one.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -19,7 +20,7 @@ Result<Graph> parse_plantuml_class_diagram(std::string_view text);
 Result<SequenceDiagram> parse_plantuml_sequence_diagram(std::string_view text);
 // True when the lines make the text a sequence diagram.
 bool is_plantuml_sequence_text(std::string_view text);
-// The converter body over a decoded text.
-Result<Page> render_plantuml(std::string_view text);
+// The converter body over a decoded text; `ahead` as for render_graph_diagram.
+Result<Page> render_plantuml(std::string_view text, const std::optional<PageBodyFormat>& ahead = std::nullopt);
 
 }  // namespace lq

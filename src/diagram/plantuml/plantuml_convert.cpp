@@ -55,19 +55,19 @@ ConvertError nothing_drawn(const PreparedPlantuml& p, ConvertError fallback) {
   return fallback;
 }
 
-Result<Page> render_plantuml(std::string_view text) {
+Result<Page> render_plantuml(std::string_view text, const std::optional<PageBodyFormat>& ahead) {
   const PreparedPlantuml p = prepare_plantuml_text(text);
   const bool macro_elements = (p.macro_calls && p.includes) || p.expanded_macros;
   if (!macro_elements && !p.direction_hints && is_plantuml_sequence_text(p.text)) {
     Result<SequenceDiagram> diagram = parse_plantuml_sequence_diagram(p.text);
     if (!diagram.ok()) return nothing_drawn(p, diagram.error());
     diagram->source_text = std::string(text);
-    return render_sequence_diagram(*diagram);
+    return render_sequence_diagram(*diagram, ahead);
   }
   Result<Graph> graph = parse_plantuml_class_diagram(p.text);
   if (!graph.ok()) return nothing_drawn(p, graph.error());
   graph->source_text = std::string(text);
-  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(*graph));
+  LQ_ASSIGN_OR_RETURN(Page page, render_graph_diagram(*graph, ahead));
   if (p.unexpanded_macros > 0 && p.expanded_macros) {
     add_warning(page, std::to_string(p.unexpanded_macros) +
                           " PlantUML macro call(s) of an unknown library were not expanded and were omitted");
@@ -78,7 +78,7 @@ Result<Page> render_plantuml(std::string_view text) {
 ConvertResult convert_plantuml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string text,
                       diagram::read_diagram_text(input_path, options, kPlantumlLabel, "plantuml file"));
-  LQ_ASSIGN_OR_RETURN(Page page, render_plantuml(text));
+  LQ_ASSIGN_OR_RETURN(Page page, render_plantuml(text, sink.body_format()));
   LQ_TRY(sink.emit_page(std::move(page)));
   return Warnings{};
 }
