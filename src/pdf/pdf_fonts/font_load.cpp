@@ -325,10 +325,21 @@ void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type
                             " ToUnicode entries; the rest are ignored");
     }
   }
-  if (f.to_unicode.empty() && !type0 && !type3) {
-    f.to_unicode = fallback_simple_font_text(font, embedded_program_encoding(f.font_program, program_key));
-  } else if (f.to_unicode.empty() && !type0) {
-    f.to_unicode = fallback_simple_font_text(font);
+  if (!type0) {
+    // A simple font's codes are one byte, whatever code space its ToUnicode declares: a
+    // two-byte source <00XX> stands for code XX, a longer code can never be shown. A code
+    // the map leaves out reads through the font's encoding and glyph names, where it has
+    // them: an embedded TrueType program without an Encoding entry reaches its glyphs by
+    // code, not by name, so a code its ToUnicode leaves out has no character.
+    const GlyphNameMap program_encoding =
+        type3 ? GlyphNameMap() : embedded_program_encoding(f.font_program, program_key);
+    const bool named_codes = f.to_unicode.empty() || type3 || !font.get("Encoding").is_null() ||
+                             !program_encoding.empty() || program_key != "FontFile2";
+    f.to_unicode = simple_font_text_map(std::move(f.to_unicode));
+    if (named_codes) {
+      ToUnicodeMap fallback = fallback_simple_font_text(font, program_encoding);
+      f.to_unicode.merge(fallback);
+    }
   }
   f.codespace_lengths.clear();
   for (const auto& entry : f.to_unicode) {
