@@ -131,9 +131,30 @@ void join_text_layer_run(TextLayerRun& into, const TextLayerRun& next, double pe
   into.uneven = true;
 }
 
+namespace {
+
+// Moves the scale of a run's transform along its glyphs' height into its font size (and its
+// pen positions), so that the text is set at the size it shows: a renderer that sets glyphs
+// at a unit size and then scales them up by the transform may fail on large text and draw
+// nothing of the page. A horizontal scale stays in the transform.
+void size_in_font(TextLayerRun& run) {
+  Transform& m = run.transform;
+  const double scale = std::hypot(m[2], m[3]);
+  if (!std::isfinite(scale) || !(scale > 0) || std::fabs(scale - 1) < 1e-9) return;
+  const double size = run.font_size * scale;
+  if (!std::isfinite(size) || !(size > 0)) return;
+  for (int i = 0; i < 4; ++i) m[i] /= scale;
+  run.font_size = size;
+  for (double& x : run.offsets) x *= scale;
+  run.advance *= scale;
+}
+
+}  // namespace
+
 std::optional<TextNode> text_layer_node(std::string id, TextLayerRun run) {
   normalize_characters(run);
   if (!layer_has_ink(run.text) || !(run.font_size > 0) || !std::isfinite(run.font_size)) return std::nullopt;
+  size_in_font(run);
   TextNode node;
   node.id = std::move(id);
   node.transform = run.transform;
