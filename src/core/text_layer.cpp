@@ -208,22 +208,30 @@ constexpr double kJoinMaxBackEm = 0.5;
 constexpr double kJoinWordGapEm = 0.15;
 constexpr double kJoinMinSizeRatio = 0.5;
 constexpr double kJoinMaxLiftEm = 0.5;
+// A run at another horizontal scale than the one before it continues it within this ratio.
+constexpr double kJoinMinStretch = 0.8;
 
 // Whether run `b`, drawn right after run `a`, continues `a`'s baseline: its transform is
-// `a`'s scaled by `scale` (> 0) and moved along `a`'s baseline to `pen` (in `a`'s units); a
+// `a`'s scaled by `scale` (> 0) across the baseline and by `stretch` (> 0) along it (a
+// string at another horizontal scale, as justified lines of expanded fonts hold a logo's
+// letters set unexpanded), and moved along `a`'s baseline to `pen` (in `a`'s units); a
 // space goes at `space` when the gap between them is a word's.
-bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, double& scale,
+bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, double& scale, double& stretch,
                    std::optional<double>& space) {
   const Transform& m = a.transform;
   const Transform& n = b.transform;
   const double det = m[0] * m[3] - m[1] * m[2];
   const double axis = std::hypot(m[0], m[1]);
-  if (!(std::fabs(det) > 1e-12) || !(axis > 0)) return false;
-  scale = std::hypot(n[0], n[1]) / axis;
-  if (!std::isfinite(scale) || !(scale > 0)) return false;
+  const double up = std::hypot(m[2], m[3]);
+  if (!(std::fabs(det) > 1e-12) || !(axis > 0) || !(up > 0)) return false;
+  stretch = std::hypot(n[0], n[1]) / axis;
+  scale = std::hypot(n[2], n[3]) / up;
+  if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(stretch) || !(stretch > 0)) return false;
+  if (stretch < kJoinMinStretch * scale || stretch > scale / kJoinMinStretch) return false;
   const double size = std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[2]), std::fabs(m[3])});
   for (int i = 0; i < 4; ++i) {
-    if (!(std::fabs(n[i] - m[i] * scale) <= 1e-6 * size * scale)) return false;
+    const double factor = i < 2 ? stretch : scale;
+    if (!(std::fabs(n[i] - m[i] * factor) <= 1e-6 * size * std::max(scale, stretch))) return false;
   }
   const double de = n[4] - m[4], df = n[5] - m[5];
   pen = (m[3] * de - m[2] * df) / det;
@@ -233,12 +241,16 @@ bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, do
     return false;
   }
   const double em = a.font_size * std::max(1.0, ratio);
-  const bool same_size = std::fabs(ratio - 1) < 1e-6;
-  if (std::fabs(lift) > (same_size ? 0.01 : kJoinMaxLiftEm) * a.font_size) return false;
-  // A mark set small off the line before a larger word (a footnote sign) stays a word apart.
-  if (ratio > 1 && std::fabs(lift) > 0.01 * a.font_size) return false;
   const double gap = pen - a.advance;
   if (!(gap <= kJoinMaxGapEm * em) || !(gap >= -kJoinMaxBackEm * em)) return false;
+  if (std::fabs(lift) > 0.01 * a.font_size) {
+    if (std::fabs(lift) > kJoinMaxLiftEm * a.font_size) return false;
+    // A mark set small off the line before a larger word (a footnote sign) stays a word apart.
+    if (ratio > 1) return false;
+    // At the same size only a letter set off the line right against the one before (a
+    // logo's lowered letter) continues it, not a piece a word gap away.
+    if (std::fabs(ratio - 1) < 1e-6 && !(gap < kJoinWordGapEm * em)) return false;
+  }
   space = gap >= kJoinWordGapEm * em ? std::optional<double>(a.advance) : std::nullopt;
   return true;
 }
@@ -292,12 +304,12 @@ std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t matches) 
       rebuilt.push_back(std::move(node));
       continue;
     }
-    double pen = 0, scale = 1;
+    double pen = 0, scale = 1, stretch = 1;
     std::optional<double> space;
-    if (pending && continues_run(*pending, it->second, pen, scale, space)) {
+    if (pending && continues_run(*pending, it->second, pen, scale, stretch, space)) {
       TextLayerRun next = std::move(it->second);
-      for (double& x : next.offsets) x *= scale;
-      next.advance *= scale;
+      for (double& x : next.offsets) x *= stretch;
+      next.advance *= stretch;
       join_text_layer_run(*pending, next, pen, space);
     } else {
       flush();

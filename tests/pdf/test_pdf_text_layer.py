@@ -219,3 +219,18 @@ def test_layer_is_set_at_the_size_it_shows_and_the_page_renders(tmp_path, kind):
     drawn = subprocess.run(["rsvg-convert", "-w", "800", "-b", "white", str(page), "-o", str(tmp_path / "page.png")],
                            capture_output=True, env=TOOL_ENV)
     assert drawn.returncode == 0, drawn.stderr
+
+
+@pytest.mark.parametrize("kind", ["TrueType", "Type1"])
+@pytest.mark.parametrize("content, words", [
+    # A logo in a justified line of an expanded font: its lowered letter set unexpanded right
+    # against the letter before, the next letter back on the line (TeX's T, E, X).
+    (b"BT /F1 10 Tf 102 Tz 10 40 Td (AB) Tj 100 Tz 10.57 -2.15 Td (B) Tj 102 Tz 4.75 2.15 Td (A) Tj ET", ["ABBA"]),
+    # The same letters at one horizontal scale.
+    (b"BT /F1 10 Tf 10 40 Td (AB) Tj 10.33 -2.15 Td (B) Tj 4.75 2.15 Td (A) Tj ET", ["ABBA"]),
+    # A piece a whole line lower is no part of the word.
+    (b"BT /F1 10 Tf 10 40 Td (AB) Tj 11 -12 Td (B) Tj ET", ["AB", "B"]),
+], ids=["expanded-logo", "logo", "next-line"])
+def test_a_lowered_logo_letter_joins_its_word_across_horizontal_scales(tmp_path, kind, content, words):
+    svg, _ = page_in(tmp_path, kind, content)
+    assert layer_texts(svg) == words
