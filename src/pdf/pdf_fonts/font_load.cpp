@@ -331,13 +331,16 @@ void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type
     // the map leaves out reads through the font's encoding and glyph names, where it has
     // them: an embedded TrueType program without an Encoding entry reaches its glyphs by
     // code, not by name, so a code its ToUnicode leaves out has no character.
-    const GlyphNameMap program_encoding =
-        type3 ? GlyphNameMap() : embedded_program_encoding(f.font_program, program_key);
-    const bool named_codes = f.to_unicode.empty() || type3 || !font.get("Encoding").is_null() ||
-                             !program_encoding.empty() || program_key != "FontFile2";
+    const PdfObject encoding = font.get("Encoding");
+    const bool named_codes = f.to_unicode.empty() || type3 || !encoding.is_null() || program_key != "FontFile2";
     f.to_unicode = simple_font_text_map(std::move(f.to_unicode));
     if (named_codes) {
-      ToUnicodeMap fallback = fallback_simple_font_text(font, program_encoding);
+      // The program's own names count only where the Encoding entry does not name a base
+      // encoding (read from the program only then: a Type 1 program is opened to read them).
+      const bool own_names =
+          !type3 && (encoding.is_null() || (encoding.is_dict() && !encoding.get("BaseEncoding").is_name()));
+      ToUnicodeMap fallback = fallback_simple_font_text(
+          font, own_names ? embedded_program_encoding(f.font_program, program_key) : GlyphNameMap());
       f.to_unicode.merge(fallback);
     }
   }
@@ -378,6 +381,24 @@ void read_font_widths(PdfFont& f, const PdfObject& font, const PdfObject& descen
   }
 }
 
+// A simple font's text and widths by code (PdfFont::code_text, code_widths).
+void fill_code_tables(PdfFont& f) {
+  if (!f.to_unicode.empty()) {
+    f.code_text.assign(256, std::string());
+    f.code_mapped.reset();
+    for (const auto& [code, text] : f.to_unicode) {
+      if (code.size() != 1) continue;
+      const auto byte = static_cast<unsigned char>(code.front());
+      f.code_text[byte] = text;
+      f.code_mapped.set(byte);
+    }
+  }
+  f.code_widths.assign(256, f.default_width);
+  for (const auto& [code, width] : f.widths) {
+    if (code < 256) f.code_widths[code] = width;
+  }
+}
+
 void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_name, const PdfObject& font,
                std::uint64_t limit, Page& page) {
   std::string raw_base;
@@ -409,6 +430,7 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   std::string name = utf8_lossy(resource_name);
   read_font_text_map(f, font, type0, type3, program_key, name, limit, page);
   read_font_widths(f, font, descendant, descriptor, type0, raw_base, name, page);
+  if (!type0) fill_code_tables(f);
 
   // 12: Type3 glyph procedures.
   if (type3) f.type3 = load_type3(font, f.glyph_names);
@@ -483,6 +505,8 @@ std::uint64_t estimated_font_bytes(const PdfFont& f) {
   for (const auto& [code, text] : f.to_unicode) bytes += 96 + code.size() + text.size();
   for (const auto& [code, glyph] : f.glyph_names) bytes += 80 + glyph.size();
   bytes += 32 * std::uint64_t{f.widths.size()};
+  for (const std::string& text : f.code_text) bytes += sizeof(std::string) + text.size();
+  bytes += sizeof(double) * std::uint64_t{f.code_widths.size()};
   return bytes;
 }
 
