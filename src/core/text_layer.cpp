@@ -56,6 +56,17 @@ bool left_out(char32_t c) {
 // The run's characters as the layer holds them, each with its pen position: marks of
 // unreadable codes left out, ligatures as their letters (spread over the ligature's width).
 void normalize_characters(TextLayerRun& run) {
+  // Most runs are plain printable ASCII with a place for each character: nothing to change
+  // but a trailing word space.
+  const bool plain =
+      std::all_of(run.text.begin(), run.text.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
+  if (plain && run.offsets.size() == run.text.size()) {
+    while (!run.text.empty() && run.text.back() == ' ') {
+      run.text.pop_back();
+      run.offsets.pop_back();
+    }
+    return;
+  }
   const std::vector<double> offsets = text_layer_offsets(run);
   std::string text;
   std::vector<double> out;
@@ -169,6 +180,9 @@ std::optional<TextNode> text_layer_node(std::string id, TextLayerRun run) {
   const bool offsets = run.uneven && run.offsets.size() == layer_scalar_count(run.text) &&
                        std::all_of(run.offsets.begin(), run.offsets.end(), [](double x) { return std::isfinite(x); });
   if (offsets) {
+    // Held at the hundredths the page writes them at (ties to even, as it rounds): the page
+    // model then holds short numbers, which its size is counted from quickly.
+    for (double& x : run.offsets) x = std::nearbyint(x * 100) / 100;
     out.glyph_x_offsets = std::move(run.offsets);
     out.offsets_in_list = true;
   } else if (std::isfinite(run.advance) && run.advance > 0) {

@@ -551,14 +551,23 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
 std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                         double th, std::string_view run_text) {
   std::vector<double> offsets;
+  offsets.reserve(bytes.size());
   const double th_abs = std::max(std::fabs(th), kTiny);
+  const bool by_table = !font.composite && !font.code_text.empty();
   double x = 0;
   bool usable = true;
   for_each_code(font, bytes, [&](std::string_view code) {
     if (!usable) return;
-    const DecodedPdfText one = decode_pdf_text(font, code);
-    const std::optional<char32_t> c = single_scalar(one.text);
-    if (one.replaced || !c) {
+    std::optional<char32_t> c;
+    if (by_table) {
+      // A simple font's code reads through its table entry, without a decoded copy.
+      const auto byte = static_cast<unsigned char>(code.front());
+      if (font.code_mapped[byte]) c = single_scalar(font.code_text[byte]);
+    } else {
+      const DecodedPdfText one = decode_pdf_text(font, code);
+      if (!one.replaced) c = single_scalar(one.text);
+    }
+    if (!c) {
       usable = false;
       return;
     }
