@@ -313,6 +313,22 @@ std::string_view load_embedded_font_program(PdfFont& f, const PdfObject& descrip
   return program_key;
 }
 
+// Whether a simple font's one-byte text map leaves out a code of the font's FirstChar to
+// LastChar (every code without them), which its encoding then reads: most maps give every
+// code a font shows, and the fallback is not read for them.
+bool leaves_codes_out(const ToUnicodeMap& map, const PdfObject& font) {
+  std::int64_t first = 0, last = 255;
+  if (auto v = font.get("FirstChar").as_int(); v && *v >= 0 && *v <= 255) first = *v;
+  if (auto v = font.get("LastChar").as_int(); v && *v >= first && *v <= 255) last = *v;
+  if (map.size() < static_cast<std::size_t>(last - first + 1)) return true;
+  std::string code(1, '\0');
+  for (std::int64_t c = first; c <= last; ++c) {
+    code[0] = static_cast<char>(c);
+    if (!map.contains(code)) return true;
+  }
+  return false;
+}
+
 // Step 10: the text map (ToUnicode, else the simple font's fallback) and the code lengths
 // it uses.
 void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type3, std::string_view program_key,
@@ -334,7 +350,7 @@ void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type
     const PdfObject encoding = font.get("Encoding");
     const bool named_codes = f.to_unicode.empty() || type3 || !encoding.is_null() || program_key != "FontFile2";
     f.to_unicode = simple_font_text_map(std::move(f.to_unicode));
-    if (named_codes) {
+    if (named_codes && leaves_codes_out(f.to_unicode, font)) {
       // The program's own names count only where the Encoding entry does not name a base
       // encoding (read from the program only then: a Type 1 program is opened to read them).
       const bool own_names =
