@@ -279,9 +279,10 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
   while (!lists.empty() && !runs_.empty()) {
     std::vector<Node>& list = *lists.back();
     lists.pop_back();
-    std::size_t matches = 0;
-    for (const Node& node : list) matches += runs_.contains(*outline_id_of(node)) ? 1 : 0;
-    if (matches > 0) placed += place_in(list, matches);
+    // The first outline with a run, if any (the list is rebuilt only then, from there on).
+    std::size_t first = 0;
+    while (first < list.size() && !runs_.contains(*outline_id_of(list[first]))) ++first;
+    if (first < list.size()) placed += place_in(list, first);
     // The groups are looked into once their list stands as it will stay.
     for (Node& node : list) {
       if (auto* group = std::get_if<GroupNode>(&node.v)) lists.push_back(&group->nodes);
@@ -292,13 +293,14 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
   return placed;
 }
 
-std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t matches) {
+std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t first) {
   // The list is rebuilt once with the text nodes in place (inserting one by one would move
   // the list's tail once per string). A run drawn right after another on its baseline joins
   // it, and their text node follows the last of their outlines.
   std::uint64_t placed = 0;
   std::vector<Node> rebuilt;
-  rebuilt.reserve(list.size() + matches);
+  // At most one text node for each run left, and for each node from the first outline on.
+  rebuilt.reserve(list.size() + std::min(runs_.size(), list.size() - first));
   std::optional<TextLayerRun> pending;
   std::string pending_id;
   std::vector<std::size_t> outlines;  // the places in `rebuilt` of the pending run's outlines
@@ -311,7 +313,9 @@ std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t matches) 
     rebuilt.emplace_back(std::move(*text));
     ++placed;
   };
-  for (Node& node : list) {
+  for (std::size_t i = 0; i < first; ++i) rebuilt.push_back(std::move(list[i]));
+  for (std::size_t i = first; i < list.size(); ++i) {
+    Node& node = list[i];
     const auto it = runs_.find(*outline_id_of(node));
     if (it == runs_.end()) {
       flush();

@@ -70,7 +70,7 @@ class TextLayer {
   std::uint64_t place(std::vector<Node>& nodes);
 
  private:
-  std::uint64_t place_in(std::vector<Node>& list, std::size_t matches);
+  std::uint64_t place_in(std::vector<Node>& list, std::size_t first);
 
   // Outline ids differ in their last characters (their numbers): their hash reads those
   // only, as every node of the page is looked up when the runs are placed.
