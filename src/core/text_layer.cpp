@@ -194,9 +194,15 @@ std::optional<TextNode> text_layer_node(std::string id, TextLayerRun run) {
 }
 
 void TextLayer::add(std::string_view outline_id, TextLayerRun run) {
-  erase(outline_id);
-  memory_bytes_ += run_bytes(run, outline_id);
-  runs_.emplace(std::string(outline_id), std::move(run));
+  const std::uint64_t bytes = run_bytes(run, outline_id);
+  // One lookup: a node's run is replaced where it stands, else added.
+  if (const auto it = runs_.find(outline_id); it != runs_.end()) {
+    memory_bytes_ -= std::min(memory_bytes_, run_bytes(it->second, it->first));
+    it->second = std::move(run);
+  } else {
+    runs_.emplace(std::string(outline_id), std::move(run));
+  }
+  memory_bytes_ += bytes;
 }
 
 TextLayerRun* TextLayer::find(std::string_view outline_id) {
