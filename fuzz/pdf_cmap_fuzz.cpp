@@ -1,6 +1,7 @@
 // Arbitrary bytes through the font text readers: the ToUnicode CMap reader (with a small entry
-// cap, so that the cap path runs too), CMap hex tokens and destinations, glyph names to
-// text, and the standard widths over names taken from the input.
+// cap, so that the cap path runs too) and its one-byte form for simple fonts, CMap hex tokens
+// and destinations, glyph names to text, and the standard widths over names taken from the
+// input.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (capped.map.size() > 64) __builtin_trap();
   for (const auto& [code, text] : full.map) {
     if (code.empty()) __builtin_trap();  // an empty code would never advance the decoder
+  }
+  // A simple font's map keeps one-byte codes only.
+  for (const auto& [code, text] : lq::pdf::simple_font_text_map(full.map)) {
+    if (code.size() != 1) __builtin_trap();
   }
 
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -166,6 +166,28 @@ std::size_t json_string_length(std::string_view text) {
   return (plain & kJsonLaneHighs) == kJsonLaneHighs ? n : json_escaped_string_length(text);
 }
 
+namespace {
+
+// Writes a finite nonzero `value` without its sign after the `len` bytes already in `buf`
+// from the shortest round-trip digits of its scientific form "d[.ddd]e±XX"; returns the new
+// length.
+std::size_t scientific_float_chars(char* buf, std::size_t len, double value) {
+  char sci[kJsonFloatCapacity];
+  auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+  const char* end = res.ptr;
+  const char* e_pos = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(end - sci)));
+  char digits[24];
+  std::size_t ndigits = 0;
+  for (const char* c = sci; c < e_pos; ++c) {
+    if (*c != '.') digits[ndigits++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(e_pos + (e_pos[1] == '+' ? 2 : 1), end, exponent);
+  return lay_out(buf, len, digits, ndigits, exponent);
+}
+
+}  // namespace
+
 std::size_t json_float_chars(char* buf, double value) {
   if (!std::isfinite(value)) {
     std::memcpy(buf, "null", 4);
@@ -177,23 +199,12 @@ std::size_t json_float_chars(char* buf, double value) {
     std::memcpy(buf + len, "0.0", 3);
     return len + 3;
   }
-  char digits[24];
   if (ShortDecimal d; short_decimal(std::fabs(value), d)) {
+    char digits[24];
     const auto ndigits = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, d.digits).ptr - digits);
     return lay_out(buf, len, digits, ndigits, static_cast<int>(ndigits) - 1 - d.places);
   }
-  // The shortest round-trip digits come from the scientific form "d[.ddd]e±XX".
-  char sci[kJsonFloatCapacity];
-  auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
-  const char* end = res.ptr;
-  const char* e_pos = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(end - sci)));
-  std::size_t ndigits = 0;
-  for (const char* c = sci; c < e_pos; ++c) {
-    if (*c != '.') digits[ndigits++] = *c;
-  }
-  int exponent = 0;
-  std::from_chars(e_pos + (e_pos[1] == '+' ? 2 : 1), end, exponent);
-  return lay_out(buf, len, digits, ndigits, exponent);
+  return scientific_float_chars(buf, len, value);
 }
 
 std::size_t json_float_length_general(double value) {
@@ -204,8 +215,9 @@ std::size_t json_float_length_general(double value) {
     const std::size_t ndigits = json_u64_length(d.digits);
     return sign + laid_out_length(ndigits, static_cast<int>(ndigits) - 1 - d.places);
   }
+  // No short decimal: the scientific form's digits, without searching for one again.
   char buf[kJsonFloatCapacity];
-  return json_float_chars(buf, value);
+  return scientific_float_chars(buf, sign, value);
 }
 
 void append_json_number(std::string& out, double value) {

@@ -56,6 +56,17 @@ bool left_out(char32_t c) {
 // The run's characters as the layer holds them, each with its pen position: marks of
 // unreadable codes left out, ligatures as their letters (spread over the ligature's width).
 void normalize_characters(TextLayerRun& run) {
+  // Most runs are plain printable ASCII with a place for each character: nothing to change
+  // but a trailing word space.
+  const bool plain =
+      std::all_of(run.text.begin(), run.text.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
+  if (plain && run.offsets.size() == run.text.size()) {
+    while (!run.text.empty() && run.text.back() == ' ') {
+      run.text.pop_back();
+      run.offsets.pop_back();
+    }
+    return;
+  }
   const std::vector<double> offsets = text_layer_offsets(run);
   std::string text;
   std::vector<double> out;
@@ -131,9 +142,30 @@ void join_text_layer_run(TextLayerRun& into, const TextLayerRun& next, double pe
   into.uneven = true;
 }
 
+namespace {
+
+// Moves the scale of a run's transform along its glyphs' height into its font size (and its
+// pen positions), so that the text is set at the size it shows: a renderer that sets glyphs
+// at a unit size and then scales them up by the transform may fail on large text and draw
+// nothing of the page. A horizontal scale stays in the transform.
+void size_in_font(TextLayerRun& run) {
+  Transform& m = run.transform;
+  const double scale = std::hypot(m[2], m[3]);
+  if (!std::isfinite(scale) || !(scale > 0) || std::fabs(scale - 1) < 1e-9) return;
+  const double size = run.font_size * scale;
+  if (!std::isfinite(size) || !(size > 0)) return;
+  for (int i = 0; i < 4; ++i) m[i] /= scale;
+  run.font_size = size;
+  for (double& x : run.offsets) x *= scale;
+  run.advance *= scale;
+}
+
+}  // namespace
+
 std::optional<TextNode> text_layer_node(std::string id, TextLayerRun run) {
   normalize_characters(run);
   if (!layer_has_ink(run.text) || !(run.font_size > 0) || !std::isfinite(run.font_size)) return std::nullopt;
+  size_in_font(run);
   TextNode node;
   node.id = std::move(id);
   node.transform = run.transform;
@@ -148,6 +180,9 @@ std::optional<TextNode> text_layer_node(std::string id, TextLayerRun run) {
   const bool offsets = run.uneven && run.offsets.size() == layer_scalar_count(run.text) &&
                        std::all_of(run.offsets.begin(), run.offsets.end(), [](double x) { return std::isfinite(x); });
   if (offsets) {
+    // Held at the hundredths the page writes them at (ties to even, as it rounds): the page
+    // model then holds short numbers, which its size is counted from quickly.
+    for (double& x : run.offsets) x = std::nearbyint(x * 100) / 100;
     out.glyph_x_offsets = std::move(run.offsets);
     out.offsets_in_list = true;
   } else if (std::isfinite(run.advance) && run.advance > 0) {
@@ -159,9 +194,15 @@ std::optional<TextNode> text_layer_node(std::string id, TextLayerRun run) {
 }
 
 void TextLayer::add(std::string_view outline_id, TextLayerRun run) {
-  erase(outline_id);
-  memory_bytes_ += run_bytes(run, outline_id);
-  runs_.emplace(std::string(outline_id), std::move(run));
+  const std::uint64_t bytes = run_bytes(run, outline_id);
+  // One lookup: a node's run is replaced where it stands, else added.
+  if (const auto it = runs_.find(outline_id); it != runs_.end()) {
+    memory_bytes_ -= std::min(memory_bytes_, run_bytes(it->second, it->first));
+    it->second = std::move(run);
+  } else {
+    runs_.emplace(std::string(outline_id), std::move(run));
+  }
+  memory_bytes_ += bytes;
 }
 
 TextLayerRun* TextLayer::find(std::string_view outline_id) {
@@ -187,22 +228,30 @@ constexpr double kJoinMaxBackEm = 0.5;
 constexpr double kJoinWordGapEm = 0.15;
 constexpr double kJoinMinSizeRatio = 0.5;
 constexpr double kJoinMaxLiftEm = 0.5;
+// A run at another horizontal scale than the one before it continues it within this ratio.
+constexpr double kJoinMinStretch = 0.8;
 
 // Whether run `b`, drawn right after run `a`, continues `a`'s baseline: its transform is
-// `a`'s scaled by `scale` (> 0) and moved along `a`'s baseline to `pen` (in `a`'s units); a
+// `a`'s scaled by `scale` (> 0) across the baseline and by `stretch` (> 0) along it (a
+// string at another horizontal scale, as justified lines of expanded fonts hold a logo's
+// letters set unexpanded), and moved along `a`'s baseline to `pen` (in `a`'s units); a
 // space goes at `space` when the gap between them is a word's.
-bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, double& scale,
+bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, double& scale, double& stretch,
                    std::optional<double>& space) {
   const Transform& m = a.transform;
   const Transform& n = b.transform;
   const double det = m[0] * m[3] - m[1] * m[2];
   const double axis = std::hypot(m[0], m[1]);
-  if (!(std::fabs(det) > 1e-12) || !(axis > 0)) return false;
-  scale = std::hypot(n[0], n[1]) / axis;
-  if (!std::isfinite(scale) || !(scale > 0)) return false;
+  const double up = std::hypot(m[2], m[3]);
+  if (!(std::fabs(det) > 1e-12) || !(axis > 0) || !(up > 0)) return false;
+  stretch = std::hypot(n[0], n[1]) / axis;
+  scale = std::hypot(n[2], n[3]) / up;
+  if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(stretch) || !(stretch > 0)) return false;
+  if (stretch < kJoinMinStretch * scale || stretch > scale / kJoinMinStretch) return false;
   const double size = std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[2]), std::fabs(m[3])});
   for (int i = 0; i < 4; ++i) {
-    if (!(std::fabs(n[i] - m[i] * scale) <= 1e-6 * size * scale)) return false;
+    const double factor = i < 2 ? stretch : scale;
+    if (!(std::fabs(n[i] - m[i] * factor) <= 1e-6 * size * std::max(scale, stretch))) return false;
   }
   const double de = n[4] - m[4], df = n[5] - m[5];
   pen = (m[3] * de - m[2] * df) / det;
@@ -212,12 +261,16 @@ bool continues_run(const TextLayerRun& a, const TextLayerRun& b, double& pen, do
     return false;
   }
   const double em = a.font_size * std::max(1.0, ratio);
-  const bool same_size = std::fabs(ratio - 1) < 1e-6;
-  if (std::fabs(lift) > (same_size ? 0.01 : kJoinMaxLiftEm) * a.font_size) return false;
-  // A mark set small off the line before a larger word (a footnote sign) stays a word apart.
-  if (ratio > 1 && std::fabs(lift) > 0.01 * a.font_size) return false;
   const double gap = pen - a.advance;
   if (!(gap <= kJoinMaxGapEm * em) || !(gap >= -kJoinMaxBackEm * em)) return false;
+  if (std::fabs(lift) > 0.01 * a.font_size) {
+    if (std::fabs(lift) > kJoinMaxLiftEm * a.font_size) return false;
+    // A mark set small off the line before a larger word (a footnote sign) stays a word apart.
+    if (ratio > 1) return false;
+    // At the same size only a letter set off the line right against the one before (a
+    // logo's lowered letter) continues it, not a piece a word gap away.
+    if (std::fabs(ratio - 1) < 1e-6 && !(gap < kJoinWordGapEm * em)) return false;
+  }
   space = gap >= kJoinWordGapEm * em ? std::optional<double>(a.advance) : std::nullopt;
   return true;
 }
@@ -232,9 +285,10 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
   while (!lists.empty() && !runs_.empty()) {
     std::vector<Node>& list = *lists.back();
     lists.pop_back();
-    std::size_t matches = 0;
-    for (const Node& node : list) matches += runs_.contains(*outline_id_of(node)) ? 1 : 0;
-    if (matches > 0) placed += place_in(list, matches);
+    // The first outline with a run, if any (the list is rebuilt only then, from there on).
+    std::size_t first = 0;
+    while (first < list.size() && !runs_.contains(*outline_id_of(list[first]))) ++first;
+    if (first < list.size()) placed += place_in(list, first);
     // The groups are looked into once their list stands as it will stay.
     for (Node& node : list) {
       if (auto* group = std::get_if<GroupNode>(&node.v)) lists.push_back(&group->nodes);
@@ -245,13 +299,14 @@ std::uint64_t TextLayer::place(std::vector<Node>& nodes) {
   return placed;
 }
 
-std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t matches) {
+std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t first) {
   // The list is rebuilt once with the text nodes in place (inserting one by one would move
   // the list's tail once per string). A run drawn right after another on its baseline joins
   // it, and their text node follows the last of their outlines.
   std::uint64_t placed = 0;
   std::vector<Node> rebuilt;
-  rebuilt.reserve(list.size() + matches);
+  // At most one text node for each run left, and for each node from the first outline on.
+  rebuilt.reserve(list.size() + std::min(runs_.size(), list.size() - first));
   std::optional<TextLayerRun> pending;
   std::string pending_id;
   std::vector<std::size_t> outlines;  // the places in `rebuilt` of the pending run's outlines
@@ -264,19 +319,21 @@ std::uint64_t TextLayer::place_in(std::vector<Node>& list, std::size_t matches) 
     rebuilt.emplace_back(std::move(*text));
     ++placed;
   };
-  for (Node& node : list) {
+  for (std::size_t i = 0; i < first; ++i) rebuilt.push_back(std::move(list[i]));
+  for (std::size_t i = first; i < list.size(); ++i) {
+    Node& node = list[i];
     const auto it = runs_.find(*outline_id_of(node));
     if (it == runs_.end()) {
       flush();
       rebuilt.push_back(std::move(node));
       continue;
     }
-    double pen = 0, scale = 1;
+    double pen = 0, scale = 1, stretch = 1;
     std::optional<double> space;
-    if (pending && continues_run(*pending, it->second, pen, scale, space)) {
+    if (pending && continues_run(*pending, it->second, pen, scale, stretch, space)) {
       TextLayerRun next = std::move(it->second);
-      for (double& x : next.offsets) x *= scale;
-      next.advance *= scale;
+      for (double& x : next.offsets) x *= stretch;
+      next.advance *= stretch;
       join_text_layer_run(*pending, next, pen, space);
     } else {
       flush();

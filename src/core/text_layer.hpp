@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/string_hash.hpp"
 #include "core/page.hpp"
 
 namespace lq {
@@ -71,9 +70,20 @@ class TextLayer {
   std::uint64_t place(std::vector<Node>& nodes);
 
  private:
-  std::uint64_t place_in(std::vector<Node>& list, std::size_t matches);
+  std::uint64_t place_in(std::vector<Node>& list, std::size_t first);
 
-  std::unordered_map<std::string, TextLayerRun, TransparentStringHash, std::equal_to<>> runs_;
+  // Outline ids differ in their last characters (their numbers): their hash reads those
+  // only, as every node of the page is looked up when the runs are placed.
+  struct IdTailHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const noexcept {
+      std::uint64_t h = 1469598103934665603ull ^ id.size();
+      const std::size_t from = id.size() > 16 ? id.size() - 16 : 0;
+      for (std::size_t i = from; i < id.size(); ++i) h = (h ^ static_cast<unsigned char>(id[i])) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<std::string, TextLayerRun, IdTailHash, std::equal_to<>> runs_;
   std::uint64_t memory_bytes_ = 0;
 };
 

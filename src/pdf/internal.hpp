@@ -559,6 +559,10 @@ class CmapTokenizer {
 std::optional<std::string> parse_cmap_hex(std::string_view text);
 // Destination bytes: odd length UTF-8 (none when invalid), even length UTF-16BE.
 std::optional<std::string> decode_cmap_destination(std::string_view bytes);
+// The one-byte entries of a simple font's ToUnicode map: a one-byte source as it is, a
+// longer one whose leading bytes are zero as its last byte (where no one-byte source gives
+// that code), any other dropped (a simple font's codes are one byte).
+ToUnicodeMap simple_font_text_map(ToUnicodeMap map);
 // Our own text decoding of a simple font's one-byte codes (its Encoding, else the embedded
 // program's own encoding when it has one, else the base font's built-in encoding), through
 // the glyph list.

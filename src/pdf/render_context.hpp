@@ -4,6 +4,7 @@
 // draws into a record of its own); a context is used by one thread only.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -157,6 +158,13 @@ struct PdfFont {
   std::vector<std::uint8_t> codespace_lengths;
   std::map<std::uint8_t, std::string> glyph_names;  // code -> glyph name (Encoding, Differences)
   std::map<std::string, std::string> to_unicode;    // code bytes -> UTF-8 text
+  // A simple font's `to_unicode` and widths by code, filled with them at load so that a
+  // string is decoded and measured without a map lookup per code: each code's text (where
+  // `code_mapped` says the map has one) and width. Empty for composite fonts, and the text
+  // for a font without a map.
+  std::vector<std::string> code_text;
+  std::bitset<256> code_mapped;
+  std::vector<double> code_widths;
   // Code (simple font) or CID (Type0) -> width; thousandths of text space except Type3.
   std::unordered_map<std::uint32_t, double> widths;
   double default_width = 500;                 // Type0: DW or 1000; simple: MissingWidth or 500

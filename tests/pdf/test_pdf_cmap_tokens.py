@@ -86,3 +86,42 @@ def test_a_glyph_without_text_is_drawn_from_the_font_and_no_mark_is_painted(tmp_
         assert lefts == pytest.approx([0.1, 1.3])
     assert layer_texts(svg) == text
     assert not any("emitted as editable fallback text" in w for w in warnings)
+
+
+WIDE_SPACE = b"1 begincodespacerange <0000> <FFFF> endcodespacerange "
+
+
+@pytest.mark.parametrize("entries, string, text", [
+    # groff's maps: two-byte sources for the ligatures and the hyphen only; every other code
+    # reads through the font's encoding.
+    (b"2 beginbfrange <008b> <008c> [<00660066> <00660069>] <00ad> <00ad> <002d> endbfrange",
+     b"(o\\213ice and \\214ve \\255 x)", "office and five - x"),
+    # A two-byte source <00XX> is code XX, over what the encoding names.
+    (b"1 beginbfchar <0041> <005A> endbfchar", b"(AB)", "ZB"),
+    # A two-byte code a simple font can never show is no entry.
+    (b"1 beginbfchar <4142> <0058> endbfchar", b"(AB)", "AB"),
+    # A one-byte source for the same code as a two-byte one is the one that reads.
+    (b"2 beginbfchar <0041> <0059> <41> <005A> endbfchar", b"(A)", "Z"),
+], ids=["groff-ligatures", "wide-source", "unreachable", "one-byte-first"])
+def test_simple_font_codes_are_one_byte_whatever_the_map_declares(tmp_path, entries, string, text):
+    pdf = PdfBuilder()
+    to_unicode = pdf.stream(HEAD + WIDE_SPACE + entries + b" " + TAIL)
+    encoding = pdf.add("<< /Type /Encoding /Differences [139 /ff /fi 173 /hyphen] >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding {ref(encoding)} "
+                   f"/ToUnicode {ref(to_unicode)} >>")
+    pdf.page(b"BT /F1 12 Tf 10 40 Td " + string + b" Tj ET", media_box=(0, 0, 200, 100),
+             resources=f"<< /Font << /F1 {ref(font)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    # The page's text paints (it had no ink when every one-byte code missed the map).
+    assert ["".join(t.itertext()).strip() for t in visible_text_nodes(svg)] == [text]
+    assert warnings == []
+
+
+def test_embedded_simple_font_reads_a_two_byte_map_and_its_glyph_names(tmp_path):
+    from test_pdf_text_layer import ligature_page
+
+    svg, _ = ligature_page(tmp_path, WIDE_SPACE + b"1 beginbfchar <0002> <00660069> endbfchar",
+                           b"BT /F1 10 Tf 10 40 Td (\\002x f) Tj ET")
+    # The ligature through the map, x and f through the program's glyph names.
+    assert layer_texts(svg) == ["fix f"]
+    assert "\ufffd" not in svg

@@ -4,6 +4,7 @@ order, at the outline's advance; the outline then carries no label of its own. P
 built with tests/pdf_builder.py over fonts of Debian packages (read when installed)."""
 
 import pathlib
+import subprocess
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -195,3 +196,41 @@ def test_groff_manual_page_words_are_page_text(tmp_path):
     expected = subprocess.run(env=TOOL_ENV, args=["pdftotext", "-layout", "-f", "1", "-l", "1", str(pdf), "-"], capture_output=True,
                               text=True, check=True).stdout.split()
     assert word_recall(expected, words) >= 0.95
+
+
+@pytest.mark.parametrize("kind", ["TrueType", "Type1"])
+def test_layer_is_set_at_the_size_it_shows_and_the_page_renders(tmp_path, kind):
+    """Strings set at a unit font size and scaled up by the text matrix (as page-layout
+    programs write them): the layer's font size is the size shown and its transform keeps
+    no scale, so a renderer that scales unit-size text up (and failed on large text, drawing
+    nothing of the page) draws the page."""
+    content = b"BT /F1 1 Tf 12 0 0 12 10 80 Tm (AB) Tj 90 0 0 90 10 5 Tm (BA) Tj ET"
+    svg, _ = page_in(tmp_path, kind, content)
+    assert layer_texts(svg) == ["AB", "BA"]
+    placed = []
+    for text in layers(svg):
+        [run] = text.findall(SVG + "tspan")
+        # The run's extent in the shown size: its length, or B's pen after A (600-unit glyphs).
+        extent = float(run.get("textLength")) / 2 if run.get("textLength") else float(run.get("x").split()[-1])
+        placed.append((text.get("transform"), run.get("font-size"), pytest.approx(extent, abs=0.05)))
+    assert placed == [("matrix(1 0 0 1 10 20)", "12", 7.2), ("matrix(1 0 0 1 10 95)", "90", 54)]
+    page = tmp_path / "page.svg"
+    page.write_text(svg)
+    drawn = subprocess.run(["rsvg-convert", "-w", "800", "-b", "white", str(page), "-o", str(tmp_path / "page.png")],
+                           capture_output=True, env=TOOL_ENV)
+    assert drawn.returncode == 0, drawn.stderr
+
+
+@pytest.mark.parametrize("kind", ["TrueType", "Type1"])
+@pytest.mark.parametrize("content, words", [
+    # A logo in a justified line of an expanded font: its lowered letter set unexpanded right
+    # against the letter before, the next letter back on the line (TeX's T, E, X).
+    (b"BT /F1 10 Tf 102 Tz 10 40 Td (AB) Tj 100 Tz 10.57 -2.15 Td (B) Tj 102 Tz 4.75 2.15 Td (A) Tj ET", ["ABBA"]),
+    # The same letters at one horizontal scale.
+    (b"BT /F1 10 Tf 10 40 Td (AB) Tj 10.33 -2.15 Td (B) Tj 4.75 2.15 Td (A) Tj ET", ["ABBA"]),
+    # A piece a whole line lower is no part of the word.
+    (b"BT /F1 10 Tf 10 40 Td (AB) Tj 11 -12 Td (B) Tj ET", ["AB", "B"]),
+], ids=["expanded-logo", "logo", "next-line"])
+def test_a_lowered_logo_letter_joins_its_word_across_horizontal_scales(tmp_path, kind, content, words):
+    svg, _ = page_in(tmp_path, kind, content)
+    assert layer_texts(svg) == words

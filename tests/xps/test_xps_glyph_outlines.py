@@ -101,7 +101,10 @@ def test_opacity_and_render_transform_apply_to_outline_and_layer(tmp_path):
     [path] = outlines(svg)
     [text] = [t for t in group.iter(SVG + "text") if t.get("data-content-kind") == "text-layer"]
     assert path.get("transform") == "matrix(20 0 0 -20 110 100)"
-    assert text.get("transform") == "matrix(2 0 0 2 110 100)"
+    # The layer stands at the outline's origin, set at the size the outline shows (the
+    # transform's scale goes into its font size).
+    assert text.get("transform") == "matrix(1 0 0 1 110 100)"
+    assert text.find(SVG + "tspan").get("font-size") == "20"
 
 
 def test_a_random_guid_part_round_trips(tmp_path):

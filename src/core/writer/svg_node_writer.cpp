@@ -402,6 +402,32 @@ std::string_view path_set_head(const PathSetNode& set) {
   return set.as_path_nodes ? "<path id=\"\" d=\"" : "<path d=\"";
 }
 
+// Writes a value that is a whole number of hundredths (the text layer's pen positions) as
+// the two-decimal form writes it, from its integer count; false for any other value.
+bool put_hundredths(OutBuffer& out, double value) {
+  if (!(std::fabs(value) < 1e9)) return false;
+  const auto n = static_cast<std::int64_t>(std::nearbyint(value * 100));
+  if (static_cast<double>(n) / 100 != value) return false;
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  std::uint64_t m = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
+  const auto cents = static_cast<unsigned>(m % 100);
+  m /= 100;
+  if (cents != 0) {
+    if (cents % 10 != 0) *--p = static_cast<char>('0' + cents % 10);
+    *--p = static_cast<char>('0' + cents / 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  if (n < 0) *--p = '-';
+  out.put(std::string_view(p, static_cast<std::size_t>(end - p)));
+  return true;
+}
+
 }  // namespace
 
 std::string SvgNodeWriter::path_set_tail(const PathSetNode& set, const PathSetStyle& style) {
@@ -594,7 +620,9 @@ void SvgNodeWriter::write_text_run(const TextRun& run) {
     out_.put(" x=\"");
     for (std::size_t i = 0; i < run.glyph_x_offsets.size(); ++i) {
       if (i > 0) out_.put(' ');
-      svgw::put_number(out_, run.glyph_x_offsets[i], list_precision);
+      if (list_precision != 2 || !put_hundredths(out_, run.glyph_x_offsets[i])) {
+        svgw::put_number(out_, run.glyph_x_offsets[i], list_precision);
+      }
     }
     out_.put("\" y=\"0\">");
     put_xml_escaped(out_, run.text, false);

@@ -319,7 +319,7 @@ TextLayerRun outline_text_layer(const PdfRenderContext& ctx, const PdfFont& font
           th_abs;
   run.advance = own_advance;
   run.offsets = std::move(own);
-  run.offsets = text_layer_offsets(run);
+  if (run.offsets.size() != scalar_count(run.text)) run.offsets = text_layer_offsets(run);
   run.uneven = spaced.has_value() || ctx.char_spacing != 0 || ctx.word_spacing != 0;
   if (origin != nullptr) {
     // Within a joined run: from the run's start, scaled from the string's size to the run's.
@@ -375,12 +375,26 @@ std::uint32_t pdf_code_value(std::string_view code) {
 }
 
 double pdf_code_width(const PdfFont& font, std::string_view code) {
+  if (code.size() == 1 && !font.code_widths.empty()) return font.code_widths[static_cast<unsigned char>(code.front())];
   if (auto it = font.widths.find(pdf_code_value(code)); it != font.widths.end()) return it->second;
   return font.default_width;
 }
 
 DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes) {
   DecodedPdfText out;
+  if (!font.composite && !font.code_text.empty()) {
+    // A simple font's one-byte codes, each through its table entry.
+    for (const char c : bytes) {
+      const auto code = static_cast<unsigned char>(c);
+      if (font.code_mapped[code]) {
+        out.text += font.code_text[code];
+      } else {
+        append_utf8(out.text, 0xFFFD);
+        out.replaced = true;
+      }
+    }
+    return out;
+  }
   if (!font.to_unicode.empty()) {
     std::size_t pos = 0;
     std::string key;
@@ -537,14 +551,23 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
 std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                         double th, std::string_view run_text) {
   std::vector<double> offsets;
+  offsets.reserve(bytes.size());
   const double th_abs = std::max(std::fabs(th), kTiny);
+  const bool by_table = !font.composite && !font.code_text.empty();
   double x = 0;
   bool usable = true;
   for_each_code(font, bytes, [&](std::string_view code) {
     if (!usable) return;
-    const DecodedPdfText one = decode_pdf_text(font, code);
-    const std::optional<char32_t> c = single_scalar(one.text);
-    if (one.replaced || !c) {
+    std::optional<char32_t> c;
+    if (by_table) {
+      // A simple font's code reads through its table entry, without a decoded copy.
+      const auto byte = static_cast<unsigned char>(code.front());
+      if (font.code_mapped[byte]) c = single_scalar(font.code_text[byte]);
+    } else {
+      const DecodedPdfText one = decode_pdf_text(font, code);
+      if (!one.replaced) c = single_scalar(one.text);
+    }
+    if (!c) {
       usable = false;
       return;
     }

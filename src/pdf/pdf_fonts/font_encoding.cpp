@@ -256,6 +256,21 @@ CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::s
   return result;
 }
 
+ToUnicodeMap simple_font_text_map(ToUnicodeMap map) {
+  ToUnicodeMap out;
+  for (auto& [code, text] : map) {
+    if (code.size() == 1) {
+      out.insert_or_assign(code, std::move(text));
+      continue;
+    }
+    // Zero bytes up to the last one (npos: every byte is zero).
+    if (code.size() > 1 && code.find_first_not_of('\0') >= code.size() - 1) {
+      out.emplace(code.substr(code.size() - 1), std::move(text));
+    }
+  }
+  return out;
+}
+
 ToUnicodeMap fallback_simple_font_text(const PdfObject& font, const GlyphNameMap& program_encoding) {
   ToUnicodeMap map;
   std::string raw_base;

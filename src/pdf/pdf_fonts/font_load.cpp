@@ -313,6 +313,22 @@ std::string_view load_embedded_font_program(PdfFont& f, const PdfObject& descrip
   return program_key;
 }
 
+// Whether a simple font's one-byte text map leaves out a code of the font's FirstChar to
+// LastChar (every code without them), which its encoding then reads: most maps give every
+// code a font shows, and the fallback is not read for them.
+bool leaves_codes_out(const ToUnicodeMap& map, const PdfObject& font) {
+  std::int64_t first = 0, last = 255;
+  if (auto v = font.get("FirstChar").as_int(); v && *v >= 0 && *v <= 255) first = *v;
+  if (auto v = font.get("LastChar").as_int(); v && *v >= first && *v <= 255) last = *v;
+  if (map.size() < static_cast<std::size_t>(last - first + 1)) return true;
+  std::string code(1, '\0');
+  for (std::int64_t c = first; c <= last; ++c) {
+    code[0] = static_cast<char>(c);
+    if (!map.contains(code)) return true;
+  }
+  return false;
+}
+
 // Step 10: the text map (ToUnicode, else the simple font's fallback) and the code lengths
 // it uses.
 void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type3, std::string_view program_key,
@@ -325,10 +341,24 @@ void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type
                             " ToUnicode entries; the rest are ignored");
     }
   }
-  if (f.to_unicode.empty() && !type0 && !type3) {
-    f.to_unicode = fallback_simple_font_text(font, embedded_program_encoding(f.font_program, program_key));
-  } else if (f.to_unicode.empty() && !type0) {
-    f.to_unicode = fallback_simple_font_text(font);
+  if (!type0) {
+    // A simple font's codes are one byte, whatever code space its ToUnicode declares: a
+    // two-byte source <00XX> stands for code XX, a longer code can never be shown. A code
+    // the map leaves out reads through the font's encoding and glyph names, where it has
+    // them: an embedded TrueType program without an Encoding entry reaches its glyphs by
+    // code, not by name, so a code its ToUnicode leaves out has no character.
+    const PdfObject encoding = font.get("Encoding");
+    const bool named_codes = f.to_unicode.empty() || type3 || !encoding.is_null() || program_key != "FontFile2";
+    f.to_unicode = simple_font_text_map(std::move(f.to_unicode));
+    if (named_codes && leaves_codes_out(f.to_unicode, font)) {
+      // The program's own names count only where the Encoding entry does not name a base
+      // encoding (read from the program only then: a Type 1 program is opened to read them).
+      const bool own_names =
+          !type3 && (encoding.is_null() || (encoding.is_dict() && !encoding.get("BaseEncoding").is_name()));
+      ToUnicodeMap fallback = fallback_simple_font_text(
+          font, own_names ? embedded_program_encoding(f.font_program, program_key) : GlyphNameMap());
+      f.to_unicode.merge(fallback);
+    }
   }
   f.codespace_lengths.clear();
   for (const auto& entry : f.to_unicode) {
@@ -367,6 +397,24 @@ void read_font_widths(PdfFont& f, const PdfObject& font, const PdfObject& descen
   }
 }
 
+// A simple font's text and widths by code (PdfFont::code_text, code_widths).
+void fill_code_tables(PdfFont& f) {
+  if (!f.to_unicode.empty()) {
+    f.code_text.assign(256, std::string());
+    f.code_mapped.reset();
+    for (const auto& [code, text] : f.to_unicode) {
+      if (code.size() != 1) continue;
+      const auto byte = static_cast<unsigned char>(code.front());
+      f.code_text[byte] = text;
+      f.code_mapped.set(byte);
+    }
+  }
+  f.code_widths.assign(256, f.default_width);
+  for (const auto& [code, width] : f.widths) {
+    if (code < 256) f.code_widths[code] = width;
+  }
+}
+
 void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_name, const PdfObject& font,
                std::uint64_t limit, Page& page) {
   std::string raw_base;
@@ -398,6 +446,7 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   std::string name = utf8_lossy(resource_name);
   read_font_text_map(f, font, type0, type3, program_key, name, limit, page);
   read_font_widths(f, font, descendant, descriptor, type0, raw_base, name, page);
+  if (!type0) fill_code_tables(f);
 
   // 12: Type3 glyph procedures.
   if (type3) f.type3 = load_type3(font, f.glyph_names);
@@ -472,6 +521,8 @@ std::uint64_t estimated_font_bytes(const PdfFont& f) {
   for (const auto& [code, text] : f.to_unicode) bytes += 96 + code.size() + text.size();
   for (const auto& [code, glyph] : f.glyph_names) bytes += 80 + glyph.size();
   bytes += 32 * std::uint64_t{f.widths.size()};
+  for (const std::string& text : f.code_text) bytes += sizeof(std::string) + text.size();
+  bytes += sizeof(double) * std::uint64_t{f.code_widths.size()};
   return bytes;
 }
 

@@ -238,6 +238,15 @@ TEST(PdfToUnicode, InvalidUtf8BytesAreReplacedNotFatal) {
   EXPECT_EQ(cmap("beginbfchar\n\xff<01> <0041>\nendbfchar\n"), (ToUnicodeMap{{b({1}), "A"}}));
 }
 
+TEST(PdfToUnicode, SimpleFontMapKeepsOneByteCodes) {
+  // Zero-led sources stand for their last byte, a one-byte source wins over them, and a
+  // code that needs two bytes is dropped; <0000> is code 0.
+  const ToUnicodeMap map = simple_font_text_map(
+      cmap("beginbfchar\n<0000> <0030>\n<0041> <0059>\n<41> <005A>\n<00000042> <0042>\n<4142> <0058>\n"
+           "<0143> <0043>\nendbfchar\n"));
+  EXPECT_EQ(map, (ToUnicodeMap{{b({0}), "0"}, {b({0x41}), "Z"}, {b({0x42}), "B"}}));
+}
+
 // ---------------------------------------------------------------------------------------
 // The loader over documents
 
@@ -487,10 +496,19 @@ TEST(PdfFontLoad, Type0WarningsAndIdentity) {
 }
 
 TEST(PdfFontLoad, CodeLengthsAndToUnicodeCap) {
-  FontDoc doc({"<< /Type /Font /Subtype /Type1 /BaseFont /XYZ /ToUnicode 5 0 R >>",
-               pdf_test::stream_object("beginbfchar\n<0102> <0041>\n<03> <0042>\n<0004> <0043>\n<050607> "
-                                       "<0044>\nendbfchar\n")});
+  const std::string entries =
+      pdf_test::stream_object("beginbfchar\n<0102> <0041>\n<03> <0042>\n<0004> <0043>\n<050607> <0044>\nendbfchar\n");
+  FontDoc doc({"<< /Type /Font /Subtype /Type0 /BaseFont /XYZ /Encoding /Identity-H /ToUnicode 5 0 R >>", entries});
   EXPECT_EQ(doc.font()->codespace_lengths, (std::vector<std::uint8_t>{1, 2, 3}));
+  // A simple font's codes are one byte whatever its map's sources: <0004> is code 4, and the
+  // codes the map leaves out read through the encoding.
+  FontDoc simple({"<< /Type /Font /Subtype /Type1 /BaseFont /XYZ /ToUnicode 5 0 R >>", entries});
+  auto s = simple.font();
+  EXPECT_EQ(s->codespace_lengths, (std::vector<std::uint8_t>{1}));
+  EXPECT_EQ(s->to_unicode.at(b({3})), "B");
+  EXPECT_EQ(s->to_unicode.at(b({4})), "C");
+  EXPECT_EQ(s->to_unicode.at("a"), "a");
+  EXPECT_FALSE(s->to_unicode.contains(b({1, 2})));
 
   std::string crafted = "beginbfrange\n";
   for (int i = 0; i < 5; ++i) crafted += "<000000> <010000> <0041>\n";
