@@ -270,6 +270,16 @@ def xls_seeds():
     biff5 = b.workbook([("\u041b\u0438\u0441\u0442", b.label(0, 0, "\u0434\u0430", biff8=False))], codepage,
                        biff8=False)
     chart = b.workbook([("Sheet1", b.number(0, 0, 1) + b.bof(0x20) + b.number(5, 5, 5) + b.eof() + b.number(1, 0, 2))])
+    # Fonts, fills and a palette, with filled blank cells (one BLANK, one MULBLANK) and an
+    # XF naming a font past the end.
+    styles = (b"".join(b.font(color=c) for c in (0x7FFF, 10, 12, 0x40, 9)) + b.palette([(1, 2, 3)] * 3)
+              + b"".join(b.xf_record(font_index=i % 7, pattern=i % 4, fore=8 + i) for i in range(20)))
+    colored = (b.number(0, 0, 1) + b.blank(0, 1, 16) + b.mulblank(1, 0, [17, 18, 99]) + b.number(2, 2, 5)
+               + b.rec(0x0201, b"\x00"))
+    colors = b.workbook([("Sheet1", colored)], styles)
+    styles5 = (b"".join(b.font(color=c, biff8=False) for c in (0x7FFF, 10, 12, 0x40, 9))
+               + b"".join(b.xf_record(font_index=i % 7, pattern=1, fore=8 + i, biff8=False) for i in range(20)))
+    colors5 = b.workbook([("S", b.label(0, 0, "x", biff8=False) + b.blank(0, 1, 17))], styles5, biff8=False)
     return {
         "biff8.stream": biff8,
         "biff5.stream": biff5,
@@ -277,6 +287,8 @@ def xls_seeds():
         "biff8.xls": compound([("Workbook", biff8)]),
         "biff5.xls": compound([("Book", biff5)]),
         "large.xls": compound([("Workbook", b.workbook([("S", b"".join(b.number(r, r % 20, r) for r in range(300)))]))]),
+        "colors.stream": colors,
+        "colors5.stream": colors5,
     }
 
 

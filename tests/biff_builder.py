@@ -155,3 +155,35 @@ def xls_bytes(stream, name="Workbook"):
     cfb = CompoundFile()
     cfb.stream(name, stream)
     return cfb.build()
+
+
+def font(color=0x7FFF, height=200, bold=False, name="Arial", biff8=True):
+    """A FONT record: height in twips, weight, colour index and name."""
+    head = struct.pack("<HHHHHBBBB", height, 0, color, 700 if bold else 400, 0, 0, 0, 0, 0)
+    if biff8:
+        return rec(0x0031, head + struct.pack("<BB", len(name), 0) + name.encode("latin-1"))
+    return rec(0x0031, head + struct.pack("<B", len(name)) + name.encode("latin-1"))
+
+
+def xf_record(font_index=0, ifmt=0, pattern=0, fore=64, back=65, biff8=True):
+    """An XF record with a font, a number format and a fill pattern in its colours (the
+    pattern colour `fore`, the background `back`)."""
+    if biff8:
+        return rec(0x00E0, struct.pack("<HHHBBBBIIH", font_index, ifmt, 0, 0, 0, 0, 0, 0,
+                                       pattern << 26, fore | (back << 7)))
+    return rec(0x00E0, struct.pack("<HHHBBII", font_index, ifmt, 0, 0, 0,
+                                   fore | (back << 7) | (pattern << 16), 0))
+
+
+def palette(colors):
+    """A PALETTE record: (r, g, b) for the colour indexes from 8 on."""
+    return rec(0x0092, struct.pack("<H", len(colors)) + b"".join(struct.pack("<BBBB", *c, 0) for c in colors))
+
+
+def blank(row, col, xf=15):
+    return rec(0x0201, cell_head(row, col, xf))
+
+
+def mulblank(row, first, xfs):
+    body = struct.pack("<HH", row, first) + b"".join(struct.pack("<H", x) for x in xfs)
+    return rec(0x00BE, body + struct.pack("<H", first + len(xfs) - 1))

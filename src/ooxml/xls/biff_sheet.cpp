@@ -1,6 +1,7 @@
 // The workbook cell reader, sheet half: one worksheet's substream read into its value cells.
 // Records of embedded substreams (charts drawn on the sheet, with their own BOF and EOF)
-// are skipped; blank cells hold no value and do not widen the used range. A formula cell
+// are skipped; blank cells hold no value and do not widen the used range (those with a fill
+// inside it are kept for their colour). A formula cell
 // carries the result cached in the file: a number, a boolean, an error, or a text held in
 // the STRING record that follows it.
 #include <algorithm>
@@ -141,6 +142,22 @@ class SheetCells {
 
   bool awaits_text() const { return formula_text_ != kNoFormula; }
 
+  // A blank cell (BLANK, or each of a MULBLANK's) whose XF gives it a fill: kept for its
+  // colour while there is room; it holds no value.
+  Status blanks(Bytes body, bool multiple, const std::vector<XfColors>& xf_colors) {
+    // A blank record that cannot be read costs its colour only, as before blanks were read.
+    if (body.size() < 6 || (multiple && (body.size() < 8 || body.size() % 2 != 0))) return ok_status();
+    const CellPlace first = place_of(body);
+    const std::uint64_t count = multiple ? (body.size() - 6) / 2 : 1;
+    for (std::uint64_t i = 0; i < count && blanks_.size() < kMaxFilledBlanks; ++i) {
+      const std::uint16_t xf = load_u16le(body, 4 + 2 * i);
+      if (xf >= xf_colors.size() || xf_colors[xf].fill.empty()) continue;
+      blanks_.push_back({first.row, static_cast<std::uint32_t>(first.col + i), CellValue{}, xf});
+    }
+    formula_text_ = kNoFormula;
+    return ok_status();
+  }
+
   // The cached text of the waiting formula cell, from its STRING record.
   Status cached_text(std::string text) {
     std::string& kept = cells_[formula_text_].value.text;
@@ -182,12 +199,35 @@ class SheetCells {
       range.first_col = std::min(range.first_col, c.col);
       range.last_col = std::max(range.last_col, c.col);
     }
+    keep_filled_blanks(range);
     return range;
   }
 
  private:
+  // The filled blanks inside the range and not under a value cell, sorted, one a position.
+  void keep_filled_blanks(SheetRange& range) {
+    const auto before = [](const SheetCell& a, const SheetCell& b) {
+      return a.row != b.row ? a.row < b.row : a.col < b.col;
+    };
+    std::stable_sort(blanks_.begin(), blanks_.end(), before);
+    for (SheetCell& blank : blanks_) {
+      if (blank.row < range.first_row || blank.row > range.last_row || blank.col < range.first_col ||
+          blank.col > range.last_col) {
+        continue;
+      }
+      if (!range.filled_blanks.empty() && !before(range.filled_blanks.back(), blank)) {
+        range.filled_blanks.back() = std::move(blank);
+        continue;
+      }
+      if (std::binary_search(range.cells.begin(), range.cells.end(), blank, before)) continue;
+      range.filled_blanks.push_back(std::move(blank));
+    }
+    std::vector<SheetCell>().swap(blanks_);
+  }
+
   static constexpr std::size_t kNoFormula = SIZE_MAX;
   std::vector<SheetCell> cells_;
+  std::vector<SheetCell> blanks_;
   std::uint64_t text_bytes_ = 0;
   std::size_t formula_text_ = kNoFormula;  // the formula cell waiting for its cached text
 };
@@ -196,9 +236,12 @@ class SheetCells {
 // from the record's fragments at an offset.
 template <class ReadText>
 Status read_cell_record(SheetCells& cells, const BiffRecord& record, const Fragments& fragments,
-                        const std::vector<std::string>& shared_strings, const ReadText& read_text) {
+                        const std::vector<std::string>& shared_strings, const std::vector<XfColors>& xf_colors,
+                        const ReadText& read_text) {
   const Bytes body = record.body;
   switch (record.type) {
+    case kRecBlank:
+    case kRecMulBlank: return cells.blanks(body, record.type == kRecMulBlank, xf_colors);
     case kRecNumber: return cells.number(body);
     case kRecRk: return cells.rk(body);
     case kRecMulRk: return cells.mul_rk(body);
@@ -249,7 +292,7 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
       continue;
     }
     if (depth > 1) continue;
-    LQ_TRY(read_cell_record(cells, record, fragments, shared_strings_, read_text));
+    LQ_TRY(read_cell_record(cells, record, fragments, shared_strings_, xf_colors_, read_text));
   }
   return std::move(cells).finish();
 }

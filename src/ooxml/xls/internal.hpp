@@ -48,6 +48,10 @@ inline constexpr std::uint16_t kRecFormat = 0x041E;
 inline constexpr std::uint16_t kRecXf = 0x00E0;
 inline constexpr std::uint16_t kRecDateMode = 0x0022;
 inline constexpr std::uint16_t kRecName = 0x0018;
+inline constexpr std::uint16_t kRecBlank = 0x0201;
+inline constexpr std::uint16_t kRecMulBlank = 0x00BE;
+inline constexpr std::uint16_t kRecFont = 0x0031;
+inline constexpr std::uint16_t kRecPalette = 0x0092;
 
 // A record body may hold at most this many bytes; longer ones continue in CONTINUE records.
 inline constexpr std::uint64_t kMaxRecordBody = 8224;
@@ -220,6 +224,14 @@ struct BiffSheet {
   std::vector<SheetArea> print_areas;
 };
 
+// The colours an XF gives its cells ("#RRGGBB"; empty: none of their own): the fill of a
+// patterned background (its pattern colour, as the XLSX cells take theirs) and the text
+// colour of its font.
+struct XfColors {
+  std::string fill;
+  std::string text;
+};
+
 struct SheetCell {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
@@ -233,7 +245,11 @@ struct SheetRange {
   bool empty = true;
   std::uint32_t first_row = 0, last_row = 0, first_col = 0, last_col = 0;
   std::vector<SheetCell> cells;
+  // The blank cells inside the range whose XF gives them a fill (BLANK, MULBLANK), sorted
+  // the same way, none where a value cell stands; at most kMaxFilledBlanks are read.
+  std::vector<SheetCell> filled_blanks;
 };
+inline constexpr std::size_t kMaxFilledBlanks = 500000;
 
 class BiffWorkbook {
  public:
@@ -248,6 +264,12 @@ class BiffWorkbook {
   const std::unordered_map<std::uint32_t, std::string>& number_formats() const { return formats_; }
   // The number-format id of an XF index; 0 (General) for an index without an XF record.
   std::uint32_t format_of_xf(std::uint16_t xf) const { return xf < xf_formats_.size() ? xf_formats_[xf] : 0; }
+  // The colours of an XF index (FONT, XF and PALETTE records); none for an index without
+  // an XF record.
+  const XfColors& colors_of_xf(std::uint16_t xf) const {
+    static const XfColors kNone;
+    return xf < xf_colors_.size() ? xf_colors_[xf] : kNone;
+  }
   // Whether dates count from 1904 (DATEMODE).
   bool date1904() const { return date1904_; }
   // The used range of the sheet at `index` of sheets().
@@ -268,6 +290,7 @@ class BiffWorkbook {
   std::vector<std::string> shared_strings_;
   std::unordered_map<std::uint32_t, std::string> formats_;
   std::vector<std::uint16_t> xf_formats_;
+  std::vector<XfColors> xf_colors_;
   bool date1904_ = false;
 };
 

@@ -75,12 +75,18 @@ Status preflight_container(std::span<const std::uint8_t> input) {
 }
 
 // A cell's page text: numbers under the number format of their XF, other values as
-// cell_value_text gives them.
-std::string formatted_cell_text(const BiffWorkbook& book, const xls::SheetCell& cell) {
+// cell_value_text gives them; with the colour the format's section names, if any.
+xlsx::FormattedNumber formatted_cell_text(const BiffWorkbook& book, const xls::SheetCell& cell) {
   std::string text = xls::cell_value_text(cell.value);
-  if (cell.value.kind != xls::CellKind::Number && cell.value.kind != xls::CellKind::Integer) return text;
-  if (cell.value.kind == xls::CellKind::Number && !std::isfinite(cell.value.number)) return text;
-  return xlsx::format_number_by_codes(book.number_formats(), book.date1904(), text, book.format_of_xf(cell.xf));
+  if (cell.value.kind != xls::CellKind::Number && cell.value.kind != xls::CellKind::Integer) return {text, {}};
+  if (cell.value.kind == xls::CellKind::Number && !std::isfinite(cell.value.number)) return {text, {}};
+  return xlsx::format_value_by_codes(book.number_formats(), book.date1904(), text, book.format_of_xf(cell.xf));
+}
+
+// A cell's colours as its XF gives them, a colour of its number format over its font's.
+CellColors cell_colors(const BiffWorkbook& book, const xls::SheetCell& cell, std::string format_color) {
+  const xls::XfColors& xf = book.colors_of_xf(cell.xf);
+  return CellColors{xf.fill, format_color.empty() ? xf.text : std::move(format_color)};
 }
 
 // The part of a used range inside a print area: its cells and corners (empty when they do
@@ -96,6 +102,9 @@ SheetRange area_range(const SheetRange& used, const xls::SheetArea& area) {
   for (const xls::SheetCell& cell : used.cells) {
     if (cell.row >= r0 && cell.row <= r1 && cell.col >= c0 && cell.col <= c1) out.cells.push_back(cell);
   }
+  for (const xls::SheetCell& cell : used.filled_blanks) {
+    if (cell.row >= r0 && cell.row <= r1 && cell.col >= c0 && cell.col <= c1) out.filled_blanks.push_back(cell);
+  }
   if (out.cells.empty()) return out;
   out.empty = false;
   out.first_row = r0;
@@ -103,6 +112,24 @@ SheetRange area_range(const SheetRange& used, const xls::SheetArea& area) {
   out.first_col = c0;
   out.last_col = c1;
   return out;
+}
+
+// The first cell of a sorted list at or after (row, col).
+std::vector<xls::SheetCell>::const_iterator first_in_row(const std::vector<xls::SheetCell>& cells, std::uint64_t row,
+                                                         std::uint64_t col) {
+  return std::lower_bound(cells.begin(), cells.end(), std::make_pair(row, col),
+                          [](const xls::SheetCell& cell, const std::pair<std::uint64_t, std::uint64_t>& at) {
+                            return cell.row != at.first ? cell.row < at.first : cell.col < at.second;
+                          });
+}
+
+// Gives cell (r, c) of a table `width` cells wide its colours, when it has any of its own.
+void set_colors(Table& table, std::uint64_t r, std::uint64_t c, std::size_t width, CellColors colors) {
+  if (colors == CellColors{}) return;
+  const auto row = static_cast<std::size_t>(r);
+  if (table.colors.size() <= row) table.colors.resize(row + 1);
+  table.colors[row].resize(width);
+  table.colors[row][static_cast<std::size_t>(c)] = std::move(colors);
 }
 
 struct Pager {
@@ -138,16 +165,18 @@ struct Pager {
     table.rows.reserve(static_cast<std::size_t>(row1 - row0));
     for (std::uint64_t r = row0; r < row1; ++r) {
       std::vector<std::string>& texts = table.rows.emplace_back(width);
-      auto it = std::lower_bound(range.cells.begin(), range.cells.end(), std::make_pair(r, col0),
-                                 [](const xls::SheetCell& cell, const std::pair<std::uint64_t, std::uint64_t>& at) {
-                                   return cell.row != at.first ? cell.row < at.first : cell.col < at.second;
-                                 });
-      for (; it != range.cells.end() && it->row == r && it->col < col1; ++it) {
-        std::string text = formatted_cell_text(book, *it);
-        if (text.size() > kMaxCellTextBytes) {
+      for (auto it = first_in_row(range.filled_blanks, r, col0);
+           it != range.filled_blanks.end() && it->row == r && it->col < col1; ++it) {
+        set_colors(table, r - row0, it->col - col0, width, cell_colors(book, *it, {}));
+      }
+      for (auto it = first_in_row(range.cells, r, col0); it != range.cells.end() && it->row == r && it->col < col1;
+           ++it) {
+        xlsx::FormattedNumber shown = formatted_cell_text(book, *it);
+        if (shown.text.size() > kMaxCellTextBytes) {
           return ConvertError::limit("Excel worksheet '" + sheet + "' contains a cell larger than 65536 bytes");
         }
-        texts[static_cast<std::size_t>(it->col - col0)] = std::move(text);
+        texts[static_cast<std::size_t>(it->col - col0)] = std::move(shown.text);
+        set_colors(table, r - row0, it->col - col0, width, cell_colors(book, *it, std::move(shown.color)));
       }
     }
     const std::string rows = std::to_string(row0 + 1) + "\u2013" + std::to_string(row1);
