@@ -66,6 +66,8 @@ FACES = [
     ("Arial", "Arial, Helvetica, 'Liberation Sans', sans-serif"),
     ("Times New Roman", "'Times New Roman', Times, 'Liberation Serif', serif"),
     ("Courier New", "'Courier New', Courier, 'Liberation Mono', monospace"),
+    # Verdana is drawn in DejaVu Sans where it is missing, as the office suites draw it.
+    ("Verdana", "Verdana, 'DejaVu Sans', sans-serif"),
 ]
 
 
